@@ -1,0 +1,44 @@
+# vantrel_library(<folder> [DEPENDS <folder>...] [LIBS <library or imported target>...])
+# Builds every .cpp under the folder (except main.cpp) into the static
+# library vantrel_<folder>.
+function(vantrel_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    add_library(vantrel_${folder} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(vantrel_${folder} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(vantrel_${folder} ${scope} ${CMAKE_SOURCE_DIR})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(vantrel_${folder} ${scope} vantrel_${dep})
+  endforeach()
+  if(ARG_LIBS)
+    target_link_libraries(vantrel_${folder} ${scope} ${ARG_LIBS})
+  endif()
+endfunction()
+
+# vantrel_tests(<folder> [DEPENDS <lib>...])
+# Builds every .cpp under tests/<folder> into one GoogleTest program and
+# registers each of its tests with ctest.
+function(vantrel_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${folder}_tests ${sources})
+  target_link_libraries(${folder}_tests PRIVATE vantrel_testsupport GTest::gmock)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(${folder}_tests PRIVATE vantrel_${dep})
+  endforeach()
+  gtest_discover_tests(${folder}_tests
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()

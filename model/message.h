@@ -1,0 +1,29 @@
+#pragma once
+// The message helpers through which every routine reports a failure.
+// There is no log file: failures are shown at once in a task-modal box.
+
+// String-table ids of the error texts shown under the caption "Error".
+enum : int {
+    MSG_NO_PROJECT = 500,         // "No Project is currently open."
+    MSG_OUT_OF_MEMORY = 501,      // "%s - Out of Memory."
+    MSG_DIVIDE_BY_ZERO = 502,     // "%s - Divide by Zero."
+    MSG_OPEN_FILE = 504,          // "%s - Couldn't Open File."
+    MSG_CURRENT_SECTION_NULL = 505,
+    MSG_INDEX_OUT_OF_BOUNDS = 506,
+    MSG_NULL_POINTER = 507,
+    MSG_NESTED_HDCS = 508,
+    MSG_READING_HEADER_FILE = 509,
+    MSG_PRINTER_HDC = 510,
+    MSG_OPEN_PRINTER = 511,
+    MSG_ACCESS_PORT = 512,
+    MSG_GETCOMMSTATE = 513,
+};
+
+// Shows text under the caption "Vantrel" with OK, task-modal, no owner;
+// returns the box's result.
+int show_message(const char* text);
+
+// Shows string-table text id (at most 79 characters), used as a format for
+// argument when argument is not null. Caption "Error" for ids 500..513,
+// "Vantrel" otherwise; a missing string shows "DisplayString" under "Error".
+int show_stringmsg(int id, const char* argument);

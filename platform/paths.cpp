@@ -1,0 +1,172 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool make_dirs(const std::string& path)
+{
+    std::string part;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == PATH_SEP) {
+            if (!part.empty() && !exists(part) && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+        if (i < path.size())
+            part.push_back(path[i]);
+    }
+    return true;
+}
+
+// The first entry of dir equal to name ignoring case, "" when none.
+std::string find_in_dir(const std::string& dir, const std::string& name)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return {};
+    std::string best;
+    while (dirent* e = ::readdir(d)) {
+        std::string entry = e->d_name;
+        if (iequals(entry, name) && (best.empty() || entry < best))
+            best = entry;
+    }
+    ::closedir(d);
+    return best;
+}
+
+}  // namespace
+
+std::string program_dir()
+{
+    std::string dir;
+    if (const char* home = std::getenv("VANTREL_HOME"); home && *home) {
+        dir = home;
+    } else {
+        const char* user_home = std::getenv("HOME");
+        dir = std::string(user_home && *user_home ? user_home : ".") + "/.local/share/vantrel";
+    }
+    dir = with_trailing_sep(dir);
+    if (!make_dirs(without_trailing_sep(dir)))
+        return {};
+    return dir;
+}
+
+std::string path_join(std::string_view dir, std::string_view name)
+{
+    if (dir.empty())
+        return std::string(name);
+    while (!name.empty() && name.front() == PATH_SEP)
+        name.remove_prefix(1);
+    return with_trailing_sep(dir) + std::string(name);
+}
+
+std::string with_trailing_sep(std::string_view path)
+{
+    std::string p(path);
+    if (p.empty() || p.back() != PATH_SEP)
+        p.push_back(PATH_SEP);
+    return p;
+}
+
+std::string without_trailing_sep(std::string_view path)
+{
+    std::string p(path);
+    while (p.size() > 1 && p.back() == PATH_SEP)
+        p.pop_back();
+    return p;
+}
+
+std::string path_dir(std::string_view path)
+{
+    std::string p = without_trailing_sep(path);
+    std::size_t slash = p.rfind(PATH_SEP);
+    if (slash == std::string::npos)
+        return {};
+    if (slash == 0)
+        return "/";
+    return p.substr(0, slash);
+}
+
+std::string path_name(std::string_view path)
+{
+    std::string p = without_trailing_sep(path);
+    std::size_t slash = p.rfind(PATH_SEP);
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string resolve_ci(const std::string& path)
+{
+    if (path.empty() || exists(path))
+        return path;
+    // Walk the parts; keep each that exists as written, else look it up.
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == PATH_SEP) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    parts.push_back(part);
+    std::string result;
+    bool absolute = path.front() == PATH_SEP;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& name = parts[i];
+        if (i == 0 && absolute) {
+            result = "";
+            continue;
+        }
+        if (name.empty() || name == "." || name == "..") {
+            result += (i == 0 ? "" : "/") + name;
+            continue;
+        }
+        std::string dir = (i == 0) ? std::string() : (result.empty() && absolute ? "/" : result);
+        std::string candidate = (i == 0) ? name : result + "/" + name;
+        if (!exists(candidate)) {
+            std::string found = find_in_dir(dir, name);
+            if (found.empty())
+                return path;
+            candidate = (i == 0) ? found : result + "/" + found;
+        }
+        result = candidate;
+    }
+    return result;
+}
+
+bool iequals(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string to_upper(std::string_view text)
+{
+    std::string s(text);
+    std::transform(s.begin(), s.end(), s.begin(), upper);
+    return s;
+}
+
+std::string to_lower(std::string_view text)
+{
+    std::string s(text);
+    std::transform(s.begin(), s.end(), s.begin(), lower);
+    return s;
+}

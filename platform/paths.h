@@ -1,0 +1,39 @@
+#pragma once
+// Path policy on Linux.
+//  - Paths are native: '/' separates, where the Windows program wrote '\'.
+//  - The program directory is $VANTREL_HOME when set, else
+//    ~/.local/share/vantrel/; it is created at first use.
+//  - A directory path that came from the user or the system is used as it
+//    stands: never upper-cased, never compared ignoring case.
+//  - Names the program makes itself (projects, record files, templates) are
+//    upper case; opening one falls back to a case-insensitive match in its
+//    directory (resolve_ci), so projects copied from Windows media open.
+#include <string>
+#include <string_view>
+
+inline constexpr char PATH_SEP = '/';
+
+// The program directory with a trailing separator; "" when it cannot be made.
+std::string program_dir();
+
+// dir and name joined with exactly one separator between them.
+std::string path_join(std::string_view dir, std::string_view name);
+
+// The path with (or without) one trailing separator; "/" stays "/".
+std::string with_trailing_sep(std::string_view path);
+std::string without_trailing_sep(std::string_view path);
+
+// Directory part (without trailing separator, "" when none) and last part.
+std::string path_dir(std::string_view path);
+std::string path_name(std::string_view path);
+
+// The existing file system entry that path names, found exactly or, for
+// each part that does not exist as written, by the first name (in byte
+// order) of its directory equal to it ignoring case. When nothing matches,
+// the path is returned unchanged.
+std::string resolve_ci(const std::string& path);
+
+// ASCII case folding used for names the program makes.
+bool iequals(std::string_view a, std::string_view b);
+std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);

@@ -1,0 +1,10 @@
+# Writes OUT: a C++ file holding each file of FILES as a raw string.
+set(body "// Generated from the resource texts; do not edit.\n#include \"resources/resource_texts.h\"\n\nnamespace {\nconst ResourceText kTexts[] = {\n")
+foreach(f IN LISTS FILES)
+  file(READ ${f} content)
+  file(RELATIVE_PATH rel ${ROOT} ${f})
+  string(APPEND body "  {\"${rel}\", R\"VRES(${content})VRES\"},\n")
+endforeach()
+string(APPEND body "  {nullptr, nullptr}\n};\n}  // namespace\n\nstd::span<const ResourceText> resource_texts()\n{\n  return {kTexts, sizeof kTexts / sizeof kTexts[0] - 1};\n}\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
