@@ -1,0 +1,73 @@
+#pragma once
+// The program's resources (string table, menus, accelerators, dialog
+// templates) are kept as text in resources/*.rc, in a small .rc-like format:
+//
+//   // comment, /* comment */, and lines starting with '#' are ignored
+//   STRINGTABLE
+//   BEGIN
+//     500, "No Project is currently open."
+//   END
+//   <name> <TYPE> [options] BEGIN ... END     (MENU, ACCELERATORS, DIALOG ...)
+//
+// Strings are in double quotes; "" and \" stand for a quote, \n \t \\ and
+// \xNN (a code page 1252 byte) are escapes. BEGIN/END and { } are the same.
+// The texts are compiled into the program and parsed once, on first use.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace rc {
+
+struct Token {
+    enum Kind { Ident, Number, String, Punct, End };
+    Kind kind = End;
+    std::string text;  // identifier, string contents or punctuation
+    long value = 0;    // numbers
+    int line = 0;
+};
+
+class Lexer {
+public:
+    Lexer(std::string_view text, std::string file);
+    Token next();
+    const Token& peek();
+    // Consumes the next token when it is the punctuation/identifier given.
+    bool accept(std::string_view word);
+    // True for BEGIN or '{' (and consumes it).
+    bool accept_begin();
+    bool accept_end();
+    const std::string& file() const { return file_; }
+
+private:
+    Token scan();
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    std::string file_;
+    bool peeked_ = false;
+    Token peek_;
+};
+
+// A resource statement the shared parser does not know itself: its name,
+// type and the lexer positioned after the type. A handler consumes the
+// whole statement.
+struct Resources {
+    std::map<UINT, std::string> strings;
+    std::vector<std::string> errors;  // "file:line: message"
+};
+
+// All resources, parsed once.
+const Resources& resources();
+
+// Parses one resource text into res (used by resources() and by tests).
+void parse(std::string_view text, const std::string& file, Resources& res);
+
+}  // namespace rc
+
+// Copies string-table text id into buffer (at most size - 1 characters and
+// a terminating zero); returns the number of characters copied, 0 when the
+// id does not exist.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
