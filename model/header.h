@@ -1,0 +1,44 @@
+#pragma once
+// Header values of the title block: HDR_REC records of MULT.HDR in the
+// project directory, with the defaults DEFMULT.HDR in the auxiliary-files
+// directory. One header file is open at a time, from h_opn (or h_crt) to
+// h_cls, together with its count word.
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int HDR_FILE_HEADER = 2;
+inline constexpr char HDR_LIVE = '0';
+inline constexpr char HDR_STALE = '1';
+
+struct HDR_REC {
+    std::int16_t index = 0;
+    char state = HDR_LIVE;
+    char name[21] = {};    // 20 bytes stored
+    char value[39] = {};   // 38 bytes stored
+    std::array<char, 5> show_name{'Y', 'Y', 'Y', 'Y', 'Y'};
+    std::array<std::uint8_t, 5> show_value{3, 3, 3, 3, 3};
+    std::array<char, 5> third_flag{'N', 'N', 'N', 'N', 'N'};
+    std::array<std::int32_t, 5> name_x{}, name_y{}, value_x{}, value_y{}, angle{};
+    std::array<std::int32_t, 5> text_size{9, 9, 9, 9, 9};
+    std::array<std::int32_t, 5> reserved1{}, reserved2{};
+    std::array<std::array<char, 33>, 5> font{};  // 32 bytes stored each
+    std::array<std::uint8_t, 40> reserved3{};
+};
+
+void pack_hdr_rec(const HDR_REC& rec, unsigned char* out);
+HDR_REC unpack_hdr_rec(const unsigned char* in);
+
+// Opens DEFMULT.HDR (defaults 1) or the project's MULT.HDR (0) and reads
+// its count word; creates it with h_crt when it cannot be opened.
+// Returns the handle, -1 on failure.
+int h_opn(int defaults);
+int h_crt(const char* path);
+int h_first_rec(HDR_REC& rec);
+int h_next_rec(HDR_REC& rec);
+// Writes the count word and closes; 0, or -1 after message 504.
+int h_cls();
+// The open header file and its count word (the index of the last record).
+int h_handle();
+int h_count();
+void h_set_count(int count);

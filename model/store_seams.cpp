@@ -1,0 +1,41 @@
+#include "model/store_seams.h"
+
+#include <cstring>
+
+int metaldata_to_view3d(int) { return 0; }
+void free_helplinepnts() {}
+void rebuild_helplinepnts() {}
+int helplines_exist() { return 0; }
+void free_helplist(HDC, int) {}
+void worldmap_enable(int) {}
+void enable_planwindow(int) {}
+HWND main_window_handle() { return nullptr; }
+int check_uniquename(const char*, int) { return 1; }
+int run_roofname_dlg(HWND, int) { return 0; }
+void get_roofname(char* name)
+{
+    if (name)
+        name[0] = '\0';
+}
+void set_rooflist_name(const char*) {}
+void get_rooflist_name(char* name)
+{
+    if (name)
+        name[0] = '\0';
+}
+void set_rooflist_exclude(const char*) {}
+void set_rooflist_mask(int) {}
+int run_rooflist_dlg(HWND, int) { return 0; }
+void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
+{
+    xmax = ymax = xmin = ymin = -1;
+}
+void wipe_section_outline(HDC) {}
+void wipe_lowarea(HDC) {}
+void wipe_details(HDC) {}
+void draw_dimen(HDC, const void*, int) {}
+void draw_note(HDC, const void*, int) {}
+void draw_arrow(HDC, const void*, int) {}
+HDC get_planview_hdc() { return nullptr; }
+void release_planview_hdc(HDC) {}
+void giline_fill_details() {}
