@@ -149,3 +149,9 @@ int h_cls()
 int h_handle() { return g_hdr_fd; }
 int h_count() { return g_hdr_count; }
 void h_set_count(int count) { g_hdr_count = count; }
+
+void h_set_current(int handle, int count)
+{
+    g_hdr_fd = handle;
+    g_hdr_count = count;
+}

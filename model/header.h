@@ -42,3 +42,25 @@ int h_cls();
 int h_handle();
 int h_count();
 void h_set_count(int count);
+// Makes an open header file current again (after another was used).
+void h_set_current(int handle, int count);
+
+// ---- Default header values and value access ------------------------------------
+// Writes the seven fixed records (indexes 0..6) into the open header file
+// and sets its count word to 6; returns the result of the last write.
+int h_crt_defaults();
+// With the project's MULT.HDR open, appends every record of DEFMULT.HDR
+// (made with the fixed records when new), renumbered on from the count
+// word; returns the result of writing the count word.
+int h_copy_defaults();
+// Copies HDRNOTE1.TXT .. HDRNOTE5.TXT of the auxiliary-files directory
+// into the project directory where they exist.
+void create_project_hdrnotes();
+int set_hdrflag(std::uint8_t* flag, int yes);
+bool check_hdrflag(std::uint8_t flag, char other);
+// The value text of a live record of the project's MULT.HDR ("" else).
+void h_get_value(int index, char* text);
+void h_put_value(int index, const char* text);
+// The value of the first live record from record 4 on whose name equals
+// name ignoring case and whose value is not empty; "" when none.
+char* h_find_value(const char* name, char* text);

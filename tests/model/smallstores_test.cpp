@@ -238,3 +238,52 @@ TEST_F(StoreTest, BulkEraseClearsTheChosenItems)
     EXPECT_EQ(project_flags().project_modified, 1);
     EXPECT_EQ(project_flags().planes_dirty, 1);
 }
+
+TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
+{
+    ASSERT_GE(h_opn(0), 0);
+    ASSERT_EQ(h_count(), -1);
+    h_copy_defaults();
+    ASSERT_EQ(h_cls(), 0);
+    std::string def = read_file(aux_file("DEFMULT.HDR"));
+    std::string prj = read_file(project_file("MULT.HDR"));
+    ASSERT_EQ(prj.size(), 2u + 7 * 436);
+    EXPECT_EQ(def, prj);
+    EXPECT_EQ(raw_i16(prj, 0), 6);
+    EXPECT_EQ(raw_text(prj, 2 + 436 + 3, 20), "Total Square Feet =");
+    EXPECT_EQ(raw_text(prj, 2 + 6 * 436 + 3, 20), "ARCHITECT:");
+    EXPECT_EQ(raw_i32(prj, 2 + 4 * 436 + 76), 11000);
+    EXPECT_EQ(raw_i32(prj, 2 + 4 * 436 + 96 + 16), 19000);
+    EXPECT_EQ(prj[2 + 61], 'N');
+    EXPECT_EQ(prj[2 + 436 + 66], 3);
+
+    h_put_value(5, "12 Main Street");
+    char text[64];
+    h_get_value(5, text);
+    EXPECT_STREQ(text, "12 Main Street");
+    h_get_value(40, text);
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(h_find_value("address:", text), "12 Main Street");
+    EXPECT_STREQ(h_find_value("Cut List", text), "");  // records 0..3 never
+
+    // A longer DEFMULT.HDR is copied whole and renumbered from 0.
+    std::string ten = def;
+    for (int i = 7; i < 10; ++i)
+        ten += def.substr(2 + 4 * 436, 436);
+    set_i16(ten, 0, 9);
+    write_file(aux_file("DEFMULT.HDR"), ten);
+    std::filesystem::remove(project_file("MULT.HDR"));
+    ASSERT_GE(h_opn(0), 0);
+    h_copy_defaults();
+    ASSERT_EQ(h_cls(), 0);
+    prj = read_file(project_file("MULT.HDR"));
+    ASSERT_EQ(prj.size(), 2u + 10 * 436);
+    EXPECT_EQ(raw_i16(prj, 0), 9);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(raw_i16(prj, 2 + static_cast<std::size_t>(i) * 436), i);
+
+    EXPECT_TRUE(check_hdrflag(3, 'N'));
+    EXPECT_TRUE(check_hdrflag('Y', 'Y'));
+    EXPECT_TRUE(check_hdrflag('N', 'y'));
+    EXPECT_FALSE(check_hdrflag(0, 'Y'));
+}
