@@ -662,6 +662,9 @@ void free_sectlist()
 {
     g_sections.clear();
     g_current = nullptr;
+    // Saved sections are gone with the list: no slot may keep a pointer.
+    for (auto& s : g_stack)
+        s = nullptr;
 }
 
 void erase_section(HDC dc, const char* name, int compact)

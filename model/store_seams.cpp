@@ -1,6 +1,11 @@
 #include "model/store_seams.h"
 
 #include <cstring>
+#include <string>
+
+#include "model/message.h"
+#include "model/sections.h"
+#include "platform/paths.h"
 
 int metaldata_to_view3d(int) { return 0; }
 void free_helplinepnts() {}
@@ -10,7 +15,25 @@ void free_helplist(HDC, int) {}
 void worldmap_enable(int) {}
 void enable_planwindow(int) {}
 HWND main_window_handle() { return nullptr; }
-int check_uniquename(const char*, int) { return 1; }
+// The section half only; objects join when they exist.
+int check_uniquename(const char* name, int show)
+{
+    std::string wanted = name ? name : "";
+    for (auto& n : sec_list()) {
+        std::string have = n->rec.name;
+        while (!have.empty() && have.back() == ' ')
+            have.pop_back();
+        have.erase(0, have.find_first_not_of(' '));
+        if (iequals(have.substr(0, SECT_NAME_LEN), wanted)) {
+            if (show) {
+                std::string text = "WARNING: " + wanted + " already exists (roof).";
+                show_message(text.c_str());
+            }
+            return 0;
+        }
+    }
+    return 1;
+}
 int run_roofname_dlg(HWND, int) { return 0; }
 void get_roofname(char* name)
 {

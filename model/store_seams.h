@@ -20,6 +20,7 @@ void enable_planwindow(int on);
 HWND main_window_handle();
 // The uniqueness check of the input helpers: 1 when no section or object
 // bears the name (it warns itself when show is 1 and the name is taken).
+// Here it knows the sections only.
 int check_uniquename(const char* name, int show);
 // "RoofNameDlg": asks a new section name; 1 with the name (get_roofname).
 int run_roofname_dlg(HWND owner, int purpose);

@@ -379,3 +379,15 @@ TEST_F(StoreTest, ACyclicSiblingChainDoesNotHangTheStore)
     s_compact_list();
     SUCCEED();
 }
+
+TEST_F(StoreTest, AddNamedSectionRefusesATakenName)
+{
+    new_project();
+    char name[] = "garage";
+    ASSERT_EQ(add_named_section(nullptr, 1, name, SK_REGULAR), 1);
+    EXPECT_STREQ(current_section()->rec.name, "GARAGE");
+    char again[] = "Garage";
+    msgbox_script::expect(IDOK, "WARNING: Garage already exists (roof).");
+    EXPECT_EQ(add_named_section(nullptr, 1, again, SK_REGULAR), 0);
+    EXPECT_EQ(sec_list().size(), 2u);
+}
