@@ -110,20 +110,24 @@ SECT_NODE* root_node()
 
 // Reads one list's chain from the open shape file into the node. Links are
 // rebuilt from the chain as read, so a damaged file leaves a sound list.
-void read_chain(SECT_NODE* node, int list, int first, bool old_layout, const std::string& path,
-                std::set<int>& used_ids, bool& damaged)
+void read_chain(SECT_NODE* node, int list, int first, bool old_layout, std::set<int>& used_ids,
+                bool& damaged)
 {
     auto& pts = node->points[static_cast<std::size_t>(point_list_slot(list))];
     int id = first;
     POINT_REC rec;
     while (id != -1) {
-        if (used_ids.count(id)) {
+        // A repeated id (a loop), a negative id or an id with no record
+        // ends the list at the last good point.
+        if (id < 0 || used_ids.count(id)) {
             damaged = true;
             break;
         }
         int got = old_layout ? f_get_oldrec(list, id, rec) : f_get_rec(list, id, rec);
-        if (got == -1)
+        if (got == -1) {
+            damaged = true;
             break;
+        }
         rec.id = static_cast<std::int16_t>(id);
         rec.prev_id = pts.empty() ? std::int16_t{-1} : pts.back().id;
         if (!pts.empty())
@@ -136,7 +140,6 @@ void read_chain(SECT_NODE* node, int list, int first, bool old_layout, const std
     }
     node->first_id[static_cast<std::size_t>(point_list_slot(list))] =
         pts.empty() ? std::int16_t{-1} : pts.front().id;
-    (void)path;
 }
 
 }  // namespace
@@ -907,7 +910,7 @@ int readin_sec(int from_project, int slot)
                 bool damaged = false;
                 const int lists[3] = {PL_OUTLINE, PL_LOWAREA, PL_DETAILS};
                 for (int l = 0; l < 3; ++l)
-                    read_chain(node.get(), lists[l], le::get_i16(ids, 2 * l), old_layout, path, used_ids, damaged);
+                    read_chain(node.get(), lists[l], le::get_i16(ids, 2 * l), old_layout, used_ids, damaged);
                 if (damaged)
                     report_damaged_file("readin_sec", path);
             }

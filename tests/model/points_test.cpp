@@ -230,6 +230,14 @@ TEST_F(StoreTest, AShapeFileWithALoopedChainIsReadUpToTheLoop)
     POINT_REC p;
     get_mem_rec(PL_OUTLINE, 2, p);
     EXPECT_EQ(p.next_id, -1);
+
+    // A link to a point the file does not hold.
+    set_i16(shp, 50 + 2 * 58 + 54, 40);
+    write_file(project_file("SECT01.SHP"), shp);
+    msgbox_script::expect(IDOK, "SECT01.SHP is damaged");
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    start_sec(0, 1);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(StoreTest, ListOperationsWithoutACurrentSectionReport505)
