@@ -49,12 +49,19 @@ HDC handle_of(const Dc* dc)
     return nullptr;
 }
 
+DcState default_state()
+{
+    DcState state;
+    state.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
+    state.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    state.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    state.palette = reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    return state;
+}
+
 HDC new_dc(std::unique_ptr<Dc> dc)
 {
-    dc->state.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
-    dc->state.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    dc->state.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    dc->state.palette = reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    dc->state = default_state();
     g_next_dc += 0x10;
     dcs()[g_next_dc] = std::move(dc);
     return reinterpret_cast<HDC>(g_next_dc);
@@ -288,49 +295,34 @@ BOOL RestoreDC(HDC hdc, int saved)
         return previous;                                                       \
     }
 
-int SetROP2(HDC hdc, int mode)
+namespace {
+// Sets one int mode of a DC when it lies in [lo, hi]; 0 for a bad DC or mode.
+int set_mode(HDC hdc, int mode, int lo, int hi, int DcState::*field, int (*setter)(HDC, int))
 {
-    if (mode < R2_BLACK || mode > R2_WHITE)
-        return 0;
     Dc* dc = find_dc(hdc);
-    if (!dc)
+    if (!dc || mode < lo || mode > hi)
         return 0;
     if (dc->recording_only())
-        dc->record([mode](HDC t) { SetROP2(t, mode); });
-    int previous = dc->state.rop2;
-    dc->state.rop2 = mode;
+        dc->record([mode, setter](HDC t) { setter(t, mode); });
+    int previous = dc->state.*field;
+    dc->state.*field = mode;
     return previous;
 }
-int SetBkMode(HDC hdc, int mode)
-{
-    if (mode != TRANSPARENT && mode != OPAQUE)
-        return 0;
-    Dc* dc = find_dc(hdc);
-    if (!dc)
-        return 0;
-    if (dc->recording_only())
-        dc->record([mode](HDC t) { SetBkMode(t, mode); });
-    int previous = dc->state.bk_mode;
-    dc->state.bk_mode = mode;
-    return previous;
-}
+}  // namespace
+
+int SetROP2(HDC hdc, int mode) { return set_mode(hdc, mode, R2_BLACK, R2_WHITE, &DcState::rop2, SetROP2); }
+int SetBkMode(HDC hdc, int mode) { return set_mode(hdc, mode, TRANSPARENT, OPAQUE, &DcState::bk_mode, SetBkMode); }
 int SetStretchBltMode(HDC hdc, int mode)
 {
-    if (mode < BLACKONWHITE || mode > HALFTONE)
-        return 0;
-    Dc* dc = find_dc(hdc);
-    if (!dc)
-        return 0;
-    if (dc->recording_only())
-        dc->record([mode](HDC t) { SetStretchBltMode(t, mode); });
-    int previous = dc->state.stretch_mode;
-    dc->state.stretch_mode = mode;
-    return previous;
+    return set_mode(hdc, mode, BLACKONWHITE, HALFTONE, &DcState::stretch_mode, SetStretchBltMode);
+}
+int SetPolyFillMode(HDC hdc, int mode)
+{
+    return set_mode(hdc, mode, ALTERNATE, WINDING, &DcState::poly_fill_mode, SetPolyFillMode);
 }
 GDI_STATE_SETTER(SetBkColor, COLORREF, bk_colour)
 GDI_STATE_SETTER(SetTextColor, COLORREF, text_colour)
 GDI_STATE_SETTER(SetTextAlign, UINT, text_align)
-GDI_STATE_SETTER(SetPolyFillMode, int, poly_fill_mode)
 
 int GetROP2(HDC hdc) { Dc* dc = find_dc(hdc); return dc ? dc->state.rop2 : 0; }
 int GetBkMode(HDC hdc) { Dc* dc = find_dc(hdc); return dc ? dc->state.bk_mode : 0; }

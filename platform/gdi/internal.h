@@ -116,6 +116,7 @@ struct Dc {
 };
 
 Dc* find_dc(HDC hdc);
+DcState default_state();  // stock objects, default modes
 HDC new_dc(std::unique_ptr<Dc> dc);  // registers a DC with default objects
 void delete_dc(HDC hdc);
 HDC handle_of(const Dc* dc);

@@ -74,6 +74,11 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE handle, const RECT* rect)
     auto* outer = g_playback_objects;
     g_playback_objects = &temps;
     int level = SaveDC(hdc);
+    // The records start from a fresh DC's state, as they were recorded.
+    DcState fresh = default_state();
+    fresh.bitmap = dc->state.bitmap;
+    fresh.palette = dc->state.palette;
+    dc->state = fresh;
     POINT origin = dc->origin;
     dc->origin.x += shift.x;
     dc->origin.y += shift.y;
