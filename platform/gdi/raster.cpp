@@ -139,14 +139,29 @@ void wide_segment(PixelSet& set, int width, double x0, double y0, double x1, dou
     long long top = std::max<long long>(lim.top, static_cast<long long>(std::floor(std::min(y0, y1) - r)));
     long long bottom = std::min<long long>(lim.bottom - 1, static_cast<long long>(std::ceil(std::max(y0, y1) + r)));
     double vx = x1 - x0, vy = y1 - y0, len2 = vx * vx + vy * vy;
-    for (long long y = top; y <= bottom; ++y)
-        for (long long x = left; x <= right; ++x) {
+    for (long long y = top; y <= bottom; ++y) {
+        // Columns that can lie within r of the segment on this row: those
+        // under the part of the segment within r vertically, widened by r.
+        double fy = static_cast<double>(y), t0 = 0.0, t1 = 1.0;
+        if (vy != 0) {
+            double ta = (fy - r - y0) / vy, tb = (fy + r - y0) / vy;
+            t0 = std::max(0.0, std::min(ta, tb));
+            t1 = std::min(1.0, std::max(ta, tb));
+        }
+        long long row_left = left, row_right = right;
+        if (t0 <= t1) {
+            double xa = x0 + t0 * vx, xb = x0 + t1 * vx;
+            row_left = std::max(left, static_cast<long long>(std::floor(std::min(xa, xb) - r)) - 1);
+            row_right = std::min(right, static_cast<long long>(std::ceil(std::max(xa, xb) + r)) + 1);
+        }
+        for (long long x = row_left; x <= row_right; ++x) {
             double px = static_cast<double>(x) - x0, py = static_cast<double>(y) - y0;
             double t = len2 > 0 ? std::clamp((px * vx + py * vy) / len2, 0.0, 1.0) : 0.0;
             double ex = px - t * vx, ey = py - t * vy;
             if (ex * ex + ey * ey <= r * r + 1e-9)
                 set.add(x, y, kPenPixel);
         }
+    }
 }
 
 bool wide(const Pen& pen) { return pen.width > 1 && style_runs(pen.style).empty(); }

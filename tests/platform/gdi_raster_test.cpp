@@ -113,6 +113,28 @@ TEST_F(RasterTest, FiguresDrawnTwiceInInvertingModesRestoreTheSurface)
     DeleteObject(hatch);
 }
 
+TEST_F(RasterTest, WidePensHaveRoundCapsAndKeepTheirWidth)
+{
+    HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    auto before = pixels();
+    MoveToEx(dc, 10, 20, nullptr);
+    LineTo(dc, 30, 20);
+    EXPECT_EQ(changed_box(before), (RECT{8, 18, 33, 23}));
+    EXPECT_EQ(px(8, 18), 0xFFFFFFu);  // rounded corner
+    EXPECT_EQ(px(8, 20), 0u);
+    // A steep line is as wide across as a flat one.
+    fill(0xFFFFFF);
+    MoveToEx(dc, 20, 2, nullptr);
+    LineTo(dc, 22, 40);
+    int row = 0;
+    for (int x = 0; x < W; ++x)
+        row += px(x, 20) == 0;
+    EXPECT_EQ(row, 5);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+}
+
 TEST_F(RasterTest, DottedPenInTransparentModeLeavesGaps)
 {
     HPEN pen = CreatePen(PS_DOT, 0, RGB(0, 0, 0));
