@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/pnt2d.h"
+#include "geometry/plangeom.h"  // PNT2D
 #include "model/sections.h"
 
 // AUTO_DETAIL_CODE: detail markers standing for a default detail material.

@@ -321,7 +321,7 @@ void free_inflist() { g_infs.clear(); }
 
 // ---- The project scale --------------------------------------------------------------------
 
-double project_scale() { return g_scale; }
+double& project_scale() { return g_scale; }
 void set_project_scale(double scale) { g_scale = scale; }
 
 double get_project_scale(int handle)

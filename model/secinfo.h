@@ -64,7 +64,8 @@ int get_sect_inf(const SECT_REC& section, INF_REC& rec);
 void free_inflist();
 
 // ---- The project scale (inches of drawing per foot) ------------------------------
-double project_scale();
+// The program-wide project scale, 0.125 while no project is open.
+double& project_scale();
 void set_project_scale(double scale);
 double get_project_scale(int handle);
 void put_project_scale(int handle, double scale);
