@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "app/backbuffer.h"
+#include "geometry/plan_scale.h"
 #include "model/message.h"
-#include "model/projscale.h"
 
 VIEW_WINDOW& view_window()
 {

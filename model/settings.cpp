@@ -7,7 +7,6 @@
 
 #include "model/dirs.h"
 #include "model/numtext.h"
-#include "model/projscale.h"
 #include "model/recfile.h"
 #include "model/units.h"
 #include "platform/paths.h"
@@ -785,8 +784,8 @@ void load_program_settings()
     PS& s = program_settings();
     init_unit_system();
     set_fixed_values(s.fixed);
-    set_project_scale(0.125);
-    set_dpsqr();
+    // No project is open: the plan scale's own start values (project scale
+    // 0.125) stand until a project sets its scale.
     program_dirs().project_name.clear();
     for (const KeyDef& k : key_table())
         if (k.loader == Loader::Main)

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "app/viewmap.h"
-#include "model/projscale.h"
+#include "geometry/plan_scale.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -12,8 +12,7 @@ class ViewMap : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_project_scale(0.125);
-        set_dpsqr();
+        set_plan_scale(0.125);
         set_worldwindow(1000, 500, 0, 0);
         set_pixelarea(0, 0, 200, 100);
     }
