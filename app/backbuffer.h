@@ -12,10 +12,12 @@ void set_backbuffer_surface(int kind, HWND window, HBITMAP bitmap);
 // A memory device context with the surface's back buffer selected, set up
 // for drawing (stock black pen, null brush, the standard font, transparent
 // background, R2_COPYPEN, TA_BOTTOM); kinds 1 and 2 remember it for the
-// paint handlers. Null until the drawing layer is in place.
+// paint handlers.
 HDC open_backbuffer_dc(int kind);
 // Restores the context, deletes it and repaints the surface at once.
 void close_backbuffer_dc(HDC hdc, int kind);
+// Invalidates the surface window without erasing and updates it.
+void repaint_backbuffer_surface(int kind);
 
 // The open memory context of kind 1 or 2, null when none is open.
 HDC remembered_mem_hdc(int kind);

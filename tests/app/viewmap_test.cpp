@@ -2,8 +2,12 @@
 
 #include <limits>
 
+#include "app/backbuffer.h"
+#include "app/drawobjects.h"
 #include "app/viewmap.h"
 #include "geometry/plan_scale.h"
+#include "platform/gdi.h"
+#include "platform/gdi/surface.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -183,16 +187,58 @@ TEST(Rounding, HalfAwayFromZero)
 TEST(BackBuffers, NestingIsReportedButCarriedOut)
 {
     HDC first = init_mem_hdc(HDC_PLANVIEW, -1);
+    EXPECT_NE(first, nullptr);
     EXPECT_EQ(mem_hdc_open(), 1);
     msgbox_script::expect(IDOK, "init_mem_hdc(bad count) - -1");
     HDC second = init_mem_hdc(HDC_PLANVIEW, -1);
+    EXPECT_NE(second, nullptr);  // still a working context
     release_mem_hdc(second, HDC_PLANVIEW, -1);
     EXPECT_EQ(mem_hdc_open(), 0);
     msgbox_script::expect(IDOK, "release_mem_hdc(bad count) - 7");
     release_mem_hdc(first, HDC_PLANVIEW, 7);
     EXPECT_EQ(msgbox_script::shown().back().caption, "Vantrel");
 
+    // Any other kind gives no context (and, as before, leaves the flag set
+    // until the matching release).
     EXPECT_EQ(init_mem_hdc(9, 0), nullptr);
     release_mem_hdc(nullptr, 9, 0);
     EXPECT_EQ(mem_hdc_open(), 0);
+}
+
+TEST(BackBuffers, DrawingGoesIntoTheSurfaceBitmap)
+{
+    create_fonts();
+    HDC screen = gdi_create_screen_dc();
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 10);
+    gdi_release_window_dc(screen);
+    set_backbuffer_surface(HDC_WORLDMAP, nullptr, bitmap);
+
+    HDC hdc = init_mem_hdc(HDC_WORLDMAP, -1);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_EQ(GetBkMode(hdc), TRANSPARENT);
+    EXPECT_EQ(GetROP2(hdc), R2_COPYPEN);
+    EXPECT_EQ(GetTextAlign(hdc) & TA_BOTTOM, TA_BOTTOM);
+    EXPECT_EQ(GetCurrentObject(hdc, OBJ_FONT), reinterpret_cast<HGDIOBJ>(standard_font()));
+    EXPECT_EQ(remembered_mem_hdc(HDC_WORLDMAP), nullptr);  // only kinds 1 and 2 are remembered
+    RECT r{0, 0, 20, 10};
+    FillRect(hdc, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    MoveToEx(hdc, 0, 5, nullptr);
+    LineTo(hdc, 20, 5);
+    release_mem_hdc(hdc, HDC_WORLDMAP, -1);
+
+    // The bitmap is free again and holds the drawing.
+    HDC check = CreateCompatibleDC(nullptr);
+    SelectObject(check, bitmap);
+    EXPECT_EQ(GetPixel(check, 3, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(check, 3, 4), RGB(255, 255, 255));
+    DeleteDC(check);
+
+    HDC plan = init_mem_hdc(HDC_PLANVIEW, -1);
+    EXPECT_EQ(remembered_mem_hdc(HDC_PLANVIEW), plan);
+    release_mem_hdc(plan, HDC_PLANVIEW, -1);
+    EXPECT_EQ(remembered_mem_hdc(HDC_PLANVIEW), nullptr);
+
+    set_backbuffer_surface(HDC_WORLDMAP, nullptr, nullptr);
+    DeleteObject(bitmap);
+    delete_fonts();
 }
