@@ -115,6 +115,12 @@ void get_unit_label(int type, char* buffer)
         std::strcpy(buffer, get_unit_label(type));
 }
 
+void set_unit_label(HWND window, int type)
+{
+    (void)window;
+    (void)type;
+}
+
 int init_unit_system()
 {
     double snap = 0.0;
