@@ -22,3 +22,11 @@ std::string project_tmp_path();
 // A file in the open project's directory, and in the auxiliary-files one.
 std::string project_file_path(std::string_view name);
 std::string auxfiles_path(std::string_view name);
+
+// When the auxiliary-files directory does not exist, falls back to the
+// program directory (without its trailing separator) and says so.
+void ensure_auxiliaryfilespath();
+// The projects directory: the setting "projects_path" when
+// "projects_usepath" is set and the directory exists, else the program
+// directory; kept with a trailing separator.
+void get_projects_dir();

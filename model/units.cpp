@@ -1,6 +1,10 @@
 #include "model/units.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "model/numtext.h"
+#include "model/settings.h"
 
 namespace {
 
@@ -54,5 +58,106 @@ double from_display_units(double x, int type)
     case UT_PER_SQFT:
     case UT_PER_SQFT2: return x * SQM_PER_SQFT;
     default: return x;
+    }
+}
+
+int convert_slope(double value, int from_kind, double* result, int to_kind)
+{
+    double out = 0.0;
+    int ok = 1;
+    if (from_kind == SLOPE_DEGREES) {
+        if (value < 0.0 || value >= 90.0)
+            ok = 0;
+        else if (to_kind == SLOPE_DEGREES)
+            out = value;
+        else if (to_kind == SLOPE_PERCENT)
+            out = std::tan(value * kPi * kDegToRad180) * 100.0;
+        else
+            out = std::tan(value * kPi * kDegToRad180) * 12.0;
+    } else if (from_kind == SLOPE_PERCENT) {
+        if (value < 0.0)
+            ok = 0;
+        else if (to_kind == SLOPE_DEGREES)
+            out = std::atan2(value * 0.01, 1.0) * 180.0 * kInvPi;
+        else if (to_kind == SLOPE_PERCENT)
+            out = value;
+        else
+            out = value * 12.0 * 0.01;
+    } else {
+        if (value < 0.0)
+            ok = 0;
+        else if (to_kind == SLOPE_DEGREES)
+            out = std::atan2(value / 12.0, 1.0) * 180.0 * kInvPi;
+        else if (to_kind == SLOPE_PERCENT)
+            out = (value / 12.0) * 100.0;
+        else
+            out = value;
+    }
+    if (result)
+        *result = out;
+    return ok;
+}
+
+const char* get_unit_label(int type)
+{
+    static constexpr const char* kImperial[] = {"",        "in/ft",  "in 12",      "deg", "ft", "in", "in", "in/1000",
+                                                "in o.c.", "sqr ft", "100 sqr ft", "",    "",   "",   ""};
+    static constexpr const char* kMetric[] = {"",       "1:n",   "deg",       "deg", "m", "m", "mm", "mm",
+                                              "m o.c.", "sqr m", "100 sqr m", "",    "",  "",  ""};
+    if (type < 0 || type > UT_PER_SQFT2)
+        return "";
+    return g_metric ? kMetric[type] : kImperial[type];
+}
+
+void get_unit_label(int type, char* buffer)
+{
+    if (buffer)
+        std::strcpy(buffer, get_unit_label(type));
+}
+
+void set_unit_label(HWND window, int type)
+{
+    (void)window;
+    (void)type;
+}
+
+int init_unit_system()
+{
+    double snap = 0.0;
+    ini_get_double(INI_SECTION, "snapval", "-1.0", snap);
+    if (snap >= 0.0) {
+        int metric = 0;
+        ini_get_bool(INI_SECTION, "interface_ismetric", 0, metric);
+        set_metric(metric);
+    } else {
+        set_metric(0);
+        run_interface_units_dialog(nullptr);  // OK applies the choice itself
+    }
+    return 1;
+}
+
+void save_unit_system() { ini_put_bool(INI_SECTION, "interface_ismetric", g_metric); }
+
+namespace {
+InterfaceUnitsDialog g_units_dialog = nullptr;
+}
+
+void set_interface_units_dialog(InterfaceUnitsDialog dialog) { g_units_dialog = dialog; }
+
+int run_interface_units_dialog(HWND owner) { return g_units_dialog ? g_units_dialog(owner) : 0; }
+
+void apply_interface_units(int entry)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    if (entry == 1) {
+        set_metric(1);
+        if (s.panellength_prec > 3)
+            s.panellength_prec = 0;
+        s.dimen_unittype = DU_METRES;
+    } else {
+        set_metric(0);
+        if (s.panellength_units == 1 && s.panellength_prec > 2)
+            s.panellength_prec = 0;
+        s.dimen_unittype = DU_FEET_INCHES;
     }
 }

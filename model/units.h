@@ -3,6 +3,8 @@
 // decides whether dialogs show metric values, converted by UNIT_TYPE only
 // where a field is filled or read.
 
+#include "platform/win32.h"
+
 // UNIT_TYPE: the quantity a value stands for.
 enum UNIT_TYPE : int {
     UT_NUMBER = 0,
@@ -38,3 +40,45 @@ void set_metric(int metric);
 // the flag 0 both return the value unchanged.
 double to_display_units(double value, int type);
 double from_display_units(double value, int type);
+
+// Slope kinds of convert_slope: degrees, percent, and (any other value;
+// the program passes 0) rise in 12.
+enum SLOPE_KIND : int {
+    SLOPE_RISE12 = 0,
+    SLOPE_DEGREES = 1,
+    SLOPE_PERCENT = 2,
+};
+
+// Converts a slope between slope kinds; returns 1, or 0 with result 0 when
+// the input is refused (below 0, or 90 degrees and more).
+int convert_slope(double value, int from_kind, double* result, int to_kind);
+
+// The unit label of type for the current unit system ("ft" / "m", ...);
+// empty for codes without a label. Fits in 12 bytes with its NUL.
+const char* get_unit_label(int type);
+void get_unit_label(int type, char* buffer);
+
+// Sets a window's text to the unit label of type. Setting window texts
+// waits for the window manager: until then it does nothing.
+void set_unit_label(HWND window, int type);
+
+// Reads the unit system at program start: a "snapval" of 0 or more in the
+// settings file means the program ran before and "interface_ismetric" is
+// used; without it (first run) the program is imperial and the user is
+// asked through InterfaceUMDlg. Returns 1.
+int init_unit_system();
+// Writes "interface_ismetric".
+void save_unit_system();
+
+// InterfaceUMDlg, "Interface Units of Measure": the dialog shown on the
+// first run and from the Interface settings. run_interface_units_dialog
+// shows it over owner and returns 1 for OK, 0 for Cancel; until the dialog
+// layer installs the real dialog (set_interface_units_dialog) it shows
+// nothing and answers 0, which keeps the unit system unchanged.
+int run_interface_units_dialog(HWND owner);
+using InterfaceUnitsDialog = int (*)(HWND owner);
+void set_interface_units_dialog(InterfaceUnitsDialog dialog);
+// What OK of the dialog does with list entry 0 (imperial) or 1 (metric):
+// sets the flag, corrects the panel-length precision and sets the
+// dimension unit type (metres or feet and inches).
+void apply_interface_units(int entry);

@@ -268,8 +268,17 @@ DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR 
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
-    const char* dir = std::getenv("VANTREL_WINDIR");
-    if (!dir || !*dir || !buffer || size == 0)
+    if (!buffer || size == 0)
+        return 0;
+    // $VANTREL_WINDIR overrides; otherwise the user's configuration folder.
+    std::string dir;
+    if (const char* over = std::getenv("VANTREL_WINDIR"); over && *over)
+        dir = over;
+    else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        dir = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dir = path_join(home, ".config");
+    if (dir.empty() || dir.size() >= size)
         return 0;
     return copy_text(dir, buffer, size);
 }

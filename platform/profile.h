@@ -21,6 +21,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);
 
 // The "Windows directory": where a settings file of an older installation
-// may be found. Linux has none; $VANTREL_WINDIR names one when set. Returns
-// the length copied, 0 when there is none.
+// may be found. On Linux it is the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config); $VANTREL_WINDIR overrides it. Returns
+// the length copied, 0 when there is none or it does not fit.
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);

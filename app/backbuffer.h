@@ -1,0 +1,23 @@
+#pragma once
+// The device-context side of the back buffers (HDC_KIND, app/viewmap.h):
+// the window and bitmap each surface owns, and opening and closing a
+// memory device context on them.
+#include "platform/win32.h"
+
+// Each surface window sets its own window and back-buffer bitmap (a null
+// bitmap: drawing goes nowhere, as for the plot preview during a plot
+// without its dialog).
+void set_backbuffer_surface(int kind, HWND window, HBITMAP bitmap);
+
+// A memory device context with the surface's back buffer selected, set up
+// for drawing (stock black pen, null brush, the standard font, transparent
+// background, R2_COPYPEN, TA_BOTTOM); kinds 1 and 2 remember it for the
+// paint handlers.
+HDC open_backbuffer_dc(int kind);
+// Restores the context, deletes it and repaints the surface at once.
+void close_backbuffer_dc(HDC hdc, int kind);
+// Invalidates the surface window without erasing and updates it.
+void repaint_backbuffer_surface(int kind);
+
+// The open memory context of kind 1 or 2, null when none is open.
+HDC remembered_mem_hdc(int kind);

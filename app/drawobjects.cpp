@@ -1,0 +1,295 @@
+#include "app/drawobjects.h"
+
+#include <array>
+#include <cstring>
+
+#include "model/settings.h"
+
+namespace {
+
+struct ColorDef {
+    const char* name;
+    BYTE r, g, b;
+};
+
+constexpr std::array<ColorDef, COLOR_COUNT> kColors = {{
+    {"Black", 0, 0, 0},
+    {"White", 255, 255, 255},
+    {"Light Gray", 192, 192, 192},
+    {"Dark Gray", 144, 144, 144},
+    {"Red", 255, 0, 0},
+    {"Dark Red", 128, 0, 0},
+    {"Green", 0, 255, 0},
+    {"Dark Green", 0, 128, 0},
+    {"Blue", 0, 0, 255},
+    {"Dark Blue", 0, 0, 128},
+    {"Magenta", 255, 0, 255},
+    {"Dark Magenta", 128, 0, 128},
+    {"Cyan", 0, 255, 255},
+    {"Dark Cyan", 0, 128, 128},
+    {"Yellow", 255, 255, 0},
+    {"Brown", 128, 128, 0},
+}};
+
+bool in_table(int index) { return index >= 0 && index < COLOR_COUNT; }
+
+struct Objects {
+    std::array<HBRUSH, COLOR_COUNT> brushes{};
+    std::array<HPEN, COLOR_COUNT> thin_pens{};
+    std::array<HPEN, COLOR_COUNT> line_pens{};
+    HFONT standard = nullptr, label = nullptr, largelabel = nullptr, fixed = nullptr, list = nullptr;
+    std::string cursor_name;
+    MonitorQuery monitors = nullptr;
+};
+
+Objects& objects()
+{
+    static Objects o;
+    return o;
+}
+
+template <typename H, std::size_t N>
+void delete_all(std::array<H, N>& handles)
+{
+    for (H& h : handles) {
+        if (h)
+            DeleteObject(h);
+        h = nullptr;
+    }
+}
+
+void make_pens(std::array<HPEN, COLOR_COUNT>& pens, int width)
+{
+    for (int i = 0; i < COLOR_COUNT; ++i)
+        pens[static_cast<std::size_t>(i)] = CreatePen(PS_SOLID, width, colorindex_torgb(i));
+}
+
+HFONT make_font(const char* face, int height, int width)
+{
+    LOGFONTA lf;
+    init_logfont(lf);
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&lf);
+}
+
+void delete_font(HFONT& font)
+{
+    if (font)
+        DeleteObject(font);
+    font = nullptr;
+}
+
+}  // namespace
+
+COLORREF colorindex_torgb(int index)
+{
+    if (index < 1 || index >= COLOR_COUNT)
+        return RGB(0, 0, 0);
+    const ColorDef& c = kColors[static_cast<std::size_t>(index)];
+    return RGB(c.r, c.g, c.b);
+}
+
+int rgb_tocolorindex(COLORREF colour)
+{
+    for (int i = 0; i < COLOR_COUNT; ++i)
+        if (colorindex_torgb(i) == colour)
+            return i;
+    return 0;
+}
+
+const char* colorindex_name(int index) { return in_table(index) ? kColors[static_cast<std::size_t>(index)].name : ""; }
+
+void create_colorbrushes()
+{
+    for (int i = 0; i < COLOR_COUNT; ++i)
+        objects().brushes[static_cast<std::size_t>(i)] = CreateSolidBrush(colorindex_torgb(i));
+}
+
+void delete_colorbrushes() { delete_all(objects().brushes); }
+
+void create_thinpens() { make_pens(objects().thin_pens, 1); }
+
+void delete_thinpens() { delete_all(objects().thin_pens); }
+
+void create_linepens() { make_pens(objects().line_pens, program_settings().line_thickness); }
+
+void delete_linepens() { delete_all(objects().line_pens); }
+
+HBRUSH color_brush(int index) { return in_table(index) ? objects().brushes[static_cast<std::size_t>(index)] : nullptr; }
+
+HPEN thin_pen(int index) { return in_table(index) ? objects().thin_pens[static_cast<std::size_t>(index)] : nullptr; }
+
+HPEN line_pen(int index) { return in_table(index) ? objects().line_pens[static_cast<std::size_t>(index)] : nullptr; }
+
+void init_logfont(LOGFONTA& font)
+{
+    std::memset(&font, 0, sizeof font);
+    font.lfWeight = FW_NORMAL;
+    std::strncpy(font.lfFaceName, "Courier New", LF_FACESIZE - 1);
+}
+
+void create_fonts()
+{
+    // The face the system really chose for the standard font stays
+    // available through GetTextFaceA; it is not shown at start-up.
+    Objects& o = objects();
+    o.standard = make_font("MS Sans Serif", 14, 7);
+    o.label = make_font("MS Sans Serif", 22, 11);
+    o.largelabel = make_font("MS Sans Serif", 30, 14);
+    o.fixed = make_font("Courier New", 14, 7);
+    o.list = make_font("Courier New", 16, 0);
+}
+
+void delete_fonts()
+{
+    Objects& o = objects();
+    delete_font(o.standard);
+    delete_font(o.label);
+    delete_font(o.largelabel);
+    delete_font(o.fixed);
+    delete_font(o.list);
+}
+
+HFONT standard_font() { return objects().standard; }
+HFONT label_font() { return objects().label; }
+HFONT largelabel_font() { return objects().largelabel; }
+HFONT fixed_font() { return objects().fixed; }
+HFONT list_font() { return objects().list; }
+
+std::string modecursor_name(int kind)
+{
+    const PROGRAM_SETTINGS& s = program_settings();
+    std::string name;
+    if (kind == CURSOR_CROSS || kind == CURSOR_CROSS2) {
+        name = "CrossCursor";
+    } else if (kind == CURSOR_SELECT) {
+        int size = s.selectboxsize >= 0 && s.selectboxsize <= 4 ? s.selectboxsize : 3;
+        name = "SelectCursor" + std::to_string(size);
+    } else {
+        return name;
+    }
+    if (s.colors.screen == CI_BLACK)
+        name += "_";
+    if (s.dichromatic_cursor == 1)
+        name += "+";
+    return name;
+}
+
+void set_modecursor(int kind) { objects().cursor_name = modecursor_name(kind); }
+
+const std::string& plan_cursor_name() { return objects().cursor_name; }
+
+void draw_sunkenframe(HDC hdc, int left, int top, int right, int bottom, int dx, int dy)
+{
+    RECT r{left, top, right + 1, bottom + 1};
+    FillRect(hdc, &r, reinterpret_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    HGDIOBJ old_pen = SelectObject(hdc, thin_pen(CI_DARKGRAY));
+    MoveToEx(hdc, left + dx, bottom - dy - 1, nullptr);
+    LineTo(hdc, left + dx, top + dy);
+    LineTo(hdc, right - dx + 1, top + dy);
+    SelectObject(hdc, GetStockObject(WHITE_PEN));
+    MoveToEx(hdc, left + dx, bottom - dy, nullptr);
+    LineTo(hdc, right - dx, bottom - dy);
+    LineTo(hdc, right - dx, top + dy);
+    SelectObject(hdc, old_pen);
+}
+
+void draw_buttonframe(HDC hdc, int left, int top, int right, int bottom, int pressed)
+{
+    HGDIOBJ old_pen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    HGDIOBJ face = pressed == 1 ? reinterpret_cast<HGDIOBJ>(color_brush(CI_CYAN)) : GetStockObject(LTGRAY_BRUSH);
+    HGDIOBJ old_brush = SelectObject(hdc, face);
+    Rectangle(hdc, left, top, right, bottom);
+    if (pressed == 1) {
+        SelectObject(hdc, thin_pen(CI_DARKGRAY));
+        MoveToEx(hdc, left + 1, bottom - 2, nullptr);
+        LineTo(hdc, left + 1, top + 1);
+        LineTo(hdc, right - 1, top + 1);
+    } else {
+        SelectObject(hdc, GetStockObject(WHITE_PEN));
+        MoveToEx(hdc, left + 1, bottom - 3, nullptr);
+        LineTo(hdc, left + 1, top + 1);
+        LineTo(hdc, right - 3, top + 1);
+        SelectObject(hdc, thin_pen(CI_DARKGRAY));
+        MoveToEx(hdc, left + 1, bottom - 2, nullptr);
+        LineTo(hdc, right - 2, bottom - 2);
+        LineTo(hdc, right - 2, top);
+        MoveToEx(hdc, left + 2, bottom - 3, nullptr);
+        LineTo(hdc, right - 3, bottom - 3);
+        LineTo(hdc, right - 3, top + 1);
+    }
+    SelectObject(hdc, old_brush);
+    SelectObject(hdc, old_pen);
+}
+
+void set_monitor_query(MonitorQuery query) { objects().monitors = query; }
+
+namespace {
+
+bool holds(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+const MONITOR_AREA* monitor_at(const std::vector<MONITOR_AREA>& monitors, int x, int y)
+{
+    for (const MONITOR_AREA& m : monitors)
+        if (holds(m.monitor, x, y))
+            return &m;
+    return nullptr;
+}
+
+const MONITOR_AREA* primary_of(const std::vector<MONITOR_AREA>& monitors)
+{
+    for (const MONITOR_AREA& m : monitors)
+        if (m.primary)
+            return &m;
+    return monitors.empty() ? nullptr : &monitors.front();
+}
+
+}  // namespace
+
+int get_workarea(RECT& rect)
+{
+    rect = RECT{0, 0, 0, 0};
+    if (!objects().monitors)
+        return 1;
+    int main_monitor = -1;
+    std::vector<MONITOR_AREA> monitors = objects().monitors(&main_monitor);
+    const MONITOR_AREA* m = main_monitor >= 0 && main_monitor < static_cast<int>(monitors.size())
+                                ? &monitors[static_cast<std::size_t>(main_monitor)]
+                                : primary_of(monitors);
+    if (m)
+        rect = m->work;
+    return 1;
+}
+
+void fit_window_to_monitors(const std::vector<MONITOR_AREA>& monitors, int& x, int& y, int& width, int& height)
+{
+    const MONITOR_AREA* m = monitor_at(monitors, x, y);
+    if (m) {
+        int w = m->work.right - m->work.left;
+        int h = m->work.bottom - m->work.top;
+        if (monitor_at(monitors, x + w / 10, y) && monitor_at(monitors, x, y + h / 10))
+            return;
+    } else {
+        m = primary_of(monitors);
+        if (!m)
+            return;
+    }
+    int w = m->work.right - m->work.left;
+    int h = m->work.bottom - m->work.top;
+    int qw = w / 4, qh = h / 4;
+    x = m->work.left + qw;
+    y = m->work.top + qh;
+    width = w - 2 * qw;
+    height = h - 2 * qh;
+}
+
+int fit_windowtomonitor(int& x, int& y, int& width, int& height)
+{
+    if (objects().monitors) {
+        int main_monitor = -1;
+        fit_window_to_monitors(objects().monitors(&main_monitor), x, y, width, height);
+    }
+    return 1;
+}

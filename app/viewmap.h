@@ -1,0 +1,87 @@
+#pragma once
+// The view window and the world/screen mapping every plan surface uses,
+// and the back buffers the surfaces draw into.
+//
+// World coordinates are doubles in hundredths of an inch of drawing; world
+// x grows to the LEFT on the screen and world y DOWNWARD (the digitizer
+// tablet's corner is the world origin): the window's xmin falls on the
+// right edge of the pixel area, xmax on the left, ymin on the top, ymax on
+// the bottom. Pixel-area edges are inclusive.
+#include <cstdint>
+
+#include "platform/win32.h"
+
+// The usable drawing area ends at world x 15000 and y 10000.
+inline constexpr double DRAWING_LIMIT_X = 15000.0;
+inline constexpr double DRAWING_LIMIT_Y = 10000.0;
+
+struct WORLD_WINDOW {
+    double xmax = 0.0;
+    double ymax = 0.0;
+    double xmin = 0.0;
+    double ymin = 0.0;
+};
+
+struct PIXEL_AREA {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+// The active mapping: the world window and the pixel area of the surface
+// being drawn. worldtoscreen, screentoworld and convert_toworld use it.
+struct VIEW_WINDOW {
+    WORLD_WINDOW world;
+    PIXEL_AREA area;
+};
+VIEW_WINDOW& view_window();
+
+// What the plan view shows; copied into the active window at the start of
+// every redraw of the plan view.
+WORLD_WINDOW& planview_window();
+
+// The four values become the active world window.
+void set_worldwindow(double xmax, double ymax, double xmin, double ymin);
+// The pixel area of the surface being drawn.
+void set_pixelarea(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+
+// Fits a world window to the proportions of the current pixel area: each
+// extent is at least 10 feet of world units, and the short direction grows
+// about its centre (the window never shrinks). margin 1 also moves the
+// window so that xmin and ymin stay above 100.
+void fixaspect(double& xmax, double& ymax, double& xmin, double& ymin, int margin);
+
+// World point to pixel, rounded half away from zero. A degenerate window
+// shows "worldtoscreen - Divide by Zero." and leaves sx, sy untouched.
+void worldtoscreen(double x, double y, std::int32_t& sx, std::int32_t& sy);
+// Pixel to world point, the exact inverse without rounding.
+void screentoworld(std::int32_t sx, std::int32_t sy, double& x, double& y);
+// A length in pixels to world units by the horizontal scale.
+void convert_toworld(std::int32_t pixels, double& length);
+
+// Rounds value in place half away from zero (2.5 gives 3, -2.5 gives -3)
+// and returns it; values beyond the int32 range are held at its ends.
+std::int32_t round_nearest(double& value);
+// value rounded half away from zero to decimals places; a negative
+// decimals returns value unchanged.
+double round_decimals(double value, int decimals);
+
+// HDC_KIND: the surfaces that own a back buffer.
+enum HDC_KIND : int {
+    HDC_PLANVIEW = 1,
+    HDC_PLOTPREVIEW = 2,
+    HDC_FILEPREVIEW = 3,
+    HDC_WORLDMAP = 4,
+    HDC_QUOTECANVAS = 5,
+};
+
+// Opens the memory device context of back buffer kind, ready to draw (null
+// for any other kind); tag only appears in the nesting message. A second
+// open before the release is reported ("init_mem_hdc(bad count) - %d") and
+// still carried out.
+HDC init_mem_hdc(int kind, int tag);
+// Ends drawing into it and repaints the surface.
+void release_mem_hdc(HDC hdc, int kind, int tag);
+// 1 while a back-buffer device context is open.
+int mem_hdc_open();

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/drawobjects.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/gdi/surface.h"
+
+TEST(Colors, IndexTable)
+{
+    struct Case {
+        int index;
+        const char* name;
+        COLORREF rgb;
+    } cases[] = {
+        {0, "Black", RGB(0, 0, 0)},           {1, "White", RGB(255, 255, 255)},
+        {2, "Light Gray", RGB(192, 192, 192)}, {3, "Dark Gray", RGB(144, 144, 144)},
+        {4, "Red", RGB(255, 0, 0)},           {5, "Dark Red", RGB(128, 0, 0)},
+        {6, "Green", RGB(0, 255, 0)},         {7, "Dark Green", RGB(0, 128, 0)},
+        {8, "Blue", RGB(0, 0, 255)},          {9, "Dark Blue", RGB(0, 0, 128)},
+        {10, "Magenta", RGB(255, 0, 255)},    {11, "Dark Magenta", RGB(128, 0, 128)},
+        {12, "Cyan", RGB(0, 255, 255)},       {13, "Dark Cyan", RGB(0, 128, 128)},
+        {14, "Yellow", RGB(255, 255, 0)},     {15, "Brown", RGB(128, 128, 0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colorindex_torgb(c.index), c.rgb) << c.index;
+        EXPECT_STREQ(colorindex_name(c.index), c.name);
+        EXPECT_EQ(rgb_tocolorindex(c.rgb), c.index);
+    }
+    EXPECT_EQ(colorindex_torgb(16), RGB(0, 0, 0));
+    EXPECT_EQ(colorindex_torgb(-1), RGB(0, 0, 0));
+    EXPECT_EQ(rgb_tocolorindex(RGB(128, 128, 128)), 0);  // not in the table
+    EXPECT_STREQ(colorindex_name(16), "");
+}
+
+TEST(Colors, SharedBrushesAndPens)
+{
+    program_settings().line_thickness = 3;
+    create_colorbrushes();
+    create_thinpens();
+    create_linepens();
+    for (int i = 0; i < COLOR_COUNT; ++i) {
+        LOGBRUSH lb{};
+        ASSERT_NE(color_brush(i), nullptr);
+        GetObjectA(color_brush(i), sizeof lb, &lb);
+        EXPECT_EQ(lb.lbColor, colorindex_torgb(i));
+        LOGPEN thin{}, line{};
+        GetObjectA(thin_pen(i), sizeof thin, &thin);
+        GetObjectA(line_pen(i), sizeof line, &line);
+        EXPECT_EQ(thin.lopnWidth.x, 1);
+        EXPECT_EQ(line.lopnWidth.x, 3);
+        EXPECT_EQ(line.lopnColor, colorindex_torgb(i));
+    }
+    EXPECT_EQ(color_brush(16), nullptr);
+    delete_colorbrushes();
+    delete_thinpens();
+    delete_linepens();
+    EXPECT_EQ(color_brush(4), nullptr);
+    EXPECT_EQ(thin_pen(4), nullptr);
+    EXPECT_EQ(line_pen(4), nullptr);
+    program_settings().line_thickness = 1;
+}
+
+TEST(Fonts, SharedFontsAndLogfont)
+{
+    LOGFONTA lf;
+    std::memset(&lf, 0x55, sizeof lf);
+    init_logfont(lf);
+    EXPECT_EQ(lf.lfWeight, 400);
+    EXPECT_EQ(lf.lfHeight, 0);
+    EXPECT_EQ(lf.lfItalic, 0);
+    EXPECT_STREQ(lf.lfFaceName, "Courier New");
+
+    // No "TextFace actually being used" box at start-up.
+    create_fonts();
+    struct Case {
+        HFONT font;
+        const char* face;
+        LONG height, width;
+    } cases[] = {
+        {standard_font(), "MS Sans Serif", 14, 7},   {label_font(), "MS Sans Serif", 22, 11},
+        {largelabel_font(), "MS Sans Serif", 30, 14}, {fixed_font(), "Courier New", 14, 7},
+        {list_font(), "Courier New", 16, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.font, nullptr);
+        LOGFONTA got{};
+        GetObjectA(c.font, sizeof got, &got);
+        EXPECT_STREQ(got.lfFaceName, c.face);
+        EXPECT_EQ(got.lfHeight, c.height);
+        EXPECT_EQ(got.lfWidth, c.width);
+        EXPECT_EQ(got.lfWeight, 400);
+    }
+    delete_fonts();
+    EXPECT_EQ(standard_font(), nullptr);
+    EXPECT_EQ(list_font(), nullptr);
+}
+
+TEST(Cursors, ResourceNameByKindAndSettings)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    struct Case {
+        int kind, background, dichromatic, boxsize;
+        const char* name;
+    } cases[] = {
+        {2, 1, 0, 3, "CrossCursor"},      {4, 0, 0, 3, "CrossCursor_"},    {2, 1, 1, 3, "CrossCursor+"},
+        {4, 0, 1, 3, "CrossCursor_+"},    {3, 1, 0, 0, "SelectCursor0"},   {3, 1, 0, 4, "SelectCursor4"},
+        {3, 0, 1, 7, "SelectCursor3_+"},  {3, 2, 0, -1, "SelectCursor3"},  {0, 0, 1, 3, ""},
+        {1, 1, 1, 3, ""},                 {5, 1, 1, 3, ""},
+    };
+    for (const Case& c : cases) {
+        s.colors.screen = c.background;
+        s.dichromatic_cursor = c.dichromatic;
+        s.selectboxsize = c.boxsize;
+        EXPECT_EQ(modecursor_name(c.kind), c.name) << c.kind;
+        set_modecursor(c.kind);
+        EXPECT_EQ(plan_cursor_name(), c.name);
+    }
+    s = PROGRAM_SETTINGS{};
+}
+
+namespace {
+
+class Frames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        create_colorbrushes();
+        create_thinpens();
+        HDC screen = gdi_create_screen_dc();
+        bitmap = CreateCompatibleBitmap(screen, 40, 30);
+        gdi_release_window_dc(screen);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+        RECT r{0, 0, 40, 30};
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    void TearDown() override
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        delete_colorbrushes();
+        delete_thinpens();
+    }
+    COLORREF at(int x, int y) { return GetPixel(dc, x, y); }
+
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    const COLORREF light = RGB(192, 192, 192), dark = RGB(144, 144, 144), white = RGB(255, 255, 255),
+                   black = RGB(0, 0, 0), cyan = RGB(0, 255, 255);
+};
+
+}  // namespace
+
+TEST_F(Frames, SunkenFrame)
+{
+    HGDIOBJ pen_before = GetCurrentObject(dc, OBJ_PEN);
+    draw_sunkenframe(dc, 2, 2, 30, 20, 2, 2);
+    EXPECT_EQ(at(2, 2), light);    // filled, edges inclusive
+    EXPECT_EQ(at(30, 20), light);
+    EXPECT_EQ(at(31, 21), black);  // nothing beyond
+    EXPECT_EQ(at(4, 10), dark);    // left edge
+    EXPECT_EQ(at(15, 4), dark);    // top edge
+    EXPECT_EQ(at(15, 18), white);  // bottom edge
+    EXPECT_EQ(at(28, 10), white);  // right edge
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen_before);
+}
+
+TEST_F(Frames, ButtonFrame)
+{
+    draw_buttonframe(dc, 2, 2, 22, 16, 0);
+    EXPECT_EQ(at(2, 8), black);    // outline
+    EXPECT_EQ(at(12, 2), black);
+    EXPECT_EQ(at(3, 8), white);    // light inside left and top
+    EXPECT_EQ(at(12, 3), white);
+    EXPECT_EQ(at(12, 14), dark);   // two-pixel shadow inside bottom and right
+    EXPECT_EQ(at(12, 13), dark);
+    EXPECT_EQ(at(20, 8), dark);
+    EXPECT_EQ(at(19, 8), dark);
+    EXPECT_EQ(at(10, 8), light);   // face
+
+    draw_buttonframe(dc, 2, 2, 22, 16, 1);
+    EXPECT_EQ(at(10, 8), cyan);    // pressed face
+    EXPECT_EQ(at(3, 8), dark);     // dark inside left and top
+    EXPECT_EQ(at(12, 3), dark);
+    EXPECT_EQ(at(12, 14), cyan);   // no shadow
+}
+
+TEST(Monitors, SavedWindowsStayOnAMonitor)
+{
+    std::vector<MONITOR_AREA> monitors = {
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
+        {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false},
+    };
+    struct Case {
+        int x, y, w, h;
+        int ex, ey, ew, eh;
+    } cases[] = {
+        // Well inside: unchanged.
+        {100, 100, 300, 200, 100, 100, 300, 200},
+        // Corner near the right edge of the second monitor, less than a tenth
+        // of its work area from it: centred on that monitor at half size.
+        {3150, 100, 300, 200, 1920 + 320, 256, 640, 512},
+        // Near the right edge of the first but the second monitor lies there.
+        {1900, 100, 300, 200, 1900, 100, 300, 200},
+        // Off every monitor: centred on the primary one.
+        {-500, -500, 300, 200, 480, 260, 960, 520},
+        // Near the bottom of the primary.
+        {100, 1050, 300, 200, 480, 260, 960, 520},
+    };
+    for (const Case& c : cases) {
+        int x = c.x, y = c.y, w = c.w, h = c.h;
+        fit_window_to_monitors(monitors, x, y, w, h);
+        EXPECT_EQ(x, c.ex) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.ey) << c.x << "," << c.y;
+        EXPECT_EQ(w, c.ew) << c.x << "," << c.y;
+        EXPECT_EQ(h, c.eh) << c.x << "," << c.y;
+    }
+
+    set_monitor_query([](int* main_monitor) {
+        *main_monitor = 1;
+        return std::vector<MONITOR_AREA>{{{0, 0, 800, 600}, {0, 0, 800, 560}, true},
+                                         {{800, 0, 1600, 600}, {800, 0, 1600, 600}, false}};
+    });
+    RECT work{};
+    EXPECT_EQ(get_workarea(work), 1);
+    EXPECT_EQ(work.left, 800);
+    int x = -50, y = 10, w = 100, h = 100;
+    EXPECT_EQ(fit_windowtomonitor(x, y, w, h), 1);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(h, 280);
+    set_monitor_query(nullptr);
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "app/backbuffer.h"
+#include "app/drawobjects.h"
+#include "app/viewmap.h"
+#include "geometry/plan_scale.h"
+#include "platform/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+class ViewMap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        set_plan_scale(0.125);
+        set_worldwindow(1000, 500, 0, 0);
+        set_pixelarea(0, 0, 200, 100);
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewMap, WorldToScreenExamples)
+{
+    struct Case {
+        double x, y;
+        std::int32_t sx, sy;
+    } cases[] = {
+        {0, 0, 200, 0},    {1000, 500, 0, 100}, {2.5, 0, 200, 0},  {500, 250, 100, 50},
+        {7.5, 5, 199, 1},  {-10, -10, 202, -2}, {997.5, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        std::int32_t sx = -99, sy = -99;
+        worldtoscreen(c.x, c.y, sx, sy);
+        EXPECT_EQ(sx, c.sx) << c.x << "," << c.y;
+        EXPECT_EQ(sy, c.sy) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ViewMap, ScreenToWorldInvertsTheMapping)
+{
+    double x = 0, y = 0;
+    screentoworld(200, 0, x, y);
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_DOUBLE_EQ(y, 0);
+    screentoworld(0, 100, x, y);
+    EXPECT_DOUBLE_EQ(x, 1000);
+    EXPECT_DOUBLE_EQ(y, 500);
+
+    // Round trip on an offset area and window: back to the point within
+    // half a pixel.
+    set_worldwindow(4321.5, 2987.25, 1234.5, 876.75);
+    set_pixelarea(13, 7, 812, 606);
+    double px = (4321.5 - 1234.5) / 799.0, py = (2987.25 - 876.75) / 599.0;
+    for (double wx : {1234.5, 2000.0, 3333.3, 4321.5})
+        for (double wy : {876.75, 1500.0, 2987.25}) {
+            std::int32_t sx = 0, sy = 0;
+            worldtoscreen(wx, wy, sx, sy);
+            screentoworld(sx, sy, x, y);
+            EXPECT_NEAR(x, wx, px / 2 + 1e-9);
+            EXPECT_NEAR(y, wy, py / 2 + 1e-9);
+            // and pixels come back exactly
+            std::int32_t sx2 = 0, sy2 = 0;
+            worldtoscreen(x, y, sx2, sy2);
+            EXPECT_EQ(sx2, sx);
+            EXPECT_EQ(sy2, sy);
+        }
+
+    double length = 0;
+    convert_toworld(10, length);
+    EXPECT_DOUBLE_EQ(length, 10 * px);
+}
+
+TEST_F(ViewMap, DegenerateWindowsReportDivideByZeroAndChangeNothing)
+{
+    std::int32_t sx = 7, sy = 8;
+    set_worldwindow(5, 500, 5, 0);
+    msgbox_script::expect(IDOK, "worldtoscreen - Divide by Zero.");
+    worldtoscreen(1, 1, sx, sy);
+    EXPECT_EQ(sx, 7);
+    EXPECT_EQ(sy, 8);
+
+    set_worldwindow(1000, 500, 0, 0);
+    set_pixelarea(0, 0, 200, 0);
+    double x = 3, y = 4;
+    msgbox_script::expect(IDOK, "screentoworld - Divide by Zero.");
+    screentoworld(1, 1, x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+
+    set_pixelarea(5, 0, 5, 100);
+    double length = 9;
+    msgbox_script::expect(IDOK, "convert_toworld - Divide by Zero.");
+    convert_toworld(3, length);
+    EXPECT_EQ(length, 9);
+
+    double xmax = 500, ymax = 500, xmin = 0, ymin = 0;
+    msgbox_script::expect(IDOK, "fixaspect - Divide by Zero.");
+    fixaspect(xmax, ymax, xmin, ymin, 0);
+    ASSERT_EQ(msgbox_script::shown().size(), 4u);
+    EXPECT_EQ(msgbox_script::shown()[0].caption, "Error");
+}
+
+TEST_F(ViewMap, FixaspectKeepsTheMinimumSizeAndTheMargin)
+{
+    // 5 ft wide (62.5 world units at 1/8 in per ft) centred near the
+    // origin: grows to 10 ft, moves to xmin 0, then with the margin to 100.
+    set_pixelarea(0, 0, 100, 100);
+    double xmax = 40, xmin = -22.5, ymax = 2000, ymin = 1000;
+    fixaspect(xmax, ymax, xmin, ymin, 1);
+    EXPECT_DOUBLE_EQ(ymax - ymin, 1000);  // square area: y already the longer
+    EXPECT_DOUBLE_EQ(xmax - xmin, 1000);  // x grows to match about its centre
+    EXPECT_GE(xmin, 100);
+
+    xmax = 40, xmin = -22.5, ymax = 40, ymin = -22.5;
+    fixaspect(xmax, ymax, xmin, ymin, 0);
+    EXPECT_DOUBLE_EQ(xmin, 0);
+    EXPECT_DOUBLE_EQ(xmax, 125);
+    EXPECT_DOUBLE_EQ(ymin, 0);
+    EXPECT_DOUBLE_EQ(ymax, 125);
+
+    xmax = 40, xmin = -22.5, ymax = 40, ymin = -22.5;
+    fixaspect(xmax, ymax, xmin, ymin, 1);
+    EXPECT_DOUBLE_EQ(xmin, 100);
+    EXPECT_DOUBLE_EQ(xmax, 225);
+    EXPECT_DOUBLE_EQ(ymin, 100);
+    EXPECT_DOUBLE_EQ(ymax, 225);
+}
+
+TEST_F(ViewMap, FixaspectWidensOnlyTheShortDirection)
+{
+    struct Case {
+        PIXEL_AREA area;
+        WORLD_WINDOW in, out;
+    } cases[] = {
+        // Area twice as wide as high, square window: x extent doubles.
+        {{0, 0, 400, 200}, {3000, 3000, 2000, 2000}, {3500, 3000, 1500, 2000}},
+        // Area twice as high as wide: y extent doubles.
+        {{0, 0, 200, 400}, {3000, 3000, 2000, 2000}, {3000, 3500, 2000, 1500}},
+        // Proportions already right: unchanged.
+        {{10, 10, 310, 160}, {3000, 2500, 1000, 1500}, {3000, 2500, 1000, 1500}},
+    };
+    for (const Case& c : cases) {
+        view_window().area = c.area;
+        WORLD_WINDOW w = c.in;
+        fixaspect(w.xmax, w.ymax, w.xmin, w.ymin, 0);
+        EXPECT_DOUBLE_EQ(w.xmax, c.out.xmax);
+        EXPECT_DOUBLE_EQ(w.ymax, c.out.ymax);
+        EXPECT_DOUBLE_EQ(w.xmin, c.out.xmin);
+        EXPECT_DOUBLE_EQ(w.ymin, c.out.ymin);
+        double aspect = static_cast<double>(c.area.bottom - c.area.top) / (c.area.right - c.area.left);
+        EXPECT_NEAR((w.ymax - w.ymin) / (w.xmax - w.xmin), aspect, 1e-12);
+    }
+
+    // An area without height cannot give proportions: reported.
+    view_window().area = {0, 0, 200, 0};
+    WORLD_WINDOW w{3000, 3000, 2000, 2000};
+    msgbox_script::expect(IDOK, "fixaspect - Divide by Zero.");
+    fixaspect(w.xmax, w.ymax, w.xmin, w.ymin, 0);
+}
+
+TEST(Rounding, HalfAwayFromZero)
+{
+    struct Case {
+        double in;
+        std::int32_t out;
+    } cases[] = {
+        {2.5, 3},   {-2.5, -3}, {-0.4, 0}, {0.0, 0}, {0.49999, 0}, {199.5, 200},
+        {1e12, std::numeric_limits<std::int32_t>::max()},
+        {-1e12, std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const Case& c : cases) {
+        double v = c.in;
+        EXPECT_EQ(round_nearest(v), c.out) << c.in;
+        EXPECT_EQ(v, c.out);
+    }
+    EXPECT_DOUBLE_EQ(round_decimals(1.2345, 2), 1.23);
+    EXPECT_DOUBLE_EQ(round_decimals(-1.255, 1), -1.3);
+    EXPECT_DOUBLE_EQ(round_decimals(2.5, 0), 3);
+    EXPECT_DOUBLE_EQ(round_decimals(1.23456, -1), 1.23456);
+}
+
+TEST(BackBuffers, NestingIsReportedButCarriedOut)
+{
+    HDC first = init_mem_hdc(HDC_PLANVIEW, -1);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(mem_hdc_open(), 1);
+    msgbox_script::expect(IDOK, "init_mem_hdc(bad count) - -1");
+    HDC second = init_mem_hdc(HDC_PLANVIEW, -1);
+    EXPECT_NE(second, nullptr);  // still a working context
+    release_mem_hdc(second, HDC_PLANVIEW, -1);
+    EXPECT_EQ(mem_hdc_open(), 0);
+    msgbox_script::expect(IDOK, "release_mem_hdc(bad count) - 7");
+    release_mem_hdc(first, HDC_PLANVIEW, 7);
+    EXPECT_EQ(msgbox_script::shown().back().caption, "Vantrel");
+
+    // Any other kind gives no context (and, as before, leaves the flag set
+    // until the matching release).
+    EXPECT_EQ(init_mem_hdc(9, 0), nullptr);
+    release_mem_hdc(nullptr, 9, 0);
+    EXPECT_EQ(mem_hdc_open(), 0);
+}
+
+TEST(BackBuffers, DrawingGoesIntoTheSurfaceBitmap)
+{
+    create_fonts();
+    HDC screen = gdi_create_screen_dc();
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 10);
+    gdi_release_window_dc(screen);
+    set_backbuffer_surface(HDC_WORLDMAP, nullptr, bitmap);
+
+    HDC hdc = init_mem_hdc(HDC_WORLDMAP, -1);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_EQ(GetBkMode(hdc), TRANSPARENT);
+    EXPECT_EQ(GetROP2(hdc), R2_COPYPEN);
+    EXPECT_EQ(GetTextAlign(hdc) & TA_BOTTOM, TA_BOTTOM);
+    EXPECT_EQ(GetCurrentObject(hdc, OBJ_FONT), reinterpret_cast<HGDIOBJ>(standard_font()));
+    EXPECT_EQ(remembered_mem_hdc(HDC_WORLDMAP), nullptr);  // only kinds 1 and 2 are remembered
+    RECT r{0, 0, 20, 10};
+    FillRect(hdc, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    MoveToEx(hdc, 0, 5, nullptr);
+    LineTo(hdc, 20, 5);
+    release_mem_hdc(hdc, HDC_WORLDMAP, -1);
+
+    // The bitmap is free again and holds the drawing.
+    HDC check = CreateCompatibleDC(nullptr);
+    SelectObject(check, bitmap);
+    EXPECT_EQ(GetPixel(check, 3, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(check, 3, 4), RGB(255, 255, 255));
+    DeleteDC(check);
+
+    HDC plan = init_mem_hdc(HDC_PLANVIEW, -1);
+    EXPECT_EQ(remembered_mem_hdc(HDC_PLANVIEW), plan);
+    release_mem_hdc(plan, HDC_PLANVIEW, -1);
+    EXPECT_EQ(remembered_mem_hdc(HDC_PLANVIEW), nullptr);
+
+    set_backbuffer_surface(HDC_WORLDMAP, nullptr, nullptr);
+    DeleteObject(bitmap);
+    delete_fonts();
+}
