@@ -15,7 +15,12 @@ void free_helplist(HDC, int) {}
 void worldmap_enable(int) {}
 void enable_planwindow(int) {}
 HWND main_window_handle() { return nullptr; }
-// The section half only; objects join when they exist.
+namespace {
+ObjectNameTaken g_object_name_taken = nullptr;
+}
+
+void set_objectname_check(ObjectNameTaken check) { g_object_name_taken = check; }
+
 int check_uniquename(const char* name, int show)
 {
     std::string wanted = name ? name : "";
@@ -31,6 +36,13 @@ int check_uniquename(const char* name, int show)
             }
             return 0;
         }
+    }
+    if (g_object_name_taken && g_object_name_taken(wanted.c_str())) {
+        if (show) {
+            std::string text = "WARNING: " + wanted + " already exists (object).";
+            show_message(text.c_str());
+        }
+        return 0;
     }
     return 1;
 }

@@ -20,8 +20,12 @@ void enable_planwindow(int on);
 HWND main_window_handle();
 // The uniqueness check of the input helpers: 1 when no section or object
 // bears the name (it warns itself when show is 1 and the name is taken).
-// Here it knows the sections only.
+// The objects join through the hook below.
 int check_uniquename(const char* name, int show);
+// The object half of the name check, installed by the roof objects: 1 when
+// an object bears the name (compared ignoring case).
+using ObjectNameTaken = int (*)(const char* name);
+void set_objectname_check(ObjectNameTaken check);
 // "RoofNameDlg": asks a new section name; 1 with the name (get_roofname).
 int run_roofname_dlg(HWND owner, int purpose);
 void get_roofname(char* name);

@@ -1,0 +1,41 @@
+#pragma once
+// Object operations whose work belongs to parts of the program not built
+// yet (the object walk procedure, the estimate of group objects, object
+// drawing, the selection bar's and dialogs' controls, the object commands).
+// Each stands here under its own name and does nothing, or answers the
+// neutral value given; its owner replaces it.
+#include "geometry/kernel3d.h"
+#include "model/secinfo.h"
+#include "platform/win32.h"
+
+// The object walk's active flag (its sub-mode procedure comes later).
+int objectwalk_active();
+void objectwalk_setflag(int active);
+
+// The group objects in the 3-D section list: nothing is appended yet; 1.
+int objects_compute_planes();
+// Detail pieces of a group node: none yet; 0.
+int objects_compute_details(void* node, void* holder);
+// The section defaults of a group: the defaults only; 0.
+int objects_group_to_secinfo(int group_id, INF_REC& rec);
+// The slope vector of a plane: (1, 0, 0, 1) and 0.
+int objects_plane_slopevector(int plane_id, V3D_POINT& vector);
+
+// Drawing of the objects: nothing drawn yet; 0.
+int draw_objects(HDC dc, int real_section, int pass, int section_labels, int plane_labels, int coverage_mode,
+                 int purpose);
+void highlight_currentobject(HDC dc);
+
+// The controls: combo boxes of the dialogs and the selection bar. The
+// entries they show come from objects_combo_names and objecttree_entries.
+void objects_fill_combo(HWND combo, int kind, int id);
+int objects_combo_getid(HWND combo, int kind, int& id);  // 0
+void giline_fill_objecttree(HWND combo);
+void objects_combo_select(HWND combo, int kind, int id);
+int objects_combo_get(HWND combo, int& kind, int& id);  // 0 with -1, -1
+
+// The object commands.
+int objects_erase_fn();
+int importobjects_fn(HWND window);
+int copyobject_fn();
+int setupobjecttemplates_dlg(HWND window, int guard);
