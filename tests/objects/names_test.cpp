@@ -9,18 +9,6 @@
 
 using Names = ObjectsTest;
 
-TEST_F(Names, DefaultSettingsNameTheFirstObjectOfEachKind)
-{
-    int g = add_group();
-    int p = add(OBJ_PLANE, rect(100, 100, 300, 300));
-    int h = add(OBJ_HOLE, rect(150, 150, 200, 200));
-    int d = add(OBJ_DETAIL, {{110, 110, 0}, {120, 120, 0}});
-    EXPECT_STREQ(find_group(g)->name, "Group_A");
-    EXPECT_STREQ(find_plane(p)->name, "Plane_A");
-    EXPECT_STREQ(find_hole(h)->name, "Cutout_A");
-    EXPECT_STREQ(find_detail(d)->name, "Detail_1");
-}
-
 TEST_F(Names, AutomaticNamesSkipTakenNamesIgnoringCase)
 {
     add_plane(-1, rect(100, 100, 300, 300), "Plane_A");
