@@ -4,7 +4,10 @@
 // that showed it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <string>
 #include <memory>
 
 #include "platform/msgbox.h"
@@ -40,6 +43,11 @@ int main(int argc, char** argv)
     if (!std::getenv("VANTREL_KEEP_HOME")) {
         home = std::make_unique<TempDir>();
         setenv("VANTREL_HOME", home->path().c_str(), 1);
+        // The "Windows directory" where an older settings file may wait:
+        // never the user's real configuration folder in a test.
+        std::string windir = home->file("WINDOWS");
+        mkdir(windir.c_str(), 0755);
+        setenv("VANTREL_WINDIR", windir.c_str(), 0);
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new MessageBoxGuard);
     return RUN_ALL_TESTS();
