@@ -1,0 +1,203 @@
+// Update regions, WM_PAINT/WM_ERASEBKGND and window DCs.
+#include <algorithm>
+
+#include "platform/user_internal.h"
+
+namespace user {
+
+namespace {
+
+RECT client_box(const Window& w)
+{
+    RECT c = client_rect_in_window(w);
+    return RECT{0, 0, c.right - c.left, c.bottom - c.top};
+}
+
+// The DC of a window: draws into the window's area of its top-level
+// surface, origin at the window's client corner, clipped to clip (client
+// coordinates). The surfaces come with GDI; until then windows paint
+// nothing and this hands out no DC.
+HDC window_dc_for(HWND hwnd, const RECT& clip)
+{
+    (void)hwnd;
+    (void)clip;
+    return nullptr;
+}
+
+void release_window_dc(HWND hwnd, HDC dc)
+{
+    (void)hwnd;
+    (void)dc;
+}
+
+HWND find_paint_in(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w || !(w->style & WS_VISIBLE))
+        return nullptr;
+    if (w->update_pending && !w->in_paint)
+        return hwnd;
+    for (HWND c : w->children)
+        if (HWND h = find_paint_in(c))
+            return h;
+    return nullptr;
+}
+
+}  // namespace
+
+void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return;
+    RECT box = client_box(*w);
+    RECT r = box;
+    if (rect && !IntersectRect(&r, rect, &box))
+        return;
+    if (!IsRectEmpty(&r)) {
+        if (w->update_pending)
+            UnionRect(&w->update, &w->update, &r);
+        else
+            w->update = r;
+        w->update_pending = true;
+        w->erase_pending = w->erase_pending || erase;
+    }
+    if (children)
+        for (HWND c : std::vector<HWND>(w->children))
+            invalidate(c, nullptr, erase, true);
+}
+
+HWND find_paint_window()
+{
+    for (HWND h : state().top_levels) {
+        Window* w = find(h);
+        if (!w || (w->style & WS_MINIMIZE))
+            continue;
+        if (HWND p = find_paint_in(h))
+            return p;
+    }
+    return nullptr;
+}
+
+PaintRecord paint_record(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    return w ? w->paint : PaintRecord{};
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    if (!hwnd) {
+        for (HWND h : std::vector<HWND>(state().top_levels))
+            invalidate(h, nullptr, erase != FALSE, true);
+        return TRUE;
+    }
+    if (!find(hwnd))
+        return FALSE;
+    invalidate(hwnd, rect, erase != FALSE, false);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    // The update region is kept as its bounding box: a rectangle that
+    // covers it validates it all, a smaller one leaves it as it is.
+    RECT both;
+    if (!rect || (IntersectRect(&both, rect, &w->update) && EqualRect(&both, &w->update))) {
+        w->update_pending = false;
+        w->erase_pending = false;
+        w->update = RECT{0, 0, 0, 0};
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    if (rect)
+        *rect = w->update_pending ? w->update : RECT{0, 0, 0, 0};
+    return w->update_pending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    if (w->update_pending && visible_on_screen(hwnd) && !w->in_paint) {
+        send(hwnd, WM_PAINT, 0, 0);
+        if (Window* after = find(hwnd); after && after->update_pending && !after->in_paint)
+            ValidateRect(hwnd, nullptr);  // the procedure did not paint
+    }
+    if (Window* again = find(hwnd))
+        for (HWND c : std::vector<HWND>(again->children))
+            UpdateWindow(c);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
+{
+    Window* w = find(hwnd);
+    if (!w || !ps)
+        return nullptr;
+    *ps = PAINTSTRUCT{};
+    ps->rcPaint = w->update_pending ? w->update : RECT{0, 0, 0, 0};
+    bool erase = w->erase_pending;
+    w->update_pending = false;
+    w->erase_pending = false;
+    w->update = RECT{0, 0, 0, 0};
+    w->in_paint = true;
+    ++w->paint.begin_paint_count;
+    w->paint.last_paint = ps->rcPaint;
+    HDC dc = window_dc_for(hwnd, ps->rcPaint);
+    ps->hdc = dc;
+    if (erase) {
+        ++w->paint.erase_count;
+        ps->fErase = send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    w->in_paint = false;
+    if (ps)
+        release_window_dc(hwnd, ps->hdc);
+    HWND top = top_level_of(hwnd);
+    if (Window* t = find(top); t && ps) {
+        RECT area = ps->rcPaint;
+        POINT o = client_origin(*w);
+        RECT tr = window_rect_on_screen(*t);
+        OffsetRect(&area, o.x - tr.left, o.y - tr.top);
+        backend::current().present(top, area);
+    }
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return nullptr;
+    return window_dc_for(hwnd, client_box(*w));
+}
+
+int ReleaseDC(HWND hwnd, HDC dc)
+{
+    if (!find(hwnd))
+        return 0;
+    release_window_dc(hwnd, dc);
+    return 1;
+}
