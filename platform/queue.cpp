@@ -192,7 +192,7 @@ INT_PTR run_modal_loop(ModalLoop& loop)
         std::vector<HWND> tops = s.top_levels;
         for (HWND h : tops) {
             Window* w = find(h);
-            if (!w || h == loop.window || w->owner == loop.window || (w->style & WS_DISABLED))
+            if (!w || h == loop.window || (loop.window && w->owner == loop.window) || (w->style & WS_DISABLED))
                 continue;
             EnableWindow(h, FALSE);
             disabled.push_back(h);
