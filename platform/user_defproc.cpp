@@ -92,8 +92,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return FALSE;
     }
     case WM_ERASEBKGND:
-        // Painted with the class brush once window DCs exist.
-        return w->cls->background ? 1 : 0;
+        return paint_class_background(hwnd, reinterpret_cast<HDC>(wparam)) ? 1 : 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);

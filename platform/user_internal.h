@@ -139,6 +139,7 @@ int menubar_height(const Window& w);
 // Painting.
 void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children);
 HWND find_paint_window();  // a visible window with a pending update
+bool paint_class_background(HWND hwnd, HDC dc);
 void notify_backend(HWND top);
 
 // Queue internals.

@@ -30,6 +30,20 @@ void release_window_dc(HWND hwnd, HDC dc)
     (void)dc;
 }
 
+}  // namespace
+
+// Fills the erased area with the window's class brush (DefWindowProc's
+// WM_ERASEBKGND). Needs the GDI surfaces, like window_dc_for; true when
+// the class has a brush, so the background counts as erased.
+bool paint_class_background(HWND hwnd, HDC dc)
+{
+    Window* w = find(hwnd);
+    (void)dc;
+    return w && w->cls->background;
+}
+
+namespace {
+
 HWND find_paint_in(HWND hwnd)
 {
     Window* w = find(hwnd);
