@@ -15,6 +15,13 @@
 //
 // Message boxes keep their own queue: expect_msgbox() queues an answer
 // with msgbox_script.
+//
+// How a modal plugs in: it fills a user::ModalLoop (kind, template name,
+// caption, its window, the owner, a filter such as the dialog manager's
+// keys, a cancel that ends it as Cancel would) and runs
+// user::run_modal_loop(); the loop calls the driver once, at its first idle
+// moment. Dialog helpers (set_text, select, check, click by control id)
+// belong on a class built on Modal, acting through Modal's input helpers.
 #include <deque>
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // main() of every test program: each process gets its own program
-// directory ($VANTREL_HOME) and every test runs with scripted message
-// boxes, dialogs and menus (tests/support/driver.h), so a modal that no
-// test expected fails the test that showed it. Every test starts with no
-// windows and the virtual clock at 0.
+// directory ($VANTREL_HOME), the built-in font, and every test runs with
+// scripted message boxes, dialogs and menus (tests/support/driver.h), so a
+// modal that no test expected fails the test that showed it. Every test
+// starts with no windows and the virtual clock at 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +37,9 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Text is drawn with the built-in font in tests, so pixels and extents
+    // do not depend on the fonts a machine has.
+    setenv("VANTREL_FONT_ENGINE", "builtin", 0);
     static std::unique_ptr<TempDir> home;
     if (!std::getenv("VANTREL_KEEP_HOME")) {
         home = std::make_unique<TempDir>();

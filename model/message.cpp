@@ -1,0 +1,38 @@
+#include "model/message.h"
+
+#include <cstdio>
+
+#include "platform/msgbox.h"
+#include "platform/resource.h"
+
+int show_message(const char* text)
+{
+    return MessageBoxA(nullptr, text ? text : "", "Vantrel", MB_OK | MB_TASKMODAL);
+}
+
+int show_stringmsg(int id, const char* argument)
+{
+    char format[80];
+    if (LoadStringA(nullptr, static_cast<UINT>(id), format, sizeof format) == 0)
+        return MessageBoxA(nullptr, "DisplayString", "Error", MB_OK | MB_TASKMODAL);
+    const char* caption = (id >= 500 && id <= 513) ? "Error" : "Vantrel";
+    if (!argument)
+        return MessageBoxA(nullptr, format, caption, MB_OK | MB_TASKMODAL);
+    // The string-table text is the format; only its %s take the argument,
+    // and any other conversion is shown as it stands.
+    std::string text;
+    bool used = false;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && !used) {
+            text += argument;
+            used = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            text += '%';
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_TASKMODAL);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Record files and the retrying file layer: every file operation of the
+// program goes through these wrappers, which repeat a failing call up to
+// three times at once. Binary record files are arrays of fixed-size
+// little-endian records: record i of size s after a header of h bytes lies
+// at h + i x s.
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/crt.h"
+
+// Open flags used with retry_open.
+inline constexpr int OPEN_CREATE = crt::O_CREAT_ | crt::O_TRUNC_ | crt::O_RDWR_ | crt::O_BINARY_;
+inline constexpr int OPEN_UPDATE = crt::O_RDWR_ | crt::O_BINARY_;
+inline constexpr int OPEN_READ = crt::O_RDONLY_ | crt::O_BINARY_;
+inline constexpr int OPEN_PERMISSION = crt::S_IREAD_ | crt::S_IWRITE_;
+
+// The two words of VERSION_HDR, the 4-byte header of most record files.
+inline constexpr std::int16_t VERSION_HDR_FIRST = 9;
+inline constexpr std::int16_t VERSION_HDR_SECOND = 8;
+inline constexpr int VERSION_HDR_SIZE = 4;
+
+int retry_open(const char* path, int flags, int permission = OPEN_PERMISSION);
+int retry_close(int handle);
+int retry_read(int handle, void* buffer, unsigned count);
+int retry_write(int handle, const void* buffer, unsigned count);
+long retry_lseek(int handle, long offset, int origin);
+int file_access(const char* path, int mode);
+int retry_mkdir(const char* path);
+int retry_rename(const char* old_path, const char* new_path);
+int retry_remove(const char* path);
+FILE* retry_fopen(const char* path, const char* mode);
+int retry_fclose(FILE* stream);
+char* safe_fgets(char* buffer, int size, FILE* stream);
+int safe_fgetc(FILE* stream);
+int retry_fgetpos(FILE* stream, fpos_t* position);
+int retry_fputs(const char* text, FILE* stream);
+int retry_fseek(FILE* stream, long offset, int origin);
+
+// Record option of get_file_rec: 1 = a header-value record, whose five
+// 32-bit text sizes (plot sizes A to E) read as 0 become 9.
+inline constexpr int RECOPT_PLAIN = 0;
+inline constexpr int RECOPT_HDR = 1;
+
+// Reads record index of size bytes at header + index x size; returns size
+// when the whole record was read, -1 on a short read, a read error or a
+// bad argument (the short read is how readers find the end of a file).
+int get_file_rec(int handle, int index, int size, int header, void* buffer, int option = RECOPT_PLAIN);
+// Writes record index; returns what retry_write returned (0 for a negative
+// handle, -1 for other bad arguments, nothing written then).
+int put_file_rec(int handle, int index, int size, int header, const void* buffer);
+// Writes VERSION_HDR (9, 8) at the start of the file; 0 for a bad handle.
+int put_file_version(int handle);
+// Reads the first word into first and, when that worked and second is not
+// null, the second word into second; 1 when both were read, 0 otherwise.
+int get_file_version(int handle, std::int16_t* first, std::int16_t* second);
+
+// Number of attempts each retrying wrapper made in its last call (tests).
+int last_retry_attempts();
+
+// Layout of the header-value record that option 1 knows: the offset of its
+// five 32-bit text sizes.
+inline constexpr int HDR_REC_SIZE = 436;
+inline constexpr int HDR_TEXTSIZE_OFFSET = 176;
+inline constexpr int HDR_PLOT_SIZES = 5;

@@ -1,0 +1,9 @@
+#pragma once
+// Text inside the program is single-byte code page 1252; these convert at
+// the edges where text leaves it (screen, clipboard, file names shown).
+#include <string>
+#include <string_view>
+
+std::string cp1252_to_utf8(std::string_view text);
+// Characters with no 1252 byte become '?'.
+std::string utf8_to_cp1252(std::string_view text);

@@ -1,0 +1,55 @@
+#pragma once
+// The C runtime calls of the Windows program, with Windows semantics:
+//  - low-level files with Windows open flags and permission bits;
+//  - rename fails when the target exists;
+//  - streams opened in text mode (the default while fmode() is text, or
+//    with "t" in the mode) write "\n" as CR LF and read CR LF as "\n";
+//    binary mode ("b") is untouched.
+// Names the program makes itself fall back to a case-insensitive match in
+// their directory (resolve_ci) when they do not exist as written.
+#include <cstdio>
+
+namespace crt {
+
+// Open flags (the values of the Windows runtime).
+inline constexpr int O_RDONLY_ = 0x0000;
+inline constexpr int O_WRONLY_ = 0x0001;
+inline constexpr int O_RDWR_ = 0x0002;
+inline constexpr int O_APPEND_ = 0x0008;
+inline constexpr int O_CREAT_ = 0x0100;
+inline constexpr int O_TRUNC_ = 0x0200;
+inline constexpr int O_EXCL_ = 0x0400;
+inline constexpr int O_TEXT_ = 0x4000;
+inline constexpr int O_BINARY_ = 0x8000;
+// Permission bits.
+inline constexpr int S_IREAD_ = 0x0100;
+inline constexpr int S_IWRITE_ = 0x0080;
+// Seek origins.
+inline constexpr int SEEK_SET_ = 0;
+inline constexpr int SEEK_CUR_ = 1;
+inline constexpr int SEEK_END_ = 2;
+
+int open(const char* path, int flags, int permission = S_IREAD_ | S_IWRITE_);
+int read(int handle, void* buffer, unsigned count);
+int write(int handle, const void* buffer, unsigned count);
+long lseek(int handle, long offset, int origin);
+int close(int handle);
+// 0 when path exists (mode 0) or allows the access asked (2 write, 4 read,
+// 6 both); -1 otherwise.
+int access(const char* path, int mode);
+int mkdir(const char* path);
+int rmdir(const char* path);
+// 0 on success; fails (-1) when new_path exists.
+int rename(const char* old_path, const char* new_path);
+// Deletes a file; 0 on success, -1 otherwise.
+int remove(const char* path);
+
+// The default translation mode of streams opened without "t" or "b":
+// O_TEXT_ (as at program start) or O_BINARY_.
+int fmode();
+void set_fmode(int mode);
+
+// Opens a stream; modes as fopen ("r", "w", "a", "+") with "t" or "b".
+FILE* fopen(const char* path, const char* mode);
+
+}  // namespace crt

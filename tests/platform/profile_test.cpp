@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/profile.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string get(const std::string& file, const char* section, const char* key, const char* def = "dflt")
+{
+    char buf[256];
+    GetPrivateProfileStringA(section, key, def, buf, sizeof buf, file.c_str());
+    return buf;
+}
+
+}  // namespace
+
+TEST(Profile, ReadsValuesIgnoringCaseAndIntegersAsWindowsDoes)
+{
+    TempDir dir;
+    std::string ini = dir.file("VANTREL.INI");
+    write_file(ini, "; comment\r\n[Vantrel]\r\nSnapVal = 12abc\r\nname=\"quoted\"\r\nneg=-7\r\nword=abc\r\nempty=\r\n");
+    EXPECT_EQ(get(ini, "VANTREL", "snapval"), "12abc");
+    EXPECT_EQ(get(ini, "vantrel", "NAME"), "quoted");
+    EXPECT_EQ(get(ini, "vantrel", "missing"), "dflt");
+    EXPECT_EQ(get(ini, "nosection", "name"), "dflt");
+    EXPECT_EQ(get(ini, "vantrel", "empty"), "");
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "snapval", 5, ini.c_str()), 12u);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("VANTREL", "neg", 5, ini.c_str())), -7);
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "word", 5, ini.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "empty", 5, ini.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "absent", 5, ini.c_str()), 5u);
+}
+
+TEST(Profile, WritesKeepUnknownLinesAndCrLf)
+{
+    TempDir dir;
+    std::string ini = dir.file("VANTREL.INI");
+    write_file(ini, "; keep me\r\n[VANTREL]\r\na=1\r\nstray line\r\n\r\n[OTHER]\r\nx=9\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("vantrel", "A", "2", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("VANTREL", "b", "3", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("NEW", "k", "v", ini.c_str()));
+    EXPECT_EQ(read_file(ini),
+              "; keep me\r\n[VANTREL]\r\nA=2\r\nstray line\r\nb=3\r\n\r\n[OTHER]\r\nx=9\r\n\r\n[NEW]\r\nk=v\r\n");
+    // A null value deletes the key, a null key the whole section.
+    EXPECT_TRUE(WritePrivateProfileStringA("VANTREL", "a", nullptr, ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("other", nullptr, nullptr, ini.c_str()));
+    EXPECT_EQ(read_file(ini), "; keep me\r\n[VANTREL]\r\nstray line\r\nb=3\r\n\r\n[NEW]\r\nk=v\r\n");
+}
+
+TEST(Profile, CreatesMissingFileAndListsKeysAndSections)
+{
+    TempDir dir;
+    std::string ini = dir.file("NEW.INI");
+    EXPECT_TRUE(WritePrivateProfileStringA("S1", "one", "1", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("S1", "two", "2", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("S2", "three", "3", ini.c_str()));
+    EXPECT_EQ(read_file(ini), "[S1]\r\none=1\r\ntwo=2\r\n\r\n[S2]\r\nthree=3\r\n");
+    char buf[64];
+    DWORD n = GetPrivateProfileStringA("S1", nullptr, "", buf, sizeof buf, ini.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("one\0two\0\0", 9));
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, ini.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("S1\0S2\0\0", 7));
+    // A value longer than the buffer is cut to size - 1.
+    char small[4];
+    EXPECT_EQ(GetPrivateProfileStringA("S2", "three", "", small, sizeof small, ini.c_str()), 1u);
+    WritePrivateProfileStringA("S2", "long", "abcdef", ini.c_str());
+    EXPECT_EQ(GetPrivateProfileStringA("S2", "long", "", small, sizeof small, ini.c_str()), 3u);
+    EXPECT_STREQ(small, "abc");
+}
