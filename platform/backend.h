@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/surface.h"
 #include "platform/win32.h"
 
 namespace backend {
@@ -67,6 +68,10 @@ Backend& current();
 void install(std::unique_ptr<Backend> backend);
 
 }  // namespace backend
+
+// The pixels of a top-level window (window coordinates), what a back end
+// presents; null for a child or unknown window.
+std::shared_ptr<gdi::Surface> top_level_surface(HWND hwnd);
 
 // Queues one input event (called by back ends and the tests' driver).
 void user_push_input(const backend::InputEvent& event);

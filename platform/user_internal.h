@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/gdi/surface.h"
 #include "platform/user.h"
 
 namespace user {
@@ -57,6 +58,9 @@ struct Window {
     RECT update{};
     bool in_paint = false;
     PaintRecord paint;
+    // Top-level windows: the pixels of the whole window, made on first
+    // use and remade when the window changes size.
+    std::shared_ptr<gdi::Surface> surface;
 };
 
 struct Timer {

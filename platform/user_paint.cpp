@@ -1,6 +1,7 @@
 // Update regions, WM_PAINT/WM_ERASEBKGND and window DCs.
 #include <algorithm>
 
+#include "platform/gdi.h"
 #include "platform/user_internal.h"
 
 namespace user {
@@ -13,21 +14,51 @@ RECT client_box(const Window& w)
     return RECT{0, 0, c.right - c.left, c.bottom - c.top};
 }
 
-// The DC of a window: draws into the window's area of its top-level
-// surface, origin at the window's client corner, clipped to clip (client
-// coordinates). The surfaces come with GDI; until then windows paint
-// nothing and this hands out no DC.
-HDC window_dc_for(HWND hwnd, const RECT& clip)
+// The surface of the top-level window holding hwnd, sized to its window
+// rectangle.
+std::shared_ptr<gdi::Surface> surface_of_top(HWND top)
 {
-    (void)hwnd;
-    (void)clip;
-    return nullptr;
+    Window* t = find(top);
+    if (!t || t->parent)
+        return nullptr;
+    int width = std::max<LONG>(0, t->rect.right - t->rect.left);
+    int height = std::max<LONG>(0, t->rect.bottom - t->rect.top);
+    if (!t->surface || t->surface->width != width || t->surface->height != height)
+        t->surface = std::make_shared<gdi::Surface>(width, height, gdi::pixel_from_colorref(RGB(255, 255, 255)));
+    return t->surface;
 }
 
-void release_window_dc(HWND hwnd, HDC dc)
+// The DC of a window: draws into the window's area of its top-level
+// surface, origin at the window's client corner, clipped to clip (client
+// coordinates) and to the client areas of the window and its parents.
+HDC window_dc_for(HWND hwnd, const RECT& clip)
 {
-    (void)hwnd;
-    (void)dc;
+    Window* w = find(hwnd);
+    HWND top = top_level_of(hwnd);
+    auto surface = surface_of_top(top);
+    if (!w || !surface)
+        return nullptr;
+    RECT top_rect = window_rect_on_screen(*find(top));
+    POINT origin = client_origin(*w);
+    origin.x -= top_rect.left;
+    origin.y -= top_rect.top;
+    RECT visible = clip;
+    OffsetRect(&visible, origin.x, origin.y);
+    for (Window* a = w; a; a = find(a->parent)) {
+        POINT o = client_origin(*a);
+        RECT c = client_rect_in_window(*a);
+        RECT area{o.x - top_rect.left, o.y - top_rect.top, o.x - top_rect.left + (c.right - c.left),
+                  o.y - top_rect.top + (c.bottom - c.top)};
+        if (!IntersectRect(&visible, &visible, &area))
+            visible = RECT{0, 0, 0, 0};
+    }
+    return gdi_create_window_dc(surface, origin, visible);
+}
+
+void release_window_dc(HWND, HDC dc)
+{
+    if (dc)
+        gdi_release_window_dc(dc);
 }
 
 }  // namespace
@@ -38,8 +69,19 @@ void release_window_dc(HWND hwnd, HDC dc)
 bool paint_class_background(HWND hwnd, HDC dc)
 {
     Window* w = find(hwnd);
-    (void)dc;
-    return w && w->cls->background;
+    if (!w || !w->cls->background)
+        return false;
+    RECT all = client_box(*w);
+    auto value = reinterpret_cast<std::uintptr_t>(w->cls->background);
+    if (value <= COLOR_INFOBK + 1) {
+        // COLOR_xxx + 1 stands for the system colour.
+        HBRUSH brush = CreateSolidBrush(GetSysColor(static_cast<int>(value) - 1));
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+    } else {
+        FillRect(dc, &all, w->cls->background);
+    }
+    return true;
 }
 
 namespace {
@@ -202,6 +244,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 
 HDC GetDC(HWND hwnd)
 {
+    if (!hwnd || hwnd == GetDesktopWindow())
+        return gdi_create_screen_dc();
     Window* w = find(hwnd);
     if (!w)
         return nullptr;
@@ -210,8 +254,10 @@ HDC GetDC(HWND hwnd)
 
 int ReleaseDC(HWND hwnd, HDC dc)
 {
-    if (!find(hwnd))
+    if (!dc)
         return 0;
     release_window_dc(hwnd, dc);
     return 1;
 }
+
+std::shared_ptr<gdi::Surface> top_level_surface(HWND hwnd) { return surface_of_top(hwnd); }

@@ -345,3 +345,60 @@ TEST_F(Windows, MonitorsAndWorkAreas)
 }
 
 }  // namespace
+
+#include "platform/gdi.h"
+
+namespace {
+
+TEST_F(Windows, PaintingDrawsIntoTheTopLevelSurfaceClippedToTheUpdate)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = record_proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "GreyWnd";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND main = top(0, 0, 200, 150, WS_POPUP | WS_BORDER | WS_VISIBLE);
+    HWND pane = CreateWindowExA(0, "GreyWnd", "", WS_CHILD | WS_VISIBLE, 20, 30, 50, 40, main, nullptr, nullptr, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    set_handler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_PAINT && h == pane) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            EXPECT_TRUE(dc);
+            RECT everything{-100, -100, 500, 500};
+            FillRect(dc, &everything, red);  // clipped to the update and the pane
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return std::nullopt;
+    });
+    drv.pump();
+    auto surface = top_level_surface(main);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->width, 200);
+    // The pane's client corner sits at border + 20, border + 30 in the surface.
+    const std::uint32_t red_px = gdi::pixel_from_colorref(RGB(255, 0, 0));
+    EXPECT_EQ(surface->at(21, 31), red_px);
+    EXPECT_EQ(surface->at(70, 70), red_px);
+    EXPECT_NE(surface->at(71, 71), red_px);
+    EXPECT_NE(surface->at(20, 31), red_px);
+
+    // A partial update repaints only its part; erasing uses the class brush.
+    set_handler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_PAINT && h == pane) {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);  // erase only
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return std::nullopt;
+    });
+    RECT part{0, 0, 10, 10};
+    InvalidateRect(pane, &part, TRUE);
+    drv.pump();
+    EXPECT_EQ(surface->at(21, 31), gdi::pixel_from_colorref(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(surface->at(31, 41), red_px);
+    DeleteObject(red);
+}
+
+}  // namespace
