@@ -1,7 +1,8 @@
 // main() of every test program: each process gets its own program
 // directory ($VANTREL_HOME), the built-in font, and every test runs with
-// scripted message boxes, so a box that no test expected fails the test
-// that showed it.
+// scripted message boxes, dialogs and menus (tests/support/driver.h), so a
+// modal that no test expected fails the test that showed it. Every test
+// starts with no windows and the virtual clock at 0.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "platform/msgbox.h"
+#include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 class MessageBoxGuard : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        test::driver().begin();
         msgbox_script::begin();
         msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
             ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
@@ -28,6 +31,7 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
         if (msgbox_script::pending() != 0)
             ADD_FAILURE() << msgbox_script::pending() << " queued message box answer(s) not used";
         msgbox_script::end();
+        test::driver().end();
     }
 };
 
