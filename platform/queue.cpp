@@ -71,7 +71,7 @@ bool take_message(MSG& out, HWND filter, UINT first, UINT last, bool remove, boo
         s.last = out;
         return true;
     }
-    if (include_quit && s.quit && (first == 0 && last == 0 || (WM_QUIT >= first && WM_QUIT <= last))) {
+    if (include_quit && s.quit && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) {
         out = make(nullptr, WM_QUIT, static_cast<WPARAM>(*s.quit), 0);
         if (remove)
             s.quit.reset();

@@ -387,9 +387,10 @@ TEST(MenuResources, EveryNamedResourceLoads)
         EXPECT_EQ(CopyAcceleratorTableA(a, nullptr, 0), static_cast<int>(entries.size())) << name;
         DestroyAcceleratorTable(a);
     }
-    if (all.files.count("CURSOR"))
+    if (all.files.count("CURSOR")) {
         for (const auto& [name, file] : all.files.at("CURSOR"))
             EXPECT_TRUE(LoadCursorA(reinterpret_cast<HINSTANCE>(1), name.c_str())) << name;
+    }
     EXPECT_EQ(LoadMenuA(reinterpret_cast<HINSTANCE>(1), "NoSuchMenu"), nullptr);
 }
 
