@@ -28,12 +28,7 @@ const std::array<DETAIL_KIND, DETAIL_KIND_COUNT> detail_kinds{{
 
 // ---- record layouts ----
 
-DETAIL_REC::DETAIL_REC()
-{
-    accessory_ids.fill(-1);
-    accessory_qty.fill(0.0);
-    accessory_unit.fill(12);
-}
+DETAIL_REC::DETAIL_REC() { matfile::clear_accessories(*this, std::uint8_t{12}); }
 
 DETAIL_REC DETAIL_REC::from_bytes(const unsigned char* p)
 {
@@ -50,12 +45,7 @@ DETAIL_REC DETAIL_REC::from_bytes(const unsigned char* p)
     r.cost = le::get_f64(p, 63);
     r.markup = le::get_f64(p, 71);
     r.order_info = le::get_text(p, 79, 21);
-    r.accessory_count = static_cast<std::int16_t>(matfile::clamp_count(le::get_i16(p, 100), MAX_ACCESSORIES));
-    for (int k = 0; k < MAX_ACCESSORIES; ++k) {
-        r.accessory_ids[k] = le::get_i16(p, 102 + 2 * k);
-        r.accessory_qty[k] = le::get_f64(p, 162 + 8 * k);
-        r.accessory_unit[k] = le::get_u8(p, 402 + k);
-    }
+    matfile::read_accessories(p, r, 100, 102, 162, 402);
     r.reuse_length = le::get_f64(p, 432);
     r.detail_type = le::get_i16(p, 440);
     return r;
@@ -75,12 +65,7 @@ void DETAIL_REC::to_bytes(unsigned char* p) const
     le::put_f64(p, 63, cost);
     le::put_f64(p, 71, markup);
     put_cstr(p, 79, 21, order_info);
-    le::put_i16(p, 100, accessory_count);
-    for (int k = 0; k < MAX_ACCESSORIES; ++k) {
-        le::put_i16(p, 102 + 2 * k, accessory_ids[k]);
-        le::put_f64(p, 162 + 8 * k, accessory_qty[k]);
-        le::put_u8(p, 402 + k, accessory_unit[k]);
-    }
+    matfile::write_accessories(p, *this, 100, 102, 162, 402);
     le::put_f64(p, 432, reuse_length);
     le::put_i16(p, 440, detail_type);
     std::memset(p + 442, 0, SIZE - 442);  // reserved
@@ -214,28 +199,11 @@ std::vector<DETAILCOLOR_NODE>& colors()
 
 }  // namespace
 
-void opn_detail()
-{
-    auto& c = details();
-    if (c.open_existing())
-        return;
-    if (matfile::file_exists(c.path())) {
-        show_stringmsg(MSG_OPEN_FILE, "opn_detail");
-        return;
-    }
-    crt_detail();
-}
+void opn_detail() { matfile::open_or(details(), "opn_detail", crt_detail); }
 
 int crt_detail()
 {
-    auto& c = details();
-    show_stringmsg(MSG_FILE_CREATING_DEFAULT, "Detail");
-    std::vector<DETAIL_REC> recs{default_detail_rec()};
-    if (!c.write_records(recs, "crt_detail"))
-        return 0;
-    if (!c.open_existing())
-        show_stringmsg(MSG_OPEN_FILE, "opn_detail");
-    return c.handle >= 0 ? 1 : 0;
+    return matfile::create_default(details(), "Detail", "crt_detail", {default_detail_rec()}, opn_detail);
 }
 
 int cls_detail() { return details().close() ? 0 : -1; }

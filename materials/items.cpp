@@ -180,33 +180,20 @@ bool upgrade_m72_items(int old)
 void opn_item()
 {
     auto& c = items();
-    if (c.open_existing())
-        return;
-    if (matfile::file_exists(c.path())) {
-        show_stringmsg(MSG_OPEN_FILE, "opn_item");
-        return;
-    }
-    int old = retry_open(matfile::aux_path("ITEM.M72").c_str(), OPEN_READ);
-    if (old < 0) {
-        crt_item();
-        return;
-    }
-    bool upgraded = upgrade_m72_items(old);
-    retry_close(old);
-    if (upgraded && !c.open_existing())
-        show_stringmsg(MSG_OPEN_FILE, "opn_item");
+    matfile::open_or(c, "opn_item", [&c] {
+        int old = retry_open(matfile::aux_path("ITEM.M72").c_str(), OPEN_READ);
+        if (old < 0) {
+            crt_item();
+            return;
+        }
+        bool upgraded = upgrade_m72_items(old);
+        retry_close(old);
+        if (upgraded && !c.open_existing())
+            show_stringmsg(MSG_OPEN_FILE, "opn_item");
+    });
 }
 
-int crt_item()
-{
-    auto& c = items();
-    show_stringmsg(MSG_FILE_CREATING_DEFAULT, "Item");
-    std::vector<ITEM_REC> recs{default_item_rec()};
-    if (!c.write_records(recs, "crt_item"))
-        return 0;
-    opn_item();
-    return c.handle >= 0 ? 1 : 0;
-}
+int crt_item() { return matfile::create_default(items(), "Item", "crt_item", {default_item_rec()}, opn_item); }
 
 int cls_item() { return items().close() ? 0 : -1; }
 int get_item_rec(int id, ITEM_REC& rec) { return found(items().get(id, rec)); }
@@ -226,28 +213,11 @@ void free_item_list() { items().list.clear(); }
 MaterialList<ITEM_REC>& item_list() { return items().list; }
 int item_file_handle() { return items().handle; }
 
-void opn_supplier()
-{
-    auto& c = suppliers();
-    if (c.open_existing())
-        return;
-    if (matfile::file_exists(c.path())) {
-        show_stringmsg(MSG_OPEN_FILE, "opn_supplier");
-        return;
-    }
-    crt_supplier();
-}
+void opn_supplier() { matfile::open_or(suppliers(), "opn_supplier", crt_supplier); }
 
 int crt_supplier()
 {
-    auto& c = suppliers();
-    show_stringmsg(MSG_FILE_CREATING_DEFAULT, "Supplier");
-    std::vector<SUPPLIER_REC> recs{default_supplier_rec()};
-    if (!c.write_records(recs, "crt_supplier"))
-        return 0;
-    if (!c.open_existing())
-        show_stringmsg(MSG_OPEN_FILE, "opn_supplier");
-    return c.handle >= 0 ? 1 : 0;
+    return matfile::create_default(suppliers(), "Supplier", "crt_supplier", {default_supplier_rec()}, opn_supplier);
 }
 
 int cls_supplier() { return suppliers().close() ? 0 : -1; }

@@ -5,7 +5,7 @@
 
 #include "model/bytes.h"
 #include "model/dirs.h"
-#include "model/message.h"
+#include "materials/matmsg.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -34,6 +34,8 @@ void report_failure(MsgStyle style, const char* routine, const char* what)
     show_message(text.c_str());
 }
 
+
+void show_default_notice(const char* word) { show_stringmsg(MSG_FILE_CREATING_DEFAULT, word); }
 
 void report_write_failure(const char* routine)
 {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/bytes.h"
 #include "model/recfile.h"
 
 // An in-memory material list: the records in file order and the loaded
@@ -58,6 +59,8 @@ enum class MsgStyle { StringTable, Literal };
 // Message 504 with the routine's name, or "ERROR(<routine>): Could not
 // <verb> file." ("open", "create", "close").
 void report_failure(MsgStyle style, const char* routine, const char* verb);
+// Message 605: "<word> File Doesn't Exist.  Creating Default."
+void show_default_notice(const char* word);
 // A write that did not complete: "ERROR(<routine>): Could not write file."
 void report_write_failure(const char* routine);
 
@@ -247,6 +250,73 @@ int open_or_create(Catalogue<Rec>& c, const char* routine, Defaults defaults)
     }
     report_failure(c.style, routine, "open");
     return 0;
+}
+
+}  // namespace matfile
+
+namespace matfile {
+
+// The open routine of the files that tell the user before they make their
+// default (ITEM.M73 aside, which upgrades first): opens the file; when it
+// is missing calls create(); when it exists but cannot be opened shows
+// message 504 with the routine's name and leaves it alone.
+template <class Rec, class Create>
+void open_or(Catalogue<Rec>& c, const char* routine, Create create)
+{
+    if (c.open_existing())
+        return;
+    if (file_exists(c.path()))
+        report_failure(MsgStyle::StringTable, routine, "open");
+    else
+        create();
+}
+
+// The crt_ routines: message 605 with the material's word, the file made
+// with its default records, then reopen() (the open routine). Returns 1
+// when the file is open afterwards.
+template <class Rec, class Reopen>
+int create_default(Catalogue<Rec>& c, const char* word, const char* routine, std::vector<Rec> records,
+                   Reopen reopen)
+{
+    show_default_notice(word);
+    if (!c.write_records(records, routine))
+        return 0;
+    reopen();
+    return c.handle >= 0 ? 1 : 0;
+}
+
+// The accessory block of a record (count, item ids, quantities, units) at
+// the given offsets; reading keeps the count within the arrays.
+template <class Rec>
+void read_accessories(const unsigned char* p, Rec& r, int count_at, int ids_at, int qty_at, int units_at)
+{
+    r.accessory_count = static_cast<std::int16_t>(clamp_count(le::get_i16(p, count_at), Rec::MAX_ACCESSORIES));
+    for (int k = 0; k < Rec::MAX_ACCESSORIES; ++k) {
+        r.accessory_ids[k] = le::get_i16(p, ids_at + 2 * k);
+        r.accessory_qty[k] = le::get_f64(p, qty_at + 8 * k);
+        r.accessory_unit[k] = static_cast<typename decltype(r.accessory_unit)::value_type>(le::get_u8(p, units_at + k));
+    }
+}
+
+template <class Rec>
+void write_accessories(unsigned char* p, const Rec& r, int count_at, int ids_at, int qty_at, int units_at)
+{
+    le::put_i16(p, count_at, r.accessory_count);
+    for (int k = 0; k < Rec::MAX_ACCESSORIES; ++k) {
+        le::put_i16(p, ids_at + 2 * k, r.accessory_ids[k]);
+        le::put_f64(p, qty_at + 8 * k, r.accessory_qty[k]);
+        le::put_u8(p, units_at + k, static_cast<std::uint8_t>(r.accessory_unit[k]));
+    }
+}
+
+// A record's accessories before anything is set: no item, quantity 0, the
+// given unit.
+template <class Rec, class Unit>
+void clear_accessories(Rec& r, Unit unit)
+{
+    r.accessory_ids.fill(-1);
+    r.accessory_qty.fill(0.0);
+    r.accessory_unit.fill(unit);
 }
 
 }  // namespace matfile

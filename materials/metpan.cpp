@@ -32,18 +32,6 @@ void read_common(const unsigned char* p, METPAN_REC& r)
     r.size_count = static_cast<std::int16_t>(matfile::clamp_count(le::get_i16(p, 38), METPAN_REC::MAX_SIZES));
 }
 
-// The accessory block of any layout: count, ids, quantities, letters.
-void read_accessories(const unsigned char* p, METPAN_REC& r, int count_at, int ids_at, int qty_at, int units_at)
-{
-    r.accessory_count =
-        static_cast<std::int16_t>(matfile::clamp_count(le::get_i16(p, count_at), METPAN_REC::MAX_ACCESSORIES));
-    for (int k = 0; k < METPAN_REC::MAX_ACCESSORIES; ++k) {
-        r.accessory_ids[k] = le::get_i16(p, ids_at + 2 * k);
-        r.accessory_qty[k] = le::get_f64(p, qty_at + 8 * k);
-        r.accessory_unit[k] = static_cast<char>(le::get_u8(p, units_at + k));
-    }
-}
-
 }  // namespace
 
 PANEL_SIZE PANEL_SIZE::from_bytes(const unsigned char* p)
@@ -80,12 +68,7 @@ void PANEL_SIZE::to_bytes(unsigned char* p) const
     put_cstr(p, 74, 21, order_info);
 }
 
-METPAN_REC::METPAN_REC()
-{
-    accessory_ids.fill(-1);
-    accessory_qty.fill(0.0);
-    accessory_unit.fill('L');
-}
+METPAN_REC::METPAN_REC() { matfile::clear_accessories(*this, 'L'); }
 
 METPAN_REC METPAN_REC::from_bytes(const unsigned char* p)
 {
@@ -93,7 +76,7 @@ METPAN_REC METPAN_REC::from_bytes(const unsigned char* p)
     read_common(p, r);
     for (int k = 0; k < MAX_SIZES; ++k)
         r.sizes[k] = PANEL_SIZE::from_bytes(p + SIZES_OFFSET + PANEL_SIZE::SIZE * k);
-    read_accessories(p, r, ACC_COUNT, ACC_IDS, ACC_QTY, ACC_UNITS);
+    matfile::read_accessories(p, r, ACC_COUNT, ACC_IDS, ACC_QTY, ACC_UNITS);
     return r;
 }
 
@@ -107,12 +90,7 @@ void METPAN_REC::to_bytes(unsigned char* p) const
     le::put_i16(p, 38, size_count);
     for (int k = 0; k < MAX_SIZES; ++k)
         sizes[k].to_bytes(p + SIZES_OFFSET + PANEL_SIZE::SIZE * k);
-    le::put_i16(p, ACC_COUNT, accessory_count);
-    for (int k = 0; k < MAX_ACCESSORIES; ++k) {
-        le::put_i16(p, ACC_IDS + 2 * k, accessory_ids[k]);
-        le::put_f64(p, ACC_QTY + 8 * k, accessory_qty[k]);
-        le::put_u8(p, ACC_UNITS + k, static_cast<std::uint8_t>(accessory_unit[k]));
-    }
+    matfile::write_accessories(p, *this, ACC_COUNT, ACC_IDS, ACC_QTY, ACC_UNITS);
 }
 
 METPAN_REC default_metpan_rec()
@@ -234,9 +212,9 @@ METPAN_REC metpan_from_old(const unsigned char* p, MetpanLayout layout)
     }
     METPAN_REC acc;
     switch (layout) {
-    case MetpanLayout::M72: read_accessories(p, acc, 1910, 1912, 1972, 2212); break;
-    case MetpanLayout::A: read_accessories(p, acc, 1580, 1582, 1642, 1882); break;
-    case MetpanLayout::B: read_accessories(p, acc, 1740, 1742, 1802, 2042); break;
+    case MetpanLayout::M72: matfile::read_accessories(p, acc, 1910, 1912, 1972, 2212); break;
+    case MetpanLayout::A: matfile::read_accessories(p, acc, 1580, 1582, 1642, 1882); break;
+    case MetpanLayout::B: matfile::read_accessories(p, acc, 1740, 1742, 1802, 2042); break;
     }
     r.accessory_count = acc.accessory_count;
     for (int k = 0; k < acc.accessory_count; ++k) {
@@ -308,11 +286,7 @@ void opn_metpan()
     auto& c = metpans();
     if (c.handle >= 0)
         return;
-    if (!c.open_existing()) {
-        if (matfile::file_exists(c.path())) {
-            show_stringmsg(MSG_OPEN_FILE, "opn_metpan");
-            return;
-        }
+    matfile::open_or(c, "opn_metpan", [] {
         int old = retry_open(matfile::aux_path("METPAN.M72").c_str(), OPEN_READ);
         if (old < 0) {
             crt_metpan();
@@ -321,8 +295,9 @@ void opn_metpan()
         std::vector<METPAN_REC> recs = read_old_records(old, 0, MetpanLayout::M72);
         retry_close(old);
         install_converted(recs);
+    });
+    if (c.handle < 0)
         return;
-    }
     std::int16_t first = 0, second = 0;
     if (get_file_version(c.handle, &first, &second) != 1) {
         show_message("Unable to get version information");
@@ -346,13 +321,7 @@ void opn_metpan()
 
 int crt_metpan()
 {
-    auto& c = metpans();
-    show_stringmsg(MSG_FILE_CREATING_DEFAULT, "Metal Panel");
-    std::vector<METPAN_REC> recs{default_metpan_rec()};
-    if (!c.write_records(recs, "crt_metpan"))
-        return 0;
-    opn_metpan();
-    return c.handle >= 0 ? 1 : 0;
+    return matfile::create_default(metpans(), "Metal Panel", "crt_metpan", {default_metpan_rec()}, opn_metpan);
 }
 
 int cls_metpan() { return metpans().close() ? 0 : -1; }

@@ -7,12 +7,7 @@
 using matfile::Catalogue;
 using matfile::MsgStyle;
 
-TILESHINGLE_REC::TILESHINGLE_REC()
-{
-    accessory_ids.fill(-1);
-    accessory_qty.fill(0.0);
-    accessory_unit.fill(0);
-}
+TILESHINGLE_REC::TILESHINGLE_REC() { matfile::clear_accessories(*this, std::uint8_t{0}); }
 
 TILESHINGLE_REC TILESHINGLE_REC::from_bytes(const unsigned char* p)
 {
@@ -32,12 +27,7 @@ TILESHINGLE_REC TILESHINGLE_REC::from_bytes(const unsigned char* p)
     r.markup = le::get_f64(p, 85);
     r.supplier_color = le::get_u16(p, 93);
     r.order_info = le::get_text(p, 95, 21);
-    r.accessory_count = static_cast<std::int16_t>(matfile::clamp_count(le::get_i16(p, 116), MAX_ACCESSORIES));
-    for (int k = 0; k < MAX_ACCESSORIES; ++k) {
-        r.accessory_ids[k] = le::get_i16(p, 118 + 2 * k);
-        r.accessory_qty[k] = le::get_f64(p, 178 + 8 * k);
-        r.accessory_unit[k] = le::get_u8(p, 418 + k);
-    }
+    matfile::read_accessories(p, r, 116, 118, 178, 418);
     return r;
 }
 
@@ -58,12 +48,7 @@ void TILESHINGLE_REC::to_bytes(unsigned char* p) const
     le::put_f64(p, 85, markup);
     le::put_u16(p, 93, supplier_color);
     matfile::put_cstr(p, 95, 21, order_info);
-    le::put_i16(p, 116, accessory_count);
-    for (int k = 0; k < MAX_ACCESSORIES; ++k) {
-        le::put_i16(p, 118 + 2 * k, accessory_ids[k]);
-        le::put_f64(p, 178 + 8 * k, accessory_qty[k]);
-        le::put_u8(p, 418 + k, accessory_unit[k]);
-    }
+    matfile::write_accessories(p, *this, 116, 118, 178, 418);
 }
 
 TILESHINGLE_REC default_tileshingle_rec()
