@@ -228,6 +228,7 @@ int open_detailtype_file()
     return matfile::open_or_create(detailtypes(), "open_detailtype_file", default_detailtype_recs);
 }
 
+int close_detailtype_file() { return detailtypes().close() ? 1 : 0; }
 void write_detailtype_list() { detailtypes().write_list(); }
 int load_detailtype_list() { return detailtypes().load_list(open_detailtype_file) ? 1 : 0; }
 void free_detailtype_list() { detailtypes().list.clear(); }

@@ -101,8 +101,11 @@ void free_detail_list();
 MaterialList<DETAIL_REC>& detail_list();
 int detail_file_handle();
 
-// Detail types: no lookup and no close of their own; users load the list.
+// Detail types: no lookup of their own; users load the list, whose loader
+// closes the file again. close_detailtype_file returns 1, or 0 after a
+// reported failure.
 int open_detailtype_file();
+int close_detailtype_file();
 void write_detailtype_list();
 int load_detailtype_list();
 void free_detailtype_list();

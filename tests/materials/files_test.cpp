@@ -157,6 +157,51 @@ TEST_F(Files, ItemListIsWrittenFieldByFieldWithIndexesRenumbered)
     EXPECT_EQ(list.records[0].index, 0);
 }
 
+TEST_F(Files, SupplierAndFlatSheetFieldOffsets)
+{
+    SUPPLIER_REC s;
+    s.id = 998;
+    s.company = "Acme Metals";
+    s.address1 = "1 Main St";
+    s.address2 = "Suite 2";
+    s.address3 = "Springfield";
+    s.phone = "555-0100";
+    s.fax = "555-0101";
+    supplier_list().records = {s};
+    write_supplierlist();
+    std::string r = bytes_of("SUPPLIER.M72");
+    ASSERT_EQ(r.size(), 200u);
+    EXPECT_EQ(i16_at(r, 2), 998);
+    EXPECT_EQ(text_at(r, 4, 31), "Acme Metals");
+    EXPECT_EQ(text_at(r, 35, 41), "1 Main St");
+    EXPECT_EQ(text_at(r, 76, 41), "Suite 2");
+    EXPECT_EQ(text_at(r, 117, 41), "Springfield");
+    EXPECT_EQ(text_at(r, 158, 21), "555-0100");
+    EXPECT_EQ(text_at(r, 179, 21), "555-0101");
+
+    FLATSHEETS_REC f;
+    f.id = 3;
+    f.description = "Galv 24ga";
+    f.width = 36.0;
+    f.length = 96.0;
+    f.cost = 41.5;
+    f.markup = 0.3;
+    f.supplier = 998;
+    f.order_info = "G24";
+    flatsheets_list().records = {f};
+    write_flatsheets_list();
+    r = bytes_of("FLATSHTS.M95");
+    ASSERT_EQ(r.size(), 90u);
+    EXPECT_EQ(i16_at(r, 2), 3);
+    EXPECT_EQ(text_at(r, 4, 31), "Galv 24ga");
+    EXPECT_EQ(f64_at(r, 35), 36.0);
+    EXPECT_EQ(f64_at(r, 43), 96.0);
+    EXPECT_EQ(f64_at(r, 51), 41.5);
+    EXPECT_EQ(f64_at(r, 59), 0.3);
+    EXPECT_EQ(i16_at(r, 67), 998);
+    EXPECT_EQ(text_at(r, 69, 21), "G24");
+}
+
 TEST_F(Files, LookupsAndWalksFollowFilePositions)
 {
     auto& list = supplier_list();

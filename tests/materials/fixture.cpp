@@ -18,6 +18,7 @@ void close_and_free_all()
     cls_metpan();
     cls_detail();
     close_flatsheets_file();
+    close_detailtype_file();
     close_tileshingle_file();
     close_extrasfile(0);
     close_extrasfile(1);
