@@ -211,13 +211,7 @@ int get_detail_rec(int id, DETAIL_REC& rec) { return details().get(id, rec) ? 1 
 int get_next_detail_rec(DETAIL_REC& rec) { return details().next(rec) ? 1 : -1; }
 void write_detaillist() { details().write_list(); }
 
-void load_detail_list()
-{
-    auto& c = details();
-    if (!c.list.empty() || c.list.loaded)
-        return;
-    c.load_list(opn_detail);
-}
+void load_detail_list() { details().load_list_once(opn_detail); }
 
 void free_detail_list() { details().list.clear(); }
 MaterialList<DETAIL_REC>& detail_list() { return details().list; }

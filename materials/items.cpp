@@ -201,13 +201,7 @@ int get_first_item_rec(ITEM_REC& rec) { return found(items().first(rec)); }
 int get_next_item_rec(ITEM_REC& rec) { return found(items().next(rec)); }
 void write_itemlist() { items().write_list(); }
 
-void load_item_list()
-{
-    auto& c = items();
-    if (!c.list.empty() || c.list.loaded)
-        return;
-    c.load_list(opn_item);
-}
+void load_item_list() { items().load_list_once(opn_item); }
 
 void free_item_list() { items().list.clear(); }
 MaterialList<ITEM_REC>& item_list() { return items().list; }
@@ -225,13 +219,7 @@ int get_supplier_rec(int id, SUPPLIER_REC& rec) { return found(suppliers().get(i
 int get_next_supplier_rec(SUPPLIER_REC& rec) { return found(suppliers().next(rec)); }
 void write_supplierlist() { suppliers().write_list(); }
 
-void load_supplier_list()
-{
-    auto& c = suppliers();
-    if (!c.list.empty() || c.list.loaded)
-        return;
-    c.load_list(opn_supplier);
-}
+void load_supplier_list() { suppliers().load_list_once(opn_supplier); }
 
 void free_supplier_list() { suppliers().list.clear(); }
 MaterialList<SUPPLIER_REC>& supplier_list() { return suppliers().list; }

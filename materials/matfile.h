@@ -200,8 +200,10 @@ struct Catalogue {
         return false;
     }
     // Writes a complete new file from records through a temporary file.
+    // The file's handle is closed first: it would still name the old file.
     bool write_records(std::vector<Rec>& records, const char* creator, const char* verb = "open")
     {
+        close();
         return rewrite_file(path(), temp_prefix, version_hdr,
                             [&](int h) { return write_all(h, records); },
                             RewriteMessages{style, creator, closer, verb});
@@ -224,6 +226,13 @@ struct Catalogue {
         close();
         list.loaded = read;
         return read;
+    }
+    // The loaders that read only while the list is empty and unmarked.
+    template <class OpenFn>
+    void load_list_once(OpenFn open)
+    {
+        if (list.empty() && !list.loaded)
+            load_list(open);
     }
 };
 

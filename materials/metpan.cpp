@@ -350,13 +350,7 @@ void write_metpanlist()
     c.write_list();
 }
 
-void load_metpan_list()
-{
-    auto& c = metpans();
-    if (!c.list.empty() || c.list.loaded)
-        return;
-    c.load_list(opn_metpan);
-}
+void load_metpan_list() { metpans().load_list_once(opn_metpan); }
 
 void free_metpan_list() { metpans().list.clear(); }
 MaterialList<METPAN_REC>& metpan_list() { return metpans().list; }

@@ -390,3 +390,19 @@ TEST_F(Files, ItemM72IsUpgradedOnceAndKept)
     EXPECT_EQ(get_item_rec(3, rec), 1);
     cls_item();
 }
+
+TEST_F(Files, WritingAListClosesTheOpenFileSoThatLookupsSeeTheNewContent)
+{
+    msgbox_script::expect(IDOK, "Item File");
+    opn_item();
+    ASSERT_GE(item_file_handle(), 0);
+    ITEM_REC rec;
+    rec.id = 42;
+    item_list().records = {rec};
+    write_itemlist();
+    EXPECT_EQ(item_file_handle(), -1);
+    opn_item();
+    EXPECT_EQ(get_item_rec(42, rec), 1);
+    EXPECT_EQ(get_item_rec(0, rec), -1);
+    cls_item();
+}
