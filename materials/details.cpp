@@ -197,6 +197,8 @@ std::vector<DETAILCOLOR_NODE>& colors()
     return list;
 }
 
+bool g_colors_built = false;
+
 }  // namespace
 
 void opn_detail() { matfile::open_or(details(), "opn_detail", crt_detail); }
@@ -257,6 +259,7 @@ int build_detailcolor_list()
     }
     cls_detail();
     free_detailtype_list();
+    g_colors_built = ok;
     return ok ? 1 : 0;
 }
 
@@ -264,7 +267,10 @@ void free_detailcolor_list()
 {
     colors().clear();
     colors().shrink_to_fit();
+    g_colors_built = false;
 }
+
+bool detailcolor_list_built() { return g_colors_built; }
 
 const std::vector<DETAILCOLOR_NODE>& detailcolor_list() { return colors(); }
 

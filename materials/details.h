@@ -123,6 +123,8 @@ struct DETAILCOLOR_NODE {
 // (the list is then empty).
 int build_detailcolor_list();
 void free_detailcolor_list();
+// True from a successful build until the list is freed.
+bool detailcolor_list_built();
 const std::vector<DETAILCOLOR_NODE>& detailcolor_list();
 // The abbreviation, colour and kind of a detail material's type; 1 when the
 // colour list holds the material, else 0 with "", the plan colour setting

@@ -10,16 +10,28 @@
 
 namespace {
 
+// A reference is judged missing only against a file that could be read:
+// when SUPPLIER.M72 or ITEM.M73 cannot be opened (its open routine has
+// said so), or the colour list could not be built, every reference of that
+// kind is left as it is rather than reset.
 bool supplier_exists(int id)
 {
     SUPPLIER_REC rec;
-    return get_supplier_rec(id, rec) == 1;
+    return supplier_file_handle() < 0 || get_supplier_rec(id, rec) == 1;
 }
 
 bool item_exists(int id)
 {
     ITEM_REC rec;
-    return get_item_rec(id, rec) == 1;
+    return item_file_handle() < 0 || get_item_rec(id, rec) == 1;
+}
+
+bool detail_type_known(int material)
+{
+    std::string abbreviation;
+    int color = 0;
+    std::int16_t kind = 0;
+    return !detailcolor_list_built() || get_detail_typeinfo(material, abbreviation, color, kind) == 1;
 }
 
 // A supplier named in a packed supplier/colour word that no supplier has
@@ -97,10 +109,7 @@ void sweep_details()
     for (bool more = matfile::read_at(detail_file_handle(), 0, rec); more; more = get_next_detail_rec(rec) == 1) {
         bool changed = repair_supplier(rec.supplier);
         changed = repair_accessories(rec) || changed;
-        std::string abbreviation;
-        int color = 0;
-        std::int16_t kind = 0;
-        if (rec.detail_type != -1 && !get_detail_typeinfo(rec.id, abbreviation, color, kind)) {
+        if (rec.detail_type != -1 && !detail_type_known(rec.id)) {
             rec.detail_type = -1;
             changed = true;
         }

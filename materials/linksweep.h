@@ -7,5 +7,7 @@
 
 // Sweeps METPAN.M73, DETAIL.M72, FLATSHTS.M95 and SHINGLES.M98. Detail
 // types are judged by the detail-material colour list, which the caller
-// has rebuilt first.
+// has rebuilt first. References are only judged against files that could
+// be read: an unreadable SUPPLIER.M72 or ITEM.M73, or a colour list that
+// could not be built, leaves the references of that kind alone.
 void check_material_links();

@@ -1,6 +1,7 @@
 // The material link sweep.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "materials/details.h"
@@ -192,4 +193,25 @@ TEST_F(LinkSweep, MissingFilesAreCreatedBeforeTheyAreSwept)
     EXPECT_EQ(bytes_of("DETAIL.M72").size(), 450u);
     EXPECT_EQ(bytes_of("FLATSHTS.M95").size(), 90u);
     EXPECT_EQ(bytes_of("SHINGLES.M98").size(), 448u);
+}
+
+TEST_F(LinkSweep, ReferencesAreKeptWhenTheFileTheyNameCannotBeRead)
+{
+    METPAN_REC p = metpans[0];
+    p.id = 1;
+    set_accessories(p, {7, 99});
+    metpans.push_back(p);
+    DETAIL_REC d = details[0];
+    d.id = 1;
+    d.detail_type = 6;
+    details.push_back(d);
+    write_all();
+    free_detailcolor_list();  // as after a failed rebuild
+    std::filesystem::remove(aux("ITEM.M73"));
+    std::filesystem::create_directory(aux("ITEM.M73"));
+
+    msgbox_script::expect(IDOK, "opn_item - Couldn't Open File.");
+    check_material_links();
+    EXPECT_EQ(bytes_of("METPAN.M73"), before["METPAN.M73"]);
+    EXPECT_EQ(bytes_of("DETAIL.M72"), before["DETAIL.M72"]);
 }
