@@ -178,3 +178,7 @@ inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// ---- Added for GDI (platform/gdi.h) ------------------------------------------
+using ULONG_PTR = std::uintptr_t;
+using LPBYTE = BYTE*;

@@ -11,6 +11,11 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libfreetype-dev
+  libfontconfig-dev
+  libpng-dev
+  fonts-dejavu-core
+  fonts-liberation
 )
 
 missing=()

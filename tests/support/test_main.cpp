@@ -1,6 +1,7 @@
 // main() of every test program: each process gets its own program
-// directory ($VANTREL_HOME) and every test runs with scripted message
-// boxes, so a box that no test expected fails the test that showed it.
+// directory ($VANTREL_HOME), the built-in font, and every test runs with
+// scripted message boxes, so a box that no test expected fails the test
+// that showed it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +33,9 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Text is drawn with the built-in font in tests, so pixels and extents
+    // do not depend on the fonts a machine has.
+    setenv("VANTREL_FONT_ENGINE", "builtin", 0);
     static std::unique_ptr<TempDir> home;
     if (!std::getenv("VANTREL_KEEP_HOME")) {
         home = std::make_unique<TempDir>();

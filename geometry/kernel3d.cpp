@@ -1,0 +1,929 @@
+#include "geometry/kernel3d.h"
+
+#include <cmath>
+
+#include "geometry/conventions.h"
+#include "model/message.h"
+
+using geom::EPS;
+using geom::PARALLEL_COS;
+
+// ---- Records --------------------------------------------------------------
+
+V3D_CUTLINE::V3D_CUTLINE(const V3D_CUTLINE& other)
+    : p0(other.p0), p1(other.p1), partner(nullptr), done(other.done), style(other.style),
+      word1(other.word1), word2(other.word2)
+{
+}
+
+V3D_CUTLINE& V3D_CUTLINE::operator=(const V3D_CUTLINE& other)
+{
+    if (this != &other) {
+        unlink_partner();
+        p0 = other.p0;
+        p1 = other.p1;
+        done = other.done;
+        style = other.style;
+        word1 = other.word1;
+        word2 = other.word2;
+    }
+    return *this;
+}
+
+void V3D_CUTLINE::unlink_partner()
+{
+    if (partner) {
+        if (partner->partner == this)
+            partner->partner = nullptr;
+        partner = nullptr;
+    }
+}
+
+void V3D_CUTLINE::link(V3D_CUTLINE& a, V3D_CUTLINE& b)
+{
+    a.unlink_partner();
+    b.unlink_partner();
+    a.partner = &b;
+    b.partner = &a;
+}
+
+V3D_POLYLIST::V3D_POLYLIST(V3D_POLYLIST&& other) noexcept
+    : id(other.id), kind(other.kind), group(other.group), partial_offset(other.partial_offset),
+      tile_offset(other.tile_offset), partial_placement(other.partial_placement),
+      sequence(other.sequence), sequence_index(other.sequence_index),
+      polygon(std::move(other.polygon)), normal(other.normal),
+      cutlines(std::move(other.cutlines)), group_prev(other.group_prev),
+      group_next(other.group_next)
+{
+    if (group_prev)
+        group_prev->group_next = this;
+    if (group_next)
+        group_next->group_prev = this;
+    other.group_prev = nullptr;
+    other.group_next = nullptr;
+}
+
+V3D_POLYLIST::~V3D_POLYLIST()
+{
+    if (group_prev && group_prev->group_next != this)
+        group_prev = nullptr;
+    if (group_next && group_next->group_prev != this)
+        group_next = nullptr;
+    leave_group_chain(*this);
+}
+
+void V3D_POLYLIST::copy_attributes_from(const V3D_POLYLIST& other)
+{
+    id = other.id;
+    partial_offset = other.partial_offset;
+    tile_offset = other.tile_offset;
+    partial_placement = other.partial_placement;
+    sequence = other.sequence;
+    sequence_index = other.sequence_index;
+}
+
+// ---- Vectors and angles -------------------------------------------------
+
+double vec_dot(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+void vec_cross(const V3D_POINT& a, const V3D_POINT& b, V3D_POINT& out)
+{
+    V3D_POINT r;
+    r.x = a.y * b.z - a.z * b.y;
+    r.y = a.z * b.x - a.x * b.z;
+    r.z = a.x * b.y - a.y * b.x;
+    r.w = 1.0;
+    out = r;
+}
+
+double vec_length(const V3D_POINT& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+void vec_normalize(V3D_POINT& a)
+{
+    double len = vec_length(a);
+    if (len == 0.0)
+        return;
+    a.x /= len;
+    a.y /= len;
+    a.z /= len;
+}
+
+void vec_copy(const V3D_POINT& src, V3D_POINT& dst)
+{
+    dst.x = src.x;
+    dst.y = src.y;
+    dst.z = src.z;
+    dst.w = 1.0;
+}
+
+void vec_transform(V3D_POINT& p, const V3D_MATRIX& m)
+{
+    const double in[4] = {p.x, p.y, p.z, p.w};
+    double out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = in[0] * m.m[c] + in[1] * m.m[4 + c] + in[2] * m.m[8 + c] + in[3] * m.m[12 + c];
+    p = {out[0], out[1], out[2], out[3]};
+}
+
+double sin_deg(double a) { return std::sin(a * M_PI * (1.0 / 180.0)); }
+double cos_deg(double a) { return std::cos(a * M_PI * (1.0 / 180.0)); }
+double tan_deg(double a) { return std::tan(a * M_PI * (1.0 / 180.0)); }
+
+V3D_POINT vec_sub(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, 1.0};
+}
+
+V3D_POINT vec_add(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z, 1.0};
+}
+
+V3D_POINT vec_scale(const V3D_POINT& a, double s) { return {a.x * s, a.y * s, a.z * s, 1.0}; }
+
+double vec_distance(const V3D_POINT& a, const V3D_POINT& b) { return vec_length(vec_sub(a, b)); }
+
+V3D_POINT vec_unit(const V3D_POINT& a)
+{
+    V3D_POINT u{a.x, a.y, a.z, 1.0};
+    vec_normalize(u);
+    return u;
+}
+
+// ---- Polygons and planes --------------------------------------------------
+
+PolygonPtr create_polygon(int n, int allow_small)
+{
+    if (n <= 0 || (n <= 2 && !allow_small))
+        return nullptr;
+    auto poly = std::make_unique<V3D_POLYGON>();
+    poly->vertices.resize(static_cast<std::size_t>(n));
+    return poly;
+}
+
+int update_polygon(V3D_POLYGON* poly, int i, double x, double y, double z, double w)
+{
+    if (!poly)
+        return 0;
+    if (i < 0 || i >= poly->count()) {
+        show_stringmsg(MSG_INDEX_OUT_OF_BOUNDS, "update_polygon");
+        return 0;
+    }
+    (*poly)[i] = {x, y, z, w};
+    return 1;
+}
+
+void free_polygon(PolygonPtr& poly) { poly.reset(); }
+
+void polygon_normal(const V3D_POLYGON* poly, V3D_POINT& out)
+{
+    out = {0.0, 0.0, -1.0, 1.0};
+    if (!poly || poly->count() < 3)
+        return;
+    static const double thresholds[] = {5.0, 1.0, 0.1, 0.01, 0.001, 0.0001, 0.0};
+    int n = poly->count();
+    for (double threshold : thresholds) {
+        for (int k = 0; k < n; ++k) {
+            const V3D_POINT& a = (*poly)[k];
+            const V3D_POINT& b = (*poly)[(k + 1) % n];
+            const V3D_POINT& c = (*poly)[(k + 2) % n];
+            V3D_POINT cross;
+            vec_cross(vec_sub(b, a), vec_sub(c, b), cross);
+            if (vec_length(cross) > threshold) {
+                vec_normalize(cross);
+                if (cross.z > 0.0)
+                    cross = {-cross.x, -cross.y, -cross.z, 1.0};
+                cross.w = 1.0;
+                out = cross;
+                return;
+            }
+        }
+    }
+}
+
+int polygon_avg_normal(const V3D_POLYGON* poly, V3D_POINT& out)
+{
+    if (!poly || poly->count() < 3) {
+        out = {0.0, 0.0, -1.0, 1.0};
+        return 1;
+    }
+    int n = poly->count();
+    V3D_POINT sum{0.0, 0.0, 0.0, 1.0};
+    int used = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                V3D_POINT c;
+                vec_cross(vec_sub((*poly)[j], (*poly)[i]), vec_sub((*poly)[k], (*poly)[j]), c);
+                if (vec_length(c) <= 5.0)
+                    continue;
+                vec_normalize(c);
+                if (c.z > 0.0)
+                    c = vec_scale(c, -1.0);
+                sum = vec_add(sum, c);
+                ++used;
+            }
+    if (used == 0) {
+        polygon_normal(poly, out);
+        return 1;
+    }
+    sum = vec_scale(sum, 1.0 / used);
+    vec_normalize(sum);
+    sum.w = 1.0;
+    out = sum;
+    return 1;
+}
+
+void plane_normal(const V3D_POLYLIST& plane, V3D_POINT& out)
+{
+    out = plane.normal;
+    out.w = 1.0;
+}
+
+void horizontal_dir(const V3D_POINT& n, V3D_POINT& out)
+{
+    if (std::fabs(n.x) < EPS && std::fabs(n.y) < EPS) {
+        out = {1.0, 0.0, 0.0, 1.0};
+        return;
+    }
+    V3D_POINT d{-n.y, n.x, 0.0, 1.0};
+    vec_normalize(d);
+    out = d;
+}
+
+void plane_horizontal_dir(const V3D_POLYLIST& plane, V3D_POINT& normal_out, V3D_POINT& dir_out)
+{
+    plane_normal(plane, normal_out);
+    bool level = std::fabs(normal_out.x) < EPS && std::fabs(normal_out.y) < EPS;
+    if (!level) {
+        horizontal_dir(normal_out, dir_out);
+        return;
+    }
+    dir_out = {1.0, 0.0, 0.0, 1.0};
+    if (!plane.polygon)
+        return;
+    const V3D_POLYGON& poly = *plane.polygon;
+    int n = poly.count();
+    for (int i = 0; i < n; ++i) {
+        if (poly[i].w == EDGE_FLAT_REFERENCE) {
+            V3D_POINT d = vec_sub(poly[(i + 1) % n], poly[i]);
+            vec_normalize(d);
+            d.w = 1.0;
+            dir_out = d;
+            return;
+        }
+    }
+}
+
+double plane_z_at(const V3D_POINT& n, const V3D_POINT& p, double x, double y)
+{
+    if (std::fabs(n.z) < EPS)
+        return 0.0;
+    return p.z - ((x - p.x) * n.x + (y - p.y) * n.y) / n.z;
+}
+
+int planar_position(const V3D_POLYGON* poly, const V3D_POINT& n, const V3D_POINT& p)
+{
+    if (!poly) {
+        show_stringmsg(MSG_NULL_POINTER, "planar_position");
+        return -1;
+    }
+    double d = vec_dot(n, p);
+    bool front = false, behind = false;
+    for (const V3D_POINT& v : poly->vertices) {
+        double e = vec_dot(n, v);
+        if (e > d + EPS)
+            front = true;
+        else if (e < d - EPS)
+            behind = true;
+        if (front && behind)
+            return 2;
+    }
+    return front ? 0 : 1;
+}
+
+namespace {
+
+// Signed turning of the corner a -> b (unit vectors): +acos for a left
+// turn seen from +z, -acos for a right turn, 0 for a skipped corner; sets
+// stop when the cross product's z is exactly 0.
+double corner_turn(const V3D_POINT& a, const V3D_POINT& b, bool& stop)
+{
+    double dot = vec_dot(a, b);
+    if (!(dot > -PARALLEL_COS && dot < PARALLEL_COS))
+        return 0.0;
+    V3D_POINT c;
+    vec_cross(a, b, c);
+    if (c.z == 0.0) {
+        stop = true;
+        return 0.0;
+    }
+    return c.z > 0.0 ? std::acos(dot) : -std::acos(dot);
+}
+
+}  // namespace
+
+void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
+{
+    if (!poly || poly->count() < 3)
+        return;
+    if (geom::refuse_oversize("orient_polygon", poly->vertices.size()))
+        return;
+    int n = poly->count();
+    const V3D_POLYGON& v = *poly;
+    double sum = 0.0;
+    bool stop = false;
+    auto corner = [&](int i0, int i1, int i2) {
+        V3D_POINT a = vec_unit(vec_sub(v[i1], v[i0]));
+        V3D_POINT b = vec_unit(vec_sub(v[i2], v[i1]));
+        sum += corner_turn(a, b, stop);
+    };
+    for (int i = 0; i + 2 < n && !stop; ++i)
+        corner(i, i + 1, i + 2);
+    if (!stop)
+        corner(n - 2, n - 1, 0);
+    if (!stop)
+        corner(n - 1, 0, 1);
+    if (stop)
+        return;
+    bool reverse = (sum > 0.0 && want_ccw == 0) || (sum < 0.0 && want_ccw == 1);
+    if (!reverse)
+        return;
+    std::vector<V3D_POINT> old = poly->vertices;
+    bool with_attrs = attrs && static_cast<int>(attrs->size()) == n;
+    AttrArray old_attrs = with_attrs ? *attrs : AttrArray{};
+    for (int j = 0; j < n; ++j) {
+        int src = n - 1 - j;
+        int tag_src = j == n - 1 ? n - 1 : n - 2 - j;
+        (*poly)[j] = old[static_cast<std::size_t>(src)];
+        (*poly)[j].w = old[static_cast<std::size_t>(tag_src)].w;
+        if (with_attrs)
+            (*attrs)[static_cast<std::size_t>(j)] = old_attrs[static_cast<std::size_t>(tag_src)];
+    }
+}
+
+void plane_extents(const V3D_POLYLIST* plane, double& xmax, double& ymax, double& xmin,
+                   double& ymin, double& zmin)
+{
+    xmax = ymax = xmin = ymin = zmin = 0.0;
+    if (!plane || !plane->polygon || plane->polygon->count() == 0)
+        return;
+    const V3D_POLYGON& poly = *plane->polygon;
+    xmax = xmin = poly[0].x;
+    ymax = ymin = poly[0].y;
+    zmin = poly[0].z;
+    for (const V3D_POINT& v : poly.vertices) {
+        xmax = std::fmax(xmax, v.x);
+        xmin = std::fmin(xmin, v.x);
+        ymax = std::fmax(ymax, v.y);
+        ymin = std::fmin(ymin, v.y);
+        zmin = std::fmin(zmin, v.z);
+    }
+}
+
+int count_planes(const PlaneList& planes)
+{
+    int count = 0;
+    for (const V3D_POLYLIST& plane : planes) {
+        if (plane.polygon && plane.polygon->count() > 0 &&
+            (*plane.polygon)[0].w == EDGE_CONSTRUCTION_WALL)
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+void slope_exaggeration(const V3D_POLYGON* poly, const PlaneList& planes, int& factor_out)
+{
+    double least = 0.0;
+    bool found = false;
+    auto scan = [&](const V3D_POLYGON* p) {
+        if (!p)
+            return;
+        for (const V3D_POINT& v : p->vertices)
+            if (v.w > 0.0 && (!found || v.w < least)) {
+                least = v.w;
+                found = true;
+            }
+    };
+    scan(poly);
+    for (const V3D_POLYLIST& plane : planes)
+        scan(plane.polygon.get());
+    if (found && least > 0.0 && least < 10.0)
+        factor_out = static_cast<int>(std::trunc(tan_deg(10.0) / tan_deg(least))) + 1;
+}
+
+int arc_facet_division(double width_in, double radius, double sweep, int mode, double& full_out,
+                       double& part_out, int& count_out, int& part_index_out,
+                       int& part_index2_out)
+{
+    if (!(width_in > 0.0) || !(radius > 0.0) || !(sweep > 0.0) || mode < 0 || mode > 4)
+        return 0;
+    double w = width_in / 12.0;
+    // A chord wider than the diameter is one half turn, not a NaN.
+    double cosine = std::fmax(-1.0, 1.0 - (w * w) / (2.0 * radius * radius));
+    double h = std::acos(cosine) * geom::RAD_TO_DEG;
+    if (!(h > 0.0))
+        return 0;
+    part_index_out = -1;
+    part_index2_out = -1;
+    if (sweep <= h) {
+        full_out = sweep;
+        part_out = sweep;
+        count_out = 1;
+        return 1;
+    }
+    int count = 1;
+    while (count * h < sweep)
+        ++count;
+    double r = sweep - (count - 1) * h;
+    if (std::fabs(count * h - sweep) <= 1e-9 * sweep) {
+        full_out = h;
+        part_out = h;
+        count_out = count;
+        return 1;
+    }
+    full_out = h;
+    part_out = r;
+    switch (mode) {
+    case 0:
+        part_index_out = count - 1;
+        break;
+    case 1:
+        part_index_out = 0;
+        break;
+    case 2:
+        if (count % 2 == 0) {
+            part_out = (h + r) / 2.0;
+            part_index_out = count / 2 - 1;
+            part_index2_out = count / 2;
+        } else {
+            part_index_out = (count - 1) / 2;
+        }
+        break;
+    case 3:
+        part_out = r / 2.0;
+        ++count;
+        part_index_out = 0;
+        part_index2_out = count - 1;
+        break;
+    case 4:
+        full_out = sweep / count;
+        part_out = full_out;
+        break;
+    }
+    count_out = count;
+    return 1;
+}
+
+// ---- Segments and cut lines -----------------------------------------------
+
+std::optional<V3D_CUTLINE> make_cutline(const V3D_POLYLIST& plane, const V3D_POINT& n,
+                                        const V3D_POINT& p)
+{
+    if (!plane.polygon)
+        return std::nullopt;
+    const V3D_POLYGON& poly = *plane.polygon;
+    int cnt = poly.count();
+    double d = vec_dot(n, p);
+    V3D_POINT found[2];
+    int nfound = 0;
+    for (int t = 0; t < cnt && nfound < 2; ++t) {
+        const V3D_POINT& a = poly[t];
+        const V3D_POINT& b = poly[(t + 1) % cnt];
+        double na = vec_dot(n, a), nb = vec_dot(n, b);
+        if (!((nb >= d && d >= na) || (nb <= d && d <= na)))
+            continue;
+        V3D_POINT ab = vec_sub(b, a);
+        double e = vec_dot(n, ab);
+        if (std::fabs(e) <= EPS)
+            continue;
+        double u = vec_dot(n, vec_sub(p, a)) / e;
+        if (!(u > -EPS && u < 1.0 + EPS))
+            continue;
+        V3D_POINT x = vec_add(a, vec_scale(ab, u));
+        if (nfound == 1 && vec_distance(x, found[0]) < EPS)
+            continue;
+        found[nfound++] = x;
+    }
+    if (nfound < 2)
+        return std::nullopt;
+    return V3D_CUTLINE(found[0], found[1]);
+}
+
+namespace {
+
+void discard_line(V3D_CUTLINE& line)
+{
+    line.done = 1;
+    if (line.partner)
+        line.partner->done = 1;
+    line.unlink_partner();
+}
+
+}  // namespace
+
+int clip_line_to_plane(V3D_CUTLINE& line, const V3D_POINT& n, const V3D_POINT& p,
+                       int keep_below)
+{
+    if (line.done) {
+        discard_line(line);
+        return 1;
+    }
+    double s = keep_below ? 1.0 : -1.0;
+    double d = s * vec_dot(n, p);
+    double a0 = s * vec_dot(n, line.p0);
+    double a1 = s * vec_dot(n, line.p1);
+    if (a0 <= d && a1 <= d)
+        return 0;
+    if (a0 >= d && a1 >= d) {
+        discard_line(line);
+        return 1;
+    }
+    V3D_POINT dir = vec_sub(line.p1, line.p0);
+    double e = vec_dot(n, dir);
+    if (std::fabs(e) < EPS)
+        return 0;
+    if (vec_length(dir) < EPS) {
+        discard_line(line);
+        return 1;
+    }
+    double u = vec_dot(n, vec_sub(p, line.p0)) / e;
+    V3D_POINT x = vec_add(line.p0, vec_scale(dir, u));
+    V3D_POINT q0 = line.p0, q1 = line.p1;
+    if (a0 < d)
+        q1 = x;
+    else
+        q0 = x;
+    if (vec_distance(q0, q1) < EPS) {
+        discard_line(line);
+        return 1;
+    }
+    line.p0 = {q0.x, q0.y, q0.z, line.p0.w};
+    line.p1 = {q1.x, q1.y, q1.z, line.p1.w};
+    if (line.partner) {
+        line.partner->p0 = line.p0;
+        line.partner->p1 = line.p1;
+    }
+    return 0;
+}
+
+void merge_plane_lines(PlaneList& planes)
+{
+    for (V3D_POLYLIST& plane : planes)
+        for (V3D_CUTLINE& line : plane.cutlines)
+            if (vec_distance(line.p0, line.p1) < EPS)
+                discard_line(line);
+    for (V3D_POLYLIST& plane : planes) {
+        bool joined = true;
+        while (joined) {
+            joined = false;
+            for (auto a = plane.cutlines.begin(); a != plane.cutlines.end() && !joined; ++a) {
+                if (a->done)
+                    continue;
+                for (auto b = plane.cutlines.begin(); b != plane.cutlines.end(); ++b) {
+                    if (b == a || b->done)
+                        continue;
+                    double dot = vec_dot(vec_unit(vec_sub(a->p1, a->p0)),
+                                         vec_unit(vec_sub(b->p1, b->p0)));
+                    if (dot < -PARALLEL_COS)
+                        std::swap(b->p0, b->p1);
+                    else if (!(dot > PARALLEL_COS))
+                        continue;
+                    if (vec_distance(a->p0, b->p1) < EPS)
+                        a->p0 = b->p0;
+                    else if (vec_distance(a->p1, b->p0) < EPS)
+                        a->p1 = b->p1;
+                    else
+                        continue;
+                    a->unlink_partner();
+                    b->unlink_partner();
+                    b->done = 1;
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void orient_segments(CutlineList& lines, int against, const V3D_POINT& dir)
+{
+    for (V3D_CUTLINE& line : lines) {
+        double k = vec_dot(vec_sub(line.p1, line.p0), dir);
+        if ((against == 0 && k < 0.0) || (against == 1 && k > 0.0)) {
+            std::swap(line.p0.x, line.p1.x);
+            std::swap(line.p0.y, line.p1.y);
+            std::swap(line.p0.z, line.p1.z);
+        }
+    }
+}
+
+void orient_plane_lines(V3D_POLYLIST& plane, int flag)
+{
+    V3D_POINT n, d;
+    plane_horizontal_dir(plane, n, d);
+    for (V3D_CUTLINE& line : plane.cutlines) {
+        double k0 = vec_dot(line.p0, d), k1 = vec_dot(line.p1, d);
+        bool level = std::fabs(line.p0.z - line.p1.z) < EPS;
+        bool swap = (flag == 0 || level) ? k1 > k0 : k1 < k0;
+        if (swap)
+            std::swap(line.p0, line.p1);
+    }
+}
+
+int segments_opposed(const V3D_CUTLINE& a, const V3D_CUTLINE& b)
+{
+    return vec_dot(vec_unit(vec_sub(a.p1, a.p0)), vec_unit(vec_sub(b.p1, b.p0))) < 0.0;
+}
+
+int segments_same(const V3D_CUTLINE& a, const V3D_CUTLINE& b)
+{
+    return vec_distance(a.p0, b.p0) < EPS && vec_distance(a.p1, b.p1) < EPS;
+}
+
+int seg_intersect3d(const V3D_POINT& da, const V3D_POINT& oa, const V3D_POINT& db,
+                    const V3D_POINT& ob, V3D_POINT& out)
+{
+    // Axis pairs of the three projections: xy, yz, zx.
+    auto comp = [](const V3D_POINT& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+    double best_gap = 0.0;
+    V3D_POINT best{};
+    bool have = false;
+    for (int proj = 0; proj < 3; ++proj) {
+        int u = proj, v = (proj + 1) % 3;
+        double gap = 1.0001;
+        V3D_POINT point{};
+        double dau = comp(da, u), dav = comp(da, v), dbu = comp(db, u), dbv = comp(db, v);
+        if (std::fabs(dau) > EPS) {
+            double k = dbv - dbu * dav / dau;
+            if (std::fabs(k) > EPS) {
+                double t = ((dav / dau) * (comp(ob, u) - comp(oa, u)) + (comp(oa, v) - comp(ob, v))) / k;
+                double s = (comp(ob, u) + dbu * t - comp(oa, u)) / dau;
+                if (s > -EPS && s < 1.0 + EPS && t > -EPS && t < 1.0 + EPS) {
+                    point = vec_add(oa, vec_scale(da, s));
+                    gap = vec_distance(point, vec_add(ob, vec_scale(db, t)));
+                }
+            }
+        }
+        if (gap <= EPS && (!have || gap <= best_gap)) {
+            best_gap = gap;
+            best = point;
+            have = true;
+        }
+    }
+    if (!have) {
+        out = {0.0, 0.0, 0.0, 0.0};
+        return 0;
+    }
+    best.w = 1.0;
+    out = best;
+    return 1;
+}
+
+double pnt_on_segment(const V3D_POINT& d, const V3D_POINT& o, const V3D_POINT& p)
+{
+    const double dc[3] = {d.x, d.y, d.z};
+    const double oc[3] = {o.x, o.y, o.z};
+    const double pc[3] = {p.x, p.y, p.z};
+    double best_t = -1.0, best_res = 0.0;
+    bool have = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        double t = -1.0, res = 1.0;
+        if (std::fabs(dc[axis]) > EPS) {
+            t = (pc[axis] - oc[axis]) / dc[axis];
+            if (t < -EPS || t > 1.0 + EPS)
+                t = -1.0;
+            res = vec_distance(p, vec_add(o, vec_scale(d, t)));
+        }
+        if (!have || res <= best_res) {
+            best_res = res;
+            best_t = t;
+            have = true;
+        }
+    }
+    return best_res < EPS ? best_t : -1.0;
+}
+
+void sort_points_by_axis(V3D_POINT* points, int n, int axis)
+{
+    auto key = [axis](const V3D_POINT& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+    for (int i = 0; i < n - 1; ++i) {
+        int least = i;
+        for (int j = i + 1; j < n; ++j)
+            if (key(points[j]) < key(points[least]))
+                least = j;
+        if (least != i)
+            std::swap(points[i], points[least]);
+    }
+}
+
+// ---- Lists ----------------------------------------------------------------
+
+V3D_POLYLIST* create_polylist_node(PlaneList& head, PolygonPtr poly, std::int16_t id)
+{
+    V3D_POLYLIST& plane = head.emplace_front();
+    polygon_normal(poly.get(), plane.normal);
+    plane.polygon = std::move(poly);
+    plane.id = id;
+    return &plane;
+}
+
+V3D_POLYLIST* last_polylist(PlaneList& planes) { return planes.empty() ? nullptr : &planes.back(); }
+
+V3D_CUTLINE* last_segment(CutlineList& lines) { return lines.empty() ? nullptr : &lines.back(); }
+
+namespace {
+
+V3D_POLYLIST* chain_head(V3D_POLYLIST* plane)
+{
+    // A chain holds distinct planes, so a walk longer than this has met a cycle.
+    std::size_t guard = 0;
+    while (plane->group_prev && ++guard < 1000000)
+        plane = plane->group_prev;
+    return plane;
+}
+
+double chain_projection(const V3D_POLYLIST* plane, const V3D_POINT& dir)
+{
+    if (!plane->polygon || plane->polygon->count() == 0)
+        return 0.0;
+    return vec_dot(dir, (*plane->polygon)[0]);
+}
+
+void link_between(V3D_POLYLIST* plane, V3D_POLYLIST* before, V3D_POLYLIST* after)
+{
+    plane->group_prev = before;
+    plane->group_next = after;
+    if (before)
+        before->group_next = plane;
+    if (after)
+        after->group_prev = plane;
+}
+
+}  // namespace
+
+void leave_group_chain(V3D_POLYLIST& plane)
+{
+    if (plane.group_prev)
+        plane.group_prev->group_next = plane.group_next;
+    if (plane.group_next)
+        plane.group_next->group_prev = plane.group_prev;
+    plane.group_prev = plane.group_next = nullptr;
+}
+
+void insert_in_group_chain(V3D_POLYLIST* plane, V3D_POLYLIST* member, const V3D_POINT& dir)
+{
+    if (!plane || !member)
+        return;
+    for (V3D_POLYLIST* m = chain_head(member); m; m = m->group_next)
+        if (m == plane)
+            return;
+    // A plane moves from any chain it was in: it can belong to one only.
+    leave_group_chain(*plane);
+    double x = chain_projection(plane, dir);
+    V3D_POLYLIST* cur = member;
+    if (chain_projection(cur, dir) < x) {
+        for (;;) {
+            V3D_POLYLIST* prev = cur->group_prev;
+            if (!prev) {
+                link_between(plane, nullptr, cur);
+                return;
+            }
+            if (chain_projection(prev, dir) < x) {
+                cur = prev;
+                continue;
+            }
+            link_between(plane, prev, cur);
+            return;
+        }
+    }
+    for (;;) {
+        V3D_POLYLIST* next = cur->group_next;
+        if (!next) {
+            link_between(plane, cur, nullptr);
+            return;
+        }
+        if (chain_projection(next, dir) >= x) {
+            cur = next;
+            continue;
+        }
+        link_between(plane, cur, next);
+        return;
+    }
+}
+
+void number_plane_groups(const std::vector<PlaneGroupSection>& sections)
+{
+    for (const PlaneGroupSection& section : sections) {
+        if (!section.planes)
+            continue;
+        for (V3D_POLYLIST& plane : *section.planes) {
+            plane.kind = 0;
+            plane.group = 0;
+        }
+    }
+    for (const PlaneGroupSection& section : sections) {
+        if (!section.planes)
+            continue;
+        switch (section.sect_kind) {
+        case '0':
+        case '3': {
+            int b = 0;
+            for (V3D_POLYLIST& plane : *section.planes) {
+                if (plane.kind != 0)
+                    continue;
+                ++b;
+                for (V3D_POLYLIST* m = chain_head(&plane); m; m = m->group_next) {
+                    m->group = b;
+                    m->kind = 1234;
+                }
+            }
+            break;
+        }
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+            for (V3D_POLYLIST& plane : *section.planes)
+                plane.group = 1;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void purge_empty_planes(PlaneList& planes)
+{
+    planes.remove_if([](const V3D_POLYLIST& plane) { return !plane.polygon; });
+}
+
+void free_segments(CutlineList& lines) { lines.clear(); }
+
+void free_polylist(PlaneList& planes) { planes.clear(); }
+
+// ---- Matrices ---------------------------------------------------------------
+
+namespace {
+
+V3D_MATRIX identity()
+{
+    V3D_MATRIX m;
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0;
+    return m;
+}
+
+}  // namespace
+
+void matrix_translate(double tx, double ty, double tz, V3D_MATRIX& out)
+{
+    out = identity();
+    out.m[12] = tx;
+    out.m[13] = ty;
+    out.m[14] = tz;
+}
+
+void matrix_rotate_x(double s, double c, V3D_MATRIX& out)
+{
+    out.m = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
+}
+
+void matrix_rotate_y(double s, double c, V3D_MATRIX& out)
+{
+    out.m = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+}
+
+void matrix_rotate_z(double s, double c, V3D_MATRIX& out)
+{
+    out.m = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+void matrix_flip_z(V3D_MATRIX& out)
+{
+    out = identity();
+    out.m[10] = -1.0;
+}
+
+void matrix_perspective(double d, V3D_MATRIX& out)
+{
+    if (d == 0.0)
+        d = 0.0001;
+    out.m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1.0 / d, 0, 0, 0, 0};
+}
+
+void matrix_multiply(V3D_MATRIX& a, const V3D_MATRIX& b)
+{
+    V3D_MATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double s = 0.0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[4 * i + k] * b.m[4 * k + j];
+            r.m[4 * i + j] = s;
+        }
+    a = r;
+}

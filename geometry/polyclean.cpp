@@ -1,0 +1,490 @@
+#include "geometry/polyclean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "geometry/conventions.h"
+#include "geometry/plantests.h"
+
+using geom::EPS;
+using geom::PARALLEL_COS;
+
+namespace {
+
+// Unit vector from a to b; a zero vector stays zero.
+V3D_POINT unit_from(const V3D_POINT& a, const V3D_POINT& b) { return vec_unit(vec_sub(b, a)); }
+
+bool real_corner(double dot) { return dot > -PARALLEL_COS && dot < PARALLEL_COS; }
+
+// Keeps the vertices (and attributes) whose keep flag is set.
+void compact(std::vector<V3D_POINT>& v, AttrArray* attrs, const std::vector<bool>& keep)
+{
+    std::vector<V3D_POINT> out;
+    AttrArray out_attrs;
+    bool with_attrs = attrs && attrs->size() == v.size();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!keep[i])
+            continue;
+        out.push_back(v[i]);
+        if (with_attrs)
+            out_attrs.push_back((*attrs)[i]);
+    }
+    v = std::move(out);
+    if (with_attrs)
+        *attrs = std::move(out_attrs);
+}
+
+bool on_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
+}
+
+}  // namespace
+
+void set_clockwise_polygon(V3D_POLYLIST& plane, std::vector<V3D_POINT> points)
+{
+    auto poly = std::make_unique<V3D_POLYGON>();
+    poly->vertices = std::move(points);
+    for (V3D_POINT& v : poly->vertices)
+        v.w = 0.0;
+    orient_polygon(poly.get(), 0);
+    rotate_to_low_edge(poly.get());
+    polygon_normal(poly.get(), plane.normal);
+    plane.polygon = std::move(poly);
+}
+
+void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
+{
+    if (!plane.polygon)
+        return;
+    std::vector<V3D_POINT>& v = plane.polygon->vertices;
+    if (v.size() < 2) {
+        plane.polygon.reset();
+        return;
+    }
+    if (geom::refuse_oversize("clean_polygon", v.size()))
+        return;
+    bool changed = false;
+    bool dropped = true;
+    // Drops the vertices not kept; false when the polygon went away.
+    auto apply = [&](const std::vector<bool>& keep) {
+        if (std::count(keep.begin(), keep.end(), false) == 0)
+            return true;
+        compact(v, attrs, keep);
+        dropped = true;
+        if (v.size() >= 2)
+            return true;
+        plane.polygon.reset();
+        return false;
+    };
+    while (dropped) {
+        dropped = false;
+        std::size_t n = v.size();
+        std::vector<bool> keep(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keep[i] = vec_distance(v[i], v[(i + 1) % n]) > EPS;
+        if (!apply(keep))
+            return;
+        n = v.size();
+        keep.assign(n, true);
+        for (std::size_t i = 0; i < n; ++i) {
+            V3D_POINT a = unit_from(v[i == 0 ? n - 1 : i - 1], v[i]);
+            V3D_POINT b = unit_from(v[i], v[(i + 1) % n]);
+            keep[i] = real_corner(vec_dot(a, b));
+        }
+        if (!apply(keep))
+            return;
+        changed = changed || dropped;
+    }
+    if (changed && v.size() < 3) {
+        plane.polygon.reset();
+        return;
+    }
+    orient_polygon(plane.polygon.get(), want_ccw, attrs);
+    polygon_normal(plane.polygon.get(), plane.normal);
+}
+
+void untangle_polygon(V3D_POLYLIST& plane)
+{
+    if (!plane.polygon || plane.polygon->count() <= 3)
+        return;
+    if (geom::refuse_oversize("untangle_polygon", plane.polygon->vertices.size()))
+        return;
+    std::vector<V3D_POINT>& v = plane.polygon->vertices;
+    for (bool again = true; again;) {
+        again = false;
+        int n = static_cast<int>(v.size());
+        for (int d = 0; d < n && !again; ++d) {
+            const V3D_POINT& a0 = v[static_cast<std::size_t>(d)];
+            const V3D_POINT& a1 = v[static_cast<std::size_t>((d + 1) % n)];
+            for (int e = d + 2; e < n; ++e) {
+                if (d == 0 && e == n - 1)
+                    continue;  // shares vertex 0
+                const V3D_POINT& b0 = v[static_cast<std::size_t>(e)];
+                const V3D_POINT& b1 = v[static_cast<std::size_t>((e + 1) % n)];
+                V3D_POINT x;
+                if (!seg_intersect3d(vec_sub(a1, a0), a0, vec_sub(b1, b0), b0, x))
+                    continue;
+                x.w = b0.w;
+                std::vector<V3D_POINT> out(v.begin(), v.begin() + d + 1);
+                out.push_back(x);
+                out.insert(out.end(), v.begin() + e + 1, v.end());
+                v = std::move(out);
+                again = true;
+                break;
+            }
+        }
+    }
+}
+
+void rotate_to_low_edge(V3D_POLYGON* poly)
+{
+    if (!poly || poly->count() == 0)
+        return;
+    int n = poly->count();
+    int start = -1;
+    for (int i = 0; i < n; ++i) {
+        const V3D_POINT& a = (*poly)[i];
+        const V3D_POINT& b = (*poly)[(i + 1) % n];
+        if (std::fabs(a.z - b.z) < EPS && (start < 0 || a.z < (*poly)[start].z))
+            start = i;
+    }
+    if (start < 0) {
+        start = 0;
+        for (int i = 1; i < n; ++i)
+            if ((*poly)[i].z < (*poly)[start].z)
+                start = i;
+    }
+    if (start == 0)
+        return;
+    std::rotate(poly->vertices.begin(), poly->vertices.begin() + start, poly->vertices.end());
+    for (V3D_POINT& v : poly->vertices)
+        v.w = 0.0;
+}
+
+void prune_polygon(V3D_POLYLIST& plane)
+{
+    if (!plane.polygon)
+        return;
+    const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+    if (v.size() < 2) {
+        plane.polygon.reset();
+        return;
+    }
+    if (geom::refuse_oversize("prune_polygon", v.size()))
+        return;
+    std::size_t n = v.size();
+    std::vector<V3D_POINT> kept{v[0]};
+    for (std::size_t i = 1; i < n; ++i) {
+        const V3D_POINT& last = kept.back();
+        const V3D_POINT& next = v[(i + 1) % n];
+        if (vec_distance(v[i], last) > geom::PRUNE_DISTANCE &&
+            vec_distance(v[i], next) > geom::PRUNE_DISTANCE &&
+            real_corner(vec_dot(unit_from(last, v[i]), unit_from(v[i], next))))
+            kept.push_back(v[i]);
+    }
+    if (kept.size() < 3) {
+        plane.polygon.reset();
+        return;
+    }
+    if (kept.size() == n)
+        return;
+    set_clockwise_polygon(plane, std::move(kept));
+}
+
+V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
+{
+    V3D_POLYLIST copy;
+    copy.copy_attributes_from(plane);
+    copy.kind = plane.kind;
+    copy.group = plane.group;
+    if (plane.polygon)
+        copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
+    polygon_normal(copy.polygon.get(), copy.normal);
+    return copy;
+}
+
+void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
+    if (!plane.polygon)
+        return;
+    const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+    if (geom::refuse_oversize("clip_plane_by_plane", v.size()))
+        return;
+    double s = side == 1 ? 1.0 : -1.0;
+    double k = s * vec_dot(n, p);
+    std::size_t cnt = v.size();
+    std::vector<V3D_POINT> pts;
+    for (std::size_t i = 0; i < cnt; ++i) {
+        const V3D_POINT& vi = v[i];
+        const V3D_POINT& vj = v[(i + 1) % cnt];
+        double di = s * vec_dot(n, vi), dj = s * vec_dot(n, vj);
+        if (di <= k)
+            pts.push_back(vi);
+        if ((di < k && k < dj) || (di > k && k > dj)) {
+            V3D_POINT e = vec_sub(vj, vi);
+            double denom = vec_dot(n, e);
+            if (std::fabs(denom) < EPS)
+                return;
+            double t = vec_dot(n, vec_sub(p, vi)) / denom;
+            pts.push_back(vec_add(vi, vec_scale(e, t)));
+        }
+    }
+    if (geom::refuse_oversize("clip_plane_by_plane", pts.size()))
+        return;
+    std::vector<bool> keep(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        keep[i] = vec_distance(pts[i], pts[(i + 1) % pts.size()]) > EPS;
+    std::vector<V3D_POINT> kept;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        if (keep[i])
+            kept.push_back(pts[i]);
+    if (kept.size() < 3) {
+        plane.polygon.reset();
+        plane.cutlines.clear();
+        return;
+    }
+    set_clockwise_polygon(plane, std::move(kept));
+    for (V3D_CUTLINE& line : plane.cutlines)
+        if (!line.done)
+            clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);
+}
+
+void offset_outline_2d(V3D_POINT* outline, int count, const CutlineList* segments, double a,
+                       double b)
+{
+    if (!outline || count < 2)
+        return;
+    if (geom::refuse_oversize("offset_outline_2d", static_cast<std::size_t>(count)))
+        return;
+    std::vector<V3D_POINT> work(static_cast<std::size_t>(count));
+    double xmin = outline[0].x, xmax = xmin, ymin = outline[0].y, ymax = ymin;
+    for (int i = 0; i < count; ++i) {
+        work[static_cast<std::size_t>(i)] = {outline[i].x, outline[i].y, 0.0, 1.0};
+        xmin = std::fmin(xmin, outline[i].x);
+        xmax = std::fmax(xmax, outline[i].x);
+        ymin = std::fmin(ymin, outline[i].y);
+        ymax = std::fmax(ymax, outline[i].y);
+    }
+    V3D_POINT c1{(xmin + xmax) / 2.0, (ymin + ymax) / 2.0, 0.0, 1.0};
+    bool have_c2 = segments && !segments->empty();
+    V3D_POINT c2{};
+    if (have_c2) {
+        const V3D_CUTLINE& first = segments->front();
+        double sxmin = first.p0.x, sxmax = sxmin, symin = first.p0.y, symax = symin;
+        for (const V3D_CUTLINE& line : *segments)
+            for (const V3D_POINT* q : {&line.p0, &line.p1}) {
+                sxmin = std::fmin(sxmin, q->x);
+                sxmax = std::fmax(sxmax, q->x);
+                symin = std::fmin(symin, q->y);
+                symax = std::fmax(symax, q->y);
+            }
+        c2 = {(sxmin + sxmax) / 2.0, (symin + symax) / 2.0, 0.0, 1.0};
+    }
+    auto at = [&](int i) -> V3D_POINT& { return work[static_cast<std::size_t>((i + count) % count)]; };
+    const double cos45 = std::cos(45.0 * geom::DEG_TO_RAD);
+    for (int i = 0; i < count; ++i) {
+        V3D_POINT e0{outline[i].x, outline[i].y, 0.0, 1.0};
+        V3D_POINT e1{outline[(i + 1) % count].x, outline[(i + 1) % count].y, 0.0, 1.0};
+        bool on_segment_edge = false;
+        if (segments)
+            for (const V3D_CUTLINE& line : *segments) {
+                V3D_POINT o{line.p0.x, line.p0.y, 0.0, 1.0};
+                V3D_POINT d{line.p1.x - o.x, line.p1.y - o.y, 0.0, 1.0};
+                if (pnt_on_segment(d, o, e0) != -1.0 && pnt_on_segment(d, o, e1) != -1.0) {
+                    on_segment_edge = true;
+                    break;
+                }
+            }
+        if (on_segment_edge)
+            continue;
+        V3D_POINT e = vec_unit(vec_sub(at(i + 1), at(i)));
+        double h;
+        if (have_c2) {
+            V3D_POINT u = vec_unit(vec_sub(c1, c2));
+            double k = vec_dot(u, e);
+            h = (k > -cos45 && k < cos45) ? b : a;
+        } else {
+            h = std::fmax(a, b);
+        }
+        if (h <= 0.0)
+            continue;
+        V3D_POINT nrm{e.y, -e.x, 0.0, 1.0};
+        if (vec_dot(nrm, c1) < vec_dot(nrm, at(i)))
+            nrm = vec_scale(nrm, -1.0);
+        V3D_POINT moved = vec_add(at(i), vec_scale(nrm, h / 12.0));
+        V3D_POINT before_dir = vec_sub(at(i), at(i - 1)), before_pt = at(i - 1);
+        V3D_POINT after_dir = vec_sub(at(i + 2), at(i + 1)), after_pt = at(i + 1);
+        V3D_POINT x;
+        if (line_intersect2d(e, moved, before_dir, before_pt, x))
+            at(i) = {x.x, x.y, 0.0, 1.0};
+        if (line_intersect2d(e, moved, after_dir, after_pt, x))
+            at(i + 1) = {x.x, x.y, 0.0, 1.0};
+    }
+    for (int i = 0; i < count; ++i) {
+        outline[i].x = work[static_cast<std::size_t>(i)].x;
+        outline[i].y = work[static_cast<std::size_t>(i)].y;
+    }
+}
+
+namespace {
+
+// The vertices from index first to last, walking forward with wrapping.
+std::vector<V3D_POINT> run_of(const std::vector<V3D_POINT>& v, int first, int last)
+{
+    int n = static_cast<int>(v.size());
+    std::vector<V3D_POINT> out;
+    for (int i = first;; i = (i + 1) % n) {
+        out.push_back(v[static_cast<std::size_t>(i)]);
+        if (i == last || static_cast<int>(out.size()) > n)
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+void split_self_touching(PlaneList& planes)
+{
+    for (auto it = planes.begin(); it != planes.end(); ++it) {
+        V3D_POLYLIST& plane = *it;
+        if (!plane.polygon || plane.polygon->count() <= 4)
+            continue;
+        if (geom::refuse_oversize("split_self_touching", plane.polygon->vertices.size()))
+            continue;
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        int n = static_cast<int>(v.size());
+        int g = -1, f = -1;
+        for (int gi = 0; gi < n && g < 0; ++gi)
+            for (int fi = 0; fi < n; ++fi) {
+                if (fi == gi || fi == (gi + n - 1) % n)
+                    continue;
+                if (on_segment(v[static_cast<std::size_t>(fi)],
+                               v[static_cast<std::size_t>((fi + 1) % n)],
+                               v[static_cast<std::size_t>(gi)])) {
+                    g = gi;
+                    f = fi;
+                    break;
+                }
+            }
+        if (g < 0)
+            continue;
+        int h = (f + 1) % n;
+        int s = g;
+        int g1 = (g + 1) % n;
+        if (on_segment(v[static_cast<std::size_t>(f)], v[static_cast<std::size_t>(h)],
+                       v[static_cast<std::size_t>(g1)]))
+            s = g1;
+        std::vector<V3D_POINT> piece_a{v[static_cast<std::size_t>(g)]};
+        if (h != g) {
+            std::vector<V3D_POINT> rest = run_of(v, h, (g + n - 1) % n);
+            piece_a.insert(piece_a.end(), rest.begin(), rest.end());
+        }
+        std::vector<V3D_POINT> piece_b = run_of(v, s, f);
+        bool have_a = piece_a.size() > 2, have_b = piece_b.size() > 2;
+        if (!have_a)
+            continue;
+        if (have_b) {
+            V3D_POLYLIST extra;
+            extra.copy_attributes_from(plane);
+            extra.group = plane.group;
+            set_clockwise_polygon(extra, std::move(piece_b));
+            planes.insert(std::next(it), std::move(extra));
+        }
+        set_clockwise_polygon(plane, std::move(piece_a));
+    }
+}
+
+void split_self_touching_tagged(PlaneList& planes)
+{
+    auto it = planes.begin();
+    while (it != planes.end()) {
+        V3D_POLYLIST& plane = *it;
+        if (!plane.polygon ||
+            geom::refuse_oversize("split_self_touching_tagged", plane.polygon->vertices.size())) {
+            ++it;
+            continue;
+        }
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        int n = static_cast<int>(v.size());
+        int e_idx = -1, f_idx = -1;
+        for (int e = 0; e < n && e_idx < 0; ++e)
+            for (int f = 0; f < n; ++f) {
+                int i = (f + 1) % n;
+                if (f == e || i == e)
+                    continue;
+                if (on_segment(v[static_cast<std::size_t>(f)], v[static_cast<std::size_t>(i)],
+                               v[static_cast<std::size_t>(e)])) {
+                    e_idx = e;
+                    f_idx = f;
+                    break;
+                }
+            }
+        if (e_idx < 0) {
+            ++it;
+            continue;
+        }
+        const V3D_POINT touch = v[static_cast<std::size_t>(e_idx)];
+        int i_idx = (f_idx + 1) % n;
+        std::vector<V3D_POINT> piece1 = run_of(v, e_idx, f_idx);
+        std::vector<V3D_POINT> piece2{touch};
+        {
+            std::vector<V3D_POINT> rest = run_of(v, i_idx, (e_idx + n - 1) % n);
+            piece2.insert(piece2.end(), rest.begin(), rest.end());
+        }
+        for (std::vector<V3D_POINT>* piece : {&piece1, &piece2})
+            if (piece->size() > 1 && vec_distance(piece->back(), touch) < EPS)
+                piece->pop_back();
+        auto make_piece = [&](std::vector<V3D_POINT>& pts) {
+            V3D_POLYLIST node;
+            node.copy_attributes_from(plane);
+            node.kind = plane.kind;
+            node.group = plane.group;
+            node.polygon = std::make_unique<V3D_POLYGON>();
+            node.polygon->vertices = std::move(pts);
+            polygon_normal(node.polygon.get(), node.normal);
+            rotate_to_low_edge(node.polygon.get());
+            return node;
+        };
+        bool have1 = piece1.size() >= 3, have2 = piece2.size() >= 3;
+        if (!have1 && !have2) {
+            ++it;
+            continue;
+        }
+        // The pieces take the plane's place in the list and in its group
+        // chain (the first piece where the plane was, the second after it).
+        V3D_POLYLIST* chain_prev = plane.group_prev;
+        V3D_POLYLIST* chain_next = plane.group_next;
+        leave_group_chain(plane);
+        auto first = planes.end();
+        std::vector<V3D_POLYLIST*> made;
+        if (have1) {
+            first = planes.insert(it, make_piece(piece1));
+            made.push_back(&*first);
+        }
+        if (have2) {
+            auto second = planes.insert(it, make_piece(piece2));
+            if (first == planes.end())
+                first = second;
+            made.push_back(&*second);
+        }
+        if (chain_prev || chain_next) {
+            V3D_POLYLIST* before = chain_prev;
+            for (V3D_POLYLIST* piece : made) {
+                piece->group_prev = before;
+                if (before)
+                    before->group_next = piece;
+                before = piece;
+            }
+            made.back()->group_next = chain_next;
+            if (chain_next)
+                chain_next->group_prev = made.back();
+        }
+        planes.erase(it);
+        // Each piece is smaller than the plane, so examining the first piece
+        // again ends.
+        it = first;
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Header values of the title block: HDR_REC records of MULT.HDR in the
+// project directory, with the defaults DEFMULT.HDR in the auxiliary-files
+// directory. One header file is open at a time, from h_opn (or h_crt) to
+// h_cls, together with its count word.
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int HDR_FILE_HEADER = 2;
+inline constexpr char HDR_LIVE = '0';
+inline constexpr char HDR_STALE = '1';
+
+struct HDR_REC {
+    std::int16_t index = 0;
+    char state = HDR_LIVE;
+    char name[21] = {};    // 20 bytes stored
+    char value[39] = {};   // 38 bytes stored
+    std::array<char, 5> show_name{'Y', 'Y', 'Y', 'Y', 'Y'};
+    std::array<std::uint8_t, 5> show_value{3, 3, 3, 3, 3};
+    std::array<char, 5> third_flag{'N', 'N', 'N', 'N', 'N'};
+    std::array<std::int32_t, 5> name_x{}, name_y{}, value_x{}, value_y{}, angle{};
+    std::array<std::int32_t, 5> text_size{9, 9, 9, 9, 9};
+    std::array<std::int32_t, 5> reserved1{}, reserved2{};
+    std::array<std::array<char, 33>, 5> font{};  // 32 bytes stored each
+    std::array<std::uint8_t, 40> reserved3{};
+};
+
+void pack_hdr_rec(const HDR_REC& rec, unsigned char* out);
+HDR_REC unpack_hdr_rec(const unsigned char* in);
+
+// Opens DEFMULT.HDR (defaults 1) or the project's MULT.HDR (0) and reads
+// its count word; creates it with h_crt when it cannot be opened.
+// Returns the handle, -1 on failure.
+int h_opn(int defaults);
+int h_crt(const char* path);
+int h_first_rec(HDR_REC& rec);
+int h_next_rec(HDR_REC& rec);
+// Writes the count word and closes; 0, or -1 after message 504.
+int h_cls();
+// The open header file and its count word (the index of the last record).
+int h_handle();
+int h_count();
+void h_set_count(int count);
+// Makes an open header file current again (after another was used).
+void h_set_current(int handle, int count);
+
+// ---- Default header values and value access ------------------------------------
+// Writes the seven fixed records (indexes 0..6) into the open header file
+// and sets its count word to 6; returns the result of the last write.
+int h_crt_defaults();
+// With the project's MULT.HDR open, appends every record of DEFMULT.HDR
+// (made with the fixed records when new), renumbered on from the count
+// word; returns the result of writing the count word.
+int h_copy_defaults();
+// Copies HDRNOTE1.TXT .. HDRNOTE5.TXT of the auxiliary-files directory
+// into the project directory where they exist.
+void create_project_hdrnotes();
+int set_hdrflag(std::uint8_t* flag, int yes);
+bool check_hdrflag(std::uint8_t flag, char other);
+// The value text of a live record of the project's MULT.HDR ("" else).
+void h_get_value(int index, char* text);
+void h_put_value(int index, const char* text);
+// The value of the first live record from record 4 on whose name equals
+// name ignoring case and whose value is not empty; "" when none.
+char* h_find_value(const char* name, char* text);

@@ -1,0 +1,931 @@
+#include "model/points.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "model/bytes.h"
+#include "model/dirs.h"
+#include "model/message.h"
+#include "model/recfile.h"
+#include "model/secinfo.h"
+#include "model/store_seams.h"
+#include "platform/paths.h"
+
+namespace {
+
+struct Cursor {
+    std::int16_t next = -1;
+    std::int16_t prev = -1;
+};
+
+std::array<Cursor, 3> g_cursor;
+int g_shape_fd = -1;
+int g_current_detail = -1;
+
+std::vector<POINT_REC>* list_of(SECT_NODE* node, int list)
+{
+    int slot = point_list_slot(list);
+    if (!node || slot < 0)
+        return nullptr;
+    return &node->points[static_cast<std::size_t>(slot)];
+}
+
+POINT_REC* find_pnt(SECT_NODE* node, int list, int id)
+{
+    auto* pts = list_of(node, list);
+    if (!pts || id < 0)
+        return nullptr;
+    for (POINT_REC& p : *pts)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+std::int16_t& first_of(SECT_NODE* node, int list)
+{
+    return node->first_id[static_cast<std::size_t>(point_list_slot(list))];
+}
+
+// The chain of a list in order, stopping at a repeated id.
+std::vector<const POINT_REC*> chain(SECT_NODE* node, int list)
+{
+    std::vector<const POINT_REC*> out;
+    if (!list_of(node, list))
+        return out;
+    std::set<int> seen;
+    for (const POINT_REC* p = find_pnt(node, list, first_of(node, list)); p && seen.insert(p->id).second;
+         p = find_pnt(node, list, p->next_id))
+        out.push_back(p);
+    return out;
+}
+
+void put_corner(unsigned char* buf, const VIEW_CORNER& c)
+{
+    std::memset(buf, 0, SHP_CORNER_SIZE);
+    le::put_f64(buf, 0, c.x);
+    le::put_f64(buf, 8, c.y);
+}
+
+VIEW_CORNER get_corner(const unsigned char* buf)
+{
+    return VIEW_CORNER{le::get_f64(buf, 0), le::get_f64(buf, 8)};
+}
+
+POINT_REC unpack_old_point(const unsigned char* in)
+{
+    POINT_REC p;
+    p.id = le::get_i16(in, 0);
+    p.x = le::get_f64(in, 2);
+    p.y = le::get_f64(in, 10);
+    p.z = le::get_f64(in, 18);
+    p.angle = le::get_f64(in, 26);
+    p.panel_offset = le::get_f64(in, 34);
+    p.partial_panel = le::get_i16(in, 42);
+    p.next_id = le::get_i16(in, 44);
+    p.prev_id = le::get_i16(in, 46);
+    p.tile_offset = 0;
+    p.reserved = 0;
+    return p;
+}
+
+// Direction of p seen from the centre c in degrees 0..360, with 0 towards
+// smaller world x and 90 towards smaller world y.
+double bearing(double cx, double cy, double px, double py)
+{
+    double a = std::atan2(cy - py, cx - px) * 180.0 / M_PI;
+    if (a < 0)
+        a += 360.0;
+    return a;
+}
+
+SECT_NODE* root_node()
+{
+    for (auto& n : sec_list())
+        if (std::strcmp(n->rec.shape_name, "SECT00") == 0)
+            return n.get();
+    return nullptr;
+}
+
+// Reads one list's chain from the open shape file into the node. Links are
+// rebuilt from the chain as read, so a damaged file leaves a sound list.
+void read_chain(SECT_NODE* node, int list, int first, bool old_layout, std::set<int>& used_ids,
+                bool& damaged)
+{
+    auto& pts = node->points[static_cast<std::size_t>(point_list_slot(list))];
+    int id = first;
+    POINT_REC rec;
+    while (id != -1) {
+        // A repeated id (a loop), a negative id or an id with no record
+        // ends the list at the last good point.
+        if (id < 0 || used_ids.count(id)) {
+            damaged = true;
+            break;
+        }
+        int got = old_layout ? f_get_oldrec(list, id, rec) : f_get_rec(list, id, rec);
+        if (got == -1) {
+            damaged = true;
+            break;
+        }
+        rec.id = static_cast<std::int16_t>(id);
+        rec.prev_id = pts.empty() ? std::int16_t{-1} : pts.back().id;
+        if (!pts.empty())
+            pts.back().next_id = rec.id;
+        int next = rec.next_id;
+        rec.next_id = -1;
+        used_ids.insert(id);
+        pts.push_back(rec);
+        id = next;
+    }
+    node->first_id[static_cast<std::size_t>(point_list_slot(list))] =
+        pts.empty() ? std::int16_t{-1} : pts.front().id;
+}
+
+}  // namespace
+
+void pack_point_rec(const POINT_REC& r, unsigned char* out)
+{
+    le::put_i16(out, 0, r.id);
+    le::put_f64(out, 2, r.x);
+    le::put_f64(out, 10, r.y);
+    le::put_f64(out, 18, r.z);
+    le::put_f64(out, 26, r.angle);
+    le::put_f64(out, 34, r.panel_offset);
+    le::put_f64(out, 42, r.tile_offset);
+    le::put_i16(out, 50, r.partial_panel);
+    le::put_i16(out, 52, r.reserved);
+    le::put_i16(out, 54, r.next_id);
+    le::put_i16(out, 56, r.prev_id);
+}
+
+POINT_REC unpack_point_rec(const unsigned char* in)
+{
+    POINT_REC r;
+    r.id = le::get_i16(in, 0);
+    r.x = le::get_f64(in, 2);
+    r.y = le::get_f64(in, 10);
+    r.z = le::get_f64(in, 18);
+    r.angle = le::get_f64(in, 26);
+    r.panel_offset = le::get_f64(in, 34);
+    r.tile_offset = le::get_f64(in, 42);
+    r.partial_panel = le::get_i16(in, 50);
+    r.reserved = le::get_i16(in, 52);
+    r.next_id = le::get_i16(in, 54);
+    r.prev_id = le::get_i16(in, 56);
+    return r;
+}
+
+int current_detail() { return g_current_detail; }
+void set_current_detail(int index) { g_current_detail = index; }
+
+// ---- Reading and stepping ------------------------------------------------------------
+
+int get_mem_list(int list)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur) {
+        show_stringmsg(MSG_CURRENT_SECTION_NULL, "get_mem_list");
+        return -1;
+    }
+    if (point_list_slot(list) < 0)
+        return -1;
+    return first_of(cur, list);
+}
+
+int get_mem_rec(int list, int id, POINT_REC& rec)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur) {
+        show_stringmsg(MSG_CURRENT_SECTION_NULL, "get_mem_rec");
+        return -1;
+    }
+    const POINT_REC* p = find_pnt(cur, list, id);
+    if (!p)
+        return -1;
+    rec = *p;
+    Cursor& c = g_cursor[static_cast<std::size_t>(point_list_slot(list))];
+    c.next = p->next_id;
+    c.prev = p->prev_id;
+    return id;
+}
+
+int next_mem_rec(int list, POINT_REC& rec)
+{
+    int slot = point_list_slot(list);
+    if (slot < 0)
+        return -1;
+    return get_mem_rec(list, g_cursor[static_cast<std::size_t>(slot)].next, rec);
+}
+
+int prev_mem_rec(int list, POINT_REC& rec)
+{
+    int slot = point_list_slot(list);
+    if (slot < 0)
+        return -1;
+    return get_mem_rec(list, g_cursor[static_cast<std::size_t>(slot)].prev, rec);
+}
+
+void put_mem_rec(int list, int id, const POINT_REC& rec)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur) {
+        show_stringmsg(MSG_CURRENT_SECTION_NULL, "put_mem_rec");
+        return;
+    }
+    if (POINT_REC* p = find_pnt(cur, list, id))
+        *p = rec;
+}
+
+int next_pnt_wrap(int list, POINT_REC& rec)
+{
+    SECT_NODE* cur = current_section();
+    auto* pts = list_of(cur, list);
+    if (!pts)
+        return -1;
+    const POINT_REC* next = find_pnt(cur, list, rec.next_id);
+    if (next && !(list != PL_OUTLINE && is_separator(*next))) {
+        rec = *next;
+        return rec.id;
+    }
+    // Back to the first point of this polygon.
+    const POINT_REC* p = find_pnt(cur, list, rec.id);
+    if (!p)
+        return -1;
+    for (std::size_t steps = 0; steps < pts->size(); ++steps) {
+        const POINT_REC* prev = find_pnt(cur, list, p->prev_id);
+        if (!prev || (list != PL_OUTLINE && is_separator(*prev)))
+            break;
+        p = prev;
+    }
+    rec = *p;
+    return rec.id;
+}
+
+int prev_pnt_wrap(int list, POINT_REC& rec)
+{
+    SECT_NODE* cur = current_section();
+    auto* pts = list_of(cur, list);
+    if (!pts)
+        return -1;
+    const POINT_REC* prev = find_pnt(cur, list, rec.prev_id);
+    if (prev && !(list != PL_OUTLINE && is_separator(*prev))) {
+        rec = *prev;
+        return rec.id;
+    }
+    // On to the last point of this polygon.
+    const POINT_REC* p = find_pnt(cur, list, rec.id);
+    if (!p)
+        return -1;
+    for (std::size_t steps = 0; steps < pts->size(); ++steps) {
+        const POINT_REC* next = find_pnt(cur, list, p->next_id);
+        if (!next || (list != PL_OUTLINE && is_separator(*next)))
+            break;
+        p = next;
+    }
+    rec = *p;
+    return rec.id;
+}
+
+// ---- Changing -------------------------------------------------------------------------
+
+int add_pnt(int list, double x, double y, double z, double angle, double tile_offset, double panel_offset,
+            int partial_panel, int prev_id, int next_id)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur) {
+        show_stringmsg(MSG_CURRENT_SECTION_NULL, "add_pnt");
+        return -1;
+    }
+    auto* pts = list_of(cur, list);
+    if (!pts)
+        return -1;
+    POINT_REC p;
+    p.id = static_cast<std::int16_t>(new_pnt_id());
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.angle = angle;
+    p.tile_offset = tile_offset;
+    p.panel_offset = panel_offset;
+    p.partial_panel = static_cast<std::int16_t>(partial_panel);
+    p.reserved = 0;
+    std::int16_t& first = first_of(cur, list);
+    if (first == -1) {
+        first = p.id;
+    } else if (next_id == first) {
+        p.next_id = first;
+        if (POINT_REC* old = find_pnt(cur, list, first))
+            old->prev_id = p.id;
+        first = p.id;
+    } else {
+        p.prev_id = static_cast<std::int16_t>(prev_id);
+        if (next_id != -1) {
+            p.next_id = static_cast<std::int16_t>(next_id);
+            if (POINT_REC* a = find_pnt(cur, list, prev_id))
+                a->next_id = p.id;
+            if (POINT_REC* b = find_pnt(cur, list, next_id))
+                b->prev_id = p.id;
+        } else if (POINT_REC* a = find_pnt(cur, list, prev_id)) {
+            a->next_id = p.id;
+        }
+    }
+    pts->push_back(p);
+    int id = p.id;
+    if (list == PL_OUTLINE || list == PL_LOWAREA)
+        update_sect_extents();
+    return id;
+}
+
+void delete_pnt(int list, int id)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur) {
+        show_stringmsg(MSG_CURRENT_SECTION_NULL, "delete_pnt");
+        return;
+    }
+    auto* pts = list_of(cur, list);
+    if (!pts || first_of(cur, list) == -1) {
+        show_message("WARNING(delete_pnt): attempt to delete from empty list");
+        return;
+    }
+    POINT_REC* p = find_pnt(cur, list, id);
+    if (!p)
+        return;
+    POINT_REC* prev = find_pnt(cur, list, p->prev_id);
+    POINT_REC* next = find_pnt(cur, list, p->next_id);
+    std::int16_t& first = first_of(cur, list);
+    if (first == id) {
+        first = p->next_id;
+        if (next)
+            next->prev_id = -1;
+    } else if (!next) {
+        if (prev)
+            prev->next_id = -1;
+    } else {
+        if (prev)
+            prev->next_id = p->next_id;
+        next->prev_id = p->prev_id;
+    }
+    pts->erase(pts->begin() + (p - pts->data()));
+    if (list == PL_OUTLINE || list == PL_LOWAREA)
+        update_sect_extents();
+}
+
+int new_pnt_id()
+{
+    SECT_NODE* cur = current_section();
+    if (!cur)
+        return 0;
+    std::set<int> used;
+    for (const auto& pts : cur->points)
+        for (const POINT_REC& p : pts)
+            used.insert(p.id);
+    int id = 0;
+    while (used.count(id))
+        ++id;
+    return id;
+}
+
+// ---- Runs, details and arrays ----------------------------------------------------------
+
+int get_last_pnt(int list)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur)
+        return -1;
+    if (list == PL_OUTLINE || list == PL_LOWAREA) {
+        auto c = chain(cur, list);
+        if (c.empty() || is_separator(*c.front()))
+            return -1;
+        if (is_separator(*c.back()))
+            return c.size() >= 2 ? c[c.size() - 2]->id : -1;
+        return c.back()->id;
+    }
+    if (list != PL_DETAILS)
+        return -1;
+    auto c = chain(cur, list);
+    if (c.empty())
+        return -1;
+    if (g_current_detail == -1)
+        return c.back()->id;
+    int start = get_detail_start(g_current_detail);
+    if (start == -1)
+        return -1;
+    int last = -1;
+    bool in = false;
+    for (const POINT_REC* p : c) {
+        if (p->id == start)
+            in = true;
+        if (!in)
+            continue;
+        if (is_separator(*p))
+            break;
+        last = p->id;
+    }
+    return last;
+}
+
+int get_first_last_pnt(int list, POINT_REC& first, POINT_REC& last)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur)
+        return -1;
+    int first_id = list == PL_DETAILS ? (g_current_detail == -1 ? -1 : get_detail_start(g_current_detail))
+                                      : (point_list_slot(list) >= 0 ? first_of(cur, list) : -1);
+    int last_id = get_last_pnt(list);
+    const POINT_REC* f = find_pnt(cur, list, first_id);
+    const POINT_REC* l = find_pnt(cur, list, last_id);
+    if (!f || !l)
+        return -1;
+    first = *f;
+    last = *l;
+    return 1;
+}
+
+int get_detail_start(int n)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || n < 0)
+        return -1;
+    auto c = chain(cur, PL_DETAILS);
+    int seps = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (seps == n)
+            return is_separator(*c[i]) ? -1 : c[i]->id;
+        if (is_separator(*c[i]))
+            ++seps;
+    }
+    return -1;
+}
+
+int count_details()
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || cur->rec.kind == SK_DORMER)
+        return -1;
+    auto c = chain(cur, PL_DETAILS);
+    if (c.empty())
+        return -1;
+    int n = 0;
+    for (const POINT_REC* p : c)
+        if (is_separator(*p))
+            ++n;
+    return n;
+}
+
+int count_lowarea_pnts()
+{
+    SECT_NODE* cur = current_section();
+    if (!cur)
+        return 0;
+    int n = 0;
+    for (const POINT_REC* p : chain(cur, PL_LOWAREA))
+        if (!is_separator(*p))
+            ++n;
+    return n;
+}
+
+void delete_detail_pnts(int n)
+{
+    SECT_NODE* cur = current_section();
+    int start = get_detail_start(n);
+    if (!cur || start == -1)
+        return;
+    std::vector<int> ids;
+    bool in = false;
+    for (const POINT_REC* p : chain(cur, PL_DETAILS)) {
+        if (p->id == start)
+            in = true;
+        if (!in)
+            continue;
+        ids.push_back(p->id);
+        if (is_separator(*p))
+            break;
+    }
+    for (int id : ids)
+        delete_pnt(PL_DETAILS, id);
+}
+
+int get_outline_xy(int count, double* array)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || !array)
+        return 0;
+    int n = 0;
+    for (const POINT_REC* p : chain(cur, PL_OUTLINE)) {
+        if (n >= count)
+            break;
+        array[2 * n] = p->x;
+        array[2 * n + 1] = p->y;
+        ++n;
+    }
+    return n;
+}
+
+int get_pnt_array(int list, PNT2D* array, int n)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || !array)
+        return -1;
+    if (list == PL_OUTLINE || list == PL_LOWAREA) {
+        auto c = chain(cur, list);
+        if (c.empty() || is_separator(*c.front()))
+            return -1;
+        int count = 0;
+        for (const POINT_REC* p : c) {
+            if (is_separator(*p) || count >= MAX_POLY_PNTS)
+                break;
+            array[count].x = p->x;
+            array[count].y = p->y;
+            array[count].flag = (list == PL_LOWAREA && p->angle == -1) ? 1 : 0;
+            ++count;
+        }
+        return count;
+    }
+    if (list != PL_DETAILS)
+        return -1;
+    int start = get_detail_start(n);
+    const POINT_REC* p = find_pnt(cur, list, start);
+    if (!p)
+        return -1;
+    int count = 0;
+    double last_y = p->y;
+    std::set<int> seen;
+    while (p && seen.insert(p->id).second) {
+        last_y = p->y;
+        if (is_separator(*p) || count == 2)
+            break;
+        array[count++] = PNT2D{p->x, p->y, 0};
+        p = find_pnt(cur, list, p->next_id);
+    }
+    array[count] = PNT2D{SEPARATOR_X, last_y, 0};
+    return count;
+}
+
+int get_lowarea_array(double (*array)[4])
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || !array)
+        return -1;
+    auto c = chain(cur, PL_LOWAREA);
+    if (c.empty())
+        return -1;
+    int count = 0;
+    for (const POINT_REC* p : c) {
+        if (is_separator(*p) || count >= MAX_POLY_PNTS)
+            break;
+        array[count][0] = p->x;
+        array[count][1] = p->y;
+        array[count][2] = p->z;
+        array[count][3] = p->angle;
+        ++count;
+    }
+    return count;
+}
+
+LOWAREA_POLYGON lowarea_to_polygon(double corner_x, double corner_y, double units_per_foot)
+{
+    LOWAREA_POLYGON out;
+    SECT_NODE* cur = current_section();
+    if (!cur || units_per_foot == 0)
+        return out;
+    std::vector<POINT_REC*> run;
+    std::set<int> seen;
+    for (POINT_REC* p = find_pnt(cur, PL_LOWAREA, first_of(cur, PL_LOWAREA)); p && seen.insert(p->id).second;
+         p = find_pnt(cur, PL_LOWAREA, p->next_id)) {
+        if (is_separator(*p))
+            break;
+        run.push_back(p);
+    }
+    if (run.size() < 3 || run.size() > MAX_POLY_PNTS)
+        return out;
+    for (POINT_REC* p : run) {
+        if (p->partial_panel == 6)
+            p->partial_panel = 5;
+        out.vertices.push_back({(corner_x - p->x) / units_per_foot, (corner_y - p->y) / units_per_foot, p->z,
+                                p->angle});
+        out.attributes.push_back({static_cast<double>(p->partial_panel), p->panel_offset, p->tile_offset, 0.0});
+    }
+    return out;
+}
+
+bool is_auto_detail(int value) { return (value <= -10 && value >= -17) || is_auto_detail_b(value); }
+bool is_auto_detail_b(int value) { return value <= -20 && value >= -27; }
+
+int get_auto_detail_material(int value)
+{
+    int index;
+    if (value <= -10 && value >= -17)
+        index = -10 - value;
+    else if (is_auto_detail_b(value))
+        index = -20 - value;
+    else
+        return -1;
+    SECT_NODE* cur = current_section();
+    if (!cur)
+        return -1;
+    SECT_REC sect = cur->rec;
+    std::set<int> seen{sect.number};
+    while (sect.prev_connected != -1 && seen.insert(sect.prev_connected).second) {
+        SECT_REC prev;
+        if (s_get_rec(sect.prev_connected, prev) == -1)
+            break;
+        sect = prev;
+    }
+    INF_REC inf;
+    if (i_get_rec(sect.info_index, inf) == -1)
+        return -1;
+    return inf.detail_material[static_cast<std::size_t>(index)];
+}
+
+// ---- Extents ---------------------------------------------------------------------------------
+
+void grow_extents(SECT_REC& rec, double x, double y)
+{
+    rec.xmin = std::min(rec.xmin, x);
+    rec.xmax = std::max(rec.xmax, x);
+    rec.ymin = std::min(rec.ymin, y);
+    rec.ymax = std::max(rec.ymax, y);
+}
+
+void update_sect_extents()
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || cur->rec.number == 0)
+        return;
+    auto c = chain(cur, PL_OUTLINE);
+    SECT_REC box;
+    box.xmin = box.ymin = box.xmax = box.ymax = 0;
+    bool round = (cur->rec.kind == SK_CONE || cur->rec.kind == SK_DOME) && c.size() >= 2;
+    if (round) {
+        const POINT_REC& p0 = *c[0];
+        const POINT_REC& p1 = *c[1];
+        double r = std::hypot(p0.x - p1.x, p0.y - p1.y);
+        bool full = c.size() < 3;
+        double d = bearing(p0.x, p0.y, p1.x, p1.y);
+        double a = 0;
+        if (!full) {
+            a = bearing(p0.x, p0.y, c[2]->x, c[2]->y);
+            full = std::fabs(d - a) < 1;
+        }
+        if (full) {
+            box.xmin = p0.x - r;
+            box.xmax = p0.x + r;
+            box.ymin = p0.y - r;
+            box.ymax = p0.y + r;
+        } else {
+            box.xmin = box.xmax = p0.x;
+            box.ymin = box.ymax = p0.y;
+            grow_extents(box, p1.x, p1.y);
+            grow_extents(box, c[2]->x, c[2]->y);
+            auto swept = [&](double angle) { return a > d ? (d <= angle && angle <= a) : (angle >= d || angle <= a); };
+            if (swept(0))
+                box.xmin = std::min(box.xmin, p0.x - r);
+            if (swept(90))
+                box.ymin = std::min(box.ymin, p0.y - r);
+            if (swept(180))
+                box.xmax = std::max(box.xmax, p0.x + r);
+            if (swept(270))
+                box.ymax = std::max(box.ymax, p0.y + r);
+        }
+    } else if (!c.empty()) {
+        box.xmin = box.xmax = c[0]->x;
+        box.ymin = box.ymax = c[0]->y;
+        for (const POINT_REC* p : c)
+            grow_extents(box, p->x, p->y);
+    }
+    if (box.xmin == 0 && box.ymin == 0 && box.xmax == 0 && box.ymax == 0) {
+        // A section without an outline is erased.
+        std::string name = cur->rec.name;
+        HDC dc = get_planview_hdc();
+        erase_section(dc, name.c_str(), 1);
+        release_planview_hdc(dc);
+        return;
+    }
+    SECT_REC rec = cur->rec;
+    rec.xmin = box.xmin;
+    rec.ymin = box.ymin;
+    rec.xmax = box.xmax;
+    rec.ymax = box.ymax;
+    s_put_rec(rec.number, rec);
+}
+
+// ---- Shape files and the saved view ------------------------------------------------------------
+
+int shape_file_handle() { return g_shape_fd; }
+
+int f_crt(const char* path)
+{
+    int fd = retry_open(path, OPEN_CREATE);
+    if (fd < 0) {
+        show_stringmsg(MSG_OPEN_FILE, "f_crt");
+        g_shape_fd = -1;
+        return -1;
+    }
+    VIEW_CORNER c0, c1;
+    get_planview_window(c0.x, c0.y, c1.x, c1.y);
+    unsigned char head[SHP_HEADER_SIZE] = {};
+    le::put_i16(head, 0, VERSION_HDR_FIRST);
+    le::put_i16(head, 2, VERSION_HDR_SECOND);
+    put_corner(head + SHP_CORNER1_OFFSET, c1);
+    put_corner(head + SHP_CORNER0_OFFSET, c0);
+    for (int i = 0; i < 3; ++i)
+        le::put_i16(head, SHP_FIRSTIDS_OFFSET + 2 * i, -1);
+    if (put_file_rec(fd, 0, SHP_HEADER_SIZE, 0, head) != SHP_HEADER_SIZE) {
+        retry_close(fd);
+        show_stringmsg(MSG_OPEN_FILE, "f_crt");
+        g_shape_fd = -1;
+        return -1;
+    }
+    g_shape_fd = fd;
+    return fd;
+}
+
+int f_opn(const char* path)
+{
+    int fd = retry_open(path, OPEN_UPDATE);
+    if (fd < 0)
+        return f_crt(path);
+    g_shape_fd = fd;
+    return fd;
+}
+
+int f_cls()
+{
+    int r = retry_close(g_shape_fd);
+    g_shape_fd = -1;
+    if (r != 0) {
+        show_stringmsg(MSG_OPEN_FILE, "f_cls");
+        return -1;
+    }
+    return 0;
+}
+
+int f_get_rec(int list, int id, POINT_REC& rec)
+{
+    int slot = point_list_slot(list);
+    unsigned char buf[POINT_REC_SIZE];
+    if (slot < 0 || get_file_rec(g_shape_fd, id, POINT_REC_SIZE, SHP_HEADER_SIZE, buf) != POINT_REC_SIZE)
+        return -1;
+    rec = unpack_point_rec(buf);
+    g_cursor[static_cast<std::size_t>(slot)] = Cursor{rec.next_id, rec.prev_id};
+    return id;
+}
+
+int f_next_rec(int list, POINT_REC& rec)
+{
+    int slot = point_list_slot(list);
+    if (slot < 0)
+        return -1;
+    return f_get_rec(list, g_cursor[static_cast<std::size_t>(slot)].next, rec);
+}
+
+int f_get_oldrec(int list, int id, POINT_REC& rec)
+{
+    int slot = point_list_slot(list);
+    unsigned char buf[OLDSHP_POINT_SIZE];
+    if (slot < 0 ||
+        get_file_rec(g_shape_fd, id, OLDSHP_POINT_SIZE, OLDSHP_HEADER_SIZE, buf) != OLDSHP_POINT_SIZE)
+        return -1;
+    rec = unpack_old_point(buf);
+    g_cursor[static_cast<std::size_t>(slot)] = Cursor{rec.next_id, rec.prev_id};
+    return id;
+}
+
+int f_next_oldrec(int list, POINT_REC& rec)
+{
+    int slot = point_list_slot(list);
+    if (slot < 0)
+        return -1;
+    return f_get_oldrec(list, g_cursor[static_cast<std::size_t>(slot)].next, rec);
+}
+
+void get_mem_org(int corner, double& x, double& y)
+{
+    SECT_NODE* root = root_node();
+    if (!root) {
+        show_message("ERROR(get_mem_org) - Could not find main section");
+        return;
+    }
+    if (corner != 0 && corner != 1) {
+        x = y = 0;
+        return;
+    }
+    x = root->corner[static_cast<std::size_t>(corner)].x;
+    y = root->corner[static_cast<std::size_t>(corner)].y;
+}
+
+void put_mem_org(int corner, double x, double y)
+{
+    SECT_NODE* root = root_node();
+    if (!root) {
+        show_message("ERROR(put_mem_org) - Could not find main section");
+        return;
+    }
+    if (corner != 0 && corner != 1)
+        return;
+    root->corner[static_cast<std::size_t>(corner)] = VIEW_CORNER{x, y};
+}
+
+int write_shape_file(const SECT_NODE& node, const char* path)
+{
+    if (f_opn(path) < 0)
+        return 0;
+    bool ok = put_file_version(g_shape_fd) == 1;
+    if (std::strcmp(node.rec.shape_name, "SECT00") == 0) {
+        unsigned char c[2 * SHP_CORNER_SIZE];
+        put_corner(c, node.corner[0]);
+        put_corner(c + SHP_CORNER_SIZE, node.corner[1]);
+        ok = put_file_rec(g_shape_fd, 0, 2 * SHP_CORNER_SIZE, SHP_CORNER0_OFFSET, c) == 2 * SHP_CORNER_SIZE && ok;
+    }
+    unsigned char ids[6];
+    for (int i = 0; i < 3; ++i)
+        le::put_i16(ids, 2 * i, node.first_id[static_cast<std::size_t>(i)]);
+    ok = put_file_rec(g_shape_fd, 0, 6, SHP_FIRSTIDS_OFFSET, ids) == 6 && ok;
+    unsigned char buf[POINT_REC_SIZE];
+    for (const auto& pts : node.points)
+        for (const POINT_REC& p : pts) {
+            pack_point_rec(p, buf);
+            ok = put_file_rec(g_shape_fd, p.id, POINT_REC_SIZE, SHP_HEADER_SIZE, buf) == POINT_REC_SIZE && ok;
+        }
+    ok = f_cls() == 0 && ok;
+    return ok ? 1 : 0;
+}
+
+int readin_sec(int from_project, int slot)
+{
+    free_sectlist();
+    std::string sec_path = sec_file_path(from_project, slot);
+    int fd = retry_open(sec_path.c_str(), OPEN_UPDATE);
+    if (fd < 0)
+        return -1;
+    std::vector<std::string> converted;
+    auto& list = sec_list();
+    unsigned char buf[SECT_REC_SIZE];
+    for (int i = 0; get_file_rec(fd, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
+        SECT_REC rec = unpack_sect_rec(buf);
+        if (rec.deleted())
+            continue;
+        auto node = std::make_unique<SECT_NODE>();
+        if (iequals(rec.name, "PROJECT"))
+            rec.next_sibling = -1;
+        node->rec = rec;
+        std::string shape = rec.shape_name;
+        std::string stem, number;
+        if (shape.size() == 7) {
+            stem = shape.substr(0, 4);
+            number = shape.substr(4);
+        } else if (shape.size() >= 2) {
+            stem = shape.substr(0, shape.size() - 2);
+            number = shape.substr(shape.size() - 2);
+        }
+        bool old_layout = iequals(stem, "FILE");
+        std::string path;
+        int opened;
+        if (!old_layout) {
+            path = shape_file_path(rec.shape_name, from_project, slot);
+            opened = f_opn(path.c_str());
+        } else {
+            std::snprintf(node->rec.shape_name, sizeof node->rec.shape_name, "SECT%s", number.c_str());
+            path = project_file_path("FILE" + number + ".SHP");
+            opened = retry_open(path.c_str(), OPEN_UPDATE);
+            g_shape_fd = opened;
+        }
+        if (opened >= 0) {
+            if (number == "00") {
+                unsigned char c[2 * SHP_CORNER_SIZE];
+                int at = old_layout ? OLDSHP_CORNER_OFFSET : SHP_CORNER0_OFFSET;
+                if (get_file_rec(g_shape_fd, 0, 2 * SHP_CORNER_SIZE, at, c) == 2 * SHP_CORNER_SIZE) {
+                    node->corner[0] = get_corner(c);
+                    node->corner[1] = get_corner(c + SHP_CORNER_SIZE);
+                }
+            }
+            unsigned char ids[6];
+            int at = old_layout ? OLDSHP_FIRSTIDS_OFFSET : SHP_FIRSTIDS_OFFSET;
+            if (get_file_rec(g_shape_fd, 0, 6, at, ids) != 6) {
+                show_stringmsg(MSG_OPEN_FILE, "readin_sec");
+            } else {
+                std::set<int> used_ids;
+                bool damaged = false;
+                const int lists[3] = {PL_OUTLINE, PL_LOWAREA, PL_DETAILS};
+                for (int l = 0; l < 3; ++l)
+                    read_chain(node.get(), lists[l], le::get_i16(ids, 2 * l), old_layout, used_ids, damaged);
+                if (damaged)
+                    report_damaged_file("readin_sec", path);
+            }
+            f_cls();
+            if (old_layout)
+                converted.push_back(path);
+        }
+        list.push_back(std::move(node));
+    }
+    s_compact_list();
+    set_current_section(list.empty() ? nullptr : list.front().get());
+    retry_close(fd);
+    // The older shape files go only once their contents are written anew.
+    if (!converted.empty() && write_sections(1, -1))
+        for (const std::string& old : converted)
+            retry_remove(old.c_str());
+    return 1;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Point lists of the current section and the shape files SECT<n>.SHP.
+// Every list operation works on current_section(); without one it shows
+// message 505 with its name where that is its contract, and fails.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/plangeom.h"  // PNT2D
+#include "model/sections.h"
+
+// AUTO_DETAIL_CODE: detail markers standing for a default detail material.
+enum AUTO_DETAIL_CODE : int {
+    AD_RIDGE = -10,
+    AD_HIP = -11,
+    AD_VALLEY = -12,
+    AD_EAVE = -13,
+    AD_TRANSITION = -14,
+    AD_RAKE = -15,
+    AD_SIDEWALL = -16,
+    AD_HEADWALL = -17,
+    AD_NOAUTO_OFFSET = -10,  // -20 .. -27: the same, marked NO-AUTO
+};
+
+
+inline constexpr int MAX_POLY_PNTS = 500;
+
+// SHP_HEADER: the start of a shape file.
+inline constexpr int SHP_CORNER0_OFFSET = 4;
+inline constexpr int SHP_CORNER1_OFFSET = 24;
+inline constexpr int SHP_CORNER_SIZE = 20;
+inline constexpr int SHP_FIRSTIDS_OFFSET = 44;
+inline constexpr int SHP_HEADER_SIZE = 50;
+// The older FILE<nn>.SHP layout.
+inline constexpr int OLDSHP_FIRSTIDS_OFFSET = 2;
+inline constexpr int OLDSHP_CORNER_OFFSET = 256;
+inline constexpr int OLDSHP_HEADER_SIZE = 512;
+inline constexpr int OLDSHP_POINT_SIZE = 48;
+
+// ---- Reading and stepping -------------------------------------------------------
+int get_mem_list(int list);
+int get_mem_rec(int list, int id, POINT_REC& rec);
+int next_mem_rec(int list, POINT_REC& rec);
+int prev_mem_rec(int list, POINT_REC& rec);
+void put_mem_rec(int list, int id, const POINT_REC& rec);
+int next_pnt_wrap(int list, POINT_REC& rec);
+int prev_pnt_wrap(int list, POINT_REC& rec);
+
+// ---- Changing ----------------------------------------------------------------------
+// Returns the new point's id, -1 when nothing was added.
+int add_pnt(int list, double x, double y, double z, double angle, double tile_offset,
+            double panel_offset, int partial_panel, int prev_id, int next_id);
+void delete_pnt(int list, int id);
+int new_pnt_id();
+
+// ---- Runs, details and arrays --------------------------------------------------------
+int get_last_pnt(int list);
+int get_first_last_pnt(int list, POINT_REC& first, POINT_REC& last);
+int get_detail_start(int n);
+int count_details();
+int count_lowarea_pnts();
+void delete_detail_pnts(int n);
+int get_outline_xy(int count, double* array);
+int get_pnt_array(int list, PNT2D* array, int n);
+int get_lowarea_array(double (*array)[4]);
+bool is_auto_detail(int value);
+bool is_auto_detail_b(int value);
+int get_auto_detail_material(int value);
+
+// The selected detail of the current section, -1 for none.
+int current_detail();
+void set_current_detail(int index);
+
+// The first low-area polygon in model feet (at least 3 and at most 500
+// points, else empty): x = (corner_x - x) / units_per_foot, y likewise, z
+// and angle as stored; per vertex the partial panel value, the panel offset,
+// the tile offset and 0. A stored partial panel value of 6 is rewritten to 5.
+struct LOWAREA_POLYGON {
+    std::vector<std::array<double, 4>> vertices;    // x, y, z, angle
+    std::vector<std::array<double, 4>> attributes;  // partial, panel off, tile off, 0
+};
+LOWAREA_POLYGON lowarea_to_polygon(double corner_x, double corner_y, double units_per_foot);
+
+// ---- Extents -----------------------------------------------------------------------------
+void grow_extents(SECT_REC& rec, double x, double y);
+void update_sect_extents();
+
+// ---- Shape files and the saved view ---------------------------------------------------------
+int f_crt(const char* path);
+int f_opn(const char* path);
+int f_cls();
+int f_get_rec(int list, int id, POINT_REC& rec);
+int f_next_rec(int list, POINT_REC& rec);
+int f_get_oldrec(int list, int id, POINT_REC& rec);
+int f_next_oldrec(int list, POINT_REC& rec);
+// The handle of the open shape file, -1 when none.
+int shape_file_handle();
+void get_mem_org(int corner, double& x, double& y);
+void put_mem_org(int corner, double x, double y);
+// Writes one section's shape file (the node's lists, its corners for the
+// root); 1 on success, 0 after message 504.
+int write_shape_file(const SECT_NODE& node, const char* path);
+int readin_sec(int from_project, int slot);

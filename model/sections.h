@@ -1,0 +1,186 @@
+#pragma once
+// The section store: the project's tree of roof sections (SEC_LIST), kept in
+// memory and stored in FILE00.SEC, the current section with its stack of
+// saved current sections, and the point lists each section owns (outline,
+// low area, details) with their shape files SECT<n>.SHP.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+// ---- Section kinds -------------------------------------------------------
+// SECT_KIND: the section kind character.
+enum SECT_KIND : char {
+    SK_REGULAR = '0',
+    SK_CUTOUT = '1',
+    SK_INTERIOR = '2',
+    SK_DORMER = '3',
+    SK_CONE = '4',
+    SK_BARREL = '5',
+    SK_DOME = '6',
+    SK_BARREL_DORMER = '7',
+};
+
+// SECT_KIND_MASK: bits of section kinds in section choosers.
+enum SECT_KIND_MASK : int {
+    SKM_REGULAR = 0x01,
+    SKM_BARREL = 0x02,
+    SKM_CONE = 0x04,
+    SKM_DOME = 0x08,
+    SKM_DORMER = 0x10,
+    SKM_CUTOUT = 0x20,
+    SKM_INTERIOR = 0x40,
+    SKM_BARREL_DORMER = 0x80,
+};
+
+// Top-level roofs ('0', '4', '5', '6') hang under the root; the other kinds
+// hang under a top-level roof.
+bool is_toplevel_kind(char kind);
+
+// ---- SECT_REC --------------------------------------------------------------
+inline constexpr int SECT_REC_SIZE = 88;
+inline constexpr int SECT_NAME_LEN = 20;    // characters, plus terminator
+inline constexpr int SECT_FLAG_DELETED = 0x01;
+inline constexpr int SEC_FILE_HEADER = 2;   // FILE00.SEC: count word
+
+struct SECT_REC {
+    std::int16_t number = 0;
+    std::int16_t info_index = 0;
+    std::int16_t next_sibling = -1;
+    std::int16_t first_child = -1;
+    double xmin = -1, ymin = -1, xmax = -1, ymax = -1;
+    char kind = SK_REGULAR;
+    std::uint8_t flags = 0;
+    char name[21] = {};
+    char shape_name[21] = {};
+    std::int16_t prev_connected = -1;
+    std::int16_t next_connected = -1;
+
+    bool deleted() const { return (flags & SECT_FLAG_DELETED) != 0; }
+};
+
+// Record bytes <-> record, field by field (88 bytes, little-endian).
+void pack_sect_rec(const SECT_REC& rec, unsigned char* out);
+SECT_REC unpack_sect_rec(const unsigned char* in);
+
+// ---- POINT_REC -------------------------------------------------------------
+inline constexpr int POINT_REC_SIZE = 58;
+
+struct POINT_REC {
+    std::int16_t id = 0;
+    double x = 0, y = 0, z = 0;
+    double angle = -1;
+    double panel_offset = 0;
+    double tile_offset = 0;
+    std::int16_t partial_panel = 0;
+    std::int16_t reserved = 0;
+    std::int16_t next_id = -1;
+    std::int16_t prev_id = -1;
+};
+
+void pack_point_rec(const POINT_REC& rec, unsigned char* out);
+POINT_REC unpack_point_rec(const unsigned char* in);
+
+// POINT_LIST: list numbers within a section.
+enum POINT_LIST : int {
+    PL_OUTLINE = 0,
+    PL_LOWAREA = 1,
+    PL_DETAILS = 6,
+    PL_OTHER_SECTION = 13,  // choosers only: "another roof section"
+};
+
+// A point with x exactly SEPARATOR_X closes a run of list 1 or a detail.
+inline constexpr double SEPARATOR_X = -2.0;
+inline bool is_separator(const POINT_REC& p) { return p.x == SEPARATOR_X; }
+
+// ---- SEC_LIST node -----------------------------------------------------------
+// One view corner saved with the root: (x, y); -1 when unknown.
+struct VIEW_CORNER {
+    double x = -1;
+    double y = -1;
+};
+
+struct SECT_NODE {
+    SECT_REC rec;
+    // First ids and points of lists 0, 1 and 6 (slots 0, 1, 2). The vector
+    // order is the order of insertion only; a list's order is its id chain.
+    std::array<std::int16_t, 3> first_id{-1, -1, -1};
+    std::array<std::vector<POINT_REC>, 3> points;
+    // Corner 0 = (xmax, ymax), corner 1 = (xmin, ymin) of the plan view.
+    std::array<VIEW_CORNER, 2> corner;
+};
+
+// Slot of a list number in SECT_NODE (0, 1, 2), -1 for an unknown list.
+int point_list_slot(int list);
+
+// ---- Program-wide state of the store ---------------------------------------
+struct PROJECT_FLAGS {
+    int project_open = 0;
+    int project_modified = 0;
+    int checkpoint_due = 0;
+    int planes_dirty = 0;
+};
+PROJECT_FLAGS& project_flags();
+
+// The sections in number order; the root ("PROJECT") first.
+std::vector<std::unique_ptr<SECT_NODE>>& sec_list();
+// The node every point-list operation works on, or null.
+SECT_NODE* current_section();
+void set_current_section(SECT_NODE* node);
+
+inline constexpr int SECT_STACK_SIZE = 50;
+
+// ---- Walking and copying -----------------------------------------------------
+int s_first_rec(SECT_REC& rec);
+int s_next_rec(SECT_REC& rec);
+int s_get_rec(int position, SECT_REC& rec);
+void s_put_rec(int position, const SECT_REC& rec);
+int s_next_sibling(SECT_REC& rec);
+int s_first_child(SECT_REC& rec);
+int s_find_name(const char* name, SECT_REC& rec);
+int s_find_parent(int number, SECT_REC& rec, int skip_root);
+int get_current_section(SECT_REC& rec, int option);
+
+// ---- Current section and stack ------------------------------------------------
+int fd_push(SECT_NODE* node);
+void fd_pop();
+int start_sec(int push, int number);
+void clear_sect_stack();
+int sect_stack_depth();
+
+// ---- Creating sections ---------------------------------------------------------
+int s_add_rec(int with_info, SECT_REC& rec);
+int create_section(char* name, char kind);
+int add_named_section(HWND window, int given, char* name, char kind);
+int s_crt();
+void place_newsect(int mode, const char* parent_name);
+void find_sect_at(const SECT_REC& new_rec, SECT_REC& cursor);
+
+// ---- Deleting and compacting -----------------------------------------------------
+void s_compact_list();
+void free_sectlist();
+void erase_section(HDC dc, const char* name, int compact);
+
+// ---- Writing -----------------------------------------------------------------------
+// 1 when every file was written, 0 after a reported failure.
+int write_sections(int to_project, int slot);
+void delete_sect_snapshot(int slot);
+
+// ---- Bulk erase and change notification ----------------------------------------------
+void erase_items(HWND window, int helplines, int lowarea, int details, int dimensions, int notes,
+                 int arrows);
+void project_changed();
+
+// The file names of the store: "<dir>/FILE00.SEC" or "<tmp>/FILE00.SE<slot>".
+std::string sec_file_path(int to_project, int slot);
+// A shape file: "<dir>/<shape>.SHP" or "<tmp>/<shape>.SH<slot>".
+std::string shape_file_path(const char* shape_name, int to_project, int slot);
+// The undo copy of a project file: the last character of its extension
+// replaced by the slot digit, in the project's .TMP directory.
+std::string snapshot_path(const char* project_file_name, int slot);
+
+// Shows the damaged-file report of a reader that stopped at a broken link.
+void report_damaged_file(const char* routine, const std::string& file);

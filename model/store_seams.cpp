@@ -1,0 +1,64 @@
+#include "model/store_seams.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/message.h"
+#include "model/sections.h"
+#include "platform/paths.h"
+
+int metaldata_to_view3d(int) { return 0; }
+void free_helplinepnts() {}
+void rebuild_helplinepnts() {}
+int helplines_exist() { return 0; }
+void free_helplist(HDC, int) {}
+void worldmap_enable(int) {}
+void enable_planwindow(int) {}
+HWND main_window_handle() { return nullptr; }
+// The section half only; objects join when they exist.
+int check_uniquename(const char* name, int show)
+{
+    std::string wanted = name ? name : "";
+    for (auto& n : sec_list()) {
+        std::string have = n->rec.name;
+        while (!have.empty() && have.back() == ' ')
+            have.pop_back();
+        have.erase(0, have.find_first_not_of(' '));
+        if (iequals(have.substr(0, SECT_NAME_LEN), wanted)) {
+            if (show) {
+                std::string text = "WARNING: " + wanted + " already exists (roof).";
+                show_message(text.c_str());
+            }
+            return 0;
+        }
+    }
+    return 1;
+}
+int run_roofname_dlg(HWND, int) { return 0; }
+void get_roofname(char* name)
+{
+    if (name)
+        name[0] = '\0';
+}
+void set_rooflist_name(const char*) {}
+void get_rooflist_name(char* name)
+{
+    if (name)
+        name[0] = '\0';
+}
+void set_rooflist_exclude(const char*) {}
+void set_rooflist_mask(int) {}
+int run_rooflist_dlg(HWND, int) { return 0; }
+void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
+{
+    xmax = ymax = xmin = ymin = -1;
+}
+void wipe_section_outline(HDC) {}
+void wipe_lowarea(HDC) {}
+void wipe_details(HDC) {}
+void draw_dimen(HDC, const void*, int) {}
+void draw_note(HDC, const void*, int) {}
+void draw_arrow(HDC, const void*, int) {}
+HDC get_planview_hdc() { return nullptr; }
+void release_planview_hdc(HDC) {}
+void giline_fill_details() {}

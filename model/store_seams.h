@@ -1,0 +1,47 @@
+#pragma once
+// Operations of other parts of the program that the project store calls.
+// Until their owners provide them, each stands here under its own name and
+// does nothing (or answers the neutral value given). Each owner replaces
+// its entry by the real operation and deletes it here.
+#include "platform/win32.h"
+
+// Rebuild of the 3-D section list (kind 6: rebuild only); 0 = not built.
+int metaldata_to_view3d(int kind);
+// Help lines: their snap points, whether any exist, and freeing them
+// (with draw 1 each is drawn once more to erase it from the plan view).
+void free_helplinepnts();
+void rebuild_helplinepnts();
+int helplines_exist();
+void free_helplist(HDC dc, int draw);
+// The world map and the plan-image overview around modal dialogs.
+void worldmap_enable(int on);
+void enable_planwindow(int on);
+// The main window, owner of the store's questions; null when none.
+HWND main_window_handle();
+// The uniqueness check of the input helpers: 1 when no section or object
+// bears the name (it warns itself when show is 1 and the name is taken).
+// Here it knows the sections only.
+int check_uniquename(const char* name, int show);
+// "RoofNameDlg": asks a new section name; 1 with the name (get_roofname).
+int run_roofname_dlg(HWND owner, int purpose);
+void get_roofname(char* name);
+// "RoofListDlg" and its state: 1 with a name chosen (get_rooflist_name).
+void set_rooflist_name(const char* name);
+void get_rooflist_name(char* name);
+void set_rooflist_exclude(const char* name);
+void set_rooflist_mask(int mask);
+int run_rooflist_dlg(HWND owner, int purpose);
+// The plan view's world window: corner 0 (xmax, ymax), corner 1 (xmin, ymin).
+void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin);
+// Drawing that wipes store contents from the plan view (background pen).
+void wipe_section_outline(HDC dc);
+void wipe_lowarea(HDC dc);
+void wipe_details(HDC dc);
+void draw_dimen(HDC dc, const void* dimen_rec, int raster_mode);
+void draw_note(HDC dc, const void* dimen_rec, int raster_mode);
+void draw_arrow(HDC dc, const void* dimen_rec, int raster_mode);
+// The plan view's back buffer around the bulk erase.
+HDC get_planview_hdc();
+void release_planview_hdc(HDC dc);
+// Selection bar: refill the detail combo of the current section.
+void giline_fill_details();

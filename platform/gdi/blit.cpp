@@ -1,0 +1,616 @@
+// Blits and rectangle fills: ROP3 raster operations, BitBlt, StretchBlt with
+// the stretch modes, PatBlt, FillRect/FrameRect/InvertRect and DIBs.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/internal.h"
+
+namespace gdi {
+namespace {
+
+// Source pixels of a blit, copied out first so that overlapping blits
+// within one surface work.
+struct Source {
+    Surface pixels;  // the source rectangle, top-down
+    bool mono = false;
+    COLORREF bk_colour = 0xFFFFFF;  // source DC's background (colour -> mono)
+};
+
+bool uses_source(std::uint8_t rop) { return ((rop >> 2) ^ rop) & 0x33; }
+bool uses_pattern(std::uint8_t rop) { return ((rop >> 4) ^ rop) & 0x0F; }
+
+// Source pixel in the destination's format.
+std::uint32_t convert(const Dc& dst, const Source& src, std::uint32_t p)
+{
+    if (src.mono && !dst.mono)
+        return device_pixel(dst, p ? dst.state.bk_colour : dst.state.text_colour) & 0xFFFFFF;
+    if (!src.mono && dst.mono)
+        return p == pixel_from_colorref(plain_colour(src.bk_colour)) ? 0xFFFFFF : 0;
+    return p;
+}
+
+void blend_into(Dc& dst, int x, int y, std::uint32_t s, std::uint8_t rop, const Brush* brush)
+{
+    auto& d = dst.surface->at(x, y);
+    if (rop == 0xCC) {
+        d = s;
+        return;
+    }
+    std::uint32_t p = 0;
+    if (brush && uses_pattern(rop))
+        brush_pixel(dst, *brush, x, y, p);
+    d = apply_rop3(rop, p, s, d);
+}
+
+// Maps the source rectangle (sw x sh pixels of `src`) onto the destination
+// rectangle at surface position (dx, dy), dw x dh, mirrored as asked.
+void stretch(Dc& dst, long long dx, long long dy, long long dw, long long dh, const Source& src, bool mirror_x,
+             bool mirror_y, std::uint8_t rop)
+{
+    const Brush* brush = &brush_of(dst);
+    RECT lim = dst.limits();
+    long long sw = src.pixels.width, sh = src.pixels.height;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
+    int mode = dst.state.stretch_mode;
+    long long x0 = std::max<long long>(dx, lim.left), x1 = std::min<long long>(dx + dw, lim.right);
+    long long y0 = std::max<long long>(dy, lim.top), y1 = std::min<long long>(dy + dh, lim.bottom);
+    auto span = [](long long i, long long dn, long long sn, bool mirror, long long& a, long long& b) {
+        a = i * sn / dn;
+        b = std::max(a + 1, (i + 1) * sn / dn);
+        if (mirror) {
+            long long ra = sn - b, rb = sn - a;
+            a = ra;
+            b = rb;
+        }
+    };
+    for (long long y = y0; y < y1; ++y) {
+        long long sy0, sy1;
+        span(y - dy, dh, sh, mirror_y, sy0, sy1);
+        for (long long x = x0; x < x1; ++x) {
+            long long sx0, sx1;
+            span(x - dx, dw, sw, mirror_x, sx0, sx1);
+            std::uint32_t s;
+            bool single = (sx1 - sx0 == 1 && sy1 - sy0 == 1);
+            if (single || mode == COLORONCOLOR) {
+                s = convert(dst, src, src.pixels.at(static_cast<int>(mirror_x ? sx1 - 1 : sx0),
+                                                    static_cast<int>(mirror_y ? sy1 - 1 : sy0)));
+            } else if (mode == HALFTONE) {
+                std::uint64_t r = 0, g = 0, b = 0, n = 0;
+                for (long long v = sy0; v < sy1; ++v)
+                    for (long long u = sx0; u < sx1; ++u) {
+                        std::uint32_t p = convert(dst, src, src.pixels.at(static_cast<int>(u), static_cast<int>(v)));
+                        r += (p >> 16) & 0xFF;
+                        g += (p >> 8) & 0xFF;
+                        b += p & 0xFF;
+                        ++n;
+                    }
+                s = static_cast<std::uint32_t>(((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n));
+                if (dst.mono)
+                    s = device_pixel(dst, colorref_from_pixel(s));
+            } else {
+                // BLACKONWHITE keeps black (AND), WHITEONBLACK keeps white (OR).
+                std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFF : 0;
+                for (long long v = sy0; v < sy1; ++v)
+                    for (long long u = sx0; u < sx1; ++u) {
+                        std::uint32_t p = src.pixels.at(static_cast<int>(u), static_cast<int>(v));
+                        acc = mode == BLACKONWHITE ? (acc & p) : (acc | p);
+                    }
+                s = convert(dst, src, acc);
+            }
+            blend_into(dst, static_cast<int>(x), static_cast<int>(y), s, rop, brush);
+        }
+    }
+}
+
+// Copies the logical rectangle of a DC's surface (clipped to it) out as a
+// blit source; pixels outside the surface read as the rectangle's nearest.
+bool take_source(const Dc& src, long long x, long long y, long long w, long long h, Source& out)
+{
+    if (!src.surface || w <= 0 || h <= 0 || w * h > (1LL << 28))
+        return false;
+    out.mono = src.mono;
+    out.bk_colour = src.state.bk_colour;
+    out.pixels = Surface(static_cast<int>(w), static_cast<int>(h), 0);
+    const Surface& s = *src.surface;
+    for (long long v = 0; v < h; ++v) {
+        long long sy = std::clamp<long long>(y + v + src.origin.y, 0, s.height - 1);
+        for (long long u = 0; u < w; ++u) {
+            long long sx = std::clamp<long long>(x + u + src.origin.x, 0, s.width - 1);
+            out.pixels.at(static_cast<int>(u), static_cast<int>(v)) = s.at(static_cast<int>(sx), static_cast<int>(sy));
+        }
+    }
+    return true;
+}
+
+// ---- DIBs ------------------------------------------------------------------------
+
+struct Dib {
+    int width = 0, height = 0;
+    bool top_down = false;
+    int bpp = 0;
+    std::size_t stride = 0;
+    std::vector<std::uint32_t> table;  // pixels
+    std::uint32_t masks[3] = {0, 0, 0};
+    const BYTE* bits = nullptr;
+};
+
+int mask_shift(std::uint32_t m)
+{
+    int s = 0;
+    while (m && !(m & 1)) {
+        m >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+std::uint32_t mask_channel(std::uint32_t v, std::uint32_t m)
+{
+    if (!m)
+        return 0;
+    std::uint32_t x = (v & m) >> mask_shift(m), max = m >> mask_shift(m);
+    return max ? (x * 255 + max / 2) / max : 0;
+}
+
+bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib)
+{
+    if (!info || !bits)
+        return false;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
+        return false;
+    dib.width = h.biWidth;
+    dib.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    dib.top_down = h.biHeight < 0;
+    dib.bpp = h.biBitCount;
+    if (dib.bpp != 1 && dib.bpp != 4 && dib.bpp != 8 && dib.bpp != 16 && dib.bpp != 24 && dib.bpp != 32)
+        return false;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (dib.bpp == 16 || dib.bpp == 32)))
+        return false;
+    dib.stride = ((static_cast<std::size_t>(dib.width) * dib.bpp + 31) / 32) * 4;
+    dib.bits = static_cast<const BYTE*>(bits);
+    const BYTE* after = reinterpret_cast<const BYTE*>(info) + h.biSize;
+    if (dib.bpp <= 8) {
+        std::size_t n = h.biClrUsed ? h.biClrUsed : (1u << dib.bpp);
+        n = std::min<std::size_t>(n, 1u << dib.bpp);
+        dib.table.assign(1u << dib.bpp, 0);
+        std::vector<PALETTEENTRY> pal;
+        if (usage == DIB_PAL_COLORS && dc)
+            if (auto p = find<Palette>(dc->state.palette))
+                pal = p->entries;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (usage == DIB_PAL_COLORS) {
+                WORD index;
+                std::memcpy(&index, after + i * 2, 2);
+                if (index < pal.size())
+                    dib.table[i] = (pal[index].peRed << 16) | (pal[index].peGreen << 8) | pal[index].peBlue;
+            } else {
+                const BYTE* q = after + i * 4;
+                dib.table[i] = (q[2] << 16) | (q[1] << 8) | q[0];
+            }
+        }
+    } else if (h.biCompression == BI_BITFIELDS) {
+        const BYTE* m = reinterpret_cast<const BYTE*>(info) + 40;
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&dib.masks[i], m + i * 4, 4);
+    } else if (dib.bpp == 16) {
+        dib.masks[0] = 0x7C00;
+        dib.masks[1] = 0x03E0;
+        dib.masks[2] = 0x001F;
+    }
+    return true;
+}
+
+// Pixel of a DIB at (x, row) where row counts from the top.
+std::uint32_t dib_pixel(const Dib& dib, int x, int row)
+{
+    int stored = dib.top_down ? row : dib.height - 1 - row;
+    const BYTE* r = dib.bits + dib.stride * static_cast<std::size_t>(stored);
+    switch (dib.bpp) {
+    case 1: return dib.table[(r[x >> 3] >> (7 - (x & 7))) & 1];
+    case 4: return dib.table[(r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+    case 8: return dib.table[r[x]];
+    case 16: {
+        std::uint32_t v = r[x * 2] | (r[x * 2 + 1] << 8);
+        return (mask_channel(v, dib.masks[0]) << 16) | (mask_channel(v, dib.masks[1]) << 8) |
+               mask_channel(v, dib.masks[2]);
+    }
+    case 24: return (r[x * 3 + 2] << 16) | (r[x * 3 + 1] << 8) | r[x * 3];
+    default: {
+        std::uint32_t v;
+        std::memcpy(&v, r + x * 4, 4);
+        if (dib.masks[0])
+            return (mask_channel(v, dib.masks[0]) << 16) | (mask_channel(v, dib.masks[1]) << 8) |
+                   mask_channel(v, dib.masks[2]);
+        return v & 0xFFFFFF;
+    }
+    }
+}
+
+}  // namespace
+
+std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
+{
+    switch (rop) {
+    case 0xCC: return s & 0xFFFFFF;
+    case 0x33: return ~s & 0xFFFFFF;
+    case 0x66: return (s ^ d) & 0xFFFFFF;
+    case 0x88: return s & d;
+    case 0xEE: return (s | d) & 0xFFFFFF;
+    case 0xF0: return p & 0xFFFFFF;
+    case 0x55: return ~d & 0xFFFFFF;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFF;
+    default: break;
+    }
+    std::uint32_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if (rop & (1 << i))
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r & 0xFFFFFF;
+}
+
+void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
+{
+    if (!dc.surface)
+        return;
+    RECT lim = dc.limits();
+    long long l = std::max<long long>(static_cast<long long>(r.left) + dc.origin.x, lim.left);
+    long long t = std::max<long long>(static_cast<long long>(r.top) + dc.origin.y, lim.top);
+    long long rr = std::min<long long>(static_cast<long long>(r.right) + dc.origin.x, lim.right);
+    long long b = std::min<long long>(static_cast<long long>(r.bottom) + dc.origin.y, lim.bottom);
+    for (long long y = t; y < b; ++y)
+        for (long long x = l; x < rr; ++x) {
+            std::uint32_t p = 0;
+            if (brush && uses_pattern(rop) && !brush_pixel(dc, *brush, static_cast<int>(x), static_cast<int>(y), p))
+                continue;  // null brush / transparent hatch gap
+            auto& d = dc.surface->at(static_cast<int>(x), static_cast<int>(y));
+            d = apply_rop3(rop, p, 0, d);
+        }
+}
+
+// Decodes a whole DIB into a top-down surface.
+bool decode_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Surface& out)
+{
+    Dib dib;
+    if (!parse_dib(dc, info, bits, usage, dib))
+        return false;
+    out = Surface(dib.width, dib.height, 0);
+    for (int y = 0; y < dib.height; ++y)
+        for (int x = 0; x < dib.width; ++x)
+            out.at(x, y) = dib_pixel(dib, x, y);
+    return true;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (dc->recording_only()) {
+        dc->record([=](HDC t) { PatBlt(t, x, y, w, h, rop); });
+        return TRUE;
+    }
+    std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+    if (uses_source(code))
+        return FALSE;
+    RECT r{w < 0 ? x + w : x, h < 0 ? y + h : y, w < 0 ? x : x + w, h < 0 ? y : y + h};
+    fill_rect_rop3(*dc, r, &brush_of(*dc), code);
+    return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
+    Dc* dc = find_dc(hdc);
+    auto b = find<Brush>(brush);
+    if (!dc || !rect || !b)
+        return 0;
+    if (dc->recording_only()) {
+        RECT r = *rect;
+        auto copy = std::make_shared<Brush>(*b);
+        dc->record([r, copy](HDC t) {
+            HBRUSH temp = static_cast<HBRUSH>(register_object(copy));
+            note_playback_object(temp);
+            FillRect(t, &r, temp);
+        });
+        return 1;
+    }
+    fill_rect_rop3(*dc, *rect, b.get(), 0xF0);
+    return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
+{
+    if (!rect || rect->right <= rect->left || rect->bottom <= rect->top)
+        return 0;
+    const RECT& r = *rect;
+    RECT sides[4] = {{r.left, r.top, r.right, r.top + 1},
+                     {r.left, r.bottom - 1, r.right, r.bottom},
+                     {r.left, r.top + 1, r.left + 1, r.bottom - 1},
+                     {r.right - 1, r.top + 1, r.right, r.bottom - 1}};
+    int n = (r.bottom - r.top == 1) ? 1 : 2;  // one-pixel-high frames: one row only
+    for (int i = 0; i < n; ++i)
+        if (!FillRect(hdc, &sides[i], brush))
+            return 0;
+    if (r.right - r.left > 1)
+        FillRect(hdc, &sides[3], brush);
+    FillRect(hdc, &sides[2], brush);
+    return 1;
+}
+
+BOOL InvertRect(HDC hdc, const RECT* rect)
+{
+    if (!rect)
+        return FALSE;
+    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !rect)
+        return FALSE;
+    if (dc->recording_only()) {
+        RECT r = *rect;
+        dc->record([r](HDC t) { DrawFocusRect(t, &r); });
+        return TRUE;
+    }
+    if (!dc->surface)
+        return FALSE;
+    // A dotted frame drawn by XOR: every other pixel of the border, once each.
+    RECT lim = dc->limits();
+    auto flip = [&](long long x, long long y) {
+        x += dc->origin.x;
+        y += dc->origin.y;
+        if (x >= lim.left && x < lim.right && y >= lim.top && y < lim.bottom && ((x + y) & 1) == 0)
+            dc->surface->at(static_cast<int>(x), static_cast<int>(y)) ^= 0xFFFFFF;
+    };
+    const RECT& r = *rect;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return TRUE;
+    for (long long x = r.left; x < r.right; ++x) {
+        flip(x, r.top);
+        if (r.bottom - 1 > r.top)
+            flip(x, r.bottom - 1);
+    }
+    for (long long y = r.top + 1; y < r.bottom - 1; ++y) {
+        flip(r.left, y);
+        if (r.right - 1 > r.left)
+            flip(r.right - 1, y);
+    }
+    return TRUE;
+}
+
+namespace {
+
+// Records a blit into a metafile with a copy of its source pixels.
+void record_blit(Dc& dst, int x, int y, int w, int h, Source src, int ws, int hs, DWORD rop)
+{
+    auto shared = std::make_shared<Source>(std::move(src));
+    dst.record([=](HDC t) {
+        HDC mem = CreateCompatibleDC(t);
+        HBITMAP bm = CreateBitmap(shared->pixels.width, shared->pixels.height, 1, shared->mono ? 1 : 32, nullptr);
+        if (auto b = find<Bitmap>(bm))
+            *b->surface = shared->pixels;
+        HGDIOBJ old = SelectObject(mem, bm);
+        SetBkColor(mem, shared->bk_colour);
+        StretchBlt(t, x, y, w, h, mem, 0, 0, ws, hs, rop);
+        SelectObject(mem, old);
+        DeleteObject(bm);
+        DeleteDC(mem);
+    });
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop)
+{
+    Dc* dst = find_dc(hdst);
+    if (!dst)
+        return FALSE;
+    std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+    if (!uses_source(code)) {
+        if (dst->recording_only())
+            return PatBlt(hdst, x, y, w, h, rop);
+        RECT r{w < 0 ? x + w : x, h < 0 ? y + h : y, w < 0 ? x : x + w, h < 0 ? y : y + h};
+        fill_rect_rop3(*dst, r, &brush_of(*dst), code);
+        return TRUE;
+    }
+    Dc* src = find_dc(hsrc);
+    if (!src || w == 0 || h == 0 || ws == 0 || hs == 0)
+        return FALSE;
+    long long sx = ws < 0 ? static_cast<long long>(xs) + ws : xs, sy = hs < 0 ? static_cast<long long>(ys) + hs : ys;
+    Source source;
+    if (!take_source(*src, sx, sy, std::llabs(ws), std::llabs(hs), source))
+        return FALSE;
+    if (dst->recording_only()) {
+        record_blit(*dst, x, y, w, h, std::move(source), ws, hs, rop);
+        return TRUE;
+    }
+    if (!dst->surface)
+        return FALSE;
+    long long dx = (w < 0 ? static_cast<long long>(x) + w : x) + dst->origin.x;
+    long long dy = (h < 0 ? static_cast<long long>(y) + h : y) + dst->origin.y;
+    stretch(*dst, dx, dy, std::llabs(w), std::llabs(h), source, (w < 0) != (ws < 0), (h < 0) != (hs < 0), code);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop)
+{
+    if (w <= 0 || h <= 0)
+        return find_dc(dst) != nullptr;
+    return StretchBlt(dst, x, y, w, h, src, xs, ys, w, h, rop);
+}
+
+// ---- DIB calls ------------------------------------------------------------------
+
+int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void* bits,
+                  const BITMAPINFO* info, UINT usage, DWORD rop)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return 0;
+    Surface whole;
+    if (!decode_dib(dc, info, bits, usage, whole))
+        return 0;
+    // The source rectangle counts rows from the bottom of a bottom-up DIB.
+    long long aw = std::llabs(ws), ah = std::llabs(hs);
+    long long left = ws < 0 ? static_cast<long long>(xs) + ws : xs;
+    long long low = hs < 0 ? static_cast<long long>(ys) + hs : ys;
+    long long top = info->bmiHeader.biHeight < 0 ? low : whole.height - low - ah;
+    if (aw == 0 || ah == 0 || aw * ah > (1LL << 28))
+        return 0;
+    Source source;
+    source.pixels = Surface(static_cast<int>(aw), static_cast<int>(ah), 0);
+    for (long long v = 0; v < ah; ++v)
+        for (long long u = 0; u < aw; ++u) {
+            long long px = std::clamp<long long>(left + u, 0, whole.width - 1);
+            long long py = std::clamp<long long>(top + v, 0, whole.height - 1);
+            source.pixels.at(static_cast<int>(u), static_cast<int>(v)) = whole.at(static_cast<int>(px), static_cast<int>(py));
+        }
+    if (dc->recording_only()) {
+        record_blit(*dc, xd, yd, wd, hd, std::move(source), ws, hs, rop);
+        return static_cast<int>(ah);
+    }
+    if (!dc->surface || wd == 0 || hd == 0)
+        return 0;
+    long long dx = (wd < 0 ? static_cast<long long>(xd) + wd : xd) + dc->origin.x;
+    long long dy = (hd < 0 ? static_cast<long long>(yd) + hd : yd) + dc->origin.y;
+    stretch(*dc, dx, dy, std::llabs(wd), std::llabs(hd), source, (wd < 0) != (ws < 0), (hd < 0) != (hs < 0),
+            static_cast<std::uint8_t>(rop >> 16));
+    return static_cast<int>(ah);
+}
+
+int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys, UINT, UINT lines, const void* bits,
+                      const BITMAPINFO* info, UINT usage)
+{
+    int n = StretchDIBits(hdc, xd, yd, static_cast<int>(w), static_cast<int>(h), xs, ys, static_cast<int>(w),
+                          static_cast<int>(h), bits, info, usage, SRCCOPY);
+    return n ? static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(n))) : 0;
+}
+
+int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)
+{
+    auto bitmap = find<Bitmap>(hbm);
+    if (!bitmap || bitmap->stock)
+        return 0;
+    Dib dib;
+    if (!parse_dib(find_dc(hdc), info, bits, usage, dib))
+        return 0;
+    Surface& s = *bitmap->surface;
+    // `bits` holds `lines` scan lines starting at DIB line `start` (from the bottom).
+    int copied = 0;
+    for (UINT i = 0; i < lines; ++i) {
+        long long line = static_cast<long long>(start) + i;  // counted from the bottom (or top when top-down)
+        long long row = dib.top_down ? line : dib.height - 1 - line;
+        if (row < 0 || row >= s.height || line >= dib.height)
+            continue;
+        Dib part = dib;
+        part.top_down = true;
+        part.bits = dib.bits + dib.stride * i;
+        for (int x = 0; x < std::min(dib.width, s.width); ++x) {
+            std::uint32_t p = dib_pixel(part, x, 0);
+            if (bitmap->monochrome()) {
+                int luma = ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114;
+                p = luma >= 127500 ? 0xFFFFFF : 0;
+            }
+            s.at(x, static_cast<int>(row)) = p;
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage)
+{
+    if (!header || header->biWidth <= 0 || header->biHeight == 0)
+        return nullptr;
+    int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    HBITMAP bm = hdc ? CreateCompatibleBitmap(hdc, header->biWidth, height)
+                     : CreateBitmap(header->biWidth, height, 1, 32, nullptr);
+    if (!bm)
+        return nullptr;
+    if ((init & CBM_INIT) && bits && info)
+        SetDIBits(hdc, bm, 0, static_cast<UINT>(height), bits, info, usage);
+    return bm;
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO*, UINT, void** bits, HANDLE, DWORD)
+{
+    // DIB sections (pixels shared with the caller's memory) are not provided:
+    // callers use CreateDIBitmap/GetDIBits.
+    if (bits)
+        *bits = nullptr;
+    SetLastError(50);  // ERROR_NOT_SUPPORTED
+    return nullptr;
+}
+
+int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage)
+{
+    auto bitmap = find<Bitmap>(hbm);
+    if (!bitmap || !info || !find_dc(hdc))
+        return 0;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    const Surface& s = *bitmap->surface;
+    if (!bits) {
+        if (h.biBitCount == 0) {
+            h.biWidth = s.width;
+            h.biHeight = s.height;
+            h.biPlanes = 1;
+            h.biBitCount = static_cast<WORD>(bitmap->monochrome() ? 1 : 32);
+            h.biCompression = BI_RGB;
+            h.biSizeImage = static_cast<DWORD>(((static_cast<std::size_t>(s.width) * h.biBitCount + 31) / 32) * 4 * s.height);
+            h.biClrUsed = 0;
+        }
+        return s.height;
+    }
+    int bpp = h.biBitCount;
+    if ((bpp != 1 && bpp != 24 && bpp != 32) || h.biWidth != s.width || h.biHeight == 0 || usage != DIB_RGB_COLORS)
+        return 0;
+    bool top_down = h.biHeight < 0;
+    int height = top_down ? -h.biHeight : h.biHeight;
+    std::size_t stride = ((static_cast<std::size_t>(s.width) * bpp + 31) / 32) * 4;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(stride * height);
+    if (bpp == 1) {
+        info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+        (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
+    }
+    auto* out = static_cast<BYTE*>(bits);
+    int copied = 0;
+    for (UINT i = 0; i < lines; ++i) {
+        long long line = static_cast<long long>(start) + i;
+        if (line >= height || line >= s.height)
+            break;
+        long long row = top_down ? line : s.height - 1 - line;
+        if (row < 0)
+            break;
+        BYTE* r = out + stride * i;
+        std::memset(r, 0, stride);
+        for (int x = 0; x < s.width; ++x) {
+            std::uint32_t p = s.at(x, static_cast<int>(row));
+            if (bpp == 1) {
+                int luma = ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114;
+                if (bitmap->monochrome() ? p != 0 : luma >= 127500)
+                    r[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+            } else if (bpp == 24) {
+                r[x * 3] = static_cast<BYTE>(p);
+                r[x * 3 + 1] = static_cast<BYTE>(p >> 8);
+                r[x * 3 + 2] = static_cast<BYTE>(p >> 16);
+            } else {
+                r[x * 4] = static_cast<BYTE>(p);
+                r[x * 4 + 1] = static_cast<BYTE>(p >> 8);
+                r[x * 4 + 2] = static_cast<BYTE>(p >> 16);
+                r[x * 4 + 3] = 0;
+            }
+        }
+        ++copied;
+    }
+    return copied;
+}

@@ -1,0 +1,276 @@
+// The FreeType font engine: fontconfig chooses the face standing in for the
+// Windows face asked for, FreeType renders monochrome glyphs (no
+// anti-aliasing, so every pixel is either text colour or untouched).
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <strings.h>
+
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/internal.h"
+
+namespace gdi {
+namespace {
+
+FT_Library library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            return static_cast<FT_Library>(nullptr);
+        return l;
+    }();
+    return lib;
+}
+
+// Windows faces the program names, and the fontconfig families that stand
+// in for them (metric-compatible where Debian has one).
+const char* stand_in(const std::string& face, BYTE pitch_family)
+{
+    static const std::map<std::string, const char*> table = {
+        {"arial", "Liberation Sans"},          {"ms sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},   {"system", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},      {"courier new", "Liberation Mono"},
+        {"courier", "Liberation Mono"},        {"fixedsys", "Liberation Mono"},
+        {"terminal", "Liberation Mono"},       {"times new roman", "Liberation Serif"},
+        {"times", "Liberation Serif"},
+    };
+    std::string key;
+    for (char c : face)
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (auto it = table.find(key); it != table.end())
+        return it->second;
+    (void)pitch_family;
+    return nullptr;
+}
+
+const char* generic(const std::string& face, BYTE pitch_family)
+{
+    std::string key;
+    for (char c : face)
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((pitch_family & 0xF0) == FF_MODERN || (pitch_family & 0x03) == FIXED_PITCH || key.find("courier") != std::string::npos)
+        return "monospace";
+    if ((pitch_family & 0xF0) == FF_ROMAN || key.find("times") != std::string::npos)
+        return "serif";
+    return "sans-serif";
+}
+
+struct Match {
+    std::string file;
+    int index = 0;
+    std::string family;
+    bool mono = false;
+};
+
+std::optional<Match> match(const LOGFONTA& lf)
+{
+    if (!FcInit())
+        return std::nullopt;
+    std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    FcPattern* pat = FcPatternCreate();
+    if (!face.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    if (const char* s = stand_in(face, lf.lfPitchAndFamily))
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(s));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic(face, lf.lfPitchAndFamily)));
+    FcPatternAddInteger(pat, FC_WEIGHT, lf.lfWeight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* found = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!found)
+        return std::nullopt;
+    Match m;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    int spacing = 0;
+    if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file)
+        m.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(found, FC_INDEX, 0, &m.index);
+    if (FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch && family)
+        m.family = reinterpret_cast<const char*>(family);
+    if (FcPatternGetInteger(found, FC_SPACING, 0, &spacing) == FcResultMatch)
+        m.mono = spacing == FC_MONO;
+    FcPatternDestroy(found);
+    if (m.file.empty())
+        return std::nullopt;
+    return m;
+}
+
+std::mutex& ft_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+class FreeTypeFace : public FontFace {
+public:
+    FreeTypeFace(FT_Face face, const Match& m, const LOGFONTA& lf) : face_(face), name_(m.family)
+    {
+        int upem = face->units_per_EM ? face->units_per_EM : 2048;
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        double asc_u = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
+        double desc_u = os2 && os2->usWinDescent ? os2->usWinDescent : -face->descender;
+        double em;
+        if (lf.lfHeight < 0)
+            em = -lf.lfHeight;
+        else if (lf.lfHeight > 0)
+            em = lf.lfHeight * upem / (asc_u + desc_u);
+        else
+            em = 16;
+        em = std::clamp(em, 1.0, 4096.0);
+        double avg_u = os2 && os2->xAvgCharWidth ? os2->xAvgCharWidth : upem / 2.0;
+        double natural_avg = avg_u * em / upem;
+        double x_em = em;
+        if (lf.lfWidth > 0 && natural_avg > 0)
+            x_em = em * lf.lfWidth / natural_avg;
+        FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
+                         static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
+        m_.ascent = static_cast<int>(std::ceil(asc_u * em / upem - 1e-6));
+        m_.descent = static_cast<int>(std::ceil(desc_u * em / upem - 1e-6));
+        if (lf.lfHeight > 0) {
+            // The cell height asked for is the height we report.
+            m_.descent = std::max(0, static_cast<int>(lf.lfHeight) - m_.ascent);
+        }
+        m_.internal_leading = std::max(0, m_.height() - static_cast<int>(std::lround(em)));
+        m_.external_leading = 0;
+        m_.ave_char_width = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, static_cast<int>(std::lround(natural_avg)));
+        m_.max_char_width = std::max(m_.ave_char_width,
+                                     static_cast<int>(std::lround(face->max_advance_width * x_em / upem)));
+        m_.weight = lf.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL;
+        m_.fixed_pitch = m.mono || FT_IS_FIXED_WIDTH(face);
+        m_.family = m_.fixed_pitch ? FF_MODERN : static_cast<BYTE>(lf.lfPitchAndFamily & 0xF0);
+    }
+    ~FreeTypeFace() override
+    {
+        std::lock_guard lock(ft_mutex());
+        FT_Done_Face(face_);
+    }
+    const FontMetrics& metrics() const override { return m_; }
+    std::string face_name() const override { return name_; }
+    const Glyph& glyph(unsigned char c) const override
+    {
+        if (loaded_[c])
+            return glyphs_[c];
+        std::lock_guard lock(ft_mutex());
+        Glyph& g = glyphs_[c];
+        loaded_[c] = true;
+        FT_UInt index = FT_Get_Char_Index(face_, cp1252_to_unicode(c));
+        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+            return g;
+        FT_GlyphSlot slot = face_->glyph;
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        const FT_Bitmap& bm = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = -slot->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.height = static_cast<int>(bm.rows);
+        g.mask.assign(static_cast<std::size_t>(g.width * g.height), 0);
+        for (int y = 0; y < g.height; ++y) {
+            const unsigned char* row = bm.buffer + static_cast<long>(y) * bm.pitch;
+            for (int x = 0; x < g.width; ++x) {
+                bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7))) != 0 : row[x] >= 128;
+                g.mask[static_cast<std::size_t>(y * g.width + x)] = on ? 1 : 0;
+            }
+        }
+        return g;
+    }
+
+private:
+    FT_Face face_;
+    std::string name_;
+    FontMetrics m_;
+    mutable std::array<Glyph, 256> glyphs_{};
+    mutable std::array<bool, 256> loaded_{};
+};
+
+class FreeTypeEngine : public FontEngine {
+public:
+    std::shared_ptr<const FontFace> open(const LOGFONTA& lf) const override
+    {
+        auto m = match(lf);
+        FT_Face face = nullptr;
+        {
+            std::lock_guard lock(ft_mutex());
+            if (!m || !library() || FT_New_Face(library(), m->file.c_str(), m->index, &face) != 0)
+                face = nullptr;
+        }
+        if (!face)
+            return make_builtin_engine()->open(lf);  // no usable face: still draw something exact
+        return std::make_shared<FreeTypeFace>(face, *m, lf);
+    }
+    std::vector<FontFamily> families() const override
+    {
+        std::vector<FontFamily> out;
+        if (!FcInit())
+            return out;
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pat, os);
+        std::set<std::string> seen;
+        if (set) {
+            for (int i = 0; i < set->nfont; ++i) {
+                FcChar8* family = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+                    continue;
+                std::string name = reinterpret_cast<const char*>(family);
+                if (name.size() >= LF_FACESIZE || !seen.insert(name).second)
+                    continue;
+                int spacing = 0;
+                bool mono = FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch &&
+                            spacing == FC_MONO;
+                out.push_back({name, mono, mono ? FF_MODERN : FF_SWISS});
+            }
+            FcFontSetDestroy(set);
+        }
+        FcObjectSetDestroy(os);
+        FcPatternDestroy(pat);
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        return out;
+    }
+    const char* name() const override { return "freetype"; }
+};
+
+}  // namespace
+
+bool freetype_available()
+{
+    static const bool available = [] {
+        if (!library())
+            return false;
+        LOGFONTA lf{};
+        auto m = match(lf);
+        if (!m)
+            return false;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library(), m->file.c_str(), m->index, &face) != 0)
+            return false;
+        FT_Done_Face(face);
+        return true;
+    }();
+    return available;
+}
+
+std::unique_ptr<FontEngine> make_freetype_engine()
+{
+    if (!freetype_available())
+        return nullptr;
+    return std::make_unique<FreeTypeEngine>();
+}
+
+}  // namespace gdi

@@ -1,0 +1,76 @@
+#pragma once
+// Font engines. A FontEngine turns a LOGFONTA into a FontFace: metrics and
+// monochrome glyph masks for code page 1252 characters. Two engines:
+//  - the built-in engine: deterministic synthetic glyphs whose metrics are
+//    fixed by the height and width asked for (tests, headless runs);
+//  - the FreeType engine: fontconfig picks a real face (DejaVu/Liberation in
+//    place of the Windows faces), FreeType renders it without anti-aliasing.
+// The engine in force is process-wide (set_font_engine).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+
+namespace gdi {
+
+struct Glyph {
+    int advance = 0;  // pixels to the next character's origin
+    int left = 0;     // mask column 0 relative to the origin
+    int top = 0;      // mask row 0 relative to the baseline (negative: above)
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> mask;  // width * height, 1 = ink
+};
+
+struct FontMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int internal_leading = 0;
+    int external_leading = 0;
+    int ave_char_width = 0;
+    int max_char_width = 0;
+    int weight = FW_NORMAL;
+    bool fixed_pitch = false;
+    BYTE family = FF_DONTCARE;
+    int height() const { return ascent + descent; }
+};
+
+class FontFace {
+public:
+    virtual ~FontFace() = default;
+    virtual const FontMetrics& metrics() const = 0;
+    // Glyph of a code page 1252 character.
+    virtual const Glyph& glyph(unsigned char c) const = 0;
+    // The face actually used (GetTextFaceA).
+    virtual std::string face_name() const = 0;
+};
+
+struct FontFamily {
+    std::string name;
+    bool fixed_pitch = false;
+    BYTE family = FF_DONTCARE;
+};
+
+class FontEngine {
+public:
+    virtual ~FontEngine() = default;
+    virtual std::shared_ptr<const FontFace> open(const LOGFONTA& lf) const = 0;
+    virtual std::vector<FontFamily> families() const = 0;
+    virtual const char* name() const = 0;
+};
+
+enum class FontEngineKind { Builtin, FreeType };
+
+// The engine in force. The default is FreeType when fontconfig finds a font,
+// else the built-in engine; VANTREL_FONT_ENGINE=builtin|freetype overrides.
+const FontEngine& font_engine();
+void set_font_engine(FontEngineKind kind);
+// False when fontconfig finds no usable font.
+bool freetype_available();
+
+std::unique_ptr<FontEngine> make_builtin_engine();
+std::unique_ptr<FontEngine> make_freetype_engine();  // null when unavailable
+
+}  // namespace gdi

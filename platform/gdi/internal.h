@@ -1,0 +1,162 @@
+#pragma once
+// GDI internals: the object and DC tables, DC state and the pieces the
+// drawing, blitting, text and metafile code share.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
+
+namespace gdi {
+
+enum class Kind { Pen, Brush, Font, Bitmap, Palette, EnhMetaFile };
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Kind kind;
+    bool stock = false;
+};
+
+struct Pen : Object {
+    Pen() : Object(Kind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+};
+
+struct Brush : Object {
+    Brush() : Object(Kind::Brush) {}
+    UINT style = BS_SOLID;
+    COLORREF colour = 0;
+    int hatch = 0;
+};
+
+struct Font : Object {
+    Font() : Object(Kind::Font) {}
+    LOGFONTA lf{};
+    // Resolved lazily by the font engine in force (and again when it changes).
+    mutable std::shared_ptr<const FontFace> face;
+    mutable const FontEngine* face_engine = nullptr;
+    const FontFace& resolve() const;
+};
+
+struct Dc;
+
+struct Bitmap : Object {
+    Bitmap() : Object(Kind::Bitmap) {}
+    std::shared_ptr<Surface> surface;
+    int bpp = 32;  // 1: monochrome (pixels are 0 or 0xFFFFFF)
+    Dc* selected_in = nullptr;
+    bool monochrome() const { return bpp == 1; }
+};
+
+struct Palette : Object {
+    Palette() : Object(Kind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct MetaRecord;
+struct EnhMetaFile : Object {
+    EnhMetaFile() : Object(Kind::EnhMetaFile) {}
+    std::vector<std::function<void(HDC)>> records;
+    RECT frame{};  // in device pixels
+    DeviceCaps caps;
+};
+
+// Registry of GDI objects by handle value.
+void* register_object(std::shared_ptr<Object> object);
+std::shared_ptr<Object> find_object(const void* handle);
+template <class T>
+std::shared_ptr<T> find(const void* handle)
+{
+    return std::dynamic_pointer_cast<T>(find_object(handle));
+}
+void unregister_object(const void* handle);
+
+struct DcState {
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr;
+    HPALETTE palette = nullptr;
+    POINT pos{0, 0};
+    COLORREF text_colour = 0;
+    COLORREF bk_colour = 0xFFFFFF;
+    int bk_mode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    UINT text_align = TA_LEFT | TA_TOP;
+    int stretch_mode = BLACKONWHITE;
+    int poly_fill_mode = ALTERNATE;
+    POINT brush_org{0, 0};
+};
+
+enum class DcKind { Memory, Window, Screen, Device, Metafile };
+
+struct Dc {
+    DcKind kind = DcKind::Memory;
+    std::shared_ptr<Surface> surface;  // null for a metafile DC
+    bool mono = false;                 // a monochrome bitmap is selected
+    POINT origin{0, 0};
+    bool has_clip = false;  // window DCs: clip in surface pixels
+    RECT clip{};
+    DeviceCaps caps;
+    DcState state;
+    std::vector<DcState> saved;
+    std::shared_ptr<EnhMetaFile> recording;  // metafile DCs
+    RECT recorded_bounds{0, 0, 0, 0};
+
+    // The rectangle (surface pixels, exclusive) drawing may touch.
+    RECT limits() const;
+    bool recording_only() const { return recording != nullptr; }
+    void record(std::function<void(HDC)> call) { recording->records.push_back(std::move(call)); }
+};
+
+Dc* find_dc(HDC hdc);
+DcState default_state();  // stock objects, default modes
+HDC new_dc(std::unique_ptr<Dc> dc);  // registers a DC with default objects
+void delete_dc(HDC hdc);
+HDC handle_of(const Dc* dc);
+
+// Selected objects (never null: the defaults are stock objects).
+const Pen& pen_of(const Dc& dc);
+const Brush& brush_of(const Dc& dc);
+const Font& font_of(const Dc& dc);
+
+// Pixel value of a colour on this DC (mapped to black or white on a mono bitmap).
+std::uint32_t device_pixel(const Dc& dc, COLORREF colour);
+// COLORREF with palette flags removed.
+constexpr COLORREF plain_colour(COLORREF c) { return c & 0x00FFFFFF; }
+
+// Binary raster operation (R2_*) on 24-bit pixels.
+std::uint32_t apply_rop2(int rop2, std::uint32_t pen, std::uint32_t dst);
+// Ternary raster operation (ROP3 index byte) on 24-bit pixels.
+std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t pat, std::uint32_t src, std::uint32_t dst);
+
+// The pattern pixel of a brush at surface position (x, y), or false when the
+// brush leaves the pixel untouched there (null brush, hatch gaps in TRANSPARENT).
+bool brush_pixel(const Dc& dc, const Brush& brush, int x, int y, std::uint32_t& out);
+
+// Fills a logical rectangle with a brush through a ROP3 (FillRect, PatBlt).
+void fill_rect_rop3(Dc& dc, RECT logical, const Brush* brush, std::uint8_t rop);
+
+// Bitmaps (objects.cpp).
+HBITMAP default_bitmap();
+HBITMAP select_bitmap(Dc& dc, HBITMAP bitmap);
+void release_bitmap(Dc& dc);
+std::shared_ptr<Bitmap> make_bitmap(int width, int height, int bpp);
+std::vector<PALETTEENTRY> halftone_entries();
+
+// Metafile playback: a temporary object made by a record, deleted after play.
+void note_playback_object(void* temp);
+
+// Text drawing (text.cpp) used by DrawTextA.
+SIZE text_extent(const Dc& dc, const std::string& text);
+
+// Code page 1252 byte to Unicode.
+char32_t cp1252_to_unicode(unsigned char c);
+
+}  // namespace gdi

@@ -1,0 +1,475 @@
+// Text: fonts, the engine in force, TextOutA/ExtTextOutA/DrawTextA, extents,
+// metrics, face names and font enumeration. Text is laid out horizontally in
+// a mask as wide as its extent and as high as the font's cell, then mapped
+// onto the surface through the escapement's rotation, so the pixels text
+// touches always lie within the (rotated) extent box.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <optional>
+#include <strings.h>
+
+#include "platform/gdi/internal.h"
+
+namespace gdi {
+namespace {
+
+std::unique_ptr<FontEngine>& engine_slot()
+{
+    static std::unique_ptr<FontEngine> engine;
+    return engine;
+}
+
+struct Layout {
+    std::string text;
+    std::vector<int> advances;
+    int width = 0;
+    int height = 0;
+    int ascent = 0;
+};
+
+Layout layout(const Dc& dc, LPCSTR text, int length, const INT* dx)
+{
+    Layout l;
+    if (text && length > 0)
+        l.text.assign(text, static_cast<std::size_t>(length));
+    const FontFace& face = font_of(dc).resolve();
+    l.ascent = face.metrics().ascent;
+    l.height = face.metrics().height();
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
+        l.advances.push_back(a);
+        l.width += a;
+    }
+    return l;
+}
+
+}  // namespace
+
+const FontEngine& font_engine()
+{
+    auto& slot = engine_slot();
+    if (!slot) {
+        const char* env = std::getenv("VANTREL_FONT_ENGINE");
+        if (!(env && std::strcmp(env, "builtin") == 0))
+            slot = make_freetype_engine();
+        if (!slot)
+            slot = make_builtin_engine();
+    }
+    return *slot;
+}
+
+void set_font_engine(FontEngineKind kind)
+{
+    auto& slot = engine_slot();
+    if (kind == FontEngineKind::FreeType) {
+        if (auto e = make_freetype_engine()) {
+            slot = std::move(e);
+            return;
+        }
+    }
+    slot = make_builtin_engine();
+}
+
+char32_t cp1252_to_unicode(unsigned char c)
+{
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (c >= 0x80 && c < 0xA0)
+        return high[c - 0x80];
+    return c;
+}
+
+SIZE text_extent(const Dc& dc, const std::string& text)
+{
+    Layout l = layout(dc, text.data(), static_cast<int>(text.size()), nullptr);
+    return SIZE{l.width, l.height};
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HFONT CreateFontIndirectA(const LOGFONTA* lf)
+{
+    if (!lf)
+        return nullptr;
+    auto font = std::make_shared<Font>();
+    font->lf = *lf;
+    font->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    return static_cast<HFONT>(register_object(font));
+}
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
+                  DWORD pitch_and_family, LPCSTR face)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = static_cast<BYTE>(italic);
+    lf.lfUnderline = static_cast<BYTE>(underline);
+    lf.lfStrikeOut = static_cast<BYTE>(strikeout);
+    lf.lfCharSet = static_cast<BYTE>(charset);
+    lf.lfOutPrecision = static_cast<BYTE>(out_precision);
+    lf.lfClipPrecision = static_cast<BYTE>(clip_precision);
+    lf.lfQuality = static_cast<BYTE>(quality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
+    if (face)
+        std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", face);
+    return CreateFontIndirectA(&lf);
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !size || length < 0 || (length > 0 && !text))
+        return FALSE;
+    Layout l = layout(*dc, text, length, nullptr);
+    *size = SIZE{l.width, l.height};
+    return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !tm)
+        return FALSE;
+    const Font& font = font_of(*dc);
+    const FontMetrics& m = font.resolve().metrics();
+    *tm = TEXTMETRICA{};
+    tm->tmHeight = m.height();
+    tm->tmAscent = m.ascent;
+    tm->tmDescent = m.descent;
+    tm->tmInternalLeading = m.internal_leading;
+    tm->tmExternalLeading = m.external_leading;
+    tm->tmAveCharWidth = m.ave_char_width;
+    tm->tmMaxCharWidth = m.max_char_width;
+    tm->tmWeight = m.weight;
+    tm->tmDigitizedAspectX = dc->caps.logpixelsx;
+    tm->tmDigitizedAspectY = dc->caps.logpixelsy;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFF;
+    tm->tmDefaultChar = '?';
+    tm->tmBreakChar = ' ';
+    tm->tmItalic = font.lf.lfItalic;
+    tm->tmUnderlined = font.lf.lfUnderline;
+    tm->tmStruckOut = font.lf.lfStrikeOut;
+    tm->tmPitchAndFamily = static_cast<BYTE>(m.family | TMPF_TRUETYPE | TMPF_VECTOR | (m.fixed_pitch ? 0 : TMPF_FIXED_PITCH));
+    tm->tmCharSet = ANSI_CHARSET;
+    return TRUE;
+}
+
+int GetTextFaceA(HDC hdc, int size, LPSTR face)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return 0;
+    std::string name = font_of(*dc).resolve().face_name();
+    if (!face)
+        return static_cast<int>(name.size()) + 1;
+    if (size <= 0)
+        return 0;
+    std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(face, name.data(), n);
+    face[n] = 0;
+    return static_cast<int>(n);
+}
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || (length > 0 && !text))
+        return FALSE;
+    if (dc->recording_only()) {
+        std::string s(text ? text : "", length);
+        std::optional<RECT> r;
+        if (rect)
+            r = *rect;
+        std::vector<INT> adv;
+        if (dx)
+            adv.assign(dx, dx + length);
+        dc->record([=](HDC t) {
+            ExtTextOutA(t, x, y, options, r ? &*r : nullptr, s.data(), static_cast<UINT>(s.size()),
+                        adv.empty() ? nullptr : adv.data());
+        });
+        if (dc->state.text_align & TA_UPDATECP) {
+            SIZE sz = text_extent(*dc, s);
+            dc->state.pos.x += sz.cx;
+        }
+        return TRUE;
+    }
+    if (!dc->surface)
+        return FALSE;
+    const Font& font = font_of(*dc);
+    const FontFace& face = font.resolve();
+    Layout l = layout(*dc, text, static_cast<int>(length), dx);
+    UINT align = dc->state.text_align;
+    if (align & TA_UPDATECP) {
+        x = dc->state.pos.x;
+        y = dc->state.pos.y;
+    }
+
+    RECT lim = dc->limits();
+    RECT clip = lim;
+    if (rect && (options & ETO_CLIPPED)) {
+        clip.left = std::max<LONG>(clip.left, rect->left + dc->origin.x);
+        clip.top = std::max<LONG>(clip.top, rect->top + dc->origin.y);
+        clip.right = std::min<LONG>(clip.right, rect->right + dc->origin.x);
+        clip.bottom = std::min<LONG>(clip.bottom, rect->bottom + dc->origin.y);
+    }
+    if (rect && (options & ETO_OPAQUE)) {
+        Brush bk;
+        bk.colour = dc->state.bk_colour;
+        fill_rect_rop3(*dc, *rect, &bk, 0xF0);
+    }
+
+    // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
+    int w = l.width, h = l.height;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
+    int pen_x = 0;
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        for (int gy = 0; gy < g.height; ++gy)
+            for (int gx = 0; gx < g.width; ++gx) {
+                if (!g.mask[static_cast<std::size_t>(gy * g.width + gx)])
+                    continue;
+                int mx = pen_x + g.left + gx, my = l.ascent + g.top + gy;
+                if (mx >= 0 && mx < w && my >= 0 && my < h)
+                    mask[static_cast<std::size_t>(my * w + mx)] = 1;
+            }
+        pen_x += l.advances[i];
+    }
+    if (font.lf.lfUnderline || font.lf.lfStrikeOut) {
+        int row_u = std::min(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
+        for (int mx = 0; mx < w; ++mx) {
+            if (font.lf.lfUnderline && row_u >= 0)
+                mask[static_cast<std::size_t>(row_u * w + mx)] = 1;
+            if (font.lf.lfStrikeOut && row_s < h)
+                mask[static_cast<std::size_t>(row_s * w + mx)] = 1;
+        }
+    }
+
+    // Alignment in the text's own frame.
+    int ox = 0, oy = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        ox = -(w / 2);
+    else if (align & TA_RIGHT)
+        ox = -w;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        oy = -l.ascent;
+    else if (align & TA_BOTTOM)
+        oy = -h;
+
+    // Rotation by the escapement (tenths of a degree, counter-clockwise).
+    long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
+    double cs, sn;
+    switch (esc) {
+    case 0: cs = 1, sn = 0; break;
+    case 900: cs = 0, sn = 1; break;
+    case 1800: cs = -1, sn = 0; break;
+    case 2700: cs = 0, sn = -1; break;
+    default: {
+        double a = esc / 10.0 * std::numbers::pi / 180.0;
+        cs = std::cos(a);
+        sn = std::sin(a);
+    }
+    }
+    // Screen directions: along the baseline u = (cs, -sn), down the cell v = (sn, cs).
+    double X = static_cast<double>(x) + dc->origin.x, Y = static_cast<double>(y) + dc->origin.y;
+    double corners[4][2] = {{static_cast<double>(ox), static_cast<double>(oy)},
+                            {static_cast<double>(ox + w), static_cast<double>(oy)},
+                            {static_cast<double>(ox), static_cast<double>(oy + h)},
+                            {static_cast<double>(ox + w), static_cast<double>(oy + h)}};
+    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+    for (auto& c : corners) {
+        double px = X + c[0] * cs + c[1] * sn, py = Y - c[0] * sn + c[1] * cs;
+        minx = std::min(minx, px);
+        maxx = std::max(maxx, px);
+        miny = std::min(miny, py);
+        maxy = std::max(maxy, py);
+    }
+    long long x0 = std::max<long long>(clip.left, static_cast<long long>(std::floor(minx)) - 1);
+    long long x1 = std::min<long long>(clip.right, static_cast<long long>(std::ceil(maxx)) + 1);
+    long long y0 = std::max<long long>(clip.top, static_cast<long long>(std::floor(miny)) - 1);
+    long long y1 = std::min<long long>(clip.bottom, static_cast<long long>(std::ceil(maxy)) + 1);
+    std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
+    std::uint32_t bg = device_pixel(*dc, dc->state.bk_colour);
+    bool opaque = dc->state.bk_mode == OPAQUE;
+    for (long long py = y0; py < y1; ++py)
+        for (long long px = x0; px < x1; ++px) {
+            double qx = static_cast<double>(px) + 0.5 - X, qy = static_cast<double>(py) + 0.5 - Y;
+            double a = qx * cs - qy * sn, b = qx * sn + qy * cs;
+            long long mx = static_cast<long long>(std::floor(a - ox)), my = static_cast<long long>(std::floor(b - oy));
+            if (mx < 0 || mx >= w || my < 0 || my >= h)
+                continue;
+            bool ink = mask[static_cast<std::size_t>(my * w + mx)] != 0;
+            if (ink)
+                dc->surface->at(static_cast<int>(px), static_cast<int>(py)) = fg;
+            else if (opaque)
+                dc->surface->at(static_cast<int>(px), static_cast<int>(py)) = bg;
+        }
+    if (align & TA_UPDATECP) {
+        dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
+        dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));
+    }
+    return TRUE;
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
+{
+    if (length < 0)
+        return FALSE;
+    return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+namespace {
+
+// Splits text into the lines DrawTextA shows.
+std::vector<std::string> draw_text_lines(const Dc& dc, const std::string& text, UINT format, int width)
+{
+    std::string clean;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!(format & DT_NOPREFIX) && c == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                clean += text[++i];
+            continue;
+        }
+        if (c == '\t' && (format & DT_EXPANDTABS)) {
+            clean += "        ";
+            continue;
+        }
+        clean += c;
+    }
+    std::vector<std::string> lines;
+    if (format & DT_SINGLELINE) {
+        for (char& c : clean)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        lines.push_back(clean);
+        return lines;
+    }
+    std::string current;
+    auto push_paragraph = [&](const std::string& para) {
+        if (!(format & DT_WORDBREAK)) {
+            lines.push_back(para);
+            return;
+        }
+        std::string line;
+        std::size_t i = 0;
+        while (i <= para.size()) {
+            std::size_t sp = para.find(' ', i);
+            if (sp == std::string::npos)
+                sp = para.size();
+            std::string word = para.substr(i, sp - i);
+            std::string trial = line.empty() ? word : line + " " + word;
+            if (!line.empty() && text_extent(dc, trial).cx > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = trial;
+            }
+            i = sp + 1;
+        }
+        lines.push_back(line);
+    };
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        char c = clean[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < clean.size() && clean[i + 1] == '\n')
+                ++i;
+            push_paragraph(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    push_paragraph(current);
+    return lines;
+}
+
+}  // namespace
+
+int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !rect || !text)
+        return 0;
+    std::string s = length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+    auto lines = draw_text_lines(*dc, s, format, rect->right - rect->left);
+    int line_h = font_of(*dc).resolve().metrics().height();
+    int total_h = line_h * static_cast<int>(lines.size());
+    if (format & DT_CALCRECT) {
+        int w = 0;
+        for (const auto& line : lines)
+            w = std::max<int>(w, text_extent(*dc, line).cx);
+        rect->right = rect->left + w;
+        rect->bottom = rect->top + total_h;
+        return total_h;
+    }
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = rect->top + (rect->bottom - rect->top - line_h) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - line_h;
+    }
+    UINT old_align = GetTextAlign(hdc);
+    SetTextAlign(hdc, TA_LEFT | TA_TOP);
+    for (const auto& line : lines) {
+        int w = text_extent(*dc, line).cx;
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (rect->right - rect->left - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
+        ExtTextOutA(hdc, x, top, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, rect, line.data(),
+                    static_cast<UINT>(line.size()), nullptr);
+        top += line_h;
+    }
+    SetTextAlign(hdc, old_align);
+    return total_h;
+}
+
+int EnumFontFamiliesExA(HDC hdc, LOGFONTA* lf, FONTENUMPROCA proc, LPARAM param, DWORD)
+{
+    if (!find_dc(hdc) || !lf || !proc)
+        return 0;
+    std::string wanted(lf->lfFaceName, strnlen(lf->lfFaceName, LF_FACESIZE));
+    int result = 1;
+    for (const FontFamily& family : font_engine().families()) {
+        if (!wanted.empty() && strcasecmp(wanted.c_str(), family.name.c_str()) != 0)
+            continue;
+        ENUMLOGFONTEXA elf{};
+        elf.elfLogFont.lfHeight = 16;
+        elf.elfLogFont.lfWeight = FW_NORMAL;
+        elf.elfLogFont.lfCharSet = ANSI_CHARSET;
+        elf.elfLogFont.lfOutPrecision = OUT_TT_PRECIS;
+        elf.elfLogFont.lfQuality = PROOF_QUALITY;
+        elf.elfLogFont.lfPitchAndFamily =
+            static_cast<BYTE>((family.fixed_pitch ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | family.family));
+        std::snprintf(elf.elfLogFont.lfFaceName, LF_FACESIZE, "%s", family.name.c_str());
+        std::snprintf(reinterpret_cast<char*>(elf.elfFullName), LF_FULLFACESIZE, "%s", family.name.c_str());
+        std::snprintf(reinterpret_cast<char*>(elf.elfStyle), LF_FACESIZE, "Regular");
+        std::snprintf(reinterpret_cast<char*>(elf.elfScript), LF_FACESIZE, "Western");
+        NEWTEXTMETRICEXA ntm{};
+        ntm.ntmTm.tmHeight = 16;
+        ntm.ntmTm.tmWeight = FW_NORMAL;
+        ntm.ntmTm.tmCharSet = ANSI_CHARSET;
+        ntm.ntmTm.tmPitchAndFamily = static_cast<BYTE>((family.fixed_pitch ? FF_MODERN : family.family) |
+                                                       TMPF_TRUETYPE | TMPF_VECTOR |
+                                                       (family.fixed_pitch ? 0 : TMPF_FIXED_PITCH));
+        result = proc(&elf.elfLogFont, &ntm.ntmTm, TRUETYPE_FONTTYPE, param);
+        if (result == 0)
+            break;
+    }
+    return result;
+}

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "model/message.h"
+#include "platform/msgbox.h"
+#include "tests/model/store_fixture.h"
+
+namespace {
+
+// The ids of a list in chain order.
+std::vector<int> walk(int list)
+{
+    std::vector<int> ids;
+    POINT_REC p;
+    for (int id = get_mem_rec(list, get_mem_list(list), p); id != -1; id = next_mem_rec(list, p))
+        ids.push_back(id);
+    return ids;
+}
+
+// Appends after the very last point of the chain, separators included.
+int append(int list, double x, double y)
+{
+    std::vector<int> ids = walk(list);
+    return add_pnt(list, x, y, 0, -1, 0, 0, 0, ids.empty() ? -1 : ids.back(), -1);
+}
+
+}  // namespace
+
+TEST_F(StoreTest, PointIdsAreTheSmallestFreeAndLinksFollowInsertAndDelete)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});  // ids 0, 1, 2
+    add_pnt(PL_LOWAREA, 150, 150, 0, 30, 0, 0, 1, -1, -1);          // 3
+    add_pnt(PL_LOWAREA, 850, 150, 0, 30, 0, 0, 1, 3, -1);           // 4
+    delete_pnt(PL_OUTLINE, 1);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 2}));
+    EXPECT_EQ(new_pnt_id(), 1);
+    // Inserted between 0 and 2, and in front of the list.
+    EXPECT_EQ(add_pnt(PL_OUTLINE, 500, 50, 0, 45, 0, 0, 1, 0, 2), 1);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(add_pnt(PL_OUTLINE, 80, 80, 0, 45, 0, 0, 1, -1, 0), 5);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{5, 0, 1, 2}));
+    POINT_REC p;
+    get_mem_rec(PL_OUTLINE, 0, p);
+    EXPECT_EQ(p.prev_id, 5);
+    EXPECT_EQ(prev_mem_rec(PL_OUTLINE, p), 5);
+    EXPECT_EQ(current_section()->rec.xmin, 80);
+    EXPECT_EQ(current_section()->rec.ymin, 50);
+
+    // Deleting the first of several makes the second first with no previous.
+    delete_pnt(PL_LOWAREA, 3);
+    EXPECT_EQ(get_mem_list(PL_LOWAREA), 4);
+    get_mem_rec(PL_LOWAREA, 4, p);
+    EXPECT_EQ(p.prev_id, -1);
+    delete_pnt(PL_LOWAREA, 4);
+    EXPECT_EQ(get_mem_list(PL_LOWAREA), -1);
+    msgbox_script::expect(IDOK, "attempt to delete from empty list");
+    delete_pnt(PL_LOWAREA, 4);
+    EXPECT_EQ(sec_list().size(), 2u);  // low-area deletions keep the section
+}
+
+TEST_F(StoreTest, DeletingTheLastOutlinePointErasesTheSection)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100});
+    add_section("B", SK_REGULAR, {100, 100, 900, 100});
+    start_sec(0, 1);
+    delete_pnt(PL_OUTLINE, 0);
+    EXPECT_EQ(sec_list().size(), 3u);
+    delete_pnt(PL_OUTLINE, 1);
+    ASSERT_EQ(sec_list().size(), 2u);
+    EXPECT_STREQ(sec_list()[1]->rec.name, "B");
+    EXPECT_EQ(sec_list()[1]->rec.number, 1);
+    EXPECT_EQ(current_section(), sec_list()[0].get());
+}
+
+TEST_F(StoreTest, DetailsAndLowAreaRunsAreSeparatedByMarkers)
+{
+    new_project();
+    INF_REC zero;
+    i_get_rec(0, zero);
+    zero.detail_material[ADI_VALLEY] = 31;
+    i_put_rec(0, zero);
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{100, 100}, {900, 100}, {SEPARATOR_X, AD_VALLEY},
+                                                             {900, 900}, {100, 900}, {SEPARATOR_X, 5}})
+        append(PL_DETAILS, x, y);
+    EXPECT_EQ(count_details(), 2);
+    PNT2D arr[3];
+    ASSERT_EQ(get_pnt_array(PL_DETAILS, arr, 0), 2);
+    EXPECT_EQ(arr[1].x, 900);
+    EXPECT_EQ(arr[2].x, -2);
+    EXPECT_EQ(arr[2].y, AD_VALLEY);
+    EXPECT_EQ(get_auto_detail_material(static_cast<int>(arr[2].y)), 31);
+    EXPECT_EQ(get_auto_detail_material(-22), 31);  // NO-AUTO valley
+    EXPECT_EQ(get_auto_detail_material(5), -1);
+    ASSERT_EQ(get_pnt_array(PL_DETAILS, arr, 1), 2);
+    EXPECT_EQ(arr[0].y, 900);
+    EXPECT_EQ(arr[2].y, 5);
+    EXPECT_EQ(get_pnt_array(PL_DETAILS, arr, 2), -1);
+    EXPECT_EQ(get_detail_start(1), 6);
+
+    set_current_detail(1);
+    EXPECT_EQ(get_last_pnt(PL_DETAILS), 7);
+    POINT_REC f, l;
+    ASSERT_EQ(get_first_last_pnt(PL_DETAILS, f, l), 1);
+    EXPECT_EQ(f.id, 6);
+    EXPECT_EQ(l.id, 7);
+    delete_detail_pnts(0);
+    EXPECT_EQ(count_details(), 1);
+    EXPECT_EQ(get_detail_start(0), 6);
+    set_current_detail(-1);
+
+    // Two low-area runs: stepping wraps within a run.
+    for (auto [x, y] : std::vector<std::pair<double, double>>{
+             {100, 100}, {400, 100}, {400, 400}, {SEPARATOR_X, 0}, {500, 500}, {800, 500}, {800, 800}})
+        append(PL_LOWAREA, x, y);
+    EXPECT_EQ(count_lowarea_pnts(), 6);
+    POINT_REC p;
+    std::vector<int> ids = walk(PL_LOWAREA);
+    ASSERT_EQ(ids.size(), 7u);
+    get_mem_rec(PL_LOWAREA, ids[6], p);
+    EXPECT_EQ(next_pnt_wrap(PL_LOWAREA, p), ids[4]);
+    EXPECT_EQ(prev_pnt_wrap(PL_LOWAREA, p), ids[6]);
+    get_mem_rec(PL_LOWAREA, ids[2], p);
+    EXPECT_EQ(next_pnt_wrap(PL_LOWAREA, p), ids[0]);
+    EXPECT_EQ(get_last_pnt(PL_LOWAREA), ids[6]);
+    PNT2D low[MAX_POLY_PNTS];
+    EXPECT_EQ(get_pnt_array(PL_LOWAREA, low, 0), 3);
+    EXPECT_EQ(low[0].flag, 1);  // angle -1
+    double la[MAX_POLY_PNTS][4];
+    EXPECT_EQ(get_lowarea_array(la), 3);
+
+    // Round trip of markers and separators through the shape file.
+    ASSERT_EQ(write_sections(1, 0), 1);
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    start_sec(0, 1);
+    EXPECT_EQ(walk(PL_LOWAREA), ids);
+    EXPECT_EQ(count_details(), 1);
+    ASSERT_EQ(get_pnt_array(PL_DETAILS, arr, 0), 2);
+    EXPECT_EQ(arr[2].y, 5);
+}
+
+TEST_F(StoreTest, ConeAndDomeExtentsComeFromCentreAndRadius)
+{
+    new_project();
+    // Full circle: second and third points less than a degree apart.
+    add_section("CONE", SK_CONE, {1000, 1000, 1100, 1000, 1100, 1001});
+    SECT_REC r = current_section()->rec;
+    EXPECT_DOUBLE_EQ(r.xmin, 900);
+    EXPECT_DOUBLE_EQ(r.xmax, 1100);
+    EXPECT_DOUBLE_EQ(r.ymin, 900);
+    EXPECT_DOUBLE_EQ(r.ymax, 1100);
+    // A quarter sector from bearing 90 (smaller y) to 180 (larger x): the
+    // box holds the centre and both arc ends.
+    add_section("DOME", SK_DOME, {1000, 1000, 1000, 900, 1100, 1000});
+    r = current_section()->rec;
+    EXPECT_DOUBLE_EQ(r.xmin, 1000);
+    EXPECT_DOUBLE_EQ(r.xmax, 1100);
+    EXPECT_DOUBLE_EQ(r.ymin, 900);
+    EXPECT_DOUBLE_EQ(r.ymax, 1000);
+    // From 180 round through 270 and 0 to 90: three quarters.
+    add_section("DOME2", SK_DOME, {1000, 1000, 1100, 1000, 1000, 900});
+    r = current_section()->rec;
+    EXPECT_DOUBLE_EQ(r.xmin, 900);
+    EXPECT_DOUBLE_EQ(r.xmax, 1100);
+    EXPECT_DOUBLE_EQ(r.ymin, 900);
+    EXPECT_DOUBLE_EQ(r.ymax, 1100);
+}
+
+TEST_F(StoreTest, OldShapeFilesAreConvertedAndRemoved)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    ASSERT_EQ(write_sections(1, 0), 1);
+    // Rename the section's shape to FILE03 and write the old layout.
+    std::string sec = read_file(project_file("FILE00.SEC"));
+    set_text(sec, 2 + 88 + 63, "FILE03");
+    write_file(project_file("FILE00.SEC"), sec);
+    std::filesystem::remove(project_file("SECT01.SHP"));
+    std::string old(512, '\0');
+    set_i16(old, 2, 0);
+    set_i16(old, 4, -1);
+    set_i16(old, 6, -1);
+    const double xs[] = {100, 900, 500};
+    for (int i = 0; i < 3; ++i) {
+        std::size_t at = 512 + static_cast<std::size_t>(i) * 48;
+        set_i16(old, at, i);
+        set_f64(old, at + 2, xs[i]);
+        set_f64(old, at + 10, 200);
+        set_f64(old, at + 18, 1.5);
+        set_f64(old, at + 26, 45);
+        set_f64(old, at + 34, 3);
+        set_i16(old, at + 42, 2);
+        set_i16(old, at + 44, i < 2 ? i + 1 : -1);
+        set_i16(old, at + 46, i - 1);
+    }
+    write_file(project_file("FILE03.SHP"), old);
+
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(project_file("FILE03.SHP")));
+    EXPECT_TRUE(std::filesystem::exists(project_file("SECT03.SHP")));
+    sec = read_file(project_file("FILE00.SEC"));
+    EXPECT_EQ(raw_text(sec, 2 + 88 + 63, 21), "SECT03");
+    start_sec(0, 1);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 1, 2}));
+    POINT_REC p;
+    get_mem_rec(PL_OUTLINE, 2, p);
+    EXPECT_EQ(p.x, 500);
+    EXPECT_EQ(p.z, 1.5);
+    EXPECT_EQ(p.panel_offset, 3);
+    EXPECT_EQ(p.partial_panel, 2);
+    EXPECT_EQ(p.tile_offset, 0);
+}
+
+TEST_F(StoreTest, AShapeFileWithALoopedChainIsReadUpToTheLoop)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    ASSERT_EQ(write_sections(1, 0), 1);
+    std::string shp = read_file(project_file("SECT01.SHP"));
+    set_i16(shp, 50 + 2 * 58 + 54, 0);  // point 2 leads back to point 0
+    write_file(project_file("SECT01.SHP"), shp);
+    msgbox_script::expect(IDOK, "SECT01.SHP is damaged");
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    start_sec(0, 1);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 1, 2}));
+    POINT_REC p;
+    get_mem_rec(PL_OUTLINE, 2, p);
+    EXPECT_EQ(p.next_id, -1);
+
+    // A link to a point the file does not hold.
+    set_i16(shp, 50 + 2 * 58 + 54, 40);
+    write_file(project_file("SECT01.SHP"), shp);
+    msgbox_script::expect(IDOK, "SECT01.SHP is damaged");
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    start_sec(0, 1);
+    EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(StoreTest, ListOperationsWithoutACurrentSectionReport505)
+{
+    set_current_section(nullptr);
+    POINT_REC p;
+    msgbox_script::expect(IDOK, "get_mem_list - Current Section NULL.");
+    EXPECT_EQ(get_mem_list(PL_OUTLINE), -1);
+    msgbox_script::expect(IDOK, "add_pnt - Current Section NULL.");
+    EXPECT_EQ(add_pnt(PL_OUTLINE, 1, 1, 0, -1, 0, 0, 0, -1, -1), -1);
+    msgbox_script::expect(IDOK, "get_mem_rec - Current Section NULL.");
+    EXPECT_EQ(get_mem_rec(PL_OUTLINE, 0, p), -1);
+}
+
+TEST_F(StoreTest, LowAreaPolygonInModelFeet)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    add_pnt(PL_LOWAREA, 6000, 4400, 2, 30, 1.5, 0.5, 6, -1, -1);
+    add_pnt(PL_LOWAREA, 4750, 4400, 2, 30, 0, 0, 1, 0 + 3, -1);
+    EXPECT_TRUE(lowarea_to_polygon(6000, 4400, 12.5).vertices.empty());  // two points
+    add_pnt(PL_LOWAREA, 4750, 3150, 2, -1, 0, 0, 1, 4, -1);
+    LOWAREA_POLYGON poly = lowarea_to_polygon(6000, 4400, 12.5);
+    ASSERT_EQ(poly.vertices.size(), 3u);
+    EXPECT_DOUBLE_EQ(poly.vertices[1][0], 100);
+    EXPECT_DOUBLE_EQ(poly.vertices[2][1], 100);
+    EXPECT_EQ(poly.attributes[0][0], 5);  // 6 is read as 5 and kept so
+    POINT_REC p;
+    get_mem_rec(PL_LOWAREA, 3, p);
+    EXPECT_EQ(p.partial_panel, 5);
+}

@@ -1,0 +1,211 @@
+// Bitmaps, blits, stretch modes and DIBs.
+#include <cstring>
+
+#include "tests/platform/gdi_fixture.h"
+
+namespace {
+
+using BlitTest = GdiSurfaceTest;
+
+// A memory DC holding a W x 1 bitmap with the given pixels (1-bit when mono).
+struct Strip {
+    HDC dc = nullptr;
+    HBITMAP bm = nullptr;
+    HGDIOBJ old = nullptr;
+    Strip(HDC ref, const std::vector<std::uint32_t>& pixels, bool mono)
+    {
+        dc = CreateCompatibleDC(ref);
+        bm = mono ? CreateBitmap(static_cast<int>(pixels.size()), 1, 1, 1, nullptr)
+                  : CreateCompatibleBitmap(ref, static_cast<int>(pixels.size()), 1);
+        old = SelectObject(dc, bm);
+        gdi_bitmap_surface(bm)->pixels = pixels;
+    }
+    ~Strip()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        DeleteDC(dc);
+    }
+};
+
+TEST_F(BlitTest, MonochromeSourceTakesTheDestinationTextAndBackgroundColours)
+{
+    const BYTE bits[2] = {0xA0, 0x00};  // 1 0 1 0 0 0 0 0, rows padded to 16 bits
+    HBITMAP mono = CreateBitmap(8, 1, 1, 1, bits);
+    HDC src = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(src, mono);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 8, 1, src, 0, 0, SRCCOPY));
+    EXPECT_EQ(px(0, 0), 0x0000FFu);  // 1 bit: background colour
+    EXPECT_EQ(px(1, 0), 0xFF0000u);  // 0 bit: text colour
+    EXPECT_EQ(px(2, 0), 0x0000FFu);
+    ASSERT_TRUE(BitBlt(dc, 0, 1, 8, 1, src, 0, 0, NOTSRCCOPY));
+    EXPECT_EQ(px(0, 1), 0xFFFF00u);
+    EXPECT_EQ(px(1, 1), 0x00FFFFu);
+    SelectObject(src, old);
+    DeleteObject(mono);
+    DeleteDC(src);
+}
+
+TEST_F(BlitTest, ColourToMonochromeMatchesTheSourceBackground)
+{
+    Strip colour(dc, {0x00FF00, 0x123456, 0x00FF00}, false);
+    SetBkColor(colour.dc, RGB(0, 255, 0));
+    HBITMAP mono = CreateBitmap(3, 1, 1, 1, nullptr);
+    HDC m = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(m, mono);
+    BitBlt(m, 0, 0, 3, 1, colour.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(m, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(m, 1, 0), RGB(0, 0, 0));
+    SelectObject(m, old);
+    DeleteObject(mono);
+    DeleteDC(m);
+}
+
+TEST_F(BlitTest, Rop3CodesAndOverlappingBlits)
+{
+    fill_noise();
+    auto before = pixels();
+    Strip s(dc, std::vector<std::uint32_t>(16, 0x5A3C0F), false);
+    BitBlt(dc, 3, 3, 16, 1, s.dc, 0, 0, SRCINVERT);
+    EXPECT_EQ(px(3, 3), before[3 * W + 3] ^ 0x5A3C0F);
+    BitBlt(dc, 3, 3, 16, 1, s.dc, 0, 0, SRCINVERT);
+    EXPECT_EQ(pixels(), before);
+    BitBlt(dc, 0, 0, W, H, nullptr, 0, 0, DSTINVERT);
+    EXPECT_EQ(px(5, 5), ~before[5 * W + 5] & 0xFFFFFF);
+    BitBlt(dc, 0, 0, 4, 1, s.dc, 0, 0, SRCAND);
+    BitBlt(dc, 0, 1, 4, 1, s.dc, 0, 0, SRCPAINT);
+    EXPECT_EQ(px(0, 0), (~before[0] & 0xFFFFFF) & 0x5A3C0F);
+    EXPECT_EQ(px(0, 1), (~before[W] & 0xFFFFFF) | 0x5A3C0F);
+
+    // Scrolling within one surface reads the source before writing.
+    fill_noise();
+    before = pixels();
+    BitBlt(dc, 1, 0, W - 1, H, dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(px(10, 7), before[7 * W + 9]);
+    EXPECT_EQ(px(W - 1, 7), before[7 * W + W - 2]);
+}
+
+TEST_F(BlitTest, StretchModesOnATwoToOneReduction)
+{
+    constexpr std::uint32_t B = 0x000000, Wt = 0xFFFFFF;
+    struct Case {
+        int mode;
+        std::vector<std::uint32_t> src;
+        std::vector<std::uint32_t> expect;
+    };
+    const Case cases[] = {
+        {BLACKONWHITE, {Wt, B, Wt, Wt, B, B, Wt, Wt}, {B, Wt, B, Wt}},
+        {WHITEONBLACK, {Wt, B, B, B, B, B, Wt, Wt}, {Wt, B, B, Wt}},
+        {COLORONCOLOR, {Wt, B, B, Wt, Wt, Wt, B, B}, {Wt, B, Wt, B}},
+        {HALFTONE, {Wt, B, B, B, Wt, Wt, 0x204060, 0x406080}, {0x808080, B, Wt, 0x305070}},
+    };
+    for (const auto& c : cases) {
+        Strip s(dc, c.src, false);
+        fill(0x777777);
+        SetStretchBltMode(dc, c.mode);
+        ASSERT_TRUE(StretchBlt(dc, 0, 0, 4, 1, s.dc, 0, 0, 8, 1, SRCCOPY));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(px(i, 0), c.expect[static_cast<std::size_t>(i)]) << "mode " << c.mode << " pixel " << i;
+        EXPECT_EQ(px(4, 0), 0x777777u);
+    }
+    // Bilevel tiles: BLACKONWHITE keeps thin black lines of a 1-bit source.
+    Strip mono(dc, {Wt, Wt, Wt, B, Wt, Wt, Wt, Wt}, true);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetStretchBltMode(dc, BLACKONWHITE);
+    StretchBlt(dc, 0, 2, 2, 1, mono.dc, 0, 0, 8, 1, SRCCOPY);
+    EXPECT_EQ(px(0, 2), B);
+    EXPECT_EQ(px(1, 2), Wt);
+    // Enlargement and mirroring.
+    Strip s(dc, {0x010101, 0x020202}, false);
+    StretchBlt(dc, 0, 4, 4, 1, s.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(px(1, 4), 0x010101u);
+    EXPECT_EQ(px(2, 4), 0x020202u);
+    StretchBlt(dc, 4, 5, -4, 1, s.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(px(0, 5), 0x020202u);
+    EXPECT_EQ(px(3, 5), 0x010101u);
+}
+
+TEST_F(BlitTest, StretchDIBitsReadsBottomUpRowsAndReturnsScanLines)
+{
+    // 2 x 2, 24 bpp, bottom-up: the first stored row is the bottom one.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = 2;
+    bmi.bmiHeader.biHeight = 2;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    const BYTE bits[16] = {0, 0, 255, 0, 255, 0, 0, 0,  // bottom: red, green (+2 pad)
+                           255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(px(0, 0), 0x0000FFu);
+    EXPECT_EQ(px(3, 0), 0xFFFFFFu);
+    EXPECT_EQ(px(0, 3), 0xFF0000u);
+    EXPECT_EQ(px(3, 3), 0x00FF00u);
+
+    // 1-bit DIB with a colour table; a top-down one (negative height).
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } mono{};
+    mono.h = bmi.bmiHeader;
+    mono.h.biBitCount = 1;
+    mono.h.biHeight = -1;
+    mono.colours[0] = RGBQUAD{0, 0, 0x80, 0};
+    mono.colours[1] = RGBQUAD{0x80, 0, 0, 0};
+    const BYTE row[4] = {0x40, 0, 0, 0};  // 0 1
+    EXPECT_EQ(StretchDIBits(dc, 10, 10, 2, 1, 0, 0, 2, 1, row, reinterpret_cast<BITMAPINFO*>(&mono), DIB_RGB_COLORS,
+                            SRCCOPY),
+              1);
+    EXPECT_EQ(px(10, 10), 0x800000u);
+    EXPECT_EQ(px(11, 10), 0x000080u);
+    // A bad header draws nothing.
+    BITMAPINFO bad = bmi;
+    bad.bmiHeader.biBitCount = 7;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, &bad, DIB_RGB_COLORS, SRCCOPY), 0);
+}
+
+TEST_F(BlitTest, GetDIBitsAndCreateDIBitmapRoundTrip)
+{
+    fill_noise();
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    SelectObject(dc, old_bitmap);  // read while selected nowhere
+    ASSERT_NE(GetDIBits(screen, bitmap, 0, 0, nullptr, &bmi, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(bmi.bmiHeader.biWidth, W);
+    EXPECT_EQ(bmi.bmiHeader.biHeight, H);
+    EXPECT_EQ(bmi.bmiHeader.biBitCount, 32);
+    for (WORD bpp : {WORD(24), WORD(32)}) {
+        bmi.bmiHeader.biBitCount = bpp;
+        std::vector<BYTE> bits(static_cast<std::size_t>(((W * bpp + 31) / 32) * 4 * H));
+        ASSERT_EQ(GetDIBits(screen, bitmap, 0, H, bits.data(), &bmi, DIB_RGB_COLORS), H);
+        HBITMAP copy = CreateDIBitmap(screen, &bmi.bmiHeader, CBM_INIT, bits.data(), &bmi, DIB_RGB_COLORS);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(gdi_bitmap_surface(copy)->pixels, surface->pixels) << bpp;
+        DeleteObject(copy);
+    }
+    SelectObject(dc, bitmap);
+}
+
+TEST_F(BlitTest, BitmapsLiveInOneDcAtATime)
+{
+    HDC other = CreateCompatibleDC(dc);
+    EXPECT_EQ(SelectObject(other, bitmap), nullptr);
+    EXPECT_FALSE(DeleteObject(bitmap));  // still selected
+    HGDIOBJ back = SelectObject(dc, old_bitmap);
+    EXPECT_EQ(back, reinterpret_cast<HGDIOBJ>(bitmap));
+    HGDIOBJ prev = SelectObject(other, bitmap);
+    EXPECT_NE(prev, nullptr);
+    SelectObject(other, prev);
+    SelectObject(dc, bitmap);
+    DeleteDC(other);
+    BITMAP bm{};
+    EXPECT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, W);
+    EXPECT_EQ(bm.bmHeight, H);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+}
+
+}  // namespace

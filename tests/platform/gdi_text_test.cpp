@@ -1,0 +1,211 @@
+// Fonts and text: extents against drawn pixels, alignment, escapement,
+// forced widths, face names, enumeration; the FreeType engine when fonts exist.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "tests/platform/gdi_fixture.h"
+
+namespace {
+
+using TextTest = GdiSurfaceTest;
+
+HFONT make_font(int height, int width, int escapement, const char* face)
+{
+    return CreateFontA(height, width, escapement, escapement, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+}
+
+TEST_F(TextTest, BuiltinMetricsFollowTheHeightAndWidthAsked)
+{
+    HFONT font = make_font(14, 7, 0, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 14);
+    EXPECT_EQ(tm.tmAveCharWidth, 7);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "Hello", 5, &size));
+    EXPECT_EQ(size.cx, 35);
+    EXPECT_EQ(size.cy, 14);
+    char face[LF_FACESIZE];
+    EXPECT_EQ(GetTextFaceA(dc, sizeof face, face), 13);
+    EXPECT_STREQ(face, "MS Sans Serif");
+
+    // A forced width really widens the text; width 0 takes the default.
+    HFONT wide = make_font(-14, 14, 0, "Courier New");
+    SelectObject(dc, wide);
+    GetTextExtentPoint32A(dc, "Hello", 5, &size);
+    EXPECT_EQ(size.cx, 70);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteObject(wide);
+
+    LOGFONTA lf{};
+    EXPECT_EQ(GetObjectA(GetStockObject(SYSTEM_FONT), sizeof lf, &lf), 60);
+}
+
+// The box a text of extent (cx, cy) covers for an alignment and a quadrant escapement.
+RECT expected_box(int x, int y, SIZE s, int ascent, UINT align, int escapement)
+{
+    int ox = 0, oy = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        ox = -(s.cx / 2);
+    else if (align & TA_RIGHT)
+        ox = -s.cx;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        oy = -ascent;
+    else if (align & TA_BOTTOM)
+        oy = -s.cy;
+    if (escapement == 0)
+        return RECT{x + ox, y + oy, x + ox + s.cx, y + oy + s.cy};
+    // 90 degrees: the baseline runs upwards, the cell's "down" points right.
+    return RECT{x + oy, y - ox - s.cx, x + oy + s.cy, y - ox};
+}
+
+TEST_F(TextTest, DrawnPixelsMatchTheExtentForEveryAlignmentAndEscapement)
+{
+    const UINT aligns[] = {TA_LEFT | TA_TOP,      TA_CENTER | TA_TOP,      TA_RIGHT | TA_TOP,
+                           TA_LEFT | TA_BASELINE, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_BASELINE,
+                           TA_LEFT | TA_BOTTOM,   TA_CENTER | TA_BOTTOM,   TA_RIGHT | TA_BOTTOM};
+    for (int escapement : {0, 900})
+        for (UINT align : aligns) {
+            HFONT font = make_font(11, 5, escapement, "Courier New");
+            HGDIOBJ old = SelectObject(dc, font);
+            fill(0xFFFFFF);
+            auto before = pixels();
+            SetTextAlign(dc, align);
+            SetBkMode(dc, OPAQUE);
+            SetBkColor(dc, RGB(0, 0, 255));
+            const char* text = "Ab1";
+            ASSERT_TRUE(TextOutA(dc, 30, 24, text, 3));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text, 3, &size);
+            TEXTMETRICA tm{};
+            GetTextMetricsA(dc, &tm);
+            EXPECT_EQ(changed_box(before), expected_box(30, 24, size, tm.tmAscent, align, escapement))
+                << "align " << align << " escapement " << escapement;
+            // Transparent text touches only pixels inside that box.
+            fill(0xFFFFFF);
+            SetBkMode(dc, TRANSPARENT);
+            TextOutA(dc, 30, 24, text, 3);
+            RECT ink = changed_box(before);
+            RECT box = expected_box(30, 24, size, tm.tmAscent, align, escapement);
+            EXPECT_GE(ink.left, box.left);
+            EXPECT_GE(ink.top, box.top);
+            EXPECT_LE(ink.right, box.right);
+            EXPECT_LE(ink.bottom, box.bottom);
+            SelectObject(dc, old);
+            DeleteObject(font);
+        }
+}
+
+TEST_F(TextTest, EscapementNinetyReadsUpward)
+{
+    HFONT font = make_font(10, 6, 900, "Arial");
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    auto before = pixels();
+    TextOutA(dc, 20, 40, "A", 1);
+    RECT one = changed_box(before);
+    fill(0xFFFFFF);
+    TextOutA(dc, 20, 40, "AA", 2);
+    RECT two = changed_box(before);
+    // The second character lies above the first; the bottom does not move.
+    EXPECT_EQ(two.bottom, one.bottom);
+    EXPECT_EQ(two.top, one.top - 6);
+    EXPECT_EQ(two.left, one.left);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST_F(TextTest, ExtTextOutClipsAndFillsItsRectangle)
+{
+    HFONT font = make_font(14, 7, 0, "MS Sans Serif");
+    SelectObject(dc, font);
+    SetBkColor(dc, RGB(0, 255, 0));
+    SetTextColor(dc, RGB(255, 0, 0));
+    RECT r{5, 5, 20, 15};
+    auto before = pixels();
+    ExtTextOutA(dc, 0, 0, ETO_CLIPPED | ETO_OPAQUE, &r, "WWWWWWWW", 8, nullptr);
+    EXPECT_EQ(changed_box(before), r);
+    // DrawTextA: single line, centred both ways; DT_CALCRECT measures.
+    fill(0xFFFFFF);
+    RECT calc{0, 0, 0, 0};
+    EXPECT_EQ(DrawTextA(dc, "Zoom", -1, &calc, DT_SINGLELINE | DT_CALCRECT), 14);
+    EXPECT_EQ(calc.right, 28);
+    RECT box{10, 10, 50, 40};
+    SetBkMode(dc, OPAQUE);
+    DrawTextA(dc, "Zoom", -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    EXPECT_EQ(changed_box(before), (RECT{16, 18, 44, 32}));
+    EXPECT_EQ(GetTextAlign(dc), TA_LEFT | TA_TOP);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+int CollectFamily(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param)
+{
+    auto* out = reinterpret_cast<std::vector<LOGFONTA>*>(param);
+    out->push_back(*lf);
+    return 1;
+}
+
+TEST_F(TextTest, EnumeratedMonospaceFamiliesReportModernFixedPitch)
+{
+    for (auto engine : {gdi::FontEngineKind::Builtin, gdi::FontEngineKind::FreeType}) {
+        if (engine == gdi::FontEngineKind::FreeType && !gdi::freetype_available())
+            continue;
+        gdi::set_font_engine(engine);
+        LOGFONTA lf{};
+        lf.lfCharSet = ANSI_CHARSET;
+        std::vector<LOGFONTA> families;
+        EnumFontFamiliesExA(dc, &lf, CollectFamily, reinterpret_cast<LPARAM>(&families), 0);
+        ASSERT_FALSE(families.empty());
+        int fixed = 0;
+        for (const auto& f : families)
+            if ((f.lfPitchAndFamily & 0xF0) == FF_MODERN) {
+                EXPECT_EQ(f.lfPitchAndFamily & 0x03, FIXED_PITCH) << f.lfFaceName;
+                ++fixed;
+            }
+        EXPECT_GT(fixed, 0);
+    }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+TEST_F(TextTest, FreeTypeEngineSubstitutesFacesAndHonoursWidths)
+{
+    if (!gdi::freetype_available())
+        GTEST_SKIP() << "fontconfig finds no font";
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    HFONT font = make_font(-14, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    char face[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceA(dc, sizeof face, face), 0);
+    EXPECT_STRNE(face, "Arial");  // the face really used, e.g. Liberation Sans or DejaVu Sans
+    SIZE normal{}, narrow{};
+    GetTextExtentPoint32A(dc, "Roof plane", 10, &normal);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    EXPECT_GE(tm.tmHeight, 14);
+    EXPECT_EQ(normal.cy, tm.tmHeight);
+    HFONT slim = make_font(-14, 4, 0, "Arial");
+    SelectObject(dc, slim);
+    GetTextExtentPoint32A(dc, "Roof plane", 10, &narrow);
+    EXPECT_LT(narrow.cx, normal.cx);
+    // Ink stays within the extent box.
+    SetBkMode(dc, TRANSPARENT);
+    auto before = pixels();
+    TextOutA(dc, 2, 2, "Roof plane", 10);
+    RECT ink = changed_box(before);
+    EXPECT_GT(count_changed(before), 0);
+    EXPECT_GE(ink.left, 2);
+    EXPECT_LE(ink.right, 2 + narrow.cx);
+    EXPECT_LE(ink.bottom, 2 + narrow.cy);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteObject(slim);
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+}  // namespace
