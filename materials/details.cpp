@@ -4,7 +4,7 @@
 #include <new>
 
 #include "materials/matmsg.h"
-#include "materials/settings_seam.h"
+#include "materials/program_settings.h"
 #include "model/bytes.h"
 #include "model/units.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "materials/details.h"
-#include "materials/settings_seam.h"
+#include "materials/program_settings.h"
 #include "materials/tileshingle.h"
 #include "model/units.h"
 #include "platform/msgbox.h"

@@ -4,7 +4,7 @@
 #include "materials/extras.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
-#include "materials/settings_seam.h"
+#include "materials/program_settings.h"
 #include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "model/units.h"
