@@ -53,14 +53,14 @@ TEST_F(Extras, RecordsAreWrittenAfterTheVersionWordAndReadBackInOrder)
 
     std::string f = read_file(aux("BARN.DIR/EXTRAS.XTR"));
     ASSERT_EQ(f.size(), 4u + 2u * 125u);
-    EXPECT_EQ(i32_at(f, 0), 1);
+    EXPECT_EQ(raw_i32(f, 0), 1);
     std::string r = f.substr(4 + 125);
-    EXPECT_EQ(text_at(r, 0, 31), "Permit");
-    EXPECT_EQ(f64_at(r, 31), 1.0);
-    EXPECT_EQ(text_at(r, 39, 21), "Hours");
-    EXPECT_EQ(f64_at(r, 60), 12.345678);
-    EXPECT_EQ(f64_at(r, 68), 0.15);
-    EXPECT_EQ(text_at(r, 76, 21), "EX");
+    EXPECT_EQ(raw_text(r, 0, 31), "Permit");
+    EXPECT_EQ(raw_f64(r, 31), 1.0);
+    EXPECT_EQ(raw_text(r, 39, 21), "Hours");
+    EXPECT_EQ(raw_f64(r, 60), 12.345678);
+    EXPECT_EQ(raw_f64(r, 68), 0.15);
+    EXPECT_EQ(raw_text(r, 76, 21), "EX");
     EXPECT_EQ(r.substr(97), std::string(28, '\0'));
 
     ASSERT_EQ(open_extrasfile(0, 0), 1);

@@ -48,9 +48,9 @@ TEST_F(Files, MissingCatalogueIsCreatedWithItsDefaultAfterTellingTheUser)
         if (c.header) {
             EXPECT_EQ(b.substr(0, 4), version_hdr());
         }
-        EXPECT_EQ(i16_at(b, c.header), 0);
-        EXPECT_EQ(i16_at(b, c.header + 2), 0);
-        EXPECT_EQ(text_at(b, c.header + 4, 31), c.description);
+        EXPECT_EQ(raw_i16(b, c.header), 0);
+        EXPECT_EQ(raw_i16(b, c.header + 2), 0);
+        EXPECT_EQ(raw_text(b, c.header + 4, 31), c.description);
         // Opening again finds the file: no second message.
         c.open();
         c.close();
@@ -85,24 +85,24 @@ TEST_F(Files, DefaultItemSupplierAndFlatSheetBytes)
     close_flatsheets_file();
 
     std::string item = bytes_of("ITEM.M73").substr(4);
-    EXPECT_EQ(i16_at(item, 35), -1);
-    EXPECT_EQ(text_at(item, 37, 16), "");
-    EXPECT_EQ(byte_at(item, 53), 'D');
-    EXPECT_EQ(f64_at(item, 54), 1.0);
-    EXPECT_EQ(f64_at(item, 62), 0.0);
-    EXPECT_EQ(text_at(item, 70, 21), "");
+    EXPECT_EQ(raw_i16(item, 35), -1);
+    EXPECT_EQ(raw_text(item, 37, 16), "");
+    EXPECT_EQ(raw_byte(item, 53), 'D');
+    EXPECT_EQ(raw_f64(item, 54), 1.0);
+    EXPECT_EQ(raw_f64(item, 62), 0.0);
+    EXPECT_EQ(raw_text(item, 70, 21), "");
 
     std::string sup = bytes_of("SUPPLIER.M72");
-    EXPECT_EQ(text_at(sup, 4, 31), "Default Supplier");
+    EXPECT_EQ(raw_text(sup, 4, 31), "Default Supplier");
     for (std::size_t off : {35u, 76u, 117u, 158u, 179u})
-        EXPECT_EQ(byte_at(sup, off), 0) << off;
+        EXPECT_EQ(raw_byte(sup, off), 0) << off;
 
     std::string flat = bytes_of("FLATSHTS.M95");
-    EXPECT_EQ(text_at(flat, 4, 31), "Default Flat Sheet");
-    EXPECT_EQ(f64_at(flat, 35), 48.0);
-    EXPECT_EQ(f64_at(flat, 43), 120.0);
-    EXPECT_EQ(f64_at(flat, 51), 0.0);
-    EXPECT_EQ(i16_at(flat, 67), -1);
+    EXPECT_EQ(raw_text(flat, 4, 31), "Default Flat Sheet");
+    EXPECT_EQ(raw_f64(flat, 35), 48.0);
+    EXPECT_EQ(raw_f64(flat, 43), 120.0);
+    EXPECT_EQ(raw_f64(flat, 51), 0.0);
+    EXPECT_EQ(raw_i16(flat, 67), -1);
 }
 
 TEST_F(Files, MetricDefaultsAreStoredInImperialUnits)
@@ -111,8 +111,8 @@ TEST_F(Files, MetricDefaultsAreStoredInImperialUnits)
     open_flatsheets_file();
     close_flatsheets_file();
     std::string flat = bytes_of("FLATSHTS.M95");
-    EXPECT_NEAR(f64_at(flat, 35), 47.244096, 1e-6);
-    EXPECT_NEAR(f64_at(flat, 43), 118.11024, 1e-6);
+    EXPECT_NEAR(raw_f64(flat, 35), 47.244096, 1e-6);
+    EXPECT_NEAR(raw_f64(flat, 43), 118.11024, 1e-6);
 }
 
 TEST_F(Files, ItemListIsWrittenFieldByFieldWithIndexesRenumbered)
@@ -139,19 +139,19 @@ TEST_F(Files, ItemListIsWrittenFieldByFieldWithIndexesRenumbered)
     ASSERT_EQ(f.size(), 4u + 2u * 91u);
     EXPECT_EQ(f.substr(0, 4), version_hdr());
     std::string r0 = f.substr(4, 91);
-    EXPECT_EQ(i16_at(r0, 0), 0);
-    EXPECT_EQ(i16_at(r0, 2), 12);
-    EXPECT_EQ(text_at(r0, 4, 31), "Pancake screw");
-    EXPECT_EQ(i16_at(r0, 35), 3);
-    EXPECT_EQ(text_at(r0, 37, 16), "BOX");
-    EXPECT_EQ(byte_at(r0, 53), 'C');
-    EXPECT_EQ(f64_at(r0, 54), 12.5);
-    EXPECT_EQ(f64_at(r0, 62), 0.25);
-    EXPECT_EQ(text_at(r0, 70, 21), "PS-100");
+    EXPECT_EQ(raw_i16(r0, 0), 0);
+    EXPECT_EQ(raw_i16(r0, 2), 12);
+    EXPECT_EQ(raw_text(r0, 4, 31), "Pancake screw");
+    EXPECT_EQ(raw_i16(r0, 35), 3);
+    EXPECT_EQ(raw_text(r0, 37, 16), "BOX");
+    EXPECT_EQ(raw_byte(r0, 53), 'C');
+    EXPECT_EQ(raw_f64(r0, 54), 12.5);
+    EXPECT_EQ(raw_f64(r0, 62), 0.25);
+    EXPECT_EQ(raw_text(r0, 70, 21), "PS-100");
     std::string r1 = f.substr(95, 91);
-    EXPECT_EQ(i16_at(r1, 0), 1);
-    EXPECT_EQ(text_at(r1, 4, 31), std::string(30, 'x'));
-    EXPECT_EQ(byte_at(r1, 34), 0);  // always terminated
+    EXPECT_EQ(raw_i16(r1, 0), 1);
+    EXPECT_EQ(raw_text(r1, 4, 31), std::string(30, 'x'));
+    EXPECT_EQ(raw_byte(r1, 34), 0);  // always terminated
     // The list itself is kept, with the new indexes.
     EXPECT_EQ(list.records.size(), 2u);
     EXPECT_EQ(list.records[0].index, 0);
@@ -171,13 +171,13 @@ TEST_F(Files, SupplierAndFlatSheetFieldOffsets)
     write_supplierlist();
     std::string r = bytes_of("SUPPLIER.M72");
     ASSERT_EQ(r.size(), 200u);
-    EXPECT_EQ(i16_at(r, 2), 998);
-    EXPECT_EQ(text_at(r, 4, 31), "Acme Metals");
-    EXPECT_EQ(text_at(r, 35, 41), "1 Main St");
-    EXPECT_EQ(text_at(r, 76, 41), "Suite 2");
-    EXPECT_EQ(text_at(r, 117, 41), "Springfield");
-    EXPECT_EQ(text_at(r, 158, 21), "555-0100");
-    EXPECT_EQ(text_at(r, 179, 21), "555-0101");
+    EXPECT_EQ(raw_i16(r, 2), 998);
+    EXPECT_EQ(raw_text(r, 4, 31), "Acme Metals");
+    EXPECT_EQ(raw_text(r, 35, 41), "1 Main St");
+    EXPECT_EQ(raw_text(r, 76, 41), "Suite 2");
+    EXPECT_EQ(raw_text(r, 117, 41), "Springfield");
+    EXPECT_EQ(raw_text(r, 158, 21), "555-0100");
+    EXPECT_EQ(raw_text(r, 179, 21), "555-0101");
 
     FLATSHEETS_REC f;
     f.id = 3;
@@ -192,14 +192,14 @@ TEST_F(Files, SupplierAndFlatSheetFieldOffsets)
     write_flatsheets_list();
     r = bytes_of("FLATSHTS.M95");
     ASSERT_EQ(r.size(), 90u);
-    EXPECT_EQ(i16_at(r, 2), 3);
-    EXPECT_EQ(text_at(r, 4, 31), "Galv 24ga");
-    EXPECT_EQ(f64_at(r, 35), 36.0);
-    EXPECT_EQ(f64_at(r, 43), 96.0);
-    EXPECT_EQ(f64_at(r, 51), 41.5);
-    EXPECT_EQ(f64_at(r, 59), 0.3);
-    EXPECT_EQ(i16_at(r, 67), 998);
-    EXPECT_EQ(text_at(r, 69, 21), "G24");
+    EXPECT_EQ(raw_i16(r, 2), 3);
+    EXPECT_EQ(raw_text(r, 4, 31), "Galv 24ga");
+    EXPECT_EQ(raw_f64(r, 35), 36.0);
+    EXPECT_EQ(raw_f64(r, 43), 96.0);
+    EXPECT_EQ(raw_f64(r, 51), 41.5);
+    EXPECT_EQ(raw_f64(r, 59), 0.3);
+    EXPECT_EQ(raw_i16(r, 67), 998);
+    EXPECT_EQ(raw_text(r, 69, 21), "G24");
 }
 
 TEST_F(Files, LookupsAndWalksFollowFilePositions)
@@ -233,10 +233,10 @@ TEST_F(Files, LookupsAndWalksFollowFilePositions)
 TEST_F(Files, ARecordWhoseIndexDiffersFromItsPositionReadsAtItsPosition)
 {
     std::string f(2 * 90, '\0');
-    put16(f, 0, 40);  // index fields written by another tool
-    put16(f, 2, 1);
-    put16(f, 90, 41);
-    put16(f, 92, 2);
+    set_i16(f, 0, 40);  // index fields written by another tool
+    set_i16(f, 2, 1);
+    set_i16(f, 90, 41);
+    set_i16(f, 92, 2);
     write_file(aux("FLATSHTS.M95"), f);
     ASSERT_EQ(load_flatsheets_list(), 1);
     ASSERT_EQ(flatsheets_list().records.size(), 2u);
@@ -249,7 +249,7 @@ TEST_F(Files, ARecordWhoseIndexDiffersFromItsPositionReadsAtItsPosition)
     EXPECT_EQ(get_next_flatsheet_rec(rec), 0);
     close_flatsheets_file();
     write_flatsheets_list();
-    EXPECT_EQ(i16_at(bytes_of("FLATSHTS.M95"), 90), 1);
+    EXPECT_EQ(raw_i16(bytes_of("FLATSHTS.M95"), 90), 1);
 }
 
 TEST_F(Files, AFileWithNoRecordsFindsNothingAndLoadsAnEmptyMarkedList)
@@ -343,13 +343,13 @@ namespace {
 std::string item_m72(int id, const std::string& desc, double cost, double markup, const std::string& order)
 {
     std::string r(108, '\0');
-    put16(r, 0, 0);
-    put16(r, 2, id);
+    set_i16(r, 0, 0);
+    set_i16(r, 2, id);
     puttext(r, 4, desc);
-    put16(r, 35, 6);
+    set_i16(r, 35, 6);
     puttext(r, 37, "EA");
-    put64(r, 53, cost);
-    put64(r, 61, markup);
+    set_f64(r, 53, cost);
+    set_f64(r, 61, markup);
     puttext(r, 69, "junkjunk");  // not carried over
     puttext(r, 79, order);
     puttext(r, 100, "JUNKJUNK");
@@ -371,16 +371,16 @@ TEST_F(Files, ItemM72IsUpgradedOnceAndKept)
     ASSERT_EQ(f.size(), 4u + 2u * 91u);
     EXPECT_EQ(f.substr(0, 4), version_hdr());
     std::string r1 = f.substr(4 + 91, 91);
-    EXPECT_EQ(i16_at(r1, 0), 1);
-    EXPECT_EQ(i16_at(r1, 2), 8);
-    EXPECT_EQ(text_at(r1, 4, 31), "Sealant");
-    EXPECT_EQ(i16_at(r1, 35), 6);
-    EXPECT_EQ(text_at(r1, 37, 16), "EA");
-    EXPECT_EQ(byte_at(r1, 53), 'D');
-    EXPECT_EQ(f64_at(r1, 54), 4.5);
-    EXPECT_EQ(f64_at(r1, 62), 0.2);
-    EXPECT_EQ(text_at(r1, 70, 21), "SE-8");
-    EXPECT_EQ(byte_at(f.substr(4, 91), 53), 'D');
+    EXPECT_EQ(raw_i16(r1, 0), 1);
+    EXPECT_EQ(raw_i16(r1, 2), 8);
+    EXPECT_EQ(raw_text(r1, 4, 31), "Sealant");
+    EXPECT_EQ(raw_i16(r1, 35), 6);
+    EXPECT_EQ(raw_text(r1, 37, 16), "EA");
+    EXPECT_EQ(raw_byte(r1, 53), 'D');
+    EXPECT_EQ(raw_f64(r1, 54), 4.5);
+    EXPECT_EQ(raw_f64(r1, 62), 0.2);
+    EXPECT_EQ(raw_text(r1, 70, 21), "SE-8");
+    EXPECT_EQ(raw_byte(f.substr(4, 91), 53), 'D');
     EXPECT_EQ(bytes_of("ITEM.M72"), old);
 
     // Later opens use ITEM.M73 only.

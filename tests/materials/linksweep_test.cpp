@@ -153,34 +153,34 @@ TEST_F(LinkSweep, MissingReferencesAreResetOncePerFile)
     ASSERT_EQ(m.size(), 4u + 3u * 2272u);
     EXPECT_EQ(m.substr(0, 4 + 2272), before["METPAN.M73"].substr(0, 4 + 2272));
     std::string r1 = m.substr(4 + 2272, 2272);
-    EXPECT_EQ(i16_at(r1, 1940), 2);
-    EXPECT_EQ(i16_at(r1, 1942), 7);
-    EXPECT_EQ(i16_at(r1, 1944), 8);
-    EXPECT_EQ(f64_at(r1, 2002), 10.0);
-    EXPECT_EQ(f64_at(r1, 2010), 12.0);  // the quantity and letter moved with item 8
-    EXPECT_EQ(byte_at(r1, 2242), 'A');
-    EXPECT_EQ(byte_at(r1, 2243), 'C');
-    EXPECT_EQ(u16_at(r1, 35), u16_at(before["METPAN.M73"].substr(4 + 2272, 2272), 35));
+    EXPECT_EQ(raw_i16(r1, 1940), 2);
+    EXPECT_EQ(raw_i16(r1, 1942), 7);
+    EXPECT_EQ(raw_i16(r1, 1944), 8);
+    EXPECT_EQ(raw_f64(r1, 2002), 10.0);
+    EXPECT_EQ(raw_f64(r1, 2010), 12.0);  // the quantity and letter moved with item 8
+    EXPECT_EQ(raw_byte(r1, 2242), 'A');
+    EXPECT_EQ(raw_byte(r1, 2243), 'C');
+    EXPECT_EQ(raw_u16(r1, 35), raw_u16(before["METPAN.M73"].substr(4 + 2272, 2272), 35));
     std::string r2 = m.substr(4 + 2 * 2272, 2272);
-    EXPECT_EQ(u16_at(r2, 35), 0x8C05u);  // no supplier; colour 3 kept
+    EXPECT_EQ(raw_u16(r2, 35), 0x8C05u);  // no supplier; colour 3 kept
 
     std::string d1 = bytes_of("DETAIL.M72").substr(450, 450);
-    EXPECT_EQ(i16_at(d1, 35), -1);
-    EXPECT_EQ(i16_at(d1, 100), 1);
-    EXPECT_EQ(i16_at(d1, 102), 7);
-    EXPECT_EQ(f64_at(d1, 162), 12.0);
-    EXPECT_EQ(byte_at(d1, 402), 'C');
-    EXPECT_EQ(i16_at(d1, 440), -1);
-    EXPECT_EQ(i16_at(bytes_of("DETAIL.M72"), 440), 1);
+    EXPECT_EQ(raw_i16(d1, 35), -1);
+    EXPECT_EQ(raw_i16(d1, 100), 1);
+    EXPECT_EQ(raw_i16(d1, 102), 7);
+    EXPECT_EQ(raw_f64(d1, 162), 12.0);
+    EXPECT_EQ(raw_byte(d1, 402), 'C');
+    EXPECT_EQ(raw_i16(d1, 440), -1);
+    EXPECT_EQ(raw_i16(bytes_of("DETAIL.M72"), 440), 1);
 
     std::string f = bytes_of("FLATSHTS.M95");
-    EXPECT_EQ(i16_at(f, 67), -1);
-    EXPECT_EQ(i16_at(f, 90 + 67), -1);
+    EXPECT_EQ(raw_i16(f, 67), -1);
+    EXPECT_EQ(raw_i16(f, 90 + 67), -1);
 
     std::string t1 = bytes_of("SHINGLES.M98").substr(448);
-    EXPECT_EQ(u16_at(t1, 93) & 0x8000u, 0x8000u);
-    EXPECT_EQ(i16_at(t1, 116), 1);
-    EXPECT_EQ(i16_at(t1, 118), 8);
+    EXPECT_EQ(raw_u16(t1, 93) & 0x8000u, 0x8000u);
+    EXPECT_EQ(raw_i16(t1, 116), 1);
+    EXPECT_EQ(raw_i16(t1, 118), 8);
 }
 
 TEST_F(LinkSweep, MissingFilesAreCreatedBeforeTheyAreSwept)

@@ -33,20 +33,20 @@ TEST_F(MetalPanels, DefaultRecordBytes)
     cls_metpan();
     std::string r = bytes_of("METPAN.M73").substr(4);
     ASSERT_EQ(r.size(), 2272u);
-    EXPECT_EQ(u16_at(r, 35), 0xFFFFu);
-    EXPECT_EQ(byte_at(r, 37), 'L');
-    EXPECT_EQ(i16_at(r, 38), 1);
-    EXPECT_EQ(f64_at(r, 40), 1.5);
-    EXPECT_EQ(f64_at(r, 48), 1.5);
-    EXPECT_EQ(f64_at(r, 56), 40.0);
-    EXPECT_EQ(f64_at(r, 40 + 56), 1.0);  // cost
-    EXPECT_EQ(byte_at(r, 40 + 72), 'A');
-    EXPECT_EQ(byte_at(r, 40 + 73), 'S');
-    EXPECT_EQ(i16_at(r, 1940), 0);
-    EXPECT_EQ(i16_at(r, 1942), -1);
-    EXPECT_EQ(i16_at(r, 1942 + 58), -1);
-    EXPECT_EQ(byte_at(r, 2242), 'L');
-    EXPECT_EQ(byte_at(r, 2271), 'L');
+    EXPECT_EQ(raw_u16(r, 35), 0xFFFFu);
+    EXPECT_EQ(raw_byte(r, 37), 'L');
+    EXPECT_EQ(raw_i16(r, 38), 1);
+    EXPECT_EQ(raw_f64(r, 40), 1.5);
+    EXPECT_EQ(raw_f64(r, 48), 1.5);
+    EXPECT_EQ(raw_f64(r, 56), 40.0);
+    EXPECT_EQ(raw_f64(r, 40 + 56), 1.0);  // cost
+    EXPECT_EQ(raw_byte(r, 40 + 72), 'A');
+    EXPECT_EQ(raw_byte(r, 40 + 73), 'S');
+    EXPECT_EQ(raw_i16(r, 1940), 0);
+    EXPECT_EQ(raw_i16(r, 1942), -1);
+    EXPECT_EQ(raw_i16(r, 1942 + 58), -1);
+    EXPECT_EQ(raw_byte(r, 2242), 'L');
+    EXPECT_EQ(raw_byte(r, 2271), 'L');
 }
 
 TEST_F(MetalPanels, MetricDefaultRecordIsStoredInFeet)
@@ -92,40 +92,40 @@ TEST_F(MetalPanels, RecordIsWrittenFieldByFieldWithRowsSorted)
     std::string f = bytes_of("METPAN.M73");
     ASSERT_EQ(f.size(), 4u + 2u * 2272u);
     std::string r = f.substr(4 + 2272);
-    EXPECT_EQ(i16_at(r, 0), 1);
-    EXPECT_EQ(i16_at(r, 2), 31);
-    EXPECT_EQ(text_at(r, 4, 31), "R-Panel");
-    EXPECT_EQ(u16_at(r, 35), 0x0C0Cu);
-    EXPECT_EQ(byte_at(r, 37), 'Q');
-    EXPECT_EQ(i16_at(r, 38), 3);
+    EXPECT_EQ(raw_i16(r, 0), 1);
+    EXPECT_EQ(raw_i16(r, 2), 31);
+    EXPECT_EQ(raw_text(r, 4, 31), "R-Panel");
+    EXPECT_EQ(raw_u16(r, 35), 0x0C0Cu);
+    EXPECT_EQ(raw_byte(r, 37), 'Q');
+    EXPECT_EQ(raw_i16(r, 38), 3);
     // (2, 30), (1.5, 40), (1.5, 20) are stored as (1.5, 20), (1.5, 40), (2, 30).
     const double widths[] = {1.5, 1.5, 2.0};
     const double lengths[] = {20.0, 40.0, 30.0};
     const char* orders[] = {"ONE-TWENTY", "ONE-FORTY", "TWO"};
     for (std::size_t k = 0; k < 3; ++k) {
         std::size_t at = 40 + 95 * k;
-        EXPECT_EQ(f64_at(r, at), widths[k]);
-        EXPECT_EQ(f64_at(r, at + 8), widths[k] - 0.1);
-        EXPECT_EQ(f64_at(r, at + 16), lengths[k]);
-        EXPECT_EQ(text_at(r, at + 74, 21), orders[k]);
+        EXPECT_EQ(raw_f64(r, at), widths[k]);
+        EXPECT_EQ(raw_f64(r, at + 8), widths[k] - 0.1);
+        EXPECT_EQ(raw_f64(r, at + 16), lengths[k]);
+        EXPECT_EQ(raw_text(r, at + 74, 21), orders[k]);
     }
     // The whole row moved: every field of the one that was last.
-    EXPECT_EQ(f64_at(r, 40 + 24), 3.5);
-    EXPECT_EQ(f64_at(r, 40 + 32), -14.0);
-    EXPECT_EQ(f64_at(r, 40 + 40), 2.25);
-    EXPECT_EQ(f64_at(r, 40 + 48), 0.5);
-    EXPECT_EQ(f64_at(r, 40 + 56), 2.75);
-    EXPECT_EQ(f64_at(r, 40 + 64), 0.3);
-    EXPECT_EQ(byte_at(r, 40 + 72), 'D');
-    EXPECT_EQ(byte_at(r, 40 + 73), 'A');
-    EXPECT_EQ(i16_at(r, 1940), 2);
-    EXPECT_EQ(i16_at(r, 1942), 7);
-    EXPECT_EQ(i16_at(r, 1944), 8);
-    EXPECT_EQ(i16_at(r, 1946), -1);
-    EXPECT_EQ(f64_at(r, 2002), 1.25);
-    EXPECT_EQ(f64_at(r, 2010), 4.0);
-    EXPECT_EQ(byte_at(r, 2242), 'P');
-    EXPECT_EQ(byte_at(r, 2243), 'S');
+    EXPECT_EQ(raw_f64(r, 40 + 24), 3.5);
+    EXPECT_EQ(raw_f64(r, 40 + 32), -14.0);
+    EXPECT_EQ(raw_f64(r, 40 + 40), 2.25);
+    EXPECT_EQ(raw_f64(r, 40 + 48), 0.5);
+    EXPECT_EQ(raw_f64(r, 40 + 56), 2.75);
+    EXPECT_EQ(raw_f64(r, 40 + 64), 0.3);
+    EXPECT_EQ(raw_byte(r, 40 + 72), 'D');
+    EXPECT_EQ(raw_byte(r, 40 + 73), 'A');
+    EXPECT_EQ(raw_i16(r, 1940), 2);
+    EXPECT_EQ(raw_i16(r, 1942), 7);
+    EXPECT_EQ(raw_i16(r, 1944), 8);
+    EXPECT_EQ(raw_i16(r, 1946), -1);
+    EXPECT_EQ(raw_f64(r, 2002), 1.25);
+    EXPECT_EQ(raw_f64(r, 2010), 4.0);
+    EXPECT_EQ(raw_byte(r, 2242), 'P');
+    EXPECT_EQ(raw_byte(r, 2243), 'S');
 
     opn_metpan();
     METPAN_REC back;
@@ -228,22 +228,22 @@ namespace {
 std::string old_head(std::size_t size, int id, int rows)
 {
     std::string r(size, '\0');
-    put16(r, 0, 0);
-    put16(r, 2, id);
+    set_i16(r, 0, 0);
+    set_i16(r, 2, id);
     puttext(r, 4, "Old Panel " + std::to_string(id));
-    put16(r, 35, 0x0C05);
+    set_i16(r, 35, 0x0C05);
     r[37] = 'P';
-    put16(r, 38, rows);
+    set_i16(r, 38, rows);
     return r;
 }
 
 void old_accessories(std::string& r, int count, std::size_t count_at, std::size_t ids_at, std::size_t qty_at,
                      std::size_t letters_at)
 {
-    put16(r, count_at, count);
+    set_i16(r, count_at, count);
     for (int k = 0; k < 30; ++k) {
-        put16(r, ids_at + 2 * static_cast<std::size_t>(k), 100 + k);
-        put64(r, qty_at + 8 * static_cast<std::size_t>(k), k + 0.5);
+        set_i16(r, ids_at + 2 * static_cast<std::size_t>(k), 100 + k);
+        set_f64(r, qty_at + 8 * static_cast<std::size_t>(k), k + 0.5);
         r[letters_at + static_cast<std::size_t>(k)] = 'T';
     }
 }
@@ -256,12 +256,12 @@ TEST_F(MetalPanels, MetpanM72IsConvertedBesideTheOldFile)
     puttext(r, 40, "IGNOREDXX");
     for (std::size_t k = 0; k < 2; ++k) {
         std::size_t at = 50 + 93 * k;
-        put64(r, at, 1.0 + static_cast<double>(k));
-        put64(r, at + 8, 0.9);
-        put64(r, at + 16, 20.0);
-        put64(r, at + 24, 3.5);   // cost
-        put64(r, at + 32, 0.15);  // markup
-        put64(r, at + 40, 2.0);   // min length
+        set_f64(r, at, 1.0 + static_cast<double>(k));
+        set_f64(r, at + 8, 0.9);
+        set_f64(r, at + 16, 20.0);
+        set_f64(r, at + 24, 3.5);   // cost
+        set_f64(r, at + 32, 0.15);  // markup
+        set_f64(r, at + 40, 2.0);   // min length
         puttext(r, at + 48, "junk");
         puttext(r, at + 64, "ORDER" + std::to_string(k));
     }
@@ -277,29 +277,29 @@ TEST_F(MetalPanels, MetpanM72IsConvertedBesideTheOldFile)
     ASSERT_EQ(f.size(), 4u + 2272u);
     EXPECT_EQ(f.substr(0, 4), version_hdr());
     std::string n = f.substr(4);
-    EXPECT_EQ(text_at(n, 4, 31), "Old Panel 4");
-    EXPECT_EQ(u16_at(n, 35), 0x0C05u);
-    EXPECT_EQ(byte_at(n, 37), 'P');
-    EXPECT_EQ(i16_at(n, 38), 2);
+    EXPECT_EQ(raw_text(n, 4, 31), "Old Panel 4");
+    EXPECT_EQ(raw_u16(n, 35), 0x0C05u);
+    EXPECT_EQ(raw_byte(n, 37), 'P');
+    EXPECT_EQ(raw_i16(n, 38), 2);
     std::size_t at = 40 + 95;
-    EXPECT_EQ(f64_at(n, at), 2.0);
-    EXPECT_EQ(f64_at(n, at + 8), 0.9);
-    EXPECT_EQ(f64_at(n, at + 16), 20.0);
-    EXPECT_EQ(f64_at(n, at + 24), 2.0);
-    EXPECT_EQ(f64_at(n, at + 32), 0.0);
-    EXPECT_EQ(f64_at(n, at + 40), 0.0);
-    EXPECT_EQ(f64_at(n, at + 48), 0.0);
-    EXPECT_EQ(f64_at(n, at + 56), 3.5);
-    EXPECT_EQ(f64_at(n, at + 64), 0.15);
-    EXPECT_EQ(byte_at(n, at + 72), 'A');
-    EXPECT_EQ(byte_at(n, at + 73), 'S');
-    EXPECT_EQ(text_at(n, at + 74, 21), "ORDER1");
-    EXPECT_EQ(i16_at(n, 1940), 2);
-    EXPECT_EQ(i16_at(n, 1944), 101);
-    EXPECT_EQ(f64_at(n, 2010), 1.5);
-    EXPECT_EQ(byte_at(n, 2243), 'T');
-    EXPECT_EQ(i16_at(n, 1946), -1);  // beyond the count: the defaults
-    EXPECT_EQ(byte_at(n, 2244), 'L');
+    EXPECT_EQ(raw_f64(n, at), 2.0);
+    EXPECT_EQ(raw_f64(n, at + 8), 0.9);
+    EXPECT_EQ(raw_f64(n, at + 16), 20.0);
+    EXPECT_EQ(raw_f64(n, at + 24), 2.0);
+    EXPECT_EQ(raw_f64(n, at + 32), 0.0);
+    EXPECT_EQ(raw_f64(n, at + 40), 0.0);
+    EXPECT_EQ(raw_f64(n, at + 48), 0.0);
+    EXPECT_EQ(raw_f64(n, at + 56), 3.5);
+    EXPECT_EQ(raw_f64(n, at + 64), 0.15);
+    EXPECT_EQ(raw_byte(n, at + 72), 'A');
+    EXPECT_EQ(raw_byte(n, at + 73), 'S');
+    EXPECT_EQ(raw_text(n, at + 74, 21), "ORDER1");
+    EXPECT_EQ(raw_i16(n, 1940), 2);
+    EXPECT_EQ(raw_i16(n, 1944), 101);
+    EXPECT_EQ(raw_f64(n, 2010), 1.5);
+    EXPECT_EQ(raw_byte(n, 2243), 'T');
+    EXPECT_EQ(raw_i16(n, 1946), -1);  // beyond the count: the defaults
+    EXPECT_EQ(raw_byte(n, 2244), 'L');
 }
 
 TEST_F(MetalPanels, OldLayoutsAAndBAreReplacedByTheCurrentOne)
@@ -320,21 +320,21 @@ TEST_F(MetalPanels, OldLayoutsAAndBAreReplacedByTheCurrentOne)
         std::string rec = old_head(c.size, 9, 25);  // a count beyond the room of 20
         for (std::size_t k = 0; k < 20; ++k) {
             std::size_t at = 40 + c.row * k;
-            put64(rec, at, 1.0 + static_cast<double>(k));
-            put64(rec, at + 8, 0.75);
-            put64(rec, at + 16, 10.0);
-            put64(rec, at + 24, k == 0 ? -3.0 : 3.0);  // minimum action in the sign
-            put64(rec, at + 32, -6.0);                  // tile interval with its sign
+            set_f64(rec, at, 1.0 + static_cast<double>(k));
+            set_f64(rec, at + 8, 0.75);
+            set_f64(rec, at + 16, 10.0);
+            set_f64(rec, at + 24, k == 0 ? -3.0 : 3.0);  // minimum action in the sign
+            set_f64(rec, at + 32, -6.0);                  // tile interval with its sign
             if (c.start_offset_at >= 0)
-                put64(rec, at + static_cast<std::size_t>(c.start_offset_at), 1.25);
-            put64(rec, at + c.cost, 9.5);
-            put64(rec, at + c.markup, 0.05);
+                set_f64(rec, at + static_cast<std::size_t>(c.start_offset_at), 1.25);
+            set_f64(rec, at + c.cost, 9.5);
+            set_f64(rec, at + c.markup, 0.05);
             puttext(rec, at + c.order, "OI" + std::to_string(k));
         }
         old_accessories(rec, 40, c.acc, c.acc + 2, c.acc + 62, c.acc + 302);
         std::string file = std::string("\x07\x00", 2) + std::string(1, static_cast<char>(c.version)) + '\0';
         file += rec + rec;
-        put16(file, 4 + c.size + 2, 10);  // second record id 10
+        set_i16(file, 4 + c.size + 2, 10);  // second record id 10
         write_file(aux("METPAN.M73"), file);
 
         opn_metpan();
@@ -345,24 +345,24 @@ TEST_F(MetalPanels, OldLayoutsAAndBAreReplacedByTheCurrentOne)
         ASSERT_EQ(f.size(), 4u + 2u * 2272u);
         EXPECT_EQ(f.substr(0, 4), version_hdr());
         std::string n = f.substr(4, 2272);
-        EXPECT_EQ(i16_at(n, 38), 20);
-        EXPECT_EQ(f64_at(n, 40 + 24), 3.0);
-        EXPECT_EQ(byte_at(n, 40 + 72), 'D');
-        EXPECT_EQ(f64_at(n, 40 + 95 + 24), 3.0);
-        EXPECT_EQ(byte_at(n, 40 + 95 + 72), 'A');
+        EXPECT_EQ(raw_i16(n, 38), 20);
+        EXPECT_EQ(raw_f64(n, 40 + 24), 3.0);
+        EXPECT_EQ(raw_byte(n, 40 + 72), 'D');
+        EXPECT_EQ(raw_f64(n, 40 + 95 + 24), 3.0);
+        EXPECT_EQ(raw_byte(n, 40 + 95 + 72), 'A');
         std::size_t last = 40 + 95 * 19;
-        EXPECT_EQ(f64_at(n, last), 20.0);
-        EXPECT_EQ(f64_at(n, last + 32), -6.0);
-        EXPECT_EQ(f64_at(n, last + 40), c.start_offset_at >= 0 ? 1.25 : 0.0);
-        EXPECT_EQ(f64_at(n, last + 48), 0.0);
-        EXPECT_EQ(f64_at(n, last + 56), 9.5);
-        EXPECT_EQ(f64_at(n, last + 64), 0.05);
-        EXPECT_EQ(byte_at(n, last + 73), 'S');
-        EXPECT_EQ(text_at(n, last + 74, 21), "OI19");
-        EXPECT_EQ(i16_at(n, 1940), 30);
-        EXPECT_EQ(i16_at(n, 1942 + 58), 129);
-        EXPECT_EQ(f64_at(n, 2002 + 8 * 29), 29.5);
-        EXPECT_EQ(byte_at(n, 2242 + 29), 'T');
+        EXPECT_EQ(raw_f64(n, last), 20.0);
+        EXPECT_EQ(raw_f64(n, last + 32), -6.0);
+        EXPECT_EQ(raw_f64(n, last + 40), c.start_offset_at >= 0 ? 1.25 : 0.0);
+        EXPECT_EQ(raw_f64(n, last + 48), 0.0);
+        EXPECT_EQ(raw_f64(n, last + 56), 9.5);
+        EXPECT_EQ(raw_f64(n, last + 64), 0.05);
+        EXPECT_EQ(raw_byte(n, last + 73), 'S');
+        EXPECT_EQ(raw_text(n, last + 74, 21), "OI19");
+        EXPECT_EQ(raw_i16(n, 1940), 30);
+        EXPECT_EQ(raw_i16(n, 1942 + 58), 129);
+        EXPECT_EQ(raw_f64(n, 2002 + 8 * 29), 29.5);
+        EXPECT_EQ(raw_byte(n, 2242 + 29), 'T');
         // No temporary file is left behind.
         int files = 0;
         for (const auto& e : std::filesystem::directory_iterator(aux(""))) {
