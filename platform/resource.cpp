@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/menu.h"
+#include "platform/user.h"
 #include "resources/resource_texts.h"
 
 namespace rc {
@@ -196,6 +198,205 @@ void parse_stringtable(Lexer& lx, Resources& res)
     }
 }
 
+
+std::string key_of(const Token& t)
+{
+    char* end = nullptr;
+    if (t.kind == Token::Number && (std::strtol(t.text.c_str(), &end, 0), end && *end == '\0'))
+        return "#" + std::to_string(static_cast<unsigned long>(t.value & 0xFFFF));
+    std::string k = t.text;
+    for (char& c : k)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+// Skips load/memory options (DISCARDABLE, PRELOAD ...) up to BEGIN.
+bool open_block(Lexer& lx, Resources& res, const char* what)
+{
+    while (lx.peek().kind == Token::Ident && lx.peek().text != "BEGIN")
+        lx.next();
+    if (!lx.accept_begin()) {
+        error(res, lx, lx.peek().line, std::string(what) + " without BEGIN");
+        skip_statement(lx);
+        return false;
+    }
+    return true;
+}
+
+UINT menu_option(const std::string& word)
+{
+    if (word == "GRAYED") return MF_GRAYED;
+    if (word == "INACTIVE") return MF_DISABLED;
+    if (word == "CHECKED") return MF_CHECKED;
+    if (word == "MENUBREAK") return MF_MENUBREAK;
+    if (word == "MENUBARBREAK") return MF_MENUBARBREAK;
+    if (word == "HELP") return MF_HELP;
+    return 0xFFFFFFFF;
+}
+
+void parse_menu_options(Lexer& lx, Resources& res, MenuTemplateItem& item)
+{
+    while (lx.accept(",") || lx.peek().kind == Token::Ident) {
+        const Token& t = lx.peek();
+        if (t.kind != Token::Ident || t.text == "BEGIN" || t.text == "END" || t.text == "MENUITEM" ||
+            t.text == "POPUP")
+            return;
+        Token opt = lx.next();
+        UINT f = menu_option(opt.text);
+        if (f == 0xFFFFFFFF)
+            error(res, lx, opt.line, "unknown menu option '" + opt.text + "'");
+        else
+            item.flags |= f;
+    }
+}
+
+// Parses the items of a BEGIN ... END block (BEGIN already taken).
+bool parse_menu_items(Lexer& lx, Resources& res, std::vector<MenuTemplateItem>& items)
+{
+    while (!lx.accept_end()) {
+        Token t = lx.next();
+        if (t.kind == Token::End) {
+            error(res, lx, t.line, "MENU not closed");
+            return false;
+        }
+        if (t.kind == Token::Ident && t.text == "MENUITEM") {
+            MenuTemplateItem item;
+            if (lx.accept("SEPARATOR")) {
+                item.flags = MF_SEPARATOR;
+                items.push_back(item);
+                continue;
+            }
+            Token text = lx.next();
+            if (text.kind != Token::String) {
+                error(res, lx, text.line, "menu item text expected");
+                continue;
+            }
+            item.text = text.text;
+            lx.accept(",");
+            Token id = lx.next();
+            if (id.kind != Token::Number) {
+                error(res, lx, id.line, "menu item id expected after \"" + text.text + "\"");
+                continue;
+            }
+            item.id = static_cast<UINT>(id.value);
+            parse_menu_options(lx, res, item);
+            items.push_back(item);
+            continue;
+        }
+        if (t.kind == Token::Ident && t.text == "POPUP") {
+            MenuTemplateItem item;
+            Token text = lx.next();
+            if (text.kind != Token::String) {
+                error(res, lx, text.line, "popup text expected");
+                skip_statement(lx);
+                continue;
+            }
+            item.text = text.text;
+            item.flags = MF_POPUP;
+            parse_menu_options(lx, res, item);
+            if (!lx.accept_begin()) {
+                error(res, lx, lx.peek().line, "POPUP \"" + text.text + "\" without BEGIN");
+                continue;
+            }
+            if (!parse_menu_items(lx, res, item.popup))
+                return false;
+            items.push_back(std::move(item));
+            continue;
+        }
+        error(res, lx, t.line, "MENUITEM or POPUP expected, found '" + t.text + "'");
+    }
+    return true;
+}
+
+void parse_menu(Lexer& lx, Resources& res, const Token& name)
+{
+    if (!open_block(lx, res, "MENU"))
+        return;
+    std::vector<MenuTemplateItem> items;
+    parse_menu_items(lx, res, items);
+    std::string key = key_of(name);
+    if (res.menus.count(key))
+        error(res, lx, name.line, "duplicate menu " + name.text);
+    res.menus[key] = std::move(items);
+}
+
+void parse_accelerators(Lexer& lx, Resources& res, const Token& name)
+{
+    if (!open_block(lx, res, "ACCELERATORS"))
+        return;
+    std::vector<ACCEL> table;
+    while (!lx.accept_end()) {
+        Token ev = lx.next();
+        if (ev.kind == Token::End) {
+            error(res, lx, ev.line, "ACCELERATORS not closed");
+            break;
+        }
+        int key = -1;
+        bool control_char = false;
+        if (ev.kind == Token::String) {
+            if (ev.text.size() == 2 && ev.text[0] == '^') {
+                key = std::toupper(static_cast<unsigned char>(ev.text[1])) - '@';
+                control_char = true;
+            } else if (ev.text.size() == 1) {
+                key = static_cast<unsigned char>(ev.text[0]);
+            }
+        } else if (ev.kind == Token::Number) {
+            key = static_cast<int>(ev.value);
+        } else if (ev.kind == Token::Ident) {
+            key = virtual_key_by_name(ev.text);
+            if (key == 0)
+                key = -1;
+        }
+        if (key < 0) {
+            error(res, lx, ev.line, "bad accelerator key '" + ev.text + "'");
+            while (lx.peek().kind != Token::End && lx.peek().line == ev.line)
+                lx.next();
+            continue;
+        }
+        lx.accept(",");
+        Token id = lx.next();
+        if (id.kind != Token::Number) {
+            error(res, lx, id.line, "accelerator command id expected");
+            continue;
+        }
+        ACCEL a{0, static_cast<WORD>(key), static_cast<WORD>(id.value)};
+        while (lx.accept(",")) {
+            Token opt = lx.next();
+            if (opt.text == "VIRTKEY") a.fVirt |= FVIRTKEY;
+            else if (opt.text == "ASCII") {}
+            else if (opt.text == "NOINVERT") a.fVirt |= FNOINVERT;
+            else if (opt.text == "ALT") a.fVirt |= FALT;
+            else if (opt.text == "SHIFT") a.fVirt |= FSHIFT;
+            else if (opt.text == "CONTROL") a.fVirt |= FCONTROL;
+            else error(res, lx, opt.line, "unknown accelerator option '" + opt.text + "'");
+        }
+        if ((a.fVirt & FVIRTKEY) && ev.kind == Token::String && !control_char)
+            a.key = static_cast<WORD>(std::toupper(a.key));
+        if (control_char && (a.fVirt & FVIRTKEY))
+            error(res, lx, ev.line, "control character with VIRTKEY");
+        table.push_back(a);
+    }
+    std::string k = key_of(name);
+    if (res.accelerators.count(k))
+        error(res, lx, name.line, "duplicate accelerator table " + name.text);
+    res.accelerators[k] = std::move(table);
+}
+
+void parse_file_reference(Lexer& lx, Resources& res, const Token& name, const std::string& type)
+{
+    while (lx.peek().kind == Token::Ident)
+        lx.next();  // load options
+    Token file = lx.next();
+    if (file.kind != Token::String) {
+        error(res, lx, file.line, type + " " + name.text + ": file name expected");
+        return;
+    }
+    std::string k = key_of(name);
+    if (res.files[type].count(k))
+        error(res, lx, name.line, "duplicate " + type + " " + name.text);
+    res.files[type][k] = file.text;
+}
+
 }  // namespace
 
 void parse(std::string_view text, const std::string& file, Resources& res)
@@ -211,9 +412,17 @@ void parse(std::string_view text, const std::string& file, Resources& res)
         }
         if (t.kind == Token::Ident || t.kind == Token::Number || t.kind == Token::String) {
             Token type = lx.next();
-            // Types the parser does not know yet are skipped whole.
-            error(res, lx, type.line, "unknown resource type '" + type.text + "'");
-            skip_statement(lx);
+            if (type.text == "MENU") {
+                parse_menu(lx, res, t);
+            } else if (type.text == "ACCELERATORS") {
+                parse_accelerators(lx, res, t);
+            } else if (type.text == "CURSOR" || type.text == "ICON" || type.text == "BITMAP") {
+                parse_file_reference(lx, res, t, type.text);
+            } else {
+                // Types the parser does not know yet are skipped whole.
+                error(res, lx, type.line, "unknown resource type '" + type.text + "'");
+                skip_statement(lx);
+            }
             continue;
         }
         error(res, lx, t.line, "unexpected '" + t.text + "'");
@@ -231,6 +440,52 @@ const Resources& resources()
         return res;
     }();
     return all;
+}
+
+std::string resource_key(LPCSTR name)
+{
+    if (!name)
+        return {};
+    if (IS_INTRESOURCE(name))
+        return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    if (name[0] == '#')
+        return name;
+    std::string k = name;
+    for (char& c : k)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+const std::string* find_file_resource(const std::string& type, LPCSTR name)
+{
+    const auto& files = resources().files;
+    auto t = files.find(type);
+    if (t == files.end())
+        return nullptr;
+    auto it = t->second.find(resource_key(name));
+    return it == t->second.end() ? nullptr : &it->second;
+}
+
+int virtual_key_by_name(const std::string& name)
+{
+    static const std::map<std::string, int> names = [] {
+        std::map<std::string, int> m{
+            {"VK_BACK", VK_BACK},     {"VK_TAB", VK_TAB},       {"VK_RETURN", VK_RETURN},
+            {"VK_SHIFT", VK_SHIFT},   {"VK_CONTROL", VK_CONTROL}, {"VK_MENU", VK_MENU},
+            {"VK_ESCAPE", VK_ESCAPE}, {"VK_SPACE", VK_SPACE},   {"VK_PRIOR", VK_PRIOR},
+            {"VK_NEXT", VK_NEXT},     {"VK_END", VK_END},       {"VK_HOME", VK_HOME},
+            {"VK_LEFT", VK_LEFT},     {"VK_UP", VK_UP},         {"VK_RIGHT", VK_RIGHT},
+            {"VK_DOWN", VK_DOWN},     {"VK_INSERT", VK_INSERT}, {"VK_DELETE", VK_DELETE},
+            {"VK_HELP", VK_HELP},     {"VK_ADD", VK_ADD},       {"VK_SUBTRACT", VK_SUBTRACT},
+            {"VK_MULTIPLY", VK_MULTIPLY}, {"VK_DIVIDE", VK_DIVIDE}, {"VK_DECIMAL", VK_DECIMAL}};
+        for (int i = 1; i <= 12; ++i)
+            m["VK_F" + std::to_string(i)] = VK_F1 + i - 1;
+        for (int i = 0; i <= 9; ++i)
+            m["VK_NUMPAD" + std::to_string(i)] = VK_NUMPAD0 + i;
+        return m;
+    }();
+    auto it = names.find(name);
+    return it == names.end() ? 0 : it->second;
 }
 
 }  // namespace rc

@@ -51,13 +51,41 @@ private:
     Token peek_;
 };
 
-// A resource statement the shared parser does not know itself: its name,
-// type and the lexer positioned after the type. A handler consumes the
-// whole statement.
+// One item of a MENU resource:
+//   POPUP "text" [, GRAYED ...] BEGIN ... END
+//   MENUITEM "text", id [, GRAYED | INACTIVE | CHECKED | MENUBREAK | MENUBARBREAK | HELP ...]
+//   MENUITEM SEPARATOR
+struct MenuTemplateItem {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, ...
+    std::vector<MenuTemplateItem> popup;
+};
+
+// ACCELERATORS entries:  event, id [, ASCII | VIRTKEY] [, NOINVERT] [, ALT] [, SHIFT] [, CONTROL]
+// where event is "A" (with VIRTKEY the key A; else the character), "^A"
+// (Ctrl+A as a character), a number or a VK_ name.
+//
+// File references:  name CURSOR "file", name ICON "file", name BITMAP "file".
+//
+// Resource names are identifiers or numbers, compared case-insensitively.
 struct Resources {
     std::map<UINT, std::string> strings;
+    std::map<std::string, std::vector<MenuTemplateItem>> menus;  // by resource_key
+    std::map<std::string, std::vector<ACCEL>> accelerators;
+    std::map<std::string, std::map<std::string, std::string>> files;  // type -> key -> file
     std::vector<std::string> errors;  // "file:line: message"
 };
+
+// The key a resource is kept under: its name upper-cased, "#n" for a
+// numeric name (MAKEINTRESOURCE or a number in the text).
+std::string resource_key(LPCSTR name);
+
+// The file a CURSOR/ICON/BITMAP resource refers to, or null.
+const std::string* find_file_resource(const std::string& type, LPCSTR name);
+
+// The virtual-key code of a VK_ name ("VK_F1"), 0 when unknown.
+int virtual_key_by_name(const std::string& name);
 
 // All resources, parsed once.
 const Resources& resources();

@@ -182,3 +182,19 @@ void SetLastError(DWORD code);
 // ---- Added for GDI (platform/gdi.h) ------------------------------------------
 using ULONG_PTR = std::uintptr_t;
 using LPBYTE = BYTE*;
+
+// ---- Resource names and accelerator entries (platform/user.h, platform/menu.h)
+inline LPSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPSTR>(static_cast<std::uintptr_t>(id)); }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
+
+struct ACCEL {
+    BYTE fVirt;  // FVIRTKEY, FNOINVERT, FSHIFT, FCONTROL, FALT
+    WORD key;
+    WORD cmd;
+};
+using LPACCEL = ACCEL*;
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FNOINVERT = 0x02;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;

@@ -1,13 +1,18 @@
 // main() of every test program: each process gets its own program
 // directory ($VANTREL_HOME), the built-in font, and every test runs with
-// scripted message boxes, so a box that no test expected fails the test
-// that showed it.
+// scripted message boxes, dialogs and menus (tests/support/driver.h), so a
+// modal that no test expected fails the test that showed it. Every test
+// starts with no windows and the virtual clock at 0.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <string>
 #include <memory>
 
 #include "platform/msgbox.h"
+#include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -15,6 +20,7 @@ namespace {
 class MessageBoxGuard : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        test::driver().begin();
         msgbox_script::begin();
         msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
             ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
@@ -25,6 +31,7 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
         if (msgbox_script::pending() != 0)
             ADD_FAILURE() << msgbox_script::pending() << " queued message box answer(s) not used";
         msgbox_script::end();
+        test::driver().end();
     }
 };
 
@@ -40,6 +47,11 @@ int main(int argc, char** argv)
     if (!std::getenv("VANTREL_KEEP_HOME")) {
         home = std::make_unique<TempDir>();
         setenv("VANTREL_HOME", home->path().c_str(), 1);
+        // The "Windows directory" where an older settings file may wait:
+        // never the user's real configuration folder in a test.
+        std::string windir = home->file("WINDOWS");
+        mkdir(windir.c_str(), 0755);
+        setenv("VANTREL_WINDIR", windir.c_str(), 0);
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new MessageBoxGuard);
     return RUN_ALL_TESTS();

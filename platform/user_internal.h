@@ -1,0 +1,172 @@
+#pragma once
+// Shared state of the window manager (windows, classes, queue, input),
+// used only by the platform/user_*.cpp, queue*.cpp and menu*.cpp files.
+//
+// Rule of the code: never hold a Window* across a call into a window
+// procedure; look the handle up again (the window may be gone).
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gdi/surface.h"
+#include "platform/user.h"
+
+namespace user {
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cls_extra = 0;
+    int wnd_extra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menu_name;
+    LPCSTR menu_id = nullptr;  // numeric menu name
+    bool system = false;        // the layer's own classes survive resets
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND parent = nullptr;  // null for top-level windows
+    HWND owner = nullptr;
+    std::vector<HWND> children;  // z-order, topmost first
+    std::string text;
+    RECT rect{};  // window rectangle: parent client coordinates, screen for top-level
+    RECT normal_rect{};  // restored rectangle of a maximised/minimised window
+    UINT_PTR id = 0;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userdata = 0;
+    std::vector<LONG_PTR> extra;
+    std::map<std::string, HANDLE> props;
+    bool destroying = false;
+    bool hidden_with_owner = false;
+    // Update region kept as a bounding rectangle (client coordinates).
+    bool update_pending = false;
+    bool erase_pending = false;
+    RECT update{};
+    bool in_paint = false;
+    PaintRecord paint;
+    // Top-level windows: the pixels of the whole window, made on first
+    // use and remade when the window changes size.
+    std::shared_ptr<gdi::Surface> surface;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    unsigned long long due = 0;
+};
+
+struct Hook {
+    HHOOK handle = nullptr;
+    HOOKPROC proc = nullptr;
+};
+
+struct QueuedInput {
+    backend::InputEvent ev;
+    WPARAM mk = 0;          // MK_* as of the event
+    bool prev_down = false; // key events: the key was down before
+    bool alt = false;
+    bool ctrl = false;
+};
+
+struct State {
+    std::map<std::string, std::shared_ptr<WindowClass>> classes;  // upper-cased names
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<HWND> top_levels;  // z-order, topmost first
+    std::uintptr_t next_handle = 0x10000;
+
+    std::deque<MSG> posted;
+    std::deque<QueuedInput> input;
+    std::optional<int> quit;
+    std::vector<Timer> timers;
+    UINT_PTR next_timer_id = 0x7F00;
+    int send_depth = 0;
+    MSG last{};  // the message last taken off the queue
+
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    std::optional<RECT> clip;
+    POINT cursor_pos{};
+    HCURSOR cursor = nullptr;
+    int cursor_show_count = 0;
+    HWND mouse_window = nullptr;  // window the last mouse move went to
+    HWND leave_tracked = nullptr;  // _TrackMouseEvent(TME_LEAVE)
+    BYTE key_state[256] = {};       // as of the messages taken off the queue
+    BYTE async_state[256] = {};     // as of the events queued
+    std::vector<Hook> hooks;        // last installed first
+    std::uintptr_t next_hook = 0x100;
+
+    // Double-click detection.
+    HWND last_click_window = nullptr;
+    int last_click_button = 0;
+    unsigned long long last_click_time = 0;
+    POINT last_click_pt{};
+    bool last_was_dblclk = false;
+
+    std::vector<ModalLoop*> modals;
+    ModalHook modal_hook;
+};
+
+State& state();
+
+// Handle lookups; null for a null or destroyed handle.
+Window* find(HWND hwnd);
+WindowClass* find_class(LPCSTR name);
+HWND top_level_of(HWND hwnd);
+bool is_top_level(const Window& w);
+std::vector<HWND>& siblings_of(const Window& w);
+// Screen origin of the client area and the client rectangle size.
+POINT client_origin(const Window& w);
+RECT client_rect_in_window(const Window& w);  // client area, window coordinates
+RECT window_rect_on_screen(const Window& w);
+bool visible_on_screen(HWND hwnd);  // the window and all its parents visible
+bool enabled_for_input(HWND hwnd);  // the window and its top-level enabled
+LRESULT nc_hit_test(const Window& w, POINT screen);
+int menubar_height(const Window& w);
+
+// Painting.
+void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children);
+HWND find_paint_window();  // a visible window with a pending update
+bool paint_class_background(HWND hwnd, HDC dc);
+void notify_backend(HWND top);
+
+// Queue internals.
+LRESULT send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+bool take_message(MSG& out, HWND filter_hwnd, UINT first, UINT last, bool remove, bool include_quit = true);
+void dispatch_in(ModalLoop* loop, MSG& msg);
+unsigned long long now();
+
+// Input internals (user_input.cpp): turns the next raw event into a
+// message for its window; false when the event produced no message.
+bool route_input(const QueuedInput& ev, MSG& out, bool remove);
+bool run_keyboard_hooks(int code, WPARAM vk, LPARAM lparam);  // true: key discarded
+void forget_window_input(HWND hwnd);  // a window is going away
+LPARAM key_lparam(int vk, bool up, bool was_down);
+DWORD message_pos();
+
+// Activation (user_window.cpp).
+void activate(HWND hwnd, WORD how);
+void activate_next_after(HWND gone);
+
+// Menus (menu.cpp).
+void destroy_window_menus(HWND hwnd);
+void reset_menus();
+HMENU load_class_menu(const WindowClass& cls);
+
+}  // namespace user

@@ -1,0 +1,263 @@
+// Update regions, WM_PAINT/WM_ERASEBKGND and window DCs.
+#include <algorithm>
+
+#include "platform/gdi.h"
+#include "platform/user_internal.h"
+
+namespace user {
+
+namespace {
+
+RECT client_box(const Window& w)
+{
+    RECT c = client_rect_in_window(w);
+    return RECT{0, 0, c.right - c.left, c.bottom - c.top};
+}
+
+// The surface of the top-level window holding hwnd, sized to its window
+// rectangle.
+std::shared_ptr<gdi::Surface> surface_of_top(HWND top)
+{
+    Window* t = find(top);
+    if (!t || t->parent)
+        return nullptr;
+    int width = std::max<LONG>(0, t->rect.right - t->rect.left);
+    int height = std::max<LONG>(0, t->rect.bottom - t->rect.top);
+    if (!t->surface || t->surface->width != width || t->surface->height != height)
+        t->surface = std::make_shared<gdi::Surface>(width, height, gdi::pixel_from_colorref(RGB(255, 255, 255)));
+    return t->surface;
+}
+
+// The DC of a window: draws into the window's area of its top-level
+// surface, origin at the window's client corner, clipped to clip (client
+// coordinates) and to the client areas of the window and its parents.
+HDC window_dc_for(HWND hwnd, const RECT& clip)
+{
+    Window* w = find(hwnd);
+    HWND top = top_level_of(hwnd);
+    auto surface = surface_of_top(top);
+    if (!w || !surface)
+        return nullptr;
+    RECT top_rect = window_rect_on_screen(*find(top));
+    POINT origin = client_origin(*w);
+    origin.x -= top_rect.left;
+    origin.y -= top_rect.top;
+    RECT visible = clip;
+    OffsetRect(&visible, origin.x, origin.y);
+    for (Window* a = w; a; a = find(a->parent)) {
+        POINT o = client_origin(*a);
+        RECT c = client_rect_in_window(*a);
+        RECT area{o.x - top_rect.left, o.y - top_rect.top, o.x - top_rect.left + (c.right - c.left),
+                  o.y - top_rect.top + (c.bottom - c.top)};
+        if (!IntersectRect(&visible, &visible, &area))
+            visible = RECT{0, 0, 0, 0};
+    }
+    return gdi_create_window_dc(surface, origin, visible);
+}
+
+void release_window_dc(HWND, HDC dc)
+{
+    if (dc)
+        gdi_release_window_dc(dc);
+}
+
+}  // namespace
+
+// Fills the erased area with the window's class brush (DefWindowProc's
+// WM_ERASEBKGND). Needs the GDI surfaces, like window_dc_for; true when
+// the class has a brush, so the background counts as erased.
+bool paint_class_background(HWND hwnd, HDC dc)
+{
+    Window* w = find(hwnd);
+    if (!w || !w->cls->background)
+        return false;
+    RECT all = client_box(*w);
+    auto value = reinterpret_cast<std::uintptr_t>(w->cls->background);
+    if (value <= COLOR_INFOBK + 1) {
+        // COLOR_xxx + 1 stands for the system colour.
+        HBRUSH brush = CreateSolidBrush(GetSysColor(static_cast<int>(value) - 1));
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+    } else {
+        FillRect(dc, &all, w->cls->background);
+    }
+    return true;
+}
+
+namespace {
+
+HWND find_paint_in(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w || !(w->style & WS_VISIBLE))
+        return nullptr;
+    if (w->update_pending && !w->in_paint)
+        return hwnd;
+    for (HWND c : w->children)
+        if (HWND h = find_paint_in(c))
+            return h;
+    return nullptr;
+}
+
+}  // namespace
+
+void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return;
+    RECT box = client_box(*w);
+    RECT r = box;
+    if (rect && !IntersectRect(&r, rect, &box))
+        return;
+    if (!IsRectEmpty(&r)) {
+        if (w->update_pending)
+            UnionRect(&w->update, &w->update, &r);
+        else
+            w->update = r;
+        w->update_pending = true;
+        w->erase_pending = w->erase_pending || erase;
+    }
+    if (children)
+        for (HWND c : std::vector<HWND>(w->children))
+            invalidate(c, nullptr, erase, true);
+}
+
+HWND find_paint_window()
+{
+    for (HWND h : state().top_levels) {
+        Window* w = find(h);
+        if (!w || (w->style & WS_MINIMIZE))
+            continue;
+        if (HWND p = find_paint_in(h))
+            return p;
+    }
+    return nullptr;
+}
+
+PaintRecord paint_record(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    return w ? w->paint : PaintRecord{};
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    if (!hwnd) {
+        for (HWND h : std::vector<HWND>(state().top_levels))
+            invalidate(h, nullptr, erase != FALSE, true);
+        return TRUE;
+    }
+    if (!find(hwnd))
+        return FALSE;
+    invalidate(hwnd, rect, erase != FALSE, false);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    // The update region is kept as its bounding box: a rectangle that
+    // covers it validates it all, a smaller one leaves it as it is.
+    RECT both;
+    if (!rect || (IntersectRect(&both, rect, &w->update) && EqualRect(&both, &w->update))) {
+        w->update_pending = false;
+        w->erase_pending = false;
+        w->update = RECT{0, 0, 0, 0};
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    if (rect)
+        *rect = w->update_pending ? w->update : RECT{0, 0, 0, 0};
+    return w->update_pending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    if (w->update_pending && visible_on_screen(hwnd) && !w->in_paint) {
+        send(hwnd, WM_PAINT, 0, 0);
+        if (Window* after = find(hwnd); after && after->update_pending && !after->in_paint)
+            ValidateRect(hwnd, nullptr);  // the procedure did not paint
+    }
+    if (Window* again = find(hwnd))
+        for (HWND c : std::vector<HWND>(again->children))
+            UpdateWindow(c);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
+{
+    Window* w = find(hwnd);
+    if (!w || !ps)
+        return nullptr;
+    *ps = PAINTSTRUCT{};
+    ps->rcPaint = w->update_pending ? w->update : RECT{0, 0, 0, 0};
+    bool erase = w->erase_pending;
+    w->update_pending = false;
+    w->erase_pending = false;
+    w->update = RECT{0, 0, 0, 0};
+    w->in_paint = true;
+    ++w->paint.begin_paint_count;
+    w->paint.last_paint = ps->rcPaint;
+    HDC dc = window_dc_for(hwnd, ps->rcPaint);
+    ps->hdc = dc;
+    if (erase) {
+        ++w->paint.erase_count;
+        ps->fErase = send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return FALSE;
+    w->in_paint = false;
+    if (ps)
+        release_window_dc(hwnd, ps->hdc);
+    HWND top = top_level_of(hwnd);
+    if (Window* t = find(top); t && ps) {
+        RECT area = ps->rcPaint;
+        POINT o = client_origin(*w);
+        RECT tr = window_rect_on_screen(*t);
+        OffsetRect(&area, o.x - tr.left, o.y - tr.top);
+        backend::current().present(top, area);
+    }
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    if (!hwnd || hwnd == GetDesktopWindow())
+        return gdi_create_screen_dc();
+    Window* w = find(hwnd);
+    if (!w)
+        return nullptr;
+    return window_dc_for(hwnd, client_box(*w));
+}
+
+int ReleaseDC(HWND hwnd, HDC dc)
+{
+    if (!dc)
+        return 0;
+    release_window_dc(hwnd, dc);
+    return 1;
+}
+
+std::shared_ptr<gdi::Surface> top_level_surface(HWND hwnd) { return surface_of_top(hwnd); }
