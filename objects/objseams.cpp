@@ -11,16 +11,6 @@ void objectwalk_setflag(int active) { g_walk_active = active ? 1 : 0; }
 
 int objects_compute_planes() { return 1; }
 int objects_compute_details(void*, void*) { return 0; }
-int objects_group_to_secinfo(int, INF_REC& rec)
-{
-    rec = INF_REC{};
-    return 0;
-}
-int objects_plane_slopevector(int, V3D_POINT& vector)
-{
-    vector = V3D_POINT{1.0, 0.0, 0.0, 1.0};
-    return 0;
-}
 
 int draw_objects(HDC, int, int, int, int, int, int) { return 0; }
 void highlight_currentobject(HDC) {}

@@ -4,8 +4,6 @@
 // drawing, the selection bar's and dialogs' controls, the object commands).
 // Each stands here under its own name and does nothing, or answers the
 // neutral value given; its owner replaces it.
-#include "geometry/kernel3d.h"
-#include "model/secinfo.h"
 #include "platform/win32.h"
 
 // The object walk's active flag (its sub-mode procedure comes later).
@@ -16,10 +14,6 @@ void objectwalk_setflag(int active);
 int objects_compute_planes();
 // Detail pieces of a group node: none yet; 0.
 int objects_compute_details(void* node, void* holder);
-// The section defaults of a group: the defaults only; 0.
-int objects_group_to_secinfo(int group_id, INF_REC& rec);
-// The slope vector of a plane: (1, 0, 0, 1) and 0.
-int objects_plane_slopevector(int plane_id, V3D_POINT& vector);
 
 // Drawing of the objects: nothing drawn yet; 0.
 int draw_objects(HDC dc, int real_section, int pass, int section_labels, int plane_labels, int coverage_mode,
