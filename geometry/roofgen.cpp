@@ -121,10 +121,11 @@ PlaneList::iterator neighbour_prev(PlaneList& list, PlaneList::iterator it)
     return it == list.begin() ? std::prev(list.end()) : std::prev(it);
 }
 
-// Drops the vertex starting an edge with no extent in plan, with its
-// attributes; such an edge cannot carry a plane.
-void drop_degenerate_edges(V3D_POLYGON& poly, AttrArray& attrs)
+}  // namespace
+
+bool drop_zero_plan_edges(V3D_POLYGON& poly, AttrArray& attrs)
 {
+    bool dropped = false;
     bool again = true;
     while (again && poly.count() > 2) {
         again = false;
@@ -133,17 +134,23 @@ void drop_degenerate_edges(V3D_POLYGON& poly, AttrArray& attrs)
             const V3D_POINT& a = poly[i];
             const V3D_POINT& b = poly[(i + 1) % n];
             if (std::hypot(b.x - a.x, b.y - a.y) < EPS) {
-                poly.vertices.erase(poly.vertices.begin() + i);
-                if (static_cast<std::size_t>(i) < attrs.size())
-                    attrs.erase(attrs.begin() + i);
+                // The next edge now starts here: it brings its slope and
+                // attributes.
+                int j = (i + 1) % n;
+                poly[i].w = poly[j].w;
+                poly.vertices.erase(poly.vertices.begin() + j);
+                if (static_cast<std::size_t>(j) < attrs.size()) {
+                    attrs[static_cast<std::size_t>(i)] = attrs[static_cast<std::size_t>(j)];
+                    attrs.erase(attrs.begin() + j);
+                }
                 again = true;
+                dropped = true;
                 break;
             }
         }
     }
+    return dropped;
 }
-
-}  // namespace
 
 std::optional<V3D_POLYLIST> create_plane(double x1, double y1, double z1, double x2, double y2,
                                          double z2, double slope, double xmax, double xmin,
@@ -313,7 +320,8 @@ PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrAr
         return result;
     AttrArray attrs = attrs_in;
     attrs.resize(node.polygon->vertices.size(), VertexAttrs{0.0, 0.0, 0.0, 0.0});
-    drop_degenerate_edges(*node.polygon, attrs);
+    if (drop_zero_plan_edges(*node.polygon, attrs))
+        orient_polygon(node.polygon.get(), 0, &attrs);
     const V3D_POLYGON& poly = *node.polygon;
     if (poly.count() < 3)
         return result;

@@ -39,6 +39,11 @@ void neighbour_clip2(PlaneList& list, PlaneList::iterator it, double zbase);
 void clip_to_next_plane(V3D_POLYLIST& plane, CutlineList& lines, double zbase);
 void clip_to_prev_plane(V3D_POLYLIST& plane, CutlineList& lines, double zbase);
 
+// Drops every edge of the polygon with no extent in plan (it cannot carry a
+// plane): its end vertex goes and its start takes over the next edge's
+// slope (w) and attributes. True when one was dropped.
+bool drop_zero_plan_edges(V3D_POLYGON& poly, AttrArray& attrs);
+
 // Removes every plane whose first vertex is tagged as a construction wall.
 void drop_wall_planes(PlaneList& planes);
 
