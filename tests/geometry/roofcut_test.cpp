@@ -16,13 +16,11 @@
 
 namespace {
 
-ROOF_SECTION_INPUT gable40x20()
+// A four-point section whose outline is its low area.
+ROOF_SECTION_INPUT four_point_section(std::int16_t id, const double (&pts)[4][2], const double (&sl)[4])
 {
     ROOF_SECTION_INPUT s;
-    s.id = 2;
-    double p = pitch_deg(6);
-    double pts[4][2] = {{0, 0}, {40, 0}, {40, 20}, {0, 20}};
-    double sl[4] = {p, -1, p, -1};
+    s.id = id;
     for (int i = 0; i < 4; ++i) {
         ROOF_GEN_POINT g;
         g.x = pts[i][0];
@@ -32,6 +30,12 @@ ROOF_SECTION_INPUT gable40x20()
         s.outline.push_back({g.x, g.y, 0, 0});
     }
     return s;
+}
+
+ROOF_SECTION_INPUT gable40x20()
+{
+    double p = pitch_deg(6);
+    return four_point_section(2, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {p, -1, p, -1});
 }
 
 std::vector<V3D_POINT> square(double x, double y, double side)
@@ -226,4 +230,47 @@ TEST(PlaneGroups, MergeAdjacentPlanesJoinsSharedEdges)
     merge_adjacent_planes(l);
     ASSERT_EQ(l.size(), 1u);
     EXPECT_NEAR(total_area(l), 200.0, 1e-9);
+}
+
+TEST(Dormers, GableDormerCutIntoGableRoof)
+{
+    PlaneList roof = build_section_planes(gable40x20());
+    double p = pitch_deg(6);
+    ROOF_SECTION_INPUT d = four_point_section(7, {{15, 0}, {15, 12}, {25, 12}, {25, 0}}, {p, -1, p, -1});
+    PlaneList dormer = build_section_planes(d);
+    ASSERT_EQ(dormer.size(), 2u);
+    PlaneList loops = cut_dormers_into_roof(roof, {DORMER_CUT{&dormer, 0.0, 0.0}});
+    ASSERT_EQ(loops.size(), 1u);
+    // The dormer's footprint under the roof, counter-clockwise.
+    EXPECT_TRUE(same_ring(*loops.front().polygon, {{15, 0, 0}, {25, 0, 0}, {20, 5, 0}}));
+    EXPECT_NEAR(total_area(dormer), 25.0 * 1.118034, 1e-3);
+    project_cutout_lines(roof, loops);
+    for (auto it = roof.begin(); it != roof.end();)
+        it = cutout_in_place(roof, it);
+    EXPECT_NEAR(total_area(roof), 2 * 447.2136 - 25.0 * 1.118034, 1e-3);
+}
+
+TEST(PlaneGroups, NodePassesTagThroughTheCatalogue)
+{
+    RoofNodeList nodes(1);
+    ROOF_NODE& n = nodes.front();
+    n.name = "Main";
+    n.number = 2;
+    n.planes = build_section_planes(gable40x20());
+    RoofSectionCatalogue cat(1);
+    cat[0].name = "MAIN";
+    cat[0].number = 2;
+    cat[0].eave_offset = 6.0;
+    cat[0].eaves.outline = {{0, 0, 0}, {40, 0, 0}, {40, 20, 0}, {0, 20, 0}};
+    assign_eaves(n, nodes, cat);
+    group_coplanar_planes(nodes, cat);
+    tag_plane_edges(n, nodes, cat);
+    EXPECT_EQ(edges_tagged(n.planes, EDGE_EAVE).size(), 2u);
+    EXPECT_EQ(edges_tagged(n.planes, EDGE_RIDGE).size(), 2u);
+    PlaneList off = create_offset_polylist(n, cat);
+    ASSERT_EQ(off.size(), 2u);
+    // Each eave moved half a foot out along its plane.
+    EXPECT_NEAR(total_area(off), 2 * 447.2136 + 2 * 40 * 0.5, 1e-3);
+    n.name = "Unknown";
+    EXPECT_TRUE(create_offset_polylist(n, cat).empty());
 }
