@@ -274,3 +274,78 @@ TEST(PlaneGroups, NodePassesTagThroughTheCatalogue)
     n.name = "Unknown";
     EXPECT_TRUE(create_offset_polylist(n, cat).empty());
 }
+
+TEST(PlaneGroups, TouchingGroupsMergeIntoOneChain)
+{
+    // Two groups of two that turn out to touch end as one chain of four,
+    // every link answered from both sides.
+    RoofNodeList nodes(1);
+    ROOF_NODE& n = nodes.front();
+    n.name = "A";
+    for (int i = 3; i >= 0; --i)
+        add_plane(n.planes, {{10.0 * i, 0, 0}, {10.0 * i, 10, 5}, {10.0 * i + 10, 10, 5}, {10.0 * i + 10, 0, 0}}, 1);
+    std::vector<V3D_POLYLIST*> p;
+    for (auto& q : n.planes)
+        p.push_back(&q);
+    insert_in_group_chain(p[1], p[0], {1, 0, 0, 1});
+    insert_in_group_chain(p[3], p[2], {1, 0, 0, 1});
+    RoofSectionCatalogue cat;
+    group_coplanar_planes(nodes, cat);
+    int heads = 0, len = 0;
+    for (auto& q : n.planes) {
+        if (q.group_next) {
+            EXPECT_EQ(q.group_next->group_prev, &q);
+        }
+        if (!q.group_prev) {
+            ++heads;
+            for (V3D_POLYLIST* m = &q; m; m = m->group_next)
+                ++len;
+        }
+    }
+    EXPECT_EQ(heads, 1);
+    EXPECT_EQ(len, 4);
+}
+
+TEST(PlaneGroups, MergeConnectedSectionsAndDormers)
+{
+    RoofNodeList nodes(4);
+    const char* names[] = {"Main", "Wing", "Dorm", "Other"};
+    char kinds[] = {'0', '0', '3', '0'};
+    int i = 0;
+    for (auto& n : nodes) {
+        n.name = names[i];
+        n.sect_kind = kinds[i];
+        add_plane(n.planes, {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 0, 0}}, static_cast<short>(i));
+        ++i;
+    }
+    RoofSectionCatalogue cat(4);
+    for (int k = 0; k < 4; ++k) {
+        cat[k].name = names[k];
+        cat[k].kind = kinds[k];
+    }
+    cat[0].next_connected = "wing";
+    cat[1].prev_connected = "main";
+    cat[2].parent = "Other";
+    merge_connected_sections(nodes, cat);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes.front().name, "Main");
+    EXPECT_EQ(nodes.front().planes.size(), 2u);
+    EXPECT_EQ(nodes.back().name, "Other");
+    EXPECT_EQ(nodes.back().planes.size(), 2u);
+}
+
+TEST(Cutouts, SplitPlaneByPlaneGivesBothSides)
+{
+    PlaneList l;
+    V3D_POLYLIST& p = add_plane(l, {{0, 0, 0}, {0, 10, 5}, {10, 10, 5}, {10, 0, 0}}, 4);
+    p.partial_placement = 2;
+    PlaneList pieces = split_plane_by_plane(p, {1, 0, 0, 1}, {4, 0, 0, 1});
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NEAR(total_area(pieces), total_area(l), 1e-9);
+    for (const auto& q : pieces) {
+        EXPECT_EQ(q.partial_placement, 2);
+        EXPECT_EQ(q.id, 4);
+    }
+    // A plane that misses the polygon leaves one piece.
+    EXPECT_EQ(split_plane_by_plane(p, {1, 0, 0, 1}, {40, 0, 0, 1}).size(), 1u);
+}

@@ -76,8 +76,10 @@ TEST(GenerateRoof, HipRoofClosedForms)
             EXPECT_NEAR(vec_distance(h.first, h.second), c.hip, 1e-3);
         ASSERT_EQ(eaves.size(), 4u);
         EXPECT_EQ(edges_tagged(r, EDGE_NONE).size(), 0u);
-        for (const auto& p : r)
+        for (const auto& p : r) {
             EXPECT_NEAR(std::acos(-p.normal.z) * 57.29577951308232, s, 1e-6);
+            EXPECT_EQ((*p.polygon)[0].w, EDGE_EAVE);  // each plane starts at its eave
+        }
     }
 }
 
