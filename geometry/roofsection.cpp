@@ -22,7 +22,7 @@ PlaneList outline_list(const std::vector<V3D_POINT>& pts, int want_ccw, double w
 
 }  // namespace
 
-void lowarea_to_polygon(const ROOF_SECTION_INPUT& s, PlaneList& generating, AttrArray& attrs)
+void roof_generating_polygon(const ROOF_SECTION_INPUT& s, PlaneList& generating, AttrArray& attrs)
 {
     generating.clear();
     attrs.clear();
@@ -46,7 +46,7 @@ PlaneList build_section_planes(const ROOF_SECTION_INPUT& s)
 {
     PlaneList generating;
     AttrArray attrs;
-    lowarea_to_polygon(s, generating, attrs);
+    roof_generating_polygon(s, generating, attrs);
     if (generating.empty())
         return PlaneList{};
     PlaneList planes;

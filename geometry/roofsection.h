@@ -42,7 +42,7 @@ inline constexpr int PARTIAL_PANEL_CUSTOMIZED = 5;
 
 // The generating polygon and attribute array of a low area, cleaned
 // clockwise: w of every vertex is its edge's slope.
-void lowarea_to_polygon(const ROOF_SECTION_INPUT& section, PlaneList& generating, AttrArray& attrs);
+void roof_generating_polygon(const ROOF_SECTION_INPUT& section, PlaneList& generating, AttrArray& attrs);
 
 // Generates, clips to the outline, splits pinched planes and cuts the
 // cutouts out; the planes come out clockwise and untagged (a flat section's
