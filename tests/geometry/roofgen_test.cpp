@@ -209,3 +209,17 @@ TEST(GenerateRoof, GeneratedOutlinesProperty)
     // Failures are listed above; the known ones are reported, not hidden.
     EXPECT_LE(static_cast<int>(failures.size()), known_property_failures());
 }
+
+TEST(GenerateRoof, InteriorOutlineRisesAwayFromTheCourtyard)
+{
+    // A 60 x 40 roof around a 20 x 10 courtyard, one pitch everywhere: the
+    // planes cover the ring once at that pitch.
+    double s = pitch_deg(6);
+    ROOF_SECTION_INPUT sec = section_of({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, {s, s, s, s});
+    sec.interiors.push_back({{{20, 15, 0, 0}, {40, 15, 0, 0}, {40, 25, 0, 0}, {20, 25, 0, 0}}, s});
+    PlaneList r = build_section_planes(sec);
+    EXPECT_EQ(r.size(), 8u);
+    EXPECT_NEAR(total_area(r), (2400.0 - 200.0) * std::sqrt(1.25), 1e-3);
+    for (const auto& p : r)
+        EXPECT_NEAR(std::acos(-p.normal.z) * 57.29577951308232, s, 1e-6);
+}
