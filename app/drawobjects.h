@@ -90,7 +90,8 @@ void draw_buttonframe(HDC hdc, int left, int top, int right, int bottom, int pre
 // when it lies on none or does not exist yet). Returns 1.
 int get_workarea(RECT& rect);
 // Keeps a saved window position on a monitor: a window whose corner lies
-// on no monitor, or less than a tenth of the work area from the monitor's
-// right or bottom end, is centred on that monitor (the primary one when
-// none holds the corner) at half the work area's size. Returns 1.
+// on no monitor, or with no monitor a tenth of the corner monitor's work
+// area to the right of or below the corner, is centred on that monitor
+// (the primary one when none holds the corner) at half the work area's
+// size. Returns 1.
 int fit_windowtomonitor(int& x, int& y, int& width, int& height);
