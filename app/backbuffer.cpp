@@ -5,6 +5,7 @@
 #include "app/drawobjects.h"
 #include "app/viewmap.h"
 #include "platform/gdi.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -38,9 +39,12 @@ HDC open_backbuffer_dc(int kind)
     if (!valid(kind))
         return nullptr;
     Surface& s = surfaces()[static_cast<std::size_t>(kind)];
-    // A memory context like the screen's; the surface window's own context
-    // has the same format.
-    HDC hdc = CreateCompatibleDC(nullptr);
+    // A memory context compatible with the surface window's own context
+    // (the screen's when the surface has no window).
+    HDC window_dc = GetDC(s.window);
+    HDC hdc = CreateCompatibleDC(window_dc);
+    if (window_dc)
+        ReleaseDC(s.window, window_dc);
     if (!hdc)
         return nullptr;
     s.replaced = s.bitmap ? SelectObject(hdc, s.bitmap) : nullptr;
@@ -79,10 +83,24 @@ void close_backbuffer_dc(HDC hdc, int kind)
 
 void repaint_backbuffer_surface(int kind)
 {
-    // Invalidating the surface window (without erasing; the world map less
-    // its 24-pixel button strip) and updating it at once belong to the
-    // window manager; nothing to repaint until it is in place.
-    (void)kind;
+    if (!valid(kind))
+        return;
+    const Surface& s = surfaces()[static_cast<std::size_t>(kind)];
+    // Without a bitmap (the plot preview during a plot without its dialog)
+    // nothing was drawn that could show.
+    if (!s.window || !s.bitmap || !IsWindow(s.window))
+        return;
+    if (kind == HDC_WORLDMAP) {
+        // The world map's button strip (its bottom 24 pixels) is not part
+        // of the picture.
+        RECT r{};
+        GetClientRect(s.window, &r);
+        r.bottom = r.bottom - WORLDMAP_BUTTONSTRIP > r.top ? r.bottom - WORLDMAP_BUTTONSTRIP : r.top;
+        InvalidateRect(s.window, &r, FALSE);
+    } else {
+        InvalidateRect(s.window, nullptr, FALSE);
+    }
+    UpdateWindow(s.window);
 }
 
 HDC remembered_mem_hdc(int kind)

@@ -16,7 +16,13 @@ void set_backbuffer_surface(int kind, HWND window, HBITMAP bitmap);
 HDC open_backbuffer_dc(int kind);
 // Restores the context, deletes it and repaints the surface at once.
 void close_backbuffer_dc(HDC hdc, int kind);
-// Invalidates the surface window without erasing and updates it.
+// The height of the world map's button strip at the bottom of its client
+// area, which a repaint of its picture leaves alone.
+inline constexpr int WORLDMAP_BUTTONSTRIP = 24;
+
+// Invalidates the surface window without erasing and updates it at once
+// (the world map less its button strip); nothing for a surface without a
+// window or bitmap.
 void repaint_backbuffer_surface(int kind);
 
 // The open memory context of kind 1 or 2, null when none is open.

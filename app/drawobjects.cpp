@@ -3,7 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "app/viewmap.h"
 #include "model/settings.h"
+#include "model/store_seams.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -39,7 +42,6 @@ struct Objects {
     std::array<HPEN, COLOR_COUNT> line_pens{};
     HFONT standard = nullptr, label = nullptr, largelabel = nullptr, fixed = nullptr, list = nullptr;
     std::string cursor_name;
-    MonitorQuery monitors = nullptr;
 };
 
 Objects& objects()
@@ -177,7 +179,49 @@ std::string modecursor_name(int kind)
     return name;
 }
 
-void set_modecursor(int kind) { objects().cursor_name = modecursor_name(kind); }
+namespace {
+
+// Any instance but null names the program's own resources to LoadCursorA.
+const HINSTANCE kProgramResources = reinterpret_cast<HINSTANCE>(1);
+
+// The main window (class "VANTREL:MAIN"); null before it exists.
+HWND main_window()
+{
+    if (HWND main = main_window_handle())
+        return main;
+    return FindWindowA("VANTREL:MAIN", nullptr);
+}
+
+HCURSOR load_modecursor(int kind, const std::string& name)
+{
+    if (name.empty())
+        return LoadCursorA(nullptr, IDC_ARROW);
+    if (HCURSOR own = LoadCursorA(kProgramResources, name.c_str()))
+        return own;
+    // Without the cursor image among the program's resources the nearest
+    // system cursor stands in for it.
+    return LoadCursorA(nullptr, kind == CURSOR_SELECT ? IDC_HAND : IDC_CROSS);
+}
+
+}  // namespace
+
+void set_modecursor(int kind)
+{
+    Objects& o = objects();
+    o.cursor_name = modecursor_name(kind);
+    HCURSOR cursor = load_modecursor(kind, o.cursor_name);
+    HWND main = main_window();
+    if (!main)
+        return;
+    SetClassLongPtrA(main, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+    POINT pt{};
+    if (!GetCursorPos(&pt) || WindowFromPoint(pt) != main)
+        return;
+    ScreenToClient(main, &pt);
+    const PIXEL_AREA& plan = view_window().area;
+    if (pt.x >= plan.left && pt.x <= plan.right && pt.y >= plan.top && pt.y <= plan.bottom)
+        SetCursor(cursor);
+}
 
 const std::string& plan_cursor_name() { return objects().cursor_name; }
 
@@ -224,72 +268,51 @@ void draw_buttonframe(HDC hdc, int left, int top, int right, int bottom, int pre
     SelectObject(hdc, old_pen);
 }
 
-void set_monitor_query(MonitorQuery query) { objects().monitors = query; }
-
 namespace {
 
-bool holds(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
-const MONITOR_AREA* monitor_at(const std::vector<MONITOR_AREA>& monitors, int x, int y)
+// The work area of a monitor; false when the monitor is unknown.
+bool work_area(HMONITOR monitor, RECT& work)
 {
-    for (const MONITOR_AREA& m : monitors)
-        if (holds(m.monitor, x, y))
-            return &m;
-    return nullptr;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!monitor || !GetMonitorInfoA(monitor, &info))
+        return false;
+    work = info.rcWork;
+    return true;
 }
 
-const MONITOR_AREA* primary_of(const std::vector<MONITOR_AREA>& monitors)
-{
-    for (const MONITOR_AREA& m : monitors)
-        if (m.primary)
-            return &m;
-    return monitors.empty() ? nullptr : &monitors.front();
-}
+HMONITOR primary_monitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
 
 }  // namespace
 
 int get_workarea(RECT& rect)
 {
     rect = RECT{0, 0, 0, 0};
-    if (!objects().monitors)
-        return 1;
-    int main_monitor = -1;
-    std::vector<MONITOR_AREA> monitors = objects().monitors(&main_monitor);
-    const MONITOR_AREA* m = main_monitor >= 0 && main_monitor < static_cast<int>(monitors.size())
-                                ? &monitors[static_cast<std::size_t>(main_monitor)]
-                                : primary_of(monitors);
-    if (m)
-        rect = m->work;
+    HWND main = main_window();
+    HMONITOR monitor = main ? MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY) : primary_monitor();
+    work_area(monitor, rect);
     return 1;
-}
-
-void fit_window_to_monitors(const std::vector<MONITOR_AREA>& monitors, int& x, int& y, int& width, int& height)
-{
-    const MONITOR_AREA* m = monitor_at(monitors, x, y);
-    if (m) {
-        int w = m->work.right - m->work.left;
-        int h = m->work.bottom - m->work.top;
-        if (monitor_at(monitors, x + w / 10, y) && monitor_at(monitors, x, y + h / 10))
-            return;
-    } else {
-        m = primary_of(monitors);
-        if (!m)
-            return;
-    }
-    int w = m->work.right - m->work.left;
-    int h = m->work.bottom - m->work.top;
-    int qw = w / 4, qh = h / 4;
-    x = m->work.left + qw;
-    y = m->work.top + qh;
-    width = w - 2 * qw;
-    height = h - 2 * qh;
 }
 
 int fit_windowtomonitor(int& x, int& y, int& width, int& height)
 {
-    if (objects().monitors) {
-        int main_monitor = -1;
-        fit_window_to_monitors(objects().monitors(&main_monitor), x, y, width, height);
+    RECT work{};
+    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL);
+    if (monitor && work_area(monitor, work)) {
+        int w = work.right - work.left;
+        int h = work.bottom - work.top;
+        if (MonitorFromPoint(POINT{x + w / 10, y}, MONITOR_DEFAULTTONULL) &&
+            MonitorFromPoint(POINT{x, y + h / 10}, MONITOR_DEFAULTTONULL))
+            return 1;
+    } else if (!work_area(primary_monitor(), work)) {
+        return 1;
     }
+    int w = work.right - work.left;
+    int h = work.bottom - work.top;
+    int qw = w / 4, qh = h / 4;
+    x = work.left + qw;
+    y = work.top + qh;
+    width = w - 2 * qw;
+    height = h - 2 * qh;
     return 1;
 }

@@ -5,7 +5,6 @@
 // drawing code; the plan cursor by mode; the frames of bars and buttons;
 // and keeping saved window positions on a monitor.
 #include <string>
-#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/win32.h"
@@ -73,9 +72,12 @@ enum CURSOR_KIND : int {
 // The cursor resource of kind ("CrossCursor", "SelectCursor3_+", ...) for
 // the plan background and cursor settings; empty for the system arrow.
 std::string modecursor_name(int kind);
-// Makes the cursor of kind the plan cursor; plan_cursor_name is the
-// resource it chose (empty for the arrow). Loading the cursor and setting
-// it on the main window's class wait for the window manager.
+// Makes the cursor of kind the main window class's cursor and shows it at
+// once when the mouse is over the main window's plan area (the pixel area
+// of the view window, edges inclusive). The named cursor comes from the
+// program's resources; while a resource is missing the system cross (the
+// system hand for the select box) stands in. plan_cursor_name is the
+// resource chosen (empty for the arrow).
 void set_modecursor(int kind);
 const std::string& plan_cursor_name();
 
@@ -84,21 +86,12 @@ const std::string& plan_cursor_name();
 void draw_sunkenframe(HDC hdc, int left, int top, int right, int bottom, int dx, int dy);
 void draw_buttonframe(HDC hdc, int left, int top, int right, int bottom, int pressed);
 
-// A monitor as the window manager reports it.
-struct MONITOR_AREA {
-    RECT monitor;  // right and bottom exclusive
-    RECT work;
-    bool primary = false;
-};
-// The monitors and the one holding the main window (-1 when none or no
-// main window), until the window manager reports them: none.
-using MonitorQuery = std::vector<MONITOR_AREA> (*)(int* main_window_monitor);
-void set_monitor_query(MonitorQuery query);
-
 // The work area of the monitor holding the main window (the primary one
 // when it lies on none or does not exist yet). Returns 1.
 int get_workarea(RECT& rect);
-// Keeps a saved window position on a monitor. Returns 1.
+// Keeps a saved window position on a monitor: a window whose corner lies
+// on no monitor, or with no monitor a tenth of the corner monitor's work
+// area to the right of or below the corner, is centred on that monitor
+// (the primary one when none holds the corner) at half the work area's
+// size. Returns 1.
 int fit_windowtomonitor(int& x, int& y, int& width, int& height);
-// The same against a given set of monitors.
-void fit_window_to_monitors(const std::vector<MONITOR_AREA>& monitors, int& x, int& y, int& width, int& height);

@@ -5,6 +5,7 @@
 
 #include "model/numtext.h"
 #include "model/settings.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -115,11 +116,7 @@ void get_unit_label(int type, char* buffer)
         std::strcpy(buffer, get_unit_label(type));
 }
 
-void set_unit_label(HWND window, int type)
-{
-    (void)window;
-    (void)type;
-}
+void set_unit_label(HWND window, int type) { SetWindowTextA(window, get_unit_label(type)); }
 
 int init_unit_system()
 {

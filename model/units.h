@@ -58,8 +58,7 @@ int convert_slope(double value, int from_kind, double* result, int to_kind);
 const char* get_unit_label(int type);
 void get_unit_label(int type, char* buffer);
 
-// Sets a window's text to the unit label of type. Setting window texts
-// waits for the window manager: until then it does nothing.
+// Sets a window's text (a dialog's unit label) to the unit label of type.
 void set_unit_label(HWND window, int type);
 
 // Reads the unit system at program start: a "snapval" of 0 or more in the

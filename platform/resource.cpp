@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/commctrl.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 #include "resources/resource_texts.h"
@@ -397,7 +398,329 @@ void parse_file_reference(Lexer& lx, Resources& res, const Token& name, const st
     res.files[type][k] = file.text;
 }
 
+
+// ---- Dialog templates ----------------------------------------------------------------
+
+struct StyleName {
+    const char* name;
+    DWORD value;
+};
+
+const StyleName kStyleNames[] = {
+    {"WS_OVERLAPPED", WS_OVERLAPPED}, {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD},
+    {"WS_MINIMIZE", WS_MINIMIZE}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
+    {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS}, {"WS_CLIPCHILDREN", WS_CLIPCHILDREN}, {"WS_MAXIMIZE", WS_MAXIMIZE},
+    {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER}, {"WS_DLGFRAME", WS_DLGFRAME},
+    {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL}, {"WS_SYSMENU", WS_SYSMENU},
+    {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_SIZEBOX", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP},
+    {"WS_TABSTOP", WS_TABSTOP}, {"WS_MINIMIZEBOX", WS_MINIMIZEBOX}, {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
+    {"WS_OVERLAPPEDWINDOW", WS_OVERLAPPEDWINDOW}, {"WS_POPUPWINDOW", WS_POPUPWINDOW},
+    {"WS_EX_DLGMODALFRAME", WS_EX_DLGMODALFRAME}, {"WS_EX_NOPARENTNOTIFY", WS_EX_NOPARENTNOTIFY},
+    {"WS_EX_TOPMOST", WS_EX_TOPMOST}, {"WS_EX_TRANSPARENT", WS_EX_TRANSPARENT},
+    {"WS_EX_TOOLWINDOW", WS_EX_TOOLWINDOW}, {"WS_EX_WINDOWEDGE", WS_EX_WINDOWEDGE},
+    {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE}, {"WS_EX_STATICEDGE", WS_EX_STATICEDGE},
+    {"WS_EX_CONTROLPARENT", WS_EX_CONTROLPARENT},
+    {"DS_ABSALIGN", DS_ABSALIGN}, {"DS_SYSMODAL", DS_SYSMODAL}, {"DS_3DLOOK", DS_3DLOOK},
+    {"DS_FIXEDSYS", DS_FIXEDSYS}, {"DS_NOFAILCREATE", DS_NOFAILCREATE}, {"DS_LOCALEDIT", DS_LOCALEDIT},
+    {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_NOIDLEMSG", DS_NOIDLEMSG},
+    {"DS_SETFOREGROUND", DS_SETFOREGROUND}, {"DS_CONTROL", DS_CONTROL}, {"DS_CENTER", DS_CENTER},
+    {"DS_CENTERMOUSE", DS_CENTERMOUSE}, {"DS_CONTEXTHELP", DS_CONTEXTHELP}, {"DS_SHELLFONT", DS_SHELLFONT},
+    {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_3STATE", BS_3STATE},
+    {"BS_AUTO3STATE", BS_AUTO3STATE}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_OWNERDRAW", BS_OWNERDRAW}, {"BS_LEFTTEXT", BS_LEFTTEXT}, {"BS_LEFT", BS_LEFT}, {"BS_RIGHT", BS_RIGHT},
+    {"BS_CENTER", BS_CENTER}, {"BS_MULTILINE", BS_MULTILINE}, {"BS_NOTIFY", BS_NOTIFY},
+    {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
+    {"SS_BLACKRECT", SS_BLACKRECT}, {"SS_GRAYRECT", SS_GRAYRECT}, {"SS_WHITERECT", SS_WHITERECT},
+    {"SS_BLACKFRAME", SS_BLACKFRAME}, {"SS_GRAYFRAME", SS_GRAYFRAME}, {"SS_WHITEFRAME", SS_WHITEFRAME},
+    {"SS_SIMPLE", SS_SIMPLE}, {"SS_LEFTNOWORDWRAP", SS_LEFTNOWORDWRAP}, {"SS_OWNERDRAW", SS_OWNERDRAW},
+    {"SS_BITMAP", SS_BITMAP}, {"SS_ETCHEDHORZ", SS_ETCHEDHORZ}, {"SS_ETCHEDVERT", SS_ETCHEDVERT},
+    {"SS_ETCHEDFRAME", SS_ETCHEDFRAME}, {"SS_NOPREFIX", SS_NOPREFIX}, {"SS_NOTIFY", SS_NOTIFY},
+    {"SS_CENTERIMAGE", SS_CENTERIMAGE}, {"SS_SUNKEN", SS_SUNKEN},
+    {"ES_LEFT", ES_LEFT}, {"ES_CENTER", ES_CENTER}, {"ES_RIGHT", ES_RIGHT}, {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_UPPERCASE", ES_UPPERCASE}, {"ES_LOWERCASE", ES_LOWERCASE}, {"ES_PASSWORD", ES_PASSWORD},
+    {"ES_AUTOVSCROLL", ES_AUTOVSCROLL}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_NOHIDESEL", ES_NOHIDESEL},
+    {"ES_READONLY", ES_READONLY}, {"ES_WANTRETURN", ES_WANTRETURN}, {"ES_NUMBER", ES_NUMBER},
+    {"LBS_NOTIFY", LBS_NOTIFY}, {"LBS_SORT", LBS_SORT}, {"LBS_NOREDRAW", LBS_NOREDRAW},
+    {"LBS_MULTIPLESEL", LBS_MULTIPLESEL}, {"LBS_OWNERDRAWFIXED", LBS_OWNERDRAWFIXED},
+    {"LBS_OWNERDRAWVARIABLE", LBS_OWNERDRAWVARIABLE}, {"LBS_HASSTRINGS", LBS_HASSTRINGS},
+    {"LBS_USETABSTOPS", LBS_USETABSTOPS}, {"LBS_NOINTEGRALHEIGHT", LBS_NOINTEGRALHEIGHT},
+    {"LBS_WANTKEYBOARDINPUT", LBS_WANTKEYBOARDINPUT}, {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL},
+    {"LBS_DISABLENOSCROLL", LBS_DISABLENOSCROLL}, {"LBS_NOSEL", LBS_NOSEL}, {"LBS_STANDARD", LBS_STANDARD},
+    {"CBS_SIMPLE", CBS_SIMPLE}, {"CBS_DROPDOWN", CBS_DROPDOWN}, {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+    {"CBS_OWNERDRAWFIXED", CBS_OWNERDRAWFIXED}, {"CBS_OWNERDRAWVARIABLE", CBS_OWNERDRAWVARIABLE},
+    {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL}, {"CBS_OEMCONVERT", CBS_OEMCONVERT}, {"CBS_SORT", CBS_SORT},
+    {"CBS_HASSTRINGS", CBS_HASSTRINGS}, {"CBS_NOINTEGRALHEIGHT", CBS_NOINTEGRALHEIGHT},
+    {"CBS_DISABLENOSCROLL", CBS_DISABLENOSCROLL}, {"CBS_UPPERCASE", CBS_UPPERCASE},
+    {"CBS_LOWERCASE", CBS_LOWERCASE},
+    {"SBS_HORZ", SBS_HORZ}, {"SBS_VERT", SBS_VERT},
+    {"UDS_WRAP", UDS_WRAP}, {"UDS_SETBUDDYINT", UDS_SETBUDDYINT}, {"UDS_ALIGNRIGHT", UDS_ALIGNRIGHT},
+    {"UDS_ALIGNLEFT", UDS_ALIGNLEFT}, {"UDS_AUTOBUDDY", UDS_AUTOBUDDY}, {"UDS_ARROWKEYS", UDS_ARROWKEYS},
+    {"UDS_HORZ", UDS_HORZ}, {"UDS_NOTHOUSANDS", UDS_NOTHOUSANDS},
+};
+
+// A style expression: terms joined with '|', "NOT term" clears bits of
+// the defaults (and of what came before).
+DWORD parse_style(Lexer& lx, Resources& res, DWORD defaults)
+{
+    DWORD value = defaults;
+    for (;;) {
+        bool negate = lx.accept("NOT");
+        Token t = lx.next();
+        DWORD term = 0;
+        if (t.kind == Token::Number) {
+            term = static_cast<DWORD>(t.value);
+        } else if (t.kind == Token::Ident) {
+            if (!style_by_name(t.text, term))
+                error(res, lx, t.line, "unknown style '" + t.text + "'");
+        } else if (t.kind == Token::Punct && t.text == "(") {
+            term = parse_style(lx, res, 0);
+            if (!lx.accept(")"))
+                error(res, lx, t.line, "')' expected");
+        } else {
+            error(res, lx, t.line, "style expected, found '" + t.text + "'");
+        }
+        if (negate)
+            value &= ~term;
+        else
+            value |= term;
+        if (!lx.accept("|"))
+            return value;
+    }
+}
+
+bool number(Lexer& lx, Resources& res, int& out)
+{
+    Token t = lx.next();
+    if (t.kind == Token::Ident) {
+        // The standard command ids may be written by name.
+        static const std::pair<const char*, int> ids[] = {{"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT},
+                                                          {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},
+                                                          {"IDNO", IDNO}, {"IDC_STATIC", -1}};
+        for (const auto& [name, value] : ids)
+            if (t.text == name) {
+                out = value;
+                return true;
+            }
+    }
+    if (t.kind != Token::Number) {
+        error(res, lx, t.line, "number expected, found '" + t.text + "'");
+        return false;
+    }
+    out = static_cast<int>(t.value);
+    return true;
+}
+
+// x, y, cx, cy
+bool rect4(Lexer& lx, Resources& res, int& x, int& y, int& cx, int& cy)
+{
+    if (!number(lx, res, x)) return false;
+    lx.accept(",");
+    if (!number(lx, res, y)) return false;
+    lx.accept(",");
+    if (!number(lx, res, cx)) return false;
+    lx.accept(",");
+    return number(lx, res, cy);
+}
+
+// Text of a control: a string, or a resource name (ICON statements).
+std::string control_text(Lexer& lx)
+{
+    Token t = lx.next();
+    if (t.kind == Token::Number)
+        return "#" + std::to_string(t.value);
+    return t.text;
+}
+
+struct ControlKind {
+    const char* keyword;
+    const char* cls;
+    DWORD defaults;  // besides WS_CHILD | WS_VISIBLE
+    bool has_text;
+};
+
+const ControlKind kControlKinds[] = {
+    {"LTEXT", "STATIC", SS_LEFT | WS_GROUP, true},
+    {"RTEXT", "STATIC", SS_RIGHT | WS_GROUP, true},
+    {"CTEXT", "STATIC", SS_CENTER | WS_GROUP, true},
+    {"ICON", "STATIC", SS_ICON, true},
+    {"PUSHBUTTON", "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, true},
+    {"DEFPUSHBUTTON", "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, true},
+    {"CHECKBOX", "BUTTON", BS_CHECKBOX | WS_TABSTOP, true},
+    {"AUTOCHECKBOX", "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, true},
+    {"STATE3", "BUTTON", BS_3STATE | WS_TABSTOP, true},
+    {"AUTO3STATE", "BUTTON", BS_AUTO3STATE | WS_TABSTOP, true},
+    {"RADIOBUTTON", "BUTTON", BS_RADIOBUTTON, true},
+    {"AUTORADIOBUTTON", "BUTTON", BS_AUTORADIOBUTTON, true},
+    {"GROUPBOX", "BUTTON", BS_GROUPBOX, true},
+    {"EDITTEXT", "EDIT", ES_LEFT | WS_BORDER | WS_TABSTOP, false},
+    {"LISTBOX", "LISTBOX", LBS_NOTIFY | WS_BORDER, false},
+    {"COMBOBOX", "COMBOBOX", CBS_SIMPLE | WS_TABSTOP, false},
+    {"SCROLLBAR", "SCROLLBAR", SBS_HORZ, false},
+};
+
+bool parse_dialog_item(Lexer& lx, Resources& res, const Token& keyword, DialogItem& item)
+{
+    DWORD base = WS_CHILD | WS_VISIBLE;
+    if (keyword.text == "CONTROL") {
+        item.text = control_text(lx);
+        lx.accept(",");
+        if (!number(lx, res, item.id))
+            return false;
+        lx.accept(",");
+        Token cls = lx.next();
+        item.class_name = cls.text;
+        lx.accept(",");
+        item.style = parse_style(lx, res, base);
+        lx.accept(",");
+        if (!rect4(lx, res, item.x, item.y, item.cx, item.cy))
+            return false;
+        if (lx.accept(","))
+            item.ex_style = parse_style(lx, res, 0);
+        return true;
+    }
+    for (const ControlKind& k : kControlKinds) {
+        if (keyword.text != k.keyword)
+            continue;
+        item.class_name = k.cls;
+        if (k.has_text) {
+            item.text = control_text(lx);
+            lx.accept(",");
+        }
+        if (!number(lx, res, item.id))
+            return false;
+        lx.accept(",");
+        DWORD defaults = base | k.defaults;
+        if (keyword.text == "ICON") {
+            // ICON "name", id, x, y [, cx, cy [, style]]
+            if (!number(lx, res, item.x)) return false;
+            lx.accept(",");
+            if (!number(lx, res, item.y)) return false;
+            item.style = defaults;
+            if (lx.accept(",")) {
+                if (!number(lx, res, item.cx)) return false;
+                lx.accept(",");
+                if (!number(lx, res, item.cy)) return false;
+                if (lx.accept(","))
+                    item.style = parse_style(lx, res, defaults);
+            }
+            return true;
+        }
+        if (!rect4(lx, res, item.x, item.y, item.cx, item.cy))
+            return false;
+        item.style = defaults;
+        if (lx.accept(",")) {
+            item.style = parse_style(lx, res, defaults);
+            if (lx.accept(","))
+                item.ex_style = parse_style(lx, res, 0);
+        }
+        return true;
+    }
+    error(res, lx, keyword.line, "unknown dialog control '" + keyword.text + "'");
+    return false;
+}
+
+void parse_dialog(Lexer& lx, Resources& res, const Token& name, bool extended)
+{
+    DialogTemplate tpl;
+    tpl.name = name.text;
+    // Load options, then the rectangle (DIALOGEX may add a help id).
+    while (lx.peek().kind == Token::Ident && lx.peek().text != "BEGIN")
+        lx.next();
+    if (!rect4(lx, res, tpl.x, tpl.y, tpl.cx, tpl.cy)) {
+        skip_statement(lx);
+        return;
+    }
+    if (extended && lx.accept(",")) {
+        int help = 0;
+        number(lx, res, help);
+    }
+    bool styled = false;
+    bool captioned = false;
+    for (;;) {
+        const Token& t = lx.peek();
+        if (t.kind != Token::Ident || t.text == "BEGIN")
+            break;
+        Token opt = lx.next();
+        if (opt.text == "STYLE") {
+            tpl.style = parse_style(lx, res, 0);
+            styled = true;
+        } else if (opt.text == "EXSTYLE") {
+            tpl.ex_style = parse_style(lx, res, 0);
+        } else if (opt.text == "CAPTION") {
+            Token c = lx.next();
+            if (c.kind != Token::String)
+                error(res, lx, c.line, "CAPTION text expected");
+            tpl.caption = c.text;
+            captioned = true;
+        } else if (opt.text == "FONT") {
+            number(lx, res, tpl.font_points);
+            lx.accept(",");
+            Token face = lx.next();
+            if (face.kind != Token::String)
+                error(res, lx, face.line, "FONT face expected");
+            else
+                tpl.font_face = face.text;
+            // DIALOGEX: weight, italic, charset
+            while (lx.accept(","))
+                lx.next();
+        } else if (opt.text == "MENU") {
+            tpl.menu = lx.next().text;
+        } else if (opt.text == "CLASS") {
+            tpl.class_name = lx.next().text;
+        } else if (opt.text == "LANGUAGE" || opt.text == "VERSION" || opt.text == "CHARACTERISTICS") {
+            lx.next();
+            if (lx.accept(","))
+                lx.next();
+        } else {
+            error(res, lx, opt.line, "unknown dialog option '" + opt.text + "'");
+        }
+    }
+    if (!styled)
+        tpl.style = WS_POPUP | WS_BORDER | WS_SYSMENU;
+    if (captioned)
+        tpl.style |= WS_CAPTION;
+    if (!lx.accept_begin()) {
+        error(res, lx, lx.peek().line, "DIALOG without BEGIN");
+        skip_statement(lx);
+        return;
+    }
+    for (;;) {
+        if (lx.accept_end())
+            break;
+        Token kw = lx.next();
+        if (kw.kind == Token::End) {
+            error(res, lx, kw.line, "DIALOG not closed");
+            break;
+        }
+        DialogItem item;
+        if (kw.kind != Token::Ident || !parse_dialog_item(lx, res, kw, item)) {
+            if (kw.kind != Token::Ident)
+                error(res, lx, kw.line, "dialog control expected, found '" + kw.text + "'");
+            // Skip the rest of the broken line.
+            while (lx.peek().kind != Token::End && lx.peek().line == kw.line)
+                lx.next();
+            continue;
+        }
+        tpl.items.push_back(std::move(item));
+    }
+    std::string key = key_of(name);
+    if (res.dialogs.count(key))
+        error(res, lx, name.line, "duplicate dialog " + name.text);
+    res.dialogs[key] = std::move(tpl);
+}
+
 }  // namespace
+
+bool style_by_name(const std::string& name, DWORD& value)
+{
+    for (const StyleName& s : kStyleNames)
+        if (name == s.name) {
+            value = s.value;
+            return true;
+        }
+    return false;
+}
 
 void parse(std::string_view text, const std::string& file, Resources& res)
 {
@@ -416,6 +739,8 @@ void parse(std::string_view text, const std::string& file, Resources& res)
                 parse_menu(lx, res, t);
             } else if (type.text == "ACCELERATORS") {
                 parse_accelerators(lx, res, t);
+            } else if (type.text == "DIALOG" || type.text == "DIALOGEX") {
+                parse_dialog(lx, res, t, type.text == "DIALOGEX");
             } else if (type.text == "CURSOR" || type.text == "ICON" || type.text == "BITMAP") {
                 parse_file_reference(lx, res, t, type.text);
             } else {

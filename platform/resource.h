@@ -62,6 +62,43 @@ struct MenuTemplateItem {
     std::vector<MenuTemplateItem> popup;
 };
 
+// DIALOG / DIALOGEX:
+//   name DIALOG[EX] x, y, cx, cy
+//   STYLE ... | ...     EXSTYLE ...     CAPTION "text"     FONT 8, "MS Sans Serif"
+//   MENU name           CLASS "name"
+//   BEGIN
+//     LTEXT | RTEXT | CTEXT | PUSHBUTTON | DEFPUSHBUTTON | CHECKBOX | AUTOCHECKBOX |
+//     RADIOBUTTON | AUTORADIOBUTTON | GROUPBOX | ICON   "text", id, x, y, cx, cy [, style [, exstyle]]
+//     EDITTEXT | LISTBOX | COMBOBOX | SCROLLBAR          id, x, y, cx, cy [, style [, exstyle]]
+//     CONTROL "text", id, "class", style, x, y, cx, cy [, exstyle]
+//   END
+// Styles are names (WS_, DS_, BS_, SS_, ES_, LBS_, CBS_, SBS_, UDS_) or
+// numbers joined with '|'; "NOT name" takes a default style away. Each
+// statement adds its class's usual styles, as the Windows resource
+// compiler does (WS_TABSTOP on buttons and edits, WS_BORDER on edits and
+// list boxes, ...).
+struct DialogItem {
+    std::string class_name;  // "BUTTON", "EDIT", ..., or a registered class
+    std::string text;
+    int id = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    DWORD style = 0;
+    DWORD ex_style = 0;
+};
+
+struct DialogTemplate {
+    std::string name;  // as written in the resource
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    std::string caption;
+    int font_points = 8;
+    std::string font_face = "MS Sans Serif";
+    std::string menu;
+    std::string class_name;
+    std::vector<DialogItem> items;
+};
+
 // ACCELERATORS entries:  event, id [, ASCII | VIRTKEY] [, NOINVERT] [, ALT] [, SHIFT] [, CONTROL]
 // where event is "A" (with VIRTKEY the key A; else the character), "^A"
 // (Ctrl+A as a character), a number or a VK_ name.
@@ -73,6 +110,7 @@ struct Resources {
     std::map<UINT, std::string> strings;
     std::map<std::string, std::vector<MenuTemplateItem>> menus;  // by resource_key
     std::map<std::string, std::vector<ACCEL>> accelerators;
+    std::map<std::string, DialogTemplate> dialogs;  // by resource_key
     std::map<std::string, std::map<std::string, std::string>> files;  // type -> key -> file
     std::vector<std::string> errors;  // "file:line: message"
 };
@@ -83,6 +121,10 @@ std::string resource_key(LPCSTR name);
 
 // The file a CURSOR/ICON/BITMAP resource refers to, or null.
 const std::string* find_file_resource(const std::string& type, LPCSTR name);
+
+// The value of a style name ("WS_CHILD", "BS_AUTOCHECKBOX"); false when
+// unknown.
+bool style_by_name(const std::string& name, DWORD& value);
 
 // The virtual-key code of a VK_ name ("VK_F1"), 0 when unknown.
 int virtual_key_by_name(const std::string& name);

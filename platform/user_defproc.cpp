@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/ctl_internal.h"
 #include "platform/menu.h"
 #include "platform/user_internal.h"
 
@@ -123,6 +124,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
             return 0;
         }
+        if (wparam == static_cast<WPARAM>(HTVSCROLL) || wparam == static_cast<WPARAM>(HTHSCROLL)) {
+            POINT pt{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
+            controls::window_scrollbar_click(hwnd, wparam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ, pt);
+            return 0;
+        }
         if (wparam == static_cast<WPARAM>(HTMENU)) {
             POINT pt{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
             int count = GetMenuItemCount(GetMenu(hwnd));
@@ -138,6 +144,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case WM_NCACTIVATE:
         return TRUE;
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+        return -1;  // the list box does its default action
     default:
         return 0;
     }

@@ -6,6 +6,10 @@
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
+#include "platform/headless/headless.h"
+#include "platform/user.h"
+#include "tests/support/driver.h"
+#include "app/viewmap.h"
 
 TEST(Colors, IndexTable)
 {
@@ -189,12 +193,35 @@ TEST_F(Frames, ButtonFrame)
     EXPECT_EQ(at(12, 14), cyan);   // no shadow
 }
 
-TEST(Monitors, SavedWindowsStayOnAMonitor)
+namespace {
+
+// Two monitors side by side, the primary one with a task bar at its bottom.
+class Monitors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::set_monitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
+                                {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false}});
+    }
+    void TearDown() override { headless::reset_monitors(); }
+};
+
+// The main window: its class carries the plan cursor.
+HWND create_main_window(int x, int y, int w, int h)
 {
-    std::vector<MONITOR_AREA> monitors = {
-        {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
-        {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, false},
-    };
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "VANTREL:MAIN";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "VANTREL:MAIN", "Vantrel", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+}  // namespace
+
+TEST_F(Monitors, SavedWindowsStayOnAMonitor)
+{
     struct Case {
         int x, y, w, h;
         int ex, ey, ew, eh;
@@ -213,24 +240,80 @@ TEST(Monitors, SavedWindowsStayOnAMonitor)
     };
     for (const Case& c : cases) {
         int x = c.x, y = c.y, w = c.w, h = c.h;
-        fit_window_to_monitors(monitors, x, y, w, h);
+        EXPECT_EQ(fit_windowtomonitor(x, y, w, h), 1);
         EXPECT_EQ(x, c.ex) << c.x << "," << c.y;
         EXPECT_EQ(y, c.ey) << c.x << "," << c.y;
         EXPECT_EQ(w, c.ew) << c.x << "," << c.y;
         EXPECT_EQ(h, c.eh) << c.x << "," << c.y;
     }
+}
 
-    set_monitor_query([](int* main_monitor) {
-        *main_monitor = 1;
-        return std::vector<MONITOR_AREA>{{{0, 0, 800, 600}, {0, 0, 800, 560}, true},
-                                         {{800, 0, 1600, 600}, {800, 0, 1600, 600}, false}};
-    });
+TEST_F(Monitors, WorkAreaOfTheMainWindowsMonitor)
+{
+    // Before the main window exists: the primary work area.
     RECT work{};
     EXPECT_EQ(get_workarea(work), 1);
-    EXPECT_EQ(work.left, 800);
-    int x = -50, y = 10, w = 100, h = 100;
-    EXPECT_EQ(fit_windowtomonitor(x, y, w, h), 1);
-    EXPECT_EQ(x, 200);
-    EXPECT_EQ(h, 280);
-    set_monitor_query(nullptr);
+    EXPECT_EQ(work.right, 1920);
+    EXPECT_EQ(work.bottom, 1040);
+
+    HWND main = create_main_window(2000, 100, 800, 600);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(get_workarea(work), 1);
+    EXPECT_EQ(work.left, 1920);
+    EXPECT_EQ(work.bottom, 1024);
+
+    // Lying on no monitor: the primary one.
+    SetWindowPos(main, nullptr, 5000, 5000, 800, 600, SWP_NOZORDER);
+    EXPECT_EQ(get_workarea(work), 1);
+    EXPECT_EQ(work.left, 0);
+    EXPECT_EQ(work.bottom, 1040);
+    DestroyWindow(main);
+}
+
+TEST(Cursors, ModeCursorBecomesTheMainWindowsCursor)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s = PROGRAM_SETTINGS{};
+    s.dichromatic_cursor = 0;
+    HWND main = create_main_window(0, 0, 400, 300);
+    ASSERT_NE(main, nullptr);
+    set_pixelarea(10, 10, 300, 200);  // the plan area
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    // No cursor images are among the resources: system cursors stand in.
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    HCURSOR select = LoadCursorA(nullptr, IDC_HAND);
+    auto class_cursor = [&] { return reinterpret_cast<HCURSOR>(GetClassLongPtrA(main, GCLP_HCURSOR)); };
+
+    // Mouse outside the plan area: only the class cursor changes.
+    test::driver().mouse_move(main, 350, 250);
+    EXPECT_EQ(GetCursor(), arrow);
+    set_modecursor(CURSOR_CROSS);
+    EXPECT_EQ(class_cursor(), cross);
+    EXPECT_EQ(GetCursor(), arrow);
+
+    // Inside (edges inclusive): shown at once, without a mouse move.
+    test::driver().mouse_move(main, 300, 200);
+    set_modecursor(CURSOR_SELECT);
+    EXPECT_EQ(class_cursor(), select);
+    EXPECT_EQ(GetCursor(), select);
+    EXPECT_EQ(plan_cursor_name(), "SelectCursor3");
+    set_modecursor(CURSOR_ARROW);
+    EXPECT_EQ(class_cursor(), arrow);
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_EQ(plan_cursor_name(), "");
+
+    // The mouse over another window on top of the plan area.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Other";
+    RegisterClassA(&wc);
+    HWND other = CreateWindowExA(0, "Other", "other", WS_POPUP | WS_VISIBLE, 250, 150, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    set_modecursor(CURSOR_CROSS2);
+    EXPECT_EQ(class_cursor(), cross);
+    EXPECT_EQ(GetCursor(), arrow);
+    DestroyWindow(other);
+    DestroyWindow(main);
+    set_pixelarea(0, 0, 0, 0);
+    s = PROGRAM_SETTINGS{};
 }

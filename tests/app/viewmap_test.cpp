@@ -9,6 +9,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/msgbox.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -241,4 +242,57 @@ TEST(BackBuffers, DrawingGoesIntoTheSurfaceBitmap)
     set_backbuffer_surface(HDC_WORLDMAP, nullptr, nullptr);
     DeleteObject(bitmap);
     delete_fonts();
+}
+
+TEST(BackBuffers, ReleaseRepaintsTheSurfaceAtOnce)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "Surface";
+    RegisterClassA(&wc);
+    auto make = [](int x) {
+        return CreateWindowExA(0, "Surface", "", WS_POPUP | WS_VISIBLE, x, 0, 130, 130, nullptr, nullptr, nullptr,
+                               nullptr);
+    };
+    HWND map = make(0), plan = make(200), preview = make(400);
+    for (HWND w : {map, plan, preview})
+        UpdateWindow(w);  // the first paint of a new window
+    HDC screen = gdi_create_screen_dc();
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 130, 130);
+    gdi_release_window_dc(screen);
+
+    struct Case {
+        int kind;
+        HWND window;
+        HBITMAP bitmap;
+        int paints;
+        RECT painted;
+    } cases[] = {
+        // The world map less its button strip.
+        {HDC_WORLDMAP, map, bitmap, 1, {0, 0, 130, 130 - WORLDMAP_BUTTONSTRIP}},
+        {HDC_PLANVIEW, plan, bitmap, 1, {0, 0, 130, 130}},
+        // A plot without the preview dialog: no bitmap, nothing to show.
+        {HDC_PLOTPREVIEW, preview, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        set_backbuffer_surface(c.kind, c.window, c.bitmap);
+        user::PaintRecord before = user::paint_record(c.window);
+        HDC hdc = init_mem_hdc(c.kind, -1);
+        ASSERT_NE(hdc, nullptr) << c.kind;
+        release_mem_hdc(hdc, c.kind, -1);
+        // Painted before the release returned, without erasing.
+        user::PaintRecord after = user::paint_record(c.window);
+        EXPECT_EQ(after.begin_paint_count - before.begin_paint_count, c.paints) << c.kind;
+        EXPECT_EQ(after.erase_count, before.erase_count) << c.kind;
+        if (c.paints) {
+            EXPECT_EQ(after.last_paint.top, c.painted.top) << c.kind;
+            EXPECT_EQ(after.last_paint.right, c.painted.right) << c.kind;
+            EXPECT_EQ(after.last_paint.bottom, c.painted.bottom) << c.kind;
+        }
+        set_backbuffer_surface(c.kind, nullptr, nullptr);
+    }
+    DeleteObject(bitmap);
+    for (HWND w : {map, plan, preview})
+        DestroyWindow(w);
 }

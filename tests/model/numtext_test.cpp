@@ -6,6 +6,7 @@
 #include "model/numtext.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -211,4 +212,26 @@ TEST(NumText, UnitLabels)
             EXPECT_STREQ(buffer, metric ? c.metric : c.imperial) << c.type;
         }
     }
+}
+
+TEST(NumText, UnitLabelOfAWindow)
+{
+    // A dialog's unit label, a text window beside its edit field.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "UnitLabel";
+    RegisterClassA(&wc);
+    HWND label = CreateWindowExA(0, "UnitLabel", "old", WS_POPUP, 0, 0, 60, 16, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(label, nullptr);
+    char text[32];
+    for (int metric : {0, 1}) {
+        UnitSystem units(metric);
+        set_unit_label(label, UT_FEET);
+        GetWindowTextA(label, text, sizeof text);
+        EXPECT_STREQ(text, metric ? "m" : "ft");
+    }
+    set_unit_label(label, UT_NUMBER);  // no label: the old one goes
+    GetWindowTextA(label, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    DestroyWindow(label);
 }

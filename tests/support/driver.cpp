@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/backend.h"
+#include "platform/commctrl.h"
+#include "platform/ctl_internal.h"
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
 
@@ -82,7 +85,7 @@ Driver& driver()
 
 // ---- Expectations ----------------------------------------------------------------
 
-void Driver::expect_dialog(std::string name_or_caption, std::function<void(Modal&)> handler)
+void Driver::expect_dialog(std::string name_or_caption, std::function<void(DialogModal&)> handler)
 {
     expectations_.push_back(Expectation{Expectation::Dialog, std::move(name_or_caption), std::move(handler), {}});
 }
@@ -122,7 +125,7 @@ void Driver::on_modal(user::ModalLoop& loop)
         MenuModal m(loop, *tracker);
         e.menu(m);
     } else {
-        Modal m(loop);
+        DialogModal m(loop);
         e.dialog(m);
     }
     if (!loop.ended)
@@ -377,6 +380,233 @@ void MenuModal::hold_key(int vk)
     driver().push_key(vk, true);
     driver().held_.push_back(vk);
     pump();
+}
+
+// ---- Dialog helpers ------------------------------------------------------------------------
+
+namespace {
+
+HWND find_id(HWND root, int id)
+{
+    for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(c) == id && (GetWindowLongA(c, GWL_STYLE) & WS_CHILD))
+            return c;
+    }
+    for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (dialog::is_dialog(c) && IsWindowVisible(c))
+            if (HWND h = find_id(c, id))
+                return h;
+    return nullptr;
+}
+
+bool is_list(HWND h) { return controls::class_of(h) == controls::ListBox; }
+
+}  // namespace
+
+HWND DialogModal::page()
+{
+    return kind() == user::ModalKind::PropertySheet ? propsheet::page_window(hwnd(), propsheet::current_page(hwnd())) : nullptr;
+}
+
+int DialogModal::page_index() { return propsheet::current_page(hwnd()); }
+
+bool DialogModal::exists(int id)
+{
+    HWND p = page();
+    return (p && find_id(p, id)) || find_id(hwnd(), id);
+}
+
+HWND DialogModal::item(int id)
+{
+    HWND p = page();
+    HWND h = p ? find_id(p, id) : nullptr;
+    if (!h)
+        h = find_id(hwnd(), id);
+    if (!h)
+        ADD_FAILURE() << "control " << id << " is not in " << describe(loop());
+    return h;
+}
+
+std::string DialogModal::text(int id)
+{
+    HWND h = item(id);
+    char buf[4096] = "";
+    if (h)
+        GetWindowTextA(h, buf, sizeof buf);
+    return buf;
+}
+
+bool DialogModal::enabled(int id) { HWND h = item(id); return h && IsWindowEnabled(h); }
+bool DialogModal::visible(int id) { HWND h = item(id); return h && IsWindowVisible(h); }
+bool DialogModal::checked(int id) { HWND h = item(id); return h && SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+int DialogModal::selection(int id)
+{
+    HWND h = item(id);
+    if (!h)
+        return -1;
+    return static_cast<int>(SendMessageA(h, is_list(h) ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
+}
+
+std::vector<std::string> DialogModal::items(int id)
+{
+    std::vector<std::string> out;
+    HWND h = item(id);
+    if (!h)
+        return out;
+    bool list = is_list(h);
+    int n = static_cast<int>(SendMessageA(h, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        std::string t(static_cast<std::size_t>(std::max<LRESULT>(0, SendMessageA(h, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, i, 0))) + 1, '\0');
+        SendMessageA(h, list ? LB_GETTEXT : CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(t.data()));
+        t.resize(std::strlen(t.c_str()));
+        out.push_back(t);
+    }
+    return out;
+}
+
+void DialogModal::click_at(HWND h, RECT r)
+{
+    if (!IsWindowVisible(h)) {
+        ADD_FAILURE() << "control " << GetDlgCtrlID(h) << " is hidden";
+        return;
+    }
+    if (!IsWindowEnabled(h)) {
+        ADD_FAILURE() << "control " << GetDlgCtrlID(h) << " is disabled";
+        return;
+    }
+    driver().click(h, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void DialogModal::click(int id)
+{
+    HWND h = item(id);
+    if (!h)
+        return;
+    RECT r;
+    GetClientRect(h, &r);
+    if (controls::class_of(h) == controls::Button) {
+        DWORD t = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & BS_TYPEMASK;
+        if (t != BS_PUSHBUTTON && t != BS_DEFPUSHBUTTON && t != BS_OWNERDRAW)
+            r.right = std::min<LONG>(r.right, 12);  // the box, not the label's far end
+    }
+    click_at(h, r);
+}
+
+void DialogModal::focus(int id)
+{
+    HWND h = item(id);
+    if (!h)
+        return;
+    if (controls::class_of(h) == controls::ComboBox)
+        if (HWND e = GetDlgItem(h, 1001))
+            h = e;
+    controls::set_dialog_focus(h);
+    pump();
+}
+
+void DialogModal::set_text(int id, const std::string& t)
+{
+    HWND h = item(id);
+    if (!h)
+        return;
+    if (!IsWindowEnabled(h) || !IsWindowVisible(h)) {
+        ADD_FAILURE() << "control " << id << " cannot take input";
+        return;
+    }
+    HWND edit = controls::class_of(h) == controls::ComboBox ? GetDlgItem(h, 1001) : h;
+    if (!edit || controls::class_of(edit) != controls::Edit) {
+        ADD_FAILURE() << "control " << id << " has no edit field";
+        return;
+    }
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    pump();
+    if (t.empty())
+        key(VK_DELETE);
+    else
+        type(t);
+}
+
+void DialogModal::select(int id, int index)
+{
+    HWND h = item(id);
+    if (!h)
+        return;
+    HWND list = h;
+    if (!is_list(h)) {
+        list = controls::combo_list(h);
+        if (!(GetWindowLongA(list, GWL_STYLE) & WS_CHILD) && !SendMessageA(h, CB_GETDROPPEDSTATE, 0, 0)) {
+            RECT r;
+            GetClientRect(h, &r);
+            click_at(h, RECT{r.right - 16, 0, r.right, r.bottom});
+        }
+    }
+    int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    if (index < 0 || index >= n) {
+        ADD_FAILURE() << "control " << id << " has no item " << index;
+        return;
+    }
+    SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    RECT r{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    click_at(list, r);
+}
+
+void DialogModal::select(int id, const std::string& item_text)
+{
+    std::vector<std::string> all = items(id);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (controls::equal_ci(all[i], item_text)) {
+            select(id, static_cast<int>(i));
+            return;
+        }
+    ADD_FAILURE() << "control " << id << " has no item '" << item_text << "'";
+}
+
+void DialogModal::double_click_item(int id, int index)
+{
+    HWND h = item(id);
+    if (!h)
+        return;
+    HWND list = is_list(h) ? h : controls::combo_list(h);
+    SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    RECT r{};
+    if (SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == LB_ERR) {
+        ADD_FAILURE() << "control " << id << " has no item " << index;
+        return;
+    }
+    driver().double_click(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void DialogModal::check(int id, bool on)
+{
+    if (checked(id) != on)
+        click(id);
+    if (checked(id) != on)
+        ADD_FAILURE() << "control " << id << " did not change its check";
+}
+
+void DialogModal::show_page(int index)
+{
+    HWND tab = GetDlgItem(hwnd(), propsheet::kTabId);
+    if (!tab || index < 0 || index >= propsheet::page_count(hwnd())) {
+        ADD_FAILURE() << "the sheet has no page " << index;
+        return;
+    }
+    // The tabs sit side by side from the left; find the one by its title width.
+    int x = 2;
+    HDC dc = GetDC(tab);
+    for (int i = 0;; ++i) {
+        std::string title = propsheet::page_title(hwnd(), i);
+        int w = controls::text_width(tab, title) + 12;
+        if (i == index) {
+            ReleaseDC(tab, dc);
+            driver().click(tab, x + w / 2, 10);
+            return;
+        }
+        x += w;
+    }
 }
 
 }  // namespace test

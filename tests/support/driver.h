@@ -25,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/menu.h"
 #include "platform/user.h"
@@ -63,6 +64,48 @@ private:
     user::ModalLoop& loop_;
 };
 
+// A dialog box or property sheet. Controls are found by id (on the current
+// property-sheet page first); every action goes through the real input
+// path (clicks on the control, keys to the focus) and fails the test when
+// the control is missing, hidden or disabled.
+class DialogModal : public Modal {
+public:
+    using Modal::Modal;
+    using Modal::click;
+
+    HWND item(int id);                     // null (and a failure) when missing
+    bool exists(int id);
+    std::string text(int id);
+    bool enabled(int id);
+    bool visible(int id);
+    bool checked(int id);                  // BM_GETCHECK == BST_CHECKED
+    int selection(int id);                 // list or combo current selection
+    std::vector<std::string> items(int id);  // list or combo item texts
+
+    void click(int id);                    // a mouse click on the control
+    void focus(int id);                    // the dialog manager's focus (Tab would)
+    // Replaces the text of an edit (or a combo's edit) by typing it.
+    void set_text(int id, const std::string& text);
+    // Picks a list or combo item by text (exact, case-insensitive) or index.
+    void select(int id, const std::string& item_text);
+    void select(int id, int index);
+    void double_click_item(int id, int index);
+    // Checks or clears a check box, or picks a radio button (checked = true).
+    void check(int id, bool checked = true);
+    // Presses a key (as Modal::key).
+    void press(int vk, unsigned mods = NoMods) { key(vk, mods); }
+    void ok() { press(VK_RETURN); }
+    void cancel() { press(VK_ESCAPE); }
+
+    // Property sheets.
+    HWND page();                           // the current page
+    int page_index();
+    void show_page(int index);             // a click on the page's tab
+
+private:
+    void click_at(HWND hwnd, RECT r);
+};
+
 // A tracked menu (popup or menu bar).
 class MenuModal : public Modal {
 public:
@@ -87,7 +130,7 @@ public:
     // ---- Expectations ----
     // A dialog, property sheet or common dialog whose template name or
     // caption is name_or_caption.
-    void expect_dialog(std::string name_or_caption, std::function<void(Modal&)> handler);
+    void expect_dialog(std::string name_or_caption, std::function<void(DialogModal&)> handler);
     void expect_menu(std::function<void(MenuModal&)> handler);
     // A message box whose text contains text_part, answered with answer.
     void expect_msgbox(int answer, std::string text_part = {});
@@ -127,7 +170,7 @@ private:
     struct Expectation {
         enum Kind { Dialog, Menu } kind;
         std::string name;
-        std::function<void(Modal&)> dialog;
+        std::function<void(DialogModal&)> dialog;
         std::function<void(MenuModal&)> menu;
     };
     void on_modal(user::ModalLoop& loop);

@@ -1,0 +1,275 @@
+#include "geometry/edgetags.h"
+
+#include <cmath>
+
+#include "geometry/conventions.h"
+#include "geometry/plantests.h"
+#include "model/message.h"
+
+using geom::EPS;
+
+namespace {
+
+V3D_POINT flat(const V3D_POINT& p) { return {p.x, p.y, 0.0, p.w}; }
+
+bool on_seg(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
+}
+
+// On or inside the plane's outline, in plan.
+bool in_plan(const V3D_POLYGON& poly, const V3D_POINT& p)
+{
+    int n = poly.count();
+    std::vector<PNT2D> pts(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        pts[static_cast<std::size_t>(i)] = {poly[i].x, poly[i].y, 0};
+    V3D_POINT q = flat(p);
+    for (int i = 0; i < n; ++i)
+        if (on_seg(flat(poly[i]), flat(poly[(i + 1) % n]), q))
+            return true;
+    return pnt_in_polygon(p.x, p.y, pts.data(), n) == 1;
+}
+
+double edge_ratio(const V3D_POINT& a, const V3D_POINT& b)
+{
+    double len = vec_distance(a, b);
+    return std::fabs(b.z - a.z) / len;  // NaN for a zero-length edge
+}
+
+bool is_level(const V3D_POINT& a, const V3D_POINT& b) { return edge_ratio(a, b) < geom::LEVEL_RATIO; }
+bool is_steep(const V3D_POINT& a, const V3D_POINT& b) { return edge_ratio(a, b) > geom::STEEP_RATIO; }
+
+}  // namespace
+
+int is_flat_plane(const V3D_POLYLIST* plane)
+{
+    if (!plane || !plane->polygon || plane->polygon->count() == 0)
+        return 0;
+    const V3D_POLYGON& p = *plane->polygon;
+    for (const V3D_POINT& v : p.vertices)
+        if (std::fabs(v.z - p[0].z) >= EPS)
+            return 0;
+    return 1;
+}
+
+int edge_under_plane(const V3D_POINT& from, const V3D_POINT& to, const PlaneList& planes,
+                     const V3D_POLYLIST* skip)
+{
+    V3D_POINT m{(from.x + to.x) / 2, (from.y + to.y) / 2, (from.z + to.z) / 2, 1.0};
+    for (const V3D_POLYLIST& p : planes) {
+        if (&p == skip || !p.polygon || p.polygon->count() < 3)
+            continue;
+        if (vec_dot(p.normal, m) > vec_dot(p.normal, (*p.polygon)[0]) + EPS &&
+            in_plan(*p.polygon, m))
+            return 1;
+    }
+    return 0;
+}
+
+int edge_in_dormer(const V3D_POINT& from, const V3D_POINT& to, const DormerPlaneSets& dormers,
+                   int exclude_level)
+{
+    for (const PlaneList* set : dormers) {
+        if (!set)
+            continue;
+        for (const V3D_POLYLIST& p : *set) {
+            if (!p.polygon || p.polygon->count() < 3)
+                continue;
+            const V3D_POLYGON& poly = *p.polygon;
+            if (!in_plan(poly, from))
+                continue;
+            if (exclude_level) {
+                bool on_level = false;
+                int n = poly.count();
+                for (int i = 0; i < n && !on_level; ++i) {
+                    const V3D_POINT& a = poly[i];
+                    const V3D_POINT& b = poly[(i + 1) % n];
+                    on_level = is_level(a, b) && on_seg(a, b, from) && on_seg(a, b, to);
+                }
+                if (on_level)
+                    continue;
+            }
+            for (const V3D_POLYLIST& q : *set)
+                if (q.polygon && q.polygon->count() >= 3 && in_plan(*q.polygon, to))
+                    return 1;
+        }
+    }
+    return 0;
+}
+
+void assign_eaves(PlaneList& planes, const EAVE_INPUT& section, const DormerTest& in_dormer)
+{
+    if (planes.empty())
+        return;
+    std::vector<V3D_POINT> outline = section.outline;
+    if (outline.size() > geom::MAX_VERTICES)
+        outline.resize(geom::MAX_VERTICES);
+    for (V3D_POLYLIST& p : planes)
+        if (p.polygon)
+            for (V3D_POINT& v : p.polygon->vertices)
+                if (v.w != EDGE_FLAT_REFERENCE)
+                    v.w = EDGE_NONE;
+
+    std::size_t no = outline.size();
+    for (V3D_POLYLIST& p : planes) {
+        if (!p.polygon || is_flat_plane(&p))
+            continue;
+        V3D_POLYGON& poly = *p.polygon;
+        int n = poly.count();
+        for (int i = 0; i < n; ++i) {
+            V3D_POINT& a = poly[i];
+            const V3D_POINT& b = poly[(i + 1) % n];
+            if (!is_level(a, b))
+                continue;
+            if (in_dormer && in_dormer(a, b, p.id, 1) == 1) {
+                a.w = EDGE_HEADWALL;
+                continue;
+            }
+            for (std::size_t k = 0; k < no; ++k) {
+                V3D_POINT pk = flat(outline[k]);
+                V3D_POINT pn = flat(outline[(k + 1) % no]);
+                if (!on_seg(pk, pn, flat(a)) || !on_seg(pk, pn, flat(b)))
+                    continue;
+                V3D_POINT u = vec_unit(vec_sub(b, a));
+                V3D_POINT c{};
+                vec_cross(u, p.normal, c);
+                if (c.z < 0.0) {
+                    a.w = EDGE_EAVE;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Two-point detail lines drawn with the eave material.
+    std::vector<V3D_POINT> run;
+    for (const DETAIL_POINT& d : section.details) {
+        if (!d.terminator) {
+            run.push_back({d.x, d.y, 0.0, 1.0});
+            if (run.size() == 3) {
+                show_stringmsg(MSG_INDEX_OUT_OF_BOUNDS, "assign_eaves");
+                run.clear();
+            }
+            continue;
+        }
+        if (run.size() >= 2) {
+            int material;
+            if (d.code == -1.0)
+                material = -1;
+            else if (section.is_auto_detail && section.is_auto_detail(d.code))
+                material = section.auto_detail_material ? section.auto_detail_material(d.code) : -1;
+            else if (d.code <= -100.0)
+                material = static_cast<int>(std::fabs(d.code) - 100.0);
+            else
+                material = static_cast<int>(d.code);
+            if (material != -1 && material == section.eave_material) {
+                for (V3D_POLYLIST& p : planes) {
+                    if (!p.polygon || is_flat_plane(&p))
+                        continue;
+                    V3D_POLYGON& poly = *p.polygon;
+                    int n = poly.count();
+                    for (int i = 0; i < n; ++i)
+                        if (on_seg(run[0], run[1], flat(poly[i])) &&
+                            on_seg(run[0], run[1], flat(poly[(i + 1) % n])))
+                            poly[i].w = EDGE_EAVE;
+                }
+            }
+        }
+        run.clear();
+    }
+}
+
+void tag_plane_edges(PlaneList& planes, const DormerTest& in_dormer)
+{
+    if (planes.empty())
+        return;
+    for (V3D_POLYLIST& P : planes) {
+        if (!P.polygon || is_flat_plane(&P))
+            continue;
+        V3D_POLYGON& pv = *P.polygon;
+        int np = pv.count();
+        for (const V3D_POLYLIST& E : planes) {
+            if (&E == &P || !E.polygon || is_flat_plane(&E))
+                continue;
+            const V3D_POLYGON& ev = *E.polygon;
+            int ne = ev.count();
+            for (int i = 0; i < np; ++i) {
+                V3D_POINT& v0 = pv[i];
+                const V3D_POINT& v1 = pv[(i + 1) % np];
+                if (v0.w == EDGE_HIDDEN)
+                    continue;
+                V3D_POINT dv = vec_sub(v1, v0);
+                double lv = vec_length(dv);
+                if (!(lv > 0.0))
+                    continue;
+                for (int k = 0; k < ne; ++k) {
+                    const V3D_POINT& e0 = ev[k];
+                    const V3D_POINT& e1 = ev[(k + 1) % ne];
+                    if (e0.w == EDGE_HIDDEN)
+                        continue;
+                    V3D_POINT de = vec_sub(e0, e1);
+                    if (!(vec_length(de) > 0.0))
+                        continue;
+                    if (vec_dot(vec_unit(dv), vec_unit(de)) <= geom::PARALLEL_COS)
+                        continue;
+                    bool match = (on_seg(v0, v1, e1) && on_seg(v0, v1, e0)) ||
+                                 (on_seg(e1, e0, v0) && on_seg(e1, e0, v1)) ||
+                                 (on_seg(v0, v1, e1) && on_seg(e1, e0, v1)) ||
+                                 (on_seg(v0, v1, e0) && on_seg(e1, e0, v0));
+                    if (!match)
+                        continue;
+                    if (std::fabs(v0.z - v1.z) / lv < geom::LEVEL_RATIO) {
+                        V3D_POINT a{P.normal.x, P.normal.y, 0.0, 1.0};
+                        V3D_POINT b{E.normal.x, E.normal.y, 0.0, 1.0};
+                        vec_normalize(a);
+                        vec_normalize(b);
+                        v0.w = vec_dot(a, b) > geom::PARALLEL_COS ? EDGE_TRANSITION : EDGE_RIDGE;
+                    } else {
+                        int pos = planar_position(&ev, P.normal, pv[0]);
+                        if (pos == 0)
+                            v0.w = EDGE_HIP;
+                        else if (pos == 2)
+                            v0.w = planar_position(&pv, E.normal, ev[0]) == 0 ? EDGE_HIP : EDGE_VALLEY;
+                        else
+                            v0.w = EDGE_VALLEY;
+                    }
+                }
+                if (v0.w == EDGE_NONE && is_steep(v0, v1)) {
+                    v0.w = EDGE_RAKE;
+                    if ((in_dormer && in_dormer(v0, v1, P.id, 0) == 1) ||
+                        edge_under_plane(v0, v1, planes, &P) == 1)
+                        v0.w = EDGE_SIDEWALL;
+                }
+            }
+        }
+    }
+    if (planes.size() == 1) {
+        V3D_POLYLIST& P = planes.front();
+        if (P.polygon && !is_flat_plane(&P)) {
+            V3D_POLYGON& pv = *P.polygon;
+            int np = pv.count();
+            for (int i = 0; i < np; ++i) {
+                V3D_POINT& v0 = pv[i];
+                const V3D_POINT& v1 = pv[(i + 1) % np];
+                if (v0.w == EDGE_NONE && is_steep(v0, v1)) {
+                    v0.w = EDGE_RAKE;
+                    if (in_dormer && in_dormer(v0, v1, P.id, 0) == 1)
+                        v0.w = EDGE_SIDEWALL;
+                }
+            }
+        }
+    }
+    for (V3D_POLYLIST& P : planes) {
+        if (!P.polygon || is_flat_plane(&P))
+            continue;
+        V3D_POLYGON& pv = *P.polygon;
+        int np = pv.count();
+        for (int i = 0; i < np; ++i) {
+            V3D_POINT& v0 = pv[i];
+            const V3D_POINT& v1 = pv[(i + 1) % np];
+            if (v0.w == EDGE_NONE && is_level(v0, v1) && edge_under_plane(v0, v1, planes, &P) == 1)
+                v0.w = EDGE_HEADWALL;
+        }
+    }
+}

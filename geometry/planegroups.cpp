@@ -1,0 +1,483 @@
+#include "geometry/planegroups.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "geometry/conventions.h"
+#include "geometry/polyclean.h"
+#include "model/message.h"
+
+using geom::EPS;
+
+namespace {
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool on_seg(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
+}
+
+ROOF_NODE* find_node(RoofNodeList& nodes, const std::string& name)
+{
+    for (ROOF_NODE& n : nodes)
+        if (same_name(n.name, name))
+            return &n;
+    return nullptr;
+}
+
+bool curved_kind(char k) { return k == '5' || k == '6' || k == '7'; }
+
+const ROOF_SECTION_INFO* chain_first(const RoofSectionCatalogue& sections, const ROOF_SECTION_INFO* s)
+{
+    for (std::size_t guard = 0; s && !s->prev_connected.empty() && guard < sections.size(); ++guard) {
+        const ROOF_SECTION_INFO* p = find_roof_section(sections, s->prev_connected);
+        if (!p)
+            break;
+        s = p;
+    }
+    return s;
+}
+
+// The members of a connection chain from its first section on.
+std::vector<const ROOF_SECTION_INFO*> chain_members(const RoofSectionCatalogue& sections,
+                                                    const ROOF_SECTION_INFO* first)
+{
+    std::vector<const ROOF_SECTION_INFO*> out;
+    for (const ROOF_SECTION_INFO* s = first; s && out.size() <= sections.size();) {
+        if (std::find(out.begin(), out.end(), s) != out.end())
+            break;
+        out.push_back(s);
+        s = s->next_connected.empty() ? nullptr : find_roof_section(sections, s->next_connected);
+    }
+    return out;
+}
+
+void join_chains(V3D_POLYLIST* b, V3D_POLYLIST* r, const V3D_POINT& h)
+{
+    // Every member of b's chain joins r's, so that touching groups merge
+    // into one chain instead of one plane being pulled out of its group.
+    std::vector<V3D_POLYLIST*> members;
+    V3D_POLYLIST* head = b;
+    for (std::size_t g = 0; head->group_prev && g < 1000000; ++g)
+        head = head->group_prev;
+    for (V3D_POLYLIST* m = head; m && members.size() < 1000000; m = m->group_next)
+        members.push_back(m);
+    for (V3D_POLYLIST* m : members)
+        insert_in_group_chain(m, r, h);
+}
+
+}  // namespace
+
+const ROOF_SECTION_INFO* find_roof_section(const RoofSectionCatalogue& sections,
+                                           const std::string& name)
+{
+    for (const ROOF_SECTION_INFO& s : sections)
+        if (same_name(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+int mark_shared_coplanar_edges(V3D_POLYLIST& a, V3D_POLYLIST& b, char kind)
+{
+    if (!a.polygon || !b.polygon)
+        return 0;
+    bool curved = curved_kind(kind);
+    if (!curved && vec_dot(a.normal, b.normal) <= geom::PARALLEL_COS)
+        return 0;
+    V3D_POLYGON& pa = *a.polygon;
+    V3D_POLYGON& pb = *b.polygon;
+    int na = pa.count(), nb = pb.count();
+    int tagged = 0;
+    for (int i = 0; i < na; ++i) {
+        if (pa[i].w == EDGE_FLAT_REFERENCE)
+            continue;
+        for (int j = 0; j < nb; ++j) {
+            if (pb[j].w == EDGE_FLAT_REFERENCE || pa[i].w == EDGE_FLAT_REFERENCE)
+                continue;
+            const V3D_POINT a0 = pa[i], a1 = pa[(i + 1) % na];
+            const V3D_POINT b0 = pb[j], b1 = pb[(j + 1) % nb];
+            if (curved && !(std::fabs(b0.z - b1.z) < EPS && std::fabs(a0.z - a1.z) < EPS &&
+                            std::fabs(b0.z - a0.z) < EPS))
+                continue;
+            if (vec_distance(a0, b1) < EPS && vec_distance(a1, b0) < EPS) {
+                pa[i].w = EDGE_HIDDEN;
+                pb[j].w = EDGE_HIDDEN;
+                tagged = 1;
+                continue;
+            }
+            if (pa[i].w == EDGE_HIDDEN && pb[j].w == EDGE_HIDDEN)
+                continue;
+            int f = 0;
+            if (on_seg(a0, a1, b0)) f |= 1;
+            if (on_seg(a0, a1, b1)) f |= 2;
+            if (on_seg(b0, b1, a0)) f |= 4;
+            if (on_seg(b0, b1, a1)) f |= 8;
+            auto apart = [](const V3D_POINT& p, const V3D_POINT& q) { return vec_distance(p, q) > 0.001; };
+            bool hide = ((f & 1) && (f & 2) && apart(b0, b1)) || ((f & 4) && (f & 8) && apart(a0, a1)) ||
+                        ((f & 1) && (f & 4) && apart(b0, a0)) || ((f & 1) && (f & 8) && apart(b0, a1)) ||
+                        ((f & 2) && (f & 4) && apart(b1, a0)) || ((f & 2) && (f & 8) && apart(b1, a1));
+            if (hide) {
+                pa[i].w = EDGE_HIDDEN;
+                pb[j].w = EDGE_HIDDEN;
+                tagged = 1;
+            }
+        }
+    }
+    return tagged;
+}
+
+void merge_connected_sections(RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+{
+    for (auto it = nodes.begin(); it != nodes.end();) {
+        auto next = std::next(it);
+        if (it->owner_kind == 0 && it->sect_kind == '3') {
+            const ROOF_SECTION_INFO* s = find_roof_section(sections, it->name);
+            ROOF_NODE* parent = (s && !s->parent.empty()) ? find_node(nodes, s->parent) : nullptr;
+            if (parent && parent != &*it && parent->sect_kind == '0') {
+                parent->planes.splice(parent->planes.end(), it->planes);
+                nodes.erase(it);
+            }
+        }
+        it = next;
+    }
+    for (ROOF_NODE& n : nodes) {
+        if (n.owner_kind != 0)
+            continue;
+        const ROOF_SECTION_INFO* s = find_roof_section(sections, n.name);
+        if (!s || !s->prev_connected.empty() || s->next_connected.empty())
+            continue;
+        for (const ROOF_SECTION_INFO* m : chain_members(sections, s)) {
+            if (m == s)
+                continue;
+            for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+                if (&*it != &n && it->owner_kind == 0 && same_name(it->name, m->name)) {
+                    n.planes.splice(n.planes.end(), it->planes);
+                    nodes.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void group_coplanar_planes(RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+{
+    for (ROOF_NODE& node : nodes)
+        for (V3D_POLYLIST& p : node.planes) {
+            p.kind = 0;
+            p.group = 0;
+            leave_group_chain(p);
+        }
+    for (ROOF_NODE& node : nodes) {
+        if (curved_kind(node.sect_kind)) {
+            for (V3D_POLYLIST& s : node.planes)
+                for (V3D_POLYLIST& r : node.planes)
+                    if (&s != &r)
+                        mark_shared_coplanar_edges(s, r, node.sect_kind);
+            continue;
+        }
+        std::vector<ROOF_NODE*> searched;
+        if (node.owner_kind != 0) {
+            searched.push_back(&node);
+        } else {
+            const ROOF_SECTION_INFO* own = find_roof_section(sections, node.name);
+            if (!own) {
+                searched.push_back(&node);
+            } else {
+                for (const ROOF_SECTION_INFO* m : chain_members(sections, chain_first(sections, own)))
+                    if (m->partial_panel == own->partial_panel)
+                        if (ROOF_NODE* mn = find_node(nodes, m->name))
+                            if (std::find(searched.begin(), searched.end(), mn) == searched.end())
+                                searched.push_back(mn);
+            }
+        }
+        for (V3D_POLYLIST& r : node.planes) {
+            if (!r.polygon)
+                continue;
+            V3D_POINT n{}, h{};
+            plane_horizontal_dir(r, n, h);
+            if (node.grid_horizontal == 1) {
+                V3D_POINT f{};
+                vec_cross(n, h, f);
+                if (f.z > 0.0)
+                    f = vec_scale(f, -1.0);
+                vec_normalize(f);
+                h = f;
+            }
+            for (ROOF_NODE* m : searched)
+                for (V3D_POLYLIST& b : m->planes) {
+                    if (&b == &r || !b.polygon)
+                        continue;
+                    if (vec_dot(b.normal, n) > geom::PARALLEL_COS &&
+                        std::fabs(vec_dot(n, (*r.polygon)[0]) - vec_dot(n, (*b.polygon)[0])) < EPS &&
+                        mark_shared_coplanar_edges(b, r, node.sect_kind) == 1)
+                        join_chains(&b, &r, h);
+                }
+        }
+    }
+}
+
+PlaneList create_offset_planes(const PlaneList& planes, double ridge, double hip, double valley,
+                               double eave, bool apply)
+{
+    PlaneList copies;
+    for (const V3D_POLYLIST& p : planes)
+        copies.push_back(copy_plane(p));
+    std::map<const V3D_POLYLIST*, V3D_POLYLIST*> twin;
+    auto ci = copies.begin();
+    for (const V3D_POLYLIST& p : planes)
+        twin[&p] = &*ci++;
+    for (const V3D_POLYLIST& p : planes) {
+        if (!p.group_prev)
+            continue;
+        auto found = twin.find(p.group_prev);
+        if (found == twin.end()) {
+            show_message("Error(create_offset_polylist) - Loose Pointer");
+            return PlaneList{};
+        }
+        V3D_POLYLIST* me = twin[&p];
+        me->group_prev = found->second;
+        found->second->group_next = me;
+    }
+    if (!apply)
+        return copies;
+    for (V3D_POLYLIST& c : copies) {
+        if (!c.polygon)
+            continue;
+        std::vector<V3D_POINT>& P = c.polygon->vertices;
+        int n = static_cast<int>(P.size());
+        if (n < 3)
+            continue;
+        const V3D_POINT nn = c.normal;
+        for (int i = 0; i < n; ++i) {
+            double tag = P[static_cast<std::size_t>(i)].w;
+            double inches = tag == EDGE_RIDGE ? ridge : tag == EDGE_HIP ? hip
+                          : tag == EDGE_VALLEY ? valley : tag == EDGE_EAVE ? eave : 0.0;
+            double f = inches / 12.0;
+            int g = (i + 1) % n;
+            auto at = [&](int k) -> V3D_POINT& { return P[static_cast<std::size_t>((k % n + n) % n)]; };
+            if (std::fabs(f) <= EPS || vec_distance(at(i), at(g)) <= EPS)
+                continue;
+            V3D_POINT d = vec_unit(vec_sub(at(g), at(i)));
+            V3D_POINT m{};
+            vec_cross(nn, d, m);
+            vec_normalize(m);
+            double target = vec_dot(m, at(i)) - f;
+            // Each end slides along its other edge to the moved line; an
+            // other edge parallel to the moved one gives no meeting point, so
+            // that end moves straight across instead.
+            auto slide = [&](int k, int from) {
+                V3D_POINT& pk = at(k);
+                const V3D_POINT& pf = at(from);
+                V3D_POINT u = vec_sub(pk, pf);
+                double len = vec_length(u);
+                double w = pk.w;
+                if (len > EPS) {
+                    u = vec_scale(u, 1.0 / len);
+                    double mu = vec_dot(m, u);
+                    if (std::fabs(mu) > EPS) {
+                        double s = (target - vec_dot(m, pf)) / mu;
+                        pk = vec_add(pf, vec_scale(u, s));
+                        pk.w = w;
+                        return;
+                    }
+                }
+                pk = vec_sub(pk, vec_scale(m, vec_dot(m, pk) - target));
+                pk.w = w;
+            };
+            slide(i, i - 1);
+            slide(g, g + 1);
+        }
+        untangle_polygon(c);
+    }
+    return copies;
+}
+
+PlaneList create_offset_polylist(const ROOF_NODE& node, const RoofSectionCatalogue& sections)
+{
+    if (node.planes.empty())
+        return PlaneList{};
+    if (node.owner_kind != 0)
+        return create_offset_planes(node.planes, 0, 0, 0, 0, false);
+    const ROOF_SECTION_INFO* s = find_roof_section(sections, node.name);
+    if (!s)
+        return PlaneList{};
+    return create_offset_planes(node.planes, s->ridge_offset, s->hip_offset, s->valley_offset,
+                                s->eave_offset, true);
+}
+
+void merge_adjacent_planes(PlaneList& planes)
+{
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (auto di = planes.begin(); di != planes.end() && !joined; ++di) {
+            for (auto gi = std::next(di); gi != planes.end() && !joined; ++gi) {
+                if (!di->polygon || !gi->polygon)
+                    continue;
+                const V3D_POLYGON& D = *di->polygon;
+                const V3D_POLYGON& G = *gi->polygon;
+                int nd = D.count(), ng = G.count();
+                auto d = [&](int k) { return D[(k % nd + nd) % nd]; };
+                auto g = [&](int k) { return G[(k % ng + ng) % ng]; };
+                std::vector<V3D_POINT> outline;
+                for (int F = 0; F < nd && !joined; ++F) {
+                    for (int I = 0; I < ng && !joined; ++I) {
+                        if (vec_distance(d(F), g(I + 1)) < EPS && vec_distance(d(F + 1), g(I)) < EPS) {
+                            for (int k = 1; k <= nd - 1; ++k)
+                                outline.push_back(d(F + k));
+                            for (int k = 1; k <= ng - 1; ++k)
+                                outline.push_back(g(I + k));
+                            joined = true;
+                        } else if ((on_seg(d(F), d(F + 1), g(I)) && on_seg(d(F), d(F + 1), g(I + 1))) ||
+                                   (on_seg(g(I), g(I + 1), d(F)) && on_seg(g(I), g(I + 1), d(F + 1)))) {
+                            outline.push_back(g(I));
+                            for (int k = 1; k <= nd; ++k)
+                                outline.push_back(d(F + k));
+                            for (int k = 1; k <= ng - 1; ++k)
+                                outline.push_back(g(I + k));
+                            joined = true;
+                        }
+                    }
+                }
+                if (!joined)
+                    continue;
+                V3D_POLYLIST merged;
+                merged.copy_attributes_from(*di);
+                merged.group = di->group;
+                merged.kind = 0;
+                if (outline.size() > geom::MAX_VERTICES)
+                    outline.resize(geom::MAX_VERTICES);
+                set_clockwise_polygon(merged, std::move(outline));
+                planes.erase(gi);
+                planes.erase(di);
+                planes.push_front(std::move(merged));
+                break;
+            }
+            if (joined)
+                break;
+        }
+    }
+}
+
+int collect_coplanar_planes(const PlaneList& planes, std::vector<int>& positions)
+{
+    if (positions.empty())
+        return 0;
+    std::vector<const V3D_POLYLIST*> at;
+    for (const V3D_POLYLIST& p : planes)
+        at.push_back(&p);
+    for (int pos : positions)
+        if (pos < 0 || pos >= static_cast<int>(at.size()))
+            return 0;
+    const V3D_POLYLIST& ref = *at[static_cast<std::size_t>(positions[0])];
+    if (!ref.polygon)
+        return 1;
+    V3D_POINT n = ref.normal;
+    double nf = vec_dot(n, (*ref.polygon)[0]);
+    for (std::size_t m = 0; m < positions.size(); ++m) {
+        const V3D_POLYLIST& member = *at[static_cast<std::size_t>(positions[m])];
+        std::vector<std::pair<V3D_POINT, V3D_POINT>> segs;
+        if (member.polygon) {
+            const V3D_POLYGON& mp = *member.polygon;
+            for (int i = 0; i < mp.count(); ++i)
+                if (mp[i].w == EDGE_HIDDEN)
+                    segs.push_back({mp[i], mp[(i + 1) % mp.count()]});
+        }
+        for (std::size_t q = 0; q < at.size(); ++q) {
+            if (std::find(positions.begin(), positions.end(), static_cast<int>(q)) != positions.end())
+                continue;
+            const V3D_POLYLIST& c = *at[q];
+            if (!c.polygon || vec_dot(c.normal, n) <= geom::PARALLEL_COS ||
+                std::fabs(vec_dot(n, (*c.polygon)[0]) - nf) >= EPS)
+                continue;
+            const V3D_POLYGON& cp = *c.polygon;
+            bool touch = false;
+            for (int i = 0; i < cp.count() && !touch; ++i) {
+                if (cp[i].w != EDGE_HIDDEN)
+                    continue;
+                V3D_POINT e0 = cp[i], e1 = cp[(i + 1) % cp.count()];
+                for (const auto& s : segs)
+                    if (on_seg(e0, e1, s.first) || on_seg(e0, e1, s.second) ||
+                        on_seg(s.first, s.second, e0) || on_seg(s.first, s.second, e1)) {
+                        touch = true;
+                        break;
+                    }
+            }
+            if (touch)
+                positions.push_back(static_cast<int>(q));
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// The dormer test of a node: the planes of every dormer section that is a
+// child of the node's section, gathered from all nodes by plane id.
+struct DormerIndex {
+    std::map<std::int16_t, PlaneList> by_dormer;
+};
+
+DormerTest dormer_test_for(const ROOF_NODE& node, const RoofNodeList& nodes,
+                           const RoofSectionCatalogue& sections, std::shared_ptr<DormerIndex>& keep)
+{
+    if (node.owner_kind != 0)
+        return {};
+    keep = std::make_shared<DormerIndex>();
+    for (const ROOF_NODE& n : nodes)
+        for (const V3D_POLYLIST& p : n.planes)
+            for (const ROOF_SECTION_INFO& s : sections)
+                if (s.number == p.id && (s.kind == '3' || s.kind == '7'))
+                    keep->by_dormer[p.id].push_back(copy_plane(p));
+    std::shared_ptr<DormerIndex> index = keep;
+    const RoofSectionCatalogue* cat = &sections;
+    return [index, cat](const V3D_POINT& a, const V3D_POINT& b, std::int16_t id, int exclude) {
+        const ROOF_SECTION_INFO* own = nullptr;
+        for (const ROOF_SECTION_INFO& s : *cat)
+            if (s.number == id)
+                own = &s;
+        if (!own || !(own->kind == '0' || own->kind == '4' || own->kind == '5' || own->kind == '6'))
+            return 0;
+        DormerPlaneSets sets;
+        for (const auto& [dormer_id, planes] : index->by_dormer)
+            for (const ROOF_SECTION_INFO& s : *cat)
+                if (s.number == dormer_id && same_name(s.parent, own->name))
+                    sets.push_back(&planes);
+        return edge_in_dormer(a, b, sets, exclude);
+    };
+}
+
+}  // namespace
+
+void assign_eaves(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+{
+    if (node.planes.empty() || node.owner_kind != 0)
+        return;
+    if (node.sect_kind >= '4' && node.sect_kind <= '7')
+        return;
+    const ROOF_SECTION_INFO* s = find_roof_section(sections, node.name);
+    if (!s)
+        return;
+    std::shared_ptr<DormerIndex> keep;
+    assign_eaves(node.planes, s->eaves, dormer_test_for(node, nodes, sections, keep));
+}
+
+void tag_plane_edges(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+{
+    if (node.planes.empty() || (node.sect_kind >= '4' && node.sect_kind <= '7'))
+        return;
+    std::shared_ptr<DormerIndex> keep;
+    tag_plane_edges(node.planes, dormer_test_for(node, nodes, sections, keep));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Plane groups, hidden coplanar edges, offset planes and the joining of
+// planes, over a section's planes or a list of section nodes.
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "geometry/edgetags.h"
+#include "geometry/kernel3d.h"
+
+// One node of the 3-D section list as these passes see it: a section's (or
+// a group object's) roof planes and offset planes.
+struct ROOF_NODE {
+    int owner_kind = 0;  // 0 a section, 1 a group object
+    char sect_kind = '0';
+    std::string name;
+    std::int16_t number = 0;
+    int grid_horizontal = 0;  // 1 for grid orientation 'H'
+    PlaneList planes;
+    PlaneList offset_planes;
+    double arc_radius = 0.0;
+    double facet_width = 0.0;
+};
+using RoofNodeList = std::list<ROOF_NODE>;
+
+// What the passes need of one section: its place among the sections and
+// the values of its own section defaults (offsets in inches).
+struct ROOF_SECTION_INFO {
+    std::string name;
+    std::int16_t number = 0;
+    char kind = '0';
+    std::string parent;          // the section it lies in (empty: the root)
+    std::string prev_connected;  // empty: none
+    std::string next_connected;  // empty: none
+    int partial_panel = 0;
+    double ridge_offset = 0.0;
+    double hip_offset = 0.0;
+    double valley_offset = 0.0;
+    double eave_offset = 0.0;
+    double dormer_side_overhang = 0.0;
+    double dormer_front_overhang = 0.0;
+    EAVE_INPUT eaves;
+};
+using RoofSectionCatalogue = std::vector<ROOF_SECTION_INFO>;
+
+// Case-insensitive lookup by name; null when none.
+const ROOF_SECTION_INFO* find_roof_section(const RoofSectionCatalogue& sections,
+                                           const std::string& name);
+
+// Tags -1 on both copies of every overlapping edge pair of a and b; 1 when
+// any was tagged.
+int mark_shared_coplanar_edges(V3D_POLYLIST& a, V3D_POLYLIST& b, char sect_kind);
+
+// Moves dormer planes into their parent's node and connected sections'
+// planes into the node of their chain's first section.
+void merge_connected_sections(RoofNodeList& nodes, const RoofSectionCatalogue& sections);
+
+// Rebuilds plane groups and hidden edges for every node.
+void group_coplanar_planes(RoofNodeList& nodes, const RoofSectionCatalogue& sections);
+
+// A copy of the planes with their group chains, ridge, hip, valley and eave
+// edges moved out by the offsets (inches). Empty on a broken chain (with
+// its message).
+PlaneList create_offset_planes(const PlaneList& planes, double ridge, double hip, double valley,
+                               double eave, bool apply_offsets);
+
+// The node form: null (empty) when the node has no planes or its section is
+// not found.
+PlaneList create_offset_polylist(const ROOF_NODE& node, const RoofSectionCatalogue& sections);
+
+// Joins planes sharing an edge, pair by pair, until no two do.
+void merge_adjacent_planes(PlaneList& planes);
+
+// Grows the set of list positions with the coplanar planes touching it
+// along hidden edges; 0 when count is 0 or a position is beyond the list.
+int collect_coplanar_planes(const PlaneList& planes, std::vector<int>& positions);
+
+// The tagging passes over a node: the section's outline and details from
+// the catalogue, dormer tests against the dormer nodes of the list.
+void assign_eaves(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections);
+void tag_plane_edges(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections);

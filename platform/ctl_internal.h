@@ -1,0 +1,95 @@
+#pragma once
+// Shared pieces of the standard controls and the dialog manager, used only
+// by platform/ctl_*.cpp and platform/dlg_*.cpp.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dialog.h"
+
+namespace controls {
+
+// Per-window state of a control class, made at WM_NCCREATE/WM_CREATE and
+// dropped at WM_NCDESTROY (or when the window manager was reset).
+template <class T>
+class Store {
+public:
+    T* get(HWND hwnd)
+    {
+        auto it = map_.find(hwnd);
+        return it == map_.end() ? nullptr : it->second.get();
+    }
+    T& make(HWND hwnd)
+    {
+        for (auto it = map_.begin(); it != map_.end();)
+            it = IsWindow(it->first) ? std::next(it) : map_.erase(it);
+        auto& slot = map_[hwnd];
+        slot = std::make_unique<T>();
+        return *slot;
+    }
+    void erase(HWND hwnd) { map_.erase(hwnd); }
+
+private:
+    std::map<HWND, std::unique_ptr<T>> map_;
+};
+
+// Registers a class of the layer (kept across resets).
+void register_system_class(const char* name, WNDPROC proc, UINT style, int colour_background, int wnd_extra = 0);
+
+// Case-insensitive equality and prefix tests in code page 1252.
+bool equal_ci(const std::string& a, const std::string& b);
+bool prefix_ci(const std::string& prefix, const std::string& text);
+char upper_1252(char c);
+
+int class_of(HWND hwnd);  // one of the kinds below
+enum Kind { Other, Button, Static, Edit, ListBox, ComboBox, ScrollBar, Dialog };
+
+// Height of a line of text in the control's font.
+int line_height(HWND hwnd);
+// Width of text in the control's font.
+int text_width(HWND hwnd, const std::string& text);
+
+// Draws text with '&' marking the mnemonic, in the control's font.
+void draw_label(HDC dc, HWND hwnd, const std::string& text, RECT r, UINT format, bool enabled);
+
+// The mnemonic character of a text ("&Search" -> 'S'), 0 when none.
+char mnemonic_of(const std::string& text);
+
+// The combo box a list or edit belongs to, or null.
+HWND combo_of(HWND child);
+bool combo_dropped(HWND combo);
+// The list window of a combo box.
+HWND combo_list(HWND combo);
+
+// A list box used by a combo box: it reports to the combo, never takes
+// focus or activation, and asks the combo's parent to draw owner-drawn
+// items as ODT_COMBOBOX items.
+void listbox_attach_combo(HWND list, HWND combo);
+// Internal notification of a list owned by a combo: the user chose an
+// item (mouse released on it).
+inline constexpr WORD LBN_COMBO_CHOSEN = 0x7F01;
+
+// Window scroll bars: a click on the non-client bar of hwnd.
+void window_scrollbar_click(HWND hwnd, int bar, POINT screen);
+
+// The dialog that handles keys for a control: its outermost dialog
+// ancestor, passing through nested control-parent dialogs.
+HWND root_dialog(HWND control);
+// Sets focus to a control as the dialog manager does (an edit gets its
+// whole text selected).
+void set_dialog_focus(HWND control);
+// Presses the default button of the dialog holding control (Enter).
+void press_default_button(HWND dialog);
+
+}  // namespace controls
+
+namespace controls {
+void register_button_class();
+void register_static_class();
+void register_edit_class();
+void register_listbox_class();
+void register_combo_class();
+void register_scrollbar_class();
+void register_updown_class();
+void register_tab_class();
+}  // namespace controls

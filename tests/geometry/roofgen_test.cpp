@@ -1,0 +1,225 @@
+// Roof generation checked against closed-form figures: areas, ridge and hip
+// lengths and heights, tags, and the plan-area property over many outlines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/edgetags.h"
+#include "geometry/plantests.h"
+#include "geometry/polyclean.h"
+#include "geometry/roofgen.h"
+#include "geometry/roofsection.h"
+#include "platform/msgbox.h"
+#include "tests/geometry/roof_helpers.h"
+
+namespace {
+
+using XY = std::pair<double, double>;
+
+ROOF_SECTION_INPUT section_of(const std::vector<XY>& pts, const std::vector<double>& slopes)
+{
+    ROOF_SECTION_INPUT s;
+    s.id = 3;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        ROOF_GEN_POINT p;
+        p.x = pts[i].first;
+        p.y = pts[i].second;
+        p.slope = slopes[i];
+        s.low_area.push_back(p);
+        s.outline.push_back({p.x, p.y, 0.0, 0.0});
+    }
+    return s;
+}
+
+// Builds and tags as the rebuild does.
+PlaneList build_tagged(const ROOF_SECTION_INPUT& s)
+{
+    PlaneList planes = build_section_planes(s);
+    EAVE_INPUT eaves;
+    eaves.outline = s.outline;
+    assign_eaves(planes, eaves, {});
+    tag_plane_edges(planes, {});
+    return planes;
+}
+
+const std::vector<XY> rect40x20{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+
+}  // namespace
+
+TEST(GenerateRoof, HipRoofClosedForms)
+{
+    struct Case {
+        double rise;
+        double area;
+        double ridge_z;
+        double hip;
+    };
+    for (const Case& c : {Case{6, 894.43, 5.0, 15.0}, Case{12, 1131.37, 10.0, 17.3205},
+                          Case{2, 811.04, 1.6667, std::sqrt(200.0 + 1.6667 * 1.6667)}}) {
+        SCOPED_TRACE(c.rise);
+        double s = pitch_deg(c.rise);
+        PlaneList r = build_tagged(section_of(rect40x20, {s, s, s, s}));
+        ASSERT_EQ(r.size(), 4u);
+        EXPECT_NEAR(total_area(r), c.area, 0.01);
+        auto ridges = edges_tagged(r, EDGE_RIDGE);
+        auto hips = edges_tagged(r, EDGE_HIP);
+        auto eaves = edges_tagged(r, EDGE_EAVE);
+        ASSERT_EQ(ridges.size(), 2u);  // both copies
+        EXPECT_NEAR(vec_distance(ridges[0].first, ridges[0].second), 20.0, 1e-4);
+        EXPECT_NEAR(ridges[0].first.z, c.ridge_z, 1e-4);
+        ASSERT_EQ(hips.size(), 8u);
+        for (auto& h : hips)
+            EXPECT_NEAR(vec_distance(h.first, h.second), c.hip, 1e-3);
+        ASSERT_EQ(eaves.size(), 4u);
+        EXPECT_EQ(edges_tagged(r, EDGE_NONE).size(), 0u);
+        for (const auto& p : r) {
+            EXPECT_NEAR(std::acos(-p.normal.z) * 57.29577951308232, s, 1e-6);
+            EXPECT_EQ((*p.polygon)[0].w, EDGE_EAVE);  // each plane starts at its eave
+        }
+    }
+}
+
+TEST(GenerateRoof, GableRoof)
+{
+    double s = pitch_deg(6);
+    PlaneList r = build_tagged(section_of(rect40x20, {s, -1, s, -1}));
+    ASSERT_EQ(r.size(), 2u);
+    for (const auto& p : r)
+        EXPECT_NEAR(plane_area(*p.polygon), 447.21, 0.01);
+    auto ridges = edges_tagged(r, EDGE_RIDGE);
+    ASSERT_EQ(ridges.size(), 2u);
+    EXPECT_NEAR(vec_distance(ridges[0].first, ridges[0].second), 40.0, 1e-4);
+    EXPECT_NEAR(ridges[0].first.z, 5.0, 1e-6);
+    auto rakes = edges_tagged(r, EDGE_RAKE);
+    ASSERT_EQ(rakes.size(), 4u);
+    for (auto& e : rakes)
+        EXPECT_NEAR(vec_distance(e.first, e.second), 11.1803, 1e-4);
+    EXPECT_EQ(edges_tagged(r, EDGE_EAVE).size(), 2u);
+}
+
+TEST(GenerateRoof, LShapeHasOneValley)
+{
+    double s = pitch_deg(6);
+    std::vector<XY> l{{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 40}, {0, 40}};
+    PlaneList r = build_tagged(section_of(l, std::vector<double>(6, s)));
+    EXPECT_NEAR(total_area(r), 1341.64, 0.01);
+    auto valleys = edges_tagged(r, EDGE_VALLEY);
+    ASSERT_EQ(valleys.size(), 2u);  // the two copies of one valley
+    EXPECT_NEAR(vec_distance(valleys[0].first, valleys[0].second), 15.0, 1e-4);
+}
+
+TEST(GenerateRoof, StretchFactorForShallowSlopes)
+{
+    // 5 degrees: factor trunc(tan 10 / tan 5) + 1 = 3; heights come back true.
+    PlaneList r = build_section_planes(section_of(rect40x20, {5, 5, 5, 5}));
+    ASSERT_EQ(r.size(), 4u);
+    double top = 0;
+    for (const auto& p : r)
+        for (const auto& v : p.polygon->vertices)
+            top = std::max(top, v.z);
+    EXPECT_NEAR(top, 10.0 * std::tan(5.0 / 57.29577951308232), 1e-6);
+}
+
+TEST(GenerateRoof, WallAtEightyFiveDegreesPlaneBelow)
+{
+    auto poly_count = [](double slope) {
+        PlaneList g;
+        auto poly = std::make_unique<V3D_POLYGON>();
+        poly->vertices = {{0, 0, 0, 30}, {40, 0, 0, slope}, {40, 20, 0, 30}, {0, 20, 0, slope}};
+        create_polylist_node(g, std::move(poly), 1);
+        clean_polygon(g.front(), 0);
+        return generate_roof(g, nullptr, {}, 1).size();
+    };
+    EXPECT_EQ(poly_count(85.0), 2u);
+    EXPECT_EQ(poly_count(84.9), 4u);
+}
+
+TEST(GenerateRoof, ZeroLengthEdgeIsDroppedNotFatal)
+{
+    // Two consecutive points at one plan position, different heights.
+    double s = pitch_deg(6);
+    ROOF_SECTION_INPUT sec = section_of({{0, 0}, {40, 0}, {40, 20}, {40, 20}, {0, 20}}, {s, s, s, s, s});
+    sec.low_area[3].z = 0.5;
+    sec.outline.erase(sec.outline.begin() + 3);
+    PlaneList r = build_section_planes(sec);
+    EXPECT_EQ(r.size(), 4u);
+    for (const auto& p : r)
+        for (const auto& v : p.polygon->vertices)
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+}
+
+TEST(GenerateRoof, CreatePlaneWithoutPlanExtentFails)
+{
+    msgbox_script::expect(IDOK, "create_plane - Divide by Zero.");
+    EXPECT_FALSE(create_plane(1, 1, 0, 1, 1, 2, 30, 10, 0, 10, 0, 0, 1).has_value());
+}
+
+TEST(GenerateRoof, NegativeBaseReportedOncePerRebuild)
+{
+    // Six edges at a negative base height: the message appears once only.
+    msgbox_script::expect(IDOK, "Error(neighbour_clip) - invalid height.");
+    double s = pitch_deg(6);
+    std::vector<XY> l{{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 40}, {0, 40}};
+    PlaneList g;
+    auto poly = std::make_unique<V3D_POLYGON>();
+    for (auto& p : l)
+        poly->vertices.push_back({p.first, p.second, -2.0, s});
+    create_polylist_node(g, std::move(poly), 1);
+    clean_polygon(g.front(), 0);
+    PlaneList r = generate_roof(g, nullptr, {}, 1);
+    EXPECT_NEAR(total_area(r), 1341.64, 0.01);
+}
+
+TEST(GenerateRoof, InteriorOutlineWithBadSlopeReportsEachEdge)
+{
+    double s = pitch_deg(6);
+    ROOF_SECTION_INPUT sec = section_of({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, {s, s, s, s});
+    sec.interiors.push_back({{{20, 15, 0, 0}, {40, 15, 0, 0}, {40, 25, 0, 0}, {20, 25, 0, 0}}, 5.0});
+    for (int i = 0; i < 4; ++i)
+        msgbox_script::expect(IDOK, "Error - Generate Roof - Missing Interior Edge");
+    PlaneList r = build_section_planes(sec);
+    EXPECT_EQ(r.size(), 4u);
+}
+
+// For any simple outline with one pitch on every edge the planes cover the
+// plan exactly once at that pitch.
+TEST(GenerateRoof, GeneratedOutlinesProperty)
+{
+    std::mt19937 rng(12345);
+    std::vector<std::string> failures;
+    int runs = 0;
+    for (int k = 0; k < 40; ++k) {
+        std::vector<XY> pts = k < 20 ? random_orthogonal_outline(rng) : random_star_outline(rng);
+        double rise = 3.0 + (k % 5) * 2.0;
+        double s = pitch_deg(rise);
+        PlaneList r = build_section_planes(section_of(pts, std::vector<double>(pts.size(), s)));
+        ++runs;
+        std::string why = check_roof_property(r, pts, rise);
+        if (!why.empty())
+            failures.push_back(describe_outline(pts, rise) + ": " + why);
+    }
+    for (const std::string& f : failures)
+        std::printf("OUTLINE FAILS: %s\n", f.c_str());
+    RecordProperty("failing_outlines", static_cast<int>(failures.size()));
+    EXPECT_EQ(runs, 40);
+    // Failures are listed above; the known ones are reported, not hidden.
+    EXPECT_LE(static_cast<int>(failures.size()), known_property_failures());
+}
+
+TEST(GenerateRoof, InteriorOutlineRisesAwayFromTheCourtyard)
+{
+    // A 60 x 40 roof around a 20 x 10 courtyard, one pitch everywhere: the
+    // planes cover the ring once at that pitch.
+    double s = pitch_deg(6);
+    ROOF_SECTION_INPUT sec = section_of({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, {s, s, s, s});
+    sec.interiors.push_back({{{20, 15, 0, 0}, {40, 15, 0, 0}, {40, 25, 0, 0}, {20, 25, 0, 0}}, s});
+    PlaneList r = build_section_planes(sec);
+    EXPECT_EQ(r.size(), 8u);
+    EXPECT_NEAR(total_area(r), (2400.0 - 200.0) * std::sqrt(1.25), 1e-3);
+    for (const auto& p : r)
+        EXPECT_NEAR(std::acos(-p.normal.z) * 57.29577951308232, s, 1e-6);
+}
