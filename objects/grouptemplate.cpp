@@ -59,5 +59,3 @@ int grouptemplate_select_index(const std::vector<std::string>& names, int mode, 
             return static_cast<int>(i);
     return 0;
 }
-
-void fill_grouptemplate_list(HWND, int, int, const char*) {}

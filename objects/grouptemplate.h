@@ -38,5 +38,5 @@ std::vector<std::string> grouptemplate_names();
 // names compared ignoring case; 0 when there is no equal entry.
 int grouptemplate_select_index(const std::vector<std::string>& names, int mode, const char* name);
 // Fills a combo box (combo 1) or list box (0) with the template names and
-// selects by mode. Waits for the control layer: does nothing yet.
+// selects by mode.
 void fill_grouptemplate_list(HWND control, int combo, int mode, const char* name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objects/objrecords.h"
+#include "platform/win32.h"
 
 // Case-insensitive comparison of names (like the runtime's: ASCII letters
 // fold, other bytes compare as they are); <0, 0, >0.
@@ -62,3 +63,17 @@ int objects_group_firstmember(int group_id, int details, int& id, int& kind);
 int objects_group_lastmember(int group_id, int details, int& id, int& kind);
 int objects_group_nextmember(int group_id, int member_id, int member_kind, int details, int& id, int& kind);
 int objects_group_prevmember(int group_id, int member_id, int member_kind, int details, int& id, int& kind);
+
+// ---- The combo boxes ----------------------------------------------------------
+// A dialog's combo of one kind: all names of the kind, the named object's
+// entry selected (entry 0 when it is not there).
+void objects_fill_combo(HWND combo, int kind, int id);
+// 1 and the ID of the object whose name is selected; 0 without a selection
+// or a match.
+int objects_combo_getid(HWND combo, int kind, int& id);
+// The selection bar's object box (left empty with no project open).
+void giline_fill_objecttree(HWND combo);
+void objects_combo_select(HWND combo, int kind, int id);
+// 1 with the object the selected entry names (ID -1 for "[NONE]"); 0 when
+// nothing is selected or no object bears the name; -1, -1 with no project.
+int objects_combo_get(HWND combo, int& kind, int& id);

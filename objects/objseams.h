@@ -20,14 +20,6 @@ int draw_objects(HDC dc, int real_section, int pass, int section_labels, int pla
                  int purpose);
 void highlight_currentobject(HDC dc);
 
-// The controls: combo boxes of the dialogs and the selection bar. The
-// entries they show come from objects_combo_names and objecttree_entries.
-void objects_fill_combo(HWND combo, int kind, int id);
-int objects_combo_getid(HWND combo, int kind, int& id);  // 0
-void giline_fill_objecttree(HWND combo);
-void objects_combo_select(HWND combo, int kind, int id);
-int objects_combo_get(HWND combo, int& kind, int& id);  // 0 with -1, -1
-
 // The object commands.
 int objects_erase_fn();
 int importobjects_fn(HWND window);

@@ -136,5 +136,3 @@ void set_importobjects_path(int use_path, const char* directory)
     s.importobjects_usepath = use_path;
     s.importobjects_path = without_trailing_sep(directory ? directory : "");
 }
-
-int objectssettings_dlg(HWND, int) { return 0; }

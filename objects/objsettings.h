@@ -55,6 +55,7 @@ void get_importobjects_path(int& use_path, std::string& directory);
 void set_importobjects_path(int use_path, const char* directory);
 
 // "ObjectsSettingsDlg": edits the automatic-name settings; 1 when closed
-// with OK. Waits for the dialog layer; until then it changes nothing and
-// returns 0.
+// with OK. With guard 1 the plan image window and the world map are
+// disabled while it is open.
 int objectssettings_dlg(HWND parent, int guard);
+INT_PTR ObjectsSettingsDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
