@@ -5,6 +5,7 @@
 
 #include "geometry/conventions.h"
 #include "geometry/plan_scale.h"
+#include "geometry/plangeom.h"
 #include "model/message.h"
 #include "model/points.h"
 
@@ -171,16 +172,6 @@ double plane_pitch_of(const V3D_POLYLIST& plane)
     V3D_POINT n;
     plane_normal(plane, n);
     return get_plane_pitch(n);
-}
-
-double normalize_angle(double degrees)
-{
-    double a = std::fmod(degrees, 360.0);
-    if (a < 0.0)
-        a += 360.0;
-    if (a >= 360.0)
-        a -= 360.0;
-    return a;
 }
 
 double get_plane_direction(const V3D_POINT& normal)

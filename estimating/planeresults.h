@@ -25,8 +25,6 @@ double get_plane_pitch(const V3D_POINT& normal);
 double plane_pitch_of(const V3D_POLYLIST& plane);
 // Plan direction in degrees 0..360 that a plane with this normal faces.
 double get_plane_direction(const V3D_POINT& normal);
-// Brings an angle in degrees into 0 .. under 360.
-double normalize_angle(double degrees);
 
 // |a x b| / 2.
 double triangle_area(const V3D_POINT& a, const V3D_POINT& b);
