@@ -5,8 +5,8 @@
 #include <set>
 
 #include "estimating/detailpieces.h"
-#include "estimating/rebuild_seams.h"
 #include "geometry/conventions.h"
+#include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plangeom.h"
 #include "geometry/planecut.h"
@@ -360,7 +360,7 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
         node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
         return;
     for (const V3D_POLYLIST& N : node.planes) {
-        if (!N.polygon || seam::is_flat_plane(&N))
+        if (!N.polygon || is_flat_plane(&N))
             continue;
         V3D_POINT nn;
         plane_normal(N, nn);
@@ -380,7 +380,7 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
             }
             const V3D_POINT ab = vec_unit(vec_sub(b, a));
             for (const V3D_POLYLIST& P : node.planes) {
-                if (&P == &N || !P.polygon || seam::is_flat_plane(&P))
+                if (&P == &N || !P.polygon || is_flat_plane(&P))
                     continue;
                 const V3D_POLYGON& pp = *P.polygon;
                 const int pc = pp.count();

@@ -9,6 +9,12 @@
 #include "estimating/lengthtext.h"
 #include "estimating/rebuild_seams.h"
 #include "geometry/conventions.h"
+#include "geometry/curvedroof.h"
+#include "geometry/cutouts.h"
+#include "geometry/planegroups.h"
+#include "geometry/plantests.h"
+#include "geometry/roofgen.h"
+#include "geometry/roofstore.h"
 #include "geometry/plan_scale.h"
 #include "geometry/polyclean.h"
 #include "materials/metpan.h"
@@ -64,8 +70,9 @@ std::vector<POINT_REC> read_point_chain(int list)
 
 V3D_POINT model_point(const POINT_REC& p, double z, double w)
 {
-    const double upf = world_units_per_foot();
-    return {(world_corner_x() - p.x) / upf, (world_corner_y() - p.y) / upf, z, w};
+    V3D_POINT m{0.0, 0.0, z, w};
+    plan_to_model(PNT2D{p.x, p.y, 0}, m.x, m.y);
+    return m;
 }
 
 PolygonPtr polygon_of(const std::vector<V3D_POINT>& points)
@@ -219,7 +226,7 @@ struct SectionBuild {
     V3D_SECTLIST node;
     int layout_partial = 1;
     CoverageList dormers;  // the dormer chain, newest first
-    std::vector<seam::DORMER_CUT> dormer_cuts;
+    std::vector<DORMER_CUT> dormer_cuts;
     PlaneList cutouts;
     PlaneList interiors;
 };
@@ -252,8 +259,8 @@ void build_dormer(SectionBuild& b, const SECT_REC& child, const INF_REC& child_i
         AttrArray attrs;
         if (!lowarea_plane(low, attrs, b.layout_partial, child.number))
             return;
-        PlaneList planes = seam::generate_roof(low, nullptr, attrs, child.number);
-        planes = seam::clip_planes_to_outline(planes, outline);
+        PlaneList planes = generate_roof(low, nullptr, attrs, child.number);
+        planes = clip_planes_to_outline(planes, outline);
         split_self_touching_tagged(planes);
         if (planes.empty())
             return;
@@ -271,13 +278,13 @@ void build_dormer(SectionBuild& b, const SECT_REC& child, const INF_REC& child_i
             return;
         }
         double radius = 0.0;
-        dormer.planes = seam::create_barrel_planes(poly, dormer.strip_width, radius, pts[0].partial_panel,
+        dormer.planes = create_barrel_planes(poly, dormer.strip_width, radius, pts[0].partial_panel,
                                                    pts[0].panel_offset, child.number);
         dormer.barrel_value = radius;
     }
     b.dormers.push_front(std::move(dormer));
     b.dormer_cuts.insert(b.dormer_cuts.begin(),
-                         seam::DORMER_CUT{&b.dormers.front().planes, child_inf.dormer_side_overhang,
+                         DORMER_CUT{&b.dormers.front().planes, child_inf.dormer_side_overhang,
                                           child_inf.dormer_front_overhang});
 }
 
@@ -327,7 +334,7 @@ PlaneList section_planes(SectionBuild& b)
             return {};
         PlaneList outline;
         outline_plane(outline, id, 0);
-        if (seam::has_untagged_edge(low)) {
+        if (has_untagged_edge(low)) {
             V3D_POLYLIST& plane = low.front();
             V3D_POLYGON& poly = *plane.polygon;
             for (int k = 0; k < poly.count(); ++k) {
@@ -341,8 +348,8 @@ PlaneList section_planes(SectionBuild& b)
             }
             return low;
         }
-        PlaneList planes = seam::generate_roof(low, &b.interiors, attrs, id);
-        planes = seam::clip_planes_to_outline(planes, outline);
+        PlaneList planes = generate_roof(low, &b.interiors, attrs, id);
+        planes = clip_planes_to_outline(planes, outline);
         split_self_touching_tagged(planes);
         return planes;
     }
@@ -357,8 +364,8 @@ PlaneList section_planes(SectionBuild& b)
         PolygonPtr poly = polygon_of(points);
         const int mode = static_cast<int>(b.inf.cone_partial_panel);
         if (b.sect.kind == SK_CONE)
-            return seam::create_cone_planes(poly, b.inf.cone_panel_width, mode, id, node.cone_value);
-        return seam::create_dome_planes(poly, b.inf.cone_panel_width, mode, node.barrel_value, id, node.cone_value);
+            return create_cone_planes(poly, b.inf.cone_panel_width, mode, id, node.cone_value);
+        return create_dome_planes(poly, b.inf.cone_panel_width, mode, node.barrel_value, id, node.cone_value);
     }
     case SK_BARREL: {
         std::vector<POINT_REC> pts = first_outline_points(4);
@@ -368,7 +375,7 @@ PlaneList section_planes(SectionBuild& b)
         for (const POINT_REC& p : pts)
             points.push_back(model_point(p, p.z, p.angle));
         PolygonPtr poly = polygon_of(points);
-        return seam::create_barrel_planes(poly, node.strip_width, node.barrel_value, pts[0].partial_panel,
+        return create_barrel_planes(poly, node.strip_width, node.barrel_value, pts[0].partial_panel,
                                           pts[0].panel_offset, id);
     }
     default:
@@ -379,7 +386,7 @@ PlaneList section_planes(SectionBuild& b)
 void cut_all(PlaneList& planes)
 {
     for (auto it = planes.begin(); it != planes.end();)
-        it = seam::cutout_in_place(planes, it);
+        it = cutout_in_place(planes, it);
 }
 
 void build_section(const SECT_REC& sect)
@@ -400,13 +407,13 @@ void build_section(const SECT_REC& sect)
     start_sec(0, sect.number);
 
     PlaneList planes = section_planes(b);
-    seam::remove_covered_planes(planes, b.cutouts);
-    seam::project_cutout_lines(planes, b.cutouts);
+    remove_covered_planes(planes, b.cutouts);
+    project_cutout_lines(planes, b.cutouts);
     free_polylist(b.cutouts);
     cut_all(planes);
-    PlaneList loops = seam::cut_dormers_into_roof(planes, b.dormer_cuts);
+    PlaneList loops = cut_dormers_into_roof(planes, b.dormer_cuts);
     if (!loops.empty()) {
-        seam::project_cutout_lines(planes, loops);
+        project_cutout_lines(planes, loops);
         free_polylist(loops);
         cut_all(planes);
     }
@@ -419,6 +426,57 @@ void build_section(const SECT_REC& sect)
     built.splice(built.end(), b.dormers);
     purge_empty_sections(built);
     g_list.splice(g_list.begin(), built);
+}
+
+// The passes of the geometry engine over the list: type 3 groups coplanar
+// planes only; every other type assigns eaves, merges connected sections
+// and dormers into their nodes, groups and numbers the planes, tags the
+// edges and makes the offset planes. The passes work on the engine's own
+// node form; the planes travel there and back without copying.
+void run_node_passes(CoverageList& list, int type)
+{
+    const RoofSectionCatalogue sections = roof_section_catalogue();
+    RoofNodeList nodes;
+    for (V3D_SECTLIST& n : list) {
+        ROOF_NODE r;
+        r.owner_kind = n.owner;
+        r.sect_kind = n.kind;
+        r.name = n.name;
+        r.number = n.section_no;
+        r.grid_horizontal = n.direction;
+        r.planes = std::move(n.planes);
+        r.offset_planes = std::move(n.offset_planes);
+        r.arc_radius = n.barrel_value;
+        r.facet_width = n.cone_value;
+        nodes.push_back(std::move(r));
+    }
+    if (type == 3) {
+        group_coplanar_planes(nodes, sections);
+    } else {
+        for (ROOF_NODE& r : nodes)
+            assign_eaves(r, nodes, sections);
+        merge_connected_sections(nodes, sections);
+        group_coplanar_planes(nodes, sections);
+        std::vector<PlaneGroupSection> groups;
+        for (ROOF_NODE& r : nodes)
+            groups.push_back({r.sect_kind, &r.planes});
+        number_plane_groups(groups);
+        for (ROOF_NODE& r : nodes) {
+            tag_plane_edges(r, nodes, sections);
+            r.offset_planes = create_offset_polylist(r, sections);
+        }
+    }
+    // Nodes merged into others come back without planes and go.
+    for (ROOF_NODE& r : nodes) {
+        for (V3D_SECTLIST& n : list) {
+            if (n.owner == r.owner_kind && iequals(n.name, r.name)) {
+                n.planes = std::move(r.planes);
+                n.offset_planes = std::move(r.offset_planes);
+                break;
+            }
+        }
+    }
+    purge_empty_sections(list);
 }
 
 void rebuild_list(int type)
@@ -438,22 +496,7 @@ void rebuild_list(int type)
     }
     seam::objects_compute_planes(g_list);
 
-    if (type == 3) {
-        seam::group_coplanar_planes(g_list);
-        return;
-    }
-    for (V3D_SECTLIST& node : g_list)
-        seam::assign_eaves(node, g_list);
-    seam::merge_connected_sections(g_list);
-    seam::group_coplanar_planes(g_list);
-    std::vector<PlaneGroupSection> groups;
-    for (V3D_SECTLIST& node : g_list)
-        groups.push_back({node.kind, &node.planes});
-    number_plane_groups(groups);
-    for (V3D_SECTLIST& node : g_list) {
-        seam::tag_plane_edges(node, g_list);
-        node.offset_planes = seam::create_offset_polylist(node);
-    }
+    run_node_passes(g_list, type);
 }
 
 void build_view3d()
