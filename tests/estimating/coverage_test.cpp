@@ -22,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/win32.h"
 #include "tests/estimating/fixture.h"
+#include "tests/geometry/store_roof.h"
 
 namespace {
 
@@ -50,25 +51,11 @@ protected:
         set_world_units_per_foot(saved_units_);
         CoverageTest::TearDown();
     }
-    static double wx(double x) { return 6000.0 - 10.0 * x; }
-    static double wy(double y) { return 4400.0 - 10.0 * y; }
-
-    // A section whose outline and low area are the model points, each
-    // low-area edge at its angle (degrees; -1 unsloped).
     int roof_section(const char* name, char kind, const std::vector<std::pair<double, double>>& pts,
                      const std::vector<double>& angles)
     {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s", name);
-        EXPECT_EQ(create_section(buf, kind), 1);
-        int number = current_section()->rec.number;
-        place_newsect(0, nullptr);
-        int prev = -1;
-        for (const auto& p : pts)
-            prev = add_pnt(PL_OUTLINE, wx(p.first), wy(p.second), 0, -1, 0, 0, 1, prev, -1);
-        prev = -1;
-        for (std::size_t i = 0; i < angles.size(); ++i)
-            prev = add_pnt(PL_LOWAREA, wx(pts[i].first), wy(pts[i].second), 0, angles[i], 0, 0, 1, prev, -1);
+        int number = store_roof_section(name, kind, pts, angles);
+        EXPECT_NE(number, -1);
         return number;
     }
     void hip_and_gable()
@@ -96,23 +83,6 @@ protected:
     double saved_units_ = 0.0;
     PROGRAM_SETTINGS saved_settings_;
 };
-
-ITEM_REC item(int id, char type)
-{
-    ITEM_REC i;
-    i.id = static_cast<std::int16_t>(id);
-    i.description = "Item " + std::to_string(id);
-    i.type = type;
-    return i;
-}
-
-void store_items(std::vector<ITEM_REC> items)
-{
-    item_list().records = std::move(items);
-    item_list().loaded = true;
-    write_itemlist();
-    free_item_list();
-}
 
 TEST_F(RebuildTest, NoProjectOpen)
 {

@@ -27,25 +27,13 @@ DETAIL_REC detail(int id, double length, double overlap, char reuse = 'N', doubl
     return d;
 }
 
-ITEM_REC item(int id, char type)
-{
-    ITEM_REC i;
-    i.id = static_cast<std::int16_t>(id);
-    i.description = "Item " + std::to_string(id);
-    i.type = type;
-    return i;
-}
-
 void store_details(std::vector<DETAIL_REC> details, std::vector<ITEM_REC> items = {})
 {
     detail_list().records = std::move(details);
     detail_list().loaded = true;
     write_detaillist();
     free_detail_list();
-    item_list().records = std::move(items);
-    item_list().loaded = true;
-    write_itemlist();
-    free_item_list();
+    store_items(std::move(items));
 }
 
 double pieces_of(double run, const DETAIL_REC& rec)

@@ -68,3 +68,20 @@ void gable_roof(PlaneList& planes, int section)
     add_plane(planes, {{0, 20, 0, -5}, {40, 20, 0, -7}, {40, 10, 5, -2}, {0, 10, 5, -7}}, 2, section);
     add_plane(planes, {{40, 0, 0, -5}, {0, 0, 0, -7}, {0, 10, 5, -2}, {40, 10, 5, -7}}, 1, section);
 }
+
+ITEM_REC item(int id, char type)
+{
+    ITEM_REC i;
+    i.id = static_cast<std::int16_t>(id);
+    i.description = "Item " + std::to_string(id);
+    i.type = type;
+    return i;
+}
+
+void store_items(std::vector<ITEM_REC> items)
+{
+    item_list().records = std::move(items);
+    item_list().loaded = true;
+    write_itemlist();
+    free_item_list();
+}

@@ -11,6 +11,7 @@
 
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
+#include "materials/items.h"
 #include "tests/model/store_fixture.h"
 
 class CoverageTest : public StoreTest {
@@ -20,6 +21,10 @@ protected:
 };
 
 void close_all_materials();
+
+// An item record of the given type letter, and ITEM.M73 holding the items.
+ITEM_REC item(int id, char type);
+void store_items(std::vector<ITEM_REC> items);
 
 // A plane of the given vertices (x, y, z, tag), its group and section.
 V3D_POLYLIST& add_plane(PlaneList& planes, std::initializer_list<V3D_POINT> vertices, int group,
