@@ -154,8 +154,11 @@ int coverage_values(V3D_SECTLIST& node, const INF_REC& inf, bool size_row)
 bool lowarea_plane(PlaneList& list, AttrArray& attrs, int partial_panel, std::int16_t id)
 {
     LOWAREA_POLYGON low = lowarea_to_polygon(world_corner_x(), world_corner_y(), world_units_per_foot());
-    if (low.vertices.size() < 3)
+    if (low.vertices.size() < 3) {
+        // A low area beyond the work arrays is refused with its message.
+        geom::refuse_oversize("metaldata_to_view3d", read_point_chain(PL_LOWAREA).size());
         return false;
+    }
     std::vector<V3D_POINT> points;
     for (const auto& v : low.vertices)
         points.push_back({v[0], v[1], v[2], v[3]});

@@ -433,3 +433,55 @@ TEST_F(AccessoryItems, LinearAndTileRowsAndCuts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RebuildTest, EdgeDetailsOfTheRebuiltHipRoof)
+{
+    hip_and_gable();
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const V3D_SECTLIST& hip = coverage_list().back();
+    INF_REC inf = defaults_of(hip_);
+    for (int k = 0; k < ADI_COUNT; ++k)
+        inf.detail_material[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k + 1);
+    DetailSegmentList segs;
+    collect_edge_details(inf, hip, segs);
+    merge_detail_segments(segs);
+    const double ridge = 180.0 - std::acos(0.6) * 57.29577951308232;
+    const double hip_angle = 180.0 - std::acos(0.8) * 57.29577951308232;
+    std::map<int, int> count;
+    std::map<int, double> length;
+    for (const DETAIL_SEGMENT& s : segs) {
+        ++count[s.kind];
+        length[s.kind] += vec_distance(s.from, s.to);
+        if (s.kind == 1)
+            EXPECT_NEAR(s.angle(), ridge, 1e-6);
+        if (s.kind == 2)
+            EXPECT_NEAR(s.angle(), hip_angle, 1e-6);
+        if (s.kind == 4)
+            EXPECT_NEAR(s.angle(), 90 + six_in_twelve(), 1e-6);
+    }
+    EXPECT_EQ(count[1], 1);
+    EXPECT_NEAR(length[1], 20.0, 1e-6);
+    EXPECT_EQ(count[2], 4);
+    EXPECT_NEAR(length[2], 60.0, 1e-6);
+    EXPECT_NEAR(length[4], 120.0, 1e-6);
+    EXPECT_EQ(count.size(), 3u);
+}
+
+TEST_F(RebuildTest, OversizedLowAreaIsRefused)
+{
+    std::vector<std::pair<double, double>> pts;
+    std::vector<double> angles;
+    for (int i = 0; i < 501; ++i) {
+        double a = i * 2 * 3.14159265358979 / 501;
+        pts.push_back({50 + 40 * std::cos(a), 50 - 40 * std::sin(a)});
+        angles.push_back(six_in_twelve());
+    }
+    roof_section("ROUND", SK_REGULAR, pts, angles);
+    msgbox_script::expect(IDOK, "More than 500 vertices.");
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_TRUE(coverage_list().empty());
+}
+
+}  // namespace

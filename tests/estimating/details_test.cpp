@@ -11,7 +11,9 @@
 #include "materials/items.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"
+#include "estimating/planeresults.h"
 #include "tests/estimating/fixture.h"
+#include "tests/geometry/store_roof.h"
 
 namespace {
 
@@ -312,6 +314,121 @@ TEST_F(EdgeDetails, AnglesByDetailType)
     // The ridge edge (index 2 of the south plane) is shared; the eave is not.
     EXPECT_NEAR(detail_angle_at_edge(planes, planes.front(), 2), 180 - 2 * slope, 1e-9);
     EXPECT_NEAR(detail_angle_at_edge(planes, planes.front(), 0), 90 + slope, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+class DrawnDetails : public CoverageTest {
+protected:
+    void SetUp() override
+    {
+        CoverageTest::SetUp();
+        section_ = add_section("GABLE", SK_REGULAR, {100, 100, 200, 100, 200, 200});
+        SECT_REC rec;
+        s_get_rec(section_, rec);
+        INF_REC inf;
+        i_get_rec(rec.info_index, inf);
+        inf.detail_material[ADI_RIDGE] = 11;
+        i_put_rec(rec.info_index, inf);
+        node_.name = "GABLE";
+        node_.section_no = static_cast<std::int16_t>(section_);
+        gable_roof(node_.planes, section_);
+    }
+    // A drawn run between two model points with its material code.
+    void run(double x0, double y0, double x1, double y1, int code)
+    {
+        start_sec(0, section_);
+        int p = get_last_pnt(PL_DETAILS);
+        p = add_pnt(PL_DETAILS, store_world_x(x0), store_world_y(y0), 0, 0, 0, 0, 0, p, -1);
+        p = add_pnt(PL_DETAILS, store_world_x(x1), store_world_y(y1), 0, 0, 0, 0, 0, p, -1);
+        add_pnt(PL_DETAILS, SEPARATOR_X, code, 0, 0, 0, 0, 0, p, -1);
+    }
+    DetailSegmentList map()
+    {
+        SECT_REC rec;
+        s_get_rec(section_, rec);
+        DetailSegmentList segs;
+        map_section_details(rec, node_, segs);
+        return segs;
+    }
+    int section_ = -1;
+    V3D_SECTLIST node_;
+};
+
+TEST_F(DrawnDetails, RunAlongAnEdgeTakesTheEdge)
+{
+    run(0, 0, 40, 0, 5);
+    DetailSegmentList segs = map();
+    ASSERT_EQ(segs.size(), 1u);
+    const DETAIL_SEGMENT& s = segs.front();
+    EXPECT_EQ(s.kind, 0);
+    EXPECT_EQ(s.material, 5);
+    EXPECT_EQ(s.run, 0);
+    EXPECT_NEAR(vec_distance(s.from, s.to), 40.0, 1e-9);
+    EXPECT_NEAR(s.angle(), 90 + six_in_twelve(), 1e-9);
+    EXPECT_EQ(detail_run_counter(), 0);
+    EXPECT_EQ(current_section()->rec.number, section_);
+}
+
+TEST_F(DrawnDetails, RunAcrossTheRidgeIsSplitAtThePlaneBoundary)
+{
+    run(20, 2, 20, 18, 5);
+    DetailSegmentList segs = map();
+    ASSERT_EQ(segs.size(), 2u);
+    double length = 0;
+    for (const DETAIL_SEGMENT& s : segs) {
+        EXPECT_EQ(s.run, 0);
+        length += vec_distance(s.from, s.to);
+        EXPECT_TRUE(std::fabs(s.from.z - 5) < 1e-9 || std::fabs(s.to.z - 5) < 1e-9);
+    }
+    EXPECT_NEAR(length, 2 * std::sqrt(64.0 + 16.0), 1e-9);
+}
+
+TEST_F(DrawnDetails, RunLeavingTheRoofIsReportedAndKeepsItsMappedParts)
+{
+    run(0, 0, 40, 0, -1);  // code -1 is not counted and takes no index
+    run(20, 5, 20, 30, 5);
+    msgbox_script::expect(IDOK, "Detail 1 was not completely mapped to section GABLE");
+    DetailSegmentList segs = map();
+    double length = 0;
+    for (const DETAIL_SEGMENT& s : segs)
+        length += vec_distance(s.from, s.to);
+    EXPECT_NEAR(length, std::sqrt(25.0 + 6.25) + std::sqrt(125.0), 1e-9);
+}
+
+TEST_F(DrawnDetails, AutomaticCodesTakeTheSectionMaterial)
+{
+    run(0, 10, 40, 10, AD_RIDGE);               // ridge material, the automatic one stays
+    run(0, 10, 40, 10, AD_RIDGE + AD_NOAUTO_OFFSET);  // covers the automatic ridge
+    run(0, 0, 40, 0, AD_EAVE);                  // eave material -1: skipped
+    DetailSegmentList segs = map();
+    ASSERT_EQ(segs.size(), 2u);
+    for (const DETAIL_SEGMENT& s : segs) {
+        EXPECT_EQ(s.material, 11);
+        EXPECT_NEAR(s.angle(), 180 - 2 * six_in_twelve(), 1e-9);
+    }
+    EXPECT_NE(segs.front().run, segs.back().run);
+    EXPECT_EQ(detail_run_counter(), 1);
+}
+
+TEST_F(DrawnDetails, FlatSectionReferenceEdge)
+{
+    int flat = add_section("FLAT", SK_REGULAR, {100, 100, 200, 100, 200, 200});
+    start_sec(0, flat);
+    int p = -1;
+    const double pts[][3] = {{0, 0, -1}, {0, 10, -1}, {30, 10, 0}, {30, 0, -1}};
+    for (const auto& q : pts)
+        p = add_pnt(PL_LOWAREA, store_world_x(q[0]), store_world_y(q[1]), 0, q[2], 0, 0, 1, p, -1);
+    SECT_NODE* before = current_section();
+    V3D_POINT dir;
+    section_reference_edge(flat, dir);
+    EXPECT_EQ(current_section(), before);
+    EXPECT_NEAR(std::fabs(dir.x), 0.0, 1e-9);
+    EXPECT_NEAR(std::fabs(dir.y), 1.0, 1e-9);
+    section_reference_edge(section_, dir);  // no low area
+    EXPECT_EQ(dir.x, 1.0);
 }
 
 }  // namespace
