@@ -485,3 +485,34 @@ TEST_F(RebuildTest, OversizedLowAreaIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RebuildTest, DormerPlanesJoinTheirParentsNode)
+{
+    const double s = six_in_twelve();
+    gable_ = roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    int dormer = roof_section("DORM", SK_DORMER, {{15, 0}, {15, 12}, {25, 12}, {25, 0}}, {s, -1, s, -1});
+    SECT_REC parent;
+    ASSERT_EQ(s_find_parent(dormer, parent, 1), 0);
+    ASSERT_EQ(parent.number, gable_);
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    ASSERT_EQ(coverage_list().size(), 1u);
+    const V3D_SECTLIST& node = coverage_list().front();
+    EXPECT_EQ(node.name, "GABLE");
+    int dormer_planes = 0;
+    double dormer_area = 0, total = 0;
+    for (const V3D_POLYLIST& p : node.planes) {
+        total += plane_area(&p);
+        if (p.id == dormer) {
+            ++dormer_planes;
+            dormer_area += plane_area(&p);
+        }
+    }
+    EXPECT_EQ(dormer_planes, 2);
+    EXPECT_NEAR(dormer_area, 25.0 * std::sqrt(1.25), 1e-3);
+    // The roof loses the dormer's footprint, the dormer adds its own planes.
+    EXPECT_NEAR(total, 800 * std::sqrt(1.25), 1e-3);
+}
+
+}  // namespace
