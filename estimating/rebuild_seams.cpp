@@ -13,7 +13,12 @@ void clear_edge_tags() {}
 void mark_shared_edges() {}
 
 void calculate_panels(HDC, V3D_SECTLIST&, int) {}
-DRAW_OPTIONS get_drawoptions() { return {}; }
+DRAW_OPTIONS& drawoptions()
+{
+    static DRAW_OPTIONS options;
+    return options;
+}
+DRAW_OPTIONS get_drawoptions() { return drawoptions(); }
 void start_display_list() {}
 void stop_display_list() {}
 void draw_plan(const DRAW_OPTIONS&) {}

@@ -12,6 +12,7 @@
 #include "estimating/detailpieces.h"
 #include "estimating/lengthtext.h"
 #include "estimating/planeresults.h"
+#include "estimating/rebuild_seams.h"
 #include "geometry/plan_scale.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
@@ -47,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        seam::drawoptions() = seam::DRAW_OPTIONS{};
         program_settings() = saved_settings_;
         set_world_units_per_foot(saved_units_);
         CoverageTest::TearDown();
@@ -513,6 +515,33 @@ TEST_F(RebuildTest, DormerPlanesJoinTheirParentsNode)
     EXPECT_NEAR(dormer_area, 25.0 * std::sqrt(1.25), 1e-3);
     // The roof loses the dormer's footprint, the dormer adds its own planes.
     EXPECT_NEAR(total, 800 * std::sqrt(1.25), 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RebuildTest, OutlineRedrawLeavesTheChangeFlagAndThe3DViewClearsItsRequest)
+{
+    hip_and_gable();
+    seam::drawoptions().coverage_mode = 104;
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(1), 1);
+    EXPECT_TRUE(coverage_list().empty());  // no rebuild
+    EXPECT_EQ(project_flags().planes_dirty, 1);
+    seam::drawoptions() = seam::DRAW_OPTIONS{};
+    view3d_rebuild_request() = 1;
+    EXPECT_EQ(metaldata_to_view3d(0), 1);
+    EXPECT_EQ(coverage_list().size(), 2u);
+    EXPECT_EQ(project_flags().planes_dirty, 0);
+    EXPECT_EQ(view3d_rebuild_request(), 0);
+    // Grouping only: planes come back grouped but untagged.
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(3), 1);
+    for (const V3D_POLYLIST& p : coverage_list().back().planes)
+        for (const V3D_POINT& v : p.polygon->vertices)
+            EXPECT_NE(v.w, EDGE_RIDGE);
+    EXPECT_TRUE(coverage_list().back().offset_planes.empty());
 }
 
 }  // namespace
