@@ -456,12 +456,15 @@ TEST_F(RebuildTest, EdgeDetailsOfTheRebuiltHipRoof)
     for (const DETAIL_SEGMENT& s : segs) {
         ++count[s.kind];
         length[s.kind] += vec_distance(s.from, s.to);
-        if (s.kind == 1)
+        if (s.kind == 1) {
             EXPECT_NEAR(s.angle(), ridge, 1e-6);
-        if (s.kind == 2)
+        }
+        if (s.kind == 2) {
             EXPECT_NEAR(s.angle(), hip_angle, 1e-6);
-        if (s.kind == 4)
+        }
+        if (s.kind == 4) {
             EXPECT_NEAR(s.angle(), 90 + six_in_twelve(), 1e-6);
+        }
     }
     EXPECT_EQ(count[1], 1);
     EXPECT_NEAR(length[1], 20.0, 1e-6);

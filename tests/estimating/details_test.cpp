@@ -245,8 +245,9 @@ TEST_F(EdgeDetails, GableRoofGivesRidgeRakesAndEaves)
     for (const DETAIL_SEGMENT& s : segs) {
         ++count[s.kind];
         length[s.kind] += vec_distance(s.from, s.to);
-        if (s.kind == 6)
+        if (s.kind == 6) {
             EXPECT_EQ(s.angle(), 90.0);
+        }
     }
     EXPECT_EQ(count[1], 1);
     EXPECT_NEAR(length[1], 40.0, 1e-9);
