@@ -1,0 +1,24 @@
+#pragma once
+// Program-wide state of the open project beside its directory and name
+// (model/dirs.h): whether one is open, whether it is new, and its time.
+#include <ctime>
+
+struct PROJECT_STATE {
+    bool project_open = false;
+    // From creating a project until its first save.
+    bool project_new = false;
+    // Minutes recorded for the project when it was opened ("projecttime").
+    int project_time = 0;
+    // Clock time (seconds) at which the project was opened.
+    std::time_t project_open_time = 0;
+};
+
+PROJECT_STATE& project_state();
+
+// The stored minutes plus the minutes since opening at clock time now,
+// rounded half away from zero.
+int get_project_minutes(std::time_t now);
+int get_project_minutes();
+// Writes that sum as "projecttime" of the project settings; 1 when written.
+int save_project_time(std::time_t now);
+int save_project_time();

@@ -1,0 +1,36 @@
+#pragma once
+// A project "TEST" open in a temporary projects directory, and the program
+// directories put back afterwards.
+#include <filesystem>
+#include <string>
+
+#include "model/dirs.h"
+#include "model/project.h"
+#include "tests/support/temp_dir.h"
+
+class OpenProjectFixture {
+public:
+    explicit OpenProjectFixture(const std::string& name = "TEST") : saved_dirs_(program_dirs()), saved_state_(project_state())
+    {
+        program_dirs().projects_dir = dir_.path().string() + "/";
+        program_dirs().project_name = name;
+        std::filesystem::create_directory(project_dir_path());
+        project_state() = PROJECT_STATE{};
+        project_state().project_open = true;
+    }
+    ~OpenProjectFixture()
+    {
+        program_dirs() = saved_dirs_;
+        project_state() = saved_state_;
+    }
+    OpenProjectFixture(const OpenProjectFixture&) = delete;
+    OpenProjectFixture& operator=(const OpenProjectFixture&) = delete;
+
+    const TempDir& dir() const { return dir_; }
+    std::string file(const std::string& name) const { return project_file_path(name); }
+
+private:
+    TempDir dir_;
+    PROGRAM_DIRS saved_dirs_;
+    PROJECT_STATE saved_state_;
+};
