@@ -1,10 +1,10 @@
 #pragma once
 // Program-wide state of the open project beside its directory and name
-// (model/dirs.h): whether one is open, whether it is new, and its time.
+// (model/dirs.h) and the store's flags (model/sections.h): whether it is
+// new, and its time.
 #include <ctime>
 
 struct PROJECT_STATE {
-    bool project_open = false;
     // From creating a project until its first save.
     bool project_new = false;
     // Minutes recorded for the project when it was opened ("projecttime").

@@ -7,6 +7,7 @@
 #include "model/bytes.h"
 #include "model/dirs.h"
 #include "model/project.h"
+#include "model/sections.h"
 #include "model/recfile.h"
 #include "platform/paths.h"
 
@@ -98,7 +99,7 @@ PRJSET_REC prjset_from_bytes(const unsigned char* bytes)
 int projsettings_get(std::string_view key, std::string& destination, std::string_view default_text, int size)
 {
     destination = cut(default_text, size);
-    if (!project_state().project_open)
+    if (!project_flags().project_open)
         return 0;
     Handle fd(retry_open(settings_path().c_str(), OPEN_UPDATE));
     if (fd.get() < 0)
@@ -117,7 +118,7 @@ int projsettings_get(std::string_view key, std::string& destination, std::string
 
 int projsettings_put(std::string_view key, std::string_view value)
 {
-    if (!project_state().project_open)
+    if (!project_flags().project_open)
         return 0;
     Handle fd(retry_open(settings_path().c_str(), OPEN_UPDATE | crt::O_CREAT_, OPEN_PERMISSION));
     if (fd.get() < 0)

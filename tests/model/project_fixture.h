@@ -6,22 +6,25 @@
 
 #include "model/dirs.h"
 #include "model/project.h"
+#include "model/sections.h"
 #include "tests/support/temp_dir.h"
 
 class OpenProjectFixture {
 public:
-    explicit OpenProjectFixture(const std::string& name = "TEST") : saved_dirs_(program_dirs()), saved_state_(project_state())
+    explicit OpenProjectFixture(const std::string& name = "TEST")
+        : saved_dirs_(program_dirs()), saved_state_(project_state()), saved_flags_(project_flags())
     {
         program_dirs().projects_dir = dir_.path().string() + "/";
         program_dirs().project_name = name;
         std::filesystem::create_directory(project_dir_path());
         project_state() = PROJECT_STATE{};
-        project_state().project_open = true;
+        project_flags().project_open = 1;
     }
     ~OpenProjectFixture()
     {
         program_dirs() = saved_dirs_;
         project_state() = saved_state_;
+        project_flags() = saved_flags_;
     }
     OpenProjectFixture(const OpenProjectFixture&) = delete;
     OpenProjectFixture& operator=(const OpenProjectFixture&) = delete;
@@ -33,4 +36,5 @@ private:
     TempDir dir_;
     PROGRAM_DIRS saved_dirs_;
     PROJECT_STATE saved_state_;
+    PROJECT_FLAGS saved_flags_;
 };

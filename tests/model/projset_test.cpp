@@ -20,7 +20,7 @@ std::string record(const std::string& key, const std::string& value)
 TEST(ProjectSettings, WithoutAnOpenProjectGetsGiveTheDefaultAndPutsWriteNothing)
 {
     OpenProjectFixture project;
-    project_state().project_open = false;
+    project_flags().project_open = 0;
     double scale = 0;
     EXPECT_EQ(projsettings_get_double("dxf_scale", scale, 12), 0);
     EXPECT_EQ(scale, 12);
@@ -28,7 +28,7 @@ TEST(ProjectSettings, WithoutAnOpenProjectGetsGiveTheDefaultAndPutsWriteNothing)
     EXPECT_FALSE(std::filesystem::exists(project.file(PRJSET_FILE)));
 
     // Open, but no file yet: still the default.
-    project_state().project_open = true;
+    project_flags().project_open = 1;
     std::string text;
     EXPECT_EQ(projsettings_get("plan_name", text, "none", 3), 0);
     EXPECT_EQ(text, "no");
