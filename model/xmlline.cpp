@@ -139,7 +139,10 @@ FILE* xml_open(const char* path, int mode)
             show_message("ERROR(xml_open): Could not open XML file.");
         return f;
     }
-    return retry_fopen(path, "r+t");
+    // A file that may not be written (read-only media) is still read.
+    if (FILE* f = retry_fopen(path, "r+t"))
+        return f;
+    return retry_fopen(path, "rt");
 }
 
 int xml_close(FILE* stream)

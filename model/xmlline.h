@@ -33,7 +33,8 @@ struct XML_ATTR {
 
 // mode 1: creates or truncates the file for writing ("w+t"), showing
 // "ERROR(xml_open): Could not open XML file." on failure; any other mode
-// opens an existing file for reading and update ("r+t") silently.
+// opens an existing file for reading and update ("r+t"), or for reading
+// alone when it may not be written, silently.
 FILE* xml_open(const char* path, int mode);
 // Closes the stream; a failure shows "ERROR(xml_close): Could not close
 // XML file.". Returns the result of the close (0 when it worked).
