@@ -3,6 +3,7 @@
 // (model/dirs.h) and the store's flags (model/sections.h): whether it is
 // new, and its time.
 #include <ctime>
+#include <string>
 
 struct PROJECT_STATE {
     // From creating a project until its first save.
@@ -11,6 +12,10 @@ struct PROJECT_STATE {
     int project_time = 0;
     // Clock time (seconds) at which the project was opened.
     std::time_t project_open_time = 0;
+    // The directory (with its trailing separator) and the name the project
+    // chooser returned; the commands that use the chooser read them.
+    std::string chosen_dir;
+    std::string chosen_name;
 };
 
 PROJECT_STATE& project_state();

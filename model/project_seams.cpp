@@ -1,5 +1,7 @@
 #include "model/project_seams.h"
 
+#include "model/project.h"
+#include "model/store_seams.h"
 #include "model/secinfo.h"
 
 int objects_save(int, int) { return 1; }
@@ -40,3 +42,36 @@ void project_set_dpsqr()
 
 void write_dxfsettings() {}
 void write_plansettings() {}
+
+void close_view3d() {}
+int worldmap_exists() { return 0; }
+void worldmap_destroy() {}
+void worldmap_create() {}
+void worldmap_redrawtemp() {}
+void set_maintitle() {}
+void reset_refpoint() {}
+void clear_planview() {}
+void set_help_context(int) {}
+void set_plan_window(double, double, double, double) {}
+void init_project_view() {}
+int open_titledlg(int) { return 1; }
+int validate_coverage() { return 0; }
+void set_project_colors(const unsigned char*) {}
+void objects_free() {}
+void free_view3d_list() {}
+void free_dxfimage() {}
+void close_planimage() {}
+void autoimportdxf_fn(HWND) {}
+void autoimportplan_fn(HWND) {}
+
+int run_opendlg(HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; }
+
+void refill_selection_bar()
+{
+    giline_fill_sections();
+    giline_select_section();
+    giline_fill_details();
+    giline_select_detail();
+    giline_fill_objects();
+    giline_select_object();
+}

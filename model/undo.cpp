@@ -79,12 +79,7 @@ void step_history(HWND window, int step)
     project_set_dpsqr();
     set_hilitesection();
     set_current_detail(-1);
-    giline_fill_sections();
-    giline_select_section();
-    giline_fill_details();
-    giline_select_detail();
-    giline_fill_objects();
-    giline_select_object();
+    refill_selection_bar();
     update_scrollbars(1, 0);
     project_changed();
     project_flags().checkpoint_due = 0;

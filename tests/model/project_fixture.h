@@ -3,6 +3,7 @@
 // directories put back afterwards.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/dirs.h"
 #include "model/project.h"
@@ -38,3 +39,13 @@ private:
     PROJECT_STATE saved_state_;
     PROJECT_FLAGS saved_flags_;
 };
+
+// Names of the sections in list order, the root left out.
+inline std::vector<std::string> section_names()
+{
+    std::vector<std::string> names;
+    for (auto& n : sec_list())
+        if (std::string(n->rec.name) != "PROJECT")
+            names.emplace_back(n->rec.name);
+    return names;
+}

@@ -8,6 +8,7 @@
 #include "model/project.h"
 #include "model/undo.h"
 #include "platform/msgbox.h"
+#include "tests/model/project_fixture.h"
 #include "tests/model/store_fixture.h"
 
 namespace fs = std::filesystem;
@@ -27,15 +28,6 @@ protected:
     {
         reset_undo_list();
         StoreTest::TearDown();
-    }
-    // Names of the sections in list order, the root left out.
-    static std::vector<std::string> sections()
-    {
-        std::vector<std::string> names;
-        for (auto& n : sec_list())
-            if (std::string(n->rec.name) != "PROJECT")
-                names.emplace_back(n->rec.name);
-        return names;
     }
     void change(const std::string& name)
     {
@@ -66,11 +58,11 @@ TEST_F(UndoTest, TenCheckpointsDropTheBaseState)
         undo_fn(nullptr);
     EXPECT_EQ(undo_list().position, 0);
     // Back to the state after the first change, not to the opened state.
-    EXPECT_EQ(sections(), (std::vector<std::string>{"S1"}));
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"S1"}));
     for (int i = 0; i < 12; ++i)
         redo_fn(nullptr);
     EXPECT_EQ(undo_list().position, 9);
-    EXPECT_EQ(sections().size(), 10u);
+    EXPECT_EQ(section_names().size(), 10u);
 }
 
 TEST_F(UndoTest, AChangeAfterUndoDiscardsTheRedoEntriesWithTheirFiles)
@@ -81,7 +73,7 @@ TEST_F(UndoTest, AChangeAfterUndoDiscardsTheRedoEntriesWithTheirFiles)
     EXPECT_EQ(snapshot_files("FILE00.SE").size(), 4u);
     undo_fn(nullptr);
     undo_fn(nullptr);
-    EXPECT_EQ(sections(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
     EXPECT_EQ(redo_label(), "ERROR");
     change("D");
     EXPECT_EQ(undo_list().position, 2);
@@ -89,7 +81,7 @@ TEST_F(UndoTest, AChangeAfterUndoDiscardsTheRedoEntriesWithTheirFiles)
     EXPECT_EQ(snapshot_files("FILE00.SE").size(), 3u);
     EXPECT_EQ(snapshot_files("SECINFO.VN").size(), 3u);
     redo_fn(nullptr);
-    EXPECT_EQ(sections(), (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(redo_label(), "");
     EXPECT_EQ(undo_label(), "ERROR");  // no command names in the string table here
 }
@@ -108,14 +100,14 @@ TEST_F(UndoTest, UndoReloadsTheStoresAndKeepsTheCurrentSectionByName)
     start_sec(0, rec.number);
 
     undo_fn(nullptr);
-    EXPECT_EQ(sections(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(std::string(current_section()->rec.name), "A");
     EXPECT_EQ(project_scale(), DEFAULT_PROJECT_SCALE);
     EXPECT_EQ(project_flags().checkpoint_due, 0);
     EXPECT_EQ(project_flags().project_modified, 1);
 
     redo_fn(nullptr);
-    EXPECT_EQ(sections(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(std::string(current_section()->rec.name), "A");
     EXPECT_EQ(project_scale(), 0.25);
 
