@@ -505,7 +505,11 @@ void openproj_cmd(HWND window, int ask)
     if (le) {
         if (answer == IDYES && !backup_le_project(chosen_dir_path))
             return;
-        convert_le_project(chosen_dir_path);
+        if (!convert_le_project(chosen_dir_path)) {
+            show_message("ERROR(openproj_cmd): The Vantrel LE project could not be converted completely; it was not "
+                         "opened.");
+            return;
+        }
     }
     open_chosen(window);
     if (le)

@@ -12,36 +12,14 @@
 #include "model/settings.h"
 #include "model/undo.h"
 #include "platform/msgbox.h"
-#include "tests/model/project_fixture.h"
-#include "tests/model/store_fixture.h"
+#include "tests/model/lifecycle_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class LifecycleTest : public StoreTest {
+class LifecycleTest : public ClosedProjectTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        saved_settings_ = program_settings();
-        saved_state_ = project_state();
-        project_flags().project_open = 0;
-        fs::remove_all(dir_.path() / "JOB.DIR");
-        fs::remove_all(dir_.path() / "JOB.TMP");
-        reset_undo_list();
-        program_settings().recent_projects = {};
-        program_settings().max_pp = 9;
-    }
-    void TearDown() override
-    {
-        if (project_flags().project_open)
-            closeproj(nullptr, CLOSE_DISCARD);
-        reset_undo_list();
-        program_settings() = saved_settings_;
-        project_state() = saved_state_;
-        StoreTest::TearDown();
-    }
     std::string projects() const { return dir_.path().string() + "/"; }
     // Opens project name, made new when missing.
     void open(const std::string& name)
@@ -82,10 +60,6 @@ protected:
     {
         fs::last_write_time(dir_.path() / file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
     }
-
-private:
-    PROGRAM_SETTINGS saved_settings_;
-    PROJECT_STATE saved_state_;
 };
 
 }  // namespace
