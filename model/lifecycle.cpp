@@ -19,6 +19,7 @@
 #include "model/recent.h"
 #include "model/recfile.h"
 #include "model/secinfo.h"
+#include "model/settings.h"
 #include "model/sections.h"
 #include "model/store_seams.h"
 #include "model/undo.h"
@@ -243,13 +244,23 @@ int choose_project(HWND window, int mode)
 
 bool same_dir(const std::string& a, const std::string& b) { return same_recent_entry(a, b); }
 
-// Makes the chooser's result the current project and opens it with the
-// steps every command takes around opening.
-void open_chosen(HWND window)
+// A copy onto the project itself: message 600, then the Save command's
+// save, which restarts the undo history from the saved state.
+void save_in_place()
+{
+    show_stringmsg(600, nullptr);
+    project_checkpoint(0);
+    undo_list().position = -1;
+    project_checkpoint(-1);
+}
+
+// Makes dir and name the current project and opens it with the steps
+// every command takes around opening.
+void open_named(HWND window, const std::string& dir, const std::string& name)
 {
     PROGRAM_DIRS& d = program_dirs();
-    d.projects_dir = project_state().chosen_dir;
-    d.project_name = to_upper(project_state().chosen_name);
+    d.projects_dir = dir;
+    d.project_name = to_upper(name);
     openproj(window);
     redraw_view(1, 1);
     restore_worldmap();
@@ -415,10 +426,7 @@ void saveasproj_cmd(HWND window)
     const std::string source_dir = project_dir_path();
     const std::string target_dir = target + ".DIR";
     if (same_dir(source_dir, target_dir)) {
-        show_stringmsg(600, nullptr);
-        project_checkpoint(0);
-        undo_list().position = -1;
-        project_checkpoint(-1);
+        save_in_place();
         return;
     }
     if (dir_exists(target_dir)) {
@@ -452,7 +460,7 @@ void saveasproj_cmd(HWND window)
     free_project();
     free_dxfimage();
     close_planimage();
-    open_chosen(window);
+    open_named(window, project_state().chosen_dir, project_state().chosen_name);
 }
 
 void deleteproj_cmd(HWND window)
@@ -511,8 +519,62 @@ void openproj_cmd(HWND window, int ask)
             return;
         }
     }
-    open_chosen(window);
+    open_named(window, project_state().chosen_dir, project_state().chosen_name);
     if (le)
         show_message("Note: Vantrel LE project has been converted; make sure to confirm all section defaults and "
                      "materials.");
+}
+
+void open_pp(HWND window, int command)
+{
+    int k = command - ID_RECENT_FIRST;
+    if (k < 0 || k >= MAX_RECENT_PROJECTS)
+        return;
+    const std::string entry = program_settings().recent_projects[static_cast<std::size_t>(k)];
+    if (entry.empty())
+        return;
+    if (!dir_exists(entry + ".DIR")) {
+        std::string text = "Could not open " + entry;
+        show_message(text.c_str());
+        remove_recent_project(entry);
+        return;
+    }
+    std::size_t sep = entry.rfind(PATH_SEP);
+    if (sep == std::string::npos) {
+        show_message("ERROR(open_pp): Improper project name.");
+        return;
+    }
+    if (project_flags().project_open)
+        closeproj(window, CLOSE_ASK);
+    free_dxfimage();
+    close_planimage();
+    open_named(window, entry.substr(0, sep + 1), entry.substr(sep + 1));
+}
+
+void backup_project(HWND window, const std::string& backup_dir)
+{
+    if (!project_flags().project_open) {
+        show_stringmsg(MSG_NO_PROJECT, nullptr);
+        return;
+    }
+    const PROGRAM_DIRS& d = program_dirs();
+    const std::string source = project_dir_path();
+    const std::string target = path_join(backup_dir, d.project_name + ".DIR");
+    if (same_dir(source, target)) {
+        save_in_place();
+        return;
+    }
+    if (dir_exists(target)) {
+        std::string text = "WARNING: Project " + path_join(backup_dir, d.project_name) + " already exists.  Overwrite?";
+        if (MessageBoxA(window, text.c_str(), "Backup Project", MB_OKCANCEL | MB_TASKMODAL) != IDOK)
+            return;
+    }
+    // A backup of an unsaved state would not be what the user asked for:
+    // when saving fails, nothing is copied.
+    if (closeproj(window, CLOSE_SAVE))
+        saveas(source.c_str(), target.c_str(), 1);
+    openproj(window);
+    redraw_view(1, 1);
+    restore_worldmap();
+    reset_refpoint();
 }

@@ -3,6 +3,8 @@
 // auto backup after an unclean end), closing, Save As, Delete and Open.
 // A project N in the projects directory P is the directory "P/N.DIR"; its
 // undo snapshots live in "P/N.TMP" while it is open.
+#include <string>
+
 #include "platform/win32.h"
 
 // Opens the project named by projects_dir and project_name, creating it
@@ -23,3 +25,12 @@ int closeproj(HWND main_window, int mode);
 void saveasproj_cmd(HWND main_window);
 void deleteproj_cmd(HWND main_window);
 void openproj_cmd(HWND main_window, int ask);
+
+// Opens recent project entry command - 1501 (commands 1501..1509); an
+// entry whose directory has gone is dropped from the list after a message.
+void open_pp(HWND main_window, int command);
+
+// The life-cycle part of the Backup Project command (its handler asks for
+// the confirmation): saves the project, copies its directory to
+// "<backup_dir>/<name>.DIR" and opens it again.
+void backup_project(HWND main_window, const std::string& backup_dir);

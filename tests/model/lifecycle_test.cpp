@@ -268,3 +268,40 @@ TEST_F(LifecycleTest, OpenCommandClosesTheCurrentProjectFirst)
     EXPECT_FALSE(fs::exists(dir_.path() / "OTHER.DIR"));
     EXPECT_EQ(program_settings().recent_projects[0], projects() + "JOB");
 }
+
+TEST_F(LifecycleTest, RecentEntriesOpenOrAreDroppedWhenGone)
+{
+    make_saved_project({"A"});
+    program_settings().recent_projects[0] = projects() + "GONE";
+    program_settings().recent_projects[1] = projects() + "JOB";
+    program_dirs().projects_dir = "/elsewhere/";
+    open_pp(nullptr, 1502);
+    ASSERT_EQ(project_flags().project_open, 1);
+    EXPECT_EQ(program_dirs().projects_dir, projects());
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(program_settings().recent_projects[0], projects() + "JOB");
+
+    msgbox_script::expect(IDOK, "Could not open " + projects() + "GONE");
+    open_pp(nullptr, 1502);
+    EXPECT_EQ(program_settings().recent_projects[1], "");
+    EXPECT_EQ(program_dirs().project_name, "JOB");
+}
+
+TEST_F(LifecycleTest, BackupSavesAndCopiesTheWholeProject)
+{
+    make_saved_project({"A"});
+    write_file(dir_.file("JOB.DIR/REPORT.TXT"), "report");
+    open("JOB");
+    change("B");
+    fs::create_directory(dir_.path() / "BACKUP");
+    backup_project(nullptr, dir_.file("BACKUP"));
+    EXPECT_EQ(project_flags().project_open, 1);
+    EXPECT_EQ(project_flags().project_modified, 0);
+    EXPECT_EQ(contents("BACKUP/JOB.DIR"), contents("JOB.DIR"));
+    EXPECT_EQ(read_file(dir_.file("BACKUP/JOB.DIR/REPORT.TXT")), "report");
+
+    change("C");
+    msgbox_script::expect(IDCANCEL, "WARNING: Project " + dir_.file("BACKUP/JOB") + " already exists.  Overwrite?");
+    backup_project(nullptr, dir_.file("BACKUP"));
+    EXPECT_EQ(project_flags().project_modified, 1);
+}
