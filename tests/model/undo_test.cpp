@@ -94,6 +94,7 @@ TEST_F(UndoTest, UndoReloadsTheStoresAndKeepsTheCurrentSectionByName)
     ASSERT_EQ(s_find_name("A", rec), 0);
     start_sec(0, rec.number);
     set_project_scale(0.25);
+    dimen_list().push_back(DIMEN_REC{});
     change("C");
     ASSERT_EQ(std::string(current_section()->rec.name), "C");
     ASSERT_EQ(s_find_name("A", rec), 0);
@@ -103,6 +104,7 @@ TEST_F(UndoTest, UndoReloadsTheStoresAndKeepsTheCurrentSectionByName)
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(std::string(current_section()->rec.name), "A");
     EXPECT_EQ(project_scale(), DEFAULT_PROJECT_SCALE);
+    EXPECT_TRUE(dimen_list().empty());
     EXPECT_EQ(project_flags().checkpoint_due, 0);
     EXPECT_EQ(project_flags().project_modified, 1);
 
@@ -110,6 +112,7 @@ TEST_F(UndoTest, UndoReloadsTheStoresAndKeepsTheCurrentSectionByName)
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(std::string(current_section()->rec.name), "A");
     EXPECT_EQ(project_scale(), 0.25);
+    EXPECT_EQ(dimen_list().size(), 1u);
 
     // A current section that the restored state lacks gives way to the root.
     ASSERT_EQ(s_find_name("C", rec), 0);
