@@ -1,7 +1,9 @@
 #include "model/dirs.h"
 
 #include "model/message.h"
+#include "model/recfile.h"
 #include "model/settings.h"
+#include "model/strhelp.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -35,12 +37,6 @@ std::string auxfiles_path(std::string_view name) { return path_join(program_dirs
 
 namespace {
 
-bool is_directory(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 std::string without_trailing_seps(std::string path)
 {
     while (path.size() > 1 && path.back() == PATH_SEP)
@@ -53,7 +49,7 @@ std::string without_trailing_seps(std::string path)
 void ensure_auxiliaryfilespath()
 {
     PROGRAM_DIRS& d = program_dirs();
-    if (is_directory(d.auxfiles_dir))
+    if (dir_exists(d.auxfiles_dir))
         return;
     d.auxfiles_dir = without_trailing_seps(d.program_dir);
     show_message("ERROR(ensure_auxiliaryfilespath): Auxiliary Files path doesn't exist; reset.");
@@ -63,8 +59,51 @@ void get_projects_dir()
 {
     PROGRAM_DIRS& d = program_dirs();
     const PROGRAM_SETTINGS& s = program_settings();
-    if (s.projects_usepath && is_directory(s.projects_path))
+    if (s.projects_usepath && dir_exists(s.projects_path))
         d.projects_dir = with_trailing_sep(s.projects_path);
     else
         d.projects_dir = d.program_dir;
+}
+
+int get_program_dir()
+{
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    std::string dir = path_dir(std::string_view(buffer, n));
+    fix_backslash(dir, 1);
+    program_dirs().program_dir = dir;
+    return static_cast<int>(dir.size());
+}
+
+bool dir_exists(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    DWORD attributes = GetFileAttributesA(std::string(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::string> list_dir_files(std::string_view dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path_join(dir, "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.emplace_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+int delete_project_dir(std::string_view projects_dir, std::string_view name)
+{
+    std::string dir = std::string(projects_dir) + std::string(name) + ".DIR";
+    for (const std::string& file : list_dir_files(dir))
+        retry_remove(path_join(dir, file).c_str());
+    for (int i = 0; i < 3 && crt::rmdir(dir.c_str()) != 0; ++i) {
+    }
+    return dir_exists(dir) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // never upper-cased on Linux); names the program makes are upper case.
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct PROGRAM_DIRS {
     std::string program_dir;   // with a trailing separator
@@ -30,3 +31,16 @@ void ensure_auxiliaryfilespath();
 // "projects_usepath" is set and the directory exists, else the program
 // directory; kept with a trailing separator.
 void get_projects_dir();
+
+// Sets program_dir from the program file's directory (trailing separator
+// added); returns its length.
+int get_program_dir();
+
+// True when path names an existing directory.
+bool dir_exists(std::string_view path);
+// Names of the files (not directories) of dir, in listing order.
+std::vector<std::string> list_dir_files(std::string_view dir);
+
+// Removes every file of "<projects_dir><name>.DIR" and then the directory;
+// 1 when the directory is gone afterwards.
+int delete_project_dir(std::string_view projects_dir, std::string_view name);

@@ -835,7 +835,7 @@ void project_changed()
     g_flags.project_modified = 1;
     g_flags.checkpoint_due = 1;
     g_flags.planes_dirty = 1;
-    metaldata_to_view3d(6);
+    run_coverage_rebuild(6);
     free_helplinepnts();
     rebuild_helplinepnts();
     g_flags.planes_dirty = 1;

@@ -7,7 +7,11 @@
 #include "model/sections.h"
 #include "platform/paths.h"
 
-int metaldata_to_view3d(int) { return 0; }
+namespace {
+CoverageRebuild g_coverage_rebuild = nullptr;
+}
+void set_coverage_rebuild(CoverageRebuild rebuild) { g_coverage_rebuild = rebuild; }
+int run_coverage_rebuild(int kind) { return g_coverage_rebuild ? g_coverage_rebuild(kind) : 0; }
 void free_helplinepnts() {}
 void rebuild_helplinepnts() {}
 int helplines_exist() { return 0; }

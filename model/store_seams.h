@@ -5,8 +5,13 @@
 // its entry by the real operation and deletes it here.
 #include "platform/win32.h"
 
-// Rebuild of the 3-D section list (kind 6: rebuild only); 0 = not built.
-int metaldata_to_view3d(int kind);
+// The rebuild of the coverage section list that every change asks for
+// (kind 6: rebuild only): the estimating library installs its
+// metaldata_to_view3d here at start-up. Without it nothing is built and
+// run_coverage_rebuild answers 0.
+using CoverageRebuild = int (*)(int kind);
+void set_coverage_rebuild(CoverageRebuild rebuild);
+int run_coverage_rebuild(int kind);
 // Help lines: their snap points, whether any exist, and freeing them
 // (with draw 1 each is drawn once more to erase it from the plan view).
 void free_helplinepnts();

@@ -5,6 +5,8 @@
 
 #include "model/numtext.h"
 #include "model/settings.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/user.h"
 
 namespace {
@@ -136,12 +138,41 @@ int init_unit_system()
 void save_unit_system() { ini_put_bool(INI_SECTION, "interface_ismetric", g_metric); }
 
 namespace {
-InterfaceUnitsDialog g_units_dialog = nullptr;
+constexpr int IDC_UNITS_LIST = 100;
 }
 
-void set_interface_units_dialog(InterfaceUnitsDialog dialog) { g_units_dialog = dialog; }
+int run_interface_units_dialog(HWND owner)
+{
+    INT_PTR result = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "InterfaceUMDlg", owner, InterfaceUMDlgProc, 0);
+    return result == 1 ? 1 : 0;
+}
 
-int run_interface_units_dialog(HWND owner) { return g_units_dialog ? g_units_dialog(owner) : 0; }
+INT_PTR InterfaceUMDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        dialog::center_on_work_area(dialog, GetParent(dialog));
+        HWND list = GetDlgItem(dialog, IDC_UNITS_LIST);
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Imperial (feet and inches, etc.)"));
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Metric (meters, etc.)"));
+        SendMessageA(list, CB_SETCURSEL, is_metric() ? 1 : 0, 0);
+        SetFocus(list);
+        return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDOK:
+            apply_interface_units(SendDlgItemMessageA(dialog, IDC_UNITS_LIST, CB_GETCURSEL, 0, 0) == 1 ? 1 : 0);
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
 
 void apply_interface_units(int entry)
 {

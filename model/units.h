@@ -70,14 +70,8 @@ int init_unit_system();
 void save_unit_system();
 
 // InterfaceUMDlg, "Interface Units of Measure": the dialog shown on the
-// first run and from the Interface settings. run_interface_units_dialog
-// shows it over owner and returns 1 for OK, 0 for Cancel; until the dialog
-// layer installs the real dialog (set_interface_units_dialog) it shows
-// nothing and answers 0, which keeps the unit system unchanged.
+// first run and from the Interface settings; shows it over owner and
+// returns 1 for OK (the choice applied), 0 for Cancel (nothing changed).
 int run_interface_units_dialog(HWND owner);
-using InterfaceUnitsDialog = int (*)(HWND owner);
-void set_interface_units_dialog(InterfaceUnitsDialog dialog);
-// What OK of the dialog does with list entry 0 (imperial) or 1 (metric):
-// sets the flag, corrects the panel-length precision and sets the
-// dimension unit type (metres or feet and inches).
+INT_PTR InterfaceUMDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 void apply_interface_units(int entry);

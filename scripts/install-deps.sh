@@ -16,6 +16,7 @@ PACKAGES=(
   libpng-dev
   fonts-dejavu-core
   fonts-liberation
+  libxml2-utils
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
 #include "tests/geometry/roof_helpers.h"
+#include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
 
 namespace {
@@ -29,22 +30,11 @@ protected:
     static double wx(double x) { return 6000.0 - 10.0 * x; }
     static double wy(double y) { return 4400.0 - 10.0 * y; }
 
-    // A section whose outline and low area are the model points, every
-    // low-area edge at its angle.
     int roof_section(const char* name, char kind, const std::vector<std::pair<double, double>>& pts,
                      const std::vector<double>& angles)
     {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s", name);
-        EXPECT_EQ(create_section(buf, kind), 1);
-        int number = current_section()->rec.number;
-        place_newsect(0, nullptr);
-        int prev = -1;
-        for (const auto& p : pts)
-            prev = add_pnt(PL_OUTLINE, wx(p.first), wy(p.second), 0, -1, 0, 0, 1, prev, -1);
-        prev = -1;
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            prev = add_pnt(PL_LOWAREA, wx(pts[i].first), wy(pts[i].second), 0, angles[i], 0, 0, 1, prev, -1);
+        int number = store_roof_section(name, kind, pts, angles);
+        EXPECT_NE(number, -1);
         return number;
     }
 

@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,12 +31,10 @@ protected:
         setenv("VANTREL_WINDIR", windir.path().c_str(), 1);
         program_settings() = PROGRAM_SETTINGS{};
         set_metric(0);
-        set_interface_units_dialog(nullptr);
     }
     void TearDown() override
     {
         std::remove(ini_file_path().c_str());
-        set_interface_units_dialog(nullptr);
         set_metric(0);
         program_settings() = PROGRAM_SETTINGS{};
     }
@@ -65,12 +64,20 @@ protected:
     TempDir windir;
 };
 
-int g_dialog_calls = 0;
-int fake_dialog_metric(HWND)
+// The first-run question, answered with list entry (0 imperial, 1 metric)
+// and OK, or with Cancel when entry is -1.
+void expect_units_question(int entry)
 {
-    ++g_dialog_calls;
-    apply_interface_units(1);
-    return 1;
+    test::driver().expect_dialog("InterfaceUMDlg", [entry](test::DialogModal& d) {
+        EXPECT_EQ(d.text(IDOK), "OK");
+        EXPECT_EQ(d.selection(100), 0);
+        if (entry < 0) {
+            d.cancel();
+            return;
+        }
+        d.select(100, entry);
+        d.ok();
+    });
 }
 
 // Every key of section "VANTREL" a first start writes, with its imperial
@@ -181,6 +188,7 @@ KeyMap read_with_configparser(const std::string& ini, const TempDir& tmp)
 
 TEST_F(Settings, FirstStartWritesEveryKeyWithItsDefault)
 {
+    expect_units_question(0);  // a first start asks for the unit system
     start();
     EXPECT_EQ(is_metric(), 0);
     stop();
@@ -204,6 +212,7 @@ TEST_F(Settings, FileParsesWithPythonConfigparser)
 {
     if (!have_python())
         GTEST_SKIP() << "python3 is not installed";
+    expect_units_question(0);  // a first start asks for the unit system
     start();
     program_settings().cmpnyname = "Smith & Sons 100% Roofing";
     program_settings().recent_projects[0] = program_dirs().program_dir + "ROOF A";
@@ -218,6 +227,7 @@ TEST_F(Settings, FileParsesWithPythonConfigparser)
 
 TEST_F(Settings, SecondStartReadsBackWhatTheFirstWrote)
 {
+    expect_units_question(0);  // a first start asks for the unit system
     start();
     PROGRAM_SETTINGS& s = program_settings();
     s.snapval = 6.0;
@@ -424,15 +434,13 @@ TEST_F(Settings, MetricDefaultsOnlyForAbsentKeys)
 
 TEST_F(Settings, FirstRunAsksForTheUnitSystem)
 {
-    // Without a dialog installed the first run stays imperial and does not
-    // block.
+    // Cancel keeps the imperial system.
+    expect_units_question(-1);
     load_program_settings();
     EXPECT_EQ(is_metric(), 0);
 
-    g_dialog_calls = 0;
-    set_interface_units_dialog(fake_dialog_metric);
+    expect_units_question(1);
     load_program_settings();
-    EXPECT_EQ(g_dialog_calls, 1);
     EXPECT_EQ(is_metric(), 1);
     EXPECT_EQ(program_settings().snapval, 39.3700787402);
 
@@ -440,7 +448,6 @@ TEST_F(Settings, FirstRunAsksForTheUnitSystem)
     ini_put_string(INI_SECTION, "snapval", "0");
     ini_put_string(INI_SECTION, "interface_ismetric", "0");
     load_program_settings();
-    EXPECT_EQ(g_dialog_calls, 1);
     EXPECT_EQ(is_metric(), 0);
 }
 
@@ -472,10 +479,7 @@ TEST_F(Settings, SettingsFileLeftInTheWindowsDirectoryIsMovedIn)
 {
     std::string old_ini = path_join(windir.path().string(), "VANTREL.INI");
     write_file(old_ini, "[VANTREL]\r\nsnapval=6.0000\r\ninterface_ismetric=1\r\ncb_accuracy=2\r\n");
-    g_dialog_calls = 0;
-    set_interface_units_dialog(fake_dialog_metric);
-    start();
-    EXPECT_EQ(g_dialog_calls, 0);
+    start();  // no question: the moved file holds "snapval"
     EXPECT_EQ(is_metric(), 1);
     EXPECT_EQ(program_settings().cb_accuracy, 2);
     EXPECT_EQ(read_file(old_ini), "");
@@ -539,6 +543,7 @@ TEST_F(Settings, MissingDirectoriesFallBackToTheProgramDirectory)
 
 TEST_F(Settings, FixedValuesAndInstalledHooks)
 {
+    expect_units_question(0);  // a first start asks for the unit system
     static std::string order;
     order.clear();
     set_settings_hook(HOOK_DRAWOPTIONS, [] { order += "D"; }, [] { order += "d"; });

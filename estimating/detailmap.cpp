@@ -1,0 +1,463 @@
+#include "estimating/detailmap.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "estimating/detailpieces.h"
+#include "geometry/conventions.h"
+#include "geometry/edgetags.h"
+#include "geometry/plan_scale.h"
+#include "geometry/plangeom.h"
+#include "geometry/planecut.h"
+#include "materials/details.h"
+#include "model/message.h"
+#include "model/points.h"
+
+namespace {
+
+constexpr double EPS = geom::EPS;
+
+V3D_POINT plan(const V3D_POINT& p) { return {p.x, p.y, 0.0, p.w}; }
+
+// Parameter of p on the plan segment a-b, -1 when off it.
+bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    return pnt_on_segment(vec_sub(plan(b), plan(a)), plan(a), plan(p)) >= 0.0;
+}
+bool on_3d_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    return pnt_on_segment(vec_sub(b, a), a, p) >= 0.0;
+}
+bool plan_equal(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(plan(a), plan(b)) < EPS; }
+bool same_3d(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(a, b) < EPS; }
+
+V3D_POINT model_of(const POINT_REC& p)
+{
+    const double upf = world_units_per_foot();
+    return {(world_corner_x() - p.x) / upf, (world_corner_y() - p.y) / upf, 0.0, 0.0};
+}
+PNT2D world_of(double x, double y)
+{
+    const double upf = world_units_per_foot();
+    return {world_corner_x() - x * upf, world_corner_y() - y * upf, 0};
+}
+
+struct EdgeRole {
+    double tag;
+    int kind;  // DETAIL_KIND code
+    bool shared;
+};
+constexpr EdgeRole ROLES[] = {
+    {EDGE_RIDGE, 1, true},      {EDGE_HIP, 2, true},       {EDGE_VALLEY, 3, true},   {EDGE_EAVE, 4, false},
+    {EDGE_TRANSITION, 5, true}, {EDGE_RAKE, 6, false},     {EDGE_SIDEWALL, 7, false}, {EDGE_HEADWALL, 8, false},
+};
+const EdgeRole* role_of(double tag)
+{
+    for (const EdgeRole& r : ROLES) {
+        if (r.tag == tag)
+            return &r;
+    }
+    return nullptr;
+}
+
+// The bend angle of an unshared role.
+double unshared_angle(int kind, const V3D_POINT& n)
+{
+    if (kind == 6 || kind == 7)
+        return 90.0;
+    return 180.0 - plane_eave_angle(n);
+}
+
+bool is_dormer_plane(const V3D_POLYLIST& plane)
+{
+    SECT_REC rec;
+    return s_get_rec(plane.id, rec) != -1 && (rec.kind == SK_DORMER || rec.kind == SK_BARREL_DORMER);
+}
+
+// Runs through the current section's detail runs and those connected after
+// it, each section made current in turn; the given section is current at
+// the end.
+template <typename Fn>
+void for_connected_sections(int first_section, Fn fn)
+{
+    std::set<int> seen;
+    int number = first_section;
+    while (number != -1 && seen.insert(number).second) {
+        SECT_REC rec;
+        if (s_get_rec(number, rec) == -1 || !start_sec(0, number))
+            break;
+        fn(rec);
+        number = rec.next_connected;
+    }
+}
+
+// The runs of any section, read with that section made current for a
+// moment.
+std::vector<DRAWN_DETAIL_RUN> runs_of(int section_no)
+{
+    SECT_NODE* saved = current_section();
+    std::vector<DRAWN_DETAIL_RUN> runs;
+    if (start_sec(0, section_no))
+        runs = read_detail_runs();
+    set_current_section(saved);
+    return runs;
+}
+
+struct Mapper {
+    const PlaneList& planes;
+    DetailSegmentList& segments;
+    int material = -1;
+    int run = 0;
+    V3D_POINT start{}, end{};
+    bool mapped = false;
+
+    void add(const V3D_POINT& a, const V3D_POINT& b, double angle)
+    {
+        add_detail_segment(segments, a.x, a.y, a.z, b.x, b.y, b.z, material, 0, angle, run);
+    }
+
+    double edge_angle(const V3D_POLYLIST& plane, int i)
+    {
+        double angle = 0.0;
+        if (detail_angle_by_type(plane, material, angle))
+            return angle;
+        return detail_angle_at_edge(planes, plane, i);
+    }
+
+    void edge_pass()
+    {
+        for (const V3D_POLYLIST& plane : planes) {
+            if (mapped)
+                return;
+            if (!plane.polygon)
+                continue;
+            const V3D_POLYGON& poly = *plane.polygon;
+            const int n = poly.count();
+            for (int i = 0; i < n && !mapped; ++i) {
+                const V3D_POINT I = poly[i], J = poly[(i + 1) % n];
+                if ((plan_equal(I, start) && plan_equal(J, end)) || (plan_equal(J, start) && plan_equal(I, end))) {
+                    add(I, J, edge_angle(plane, i));
+                    mapped = true;
+                    break;
+                }
+                const bool s_on = on_plan_segment(I, J, start), e_on = on_plan_segment(I, J, end);
+                if (!s_on && !e_on)
+                    continue;
+                V3D_POINT nrm;
+                plane_normal(plane, nrm);
+                start.z = plane_z_at(nrm, I, start.x, start.y);
+                end.z = plane_z_at(nrm, I, end.x, end.y);
+                if (s_on && e_on) {
+                    add(start, end, edge_angle(plane, i));
+                    mapped = true;
+                    break;
+                }
+                if (e_on) {
+                    if (on_plan_segment(start, end, I) && !same_3d(I, end)) {
+                        add(I, end, edge_angle(plane, i));
+                        end = I;
+                    } else if (on_plan_segment(start, end, J) && !same_3d(J, end)) {
+                        add(end, J, edge_angle(plane, i));
+                        end = J;
+                    }
+                } else {
+                    if (on_plan_segment(start, end, I) && !same_3d(I, start)) {
+                        add(I, start, edge_angle(plane, i));
+                        start = I;
+                    } else if (on_plan_segment(start, end, J) && !same_3d(J, start)) {
+                        add(start, J, edge_angle(plane, i));
+                        start = J;
+                    }
+                }
+                if (same_3d(start, end))
+                    mapped = true;
+            }
+        }
+    }
+
+    void interior_pass()
+    {
+        for (const V3D_POLYLIST& plane : planes) {
+            if (mapped)
+                return;
+            if (!plane.polygon)
+                continue;
+            V3D_POINT d = vec_sub(plan(end), plan(start));
+            if (vec_length(d) < EPS)
+                return;
+            V3D_POINT cut_normal{d.y, -d.x, 0.0, 1.0};
+            vec_normalize(cut_normal);
+            CutlineList pieces = make_cutlines(plane, cut_normal, plan(start), 1);
+            if (pieces.empty())
+                continue;
+            {
+                V3D_POINT pd = vec_sub(plan(pieces.front().p1), plan(pieces.front().p0));
+                if (vec_dot(vec_unit(pd), vec_unit(d)) <= geom::PARALLEL_COS)
+                    std::swap(start, end);
+            }
+            V3D_POINT nrm;
+            plane_normal(plane, nrm);
+            double type_angle = 0.0;
+            if (!detail_angle_by_type(plane, material, type_angle))
+                type_angle = 0.0;
+            for (const V3D_CUTLINE& piece : pieces) {
+                const bool s_on = on_plan_segment(piece.p0, piece.p1, start);
+                const bool e_on = on_plan_segment(piece.p0, piece.p1, end);
+                if (!s_on && !e_on)
+                    continue;
+                start.z = plane_z_at(nrm, piece.p0, start.x, start.y);
+                end.z = plane_z_at(nrm, piece.p0, end.x, end.y);
+                if (s_on && e_on) {
+                    add(start, end, type_angle);
+                    mapped = true;
+                    break;
+                }
+                if (s_on) {
+                    add(start, piece.p1, type_angle);
+                    start = piece.p1;
+                } else {
+                    add(piece.p0, end, type_angle);
+                    end = piece.p0;
+                }
+            }
+            free_segments(pieces);
+            if (same_3d(start, end))
+                mapped = true;
+        }
+    }
+};
+
+}  // namespace
+
+double plane_eave_angle(const V3D_POINT& n)
+{
+    V3D_POINT nh{n.x, n.y, 0.0, 1.0};
+    if (vec_length(nh) < EPS)
+        return 90.0;
+    double c = vec_dot(n, vec_unit(nh));
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
+}
+
+double angle_between_planes(const V3D_POINT& n1, const V3D_POINT& n2, const V3D_POINT& edge_dir)
+{
+    auto up = [&](const V3D_POINT& n) {
+        V3D_POINT u;
+        vec_cross(edge_dir, n, u);
+        if (u.z < 0.0)
+            u = vec_scale(u, -1.0);
+        return vec_unit(u);
+    };
+    double c = vec_dot(up(n1), up(n2));
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
+}
+
+std::vector<DRAWN_DETAIL_RUN> read_detail_runs()
+{
+    std::vector<DRAWN_DETAIL_RUN> runs;
+    SECT_NODE* cur = current_section();
+    if (!cur)
+        return runs;
+    std::set<int> seen;
+    POINT_REC rec;
+    DRAWN_DETAIL_RUN run;
+    int id = cur->first_id[static_cast<std::size_t>(point_list_slot(PL_DETAILS))];
+    while (id != -1 && seen.insert(id).second && get_mem_rec(PL_DETAILS, id, rec) != -1) {
+        if (is_separator(rec)) {
+            run.code = static_cast<int>(rec.y);
+            runs.push_back(std::move(run));
+            run = DRAWN_DETAIL_RUN{};
+        } else {
+            run.points.push_back(rec);
+        }
+        id = rec.next_id;
+    }
+    return runs;
+}
+
+int detail_angle_by_type(const V3D_POLYLIST& plane, int material, double& angle)
+{
+    std::string abbreviation;
+    int color = 0;
+    std::int16_t kind = 0;
+    get_detail_typeinfo(material, abbreviation, color, kind);
+    V3D_POINT n;
+    plane_normal(plane, n);
+    const double e = plane_eave_angle(n);
+    switch (kind) {
+    case 4:
+    case 8: angle = 180.0 - e; return 1;
+    case 6:
+    case 7: angle = 90.0; return 1;
+    case 9: angle = e; return 1;
+    default: return 0;
+    }
+}
+
+double detail_angle_at_edge(const PlaneList& planes, const V3D_POLYLIST& plane, int edge)
+{
+    V3D_POINT n;
+    plane_normal(plane, n);
+    if (!plane.polygon || plane.polygon->count() < 2)
+        return 180.0 - plane_eave_angle(n);
+    const V3D_POLYGON& poly = *plane.polygon;
+    const V3D_POINT a = poly[edge], b = poly[(edge + 1) % poly.count()];
+    for (const V3D_POLYLIST& other : planes) {
+        if (&other == &plane || !other.polygon)
+            continue;
+        const V3D_POLYGON& op = *other.polygon;
+        for (int j = 0; j < op.count(); ++j) {
+            if (same_3d(op[j], b) && same_3d(op[(j + 1) % op.count()], a)) {
+                V3D_POINT m;
+                plane_normal(other, m);
+                return angle_between_planes(n, m, vec_unit(vec_sub(b, a)));
+            }
+        }
+    }
+    return 180.0 - plane_eave_angle(n);
+}
+
+int edge_has_section_detail(int section_no, double fx, double fy, double tx, double ty)
+{
+    SECT_REC rec;
+    if (s_get_rec(section_no, rec) == -1)
+        return 0;
+    std::set<int> seen{rec.number};
+    while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
+        SECT_REC prev;
+        if (s_get_rec(rec.prev_connected, prev) == -1)
+            break;
+        rec = prev;
+    }
+    const V3D_POINT ef{fx, fy, 0.0, 0.0}, et{tx, ty, 0.0, 0.0};
+    const PNT2D wf = world_of(fx, fy), wt = world_of(tx, ty);
+    std::set<int> visited;
+    int number = rec.number;
+    while (number != -1 && visited.insert(number).second) {
+        for (const DRAWN_DETAIL_RUN& run : runs_of(number)) {
+            if (run.points.size() != 2)
+                continue;
+            if (!(run.code == -1 || (run.code <= -20 && run.code >= -27) || run.code <= -100))
+                continue;
+            const V3D_POINT a = model_of(run.points[0]), b = model_of(run.points[1]);
+            if (on_plan_segment(a, b, ef) && on_plan_segment(a, b, et))
+                return 1;
+            const PNT2D pa{run.points[0].x, run.points[0].y, 0}, pb{run.points[1].x, run.points[1].y, 0};
+            if ((pnts_equal(pa, wf) && pnts_equal(pb, wt)) || (pnts_equal(pa, wt) && pnts_equal(pb, wf)))
+                return 1;
+        }
+        SECT_REC r;
+        if (s_get_rec(number, r) == -1)
+            break;
+        number = r.next_connected;
+    }
+    return 0;
+}
+
+void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments)
+{
+    if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
+        node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
+        return;
+    for (const V3D_POLYLIST& N : node.planes) {
+        if (!N.polygon || is_flat_plane(&N))
+            continue;
+        V3D_POINT nn;
+        plane_normal(N, nn);
+        const V3D_POLYGON& poly = *N.polygon;
+        const int count = poly.count();
+        for (int i = 0; i < count; ++i) {
+            const EdgeRole* role = role_of(poly[i].w);
+            if (!role)
+                continue;
+            const int material = defaults.detail_material[static_cast<std::size_t>(role->kind - 1)];
+            const V3D_POINT a = poly[i], b = poly[(i + 1) % count];
+            if (!role->shared) {
+                if (!edge_has_section_detail(node.section_no, a.x, a.y, b.x, b.y))
+                    add_detail_segment(segments, a.x, a.y, a.z, b.x, b.y, b.z, material, role->kind,
+                                       unshared_angle(role->kind, nn), -1);
+                continue;
+            }
+            const V3D_POINT ab = vec_unit(vec_sub(b, a));
+            for (const V3D_POLYLIST& P : node.planes) {
+                if (&P == &N || !P.polygon || is_flat_plane(&P))
+                    continue;
+                const V3D_POLYGON& pp = *P.polygon;
+                const int pc = pp.count();
+                for (int j = 0; j < pc; ++j) {
+                    if (pp[j].w != poly[i].w)
+                        continue;
+                    const V3D_POINT c = pp[j], d = pp[(j + 1) % pc];
+                    if (vec_dot(vec_unit(vec_sub(c, d)), ab) <= geom::PARALLEL_COS)
+                        continue;
+                    V3D_POINT from, to;
+                    bool part = true;
+                    if (is_dormer_plane(N)) {
+                        from = a;
+                        to = b;
+                    } else if (on_3d_segment(a, b, c) && on_3d_segment(a, b, d)) {
+                        from = c;
+                        to = d;
+                    } else if (on_3d_segment(c, d, a) && on_3d_segment(c, d, b)) {
+                        from = a;
+                        to = b;
+                    } else if (on_3d_segment(a, b, d) && on_3d_segment(c, d, b)) {
+                        from = d;
+                        to = b;
+                    } else if (on_3d_segment(a, b, c) && on_3d_segment(c, d, a)) {
+                        from = c;
+                        to = a;
+                    } else {
+                        part = false;
+                    }
+                    if (!part || vec_distance(from, to) < EPS)
+                        continue;
+                    V3D_POINT pn;
+                    plane_normal(P, pn);
+                    double angle = angle_between_planes(nn, pn, vec_unit(vec_sub(to, from)));
+                    if (role->kind == 5)
+                        angle = 180.0 - angle;
+                    if (edge_has_section_detail(node.section_no, from.x, from.y, to.x, to.y))
+                        continue;
+                    add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
+                                       angle, -1);
+                }
+            }
+        }
+    }
+}
+
+void map_section_details(const SECT_REC& section, const V3D_SECTLIST& node, DetailSegmentList& segments)
+{
+    for_connected_sections(section.number, [&](const SECT_REC&) {
+        std::vector<DRAWN_DETAIL_RUN> runs = read_detail_runs();
+        for (std::size_t b = 0; b < runs.size(); ++b) {
+            const DRAWN_DETAIL_RUN& run = runs[b];
+            if (run.code == -1 || run.points.empty())
+                continue;
+            int material = -1;
+            if (is_auto_detail(run.code))
+                material = get_auto_detail_material(run.code);
+            else if (run.code <= -100)
+                material = -run.code - 100;
+            else if (run.code >= 0)
+                material = run.code;
+            if (material < 0)
+                continue;
+            Mapper m{node.planes, segments};
+            m.material = material;
+            m.run = ++detail_run_counter();
+            m.start = model_of(run.points.front());
+            m.end = model_of(run.points.back());
+            m.edge_pass();
+            m.interior_pass();
+            if (!m.mapped) {
+                char text[160];
+                std::snprintf(text, sizeof text, "Detail %d was not completely mapped to section %s",
+                              static_cast<int>(b), node.name.c_str());
+                show_message(text);
+            }
+        }
+    });
+    start_sec(0, section.number);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The coverage section list: one node per covered roof section, per dormer
+// that produced planes and per group object, with the coverage values of
+// its section defaults and materials and its roof planes in 3-D. Every
+// estimate, report, export and 3-D view works on this list, which
+// metaldata_to_view3d rebuilds after the project changed.
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "estimating/quantities.h"
+#include "geometry/kernel3d.h"
+#include "model/sections.h"
+
+// One run of equal counted lengths of a cut list.
+struct CUTLIST_NODE {
+    double waste_factor = 0.0;  // the node's waste factor at creation
+    double waste = 0.0;         // summed waste area, square feet
+    double value = 0.0;         // length as laid (feet), of the first length
+    double length = 0.0;        // length as displayed (feet); the merge key
+    double net_length = 0.0;    // less its interval cuts, of the first length
+    std::int32_t count = 0;
+    std::int32_t run = 0;       // -1 In Middle, 0 normal, 1 second run
+};
+using CutList = std::list<CUTLIST_NODE>;
+
+// The counted result of one plane group of a node.
+struct PLANE_RESULT {
+    std::int32_t group = 0;
+    double net_area = 0.0;
+    double overlap_length = 0.0;
+    std::int32_t overlap_count = 0;
+    double area = 0.0;
+    double pitch = 0.0;  // rise per 12; -1 for barrels
+    ItemList overlap_items;
+    ItemList substrate_items;
+    ItemList accessory_items;
+    CutList cuts;
+};
+using PlaneResultList = std::list<PLANE_RESULT>;
+
+// A detail piece in 3-D: from.w carries the bend angle in degrees (-1 for
+// detail objects), to.w is 0.
+struct DETAIL_SEGMENT {
+    V3D_POINT from;
+    V3D_POINT to;
+    std::int32_t done = 0;
+    std::int32_t kind = 0;      // DETAIL_KIND 1..8 automatic, 0 drawn runs and objects
+    std::int32_t material = 0;  // detail material number
+    std::int32_t run = 0;       // drawn run number; -1 automatic; 0 objects
+    double angle() const { return from.w; }
+};
+// The front is the head of the list.
+using DetailSegmentList = std::list<DETAIL_SEGMENT>;
+
+inline constexpr int COVERAGE_PANELS = 0;
+inline constexpr int COVERAGE_TILES = 1;
+inline constexpr int OWNER_SECTION = 0;
+inline constexpr int OWNER_GROUP_OBJECT = 1;
+
+struct V3D_SECTLIST {
+    std::int32_t owner = OWNER_SECTION;
+    char kind = SK_REGULAR;
+    std::string name;  // at most 20 characters
+    std::int16_t section_no = 0;
+    std::int32_t object_id = 0;
+    std::int32_t coverage = COVERAGE_PANELS;
+    double waste_factor = 0.0;   // tiles: percent
+    double net_area = 0.0;
+    double strip_width = 0.0;    // feet
+    double piece_length = 0.0;   // feet
+    double overlap = 0.0;        // inches
+    double barrel_value = 0.0;
+    double cone_value = 0.0;
+    double tile_interval = 0.0;  // feet, signed
+    double start_offset = 0.0;   // feet
+    double min_length = 0.0;     // feet
+    double horz_step = 0.0;      // feet
+    char min_action = 0;         // 'D', 'S', 'A' or 0
+    char step_action = 0;        // 'A', 'S' or 0
+    std::int32_t direction = 0;  // 1 pieces run across the slope
+    std::int32_t overlap_material = -1;
+    double total_area = 0.0;
+    PlaneList planes;
+    PlaneList offset_planes;
+    PlaneResultList results;
+    DetailList details;
+    ItemList details_aux;
+};
+// The front is the head of the list.
+using CoverageList = std::list<V3D_SECTLIST>;
+
+// The coverage section list.
+CoverageList& coverage_list();
+// Frees every node with its planes and results (and the hidden-surface
+// scene built from them).
+void free_view3d_sections();
+// Drops the nodes without planes.
+void purge_empty_sections(CoverageList& nodes);
+// The node of a section number, null when none.
+V3D_SECTLIST* find_coverage_node(int section_no);
+
+// The request to rebuild the hidden-surface scene of the 3-D view.
+int& view3d_rebuild_request();
+
+// Rebuilds the list when the project changed, then by type: 0 the 3-D
+// scene, 1 the plan, 2 the estimate, 3 rebuild with plane grouping only,
+// others nothing more. 1 done, 0 no project open.
+int metaldata_to_view3d(int type);
+
+// Installs metaldata_to_view3d as the rebuild the project store asks for
+// after every change.
+void install_coverage_rebuild();
+
+// Exposure, width and step (feet) and step-action letter of a tile or
+// shingle material; owner kind 1 names a group object in the message.
+void get_tileshingle_values(int owner_kind, int material, const char* name, double& exposure,
+                            double& width, double& step, char& step_action);
+
+// 1 when the section belongs to the selection (name list 0).
+int section_is_selected(const SECT_REC& rec);
+// 1 when the section belongs to the current section's family.
+int section_in_current(const SECT_REC& rec, int default_value);

@@ -1,0 +1,77 @@
+#include "model/project_seams.h"
+
+#include "model/project.h"
+#include "model/store_seams.h"
+#include "model/secinfo.h"
+
+int objects_save(int, int) { return 1; }
+int objects_load(int, const char*) { return 1; }
+void objects_delete_undofile(int) {}
+int write_helplist(int, int) { return 1; }
+int readin_helplist(HWND, int, int) { return 1; }
+void delete_helplist(int) {}
+void prune_namelist() {}
+void set_hilitesection() {}
+void redraw_view(int, int) {}
+void update_scrollbars(int, int) {}
+void giline_fill_sections() {}
+void giline_fill_objects() {}
+void giline_select_section() {}
+void giline_select_detail() {}
+void giline_select_object() {}
+void rescale_dxfimage(HWND, double) {}
+void rescale_planimage(double) {}
+
+namespace {
+
+std::function<void(double&)>& set_dpsqr_fn()
+{
+    static std::function<void(double&)> fn;
+    return fn;
+}
+
+}  // namespace
+
+void install_set_dpsqr(std::function<void(double&)> fn) { set_dpsqr_fn() = std::move(fn); }
+
+void project_set_dpsqr()
+{
+    if (set_dpsqr_fn())
+        set_dpsqr_fn()(project_scale());
+}
+
+void write_dxfsettings() {}
+void write_plansettings() {}
+
+void close_view3d() {}
+int worldmap_exists() { return 0; }
+void worldmap_destroy() {}
+void worldmap_create() {}
+void worldmap_redrawtemp() {}
+void set_maintitle() {}
+void reset_refpoint() {}
+void clear_planview() {}
+void set_help_context(int) {}
+void set_plan_window(double, double, double, double) {}
+void init_project_view() {}
+int open_titledlg(int) { return 1; }
+int validate_coverage() { return 0; }
+void set_project_colors(const unsigned char*) {}
+void objects_free() {}
+void free_view3d_list() {}
+void free_dxfimage() {}
+void close_planimage() {}
+void autoimportdxf_fn(HWND) {}
+void autoimportplan_fn(HWND) {}
+
+int run_opendlg(HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; }
+
+void refill_selection_bar()
+{
+    giline_fill_sections();
+    giline_select_section();
+    giline_fill_details();
+    giline_select_detail();
+    giline_fill_objects();
+    giline_select_object();
+}

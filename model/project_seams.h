@@ -1,0 +1,85 @@
+#pragma once
+// Operations of other parts of the program that the undo history and the
+// project life cycle call. Until their owners provide them, each stands
+// here under its own name and does nothing (or answers the neutral value
+// given). Each owner replaces its entry by the real operation and deletes
+// it here.
+#include <functional>
+
+#include "platform/win32.h"
+
+// Roof objects: the objects file of the project (to_project 1) or of an
+// undo slot; loading from a path; deleting a slot's copy. 1 = done.
+int objects_save(int to_project, int slot);
+int objects_load(int from_path, const char* path);
+void objects_delete_undofile(int slot);
+// Help lines and points (HLPPNT.HPT and its undo copies).
+int write_helplist(int to_project, int slot);
+int readin_helplist(HWND window, int from_project, int slot);
+void delete_helplist(int slot);
+// Name list 0 keeps only names that still exist.
+void prune_namelist();
+// The plan view after the store changed under it.
+void set_hilitesection();
+void redraw_view(int full, int notify);
+void update_scrollbars(int with_project, int flag);
+void giline_fill_sections();
+void giline_fill_objects();
+void giline_select_section();
+void giline_select_detail();
+void giline_select_object();
+// Refills and reselects the section, detail and object lists of the
+// selection bar (built on the giline_ operations).
+void refill_selection_bar();
+// DXF underlay and plan image keep their drawing size across a change of
+// the project scale.
+void rescale_dxfimage(HWND window, double old_scale);
+void rescale_planimage(double old_scale);
+
+// set_dpsqr of the plan view belongs to the shell, above this library: the
+// shell installs it at start (it recomputes the world units per foot and
+// the point tolerance from the project scale); until then nothing happens.
+void install_set_dpsqr(std::function<void(double&)> fn);
+void project_set_dpsqr();
+
+// The DXF underlay and plan image keys of the project settings, written at
+// save and close by the underlay code.
+void write_dxfsettings();
+void write_plansettings();
+
+// The shell around opening and closing a project.
+void close_view3d();
+int worldmap_exists();
+void worldmap_destroy();
+void worldmap_create();
+void worldmap_redrawtemp();
+void set_maintitle();
+void reset_refpoint();
+void clear_planview();
+void set_help_context(int topic);
+// The plan view's world window becomes (xmax, ymax)-(xmin, ymin), fitted to
+// the plan area away from zero (fixaspect and set_worldwindow).
+void set_plan_window(double xmax, double ymax, double xmin, double ymin);
+// A new project's plan window: 10% to 90% of the digitizer area, stored as
+// the root's saved corners.
+void init_project_view();
+// Title dialog of a new project (name, header values, scale); 1 = OK.
+int open_titledlg(int is_new);
+// Section defaults checked against the materials database; 1 = changed.
+int validate_coverage();
+// Shading colours of the 3D view from the project's colour scheme.
+void set_project_colors(const unsigned char* color_rec);
+// Frees the roof objects and the 3-D section list.
+void objects_free();
+void free_view3d_list();
+// DXF underlay and plan image: freed before another project opens,
+// re-imported from the project settings after.
+void free_dxfimage();
+void close_planimage();
+void autoimportdxf_fn(HWND window);
+void autoimportplan_fn(HWND window);
+
+// "OpenDlg", the project chooser (mode 0 open, 1 save as, 2 delete): 1 with
+// its result in project_state().chosen_dir and chosen_name. Until it
+// exists, a result placed there by the caller counts as chosen.
+int run_opendlg(HWND window, int mode);

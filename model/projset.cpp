@@ -1,0 +1,167 @@
+#include "model/projset.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "model/bytes.h"
+#include "model/dirs.h"
+#include "model/project.h"
+#include "model/sections.h"
+#include "model/recfile.h"
+#include "platform/paths.h"
+
+namespace {
+
+std::string settings_path() { return project_file_path(PRJSET_FILE); }
+
+// An open file handle closed on every path.
+class Handle {
+public:
+    explicit Handle(int fd) : fd_(fd) {}
+    ~Handle()
+    {
+        if (fd_ >= 0)
+            retry_close(fd_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string cut(std::string_view text, int size)
+{
+    std::size_t n = size > 0 ? static_cast<std::size_t>(size - 1) : 0;
+    return std::string(text.substr(0, n));
+}
+
+std::string_view skip_blanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    return text;
+}
+
+// The integer at the start of the text (0 when there is none), C locale.
+int leading_int(std::string_view text)
+{
+    text = skip_blanks(text);
+    long v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    if (v > 2147483647L)
+        v = 2147483647L;
+    if (v < -2147483647L - 1)
+        v = -2147483647L - 1;
+    return static_cast<int>(v);
+}
+
+double leading_double(std::string_view text)
+{
+    text = skip_blanks(text);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+// Reads the value of key with an empty default and converts it; the
+// default when the key was not found.
+template <typename T, typename Parse>
+int get_typed(std::string_view key, T& result, T default_value, Parse parse)
+{
+    std::string text;
+    if (!projsettings_get(key, text, "", 259)) {
+        result = default_value;
+        return 0;
+    }
+    result = parse(text);
+    return 1;
+}
+
+}  // namespace
+
+void prjset_to_bytes(const PRJSET_REC& rec, unsigned char* bytes)
+{
+    le::put_text(bytes, 0, PRJSET_KEY_SIZE, std::string_view(rec.key).substr(0, PRJSET_KEY_SIZE - 1));
+    le::put_text(bytes, PRJSET_KEY_SIZE, PRJSET_VALUE_SIZE,
+                 std::string_view(rec.value).substr(0, PRJSET_VALUE_SIZE - 1));
+}
+
+PRJSET_REC prjset_from_bytes(const unsigned char* bytes)
+{
+    return {le::get_text(bytes, 0, PRJSET_KEY_SIZE), le::get_text(bytes, PRJSET_KEY_SIZE, PRJSET_VALUE_SIZE)};
+}
+
+int projsettings_get(std::string_view key, std::string& destination, std::string_view default_text, int size)
+{
+    destination = cut(default_text, size);
+    if (!project_flags().project_open)
+        return 0;
+    Handle fd(retry_open(settings_path().c_str(), OPEN_UPDATE));
+    if (fd.get() < 0)
+        return 0;
+    std::string wanted(key.substr(0, PRJSET_KEY_SIZE - 1));
+    unsigned char bytes[PRJSET_REC_SIZE];
+    for (int i = 0; get_file_rec(fd.get(), i, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE; ++i) {
+        PRJSET_REC rec = prjset_from_bytes(bytes);
+        if (iequals(rec.key, wanted)) {
+            destination = cut(rec.value, size);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int projsettings_put(std::string_view key, std::string_view value)
+{
+    if (!project_flags().project_open)
+        return 0;
+    Handle fd(retry_open(settings_path().c_str(), OPEN_UPDATE | crt::O_CREAT_, OPEN_PERMISSION));
+    if (fd.get() < 0)
+        return 0;
+    PRJSET_REC rec{std::string(key.substr(0, PRJSET_KEY_SIZE - 1)), std::string(value)};
+    unsigned char bytes[PRJSET_REC_SIZE];
+    // The first record that matches is replaced; without a match the new
+    // record goes to the first index that holds no whole record, so a
+    // partial record left at the end is overwritten, never followed.
+    int index = 0;
+    while (get_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE) {
+        if (iequals(prjset_from_bytes(bytes).key, rec.key))
+            break;
+        ++index;
+    }
+    prjset_to_bytes(rec, bytes);
+    return put_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE ? 1 : 0;
+}
+
+int projsettings_get_bool(std::string_view key, bool& result, bool default_value)
+{
+    return get_typed(key, result, default_value, [](std::string_view t) { return leading_int(t) != 0; });
+}
+
+int projsettings_put_bool(std::string_view key, bool flag) { return projsettings_put(key, flag ? "1" : "0"); }
+
+int projsettings_get_int(std::string_view key, int& result, int default_value)
+{
+    return get_typed(key, result, default_value, leading_int);
+}
+
+int projsettings_put_int(std::string_view key, int value) { return projsettings_put(key, std::to_string(value)); }
+
+int projsettings_get_double(std::string_view key, double& result, double default_value)
+{
+    return get_typed(key, result, default_value, leading_double);
+}
+
+int projsettings_put_double(std::string_view key, double value)
+{
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 10);
+    if (ec != std::errc())
+        return 0;
+    return projsettings_put(key, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}

@@ -1,0 +1,207 @@
+#include "model/undo.h"
+
+#include "model/dimen.h"
+#include "model/dirs.h"
+#include "model/message.h"
+#include "model/points.h"
+#include "model/project.h"
+#include "model/project_seams.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/store_seams.h"
+#include "platform/paths.h"
+#include "platform/resource.h"
+
+namespace {
+
+UNDO_ENTRY& entry(int i) { return undo_list().entries[static_cast<std::size_t>(i)]; }
+
+std::string command_label(int id)
+{
+    if (id != -1) {
+        char text[UNDO_LABEL_SIZE] = {};
+        if (LoadStringA(nullptr, static_cast<UINT>(id + 20000), text, UNDO_LABEL_SIZE) > 0)
+            return text;
+    }
+    return "ERROR";
+}
+
+void write_snapshot(int slot)
+{
+    objects_save(0, slot);
+    write_sections(0, slot);
+    write_inflist(0, slot);
+    write_helplist(0, slot);
+    write_dimnote(0, slot);
+}
+
+// The name of the current section as stored ("" when none).
+std::string current_section_name()
+{
+    SECT_NODE* node = current_section();
+    return node ? std::string(node->rec.name) : std::string();
+}
+
+void make_current_by_name(const std::string& name)
+{
+    auto& list = sec_list();
+    if (list.empty()) {
+        set_current_section(nullptr);
+        return;
+    }
+    for (auto& node : list) {
+        if (!name.empty() && iequals(node->rec.name, name)) {
+            set_current_section(node.get());
+            return;
+        }
+    }
+    set_current_section(list.front().get());
+}
+
+// Moves to the entry at position + step and reloads its snapshot.
+void step_history(HWND window, int step)
+{
+    UNDO_LIST& u = undo_list();
+    double old_scale = project_scale();
+    std::string name = current_section_name();
+    u.position = static_cast<std::int16_t>(u.position + step);
+    int slot = entry(u.position).slot;
+    if (slot >= 0) {
+        std::string objects = path_join(project_tmp_path(), "OBJECTS.OB" + std::to_string(slot));
+        objects_load(1, objects.c_str());
+        readin_sec(0, slot);
+        readin_inf(0, slot);
+        readin_dimnote(0, slot);
+        readin_helplist(window, 0, slot);
+    }
+    make_current_by_name(name);
+    prune_namelist();
+    project_set_dpsqr();
+    set_hilitesection();
+    set_current_detail(-1);
+    refill_selection_bar();
+    update_scrollbars(1, 0);
+    project_changed();
+    project_flags().checkpoint_due = 0;
+    redraw_view(1, 1);
+    rescale_dxfimage(window, old_scale);
+    rescale_planimage(old_scale);
+}
+
+// Saves every store into the project directory, in the order that keeps
+// the project readable; a store that could not be written leaves the
+// project modified.
+int save_project()
+{
+    save_project_time();
+    write_dxfsettings();
+    write_plansettings();
+    bool ok = true;
+    ok = objects_save(1, -1) == 1 && ok;
+    ok = write_helplist(1, -1) == 1 && ok;
+    ok = write_dimnote(1, -1) == 1 && ok;
+    ok = write_sections(1, -1) == 1 && ok;
+    ok = write_inflist(1, -1) == 1 && ok;
+    PROJECT_FLAGS& f = project_flags();
+    f.checkpoint_due = 0;
+    if (!ok)
+        return 0;
+    f.project_modified = 0;
+    project_state().project_new = false;
+    return 1;
+}
+
+}  // namespace
+
+UNDO_LIST& undo_list()
+{
+    static UNDO_LIST list;
+    return list;
+}
+
+void reset_undo_list() { undo_list() = UNDO_LIST{}; }
+
+void delete_undo_slot(int slot)
+{
+    objects_delete_undofile(slot);
+    delete_sect_snapshot(slot);
+    delete_inf_snapshot(slot);
+    delete_dimen_snapshot(slot);
+    delete_helplist(slot);
+}
+
+int get_undo_num()
+{
+    const UNDO_LIST& u = undo_list();
+    std::array<bool, UNDO_SLOTS> used{};
+    for (int i = 0; i < u.position && i < UNDO_SLOTS; ++i)
+        if (entry(i).slot >= 0 && entry(i).slot < UNDO_SLOTS)
+            used[static_cast<std::size_t>(entry(i).slot)] = true;
+    for (int slot = 0; slot < UNDO_SLOTS; ++slot)
+        if (!used[static_cast<std::size_t>(slot)])
+            return slot;
+    show_stringmsg(MSG_INDEX_OUT_OF_BOUNDS, "get_undo_num");
+    return -1;
+}
+
+int project_checkpoint(int id)
+{
+    if (id == 0)
+        return save_project();
+    UNDO_LIST& u = undo_list();
+    if (u.position >= UNDO_SLOTS - 1) {
+        // Full: the oldest entry goes with its files.
+        if (entry(0).slot >= 0)
+            delete_undo_slot(entry(0).slot);
+        for (int i = 1; i < UNDO_SLOTS; ++i)
+            entry(i - 1) = entry(i);
+        entry(UNDO_SLOTS - 1) = UNDO_ENTRY{};
+        u.position = UNDO_SLOTS - 2;
+    }
+    ++u.position;
+    // Commands had been undone: the redo history goes with its files.
+    for (int i = u.position; i <= u.top && i < UNDO_SLOTS; ++i) {
+        if (entry(i).slot >= 0)
+            delete_undo_slot(entry(i).slot);
+        entry(i) = UNDO_ENTRY{};
+    }
+    u.top = u.position;
+    entry(u.position).slot = -1;
+    int slot = get_undo_num();
+    if (slot < 0) {
+        project_flags().checkpoint_due = 0;
+        return 0;
+    }
+    entry(u.position).slot = static_cast<std::int16_t>(slot);
+    entry(u.position).label = command_label(id);
+    write_snapshot(slot);
+    project_flags().checkpoint_due = 0;
+    return 1;
+}
+
+void undo_fn(HWND main_window)
+{
+    if (undo_list().position < 1)
+        return;
+    step_history(main_window, -1);
+}
+
+void redo_fn(HWND main_window)
+{
+    const UNDO_LIST& u = undo_list();
+    if (u.position >= u.top)
+        return;
+    step_history(main_window, 1);
+}
+
+std::string undo_label()
+{
+    const UNDO_LIST& u = undo_list();
+    return u.position >= 1 ? entry(u.position).label : std::string();
+}
+
+std::string redo_label()
+{
+    const UNDO_LIST& u = undo_list();
+    return u.position < u.top ? entry(u.position + 1).label : std::string();
+}

@@ -1,0 +1,550 @@
+// The coverage section list rebuilt from sections of the project store,
+// and what is counted on it: accessories, clips, fasteners, substrate and
+// details of a hip and a gable roof.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "estimating/accessories.h"
+#include "estimating/detailmap.h"
+#include "estimating/detailpieces.h"
+#include "estimating/lengthtext.h"
+#include "estimating/planeresults.h"
+#include "estimating/rebuild_seams.h"
+#include "geometry/plan_scale.h"
+#include "materials/items.h"
+#include "materials/metpan.h"
+#include "materials/tileshingle.h"
+#include "model/namelist.h"
+#include "model/settings.h"
+#include "model/store_seams.h"
+#include "platform/msgbox.h"
+#include "platform/win32.h"
+#include "tests/estimating/fixture.h"
+#include "tests/geometry/store_roof.h"
+
+namespace {
+
+class RebuildTest : public CoverageTest {
+protected:
+    void SetUp() override
+    {
+        CoverageTest::SetUp();
+        saved_units_ = world_units_per_foot();
+        set_world_units_per_foot(10.0);
+        set_world_corner(6000.0, 4400.0);
+        saved_settings_ = program_settings();
+        program_settings().panellength_units = 0;
+        program_settings().panellength_round = 0;
+        program_settings().panellength_prec = 1;
+        program_settings().panellength_inchfractions = 0;
+        // The materials database holds the default metal panel.
+        metpan_list().records = {default_metpan_rec()};
+        metpan_list().loaded = true;
+        write_metpanlist();
+        free_metpan_list();
+    }
+    void TearDown() override
+    {
+        seam::drawoptions() = seam::DRAW_OPTIONS{};
+        program_settings() = saved_settings_;
+        set_world_units_per_foot(saved_units_);
+        CoverageTest::TearDown();
+    }
+    int roof_section(const char* name, char kind, const std::vector<std::pair<double, double>>& pts,
+                     const std::vector<double>& angles)
+    {
+        int number = store_roof_section(name, kind, pts, angles);
+        EXPECT_NE(number, -1);
+        return number;
+    }
+    void hip_and_gable()
+    {
+        const double s = six_in_twelve();
+        hip_ = roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s});
+        gable_ = roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    }
+    INF_REC defaults_of(int section)
+    {
+        SECT_REC rec;
+        s_get_rec(section, rec);
+        INF_REC inf;
+        i_get_rec(rec.info_index, inf);
+        return inf;
+    }
+    void set_defaults(int section, const INF_REC& inf)
+    {
+        SECT_REC rec;
+        s_get_rec(section, rec);
+        i_put_rec(rec.info_index, inf);
+    }
+
+    int hip_ = -1, gable_ = -1;
+    double saved_units_ = 0.0;
+    PROGRAM_SETTINGS saved_settings_;
+};
+
+TEST_F(RebuildTest, NoProjectOpen)
+{
+    project_flags().project_open = 0;
+    msgbox_script::expect(IDOK, "No Project is currently open.");
+    EXPECT_EQ(metaldata_to_view3d(6), 0);
+    EXPECT_TRUE(coverage_list().empty());
+}
+
+TEST_F(RebuildTest, EmptyProjectGivesAnEmptyList)
+{
+    SECT_NODE* before = current_section();
+    EXPECT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_TRUE(coverage_list().empty());
+    EXPECT_EQ(current_section(), before);
+    EXPECT_EQ(project_flags().planes_dirty, 0);
+}
+
+TEST_F(RebuildTest, HipAndGableNodesWithTheirPlanes)
+{
+    hip_and_gable();
+    SECT_NODE* before = current_section();
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_EQ(current_section(), before);
+    ASSERT_EQ(coverage_list().size(), 2u);
+    // New nodes go to the head: the gable (built last) comes first.
+    const V3D_SECTLIST& gable = coverage_list().front();
+    const V3D_SECTLIST& hip = coverage_list().back();
+    EXPECT_EQ(gable.name, "GABLE");
+    EXPECT_EQ(hip.name, "HIP");
+    EXPECT_EQ(hip.section_no, hip_);
+    ASSERT_EQ(hip.planes.size(), 4u);
+    ASSERT_EQ(gable.planes.size(), 2u);
+    std::map<double, double> hip_area_by_direction;
+    for (const V3D_POLYLIST& p : hip.planes) {
+        EXPECT_NEAR(plane_pitch_of(p), 6.0, 1e-6);
+        hip_area_by_direction[std::round(get_plane_direction(p.normal))] += plane_area(&p);
+    }
+    const double k = std::sqrt(1.25);
+    ASSERT_EQ(hip_area_by_direction.size(), 4u);
+    EXPECT_NEAR(hip_area_by_direction[90], 300 * k, 1e-6);
+    EXPECT_NEAR(hip_area_by_direction[270], 300 * k, 1e-6);
+    EXPECT_NEAR(hip_area_by_direction[0], 100 * k, 1e-6);
+    EXPECT_NEAR(hip_area_by_direction[180], 100 * k, 1e-6);
+    std::set<double> gable_dirs;
+    for (const V3D_POLYLIST& p : gable.planes) {
+        EXPECT_NEAR(plane_area(&p), 400 * k, 1e-6);
+        gable_dirs.insert(std::round(get_plane_direction(p.normal)));
+    }
+    EXPECT_EQ(gable_dirs, (std::set<double>{90, 270}));
+    // Groups numbered, offset planes made.
+    std::set<int> groups;
+    for (const V3D_POLYLIST& p : hip.planes)
+        groups.insert(p.group);
+    EXPECT_EQ(groups.size(), 4u);
+    EXPECT_EQ(hip.offset_planes.size(), 4u);
+    // Coverage values of the default metal panel (1.5 x 40 matches the
+    // default size row).
+    EXPECT_EQ(hip.coverage, COVERAGE_PANELS);
+    EXPECT_EQ(hip.strip_width, 1.5);
+    EXPECT_EQ(hip.piece_length, 40.0);
+    EXPECT_EQ(hip.direction, 0);
+    EXPECT_EQ(hip.overlap_material, -1);
+    EXPECT_TRUE(hip.results.empty());
+}
+
+TEST_F(RebuildTest, RebuildsOnlyAfterAChange)
+{
+    hip_and_gable();
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    coverage_list().front().net_area = 42;
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_EQ(coverage_list().front().net_area, 42);  // not rebuilt
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_EQ(coverage_list().front().net_area, 0);
+    // The store's change notification runs the rebuild once installed.
+    install_coverage_rebuild();
+    coverage_list().front().net_area = 42;
+    project_changed();
+    EXPECT_EQ(coverage_list().front().net_area, 0);
+    set_coverage_rebuild(nullptr);
+}
+
+TEST_F(RebuildTest, MismatchedSizeRowWarnsAndLeavesRowValuesZero)
+{
+    hip_and_gable();
+    INF_REC inf = defaults_of(hip_);
+    inf.panel_width = 2.0;
+    inf.grid_orientation = 'H';
+    set_defaults(hip_, inf);
+    msgbox_script::expect(IDOK, "WARNING: Length or width in section HIP defaults does not match materials database.");
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const V3D_SECTLIST& hip = coverage_list().back();
+    EXPECT_EQ(hip.strip_width, 2.0);
+    EXPECT_EQ(hip.tile_interval, 0.0);
+    EXPECT_EQ(hip.start_offset, 0.0);
+    EXPECT_EQ(hip.min_length, 0.0);
+    EXPECT_EQ(hip.horz_step, 0.0);
+    EXPECT_EQ(hip.min_action, 0);
+    EXPECT_EQ(hip.step_action, 0);
+    EXPECT_EQ(hip.direction, 1);
+}
+
+TEST_F(RebuildTest, SizeRowValuesAreCopied)
+{
+    METPAN_REC rec = default_metpan_rec();
+    rec.sizes[0].tile_interval = -6;
+    rec.sizes[0].start_offset = 3;
+    rec.sizes[0].min_length = 2.51;
+    rec.sizes[0].horz_step = 0.25;
+    rec.sizes[0].min_action = 'D';
+    rec.sizes[0].step_action = 'A';
+    metpan_list().records = {rec};
+    metpan_list().loaded = true;
+    write_metpanlist();
+    free_metpan_list();
+    hip_and_gable();
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const V3D_SECTLIST& hip = coverage_list().back();
+    EXPECT_EQ(hip.tile_interval, -0.5);
+    EXPECT_EQ(hip.start_offset, 0.25);
+    EXPECT_NEAR(hip.min_length, 2.0 + 7.0 / 12.0, 1e-9);  // 2'6.12" shown as 2'7"
+    EXPECT_EQ(hip.horz_step, 0.25);
+    EXPECT_EQ(hip.min_action, 'D');
+    EXPECT_EQ(hip.step_action, 'A');
+}
+
+TEST_F(RebuildTest, TileValuesFromTheTileRecord)
+{
+    TILESHINGLE_REC t;
+    t.id = 3;
+    t.width = 36;
+    t.exposure = 6;
+    t.step = 18;
+    t.step_action = 0;
+    tileshingle_list().records = {t};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
+    hip_and_gable();
+    INF_REC inf = defaults_of(gable_);
+    inf.coverage_type = 1;
+    inf.tile_material = 3;
+    inf.waste_factor = 5;
+    set_defaults(gable_, inf);
+    inf = defaults_of(hip_);
+    inf.coverage_type = 1;
+    inf.tile_material = 9;
+    set_defaults(hip_, inf);
+    msgbox_script::expect(IDOK, "WARNING: Could not find tile/shingle material 9 in section HIP defaults.");
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const V3D_SECTLIST& gable = coverage_list().front();
+    EXPECT_EQ(gable.coverage, COVERAGE_TILES);
+    EXPECT_EQ(gable.strip_width, 0.5);
+    EXPECT_EQ(gable.piece_length, 3.0);
+    EXPECT_EQ(gable.horz_step, 1.5);
+    EXPECT_EQ(gable.step_action, 'A');
+    EXPECT_EQ(gable.min_action, 'A');
+    EXPECT_EQ(gable.waste_factor, 5);
+    EXPECT_EQ(gable.direction, 1);
+    EXPECT_EQ(gable.overlap, 0);
+    for (const V3D_POLYLIST& p : gable.planes)
+        EXPECT_EQ(p.partial_placement, 1);
+    const V3D_SECTLIST& hip = coverage_list().back();
+    EXPECT_EQ(hip.strip_width, 1.0);
+    EXPECT_EQ(hip.piece_length, 3.0);
+    EXPECT_EQ(hip.step_action, 'S');
+}
+
+TEST_F(RebuildTest, FlatSectionIsOnePlaneWithItsReferenceEdge)
+{
+    roof_section("FLAT", SK_REGULAR, {{0, 0}, {30, 0}, {30, 10}, {0, 10}}, {-1, 0, -1, -1});
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    ASSERT_EQ(coverage_list().size(), 1u);
+    const V3D_SECTLIST& flat = coverage_list().front();
+    ASSERT_EQ(flat.planes.size(), 1u);
+    EXPECT_NEAR(plane_area(&flat.planes.front()), 300.0, 1e-9);
+    int reference = 0;
+    for (const V3D_POINT& v : flat.planes.front().polygon->vertices)
+        reference += v.w == EDGE_FLAT_REFERENCE;
+    EXPECT_EQ(reference, 1);
+}
+
+TEST_F(RebuildTest, CurvedSectionsWithTooFewPointsMakeNoNode)
+{
+    roof_section("CONE", SK_CONE, {{0, 0}, {10, 0}}, {});
+    roof_section("BARREL", SK_BARREL, {{20, 0}, {30, 0}, {30, 10}}, {});
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_TRUE(coverage_list().empty());
+}
+
+TEST_F(RebuildTest, SectionSelectionAndFamily)
+{
+    hip_and_gable();
+    SECT_REC hip, gable;
+    s_get_rec(hip_, hip);
+    s_get_rec(gable_, gable);
+    EXPECT_EQ(section_is_selected(hip), 0);
+    namelist_add("hip", 0);
+    EXPECT_EQ(section_is_selected(hip), 1);
+    EXPECT_EQ(section_is_selected(gable), 0);
+    // Connected after HIP, GABLE belongs to HIP's selection and family.
+    hip.next_connected = static_cast<std::int16_t>(gable_);
+    gable.prev_connected = static_cast<std::int16_t>(hip_);
+    s_put_rec(hip_, hip);
+    s_put_rec(gable_, gable);
+    EXPECT_EQ(section_is_selected(gable), 1);
+    start_sec(0, gable_);
+    EXPECT_EQ(section_in_current(hip, 7), 1);
+    SECT_REC root;
+    s_get_rec(0, root);
+    EXPECT_EQ(section_in_current(root, 0), 0);
+    start_sec(0, 0);
+    EXPECT_EQ(section_in_current(hip, 7), 7);
+}
+
+// One strip of the gable's south plane: panels 1.5 ft wide, 11.18 ft up
+// the slope, shown as 11'3". Counted as the panel layout counts one length
+// that is the first and last of its strip.
+TEST_F(RebuildTest, AccessoriesClipsFastenersAndSubstrateOfTheGable)
+{
+    store_items({item(1, 'D'), item(2, 'D'), item(3, 'D'), item(4, 'C'), item(5, 'C')});
+    hip_and_gable();
+    INF_REC inf = defaults_of(gable_);
+    inf.clip_material = 1;
+    inf.clip_amount = 24;
+    inf.fastener_material = 2;
+    inf.fastener_amount = 2;
+    inf.fastener_unit = 0;
+    inf.substrate_material = 4;
+    set_defaults(gable_, inf);
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    V3D_SECTLIST& gable = coverage_list().front();
+    ASSERT_EQ(gable.name, "GABLE");
+    METPAN_REC panel = default_metpan_rec();
+    panel.accessory_count = 3;
+    panel.accessory_ids[0] = 3;  // 'L' 0.5 per foot, discrete
+    panel.accessory_qty[0] = 0.5;
+    panel.accessory_unit[0] = 'L';
+    panel.accessory_ids[1] = 5;  // 'T' 2 per strip
+    panel.accessory_qty[1] = 2;
+    panel.accessory_unit[1] = 'T';
+    panel.accessory_ids[2] = 5;  // 'I' never counted per piece
+    panel.accessory_qty[2] = 9;
+    panel.accessory_unit[2] = 'I';
+
+    opn_item();
+    const double slope_length = std::sqrt(125.0);
+    const double u = round_length_feet(slope_length);
+    ASSERT_NEAR(u, 11.25, 1e-9);
+    const int panels_per_plane = static_cast<int>(std::ceil(40.0 / 1.5));  // 27
+    for (const V3D_POLYLIST& plane : gable.planes) {
+        PLANE_RESULT* r = add_plane_result(&gable, plane.group, plane_pitch_of(plane));
+        for (int i = 0; i < panels_per_plane; ++i) {
+            add_material_accessories(gable, r, 1, 1, u, 0, 0, u * 1.5, &panel, nullptr);
+            add_clip_fastener_quantities(r, 1, 1, u, 0, 0, u * 1.5, inf);
+        }
+    }
+    sum_plane_areas(gable);
+    add_substrate_quantities(gable);
+    cls_item();
+
+    ASSERT_EQ(gable.results.size(), 2u);
+    std::map<int, double> total;
+    double substrate = 0;
+    for (const PLANE_RESULT& r : gable.results) {
+        for (const REPORT_ITEM_NODE& n : r.accessory_items)
+            total[n.item] += n.quantity;
+        for (const REPORT_ITEM_NODE& n : r.substrate_items)
+            substrate += n.quantity;
+    }
+    const int panels = 2 * panels_per_plane;
+    EXPECT_EQ(total[1], panels * 6.0);   // 11.25 x 12 / 24 = 5.625 -> 6 clips
+    EXPECT_EQ(total[2], panels * 12.0);  // 2 per clip
+    EXPECT_EQ(total[3], panels * 6.0);   // 5.625 -> 6
+    EXPECT_EQ(total[5], panels * 2.0);   // once per strip
+    EXPECT_NEAR(substrate, 800 * std::sqrt(1.25), 1e-6);
+}
+
+TEST(Accessories, RowsByUnit)
+{
+    V3D_SECTLIST node;
+    PLANE_RESULT r;
+    METPAN_REC panel;
+    panel.accessory_count = 2;
+    panel.accessory_ids[0] = 1;  // 'P' needs no item record
+    panel.accessory_qty[0] = 1;
+    panel.accessory_unit[0] = 'P';
+    panel.accessory_ids[1] = 2;  // 'T' on a piece that is not the first
+    panel.accessory_qty[1] = 2;
+    panel.accessory_unit[1] = 'T';
+    add_material_accessories(node, &r, 0, 1, 10, 0.5, 0, 15, &panel, nullptr);
+    ASSERT_EQ(r.accessory_items.size(), 1u);
+    EXPECT_EQ(r.accessory_items.front().quantity, 1.0);
+    add_material_accessories(node, nullptr, 1, 1, 10, 0, 0, 15, &panel, nullptr);  // no result: nothing
+    EXPECT_EQ(round_discrete(4.04), 4.0);
+    EXPECT_EQ(round_discrete(4.06), 5.0);
+    EXPECT_EQ(round_discrete(5.0), 5.0);
+}
+
+using AccessoryItems = CoverageTest;
+
+TEST_F(AccessoryItems, LinearAndTileRowsAndCuts)
+{
+    store_items({item(1, 'D'), item(2, 'C'), item(3, 'D')});
+    opn_item();
+    V3D_SECTLIST panels;
+    METPAN_REC panel;
+    panel.accessory_count = 1;
+    panel.accessory_ids[0] = 1;
+    panel.accessory_qty[0] = 0.5;
+    panel.accessory_unit[0] = 'L';
+    auto linear = [&](double u, int first, double head) {
+        PLANE_RESULT r;
+        add_material_accessories(panels, &r, first, 0, u, head, 0, 0, &panel, nullptr);
+        return r.accessory_items.empty() ? 0.0 : r.accessory_items.front().quantity;
+    };
+    EXPECT_EQ(linear(10, 0, 0), 5.0);
+    EXPECT_EQ(linear(10.05, 0, 0), 5.0);
+    EXPECT_EQ(linear(10.2, 0, 0), 6.0);
+    EXPECT_EQ(linear(10, 1, 0.5), 5.0);  // 9.5 ft: 4.75 -> 5
+    panel.accessory_ids[0] = 2;          // continuous: no rounding
+    EXPECT_EQ(linear(10, 1, 0.5), 4.75);
+    EXPECT_EQ(linear(10, 0, 0.5), 5.0);
+
+    V3D_SECTLIST tiles;
+    tiles.coverage = COVERAGE_TILES;
+    TILESHINGLE_REC tile;
+    tile.width = 36;
+    tile.pieces_per_bundle = 20;
+    tile.accessory_count = 3;
+    tile.accessory_ids[0] = 1;  // bundle, discrete: 1 / 20 per tile
+    tile.accessory_qty[0] = 1;
+    tile.accessory_unit[0] = 4;
+    tile.accessory_ids[1] = 2;  // piece, continuous: by width
+    tile.accessory_qty[1] = 1;
+    tile.accessory_unit[1] = 0;
+    tile.accessory_ids[2] = 7;  // missing item
+    tile.accessory_qty[2] = 1;
+    tile.accessory_unit[2] = 0;
+    PLANE_RESULT r;
+    add_material_accessories(tiles, &r, 1, 1, 1.5, 0, 0, 1, nullptr, &tile);
+    ASSERT_EQ(r.accessory_items.size(), 2u);
+    EXPECT_NEAR(r.accessory_items.front().quantity, 0.5, 1e-12);   // item 2: 1.5 x 12 / 36
+    EXPECT_NEAR(r.accessory_items.back().quantity, 0.05, 1e-12);   // item 1
+    cls_item();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RebuildTest, EdgeDetailsOfTheRebuiltHipRoof)
+{
+    hip_and_gable();
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const V3D_SECTLIST& hip = coverage_list().back();
+    INF_REC inf = defaults_of(hip_);
+    for (int k = 0; k < ADI_COUNT; ++k)
+        inf.detail_material[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k + 1);
+    DetailSegmentList segs;
+    collect_edge_details(inf, hip, segs);
+    merge_detail_segments(segs);
+    const double ridge = 180.0 - std::acos(0.6) * 57.29577951308232;
+    const double hip_angle = 180.0 - std::acos(0.8) * 57.29577951308232;
+    std::map<int, int> count;
+    std::map<int, double> length;
+    for (const DETAIL_SEGMENT& s : segs) {
+        ++count[s.kind];
+        length[s.kind] += vec_distance(s.from, s.to);
+        if (s.kind == 1) {
+            EXPECT_NEAR(s.angle(), ridge, 1e-6);
+        }
+        if (s.kind == 2) {
+            EXPECT_NEAR(s.angle(), hip_angle, 1e-6);
+        }
+        if (s.kind == 4) {
+            EXPECT_NEAR(s.angle(), 90 + six_in_twelve(), 1e-6);
+        }
+    }
+    EXPECT_EQ(count[1], 1);
+    EXPECT_NEAR(length[1], 20.0, 1e-6);
+    EXPECT_EQ(count[2], 4);
+    EXPECT_NEAR(length[2], 60.0, 1e-6);
+    EXPECT_NEAR(length[4], 120.0, 1e-6);
+    EXPECT_EQ(count.size(), 3u);
+}
+
+TEST_F(RebuildTest, OversizedLowAreaIsRefused)
+{
+    std::vector<std::pair<double, double>> pts;
+    std::vector<double> angles;
+    for (int i = 0; i < 501; ++i) {
+        double a = i * 2 * 3.14159265358979 / 501;
+        pts.push_back({50 + 40 * std::cos(a), 50 - 40 * std::sin(a)});
+        angles.push_back(six_in_twelve());
+    }
+    roof_section("ROUND", SK_REGULAR, pts, angles);
+    msgbox_script::expect(IDOK, "More than 500 vertices.");
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_TRUE(coverage_list().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RebuildTest, DormerPlanesJoinTheirParentsNode)
+{
+    const double s = six_in_twelve();
+    gable_ = roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    int dormer = roof_section("DORM", SK_DORMER, {{15, 0}, {15, 12}, {25, 12}, {25, 0}}, {s, -1, s, -1});
+    SECT_REC parent;
+    ASSERT_EQ(s_find_parent(dormer, parent, 1), 0);
+    ASSERT_EQ(parent.number, gable_);
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    ASSERT_EQ(coverage_list().size(), 1u);
+    const V3D_SECTLIST& node = coverage_list().front();
+    EXPECT_EQ(node.name, "GABLE");
+    int dormer_planes = 0;
+    double dormer_area = 0, total = 0;
+    for (const V3D_POLYLIST& p : node.planes) {
+        total += plane_area(&p);
+        if (p.id == dormer) {
+            ++dormer_planes;
+            dormer_area += plane_area(&p);
+        }
+    }
+    EXPECT_EQ(dormer_planes, 2);
+    EXPECT_NEAR(dormer_area, 25.0 * std::sqrt(1.25), 1e-3);
+    // The roof loses the dormer's footprint, the dormer adds its own planes.
+    EXPECT_NEAR(total, 800 * std::sqrt(1.25), 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RebuildTest, OutlineRedrawLeavesTheChangeFlagAndThe3DViewClearsItsRequest)
+{
+    hip_and_gable();
+    seam::drawoptions().coverage_mode = 104;
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(1), 1);
+    EXPECT_TRUE(coverage_list().empty());  // no rebuild
+    EXPECT_EQ(project_flags().planes_dirty, 1);
+    seam::drawoptions() = seam::DRAW_OPTIONS{};
+    view3d_rebuild_request() = 1;
+    EXPECT_EQ(metaldata_to_view3d(0), 1);
+    EXPECT_EQ(coverage_list().size(), 2u);
+    EXPECT_EQ(project_flags().planes_dirty, 0);
+    EXPECT_EQ(view3d_rebuild_request(), 0);
+    // Grouping only: planes come back grouped but untagged.
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(3), 1);
+    for (const V3D_POLYLIST& p : coverage_list().back().planes)
+        for (const V3D_POINT& v : p.polygon->vertices)
+            EXPECT_NE(v.w, EDGE_RIDGE);
+    EXPECT_TRUE(coverage_list().back().offset_planes.empty());
+}
+
+}  // namespace

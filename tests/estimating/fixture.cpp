@@ -1,0 +1,87 @@
+#include "tests/estimating/fixture.h"
+
+#include "estimating/detailpieces.h"
+#include "materials/details.h"
+#include "materials/extras.h"
+#include "materials/items.h"
+#include "materials/metpan.h"
+#include "materials/program_settings.h"
+#include "materials/tileshingle.h"
+#include "model/units.h"
+
+void close_all_materials()
+{
+    cls_item();
+    cls_supplier();
+    cls_metpan();
+    cls_detail();
+    close_flatsheets_file();
+    close_detailtype_file();
+    close_tileshingle_file();
+    free_item_list();
+    free_supplier_list();
+    free_metpan_list();
+    free_detail_list();
+    free_detailtype_list();
+    free_flatsheets_list();
+    free_tileshingle_list();
+    free_detailcolor_list();
+}
+
+void CoverageTest::SetUp()
+{
+    StoreTest::SetUp();
+    set_metric(0);
+    set_detail_color_setting(4);
+    close_all_materials();
+    free_view3d_sections();
+    reset_detail_run_counter();
+    new_project();
+}
+
+void CoverageTest::TearDown()
+{
+    free_view3d_sections();
+    close_all_materials();
+    StoreTest::TearDown();
+}
+
+V3D_POLYLIST& add_plane(PlaneList& planes, std::initializer_list<V3D_POINT> vertices, int group, int section)
+{
+    PolygonPtr poly = create_polygon(static_cast<int>(vertices.size()), 0);
+    poly->vertices.assign(vertices.begin(), vertices.end());
+    V3D_POLYLIST* plane = create_polylist_node(planes, std::move(poly), static_cast<std::int16_t>(section));
+    plane->group = group;
+    return *plane;
+}
+
+void hip_roof(PlaneList& planes, int section)
+{
+    add_plane(planes, {{40, 20, 0, -5}, {40, 0, 0, -3}, {30, 10, 5, -3}}, 4, section);
+    add_plane(planes, {{0, 0, 0, -5}, {0, 20, 0, -3}, {10, 10, 5, -3}}, 3, section);
+    add_plane(planes, {{0, 20, 0, -5}, {40, 20, 0, -3}, {30, 10, 5, -2}, {10, 10, 5, -3}}, 2, section);
+    add_plane(planes, {{40, 0, 0, -5}, {0, 0, 0, -3}, {10, 10, 5, -2}, {30, 10, 5, -3}}, 1, section);
+}
+
+void gable_roof(PlaneList& planes, int section)
+{
+    add_plane(planes, {{0, 20, 0, -5}, {40, 20, 0, -7}, {40, 10, 5, -2}, {0, 10, 5, -7}}, 2, section);
+    add_plane(planes, {{40, 0, 0, -5}, {0, 0, 0, -7}, {0, 10, 5, -2}, {40, 10, 5, -7}}, 1, section);
+}
+
+ITEM_REC item(int id, char type)
+{
+    ITEM_REC i;
+    i.id = static_cast<std::int16_t>(id);
+    i.description = "Item " + std::to_string(id);
+    i.type = type;
+    return i;
+}
+
+void store_items(std::vector<ITEM_REC> items)
+{
+    item_list().records = std::move(items);
+    item_list().loaded = true;
+    write_itemlist();
+    free_item_list();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A project in a temporary folder with its own auxiliary-files directory,
+// every material file closed and the coverage section list empty before and
+// after each test; and the hand-built planes of a hip and a gable roof,
+// 40 x 20 ft at 6 in 12, as the roof generation tags them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "estimating/sectlist.h"
+#include "geometry/kernel3d.h"
+#include "materials/items.h"
+#include "tests/model/store_fixture.h"
+
+class CoverageTest : public StoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+void close_all_materials();
+
+// An item record of the given type letter, and ITEM.M73 holding the items.
+ITEM_REC item(int id, char type);
+void store_items(std::vector<ITEM_REC> items);
+
+// A plane of the given vertices (x, y, z, tag), its group and section.
+V3D_POLYLIST& add_plane(PlaneList& planes, std::initializer_list<V3D_POINT> vertices, int group,
+                        int section = 1);
+
+// The four planes of a hip roof over (0, 0)-(40, 20), ridge at z 5 from
+// (10, 10) to (30, 10): south, north, west, east, groups 1 to 4.
+void hip_roof(PlaneList& planes, int section = 1);
+// The two planes of a gable roof over (0, 0)-(40, 20), ridge at z 5 along
+// y 10: south and north, groups 1 and 2.
+void gable_roof(PlaneList& planes, int section = 1);
+
+// The slope of 6 in 12 in degrees.
+inline double six_in_twelve() { return std::atan(0.5) * 57.29577951308232; }

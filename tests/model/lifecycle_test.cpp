@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/lifecycle.h"
+#include "model/project.h"
+#include "model/recent.h"
+#include "model/settings.h"
+#include "model/undo.h"
+#include "platform/msgbox.h"
+#include "tests/model/lifecycle_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LifecycleTest : public ClosedProjectTest {
+protected:
+    std::string projects() const { return dir_.path().string() + "/"; }
+    // Opens project name, made new when missing.
+    void open(const std::string& name)
+    {
+        program_dirs().projects_dir = projects();
+        program_dirs().project_name = name;
+        ASSERT_EQ(openproj(nullptr), 1);
+    }
+    // A saved project JOB with the sections given, closed.
+    void make_saved_project(std::initializer_list<const char*> names)
+    {
+        open("JOB");
+        for (const char* n : names)
+            change(n);
+        ASSERT_EQ(closeproj(nullptr, CLOSE_SAVE), 1);
+    }
+    void change(const std::string& name)
+    {
+        add_section(name.c_str(), SK_REGULAR, {1000, 1000, 2000, 1000, 2000, 2000});
+        project_changed();
+        project_checkpoint(2000);
+    }
+    // The program ends without closing the project.
+    static void crash()
+    {
+        reset_store();
+        reset_undo_list();
+        project_flags() = PROJECT_FLAGS{};
+    }
+    std::map<std::string, std::string> contents(const std::string& dir) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_.path() / dir))
+            files[e.path().filename().string()] = read_file(e.path().string());
+        return files;
+    }
+    void touch(const std::string& file, int seconds_ago)
+    {
+        fs::last_write_time(dir_.path() / file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
+    }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, ANewProjectIsModifiedAndDiscardedOnNo)
+{
+    open("NEWJOB");
+    EXPECT_TRUE(fs::exists(dir_.path() / "NEWJOB.DIR" / "SECINFO.VNI"));
+    EXPECT_TRUE(fs::exists(dir_.path() / "NEWJOB.TMP"));
+    EXPECT_TRUE(project_state().project_new);
+    EXPECT_EQ(project_flags().project_modified, 1);
+    add_recent_project();
+    ASSERT_EQ(program_settings().recent_projects[0], projects() + "NEWJOB");
+
+    msgbox_script::expect(IDNO, "Save " + projects() + "NEWJOB?");
+    EXPECT_EQ(closeproj(nullptr, CLOSE_ASK), 1);
+    EXPECT_FALSE(fs::exists(dir_.path() / "NEWJOB.DIR"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "NEWJOB.TMP"));
+    EXPECT_EQ(program_settings().recent_projects[0], "");
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_TRUE(sec_list().empty());
+}
+
+TEST_F(LifecycleTest, SavedProjectsReopenWithTheirSectionsAndAskBeforeSavingChanges)
+{
+    make_saved_project({"A", "B"});
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
+    open("JOB");
+    EXPECT_FALSE(project_state().project_new);
+    EXPECT_EQ(project_flags().project_modified, 0);
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(undo_list().position, 0);
+    change("C");
+    msgbox_script::expect(IDNO, "Save changes to " + projects() + "JOB?");
+    closeproj(nullptr, CLOSE_ASK);
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(LifecycleTest, AnUncleanEndOffersTheNewestSnapshot)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");  // slot 1
+    change("C");  // slot 2
+    undo_fn(nullptr);
+    undo_fn(nullptr);
+    change("D");  // slot 1 again, now the newest
+    crash();
+    for (const char* f : {"FILE00.SE0", "SECINFO.VN0", "DIMEN.DA0"})
+        touch(std::string("JOB.TMP/") + f, 30);
+    for (const char* f : {"FILE00.SE1", "SECINFO.VN1", "DIMEN.DA1"})
+        touch(std::string("JOB.TMP/") + f, 10);
+
+    msgbox_script::expect(IDYES, "JOB was not saved properly.  Restore from Auto Backup file?");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "D"}));
+    EXPECT_FALSE(project_state().project_new);
+    // The snapshots were used up; the new history starts from this state.
+    EXPECT_EQ(undo_list().position, 0);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP" / "FILE00.SE2"));
+}
+
+TEST_F(LifecycleTest, DecliningTheRestoreOpensTheProjectAsLastSaved)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");
+    crash();
+    msgbox_script::expect(IDNO, "Restore from Auto Backup file?");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(LifecycleTest, OpeningNeverDeletesTheFilesOfADamagedProject)
+{
+    make_saved_project({"A"});
+    fs::remove(dir_.path() / "JOB.DIR" / "SECT00.SHP");
+    auto before = contents("JOB.DIR");
+    program_dirs().project_name = "JOB";
+    msgbox_script::expect(IDOK, "Project JOB is damaged");
+    EXPECT_EQ(openproj(nullptr), 0);
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(contents("JOB.DIR"), before);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
+
+    // A directory without any project file is a new project.
+    fs::create_directory(dir_.path() / "EMPTY.DIR");
+    write_file(dir_.file("EMPTY.DIR/OLD.TXT"), "x");
+    open("EMPTY");
+    EXPECT_TRUE(project_state().project_new);
+    EXPECT_FALSE(fs::exists(dir_.path() / "EMPTY.DIR" / "OLD.TXT"));
+}
+
+TEST_F(LifecycleTest, ANewProjectLeftBeforeItsFirstSaveOpensAgain)
+{
+    open("JOB");
+    change("A");
+    crash();
+    // Declined: the project is new again (its files held nothing saved).
+    msgbox_script::expect(IDNO, "Restore");
+    open("JOB");
+    EXPECT_TRUE(project_state().project_new);
+    EXPECT_TRUE(section_names().empty());
+    change("B");
+    crash();
+    msgbox_script::expect(IDYES, "Restore");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"B"}));
+}
+
+TEST_F(LifecycleTest, SaveAsLeavesTheOldDirectoryUnchanged)
+{
+    make_saved_project({"A"});
+    write_file(dir_.file("JOB.DIR/REPORT.TXT"), "report");
+    write_file(dir_.file("JOB.DIR/COMMENTS.TXT"), "comments");
+    open("JOB");
+    change("B");
+    auto before = contents("JOB.DIR");
+
+    project_state().chosen_dir = projects();
+    project_state().chosen_name = "copy";
+    msgbox_script::expect(IDOK, "About to Save Project As: " + projects() + "COPY");
+    saveasproj_cmd(nullptr);
+
+    EXPECT_EQ(contents("JOB.DIR"), before);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
+    EXPECT_EQ(program_dirs().project_name, "COPY");
+    EXPECT_EQ(project_flags().project_open, 1);
+    EXPECT_EQ(project_flags().project_modified, 0);
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+    auto copy = contents("COPY.DIR");
+    EXPECT_EQ(copy.count("REPORT.TXT"), 0u);
+    EXPECT_EQ(copy["COMMENTS.TXT"], "comments");
+    EXPECT_EQ(program_settings().recent_projects[0], projects() + "COPY");
+
+    // Onto an existing project only after the overwrite question.
+    project_state().chosen_name = "JOB";
+    change("C");
+    msgbox_script::expect(IDOK, "About to Save Project As");
+    msgbox_script::expect(IDCANCEL, "WARNING: Project " + projects() + "JOB already exists.  Overwrite?");
+    saveasproj_cmd(nullptr);
+    EXPECT_EQ(contents("JOB.DIR"), before);
+    EXPECT_EQ(program_dirs().project_name, "COPY");
+}
+
+TEST_F(LifecycleTest, SaveAsOntoItselfSavesAndRestartsTheHistory)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");
+    project_state().chosen_dir = projects();
+    project_state().chosen_name = "job";
+    msgbox_script::expect(IDOK, "About to Save Project As");
+    msgbox_script::expect(IDOK, "Target directory is same as Source directory");
+    saveasproj_cmd(nullptr);
+    EXPECT_EQ(project_flags().project_modified, 0);
+    EXPECT_EQ(undo_list().position, 0);
+    EXPECT_EQ(undo_list().top, 0);
+}
+
+TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");
+    fs::remove_all(dir_.path() / "JOB.DIR");
+    for (int i = 0; i < 3; ++i)
+        msgbox_script::expect(IDOK, "Couldn't Open File");
+    msgbox_script::expect(IDOK, "could not be saved");
+    EXPECT_EQ(closeproj(nullptr, CLOSE_SAVE), 0);
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_TRUE(fs::exists(dir_.path() / "JOB.TMP"));
+
+    msgbox_script::expect(IDYES, "Restore");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(LifecycleTest, DeletingTheOpenProjectClosesIt)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    add_recent_project();
+    project_state().chosen_dir = projects();
+    project_state().chosen_name = "JOB";
+    msgbox_script::expect(IDOK, "About to Delete Project: " + projects() + "JOB");
+    deleteproj_cmd(nullptr);
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(program_dirs().project_name, "");
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
+    EXPECT_EQ(program_settings().recent_projects[0], "");
+}
+
+TEST_F(LifecycleTest, OpenCommandClosesTheCurrentProjectFirst)
+{
+    make_saved_project({"A"});
+    open("OTHER");
+    project_state().chosen_dir = projects();
+    project_state().chosen_name = "job";
+    msgbox_script::expect(IDNO, "Save " + projects() + "OTHER?");
+    openproj_cmd(nullptr, 1);
+    EXPECT_EQ(program_dirs().project_name, "JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "OTHER.DIR"));
+    EXPECT_EQ(program_settings().recent_projects[0], projects() + "JOB");
+}
+
+TEST_F(LifecycleTest, RecentEntriesOpenOrAreDroppedWhenGone)
+{
+    make_saved_project({"A"});
+    program_settings().recent_projects[0] = projects() + "GONE";
+    program_settings().recent_projects[1] = projects() + "JOB";
+    program_dirs().projects_dir = "/elsewhere/";
+    open_pp(nullptr, 1502);
+    ASSERT_EQ(project_flags().project_open, 1);
+    EXPECT_EQ(program_dirs().projects_dir, projects());
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(program_settings().recent_projects[0], projects() + "JOB");
+
+    msgbox_script::expect(IDOK, "Could not open " + projects() + "GONE");
+    open_pp(nullptr, 1502);
+    EXPECT_EQ(program_settings().recent_projects[1], "");
+    EXPECT_EQ(program_dirs().project_name, "JOB");
+}
+
+TEST_F(LifecycleTest, BackupSavesAndCopiesTheWholeProject)
+{
+    make_saved_project({"A"});
+    write_file(dir_.file("JOB.DIR/REPORT.TXT"), "report");
+    open("JOB");
+    change("B");
+    fs::create_directory(dir_.path() / "BACKUP");
+    backup_project(nullptr, dir_.file("BACKUP"));
+    EXPECT_EQ(project_flags().project_open, 1);
+    EXPECT_EQ(project_flags().project_modified, 0);
+    EXPECT_EQ(contents("BACKUP/JOB.DIR"), contents("JOB.DIR"));
+    EXPECT_EQ(read_file(dir_.file("BACKUP/JOB.DIR/REPORT.TXT")), "report");
+
+    change("C");
+    msgbox_script::expect(IDCANCEL, "WARNING: Project " + dir_.file("BACKUP/JOB") + " already exists.  Overwrite?");
+    backup_project(nullptr, dir_.file("BACKUP"));
+    EXPECT_EQ(project_flags().project_modified, 1);
+}
