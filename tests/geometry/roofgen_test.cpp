@@ -185,29 +185,46 @@ TEST(GenerateRoof, InteriorOutlineWithBadSlopeReportsEachEdge)
     EXPECT_EQ(r.size(), 4u);
 }
 
-// For any simple outline with one pitch on every edge the planes cover the
-// plan exactly once at that pitch.
-TEST(GenerateRoof, GeneratedOutlinesProperty)
+// Builds `count` generated outlines (the k-th orthogonal or star-shaped
+// and at its rise as the caller chooses) and lists every one whose planes
+// fail the plan-area property; the list is printed, not hidden.
+template <class Orthogonal, class Rise>
+std::vector<std::string> property_failures(unsigned seed, int count, Orthogonal orthogonal, Rise rise_of)
 {
-    std::mt19937 rng(12345);
+    std::mt19937 rng(seed);
     std::vector<std::string> failures;
-    int runs = 0;
-    for (int k = 0; k < 40; ++k) {
-        std::vector<XY> pts = k < 20 ? random_orthogonal_outline(rng) : random_star_outline(rng);
-        double rise = 3.0 + (k % 5) * 2.0;
-        double s = pitch_deg(rise);
-        PlaneList r = build_section_planes(section_of(pts, std::vector<double>(pts.size(), s)));
-        ++runs;
+    for (int k = 0; k < count; ++k) {
+        std::vector<XY> pts = orthogonal(k) ? random_orthogonal_outline(rng) : random_star_outline(rng);
+        double rise = rise_of(k);
+        PlaneList r = build_section_planes(section_of(pts, std::vector<double>(pts.size(), pitch_deg(rise))));
         std::string why = check_roof_property(r, pts, rise);
         if (!why.empty())
             failures.push_back(describe_outline(pts, rise) + ": " + why);
     }
     for (const std::string& f : failures)
         std::printf("OUTLINE FAILS: %s\n", f.c_str());
+    return failures;
+}
+
+// For any simple outline with one pitch on every edge the planes cover the
+// plan exactly once at that pitch.
+TEST(GenerateRoof, GeneratedOutlinesProperty)
+{
+    auto failures = property_failures(12345, 40, [](int k) { return k < 20; },
+                                      [](int k) { return 3.0 + (k % 5) * 2.0; });
     RecordProperty("failing_outlines", static_cast<int>(failures.size()));
-    EXPECT_EQ(runs, 40);
-    // Failures are listed above; the known ones are reported, not hidden.
     EXPECT_LE(static_cast<int>(failures.size()), known_property_failures());
+}
+
+// A wider sample, steeper and shallower pitches included. Outlines with
+// several reflex corners still come out with slivers, gaps or overlaps: the
+// count of failures may only go down.
+TEST(GenerateRoof, WiderSampleOfGeneratedOutlines)
+{
+    auto failures = property_failures(777, 300, [](int k) { return k % 2 == 1; },
+                                      [](int k) { return 2.0 + (k % 7) * 2.0; });
+    RecordProperty("failing_outlines", static_cast<int>(failures.size()));
+    EXPECT_LE(static_cast<int>(failures.size()), known_wider_sample_failures());
 }
 
 // A star-shaped outline with one reflex corner at (-10.61, 7.02): the plane
