@@ -6,6 +6,7 @@
 
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
+#include "materials/tileshingle.h"
 #include "tests/geometry/roof_helpers.h"
 #include "tests/model/store_fixture.h"
 
@@ -274,4 +275,47 @@ TEST_F(RoofStoreTest, ConeAndDomeFollowTheChordRule)
     EXPECT_NEAR(total_area(d.planes), want, 1e-6);
     // Below the hemisphere's true area, as inscribed facets are.
     EXPECT_LT(want, 2 * M_PI * r * r);
+}
+
+TEST_F(RoofStoreTest, BarrelRemainderUsesTheCoverageWidth)
+{
+    // A Customized barrel 30 ft long with a first-panel offset of 1 ft: the
+    // facets past the crown take the remainder of the 29 ft left after the
+    // offset, in whole coverage widths: 0.5 ft in 1.5 ft panels, 1 ft in
+    // 24 in tiles.
+    char name[] = "VAULT";
+    ASSERT_EQ(create_section(name, SK_BARREL), 1);
+    int number = current_section()->rec.number;
+    place_newsect(0, nullptr);
+    int prev = -1;
+    for (auto [x, y, a] : std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 30, -1}, {20, 30, 180}, {20, 0, -1}})
+        prev = add_pnt(PL_OUTLINE, wx(x), wy(y), 0, a, 0, 1.0, PARTIAL_PANEL_CUSTOMIZED, prev, -1);
+    auto past_crown_offsets = [&]() {
+        ROOF_NODE n;
+        EXPECT_EQ(rebuild_roof_node("VAULT", n), 1);
+        std::vector<double> out;
+        for (const auto& p : n.planes)
+            if (p.normal.x < 0.0)
+                out.push_back(p.partial_offset);
+        return out;
+    };
+    INF_REC inf;
+    edit_inf(number, inf);
+    inf.panel_width = 1.5;
+    put_inf(number, inf);
+    for (double off : past_crown_offsets())
+        EXPECT_NEAR(off, 0.5, 1e-9);
+
+    TILESHINGLE_REC tile;
+    tile.id = 7;
+    tile.width = 24.0;
+    tileshingle_list().records.push_back(tile);
+    inf.coverage_type = 1;
+    inf.tile_material = 7;
+    put_inf(number, inf);
+    std::vector<double> offs = past_crown_offsets();
+    free_tileshingle_list();
+    EXPECT_EQ(offs.size(), 9u);
+    for (double off : offs)
+        EXPECT_NEAR(off, 1.0, 1e-9);
 }
