@@ -519,6 +519,11 @@ void add_reflex_cutlines(PlaneList& planes, const std::vector<REFLEX_MEND>& mend
         if (!alive(d.p) || !alive(d.m))
             continue;
         V3D_POLYLIST& M = *d.m;
+        bool has_line = false;
+        for (const V3D_CUTLINE& c : M.cutlines)
+            has_line = has_line || vec_distance(c.p0, d.q) < geom::EPS || vec_distance(c.p1, d.q) < geom::EPS;
+        if (has_line)
+            continue;
         CutlineList segs = make_cutlines(M, d.p->normal, (*d.p->polygon)[0], 1);
         for (V3D_CUTLINE& sgm : segs) {
             turn_up(sgm);
