@@ -307,6 +307,10 @@ void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& secti
         assign_eaves(n, nodes, sections);
     merge_connected_sections(nodes, sections);
     group_coplanar_planes(nodes, sections);
+    std::vector<PlaneGroupSection> numbering;
+    for (ROOF_NODE& n : nodes)
+        numbering.push_back({n.sect_kind, &n.planes});
+    number_plane_groups(numbering);
     for (ROOF_NODE& n : nodes) {
         tag_plane_edges(n, nodes, sections);
         n.offset_planes = create_offset_polylist(n, sections);

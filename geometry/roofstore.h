@@ -30,8 +30,8 @@ int rebuild_roof_node(const char* name, ROOF_NODE& node);
 int build_section_nodes(const char* name, RoofNodeList& nodes);
 
 // The passes over a list of nodes, in the rebuild's order: eaves on every
-// node, dormer and connected planes merged, plane groups, then per node the
-// edge tags and the offset planes.
+// node, dormer and connected planes merged, plane groups and their
+// numbers, then per node the edge tags and the offset planes.
 void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& sections);
 
 // build_section_nodes and the passes over those nodes, appended to `nodes`:

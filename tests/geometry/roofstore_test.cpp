@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
@@ -106,6 +107,11 @@ TEST_F(RoofStoreTest, HipAndGableThroughTheStore)
     ASSERT_EQ(gable.planes.size(), 2u);
     EXPECT_NEAR(total_area(gable.planes), 894.43, 0.01);
     EXPECT_EQ(edges_tagged(gable.planes, EDGE_RAKE).size(), 4u);
+    // Two plane groups, numbered from 1.
+    std::set<int> groups;
+    for (const auto& p : gable.planes)
+        groups.insert(p.group);
+    EXPECT_EQ(groups, (std::set<int>{1, 2}));
     ROOF_NODE none;
     EXPECT_EQ(rebuild_roof_node("NOSUCH", none), 0);
 }
