@@ -14,7 +14,11 @@
 // values per vertex: partial-panel placement, panel offset, tile offset,
 // unused. `interior` holds one node per interior outline, counter-clockwise,
 // every w its slope in degrees. Both input lists are emptied in every case.
-// The result is empty when no plane could be made.
+// The result is empty when no plane could be made. Without interior
+// outlines the planes must cover the generating polygon once in plan; when
+// they fall short the trimming is done again, corrected past reflex corners
+// whose valley ends a neighbour's plane early, and the corrected planes are
+// taken when they come closer.
 PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrArray& attrs,
                         std::int16_t id);
 

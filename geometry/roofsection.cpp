@@ -1,5 +1,6 @@
 #include "geometry/roofsection.h"
 
+#include "geometry/curvedroof.h"
 #include "geometry/cutouts.h"
 #include "geometry/polyclean.h"
 #include "geometry/roofgen.h"
@@ -42,7 +43,12 @@ void roof_generating_polygon(const ROOF_SECTION_INPUT& s, PlaneList& generating,
     purge_empty_planes(generating);
 }
 
-PlaneList build_section_planes(const ROOF_SECTION_INPUT& s)
+namespace {
+
+// The planes a low area generates, clipped to the outline. A level edge
+// makes the low area one flat plane when `flat_on_level` (a regular
+// section); interior outlines rise inward when `use_interiors`.
+PlaneList generated_planes(const ROOF_SECTION_INPUT& s, bool flat_on_level, bool use_interiors)
 {
     PlaneList generating;
     AttrArray attrs;
@@ -53,7 +59,7 @@ PlaneList build_section_planes(const ROOF_SECTION_INPUT& s)
     bool level = false;
     for (const V3D_POINT& v : generating.front().polygon->vertices)
         level = level || v.w == 0.0;
-    if (level) {
+    if (level && flat_on_level) {
         V3D_POLYLIST& flat = generating.front();
         bool marked = false;
         for (V3D_POINT& v : flat.polygon->vertices) {
@@ -72,10 +78,11 @@ PlaneList build_section_planes(const ROOF_SECTION_INPUT& s)
         planes.splice(planes.end(), generating);
     } else {
         PlaneList interior;
-        for (const ROOF_INTERIOR& in : s.interiors) {
-            PlaneList one = outline_list(in.outline, 1, in.slope);
-            interior.splice(interior.end(), one);
-        }
+        if (use_interiors)
+            for (const ROOF_INTERIOR& in : s.interiors) {
+                PlaneList one = outline_list(in.outline, 1, in.slope);
+                interior.splice(interior.end(), one);
+            }
         planes = generate_roof(generating, &interior, attrs, s.id);
     }
     if (!s.outline.empty()) {
@@ -83,21 +90,109 @@ PlaneList build_section_planes(const ROOF_SECTION_INPUT& s)
         planes = clip_planes_to_outline(planes, outline);
         split_self_touching_tagged(planes);
     }
-    if (!s.cutouts.empty()) {
+    return planes;
+}
+
+// Cuts every plane of the list along the edges of the outline planes.
+void cut_along(PlaneList& planes, const PlaneList& outlines)
+{
+    project_cutout_lines(planes, outlines);
+    for (auto it = planes.begin(); it != planes.end();)
+        it = cutout_in_place(planes, it);
+    purge_empty_planes(planes);
+}
+
+void finish_planes(PlaneList& planes)
+{
+    for (V3D_POLYLIST& p : planes) {
+        p.cutlines.clear();
+        orient_polygon(p.polygon.get(), 0);
+    }
+}
+
+}  // namespace
+
+PlaneList build_curved_planes(char kind, const ROOF_CURVED_INPUT& c, std::int16_t id,
+                              double& radius, double& facet_width)
+{
+    radius = 0.0;
+    facet_width = 0.0;
+    auto poly = std::make_unique<V3D_POLYGON>();
+    poly->vertices = c.polygon;
+    switch (kind) {
+    case '5':
+    case '7':
+        return create_barrel_planes(poly, c.width, radius, c.placement, c.offset, id);
+    case '4':
+        return create_cone_planes(poly, c.width, c.placement, id, facet_width);
+    case '6':
+        return create_dome_planes(poly, c.width, c.placement, radius, id, facet_width);
+    default:
+        return PlaneList{};
+    }
+}
+
+PlaneList build_dormer_planes(const ROOF_DORMER_INPUT& d, double& radius)
+{
+    radius = 0.0;
+    if (d.kind == '7') {
+        double facet_width = 0.0;
+        return build_curved_planes('7', d.barrel, d.id, radius, facet_width);
+    }
+    ROOF_SECTION_INPUT s;
+    s.id = d.id;
+    s.low_area = d.low_area;
+    s.outline = d.outline;
+    s.partial_panel = d.partial_panel;
+    s.tile_coverage = d.tile_coverage;
+    PlaneList planes = generated_planes(s, false, false);
+    finish_planes(planes);
+    return planes;
+}
+
+ROOF_SECTION_PLANES build_section(const ROOF_SECTION_INPUT& s)
+{
+    ROOF_SECTION_PLANES out;
+    PlaneList& planes = out.planes;
+    if (s.kind == '4' || s.kind == '5' || s.kind == '6' || s.kind == '7')
+        planes = build_curved_planes(s.kind, s.curved, s.id, out.arc_radius, out.facet_width);
+    else
+        planes = generated_planes(s, true, true);
+    if (!s.cutouts.empty() && !planes.empty()) {
         PlaneList cuts;
         for (const auto& c : s.cutouts) {
             PlaneList one = outline_list(c, 1, 0.0);
             cuts.splice(cuts.end(), one);
         }
         remove_covered_planes(planes, cuts);
-        project_cutout_lines(planes, cuts);
-        for (auto it = planes.begin(); it != planes.end();)
-            it = cutout_in_place(planes, it);
-        purge_empty_planes(planes);
+        cut_along(planes, cuts);
     }
-    for (V3D_POLYLIST& p : planes) {
-        p.cutlines.clear();
-        orient_polygon(p.polygon.get(), 0);
+    for (const ROOF_DORMER_INPUT& d : s.dormers) {
+        ROOF_DORMER_PLANES dp;
+        dp.kind = d.kind;
+        dp.name = d.name;
+        dp.id = d.id;
+        dp.planes = build_dormer_planes(d, dp.arc_radius);
+        out.dormers.push_back(std::move(dp));
     }
-    return planes;
+    if (!out.dormers.empty() && !planes.empty()) {
+        std::vector<DORMER_CUT> cuts;
+        for (ROOF_DORMER_PLANES& dp : out.dormers) {
+            std::size_t i = static_cast<std::size_t>(&dp - out.dormers.data());
+            if (!dp.planes.empty())
+                cuts.push_back({&dp.planes, s.dormers[i].side_overhang, s.dormers[i].front_overhang});
+        }
+        PlaneList loops = cut_dormers_into_roof(planes, cuts);
+        if (!loops.empty())
+            cut_along(planes, loops);
+    }
+    finish_planes(planes);
+    for (ROOF_DORMER_PLANES& dp : out.dormers)
+        finish_planes(dp.planes);
+    return out;
+}
+
+PlaneList build_section_planes(const ROOF_SECTION_INPUT& s)
+{
+    return build_section(s).planes;
 }

@@ -7,6 +7,7 @@
 #include "geometry/conventions.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
+#include "materials/tileshingle.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
@@ -51,6 +52,80 @@ std::vector<V3D_POINT> read_polygon(int list)
          id != -1 && !is_separator(p) && out.size() < geom::MAX_VERTICES; id = next_mem_rec(list, p))
         out.push_back(model_point(p));
     return out;
+}
+
+// The first `count` points of the outline of the current section, each
+// with its stored angle in w; `first` gets the first point's record.
+std::vector<V3D_POINT> read_curve_points(std::size_t count, POINT_REC& first)
+{
+    std::vector<V3D_POINT> out;
+    POINT_REC p;
+    for (int id = get_mem_rec(PL_OUTLINE, get_mem_list(PL_OUTLINE), p);
+         id != -1 && !is_separator(p) && out.size() < count; id = next_mem_rec(PL_OUTLINE, p)) {
+        if (out.empty())
+            first = p;
+        V3D_POINT m = model_point(p);
+        m.w = p.angle;
+        out.push_back(m);
+    }
+    return out;
+}
+
+// The low area of the current section as generation points.
+std::vector<ROOF_GEN_POINT> read_low_area()
+{
+    std::vector<ROOF_GEN_POINT> out;
+    LOWAREA_POLYGON low = lowarea_to_polygon(world_corner_x(), world_corner_y(), world_units_per_foot());
+    for (std::size_t i = 0; i < low.vertices.size(); ++i) {
+        const auto& v = low.vertices[i];
+        const auto& a = low.attributes[i];
+        ROOF_GEN_POINT p;
+        p.x = v[0];
+        p.y = v[1];
+        p.z = v[2];
+        p.slope = v[3];
+        p.partial_placement = static_cast<int>(a[0]);
+        p.panel_offset = a[1];
+        p.tile_offset = a[2];
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The width (feet) a barrel's facets are covered in: the tile width of a
+// Tiles/Shingles section whose tile is in the loaded tile list, else the
+// panel width.
+double barrel_coverage_width(const INF_REC& inf)
+{
+    if (inf.coverage_type == 1)
+        for (const TILESHINGLE_REC& t : tileshingle_list().records)
+            if (t.id == inf.tile_material)
+                return t.width / 12.0;
+    return inf.panel_width;
+}
+
+// The curved-roof input of the current section of the kind: a barrel's
+// first four outline points with their arc angles, a cone's three points
+// all at the first point's slope, a dome's three points with their own
+// angles.
+ROOF_CURVED_INPUT read_curved(char kind, const INF_REC& inf)
+{
+    ROOF_CURVED_INPUT c;
+    POINT_REC first;
+    bool barrel = kind == SK_BARREL || kind == SK_BARREL_DORMER;
+    c.polygon = read_curve_points(barrel ? 4 : 3, first);
+    if (barrel) {
+        c.width = barrel_coverage_width(inf);
+        c.placement = first.partial_panel;
+        c.offset = first.panel_offset;
+    } else {
+        c.width = inf.cone_panel_width;
+        c.placement = static_cast<int>(inf.cone_partial_panel);
+        if (kind == SK_CONE && !c.polygon.empty())
+            for (V3D_POINT& v : c.polygon)
+                v.w = first.angle;
+    }
+    return c;
 }
 
 std::vector<DETAIL_POINT> read_details()
@@ -107,6 +182,25 @@ void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info)
     };
 }
 
+// A node of the section of that name, its grid orientation from the
+// section's defaults.
+ROOF_NODE section_roof_node(const std::string& name, std::int16_t number, char kind,
+                            PlaneList planes, double radius, double facet_width)
+{
+    ROOF_NODE n;
+    n.name = name;
+    n.number = number;
+    n.sect_kind = kind;
+    SECT_NODE* sn = section_node(name.c_str());
+    INF_REC inf;
+    if (sn && get_sect_inf(sn->rec, inf) != -1)
+        n.grid_horizontal = inf.grid_orientation == 'H' ? 1 : 0;
+    n.planes = std::move(planes);
+    n.arc_radius = radius;
+    n.facet_width = facet_width;
+    return n;
+}
+
 }  // namespace
 
 int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info)
@@ -119,39 +213,59 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
     get_sect_inf(node->rec, inf);
     input = ROOF_SECTION_INPUT{};
     input.id = node->rec.number;
+    input.kind = node->rec.kind;
     input.partial_panel = inf.partial_panel;
     input.tile_coverage = inf.coverage_type == 1;
-    LOWAREA_POLYGON low = lowarea_to_polygon(world_corner_x(), world_corner_y(), world_units_per_foot());
-    for (std::size_t i = 0; i < low.vertices.size(); ++i) {
-        const auto& v = low.vertices[i];
-        const auto& a = low.attributes[i];
-        ROOF_GEN_POINT p;
-        p.x = v[0];
-        p.y = v[1];
-        p.z = v[2];
-        p.slope = v[3];
-        p.partial_placement = static_cast<int>(a[0]);
-        p.panel_offset = a[1];
-        p.tile_offset = a[2];
-        input.low_area.push_back(p);
+    const char kind = node->rec.kind;
+    const bool curved = kind == SK_CONE || kind == SK_BARREL || kind == SK_DOME || kind == SK_BARREL_DORMER;
+    if (curved) {
+        input.curved = read_curved(kind, inf);
+    } else {
+        input.low_area = read_low_area();
+        input.outline = read_polygon(PL_OUTLINE);
     }
-    input.outline = read_polygon(PL_OUTLINE);
     fill_info(node, inf, info);
 
     SECT_REC child = node->rec;
     std::size_t guard = 0;
     for (int r = s_first_child(child); r != -1 && ++guard < 100000; r = s_next_sibling(child)) {
         SECT_NODE* c = section_node(child.name);
-        if (!c || (child.kind != SK_CUTOUT && child.kind != SK_INTERIOR))
+        if (!c)
             continue;
         CurrentSection use_child(c);
-        std::vector<V3D_POINT> outline = read_polygon(PL_OUTLINE);
-        if (child.kind == SK_CUTOUT) {
-            input.cutouts.push_back(std::move(outline));
-        } else {
-            INF_REC ci;
-            get_sect_inf(child, ci);
-            input.interiors.push_back({std::move(outline), std::atan(ci.outline_slope / 12.0) * geom::RAD_TO_DEG});
+        INF_REC ci;
+        get_sect_inf(child, ci);
+        switch (child.kind) {
+        case SK_CUTOUT:
+            input.cutouts.push_back(read_polygon(PL_OUTLINE));
+            break;
+        case SK_INTERIOR:
+            // A curved roof has no generated planes for an interior to rise in.
+            if (!curved)
+                input.interiors.push_back(
+                    {read_polygon(PL_OUTLINE), std::atan(ci.outline_slope / 12.0) * geom::RAD_TO_DEG});
+            break;
+        case SK_DORMER:
+        case SK_BARREL_DORMER: {
+            ROOF_DORMER_INPUT d;
+            d.kind = child.kind;
+            d.name = child.name;
+            d.id = child.number;
+            d.partial_panel = ci.partial_panel;
+            d.tile_coverage = ci.coverage_type == 1;
+            d.side_overhang = ci.dormer_side_overhang;
+            d.front_overhang = ci.dormer_front_overhang;
+            if (child.kind == SK_DORMER) {
+                d.low_area = read_low_area();
+                d.outline = read_polygon(PL_OUTLINE);
+            } else {
+                d.barrel = read_curved(SK_BARREL_DORMER, ci);
+            }
+            input.dormers.push_back(std::move(d));
+            break;
+        }
+        default:
+            break;
         }
     }
     return 1;
@@ -173,29 +287,51 @@ RoofSectionCatalogue roof_section_catalogue()
     return out;
 }
 
-int rebuild_roof_node(const char* name, ROOF_NODE& node)
+int build_section_nodes(const char* name, RoofNodeList& nodes)
 {
     ROOF_SECTION_INPUT input;
     ROOF_SECTION_INFO info;
     if (!read_roof_section(name, input, info))
         return 0;
-    node = ROOF_NODE{};
-    node.name = info.name;
-    node.number = info.number;
-    node.sect_kind = info.kind;
-    SECT_NODE* sn = section_node(name);
-    INF_REC inf;
-    get_sect_inf(sn->rec, inf);
-    node.grid_horizontal = inf.grid_orientation == 'H' ? 1 : 0;
-    node.planes = build_section_planes(input);
-    RoofNodeList nodes;
-    nodes.push_back(std::move(node));
-    RoofSectionCatalogue sections = roof_section_catalogue();
-    ROOF_NODE& n = nodes.front();
-    assign_eaves(n, nodes, sections);
+    ROOF_SECTION_PLANES built = build_section(input);
+    nodes.push_back(section_roof_node(info.name, info.number, info.kind, std::move(built.planes),
+                                      built.arc_radius, built.facet_width));
+    for (ROOF_DORMER_PLANES& d : built.dormers)
+        nodes.push_back(section_roof_node(d.name, d.id, d.kind, std::move(d.planes), d.arc_radius, 0.0));
+    return 1;
+}
+
+void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+{
+    for (ROOF_NODE& n : nodes)
+        assign_eaves(n, nodes, sections);
+    merge_connected_sections(nodes, sections);
     group_coplanar_planes(nodes, sections);
-    tag_plane_edges(n, nodes, sections);
-    n.offset_planes = create_offset_polylist(n, sections);
-    node = std::move(n);
+    std::vector<PlaneGroupSection> numbering;
+    for (ROOF_NODE& n : nodes)
+        numbering.push_back({n.sect_kind, &n.planes});
+    number_plane_groups(numbering);
+    for (ROOF_NODE& n : nodes) {
+        tag_plane_edges(n, nodes, sections);
+        n.offset_planes = create_offset_polylist(n, sections);
+    }
+}
+
+int rebuild_roof_nodes(const char* name, RoofNodeList& out)
+{
+    RoofNodeList nodes;
+    if (!build_section_nodes(name, nodes))
+        return 0;
+    run_roof_node_passes(nodes, roof_section_catalogue());
+    out.splice(out.end(), nodes);
+    return 1;
+}
+
+int rebuild_roof_node(const char* name, ROOF_NODE& node)
+{
+    RoofNodeList nodes;
+    if (!rebuild_roof_nodes(name, nodes))
+        return 0;
+    node = std::move(nodes.front());
     return 1;
 }

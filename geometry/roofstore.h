@@ -7,8 +7,9 @@
 
 // Reads the section (case-insensitive name) into the generation inputs and
 // the values of the node passes: low area, outline and details in model
-// feet, its cutout and interior children, its section defaults. 0 when no
-// such section exists.
+// feet (a cone, barrel or dome: its curve points), its cutout, interior,
+// dormer and barrel dormer children, its section defaults. 0 when no such
+// section exists.
 int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info);
 
 // The pass values of every section of the store.
@@ -17,4 +18,22 @@ RoofSectionCatalogue roof_section_catalogue();
 // The node of one regular section: its planes generated, clipped, cut,
 // tagged (eaves first) and its offset planes made. 0 when the section does
 // not exist.
+// With its dormers: the planes of a dormer cut into a regular section are
+// moved into the section's node; a barrel dormer's facets stay in a node of
+// their own, which rebuild_roof_nodes returns.
 int rebuild_roof_node(const char* name, ROOF_NODE& node);
+
+// Appends the section's node followed by a node per dormer and barrel
+// dormer child, in child order: planes built, cut and oriented, no pass
+// run yet (tags, groups, offsets), nodes without planes kept. 0 when the
+// section does not exist.
+int build_section_nodes(const char* name, RoofNodeList& nodes);
+
+// The passes over a list of nodes, in the rebuild's order: eaves on every
+// node, dormer and connected planes merged, plane groups and their
+// numbers, then per node the edge tags and the offset planes.
+void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& sections);
+
+// build_section_nodes and the passes over those nodes, appended to `nodes`:
+// the section's node first, then the dormer nodes not merged into it.
+int rebuild_roof_nodes(const char* name, RoofNodeList& nodes);

@@ -347,7 +347,7 @@ int openproj(HWND window)
         int changed = validate_coverage();
         readin_helplist(window, 1, -1);
         f.planes_dirty = 1;
-        metaldata_to_view3d(6);
+        run_coverage_rebuild(6);
         f.planes_dirty = 1;
         f.project_modified = changed == 1 ? 1 : 0;
     }

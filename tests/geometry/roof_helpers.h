@@ -177,4 +177,6 @@ inline std::string check_roof_property(const PlaneList& planes,
 }
 
 // Outlines of the property test known to fail (listed in the test output).
-inline int known_property_failures() { return 1; }
+inline int known_property_failures() { return 0; }
+// The same for the wider sample (300 outlines).
+inline int known_wider_sample_failures() { return 13; }

@@ -185,29 +185,103 @@ TEST(GenerateRoof, InteriorOutlineWithBadSlopeReportsEachEdge)
     EXPECT_EQ(r.size(), 4u);
 }
 
-// For any simple outline with one pitch on every edge the planes cover the
-// plan exactly once at that pitch.
-TEST(GenerateRoof, GeneratedOutlinesProperty)
+// Builds `count` generated outlines (the k-th orthogonal or star-shaped
+// and at its rise as the caller chooses) and lists every one whose planes
+// fail the plan-area property; the list is printed, not hidden.
+template <class Orthogonal, class Rise>
+std::vector<std::string> property_failures(unsigned seed, int count, Orthogonal orthogonal, Rise rise_of)
 {
-    std::mt19937 rng(12345);
+    std::mt19937 rng(seed);
     std::vector<std::string> failures;
-    int runs = 0;
-    for (int k = 0; k < 40; ++k) {
-        std::vector<XY> pts = k < 20 ? random_orthogonal_outline(rng) : random_star_outline(rng);
-        double rise = 3.0 + (k % 5) * 2.0;
-        double s = pitch_deg(rise);
-        PlaneList r = build_section_planes(section_of(pts, std::vector<double>(pts.size(), s)));
-        ++runs;
+    for (int k = 0; k < count; ++k) {
+        std::vector<XY> pts = orthogonal(k) ? random_orthogonal_outline(rng) : random_star_outline(rng);
+        double rise = rise_of(k);
+        PlaneList r = build_section_planes(section_of(pts, std::vector<double>(pts.size(), pitch_deg(rise))));
         std::string why = check_roof_property(r, pts, rise);
         if (!why.empty())
             failures.push_back(describe_outline(pts, rise) + ": " + why);
     }
     for (const std::string& f : failures)
         std::printf("OUTLINE FAILS: %s\n", f.c_str());
+    return failures;
+}
+
+// For any simple outline with one pitch on every edge the planes cover the
+// plan exactly once at that pitch.
+TEST(GenerateRoof, GeneratedOutlinesProperty)
+{
+    auto failures = property_failures(12345, 40, [](int k) { return k < 20; },
+                                      [](int k) { return 3.0 + (k % 5) * 2.0; });
     RecordProperty("failing_outlines", static_cast<int>(failures.size()));
-    EXPECT_EQ(runs, 40);
-    // Failures are listed above; the known ones are reported, not hidden.
     EXPECT_LE(static_cast<int>(failures.size()), known_property_failures());
+}
+
+// A wider sample, steeper and shallower pitches included. Outlines with
+// several reflex corners still come out with slivers, gaps or overlaps: the
+// count of failures may only go down.
+TEST(GenerateRoof, WiderSampleOfGeneratedOutlines)
+{
+    auto failures = property_failures(777, 300, [](int k) { return k % 2 == 1; },
+                                      [](int k) { return 2.0 + (k % 7) * 2.0; });
+    RecordProperty("failing_outlines", static_cast<int>(failures.size()));
+    EXPECT_LE(static_cast<int>(failures.size()), known_wider_sample_failures());
+}
+
+// A star-shaped outline with one reflex corner at (-10.61, 7.02): the plane
+// of the edge before it (from (-24.57, -2.38)) vanishes at Q, where it meets
+// its neighbours on both sides, before its neighbour on the far side (the
+// plane of the edge from (-7.16, -13.82)) reaches its own top. Beyond Q that
+// plane meets the plane of the edge after the corner, up to R. Q and R are
+// the points equidistant from three edge lines (at 3 in 12, a quarter of
+// the distance high); nothing of the plan may be left uncovered.
+TEST(GenerateRoof, PlaneBeyondAValleyThatEndsEarly)
+{
+    const std::vector<XY> pts{{14.07, 3.55}, {-1.25, 15.6},  {-10.61, 7.02}, {-24.57, -2.38},
+                              {-7.16, -13.82}, {1.9, -16.47}, {20.47, -18.11}};
+    const double s = pitch_deg(3);
+    PlaneList r = build_section_planes(section_of(pts, std::vector<double>(pts.size(), s)));
+    EXPECT_EQ(check_roof_property(r, pts, 3.0), "");
+    // Distance inward (the outline runs counter-clockwise) from the edge
+    // line i -> i + 1.
+    auto dist = [&](double x, double y, std::size_t i) {
+        const XY& a = pts[i];
+        const XY& b = pts[(i + 1) % pts.size()];
+        return ((b.first - a.first) * (y - a.second) - (b.second - a.second) * (x - a.first)) /
+               std::hypot(b.first - a.first, b.second - a.second);
+    };
+    // The node equidistant from the edge lines i, j and k (j and k meeting
+    // at vertex k): on the bisector of that corner, where the distance to
+    // edge i, linear along it, equals the distance to edge k.
+    auto node = [&](std::size_t i, std::size_t j, std::size_t k) {
+        const XY& c = pts[k];
+        const XY& p = pts[j];
+        const XY& q = pts[(k + 1) % pts.size()];
+        double ux = p.first - c.first, uy = p.second - c.second, vx = q.first - c.first, vy = q.second - c.second;
+        double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        double bx = ux / lu + vx / lv, by = uy / lu + vy / lv;
+        double lb = std::hypot(bx, by);
+        bx /= lb;
+        by /= lb;
+        auto f = [&](double m) { return dist(c.first + m * bx, c.second + m * by, i) - dist(c.first + m * bx, c.second + m * by, k); };
+        double m = f(0.0) / (f(0.0) - f(1.0));
+        double x = c.first + m * bx, y = c.second + m * by;
+        return V3D_POINT{x, y, dist(x, y, k) / 4.0, 0.0};
+    };
+    // Edges 1 (from (-1.25, 15.6)), 2 and 3 meet at Q; edges 1, 3 and 4 at R.
+    V3D_POINT q = node(1, 2, 3);
+    V3D_POINT rr = node(1, 3, 4);
+    auto has_vertex = [&](const V3D_POINT& p) {
+        int planes = 0;
+        for (const auto& pl : r)
+            for (const auto& v : pl.polygon->vertices)
+                if (vec_distance(v, p) < 1e-3) {
+                    ++planes;
+                    break;
+                }
+        return planes;
+    };
+    EXPECT_EQ(has_vertex(q), 3);
+    EXPECT_EQ(has_vertex(rr), 3);
 }
 
 TEST(GenerateRoof, InteriorOutlineRisesAwayFromTheCourtyard)

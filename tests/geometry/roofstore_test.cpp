@@ -1,10 +1,13 @@
 // Sections built in the section store and rebuilt into roof planes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <set>
 
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
+#include "materials/tileshingle.h"
 #include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
@@ -38,8 +41,40 @@ protected:
         return number;
     }
 
+    // A child section of the kind under the parent, its outline the model
+    // points with their angles.
+    int child_section(const char* name, char kind, const char* parent,
+                      const std::vector<std::array<double, 3>>& pts)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s", name);
+        EXPECT_EQ(create_section(buf, kind), 1);
+        int number = current_section()->rec.number;
+        place_newsect(parent ? 1 : 0, parent);
+        int prev = -1;
+        for (const auto& p : pts)
+            prev = add_pnt(PL_OUTLINE, wx(p[0]), wy(p[1]), 0, p[2], 0, 0, 1, prev, -1);
+        return number;
+    }
+
+    static INF_REC& edit_inf(int number, INF_REC& inf)
+    {
+        SECT_REC rec;
+        EXPECT_NE(s_get_rec(number, rec), -1);
+        EXPECT_NE(i_get_rec(rec.info_index, inf), -1);
+        return inf;
+    }
+    static void put_inf(int number, const INF_REC& inf)
+    {
+        SECT_REC rec;
+        s_get_rec(number, rec);
+        i_put_rec(rec.info_index, inf);
+    }
+
     double saved_units_ = 0.0;
 };
+
+constexpr double DEG = 57.29577951308232;
 
 }  // namespace
 
@@ -62,6 +97,11 @@ TEST_F(RoofStoreTest, HipAndGableThroughTheStore)
     ASSERT_EQ(gable.planes.size(), 2u);
     EXPECT_NEAR(total_area(gable.planes), 894.43, 0.01);
     EXPECT_EQ(edges_tagged(gable.planes, EDGE_RAKE).size(), 4u);
+    // Two plane groups, numbered from 1.
+    std::set<int> groups;
+    for (const auto& p : gable.planes)
+        groups.insert(p.group);
+    EXPECT_EQ(groups, (std::set<int>{1, 2}));
     ROOF_NODE none;
     EXPECT_EQ(rebuild_roof_node("NOSUCH", none), 0);
 }
@@ -93,4 +133,185 @@ TEST_F(RoofStoreTest, SkylightChildAndSectionDefaults)
     EXPECT_NEAR(total_area(node.planes), 2 * 447.2136 - 16 * 1.118034, 1e-3);
     // The offset planes grow by half a foot along each of the two eaves.
     EXPECT_NEAR(total_area(node.offset_planes), total_area(node.planes) + 2 * 40 * 0.5, 1e-3);
+}
+
+TEST_F(RoofStoreTest, GableWithDormerChild)
+{
+    // A gable dormer 10 ft wide and 12 ft deep on the front plane of a
+    // 40 x 20 gable, both at 6 in 12: its ridge (z 2.5) meets the roof at
+    // y = 5, so its footprint under the roof is the triangle (15,0)-(25,0)-
+    // (20,5) of 25 sq ft in plan.
+    double s = pitch_deg(6);
+    roof_section("MAIN", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    int dormer = roof_section("DORM", SK_DORMER, {{15, 0}, {15, 12}, {25, 12}, {25, 0}}, {s, -1, s, -1});
+    place_newsect(1, "MAIN");
+    ROOF_SECTION_INPUT in;
+    ROOF_SECTION_INFO info;
+    ASSERT_EQ(read_roof_section("MAIN", in, info), 1);
+    ASSERT_EQ(in.dormers.size(), 1u);
+    EXPECT_EQ(in.dormers[0].kind, SK_DORMER);
+    EXPECT_EQ(in.dormers[0].low_area.size(), 4u);
+
+    RoofNodeList built;
+    ASSERT_EQ(build_section_nodes("MAIN", built), 1);
+    ASSERT_EQ(built.size(), 2u);
+    const double k = std::sqrt(1.25);  // slope factor of 6 in 12
+    EXPECT_NEAR(total_area(built.front().planes), (800.0 - 25.0) * k, 1e-3);
+    EXPECT_EQ(built.back().name, "DORM");
+    EXPECT_EQ(built.back().sect_kind, SK_DORMER);
+    ASSERT_EQ(built.back().planes.size(), 2u);
+    EXPECT_NEAR(total_area(built.back().planes), 25.0 * k, 1e-3);
+    for (const auto& p : built.back().planes)
+        EXPECT_EQ(p.id, dormer);
+
+    // Through the passes the dormer's planes join the section's node: the
+    // roof is whole again in area. The dormer's own eaves lie under the
+    // roof but at (15,0) and (25,0), so the front eave loses its 10 ft.
+    ROOF_NODE node;
+    ASSERT_EQ(rebuild_roof_node("MAIN", node), 1);
+    EXPECT_EQ(node.planes.size(), built.front().planes.size() + 2);
+    EXPECT_NEAR(total_area(node.planes), 800.0 * k, 1e-3);
+    double eave = 0.0;
+    for (const auto& [a, b] : edges_tagged(node.planes, EDGE_EAVE))
+        eave += std::hypot(b.x - a.x, b.y - a.y);
+    EXPECT_NEAR(eave, 2 * 40.0 - 10.0, 1e-6);
+    // Both copies of: two valleys (15,0,0)-(20,5,2.5) of 7.5 ft; the main
+    // ridge and the dormer's 5 ft ridge; four rakes of sqrt(125) and the
+    // dormer's two front rakes of sqrt(31.25).
+    auto length = [&](double tag) {
+        double len = 0.0;
+        for (const auto& [a, b] : edges_tagged(node.planes, tag))
+            len += vec_distance(a, b);
+        return len;
+    };
+    EXPECT_NEAR(length(EDGE_VALLEY), 4 * 7.5, 1e-6);
+    EXPECT_NEAR(length(EDGE_RIDGE), 2 * (40.0 + 5.0), 1e-6);
+    EXPECT_NEAR(length(EDGE_RAKE), 4 * std::sqrt(125.0) + 2 * std::sqrt(31.25), 1e-6);
+}
+
+TEST_F(RoofStoreTest, BarrelSectionAndBarrelDormer)
+{
+    // A half cylinder over a 20 ft span, 30 ft long: 18 facets of 10
+    // degrees, radius 10, each facet a 30 ft strip whose width is the chord
+    // 2 R sin 5.
+    child_section("VAULT", SK_BARREL, nullptr, {{{0, 0, 0}, {0, 30, -1}, {20, 30, 180}, {20, 0, -1}}});
+    ROOF_NODE vault;
+    ASSERT_EQ(rebuild_roof_node("VAULT", vault), 1);
+    EXPECT_EQ(vault.sect_kind, SK_BARREL);
+    ASSERT_EQ(vault.planes.size(), 18u);
+    EXPECT_NEAR(vault.arc_radius, 10.0, 1e-9);
+    EXPECT_NEAR(total_area(vault.planes), 18 * 30.0 * 2 * 10.0 * std::sin(5.0 / DEG), 1e-6);
+
+    // A barrel dormer of radius 3 (x 15..21) on the front plane of a gable
+    // at 6 in 12 (z = y / 2): over x its faceted arc stands z(x) high and
+    // meets the roof at y = 2 z(x), so the footprint cut from the roof is
+    // twice the area under the arc: 2 x 9 half-facets of a radius-3 18-gon.
+    double s = pitch_deg(6);
+    roof_section("MAIN", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    int bd = child_section("BDORM", SK_BARREL_DORMER, "MAIN",
+                           {{{15, 0, 0}, {15, 12, -1}, {21, 12, 180}, {21, 0, -1}}});
+    RoofNodeList nodes;
+    ASSERT_EQ(rebuild_roof_nodes("MAIN", nodes), 1);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes.back().sect_kind, SK_BARREL_DORMER);
+    EXPECT_EQ(nodes.back().number, bd);
+    EXPECT_NEAR(nodes.back().arc_radius, 3.0, 1e-9);
+    EXPECT_EQ(nodes.back().planes.size(), 18u);
+    double footprint = 2 * 9 * 9.0 * std::sin(10.0 / DEG);
+    EXPECT_NEAR(total_area(nodes.front().planes), (800.0 - footprint) * std::sqrt(1.25), 1e-3);
+}
+
+TEST_F(RoofStoreTest, ConeAndDomeFollowTheChordRule)
+{
+    // Cone: centre, rim 10 ft east, end on the rim direction (a full turn),
+    // slope 30 degrees; 24 in panels. Full facets of angle f with
+    // 2 r sin(f / 2) = 2 ft and the rest in the last facet ("At Right").
+    int cone = child_section("CONE", SK_CONE, nullptr, {{{0, 0, 30}, {10, 0, -1}, {10, 0, -1}}});
+    INF_REC inf;
+    edit_inf(cone, inf);
+    inf.cone_panel_width = 24.0;
+    inf.cone_partial_panel = 0;
+    put_inf(cone, inf);
+    const double r = 10.0;
+    const double f = 2 * std::asin(1.0 / r) * DEG;
+    const int n = static_cast<int>(std::ceil(360.0 / f));
+    const double h = r * std::tan(30.0 / DEG);
+    auto cone_facet = [&](double a) {
+        // Base chord and the apex's distance from the chord's middle.
+        return 0.5 * 2 * r * std::sin(a / 2 / DEG) * std::hypot(h, r * std::cos(a / 2 / DEG));
+    };
+    ROOF_NODE c;
+    ASSERT_EQ(rebuild_roof_node("CONE", c), 1);
+    EXPECT_EQ(static_cast<int>(c.planes.size()), n);
+    EXPECT_NEAR(c.facet_width, 24.0, 1e-9);
+    EXPECT_NEAR(total_area(c.planes), (n - 1) * cone_facet(f) + cone_facet(360.0 - (n - 1) * f), 1e-6);
+
+    // Dome: rim at elevation 0 (hemisphere of radius 10), all facets equal
+    // ("None"): rings 0-10 .. 60-70 as trapezoids and 70-90 as triangles.
+    int dome = child_section("DOME", SK_DOME, nullptr, {{{0, 0, 0}, {10, 0, -1}, {10, 0, -1}}});
+    edit_inf(dome, inf);
+    inf.cone_panel_width = 24.0;
+    inf.cone_partial_panel = 4;
+    put_inf(dome, inf);
+    const double a = 360.0 / n / DEG;
+    auto ring = [&](double g1, double g2) {
+        double w1 = 2 * r * std::cos(g1 / DEG) * std::sin(a / 2);
+        double w2 = g2 == 90.0 ? 0.0 : 2 * r * std::cos(g2 / DEG) * std::sin(a / 2);
+        double rise = std::hypot(r * std::cos(a / 2) * (std::cos(g1 / DEG) - std::cos(g2 / DEG)),
+                                 r * (std::sin(g2 / DEG) - std::sin(g1 / DEG)));
+        return n * (w1 + w2) / 2 * rise;
+    };
+    double want = ring(70, 90);
+    for (int g = 0; g < 70; g += 10)
+        want += ring(g, g + 10);
+    ROOF_NODE d;
+    ASSERT_EQ(rebuild_roof_node("DOME", d), 1);
+    EXPECT_EQ(static_cast<int>(d.planes.size()), 8 * n);
+    EXPECT_NEAR(d.arc_radius, 10.0, 1e-9);
+    EXPECT_NEAR(total_area(d.planes), want, 1e-6);
+    // Below the hemisphere's true area, as inscribed facets are.
+    EXPECT_LT(want, 2 * M_PI * r * r);
+}
+
+TEST_F(RoofStoreTest, BarrelRemainderUsesTheCoverageWidth)
+{
+    // A Customized barrel 30 ft long with a first-panel offset of 1 ft: the
+    // facets past the crown take the remainder of the 29 ft left after the
+    // offset, in whole coverage widths: 0.5 ft in 1.5 ft panels, 1 ft in
+    // 24 in tiles.
+    char name[] = "VAULT";
+    ASSERT_EQ(create_section(name, SK_BARREL), 1);
+    int number = current_section()->rec.number;
+    place_newsect(0, nullptr);
+    int prev = -1;
+    for (auto [x, y, a] : std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 30, -1}, {20, 30, 180}, {20, 0, -1}})
+        prev = add_pnt(PL_OUTLINE, wx(x), wy(y), 0, a, 0, 1.0, PARTIAL_PANEL_CUSTOMIZED, prev, -1);
+    auto past_crown_offsets = [&]() {
+        ROOF_NODE n;
+        EXPECT_EQ(rebuild_roof_node("VAULT", n), 1);
+        std::vector<double> out;
+        for (const auto& p : n.planes)
+            if (p.normal.x < 0.0)
+                out.push_back(p.partial_offset);
+        return out;
+    };
+    INF_REC inf;
+    edit_inf(number, inf);
+    inf.panel_width = 1.5;
+    put_inf(number, inf);
+    for (double off : past_crown_offsets())
+        EXPECT_NEAR(off, 0.5, 1e-9);
+
+    TILESHINGLE_REC tile;
+    tile.id = 7;
+    tile.width = 24.0;
+    tileshingle_list().records.push_back(tile);
+    inf.coverage_type = 1;
+    inf.tile_material = 7;
+    put_inf(number, inf);
+    std::vector<double> offs = past_crown_offsets();
+    free_tileshingle_list();
+    EXPECT_EQ(offs.size(), 9u);
+    for (double off : offs)
+        EXPECT_NEAR(off, 1.0, 1e-9);
 }
