@@ -212,7 +212,7 @@ void free_project()
     clear_sect_stack();
     namelist_free_all();
     free_view3d_list();
-    objects_free();
+    project_objects_free();
     free_sectlist();
     free_inflist();
     free_helplist(nullptr, 0);
@@ -341,7 +341,7 @@ int openproj(HWND window)
             return fail_open(tmp);
         }
         project_set_dpsqr();
-        objects_load(1, project_file_path("OBJECTS.OBI").c_str());
+        project_objects_load(1, project_file_path("OBJECTS.OBI").c_str());
         readin_sec(1, -1);
         readin_dimnote(1, -1);
         int changed = validate_coverage();

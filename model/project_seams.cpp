@@ -4,9 +4,29 @@
 #include "model/store_seams.h"
 #include "model/secinfo.h"
 
-int objects_save(int, int) { return 1; }
-int objects_load(int, const char*) { return 1; }
-void objects_delete_undofile(int) {}
+namespace {
+OBJECT_STORE g_object_store;
+}
+
+void install_object_store(const OBJECT_STORE& store) { g_object_store = store; }
+int project_objects_save(int to_project, int slot)
+{
+    return g_object_store.save ? g_object_store.save(to_project, slot) : 1;
+}
+int project_objects_load(int from_path, const char* path)
+{
+    return g_object_store.load ? g_object_store.load(from_path, path) : 1;
+}
+void project_objects_delete_undofile(int slot)
+{
+    if (g_object_store.delete_undofile)
+        g_object_store.delete_undofile(slot);
+}
+void project_objects_free()
+{
+    if (g_object_store.free)
+        g_object_store.free();
+}
 int write_helplist(int, int) { return 1; }
 int readin_helplist(HWND, int, int) { return 1; }
 void delete_helplist(int) {}
@@ -57,7 +77,6 @@ void init_project_view() {}
 int open_titledlg(int) { return 1; }
 int validate_coverage() { return 0; }
 void set_project_colors(const unsigned char*) {}
-void objects_free() {}
 void free_view3d_list() {}
 void free_dxfimage() {}
 void close_planimage() {}

@@ -9,10 +9,21 @@
 #include "platform/win32.h"
 
 // Roof objects: the objects file of the project (to_project 1) or of an
-// undo slot; loading from a path; deleting a slot's copy. 1 = done.
-int objects_save(int to_project, int slot);
-int objects_load(int from_path, const char* path);
-void objects_delete_undofile(int slot);
+// undo slot; loading from a path; deleting a slot's copy; freeing the
+// objects. The objects library sits above this one and installs its
+// operations at start (objects_install); until then nothing is written,
+// read or freed, and saving and loading answer 1 (done).
+struct OBJECT_STORE {
+    int (*save)(int to_project, int slot) = nullptr;
+    int (*load)(int from_path, const char* path) = nullptr;
+    int (*delete_undofile)(int slot) = nullptr;
+    void (*free)() = nullptr;
+};
+void install_object_store(const OBJECT_STORE& store);
+int project_objects_save(int to_project, int slot);
+int project_objects_load(int from_path, const char* path);
+void project_objects_delete_undofile(int slot);
+void project_objects_free();
 // Help lines and points (HLPPNT.HPT and its undo copies).
 int write_helplist(int to_project, int slot);
 int readin_helplist(HWND window, int from_project, int slot);
@@ -69,8 +80,7 @@ int open_titledlg(int is_new);
 int validate_coverage();
 // Shading colours of the 3D view from the project's colour scheme.
 void set_project_colors(const unsigned char* color_rec);
-// Frees the roof objects and the 3-D section list.
-void objects_free();
+// Frees the 3-D section list.
 void free_view3d_list();
 // DXF underlay and plan image: freed before another project opens,
 // re-imported from the project settings after.

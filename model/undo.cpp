@@ -28,7 +28,7 @@ std::string command_label(int id)
 
 void write_snapshot(int slot)
 {
-    objects_save(0, slot);
+    project_objects_save(0, slot);
     write_sections(0, slot);
     write_inflist(0, slot);
     write_helplist(0, slot);
@@ -68,7 +68,7 @@ void step_history(HWND window, int step)
     int slot = entry(u.position).slot;
     if (slot >= 0) {
         std::string objects = path_join(project_tmp_path(), "OBJECTS.OB" + std::to_string(slot));
-        objects_load(1, objects.c_str());
+        project_objects_load(1, objects.c_str());
         readin_sec(0, slot);
         readin_inf(0, slot);
         readin_dimnote(0, slot);
@@ -97,7 +97,7 @@ int save_project()
     write_dxfsettings();
     write_plansettings();
     bool ok = true;
-    ok = objects_save(1, -1) == 1 && ok;
+    ok = project_objects_save(1, -1) == 1 && ok;
     ok = write_helplist(1, -1) == 1 && ok;
     ok = write_dimnote(1, -1) == 1 && ok;
     ok = write_sections(1, -1) == 1 && ok;
@@ -123,7 +123,7 @@ void reset_undo_list() { undo_list() = UNDO_LIST{}; }
 
 void delete_undo_slot(int slot)
 {
-    objects_delete_undofile(slot);
+    project_objects_delete_undofile(slot);
     delete_sect_snapshot(slot);
     delete_inf_snapshot(slot);
     delete_dimen_snapshot(slot);

@@ -4,6 +4,7 @@
 // drawing, the selection bar's and dialogs' controls, the object commands).
 // Each stands here under its own name and does nothing, or answers the
 // neutral value given; its owner replaces it.
+#include "geometry/plangeom.h"
 #include "platform/win32.h"
 
 // The object walk's active flag (its sub-mode procedure comes later).
@@ -25,3 +26,7 @@ int objects_erase_fn();
 int importobjects_fn(HWND window);
 int copyobject_fn();
 int setupobjecttemplates_dlg(HWND window, int guard);
+
+// The file preview's drawing list: one node (kind 0 line, 2 arc), its
+// colour and three points. Nothing is drawn yet.
+void addto_previewlist(int kind, int colour, const PNT2D& p1, const PNT2D& p2, const PNT2D& p3);

@@ -93,6 +93,8 @@ TEST_F(Settings, ValuesAreReadTrimmedAndWrittenBack)
 TEST_F(Settings, TheProgramSettingsRunTheObjectSettings)
 {
     objects_install_settings();
+    // A program that ran before: the unit system is not asked.
+    WritePrivateProfileStringA(INI_SECTION, "snapval", "12.0000", ini_file_path().c_str());
     WritePrivateProfileStringA(INI_SECTION, "objects_detail_autonameprefix", "D-", ini_file_path().c_str());
     load_program_settings();
     EXPECT_EQ(object_settings().prefix[OBJ_DETAIL], "D-");
