@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/project_seams.h"
 #include "model/sections.h"
 #include "model/store_seams.h"
 #include "objects/grouptemplate.h"
@@ -204,7 +205,9 @@ int objectssettings_dlg(HWND parent, int guard)
         enable_planwindow(0);
         worldmap_enable(0);
     }
+    set_help_context(1223);
     const INT_PTR result = DialogBoxParamA(nullptr, "ObjectsSettingsDlg", parent, ObjectsSettingsDlgProc, 0);
+    set_help_context(0);
     if (guard) {
         enable_planwindow(1);
         worldmap_enable(1);
