@@ -727,6 +727,17 @@ struct Extents {
         box.xmax = std::max(box.xmax, b.xmax);
         box.ymax = std::max(box.ymax, b.ymax);
     }
+    // 1 with the extents, 0 when nothing was added.
+    int put(double& xmin, double& ymin, double& xmax, double& ymax) const
+    {
+        if (!any)
+            return 0;
+        xmin = box.xmin;
+        ymin = box.ymin;
+        xmax = box.xmax;
+        ymax = box.ymax;
+        return 1;
+    }
 };
 
 Extents group_extents(int group_id)
@@ -750,13 +761,7 @@ int objects_extents(double& xmin, double& ymin, double& xmax, double& ymax)
         e.add(h.box);
     for (auto& d : l.details)
         e.add(d.box);
-    if (!e.any)
-        return 0;
-    xmin = e.box.xmin;
-    ymin = e.box.ymin;
-    xmax = e.box.xmax;
-    ymax = e.box.ymax;
-    return 1;
+    return e.put(xmin, ymin, xmax, ymax);
 }
 
 int objects_current_extents(double& xmin, double& ymin, double& xmax, double& ymax)
@@ -782,13 +787,7 @@ int objects_current_extents(double& xmin, double& ymin, double& xmax, double& ym
     default:
         break;
     }
-    if (!e.any)
-        return 0;
-    xmin = e.box.xmin;
-    ymin = e.box.ymin;
-    xmax = e.box.xmax;
-    ymax = e.box.ymax;
-    return 1;
+    return e.put(xmin, ymin, xmax, ymax);
 }
 
 int objects_group_extents(int group_id, PNT2D& min, PNT2D& max)

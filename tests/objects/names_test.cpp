@@ -18,7 +18,7 @@ TEST_F(Names, AutomaticNamesSkipTakenNamesIgnoringCase)
     EXPECT_STREQ(name, "Plane_C");
 
     object_lists().planes.clear();
-    add_section("PLANE_A");
+    add_named_section("PLANE_A");
     EXPECT_EQ(objects_autoname(OBJ_PLANE, name), 1);
     EXPECT_STREQ(name, "Plane_B");
 
@@ -71,7 +71,7 @@ TEST_F(Names, NumericalNamesEndInKablooie)
 TEST_F(Names, SectionNameCheckSeesObjects)
 {
     add_group();
-    add_section("ROOF1");
+    add_named_section("ROOF1");
     EXPECT_EQ(check_uniquename("group_a", 0), 0);
     EXPECT_EQ(objects_name_unused("GROUP_A"), 0);
     msgbox_script::expect(IDOK, "WARNING: GROUP_A already exists (object).");

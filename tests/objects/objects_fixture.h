@@ -1,6 +1,7 @@
 #pragma once
-// Empty object lists, default object settings, temporary project and
-// auxiliary-files directories, and an identity plan mapping (one pixel is
+// Empty object lists and default object settings in an open project of
+// the store's fixture (temporary project, undo and auxiliary-files
+// directories), and an identity plan mapping (one pixel is
 // one world unit; the pick box reaches 10 units each way).
 #include <gtest/gtest.h>
 
@@ -18,34 +19,23 @@
 #include "objects/objnames.h"
 #include "objects/objpick.h"
 #include "objects/objsettings.h"
-#include "tests/support/temp_dir.h"
+#include "tests/model/store_fixture.h"
 
-class ObjectsTest : public ::testing::Test {
+class ObjectsTest : public StoreTest {
 protected:
     void SetUp() override
     {
-        saved_dirs_ = program_dirs();
-        PROGRAM_DIRS& d = program_dirs();
-        d.projects_dir = dir_.path().string() + "/";
-        d.auxfiles_dir = (dir_.path() / "AUX").string();
-        d.project_name = "JOB";
-        std::filesystem::create_directories(dir_.path() / "JOB.DIR");
-        std::filesystem::create_directories(dir_.path() / "JOB.TMP");
-        std::filesystem::create_directories(dir_.path() / "AUX");
+        StoreTest::SetUp();
         objects_free();
         object_settings() = OBJECT_SETTINGS{};
         program_settings() = PROGRAM_SETTINGS{};
         set_objects_viewmap(nullptr, nullptr);
-        sec_list().clear();
-        namelist_free_all();
     }
     void TearDown() override
     {
         objects_free();
-        sec_list().clear();
-        namelist_free_all();
         object_settings() = OBJECT_SETTINGS{};
-        program_dirs() = saved_dirs_;
+        StoreTest::TearDown();
     }
 
     static std::vector<PNT2D> rect(double x1, double y1, double x2, double y2)
@@ -73,13 +63,11 @@ protected:
             objname_set(find_plane(id)->name, name);
         return id;
     }
-    static void add_section(const char* name)
+    // A section that only holds a name.
+    static void add_named_section(const char* name)
     {
         auto node = std::make_unique<SECT_NODE>();
         std::strcpy(node->rec.name, name);
         sec_list().push_back(std::move(node));
     }
-
-    TempDir dir_;
-    PROGRAM_DIRS saved_dirs_;
 };
