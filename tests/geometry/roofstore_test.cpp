@@ -278,7 +278,8 @@ TEST_F(RoofStoreTest, BarrelRemainderUsesTheCoverageWidth)
     // A Customized barrel 30 ft long with a first-panel offset of 1 ft: the
     // facets past the crown take the remainder of the 29 ft left after the
     // offset, in whole coverage widths: 0.5 ft in 1.5 ft panels, 1 ft in
-    // 24 in tiles.
+    // tiles of 24 in exposure (the tiles' strip width; their 12 in width
+    // would leave no remainder).
     char name[] = "VAULT";
     ASSERT_EQ(create_section(name, SK_BARREL), 1);
     int number = current_section()->rec.number;
@@ -304,13 +305,16 @@ TEST_F(RoofStoreTest, BarrelRemainderUsesTheCoverageWidth)
 
     TILESHINGLE_REC tile;
     tile.id = 7;
-    tile.width = 24.0;
-    tileshingle_list().records.push_back(tile);
+    tile.width = 12.0;
+    tile.exposure = 24.0;
+    tileshingle_list().records = {tile};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
     inf.coverage_type = 1;
     inf.tile_material = 7;
     put_inf(number, inf);
     std::vector<double> offs = past_crown_offsets();
-    free_tileshingle_list();
     EXPECT_EQ(offs.size(), 9u);
     for (double off : offs)
         EXPECT_NEAR(off, 1.0, 1e-9);
