@@ -410,13 +410,7 @@ bool family_head(SECT_REC& rec)
             return false;
         rec = parent;
     }
-    std::set<int> seen{rec.number};
-    while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
-        SECT_REC prev;
-        if (s_get_rec(rec.prev_connected, prev) == -1)
-            break;
-        rec = prev;
-    }
+    s_chain_head(rec);
     return true;
 }
 
