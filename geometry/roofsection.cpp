@@ -162,9 +162,10 @@ ROOF_SECTION_PLANES build_section(const ROOF_SECTION_INPUT& s)
         dormer_inputs.push_back(&*it);
     }
     PlaneList& planes = out.planes;
-    if (s.kind == '4' || s.kind == '5' || s.kind == '6' || s.kind == '7')
+    // A child kind standing on its own (not under a section) has no planes.
+    if (s.kind == '4' || s.kind == '5' || s.kind == '6')
         planes = build_curved_planes(s.kind, s.curved, s.id, out.arc_radius, out.facet_width);
-    else
+    else if (s.kind == '0')
         planes = generated_planes(s, true, true);
     if (!s.cutouts.empty() && !planes.empty()) {
         PlaneList cuts;

@@ -67,7 +67,8 @@ struct ROOF_SECTION_INPUT {
     int partial_panel = 0;   // the section's own setting; 5 keeps each point's own
     bool tile_coverage = false;
     // The section kind: '0' regular (generated from the low area), '4'
-    // cone, '5' barrel, '6' dome, '7' barrel dormer (built from `curved`).
+    // cone, '5' barrel, '6' dome (built from `curved`); any other kind (a
+    // child section outside a section) builds no planes of its own.
     char kind = '0';
     ROOF_CURVED_INPUT curved;
     std::vector<ROOF_DORMER_INPUT> dormers;

@@ -361,6 +361,12 @@ TEST_F(RoofStoreTest, ChildrenReadFromTheirOwnDefaults)
     ASSERT_EQ(built.size(), 2u);
     for (const auto& p : built.back().planes)
         EXPECT_EQ(p.partial_placement, 2);
+
+    // A dormer not placed under a section has no planes of its own.
+    roof_section("LOOSE", SK_DORMER, {{50, 0}, {60, 0}, {60, 10}, {50, 10}}, {s, s, s, s});
+    RoofNodeList loose;
+    ASSERT_EQ(build_section_nodes("LOOSE", loose), 1);
+    EXPECT_TRUE(loose.front().planes.empty());
 }
 
 TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)
@@ -393,4 +399,22 @@ TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)
     EXPECT_EQ(flat.partial_placement, 2);
     EXPECT_EQ(flat.partial_offset, 2.5);
     EXPECT_EQ(edges_tagged(built.front().planes, EDGE_FLAT_REFERENCE).size(), 1u);
+}
+
+TEST_F(RoofStoreTest, DormerNodesFollowTheSectionLastChildFirst)
+{
+    double s = pitch_deg(6);
+    roof_section("MAIN", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    roof_section("FIRST", SK_DORMER, {{5, 0}, {5, 12}, {13, 12}, {13, 0}}, {s, -1, s, -1});
+    place_newsect(1, "MAIN");
+    roof_section("SECOND", SK_DORMER, {{25, 0}, {25, 12}, {33, 12}, {33, 0}}, {s, -1, s, -1});
+    place_newsect(1, "MAIN");
+    RoofNodeList built;
+    ASSERT_EQ(build_section_nodes("MAIN", built), 1);
+    std::vector<std::string> names;
+    for (const auto& n : built)
+        names.push_back(n.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIN", "SECOND", "FIRST"}));
+    // Both footprints (8 ft wide dormers: triangles of 8 x 4 / 2) leave the roof.
+    EXPECT_NEAR(total_area(built.front().planes), (800.0 - 2 * 16.0) * std::sqrt(1.25), 1e-3);
 }
