@@ -322,13 +322,7 @@ int edge_has_section_detail(int section_no, double fx, double fy, double tx, dou
     SECT_REC rec;
     if (s_get_rec(section_no, rec) == -1)
         return 0;
-    std::set<int> seen{rec.number};
-    while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
-        SECT_REC prev;
-        if (s_get_rec(rec.prev_connected, prev) == -1)
-            break;
-        rec = prev;
-    }
+    s_chain_head(rec);
     const V3D_POINT ef{fx, fy, 0.0, 0.0}, et{tx, ty, 0.0, 0.0};
     const PNT2D wf = world_of(fx, fy), wt = world_of(tx, ty);
     std::set<int> visited;

@@ -1,6 +1,7 @@
 #include "estimating/sectlist.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -8,15 +9,7 @@
 
 #include "estimating/lengthtext.h"
 #include "estimating/rebuild_seams.h"
-#include "geometry/conventions.h"
-#include "geometry/curvedroof.h"
-#include "geometry/cutouts.h"
-#include "geometry/planegroups.h"
-#include "geometry/plantests.h"
-#include "geometry/roofgen.h"
 #include "geometry/roofstore.h"
-#include "geometry/plan_scale.h"
-#include "geometry/polyclean.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
 #include "model/message.h"
@@ -47,46 +40,12 @@ bool is_child_kind(char kind)
     return kind == SK_CUTOUT || kind == SK_INTERIOR || kind == SK_DORMER || kind == SK_BARREL_DORMER;
 }
 
-// A section's point list in its id order, up to its first separator for
-// lists 0 and 1. Grows as needed; a damaged chain ends at its first repeat.
-std::vector<POINT_REC> read_point_chain(int list)
+// 1 when the current section has outline points.
+bool has_outline()
 {
-    std::vector<POINT_REC> out;
-    SECT_NODE* cur = current_section();
-    int slot = point_list_slot(list);
-    if (!cur || slot < 0)
-        return out;
-    std::set<int> seen;
-    POINT_REC rec;
-    int id = cur->first_id[static_cast<std::size_t>(slot)];
-    while (id != -1 && seen.insert(id).second && get_mem_rec(list, id, rec) != -1) {
-        if (list != PL_DETAILS && is_separator(rec))
-            break;
-        out.push_back(rec);
-        id = rec.next_id;
-    }
-    return out;
+    POINT_REC p;
+    return get_mem_rec(PL_OUTLINE, get_mem_list(PL_OUTLINE), p) != -1 && !is_separator(p);
 }
-
-V3D_POINT model_point(const POINT_REC& p, double z, double w)
-{
-    V3D_POINT m{0.0, 0.0, z, w};
-    plan_to_model(PNT2D{p.x, p.y, 0}, m.x, m.y);
-    return m;
-}
-
-PolygonPtr polygon_of(const std::vector<V3D_POINT>& points)
-{
-    PolygonPtr poly = create_polygon(static_cast<int>(points.size()), 0);
-    if (poly)
-        poly->vertices = points;
-    return poly;
-}
-
-// The coverage values of the table of section defaults and materials.
-struct LayoutValues {
-    int partial_panel = 1;
-};
 
 void panel_row_values(V3D_SECTLIST& node, const INF_REC& inf)
 {
@@ -117,9 +76,10 @@ void panel_row_values(V3D_SECTLIST& node, const INF_REC& inf)
     node.step_action = size.step_action;
 }
 
-// Writes the node's coverage values from its defaults record; returns the
-// layout partial-panel type carried to the planes.
-int coverage_values(V3D_SECTLIST& node, const INF_REC& inf, bool size_row)
+// Writes the node's coverage values from its defaults record. (The layout
+// partial-panel type, 1 for tiles, else the defaults', is the geometry
+// engine's to carry to the planes.)
+void coverage_values(V3D_SECTLIST& node, const INF_REC& inf, bool size_row)
 {
     node.coverage = inf.coverage_type == COVERAGE_TILES ? COVERAGE_TILES : COVERAGE_PANELS;
     if (node.coverage == COVERAGE_TILES) {
@@ -135,7 +95,7 @@ int coverage_values(V3D_SECTLIST& node, const INF_REC& inf, bool size_row)
         node.step_action = action;
         node.direction = 1;
         node.overlap_material = -1;
-        return 1;
+        return;
     }
     node.waste_factor = 0.0;
     node.strip_width = inf.panel_width;
@@ -145,96 +105,11 @@ int coverage_values(V3D_SECTLIST& node, const INF_REC& inf, bool size_row)
     node.overlap_material = inf.overlap_material;
     if (size_row)
         panel_row_values(node, inf);
-    return inf.partial_panel;
 }
 
-// The low-area polygon of the current section as a plane with its
-// attributes; the section's partial-panel type overrides each edge's unless
-// it is Customized.
-bool lowarea_plane(PlaneList& list, AttrArray& attrs, int partial_panel, std::int16_t id)
-{
-    LOWAREA_POLYGON low = lowarea_to_polygon(world_corner_x(), world_corner_y(), world_units_per_foot());
-    if (low.vertices.size() < 3) {
-        // A low area beyond the work arrays is refused with its message.
-        geom::refuse_oversize("metaldata_to_view3d", read_point_chain(PL_LOWAREA).size());
-        return false;
-    }
-    std::vector<V3D_POINT> points;
-    for (const auto& v : low.vertices)
-        points.push_back({v[0], v[1], v[2], v[3]});
-    attrs.assign(low.attributes.begin(), low.attributes.end());
-    if (partial_panel != 5) {
-        for (auto& a : attrs)
-            a[0] = partial_panel;
-    }
-    PolygonPtr poly = polygon_of(points);
-    if (!poly)
-        return false;
-    V3D_POLYLIST* plane = create_polylist_node(list, std::move(poly), id);
-    if (!plane)
-        return false;
-    clean_polygon(*plane, 0, &attrs);
-    return plane->polygon != nullptr;
-}
-
-// The outline of the current section as a flat plane (z 0, w 0).
-bool outline_plane(PlaneList& list, std::int16_t id, int want_ccw)
-{
-    std::vector<V3D_POINT> points;
-    for (const POINT_REC& p : read_point_chain(PL_OUTLINE))
-        points.push_back(model_point(p, 0.0, 0.0));
-    PolygonPtr poly = polygon_of(points);
-    if (!poly)
-        return false;
-    V3D_POLYLIST* plane = create_polylist_node(list, std::move(poly), id);
-    if (!plane)
-        return false;
-    clean_polygon(*plane, want_ccw);
-    return plane->polygon != nullptr;
-}
-
-// A child's outline at z 0 without its straight-through points, every w
-// the child's slope in degrees.
-std::vector<V3D_POINT> child_outline(double w)
-{
-    std::vector<V3D_POINT> raw;
-    for (const POINT_REC& p : read_point_chain(PL_OUTLINE))
-        raw.push_back(model_point(p, 0.0, w));
-    std::vector<V3D_POINT> out;
-    const std::size_t n = raw.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        V3D_POINT in = vec_unit(vec_sub(raw[i], raw[(i + n - 1) % n]));
-        V3D_POINT away = vec_unit(vec_sub(raw[(i + 1) % n], raw[i]));
-        if (n >= 3 && std::fabs(vec_dot(in, away)) > geom::PARALLEL_COS)
-            continue;
-        out.push_back(raw[i]);
-    }
-    return out;
-}
-
-// The first count outline points of the current section with their z; w
-// their own edge value, or the first point's for every vertex.
-std::vector<POINT_REC> first_outline_points(std::size_t count)
-{
-    std::vector<POINT_REC> pts = read_point_chain(PL_OUTLINE);
-    if (pts.size() < count)
-        return {};
-    pts.resize(count);
-    return pts;
-}
-
-struct SectionBuild {
-    SECT_REC sect;
-    INF_REC inf;
-    V3D_SECTLIST node;
-    int layout_partial = 1;
-    CoverageList dormers;  // the dormer chain, newest first
-    std::vector<DORMER_CUT> dormer_cuts;
-    PlaneList cutouts;
-    PlaneList interiors;
-};
-
-void build_dormer(SectionBuild& b, const SECT_REC& child, const INF_REC& child_inf)
+// The coverage values of a dormer or barrel dormer node, from the child's
+// own defaults record and its parent's node.
+V3D_SECTLIST dormer_node(const V3D_SECTLIST& parent, const SECT_REC& child, const INF_REC& child_inf)
 {
     V3D_SECTLIST dormer;
     dormer.owner = OWNER_SECTION;
@@ -244,198 +119,91 @@ void build_dormer(SectionBuild& b, const SECT_REC& child, const INF_REC& child_i
     coverage_values(dormer, child_inf, false);
     dormer.min_action = 'A';
     if (dormer.coverage == COVERAGE_PANELS) {
-        dormer.tile_interval = b.node.tile_interval;
-        dormer.start_offset = b.node.start_offset;
+        dormer.tile_interval = parent.tile_interval;
+        dormer.start_offset = parent.start_offset;
         dormer.min_length = 0.0;
         dormer.horz_step = 0.0;
         dormer.step_action = 'S';
     }
-    dormer.direction = b.node.direction;
+    dormer.direction = parent.direction;
     dormer.cone_value = 0.0;
     dormer.barrel_value = 0.0;
-
-    if (child.kind == SK_DORMER) {
-        PlaneList outline;
-        if (!outline_plane(outline, child.number, 0))
-            return;
-        PlaneList low;
-        AttrArray attrs;
-        if (!lowarea_plane(low, attrs, b.layout_partial, child.number))
-            return;
-        PlaneList planes = generate_roof(low, nullptr, attrs, child.number);
-        planes = clip_planes_to_outline(planes, outline);
-        split_self_touching_tagged(planes);
-        if (planes.empty())
-            return;
-        dormer.planes = std::move(planes);
-    } else {
-        std::vector<POINT_REC> pts = first_outline_points(4);
-        if (pts.empty())
-            return;
-        std::vector<V3D_POINT> points;
-        for (const POINT_REC& p : pts)
-            points.push_back(model_point(p, p.z, p.angle));
-        PolygonPtr poly = polygon_of(points);
-        if (!poly) {
-            show_stringmsg(MSG_OUT_OF_MEMORY, "metaldata_to_view3d");
-            return;
-        }
-        double radius = 0.0;
-        dormer.planes = create_barrel_planes(poly, dormer.strip_width, radius, pts[0].partial_panel,
-                                                   pts[0].panel_offset, child.number);
-        dormer.barrel_value = radius;
-    }
-    b.dormers.push_front(std::move(dormer));
-    b.dormer_cuts.insert(b.dormer_cuts.begin(),
-                         DORMER_CUT{&b.dormers.front().planes, child_inf.dormer_side_overhang,
-                                          child_inf.dormer_front_overhang});
+    return dormer;
 }
 
-void read_children(SectionBuild& b)
+// The nodes of the dormer and barrel dormer children that have an outline,
+// in child order, with their coverage values.
+std::vector<V3D_SECTLIST> dormer_nodes(const V3D_SECTLIST& parent, const SECT_REC& sect, const INF_REC& inf)
 {
-    SECT_REC child = b.sect;
+    std::vector<V3D_SECTLIST> out;
+    SECT_REC child = sect;
     if (s_first_child(child) == -1)
-        return;
+        return out;
     std::set<int> seen;
     do {
         if (!seen.insert(child.number).second)
             break;
+        if (child.kind != SK_DORMER && child.kind != SK_BARREL_DORMER)
+            continue;
         const bool pushed = fd_push(current_section()) != 0;
-        if (start_sec(0, child.number) && !read_point_chain(PL_OUTLINE).empty()) {
+        if (start_sec(0, child.number) && has_outline()) {
             INF_REC child_inf;
             if (i_get_rec(child.info_index, child_inf) == -1)
-                child_inf = b.inf;
-            const double w = std::atan(child_inf.outline_slope / 12.0) * geom::RAD_TO_DEG;
-            if (child.kind == SK_CUTOUT || child.kind == SK_INTERIOR) {
-                PlaneList& target = child.kind == SK_CUTOUT ? b.cutouts : b.interiors;
-                PolygonPtr poly = polygon_of(child_outline(w));
-                if (!poly) {
-                    show_stringmsg(MSG_OUT_OF_MEMORY, "metaldata_to_view3d");
-                } else if (V3D_POLYLIST* plane = create_polylist_node(target, std::move(poly), b.sect.number)) {
-                    clean_polygon(*plane, 1);
-                    if (!plane->polygon)
-                        target.pop_front();
-                }
-            } else if (child.kind == SK_DORMER || child.kind == SK_BARREL_DORMER) {
-                build_dormer(b, child, child_inf);
-            }
+                child_inf = inf;
+            out.push_back(dormer_node(parent, child, child_inf));
         }
         if (pushed)
             fd_pop();
     } while (s_next_sibling(child) != -1);
+    return out;
 }
 
-PlaneList section_planes(SectionBuild& b)
-{
-    const std::int16_t id = b.sect.number;
-    V3D_SECTLIST& node = b.node;
-    switch (b.sect.kind) {
-    case SK_REGULAR: {
-        PlaneList low;
-        AttrArray attrs;
-        if (!lowarea_plane(low, attrs, b.layout_partial, id))
-            return {};
-        PlaneList outline;
-        outline_plane(outline, id, 0);
-        if (has_untagged_edge(low)) {
-            V3D_POLYLIST& plane = low.front();
-            V3D_POLYGON& poly = *plane.polygon;
-            for (int k = 0; k < poly.count(); ++k) {
-                if (poly[k].w != -1.0) {
-                    const auto& a = attrs[static_cast<std::size_t>(k)];
-                    plane.partial_placement = static_cast<std::int32_t>(a[0]);
-                    plane.partial_offset = a[1];
-                    poly[k].w = EDGE_FLAT_REFERENCE;
-                    break;
-                }
-            }
-            return low;
-        }
-        PlaneList planes = generate_roof(low, &b.interiors, attrs, id);
-        planes = clip_planes_to_outline(planes, outline);
-        split_self_touching_tagged(planes);
-        return planes;
-    }
-    case SK_CONE:
-    case SK_DOME: {
-        std::vector<POINT_REC> pts = first_outline_points(3);
-        if (pts.empty())
-            return {};
-        std::vector<V3D_POINT> points;
-        for (const POINT_REC& p : pts)
-            points.push_back(model_point(p, p.z, b.sect.kind == SK_CONE ? pts[0].angle : p.angle));
-        PolygonPtr poly = polygon_of(points);
-        const int mode = static_cast<int>(b.inf.cone_partial_panel);
-        if (b.sect.kind == SK_CONE)
-            return create_cone_planes(poly, b.inf.cone_panel_width, mode, id, node.cone_value);
-        return create_dome_planes(poly, b.inf.cone_panel_width, mode, node.barrel_value, id, node.cone_value);
-    }
-    case SK_BARREL: {
-        std::vector<POINT_REC> pts = first_outline_points(4);
-        if (pts.empty())
-            return {};
-        std::vector<V3D_POINT> points;
-        for (const POINT_REC& p : pts)
-            points.push_back(model_point(p, p.z, p.angle));
-        PolygonPtr poly = polygon_of(points);
-        return create_barrel_planes(poly, node.strip_width, node.barrel_value, pts[0].partial_panel,
-                                          pts[0].panel_offset, id);
-    }
-    default:
-        return {};
-    }
-}
-
-void cut_all(PlaneList& planes)
-{
-    for (auto it = planes.begin(); it != planes.end();)
-        it = cutout_in_place(planes, it);
-}
-
+// The section's node followed by its dormer nodes (the last child first),
+// with the planes the geometry engine builds, put at the head of the list.
 void build_section(const SECT_REC& sect)
 {
-    if (!start_sec(0, sect.number) || read_point_chain(PL_OUTLINE).empty())
+    if (!start_sec(0, sect.number) || !has_outline())
         return;
-    SectionBuild b;
-    b.sect = sect;
-    b.node.owner = OWNER_SECTION;
-    b.node.kind = sect.kind;
-    b.node.name = sect.name;
-    b.node.section_no = sect.number;
-    if (i_get_rec(sect.info_index, b.inf) == -1)
-        b.inf = default_inf_rec();
-    b.layout_partial = coverage_values(b.node, b.inf, true);
-
-    read_children(b);
+    V3D_SECTLIST node;
+    node.owner = OWNER_SECTION;
+    node.kind = sect.kind;
+    node.name = sect.name;
+    node.section_no = sect.number;
+    INF_REC inf;
+    if (i_get_rec(sect.info_index, inf) == -1)
+        inf = default_inf_rec();
+    coverage_values(node, inf, true);
+    std::vector<V3D_SECTLIST> dormers = dormer_nodes(node, sect, inf);
     start_sec(0, sect.number);
 
-    PlaneList planes = section_planes(b);
-    remove_covered_planes(planes, b.cutouts);
-    project_cutout_lines(planes, b.cutouts);
-    free_polylist(b.cutouts);
-    cut_all(planes);
-    PlaneList loops = cut_dormers_into_roof(planes, b.dormer_cuts);
-    if (!loops.empty()) {
-        project_cutout_lines(planes, loops);
-        free_polylist(loops);
-        cut_all(planes);
+    RoofNodeList built;
+    if (!build_section_nodes(sect.name, built) || built.empty())
+        return;
+    CoverageList out;
+    ROOF_NODE& own = built.front();
+    node.planes = std::move(own.planes);
+    node.barrel_value = own.arc_radius;
+    node.cone_value = own.facet_width;
+    out.push_back(std::move(node));
+    for (auto it = std::next(built.begin()); it != built.end(); ++it) {
+        for (V3D_SECTLIST& d : dormers) {
+            if (d.section_no == it->number && d.kind == it->sect_kind) {
+                d.planes = std::move(it->planes);
+                if (d.kind == SK_BARREL_DORMER)
+                    d.barrel_value = it->arc_radius;
+                out.push_back(std::move(d));
+                break;
+            }
+        }
     }
-    for (V3D_POLYLIST& p : planes)
-        orient_polygon(p.polygon.get(), 0);
-    b.node.planes = std::move(planes);
-
-    CoverageList built;
-    built.push_back(std::move(b.node));
-    built.splice(built.end(), b.dormers);
-    purge_empty_sections(built);
-    g_list.splice(g_list.begin(), built);
+    purge_empty_sections(out);
+    g_list.splice(g_list.begin(), out);
 }
 
 // The passes of the geometry engine over the list: type 3 groups coplanar
-// planes only; every other type assigns eaves, merges connected sections
-// and dormers into their nodes, groups and numbers the planes, tags the
-// edges and makes the offset planes. The passes work on the engine's own
-// node form; the planes travel there and back without copying.
+// planes only; every other type runs the rebuild's passes. The passes work
+// on the engine's own node form; the planes travel there and back without
+// copying.
 void run_node_passes(CoverageList& list, int type)
 {
     const RoofSectionCatalogue sections = roof_section_catalogue();
@@ -453,22 +221,10 @@ void run_node_passes(CoverageList& list, int type)
         r.facet_width = n.cone_value;
         nodes.push_back(std::move(r));
     }
-    if (type == 3) {
+    if (type == 3)
         group_coplanar_planes(nodes, sections);
-    } else {
-        for (ROOF_NODE& r : nodes)
-            assign_eaves(r, nodes, sections);
-        merge_connected_sections(nodes, sections);
-        group_coplanar_planes(nodes, sections);
-        std::vector<PlaneGroupSection> groups;
-        for (ROOF_NODE& r : nodes)
-            groups.push_back({r.sect_kind, &r.planes});
-        number_plane_groups(groups);
-        for (ROOF_NODE& r : nodes) {
-            tag_plane_edges(r, nodes, sections);
-            r.offset_planes = create_offset_polylist(r, sections);
-        }
-    }
+    else
+        run_roof_node_passes(nodes, sections);
     // Nodes merged into others come back without planes and go.
     for (ROOF_NODE& r : nodes) {
         for (V3D_SECTLIST& n : list) {
@@ -617,9 +373,7 @@ void get_tileshingle_values(int owner_kind, int material, const char* name, doub
                             double& width, double& step, char& step_action)
 {
     TILESHINGLE_REC rec;
-    open_tileshingle_file();
-    const int found = get_tileshingle_rec(material, rec);
-    close_tileshingle_file();
+    const int found = read_tileshingle_rec(material, rec);
     const char* shown = name ? name : "";
     if (found != 1) {
         exposure = 1.0;
@@ -656,13 +410,7 @@ bool family_head(SECT_REC& rec)
             return false;
         rec = parent;
     }
-    std::set<int> seen{rec.number};
-    while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
-        SECT_REC prev;
-        if (s_get_rec(rec.prev_connected, prev) == -1)
-            break;
-        rec = prev;
-    }
+    s_chain_head(rec);
     return true;
 }
 

@@ -14,14 +14,7 @@ std::optional<V3D_POLYLIST> make_facet(std::vector<V3D_POINT> pts, std::int16_t 
 {
     V3D_POLYLIST plane;
     plane.id = id;
-    auto poly = std::make_unique<V3D_POLYGON>();
-    poly->vertices = std::move(pts);
-    for (V3D_POINT& v : poly->vertices)
-        v.w = 0.0;
-    orient_polygon(poly.get(), 0);
-    rotate_to_low_edge(poly.get());
-    polygon_normal(poly.get(), plane.normal);
-    plane.polygon = std::move(poly);
+    set_clockwise_polygon(plane, std::move(pts));
     return plane;
 }
 

@@ -2,6 +2,7 @@
 
 #include "geometry/curvedroof.h"
 #include "geometry/cutouts.h"
+#include "geometry/plantests.h"
 #include "geometry/polyclean.h"
 #include "geometry/roofgen.h"
 
@@ -55,36 +56,31 @@ PlaneList generated_planes(const ROOF_SECTION_INPUT& s, bool flat_on_level, bool
     roof_generating_polygon(s, generating, attrs);
     if (generating.empty())
         return PlaneList{};
-    PlaneList planes;
-    bool level = false;
-    for (const V3D_POINT& v : generating.front().polygon->vertices)
-        level = level || v.w == 0.0;
-    if (level && flat_on_level) {
+    if (flat_on_level && has_untagged_edge(generating)) {
+        // A level edge: the low area is the one flat plane. Its first edge
+        // that is not unsloped is the reference edge and gives the plane
+        // its partial-panel placement and panel offset; it is not clipped.
         V3D_POLYLIST& flat = generating.front();
-        bool marked = false;
-        for (V3D_POINT& v : flat.polygon->vertices) {
-            if (!marked && v.w != -1.0) {
-                v.w = EDGE_FLAT_REFERENCE;
-                marked = true;
-            } else {
-                v.w = EDGE_NONE;
+        std::vector<V3D_POINT>& v = flat.polygon->vertices;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            if (v[k].w != -1.0) {
+                v[k].w = EDGE_FLAT_REFERENCE;
+                if (k < attrs.size()) {
+                    flat.partial_placement = static_cast<std::int32_t>(attrs[k][0]);
+                    flat.partial_offset = attrs[k][1];
+                }
+                break;
             }
         }
-        if (!attrs.empty()) {
-            flat.partial_placement = static_cast<std::int32_t>(attrs[0][0]);
-            flat.partial_offset = attrs[0][1];
-            flat.tile_offset = attrs[0][2];
-        }
-        planes.splice(planes.end(), generating);
-    } else {
-        PlaneList interior;
-        if (use_interiors)
-            for (const ROOF_INTERIOR& in : s.interiors) {
-                PlaneList one = outline_list(in.outline, 1, in.slope);
-                interior.splice(interior.end(), one);
-            }
-        planes = generate_roof(generating, &interior, attrs, s.id);
+        return generating;
     }
+    PlaneList interior;
+    if (use_interiors)
+        for (const ROOF_INTERIOR& in : s.interiors) {
+            PlaneList one = outline_list(in.outline, 1, in.slope);
+            interior.splice(interior.begin(), one);
+        }
+    PlaneList planes = generate_roof(generating, &interior, attrs, s.id);
     if (!s.outline.empty()) {
         PlaneList outline = outline_list(s.outline, 0, 0.0);
         planes = clip_planes_to_outline(planes, outline);
@@ -153,35 +149,39 @@ PlaneList build_dormer_planes(const ROOF_DORMER_INPUT& d, double& radius)
 ROOF_SECTION_PLANES build_section(const ROOF_SECTION_INPUT& s)
 {
     ROOF_SECTION_PLANES out;
+    // The dormers are built first, as their children are read; the last
+    // child comes first.
+    std::vector<const ROOF_DORMER_INPUT*> dormer_inputs;
+    for (auto it = s.dormers.rbegin(); it != s.dormers.rend(); ++it) {
+        ROOF_DORMER_PLANES dp;
+        dp.kind = it->kind;
+        dp.name = it->name;
+        dp.id = it->id;
+        dp.planes = build_dormer_planes(*it, dp.arc_radius);
+        out.dormers.push_back(std::move(dp));
+        dormer_inputs.push_back(&*it);
+    }
     PlaneList& planes = out.planes;
-    if (s.kind == '4' || s.kind == '5' || s.kind == '6' || s.kind == '7')
+    // A child kind standing on its own (not under a section) has no planes.
+    if (s.kind == '4' || s.kind == '5' || s.kind == '6')
         planes = build_curved_planes(s.kind, s.curved, s.id, out.arc_radius, out.facet_width);
-    else
+    else if (s.kind == '0')
         planes = generated_planes(s, true, true);
     if (!s.cutouts.empty() && !planes.empty()) {
         PlaneList cuts;
         for (const auto& c : s.cutouts) {
             PlaneList one = outline_list(c, 1, 0.0);
-            cuts.splice(cuts.end(), one);
+            cuts.splice(cuts.begin(), one);
         }
         remove_covered_planes(planes, cuts);
         cut_along(planes, cuts);
     }
-    for (const ROOF_DORMER_INPUT& d : s.dormers) {
-        ROOF_DORMER_PLANES dp;
-        dp.kind = d.kind;
-        dp.name = d.name;
-        dp.id = d.id;
-        dp.planes = build_dormer_planes(d, dp.arc_radius);
-        out.dormers.push_back(std::move(dp));
-    }
     if (!out.dormers.empty() && !planes.empty()) {
         std::vector<DORMER_CUT> cuts;
-        for (ROOF_DORMER_PLANES& dp : out.dormers) {
-            std::size_t i = static_cast<std::size_t>(&dp - out.dormers.data());
-            if (!dp.planes.empty())
-                cuts.push_back({&dp.planes, s.dormers[i].side_overhang, s.dormers[i].front_overhang});
-        }
+        for (std::size_t i = 0; i < out.dormers.size(); ++i)
+            if (!out.dormers[i].planes.empty())
+                cuts.push_back({&out.dormers[i].planes, dormer_inputs[i]->side_overhang,
+                                dormer_inputs[i]->front_overhang});
         PlaneList loops = cut_dormers_into_roof(planes, cuts);
         if (!loops.empty())
             cut_along(planes, loops);

@@ -67,7 +67,8 @@ struct ROOF_SECTION_INPUT {
     int partial_panel = 0;   // the section's own setting; 5 keeps each point's own
     bool tile_coverage = false;
     // The section kind: '0' regular (generated from the low area), '4'
-    // cone, '5' barrel, '6' dome, '7' barrel dormer (built from `curved`).
+    // cone, '5' barrel, '6' dome (built from `curved`); any other kind (a
+    // child section outside a section) builds no planes of its own.
     char kind = '0';
     ROOF_CURVED_INPUT curved;
     std::vector<ROOF_DORMER_INPUT> dormers;
@@ -84,8 +85,8 @@ struct ROOF_DORMER_PLANES {
 
 // Everything a section's rebuild makes: its own planes (cut by its cutouts
 // and by the footprints of its dormers), the radius of a barrel or dome and
-// the facet width of a cone or dome, and the planes of its dormers in the
-// order of its children.
+// the facet width of a cone or dome, and the planes of its dormers, the
+// last child first.
 struct ROOF_SECTION_PLANES {
     PlaneList planes;
     double arc_radius = 0.0;
@@ -115,7 +116,9 @@ PlaneList build_curved_planes(char kind, const ROOF_CURVED_INPUT& curved, std::i
 // outline (a dormer), or the facets of its barrel (a barrel dormer).
 PlaneList build_dormer_planes(const ROOF_DORMER_INPUT& dormer, double& radius);
 
-// The whole rebuild of one section: its own planes (generated or curved),
-// clipped, cut by its cutouts, its dormers built and cut into it and their
-// footprints cut out of it, every plane clockwise.
+// The whole rebuild of one section: its dormers built (the last child
+// first), its own planes (generated or curved; a low area with a level edge
+// is one flat plane with its reference edge, unclipped), clipped, cut by its
+// cutouts, the dormers cut into it and their footprints cut out of it,
+// every plane clockwise.
 ROOF_SECTION_PLANES build_section(const ROOF_SECTION_INPUT& section);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <strings.h>
 
 #include "geometry/conventions.h"
@@ -42,15 +43,35 @@ V3D_POINT model_point(const POINT_REC& p)
     return {x, y, p.z, 0.0};
 }
 
-// The points of a list in chain order up to its first separator (at most
-// the work-array size), of the current section.
+// The points of a list of the current section in chain order up to its
+// first separator. The buffer grows as needed (the plane operations refuse
+// what is beyond their work arrays, with their message); a damaged chain
+// ends at its first repeat.
 std::vector<V3D_POINT> read_polygon(int list)
 {
     std::vector<V3D_POINT> out;
+    std::set<int> seen;
     POINT_REC p;
-    for (int id = get_mem_rec(list, get_mem_list(list), p);
-         id != -1 && !is_separator(p) && out.size() < geom::MAX_VERTICES; id = next_mem_rec(list, p))
+    for (int id = get_mem_rec(list, get_mem_list(list), p); id != -1 && seen.insert(id).second && !is_separator(p);
+         id = next_mem_rec(list, p))
         out.push_back(model_point(p));
+    return out;
+}
+
+// A child's outline without its straight-through points (the edges into
+// and out of a point parallel), every w the child's slope.
+std::vector<V3D_POINT> child_outline(double w)
+{
+    const std::vector<V3D_POINT> raw = read_polygon(PL_OUTLINE);
+    std::vector<V3D_POINT> out;
+    const std::size_t n = raw.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        V3D_POINT in = vec_unit(vec_sub(raw[i], raw[(i + n - 1) % n]));
+        V3D_POINT away = vec_unit(vec_sub(raw[(i + 1) % n], raw[i]));
+        if (n >= 3 && std::fabs(vec_dot(in, away)) > geom::PARALLEL_COS)
+            continue;
+        out.push_back({raw[i].x, raw[i].y, 0.0, w});
+    }
     return out;
 }
 
@@ -76,6 +97,9 @@ std::vector<ROOF_GEN_POINT> read_low_area()
 {
     std::vector<ROOF_GEN_POINT> out;
     LOWAREA_POLYGON low = lowarea_to_polygon(world_corner_x(), world_corner_y(), world_units_per_foot());
+    if (low.vertices.empty())
+        // A low area beyond the work arrays is refused with its message.
+        geom::refuse_oversize("read_roof_section", read_polygon(PL_LOWAREA).size());
     for (std::size_t i = 0; i < low.vertices.size(); ++i) {
         const auto& v = low.vertices[i];
         const auto& a = low.attributes[i];
@@ -92,16 +116,15 @@ std::vector<ROOF_GEN_POINT> read_low_area()
     return out;
 }
 
-// The width (feet) a barrel's facets are covered in: the tile width of a
-// Tiles/Shingles section whose tile is in the loaded tile list, else the
-// panel width.
+// The width (feet) a barrel's facets are covered in: the strip width of
+// its coverage, the panel width, or for Tiles/Shingles the tile's exposure
+// (1 ft when the tile is not in the materials database).
 double barrel_coverage_width(const INF_REC& inf)
 {
-    if (inf.coverage_type == 1)
-        for (const TILESHINGLE_REC& t : tileshingle_list().records)
-            if (t.id == inf.tile_material)
-                return t.width / 12.0;
-    return inf.panel_width;
+    if (inf.coverage_type != 1)
+        return inf.panel_width;
+    TILESHINGLE_REC t;
+    return read_tileshingle_rec(inf.tile_material, t) == 1 ? t.exposure / 12.0 : 1.0;
 }
 
 // The curved-roof input of the current section of the kind: a barrel's
@@ -209,8 +232,13 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
     if (!node)
         return 0;
     CurrentSection use(node);
+    // The planes are built from the section's own defaults record; the
+    // pass values from the defaults that govern it (get_sect_inf).
     INF_REC inf;
-    get_sect_inf(node->rec, inf);
+    if (i_get_rec(node->rec.info_index, inf) == -1)
+        inf = default_inf_rec();
+    INF_REC governing;
+    get_sect_inf(node->rec, governing);
     input = ROOF_SECTION_INPUT{};
     input.id = node->rec.number;
     input.kind = node->rec.kind;
@@ -224,26 +252,30 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
         input.low_area = read_low_area();
         input.outline = read_polygon(PL_OUTLINE);
     }
-    fill_info(node, inf, info);
+    fill_info(node, governing, info);
 
     SECT_REC child = node->rec;
-    std::size_t guard = 0;
-    for (int r = s_first_child(child); r != -1 && ++guard < 100000; r = s_next_sibling(child)) {
+    std::set<int> seen;
+    for (int r = s_first_child(child); r != -1 && seen.insert(child.number).second; r = s_next_sibling(child)) {
         SECT_NODE* c = section_node(child.name);
         if (!c)
             continue;
         CurrentSection use_child(c);
+        // A child without outline points is left out.
+        if (read_polygon(PL_OUTLINE).empty())
+            continue;
         INF_REC ci;
-        get_sect_inf(child, ci);
+        if (i_get_rec(child.info_index, ci) == -1)
+            ci = inf;
+        const double slope = std::atan(ci.outline_slope / 12.0) * geom::RAD_TO_DEG;
         switch (child.kind) {
         case SK_CUTOUT:
-            input.cutouts.push_back(read_polygon(PL_OUTLINE));
+            input.cutouts.push_back(child_outline(slope));
             break;
         case SK_INTERIOR:
             // A curved roof has no generated planes for an interior to rise in.
             if (!curved)
-                input.interiors.push_back(
-                    {read_polygon(PL_OUTLINE), std::atan(ci.outline_slope / 12.0) * geom::RAD_TO_DEG});
+                input.interiors.push_back({child_outline(slope), slope});
             break;
         case SK_DORMER:
         case SK_BARREL_DORMER: {
@@ -251,8 +283,10 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
             d.kind = child.kind;
             d.name = child.name;
             d.id = child.number;
-            d.partial_panel = ci.partial_panel;
-            d.tile_coverage = ci.coverage_type == 1;
+            // A dormer's low area takes the partial-panel placement of the
+            // section it stands on.
+            d.partial_panel = input.partial_panel;
+            d.tile_coverage = input.tile_coverage;
             d.side_overhang = ci.dormer_side_overhang;
             d.front_overhang = ci.dormer_front_overhang;
             if (child.kind == SK_DORMER) {

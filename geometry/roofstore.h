@@ -8,8 +8,10 @@
 // Reads the section (case-insensitive name) into the generation inputs and
 // the values of the node passes: low area, outline and details in model
 // feet (a cone, barrel or dome: its curve points), its cutout, interior,
-// dormer and barrel dormer children, its section defaults. 0 when no such
-// section exists.
+// dormer and barrel dormer children (those with outline points), its
+// section defaults. The planes' inputs come from the section's own defaults
+// record and each child's own; a dormer's low area takes the section's
+// partial-panel placement. 0 when no such section exists.
 int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info);
 
 // The pass values of every section of the store.
@@ -24,9 +26,9 @@ RoofSectionCatalogue roof_section_catalogue();
 int rebuild_roof_node(const char* name, ROOF_NODE& node);
 
 // Appends the section's node followed by a node per dormer and barrel
-// dormer child, in child order: planes built, cut and oriented, no pass
-// run yet (tags, groups, offsets), nodes without planes kept. 0 when the
-// section does not exist.
+// dormer child, the last child first: planes built, cut and oriented, no
+// pass run yet (tags, groups, offsets), nodes without planes kept. 0 when
+// the section does not exist.
 int build_section_nodes(const char* name, RoofNodeList& nodes);
 
 // The passes over a list of nodes, in the rebuild's order: eaves on every

@@ -83,6 +83,14 @@ int open_tileshingle_file()
 
 int close_tileshingle_file() { return tiles().close() ? 1 : 0; }
 int get_tileshingle_rec(int id, TILESHINGLE_REC& rec) { return tiles().get(id, rec) ? 1 : 0; }
+int read_tileshingle_rec(int id, TILESHINGLE_REC& rec)
+{
+    open_tileshingle_file();
+    const int found = get_tileshingle_rec(id, rec);
+    close_tileshingle_file();
+    return found;
+}
+
 int get_first_tileshingle_rec(TILESHINGLE_REC& rec) { return tiles().first(rec) ? 1 : 0; }
 int get_next_tileshingle_rec(TILESHINGLE_REC& rec) { return tiles().next(rec) ? 1 : 0; }
 void write_tileshingle_list() { tiles().write_list(); }

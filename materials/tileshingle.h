@@ -49,6 +49,9 @@ TILESHINGLE_REC default_tileshingle_rec();
 int open_tileshingle_file();
 int close_tileshingle_file();
 int get_tileshingle_rec(int id, TILESHINGLE_REC& rec);
+// Opens the file, reads the record of the material number and closes it
+// again: 1 found, 0 not found (or the file could not be opened).
+int read_tileshingle_rec(int id, TILESHINGLE_REC& rec);
 int get_first_tileshingle_rec(TILESHINGLE_REC& rec);
 int get_next_tileshingle_rec(TILESHINGLE_REC& rec);
 void write_tileshingle_list();

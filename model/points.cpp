@@ -626,13 +626,7 @@ int get_auto_detail_material(int value)
     if (!cur)
         return -1;
     SECT_REC sect = cur->rec;
-    std::set<int> seen{sect.number};
-    while (sect.prev_connected != -1 && seen.insert(sect.prev_connected).second) {
-        SECT_REC prev;
-        if (s_get_rec(sect.prev_connected, prev) == -1)
-            break;
-        sect = prev;
-    }
+    s_chain_head(sect);
     INF_REC inf;
     if (i_get_rec(sect.info_index, inf) == -1)
         return -1;

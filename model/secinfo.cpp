@@ -305,13 +305,7 @@ int get_sect_inf(const SECT_REC& section, INF_REC& rec)
         }
     }
     // The first section of the connection chain governs it.
-    std::set<int> seen{sect.number};
-    while (sect.prev_connected != -1 && seen.insert(sect.prev_connected).second) {
-        SECT_REC prev;
-        if (s_get_rec(sect.prev_connected, prev) == -1)
-            break;
-        sect = prev;
-    }
+    s_chain_head(sect);
     if (i_get_rec(sect.info_index, rec) == -1)
         i_get_rec(0, rec);
     return 1;

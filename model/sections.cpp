@@ -240,6 +240,17 @@ int s_find_name(const char* name, SECT_REC& rec)
     return 1;
 }
 
+void s_chain_head(SECT_REC& rec)
+{
+    std::set<int> seen{rec.number};
+    while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
+        SECT_REC prev;
+        if (s_get_rec(rec.prev_connected, prev) == -1)
+            break;
+        rec = prev;
+    }
+}
+
 int s_find_parent(int number, SECT_REC& rec, int skip_root)
 {
     if (!skip_root) {

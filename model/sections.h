@@ -142,6 +142,9 @@ int s_next_sibling(SECT_REC& rec);
 int s_first_child(SECT_REC& rec);
 int s_find_name(const char* name, SECT_REC& rec);
 int s_find_parent(int number, SECT_REC& rec, int skip_root);
+// Moves the record back along its chain of connected sections to the
+// chain's first member (a damaged chain stops at its first repeat).
+void s_chain_head(SECT_REC& rec);
 int get_current_section(SECT_REC& rec, int option);
 
 // ---- Current section and stack ------------------------------------------------

@@ -278,7 +278,8 @@ TEST_F(RoofStoreTest, BarrelRemainderUsesTheCoverageWidth)
     // A Customized barrel 30 ft long with a first-panel offset of 1 ft: the
     // facets past the crown take the remainder of the 29 ft left after the
     // offset, in whole coverage widths: 0.5 ft in 1.5 ft panels, 1 ft in
-    // 24 in tiles.
+    // tiles of 24 in exposure (the tiles' strip width; their 12 in width
+    // would leave no remainder).
     char name[] = "VAULT";
     ASSERT_EQ(create_section(name, SK_BARREL), 1);
     int number = current_section()->rec.number;
@@ -304,14 +305,116 @@ TEST_F(RoofStoreTest, BarrelRemainderUsesTheCoverageWidth)
 
     TILESHINGLE_REC tile;
     tile.id = 7;
-    tile.width = 24.0;
-    tileshingle_list().records.push_back(tile);
+    tile.width = 12.0;
+    tile.exposure = 24.0;
+    tileshingle_list().records = {tile};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
     inf.coverage_type = 1;
     inf.tile_material = 7;
     put_inf(number, inf);
     std::vector<double> offs = past_crown_offsets();
-    free_tileshingle_list();
     EXPECT_EQ(offs.size(), 9u);
     for (double off : offs)
         EXPECT_NEAR(off, 1.0, 1e-9);
+}
+
+TEST_F(RoofStoreTest, ChildrenReadFromTheirOwnDefaults)
+{
+    // The section's partial-panel placement goes to its dormers' low areas;
+    // an interior's slope and a dormer's overhangs come from the child's own
+    // defaults record; a child without outline points is left out.
+    double s = pitch_deg(6);
+    int main = roof_section("MAIN", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    INF_REC inf;
+    edit_inf(main, inf);
+    inf.partial_panel = 2;
+    inf.outline_slope = 3.0;
+    inf.dormer_side_overhang = 1.0;
+    put_inf(main, inf);
+    int dormer = roof_section("DORM", SK_DORMER, {{15, 0}, {15, 12}, {25, 12}, {25, 0}}, {s, -1, s, -1});
+    place_newsect(1, "MAIN");
+    edit_inf(dormer, inf);
+    inf.partial_panel = 3;
+    inf.dormer_side_overhang = 6.0;
+    put_inf(dormer, inf);
+    int interior = child_section("INNER", SK_INTERIOR, "MAIN", {{{5, 5, -1}, {10, 5, -1}, {15, 5, -1}, {15, 10, -1}, {5, 10, -1}}});
+    edit_inf(interior, inf);
+    inf.outline_slope = 12.0;
+    put_inf(interior, inf);
+    child_section("EMPTY", SK_DORMER, "MAIN", {});
+
+    ROOF_SECTION_INPUT in;
+    ROOF_SECTION_INFO info;
+    ASSERT_EQ(read_roof_section("MAIN", in, info), 1);
+    ASSERT_EQ(in.dormers.size(), 1u);
+    EXPECT_EQ(in.dormers[0].name, "DORM");
+    EXPECT_EQ(in.dormers[0].partial_panel, 2);
+    EXPECT_EQ(in.dormers[0].side_overhang, 6.0);
+    ASSERT_EQ(in.interiors.size(), 1u);
+    EXPECT_NEAR(in.interiors[0].slope, 45.0, 1e-9);
+    // The straight-through point (10,5) is dropped.
+    EXPECT_EQ(in.interiors[0].outline.size(), 4u);
+    RoofNodeList built;
+    ASSERT_EQ(build_section_nodes("MAIN", built), 1);
+    ASSERT_EQ(built.size(), 2u);
+    for (const auto& p : built.back().planes)
+        EXPECT_EQ(p.partial_placement, 2);
+
+    // A dormer not placed under a section has no planes of its own.
+    roof_section("LOOSE", SK_DORMER, {{50, 0}, {60, 0}, {60, 10}, {50, 10}}, {s, s, s, s});
+    RoofNodeList loose;
+    ASSERT_EQ(build_section_nodes("LOOSE", loose), 1);
+    EXPECT_TRUE(loose.front().planes.empty());
+}
+
+TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)
+{
+    // A low area 30 x 10 ft with a level second edge under an outline of
+    // 20 x 10: the low area is the one plane, whole; its first edge that is
+    // not unsloped (the second) is the reference edge and gives the plane
+    // that point's placement and panel offset.
+    char name[] = "FLAT";
+    ASSERT_EQ(create_section(name, SK_REGULAR), 1);
+    place_newsect(0, nullptr);
+    int prev = -1;
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {20, 0}, {20, 10}, {0, 10}})
+        prev = add_pnt(PL_OUTLINE, wx(x), wy(y), 0, -1, 0, 0, 1, prev, -1);
+    prev = -1;
+    const std::vector<std::array<double, 5>> low{
+        {0, 0, -1, 0.0, 1}, {30, 0, 0, 2.5, 2}, {30, 10, -1, 0.0, 1}, {0, 10, -1, 0.0, 1}};
+    for (const auto& p : low)
+        prev = add_pnt(PL_LOWAREA, wx(p[0]), wy(p[1]), 0, p[2], 0, p[3], static_cast<int>(p[4]), prev, -1);
+    SECT_REC rec = current_section()->rec;
+    INF_REC inf;
+    edit_inf(rec.number, inf);
+    inf.partial_panel = PARTIAL_PANEL_CUSTOMIZED;
+    put_inf(rec.number, inf);
+    RoofNodeList built;
+    ASSERT_EQ(build_section_nodes("FLAT", built), 1);
+    ASSERT_EQ(built.front().planes.size(), 1u);
+    const V3D_POLYLIST& flat = built.front().planes.front();
+    EXPECT_NEAR(total_area(built.front().planes), 300.0, 1e-9);
+    EXPECT_EQ(flat.partial_placement, 2);
+    EXPECT_EQ(flat.partial_offset, 2.5);
+    EXPECT_EQ(edges_tagged(built.front().planes, EDGE_FLAT_REFERENCE).size(), 1u);
+}
+
+TEST_F(RoofStoreTest, DormerNodesFollowTheSectionLastChildFirst)
+{
+    double s = pitch_deg(6);
+    roof_section("MAIN", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    roof_section("FIRST", SK_DORMER, {{5, 0}, {5, 12}, {13, 12}, {13, 0}}, {s, -1, s, -1});
+    place_newsect(1, "MAIN");
+    roof_section("SECOND", SK_DORMER, {{25, 0}, {25, 12}, {33, 12}, {33, 0}}, {s, -1, s, -1});
+    place_newsect(1, "MAIN");
+    RoofNodeList built;
+    ASSERT_EQ(build_section_nodes("MAIN", built), 1);
+    std::vector<std::string> names;
+    for (const auto& n : built)
+        names.push_back(n.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIN", "SECOND", "FIRST"}));
+    // Both footprints (8 ft wide dormers: triangles of 8 x 4 / 2) leave the roof.
+    EXPECT_NEAR(total_area(built.front().planes), (800.0 - 2 * 16.0) * std::sqrt(1.25), 1e-3);
 }
