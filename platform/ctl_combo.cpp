@@ -79,8 +79,18 @@ void layout(HWND combo, ComboState& st)
         MoveWindow(st.list, 0, face, r.right, std::max<int>(0, r.bottom - face), TRUE);
 }
 
+// The combo whose list is dropped, if any (one at a time, as the list
+// closes when the focus or a click goes elsewhere).
+HWND& dropped_combo()
+{
+    static HWND h = nullptr;
+    return h;
+}
+
 void close_up(HWND combo, ComboState& st, bool ok)
 {
+    if (dropped_combo() == combo)
+        dropped_combo() = nullptr;
     notify(combo, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!IsWindow(combo) || !store().get(combo))
         return;
@@ -110,6 +120,7 @@ void drop(HWND combo, ComboState& st)
     if (cur >= 0)
         SendMessageA(st.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
     st.dropped = true;
+    dropped_combo() = combo;
     ShowWindow(st.list, SW_SHOWNA);
     InvalidateRect(combo, nullptr, TRUE);
 }
@@ -542,6 +553,19 @@ HWND combo_of(HWND child)
     if (parent && (GetWindowLongA(child, GWL_STYLE) & WS_CHILD) && class_of(parent) == ComboBox)
         return parent;
     return nullptr;
+}
+
+void close_dropped_combo_unless(HWND target)
+{
+    HWND combo = dropped_combo();
+    ComboState* st = combo && IsWindow(combo) ? store().get(combo) : nullptr;
+    if (!st || !st->dropped) {
+        dropped_combo() = nullptr;
+        return;
+    }
+    if (target == combo || target == st->list || (target && IsChild(combo, target)) || (target && IsChild(st->list, target)))
+        return;
+    close_up(combo, *st, false);
 }
 
 bool combo_dropped(HWND combo)

@@ -69,8 +69,16 @@ void listbox_attach_combo(HWND list, HWND combo);
 // item (mouse released on it).
 inline constexpr WORD LBN_COMBO_CHOSEN = 0x7F01;
 
-// Window scroll bars: a click on the non-client bar of hwnd.
+// Window scroll bars: a click on the non-client bar of hwnd (a press on
+// the thumb starts a drag: the frame keeps the mouse), the mouse moved or
+// let go while the thumb is dragged, and the bars drawn in the frame.
 void window_scrollbar_click(HWND hwnd, int bar, POINT screen);
+void window_scrollbar_track(HWND hwnd, int bar, POINT screen, bool release);
+void draw_window_scrollbars(HWND hwnd);
+
+// A mouse button went down on target: a dropped combo list closes unless
+// the press is on its combo box or the list.
+void close_dropped_combo_unless(HWND target);
 
 // The dialog that handles keys for a control: its outermost dialog
 // ancestor, passing through nested control-parent dialogs.
