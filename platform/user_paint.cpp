@@ -44,9 +44,11 @@ void clip_to_client_areas(Window* from, const RECT& top_rect, RECT& visible)
 }
 
 // The DC of a window: draws into the window's area of its top-level
-// surface, origin at the window's client corner, clipped to clip (client
-// coordinates) and to the client areas of the window and its parents.
-HDC window_dc_for(HWND hwnd, const RECT& clip)
+// surface. With a clip (client coordinates): origin at the window's client
+// corner, clipped to clip and to the client areas of the window and its
+// parents. Without: the whole window, frame included, origin at its
+// corner, clipped to its parents' client areas.
+HDC window_dc_for(HWND hwnd, const RECT* clip)
 {
     Window* w = find(hwnd);
     HWND top = top_level_of(hwnd);
@@ -54,29 +56,20 @@ HDC window_dc_for(HWND hwnd, const RECT& clip)
     if (!w || !surface)
         return nullptr;
     RECT top_rect = window_rect_on_screen(*find(top));
-    POINT origin = client_origin(*w);
-    origin.x -= top_rect.left;
-    origin.y -= top_rect.top;
-    RECT visible = clip;
-    OffsetRect(&visible, origin.x, origin.y);
-    clip_to_client_areas(w, top_rect, visible);
-    return gdi_create_window_dc(surface, origin, visible);
-}
-
-// The DC of a whole window, frame included: origin at the window's
-// corner, clipped to the window and its parents' client areas.
-HDC frame_dc_for(HWND hwnd)
-{
-    Window* w = find(hwnd);
-    HWND top = top_level_of(hwnd);
-    auto surface = surface_of_top(top);
-    if (!w || !surface)
-        return nullptr;
-    RECT top_rect = window_rect_on_screen(*find(top));
-    RECT visible = window_rect_on_screen(*w);
-    OffsetRect(&visible, -top_rect.left, -top_rect.top);
-    POINT origin{visible.left, visible.top};
-    clip_to_client_areas(find(w->parent), top_rect, visible);
+    RECT visible;
+    POINT origin;
+    if (clip) {
+        origin = client_origin(*w);
+        origin.x -= top_rect.left;
+        origin.y -= top_rect.top;
+        visible = *clip;
+        OffsetRect(&visible, origin.x, origin.y);
+    } else {
+        visible = window_rect_on_screen(*w);
+        OffsetRect(&visible, -top_rect.left, -top_rect.top);
+        origin = POINT{visible.left, visible.top};
+    }
+    clip_to_client_areas(clip ? w : find(w->parent), top_rect, visible);
     return gdi_create_window_dc(surface, origin, visible);
 }
 
@@ -257,7 +250,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     w->in_paint = true;
     ++w->paint.begin_paint_count;
     w->paint.last_paint = ps->rcPaint;
-    HDC dc = window_dc_for(hwnd, ps->rcPaint);
+    HDC dc = window_dc_for(hwnd, &ps->rcPaint);
     ps->hdc = dc;
     if (erase) {
         ++w->paint.erase_count;
@@ -289,7 +282,7 @@ HDC GetWindowDC(HWND hwnd)
 {
     if (!hwnd || hwnd == GetDesktopWindow())
         return gdi_create_screen_dc();
-    return frame_dc_for(hwnd);
+    return window_dc_for(hwnd, nullptr);
 }
 
 HDC GetDC(HWND hwnd)
@@ -299,7 +292,8 @@ HDC GetDC(HWND hwnd)
     Window* w = find(hwnd);
     if (!w)
         return nullptr;
-    return window_dc_for(hwnd, client_box(*w));
+    RECT box = client_box(*w);
+    return window_dc_for(hwnd, &box);
 }
 
 int ReleaseDC(HWND hwnd, HDC dc)
