@@ -332,16 +332,6 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return reinterpret_cast<LRESULT>(st->font);
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_WANTARROWS | (st->dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc, *st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_ENABLE:
         if (st->edit)
             EnableWindow(st->edit, static_cast<BOOL>(wparam));
@@ -541,6 +531,8 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return st->face_height - 6;
         return SendMessageA(st->list, LB_GETITEMHEIGHT, wparam, 0);
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, nullptr, [&](HDC dc) { paint(hwnd, dc, *st); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

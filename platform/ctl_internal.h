@@ -3,6 +3,7 @@
 // by platform/ctl_*.cpp and platform/dlg_*.cpp.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dialog.h"
@@ -92,6 +93,48 @@ void press_default_button(HWND dialog);
 }  // namespace controls
 
 namespace controls {
+
+// The messages the standard controls answer alike: WM_PAINT through
+// paint(dc), which covers the whole control (so WM_ERASEBKGND erases
+// nothing), a redraw on WM_ENABLE and WM_SETTEXT, and, given the control's
+// font slot, WM_SETFONT / WM_GETFONT. nullopt for any other message (or
+// one the control answers itself before asking here).
+template <class Paint>
+std::optional<LRESULT> standard_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, HFONT* font, Paint&& paint)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (dc)
+            paint(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return r;
+    }
+    case WM_SETFONT:
+        if (!font)
+            return std::nullopt;
+        *font = reinterpret_cast<HFONT>(wparam);
+        if (lparam)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return font ? std::optional<LRESULT>(reinterpret_cast<LRESULT>(*font)) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 void register_button_class();
 void register_static_class();
 void register_edit_class();

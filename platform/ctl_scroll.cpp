@@ -203,16 +203,6 @@ LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_NCDESTROY:
         controls_store().erase(hwnd);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint_ctl(hwnd, dc, *sc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN: {
@@ -291,6 +281,8 @@ LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, nullptr, [&](HDC dc) { paint_ctl(hwnd, dc, *sc); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }
