@@ -298,13 +298,8 @@ LRESULT CALLBACK_button(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }
-    case BM_SETIMAGE: {
-        HANDLE old = st ? st->image : nullptr;
-        if (st)
-            st->image = reinterpret_cast<HANDLE>(lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case BM_SETIMAGE:
+        return swap_image(hwnd, st ? &st->image : nullptr, reinterpret_cast<HANDLE>(lparam));
     case BM_GETIMAGE:
         return st ? reinterpret_cast<LRESULT>(st->image) : 0;
     default:

@@ -125,6 +125,20 @@ void drop(HWND combo, ComboState& st)
     InvalidateRect(combo, nullptr, TRUE);
 }
 
+// A drop-down combo's window is as high as its face (the list is a popup
+// of its own); the children are placed again.
+void fit_face(HWND combo)
+{
+    ComboState* st = store().get(combo);
+    if (st && kind(combo) != CBS_SIMPLE) {
+        RECT r;
+        GetWindowRect(combo, &r);
+        SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, st->face_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if ((st = store().get(combo)))
+        layout(combo, *st);
+}
+
 // The user moved the selection (arrows, list click).
 void selection_changed(HWND combo, ComboState& st)
 {
@@ -303,13 +317,7 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
                 return -1;
             st->edit = edit;
         }
-        if (kind(hwnd) != CBS_SIMPLE) {
-            RECT r;
-            GetWindowRect(hwnd, &r);
-            SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, st->face_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        if ((st = store().get(hwnd)))
-            layout(hwnd, *st);
+        fit_face(hwnd);
         return 0;
     }
     case WM_NCDESTROY:
@@ -516,13 +524,7 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case CB_SETITEMHEIGHT:
         if (static_cast<int>(static_cast<std::intptr_t>(wparam)) == -1) {
             st->face_height = static_cast<int>(lparam) + 6;
-            if (kind(hwnd) != CBS_SIMPLE) {
-                RECT r;
-                GetWindowRect(hwnd, &r);
-                SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, st->face_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-            if ((st = store().get(hwnd)))
-                layout(hwnd, *st);
+            fit_face(hwnd);
             return CB_OKAY;
         }
         return SendMessageA(st->list, LB_SETITEMHEIGHT, wparam, lparam);

@@ -135,6 +135,17 @@ std::optional<LRESULT> standard_message(HWND hwnd, UINT msg, WPARAM wparam, LPAR
     }
 }
 
+// STM_SETIMAGE / BM_SETIMAGE: puts image into the control's slot (when it
+// has one yet), redraws, and answers the image it had.
+inline LRESULT swap_image(HWND hwnd, HANDLE* slot, HANDLE image)
+{
+    HANDLE old = slot ? *slot : nullptr;
+    if (slot)
+        *slot = image;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return reinterpret_cast<LRESULT>(old);
+}
+
 void register_button_class();
 void register_static_class();
 void register_edit_class();

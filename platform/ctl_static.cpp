@@ -126,13 +126,9 @@ LRESULT CALLBACK_static(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             notify_parent(hwnd, STN_DBLCLK);
         return 0;
     case STM_SETICON:
-    case STM_SETIMAGE: {
-        HANDLE old = st ? st->image : nullptr;
-        if (st)
-            st->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wparam) : lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case STM_SETIMAGE:
+        return swap_image(hwnd, st ? &st->image : nullptr,
+                          reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wparam) : lparam));
     case STM_GETICON:
     case STM_GETIMAGE:
         return st ? reinterpret_cast<LRESULT>(st->image) : 0;
