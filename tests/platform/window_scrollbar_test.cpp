@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
+#include "platform/commctrl.h"
 #include "platform/controls.h"
 #include "platform/gdi/surface.h"
 #include "tests/platform/window_fixture.h"
@@ -71,6 +72,29 @@ TEST_F(WindowScrollBars, ClicksScrollAndTheThumbDrags)
     log().clear();
     drv.mouse_move(w, 190, 60);
     EXPECT_TRUE(of(w, WM_VSCROLL).empty());
+}
+
+TEST_F(WindowScrollBars, TheScrollBarControlReportsToItsParentWithItsHandle)
+{
+    InitCommonControls();
+    HWND w = top(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
+    HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 17, 200, w,
+                               reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+    SetScrollInfo(bar, SB_CTL, &si, TRUE);
+    drv.click(bar, 8, 100);
+    // Arrows 16 px: thumb 16..32, 152 px of travel.
+    drv.mouse_down(bar, 8, 20);
+    drv.mouse_move(bar, 8, 95);
+    drv.mouse_up(bar, 8, 95);
+    EXPECT_EQ(scrolls(w, WM_VSCROLL), (std::vector<std::pair<WORD, int>>{{SB_PAGEDOWN, 0},
+                                                                        {SB_ENDSCROLL, 0},
+                                                                        {SB_THUMBTRACK, 44},
+                                                                        {SB_THUMBPOSITION, 44},
+                                                                        {SB_ENDSCROLL, 0}}));
+    for (const Seen& s : of(w, WM_VSCROLL))
+        EXPECT_EQ(reinterpret_cast<HWND>(s.lparam), bar);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace
