@@ -291,6 +291,24 @@ TEST_F(MessageBoxDialogTest, ShowsTextAndButtonsOfTheTypeWithTheDefaultAndEscape
         d.click(IDIGNORE);
     });
     EXPECT_EQ(MessageBoxA(nullptr, "Save A&B?", "Box", MB_ABORTRETRYIGNORE), IDIGNORE);
+    // The box grows with its text; the buttons stay below it, inside.
+    std::string long_text(300, 'x');
+    for (std::size_t i = 10; i < long_text.size(); i += 11)
+        long_text[i] = ' ';
+    drv.expect_dialog("Box", [](test::DialogModal& d) {
+        RECT client, text, button;
+        GetClientRect(d.hwnd(), &client);
+        GetWindowRect(d.item(0xFFFF - 1), &text);
+        GetWindowRect(d.item(IDOK), &button);
+        EXPECT_GT(text.bottom - text.top, 30);  // wrapped over several lines
+        EXPECT_GE(button.top, text.bottom);
+        POINT corner{client.right, client.bottom};
+        ClientToScreen(d.hwnd(), &corner);
+        EXPECT_LE(button.bottom, corner.y);
+        EXPECT_LE(text.right, corner.x);
+        d.ok();
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, long_text.c_str(), "Box", MB_OK | MB_ICONINFORMATION), IDOK);
 }
 
 }  // namespace
