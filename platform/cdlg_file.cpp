@@ -136,7 +136,7 @@ void fill_lists(HWND dlg, FileDialog& fd)
 void change_dir(HWND dlg, FileDialog& fd, const std::string& dir)
 {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(dir), ec);
+    fs::path p = fs::absolute(fs::path(dir), ec).lexically_normal();
     fd.dir = ec ? dir : p.string();
     if (fd.dir.size() > 1 && fd.dir.back() == '/')
         fd.dir.pop_back();
@@ -148,7 +148,7 @@ void change_dir(HWND dlg, FileDialog& fd, const std::string& dir)
 std::string full_path(const FileDialog& fd, const std::string& name)
 {
     std::string path = !name.empty() && name[0] == '/' ? name : path_join(fd.dir, name);
-    return resolve_ci(path);
+    return resolve_ci(fs::path(path).lexically_normal().string());
 }
 
 // The name with the default extension when it has none.
