@@ -179,7 +179,8 @@ void drag(HWND hwnd, Bar& b, bool vert, bool control, int length, int offset, in
     int pos = drag_position(b, length, offset - b.grab, arrow);
     if (release) {
         b.tracking = false;
-        send_scroll(target, vert, SB_THUMBPOSITION, b.track, ctl);
+        b.track = pos;
+        send_scroll(target, vert, SB_THUMBPOSITION, pos, ctl);
         send_scroll(target, vert, SB_ENDSCROLL, 0, ctl);
     } else if (pos != b.track) {
         b.track = pos;
@@ -218,6 +219,8 @@ LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
+        if (sc->bar.tracking && GetCapture() != hwnd)
+            sc->bar.tracking = false;  // the capture was taken away
         if (!sc->bar.tracking)
             return 0;
         RECT r;
@@ -344,6 +347,8 @@ void window_scrollbar_click(HWND hwnd, int bar, POINT screen)
 void window_scrollbar_track(HWND hwnd, int bar, POINT screen, bool release)
 {
     Bar* b = window_bar(hwnd, bar);
+    if (b && b->tracking && GetCapture() != hwnd)
+        b->tracking = false;  // the capture was taken away
     if (!b || !b->tracking)
         return;
     bool vert = bar == SB_VERT;
