@@ -215,6 +215,22 @@ bool accept(HWND dlg, FileDialog& fd)
     return true;
 }
 
+// Opens the directory chosen in the directory list ("[..]" = the parent).
+void open_selected_dir(HWND dlg, FileDialog& fd)
+{
+    int sel = static_cast<int>(SendDlgItemMessageA(dlg, kDirList, LB_GETCURSEL, 0, 0));
+    if (sel < 0)
+        return;
+    char buf[MAX_PATH];
+    SendDlgItemMessageA(dlg, kDirList, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf));
+    std::string entry(buf);
+    entry = entry.size() >= 2 ? entry.substr(1, entry.size() - 2) : entry;
+    if (entry == "..")
+        change_dir(dlg, fd, path_dir(fd.dir).empty() ? "/" : path_dir(fd.dir));
+    else
+        change_dir(dlg, fd, path_join(fd.dir, entry));
+}
+
 INT_PTR CALLBACK_file(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     FileDialog* fd = state_of<FileDialog>(dlg, msg, lparam);
@@ -255,7 +271,9 @@ INT_PTR CALLBACK_file(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam)
         WORD code = HIWORD(wparam);
         switch (id) {
         case IDOK:
-            if (accept(dlg, *fd))
+            if (GetFocus() == GetDlgItem(dlg, kDirList))
+                open_selected_dir(dlg, *fd);  // Enter on a directory opens it
+            else if (accept(dlg, *fd))
                 EndDialog(dlg, IDOK);
             return TRUE;
         case IDCANCEL:
@@ -274,17 +292,8 @@ INT_PTR CALLBACK_file(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam)
             }
             return TRUE;
         case kDirList:
-            if (code == LBN_DBLCLK) {
-                int sel = static_cast<int>(SendDlgItemMessageA(dlg, kDirList, LB_GETCURSEL, 0, 0));
-                if (sel >= 0) {
-                    char buf[MAX_PATH];
-                    SendDlgItemMessageA(dlg, kDirList, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf));
-                    std::string entry(buf);
-                    entry = entry.size() >= 2 ? entry.substr(1, entry.size() - 2) : entry;
-                    change_dir(dlg, *fd, entry == ".." ? path_dir(fd->dir).empty() ? "/" : path_dir(fd->dir)
-                                                       : path_join(fd->dir, entry));
-                }
-            }
+            if (code == LBN_DBLCLK)
+                open_selected_dir(dlg, *fd);
             return TRUE;
         case kFilterCombo:
             if (code == CBN_SELCHANGE) {

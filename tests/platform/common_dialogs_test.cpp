@@ -88,6 +88,12 @@ TEST_F(CommonDialogTest, OpenTakesTypedNamesWithDefaultExtensionIgnoringCaseAndR
         EXPECT_TRUE(d.items(kFileList).empty());
         d.double_click_item(kDirList, 0);  // [..]
         EXPECT_EQ(d.items(kFileList).size(), 2u);
+        // Enter on a directory of the list opens it.
+        d.select(kDirList, "[Sub]");
+        d.ok();
+        EXPECT_FALSE(d.ended());
+        EXPECT_NE(d.text(kDirLabel).find("Sub"), std::string::npos);
+        d.double_click_item(kDirList, 0);
         // A pattern lists by it.
         d.set_text(kFileName, "*.txt");
         d.ok();
