@@ -1,4 +1,4 @@
-// The common dialogs' shared pieces: templates made in code, the last
+// What the common dialogs share: templates made in code, the last
 // error.
 #include "platform/cdlg_internal.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the common dialogs (platform/cdlg_*.cpp) and of the
+// What is shared by the common dialogs (platform/cdlg_*.cpp) and of the
 // message box dialog: templates built in code and the last error.
 #include <string>
 
