@@ -1,6 +1,6 @@
 #pragma once
-// What is shared by the common dialogs (platform/cdlg_*.cpp) and of the
-// message box dialog: templates built in code and the last error.
+// What the common dialogs (platform/cdlg_*.cpp) and the message box
+// dialog share: templates built in code and the last error.
 #include <string>
 
 #include "platform/commdlg.h"
