@@ -179,32 +179,6 @@ LRESULT CALLBACK_button(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         return DLGC_BUTTON;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        if (st)
-            st->font = reinterpret_cast<HFONT>(wparam);
-        if (lparam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return st ? reinterpret_cast<LRESULT>(st->font) : 0;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (!st || type_of(hwnd) == BS_GROUPBOX)
@@ -324,16 +298,13 @@ LRESULT CALLBACK_button(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }
-    case BM_SETIMAGE: {
-        HANDLE old = st ? st->image : nullptr;
-        if (st)
-            st->image = reinterpret_cast<HANDLE>(lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case BM_SETIMAGE:
+        return swap_image(hwnd, st ? &st->image : nullptr, reinterpret_cast<HANDLE>(lparam));
     case BM_GETIMAGE:
         return st ? reinterpret_cast<LRESULT>(st->image) : 0;
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, st ? &st->font : nullptr, [&](HDC dc) { paint(hwnd, dc); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

@@ -79,8 +79,18 @@ void layout(HWND combo, ComboState& st)
         MoveWindow(st.list, 0, face, r.right, std::max<int>(0, r.bottom - face), TRUE);
 }
 
+// The combo whose list is dropped, if any (one at a time, as the list
+// closes when the focus or a click goes elsewhere).
+HWND& dropped_combo()
+{
+    static HWND h = nullptr;
+    return h;
+}
+
 void close_up(HWND combo, ComboState& st, bool ok)
 {
+    if (dropped_combo() == combo)
+        dropped_combo() = nullptr;
     notify(combo, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!IsWindow(combo) || !store().get(combo))
         return;
@@ -110,8 +120,23 @@ void drop(HWND combo, ComboState& st)
     if (cur >= 0)
         SendMessageA(st.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
     st.dropped = true;
+    dropped_combo() = combo;
     ShowWindow(st.list, SW_SHOWNA);
     InvalidateRect(combo, nullptr, TRUE);
+}
+
+// A drop-down combo's window is as high as its face (the list is a popup
+// of its own); the children are placed again.
+void fit_face(HWND combo)
+{
+    ComboState* st = store().get(combo);
+    if (st && kind(combo) != CBS_SIMPLE) {
+        RECT r;
+        GetWindowRect(combo, &r);
+        SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, st->face_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if ((st = store().get(combo)))
+        layout(combo, *st);
 }
 
 // The user moved the selection (arrows, list click).
@@ -292,13 +317,7 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
                 return -1;
             st->edit = edit;
         }
-        if (kind(hwnd) != CBS_SIMPLE) {
-            RECT r;
-            GetWindowRect(hwnd, &r);
-            SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, st->face_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        if ((st = store().get(hwnd)))
-            layout(hwnd, *st);
+        fit_face(hwnd);
         return 0;
     }
     case WM_NCDESTROY:
@@ -321,16 +340,6 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return reinterpret_cast<LRESULT>(st->font);
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_WANTARROWS | (st->dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc, *st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_ENABLE:
         if (st->edit)
             EnableWindow(st->edit, static_cast<BOOL>(wparam));
@@ -515,13 +524,7 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case CB_SETITEMHEIGHT:
         if (static_cast<int>(static_cast<std::intptr_t>(wparam)) == -1) {
             st->face_height = static_cast<int>(lparam) + 6;
-            if (kind(hwnd) != CBS_SIMPLE) {
-                RECT r;
-                GetWindowRect(hwnd, &r);
-                SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, st->face_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-            if ((st = store().get(hwnd)))
-                layout(hwnd, *st);
+            fit_face(hwnd);
             return CB_OKAY;
         }
         return SendMessageA(st->list, LB_SETITEMHEIGHT, wparam, lparam);
@@ -530,6 +533,8 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return st->face_height - 6;
         return SendMessageA(st->list, LB_GETITEMHEIGHT, wparam, 0);
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, nullptr, [&](HDC dc) { paint(hwnd, dc, *st); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }
@@ -542,6 +547,19 @@ HWND combo_of(HWND child)
     if (parent && (GetWindowLongA(child, GWL_STYLE) & WS_CHILD) && class_of(parent) == ComboBox)
         return parent;
     return nullptr;
+}
+
+void close_dropped_combo_unless(HWND target)
+{
+    HWND combo = dropped_combo();
+    ComboState* st = combo && IsWindow(combo) ? store().get(combo) : nullptr;
+    if (!st || !st->dropped) {
+        dropped_combo() = nullptr;
+        return;
+    }
+    if (target == combo || target == st->list || (target && IsChild(combo, target)) || (target && IsChild(st->list, target)))
+        return;
+    close_up(combo, *st, false);
 }
 
 bool combo_dropped(HWND combo)

@@ -396,26 +396,6 @@ LRESULT CALLBACK_edit(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(st->text.size());
-    case WM_SETFONT:
-        st->font = reinterpret_cast<HFONT>(wparam);
-        if (lparam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(st->font);
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc, *st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_SETFOCUS:
         st->focused = true;
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -585,6 +565,8 @@ LRESULT CALLBACK_edit(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, &st->font, [&](HDC dc) { paint(hwnd, dc, *st); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

@@ -3,6 +3,7 @@
 // by platform/ctl_*.cpp and platform/dlg_*.cpp.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dialog.h"
@@ -69,8 +70,16 @@ void listbox_attach_combo(HWND list, HWND combo);
 // item (mouse released on it).
 inline constexpr WORD LBN_COMBO_CHOSEN = 0x7F01;
 
-// Window scroll bars: a click on the non-client bar of hwnd.
+// Window scroll bars: a click on the non-client bar of hwnd (a press on
+// the thumb starts a drag: the frame keeps the mouse), the mouse moved or
+// let go while the thumb is dragged, and the bars drawn in the frame.
 void window_scrollbar_click(HWND hwnd, int bar, POINT screen);
+void window_scrollbar_track(HWND hwnd, int bar, POINT screen, bool release);
+void draw_window_scrollbars(HWND hwnd);
+
+// A mouse button went down on target: a dropped combo list closes unless
+// the press is on its combo box or the list.
+void close_dropped_combo_unless(HWND target);
 
 // The dialog that handles keys for a control: its outermost dialog
 // ancestor, passing through nested control-parent dialogs.
@@ -84,6 +93,59 @@ void press_default_button(HWND dialog);
 }  // namespace controls
 
 namespace controls {
+
+// The messages the standard controls answer alike: WM_PAINT through
+// paint(dc), which covers the whole control (so WM_ERASEBKGND erases
+// nothing), a redraw on WM_ENABLE and WM_SETTEXT, and, given the control's
+// font slot, WM_SETFONT / WM_GETFONT. nullopt for any other message (or
+// one the control answers itself before asking here).
+template <class Paint>
+std::optional<LRESULT> standard_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, HFONT* font, Paint&& paint)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (dc)
+            paint(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return r;
+    }
+    case WM_SETFONT:
+        if (!font)
+            return std::nullopt;
+        *font = reinterpret_cast<HFONT>(wparam);
+        if (lparam)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return font ? std::optional<LRESULT>(reinterpret_cast<LRESULT>(*font)) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// STM_SETIMAGE / BM_SETIMAGE: puts image into the control's slot (when it
+// has one yet), redraws, and answers the image it had.
+inline LRESULT swap_image(HWND hwnd, HANDLE* slot, HANDLE image)
+{
+    HANDLE old = slot ? *slot : nullptr;
+    if (slot)
+        *slot = image;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return reinterpret_cast<LRESULT>(old);
+}
+
 void register_button_class();
 void register_static_class();
 void register_edit_class();

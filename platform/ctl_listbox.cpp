@@ -373,19 +373,6 @@ LRESULT CALLBACK_listbox(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_SIZE:
         update_scrollbar(hwnd, *st);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc, *st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_SETFOCUS:
         st->focused = true;
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -648,6 +635,8 @@ LRESULT CALLBACK_listbox(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return height_of(*st, index);
         return st->item_height;
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, nullptr, [&](HDC dc) { paint(hwnd, dc, *st); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ctl_internal.h"
+#include "platform/user_internal.h"
 
 namespace controls {
 
@@ -14,6 +15,8 @@ struct Bar {
     UINT page = 0;
     int pos = 0;
     int track = 0;
+    bool tracking = false;  // the thumb is being dragged (drawn at track)
+    int grab = 0;           // where on the thumb it was taken
     UINT disabled = ESB_ENABLE_BOTH;
 };
 
@@ -29,8 +32,6 @@ Store<WindowBars>& window_bars()
 
 struct ScrollCtl {
     Bar bar;
-    bool tracking = false;
-    int grab = 0;
 };
 
 Store<ScrollCtl>& controls_store()
@@ -73,26 +74,28 @@ void fill(const Bar& b, SCROLLINFO& si)
 
 bool vertical_ctl(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & SBS_VERT) != 0; }
 
-// Thumb position along a bar of the given length (pixels), [start, end).
-std::pair<int, int> thumb(const Bar& b, int length)
+// Thumb position along a bar of the given length (pixels) whose arrows
+// are arrow pixels long, [start, end).
+std::pair<int, int> thumb(const Bar& b, int length, int arrow = kArrow)
 {
-    int track = std::max(0, length - 2 * kArrow);
+    int track = std::max(0, length - 2 * arrow);
     int range = b.max - b.min + 1;
     int size = b.page ? std::max(8, track * static_cast<int>(b.page) / std::max(1, range)) : 16;
     size = std::min(size, track);
     int span = max_pos(b) - b.min;
-    int start = kArrow + (span > 0 ? (track - size) * (b.pos - b.min) / span : 0);
+    int at = b.tracking ? b.track : b.pos;
+    int start = arrow + (span > 0 ? (track - size) * (at - b.min) / span : 0);
     return {start, start + size};
 }
 
 // Which part of a bar an offset falls on.
-WORD part_at(const Bar& b, int length, int offset)
+WORD part_at(const Bar& b, int length, int offset, int arrow = kArrow)
 {
-    if (offset < kArrow)
+    if (offset < arrow)
         return SB_LINEUP;
-    if (offset >= length - kArrow)
+    if (offset >= length - arrow)
         return SB_LINEDOWN;
-    auto [a, e] = thumb(b, length);
+    auto [a, e] = thumb(b, length, arrow);
     if (offset < a)
         return SB_PAGEUP;
     if (offset >= e)
@@ -100,30 +103,93 @@ WORD part_at(const Bar& b, int length, int offset)
     return SB_THUMBTRACK;
 }
 
-void paint_ctl(HWND hwnd, HDC dc, const ScrollCtl& sc)
+// The position a thumb dragged to offset (its leading edge) stands for.
+int drag_position(const Bar& b, int length, int offset, int arrow = kArrow)
 {
-    RECT r;
-    GetClientRect(hwnd, &r);
+    auto [s, e] = thumb(b, length, arrow);
+    int travel = std::max(1, length - 2 * arrow - (e - s));
+    int span = max_pos(b) - b.min;
+    return std::clamp(b.min + (offset - arrow) * span / travel, b.min, max_pos(b));
+}
+
+bool shows_thumb(const Bar& b, bool enabled)
+{
+    return b.disabled != ESB_DISABLE_BOTH && enabled && b.max > b.min;
+}
+
+// Draws a bar: arrows at both ends, the thumb between.
+void paint_bar(HDC dc, RECT r, bool vert, const Bar& b, bool enabled)
+{
     fill_sys(dc, r, COLOR_SCROLLBAR);
-    bool vert = vertical_ctl(hwnd);
-    int length = vert ? r.bottom : r.right;
-    RECT a1 = vert ? RECT{0, 0, r.right, kArrow} : RECT{0, 0, kArrow, r.bottom};
-    RECT a2 = vert ? RECT{0, r.bottom - kArrow, r.right, r.bottom} : RECT{r.right - kArrow, 0, r.right, r.bottom};
+    int length = vert ? r.bottom - r.top : r.right - r.left;
+    int arrow = std::min(vert ? r.right - r.left : r.bottom - r.top, length / 2);
+    RECT a1 = vert ? RECT{r.left, r.top, r.right, r.top + arrow} : RECT{r.left, r.top, r.left + arrow, r.bottom};
+    RECT a2 = vert ? RECT{r.left, r.bottom - arrow, r.right, r.bottom} : RECT{r.right - arrow, r.top, r.right, r.bottom};
     fill_sys(dc, a1, COLOR_BTNFACE);
     fill_sys(dc, a2, COLOR_BTNFACE);
     draw_raised(dc, a1);
     draw_raised(dc, a2);
-    if (sc.bar.disabled == ESB_DISABLE_BOTH || !IsWindowEnabled(hwnd) || sc.bar.max <= sc.bar.min)
+    if (!shows_thumb(b, enabled))
         return;
-    auto [s, e] = thumb(sc.bar, length);
-    RECT t = vert ? RECT{0, s, r.right, e} : RECT{s, 0, e, r.bottom};
+    auto [s, e] = thumb(b, length, arrow);
+    RECT t = vert ? RECT{r.left, r.top + s, r.right, r.top + e} : RECT{r.left + s, r.top, r.left + e, r.bottom};
     fill_sys(dc, t, COLOR_BTNFACE);
     draw_raised(dc, t);
+}
+
+void paint_ctl(HWND hwnd, HDC dc, const ScrollCtl& sc)
+{
+    RECT r;
+    GetClientRect(hwnd, &r);
+    paint_bar(dc, r, vertical_ctl(hwnd), sc.bar, IsWindowEnabled(hwnd) != FALSE);
 }
 
 void send_scroll(HWND target, bool vert, WORD code, int pos, HWND ctl)
 {
     SendMessageA(target, vert ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(ctl));
+}
+
+// The owner of a bar's WM_HSCROLL / WM_VSCROLL and the handle it passes.
+HWND scroll_target(HWND hwnd, bool control) { return control ? GetParent(hwnd) : hwnd; }
+
+// A press on a bar at offset: a step or a page at once, or the start of a
+// thumb drag (true: the caller captures the mouse).
+bool press(HWND hwnd, Bar& b, bool vert, bool control, int length, int offset, int arrow)
+{
+    WORD part = part_at(b, length, offset, arrow);
+    if (part == SB_THUMBTRACK) {
+        b.tracking = true;
+        b.grab = offset - thumb(b, length, arrow).first;
+        b.track = b.pos;
+        return true;
+    }
+    HWND target = scroll_target(hwnd, control);
+    HWND ctl = control ? hwnd : nullptr;
+    send_scroll(target, vert, part, 0, ctl);
+    send_scroll(target, vert, SB_ENDSCROLL, 0, ctl);
+    return false;
+}
+
+// The thumb dragged to offset (SB_THUMBTRACK), or let go there
+// (SB_THUMBPOSITION, SB_ENDSCROLL).
+void drag(HWND hwnd, Bar& b, bool vert, bool control, int length, int offset, int arrow, bool release)
+{
+    HWND target = scroll_target(hwnd, control);
+    HWND ctl = control ? hwnd : nullptr;
+    int pos = drag_position(b, length, offset - b.grab, arrow);
+    if (release) {
+        b.tracking = false;
+        b.track = pos;
+        send_scroll(target, vert, SB_THUMBPOSITION, pos, ctl);
+        send_scroll(target, vert, SB_ENDSCROLL, 0, ctl);
+    } else if (pos != b.track) {
+        b.track = pos;
+        send_scroll(target, vert, SB_THUMBTRACK, pos, ctl);
+    }
+    if (control)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    else
+        draw_window_scrollbars(hwnd);
 }
 
 LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -138,16 +204,6 @@ LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_NCDESTROY:
         controls_store().erase(hwnd);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint_ctl(hwnd, dc, *sc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN: {
@@ -157,42 +213,25 @@ LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         GetClientRect(hwnd, &r);
         bool vert = vertical_ctl(hwnd);
         int offset = vert ? static_cast<SHORT>(HIWORD(lparam)) : static_cast<SHORT>(LOWORD(lparam));
-        WORD part = part_at(sc->bar, vert ? r.bottom : r.right, offset);
-        if (part == SB_THUMBTRACK) {
-            sc->tracking = true;
-            sc->grab = offset - thumb(sc->bar, vert ? r.bottom : r.right).first;
-            sc->bar.track = sc->bar.pos;
+        if (press(hwnd, sc->bar, vert, true, vert ? r.bottom : r.right, offset, kArrow))
             SetCapture(hwnd);
-            return 0;
-        }
-        HWND parent = GetParent(hwnd);
-        send_scroll(parent, vert, part, 0, hwnd);
-        send_scroll(parent, vert, SB_ENDSCROLL, 0, hwnd);
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (sc->tracking) {
-            RECT r;
-            GetClientRect(hwnd, &r);
-            bool vert = vertical_ctl(hwnd);
-            int length = vert ? r.bottom : r.right;
-            int offset = (vert ? static_cast<SHORT>(HIWORD(lparam)) : static_cast<SHORT>(LOWORD(lparam))) - sc->grab;
-            auto [s, e] = thumb(sc->bar, length);
-            int travel = std::max(1, length - 2 * kArrow - (e - s));
-            int span = max_pos(sc->bar) - sc->bar.min;
-            sc->bar.track = std::clamp(sc->bar.min + (offset - kArrow) * span / travel, sc->bar.min, max_pos(sc->bar));
-            send_scroll(GetParent(hwnd), vert, SB_THUMBTRACK, sc->bar.track, hwnd);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (sc->tracking) {
-            sc->tracking = false;
+    case WM_LBUTTONUP: {
+        if (sc->bar.tracking && GetCapture() != hwnd)
+            sc->bar.tracking = false;  // the capture was taken away
+        if (!sc->bar.tracking)
+            return 0;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        bool vert = vertical_ctl(hwnd);
+        int offset = vert ? static_cast<SHORT>(HIWORD(lparam)) : static_cast<SHORT>(LOWORD(lparam));
+        drag(hwnd, sc->bar, vert, true, vert ? r.bottom : r.right, offset, kArrow, msg == WM_LBUTTONUP);
+        if (msg == WM_LBUTTONUP)
             ReleaseCapture();
-            bool vert = vertical_ctl(hwnd);
-            send_scroll(GetParent(hwnd), vert, SB_THUMBPOSITION, sc->bar.track, hwnd);
-            send_scroll(GetParent(hwnd), vert, SB_ENDSCROLL, 0, hwnd);
-        }
         return 0;
+    }
     case WM_KEYDOWN: {
         bool vert = vertical_ctl(hwnd);
         WORD code;
@@ -245,6 +284,8 @@ LRESULT CALLBACK_scrollbar(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, nullptr, [&](HDC dc) { paint_ctl(hwnd, dc, *sc); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }
@@ -259,6 +300,35 @@ Bar* window_bar(HWND hwnd, int bar)
     return bar == SB_HORZ ? &wb->h : &wb->v;
 }
 
+// Where a window's frame bar lies, in window coordinates, and the offset
+// of a screen point along it.
+struct FrameBar {
+    RECT rect;
+    int length;
+    int thickness;
+};
+
+FrameBar frame_bar(HWND hwnd, bool vert)
+{
+    RECT wr, cr;
+    GetWindowRect(hwnd, &wr);
+    GetClientRect(hwnd, &cr);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    int left = origin.x - wr.left, top = origin.y - wr.top;
+    int thick = GetSystemMetrics(vert ? SM_CXVSCROLL : SM_CYHSCROLL);
+    RECT r = vert ? RECT{left + cr.right, top, left + cr.right + thick, top + cr.bottom}
+                  : RECT{left, top + cr.bottom, left + cr.right, top + cr.bottom + thick};
+    return {r, vert ? cr.bottom : cr.right, thick};
+}
+
+int offset_along(HWND hwnd, bool vert, POINT screen)
+{
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    return vert ? screen.y - origin.y : screen.x - origin.x;
+}
+
 }  // namespace
 
 void window_scrollbar_click(HWND hwnd, int bar, POINT screen)
@@ -266,19 +336,50 @@ void window_scrollbar_click(HWND hwnd, int bar, POINT screen)
     Bar* b = window_bar(hwnd, bar);
     if (!b || b->disabled == ESB_DISABLE_BOTH)
         return;
-    RECT wr, cr;
-    GetWindowRect(hwnd, &wr);
-    GetClientRect(hwnd, &cr);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
     bool vert = bar == SB_VERT;
-    int length = vert ? cr.bottom : cr.right;
-    int offset = vert ? screen.y - origin.y : screen.x - origin.x;
-    WORD part = part_at(*b, length, offset);
-    if (part == SB_THUMBTRACK)
-        return;  // dragging the frame's thumb is left to the pointer grab of a back end
-    send_scroll(hwnd, vert, part, 0, nullptr);
-    send_scroll(hwnd, vert, SB_ENDSCROLL, 0, nullptr);
+    FrameBar fb = frame_bar(hwnd, vert);
+    if (press(hwnd, *b, vert, false, fb.length, offset_along(hwnd, vert, screen), fb.thickness)) {
+        user::set_frame_capture(hwnd, vert ? HTVSCROLL : HTHSCROLL);
+        draw_window_scrollbars(hwnd);
+    }
+}
+
+void window_scrollbar_track(HWND hwnd, int bar, POINT screen, bool release)
+{
+    Bar* b = window_bar(hwnd, bar);
+    if (b && b->tracking && GetCapture() != hwnd)
+        b->tracking = false;  // the capture was taken away
+    if (!b || !b->tracking)
+        return;
+    bool vert = bar == SB_VERT;
+    FrameBar fb = frame_bar(hwnd, vert);
+    if (release)
+        ReleaseCapture();
+    drag(hwnd, *b, vert, false, fb.length, offset_along(hwnd, vert, screen), fb.thickness, release);
+}
+
+void draw_window_scrollbars(HWND hwnd)
+{
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    if (!(style & (WS_HSCROLL | WS_VSCROLL)) || !IsWindowVisible(hwnd))
+        return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc)
+        return;
+    bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    for (bool vert : {true, false}) {
+        if (!(style & (vert ? WS_VSCROLL : WS_HSCROLL)))
+            continue;
+        FrameBar fb = frame_bar(hwnd, vert);
+        paint_bar(dc, fb.rect, vert, *window_bar(hwnd, vert ? SB_VERT : SB_HORZ), enabled);
+    }
+    if ((style & WS_HSCROLL) && (style & WS_VSCROLL)) {
+        // The corner between the two bars.
+        RECT v = frame_bar(hwnd, true).rect, h = frame_bar(hwnd, false).rect;
+        fill_sys(dc, RECT{v.left, h.top, v.right, h.bottom}, COLOR_BTNFACE);
+    }
+    ReleaseDC(hwnd, dc);
+    user::present_window(hwnd);
 }
 
 void register_scrollbar_class() { register_system_class("SCROLLBAR", CALLBACK_scrollbar, CS_DBLCLKS, COLOR_SCROLLBAR); }
@@ -301,6 +402,8 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw)
     if (info->fMask & SIF_DISABLENOSCROLL)
         b->disabled = (b->max <= b->min || (b->page && static_cast<int>(b->page) > b->max - b->min)) ? ESB_DISABLE_BOTH
                                                                                                       : ESB_ENABLE_BOTH;
+    if (redraw)
+        draw_window_scrollbars(hwnd);
     return pos;
 }
 
@@ -382,5 +485,6 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows)
     if (!b)
         return FALSE;
     b->disabled = arrows;
+    draw_window_scrollbars(hwnd);
     return TRUE;
 }

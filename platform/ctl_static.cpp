@@ -117,32 +117,6 @@ LRESULT CALLBACK_static(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        if (st)
-            st->font = reinterpret_cast<HFONT>(wparam);
-        if (lparam)
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return st ? reinterpret_cast<LRESULT>(st->font) : 0;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
     case WM_LBUTTONDOWN:
         if (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY)
             notify_parent(hwnd, STN_CLICKED);
@@ -152,17 +126,15 @@ LRESULT CALLBACK_static(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             notify_parent(hwnd, STN_DBLCLK);
         return 0;
     case STM_SETICON:
-    case STM_SETIMAGE: {
-        HANDLE old = st ? st->image : nullptr;
-        if (st)
-            st->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wparam) : lparam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return reinterpret_cast<LRESULT>(old);
-    }
+    case STM_SETIMAGE:
+        return swap_image(hwnd, st ? &st->image : nullptr,
+                          reinterpret_cast<HANDLE>(msg == STM_SETICON ? static_cast<LPARAM>(wparam) : lparam));
     case STM_GETICON:
     case STM_GETIMAGE:
         return st ? reinterpret_cast<LRESULT>(st->image) : 0;
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, st ? &st->font : nullptr, [&](HDC dc) { paint(hwnd, dc); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

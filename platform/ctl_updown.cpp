@@ -165,16 +165,6 @@ LRESULT CALLBACK_updown(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_NCDESTROY:
         store().erase(hwnd);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc)
-            paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_LBUTTONDOWN: {
         if (!IsWindowEnabled(hwnd))
             return 0;
@@ -236,6 +226,8 @@ LRESULT CALLBACK_updown(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case UDM_GETBUDDY:
         return reinterpret_cast<LRESULT>(ud->buddy);
     default:
+        if (auto r = standard_message(hwnd, msg, wparam, lparam, nullptr, [&](HDC dc) { paint(hwnd, dc); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

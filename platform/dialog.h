@@ -108,6 +108,10 @@ const Template* find_template(LPCSTR name);
 // modal loops and property sheets build on it.
 HWND create_from_template(const Template& tpl, HWND parent, DLGPROC proc, LPARAM param);
 
+// Runs a modal dialog from a template made in code (the layer's own
+// boxes); DialogBoxParamA runs resource templates through it.
+INT_PTR run_modal(const Template& tpl, HWND owner, DLGPROC proc, LPARAM param);
+
 // Ties a modal loop to a dialog: EndDialog ends it.
 void attach_modal_loop(HWND dialog, user::ModalLoop* loop);
 

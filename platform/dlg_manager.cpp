@@ -458,6 +458,12 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC pro
         SetLastError(1812);  // resource not found
         return -1;
     }
+    return dialog::run_modal(*tpl, owner, proc, param);
+}
+
+INT_PTR dialog::run_modal(const Template& tpl_in, HWND owner, DLGPROC proc, LPARAM param)
+{
+    const Template* tpl = &tpl_in;
     Template modal = *tpl;
     modal.style &= ~WS_CHILD;
     modal.style |= WS_POPUP;

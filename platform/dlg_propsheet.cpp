@@ -64,6 +64,28 @@ std::vector<RECT> tab_rects(HWND tab, HWND frame)
 
 bool set_page(HWND frame, int index);
 
+// The strip: one raised tab a page, the current one larger and open to
+// the frame below.
+void paint_tabs(HWND hwnd, HDC dc, const Tabs& t)
+{
+    RECT r;
+    GetClientRect(hwnd, &r);
+    controls::fill_sys(dc, r, COLOR_BTNFACE);
+    controls::draw_raised(dc, RECT{0, kTabHeight - 1, r.right, r.bottom});
+    std::vector<RECT> rects = tab_rects(hwnd, GetParent(hwnd));
+    Sheet* sh = sheets().get(GetParent(hwnd));
+    for (std::size_t i = 0; sh && i < rects.size(); ++i) {
+        RECT tr = rects[i];
+        bool cur = static_cast<int>(i) == t.current;
+        if (cur)
+            InflateRect(&tr, 2, 2);
+        controls::fill_sys(dc, tr, COLOR_BTNFACE);
+        controls::draw_raised(dc, RECT{tr.left, tr.top, tr.right, tr.bottom + (cur ? 1 : 0)});
+        // Titles are shown as given, blanks included.
+        controls::draw_label(dc, hwnd, sh->pages[i].title, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, true);
+    }
+}
+
 LRESULT CALLBACK_tab(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     Tabs* t = tabs().get(hwnd);
@@ -76,39 +98,8 @@ LRESULT CALLBACK_tab(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_NCDESTROY:
         tabs().erase(hwnd);
         return 0;
-    case WM_SETFONT:
-        t->font = reinterpret_cast<HFONT>(wparam);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(t->font);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc) {
-            RECT r;
-            GetClientRect(hwnd, &r);
-            controls::fill_sys(dc, r, COLOR_BTNFACE);
-            controls::draw_raised(dc, RECT{0, kTabHeight - 1, r.right, r.bottom});
-            std::vector<RECT> rects = tab_rects(hwnd, GetParent(hwnd));
-            Sheet* sh = sheets().get(GetParent(hwnd));
-            for (std::size_t i = 0; sh && i < rects.size(); ++i) {
-                RECT tr = rects[i];
-                bool cur = static_cast<int>(i) == t->current;
-                if (cur)
-                    InflateRect(&tr, 2, 2);
-                controls::fill_sys(dc, tr, COLOR_BTNFACE);
-                controls::draw_raised(dc, RECT{tr.left, tr.top, tr.right, tr.bottom + (cur ? 1 : 0)});
-                // Titles are shown as given, blanks included.
-                controls::draw_label(dc, hwnd, sh->pages[i].title, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, true);
-            }
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_LBUTTONDOWN: {
         POINT p{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
         std::vector<RECT> rects = tab_rects(hwnd, GetParent(hwnd));
@@ -143,6 +134,8 @@ LRESULT CALLBACK_tab(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return sh ? static_cast<LRESULT>(sh->pages.size()) : 0;
     }
     default:
+        if (auto r = controls::standard_message(hwnd, msg, wparam, lparam, &t->font, [&](HDC dc) { paint_tabs(hwnd, dc, *t); }))
+            return *r;
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }

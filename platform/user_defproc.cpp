@@ -142,6 +142,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         }
         return 0;
     }
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONUP:
+        if (wparam == static_cast<WPARAM>(HTVSCROLL) || wparam == static_cast<WPARAM>(HTHSCROLL)) {
+            POINT pt{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
+            controls::window_scrollbar_track(hwnd, wparam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ, pt,
+                                             msg == WM_NCLBUTTONUP);
+        }
+        return 0;
     case WM_NCACTIVATE:
         return TRUE;
     case WM_VKEYTOITEM:

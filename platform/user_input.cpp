@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/resource.h"
+#include "platform/ctl_internal.h"
 #include "platform/user_internal.h"
 
 namespace user {
@@ -141,6 +142,7 @@ bool route_mouse(const QueuedInput& q, MSG& out, bool remove)
     LRESULT hit = HTCLIENT;
     if (s.capture && find(s.capture)) {
         target = s.capture;
+        hit = s.capture_hit;
     } else {
         target = WindowFromPoint(pt);
         if (!target || !enabled_for_input(target))
@@ -196,6 +198,10 @@ bool route_mouse(const QueuedInput& q, MSG& out, bool remove)
     if (!s.capture && (ev.kind == backend::InputEvent::MouseMove || is_down))
         send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
     if (is_down) {
+        // A dropped combo list closes when the press is elsewhere.
+        controls::close_dropped_combo_unless(target);
+        if (!find(target))
+            return false;
         set_key(s.key_state, ev.button, true);
         HWND top = top_level_of(target);
         if (top && top != s.active && find(target)) {
@@ -418,6 +424,7 @@ HWND SetCapture(HWND hwnd)
     if (!find(hwnd))
         return old;
     s.capture = hwnd;
+    s.capture_hit = HTCLIENT;
     if (old && old != hwnd && find(old))
         send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
@@ -428,10 +435,20 @@ BOOL ReleaseCapture()
     State& s = state();
     HWND old = s.capture;
     s.capture = nullptr;
+    s.capture_hit = HTCLIENT;
     if (old && find(old))
         send(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
+
+namespace user {
+void set_frame_capture(HWND hwnd, LRESULT hit)
+{
+    SetCapture(hwnd);
+    if (state().capture == hwnd)
+        state().capture_hit = hit;
+}
+}  // namespace user
 
 HWND GetCapture() { return state().capture; }
 

@@ -101,6 +101,7 @@ struct State {
     HWND active = nullptr;
     HWND focus = nullptr;
     HWND capture = nullptr;
+    LRESULT capture_hit = 1;  // HTCLIENT; a frame part while the frame's scroll bar tracks
     std::optional<RECT> clip;
     POINT cursor_pos{};
     HCURSOR cursor = nullptr;
@@ -144,6 +145,8 @@ int menubar_height(const Window& w);
 void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children);
 HWND find_paint_window();  // a visible window with a pending update
 bool paint_class_background(HWND hwnd, HDC dc);
+// Shows what was drawn into the window's frame and client area.
+void present_window(HWND hwnd);
 void notify_backend(HWND top);
 
 // Queue internals.
@@ -157,6 +160,9 @@ unsigned long long now();
 bool route_input(const QueuedInput& ev, MSG& out, bool remove);
 bool run_keyboard_hooks(int code, WPARAM vk, LPARAM lparam);  // true: key discarded
 void forget_window_input(HWND hwnd);  // a window is going away
+// Captures the mouse for a part of hwnd's frame (a window scroll bar's
+// thumb): the mouse messages come as WM_NC* messages with that hit code.
+void set_frame_capture(HWND hwnd, LRESULT hit);
 LPARAM key_lparam(int vk, bool up, bool was_down);
 DWORD message_pos();
 

@@ -1,6 +1,7 @@
 // Update regions, WM_PAINT/WM_ERASEBKGND and window DCs.
 #include <algorithm>
 
+#include "platform/ctl_internal.h"
 #include "platform/gdi.h"
 #include "platform/user_internal.h"
 
@@ -28,23 +29,11 @@ std::shared_ptr<gdi::Surface> surface_of_top(HWND top)
     return t->surface;
 }
 
-// The DC of a window: draws into the window's area of its top-level
-// surface, origin at the window's client corner, clipped to clip (client
-// coordinates) and to the client areas of the window and its parents.
-HDC window_dc_for(HWND hwnd, const RECT& clip)
+// Clips visible (top-level surface coordinates) to the client areas of
+// from and its parents.
+void clip_to_client_areas(Window* from, const RECT& top_rect, RECT& visible)
 {
-    Window* w = find(hwnd);
-    HWND top = top_level_of(hwnd);
-    auto surface = surface_of_top(top);
-    if (!w || !surface)
-        return nullptr;
-    RECT top_rect = window_rect_on_screen(*find(top));
-    POINT origin = client_origin(*w);
-    origin.x -= top_rect.left;
-    origin.y -= top_rect.top;
-    RECT visible = clip;
-    OffsetRect(&visible, origin.x, origin.y);
-    for (Window* a = w; a; a = find(a->parent)) {
+    for (Window* a = from; a; a = find(a->parent)) {
         POINT o = client_origin(*a);
         RECT c = client_rect_in_window(*a);
         RECT area{o.x - top_rect.left, o.y - top_rect.top, o.x - top_rect.left + (c.right - c.left),
@@ -52,6 +41,35 @@ HDC window_dc_for(HWND hwnd, const RECT& clip)
         if (!IntersectRect(&visible, &visible, &area))
             visible = RECT{0, 0, 0, 0};
     }
+}
+
+// The DC of a window: draws into the window's area of its top-level
+// surface. With a clip (client coordinates): origin at the window's client
+// corner, clipped to clip and to the client areas of the window and its
+// parents. Without: the whole window, frame included, origin at its
+// corner, clipped to its parents' client areas.
+HDC window_dc_for(HWND hwnd, const RECT* clip)
+{
+    Window* w = find(hwnd);
+    HWND top = top_level_of(hwnd);
+    auto surface = surface_of_top(top);
+    if (!w || !surface)
+        return nullptr;
+    RECT top_rect = window_rect_on_screen(*find(top));
+    RECT visible;
+    POINT origin;
+    if (clip) {
+        origin = client_origin(*w);
+        origin.x -= top_rect.left;
+        origin.y -= top_rect.top;
+        visible = *clip;
+        OffsetRect(&visible, origin.x, origin.y);
+    } else {
+        visible = window_rect_on_screen(*w);
+        OffsetRect(&visible, -top_rect.left, -top_rect.top);
+        origin = POINT{visible.left, visible.top};
+    }
+    clip_to_client_areas(clip ? w : find(w->parent), top_rect, visible);
     return gdi_create_window_dc(surface, origin, visible);
 }
 
@@ -200,11 +218,29 @@ BOOL UpdateWindow(HWND hwnd)
     return TRUE;
 }
 
+void user::present_window(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    Window* t = find(top_level_of(hwnd));
+    if (!w || !t)
+        return;
+    RECT area = window_rect_on_screen(*w);
+    RECT tr = window_rect_on_screen(*t);
+    OffsetRect(&area, -tr.left, -tr.top);
+    backend::current().present(t->handle, area);
+}
+
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 {
     Window* w = find(hwnd);
     if (!w || !ps)
         return nullptr;
+    if (w->style & (WS_HSCROLL | WS_VSCROLL)) {
+        // The frame's scroll bars are drawn with the client area.
+        controls::draw_window_scrollbars(hwnd);
+        if (!(w = find(hwnd)))
+            return nullptr;
+    }
     *ps = PAINTSTRUCT{};
     ps->rcPaint = w->update_pending ? w->update : RECT{0, 0, 0, 0};
     bool erase = w->erase_pending;
@@ -214,7 +250,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     w->in_paint = true;
     ++w->paint.begin_paint_count;
     w->paint.last_paint = ps->rcPaint;
-    HDC dc = window_dc_for(hwnd, ps->rcPaint);
+    HDC dc = window_dc_for(hwnd, &ps->rcPaint);
     ps->hdc = dc;
     if (erase) {
         ++w->paint.erase_count;
@@ -242,6 +278,13 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     return TRUE;
 }
 
+HDC GetWindowDC(HWND hwnd)
+{
+    if (!hwnd || hwnd == GetDesktopWindow())
+        return gdi_create_screen_dc();
+    return window_dc_for(hwnd, nullptr);
+}
+
 HDC GetDC(HWND hwnd)
 {
     if (!hwnd || hwnd == GetDesktopWindow())
@@ -249,7 +292,8 @@ HDC GetDC(HWND hwnd)
     Window* w = find(hwnd);
     if (!w)
         return nullptr;
-    return window_dc_for(hwnd, client_box(*w));
+    RECT box = client_box(*w);
+    return window_dc_for(hwnd, &box);
 }
 
 int ReleaseDC(HWND hwnd, HDC dc)

@@ -297,6 +297,15 @@ TEST_F(DialogTest, SortedListBoxAndComboSelections)
         EXPECT_EQ(c, (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
         d.press(VK_DOWN);
         EXPECT_EQ(d.text(106), "Blue");
+        // A click outside a dropped list (here on the dialog's surface,
+        // which takes no focus) closes it as cancelled.
+        d.click(106);
+        ASSERT_TRUE(SendDlgItemMessageA(d.hwnd(), 106, CB_GETDROPPEDSTATE, 0, 0));
+        g_seen.clear();
+        d.click(d.hwnd(), 2, 2);
+        EXPECT_FALSE(SendDlgItemMessageA(d.hwnd(), 106, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(commands(106), (std::vector<WORD>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
+        EXPECT_EQ(d.text(106), "Blue");
         d.ok();
     });
     EXPECT_EQ(DialogBoxParamA(nullptr, "SampleDlg", nullptr, CALLBACK_recording, 0), IDOK);
