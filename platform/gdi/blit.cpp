@@ -293,7 +293,11 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
     if (!dc)
         return FALSE;
     if (dc->recording_only()) {
-        dc->record([=](HDC t) { PatBlt(t, x, y, w, h, rop); });
+        dc->record([=](HDC t) {
+            const PlayMap& m = play_map();
+            LONG mx = m.x(x), my = m.y(y);
+            PatBlt(t, mx, my, m.x(static_cast<long long>(x) + w) - mx, m.y(static_cast<long long>(y) + h) - my, rop);
+        });
         return TRUE;
     }
     std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
@@ -316,7 +320,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
         dc->record([r, copy](HDC t) {
             HBRUSH temp = static_cast<HBRUSH>(register_object(copy));
             note_playback_object(temp);
-            FillRect(t, &r, temp);
+            RECT m = play_map().rect(r);
+            FillRect(t, &m, temp);
         });
         return 1;
     }
@@ -357,7 +362,10 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
         return FALSE;
     if (dc->recording_only()) {
         RECT r = *rect;
-        dc->record([r](HDC t) { DrawFocusRect(t, &r); });
+        dc->record([r](HDC t) {
+            RECT m = play_map().rect(r);
+            DrawFocusRect(t, &m);
+        });
         return TRUE;
     }
     if (!dc->surface)
@@ -399,7 +407,10 @@ void record_blit(Dc& dst, int x, int y, int w, int h, Source src, int ws, int hs
             *b->surface = shared->pixels;
         HGDIOBJ old = SelectObject(mem, bm);
         SetBkColor(mem, shared->bk_colour);
-        StretchBlt(t, x, y, w, h, mem, 0, 0, ws, hs, rop);
+        const PlayMap& m = play_map();
+        LONG mx = m.x(x), my = m.y(y);
+        StretchBlt(t, mx, my, m.x(static_cast<long long>(x) + w) - mx, m.y(static_cast<long long>(y) + h) - my, mem, 0, 0,
+                   ws, hs, rop);
         SelectObject(mem, old);
         DeleteObject(bm);
         DeleteDC(mem);

@@ -340,7 +340,7 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old)
     if (old)
         *old = dc->state.brush_org;
     if (dc->recording_only())
-        dc->record([x, y](HDC t) { SetBrushOrgEx(t, x, y, nullptr); });
+        dc->record([x, y](HDC t) { SetBrushOrgEx(t, play_map().x(x), play_map().y(y), nullptr); });
     dc->state.brush_org = POINT{x, y};
     return TRUE;
 }
@@ -384,7 +384,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old)
     if (old)
         *old = dc->state.pos;
     if (dc->recording_only())
-        dc->record([x, y](HDC t) { MoveToEx(t, x, y, nullptr); });
+        dc->record([x, y](HDC t) { MoveToEx(t, play_map().x(x), play_map().y(y), nullptr); });
     dc->state.pos = POINT{x, y};
     return TRUE;
 }

@@ -153,6 +153,35 @@ std::vector<PALETTEENTRY> halftone_entries();
 // Metafile playback: a temporary object made by a record, deleted after play.
 void note_playback_object(void* temp);
 
+// Where a record being played puts its coordinates: the metafile's frame
+// mapped onto the rectangle given to PlayEnhMetaFile (identity outside
+// playback). Coordinates round to the nearest pixel; both edges of a
+// rectangle map through the same function, so abutting figures still abut.
+struct PlayMap {
+    long long frame_x = 0, frame_y = 0, frame_w = 1, frame_h = 1;
+    long long rect_x = 0, rect_y = 0, rect_w = 1, rect_h = 1;
+
+    LONG x(long long v) const { return static_cast<LONG>(rect_x + scaled(v - frame_x, rect_w, frame_w)); }
+    LONG y(long long v) const { return static_cast<LONG>(rect_y + scaled(v - frame_y, rect_h, frame_h)); }
+    POINT point(POINT p) const { return POINT{x(p.x), y(p.y)}; }
+    RECT rect(const RECT& r) const { return RECT{x(r.left), y(r.top), x(r.right), y(r.bottom)}; }
+    // A horizontal or vertical length (font cells, advances).
+    LONG len_x(long long v) const { return static_cast<LONG>(scaled(v, rect_w, frame_w)); }
+    LONG len_y(long long v) const { return static_cast<LONG>(scaled(v, rect_h, frame_h)); }
+    // A pen width: the mean of both scales; never below one pixel.
+    int pen_width(int w) const;
+    bool identity() const { return rect_w == frame_w && rect_h == frame_h; }
+
+    // v * num / den rounded to the nearest integer (halves away from minus infinity).
+    static long long scaled(long long v, long long num, long long den)
+    {
+        long long n = 2 * v * num + den, d = 2 * den;
+        long long q = n / d;
+        return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+    }
+};
+const PlayMap& play_map();
+
 // Text drawing (text.cpp) used by DrawTextA.
 SIZE text_extent(const Dc& dc, const std::string& text);
 

@@ -349,7 +349,25 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         }
         copy->stock = false;
         dc->record([copy](HDC t) {
-            HGDIOBJ temp = static_cast<HGDIOBJ>(register_object(copy));
+            // Sizes follow the playback's scale: fonts by their cell, wide pens by their width.
+            std::shared_ptr<Object> played = copy;
+            const PlayMap& m = play_map();
+            if (!m.identity()) {
+                if (copy->kind == Kind::Pen) {
+                    auto pen = std::make_shared<Pen>(*std::static_pointer_cast<Pen>(copy));
+                    pen->width = m.pen_width(pen->width);
+                    played = pen;
+                } else if (copy->kind == Kind::Font) {
+                    auto font = std::make_shared<Font>();
+                    font->lf = std::static_pointer_cast<Font>(copy)->lf;
+                    font->lf.lfHeight = m.len_y(font->lf.lfHeight);
+                    if (font->lf.lfHeight == 0 && std::static_pointer_cast<Font>(copy)->lf.lfHeight != 0)
+                        font->lf.lfHeight = std::static_pointer_cast<Font>(copy)->lf.lfHeight < 0 ? -1 : 1;
+                    font->lf.lfWidth = m.len_x(font->lf.lfWidth);
+                    played = font;
+                }
+            }
+            HGDIOBJ temp = static_cast<HGDIOBJ>(register_object(played));
             note_playback_object(temp);
             SelectObject(t, temp);
         });
