@@ -164,6 +164,8 @@ HBITMAP select_bitmap(Dc& dc, HBITMAP handle)
         bitmap->selected_in = &dc;
     dc.state.bitmap = handle;
     dc.surface = bitmap->surface;
+    dc.section = bitmap->section ? bitmap : nullptr;
+    touch_section(*bitmap);
     dc.mono = bitmap->monochrome();
     return previous;
 }
@@ -436,6 +438,18 @@ int GetObjectA(HGDIOBJ h, int size, LPVOID out)
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(bitmap.bpp);
         bm.bmWidthBytes = static_cast<LONG>(((static_cast<long>(bm.bmWidth) * bitmap.bpp + 15) / 16) * 2);
+        if (const auto& s = bitmap.section) {
+            bm.bmBitsPixel = s->header.biBitCount;
+            bm.bmWidthBytes = static_cast<LONG>(s->stride);
+            bm.bmBits = s->bits.data();
+            if (out && size >= static_cast<int>(sizeof(DIBSECTION))) {
+                DIBSECTION ds{};
+                ds.dsBm = bm;
+                ds.dsBmih = s->header;
+                std::copy(std::begin(s->masks), std::end(s->masks), ds.dsBitfields);
+                return give(&ds, sizeof ds);
+            }
+        }
         return give(&bm, sizeof bm);
     }
     case Kind::Palette: {
