@@ -529,6 +529,10 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
+// A bitmap whose pixels the caller reads and writes at *bits, in the DIB's
+// layout (zero-filled at first). GDI sees what the caller wrote at its next
+// use of the bitmap; as on Windows, call GdiFlush before reading the bits
+// after drawing into it. `section` (a file mapping) must be null.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
@@ -568,8 +572,15 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF colour);
 COLORREF GetNearestColor(HDC hdc, COLORREF colour);
 
 // ---- Metafiles (recorded in memory, played back by our own player) ---------------------
+// The recording DC answers GetDeviceCaps and text extents like `reference`
+// (the screen when null). `frame` is in hundredths of a millimetre; without
+// one the picture's frame is the reference device's whole area (HORZRES x
+// VERTRES pixels), so that playing into that area draws at 1:1.
 HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR description);
 HENHMETAFILE CloseEnhMetaFile(HDC hdc);
+// Plays the picture with its frame mapped onto `rect` (scaled when the sizes
+// differ: coordinates, wide pens and font sizes); null `rect` plays it at
+// the frame's own place and size.
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);

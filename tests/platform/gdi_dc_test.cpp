@@ -203,8 +203,9 @@ TEST_F(DcTest, PlayedMetafileGivesTheSamePixelsAsDrawingDirectly)
     DeleteDC(picture);
 }
 
-// A figure drawn at scale k: every coordinate, the wide pen and the font grow with k.
-void draw_scaled_scene(HDC h, int k)
+// A figure drawn at scale k: every coordinate, the wide pen and the font grow
+// with k. Text and FillRect ignore the ROP2 mode; `figures_only` leaves them out.
+void draw_scaled_scene(HDC h, int k, bool figures_only = false)
 {
     HPEN wide = CreatePen(PS_SOLID, 3 * k, RGB(200, 0, 0));
     HPEN thin = CreatePen(PS_SOLID, 1, RGB(0, 0, 160));
@@ -218,11 +219,14 @@ void draw_scaled_scene(HDC h, int k)
     Ellipse(h, 14 * k, 10 * k, 24 * k, 18 * k);
     POINT tri[3] = {{2 * k, 22 * k}, {10 * k, 12 * k}, {14 * k, 22 * k}};
     Polygon(h, tri, 3);
-    SetBkMode(h, TRANSPARENT);
-    SetTextColor(h, RGB(90, 0, 90));
-    TextOutA(h, 17 * k, 19 * k, "Ab", 2);
-    RECT r{26 * k, 12 * k, 31 * k, 22 * k};
-    FillRect(h, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    Arc(h, 20 * k, 2 * k, 30 * k, 10 * k, 30 * k, 6 * k, 25 * k, 2 * k);
+    if (!figures_only) {
+        SetBkMode(h, TRANSPARENT);
+        SetTextColor(h, RGB(90, 0, 90));
+        TextOutA(h, 17 * k, 19 * k, "Ab", 2);
+        RECT r{26 * k, 12 * k, 31 * k, 22 * k};
+        FillRect(h, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
     SelectObject(h, op);
     SelectObject(h, ob);
     SelectObject(h, of);
@@ -255,6 +259,21 @@ TEST_F(DcTest, PlayedMetafileMapsItsFrameOntoTheRectangle)
         ASSERT_TRUE(PlayEnhMetaFile(dc, emf, &c.at));
         EXPECT_EQ(count_changed(direct), 0) << "scale " << c.k;
     }
+
+    // Scaled playback keeps inverting modes exact: figures played twice in
+    // R2_NOT (wide pens, fills, arcs) give every pixel back.
+    HDC inverting = CreateEnhMetaFileA(dc, nullptr, &frame, nullptr);
+    SetROP2(inverting, R2_NOT);
+    draw_scaled_scene(inverting, 1, true);
+    HENHMETAFILE twice = CloseEnhMetaFile(inverting);
+    fill_noise();
+    auto noise = pixels();
+    RECT whole{0, 0, W, H};
+    PlayEnhMetaFile(dc, twice, &whole);
+    EXPECT_GT(count_changed(noise), 0);
+    PlayEnhMetaFile(dc, twice, &whole);
+    EXPECT_EQ(count_changed(noise), 0);
+    DeleteEnhMetaFile(twice);
 
     // Played into a smaller rectangle, the picture shrinks into it.
     fill(0xFFFFFF);
