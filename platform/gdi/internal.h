@@ -184,9 +184,10 @@ struct PlayMap {
     LONG y(long long v) const { return static_cast<LONG>(rect_y + scaled(v - frame_y, rect_h, frame_h)); }
     POINT point(POINT p) const { return POINT{x(p.x), y(p.y)}; }
     RECT rect(const RECT& r) const { return RECT{x(r.left), y(r.top), x(r.right), y(r.bottom)}; }
-    // A horizontal or vertical length (font cells, advances).
-    LONG len_x(long long v) const { return static_cast<LONG>(scaled(v, rect_w, frame_w)); }
-    LONG len_y(long long v) const { return static_cast<LONG>(scaled(v, rect_h, frame_h)); }
+    // A horizontal or vertical length (font cells, advances); a mirrored
+    // rectangle scales sizes by the same amount as an upright one.
+    LONG len_x(long long v) const { return static_cast<LONG>(scaled(v, rect_w < 0 ? -rect_w : rect_w, frame_w)); }
+    LONG len_y(long long v) const { return static_cast<LONG>(scaled(v, rect_h < 0 ? -rect_h : rect_h, frame_h)); }
     // A pen width: the mean of both scales; never below one pixel.
     int pen_width(int w) const;
     bool identity() const { return rect_w == frame_w && rect_h == frame_h; }

@@ -3,6 +3,7 @@
 // PlayEnhMetaFile replays them on another DC. Only our recorder and player
 // need to agree; reading foreign .EMF/.WMF files belongs to the image library.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/gdi/internal.h"
 
@@ -19,9 +20,9 @@ int PlayMap::pen_width(int w) const
     if (w <= 1)
         return w;
     // Mean of the two scales, w * (rw/fw + rh/fh) / 2.
-    long long n = static_cast<long long>(w) * (rect_w * frame_h + rect_h * frame_w);
+    long long n = static_cast<long long>(w) * (std::llabs(rect_w) * frame_h + std::llabs(rect_h) * frame_w);
     long long d = 2 * frame_w * frame_h;
-    long long v = std::llabs(scaled(n, 1, d));
+    long long v = scaled(n, 1, d);
     return static_cast<int>(std::max<long long>(1, v));
 }
 
