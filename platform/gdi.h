@@ -118,6 +118,14 @@ struct BITMAPINFOHEADER {
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
 
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+};
+
 struct RGBQUAD {
     BYTE rgbBlue;
     BYTE rgbGreen;
@@ -485,11 +493,46 @@ BOOL InvertRect(HDC hdc, const RECT* rect);
 BOOL DrawFocusRect(HDC hdc, const RECT* rect);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 
+// ---- 3-D edges (drawn with GDI in the system colours) -----------------------------
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT BDR_OUTER = BDR_RAISEDOUTER | BDR_SUNKENOUTER;
+inline constexpr UINT BDR_INNER = BDR_RAISEDINNER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_DIAGONAL = 0x0010;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+
+// Draws up to two one-pixel borders (outer, inner) on the sides `flags`
+// names; BF_MIDDLE fills the inside with the button face, BF_ADJUST leaves
+// `rect` as the inside. Diagonal edges are not drawn (FALSE).
+BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
+
 // ---- Bitmaps and blits ------------------------------------------------------------
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
+// A bitmap whose pixels the caller reads and writes at *bits, in the DIB's
+// layout (zero-filled at first). GDI sees what the caller wrote at its next
+// use of the bitmap; as on Windows, call GdiFlush before reading the bits
+// after drawing into it. `section` (a file mapping) must be null.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
@@ -529,8 +572,15 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF colour);
 COLORREF GetNearestColor(HDC hdc, COLORREF colour);
 
 // ---- Metafiles (recorded in memory, played back by our own player) ---------------------
+// The recording DC answers GetDeviceCaps and text extents like `reference`
+// (the screen when null). `frame` is in hundredths of a millimetre; without
+// one the picture's frame is the reference device's whole area (HORZRES x
+// VERTRES pixels), so that playing into that area draws at 1:1.
 HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR description);
 HENHMETAFILE CloseEnhMetaFile(HDC hdc);
+// Plays the picture with its frame mapped onto `rect` (scaled when the sizes
+// differ: coordinates, wide pens and font sizes); null `rect` plays it at
+// the frame's own place and size.
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);

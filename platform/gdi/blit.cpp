@@ -125,16 +125,6 @@ bool take_source(const Dc& src, long long x, long long y, long long w, long long
 
 // ---- DIBs ------------------------------------------------------------------------
 
-struct Dib {
-    int width = 0, height = 0;
-    bool top_down = false;
-    int bpp = 0;
-    std::size_t stride = 0;
-    std::vector<std::uint32_t> table;  // pixels
-    std::uint32_t masks[3] = {0, 0, 0};
-    const BYTE* bits = nullptr;
-};
-
 int mask_shift(std::uint32_t m)
 {
     int s = 0;
@@ -152,6 +142,8 @@ std::uint32_t mask_channel(std::uint32_t v, std::uint32_t m)
     std::uint32_t x = (v & m) >> mask_shift(m), max = m >> mask_shift(m);
     return max ? (x * 255 + max / 2) / max : 0;
 }
+
+}  // namespace
 
 bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib)
 {
@@ -202,7 +194,6 @@ bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usag
     return true;
 }
 
-// Pixel of a DIB at (x, row) where row counts from the top.
 std::uint32_t dib_pixel(const Dib& dib, int x, int row)
 {
     int stored = dib.top_down ? row : dib.height - 1 - row;
@@ -227,8 +218,6 @@ std::uint32_t dib_pixel(const Dib& dib, int x, int row)
     }
     }
 }
-
-}  // namespace
 
 std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
 {
@@ -293,7 +282,11 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
     if (!dc)
         return FALSE;
     if (dc->recording_only()) {
-        dc->record([=](HDC t) { PatBlt(t, x, y, w, h, rop); });
+        dc->record([=](HDC t) {
+            const PlayMap& m = play_map();
+            LONG mx = m.x(x), my = m.y(y);
+            PatBlt(t, mx, my, m.x(static_cast<long long>(x) + w) - mx, m.y(static_cast<long long>(y) + h) - my, rop);
+        });
         return TRUE;
     }
     std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
@@ -316,7 +309,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
         dc->record([r, copy](HDC t) {
             HBRUSH temp = static_cast<HBRUSH>(register_object(copy));
             note_playback_object(temp);
-            FillRect(t, &r, temp);
+            RECT m = play_map().rect(r);
+            FillRect(t, &m, temp);
         });
         return 1;
     }
@@ -357,7 +351,10 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
         return FALSE;
     if (dc->recording_only()) {
         RECT r = *rect;
-        dc->record([r](HDC t) { DrawFocusRect(t, &r); });
+        dc->record([r](HDC t) {
+            RECT m = play_map().rect(r);
+            DrawFocusRect(t, &m);
+        });
         return TRUE;
     }
     if (!dc->surface)
@@ -399,7 +396,10 @@ void record_blit(Dc& dst, int x, int y, int w, int h, Source src, int ws, int hs
             *b->surface = shared->pixels;
         HGDIOBJ old = SelectObject(mem, bm);
         SetBkColor(mem, shared->bk_colour);
-        StretchBlt(t, x, y, w, h, mem, 0, 0, ws, hs, rop);
+        const PlayMap& m = play_map();
+        LONG mx = m.x(x), my = m.y(y);
+        StretchBlt(t, mx, my, m.x(static_cast<long long>(x) + w) - mx, m.y(static_cast<long long>(y) + h) - my, mem, 0, 0,
+                   ws, hs, rop);
         SelectObject(mem, old);
         DeleteObject(bm);
         DeleteDC(mem);
@@ -499,6 +499,7 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits, co
     auto bitmap = find<Bitmap>(hbm);
     if (!bitmap || bitmap->stock)
         return 0;
+    touch_section(*bitmap);
     Dib dib;
     if (!parse_dib(find_dc(hdc), info, bits, usage, dib))
         return 0;
@@ -539,78 +540,4 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     if ((init & CBM_INIT) && bits && info)
         SetDIBits(hdc, bm, 0, static_cast<UINT>(height), bits, info, usage);
     return bm;
-}
-
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO*, UINT, void** bits, HANDLE, DWORD)
-{
-    // DIB sections (pixels shared with the caller's memory) are not provided:
-    // callers use CreateDIBitmap/GetDIBits.
-    if (bits)
-        *bits = nullptr;
-    SetLastError(50);  // ERROR_NOT_SUPPORTED
-    return nullptr;
-}
-
-int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage)
-{
-    auto bitmap = find<Bitmap>(hbm);
-    if (!bitmap || !info || !find_dc(hdc))
-        return 0;
-    BITMAPINFOHEADER& h = info->bmiHeader;
-    const Surface& s = *bitmap->surface;
-    if (!bits) {
-        if (h.biBitCount == 0) {
-            h.biWidth = s.width;
-            h.biHeight = s.height;
-            h.biPlanes = 1;
-            h.biBitCount = static_cast<WORD>(bitmap->monochrome() ? 1 : 32);
-            h.biCompression = BI_RGB;
-            h.biSizeImage = static_cast<DWORD>(((static_cast<std::size_t>(s.width) * h.biBitCount + 31) / 32) * 4 * s.height);
-            h.biClrUsed = 0;
-        }
-        return s.height;
-    }
-    int bpp = h.biBitCount;
-    if ((bpp != 1 && bpp != 24 && bpp != 32) || h.biWidth != s.width || h.biHeight == 0 || usage != DIB_RGB_COLORS)
-        return 0;
-    bool top_down = h.biHeight < 0;
-    int height = top_down ? -h.biHeight : h.biHeight;
-    std::size_t stride = ((static_cast<std::size_t>(s.width) * bpp + 31) / 32) * 4;
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(stride * height);
-    if (bpp == 1) {
-        info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
-        (&info->bmiColors[0])[1] = RGBQUAD{255, 255, 255, 0};
-    }
-    auto* out = static_cast<BYTE*>(bits);
-    int copied = 0;
-    for (UINT i = 0; i < lines; ++i) {
-        long long line = static_cast<long long>(start) + i;
-        if (line >= height || line >= s.height)
-            break;
-        long long row = top_down ? line : s.height - 1 - line;
-        if (row < 0)
-            break;
-        BYTE* r = out + stride * i;
-        std::memset(r, 0, stride);
-        for (int x = 0; x < s.width; ++x) {
-            std::uint32_t p = s.at(x, static_cast<int>(row));
-            if (bpp == 1) {
-                int luma = ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114;
-                if (bitmap->monochrome() ? p != 0 : luma >= 127500)
-                    r[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-            } else if (bpp == 24) {
-                r[x * 3] = static_cast<BYTE>(p);
-                r[x * 3 + 1] = static_cast<BYTE>(p >> 8);
-                r[x * 3 + 2] = static_cast<BYTE>(p >> 16);
-            } else {
-                r[x * 4] = static_cast<BYTE>(p);
-                r[x * 4 + 1] = static_cast<BYTE>(p >> 8);
-                r[x * 4 + 2] = static_cast<BYTE>(p >> 16);
-                r[x * 4 + 3] = 0;
-            }
-        }
-        ++copied;
-    }
-    return copied;
 }

@@ -38,7 +38,12 @@ Dc* find_dc(HDC hdc)
 {
     auto& table = dcs();
     auto it = table.find(reinterpret_cast<std::uintptr_t>(hdc));
-    return it == table.end() ? nullptr : it->second.get();
+    if (it == table.end())
+        return nullptr;
+    Dc* dc = it->second.get();
+    if (dc->section)
+        touch_section(*dc->section);  // every use of the DC may read or draw the bits
+    return dc;
 }
 
 HDC handle_of(const Dc* dc)
@@ -185,6 +190,8 @@ POINT gdi_dc_origin(HDC hdc)
 std::shared_ptr<gdi::Surface> gdi_bitmap_surface(HBITMAP bitmap)
 {
     auto b = find<Bitmap>(bitmap);
+    if (b)
+        touch_section(*b);
     return b ? b->surface : nullptr;
 }
 
@@ -340,7 +347,7 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old)
     if (old)
         *old = dc->state.brush_org;
     if (dc->recording_only())
-        dc->record([x, y](HDC t) { SetBrushOrgEx(t, x, y, nullptr); });
+        dc->record([x, y](HDC t) { SetBrushOrgEx(t, play_map().x(x), play_map().y(y), nullptr); });
     dc->state.brush_org = POINT{x, y};
     return TRUE;
 }
@@ -374,8 +381,6 @@ int GetClipBox(HDC hdc, LPRECT out)
     return (r.right > r.left && r.bottom > r.top) ? 2 : 1;  // SIMPLEREGION : NULLREGION
 }
 
-BOOL GdiFlush() { return TRUE; }
-
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old)
 {
     Dc* dc = find_dc(hdc);
@@ -384,7 +389,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old)
     if (old)
         *old = dc->state.pos;
     if (dc->recording_only())
-        dc->record([x, y](HDC t) { MoveToEx(t, x, y, nullptr); });
+        dc->record([x, y](HDC t) { MoveToEx(t, play_map().x(x), play_map().y(y), nullptr); });
     dc->state.pos = POINT{x, y};
     return TRUE;
 }

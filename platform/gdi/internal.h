@@ -46,12 +46,30 @@ struct Font : Object {
 
 struct Dc;
 
+// The pixel memory of a DIB section, in the DIB's own layout, which the
+// caller reads and writes directly. GDI draws into the bitmap's surface;
+// the two meet at sync points: any GDI use of the bitmap first takes in
+// what the caller changed since the last sync (pixel by pixel, against
+// `shadow`), and GdiFlush writes GDI's drawing out to `bits` (as on
+// Windows, call GdiFlush before reading the bits after drawing).
+struct DibSection {
+    BITMAPINFOHEADER header{};      // biHeight < 0: rows top-down
+    std::vector<std::uint32_t> table;  // colour table as pixels (1..8 bpp)
+    std::uint32_t masks[3] = {0, 0, 0};
+    std::size_t stride = 0;
+    std::vector<BYTE> bits;    // what the caller sees (never reallocated)
+    std::vector<BYTE> shadow;  // `bits` as of the last sync
+    bool surface_ahead = false;  // GDI may have drawn since the last flush
+};
+
 struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
     std::shared_ptr<Surface> surface;
     int bpp = 32;  // 1: monochrome (pixels are 0 or 0xFFFFFF)
     Dc* selected_in = nullptr;
+    std::shared_ptr<DibSection> section;  // DIB sections only
     bool monochrome() const { return bpp == 1; }
+    int bits_per_pixel() const { return section ? section->header.biBitCount : bpp; }
 };
 
 struct Palette : Object {
@@ -107,6 +125,7 @@ struct Dc {
     DcState state;
     std::vector<DcState> saved;
     std::shared_ptr<EnhMetaFile> recording;  // metafile DCs
+    std::shared_ptr<Bitmap> section;  // the selected bitmap when it is a DIB section
     RECT recorded_bounds{0, 0, 0, 0};
 
     // The rectangle (surface pixels, exclusive) drawing may touch.
@@ -152,6 +171,57 @@ std::vector<PALETTEENTRY> halftone_entries();
 
 // Metafile playback: a temporary object made by a record, deleted after play.
 void note_playback_object(void* temp);
+
+// Where a record being played puts its coordinates: the metafile's frame
+// mapped onto the rectangle given to PlayEnhMetaFile (identity outside
+// playback). Coordinates round to the nearest pixel; both edges of a
+// rectangle map through the same function, so abutting figures still abut.
+struct PlayMap {
+    long long frame_x = 0, frame_y = 0, frame_w = 1, frame_h = 1;
+    long long rect_x = 0, rect_y = 0, rect_w = 1, rect_h = 1;
+
+    LONG x(long long v) const { return static_cast<LONG>(rect_x + scaled(v - frame_x, rect_w, frame_w)); }
+    LONG y(long long v) const { return static_cast<LONG>(rect_y + scaled(v - frame_y, rect_h, frame_h)); }
+    POINT point(POINT p) const { return POINT{x(p.x), y(p.y)}; }
+    RECT rect(const RECT& r) const { return RECT{x(r.left), y(r.top), x(r.right), y(r.bottom)}; }
+    // A horizontal or vertical length (font cells, advances); a mirrored
+    // rectangle scales sizes by the same amount as an upright one.
+    LONG len_x(long long v) const { return static_cast<LONG>(scaled(v, rect_w < 0 ? -rect_w : rect_w, frame_w)); }
+    LONG len_y(long long v) const { return static_cast<LONG>(scaled(v, rect_h < 0 ? -rect_h : rect_h, frame_h)); }
+    // A pen width: the mean of both scales; never below one pixel.
+    int pen_width(int w) const;
+    bool identity() const { return rect_w == frame_w && rect_h == frame_h; }
+
+    // v * num / den rounded to the nearest integer (halves away from minus infinity).
+    static long long scaled(long long v, long long num, long long den)
+    {
+        long long n = 2 * v * num + den, d = 2 * den;
+        long long q = n / d;
+        return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+    }
+};
+const PlayMap& play_map();
+
+// DIBs (blit.cpp): a parsed DIB header with its colour table and masks.
+struct Dib {
+    int width = 0, height = 0;
+    bool top_down = false;
+    int bpp = 0;
+    std::size_t stride = 0;
+    std::vector<std::uint32_t> table;  // pixels
+    std::uint32_t masks[3] = {0, 0, 0};
+    const BYTE* bits = nullptr;
+};
+bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib);
+std::uint32_t dib_pixel(const Dib& dib, int x, int row);  // row counted from the top
+
+// DIB sections (dibsection.cpp).
+// Before GDI uses a DIB section's surface: takes in the caller's changes.
+// Does nothing for other bitmaps.
+void touch_section(Bitmap& bitmap);
+void flush_sections();  // writes GDI's drawing out to every section's bits
+// Index of the table entry nearest to a pixel (exact matches first).
+std::size_t nearest_index(const std::vector<std::uint32_t>& table, std::uint32_t pixel);
 
 // Text drawing (text.cpp) used by DrawTextA.
 SIZE text_extent(const Dc& dc, const std::string& text);

@@ -3,12 +3,27 @@
 // PlayEnhMetaFile replays them on another DC. Only our recorder and player
 // need to agree; reading foreign .EMF/.WMF files belongs to the image library.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/gdi/internal.h"
 
 namespace gdi {
 namespace {
 thread_local std::vector<HGDIOBJ>* g_playback_objects = nullptr;
+thread_local PlayMap g_play_map;
+}
+
+const PlayMap& play_map() { return g_play_map; }
+
+int PlayMap::pen_width(int w) const
+{
+    if (w <= 1)
+        return w;
+    // Mean of the two scales, w * (rw/fw + rh/fh) / 2.
+    long long n = static_cast<long long>(w) * (std::llabs(rect_w) * frame_h + std::llabs(rect_h) * frame_w);
+    long long d = 2 * frame_w * frame_h;
+    long long v = scaled(n, 1, d);
+    return static_cast<int>(std::max<long long>(1, v));
 }
 
 void note_playback_object(void* temp)
@@ -66,10 +81,20 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE handle, const RECT* rect)
     auto metafile = find<EnhMetaFile>(handle);
     if (!dc || !metafile)
         return FALSE;
-    // The picture's frame is placed at the rectangle's top-left corner.
-    POINT shift{0, 0};
-    if (rect)
-        shift = POINT{rect->left - metafile->frame.left, rect->top - metafile->frame.top};
+    // The picture's frame is mapped onto the rectangle (scaled when the
+    // sizes differ, mirrored when the rectangle is).
+    const RECT& f = metafile->frame;
+    PlayMap map;
+    map.frame_x = f.left;
+    map.frame_y = f.top;
+    map.frame_w = std::max<long long>(1, static_cast<long long>(f.right) - f.left);
+    map.frame_h = std::max<long long>(1, static_cast<long long>(f.bottom) - f.top);
+    map.rect_x = rect ? rect->left : f.left;
+    map.rect_y = rect ? rect->top : f.top;
+    map.rect_w = rect ? static_cast<long long>(rect->right) - rect->left : map.frame_w;
+    map.rect_h = rect ? static_cast<long long>(rect->bottom) - rect->top : map.frame_h;
+    if (map.rect_w == 0 || map.rect_h == 0)
+        return TRUE;  // nothing to draw into
     std::vector<HGDIOBJ> temps;
     auto* outer = g_playback_objects;
     g_playback_objects = &temps;
@@ -79,13 +104,12 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE handle, const RECT* rect)
     fresh.bitmap = dc->state.bitmap;
     fresh.palette = dc->state.palette;
     dc->state = fresh;
-    POINT origin = dc->origin;
-    dc->origin.x += shift.x;
-    dc->origin.y += shift.y;
+    PlayMap outer_map = g_play_map;
+    g_play_map = map;
     for (const auto& record : metafile->records)
         record(hdc);
-    if (Dc* again = find_dc(hdc)) {
-        again->origin = origin;
+    g_play_map = outer_map;
+    if (find_dc(hdc)) {
         // Drop levels the metafile saved and did not restore, then ours.
         RestoreDC(hdc, level);
     }

@@ -164,6 +164,8 @@ HBITMAP select_bitmap(Dc& dc, HBITMAP handle)
         bitmap->selected_in = &dc;
     dc.state.bitmap = handle;
     dc.surface = bitmap->surface;
+    dc.section = bitmap->section ? bitmap : nullptr;
+    touch_section(*bitmap);
     dc.mono = bitmap->monochrome();
     return previous;
 }
@@ -349,7 +351,25 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         }
         copy->stock = false;
         dc->record([copy](HDC t) {
-            HGDIOBJ temp = static_cast<HGDIOBJ>(register_object(copy));
+            // Sizes follow the playback's scale: fonts by their cell, wide pens by their width.
+            std::shared_ptr<Object> played = copy;
+            const PlayMap& m = play_map();
+            if (!m.identity()) {
+                if (copy->kind == Kind::Pen) {
+                    auto pen = std::make_shared<Pen>(*std::static_pointer_cast<Pen>(copy));
+                    pen->width = m.pen_width(pen->width);
+                    played = pen;
+                } else if (copy->kind == Kind::Font) {
+                    auto font = std::make_shared<Font>();
+                    font->lf = std::static_pointer_cast<Font>(copy)->lf;
+                    font->lf.lfHeight = m.len_y(font->lf.lfHeight);
+                    if (font->lf.lfHeight == 0 && std::static_pointer_cast<Font>(copy)->lf.lfHeight != 0)
+                        font->lf.lfHeight = std::static_pointer_cast<Font>(copy)->lf.lfHeight < 0 ? -1 : 1;
+                    font->lf.lfWidth = m.len_x(font->lf.lfWidth);
+                    played = font;
+                }
+            }
+            HGDIOBJ temp = static_cast<HGDIOBJ>(register_object(played));
             note_playback_object(temp);
             SelectObject(t, temp);
         });
@@ -418,6 +438,18 @@ int GetObjectA(HGDIOBJ h, int size, LPVOID out)
         bm.bmPlanes = 1;
         bm.bmBitsPixel = static_cast<WORD>(bitmap.bpp);
         bm.bmWidthBytes = static_cast<LONG>(((static_cast<long>(bm.bmWidth) * bitmap.bpp + 15) / 16) * 2);
+        if (const auto& s = bitmap.section) {
+            bm.bmBitsPixel = s->header.biBitCount;
+            bm.bmWidthBytes = static_cast<LONG>(s->stride);
+            bm.bmBits = s->bits.data();
+            if (out && size >= static_cast<int>(sizeof(DIBSECTION))) {
+                DIBSECTION ds{};
+                ds.dsBm = bm;
+                ds.dsBmih = s->header;
+                std::copy(std::begin(s->masks), std::end(s->masks), ds.dsBitfields);
+                return give(&ds, sizeof ds);
+            }
+        }
         return give(&bm, sizeof bm);
     }
     case Kind::Palette: {

@@ -397,6 +397,16 @@ void line_into(const Dc& dc, PixelSet& set, std::pair<long long, long long> a, s
 
 enum class ArcKind { Arc, Chord, Pie };
 
+// Recorded points as the metafile being played places them.
+std::vector<POINT> map_points(const std::vector<POINT>& pts)
+{
+    std::vector<POINT> out;
+    out.reserve(pts.size());
+    for (POINT p : pts)
+        out.push_back(play_map().point(p));
+    return out;
+}
+
 BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
     Dc* dc = find_dc(hdc);
@@ -404,9 +414,12 @@ BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int y
         return FALSE;
     if (dc->recording_only()) {
         dc->record([=](HDC to) {
-            kind == ArcKind::Arc     ? Arc(to, l, t, r, b, xs, ys, xe, ye)
-            : kind == ArcKind::Chord ? Chord(to, l, t, r, b, xs, ys, xe, ye)
-                                     : Pie(to, l, t, r, b, xs, ys, xe, ye);
+            const PlayMap& m = play_map();
+            int ml = m.x(l), mt = m.y(t), mr = m.x(r), mb = m.y(b);
+            int mxs = m.x(xs), mys = m.y(ys), mxe = m.x(xe), mye = m.y(ye);
+            kind == ArcKind::Arc     ? Arc(to, ml, mt, mr, mb, mxs, mys, mxe, mye)
+            : kind == ArcKind::Chord ? Chord(to, ml, mt, mr, mb, mxs, mys, mxe, mye)
+                                     : Pie(to, ml, mt, mr, mb, mxs, mys, mxe, mye);
         });
         return TRUE;
     }
@@ -520,7 +533,7 @@ BOOL LineTo(HDC hdc, int x, int y)
     POINT from = dc->state.pos;
     dc->state.pos = POINT{x, y};
     if (dc->recording_only()) {
-        dc->record([x, y](HDC t) { LineTo(t, x, y); });
+        dc->record([x, y](HDC t) { LineTo(t, play_map().x(x), play_map().y(y)); });
         return TRUE;
     }
     if (!dc->surface)
@@ -538,7 +551,10 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
         return FALSE;
     std::vector<POINT> pts(points, points + count);
     if (dc->recording_only()) {
-        dc->record([pts](HDC t) { Polyline(t, pts.data(), static_cast<int>(pts.size())); });
+        dc->record([pts](HDC t) {
+            auto mapped = map_points(pts);
+            Polyline(t, mapped.data(), static_cast<int>(mapped.size()));
+        });
         return TRUE;
     }
     if (!dc->surface)
@@ -556,7 +572,10 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         return FALSE;
     std::vector<POINT> pts(points, points + count);
     if (dc->recording_only()) {
-        dc->record([pts](HDC t) { Polygon(t, pts.data(), static_cast<int>(pts.size())); });
+        dc->record([pts](HDC t) {
+            auto mapped = map_points(pts);
+            Polygon(t, mapped.data(), static_cast<int>(mapped.size()));
+        });
         return TRUE;
     }
     if (!dc->surface)
@@ -574,7 +593,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     if (!dc)
         return FALSE;
     if (dc->recording_only()) {
-        dc->record([=](HDC t) { Rectangle(t, left, top, right, bottom); });
+        dc->record([=](HDC t) {
+            RECT m = play_map().rect(RECT{left, top, right, bottom});
+            Rectangle(t, m.left, m.top, m.right, m.bottom);
+        });
         return TRUE;
     }
     if (!dc->surface)
@@ -611,7 +633,10 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     if (!dc)
         return FALSE;
     if (dc->recording_only()) {
-        dc->record([=](HDC t) { Ellipse(t, left, top, right, bottom); });
+        dc->record([=](HDC t) {
+            RECT m = play_map().rect(RECT{left, top, right, bottom});
+            Ellipse(t, m.left, m.top, m.right, m.bottom);
+        });
         return TRUE;
     }
     if (!dc->surface)
@@ -643,7 +668,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour)
     if (!dc)
         return CLR_INVALID;
     if (dc->recording_only()) {
-        dc->record([=](HDC t) { SetPixel(t, x, y, colour); });
+        dc->record([=](HDC t) { SetPixel(t, play_map().x(x), play_map().y(y), colour); });
         return plain_colour(colour);
     }
     long long sx = static_cast<long long>(x) + dc->origin.x, sy = static_cast<long long>(y) + dc->origin.y;

@@ -197,8 +197,20 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         if (dx)
             adv.assign(dx, dx + length);
         dc->record([=](HDC t) {
-            ExtTextOutA(t, x, y, options, r ? &*r : nullptr, s.data(), static_cast<UINT>(s.size()),
-                        adv.empty() ? nullptr : adv.data());
+            const PlayMap& m = play_map();
+            std::optional<RECT> mr;
+            if (r)
+                mr = m.rect(*r);
+            // Advances scale through their running sum, so that they add up.
+            std::vector<INT> madv(adv.size());
+            long long run = 0;
+            for (std::size_t i = 0; i < adv.size(); ++i) {
+                LONG before = m.len_x(run);
+                run += adv[i];
+                madv[i] = m.len_x(run) - before;
+            }
+            ExtTextOutA(t, m.x(x), m.y(y), options, mr ? &*mr : nullptr, s.data(), static_cast<UINT>(s.size()),
+                        madv.empty() ? nullptr : madv.data());
         });
         if (dc->state.text_align & TA_UPDATECP) {
             SIZE sz = text_extent(*dc, s);

@@ -208,4 +208,145 @@ TEST_F(BlitTest, BitmapsLiveInOneDcAtATime)
     EXPECT_EQ(bm.bmBitsPixel, 32);
 }
 
+// BITMAPINFO with room for a full 256-entry colour table.
+struct BigInfo {
+    BITMAPINFOHEADER header{};
+    RGBQUAD colours[256]{};
+    BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+std::uint32_t quad_pixel(const RGBQUAD& q) { return (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue; }
+
+TEST_F(BlitTest, GetDIBitsAtFourAndEightBitsGivesAColourTable)
+{
+    // Table colours come back exactly; others take the nearest entry.
+    const std::uint32_t exact[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080};
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y)
+            surface->at(x, y) = exact[(x + y) % 6];
+    surface->at(5, 5) = 0xF01010;  // near red
+    SelectObject(dc, old_bitmap);
+    for (WORD bpp : {WORD(4), WORD(8)}) {
+        BigInfo info;
+        info.header.biSize = 40;
+        info.header.biWidth = W;
+        info.header.biHeight = H;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = bpp;
+        std::size_t stride = ((W * bpp + 31) / 32) * 4;
+        // Without a buffer the header and the table are filled in.
+        ASSERT_NE(GetDIBits(screen, bitmap, 0, H, nullptr, info.get(), DIB_RGB_COLORS), 0);
+        EXPECT_EQ(info.header.biSizeImage, stride * H);
+        std::vector<BYTE> bits(stride * H);
+        ASSERT_EQ(GetDIBits(screen, bitmap, 0, H, bits.data(), info.get(), DIB_RGB_COLORS), H) << bpp;
+        auto index = [&](int x, int y) {
+            const BYTE* row = bits.data() + stride * static_cast<std::size_t>(H - 1 - y);
+            return bpp == 8 ? row[x] : (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0xF;
+        };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::uint32_t want = (x == 5 && y == 5) ? 0xFF0000 : exact[(x + y) % 6];
+                ASSERT_EQ(quad_pixel(info.colours[index(x, y)]), want) << bpp << " at " << x << "," << y;
+            }
+        HBITMAP copy = CreateDIBitmap(screen, &info.header, CBM_INIT, bits.data(), info.get(), DIB_RGB_COLORS);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(gdi_bitmap_surface(copy)->at(7, 3), exact[(7 + 3) % 6]);
+        DeleteObject(copy);
+    }
+
+    // At 8 bits a logical palette selected into the DC gives the table.
+    struct {
+        LOGPALETTE lp;
+        PALETTEENTRY more[1];
+    } pal{{0x300, 2, {{0, 0, 0, 0}}}, {{200, 100, 50, 0}}};
+    HPALETTE palette = CreatePalette(&pal.lp);
+    HPALETTE before = SelectPalette(screen, palette, FALSE);
+    BigInfo info;
+    info.header = BITMAPINFOHEADER{40, W, -H, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> bits(static_cast<std::size_t>(W * H));
+    ASSERT_EQ(GetDIBits(screen, bitmap, 0, H, bits.data(), info.get(), DIB_RGB_COLORS), H);
+    EXPECT_EQ(quad_pixel(info.colours[1]), 0xC86432u);
+    EXPECT_EQ(bits[0], 0);  // black, first row (top-down)
+    SelectPalette(screen, before, FALSE);
+    DeleteObject(palette);
+    SelectObject(dc, bitmap);
+}
+
+TEST_F(BlitTest, DibSectionBitsAreSharedWithGdi)
+{
+    // An 8-bit bottom-up section with four colours.
+    BigInfo info;
+    info.header = BITMAPINFOHEADER{40, 6, 4, 1, 8, BI_RGB, 0, 0, 0, 4, 0};
+    info.colours[0] = RGBQUAD{255, 255, 255, 0};  // white
+    info.colours[1] = RGBQUAD{0, 0, 255, 0};      // red
+    info.colours[2] = RGBQUAD{0, 255, 0, 0};      // green
+    info.colours[3] = RGBQUAD{255, 0, 0, 0};      // blue
+    void* raw = nullptr;
+    HBITMAP section = CreateDIBSection(screen, info.get(), DIB_RGB_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(raw, nullptr);
+    auto* bits = static_cast<BYTE*>(raw);
+    const std::size_t stride = 8;  // 6 bytes padded to 4
+    EXPECT_EQ(bits[0], 0);        // zero-filled
+
+    // What the caller writes shows through GDI: the last stored row is the top.
+    bits[3 * stride + 2] = 1;
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, section);
+    EXPECT_EQ(GetPixel(mem, 2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(mem, 0, 0), RGB(255, 255, 255));
+
+    // What GDI draws reaches the bits after GdiFlush, in table indices.
+    RECT r{0, 3, 3, 4};
+    HBRUSH green = CreateSolidBrush(RGB(0, 250, 0));  // nearest entry: green
+    FillRect(mem, &r, green);
+    bits[0 * stride + 5] = 3;  // the caller writes meanwhile (bottom-right pixel)
+    ASSERT_TRUE(GdiFlush());
+    EXPECT_EQ(bits[0], 2);
+    EXPECT_EQ(bits[2], 2);
+    EXPECT_EQ(bits[3], 0);
+    EXPECT_EQ(bits[5], 3);
+    EXPECT_EQ(bits[3 * stride + 2], 1);
+    EXPECT_EQ(GetPixel(mem, 5, 3), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(mem, 1, 3), RGB(0, 255, 0));  // the surface holds table colours
+
+    // Blitting out of the section reads its pixels.
+    BitBlt(dc, 10, 10, 6, 4, mem, 0, 0, SRCCOPY);
+    EXPECT_EQ(px(12, 10), 0xFF0000u);
+
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObjectA(section, sizeof ds, &ds), static_cast<int>(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBits, raw);
+    EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
+    EXPECT_EQ(ds.dsBm.bmWidthBytes, 8);
+    EXPECT_EQ(ds.dsBmih.biHeight, 4);
+    BigInfo back;
+    back.header = BITMAPINFOHEADER{40, 6, 4, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> copy(stride * 4);
+    ASSERT_EQ(GetDIBits(screen, section, 0, 4, copy.data(), back.get(), DIB_RGB_COLORS), 4);
+    EXPECT_EQ(std::memcmp(copy.data(), bits, copy.size()), 0);
+    EXPECT_EQ(quad_pixel(back.colours[3]), 0x0000FFu);
+
+    SelectObject(mem, old);
+    DeleteObject(green);
+    DeleteDC(mem);
+    EXPECT_TRUE(DeleteObject(section));
+
+    // A 32-bit top-down section: the bits are the surface's own layout.
+    BITMAPINFO info32{};
+    info32.bmiHeader = BITMAPINFOHEADER{40, 2, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HBITMAP s32 = CreateDIBSection(nullptr, &info32, DIB_RGB_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(s32, nullptr);
+    static_cast<std::uint32_t*>(raw)[1] = 0x123456;
+    EXPECT_EQ(gdi_bitmap_surface(s32)->at(1, 0), 0x123456u);
+    DeleteObject(s32);
+
+    // Bad requests make nothing.
+    int dummy = 0;
+    EXPECT_EQ(CreateDIBSection(screen, &info32, DIB_RGB_COLORS, &raw, &dummy, 0), nullptr);
+    EXPECT_EQ(raw, nullptr);
+    info32.bmiHeader.biBitCount = 7;
+    EXPECT_EQ(CreateDIBSection(screen, &info32, DIB_RGB_COLORS, &raw, nullptr, 0), nullptr);
+}
+
 }  // namespace

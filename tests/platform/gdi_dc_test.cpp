@@ -184,9 +184,9 @@ TEST_F(DcTest, PlayedMetafileGivesTheSamePixelsAsDrawingDirectly)
     EXPECT_EQ(GetROP2(dc), R2_XORPEN);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
 
-    // Played at an offset rectangle, the picture moves.
+    // Played at an offset rectangle of the frame's size, the picture moves.
     surface->pixels = start;
-    RECT at{3, 4, 3 + W, 4 + H};
+    RECT at{3, 4, 3 + GetDeviceCaps(dc, HORZRES), 4 + GetDeviceCaps(dc, VERTRES)};
     SetROP2(dc, R2_COPYPEN);
     PlayEnhMetaFile(dc, emf, &at);
     EXPECT_EQ(px(3 + 10, 4 + 2), direct[2 * W + 10]);
@@ -201,6 +201,92 @@ TEST_F(DcTest, PlayedMetafileGivesTheSamePixelsAsDrawingDirectly)
     SelectObject(picture, pold);
     DeleteObject(pbm);
     DeleteDC(picture);
+}
+
+// A figure drawn at scale k: every coordinate, the wide pen and the font grow
+// with k. Text and FillRect ignore the ROP2 mode; `figures_only` leaves them out.
+void draw_scaled_scene(HDC h, int k, bool figures_only = false)
+{
+    HPEN wide = CreatePen(PS_SOLID, 3 * k, RGB(200, 0, 0));
+    HPEN thin = CreatePen(PS_SOLID, 1, RGB(0, 0, 160));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 160, 0));
+    HFONT font = CreateFontA(-6 * k, 3 * k, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ op = SelectObject(h, wide), ob = SelectObject(h, brush), of = SelectObject(h, font);
+    Rectangle(h, 2 * k, 2 * k, 12 * k, 9 * k);
+    SelectObject(h, thin);
+    MoveToEx(h, 1 * k, 20 * k, nullptr);
+    LineTo(h, 30 * k, 3 * k);
+    Ellipse(h, 14 * k, 10 * k, 24 * k, 18 * k);
+    POINT tri[3] = {{2 * k, 22 * k}, {10 * k, 12 * k}, {14 * k, 22 * k}};
+    Polygon(h, tri, 3);
+    Arc(h, 20 * k, 2 * k, 30 * k, 10 * k, 30 * k, 6 * k, 25 * k, 2 * k);
+    if (!figures_only) {
+        SetBkMode(h, TRANSPARENT);
+        SetTextColor(h, RGB(90, 0, 90));
+        TextOutA(h, 17 * k, 19 * k, "Ab", 2);
+        RECT r{26 * k, 12 * k, 31 * k, 22 * k};
+        FillRect(h, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    SelectObject(h, op);
+    SelectObject(h, ob);
+    SelectObject(h, of);
+    DeleteObject(wide);
+    DeleteObject(thin);
+    DeleteObject(brush);
+    DeleteObject(font);
+}
+
+TEST_F(DcTest, PlayedMetafileMapsItsFrameOntoTheRectangle)
+{
+    // The frame is given in hundredths of a millimetre: half the surface at 96 dpi.
+    auto himetric = [](int px) { return (px * 2540 + 48) / 96; };
+    RECT frame{0, 0, himetric(W / 2), himetric(H / 2)};
+    HDC meta = CreateEnhMetaFileA(dc, nullptr, &frame, nullptr);
+    ASSERT_NE(meta, nullptr);
+    draw_scaled_scene(meta, 1);
+    HENHMETAFILE emf = CloseEnhMetaFile(meta);
+    ASSERT_NE(emf, nullptr);
+
+    struct Case {
+        int k;
+        RECT at;
+    } cases[] = {{1, {0, 0, W / 2, H / 2}}, {2, {0, 0, W, H}}};
+    for (const Case& c : cases) {
+        fill(0xFFFFFF);
+        draw_scaled_scene(dc, c.k);
+        auto direct = pixels();
+        fill(0xFFFFFF);
+        ASSERT_TRUE(PlayEnhMetaFile(dc, emf, &c.at));
+        EXPECT_EQ(count_changed(direct), 0) << "scale " << c.k;
+    }
+
+    // Scaled playback keeps inverting modes exact: figures played twice in
+    // R2_NOT (wide pens, fills, arcs) give every pixel back.
+    HDC inverting = CreateEnhMetaFileA(dc, nullptr, &frame, nullptr);
+    SetROP2(inverting, R2_NOT);
+    draw_scaled_scene(inverting, 1, true);
+    HENHMETAFILE twice = CloseEnhMetaFile(inverting);
+    fill_noise();
+    auto noise = pixels();
+    RECT whole{0, 0, W, H};
+    PlayEnhMetaFile(dc, twice, &whole);
+    EXPECT_GT(count_changed(noise), 0);
+    PlayEnhMetaFile(dc, twice, &whole);
+    EXPECT_EQ(count_changed(noise), 0);
+    DeleteEnhMetaFile(twice);
+
+    // Played into a smaller rectangle, the picture shrinks into it.
+    fill(0xFFFFFF);
+    auto blank = pixels();
+    RECT small{4, 4, 4 + W / 4, 4 + H / 4};
+    ASSERT_TRUE(PlayEnhMetaFile(dc, emf, &small));
+    RECT box = changed_box(blank);
+    EXPECT_GE(box.left, small.left);
+    EXPECT_GE(box.top, small.top);
+    EXPECT_LE(box.right, small.right + 1);
+    EXPECT_LE(box.bottom, small.bottom + 1);
+    EXPECT_GT(count_changed(blank), 0);
+    DeleteEnhMetaFile(emf);
 }
 
 TEST_F(DcTest, WritesAPngOfASurface)

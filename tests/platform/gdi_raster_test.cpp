@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/user.h"
 #include "tests/platform/gdi_fixture.h"
 
 namespace {
@@ -299,6 +300,30 @@ TEST_F(RasterTest, DrawingIntoAMonochromeBitmapMapsColoursToBlackOrWhite)
     SelectObject(mono, old);
     DeleteObject(bm);
     DeleteDC(mono);
+}
+
+TEST_F(RasterTest, DrawEdgeDrawsTwoLayersAndAdjustsTheRectangle)
+{
+    auto sys = [](int index) { return gdi::pixel_from_colorref(GetSysColor(index)); };
+    RECT r{10, 10, 30, 20};
+    ASSERT_TRUE(DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST));
+    EXPECT_EQ(r, (RECT{12, 12, 28, 18}));
+    EXPECT_EQ(px(10, 10), sys(COLOR_BTNSHADOW));     // outer top-left
+    EXPECT_EQ(px(29, 19), sys(COLOR_BTNHIGHLIGHT));  // outer bottom-right owns its corners
+    EXPECT_EQ(px(29, 10), sys(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(px(11, 11), sys(COLOR_3DDKSHADOW));    // inner top-left
+    EXPECT_EQ(px(28, 18), sys(COLOR_3DLIGHT));       // inner bottom-right
+    EXPECT_EQ(px(20, 15), sys(COLOR_BTNFACE));       // middle
+    EXPECT_EQ(px(30, 20), 0xFFFFFFu);                // right and bottom exclusive
+
+    // Only the sides asked for; no adjustment without BF_ADJUST.
+    fill(0xFFFFFF);
+    RECT top{0, 0, 8, 8};
+    ASSERT_TRUE(DrawEdge(dc, &top, BDR_RAISEDOUTER, BF_TOP));
+    EXPECT_EQ(top, (RECT{0, 0, 8, 8}));
+    EXPECT_EQ(px(7, 0), sys(COLOR_3DLIGHT));
+    EXPECT_EQ(px(0, 1), 0xFFFFFFu);
+    EXPECT_FALSE(DrawEdge(dc, &top, EDGE_RAISED, BF_DIAGONAL));
 }
 
 }  // namespace
