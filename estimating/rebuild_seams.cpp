@@ -1,9 +1,11 @@
 #include "estimating/rebuild_seams.h"
 
+#include "objects/objestimate.h"
+
 namespace seam {
 
 void objects_compute_planes(CoverageList&) {}
-int objects_group_to_secinfo(int, INF_REC&) { return 0; }
+int objects_group_to_secinfo(int object_id, INF_REC& rec) { return ::objects_group_to_secinfo(object_id, rec); }
 void objects_compute_details(const V3D_SECTLIST&, DetailSegmentList&) {}
 
 void free_bsp_tree() {}
