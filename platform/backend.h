@@ -25,6 +25,10 @@ struct InputEvent {
     int button = 0;  // VK_LBUTTON, VK_RBUTTON, VK_MBUTTON
     int wheel = 0;   // wheel delta (multiples of WHEEL_DELTA)
     int vk = 0;      // key events
+    // KeyDown: the character (code page 1252) the key types under the
+    // back end's keyboard layout, 0 when it types none; -1 lets
+    // TranslateMessage derive it from vk (a US layout).
+    int ch = -1;
 };
 
 // What a back end shows of a top-level window.
@@ -72,6 +76,12 @@ void install(std::unique_ptr<Backend> backend);
 // The pixels of a top-level window (window coordinates), what a back end
 // presents; null for a child or unknown window.
 std::shared_ptr<gdi::Surface> top_level_surface(HWND hwnd);
+
+// Chooses and installs the back end at program start: X11 when a display
+// can be opened, headless otherwise; VANTREL_BACKEND=headless|x11 asks for
+// one. False (with the reason on standard error) when the back end asked
+// for cannot start.
+bool platform_init_backend();
 
 // Queues one input event (called by back ends and the tests' driver).
 void user_push_input(const backend::InputEvent& event);

@@ -72,3 +72,13 @@ std::string utf8_to_cp1252(std::string_view text)
     }
     return out;
 }
+
+int cp1252_from_unicode(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] && kHigh[i] == cp)
+            return 0x80 + i;
+    return -1;
+}

@@ -264,6 +264,8 @@ void reset_thread_state()
     s.mouse_window = s.leave_tracked = nullptr;
     std::fill(std::begin(s.key_state), std::end(s.key_state), 0);
     std::fill(std::begin(s.async_state), std::end(s.async_state), 0);
+    s.typed_vk = 0;
+    s.typed_ch = -1;
     s.hooks.clear();
     s.last_click_window = nullptr;
     s.last_click_button = 0;

@@ -244,6 +244,10 @@ bool route_key(const QueuedInput& q, MSG& out, bool remove)
     out.pt = s.cursor_pos;
     if (!remove)
         return true;
+    if (!up) {
+        s.typed_vk = ev.vk;
+        s.typed_ch = ev.ch;
+    }
     set_key(s.key_state, ev.vk, !up);
     if (generic_vk(ev.vk) != ev.vk)
         set_key(s.key_state, generic_vk(ev.vk), !up);
@@ -377,7 +381,12 @@ BOOL TranslateMessage(const MSG* msg)
     bool alt = down(s.key_state, VK_MENU);
     bool caps = (s.key_state[VK_CAPITAL] & 1) != 0;
     int ch = -1;
-    if (vk >= 'A' && vk <= 'Z') {
+    if (vk == s.typed_vk && s.typed_ch >= 0) {
+        // The back end's keyboard layout said what the key types.
+        if (s.typed_ch == 0)
+            return FALSE;
+        ch = s.typed_ch;
+    } else if (vk >= 'A' && vk <= 'Z') {
         if (ctrl && !alt)
             ch = vk - 'A' + 1;
         else if (!ctrl)

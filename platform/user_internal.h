@@ -110,6 +110,8 @@ struct State {
     HWND leave_tracked = nullptr;  // _TrackMouseEvent(TME_LEAVE)
     BYTE key_state[256] = {};       // as of the messages taken off the queue
     BYTE async_state[256] = {};     // as of the events queued
+    int typed_vk = 0;               // the last key down taken off the queue
+    int typed_ch = -1;              // and the character it types (-1: derive)
     std::vector<Hook> hooks;        // last installed first
     std::uintptr_t next_hook = 0x100;
 

@@ -14,6 +14,9 @@ PACKAGES=(
   libfreetype-dev
   libfontconfig-dev
   libpng-dev
+  libx11-dev
+  libxext-dev
+  libxrandr-dev
   fonts-dejavu-core
   fonts-liberation
   libxml2-utils

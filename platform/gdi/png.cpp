@@ -1,4 +1,5 @@
-// PNG output of surfaces, for looking at drawing results.
+// PNG output of surfaces, for looking at drawing results and for the
+// clipboard.
 #include <png.h>
 
 #include <cstdio>
@@ -8,18 +9,28 @@
 
 namespace gdi {
 
-bool write_png(const Surface& surface, const std::string& path, std::string* error)
+namespace {
+
+void append_bytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void no_flush(png_structp) {}
+
+}  // namespace
+
+bool encode_png(const Surface& surface, std::vector<unsigned char>& out, std::string* error)
 {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
         return false;
     };
+    out.clear();
     if (surface.width <= 0 || surface.height <= 0)
         return fail("empty surface");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file)
-        return fail("cannot create " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return fail("libpng failed");
@@ -31,9 +42,10 @@ bool write_png(const Surface& surface, const std::string& path, std::string* err
     std::vector<png_byte> row(static_cast<std::size_t>(surface.width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return fail("writing " + path + " failed");
+        out.clear();
+        return fail("encoding the PNG failed");
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &out, append_bytes, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width), static_cast<png_uint_32>(surface.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -48,8 +60,20 @@ bool write_png(const Surface& surface, const std::string& path, std::string* err
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0)
-        return fail("writing " + path + " failed");
+    return true;
+}
+
+bool write_png(const Surface& surface, const std::string& path, std::string* error)
+{
+    std::vector<unsigned char> bytes;
+    if (!encode_png(surface, bytes, error))
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
+        if (error)
+            *error = file ? "writing " + path + " failed" : "cannot create " + path;
+        return false;
+    }
     return true;
 }
 

@@ -104,5 +104,7 @@ namespace gdi {
 // `error` when given) on failure.
 bool write_png(const Surface& surface, const std::string& path, std::string* error = nullptr);
 bool write_png(HDC hdc, const std::string& path, std::string* error = nullptr);
+// The same PNG in memory (the clipboard serves it).
+bool encode_png(const Surface& surface, std::vector<unsigned char>& out, std::string* error = nullptr);
 
 }  // namespace gdi
