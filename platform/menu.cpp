@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
 #include "platform/user_internal.h"
@@ -163,10 +164,91 @@ std::vector<RECT> popup_layout(const Menu& m, int* width)
     return rects;
 }
 
+// What painting needs of the tracking in progress: the menu each open
+// popup shows, its highlighted item, and the highlighted menu-bar item.
+struct ShownPopup {
+    HMENU menu = nullptr;
+    int hilite = -1;
+};
+std::map<HWND, ShownPopup>& shown_popups()
+{
+    static std::map<HWND, ShownPopup> m;
+    return m;
+}
+HWND g_bar_owner = nullptr;
+int g_bar_hilite = -1;
+
+// One item's text: the part before a tab left, the accelerator after it
+// right; '&' marks the mnemonic and is not drawn.
+void draw_item_text(HDC dc, const std::string& text, RECT r, COLORREF color)
+{
+    SetTextColor(dc, color);
+    std::size_t tab = text.find('\t');
+    std::string label = text.substr(0, tab);
+    DrawTextA(dc, label.c_str(), static_cast<int>(label.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (tab != std::string::npos) {
+        std::string accel = text.substr(tab + 1);
+        DrawTextA(dc, accel.c_str(), static_cast<int>(accel.size()), &r,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+void paint_popup(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    auto it = shown_popups().find(hwnd);
+    Menu* m = it == shown_popups().end() ? nullptr : get(it->second.menu);
+    if (dc && m) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        paint_fill(dc, client, GetSysColor(COLOR_MENU));
+        HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        auto rects = popup_layout(*m, nullptr);
+        for (std::size_t i = 0; i < m->items.size() && i < rects.size(); ++i) {
+            const MenuItem& item = m->items[i];
+            RECT r = rects[i];
+            if (item.flags & MF_SEPARATOR) {
+                int y = (r.top + r.bottom) / 2;
+                paint_line(dc, r.left + 2, y, r.right - 2, y, GetSysColor(COLOR_BTNSHADOW));
+                paint_line(dc, r.left + 2, y + 1, r.right - 2, y + 1, RGB(255, 255, 255));
+                continue;
+            }
+            bool hot = static_cast<int>(i) == it->second.hilite;
+            bool gray = (item.flags & MF_GRAYED) != 0;
+            if (hot)
+                paint_fill(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+            COLORREF ink = gray ? GetSysColor(COLOR_GRAYTEXT)
+                                : GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+            if (item.flags & MF_CHECKED) {
+                int cx = r.left + 8, cy = (r.top + r.bottom) / 2;
+                for (int d = 0; d < 2; ++d) {
+                    paint_line(dc, cx - 3, cy - 1 + d, cx - 1, cy + 1 + d, ink);
+                    paint_line(dc, cx - 1, cy + 1 + d, cx + 4, cy - 4 + d, ink);
+                }
+            }
+            if (item.flags & MF_POPUP) {
+                int cx = r.right - 10, cy = (r.top + r.bottom) / 2;
+                for (int d = 0; d < 4; ++d)
+                    paint_line(dc, cx + d, cy - 3 + d, cx + d, cy + 4 - d, ink);
+            }
+            RECT text{r.left + 18, r.top, r.right - 16, r.bottom};
+            draw_item_text(dc, item.text, text, ink);
+        }
+        SelectObject(dc, old_font);
+    }
+    EndPaint(hwnd, &ps);
+}
+
 LRESULT CALLBACK_menu_window(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     if (msg == WM_MOUSEACTIVATE)
         return MA_NOACTIVATE;
+    if (msg == WM_PAINT) {
+        paint_popup(hwnd);
+        return 0;
+    }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
@@ -249,6 +331,11 @@ public:
     {
         notify(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
         close_to(0);
+        if (bar_ && g_bar_owner == owner_) {
+            g_bar_owner = nullptr;
+            g_bar_hilite = -1;
+            paint_nonclient(owner_);
+        }
         if (GetCapture() && find(GetCapture()) && find(GetCapture())->cls->name == kMenuClass)
             ReleaseCapture();
         notify(WM_EXITMENULOOP, bar_ ? FALSE : TRUE, 0);
@@ -344,6 +431,8 @@ private:
         at.y = std::max(mi.rcMonitor.top, std::min<LONG>(at.y, mi.rcMonitor.bottom - height));
         HWND w = CreateWindowExA(0, kMenuClass, "", WS_POPUP | WS_BORDER, at.x, at.y, width, height, owner_,
                                  nullptr, nullptr, nullptr);
+        if (w)
+            shown_popups()[w] = ShownPopup{menu, -1};
         ShowWindow(w, SW_SHOWNA);
         levels_.push_back(Level{menu, -1, w});
         if (levels_.size() == (bar_ ? 2u : 1u) && w)
@@ -357,8 +446,10 @@ private:
         while (levels_.size() > depth) {
             Level l = levels_.back();
             levels_.pop_back();
-            if (l.window)
+            if (l.window) {
+                shown_popups().erase(l.window);
                 DestroyWindow(l.window);
+            }
         }
         if (loop)
             loop->window = levels_.empty() ? nullptr : levels_.back().window;
@@ -367,6 +458,14 @@ private:
     void select(Level& l, int index, bool by_mouse)
     {
         l.hilite = index;
+        if (l.window) {
+            shown_popups()[l.window].hilite = index;
+            InvalidateRect(l.window, nullptr, FALSE);
+        } else if (bar_) {
+            g_bar_owner = owner_;
+            g_bar_hilite = index;
+            paint_nonclient(owner_);
+        }
         Menu* m = get(l.menu);
         if (!m || index < 0 || index >= static_cast<int>(m->items.size()))
             return;
@@ -646,6 +745,32 @@ bool menubar_item_rect(HWND hwnd, int index, RECT* rect)
     return false;
 }
 
+void paint_menubar(HWND hwnd, HDC dc)
+{
+    Window* w = find(hwnd);
+    Menu* m = w ? get(w->menu) : nullptr;
+    if (!m)
+        return;
+    RECT wr = window_rect_on_screen(*w);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < static_cast<int>(m->items.size()); ++i) {
+        RECT r{};
+        if (!menubar_item_rect(hwnd, i, &r))
+            break;
+        OffsetRect(&r, -wr.left, -wr.top);
+        bool hot = g_bar_owner == hwnd && g_bar_hilite == i;
+        if (hot)
+            paint_fill(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+        const MenuItem& item = m->items[static_cast<std::size_t>(i)];
+        COLORREF ink = (item.flags & MF_GRAYED) ? GetSysColor(COLOR_GRAYTEXT)
+                                               : GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+        RECT text{r.left + 8, r.top, r.right, r.bottom};
+        draw_item_text(dc, item.text, text, ink);
+    }
+    SelectObject(dc, old_font);
+}
+
 void track_menubar(HWND hwnd, int index)
 {
     HWND top = top_level_of(hwnd);
@@ -714,6 +839,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
         send(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
              MAKELPARAM(static_cast<WORD>(after.right - after.left), static_cast<WORD>(after.bottom - after.top)));
     }
+    paint_nonclient(hwnd);
     return TRUE;
 }
 
@@ -852,7 +978,7 @@ BOOL DrawMenuBar(HWND hwnd)
     Window* w = find(hwnd);
     if (!w || !GetMenu(hwnd))
         return FALSE;
-    backend::current().present(hwnd, w->rect);
+    paint_nonclient(hwnd);
     return TRUE;
 }
 

@@ -151,6 +151,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         }
         return 0;
     case WM_NCACTIVATE:
+        paint_nonclient(hwnd, wparam ? 1 : 0);
         return TRUE;
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:

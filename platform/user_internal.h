@@ -150,6 +150,13 @@ bool paint_class_background(HWND hwnd, HDC dc);
 // Shows what was drawn into the window's frame and client area.
 void present_window(HWND hwnd);
 void notify_backend(HWND top);
+// Draws a top-level window's non-client area (user_ncpaint.cpp); active:
+// the caption's state, -1 for the window's own.
+void paint_nonclient(HWND hwnd, int active = -1);
+// A filled rectangle and a one-pixel line in a colour (non-client and menu
+// drawing).
+void paint_fill(HDC dc, const RECT& r, COLORREF color);
+void paint_line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color);
 
 // Queue internals.
 LRESULT send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -176,5 +183,6 @@ void activate_next_after(HWND gone);
 void destroy_window_menus(HWND hwnd);
 void reset_menus();
 HMENU load_class_menu(const WindowClass& cls);
+void paint_menubar(HWND hwnd, HDC window_dc);  // into a DC on the window's surface
 
 }  // namespace user

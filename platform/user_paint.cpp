@@ -24,8 +24,12 @@ std::shared_ptr<gdi::Surface> surface_of_top(HWND top)
         return nullptr;
     int width = std::max<LONG>(0, t->rect.right - t->rect.left);
     int height = std::max<LONG>(0, t->rect.bottom - t->rect.top);
-    if (!t->surface || t->surface->width != width || t->surface->height != height)
+    if (!t->surface || t->surface->width != width || t->surface->height != height) {
         t->surface = std::make_shared<gdi::Surface>(width, height, gdi::pixel_from_colorref(RGB(255, 255, 255)));
+        auto made = t->surface;
+        paint_nonclient(top);
+        return made;
+    }
     return t->surface;
 }
 

@@ -186,6 +186,10 @@ void notify_backend(HWND hwnd)
     Window* w = find(hwnd);
     if (!w || w->parent)
         return;
+    paint_nonclient(hwnd);
+    w = find(hwnd);
+    if (!w)
+        return;
     backend::TopLevel t;
     t.hwnd = hwnd;
     t.rect = w->rect;

@@ -570,6 +570,7 @@ private:
                 XFree(size);
             }
             make_shm(t);
+            t.dirty.add(RECT{0, 0, t.rect.right - t.rect.left, t.rect.bottom - t.rect.top});
         }
     }
 
@@ -1039,8 +1040,10 @@ private:
         bool resized = (g.right - g.left) != (t->requested.right - t->requested.left) ||
                        (g.bottom - g.top) != (t->requested.bottom - t->requested.top);
         t->requested = g;
-        if (resized)
+        if (resized) {
             make_shm(*t);
+            t->dirty.add(RECT{0, 0, t->rect.right - t->rect.left, t->rect.bottom - t->rect.top});
+        }
         HWND hwnd = t->hwnd;
         if (IsIconic(hwnd))
             return;

@@ -1,0 +1,382 @@
+// The X11 back end on a real X server: runs only with VANTREL_X11_TESTS=1
+// and Xvfb installed (it starts its own virtual server). A window with a
+// menu bar and a child window gets real input through the XTEST extension,
+// the screen is read back and compared with the window's surface, and the
+// copied text is read by another X client (xclip, when installed).
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/menu.h"
+#include "platform/user.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/support/temp_dir.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+bool have_program(const char* name)
+{
+    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// A virtual X server for the test's lifetime.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        for (int n = 80 + getpid() % 50; n < 200 && !display_; ++n) {
+            name_ = ":" + std::to_string(n);
+            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
+                continue;
+            pid_ = fork();
+            if (pid_ == 0) {
+                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && !display_; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                display_ = XOpenDisplay(name_.c_str());
+                int status = 0;
+                if (!display_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+            }
+        }
+    }
+    ~Xvfb()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Display* display() const { return display_; }  // the test's own connection
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+// XTEST, loaded at run time: the build needs no test-only library.
+struct XTest {
+    void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+    int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+    XTest()
+    {
+        if (!lib)
+            return;
+        key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
+        button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
+        motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
+    }
+    ~XTest()
+    {
+        if (lib)
+            dlclose(lib);
+    }
+    bool ok() const { return key && button && motion; }
+};
+
+// What the test window saw.
+struct Seen {
+    std::vector<POINT> clicks;
+    std::string chars;
+    std::vector<UINT> commands;
+    int closes = 0;
+} seen;
+
+LRESULT test_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT c;
+        GetClientRect(hwnd, &c);
+        HBRUSH blue = CreateSolidBrush(RGB(30, 60, 200));
+        RECT band{10, 10, c.right - 10, 40};
+        FillRect(dc, &band, blue);
+        DeleteObject(blue);
+        TextOutA(dc, 12, 50, "Ridge 12\xB0 \x80", 13);
+        MoveToEx(dc, 0, c.bottom - 1, nullptr);
+        LineTo(dc, c.right, 0);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        seen.clicks.push_back(POINT{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))});
+        return 0;
+    case WM_CHAR:
+        seen.chars += static_cast<char>(wparam);
+        return 0;
+    case WM_COMMAND:
+        seen.commands.push_back(LOWORD(wparam));
+        return 0;
+    case WM_CLOSE:
+        ++seen.closes;
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
+    }
+}
+
+LRESULT child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT c;
+        GetClientRect(hwnd, &c);
+        HBRUSH green = CreateSolidBrush(RGB(20, 160, 60));
+        FillRect(dc, &c, green);
+        DeleteObject(green);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+// Runs the program's side until cond holds or two seconds pass.
+template <class F>
+bool pump_until(F cond)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        x11::sync();
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+class X11Display : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* on = std::getenv("VANTREL_X11_TESTS");
+        if (!on || std::string(on) != "1")
+            GTEST_SKIP() << "set VANTREL_X11_TESTS=1 to run the tests on a virtual X server";
+        if (!have_program("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed";
+        server_ = std::make_unique<Xvfb>();
+        if (!server_->display())
+            GTEST_SKIP() << "Xvfb did not start";
+        if (!xtest_.ok())
+            GTEST_SKIP() << "no XTEST library";
+        std::string error;
+        ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
+        seen = Seen{};
+    }
+    void TearDown() override
+    {
+        if (x11::active())
+            backend::install(nullptr);  // back to the headless back end
+        server_.reset();
+    }
+
+    HWND make_window()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = test_proc;
+        wc.lpszClassName = "X11Test";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        RegisterClassA(&wc);
+        WNDCLASSA cc{};
+        cc.lpfnWndProc = child_proc;
+        cc.lpszClassName = "X11Child";
+        RegisterClassA(&cc);
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 101, "&Open");
+        AppendMenuA(file, MF_STRING, 102, "E&xit");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        AppendMenuA(bar, MF_STRING, 103, "&Help");
+        HWND w = CreateWindowExA(0, "X11Test", "Roof \x96 test", WS_OVERLAPPEDWINDOW, 40, 30, 400, 300, nullptr, bar,
+                                 nullptr, nullptr);
+        CreateWindowExA(0, "X11Child", "", WS_CHILD | WS_VISIBLE, 250, 100, 80, 60, w, nullptr, nullptr, nullptr);
+        ShowWindow(w, SW_SHOW);
+        UpdateWindow(w);
+        return w;
+    }
+
+    // Reads the window's X pixels back and compares them with its surface.
+    int differing_pixels(HWND w)
+    {
+        Display* d = server_->display();
+        XSync(d, False);
+        auto surface = top_level_surface(w);
+        XWindowAttributes at;
+        XGetWindowAttributes(d, x11::window_of(w), &at);
+        XImage* img = XGetImage(d, x11::window_of(w), 0, 0, static_cast<unsigned>(at.width),
+                                static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
+        if (!img)
+            return -1;
+        int bad = 0;
+        for (int y = 0; y < at.height && y < surface->height; ++y)
+            for (int x = 0; x < at.width && x < surface->width; ++x)
+                if ((XGetPixel(img, x, y) & 0xFFFFFF) != (surface->at(x, y) & 0xFFFFFF))
+                    ++bad;
+        if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
+            gdi::Surface s(at.width, at.height);
+            for (int y = 0; y < at.height; ++y)
+                for (int x = 0; x < at.width; ++x)
+                    s.at(x, y) = static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+            gdi::write_png(s, shot);
+            gdi::write_png(*surface, std::string(shot) + ".surface.png");
+        }
+        XDestroyImage(img);
+        return bad;
+    }
+
+    void click(POINT screen)
+    {
+        Display* d = server_->display();
+        xtest_.motion(d, 0, screen.x, screen.y, 0);
+        xtest_.button(d, 1, True, 0);
+        xtest_.button(d, 1, False, 0);
+        XFlush(d);
+    }
+
+    void type(KeySym ks, bool shift = false)
+    {
+        Display* d = server_->display();
+        KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+        KeyCode code = XKeysymToKeycode(d, ks);
+        if (shift)
+            xtest_.key(d, shift_code, True, 0);
+        xtest_.key(d, code, True, 0);
+        xtest_.key(d, code, False, 0);
+        if (shift)
+            xtest_.key(d, shift_code, False, 0);
+        XFlush(d);
+    }
+
+    std::unique_ptr<Xvfb> server_;
+    XTest xtest_;
+};
+
+TEST_F(X11Display, WindowShowsItsSurfaceAndTakesRealInput)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0; }));
+    // The server shows exactly what the layer drew: caption (no window
+    // manager runs), menu bar, client area and the child window.
+    ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0; })) << differing_pixels(w) << " pixels differ";
+
+    POINT p{30, 20};
+    ClientToScreen(w, &p);
+    click(p);
+    ASSERT_TRUE(pump_until([&] { return !seen.clicks.empty(); }));
+    EXPECT_EQ(seen.clicks[0].x, 30);
+    EXPECT_EQ(seen.clicks[0].y, 20);
+
+    type(XK_a);
+    type(XK_2, true);
+    type(XK_Return);
+    ASSERT_TRUE(pump_until([&] { return seen.chars.size() >= 3; }));
+    EXPECT_EQ(seen.chars, "a@\r");
+
+    // A resize asked by the program reaches the server, and is drawn.
+    SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(pump_until([&] {
+        XWindowAttributes at;
+        XGetWindowAttributes(server_->display(), x11::window_of(w), &at);
+        return at.width == 300 && at.height == 200;
+    }));
+    ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0; }));
+    DestroyWindow(w);
+}
+
+TEST_F(X11Display, MenuOpensAsAPopupAndTakesTheClick)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    // While the menu tracks, click its second item through the server.
+    bool popped = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind != user::ModalKind::Menu || !loop.window)
+            return;
+        popped = x11::window_of(loop.window) != 0;
+        pump_until([&] { return differing_pixels(loop.window) == 0; });
+        RECT r;
+        GetWindowRect(loop.window, &r);
+        int item_h = GetSystemMetrics(SM_CYMENU);
+        click(POINT{r.left + 20, r.top + 3 + item_h + item_h / 2});
+    });
+    RECT wr;
+    GetWindowRect(w, &wr);
+    RECT cr;
+    GetClientRect(w, &cr);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    click(POINT{origin.x + 10, origin.y - GetSystemMetrics(SM_CYMENU) / 2});  // "File"
+    ASSERT_TRUE(pump_until([&] { return !seen.commands.empty(); }));
+    user::set_modal_hook({});
+    EXPECT_TRUE(popped);
+    EXPECT_EQ(seen.commands[0], 102u);
+    DestroyWindow(w);
+}
+
+TEST_F(X11Display, CopiedTextIsReadByAnotherClient)
+{
+    if (!have_program("xclip"))
+        GTEST_SKIP() << "xclip is not installed";
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0; }));
+    const char text[] = "Panels 12\r\nRidge 3\xB0 \x80 4\r\n";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    std::memcpy(GlobalLock(block), text, sizeof text);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(w));
+    EmptyClipboard();
+    ASSERT_TRUE(SetClipboardData(CF_TEXT, block));
+    CloseClipboard();
+
+    TempDir dir;
+    std::string out = dir.file("clip.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", server_->name().c_str(), 1);
+        FILE* f = freopen(out.c_str(), "w", stdout);
+        (void)f;
+        execlp("xclip", "xclip", "-o", "-selection", "clipboard", nullptr);
+        _exit(127);
+    }
+    int status = -1;
+    ASSERT_TRUE(pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(out), "Panels 12\nRidge 3\xC2\xB0 \xE2\x82\xAC 4\n");
+    DestroyWindow(w);
+}
+
+}  // namespace
