@@ -80,7 +80,7 @@ struct Atoms {
         type_normal, type_dialog, type_utility, type_popup_menu, type_tooltip, type_splash, net_wm_state,
         state_max_vert, state_max_horz, state_modal, net_active_window, net_workarea, net_current_desktop,
         net_supporting_wm_check, clipboard, targets, timestamp, text, text_plain_utf8, image_png, incr,
-        motif_wm_hints;
+        motif_wm_hints, wm_state;
 };
 
 // One transfer of a large clipboard item in pieces (the INCR protocol).
@@ -366,7 +366,8 @@ private:
                                "text/plain;charset=utf-8",
                                "image/png",
                                "INCR",
-                               "_MOTIF_WM_HINTS"};
+                               "_MOTIF_WM_HINTS",
+                               "WM_STATE"};
         constexpr int n = sizeof(names) / sizeof(names[0]);
         Atom out[n];
         XInternAtoms(dpy_, const_cast<char**>(names), n, False, out);
@@ -379,7 +380,7 @@ private:
                           &atoms_.net_workarea,        &atoms_.net_current_desktop, &atoms_.net_supporting_wm_check,
                           &atoms_.clipboard,           &atoms_.targets,          &atoms_.timestamp,
                           &atoms_.text,                &atoms_.text_plain_utf8,  &atoms_.image_png,
-                          &atoms_.incr,                &atoms_.motif_wm_hints};
+                          &atoms_.incr,                &atoms_.motif_wm_hints,   &atoms_.wm_state};
         static_assert(sizeof(fields) / sizeof(fields[0]) == n);
         for (int i = 0; i < n; ++i)
             *fields[i] = out[i];
@@ -913,24 +914,13 @@ private:
             if (Top* t = top_of(e.xmap.window)) {
                 t->viewable = true;
                 t->dirty.add(RECT{0, 0, t->rect.right - t->rect.left, t->rect.bottom - t->rect.top});
-                if (t->iconic && t->map_wanted) {
-                    // Restored from the task bar.
-                    t->iconic = false;
-                    apply([&] { ShowWindow(t->hwnd, SW_RESTORE); });
-                }
                 grab_dirty_ = true;
             }
             break;
         case UnmapNotify:
             if (Top* t = top_of(e.xunmap.window)) {
                 t->viewable = false;
-                if (t->map_wanted && !t->iconic && t->decorated) {
-                    // Minimised by the window manager.
-                    t->iconic = true;
-                    HWND h = t->hwnd;
-                    apply([&] { ShowWindow(h, SW_SHOWMINNOACTIVE); });
-                }
-                if (focus_asked_ == (t ? t->hwnd : nullptr))
+                if (focus_asked_ == t->hwnd)
                     focus_asked_ = nullptr;
             }
             break;
@@ -1003,6 +993,8 @@ private:
                 (e.xproperty.atom == atoms_.net_workarea || e.xproperty.atom == atoms_.net_current_desktop ||
                  e.xproperty.atom == atoms_.net_supporting_wm_check))
                 refresh_screen();
+            else if (e.xproperty.atom == atoms_.wm_state)
+                wm_state_changed(e.xproperty.window);
             else if (e.xproperty.state == PropertyDelete)
                 continue_transfer(e.xproperty.window, e.xproperty.atom);
             break;
@@ -1058,6 +1050,24 @@ private:
         auto it = tops_.find(hwnd);
         if (it != tops_.end())
             move_to_rect(it->second);
+    }
+
+    // The window manager minimised or restored a window (the task bar, its
+    // frame's buttons): the layer follows.
+    void wm_state_changed(XWindow w)
+    {
+        Top* t = top_of(w);
+        if (!t || !t->map_wanted)
+            return;
+        std::vector<long> state = long_property(w, atoms_.wm_state, atoms_.wm_state);
+        if (state.empty())
+            return;
+        bool iconic = state[0] == IconicState;
+        if (iconic == t->iconic)
+            return;
+        t->iconic = iconic;
+        HWND h = t->hwnd;
+        apply([&] { ShowWindow(h, iconic ? SW_SHOWMINNOACTIVE : SW_RESTORE); });
     }
 
     void crossing(const XCrossingEvent& c)

@@ -25,6 +25,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -61,8 +62,40 @@ public:
             }
         }
     }
+    // Starts a window manager (VANTREL_X11_WM, e.g. openbox) on the server
+    // and waits until it runs.
+    void start_window_manager(const char* command)
+    {
+        wm_pid_ = fork();
+        if (wm_pid_ == 0) {
+            setenv("DISPLAY", name_.c_str(), 1);
+            execlp("sh", "sh", "-c", command, nullptr);
+            _exit(127);
+        }
+        Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 100; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &n, &after, &data);
+            if (data)
+                XFree(data);
+            if (n) {
+                // Managing windows follows shortly after announcing itself.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
     ~Xvfb()
     {
+        if (wm_pid_ > 0) {
+            kill(wm_pid_, SIGTERM);
+            waitpid(wm_pid_, nullptr, 0);
+        }
         if (display_)
             XCloseDisplay(display_);
         if (pid_ > 0) {
@@ -76,6 +109,7 @@ public:
 private:
     std::string name_;
     pid_t pid_ = -1;
+    pid_t wm_pid_ = -1;
     Display* display_ = nullptr;
 };
 
@@ -121,7 +155,7 @@ LRESULT test_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         RECT band{10, 10, c.right - 10, 40};
         FillRect(dc, &band, blue);
         DeleteObject(blue);
-        TextOutA(dc, 12, 50, "Ridge 12\xB0 \x80", 13);
+        TextOutA(dc, 12, 50, "Ridge 12\xB0 \x80", 11);
         MoveToEx(dc, 0, c.bottom - 1, nullptr);
         LineTo(dc, c.right, 0);
         EndPaint(hwnd, &ps);
@@ -160,11 +194,11 @@ LRESULT child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-// Runs the program's side until cond holds or two seconds pass.
+// Runs the program's side until cond holds or five seconds pass.
 template <class F>
 bool pump_until(F cond)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -193,6 +227,8 @@ protected:
             GTEST_SKIP() << "Xvfb did not start";
         if (!xtest_.ok())
             GTEST_SKIP() << "no XTEST library";
+        if (const char* wm = std::getenv("VANTREL_X11_WM"))
+            server_->start_window_manager(wm);
         std::string error;
         ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
         seen = Seen{};
@@ -237,14 +273,26 @@ protected:
         auto surface = top_level_surface(w);
         XWindowAttributes at;
         XGetWindowAttributes(d, x11::window_of(w), &at);
+        // Under a window manager the X window shows the surface without the
+        // layer's caption and border.
+        int ox = 0, oy = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, x11::window_of(w), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+        RECT wr;
+        GetWindowRect(w, &wr);
+        ox -= wr.left;
+        oy -= wr.top;
         XImage* img = XGetImage(d, x11::window_of(w), 0, 0, static_cast<unsigned>(at.width),
                                 static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
-        if (!img)
+        if (!img) {
+            if (std::getenv("VANTREL_X11_DEBUG"))
+                std::fprintf(stderr, "map state %d at %d,%d %dx%d\n", at.map_state, at.x, at.y, at.width, at.height);
             return -1;
+        }
         int bad = 0;
-        for (int y = 0; y < at.height && y < surface->height; ++y)
-            for (int x = 0; x < at.width && x < surface->width; ++x)
-                if ((XGetPixel(img, x, y) & 0xFFFFFF) != (surface->at(x, y) & 0xFFFFFF))
+        for (int y = 0; y < at.height && y + oy < surface->height; ++y)
+            for (int x = 0; x < at.width && x + ox < surface->width; ++x)
+                if ((XGetPixel(img, x, y) & 0xFFFFFF) != (surface->at(x + ox, y + oy) & 0xFFFFFF))
                     ++bad;
         if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
             gdi::Surface s(at.width, at.height);
@@ -307,12 +355,14 @@ TEST_F(X11Display, WindowShowsItsSurfaceAndTakesRealInput)
     EXPECT_EQ(seen.chars, "a@\r");
 
     // A resize asked by the program reaches the server, and is drawn.
-    SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
-    ASSERT_TRUE(pump_until([&] {
+    auto x_size = [&] {
         XWindowAttributes at;
         XGetWindowAttributes(server_->display(), x11::window_of(w), &at);
-        return at.width == 300 && at.height == 200;
-    }));
+        return POINT{at.width, at.height};
+    };
+    POINT before = x_size();
+    SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(pump_until([&] { return x_size().x == before.x - 100 && x_size().y == before.y - 100; }));
     ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0; }));
     DestroyWindow(w);
 }
@@ -320,7 +370,7 @@ TEST_F(X11Display, WindowShowsItsSurfaceAndTakesRealInput)
 TEST_F(X11Display, MenuOpensAsAPopupAndTakesTheClick)
 {
     HWND w = make_window();
-    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; })) << differing_pixels(w);
     // While the menu tracks, click its second item through the server.
     bool popped = false;
     user::set_modal_hook([&](user::ModalLoop& loop) {
@@ -328,6 +378,11 @@ TEST_F(X11Display, MenuOpensAsAPopupAndTakesTheClick)
             return;
         popped = x11::window_of(loop.window) != 0;
         pump_until([&] { return differing_pixels(loop.window) == 0; });
+        if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
+            // The whole screen with the menu open, to look at.
+            std::string cmd = "import -display " + server_->name() + " -window root " + shot + ".root.png";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
         RECT r;
         GetWindowRect(loop.window, &r);
         int item_h = GetSystemMetrics(SM_CYMENU);
