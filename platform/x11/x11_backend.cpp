@@ -17,10 +17,12 @@
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/kernel.h"
+#include "platform/msgbox.h"
 #include "platform/user.h"
 #include "platform/x11/clipboard_data.h"
 #include "platform/x11/dirty.h"
 #include "platform/x11/keymap.h"
+#include "platform/x11/msgbox_dialog.h"
 
 // Xlib last: its macros (Bool, Status, None, ...) stay out of the layer's
 // headers.
@@ -149,11 +151,13 @@ public:
         refresh_screen();
         g_backend = this;
         clipboard::set_publisher(&X11Backend::publish_clipboard);
+        msgbox::set_presenter(present_message_box);
     }
 
     ~X11Backend() override
     {
         clipboard::set_publisher(nullptr);
+        msgbox::set_presenter({});
         g_backend = nullptr;
         for (auto& [h, t] : tops_)
             release_shm(t);

@@ -20,6 +20,8 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/dialog.h"
 #include "platform/user.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/support/temp_dir.h"
@@ -431,6 +433,38 @@ TEST_F(X11Display, CopiedTextIsReadByAnotherClient)
     ASSERT_TRUE(pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read_file(out), "Panels 12\nRidge 3\xC2\xB0 \xE2\x82\xAC 4\n");
+    DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11Display, MessageBoxIsADialogAnsweredByAClick)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    // Scripting answers every box in the tests: off for this one.
+    msgbox_script::end();
+    bool shown = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind != user::ModalKind::MessageBox || !loop.window)
+            return;
+        shown = pump_until([&] { return x11::window_of(loop.window) != 0 && differing_pixels(loop.window) == 0; });
+        if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
+            std::string cmd = "import -display " + server_->name() + " -window root " + shot + ".box.png";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+        RECT r;
+        GetWindowRect(GetDlgItem(loop.window, IDNO), &r);
+        click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    });
+    int answer = MessageBoxA(w, "Save the changes to the project\nROOF1 before closing?", "Vantrel",
+                             MB_YESNOCANCEL | MB_ICONQUESTION);
+    user::set_modal_hook({});
+    msgbox_script::begin();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answer, IDNO);
     DestroyWindow(w);
 }
 
