@@ -537,6 +537,22 @@ private:
             type = atoms_.type_dialog;
         XChangeProperty(dpy_, t.xid, atoms_.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
+        if (t.decorated) {
+            // The frame's buttons: those the window's style has.
+            enum : long { kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+            long functions = kMove;
+            if (style & WS_THICKFRAME)
+                functions |= kResize;
+            if (style & WS_MINIMIZEBOX)
+                functions |= kMinimize;
+            if (style & WS_MAXIMIZEBOX)
+                functions |= kMaximize;
+            if (style & WS_SYSMENU)
+                functions |= kClose;
+            long motif[5] = {kFunctions, functions, 0, 0, 0};
+            XChangeProperty(dpy_, t.xid, atoms_.motif_wm_hints, atoms_.motif_wm_hints, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(motif), 5);
+        }
         if (cursor_)
             XDefineCursor(dpy_, t.xid, x_cursor(cursor_));
         make_shm(t);

@@ -229,7 +229,7 @@ protected:
             GTEST_SKIP() << "Xvfb did not start";
         if (!xtest_.ok())
             GTEST_SKIP() << "no XTEST library";
-        if (const char* wm = std::getenv("VANTREL_X11_WM"))
+        if (const char* wm = std::getenv("VANTREL_X11_WM"); wm && *wm)
             server_->start_window_manager(wm);
         std::string error;
         ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
@@ -342,6 +342,14 @@ TEST_F(X11Display, WindowShowsItsSurfaceAndTakesRealInput)
     // The server shows exactly what the layer drew: caption (no window
     // manager runs), menu bar, client area and the child window.
     ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0; })) << differing_pixels(w) << " pixels differ";
+    // Where the program put the window it stays (a window manager's frame
+    // goes around it), so saved positions come back the same.
+    RECT placed;
+    GetWindowRect(w, &placed);
+    EXPECT_EQ(placed.left, 40);
+    EXPECT_EQ(placed.top, 30);
+    EXPECT_EQ(placed.right, 440);
+    EXPECT_EQ(placed.bottom, 330);
 
     POINT p{30, 20};
     ClientToScreen(w, &p);
