@@ -83,5 +83,10 @@ std::shared_ptr<gdi::Surface> top_level_surface(HWND hwnd);
 // for cannot start.
 bool platform_init_backend();
 
+// The desktop moved or resized a top-level window (its window manager):
+// the layer takes the rectangle as it is (WM_MOVE, WM_SIZE), keeping the
+// window's maximised state and restored rectangle.
+void user_window_moved(HWND hwnd, const RECT& rect);
+
 // Queues one input event (called by back ends and the tests' driver).
 void user_push_input(const backend::InputEvent& event);

@@ -150,6 +150,9 @@ bool paint_class_background(HWND hwnd, HDC dc);
 // Shows what was drawn into the window's frame and client area.
 void present_window(HWND hwnd);
 void notify_backend(HWND top);
+// The desktop moved or resized a top-level window (its window manager):
+// the layer takes the rectangle as it is, WM_MOVE/WM_SIZE, state kept.
+void backend_moved_window(HWND hwnd, const RECT& rect);
 // Draws a top-level window's non-client area (user_ncpaint.cpp); active:
 // the caption's state, -1 for the window's own.
 void paint_nonclient(HWND hwnd, int active = -1);

@@ -369,6 +369,14 @@ void collect_tree(HWND hwnd, std::vector<HWND>& out)
 
 }  // namespace
 
+void backend_moved_window(HWND hwnd, const RECT& rect)
+{
+    Window* w = find(hwnd);
+    if (!w || w->parent || (w->style & WS_MINIMIZE))
+        return;
+    apply_rect(hwnd, rect);
+}
+
 void activate(HWND hwnd, WORD how)
 {
     State& s = state();
@@ -1466,3 +1474,5 @@ SIZE user::surface_size(HWND top)
         return SIZE{0, 0};
     return SIZE{w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
 }
+
+void user_window_moved(HWND hwnd, const RECT& rect) { user::backend_moved_window(hwnd, rect); }

@@ -246,9 +246,11 @@ public:
             else
                 XWithdrawWindow(dpy_, top.xid, screen_);
             top.viewable = false;
-        } else if (t.visible && minimized != top.iconic && top.decorated) {
-            if (minimized)
+        } else if (t.visible && minimized != top.iconic) {
+            if (minimized && wm_present_ && !top.override_redirect)
                 XIconifyWindow(dpy_, top.xid, screen_);
+            else if (minimized)
+                XUnmapWindow(dpy_, top.xid);  // nobody to keep an icon: out of sight
             else
                 XMapRaised(dpy_, top.xid);
         }
@@ -1015,6 +1017,8 @@ private:
                 refresh_screen();
             else if (e.xproperty.atom == atoms_.wm_state)
                 wm_state_changed(e.xproperty.window);
+            else if (e.xproperty.atom == atoms_.net_wm_state)
+                net_wm_state_changed(e.xproperty.window);
             else if (e.xproperty.state == PropertyDelete)
                 continue_transfer(e.xproperty.window, e.xproperty.atom);
             break;
@@ -1062,14 +1066,7 @@ private:
         RECT outer{g.left - t->inset.left, g.top - t->inset.top, g.right + t->inset.right, g.bottom + t->inset.bottom};
         if (same_rect(outer, t->rect))
             return;
-        apply([&] {
-            SetWindowPos(hwnd, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-        });
-        // The layer may keep a size of its own (a minimum): ask for it.
-        auto it = tops_.find(hwnd);
-        if (it != tops_.end())
-            move_to_rect(it->second);
+        apply([&] { user_window_moved(hwnd, outer); });
     }
 
     // The window manager minimised or restored a window (the task bar, its
@@ -1088,6 +1085,34 @@ private:
         t->iconic = iconic;
         HWND h = t->hwnd;
         apply([&] { ShowWindow(h, iconic ? SW_SHOWMINNOACTIVE : SW_RESTORE); });
+    }
+
+    // Maximised or restored from the frame's button or a key of the
+    // window manager.
+    void net_wm_state_changed(XWindow w)
+    {
+        Top* t = top_of(w);
+        if (!t || !t->decorated || !t->map_wanted || t->iconic)
+            return;
+        std::vector<long> atoms = long_property(w, atoms_.net_wm_state, XA_ATOM);
+        auto has = [&](Atom a) { return std::find(atoms.begin(), atoms.end(), static_cast<long>(a)) != atoms.end(); };
+        bool maximized = has(atoms_.state_max_vert) && has(atoms_.state_max_horz);
+        if (maximized == t->maximized)
+            return;
+        t->maximized = maximized;
+        HWND h = t->hwnd;
+        if ((IsZoomed(h) != FALSE) == maximized)
+            return;
+        apply([&] { ShowWindow(h, maximized ? SW_MAXIMIZE : SW_RESTORE); });
+        // The window keeps the geometry the window manager gave it.
+        auto it = tops_.find(h);
+        if (it == tops_.end())
+            return;
+        const Top& now = it->second;
+        RECT g = now.requested;
+        RECT outer{g.left - now.inset.left, g.top - now.inset.top, g.right + now.inset.right, g.bottom + now.inset.bottom};
+        if (!same_rect(outer, now.rect))
+            apply([&] { user_window_moved(h, outer); });
     }
 
     void crossing(const XCrossingEvent& c)

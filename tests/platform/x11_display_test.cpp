@@ -477,3 +477,44 @@ TEST_F(X11Display, MessageBoxIsADialogAnsweredByAClick)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(X11Display, WindowManagerMaximiseAndMinimiseReachTheLayer)
+{
+    const char* wm = std::getenv("VANTREL_X11_WM");
+    if (!wm || !*wm)
+        GTEST_SKIP() << "needs a window manager (VANTREL_X11_WM)";
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    Display* d = server_->display();
+    auto wm_request = [&](const char* type, long a0, long a1, long a2) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = x11::window_of(w);
+        e.xclient.message_type = XInternAtom(d, type, False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = a0;
+        e.xclient.data.l[1] = a1;
+        e.xclient.data.l[2] = a2;
+        e.xclient.data.l[3] = 1;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(d);
+    };
+    // What a task bar or the frame's button asks of the window manager.
+    wm_request("_NET_WM_STATE", 1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+               static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)));
+    ASSERT_TRUE(pump_until([&] { return IsZoomed(w) != FALSE; }));
+    RECT c;
+    ASSERT_TRUE(pump_until([&] {
+        GetClientRect(w, &c);
+        return c.right > 600;
+    }));
+    ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0; }));
+    XIconifyWindow(d, x11::window_of(w), DefaultScreen(d));
+    XFlush(d);
+    ASSERT_TRUE(pump_until([&] { return IsIconic(w) != FALSE; }));
+    DestroyWindow(w);
+}
+
+}  // namespace

@@ -221,3 +221,31 @@ TEST_F(BackendKeys, TheLayoutsCharacterReachesWmChar)
 }
 
 }  // namespace
+
+namespace {
+
+class BackendMoves : public WindowTest {};
+
+TEST_F(BackendMoves, TheDesktopsGeometryIsTakenAndTheMaximisedStateKept)
+{
+    HWND w = top(100, 100, 300, 200);
+    drv.pump();
+    ShowWindow(w, SW_MAXIMIZE);
+    drv.pump();
+    log().clear();
+    // The window manager maximised it to its own idea of the work area.
+    user_window_moved(w, RECT{0, 20, 1000, 700});
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 1000);
+    EXPECT_TRUE(IsZoomed(w));
+    EXPECT_EQ(count(w, WM_SIZE), 1);
+    EXPECT_EQ(count(w, WM_MOVE), 1);
+    ShowWindow(w, SW_RESTORE);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.bottom, 300);
+}
+
+}  // namespace
