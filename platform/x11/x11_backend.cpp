@@ -309,7 +309,9 @@ public:
             XMoveResizeWindow(dpy_, confine_window_, rect->left, rect->top,
                               static_cast<unsigned>(std::max<LONG>(1, rect->right - rect->left)),
                               static_cast<unsigned>(std::max<LONG>(1, rect->bottom - rect->top)));
+            // Below every window: it only bounds the grab, it takes no input.
             XMapWindow(dpy_, confine_window_);
+            XLowerWindow(dpy_, confine_window_);
             confined_ = true;
         } else {
             confined_ = false;

@@ -518,3 +518,39 @@ TEST_F(X11Display, WindowManagerMaximiseAndMinimiseReachTheLayer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(X11Display, ClipCursorConfinesTheRealPointerAndSetCursorPosMovesIt)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    Display* d = server_->display();
+    auto pointer = [&] {
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+        return POINT{x, y};
+    };
+    SetCursorPos(150, 120);
+    ASSERT_TRUE(pump_until([&] { return pointer().x == 150 && pointer().y == 120; }));
+    RECT box{100, 100, 200, 180};
+    ClipCursor(&box);
+    pump_until([] { return true; });
+    xtest_.motion(d, 0, 500, 400, 0);
+    XFlush(d);
+    ASSERT_TRUE(pump_until([&] { return pointer().x == 199 && pointer().y == 179; }));
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 199);
+    EXPECT_EQ(p.y, 179);
+    ClipCursor(nullptr);
+    pump_until([] { return true; });
+    xtest_.motion(d, 0, 500, 400, 0);
+    XFlush(d);
+    EXPECT_TRUE(pump_until([&] { return pointer().x == 500; }));
+    DestroyWindow(w);
+}
+
+}  // namespace
