@@ -224,9 +224,10 @@ public:
             top.title = title;
             set_title(top);
         }
-        if (!minimized && !applying_)
+        bool from_x = applying_ == t.hwnd;
+        if (!minimized && !from_x)
             move_to_rect(top);
-        if (top.decorated && !applying_) {
+        if (top.decorated && !from_x) {
             bool maximized = IsZoomed(t.hwnd) != FALSE;
             if (maximized != top.maximized) {
                 top.maximized = maximized;
@@ -234,7 +235,7 @@ public:
                     send_state(top, maximized, atoms_.state_max_vert, atoms_.state_max_horz);
             }
         }
-        if (applying_)
+        if (from_x)
             return;
         if (t.visible && !top.map_wanted) {
             top.map_wanted = true;
@@ -1033,12 +1034,14 @@ private:
         }
     }
 
-    // Changes made to the layer because of the X server are not sent back.
+    // Changes the X server made to a window, passed to the layer, are not
+    // sent back for that window (other windows follow as usual: owned
+    // popups hidden with a minimised owner).
     template <class F>
-    void apply(F&& f)
+    void apply(HWND hwnd, F&& f)
     {
-        bool was = applying_;
-        applying_ = true;
+        HWND was = applying_;
+        applying_ = hwnd;
         f();
         applying_ = was;
     }
@@ -1068,7 +1071,7 @@ private:
         RECT outer{g.left - t->inset.left, g.top - t->inset.top, g.right + t->inset.right, g.bottom + t->inset.bottom};
         if (same_rect(outer, t->rect))
             return;
-        apply([&] { user_window_moved(hwnd, outer); });
+        apply(hwnd, [&] { user_window_moved(hwnd, outer); });
     }
 
     // The window manager minimised or restored a window (the task bar, its
@@ -1086,7 +1089,7 @@ private:
             return;
         t->iconic = iconic;
         HWND h = t->hwnd;
-        apply([&] { ShowWindow(h, iconic ? SW_SHOWMINNOACTIVE : SW_RESTORE); });
+        apply(h, [&] { ShowWindow(h, iconic ? SW_SHOWMINNOACTIVE : SW_RESTORE); });
     }
 
     // Maximised or restored from the frame's button or a key of the
@@ -1105,7 +1108,7 @@ private:
         HWND h = t->hwnd;
         if ((IsZoomed(h) != FALSE) == maximized)
             return;
-        apply([&] { ShowWindow(h, maximized ? SW_MAXIMIZE : SW_RESTORE); });
+        apply(h, [&] { ShowWindow(h, maximized ? SW_MAXIMIZE : SW_RESTORE); });
         // The window keeps the geometry the window manager gave it.
         auto it = tops_.find(h);
         if (it == tops_.end())
@@ -1114,7 +1117,7 @@ private:
         RECT g = now.requested;
         RECT outer{g.left - now.inset.left, g.top - now.inset.top, g.right + now.inset.right, g.bottom + now.inset.bottom};
         if (!same_rect(outer, now.rect))
-            apply([&] { user_window_moved(h, outer); });
+            apply(h, [&] { user_window_moved(h, outer); });
     }
 
     void crossing(const XCrossingEvent& c)
@@ -1185,14 +1188,14 @@ private:
             for (auto& [h, o] : tops_)
                 if (o.viewable && h != hwnd && GetWindow(h, GW_OWNER) == hwnd && IsWindowEnabled(h)) {
                     focus_asked_ = nullptr;
-                    apply([&] { SetActiveWindow(h); });
+                    apply(h, [&] { SetActiveWindow(h); });
                     return;
                 }
             return;
         }
         focus_asked_ = hwnd;
         if (GetActiveWindow() != hwnd && !t->override_redirect)
-            apply([&] { SetActiveWindow(hwnd); });
+            apply(hwnd, [&] { SetActiveWindow(hwnd); });
     }
 
     void focus_out(const XFocusChangeEvent& f)
@@ -1378,7 +1381,7 @@ private:
     std::map<HWND, Top> tops_;
     std::map<XWindow, HWND> by_xid_;
     bool in_events_ = false;
-    bool applying_ = false;
+    HWND applying_ = nullptr;  // the window whose X change the layer is taking
     Time last_time_ = CurrentTime;
     HWND focus_asked_ = nullptr;
     // Pointer grabs.
