@@ -1,9 +1,11 @@
 // The non-client area the layer draws itself into a top-level window's
-// surface: border, caption with its close box, menu bar and scroll-bar
-// troughs. A desktop's window manager may show its own frame in place of
-// border and caption; the menu bar is always ours.
+// surface: border, caption with its close box and menu bar (the scroll
+// bars are the controls' own drawing). A desktop's window manager may
+// show its own frame in place of border and caption; the menu bar is
+// always ours.
 #include <algorithm>
 
+#include "platform/ctl_internal.h"
 #include "platform/gdi.h"
 #include "platform/user_internal.h"
 
@@ -105,23 +107,12 @@ void paint_nonclient(HWND hwnd, int active)
         paint_fill(dc, RECT{border, c.top - menu_h, width - border, c.top}, GetSysColor(COLOR_MENU));
         paint_menubar(hwnd, dc);
     }
-    COLORREF trough = GetSysColor(COLOR_SCROLLBAR);
-    if (style & WS_VSCROLL) {
-        RECT r{c.right, c.top, width - border, c.bottom};
-        paint_fill(dc, r, trough);
-        outline(dc, RECT{r.left, r.top, r.right, r.top + (r.right - r.left)}, GetSysColor(COLOR_BTNSHADOW));
-        outline(dc, RECT{r.left, r.bottom - (r.right - r.left), r.right, r.bottom}, GetSysColor(COLOR_BTNSHADOW));
-    }
-    if (style & WS_HSCROLL) {
-        RECT r{c.left, c.bottom, c.right, height - border};
-        paint_fill(dc, r, trough);
-        outline(dc, RECT{r.left, r.top, r.left + (r.bottom - r.top), r.bottom}, GetSysColor(COLOR_BTNSHADOW));
-        outline(dc, RECT{r.right - (r.bottom - r.top), r.top, r.right, r.bottom}, GetSysColor(COLOR_BTNSHADOW));
-    }
     gdi_release_window_dc(dc);
     for (const RECT& b : bands)
         if (b.right > b.left && b.bottom > b.top)
             backend::current().present(hwnd, b);
+    if (style & (WS_HSCROLL | WS_VSCROLL))
+        controls::draw_window_scrollbars(hwnd);  // over the frame just filled
 }
 
 }  // namespace user

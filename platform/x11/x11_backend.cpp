@@ -16,13 +16,13 @@
 
 #include "platform/backend.h"
 #include "platform/codepage.h"
+#include "platform/commdlg.h"
 #include "platform/kernel.h"
 #include "platform/msgbox.h"
 #include "platform/user.h"
 #include "platform/x11/clipboard_data.h"
 #include "platform/x11/dirty.h"
 #include "platform/x11/keymap.h"
-#include "platform/x11/msgbox_dialog.h"
 
 // Xlib last: its macros (Bool, Status, None, ...) stay out of the layer's
 // headers.
@@ -151,7 +151,7 @@ public:
         refresh_screen();
         g_backend = this;
         clipboard::set_publisher(&X11Backend::publish_clipboard);
-        msgbox::set_presenter(present_message_box);
+        msgbox_use_dialogs();
     }
 
     ~X11Backend() override

@@ -456,7 +456,7 @@ TEST_F(X11Display, MessageBoxIsADialogAnsweredByAClick)
     msgbox_script::end();
     bool shown = false;
     user::set_modal_hook([&](user::ModalLoop& loop) {
-        if (loop.kind != user::ModalKind::MessageBox || !loop.window)
+        if (!loop.window || !GetDlgItem(loop.window, IDNO))
             return;
         shown = pump_until([&] { return x11::window_of(loop.window) != 0 && differing_pixels(loop.window) == 0; });
         if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {

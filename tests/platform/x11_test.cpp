@@ -10,7 +10,6 @@
 #include "platform/x11/clipboard_data.h"
 #include "platform/x11/dirty.h"
 #include "platform/x11/keymap.h"
-#include "platform/x11/msgbox_dialog.h"
 #include "platform/x11/select.h"
 #include "tests/platform/window_fixture.h"
 
@@ -158,36 +157,6 @@ TEST(X11Clipboard, BitmapAsPng)
     DeleteObject(bmp);
     EXPECT_FALSE(x11::clipboard_png(bmp, png));
     EXPECT_TRUE(png.empty());
-}
-
-TEST(X11MessageBox, TemplateHoldsTextAndOneButtonPerAnswer)
-{
-    rc::DialogTemplate t = x11::message_box_template("Save the changes to ROOF1?", "Vantrel",
-                                                     MB_YESNOCANCEL | MB_DEFBUTTON2);
-    EXPECT_EQ(t.caption, "Vantrel");
-    ASSERT_EQ(t.items.size(), 4u);
-    EXPECT_EQ(t.items[0].class_name, "STATIC");
-    EXPECT_EQ(t.items[0].text, "Save the changes to ROOF1?");
-    std::vector<int> ids;
-    for (std::size_t i = 1; i < t.items.size(); ++i) {
-        ids.push_back(t.items[i].id);
-        EXPECT_EQ(t.items[i].class_name, "BUTTON");
-        EXPECT_EQ((t.items[i].style & BS_DEFPUSHBUTTON) != 0, t.items[i].id == IDNO) << t.items[i].id;
-        // Inside the box, below the text.
-        EXPECT_GE(t.items[i].x, 0);
-        EXPECT_LE(t.items[i].x + t.items[i].cx, t.cx);
-        EXPECT_GE(t.items[i].y, t.items[0].y + t.items[0].cy);
-        EXPECT_LE(t.items[i].y + t.items[i].cy, t.cy);
-    }
-    EXPECT_EQ(ids, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
-
-    // Long text wraps at the widest box; more lines make it taller.
-    rc::DialogTemplate wide = x11::message_box_template(std::string(400, 'x'), "", MB_OK);
-    rc::DialogTemplate two = x11::message_box_template("one\r\ntwo", "", MB_OK);
-    rc::DialogTemplate one = x11::message_box_template("one", "", MB_OK);
-    EXPECT_LE(wide.items[0].cx, 280);
-    EXPECT_GT(wide.items[0].cy, one.items[0].cy);
-    EXPECT_EQ(two.items[0].cy, 2 * one.items[0].cy);
 }
 
 class BackendKeys : public WindowTest {};
