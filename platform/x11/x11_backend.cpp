@@ -750,7 +750,6 @@ private:
 
     void flush()
     {
-        bool sent = false;
         for (auto& [hwnd, t] : tops_) {
             if (!t.xid || !t.viewable || t.dirty.empty())
                 continue;
@@ -760,10 +759,8 @@ private:
                 continue;
             }
             RECT bounds{t.inset.left, t.inset.top, surface->width - t.inset.right, surface->height - t.inset.bottom};
-            for (const RECT& r : t.dirty.take(bounds)) {
+            for (const RECT& r : t.dirty.take(bounds))
                 put(t, *surface, r, r.left - t.inset.left, r.top - t.inset.top);
-                sent = true;
-            }
         }
         if (shm_used_) {
             // The shared images are written again next time: the server
@@ -773,8 +770,7 @@ private:
         }
         update_focus();
         update_grab();
-        if (sent || XEventsQueued(dpy_, QueuedAlready) == 0)
-            XFlush(dpy_);
+        XFlush(dpy_);
     }
 
     // ---- Focus and grabs -------------------------------------------------------------
