@@ -17,6 +17,9 @@ PACKAGES=(
   libx11-dev
   libxext-dev
   libxrandr-dev
+  xvfb
+  xclip
+  libxtst6
   fonts-dejavu-core
   fonts-liberation
   libxml2-utils

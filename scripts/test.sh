@@ -4,4 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+# The X11 back end is also tested on a virtual X server of its own.
+if command -v Xvfb >/dev/null 2>&1; then
+  export VANTREL_X11_TESTS=1
+fi
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
