@@ -4,7 +4,10 @@
 
 #include "app/regress.h"
 #include "app/winmain.h"
+#include "platform/backend.h"
 #include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/x11/x11_backend.h"
 
 int main(int argc, char** argv)
 {
@@ -20,12 +23,19 @@ int main(int argc, char** argv)
             command_line += ' ';
         command_line += argv[i];
     }
-    // No display back end exists yet: the window manager runs headless.
-    // Message boxes of an unattended run go to standard error.
+    // The regression run is unattended: it never needs a display, and its
+    // message boxes go to standard error with their default answer. Any
+    // other run opens its windows on the display when there is one.
     char folder[MAX_PATH];
-    if (!parse_regressionarg(command_line.c_str(), folder))
-        std::fprintf(stderr,
-                     "Vantrel: no display is available to this build; "
-                     "\"vantrel /rp FOLDER\" runs the planes regression test.\n");
+    if (!parse_regressionarg(command_line.c_str(), folder)) {
+        if (!platform_init_backend())
+            return 1;
+        if (x11::active())
+            shell::set_launcher(shell::xdg_open);
+        else
+            std::fprintf(stderr,
+                         "Vantrel: no display; nothing is shown. \"vantrel /rp FOLDER\" runs the planes "
+                         "regression test without one.\n");
+    }
     return WinMain(nullptr, nullptr, command_line.data(), 0);
 }
