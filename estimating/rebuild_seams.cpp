@@ -1,5 +1,6 @@
 #include "estimating/rebuild_seams.h"
 
+#include "model/runmode.h"
 #include "objects/objestimate.h"
 
 namespace seam {
@@ -25,6 +26,6 @@ void start_display_list() {}
 void stop_display_list() {}
 void draw_plan(const DRAW_OPTIONS&) {}
 int exportpanels_active() { return 0; }
-int planes_regression_active() { return 0; }
+int planes_regression_active() { return is_regressionrun(); }
 
 }  // namespace seam

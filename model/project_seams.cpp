@@ -68,10 +68,37 @@ int worldmap_exists() { return 0; }
 void worldmap_destroy() {}
 void worldmap_create() {}
 void worldmap_redrawtemp() {}
-void set_maintitle() {}
+namespace {
+
+std::function<void()>& maintitle_fn()
+{
+    static std::function<void()> fn;
+    return fn;
+}
+
+std::function<void(int)>& help_context_fn()
+{
+    static std::function<void(int)> fn;
+    return fn;
+}
+
+}  // namespace
+
+void install_shell_title(std::function<void()> fn) { maintitle_fn() = std::move(fn); }
+void install_help_context(std::function<void(int)> fn) { help_context_fn() = std::move(fn); }
+
+void set_maintitle()
+{
+    if (maintitle_fn())
+        maintitle_fn()();
+}
 void reset_refpoint() {}
 void clear_planview() {}
-void set_help_context(int) {}
+void set_help_context(int topic)
+{
+    if (help_context_fn())
+        help_context_fn()(topic);
+}
 void set_plan_window(double, double, double, double) {}
 void init_project_view() {}
 int open_titledlg(int) { return 1; }

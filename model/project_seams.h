@@ -58,6 +58,12 @@ void project_set_dpsqr();
 void write_dxfsettings();
 void write_plansettings();
 
+// The main window's title and the help topic belong to the shell, above
+// this library: the shell installs them at start; until then
+// set_maintitle and set_help_context do nothing.
+void install_shell_title(std::function<void()> fn);
+void install_help_context(std::function<void(int)> fn);
+
 // The shell around opening and closing a project.
 void close_view3d();
 int worldmap_exists();

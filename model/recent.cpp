@@ -122,4 +122,3 @@ void remove_recent_menu(HWND) {}
 
 void sync_recent_menu() {}
 
-int is_regressionrun() { return 0; }

@@ -18,10 +18,12 @@ int helplines_exist() { return 0; }
 void free_helplist(HDC, int) {}
 void worldmap_enable(int) {}
 void enable_planwindow(int) {}
-HWND main_window_handle() { return nullptr; }
 namespace {
+HWND g_main_window = nullptr;
 ObjectNameTaken g_object_name_taken = nullptr;
 }
+HWND main_window_handle() { return g_main_window; }
+void set_main_window_handle(HWND hwnd) { g_main_window = hwnd; }
 
 void set_objectname_check(ObjectNameTaken check) { g_object_name_taken = check; }
 

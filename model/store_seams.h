@@ -23,6 +23,8 @@ void worldmap_enable(int on);
 void enable_planwindow(int on);
 // The main window, owner of the store's questions; null when none.
 HWND main_window_handle();
+// Set by the main window when it is created and destroyed.
+void set_main_window_handle(HWND hwnd);
 // The uniqueness check of the input helpers: 1 when no section or object
 // bears the name (it warns itself when show is 1 and the name is taken).
 // The objects join through the hook below.

@@ -1,0 +1,370 @@
+#include "app/command_seams.h"
+
+#include <algorithm>
+
+#include "platform/user.h"
+
+namespace seams {
+std::vector<std::string>& calls()
+{
+    static std::vector<std::string> c;
+    return c;
+}
+std::vector<ModeMessage>& mode_messages()
+{
+    static std::vector<ModeMessage> m;
+    return m;
+}
+std::vector<std::pair<int, int>>& buttons()
+{
+    static std::vector<std::pair<int, int>> b;
+    return b;
+}
+HWND& view3d()
+{
+    static HWND h = nullptr;
+    return h;
+}
+void clear()
+{
+    view3d() = nullptr;
+    calls().clear();
+    answers().clear();
+    mode_messages().clear();
+    buttons().clear();
+}
+bool called(const std::string& name)
+{
+    auto& c = calls();
+    return std::find(c.begin(), c.end(), name) != c.end();
+}
+std::map<std::string, int>& answers()
+{
+    static std::map<std::string, int> a;
+    return a;
+}
+}  // namespace seams
+
+namespace {
+void note(const char* name) { seams::calls().emplace_back(name); }
+int answer(const char* name, int neutral)
+{
+    auto& a = seams::answers();
+    auto it = a.find(name);
+    return it == a.end() ? neutral : it->second;
+}
+}  // namespace
+
+int search_project_cmd(HWND)
+{
+    note("search_project_cmd");
+    return answer("search_project_cmd", 0);
+}
+int rename_section_cmd(HWND)
+{
+    note("rename_section_cmd");
+    return answer("rename_section_cmd", 0);
+}
+int change_elevation(HWND)
+{
+    note("change_elevation");
+    return answer("change_elevation", 0);
+}
+int connect_section_cmd(HWND)
+{
+    note("connect_section_cmd");
+    return answer("connect_section_cmd", 0);
+}
+int disconnect_section_cmd(HWND)
+{
+    note("disconnect_section_cmd");
+    return answer("disconnect_section_cmd", 0);
+}
+int connect_all_sections(HWND)
+{
+    note("connect_all_sections");
+    return answer("connect_all_sections", 0);
+}
+int disconnect_all_sections(HWND)
+{
+    note("disconnect_all_sections");
+    return answer("disconnect_all_sections", 0);
+}
+int change_hierarchy_cmd(HWND)
+{
+    note("change_hierarchy_cmd");
+    return answer("change_hierarchy_cmd", 0);
+}
+int copyroof_fn(HWND)
+{
+    note("copyroof_fn");
+    return answer("copyroof_fn", 0);
+}
+int erase_section_cmd(HWND)
+{
+    note("erase_section_cmd");
+    return answer("erase_section_cmd", 0);
+}
+int erase_multiple_cmd(HWND)
+{
+    note("erase_multiple_cmd");
+    return answer("erase_multiple_cmd", 0);
+}
+int erase_items_cmd(HWND)
+{
+    note("erase_items_cmd");
+    return answer("erase_items_cmd", 0);
+}
+int open_hdrvaldlg(HWND, int)
+{
+    note("open_hdrvaldlg");
+    return answer("open_hdrvaldlg", 0);
+}
+int header_notes_sheet(HWND, int)
+{
+    note("header_notes_sheet");
+    return answer("header_notes_sheet", 0);
+}
+int header_layout_sheet(HWND, int, int, int, int)
+{
+    note("header_layout_sheet");
+    return answer("header_layout_sheet", 0);
+}
+int resetheader(HWND, int)
+{
+    note("resetheader");
+    return answer("resetheader", 0);
+}
+int section_defaults_sheet(HWND, int)
+{
+    note("section_defaults_sheet");
+    return answer("section_defaults_sheet", 0);
+}
+int open_copydfltsdlg(HWND)
+{
+    note("open_copydfltsdlg");
+    return answer("open_copydfltsdlg", 0);
+}
+int open_secsummdlg(HWND)
+{
+    note("open_secsummdlg");
+    return answer("open_secsummdlg", 0);
+}
+int open_listdlg(HWND, int)
+{
+    note("open_listdlg");
+    return answer("open_listdlg", 0);
+}
+int open_templatedlg(HWND)
+{
+    note("open_templatedlg");
+    return answer("open_templatedlg", 0);
+}
+int inspect_hierarchy_fn(HWND)
+{
+    note("inspect_hierarchy_fn");
+    return answer("inspect_hierarchy_fn", 0);
+}
+int zoomcurrent_fn(HWND, int, int)
+{
+    note("zoomcurrent_fn");
+    return answer("zoomcurrent_fn", 0);
+}
+void unzoom_fn() { note("unzoom_fn"); }
+void zoom_step(int, int, int, int) { note("zoom_step"); }
+int open_view3d(HWND, int)
+{
+    note("open_view3d");
+    return answer("open_view3d", 0);
+}
+void create_view3d_palette(HDC) { note("create_view3d_palette"); }
+void delete_palette_brushes() { note("delete_palette_brushes"); }
+int open_dxf(HWND)
+{
+    note("open_dxf");
+    return answer("open_dxf", 0);
+}
+int dxfprops_fn(HWND)
+{
+    note("dxfprops_fn");
+    return answer("dxfprops_fn", 0);
+}
+int closedxf_fn(HWND)
+{
+    note("closedxf_fn");
+    return answer("closedxf_fn", 0);
+}
+int open_tiff(HWND)
+{
+    note("open_tiff");
+    return answer("open_tiff", 0);
+}
+int closeplan_fn(HWND)
+{
+    note("closeplan_fn");
+    return answer("closeplan_fn", 0);
+}
+void init_plandata() { note("init_plandata"); }
+void free_plandata() { note("free_plandata"); }
+void shutdown_image_libraries() { note("shutdown_image_libraries"); }
+void dlist_free() { note("dlist_free"); }
+void worldmap_show(int) { note("worldmap_show"); }
+void project_search_idle(HWND) {}
+int settings_hub(HWND)
+{
+    note("settings_hub");
+    return answer("settings_hub", 0);
+}
+int snap_settings_dlg(HWND)
+{
+    note("snap_settings_dlg");
+    return answer("snap_settings_dlg", 0);
+}
+int viewreports_fn(HWND)
+{
+    note("viewreports_fn");
+    return answer("viewreports_fn", 0);
+}
+int exportreport_fn(HWND)
+{
+    note("exportreport_fn");
+    return answer("exportreport_fn", 0);
+}
+int plot_fn(HWND)
+{
+    note("plot_fn");
+    return answer("plot_fn", 0);
+}
+int exportpanels_fn(HWND)
+{
+    note("exportpanels_fn");
+    return answer("exportpanels_fn", 0);
+}
+int materials_fn(HWND)
+{
+    note("materials_fn");
+    return answer("materials_fn", 0);
+}
+int matinout_export_fn()
+{
+    note("matinout_export_fn");
+    return answer("matinout_export_fn", 0);
+}
+int matinout_import_fn()
+{
+    note("matinout_import_fn");
+    return answer("matinout_import_fn", 0);
+}
+int extras_fn(HWND)
+{
+    note("extras_fn");
+    return answer("extras_fn", 0);
+}
+int mtldtl_fn()
+{
+    note("mtldtl_fn");
+    return answer("mtldtl_fn", 0);
+}
+int exportbrevindal_fn()
+{
+    note("exportbrevindal_fn");
+    return answer("exportbrevindal_fn", 0);
+}
+int titleblockeditor_fn(HWND, int)
+{
+    note("titleblockeditor_fn");
+    return answer("titleblockeditor_fn", 0);
+}
+void reportheaders_list_reset() { note("reportheaders_list_reset"); }
+void free_namelists() { note("free_namelists"); }
+void push_mode() { note("push_mode"); }
+void pop_mode() { note("pop_mode"); }
+void start_mode(int, int) { note("start_mode"); }
+void refresh_mousemove() { note("refresh_mousemove"); }
+void addto_recentcmds(int) { note("addto_recentcmds"); }
+int selectmode_active()
+{
+    note("selectmode_active");
+    return answer("selectmode_active", 0);
+}
+int selectdetail_active()
+{
+    note("selectdetail_active");
+    return answer("selectdetail_active", 0);
+}
+void create_toolwindows() { note("create_toolwindows"); }
+void toolwindows_free() { note("toolwindows_free"); }
+void toolwindows_repaint() { note("toolwindows_repaint"); }
+int toolwindow_help_at_cursor()
+{
+    note("toolwindow_help_at_cursor");
+    return answer("toolwindow_help_at_cursor", 0);
+}
+void toolbar_setbutton(int id, int state) { seams::buttons().emplace_back(id, state); }
+void read_quickmenu() { note("read_quickmenu"); }
+void destroy_quickmenu() { note("destroy_quickmenu"); }
+int giline_finish_edit(int)
+{
+    note("giline_finish_edit");
+    return answer("giline_finish_edit", 0);
+}
+void giline_focus_section() { note("giline_focus_section"); }
+void giline_focus_detail() { note("giline_focus_detail"); }
+void show_menu_hint(UINT) { note("show_menu_hint"); }
+void clear_prompt() { note("clear_prompt"); }
+void reload_portsettings() { note("reload_portsettings"); }
+void close_digitizer() { note("close_digitizer"); }
+int digitizer_report_ready()
+{
+    note("digitizer_report_ready");
+    return answer("digitizer_report_ready", 0);
+}
+void digitizer_dispatch(HWND) { note("digitizer_dispatch"); }
+void show_splash() { note("show_splash"); }
+void register_worldmapbuttons() { note("register_worldmapbuttons"); }
+void register_planwindow() { note("register_planwindow"); }
+void register_view3d_classes() { note("register_view3d_classes"); }
+void register_preview() { note("register_preview"); }
+
+INT_PTR run_shell_dialog(HWND, const char* name)
+{
+    seams::calls().push_back(std::string("dialog:") + name);
+    return answer(name, 0);
+}
+LRESULT dispatch_modeproc(HWND, UINT msg, WPARAM wparam, LPARAM)
+{
+    seams::mode_messages().push_back({msg, wparam});
+    return 0;
+}
+HACCEL create_shortcuts(HACCEL table)
+{
+    note("create_shortcuts");
+    return table;
+}
+void layout_toolwindows(int, int right, int top, int bottom, int& out_left, int& out_top, int& out_right,
+                        int& out_bottom)
+{
+    // No docked strips yet: the band stays whole.
+    out_left = 0;
+    out_top = top;
+    out_right = right;
+    out_bottom = bottom;
+}
+HWND view3d_window() { return seams::view3d(); }
+HMENU rightclick_popup_menu() { return nullptr; }
+
+#define BAR_PROC(name)                                                     \
+    LRESULT name(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)        \
+    {                                                                      \
+        return DefWindowProcA(hwnd, msg, wparam, lparam);                  \
+    }
+BAR_PROC(CmdlineWndProc)
+BAR_PROC(UpcoordWndProc)
+BAR_PROC(LowcoordWndProc)
+BAR_PROC(GilineWndProc)
+BAR_PROC(SpreadsheetWndProc)
+BAR_PROC(SmartmouseWndProc)
+BAR_PROC(HscrollbackWndProc)
+BAR_PROC(VscrollbackWndProc)
+BAR_PROC(WorldmapWndProc)
+#undef BAR_PROC

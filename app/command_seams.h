@@ -1,0 +1,149 @@
+#pragma once
+// Operations of later parts of the program that the shell calls. Each
+// stands here under its own name and does nothing yet (or answers the
+// neutral value named); every call is recorded, so the shell's routing can
+// be checked before its targets exist. An owner that builds one deletes it
+// here and provides the real one under the same name.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace seams {
+// Names of the seams called, oldest first.
+std::vector<std::string>& calls();
+void clear();
+// True when the seam was called since the last clear().
+bool called(const std::string& name);
+// What the answering seams return (by name; absent: the neutral value).
+std::map<std::string, int>& answers();
+// The messages the mode framework received, and the toolbar button states
+// set, oldest first.
+struct ModeMessage {
+    UINT msg = 0;
+    WPARAM wparam = 0;
+};
+std::vector<ModeMessage>& mode_messages();
+std::vector<std::pair<int, int>>& buttons();
+// The window the 3D view seam answers.
+HWND& view3d();
+}  // namespace seams
+
+// ---- Project search ----
+int search_project_cmd(HWND main);
+
+// ---- Section and project commands ----
+int rename_section_cmd(HWND main);
+int change_elevation(HWND main);
+int connect_section_cmd(HWND main);
+int disconnect_section_cmd(HWND main);
+int connect_all_sections(HWND main);
+int disconnect_all_sections(HWND main);
+int change_hierarchy_cmd(HWND main);
+int copyroof_fn(HWND main);  // answer "copyroof_fn"
+int erase_section_cmd(HWND main);
+int erase_multiple_cmd(HWND main);
+int erase_items_cmd(HWND main);
+int open_hdrvaldlg(HWND main, int flag);
+int header_notes_sheet(HWND main, int which);
+int header_layout_sheet(HWND main, int which, int a, int b, int c);
+int resetheader(HWND main, int flag);
+int section_defaults_sheet(HWND main, int option);
+int open_copydfltsdlg(HWND main);
+int open_secsummdlg(HWND main);
+int open_listdlg(HWND main, int flag);
+int open_templatedlg(HWND main);
+int inspect_hierarchy_fn(HWND main);
+
+// ---- View, underlays, 3D view ----
+int zoomcurrent_fn(HWND main, int a, int b);
+void unzoom_fn();
+void zoom_step(int direction, int inside, int x, int y);
+int open_view3d(HWND main, int flag);
+HWND view3d_window();
+void create_view3d_palette(HDC dc);
+void delete_palette_brushes();
+int open_dxf(HWND main);
+int dxfprops_fn(HWND main);
+int closedxf_fn(HWND main);
+int open_tiff(HWND main);
+int closeplan_fn(HWND main);
+void init_plandata();
+void free_plandata();
+void shutdown_image_libraries();
+void dlist_free();
+// Shows (1, without activating) or hides (0) the world map.
+void worldmap_show(int on);
+// One step of the project search while its dialog idles.
+void project_search_idle(HWND dialog);
+
+int settings_hub(HWND main);
+int snap_settings_dlg(HWND main);
+
+// ---- Output and materials ----
+int viewreports_fn(HWND main);
+int exportreport_fn(HWND main);
+int plot_fn(HWND main);
+int exportpanels_fn(HWND main);
+int materials_fn(HWND main);
+int matinout_export_fn();
+int matinout_import_fn();
+int extras_fn(HWND main);
+int mtldtl_fn();
+int exportbrevindal_fn();
+int titleblockeditor_fn(HWND main, int flag);
+void reportheaders_list_reset();
+void free_namelists();
+
+// ---- Modal dialogs of later parts ("DrawDlg", "CalcDlg", "QuoteTempDlg"):
+// the dialog's result, the answer of its name (0).
+INT_PTR run_shell_dialog(HWND owner, const char* name);
+
+// ---- Interactive modes, tool windows, bars, digitizer ----
+// The mode framework: every plan-view message of the running mode.
+LRESULT dispatch_modeproc(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);
+void push_mode();
+void pop_mode();
+void start_mode(int mode, int sub);
+void refresh_mousemove();
+void addto_recentcmds(int id);
+int selectmode_active();
+int selectdetail_active();
+void create_toolwindows();
+void toolwindows_free();
+void toolwindows_repaint();
+void layout_toolwindows(int flag, int right, int top, int bottom, int& out_left, int& out_top,
+                        int& out_right, int& out_bottom);
+int toolwindow_help_at_cursor();
+void toolbar_setbutton(int id, int state);
+void read_quickmenu();
+void destroy_quickmenu();
+HMENU rightclick_popup_menu();
+HACCEL create_shortcuts(HACCEL table);
+int giline_finish_edit(int accept);
+void giline_focus_section();
+void giline_focus_detail();
+void show_menu_hint(UINT id);
+void clear_prompt();
+void reload_portsettings();
+void close_digitizer();
+int digitizer_report_ready();
+void digitizer_dispatch(HWND main);
+void show_splash();
+// Window procedures of the bars and windows whose own parts come later.
+LRESULT CmdlineWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT UpcoordWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT LowcoordWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT GilineWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT SpreadsheetWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT SmartmouseWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT HscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT VscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT WorldmapWndProc(HWND, UINT, WPARAM, LPARAM);
+// The classes the owners register themselves (world-map buttons, plan
+// image window, 3D view and its toolbar, file preview).
+void register_worldmapbuttons();
+void register_planwindow();
+void register_view3d_classes();
+void register_preview();

@@ -1,0 +1,32 @@
+#pragma once
+// The command dispatcher: every command id (menu, tool-window button,
+// popup, quick menu, accelerator, digitizer button) arrives here as the
+// main window's WM_COMMAND and reaches its handler or starts its mode.
+#include "platform/win32.h"
+
+// Dispatches one command (the low word of wparam); unknown ids do nothing.
+void open_pp(HWND main, WPARAM wparam);
+
+// What the command table says of a command id.
+struct COMMAND_INFO {
+    int topic = -1;     // help topic set while it runs, -1 none
+    bool recent = false;  // entered in the recent drawing commands
+    bool undo = false;    // undo checkpoint after the handler
+    int mode = 0;         // mode started (0: a handler runs)
+    int sub = 0;          // the mode's sub-option
+};
+// False for an id the table does not hold.
+bool command_info(int id, COMMAND_INFO& info);
+
+// Handlers of the main menu's own commands.
+int save_project_cmd(HWND main);
+int backup_project_cmd(HWND main);
+int draw_cmd(HWND main);
+int estimate_cmd(HWND main);
+int unzoom_cmd(HWND main);
+void toggle_ortho();
+void toggle_attach();
+int check_for_updates(HWND main);
+
+// The address Check For Updates opens.
+inline constexpr const char* UPDATE_PAGE = "http://www.vantrel.com/updates.html";

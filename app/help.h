@@ -1,0 +1,30 @@
+#pragma once
+// Context help: the current topic register, opening the help file at a
+// topic, the topics of the commands, and the F1 keyboard hook.
+#include "platform/win32.h"
+
+// Fixed topics.
+inline constexpr int HELP_CONTENTS = 1006;
+inline constexpr int HELP_VIEW3D = 1100;
+inline constexpr int HELP_SNAP = 1003;
+inline constexpr int HELP_REFPOINT = 1004;
+inline constexpr int HELP_REDRAW = 1005;
+inline constexpr int HELP_ESTIMATE = 1011;
+
+// HELP_TOPIC: the topic of the running command or dialog page, 0 none.
+void set_helptopic(int topic);
+void clear_helptopic();
+int get_helptopic();
+
+// Opens "VANTREL.CHM" of the program directory at topic (0: the contents).
+HWND open_help(int topic);
+HWND open_current_help();
+// The help topic of a command id (HELP_CONTENTS for an id without one).
+int command_helptopic(int id);
+// Opens the help topic of a command id.
+HWND menu_help(int id);
+
+// The WH_KEYBOARD hook that opens help on F1.
+LRESULT f1_hookproc(int code, WPARAM wparam, LPARAM lparam);
+void set_f1_hook(HHOOK hook);
+HHOOK f1_hook();

@@ -1,0 +1,272 @@
+#include "app/winmain.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/command_seams.h"
+#include "app/drawmath.h"
+#include "app/drawobjects.h"
+#include "app/mainwnd.h"
+#include "app/appmsg.h"
+#include "app/regress.h"
+#include "estimating/sectlist.h"
+#include "model/dirs.h"
+#include "model/project_seams.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/user.h"
+
+namespace {
+
+HACCEL g_accel = nullptr;
+int g_lock_fd = -1;
+
+void register_one(HINSTANCE instance, const char* name, WNDPROC proc, UINT style, HICON icon, HBRUSH background,
+                  const char* menu, int window_extra, LPCSTR cursor = IDC_ARROW)
+{
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = window_extra;
+    wc.hInstance = instance;
+    wc.hIcon = icon;
+    wc.hCursor = LoadCursorA(nullptr, cursor);
+    wc.hbrBackground = background;
+    wc.lpszMenuName = menu;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+HBRUSH stock_brush(int which) { return reinterpret_cast<HBRUSH>(GetStockObject(which)); }
+
+// Reads what the digitizer port holds, without blocking.
+void read_digitizer_port()
+{
+    DIGITIZER_BUFFER& d = digitizer_buffer();
+    int fd = static_cast<int>(d.dig_handle);
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) {
+        // Nothing waits: sleep until the port or the display has
+        // something, instead of spinning.
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, 10);
+        return;
+    }
+    std::array<std::uint8_t, 1024> local{};
+    ssize_t got = ::read(fd, local.data(), static_cast<std::size_t>(std::min(waiting, 1024)));
+    if (got <= 0)
+        return;  // the port's error: the bytes are lost, polling goes on
+    for (ssize_t i = 0; i < got && d.dig_count < 1024; ++i)
+        d.dig_buffer[static_cast<std::size_t>(d.dig_count++)] = local[static_cast<std::size_t>(i)];
+    if (digitizer_report_ready())
+        PostMessageA(shell_state().main, UM_DIGITIZER, 0, 0);
+}
+
+}  // namespace
+
+DIGITIZER_BUFFER& digitizer_buffer()
+{
+    static DIGITIZER_BUFFER d;
+    return d;
+}
+
+REGRESSION_REQUEST& regression_request()
+{
+    static REGRESSION_REQUEST r;
+    return r;
+}
+
+HACCEL shell_accelerators() { return g_accel; }
+
+bool acquire_instance_lock()
+{
+    if (g_lock_fd >= 0)
+        return true;
+    std::string dir = program_dirs().program_dir;
+    if (dir.empty())
+        dir = program_dir();
+    std::string path = dir + "VANTREL.LCK";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return true;  // no lock possible: do not keep the user out
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    g_lock_fd = fd;
+    return true;
+}
+
+void release_instance_lock()
+{
+    if (g_lock_fd >= 0) {
+        flock(g_lock_fd, LOCK_UN);
+        ::close(g_lock_fd);
+        g_lock_fd = -1;
+    }
+}
+
+void register_shell_classes(HINSTANCE instance)
+{
+    HICON icon = LoadIconA(instance, "ICON_VANTREL");
+    register_one(instance, MAIN_CLASS, MainWndProc, CS_DBLCLKS, icon, nullptr, "MainMenu", 0);
+    register_one(instance, "VANTREL:CMDLINE", CmdlineWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
+    register_one(instance, "VANTREL:UPCOORD", UpcoordWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
+    register_one(instance, "VANTREL:LOWCOORD", LowcoordWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
+    register_one(instance, "VANTREL:GILINE", GilineWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
+    register_one(instance, "VANTREL:SPREADSHEET", SpreadsheetWndProc, 0, nullptr, stock_brush(WHITE_BRUSH), nullptr,
+                 8);
+    register_one(instance, "VANTREL:SMARTMOUSE", SmartmouseWndProc, 0, nullptr, color_brush(CI_YELLOW), nullptr, 0);
+    register_one(instance, "VANTREL:HSCROLLBACK", HscrollbackWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr,
+                 0);
+    register_one(instance, "VANTREL:VSCROLLBACK", VscrollbackWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr,
+                 0);
+    register_one(instance, "VANTREL:WORLDMAP", WorldmapWndProc, 0, icon, stock_brush(WHITE_BRUSH), nullptr, 0,
+                 IDC_CROSS);
+    register_worldmapbuttons();
+    register_planwindow();
+    register_view3d_classes();
+    register_preview();
+}
+
+bool shell_startup(HINSTANCE instance, const char* command_line)
+{
+    // The state of a running instance is left alone until the check below.
+    DIGITIZER_BUFFER fresh_digitizer;
+    REGRESSION_REQUEST request;
+    char folder[MAX_PATH] = {};
+    request.active = parse_regressionarg(command_line ? command_line : "", folder);
+    request.folder = request.active ? folder : "";
+
+    program_dirs().program_dir = program_dir();
+    locate_ini_file();
+
+    if (FindWindowA(MAIN_CLASS, nullptr) || !acquire_instance_lock()) {
+        MessageBoxA(nullptr, "Vantrel is already running.", "Vantrel", MB_OK | MB_TASKMODAL);
+        return false;
+    }
+
+    // Every change of the project asks for the coverage rebuild; every
+    // project opened sets the plan scale values from its scale.
+    install_coverage_rebuild();
+    install_set_dpsqr(set_dpsqr);
+
+    SHELL_STATE& s = shell_state();
+    s = SHELL_STATE{};
+    s.instance = instance;
+    digitizer_buffer() = fresh_digitizer;
+    REGRESSION_REQUEST& rq = regression_request();
+    rq = request;
+
+    if (!rq.active)
+        show_splash();
+
+    create_colorbrushes();
+    register_shell_classes(instance);
+
+    int show = SW_SHOW;
+    RECT r{};
+    read_windowplacement(show, r);
+    int width = r.right == CW_USEDEFAULT ? CW_USEDEFAULT : r.right - r.left;
+    int height = r.bottom == CW_USEDEFAULT ? CW_USEDEFAULT : r.bottom - r.top;
+    HWND main = CreateWindowExA(0, MAIN_CLASS, "VANTREL", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, r.left, r.top,
+                                width, height, nullptr, nullptr, instance, nullptr);
+    if (!main) {
+        release_instance_lock();
+        return false;
+    }
+    s.main = main;
+
+    const DWORD bar = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    s.cmdline = CreateWindowExA(0, "VANTREL:CMDLINE", "", bar | WS_CLIPCHILDREN | WS_BORDER, 0, 0, 0, 0, main,
+                                nullptr, instance, nullptr);
+    s.upcoord = CreateWindowExA(0, "VANTREL:UPCOORD", "", bar | WS_BORDER, 0, 0, 0, 0, main, nullptr, instance,
+                                nullptr);
+    s.lowcoord = CreateWindowExA(0, "VANTREL:LOWCOORD", "", bar | WS_BORDER, 0, 0, 0, 0, main, nullptr, instance,
+                                 nullptr);
+    s.giline = CreateWindowExA(0, "VANTREL:GILINE", "", bar | WS_BORDER, 0, 0, 0, 0, main, nullptr, instance,
+                               nullptr);
+    s.smartmouse = CreateWindowExA(0, "VANTREL:SMARTMOUSE", "", WS_POPUP | WS_BORDER, 0, 0, 0, 0, main, nullptr,
+                                   instance, nullptr);
+    s.hscrollback = CreateWindowExA(0, "VANTREL:HSCROLLBACK", "", bar, 0, 0, 0, 0, main, nullptr, instance,
+                                    nullptr);
+    s.vscrollback = CreateWindowExA(0, "VANTREL:VSCROLLBACK", "", bar, 0, 0, 0, 0, main, nullptr, instance,
+                                    nullptr);
+
+    int layouts = s.layouts;
+    ShowWindow(main, show);
+    if (s.layouts == layouts) {
+        // The first show lays the window out even when its size did not
+        // change.
+        RECT c{};
+        GetClientRect(main, &c);
+        SendMessageA(main, WM_SIZE, IsZoomed(main) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+    }
+
+    g_accel = create_shortcuts(LoadAcceleratorsA(instance, "AccelTable"));
+
+    if (rq.active) {
+        do_regressiontests(main, rq.folder.c_str());
+        SendMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return true;
+}
+
+bool message_loop_iteration()
+{
+    MSG msg{};
+    DIGITIZER_BUFFER& d = digitizer_buffer();
+    if (d.dig_handle == -1) {
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0)
+            return false;
+        if (got == -1)
+            return true;
+    } else {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            read_digitizer_port();
+            return true;
+        }
+        if (msg.message == WM_QUIT)
+            return false;
+    }
+    HWND main = shell_state().main;
+    if (main && g_accel && TranslateAcceleratorA(main, g_accel, &msg))
+        return true;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
+void shell_shutdown()
+{
+    if (g_accel) {
+        DestroyAcceleratorTable(g_accel);
+        g_accel = nullptr;
+    }
+    release_instance_lock();
+    shell_state().main = nullptr;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int)
+{
+    if (!shell_startup(instance, command_line))
+        return 0;
+    while (message_loop_iteration()) {
+    }
+    // A loop that ended with nothing left to wait for (no display) still
+    // closes the main window properly, so the settings are written.
+    if (HWND main = shell_state().main; main && IsWindow(main))
+        DestroyWindow(main);
+    shell_shutdown();
+    return 0;
+}

@@ -1,0 +1,398 @@
+// The dispatcher: every kind of command id reaches its handler or starts
+// its mode with the right sub-option, topic and button.
+#include <filesystem>
+
+#include "app/appmsg.h"
+#include "app/commands.h"
+#include "app/help.h"
+#include "materials/details.h"
+#include "model/dirs.h"
+#include "model/lifecycle.h"
+#include "model/undo.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/dialog.h"
+#include "platform/kernel.h"
+#include "platform/msgbox.h"
+#include "platform/shell.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Commands = ShellTest;
+
+void command(HWND main, int id) { SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+
+struct ModeCase {
+    int id, mode, sub, topic;
+    bool recent;
+};
+
+TEST_F(Commands, ModeCommandsStartTheirMode)
+{
+    start();
+    const ModeCase cases[] = {
+        {2000, 40, 0, 100, true},   {3019, 33, 1, 239, true},  {3020, 33, 2, 258, true},
+        {3100, 13, 1, 240, true},   {3300, 13, 2, 260, true},  {3114, 65, 1, 254, true},
+        {2502, 77, 77, 112, true},  {2506, 81, 81, 116, true}, {6403, 10, 2, 423, true},
+        {6651, 58, 1, 446, true},   {6100, 12, 0, 401, false}, {6700, 11, 0, 408, false},
+        {6913, 70, 0, 413, false},  {4300, 19, 0, 303, true},
+    };
+    for (const ModeCase& c : cases) {
+        seams::clear();
+        shell_state().mode_num = 0;
+        command(main, c.id);
+        ASSERT_FALSE(seams::mode_messages().empty()) << c.id;
+        auto m = seams::mode_messages().back();
+        EXPECT_EQ(m.msg, static_cast<UINT>(UM_STARTMODE)) << c.id;
+        EXPECT_EQ(LOWORD(m.wparam), c.mode) << c.id;
+        EXPECT_EQ(HIWORD(m.wparam), c.sub) << c.id;
+        EXPECT_EQ(current_mode(), c.mode) << c.id;
+        EXPECT_EQ(get_helptopic(), c.topic) << c.id;
+        ASSERT_EQ(seams::buttons().size(), 1u) << c.id;
+        EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
+        EXPECT_EQ(seams::called("addto_recentcmds"), c.recent) << c.id;
+    }
+    shell_state().mode_num = 0;
+    clear_helptopic();
+}
+
+TEST_F(Commands, EveryTableModeReachesTheMode)
+{
+    start();
+    int modes = 0;
+    for (int id = 1000; id <= 12001; ++id) {
+        COMMAND_INFO info;
+        if (!command_info(id, info) || info.mode == 0)
+            continue;
+        ++modes;
+        seams::clear();
+        shell_state().mode_num = 0;
+        command(main, id);
+        ASSERT_FALSE(seams::mode_messages().empty()) << id;
+        EXPECT_EQ(seams::mode_messages().back().wparam, mode_value(info.mode, info.sub)) << id;
+        EXPECT_EQ(command_helptopic(id), info.topic) << id;  // the help table agrees
+    }
+    EXPECT_EQ(modes, 64);
+    shell_state().mode_num = 0;
+}
+
+struct HandlerCase {
+    int id;
+    const char* seam;
+    int topic;
+};
+
+TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
+{
+    start();
+    const HandlerCase cases[] = {
+        {1300, nullptr, 53},              {1425, "search_project_cmd", 58},
+        {3010, "rename_section_cmd", 230}, {3017, "connect_all_sections", 237}, {4000, "erase_section_cmd", 300},
+        {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
+        {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, "open_listdlg", 356},
+        {6200, "zoomcurrent_fn", 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, "settings_hub", 409},
+        {6910, "open_dxf", 410},          {6922, "closeplan_fn", 418},    {7000, "viewreports_fn", 451},
+        {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
+        {9202, "titleblockeditor_fn", 569}, {9300, "open_templatedlg", 553},
+        {10400, "dialog:CalcDlg", 603},   {9350, "dialog:QuoteTempDlg", 570},
+        {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
+    };
+    for (const HandlerCase& c : cases) {
+        seams::clear();
+        int topic_seen = -1;
+        command(main, c.id);
+        if (c.seam) {
+            EXPECT_TRUE(seams::called(c.seam)) << c.id;
+        }
+        EXPECT_TRUE(seams::mode_messages().empty()) << c.id;
+        ASSERT_EQ(seams::buttons().size(), 2u) << c.id;
+        EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
+        EXPECT_EQ(seams::buttons()[1], std::make_pair(c.id, 0));
+        EXPECT_EQ(get_helptopic(), 0) << c.id;
+        EXPECT_EQ(command_helptopic(c.id), c.topic) << c.id;
+        (void)topic_seen;
+    }
+}
+
+TEST_F(Commands, MaterialsCommandsKeepTheDetailColours)
+{
+    start();
+    // The link check makes the material files a fresh program directory
+    // lacks, saying so.
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+        if (box.text.find("Doesn't Exist") == std::string::npos)
+            ADD_FAILURE() << "unexpected message box " << box.text;
+    });
+    command(main, 9102);
+    EXPECT_TRUE(seams::called("matinout_import_fn"));
+    EXPECT_TRUE(detailcolor_list_built());
+    command(main, 9100);
+    EXPECT_TRUE(seams::called("materials_fn"));
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
+    });
+}
+
+TEST_F(Commands, UnknownIdsDoNothing)
+{
+    start();
+    for (int id : {1510, 1999, 4711, 0, 65535, 11002}) {
+        seams::clear();
+        command(main, id);
+        EXPECT_TRUE(seams::calls().empty()) << id;
+        EXPECT_TRUE(seams::mode_messages().empty()) << id;
+        EXPECT_TRUE(seams::buttons().empty()) << id;
+    }
+}
+
+TEST_F(Commands, UndoCheckpointOnlyWhenTheProjectChanged)
+{
+    start();
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    int entries = undo_list().top;
+    command(main, 3012);  // nothing changed: no entry
+    EXPECT_EQ(undo_list().top, entries);
+    project_flags().checkpoint_due = 1;
+    command(main, 3012);
+    EXPECT_EQ(undo_list().top, entries + 1);
+    EXPECT_EQ(undo_list().entries[static_cast<std::size_t>(undo_list().position)].label.empty(), false);
+    // A command without U never checkpoints.
+    project_flags().checkpoint_due = 1;
+    command(main, 5100);
+    EXPECT_EQ(undo_list().top, entries + 1);
+    project_flags().checkpoint_due = 0;
+    // Closing leaves no auto backup behind (the regression run relies on it).
+    closeproj(main, CLOSE_DISCARD);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "JOB.TMP"));
+}
+
+TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
+{
+    start();
+    command(main, 3008);  // cancelled in its first step
+    EXPECT_TRUE(seams::called("copyroof_fn"));
+    EXPECT_TRUE(seams::mode_messages().empty());
+    ASSERT_EQ(seams::buttons().size(), 2u);
+    EXPECT_EQ(seams::buttons().back(), std::make_pair(3008, 0));
+
+    seams::clear();
+    seams::answers()["copyroof_fn"] = 1;
+    command(main, 3008);
+    ASSERT_FALSE(seams::mode_messages().empty());
+    EXPECT_EQ(seams::mode_messages().back().wparam, mode_value(24, 1));
+    EXPECT_EQ(seams::buttons().back(), std::make_pair(3003, 1));
+    EXPECT_EQ(get_helptopic(), 223);
+    SendMessageA(main, UM_ENDMODE, 0, 0);
+    // Copy Object: its handler does not confirm yet, so no mode.
+    seams::clear();
+    command(main, 2508);
+    EXPECT_TRUE(seams::mode_messages().empty());
+    EXPECT_EQ(seams::buttons().back(), std::make_pair(2508, 0));
+}
+
+TEST_F(Commands, AnotherModeEndsTheRunningOneFirst)
+{
+    start();
+    command(main, 2000);
+    EXPECT_EQ(current_mode(), 40);
+    seams::clear();
+    command(main, 3003);
+    const auto& m = seams::mode_messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].msg, static_cast<UINT>(UM_ENDMODE));
+    EXPECT_EQ(m[1].msg, static_cast<UINT>(UM_STARTMODE));
+    EXPECT_EQ(current_mode(), 24);
+    EXPECT_EQ(get_helptopic(), 223);  // the new command's topic survives
+    SendMessageA(main, UM_ENDMODE, 0, 0);
+}
+
+TEST_F(Commands, OptionsAndReferencePoint)
+{
+    start();
+    int ortho = program_settings().orthomode;
+    command(main, 11009);  // F12
+    EXPECT_EQ(program_settings().orthomode, ortho ? 0 : 1);
+    EXPECT_EQ(seams::buttons().back(), std::make_pair(10700, program_settings().orthomode));
+    EXPECT_TRUE(seams::called("refresh_mousemove"));
+    command(main, 10700);
+    EXPECT_EQ(program_settings().orthomode, ortho);
+
+    seams::clear();
+    int attach = program_settings().attachmode;
+    command(main, 11004);
+    EXPECT_EQ(program_settings().attachmode, attach ? 0 : 1);
+    EXPECT_EQ(seams::mode_messages().back().msg, static_cast<UINT>(UM_RESETCURSOR));
+    command(main, 10701);
+
+    // Snap: its own topic for the dialog, the previous one back afterwards.
+    set_helptopic(100);
+    seams::clear();
+    command(main, 11006);
+    EXPECT_TRUE(seams::called("snap_settings_dlg"));
+    EXPECT_EQ(get_helptopic(), 100);
+    clear_helptopic();
+
+    // Reference point: refused in window adjust and while it runs.
+    for (int mode : {11, 15, 70}) {
+        seams::clear();
+        shell_state().mode_num = mode;
+        command(main, 11007);
+        EXPECT_FALSE(seams::called("start_mode")) << mode;
+        EXPECT_TRUE(seams::buttons().empty());
+    }
+    shell_state().mode_num = 24;
+    seams::answers()["selectmode_active"] = 1;
+    command(main, 10703);
+    EXPECT_FALSE(seams::called("start_mode"));
+    seams::answers().erase("selectmode_active");
+    command(main, 10703);
+    EXPECT_TRUE(seams::called("start_mode"));
+    EXPECT_EQ(seams::buttons().back(), std::make_pair(10703, 1));
+    shell_state().mode_num = 0;
+}
+
+TEST_F(Commands, NoProjectHandlersSayMessage500)
+{
+    start();
+    for (int id : {1100, 1400, 6000, 6900, 6300, 10004}) {
+        msgbox_script::expect(IDOK, "No Project is currently open.");
+        command(main, id);
+    }
+    EXPECT_FALSE(seams::called("project_checkpoint"));
+    EXPECT_FALSE(seams::called("dialog:DrawDlg"));
+}
+
+TEST_F(Commands, BackupAsksThenCopies)
+{
+    start();
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    // Onto the project itself: only a save.
+    program_settings().mtlbkup = dir.path().string();
+    msgbox_script::expect(IDOK, "Backing up to ");
+    msgbox_script::expect(IDOK, "Target directory is same as Source directory");
+    command(main, 1400);
+    ASSERT_GE(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(msgbox_script::shown()[0].caption, "Backup Project");
+    EXPECT_EQ(msgbox_script::shown()[0].text, "Backing up to " + dir.path().string() + "/JOB.");
+    EXPECT_TRUE(seams::called("clear_prompt"));
+
+    // Elsewhere: copied, the project open again.
+    TempDir other;
+    program_settings().mtlbkup = other.path().string();
+    msgbox_script::expect(IDOK, "Backing up to ");
+    command(main, 1400);
+    EXPECT_TRUE(std::filesystem::is_directory(other.path() / "JOB.DIR"));
+    EXPECT_EQ(project_flags().project_open, 1);
+    // Cancelled: nothing but the prompt emptied.
+    seams::clear();
+    msgbox_script::expect(IDCANCEL, "Backing up to ");
+    command(main, 1400);
+    EXPECT_TRUE(seams::called("clear_prompt"));
+    program_settings().mtlbkup = "A:";
+}
+
+TEST_F(Commands, DrawAndEstimateRebuildThePlanes)
+{
+    start();
+    open_fake_project("/p/", "HOUSE");
+    EXPECT_EQ(draw_cmd(main), 0);  // the dialog cancelled: nothing rebuilt
+    EXPECT_TRUE(seams::called("dialog:DrawDlg"));
+    seams::clear();
+    command(main, 10004);  // Redraw
+    EXPECT_EQ(project_flags().planes_dirty, 1);
+    project_flags().planes_dirty = 0;
+    command(main, 6300);
+    EXPECT_TRUE(seams::called("unzoom_fn"));
+}
+
+TEST_F(Commands, RecentProjectsAndOpen)
+{
+    start();
+    TempDir dir;
+    auto& recent = program_settings().recent_projects;
+    recent[1] = dir.file("GONE");
+    recent[4].clear();
+    command(main, 1505);  // no such entry: nothing
+    msgbox_script::expect(IDOK, "Could not open " + dir.file("GONE"));
+    command(main, 1502);
+    EXPECT_TRUE(recent[1].empty());  // dropped from the list
+    EXPECT_EQ(project_flags().project_open, 0);
+    for (int id : {1510, 1999}) {  // beyond the list: unknown ids
+        seams::clear();
+        command(main, id);
+        EXPECT_TRUE(seams::calls().empty());
+    }
+}
+
+TEST_F(Commands, UpdatesAndHelpContents)
+{
+    start();
+    command(main, 10600);
+    ASSERT_FALSE(shell::calls().empty());
+    EXPECT_EQ(shell::calls().back().function, "ShellExecuteA");
+    EXPECT_EQ(shell::calls().back().verb, "open");
+    EXPECT_EQ(shell::calls().back().target, UPDATE_PAGE);
+    command(main, 10000);
+    EXPECT_EQ(shell::calls().back().function, "HtmlHelpA");
+    EXPECT_EQ(shell::calls().back().data, 1006u);
+}
+
+TEST_F(Commands, ClipboardCopies)
+{
+    set_placement(0, 0, 640, 480);
+    start();
+    msgbox_script::expect(IDOK, "Screen Image Has Been Copied To The Clipboard.");
+    command(main, 8400);
+    EXPECT_NE(clipboard::contents().bitmap, nullptr);
+    BITMAP bm{};
+    ASSERT_TRUE(GetObjectA(static_cast<HGDIOBJ>(clipboard::contents().bitmap), sizeof bm, &bm));
+    const RECT& a = shell_state().plan_area;
+    EXPECT_EQ(bm.bmWidth, a.right - a.left + 1);
+    EXPECT_EQ(bm.bmHeight, a.bottom - a.top + 1);
+
+    TempDir dir;
+    write_file(dir.file("R.TXT"), "line one\r\nline two\r\n");
+    EXPECT_EQ(textfile_toclipboard(dir.file("R.TXT").c_str()), 1);
+    EXPECT_EQ(clipboard::contents().text, "line one\nline two\n");
+    msgbox_script::expect(IDOK, "ERROR(textfile_toclipboard): Could not open file.");
+    EXPECT_EQ(textfile_toclipboard(dir.file("NONE.TXT").c_str()), 0);
+}
+
+TEST_F(Commands, AboutBoxShowsVersionAndWebLabels)
+{
+    start();
+    drv.expect_dialog("AboutVNDlg", [](test::Modal& m) {
+        char text[80];
+        GetDlgItemTextA(m.hwnd(), 100, text, sizeof text);
+        EXPECT_STREQ(text, "Vantrel Version 9.18");
+        GetDlgItemTextA(m.hwnd(), 550, text, sizeof text);
+        EXPECT_STREQ(text, "Build Number: 00418");
+        EXPECT_EQ(GetFocus(), GetDlgItem(m.hwnd(), IDOK));
+        shell::clear_calls();
+        RECT r{};
+        GetWindowRect(GetDlgItem(m.hwnd(), 300), &r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(m.hwnd(), &p);
+        m.click(m.hwnd(), p.x, p.y);
+        ASSERT_FALSE(shell::calls().empty());
+        EXPECT_EQ(shell::calls().back().target, "http://www.vantrel.com");
+        m.key(VK_RETURN);
+    });
+    command(main, 10200);
+    EXPECT_EQ(get_helptopic(), 0);
+}
+
+TEST_F(Commands, ExitClosesTheMainWindow)
+{
+    start();
+    command(main, 1500);
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(drv.quit_posted());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Context help: the topic table, F1 through the keyboard hook and F1 on a
+// highlighted menu item.
+#include "app/appmsg.h"
+#include "app/help.h"
+#include "model/dirs.h"
+#include "platform/menu.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "tests/app/shell_fixture.h"
+
+namespace {
+
+using Help = ShellTest;
+
+std::vector<DWORD_PTR> topics_opened()
+{
+    std::vector<DWORD_PTR> t;
+    for (const auto& c : shell::calls())
+        if (c.function == "HtmlHelpA")
+            t.push_back(c.data);
+    return t;
+}
+
+TEST(HelpTopics, CommandTable)
+{
+    const std::pair<int, int> cases[] = {
+        {1000, 50}, {1500, 55}, {1501, 56}, {1509, 56}, {1510, 1006}, {4500, 305}, {6923, 421},
+        {6950, 1100}, {8500, 500}, {10000, 604}, {10703, 1004}, {12001, 2001}, {4711, 1006}, {0, 1006},
+    };
+    for (auto [id, topic] : cases) {
+        EXPECT_EQ(command_helptopic(id), topic) << id;
+    }
+}
+
+TEST(HelpTopics, OpenHelpNamesTheFileAndTopic)
+{
+    shell::clear_calls();
+    open_help(0);
+    open_help(352);
+    ASSERT_EQ(shell::calls().size(), 2u);
+    EXPECT_EQ(shell::calls()[0].target, program_dirs().program_dir + "VANTREL.CHM");
+    EXPECT_EQ(shell::calls()[0].command, HH_HELP_CONTEXT);
+    EXPECT_EQ(shell::calls()[0].data, 1006u);
+    EXPECT_EQ(shell::calls()[1].data, 352u);
+    set_helptopic(205);
+    EXPECT_EQ(get_helptopic(), 205);
+    open_current_help();
+    EXPECT_EQ(shell::calls().back().data, 205u);
+    clear_helptopic();
+    EXPECT_EQ(get_helptopic(), 0);
+}
+
+TEST_F(Help, F1OpensTheTopicOfWhatRuns)
+{
+    start();
+    SetFocus(main);
+    drv.key(VK_F1);
+    EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{1006});
+    EXPECT_TRUE(seams::called("toolwindow_help_at_cursor"));
+
+    // A running mode's topic.
+    SendMessageA(main, WM_COMMAND, 2104, 0);
+    shell::clear_calls();
+    drv.key(VK_F1);
+    EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{124});
+    SendMessageA(main, UM_ENDMODE, 0, 0);
+
+    // A tool-window button under the cursor opens its own help.
+    shell::clear_calls();
+    seams::answers()["toolwindow_help_at_cursor"] = 1;
+    drv.key(VK_F1);
+    EXPECT_TRUE(topics_opened().empty());
+    seams::answers().erase("toolwindow_help_at_cursor");
+}
+
+TEST_F(Help, F1InTheActive3DViewOpensItsTopic)
+{
+    start();
+    SendMessageA(main, WM_COMMAND, 2104, 0);  // a mode with its own topic runs
+    HWND view = CreateWindowExA(0, "VANTREL:WORLDMAP", "3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+    seams::view3d() = view;
+    SetActiveWindow(view);
+    SetFocus(view);
+    shell::clear_calls();
+    drv.key(VK_F1);
+    EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{1100});
+    seams::view3d() = nullptr;
+    DestroyWindow(view);
+    SendMessageA(main, UM_ENDMODE, 0, 0);
+}
+
+TEST_F(Help, F1HeldOrDuringACaptureDoesNothingMore)
+{
+    start();
+    SetFocus(main);
+    drv.key_down(VK_F1);
+    drv.key_down(VK_F1);  // repeat
+    drv.key_up(VK_F1);
+    EXPECT_EQ(topics_opened().size(), 1u);
+
+    shell::clear_calls();
+    SetCapture(main);
+    drv.key(VK_F1);
+    EXPECT_TRUE(topics_opened().empty());
+    ReleaseCapture();
+}
+
+TEST_F(Help, F1OnAMenuItemOpensItsTopicInstead)
+{
+    start();
+    drv.expect_menu([](test::MenuModal& m) {
+        m.highlight(8500);  // "&Plot...\tCtrl-P"
+        m.hold_key(VK_F1);
+        m.idle();
+    });
+    user::track_menubar(main, 7);
+    drv.pump();
+    drv.key_up(VK_F1);
+    std::vector<DWORD_PTR> topics = topics_opened();
+    ASSERT_FALSE(topics.empty());
+    EXPECT_EQ(topics.back(), 500u);
+    EXPECT_FALSE(seams::called("plot_fn"));
+    EXPECT_EQ(shell_state().f1_on_menu, 0);
+}
+
+}  // namespace

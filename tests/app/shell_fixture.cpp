@@ -1,0 +1,86 @@
+#include "tests/app/shell_fixture.h"
+
+#include "app/help.h"
+#include "app/winmain.h"
+#include "model/dirs.h"
+#include "model/lifecycle.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "platform/crt.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+
+void ShellTest::SetUp()
+{
+    seams::clear();
+    shell::clear_calls();
+    clear_helptopic();
+    project_flags() = PROJECT_FLAGS{};
+    program_dirs().project_name.clear();
+    ini_put_bool(INI_SECTION, "window_show", 1);
+    // Not a first start: the unit system is known.
+    ini_put_double(INI_SECTION, "snapval", 12.0);
+}
+
+void ShellTest::start(const char* command_line)
+{
+    // The materials' detail list is made at the first start of a process.
+    if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
+        msgbox_script::expect(IDOK, "Doesn't Exist");
+    ASSERT_TRUE(shell_startup(nullptr, command_line));
+    main = shell_state().main;
+    drv.set_message_filter([](MSG& m) {
+        HWND w = shell_state().main;
+        return w && shell_accelerators() && TranslateAcceleratorA(w, shell_accelerators(), &m) != 0;
+    });
+    drv.pump();
+    msgbox_script::clear_shown();
+}
+
+void ShellTest::open_new_project(const std::string& dir)
+{
+    program_dirs().projects_dir = dir;
+    program_dirs().project_name = "JOB";
+    ASSERT_EQ(openproj(main), 1);
+    ASSERT_EQ(project_flags().project_open, 1);
+}
+
+void ShellTest::TearDown()
+{
+    if (project_flags().project_open && main && IsWindow(main))
+        closeproj(main, CLOSE_DISCARD);
+    project_flags() = PROJECT_FLAGS{};
+    if (main && IsWindow(main)) {
+        SendMessageA(main, WM_CLOSE, 0, 0);
+        drv.pump();
+    }
+    shell_shutdown();
+    drv.set_message_filter({});
+    seams::clear();
+}
+
+void ShellTest::set_placement(int x, int y, int width, int height)
+{
+    ini_put_bool(INI_SECTION, "window_show", 0);
+    ini_put_int(INI_SECTION, "window_x", x);
+    ini_put_int(INI_SECTION, "window_y", y);
+    ini_put_int(INI_SECTION, "window_width", width);
+    ini_put_int(INI_SECTION, "window_height", height);
+}
+
+RECT ShellTest::client_rect_of(HWND hwnd) const
+{
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void ShellTest::open_fake_project(const std::string& dir, const std::string& name)
+{
+    project_flags().project_open = 1;
+    program_dirs().projects_dir = dir;
+    program_dirs().project_name = name;
+}

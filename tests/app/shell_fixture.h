@@ -1,0 +1,31 @@
+#pragma once
+// The shell started as the program starts it (headless), with every seam's
+// record cleared; closed through the main window's own close path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/command_seams.h"
+#include "app/mainwnd.h"
+#include "platform/user.h"
+#include "tests/support/driver.h"
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the shell with command_line; the main window afterwards.
+    void start(const char* command_line = "");
+    // A placed (not maximised) main window at x, y of width x height.
+    static void set_placement(int x, int y, int width, int height);
+    // The position of a window relative to the main window's client area.
+    RECT client_rect_of(HWND hwnd) const;
+    // Pretends a project is open (for what does not touch its files).
+    static void open_fake_project(const std::string& dir, const std::string& name);
+    // Creates and opens project JOB in dir (with its trailing separator).
+    void open_new_project(const std::string& dir);
+
+    HWND main = nullptr;
+    test::Driver& drv = test::driver();
+};

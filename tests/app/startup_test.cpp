@@ -1,0 +1,206 @@
+// Start-up order, the single-instance guard, the message loop and its
+// digitizer reading.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/appmsg.h"
+#include "app/help.h"
+#include "app/winmain.h"
+#include "geometry/plan_scale.h"
+#include "model/dirs.h"
+#include "model/project_seams.h"
+#include "model/secinfo.h"
+#include "model/undo.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "tests/app/shell_fixture.h"
+
+namespace {
+
+using StartUp = ShellTest;
+
+std::string class_of(HWND hwnd)
+{
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+TEST_F(StartUp, BuildsTheShellInOrder)
+{
+    start();
+    ASSERT_TRUE(IsWindow(main));
+    for (const char* cls : {"VANTREL:MAIN", "VANTREL:CMDLINE", "VANTREL:UPCOORD", "VANTREL:LOWCOORD", "VANTREL:GILINE",
+                            "VANTREL:SPREADSHEET", "VANTREL:SMARTMOUSE", "VANTREL:HSCROLLBACK", "VANTREL:VSCROLLBACK",
+                            "VANTREL:WORLDMAP"}) {
+        WNDCLASSA wc{};
+        EXPECT_TRUE(GetClassInfoA(nullptr, cls, &wc)) << cls;
+    }
+    WNDCLASSA wc{};
+    GetClassInfoA(nullptr, "VANTREL:SPREADSHEET", &wc);
+    EXPECT_EQ(wc.cbWndExtra, 8);
+    GetClassInfoA(nullptr, "VANTREL:MAIN", &wc);
+    EXPECT_EQ(wc.style & CS_DBLCLKS, static_cast<UINT>(CS_DBLCLKS));
+
+    const SHELL_STATE& s = shell_state();
+    EXPECT_EQ(class_of(s.cmdline), "VANTREL:CMDLINE");
+    EXPECT_EQ(class_of(s.upcoord), "VANTREL:UPCOORD");
+    EXPECT_EQ(class_of(s.lowcoord), "VANTREL:LOWCOORD");
+    EXPECT_EQ(class_of(s.giline), "VANTREL:GILINE");
+    EXPECT_EQ(class_of(s.hscrollback), "VANTREL:HSCROLLBACK");
+    EXPECT_EQ(class_of(s.vscrollback), "VANTREL:VSCROLLBACK");
+    EXPECT_EQ(GetParent(s.cmdline), main);
+    EXPECT_FALSE(IsWindowVisible(s.smartmouse));
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_TRUE(IsZoomed(main));  // window_show 1: maximised
+
+    // The menu, with the About item renamed, and the accelerators.
+    HMENU bar = GetMenu(main);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetMenuItemCount(bar), 10);
+    char text[64];
+    GetMenuStringA(GetSubMenu(bar, 9), 10200, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&About Vantrel");
+    EXPECT_NE(shell_accelerators(), nullptr);
+    EXPECT_NE(f1_hook(), nullptr);
+
+    // Splash before the window; the shortcuts after it.
+    auto& calls = seams::calls();
+    auto at = [&](const char* name) { return std::find(calls.begin(), calls.end(), name) - calls.begin(); };
+    EXPECT_LT(at("show_splash"), at("reload_portsettings"));
+    EXPECT_LT(at("create_toolwindows"), at("create_shortcuts"));
+    EXPECT_LT(at("reload_portsettings"), at("build_recent_menu"));
+    EXPECT_EQ(program_dirs().program_dir, program_dir());
+
+    // Opening a project sets the plan scale values through the shell.
+    double saved_units = world_units_per_foot();
+    double saved_scale = project_scale();
+    set_project_scale(0.25);
+    project_set_dpsqr();
+    EXPECT_DOUBLE_EQ(world_units_per_foot(), 25.0);
+    set_project_scale(saved_scale);
+    set_world_units_per_foot(saved_units);
+}
+
+TEST_F(StartUp, AcceleratorTableHasTheShellKeys)
+{
+    start();
+    ACCEL entries[32];
+    int n = CopyAcceleratorTableA(shell_accelerators(), entries, 32);
+    EXPECT_EQ(n, 18);
+    auto cmd_of = [&](int key, int virt) {
+        for (int i = 0; i < n; ++i)
+            if (entries[i].key == key && (entries[i].fVirt & (FCONTROL | FALT)) == virt)
+                return static_cast<int>(entries[i].cmd);
+        return 0;
+    };
+    EXPECT_EQ(cmd_of('Z', FCONTROL), 3405);
+    EXPECT_EQ(cmd_of('Y', FCONTROL), 3406);
+    EXPECT_EQ(cmd_of('S', FCONTROL), 11006);
+    EXPECT_EQ(cmd_of('S', FALT), 11003);
+    EXPECT_EQ(cmd_of(VK_F3, 0), 6950);
+    EXPECT_EQ(cmd_of(VK_F12, 0), 11009);
+}
+
+TEST_F(StartUp, SecondInstanceInTheSameSessionIsRefused)
+{
+    start();
+    seams::clear();
+    msgbox_script::expect(IDOK, "Vantrel is already running.");
+    EXPECT_FALSE(shell_startup(nullptr, ""));
+    ASSERT_EQ(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(msgbox_script::shown()[0].caption, "Vantrel");
+    EXPECT_NE(msgbox_script::shown()[0].type & MB_TASKMODAL, 0u);
+    EXPECT_FALSE(seams::called("show_splash"));  // nothing shown before the check
+    EXPECT_EQ(shell_state().main, main);           // the running one is untouched
+    EXPECT_TRUE(IsWindow(main));
+}
+
+TEST_F(StartUp, AnotherProcessHoldingTheLockRefusesTheStart)
+{
+    // Another process's lock: a separate open file description.
+    std::string lock = program_dir() + "VANTREL.LCK";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    msgbox_script::expect(IDOK, "Vantrel is already running.");
+    EXPECT_EQ(WinMain(nullptr, nullptr, const_cast<char*>(""), 0), 0);
+    EXPECT_EQ(FindWindowA("VANTREL:MAIN", nullptr), nullptr);
+    EXPECT_FALSE(seams::called("show_splash"));
+    flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+TEST_F(StartUp, ExitEndsTheLoopAndFreesTheLock)
+{
+    start();
+    PostMessageA(main, WM_COMMAND, 1500, 0);
+    int iterations = 0;
+    while (message_loop_iteration() && iterations < 1000)
+        ++iterations;
+    EXPECT_LT(iterations, 1000);
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(seams::called("close_digitizer"));
+    EXPECT_EQ(f1_hook(), nullptr);
+    shell_shutdown();
+    EXPECT_TRUE(acquire_instance_lock());  // free again
+    release_instance_lock();
+}
+
+TEST_F(StartUp, AcceleratorsPassTheLoopForEveryWindow)
+{
+    start();
+    SetFocus(main);
+    // At the base state the Undo item is greyed, and so is its key.
+    drv.key('Z', test::Ctrl);
+    EXPECT_TRUE(seams::buttons().empty());
+    // Once there is something to undo, the key reaches the command: its
+    // button goes down and up around the undo.
+    undo_list().position = 1;
+    undo_list().top = 1;
+    seams::buttons().clear();
+    msgbox_script::expect(IDOK, "No Project is currently open.");  // the undo's own check
+    drv.key('Z', test::Ctrl);
+    reset_undo_list();
+    ASSERT_FALSE(seams::buttons().empty());
+    EXPECT_EQ(seams::buttons().front(), std::make_pair(3405, 1));
+    drv.key(VK_F6);
+    EXPECT_TRUE(seams::called("zoomcurrent_fn"));
+}
+
+TEST_F(StartUp, DigitizerPortIsReadWhileTheQueueIsEmpty)
+{
+    start();
+    drv.pump();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    DIGITIZER_BUFFER& d = digitizer_buffer();
+    d.dig_handle = fds[0];
+
+    // A burst beyond the buffer keeps its first 1024 bytes.
+    std::string burst(1500, 'x');
+    burst[0] = 'A';
+    ASSERT_EQ(write(fds[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+    EXPECT_TRUE(message_loop_iteration());
+    EXPECT_EQ(d.dig_count, 1024);
+    EXPECT_EQ(d.dig_buffer[0], 'A');
+    EXPECT_FALSE(seams::called("digitizer_dispatch"));
+
+    // A complete report posts UM_DIGITIZER, which the next iteration
+    // hands to the digitizer.
+    d.dig_count = 0;
+    seams::answers()["digitizer_report_ready"] = 1;
+    ASSERT_EQ(write(fds[1], "1234\r", 5), 5);
+    while (message_loop_iteration() && !seams::called("digitizer_dispatch")) {
+    }
+    EXPECT_TRUE(seams::called("digitizer_dispatch"));
+    d.dig_handle = -1;
+    close(fds[0]);
+    close(fds[1]);
+}
+
+}  // namespace
