@@ -74,7 +74,7 @@ TEST_F(UndoTest, AChangeAfterUndoDiscardsTheRedoEntriesWithTheirFiles)
     undo_fn(nullptr);
     undo_fn(nullptr);
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
-    EXPECT_EQ(redo_label(), "ERROR");
+    EXPECT_EQ(redo_label(), "Add Roof Section...");  // the name of command 2000
     change("D");
     EXPECT_EQ(undo_list().position, 2);
     EXPECT_EQ(undo_list().top, 2);
@@ -83,7 +83,12 @@ TEST_F(UndoTest, AChangeAfterUndoDiscardsTheRedoEntriesWithTheirFiles)
     redo_fn(nullptr);
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(redo_label(), "");
-    EXPECT_EQ(undo_label(), "ERROR");  // no command names in the string table here
+    EXPECT_EQ(undo_label(), "Add Roof Section...");
+
+    // A command without a name labels its entry "ERROR".
+    add_section("E", SK_REGULAR, {1000, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(99), 1);
+    EXPECT_EQ(undo_label(), "ERROR");
 }
 
 TEST_F(UndoTest, UndoReloadsTheStoresAndKeepsTheCurrentSectionByName)
