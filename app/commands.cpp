@@ -279,8 +279,6 @@ int run_handler_command(HWND main, const CommandEntry& c)
     return result;
 }
 
-// Opens a recent project (the life cycle's open_pp with the command id).
-void open_recent_pp(HWND main, int id) { open_pp(main, id); }
 
 void snap_command(HWND main)
 {
@@ -404,7 +402,7 @@ void open_pp(HWND main, WPARAM wparam)
         break;
     }
     if (id >= ID_RECENT_FIRST && id < ID_RECENT_FIRST + MAX_RECENT_PROJECTS) {
-        open_recent_pp(main, id);
+        open_recent_project(main, id);
         return;
     }
     const CommandEntry* c = find_command(id);

@@ -525,7 +525,7 @@ void openproj_cmd(HWND window, int ask)
                      "materials.");
 }
 
-void open_pp(HWND window, int command)
+void open_recent_project(HWND window, int command)
 {
     int k = command - ID_RECENT_FIRST;
     if (k < 0 || k >= MAX_RECENT_PROJECTS)

@@ -28,7 +28,7 @@ void openproj_cmd(HWND main_window, int ask);
 
 // Opens recent project entry command - 1501 (commands 1501..1509); an
 // entry whose directory has gone is dropped from the list after a message.
-void open_pp(HWND main_window, int command);
+void open_recent_project(HWND main_window, int command);
 
 // The life-cycle part of the Backup Project command (its handler asks for
 // the confirmation): saves the project, copies its directory to

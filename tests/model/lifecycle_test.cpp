@@ -275,14 +275,14 @@ TEST_F(LifecycleTest, RecentEntriesOpenOrAreDroppedWhenGone)
     program_settings().recent_projects[0] = projects() + "GONE";
     program_settings().recent_projects[1] = projects() + "JOB";
     program_dirs().projects_dir = "/elsewhere/";
-    open_pp(nullptr, 1502);
+    open_recent_project(nullptr, 1502);
     ASSERT_EQ(project_flags().project_open, 1);
     EXPECT_EQ(program_dirs().projects_dir, projects());
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
     EXPECT_EQ(program_settings().recent_projects[0], projects() + "JOB");
 
     msgbox_script::expect(IDOK, "Could not open " + projects() + "GONE");
-    open_pp(nullptr, 1502);
+    open_recent_project(nullptr, 1502);
     EXPECT_EQ(program_settings().recent_projects[1], "");
     EXPECT_EQ(program_dirs().project_name, "JOB");
 }
