@@ -14,10 +14,13 @@
 #include "app/mainwnd.h"
 #include "app/appmsg.h"
 #include "app/regress.h"
+#include "app/viewmap.h"
 #include "estimating/sectlist.h"
 #include "model/dirs.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
+#include "objects/objfile.h"
+#include "objects/objpick.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -159,6 +162,10 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // project opened sets the plan scale values from its scale.
     install_coverage_rebuild();
     install_set_dpsqr(set_dpsqr);
+    // The roof objects join the project's stores, names and settings, and
+    // pick through the plan view's mapping.
+    objects_install();
+    set_objects_viewmap(screentoworld, convert_toworld);
 
     SHELL_STATE& s = shell_state();
     s = SHELL_STATE{};
