@@ -270,6 +270,9 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case WM_NCCREATE:
         store().make(hwnd);
+        // The scroll-bar styles of a combo box are meant for its list: the
+        // box itself has no scroll bars.
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style_of(hwnd) & ~(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_CREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
