@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <variant>
 #include <vector>
 
 #include "model/dirs.h"
 #include "model/numtext.h"
+#include "model/project_seams.h"
 #include "model/recfile.h"
+#include "model/secinfo.h"
 #include "model/units.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -776,7 +779,17 @@ void locate_ini_file()
     std::string source = path_join(windir, INI_FILE_NAME);
     if (file_access(source.c_str(), 0) != 0)
         return;
-    retry_rename(source.c_str(), target.c_str());
+    if (retry_rename(source.c_str(), target.c_str()) == 0)
+        return;
+    // The configuration folder may lie on another file system than the
+    // program directory, where a rename cannot move the file: copy it and
+    // remove the old one only once the copy is complete.
+    std::error_code ec;
+    std::string from = resolve_ci(source);
+    if (std::filesystem::copy_file(from, target, std::filesystem::copy_options::none, ec) && !ec)
+        std::filesystem::remove(from, ec);
+    else if (ec != std::errc::file_exists)
+        std::filesystem::remove(target, ec);
 }
 
 void load_program_settings()
@@ -784,8 +797,10 @@ void load_program_settings()
     PS& s = program_settings();
     init_unit_system();
     set_fixed_values(s.fixed);
-    // No project is open: the plan scale's own start values (project scale
-    // 0.125) stand until a project sets its scale.
+    // No project is open: the default project scale with its derived
+    // values, and no project name.
+    project_scale() = DEFAULT_PROJECT_SCALE;
+    project_set_dpsqr();
     program_dirs().project_name.clear();
     for (const KeyDef& k : key_table())
         if (k.loader == Loader::Main)

@@ -5,6 +5,7 @@
 
 #include "model/numtext.h"
 #include "model/settings.h"
+#include "model/store_seams.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
@@ -130,7 +131,7 @@ int init_unit_system()
         set_metric(metric);
     } else {
         set_metric(0);
-        run_interface_units_dialog(nullptr);  // OK applies the choice itself
+        run_interface_units_dialog(main_window_handle());  // OK applies the choice itself
     }
     return 1;
 }

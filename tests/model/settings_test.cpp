@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "model/dirs.h"
+#include "model/project_seams.h"
+#include "model/secinfo.h"
 #include "model/settings.h"
+#include "model/store_seams.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/user.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 
@@ -580,4 +586,67 @@ TEST_F(Settings, MissingPrinterTakesTheSystemDefault)
     EXPECT_EQ(program_settings().report_printer, "Office,winspool,Ne00:");
     EXPECT_EQ(program_settings().plot_printer, "Plotter,winspool,LPT2:");
     std::remove((program_dirs().program_dir + "win.ini").c_str());
+}
+
+TEST_F(Settings, FirstRunQuestionIsOwnedByTheMainWindow)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "SettingsTestMain";
+    RegisterClassA(&wc);
+    HWND main = CreateWindowExA(0, "SettingsTestMain", "Vantrel", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    set_main_window_handle(main);
+    HWND owner = nullptr;
+    test::driver().expect_dialog("InterfaceUMDlg", [&owner](test::DialogModal& d) {
+        owner = d.owner();
+        d.cancel();
+    });
+    load_program_settings();
+    set_main_window_handle(nullptr);
+    DestroyWindow(main);
+    EXPECT_EQ(owner, main);
+}
+
+TEST_F(Settings, LoadingStartsWithNoProjectAtTheDefaultScale)
+{
+    static double derived = 0;
+    install_set_dpsqr([](double& scale) { derived = scale * 100.0; });
+    project_scale() = 0.5;
+    ini_put_string(INI_SECTION, "snapval", "12.0");
+    load_program_settings();
+    install_set_dpsqr(nullptr);
+    EXPECT_EQ(project_scale(), 0.125);
+    EXPECT_EQ(derived, 12.5);
+    EXPECT_TRUE(program_dirs().project_name.empty());
+}
+
+TEST_F(Settings, SettingsFileIsMovedInFromAnotherFileSystem)
+{
+    // A configuration folder on another file system than the program
+    // directory (a rename cannot cross them): the file is still moved in.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory("/dev/shm", ec))
+        GTEST_SKIP() << "no /dev/shm";
+    char pattern[] = "/dev/shm/vantrel-windir-XXXXXX";
+    if (!mkdtemp(pattern))
+        GTEST_SKIP() << "cannot create a folder in /dev/shm";
+    std::string other = pattern;
+    struct stat a {}, b {};
+    bool same_fs = ::stat(other.c_str(), &a) != 0 || ::stat(program_dirs().program_dir.c_str(), &b) != 0 ||
+                   a.st_dev == b.st_dev;
+    if (!same_fs) {
+        std::string old_ini = path_join(other, "VANTREL.INI");
+        write_file(old_ini, "[VANTREL]\r\nsnapval=6.0000\r\ncb_accuracy=2\r\n");
+        setenv("VANTREL_WINDIR", other.c_str(), 1);
+        locate_ini_file();
+        setenv("VANTREL_WINDIR", windir.path().c_str(), 1);
+        EXPECT_EQ(value("cb_accuracy"), "2");
+        EXPECT_FALSE(fs::exists(old_ini));
+    }
+    fs::remove_all(other, ec);
+    if (same_fs)
+        GTEST_SKIP() << "/dev/shm is on the program directory's file system";
 }
