@@ -244,17 +244,11 @@ const CommandEntry* find_command(int id)
     return nullptr;
 }
 
-void end_running_mode(HWND main)
-{
-    for (int guard = 0; guard < 4 && current_mode() != 0; ++guard)
-        SendMessageA(main, UM_ENDMODE, 0, 0);
-}
-
 void start_mode_command(HWND main, int id, int topic, bool recent, int mode, int sub)
 {
     // A shortcut into another mode ends the running one properly first.
     if (current_mode() != 0)
-        end_running_mode(main);
+        end_running_modes(main);
     if (recent)
         addto_recentcmds(id);
     set_helptopic(topic);

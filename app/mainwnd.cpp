@@ -13,6 +13,7 @@
 #include "app/help.h"
 #include "materials/details.h"
 #include "estimating/sectlist.h"
+#include "geometry/plan_scale.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/project_seams.h"
@@ -355,6 +356,8 @@ void on_initmenupopup(HWND hwnd, WPARAM wparam, LPARAM lparam)
         set_undo_redo_items(popup, 1);
 }
 
+}  // namespace
+
 // Ends the running mode before another starts (the Reference Point mode
 // interrupts instead); a pushed mode ends too.
 void end_running_modes(HWND hwnd)
@@ -362,8 +365,6 @@ void end_running_modes(HWND hwnd)
     for (int guard = 0; guard < 4 && shell_state().mode_num != 0; ++guard)
         SendMessageA(hwnd, UM_ENDMODE, 0, 0);
 }
-
-}  // namespace
 
 int undo_index() { return undo_list().position; }
 int undo_count() { return undo_list().top; }
@@ -493,7 +494,7 @@ void layout_mainwindow(HWND hwnd, int size_type)
         UpdateWindow(hwnd);
         WORLD_WINDOW w{};
         if (project_extents(w)) {
-            double margin = 3.2 * 100.0 * project_scale();
+            double margin = 3.2 * world_units_per_foot();
             w.xmax += margin;
             w.ymax += margin;
             w.xmin -= margin;

@@ -94,3 +94,5 @@ void screenimage_toclipboard(HWND hwnd);
 bool project_is_open();
 // The mode the program is in, and the mode framework's hooks.
 int current_mode();
+// Ends the running mode, and a mode it interrupted, before another starts.
+void end_running_modes(HWND main);

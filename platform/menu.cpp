@@ -113,9 +113,11 @@ HMENU build(const std::vector<rc::MenuTemplateItem>& items, bool bar)
     return h;
 }
 
-int visible_length(const std::string& text)
+// What an item shows of its text: the part before a tab, with each
+// mnemonic '&' dropped and "&&" shown as one '&'.
+std::string visible_label(const std::string& text)
 {
-    int n = 0;
+    std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\t')
             break;
@@ -123,9 +125,15 @@ int visible_length(const std::string& text)
             continue;
         if (text[i] == '&')
             ++i;
-        ++n;
+        if (i < text.size())
+            out += text[i];
     }
-    return n;
+    return out;
+}
+
+int visible_length(const std::string& text)
+{
+    return static_cast<int>(visible_label(text).size());
 }
 
 char mnemonic(const std::string& text)
@@ -146,6 +154,7 @@ char mnemonic(const std::string& text)
 constexpr int kItemHeight = 19;
 constexpr int kSeparatorHeight = 8;
 constexpr int kCharWidth = 7;
+constexpr int kBarItemMargin = 16;  // 8 either side of a menu-bar item's text
 
 std::vector<RECT> popup_layout(const Menu& m, int* width)
 {
@@ -734,15 +743,26 @@ bool menubar_item_rect(HWND hwnd, int index, RECT* rect)
     RECT c = client_rect_in_window(*w);
     int top = wr.top + c.top - menubar_height(*w);
     int x = wr.left + c.left;
+    // Each item is its visible text in the bar's font plus the same margin,
+    // so the gaps between items are even whatever the letters.
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old_font = dc ? SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)) : nullptr;
     for (int i = 0; i <= index; ++i) {
-        int width = visible_length(m->items[i].text) * kCharWidth + 16;
-        if (i == index) {
+        std::string label = visible_label(m->items[static_cast<std::size_t>(i)].text);
+        SIZE sz{};
+        int text_w = static_cast<int>(label.size()) * kCharWidth;
+        if (dc && !label.empty() && GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &sz))
+            text_w = sz.cx;
+        int width = text_w + kBarItemMargin;
+        if (i == index)
             *rect = RECT{x, top, x + width, top + menubar_height(*w)};
-            return true;
-        }
         x += width;
     }
-    return false;
+    if (dc) {
+        SelectObject(dc, old_font);
+        ReleaseDC(hwnd, dc);
+    }
+    return true;
 }
 
 void paint_menubar(HWND hwnd, HDC dc)

@@ -1,6 +1,9 @@
 // Menus, menu tracking, accelerators and the MENU/ACCELERATORS resources.
 #include <gtest/gtest-spi.h>
 
+#include <cstring>
+
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
 #include "tests/platform/window_fixture.h"
@@ -207,6 +210,43 @@ TEST_F(Menus, MenuBarOpensByClickAndByAltMnemonic)
     });
     drv.key('F', test::Alt);
     EXPECT_EQ(commands(w), (std::vector<UINT>{ID_REDO, ID_OPEN}));
+}
+
+TEST_F(Menus, MenuBarItemsAreTheirVisibleTextPlusAnEvenMargin)
+{
+    // Mnemonic marks, a doubled '&' and a tab part must not widen an item:
+    // each item is its shown text in the bar's font plus the same margin.
+    HWND w = top(0, 0, 600, 300);
+    HMENU bar = CreateMenu();
+    const char* texts[] = {"&File", "&Project", "&Output", "&Notes && Arrows", "&Help\tF1", "Wi&de"};
+    const char* shown[] = {"File", "Project", "Output", "Notes & Arrows", "Help", "Wide"};
+    for (const char* t : texts)
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), t);
+    SetMenu(w, bar);
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    int right = -1;
+    int margin = -1;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(texts[i]);
+        RECT r{};
+        ASSERT_TRUE(user::menubar_item_rect(w, i, &r));
+        SIZE sz{};
+        ASSERT_TRUE(GetTextExtentPoint32A(dc, shown[i], static_cast<int>(std::strlen(shown[i])), &sz));
+        int m = (r.right - r.left) - sz.cx;
+        EXPECT_GT(m, 0);
+        if (margin < 0)
+            margin = m;
+        EXPECT_EQ(m, margin);
+        if (right >= 0) {
+            EXPECT_EQ(r.left, right);  // items follow one another without gaps
+        }
+        right = r.right;
+    }
+    RECT none{};
+    EXPECT_FALSE(user::menubar_item_rect(w, 6, &none));
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
 }
 
 TEST_F(Menus, AnUnexpectedMenuFailsTheTest)
