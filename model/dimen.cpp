@@ -124,18 +124,22 @@ int readin_dimnote(int from_project, int slot)
         }
     }
     // Each record names its own position; the next read follows it. A
-    // position out of range or one read before means a damaged file.
+    // position read before or one past the end of the file means a damaged
+    // file: the record read is kept and reading stops there.
+    long size = retry_lseek(g_dimen_fd, 0, SEEK_END);
+    long records = size > DIMEN_FILE_HEADER ? (size - DIMEN_FILE_HEADER) / DIMEN_REC_SIZE : 0;
     std::set<int> seen;
     DIMEN_REC rec;
     bool damaged = false;
     for (int index = 0; d_get_rec(index, rec) != -1;) {
         seen.insert(index);
-        if (rec.index < 0 || seen.count(rec.index + 1)) {
+        g_dimens.push_back(rec);
+        int next = rec.index + 1;
+        if (rec.index < 0 || next > records || seen.count(next)) {
             damaged = true;
             break;
         }
-        g_dimens.push_back(rec);
-        index = rec.index + 1;
+        index = next;
     }
     int closed = retry_close(g_dimen_fd);
     g_dimen_fd = -1;

@@ -92,7 +92,8 @@ int h_copy_defaults()
     int project = h_handle();
     int count = h_count();
     if (h_opn(1) < 0) {
-        // The project file stays current, unchanged.
+        // The project file stays current, unchanged, for its caller's h_cls.
+        h_set_current(project, count);
         return -1;
     }
     if (h_count() == -1)

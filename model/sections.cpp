@@ -79,6 +79,19 @@ bool point_in_outline(double x, double y, const std::vector<PNT2D>& poly)
     return inside;
 }
 
+// Deletes the first point of a list of the current section until the list
+// is empty; a first id that names no point ends it (it would not change).
+void clear_point_list(int list)
+{
+    for (int first = get_mem_list(list); first != -1;) {
+        delete_pnt(list, first);
+        int now = get_mem_list(list);
+        if (now == first)
+            break;
+        first = now;
+    }
+}
+
 std::vector<PNT2D> current_outline()
 {
     std::vector<PNT2D> pts(MAX_POLY_PNTS);
@@ -411,14 +424,16 @@ int create_section(char* name, char kind)
             last = std::atoi(shape + 4);
     }
     int shape_number = last + 1;
-    // Two sections must never share a shape file: past the last number,
-    // take the smallest number no section uses.
-    if (shape_number > 999) {
+    if (shape_number > 999)
         show_message("ERROR(create_section): Did not create valid filename!");
-        std::set<int> used;
-        for (auto& n : g_sections)
-            if (std::strlen(n->rec.shape_name) >= 6)
-                used.insert(std::atoi(n->rec.shape_name + 4));
+    // Two sections must never share a shape file: past the last number, or
+    // when that number is taken (a section named from a free number before),
+    // take the smallest number no section uses.
+    std::set<int> used;
+    for (auto& n : g_sections)
+        if (std::strlen(n->rec.shape_name) >= 6)
+            used.insert(std::atoi(n->rec.shape_name + 4));
+    if (shape_number > 999 || used.count(shape_number)) {
         shape_number = 1;
         while (used.count(shape_number))
             ++shape_number;
@@ -631,40 +646,48 @@ void s_compact_list()
         }
     };
 
-    int i = 0;
-    std::size_t pos = 0;
-    while (pos < g_sections.size()) {
-        SECT_NODE* node = g_sections[pos].get();
-        SECT_REC r = node->rec;
-        if (r.deleted()) {
-            relink(r.number, r.prev_connected, r.next_connected, r.next_sibling);
-            // Its children go with it: mark them so the pass removes them.
-            std::set<int> seen{r.number};
-            for (int c = r.first_child; c != -1 && seen.insert(c).second;) {
-                SECT_NODE* child = nullptr;
-                for (auto& n : g_sections)
-                    if (n.get() != node && n->rec.number == c) {
-                        child = n.get();
+    // A child that lies before its deleted parent is only marked by the
+    // pass that removes the parent: another pass removes it in turn.
+    auto any_deleted = [] {
+        return std::any_of(g_sections.begin(), g_sections.end(),
+                           [](const std::unique_ptr<SECT_NODE>& n) { return n->rec.deleted(); });
+    };
+    do {
+        int i = 0;
+        std::size_t pos = 0;
+        while (pos < g_sections.size()) {
+            SECT_NODE* node = g_sections[pos].get();
+            SECT_REC r = node->rec;
+            if (r.deleted()) {
+                relink(r.number, r.prev_connected, r.next_connected, r.next_sibling);
+                // Its children go with it: mark them so the pass removes them.
+                std::set<int> seen{r.number};
+                for (int c = r.first_child; c != -1 && seen.insert(c).second;) {
+                    SECT_NODE* child = nullptr;
+                    for (auto& n : g_sections)
+                        if (n.get() != node && n->rec.number == c) {
+                            child = n.get();
+                            break;
+                        }
+                    if (!child)
                         break;
-                    }
-                if (!child)
-                    break;
-                child->rec.flags |= SECT_FLAG_DELETED;
-                c = child->rec.next_sibling;
+                    child->rec.flags |= SECT_FLAG_DELETED;
+                    c = child->rec.next_sibling;
+                }
+                if (g_current == node)
+                    g_current = nullptr;
+                for (auto& s : g_stack)
+                    if (s == node)
+                        s = nullptr;
+                g_sections.erase(g_sections.begin() + static_cast<std::ptrdiff_t>(pos));
+                continue;
             }
-            if (g_current == node)
-                g_current = nullptr;
-            for (auto& s : g_stack)
-                if (s == node)
-                    s = nullptr;
-            g_sections.erase(g_sections.begin() + static_cast<std::ptrdiff_t>(pos));
-            continue;
+            if (r.number != i)
+                renumber(r.number, i);
+            ++i;
+            ++pos;
         }
-        if (r.number != i)
-            renumber(r.number, i);
-        ++i;
-        ++pos;
-    }
+    } while (any_deleted());
     if (!g_current && !g_sections.empty())
         g_current = g_sections.front().get();
 }
@@ -806,14 +829,12 @@ void erase_items(HWND, int helplines, int lowarea, int details, int dimensions, 
     }
     if (lowarea && g_current) {
         wipe_lowarea(dc);
-        while (get_mem_list(PL_LOWAREA) != -1)
-            delete_pnt(PL_LOWAREA, get_mem_list(PL_LOWAREA));
+        clear_point_list(PL_LOWAREA);
         project_changed();
     }
     if (details && g_current && g_current->rec.kind != SK_DORMER) {
         wipe_details(dc);
-        while (get_mem_list(PL_DETAILS) != -1)
-            delete_pnt(PL_DETAILS, get_mem_list(PL_DETAILS));
+        clear_point_list(PL_DETAILS);
         set_current_detail(-1);
         giline_fill_details();
         project_changed();

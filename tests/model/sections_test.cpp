@@ -171,6 +171,21 @@ TEST_F(StoreTest, ShapeNamesCountOnFromTheLastSection)
     char d[] = "D";
     ASSERT_EQ(create_section(d, SK_REGULAR), 1);
     EXPECT_STREQ(current_section()->rec.shape_name, "SECT01");  // A was renamed SECT09
+    // D took a free number below the last one: the number after it is
+    // taken (SECT02 is free, but A's SECT09 must not be shared either).
+    std::snprintf(sec_list()[1]->rec.shape_name, 21, "SECT02");
+    char e[] = "E";
+    ASSERT_EQ(create_section(e, SK_REGULAR), 1);
+    EXPECT_STREQ(current_section()->rec.shape_name, "SECT03");
+    std::snprintf(sec_list()[2]->rec.shape_name, 21, "SECT04");
+    std::snprintf(current_section()->rec.shape_name, 21, "SECT03");
+    char f[] = "F";
+    ASSERT_EQ(create_section(f, SK_REGULAR), 1);
+    // The last section is SECT03 and SECT04 is taken by B.
+    EXPECT_STREQ(current_section()->rec.shape_name, "SECT05");
+    std::set<std::string> shapes;
+    for (auto& n : sec_list())
+        EXPECT_TRUE(shapes.insert(n->rec.shape_name).second) << n->rec.shape_name;
 }
 
 TEST_F(StoreTest, DeletingASectionRenumbersEveryLink)
@@ -221,6 +236,17 @@ TEST_F(StoreTest, CompactingFollowsTheExamples)
     s_compact_list();
     EXPECT_EQ(sec_list()[0]->rec.first_child, 1);
     EXPECT_STREQ(sec_list()[1]->rec.name, "C");
+    // A child stored before its parent (as a file may hold it) goes with
+    // the parent all the same.
+    sec_list()[0]->rec.first_child = 2;
+    sec_list()[1]->rec.next_sibling = -1;
+    sec_list()[2]->rec.first_child = 1;
+    sec_list()[2]->rec.flags |= SECT_FLAG_DELETED;
+    s_compact_list();
+    ASSERT_EQ(sec_list().size(), 1u);
+    EXPECT_EQ(sec_list()[0]->rec.first_child, -1);
+    for (auto& n : sec_list())
+        EXPECT_FALSE(n->rec.deleted());
 }
 
 TEST_F(StoreTest, EraseSectionTakesTheWholeSubtreeAndCompactsOnce)

@@ -82,13 +82,25 @@ TEST_F(StoreTest, DimensionFilesWithBadKindsOrIndexesAreCutShort)
     ASSERT_EQ(write_dimnote(1, 0), 1);
     EXPECT_EQ(read_file(project_file("DIMEN.DAT")).size(), 4u + 2 * 66);
 
-    // Record 1 names index 0: reading would go round for ever.
+    // Record 1 names index 0: reading would go round for ever. The records
+    // read up to the broken link are kept.
     b = read_file(project_file("DIMEN.DAT"));
+    std::string good = b;
     set_i16(b, 4 + 66 + 4, 0);
     write_file(project_file("DIMEN.DAT"), b);
     msgbox_script::expect(IDOK, "DIMEN.DAT is damaged");
     ASSERT_EQ(readin_dimnote(1, 0), 1);
+    ASSERT_EQ(dimen_list().size(), 2u);
+    EXPECT_EQ(dimen_list()[1].text[0], 'C');
+    // Record 0 names a position past the end: the file is damaged, not
+    // merely shorter than its links say.
+    b = good;
+    set_i16(b, 4 + 4, 40);
+    write_file(project_file("DIMEN.DAT"), b);
+    msgbox_script::expect(IDOK, "DIMEN.DAT is damaged");
+    ASSERT_EQ(readin_dimnote(1, 0), 1);
     EXPECT_EQ(dimen_list().size(), 1u);
+    write_file(project_file("DIMEN.DAT"), good);
 
     // A missing project file is created empty; a missing snapshot fails.
     std::filesystem::remove(project_file("DIMEN.DAT"));
@@ -237,6 +249,11 @@ TEST_F(StoreTest, BulkEraseClearsTheChosenItems)
     EXPECT_EQ(get_mem_list(PL_OUTLINE), 0);
     EXPECT_EQ(project_flags().project_modified, 1);
     EXPECT_EQ(project_flags().planes_dirty, 1);
+
+    // A first id naming no point cannot be deleted: the erase ends.
+    current_section()->first_id[1] = 42;
+    erase_items(nullptr, 0, 1, 0, 0, 0, 0);
+    EXPECT_EQ(get_mem_list(PL_OUTLINE), 0);
 }
 
 TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
@@ -281,6 +298,19 @@ TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
     EXPECT_EQ(raw_i16(prj, 0), 9);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(raw_i16(prj, 2 + static_cast<std::size_t>(i) * 436), i);
+
+    // Without DEFMULT.HDR (it cannot be made) the project's file stays the
+    // open one, so that its caller still writes its count and closes it.
+    std::filesystem::remove(project_file("MULT.HDR"));
+    program_dirs().auxfiles_dir = dir_.file("MISSING");
+    ASSERT_GE(h_opn(0), 0);
+    int project = h_handle();
+    msgbox_script::expect(IDOK, "h_crt - Couldn't Open File");
+    EXPECT_EQ(h_copy_defaults(), -1);
+    EXPECT_EQ(h_handle(), project);
+    EXPECT_EQ(h_count(), -1);
+    EXPECT_EQ(h_cls(), 0);
+    EXPECT_EQ(read_file(project_file("MULT.HDR")).size(), 2u);
 
     EXPECT_TRUE(check_hdrflag(3, 'N'));
     EXPECT_TRUE(check_hdrflag('Y', 'Y'));
