@@ -382,12 +382,18 @@ TEST_F(MetalPanels, CurrentVersionIsUsedAsItIs)
     metpan_list().records = {p};
     metpan_list().loaded = true;
     write_metpanlist();
-    std::string before = bytes_of("METPAN.M73");
-    opn_metpan();
-    METPAN_REC back;
-    EXPECT_EQ(get_metpan_rec(3, back), 1);
-    cls_metpan();
-    EXPECT_EQ(bytes_of("METPAN.M73"), before);
+    const std::string written = bytes_of("METPAN.M73");
+    // Any first word but 7 is the current layout.
+    const char* const headers[] = {"\x09\x00\x08\x00", "\x08\x00\x01\x00", "\x00\x00\x00\x00"};
+    for (const char* header : headers) {
+        std::string before = std::string(header, 4) + written.substr(4);
+        write_file(aux("METPAN.M73"), before);
+        opn_metpan();
+        METPAN_REC back;
+        EXPECT_EQ(get_metpan_rec(3, back), 1) << raw_i16(before, 0);
+        cls_metpan();
+        EXPECT_EQ(bytes_of("METPAN.M73"), before);
+    }
 }
 
 TEST_F(MetalPanels, UnknownVersionIsRefusedAndNeverWrittenBack)
