@@ -14,7 +14,7 @@ using matfile::MsgStyle;
 using matfile::put_cstr;
 
 const std::array<DETAIL_KIND, DETAIL_KIND_COUNT> detail_kinds{{
-    {0, "M", "Miscellaneous", 0, ""},
+    {0, "M", "Miscellaneous", -1, ""},
     {1, "R", "Ridge", -10, "[Automatic Ridge Detail Material]"},
     {2, "H", "Hip", -11, "[Automatic Hip Detail Material]"},
     {3, "V", "Valley", -12, "[Automatic Valley Detail Material]"},
@@ -23,7 +23,7 @@ const std::array<DETAIL_KIND, DETAIL_KIND_COUNT> detail_kinds{{
     {6, "K", "Rake", -15, "[Automatic Rake Detail Material]"},
     {7, "S", "Sidewall", -16, "[Automatic Sidewall Detail Material]"},
     {8, "D", "Headwall", -17, "[Automatic Headwall Detail Material]"},
-    {9, "I", "High Eave", 0, ""},
+    {9, "I", "High Eave", -1, ""},
 }};
 
 // ---- record layouts ----

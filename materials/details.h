@@ -59,7 +59,8 @@ struct DETAILTYPE_REC {
 };
 
 // DETAIL_KIND: code, letter of the exchange file and listings, name in the
-// editor, and the automatic detail pseudo-material (0 when none).
+// editor, and the automatic detail pseudo-material (-1 when none: 0 is a
+// real material number).
 struct DETAIL_KIND {
     int code;
     const char* letter;

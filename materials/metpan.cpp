@@ -249,14 +249,16 @@ std::vector<METPAN_REC> read_old_records(int handle, int header, MetpanLayout la
     return out;
 }
 
-// The layout the version words name; false for words this program does
-// not know (such a file is neither read nor written).
+// The layout the version words name: a first word other than 7 is the
+// current layout; 7 then 3 or 4 the older layouts A and B. False for 7 with
+// any other second word, a layout this program does not know (such a file
+// is neither read nor written).
 bool layout_of_version(std::int16_t first, std::int16_t second, bool& current, MetpanLayout& layout)
 {
-    current = first == VERSION_HDR_FIRST && second == VERSION_HDR_SECOND;
+    current = first != 7;
     if (current)
         return true;
-    if (first == 7 && (second == 3 || second == 4)) {
+    if (second == 3 || second == 4) {
         layout = second == 3 ? MetpanLayout::A : MetpanLayout::B;
         return true;
     }

@@ -268,6 +268,10 @@ TEST_F(TilesAndDetails, DetailKindLetters)
     const std::pair<int, const char*> letters[] = {{0, "M"}, {1, "R"}, {6, "K"}, {8, "D"}, {9, "I"}, {10, "M"}, {-1, "M"}};
     for (const auto& [code, letter] : letters)
         EXPECT_EQ(detailkind_letter(code), letter) << code;
+    // Ridge..Headwall have the automatic pseudo-materials -10..-17; the
+    // others none (-1, never the real material 0).
+    for (const DETAIL_KIND& k : detail_kinds)
+        EXPECT_EQ(k.auto_material, k.code >= 1 && k.code <= 8 ? -9 - k.code : -1) << k.code;
 }
 
 TEST_F(TilesAndDetails, ColourListJoinsDetailsToTheirTypes)
@@ -317,4 +321,32 @@ TEST_F(TilesAndDetails, ColourListJoinsDetailsToTheirTypes)
     }
     free_detailcolor_list();
     EXPECT_TRUE(detailcolor_list().empty());
+}
+
+TEST_F(TilesAndDetails, MetricDefaultsAreStoredInInchesAndFeet)
+{
+    set_metric(1);
+    ASSERT_EQ(open_tileshingle_file(), 1);
+    close_tileshingle_file();
+    msgbox_script::expect(IDOK, "Detail File Doesn't Exist.");
+    opn_detail();
+    cls_detail();
+    const std::string t = bytes_of("SHINGLES.M98");
+    const std::string d = bytes_of("DETAIL.M72");
+    struct Case {
+        const std::string* file;
+        std::size_t offset;
+        double expected;
+    };
+    const Case cases[] = {
+        {&t, 35, 39.37008},         // tile width 1 m, inches
+        {&t, 43, 19.68504},         // exposure 0.5 m
+        {&t, 51, 19.68504},         // step 0.5 m
+        {&d, 37, 3.28084},          // detail length 1 m, feet
+        {&d, 45, 0.984252},         // detail width 0.3 m
+        {&d, 63, 0.3047999902464},  // 1.0 per metre, stored per foot
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(raw_f64(*c.file, c.offset), c.expected, 1e-5) << c.offset;
+    EXPECT_EQ(raw_f64(t, 77), 1.0);  // a tile's cost is per piece: not converted
 }

@@ -202,6 +202,8 @@ TEST_F(MetalPanels, PackedSupplierAndColour)
         {SC_COLOR, 15, 0x3FE7},
         {SC_SUPPLIER, -1, 0xBFE7},
         {SC_SUPPLIER, 0, 0x3C00},
+        {2, 5, 0x3C05},              // only kind 1 is the colour
+        {2, 2000, 0xBC05},
     };
     std::uint16_t field = 0xFFFF;
     for (const Step& s : steps) {
@@ -212,7 +214,7 @@ TEST_F(MetalPanels, PackedSupplierAndColour)
         unsigned field;
         int supplier, colour;
     };
-    const Read reads[] = {{0xFFFF, -1, -1}, {0x0C0C, 12, 3}, {0x8C0C, -1, 3}, {0x7C0C, 12, -1}, {0x3FE7, 999, 15}};
+    const Read reads[] = {{0xFFFF, -1, -1}, {0x3C05, 5, 15}, {0x0C0C, 12, 3}, {0x8C0C, -1, 3}, {0x7C0C, 12, -1}, {0x3FE7, 999, 15}};
     for (const Read& r : reads) {
         auto f = static_cast<std::uint16_t>(r.field);
         EXPECT_EQ(unpack_supplier_color(f, SC_SUPPLIER), r.supplier) << r.field;
@@ -380,12 +382,18 @@ TEST_F(MetalPanels, CurrentVersionIsUsedAsItIs)
     metpan_list().records = {p};
     metpan_list().loaded = true;
     write_metpanlist();
-    std::string before = bytes_of("METPAN.M73");
-    opn_metpan();
-    METPAN_REC back;
-    EXPECT_EQ(get_metpan_rec(3, back), 1);
-    cls_metpan();
-    EXPECT_EQ(bytes_of("METPAN.M73"), before);
+    const std::string written = bytes_of("METPAN.M73");
+    // Any first word but 7 is the current layout.
+    const char* const headers[] = {"\x09\x00\x08\x00", "\x08\x00\x01\x00", "\x00\x00\x00\x00"};
+    for (const char* header : headers) {
+        std::string before = std::string(header, 4) + written.substr(4);
+        write_file(aux("METPAN.M73"), before);
+        opn_metpan();
+        METPAN_REC back;
+        EXPECT_EQ(get_metpan_rec(3, back), 1) << raw_i16(before, 0);
+        cls_metpan();
+        EXPECT_EQ(bytes_of("METPAN.M73"), before);
+    }
 }
 
 TEST_F(MetalPanels, UnknownVersionIsRefusedAndNeverWrittenBack)
