@@ -1,5 +1,7 @@
 #include "materials/matfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 
@@ -101,6 +103,11 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
         report_failure(messages.style, messages.closer, "close");
         return false;
     }
+    // The new file keeps the permissions of the one it replaces, so a
+    // catalogue shared by a group stays writable for it.
+    struct stat old_stat;
+    if (::stat(resolve_ci(target).c_str(), &old_stat) == 0)
+        ::chmod(temp, old_stat.st_mode & 07777);
     if (!replace_file(temp, target, prefix)) {
         retry_remove(temp);
         report_write_failure(messages.creator);

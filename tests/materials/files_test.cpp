@@ -4,6 +4,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "materials/details.h"
 #include "materials/items.h"
@@ -405,4 +406,17 @@ TEST_F(Files, WritingAListClosesTheOpenFileSoThatLookupsSeeTheNewContent)
     EXPECT_EQ(get_item_rec(42, rec), 1);
     EXPECT_EQ(get_item_rec(0, rec), -1);
     cls_item();
+}
+
+TEST_F(Files, ARewrittenCatalogueKeepsItsPermissions)
+{
+    item_list().records = {};
+    item_list().loaded = true;
+    write_itemlist();
+    std::string path = aux("ITEM.M73");
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    write_itemlist();
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
