@@ -1,5 +1,6 @@
 #include "model/leconvert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -98,18 +99,16 @@ std::string with_extension(const std::string& path, const char* ext)
     return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ext;
 }
 
-// Converts dir/name into a temporary ".TEM" file, puts that in place of
-// the old file (under the new extension when one is given) and only then
-// removes the old file. 1 on success; on failure the old file stays.
-int convert_file(const std::string& dir, const std::string& name, const Converter& c)
+// Converts dir/name into the temporary file tem (the path with ".TEM" in
+// place of its extension); 1 when every byte was written and the file
+// closed. The old file is not touched; on failure tem is removed.
+int convert_to_temp(const std::string& path, const std::string& tem, const Converter& c)
 {
-    std::string path = path_join(dir, name);
     Handle in(retry_open(path.c_str(), OPEN_UPDATE));
     if (in.get() < 0) {
         report(c, "open");
         return 0;
     }
-    std::string tem = with_extension(path, ".TEM");
     Handle out(retry_open(tem.c_str(), OPEN_CREATE, OPEN_PERMISSION));
     if (out.get() < 0) {
         report(c, "create");
@@ -125,14 +124,26 @@ int convert_file(const std::string& dir, const std::string& name, const Converte
     }
     in.close();
     ok = out.close() == 0 && ok;
-    // The converted file takes its place before the old one goes: a file
-    // in the way is moved aside and only removed once the copy is in.
+    if (!ok) {
+        retry_remove(tem.c_str());
+        report(c, "write");
+        return 0;
+    }
+    return 1;
+}
+
+// Puts the converted temporary file in place of the old file (under the
+// new extension when one is given) before the old one goes: a file in
+// the way is moved aside and only removed once the copy is in.
+int put_in_place(const std::string& path, const std::string& tem, const Converter& c)
+{
     std::string final_path = *c.new_extension ? with_extension(path, c.new_extension) : path;
     std::string aside = with_extension(path, ".LEO");
     if (file_access(aside.c_str(), 0) == 0)
         retry_remove(aside.c_str());
+    bool ok = true;
     bool moved_aside = false;
-    if (ok && file_access(final_path.c_str(), 0) == 0) {
+    if (file_access(final_path.c_str(), 0) == 0) {
         ok = retry_rename(final_path.c_str(), aside.c_str()) == 0;
         moved_aside = ok;
     }
@@ -152,6 +163,14 @@ int convert_file(const std::string& dir, const std::string& name, const Converte
     if (final_path != path)
         retry_remove(path.c_str());
     return 1;
+}
+
+// Converts dir/name in place; 1 on success, on failure the old file stays.
+int convert_file(const std::string& dir, const std::string& name, const Converter& c)
+{
+    std::string path = path_join(dir, name);
+    std::string tem = with_extension(path, ".TEM");
+    return convert_to_temp(path, tem, c) ? put_in_place(path, tem, c) : 0;
 }
 
 // Copies the first count bytes of the old file, when they can be read.
@@ -374,6 +393,13 @@ std::string without_dir_extension(const std::string& project_dir)
     return base;
 }
 
+Converter cvifile_converter(const std::string& dir, const std::string& name)
+{
+    std::int16_t first = 0, second = 0;
+    cvi_version(path_join(dir, name), first, second);
+    return cvi_converter(first == 8 && second == 0 ? 96 : 112);
+}
+
 }  // namespace
 
 int convertvnle_convert_shpfile(const std::string& dir, const std::string& name)
@@ -386,9 +412,7 @@ int convertvnle_convert_secfile(const std::string& dir, const std::string& name)
 }
 int convertvnle_convert_cvifile(const std::string& dir, const std::string& name)
 {
-    std::int16_t first = 0, second = 0;
-    cvi_version(path_join(dir, name), first, second);
-    return convert_file(dir, name, cvi_converter(first == 8 && second == 0 ? 96 : 112));
+    return convert_file(dir, name, cvifile_converter(dir, name));
 }
 int convertvnle_convert_headers(const std::string& dir, const std::string& name)
 {
@@ -436,18 +460,31 @@ int backup_le_project(const std::string& project_dir)
 
 int convert_le_project(const std::string& project_dir)
 {
-    using Fn = int (*)(const std::string&, const std::string&);
+    using Make = Converter (*)(const std::string&, const std::string&);
     struct Kind {
         const char* base;  // null: any base name
         const char* ext;
-        Fn convert;
+        Make make;
     };
     static const Kind kinds[] = {
-        {nullptr, "SHP", convertvnle_convert_shpfile},   {"FILE00", "SEC", convertvnle_convert_secfile},
-        {"SECINFO", "CVI", convertvnle_convert_cvifile}, {"MULT", "HDR", convertvnle_convert_headers},
-        {"COLOR", "PRJ", convertvnle_convert_colors},    {"DIMEN", "DAT", convertvnle_convert_dimensions},
-        {"HLPPNT", "HPT", convertvnle_convert_helplines}, {"EXTRAS", "XTR", convertvnle_convert_extras},
+        {nullptr, "SHP", [](const std::string&, const std::string&) { return shp_converter(); }},
+        {"FILE00", "SEC", [](const std::string&, const std::string&) { return sec_converter(); }},
+        {"SECINFO", "CVI", cvifile_converter},
+        {"MULT", "HDR", [](const std::string&, const std::string&) { return header_converter(); }},
+        {"COLOR", "PRJ", [](const std::string&, const std::string&) { return color_converter(); }},
+        {"DIMEN", "DAT", [](const std::string&, const std::string&) { return dimen_converter(); }},
+        {"HLPPNT", "HPT", [](const std::string&, const std::string&) { return helpline_converter(); }},
+        {"EXTRAS", "XTR", [](const std::string&, const std::string&) { return extras_converter(); }},
     };
+    struct Pending {
+        std::string path, tem;
+        Converter converter;
+    };
+    // Every file is converted into its temporary copy first; only when all
+    // of them were written do the copies take the old files' places. A
+    // failure leaves the whole project in its old form (still recognised
+    // as LE), so converting it again later never converts a file twice.
+    std::vector<Pending> pending;
     int ok = 1;
     for (const std::string& name : list_dir_files(project_dir)) {
         std::size_t dot = name.rfind('.');
@@ -455,11 +492,26 @@ int convert_le_project(const std::string& project_dir)
         std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
         for (const Kind& k : kinds) {
             if (iequals(ext, k.ext) && (!k.base || iequals(base, k.base))) {
-                if (!k.convert(project_dir, name))
+                std::string path = path_join(project_dir, name);
+                Pending p{path, with_extension(path, ".TEM"), k.make(project_dir, name)};
+                if (convert_to_temp(p.path, p.tem, p.converter))
+                    pending.push_back(std::move(p));
+                else
                     ok = 0;
                 break;
             }
         }
     }
+    if (!ok) {
+        for (const Pending& p : pending)
+            retry_remove(p.tem.c_str());
+        return 0;
+    }
+    // SECINFO.CVI marks the project as LE: it is replaced last.
+    std::stable_partition(pending.begin(), pending.end(),
+                          [](const Pending& p) { return !*p.converter.new_extension; });
+    for (const Pending& p : pending)
+        if (!put_in_place(p.path, p.tem, p.converter))
+            ok = 0;
     return ok;
 }

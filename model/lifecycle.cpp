@@ -89,14 +89,14 @@ DirKind classify_project_dir(const std::string& dir)
     bool inf = has_file(dir, "SECINFO.VNI");
     if (!shapes && !sec && !inf)
         return DirKind::NEW_EMPTY;
-    if (!shapes) {
+    if (!shapes && sec) {
         long size = -1;
         int fd = retry_open(path_join(dir, "FILE00.SEC").c_str(), OPEN_READ);
         if (fd >= 0) {
             size = retry_lseek(fd, 0, crt::SEEK_END_);
             retry_close(fd);
         }
-        if (!sec || size == 0)
+        if (size == 0)
             return DirKind::NEVER_SAVED;
     }
     return DirKind::DAMAGED;
@@ -245,11 +245,14 @@ int choose_project(HWND window, int mode)
 bool same_dir(const std::string& a, const std::string& b) { return same_recent_entry(a, b); }
 
 // A copy onto the project itself: message 600, then the Save command's
-// save, which restarts the undo history from the saved state.
+// save, which restarts the undo history from the saved state. A save that
+// failed (reported by its store) keeps the history: the project is still
+// modified and its states are still the ones to undo to.
 void save_in_place()
 {
     show_stringmsg(600, nullptr);
-    project_checkpoint(0);
+    if (!project_checkpoint(0))
+        return;
     undo_list().position = -1;
     project_checkpoint(-1);
 }
@@ -429,7 +432,8 @@ void saveasproj_cmd(HWND window)
         save_in_place();
         return;
     }
-    if (dir_exists(target_dir)) {
+    bool overwrite = dir_exists(target_dir);
+    if (overwrite) {
         text = "WARNING: Project " + target + " already exists.  Overwrite?";
         if (MessageBoxA(window, text.c_str(), "Save Project As...", MB_OKCANCEL | MB_TASKMODAL) != IDOK)
             return;
@@ -454,6 +458,10 @@ void saveasproj_cmd(HWND window)
         show_message("ERROR(saveasproj_cmd): The project could not be saved under the new name.");
         return;
     }
+    // The overwritten project's own auto backup (left by an unclean end)
+    // would otherwise be offered for restoring over the copy just saved.
+    if (overwrite && dir_exists(target + ".TMP"))
+        remove_dir(target + ".TMP");
     // The old project closes without writing anything.
     hide_worldmap();
     remove_dir(old_tmp);
@@ -496,6 +504,8 @@ void openproj_cmd(HWND window, int ask)
             return;
     }
     const PROJECT_STATE& s = project_state();
+    if (s.chosen_name.empty())
+        return;  // nothing chosen: no project named ".DIR" is made
     std::string chosen_dir_path = chosen_target() + ".DIR";
     bool le = is_le_project(chosen_dir_path) == 1;
     int answer = IDNO;

@@ -5,6 +5,7 @@
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/strhelp.h"
+#include "platform/menu.h"
 #include "platform/paths.h"
 
 namespace {
@@ -108,17 +109,79 @@ std::string recent_menu_label(int i)
     return "&" + std::to_string(i + 1) + " " + doubled;
 }
 
-// The menu calls belong to the main window, which is not built yet: these
-// keep their names and do nothing until it is.
-void build_recent_menu(HWND)
+namespace {
+
+// The main window whose File menu shows the list, and the position of the
+// separator put before the list's items (-1 when there is none).
+HWND g_menu_window = nullptr;
+int g_separator_pos = -1;
+
+HMENU file_menu()
+{
+    HMENU bar = g_menu_window ? GetMenu(g_menu_window) : nullptr;
+    return bar ? GetSubMenu(bar, 0) : nullptr;
+}
+
+// Takes the list's items and their separator out of the File menu.
+void strip_recent_items(HMENU file)
+{
+    for (int i = 0; i < MAX_RECENT_PROJECTS; ++i)
+        DeleteMenu(file, static_cast<UINT>(ID_RECENT_FIRST + i), MF_BYCOMMAND);
+    if (g_separator_pos >= 0 && g_separator_pos < GetMenuItemCount(file)) {
+        UINT state = GetMenuState(file, static_cast<UINT>(g_separator_pos), MF_BYPOSITION);
+        if (state != 0xFFFFFFFF && (state & MF_SEPARATOR))
+            DeleteMenu(file, static_cast<UINT>(g_separator_pos), MF_BYPOSITION);
+    }
+    g_separator_pos = -1;
+}
+
+// Appends a separator and one item per non-empty entry (entry i always
+// bears command 1501 + i).
+void append_recent_items(HMENU file)
+{
+    const PROGRAM_SETTINGS& s = program_settings();
+    int max_pp = std::clamp(s.max_pp, 0, MAX_RECENT_PROJECTS);
+    for (int i = 0; i < max_pp; ++i) {
+        if (entry(s.recent_projects, i).empty())
+            continue;
+        if (g_separator_pos < 0) {
+            g_separator_pos = GetMenuItemCount(file);
+            AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+        }
+        AppendMenuA(file, MF_STRING, static_cast<UINT_PTR>(ID_RECENT_FIRST + i), recent_menu_label(i).c_str());
+    }
+}
+
+}  // namespace
+
+void build_recent_menu(HWND main_window)
 {
     compact_recent_list();
     for (std::string& e : program_settings().recent_projects)
         if (!e.empty())
             e = upper_entry(e);
+    if (main_window != g_menu_window)
+        g_separator_pos = -1;
+    g_menu_window = main_window;
+    if (HMENU file = file_menu()) {
+        strip_recent_items(file);
+        append_recent_items(file);
+    }
 }
 
-void remove_recent_menu(HWND) {}
+void remove_recent_menu(HWND main_window)
+{
+    if (main_window != g_menu_window)
+        g_separator_pos = -1;
+    g_menu_window = main_window;
+    if (HMENU file = file_menu())
+        strip_recent_items(file);
+}
 
-void sync_recent_menu() {}
-
+void sync_recent_menu()
+{
+    if (HMENU file = file_menu()) {
+        strip_recent_items(file);
+        append_recent_items(file);
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <string>
 
@@ -304,6 +306,14 @@ TEST_F(LeProjectTest, CancelLeavesEverythingAndAFailedConversionDoesNotOpen)
     EXPECT_EQ(read_file(file("FILE00.SEC")), before);
     EXPECT_EQ(project_flags().project_open, 0);
 
+    auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(pdir("OLD")))
+            if (!fs::is_symlink(e.path()))
+                files[e.path().filename().string()] = read_file(e.path().string());
+        return files;
+    };
+    auto unconverted = contents();
     fs::create_symlink(dir_.path() / "nowhere", file("SECT07.SHP"));
     msgbox_script::expect(IDNO, "is a Vantrel LE Project");
     msgbox_script::expect(IDOK, "ERROR(convertvnle_convert_shpfile): Could not open file.");
@@ -311,4 +321,12 @@ TEST_F(LeProjectTest, CancelLeavesEverythingAndAFailedConversionDoesNotOpen)
     openproj_cmd(nullptr, 0);
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_FALSE(fs::exists(pdir("OLD_VNLE")));
+    // Nothing was converted: the project is still LE and converts whole
+    // once the failing file is gone.
+    EXPECT_EQ(contents(), unconverted);
+    EXPECT_EQ(is_le_project(pdir("OLD")), 1);
+    fs::remove(file("SECT07.SHP"));
+    EXPECT_EQ(convert_le_project(pdir("OLD")), 1);
+    EXPECT_EQ(is_le_project(pdir("OLD")), 0);
+    EXPECT_TRUE(fs::exists(file("SECINFO.VNI")));
 }

@@ -146,6 +146,14 @@ TEST_F(LifecycleTest, OpeningNeverDeletesTheFilesOfADamagedProject)
     EXPECT_EQ(contents("JOB.DIR"), before);
     EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
 
+    // Section defaults without the section file are no new project either.
+    fs::create_directory(dir_.path() / "HALF.DIR");
+    write_file(dir_.file("HALF.DIR/SECINFO.VNI"), "defaults");
+    program_dirs().project_name = "HALF";
+    msgbox_script::expect(IDOK, "Project HALF is damaged");
+    EXPECT_EQ(openproj(nullptr), 0);
+    EXPECT_EQ(read_file(dir_.file("HALF.DIR/SECINFO.VNI")), "defaults");
+
     // A directory without any project file is a new project.
     fs::create_directory(dir_.path() / "EMPTY.DIR");
     write_file(dir_.file("EMPTY.DIR/OLD.TXT"), "x");
@@ -206,6 +214,25 @@ TEST_F(LifecycleTest, SaveAsLeavesTheOldDirectoryUnchanged)
     EXPECT_EQ(program_dirs().project_name, "COPY");
 }
 
+TEST_F(LifecycleTest, SaveAsOverAProjectDropsThatProjectsAutoBackup)
+{
+    make_saved_project({"A"});
+    // OTHER ended uncleanly once: its snapshots are still there.
+    fs::create_directory(dir_.path() / "OTHER.DIR");
+    fs::create_directory(dir_.path() / "OTHER.TMP");
+    write_file(dir_.file("OTHER.TMP/FILE00.SE3"), "stale");
+    open("JOB");
+    change("B");
+    project_state().chosen_dir = projects();
+    project_state().chosen_name = "OTHER";
+    msgbox_script::expect(IDOK, "About to Save Project As");
+    msgbox_script::expect(IDOK, "already exists.  Overwrite?");
+    saveasproj_cmd(nullptr);  // no restore question for the overwritten project
+    EXPECT_EQ(program_dirs().project_name, "OTHER");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "OTHER.TMP" / "FILE00.SE3"));
+}
+
 TEST_F(LifecycleTest, SaveAsOntoItselfSavesAndRestartsTheHistory)
 {
     make_saved_project({"A"});
@@ -219,6 +246,18 @@ TEST_F(LifecycleTest, SaveAsOntoItselfSavesAndRestartsTheHistory)
     EXPECT_EQ(project_flags().project_modified, 0);
     EXPECT_EQ(undo_list().position, 0);
     EXPECT_EQ(undo_list().top, 0);
+
+    // A save that failed keeps the project modified and its history.
+    change("C");
+    fs::remove_all(dir_.path() / "JOB.DIR");
+    msgbox_script::expect(IDOK, "About to Save Project As");
+    msgbox_script::expect(IDOK, "Target directory is same as Source directory");
+    for (int i = 0; i < 3; ++i)
+        msgbox_script::expect(IDOK, "Couldn't Open File");
+    saveasproj_cmd(nullptr);
+    EXPECT_EQ(project_flags().project_modified, 1);
+    EXPECT_EQ(undo_list().position, 1);
+    EXPECT_EQ(undo_list().top, 1);
 }
 
 TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
@@ -267,6 +306,13 @@ TEST_F(LifecycleTest, OpenCommandClosesTheCurrentProjectFirst)
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
     EXPECT_FALSE(fs::exists(dir_.path() / "OTHER.DIR"));
     EXPECT_EQ(program_settings().recent_projects[0], projects() + "JOB");
+
+    // Without a chosen name nothing happens (no project ".DIR" is made).
+    project_state().chosen_name.clear();
+    openproj_cmd(nullptr, 0);
+    EXPECT_EQ(program_dirs().project_name, "JOB");
+    EXPECT_EQ(project_flags().project_open, 1);
+    EXPECT_FALSE(fs::exists(dir_.path() / ".DIR"));
 }
 
 TEST_F(LifecycleTest, RecentEntriesOpenOrAreDroppedWhenGone)
