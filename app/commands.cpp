@@ -416,7 +416,9 @@ int save_project_cmd(HWND)
         show_stringmsg(MSG_NO_PROJECT, nullptr);
         return 0;
     }
-    project_checkpoint(0);
+    // A save that failed keeps the history, and the project stays modified.
+    if (project_checkpoint(0) != 1)
+        return 0;
     undo_list().position = -1;
     project_checkpoint(-1);
     return 1;
