@@ -131,11 +131,18 @@ V3D_SECTLIST dormer_node(const V3D_SECTLIST& parent, const SECT_REC& child, cons
     return dormer;
 }
 
-// The nodes of the dormer and barrel dormer children that have an outline,
-// in child order, with their coverage values.
-std::vector<V3D_SECTLIST> dormer_nodes(const V3D_SECTLIST& parent, const SECT_REC& sect, const INF_REC& inf)
+// A dormer or barrel dormer child with an outline and its own defaults.
+struct DormerChild {
+    SECT_REC rec;
+    INF_REC inf;
+};
+
+// The dormer and barrel dormer children that have an outline, in child
+// order. Their nodes' coverage values are made once their planes are known,
+// so a dormer without planes costs no material look-up (nor its warnings).
+std::vector<DormerChild> dormer_children(const SECT_REC& sect, const INF_REC& inf)
 {
-    std::vector<V3D_SECTLIST> out;
+    std::vector<DormerChild> out;
     SECT_REC child = sect;
     if (s_first_child(child) == -1)
         return out;
@@ -150,7 +157,7 @@ std::vector<V3D_SECTLIST> dormer_nodes(const V3D_SECTLIST& parent, const SECT_RE
             INF_REC child_inf;
             if (i_get_rec(child.info_index, child_inf) == -1)
                 child_inf = inf;
-            out.push_back(dormer_node(parent, child, child_inf));
+            out.push_back({child, child_inf});
         }
         if (pushed)
             fd_pop();
@@ -173,7 +180,7 @@ void build_section(const SECT_REC& sect)
     if (i_get_rec(sect.info_index, inf) == -1)
         inf = default_inf_rec();
     coverage_values(node, inf, true);
-    std::vector<V3D_SECTLIST> dormers = dormer_nodes(node, sect, inf);
+    const std::vector<DormerChild> dormers = dormer_children(sect, inf);
     start_sec(0, sect.number);
 
     RoofNodeList built;
@@ -186,8 +193,13 @@ void build_section(const SECT_REC& sect)
     node.cone_value = own.facet_width;
     out.push_back(std::move(node));
     for (auto it = std::next(built.begin()); it != built.end(); ++it) {
-        for (V3D_SECTLIST& d : dormers) {
-            if (d.section_no == it->number && d.kind == it->sect_kind) {
+        // A dormer whose planes came out empty makes no node; a barrel
+        // dormer's node is made and dropped with the empty ones below.
+        if (it->planes.empty() && it->sect_kind == SK_DORMER)
+            continue;
+        for (const DormerChild& c : dormers) {
+            if (c.rec.number == it->number && c.rec.kind == it->sect_kind) {
+                V3D_SECTLIST d = dormer_node(out.front(), c.rec, c.inf);
                 d.planes = std::move(it->planes);
                 if (d.kind == SK_BARREL_DORMER)
                     d.barrel_value = it->arc_radius;

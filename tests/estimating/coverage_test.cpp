@@ -520,6 +520,29 @@ TEST_F(RebuildTest, DormerPlanesJoinTheirParentsNode)
     EXPECT_NEAR(total, 800 * std::sqrt(1.25), 1e-3);
 }
 
+// A dormer's material is looked up only when the dormer has planes: a tile
+// dormer with an unknown tile warns when it has planes, and one without
+// planes (no sloped edge) makes no node and shows nothing.
+TEST_F(RebuildTest, DormerMaterialWarningsOnlyForDormersWithPlanes)
+{
+    const double s = six_in_twelve();
+    gable_ = roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1});
+    int sloped = roof_section("DORM", SK_DORMER, {{15, 0}, {15, 12}, {25, 12}, {25, 0}}, {s, -1, s, -1});
+    int level = roof_section("LEVEL", SK_DORMER, {{2, 2}, {2, 6}, {6, 6}, {6, 2}}, {-1, -1, -1, -1});
+    for (int d : {sloped, level}) {
+        INF_REC inf = defaults_of(d);
+        inf.coverage_type = 1;
+        inf.tile_material = 77;
+        set_defaults(d, inf);
+    }
+    msgbox_script::expect(IDOK, "WARNING: Could not find tile/shingle material 77 in section DORM defaults.");
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    ASSERT_EQ(coverage_list().size(), 1u);
+    EXPECT_EQ(coverage_list().front().name, "GABLE");
+    for (const V3D_POLYLIST& p : coverage_list().front().planes)
+        EXPECT_NE(p.id, level);
+}
+
 }  // namespace
 
 namespace {
