@@ -408,18 +408,25 @@ int objects_save(int to_project, int slot)
     return closed ? 1 : 0;
 }
 
-int objects_load(int from_path, const char* path)
+namespace {
+
+// Reads an objects file into the lists. With report 1 a file that exists
+// but cannot be read is reported and marked, so that the project's file
+// is not written over; the preview of another project reads quietly.
+int load_objects_file(const std::string& file, int report)
 {
     objects_free();
-    const std::string file = resolve_ci(from_path && path ? std::string(path) : objects_file_path());
     if (!file_exists(file)) {
-        g_unreadable.erase(file);
+        if (report)
+            g_unreadable.erase(file);
         return 1;
     }
     FILE* f = open_existing(file);
     if (!f) {
-        show_message("ERROR: Could not read Objects file.");
-        g_unreadable.insert(file);
+        if (report) {
+            show_message("ERROR: Could not read Objects file.");
+            g_unreadable.insert(file);
+        }
         return 1;
     }
     XML_LINE_KIND lk;
@@ -442,20 +449,29 @@ int objects_load(int from_path, const char* path)
     }
     const bool failed = std::ferror(f) != 0;
     xml_close(f);
-    if (failed) {
-        show_message("ERROR: Could not read Objects file.");
-        g_unreadable.insert(file);
-    } else {
-        g_unreadable.erase(file);
+    if (report) {
+        if (failed) {
+            show_message("ERROR: Could not read Objects file.");
+            g_unreadable.insert(file);
+        } else {
+            g_unreadable.erase(file);
+        }
     }
     set_currentobject(-1, OBJ_NONE);
     return 1;
 }
 
+}  // namespace
+
+int objects_load(int from_path, const char* path)
+{
+    return load_objects_file(resolve_ci(from_path && path ? std::string(path) : objects_file_path()), 1);
+}
+
 int readin_previewobjects(const char* project_dir, double& xmin, double& ymin, double& xmax, double& ymax)
 {
     objects_swap_lists(0);
-    objects_load(1, path_join(project_dir ? project_dir : "", OBJECTS_FILE).c_str());
+    load_objects_file(resolve_ci(path_join(project_dir ? project_dir : "", OBJECTS_FILE)), 0);
     int any = 0;
     auto& l = object_lists();
     auto add_outline = [&](const auto& r) {
@@ -568,6 +584,10 @@ void objects_install()
     store.save = objects_save;
     store.load = objects_load;
     store.delete_undofile = objects_delete_undofile;
-    store.free = objects_free;
+    // A closed project's unreadable file is read again when it is opened.
+    store.free = [] {
+        objects_free();
+        g_unreadable.clear();
+    };
     install_object_store(store);
 }

@@ -182,6 +182,33 @@ TEST_F(ObjectsFile, AnUnreadableFileIsReportedAndNotOverwritten)
     EXPECT_EQ(objects_save(1, -1), 1);
 }
 
+TEST_F(ObjectsFile, AClosedProjectForgetsItsUnreadableFile)
+{
+    objects_install();
+    std::filesystem::create_directories(objects_file());
+    msgbox_script::expect(IDOK, "Could not read Objects file");
+    ASSERT_EQ(project_objects_load(0, nullptr), 1);
+    project_objects_free();  // the project is closed
+    // A new project made in its place saves its objects.
+    std::filesystem::remove(objects_file());
+    add_group();
+    EXPECT_EQ(objects_save(1, -1), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(objects_file()));
+    install_object_store(OBJECT_STORE{});
+    set_settings_hook(HOOK_OBJECTS, nullptr, nullptr);
+}
+
+TEST_F(ObjectsFile, ThePreviewReadsAnUnreadableFileQuietly)
+{
+    add_group();
+    auto other = dir_.path() / "OTHER.DIR";
+    std::filesystem::create_directories(other / "OBJECTS.OBI");
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    EXPECT_EQ(readin_previewobjects(other.string().c_str(), x1, y1, x2, y2), 0);  // no message expected
+    EXPECT_EQ(object_lists().groups.size(), 1u);
+    EXPECT_EQ(objects_save(1, -1), 1);
+}
+
 TEST_F(ObjectsFile, SaveFailsWithMessagesWhenTheFileCannotBeMade)
 {
     program_dirs().project_name = "MISSING";

@@ -148,6 +148,34 @@ TEST_F(Pick, PlaneHolesAndDetailsCycleWithinThePlane)
     EXPECT_EQ(pick(130, 200), std::make_pair(d, int(OBJ_DETAIL)));
 }
 
+TEST_F(Pick, AClickElsewhereContinuesFromTheRememberedPlaneOrGroup)
+{
+    int g = add_group();
+    int p1 = add(OBJ_PLANE, rect(100, 100, 300, 300));
+    int h = add(OBJ_HOLE, rect(150, 150, 180, 180));
+    int p3 = add(OBJ_PLANE, rect(400, 400, 500, 500));
+    int other = add_group();
+    int p4 = add_plane(other, rect(600, 600, 700, 700));
+    ASSERT_EQ(find_plane(p3)->owner_group, g);
+
+    // Remembered plane not under the pixel: a plane of its group that is.
+    EXPECT_EQ(pick(200, 200).first, g);
+    EXPECT_EQ(pick(200, 200), std::make_pair(p1, int(OBJ_PLANE)));
+    EXPECT_EQ(pick(450, 450), std::make_pair(p3, int(OBJ_PLANE)));
+    // Of another group: the default, its group.
+    EXPECT_EQ(pick(650, 650), std::make_pair(other, int(OBJ_GROUP)));
+    EXPECT_EQ(pick(650, 650), std::make_pair(p4, int(OBJ_PLANE)));
+
+    // Remembered hole not under the pixel: its plane when that is.
+    EXPECT_EQ(pick(165, 165).first, g);
+    EXPECT_EQ(pick(165, 165).first, p1);
+    EXPECT_EQ(pick(165, 165), std::make_pair(h, int(OBJ_HOLE)));
+    EXPECT_EQ(pick(250, 250), std::make_pair(p1, int(OBJ_PLANE)));
+    // ... else a plane of the plane's group.
+    EXPECT_EQ(pick(165, 165), std::make_pair(h, int(OBJ_HOLE)));
+    EXPECT_EQ(pick(450, 450), std::make_pair(p3, int(OBJ_PLANE)));
+}
+
 TEST_F(Pick, GroupHitTestStopsAtTwentyEntries)
 {
     int g = add_group();
