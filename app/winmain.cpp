@@ -16,6 +16,7 @@
 #include "app/regress.h"
 #include "app/viewmap.h"
 #include "estimating/sectlist.h"
+#include "geometry/plan_scale.h"
 #include "model/dirs.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
@@ -166,6 +167,18 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // pick through the plan view's mapping.
     objects_install();
     set_objects_viewmap(screentoworld, convert_toworld);
+    // Opening and creating projects set the plan view's window.
+    install_plan_window([](double& xmax, double& ymax, double& xmin, double& ymin, bool initial) {
+        if (initial) {
+            xmax = 0.9 * world_corner_x();
+            ymax = 0.9 * world_corner_y();
+            xmin = 0.1 * world_corner_x();
+            ymin = 0.1 * world_corner_y();
+        }
+        fixaspect(xmax, ymax, xmin, ymin, 1);
+        planview_window() = WORLD_WINDOW{xmax, ymax, xmin, ymin};
+        set_worldwindow(xmax, ymax, xmin, ymin);
+    });
 
     SHELL_STATE& s = shell_state();
     s = SHELL_STATE{};

@@ -1,5 +1,9 @@
 #include "model/project_seams.h"
 
+#include "model/points.h"
+
+#include "geometry/plan_scale.h"
+
 #include "model/project.h"
 #include "model/store_seams.h"
 #include "model/secinfo.h"
@@ -54,6 +58,36 @@ std::function<void(double&)>& set_dpsqr_fn()
 
 void install_set_dpsqr(std::function<void(double&)> fn) { set_dpsqr_fn() = std::move(fn); }
 
+namespace {
+
+PlanWindowFitter& plan_window_fn()
+{
+    static PlanWindowFitter fn;
+    return fn;
+}
+
+}  // namespace
+
+void install_plan_window(PlanWindowFitter fn) { plan_window_fn() = std::move(fn); }
+
+void set_plan_window(double xmax, double ymax, double xmin, double ymin)
+{
+    if (plan_window_fn())
+        plan_window_fn()(xmax, ymax, xmin, ymin, false);
+}
+
+void init_project_view()
+{
+    // The new project's window, fitted to the plan area, is kept as the
+    // root's saved view corners.
+    if (!plan_window_fn())
+        return;
+    double xmax = 0, ymax = 0, xmin = 0, ymin = 0;
+    plan_window_fn()(xmax, ymax, xmin, ymin, true);
+    put_mem_org(0, xmax, ymax);
+    put_mem_org(1, xmin, ymin);
+}
+
 void project_set_dpsqr()
 {
     if (set_dpsqr_fn())
@@ -99,8 +133,6 @@ void set_help_context(int topic)
     if (help_context_fn())
         help_context_fn()(topic);
 }
-void set_plan_window(double, double, double, double) {}
-void init_project_view() {}
 int open_titledlg(int) { return 1; }
 int validate_coverage() { return 0; }
 void set_project_colors(const unsigned char*) {}

@@ -75,8 +75,17 @@ void reset_refpoint();
 void clear_planview();
 void set_help_context(int topic);
 // The plan view's world window becomes (xmax, ymax)-(xmin, ymin), fitted to
-// the plan area away from zero (fixaspect and set_worldwindow).
+// the plan area away from zero (fixaspect and set_worldwindow). The shell
+// installs the fitting at start (it owns the plan view); until then the
+// window is not changed.
 void set_plan_window(double xmax, double ymax, double xmin, double ymin);
+// Fits a world window to the plan area (fixaspect, keeping it away from
+// zero) and makes it the plan view's window; the four values are updated.
+// With initial set, the window is first set to the new project's: 10% to
+// 90% of the digitizer area.
+using PlanWindowFitter =
+    std::function<void(double& xmax, double& ymax, double& xmin, double& ymin, bool initial)>;
+void install_plan_window(PlanWindowFitter fn);
 // A new project's plan window: 10% to 90% of the digitizer area, stored as
 // the root's saved corners.
 void init_project_view();
