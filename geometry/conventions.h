@@ -18,6 +18,9 @@ inline constexpr double EPS = 0.0001;
 // and PARALLEL_COS is a real corner.
 inline constexpr double PARALLEL_COS = 0.9999;
 
+// Shortest cut segment kept when planes are cut to an outline, and the
+// least overlap of two edges that counts (feet).
+inline constexpr double LEAST_KEPT_SEGMENT = 0.001;
 // Shortest cut line kept by the trimming pass (feet).
 inline constexpr double LEAST_CUT_LINE = 0.0005;
 // Vertices closer than this are merged by pruning (feet).

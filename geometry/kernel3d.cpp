@@ -439,8 +439,13 @@ int arc_facet_division(double width_in, double radius, double sweep, int mode, d
     int count = 1;
     while (count * h < sweep)
         ++count;
+    // A sweep that is a whole number of facets up to rounding has no
+    // partial facet (not a sliver of 1e-13 degrees).
+    const double rounding = 1e-9 * sweep;
+    if (count > 1 && sweep - (count - 1) * h <= rounding)
+        --count;
     double r = sweep - (count - 1) * h;
-    if (std::fabs(count * h - sweep) <= 1e-9 * sweep) {
+    if (std::fabs(count * h - sweep) <= rounding) {
         full_out = h;
         part_out = h;
         count_out = count;
@@ -544,13 +549,15 @@ int clip_line_to_plane(V3D_CUTLINE& line, const V3D_POINT& n, const V3D_POINT& p
         return 1;
     }
     V3D_POINT dir = vec_sub(line.p1, line.p0);
-    double e = vec_dot(n, dir);
-    if (std::fabs(e) < EPS)
-        return 0;
+    // A spanning line too short to keep goes before the parallel test,
+    // which its own shortness would otherwise pass.
     if (vec_length(dir) < EPS) {
         discard_line(line);
         return 1;
     }
+    double e = vec_dot(n, dir);
+    if (std::fabs(e) < EPS)
+        return 0;
     double u = vec_dot(n, vec_sub(p, line.p0)) / e;
     V3D_POINT x = vec_add(line.p0, vec_scale(dir, u));
     V3D_POINT q0 = line.p0, q1 = line.p1;

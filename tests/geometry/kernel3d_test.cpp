@@ -152,6 +152,12 @@ TEST(ArcFacets, CountsInEveryMode)
     EXPECT_EQ(i1, -1);
     EXPECT_EQ(i2, -1);
     EXPECT_DOUBLE_EQ(full, h);
+    // Three facets up to rounding: still three, no sliver of a fourth.
+    for (double sweep : {std::nextafter(3 * h, 0.0), std::nextafter(3 * h, 360.0)}) {
+        ASSERT_EQ(arc_facet_division(12, 10, sweep, 0, full, part, count, i1, i2), 1);
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(i1, -1);
+    }
     ASSERT_EQ(arc_facet_division(12, 10, h / 2, 2, full, part, count, i1, i2), 1);
     EXPECT_EQ(count, 1);
     EXPECT_DOUBLE_EQ(full, h / 2);
@@ -220,6 +226,20 @@ TEST(CutLine, ClipToPlaneUpdatesPartner)
     EXPECT_EQ(b.done, 1);
     EXPECT_EQ(a.partner, nullptr);
     EXPECT_EQ(b.partner, nullptr);
+
+    // A spanning line shorter than the tolerance is discarded, not kept
+    // because its shortness makes it look parallel to the plane.
+    V3D_CUTLINE tiny({0, 0, 0}, {0.00005, 0, 0}), mate({0, 0, 0}, {0.00005, 0, 0});
+    V3D_CUTLINE::link(tiny, mate);
+    EXPECT_EQ(clip_line_to_plane(tiny, nx, {0.00002, 0, 0}, 1), 1);
+    EXPECT_EQ(tiny.done, 1);
+    EXPECT_EQ(mate.done, 1);
+    EXPECT_EQ(mate.partner, nullptr);
+    // A long line nearly parallel to the plane stays as it was.
+    V3D_CUTLINE flat({0, 0, 0}, {10, 0, 0.00005});
+    EXPECT_EQ(clip_line_to_plane(flat, {0, 0, 1, 1}, {0, 0, 0.00002}, 1), 0);
+    EXPECT_EQ(flat.done, 0);
+    EXPECT_TRUE(near3(flat.p1, {10, 0, 0.00005}));
 }
 
 TEST(CutLine, PartnersUnlinkWhenFreed)
