@@ -318,7 +318,7 @@ void project_cutout_lines(PlaneList& planes, const PlaneList& outlines)
                         continue;
                     V3D_POINT q0 = has0 ? e.p0 : s.p0;
                     V3D_POINT q1 = has1 ? e.p1 : s.p1;
-                    if (vec_distance(q0, q1) < 0.001)
+                    if (vec_distance(q0, q1) < geom::LEAST_KEPT_SEGMENT)
                         continue;
                     P.cutlines.emplace_front(q0, q1);
                 }

@@ -124,7 +124,7 @@ int mark_shared_coplanar_edges(V3D_POLYLIST& a, V3D_POLYLIST& b, char kind)
             if (on_seg(a0, a1, b1)) f |= 2;
             if (on_seg(b0, b1, a0)) f |= 4;
             if (on_seg(b0, b1, a1)) f |= 8;
-            auto apart = [](const V3D_POINT& p, const V3D_POINT& q) { return vec_distance(p, q) > 0.001; };
+            auto apart = [](const V3D_POINT& p, const V3D_POINT& q) { return vec_distance(p, q) > geom::LEAST_KEPT_SEGMENT; };
             bool hide = ((f & 1) && (f & 2) && apart(b0, b1)) || ((f & 4) && (f & 8) && apart(a0, a1)) ||
                         ((f & 1) && (f & 4) && apart(b0, a0)) || ((f & 1) && (f & 8) && apart(b0, a1)) ||
                         ((f & 2) && (f & 4) && apart(b1, a0)) || ((f & 2) && (f & 8) && apart(b1, a1));
