@@ -180,3 +180,9 @@ inline std::string check_roof_property(const PlaneList& planes,
 inline int known_property_failures() { return 0; }
 // The same for the wider sample (300 outlines).
 inline int known_wider_sample_failures() { return 13; }
+// Their indices in the samples; only failures outside these are printed.
+inline std::vector<int> known_property_failure_indices() { return {}; }
+inline std::vector<int> known_wider_sample_failure_indices()
+{
+    return {0, 60, 96, 100, 108, 130, 150, 154, 170, 236, 260, 274, 292};
+}
