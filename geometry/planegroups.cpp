@@ -261,6 +261,11 @@ PlaneList create_offset_planes(const PlaneList& planes, double ridge, double hip
         if (n < 3)
             continue;
         const V3D_POINT nn = c.normal;
+        // Each moved line is placed from the edge as it was before any
+        // move: an end moved straight across (below) no longer lies on its
+        // other edge's line, and that edge's own offset must not add to it.
+        const std::vector<V3D_POINT> orig = P;
+        auto was = [&](int k) -> const V3D_POINT& { return orig[static_cast<std::size_t>((k % n + n) % n)]; };
         for (int i = 0; i < n; ++i) {
             double tag = P[static_cast<std::size_t>(i)].w;
             double inches = tag == EDGE_RIDGE ? ridge : tag == EDGE_HIP ? hip
@@ -268,13 +273,13 @@ PlaneList create_offset_planes(const PlaneList& planes, double ridge, double hip
             double f = inches / 12.0;
             int g = (i + 1) % n;
             auto at = [&](int k) -> V3D_POINT& { return P[static_cast<std::size_t>((k % n + n) % n)]; };
-            if (std::fabs(f) <= EPS || vec_distance(at(i), at(g)) <= EPS)
+            if (std::fabs(f) <= EPS || vec_distance(was(i), was(g)) <= EPS)
                 continue;
-            V3D_POINT d = vec_unit(vec_sub(at(g), at(i)));
+            V3D_POINT d = vec_unit(vec_sub(was(g), was(i)));
             V3D_POINT m{};
             vec_cross(nn, d, m);
             vec_normalize(m);
-            double target = vec_dot(m, at(i)) - f;
+            double target = vec_dot(m, was(i)) - f;
             // Each end slides along its other edge to the moved line; an
             // other edge parallel to the moved one gives no meeting point, so
             // that end moves straight across instead.

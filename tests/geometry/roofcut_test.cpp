@@ -222,6 +222,40 @@ TEST(PlaneGroups, EaveOffsetMovesTheEaveOut)
     EXPECT_TRUE(same_ring(*same.front().polygon, p.polygon->vertices));
 }
 
+// An eave broken by a vertex in its middle: each half is its own eave edge,
+// parallel to its neighbour. Both halves move out once, to one line, with
+// no vertex lost to a division by zero.
+TEST(PlaneGroups, EaveOffsetWithCollinearNeighbourEdges)
+{
+    PlaneList l;
+    V3D_POLYLIST& p = add_plane(l, {{0, 0, 0}, {0, 10, 5}, {20, 10, 5}, {20, 0, 0}, {10, 0, 0}});
+    orient_polygon(p.polygon.get(), 0);
+    rotate_to_low_edge(p.polygon.get());
+    polygon_normal(p.polygon.get(), p.normal);
+    for (V3D_POINT& v : p.polygon->vertices) {
+        const V3D_POINT& next = (&v == &p.polygon->vertices.back()) ? p.polygon->vertices.front() : *(&v + 1);
+        v.w = (v.y == 0 && next.y == 0) ? EDGE_EAVE : EDGE_NONE;
+    }
+    ASSERT_EQ(p.polygon->count(), 5);
+    PlaneList off = create_offset_planes(l, 0, 0, 0, 6.0, true);
+    ASSERT_EQ(off.size(), 1u);
+    ASSERT_TRUE(off.front().polygon);
+    double want_y = -0.5 * 10.0 / std::sqrt(125.0), want_z = -0.5 * 5.0 / std::sqrt(125.0);
+    int low = 0;
+    for (const auto& v : off.front().polygon->vertices) {
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        if (v.y < 1.0) {
+            ++low;
+            EXPECT_NEAR(v.y, want_y, 1e-9);
+            EXPECT_NEAR(v.z, want_z, 1e-9);
+        }
+    }
+    // The middle vertex of the eave moves straight out with it.
+    EXPECT_EQ(low, 3);
+    // The plane grows by the strip of the offset along the 20 ft eave.
+    EXPECT_NEAR(total_area(off), total_area(l) + 20.0 * 0.5, 1e-6);
+}
+
 TEST(PlaneGroups, MergeAdjacentPlanesJoinsSharedEdges)
 {
     PlaneList l;
