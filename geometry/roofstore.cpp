@@ -237,8 +237,6 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
     INF_REC inf;
     if (i_get_rec(node->rec.info_index, inf) == -1)
         inf = default_inf_rec();
-    INF_REC governing;
-    get_sect_inf(node->rec, governing);
     input = ROOF_SECTION_INPUT{};
     input.id = node->rec.number;
     input.kind = node->rec.kind;
@@ -252,7 +250,7 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
         input.low_area = read_low_area();
         input.outline = read_polygon(PL_OUTLINE);
     }
-    fill_info(node, governing, info);
+    fill_info(node, inf, info);
 
     SECT_REC child = node->rec;
     std::set<int> seen;
@@ -312,8 +310,12 @@ RoofSectionCatalogue roof_section_catalogue()
         if (!n || n->rec.deleted() || n->rec.number == 0)
             continue;
         CurrentSection use(n.get());
+        // The passes over the planes read each section's own defaults
+        // record: a connected section keeps its own partial panel (which
+        // decides grouping with the chain) and its own offsets.
         INF_REC inf;
-        get_sect_inf(n->rec, inf);
+        if (i_get_rec(n->rec.info_index, inf) == -1)
+            get_sect_inf(n->rec, inf);
         ROOF_SECTION_INFO info;
         fill_info(n.get(), inf, info);
         out.push_back(std::move(info));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "geometry/plan_scale.h"
+#include "geometry/planegroups.h"
 #include "geometry/roofstore.h"
 #include "materials/tileshingle.h"
 #include "tests/geometry/roof_helpers.h"
@@ -367,6 +368,44 @@ TEST_F(RoofStoreTest, ChildrenReadFromTheirOwnDefaults)
     RoofNodeList loose;
     ASSERT_EQ(build_section_nodes("LOOSE", loose), 1);
     EXPECT_TRUE(loose.front().planes.empty());
+}
+
+// The passes over the planes take each section's own defaults: a connected
+// section's partial panel, offsets and eave material are its own, not those
+// of the first section of its chain.
+TEST_F(RoofStoreTest, CatalogueReadsEachSectionsOwnDefaults)
+{
+    double s = pitch_deg(6);
+    int first = roof_section("FIRST", SK_REGULAR, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {s, -1, s, -1});
+    int second = roof_section("SECOND", SK_REGULAR, {{20, 0}, {40, 0}, {40, 20}, {20, 20}}, {s, -1, s, -1});
+    INF_REC inf;
+    edit_inf(first, inf);
+    inf.partial_panel = 1;
+    inf.eave_offset = 2.0;
+    put_inf(first, inf);
+    edit_inf(second, inf);
+    inf.partial_panel = 3;
+    inf.eave_offset = 6.0;
+    inf.ridge_offset = 1.5;
+    put_inf(second, inf);
+    SECT_REC a, b;
+    s_get_rec(first, a);
+    s_get_rec(second, b);
+    a.next_connected = static_cast<std::int16_t>(second);
+    b.prev_connected = static_cast<std::int16_t>(first);
+    s_put_rec(first, a);
+    s_put_rec(second, b);
+
+    RoofSectionCatalogue cat = roof_section_catalogue();
+    const ROOF_SECTION_INFO* f = find_roof_section(cat, "FIRST");
+    const ROOF_SECTION_INFO* g = find_roof_section(cat, "SECOND");
+    ASSERT_TRUE(f && g);
+    EXPECT_EQ(g->prev_connected, "FIRST");
+    EXPECT_EQ(f->partial_panel, 1);
+    EXPECT_EQ(g->partial_panel, 3);
+    EXPECT_EQ(f->eave_offset, 2.0);
+    EXPECT_EQ(g->eave_offset, 6.0);
+    EXPECT_EQ(g->ridge_offset, 1.5);
 }
 
 TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)
