@@ -339,7 +339,11 @@ void merge_adjacent_planes(PlaneList& planes)
                 std::vector<V3D_POINT> outline;
                 for (int F = 0; F < nd && !joined; ++F) {
                     for (int I = 0; I < ng && !joined; ++I) {
+                        // A joined outline longer than the work arrays would
+                        // have to be cut short: such a pair stays apart.
                         if (vec_distance(d(F), g(I + 1)) < EPS && vec_distance(d(F + 1), g(I)) < EPS) {
+                            if (static_cast<std::size_t>(nd + ng - 2) > geom::MAX_VERTICES)
+                                continue;
                             for (int k = 1; k <= nd - 1; ++k)
                                 outline.push_back(d(F + k));
                             for (int k = 1; k <= ng - 1; ++k)
@@ -347,6 +351,8 @@ void merge_adjacent_planes(PlaneList& planes)
                             joined = true;
                         } else if ((on_seg(d(F), d(F + 1), g(I)) && on_seg(d(F), d(F + 1), g(I + 1))) ||
                                    (on_seg(g(I), g(I + 1), d(F)) && on_seg(g(I), g(I + 1), d(F + 1)))) {
+                            if (static_cast<std::size_t>(nd + ng) > geom::MAX_VERTICES)
+                                continue;
                             outline.push_back(g(I));
                             for (int k = 1; k <= nd; ++k)
                                 outline.push_back(d(F + k));
@@ -362,8 +368,6 @@ void merge_adjacent_planes(PlaneList& planes)
                 merged.copy_attributes_from(*di);
                 merged.group = di->group;
                 merged.kind = 0;
-                if (outline.size() > geom::MAX_VERTICES)
-                    outline.resize(geom::MAX_VERTICES);
                 set_clockwise_polygon(merged, std::move(outline));
                 planes.erase(gi);
                 planes.erase(di);

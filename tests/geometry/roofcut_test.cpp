@@ -1,6 +1,7 @@
 // Cutouts, curved roofs, plan outlines, groups and offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/curvedroof.h"
@@ -264,6 +265,33 @@ TEST(PlaneGroups, MergeAdjacentPlanesJoinsSharedEdges)
     merge_adjacent_planes(l);
     ASSERT_EQ(l.size(), 1u);
     EXPECT_NEAR(total_area(l), 200.0, 1e-9);
+}
+
+// Two planes whose joined outline would not fit the work arrays are left
+// apart rather than joined into a polygon cut short.
+TEST(PlaneGroups, MergeAdjacentPlanesKeepsAnOversizeJoinApart)
+{
+    PlaneList l;
+    // Each plane: the shared edge x = 10 and a saw-tooth far side of many points.
+    auto saw = [](double x0, double x1) {
+        std::vector<V3D_POINT> v{{x1, 0, 0}, {x1, 10, 0}};
+        double far = x0;
+        for (int k = 0; k <= 300; ++k)
+            v.push_back({far + ((k % 2) ? (x0 < x1 ? -0.01 : 0.01) : 0.0), 10.0 - k * (10.0 / 300), 0});
+        return v;
+    };
+    std::vector<V3D_POINT> left = saw(0, 10);
+    std::vector<V3D_POINT> right = saw(20, 10);
+    std::reverse(right.begin(), right.end());
+    for (std::vector<V3D_POINT>* v : {&left, &right}) {
+        V3D_POLYLIST& p = l.emplace_back();
+        p.polygon = std::make_unique<V3D_POLYGON>();
+        p.polygon->vertices = *v;
+    }
+    double before = total_area(l);
+    merge_adjacent_planes(l);
+    EXPECT_EQ(l.size(), 2u);
+    EXPECT_NEAR(total_area(l), before, 1e-9);
 }
 
 TEST(Dormers, GableDormerCutIntoGableRoof)
