@@ -118,6 +118,26 @@ TEST(CurvedRoofs, BarrelBreaksAtCrownAndSwapsAngles)
     double radius = 0;
     PlaneList f = create_barrel_planes(poly, 2.0, radius, 0, 0.0, 4);
     EXPECT_EQ(f.size(), 12u);  // 30-40 .. 80-90, 90-100 .. 140-150
+    // The 10-degree grid from 35 breaks at the crown and goes on past it:
+    // 35-45 .. 75-85, 85-90, 90-95, 95-105 .. 135-145.
+    auto off_grid = make_poly({{0, 0, 0, 35}, {0, 30, 0, 0}, {20, 30, 0, 145}, {20, 0, 0, 0}});
+    PlaneList g = create_barrel_planes(off_grid, 2.0, radius, 1, 0.0, 4);
+    ASSERT_EQ(g.size(), 12u);
+    std::vector<double> widths;  // plan widths across the span, first facet first
+    for (auto it = g.rbegin(); it != g.rend(); ++it) {
+        double lo = 1e9, hi = -1e9;
+        for (const auto& v : it->polygon->vertices) {
+            lo = std::min(lo, v.x);
+            hi = std::max(hi, v.x);
+        }
+        widths.push_back(hi - lo);
+    }
+    auto plan_width = [&](double e1, double e2) {
+        return radius * std::fabs(std::cos(e1 / 57.29577951308232) - std::cos(e2 / 57.29577951308232));
+    };
+    EXPECT_NEAR(widths[5], plan_width(85, 90), 1e-9);
+    EXPECT_NEAR(widths[6], plan_width(90, 95), 1e-9);
+    EXPECT_NEAR(widths[7], plan_width(95, 105), 1e-9);
     auto flat = make_poly({{0, 0, 0, 88}, {0, 30, 0, 0}, {20, 30, 0, 92}, {20, 0, 0, 0}});
     msgbox_script::expect(IDOK, "Barrel section is too flat.");
     EXPECT_TRUE(create_barrel_planes(flat, 2.0, radius, 0, 0.0, 4).empty());
