@@ -60,16 +60,21 @@ PlaneList generated_planes(const ROOF_SECTION_INPUT& s, bool flat_on_level, bool
         // A level edge: the low area is the one flat plane. Its first edge
         // that is not unsloped is the reference edge and gives the plane
         // its partial-panel placement and panel offset; it is not clipped.
+        // Its other edges are untagged: the slopes (and the -1 of the
+        // unsloped edges) belong to the generating polygon, not to a plane.
         V3D_POLYLIST& flat = generating.front();
         std::vector<V3D_POINT>& v = flat.polygon->vertices;
+        bool have_reference = false;
         for (std::size_t k = 0; k < v.size(); ++k) {
-            if (v[k].w != -1.0) {
+            if (!have_reference && v[k].w != -1.0) {
                 v[k].w = EDGE_FLAT_REFERENCE;
+                have_reference = true;
                 if (k < attrs.size()) {
                     flat.partial_placement = static_cast<std::int32_t>(attrs[k][0]);
                     flat.partial_offset = attrs[k][1];
                 }
-                break;
+            } else {
+                v[k].w = EDGE_NONE;
             }
         }
         return generating;

@@ -438,6 +438,9 @@ TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)
     EXPECT_EQ(flat.partial_placement, 2);
     EXPECT_EQ(flat.partial_offset, 2.5);
     EXPECT_EQ(edges_tagged(built.front().planes, EDGE_FLAT_REFERENCE).size(), 1u);
+    // The other edges are untagged, not left with the generating slopes
+    // (whose -1 would read as hidden edges).
+    EXPECT_EQ(edges_tagged(built.front().planes, EDGE_NONE).size(), 3u);
 }
 
 TEST_F(RoofStoreTest, DormerNodesFollowTheSectionLastChildFirst)
