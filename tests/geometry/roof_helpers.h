@@ -176,7 +176,7 @@ inline std::string check_roof_property(const PlaneList& planes,
     return {};
 }
 
-// Outlines of the property test known to fail (listed in the test output).
+// Outlines of the property test known to fail; the count may only go down.
 inline int known_property_failures() { return 0; }
 // The same for the wider sample (300 outlines).
 inline int known_wider_sample_failures() { return 13; }

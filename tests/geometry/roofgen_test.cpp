@@ -186,13 +186,14 @@ TEST(GenerateRoof, InteriorOutlineWithBadSlopeReportsEachEdge)
     EXPECT_EQ(r.size(), 4u);
 }
 
-// Builds `count` generated outlines (the k-th orthogonal or star-shaped
-// and at its rise as the caller chooses) and lists every one whose planes
-// fail the plan-area property; the list is printed, not hidden.
 struct PropertyFailure {
-    int index; // k of the outline in its sample
+    int index;  // k of the outline in its sample
     std::string text;
 };
+
+// Builds `count` generated outlines (the k-th orthogonal or star-shaped
+// and at its rise as the caller chooses) and lists every one whose planes
+// fail the plan-area property.
 
 template <class Orthogonal, class Rise>
 std::vector<PropertyFailure> property_failures(unsigned seed, int count, Orthogonal orthogonal, Rise rise_of)
