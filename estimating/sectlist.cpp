@@ -1,5 +1,7 @@
 #include "estimating/sectlist.h"
 
+#include "geometry/roofgen.h"
+
 #include <cmath>
 #include <iterator>
 #include <cstdio>
@@ -334,6 +336,8 @@ int metaldata_to_view3d(int type)
         show_stringmsg(MSG_NO_PROJECT, nullptr);
         return 0;
     }
+    // One "invalid height" message at most in the whole rebuild.
+    RoofRebuildScope rebuild_scope;
     SECT_NODE* saved = current_section();
     const bool pushed = fd_push(saved) != 0;
     set_current_section(nullptr);

@@ -15,6 +15,18 @@
 using geom::EPS;
 
 namespace {
+// The "invalid height" mark of the rebuild in progress, if any.
+bool* g_rebuild_reported = nullptr;
+}  // namespace
+
+RoofRebuildScope::RoofRebuildScope() : outer_(g_rebuild_reported)
+{
+    g_rebuild_reported = outer_ ? outer_ : &reported_;
+}
+
+RoofRebuildScope::~RoofRebuildScope() { g_rebuild_reported = outer_; }
+
+namespace {
 
 bool is_wall(const V3D_POLYLIST& plane)
 {
@@ -676,7 +688,8 @@ PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrAr
     if (poly.count() < 3)
         return PlaneList{};
     const bool plain_outline = inner.empty();
-    bool reported = false;
+    bool own_reported = false;
+    bool& reported = g_rebuild_reported ? *g_rebuild_reported : own_reported;
     PlaneList result = generate_planes(poly, attrs, inner, id, false, reported);
     // Without interior outlines the planes cover the generating polygon
     // once in plan. When they fall short, the trimming is done again with

@@ -22,6 +22,21 @@
 PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrArray& attrs,
                         std::int16_t id);
 
+// While one of these lives (a whole rebuild of the roof planes), the
+// "invalid height" message of the trimming is shown at most once in all the
+// roofs generated; outside one, at most once per roof.
+class RoofRebuildScope {
+public:
+    RoofRebuildScope();
+    ~RoofRebuildScope();
+    RoofRebuildScope(const RoofRebuildScope&) = delete;
+    RoofRebuildScope& operator=(const RoofRebuildScope&) = delete;
+
+private:
+    bool reported_ = false;
+    bool* outer_ = nullptr;
+};
+
 // The plane rising from the edge (x1, y1, z1)-(x2, y2, z2) at the slope,
 // covering the box and cut off below zmin; a construction wall (every tag
 // -9) for a slope below 0 or of 85 and more; none for an edge without extent

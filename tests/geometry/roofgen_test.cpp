@@ -175,6 +175,24 @@ TEST(GenerateRoof, NegativeBaseReportedOncePerRebuild)
     EXPECT_NEAR(total_area(r), 1341.64, 0.01);
 }
 
+TEST(GenerateRoof, NegativeBaseReportedOnceInAWholeRebuild)
+{
+    // Two roofs at a negative base in one rebuild: one message in all.
+    msgbox_script::expect(IDOK, "Error(neighbour_clip) - invalid height.");
+    double s = pitch_deg(6);
+    RoofRebuildScope rebuild;
+    for (int roof = 0; roof < 2; ++roof) {
+        PlaneList g;
+        auto poly = std::make_unique<V3D_POLYGON>();
+        for (auto& p : std::vector<XY>{{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 40}, {0, 40}})
+            poly->vertices.push_back({p.first, p.second, -2.0, s});
+        create_polylist_node(g, std::move(poly), 1);
+        clean_polygon(g.front(), 0);
+        PlaneList r = generate_roof(g, nullptr, {}, 1);
+        EXPECT_NEAR(total_area(r), 1341.64, 0.01);
+    }
+}
+
 TEST(GenerateRoof, InteriorOutlineWithBadSlopeReportsEachEdge)
 {
     double s = pitch_deg(6);
