@@ -442,6 +442,17 @@ void activate_next_after(HWND gone)
 
 using namespace user;
 
+namespace {
+HWND desktop_window()
+{
+    static const HWND desktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10));
+    return desktop;
+}
+
+// The desktop window covers the primary screen; its client area is all of it.
+RECT desktop_rect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+}  // namespace
+
 // ---- Classes -------------------------------------------------------------------
 
 ATOM RegisterClassA(const WNDCLASSA* wc)
@@ -559,6 +570,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
         return nullptr;
     }
     bool child = (style & WS_CHILD) != 0;
+    if (!child && parent == desktop_window())
+        parent = nullptr;  // a window over the desktop has no owner
     if (child && !find(parent))
         return nullptr;
     if (!child && parent && !find(parent))
@@ -1050,6 +1063,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p)
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 {
+    if (hwnd == desktop_window() && rect) {
+        *rect = desktop_rect();
+        return TRUE;
+    }
     Window* w = find(hwnd);
     if (!w || !rect)
         return FALSE;
@@ -1059,6 +1076,10 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
+    if (hwnd == desktop_window() && rect) {
+        *rect = desktop_rect();
+        return TRUE;
+    }
     Window* w = find(hwnd);
     if (!w || !rect)
         return FALSE;
@@ -1089,6 +1110,8 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindow
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT pt)
 {
+    if (hwnd == desktop_window() && pt)
+        return TRUE;
     Window* w = find(hwnd);
     if (!w || !pt)
         return FALSE;
@@ -1100,6 +1123,8 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT pt)
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT pt)
 {
+    if (hwnd == desktop_window() && pt)
+        return TRUE;
     Window* w = find(hwnd);
     if (!w || !pt)
         return FALSE;
@@ -1112,6 +1137,11 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT pt)
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
 {
     POINT a{0, 0}, b{0, 0};
+    // The desktop window's client area is the screen.
+    if (from == desktop_window())
+        from = nullptr;
+    if (to == desktop_window())
+        to = nullptr;
     if (from) {
         Window* w = find(from);
         if (!w)
@@ -1158,14 +1188,6 @@ HWND SetParent(HWND hwnd, HWND parent)
     siblings_of(*w).insert(siblings_of(*w).begin(), hwnd);
     return old;
 }
-
-namespace {
-HWND desktop_window()
-{
-    static const HWND desktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10));
-    return desktop;
-}
-}  // namespace
 
 HWND GetDesktopWindow() { return desktop_window(); }
 

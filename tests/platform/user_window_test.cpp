@@ -90,6 +90,31 @@ TEST_F(Windows, CallsOnNullOrDestroyedHandlesFailQuietly)
     EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
 }
 
+TEST_F(Windows, TheDesktopWindowIsTheScreen)
+{
+    HWND desktop = GetDesktopWindow();
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(desktop, &r));
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_TRUE(GetClientRect(desktop, &r));
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+    POINT p{30, 40};
+    EXPECT_TRUE(ScreenToClient(desktop, &p));
+    EXPECT_TRUE(ClientToScreen(desktop, &p));
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
+    // A window over the desktop is an ordinary unowned top-level window.
+    HWND w = top(100, 50, 200, 100, WS_POPUP | WS_VISIBLE, "TestWnd", desktop);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GetWindow(w, GW_OWNER), nullptr);
+    POINT q{0, 0};
+    MapWindowPoints(w, desktop, &q, 1);
+    EXPECT_EQ(q.x, 100);
+    EXPECT_EQ(q.y, 50);
+    EXPECT_EQ(MonitorFromWindow(desktop, MONITOR_DEFAULTTONULL), MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL));
+}
+
 TEST_F(Windows, DestroyGoesDownTheTreeAndOwnedWindowsFirst)
 {
     HWND main = top(0, 0, 400, 300);
