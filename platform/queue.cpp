@@ -202,6 +202,13 @@ INT_PTR run_modal_loop(ModalLoop& loop)
     bool hook_called = false;
     bool idle_sent = false;
     while (!loop.ended) {
+        if (loop.kind == ModalKind::Menu && !find(loop.owner)) {
+            // A menu whose owner went away has nobody to report to.
+            if (loop.cancel)
+                loop.cancel();
+            loop.ended = true;
+            break;
+        }
         MSG msg{};
         if (take_message(msg, nullptr, 0, 0, true)) {
             idle_sent = false;

@@ -135,6 +135,26 @@ TEST_F(Menus, TrackPopupMenuSendsSelectionsAndPostsTheChoice)
     EXPECT_EQ(commands(w), std::vector<UINT>{101});
 }
 
+TEST_F(Menus, DestroyingTheOwnerEndsTheMenu)
+{
+    // Destroyed before the popup shows (WM_INITMENUPOPUP) or while it is
+    // open (WM_ENTERIDLE): the tracking ends with no choice.
+    for (UINT when : {static_cast<UINT>(WM_INITMENUPOPUP), static_cast<UINT>(WM_ENTERIDLE)}) {
+        HWND w = top(0, 0, 300, 300);
+        HMENU popup = CreatePopupMenu();
+        AppendMenuA(popup, MF_STRING, 100, "A");
+        set_handler([when](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == when)
+                DestroyWindow(h);
+            return std::nullopt;
+        });
+        EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, w, nullptr), 0);
+        EXPECT_FALSE(IsWindow(w));
+        EXPECT_EQ(user::current_modal(), nullptr);
+        DestroyMenu(popup);
+    }
+}
+
 TEST_F(Menus, ClickingAnItemChoosesItAndClickingOutsideCancels)
 {
     HWND w = top(0, 0, 300, 300);
