@@ -937,8 +937,13 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             w = find(hwnd);
             if (!w)
                 return was_visible;
+            // From the icon the window goes to the monitor of its restored place.
+            RECT place = (w->style & WS_MINIMIZE) ? w->normal_rect : w->rect;
             w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-            RECT r = top ? maximized_rect(*w) : w->rect;
+            RECT iconic = w->rect;
+            w->rect = place;
+            RECT r = top ? maximized_rect(*w) : place;
+            w->rect = iconic;
             if (Window* p = find(w->parent))
                 r = RECT{0, 0, client_rect_in_window(*p).right - client_rect_in_window(*p).left,
                          client_rect_in_window(*p).bottom - client_rect_in_window(*p).top};

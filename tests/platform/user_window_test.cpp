@@ -367,6 +367,16 @@ TEST_F(Windows, MonitorsAndWorkAreas)
     HWND w = top(1500, 100, 300, 200);
     EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
     EXPECT_FALSE(GetMonitorInfoA(nullptr, &mi));
+    // Minimised, the window still belongs to the monitor of its restored
+    // place, and is maximised there straight from the icon.
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_LT(r.left, 1280 + 10);
+    EXPECT_GT(r.left, 1280 - 10);
+    EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
 }
 
 }  // namespace
