@@ -951,7 +951,11 @@ BOOL ModifyMenuA(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCSTR text)
         return FALSE;
     if ((flags & MF_POPUP) && !get(reinterpret_cast<HMENU>(id)))
         return FALSE;
+    HMENU old_sub = (f.item->flags & MF_POPUP) ? f.item->sub : nullptr;
     *f.item = make_item(flags, id, text);
+    // A popup replaced by something else is destroyed with its items.
+    if (old_sub && old_sub != f.item->sub)
+        DestroyMenu(old_sub);
     return TRUE;
 }
 

@@ -78,6 +78,18 @@ TEST_F(Menus, ItemsStatesAndEditing)
     EXPECT_TRUE(DestroyMenu(quick));
     EXPECT_FALSE(IsMenu(quick));
     EXPECT_EQ(GetMenuItemCount(quick), -1);
+    // Removing keeps a popup, deleting or replacing it destroys it;
+    // renaming a popup item with its own popup keeps it.
+    HMENU edit = GetSubMenu(bar, 1);
+    HMENU more = GetSubMenu(edit, 2);
+    EXPECT_TRUE(ModifyMenuA(edit, 2, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(more), "M&ore"));
+    EXPECT_TRUE(IsMenu(more));
+    EXPECT_TRUE(RemoveMenu(edit, 2, MF_BYPOSITION));
+    EXPECT_TRUE(IsMenu(more));
+    EXPECT_TRUE(AppendMenuA(edit, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More"));
+    EXPECT_TRUE(ModifyMenuA(edit, 2, MF_BYPOSITION | MF_STRING, 778, "&Plain"));
+    EXPECT_FALSE(IsMenu(more));
+    EXPECT_EQ(GetMenuItemID(edit, 2), 778u);
     DestroyMenu(bar);
     EXPECT_FALSE(IsMenu(file));
 }
