@@ -393,7 +393,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     if (hwnd && !find(hwnd))
         return 0;
     elapse = std::max<UINT>(elapse, 10);
-    if (!hwnd)
+    // A thread timer gets an id of its own, unless id names one it resets.
+    if (!hwnd && (id == 0 || std::none_of(s.timers.begin(), s.timers.end(),
+                                          [&](const Timer& t) { return !t.hwnd && t.id == id; })))
         id = s.next_timer_id++;
     for (Timer& t : s.timers)
         if (t.hwnd == hwnd && t.id == id) {

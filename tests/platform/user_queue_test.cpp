@@ -62,6 +62,19 @@ TEST_F(Queue, TimersCoalesceAndFollowTheVirtualClock)
     drv.advance_time(1000);
     EXPECT_EQ(count(w, WM_TIMER), 12);
     EXPECT_FALSE(KillTimer(w, 2));
+
+    // A thread timer set again with its id is reset, not doubled.
+    static int fired = 0;
+    fired = 0;
+    TIMERPROC proc = [](HWND, UINT, UINT_PTR, DWORD) { ++fired; };
+    UINT_PTR id = SetTimer(nullptr, 0, 100, proc);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(SetTimer(nullptr, id, 100, proc), id);
+    drv.advance_time(100);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(KillTimer(nullptr, id));
+    drv.advance_time(500);
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(Queue, GetMessageEndsOnQuitAndTranslateMakesCharacters)
