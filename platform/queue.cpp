@@ -353,7 +353,15 @@ DWORD GetQueueStatus(UINT flags)
     return (bits << 16) | bits;
 }
 
-BOOL GetInputState() { return state().input.empty() ? FALSE : TRUE; }
+// Mouse buttons, wheel or keys waiting; mere mouse moves do not count.
+BOOL GetInputState()
+{
+    const auto& in = state().input;
+    return std::any_of(in.begin(), in.end(),
+                       [](const QueuedInput& q) { return q.ev.kind != backend::InputEvent::MouseMove; })
+               ? TRUE
+               : FALSE;
+}
 BOOL InSendMessage() { return FALSE; }
 LONG GetMessageTime() { return static_cast<LONG>(state().last.time); }
 

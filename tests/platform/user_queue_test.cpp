@@ -226,6 +226,9 @@ TEST_F(Queue, QueueStatusSeesPostedAndInput)
     PostMessageA(w, UM_POSTED, 0, 0);
     EXPECT_TRUE(GetQueueStatus(QS_ALLINPUT) & QS_POSTMESSAGE);
     EXPECT_FALSE(GetInputState());
+    SetCursorPos(20, 20);  // a move is not input a user waits on
+    EXPECT_TRUE(GetQueueStatus(QS_ALLINPUT) & QS_MOUSEMOVE);
+    EXPECT_FALSE(GetInputState());
     backend::InputEvent ev;
     ev.kind = backend::InputEvent::KeyDown;
     ev.vk = VK_ESCAPE;
