@@ -914,6 +914,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_SHOWMINNOACTIVE: {
         if (!(w->style & WS_MINIMIZE)) {
             save_normal(*w);
+            w->restore_maximized = (w->style & WS_MAXIMIZE) != 0;
             w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
             RECT r{-32000, -32000, -32000 + 160, -32000 + 28};
             w->rect = r;
@@ -959,6 +960,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_RESTORE:
     case SW_SHOWNOACTIVATE:
     case SW_SHOWDEFAULT: {
+        // Restored from the icon, a window that was maximised is maximised again.
+        if (cmd == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restore_maximized) {
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+            return was_visible;
+        }
         if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
             bool was_min = (w->style & WS_MINIMIZE) != 0;
             w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);

@@ -265,9 +265,20 @@ TEST_F(Windows, MaximiseMinimiseAndOwnedPopups)
     EXPECT_TRUE(IsIconic(main));
     EXPECT_EQ(of(main, WM_SIZE).back().wparam, SIZE_MINIMIZED);
     EXPECT_FALSE(IsWindowVisible(popup));
+    // Restored from the icon it is maximised again, as it was.
     ShowWindow(main, SW_RESTORE);
     EXPECT_FALSE(IsIconic(main));
+    EXPECT_TRUE(IsZoomed(main));
+    EXPECT_EQ(of(main, WM_SIZE).back().wparam, SIZE_MAXIMIZED);
     EXPECT_TRUE(IsWindowVisible(popup));
+    ShowWindow(main, SW_MINIMIZE);
+    ShowWindow(main, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_FALSE(IsZoomed(main));
+    EXPECT_TRUE(IsWindowVisible(popup));
+    ShowWindow(main, SW_MINIMIZE);
+    ShowWindow(main, SW_RESTORE);  // minimised from the normal state
+    EXPECT_FALSE(IsZoomed(main));
     RECT wr;
     GetWindowRect(main, &wr);
     EXPECT_EQ(wr.left, 10);
