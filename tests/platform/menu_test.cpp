@@ -167,6 +167,21 @@ TEST_F(Menus, DestroyingTheOwnerEndsTheMenu)
     }
 }
 
+TEST_F(Menus, AMenuDestroyedBeforeItShowsEndsTheTracking)
+{
+    HWND w = top(0, 0, 300, 300);
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 100, "A");
+    set_handler([](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_INITMENUPOPUP)
+            DestroyMenu(reinterpret_cast<HMENU>(wp));
+        return std::nullopt;
+    });
+    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, w, nullptr), 0);
+    EXPECT_EQ(user::current_modal(), nullptr);
+    EXPECT_TRUE(IsWindow(w));
+}
+
 TEST_F(Menus, ClickingAnItemChoosesItAndClickingOutsideCancels)
 {
     HWND w = top(0, 0, 300, 300);
