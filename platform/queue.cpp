@@ -122,14 +122,22 @@ bool take_message(MSG& out, HWND filter, UINT first, UINT last, bool remove, boo
     return false;
 }
 
-long long next_timer_due()
+namespace {
+// The next time a timer of filter (or any, without one) falls due; -1: none.
+long long next_due_for(HWND filter)
 {
     long long best = -1;
-    for (const Timer& t : state().timers)
+    for (const Timer& t : state().timers) {
+        if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd))
+            continue;
         if (best < 0 || static_cast<long long>(t.due) < best)
             best = static_cast<long long>(t.due);
+    }
     return best;
 }
+}  // namespace
+
+long long next_timer_due() { return next_due_for(nullptr); }
 
 bool queue_has_work()
 {
@@ -308,7 +316,10 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last)
     for (;;) {
         if (take_message(*msg, hwnd, first, last, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (!backend::current().wait_events(next_timer_due())) {
+        // Only a timer the filter lets through can end the wait; another
+        // window's timer, already due, would make it spin.
+        long long due = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last) ? next_due_for(hwnd) : -1;
+        if (!backend::current().wait_events(due)) {
             // Nothing can ever arrive: end the loop as a quit would.
             *msg = MSG{nullptr, WM_QUIT, 0, 0, static_cast<DWORD>(now()), state().cursor_pos};
             return FALSE;

@@ -75,6 +75,18 @@ TEST_F(Queue, TimersCoalesceAndFollowTheVirtualClock)
     EXPECT_TRUE(KillTimer(nullptr, id));
     drv.advance_time(500);
     EXPECT_EQ(fired, 1);
+
+    // GetMessage for one window does not spin on another window's due
+    // timer: it waits for its own messages (none will come here).
+    HWND other = top(200, 0, 100, 100);
+    drv.pump();
+    SetTimer(w, 3, 50, nullptr);
+    headless::advance(100);
+    MSG m{};
+    BOOL got = TRUE;
+    EXPECT_NONFATAL_FAILURE(got = GetMessageA(&m, other, 0, 0), "waits for input the test never gives");
+    EXPECT_FALSE(got);
+    KillTimer(w, 3);
 }
 
 TEST_F(Queue, GetMessageEndsOnQuitAndTranslateMakesCharacters)
