@@ -334,6 +334,8 @@ public:
         } else {
             open_level(root_, 0, POINT{x, y});
         }
+        if (levels_.empty())
+            end(0);  // the menu went away before it showed
     }
 
     void finish()
@@ -353,6 +355,8 @@ public:
     // The modal loop's filter.
     bool filter(MSG& msg)
     {
+        if (levels_.empty())
+            return false;
         switch (msg.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: key(static_cast<int>(msg.wParam)); return true;
@@ -575,7 +579,8 @@ private:
         case VK_RIGHT: {
             Level& l = levels_.back();
             Menu* m = get(l.menu);
-            if (m && l.hilite >= 0 && (m->items[l.hilite].flags & MF_POPUP)) {
+            if (m && l.hilite >= 0 && l.hilite < static_cast<int>(m->items.size()) &&
+                (m->items[l.hilite].flags & MF_POPUP)) {
                 open_sub(l.hilite);
                 move(+1);
             } else if (bar_) {
@@ -951,7 +956,11 @@ BOOL ModifyMenuA(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCSTR text)
         return FALSE;
     if ((flags & MF_POPUP) && !get(reinterpret_cast<HMENU>(id)))
         return FALSE;
+    HMENU old_sub = (f.item->flags & MF_POPUP) ? f.item->sub : nullptr;
     *f.item = make_item(flags, id, text);
+    // A popup replaced by something else is destroyed with its items.
+    if (old_sub && old_sub != f.item->sub)
+        DestroyMenu(old_sub);
     return TRUE;
 }
 

@@ -122,14 +122,22 @@ bool take_message(MSG& out, HWND filter, UINT first, UINT last, bool remove, boo
     return false;
 }
 
-long long next_timer_due()
+namespace {
+// The next time a timer of filter (or any, without one) falls due; -1: none.
+long long next_due_for(HWND filter)
 {
     long long best = -1;
-    for (const Timer& t : state().timers)
+    for (const Timer& t : state().timers) {
+        if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd))
+            continue;
         if (best < 0 || static_cast<long long>(t.due) < best)
             best = static_cast<long long>(t.due);
+    }
     return best;
 }
+}  // namespace
+
+long long next_timer_due() { return next_due_for(nullptr); }
 
 bool queue_has_work()
 {
@@ -202,6 +210,13 @@ INT_PTR run_modal_loop(ModalLoop& loop)
     bool hook_called = false;
     bool idle_sent = false;
     while (!loop.ended) {
+        if (loop.kind == ModalKind::Menu && !find(loop.owner)) {
+            // A menu whose owner went away has nobody to report to.
+            if (loop.cancel)
+                loop.cancel();
+            loop.ended = true;
+            break;
+        }
         MSG msg{};
         if (take_message(msg, nullptr, 0, 0, true)) {
             idle_sent = false;
@@ -301,7 +316,10 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last)
     for (;;) {
         if (take_message(*msg, hwnd, first, last, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (!backend::current().wait_events(next_timer_due())) {
+        // Only a timer the filter lets through can end the wait; another
+        // window's timer, already due, would make it spin.
+        long long due = (first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last) ? next_due_for(hwnd) : -1;
+        if (!backend::current().wait_events(due)) {
             // Nothing can ever arrive: end the loop as a quit would.
             *msg = MSG{nullptr, WM_QUIT, 0, 0, static_cast<DWORD>(now()), state().cursor_pos};
             return FALSE;
@@ -346,7 +364,15 @@ DWORD GetQueueStatus(UINT flags)
     return (bits << 16) | bits;
 }
 
-BOOL GetInputState() { return state().input.empty() ? FALSE : TRUE; }
+// Mouse buttons, wheel or keys waiting; mere mouse moves do not count.
+BOOL GetInputState()
+{
+    const auto& in = state().input;
+    return std::any_of(in.begin(), in.end(),
+                       [](const QueuedInput& q) { return q.ev.kind != backend::InputEvent::MouseMove; })
+               ? TRUE
+               : FALSE;
+}
 BOOL InSendMessage() { return FALSE; }
 LONG GetMessageTime() { return static_cast<LONG>(state().last.time); }
 
@@ -386,7 +412,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     if (hwnd && !find(hwnd))
         return 0;
     elapse = std::max<UINT>(elapse, 10);
-    if (!hwnd)
+    // A thread timer gets an id of its own, unless id names one it resets.
+    if (!hwnd && (id == 0 || std::none_of(s.timers.begin(), s.timers.end(),
+                                          [&](const Timer& t) { return !t.hwnd && t.id == id; })))
         id = s.next_timer_id++;
     for (Timer& t : s.timers)
         if (t.hwnd == hwnd && t.id == id) {

@@ -234,8 +234,8 @@ bool route_key(const QueuedInput& q, MSG& out, bool remove)
             target = m->window;  // a menu tracks keys even with no focus
     if (ev.vk == VK_F10 || ev.vk == VK_MENU)
         sys = true;
-    if (!target || !find(target))
-        return false;
+    if (target && !find(target))
+        target = nullptr;
     out.hwnd = target;
     out.message = sys ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
     out.wParam = static_cast<WPARAM>(ev.vk);
@@ -243,7 +243,9 @@ bool route_key(const QueuedInput& q, MSG& out, bool remove)
     out.time = static_cast<DWORD>(now());
     out.pt = s.cursor_pos;
     if (!remove)
-        return true;
+        return target != nullptr;
+    // With no window to take it, the key still changes the key state and
+    // passes the thread's hook.
     if (!up) {
         s.typed_vk = ev.vk;
         s.typed_ch = ev.ch;
@@ -253,7 +255,7 @@ bool route_key(const QueuedInput& q, MSG& out, bool remove)
         set_key(s.key_state, generic_vk(ev.vk), !up);
     if (run_keyboard_hooks(HC_ACTION, out.wParam, out.lParam))
         return false;
-    return find(target) != nullptr;
+    return target && find(target) != nullptr;
 }
 
 std::map<std::string, HCURSOR>& cursor_table()

@@ -52,6 +52,7 @@ struct Window {
     std::map<std::string, HANDLE> props;
     bool destroying = false;
     bool hidden_with_owner = false;
+    bool restore_maximized = false;  // minimised from the maximised state
     // Update region kept as a bounding rectangle (client coordinates).
     bool update_pending = false;
     bool erase_pending = false;

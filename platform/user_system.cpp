@@ -80,6 +80,10 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags)
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags)
 {
+    // A minimised window belongs to the monitor of its restored place.
+    HWND top = user::top_level_of(hwnd);
+    if (user::Window* t = user::find(top); t && (t->style & WS_MINIMIZE))
+        return MonitorFromRect(&t->normal_rect, flags);
     RECT r;
     if (!GetWindowRect(hwnd, &r))
         return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);

@@ -442,6 +442,17 @@ void activate_next_after(HWND gone)
 
 using namespace user;
 
+namespace {
+HWND desktop_window()
+{
+    static const HWND desktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10));
+    return desktop;
+}
+
+// The desktop window covers the primary screen; its client area is all of it.
+RECT desktop_rect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+}  // namespace
+
 // ---- Classes -------------------------------------------------------------------
 
 ATOM RegisterClassA(const WNDCLASSA* wc)
@@ -559,6 +570,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
         return nullptr;
     }
     bool child = (style & WS_CHILD) != 0;
+    if (!child && parent == desktop_window())
+        parent = nullptr;  // a window over the desktop has no owner
     if (child && !find(parent))
         return nullptr;
     if (!child && parent && !find(parent))
@@ -901,6 +914,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_SHOWMINNOACTIVE: {
         if (!(w->style & WS_MINIMIZE)) {
             save_normal(*w);
+            w->restore_maximized = (w->style & WS_MAXIMIZE) != 0;
             w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
             RECT r{-32000, -32000, -32000 + 160, -32000 + 28};
             w->rect = r;
@@ -924,8 +938,13 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             w = find(hwnd);
             if (!w)
                 return was_visible;
+            // From the icon the window goes to the monitor of its restored place.
+            RECT place = (w->style & WS_MINIMIZE) ? w->normal_rect : w->rect;
             w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-            RECT r = top ? maximized_rect(*w) : w->rect;
+            RECT iconic = w->rect;
+            w->rect = place;
+            RECT r = top ? maximized_rect(*w) : place;
+            w->rect = iconic;
             if (Window* p = find(w->parent))
                 r = RECT{0, 0, client_rect_in_window(*p).right - client_rect_in_window(*p).left,
                          client_rect_in_window(*p).bottom - client_rect_in_window(*p).top};
@@ -941,6 +960,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_RESTORE:
     case SW_SHOWNOACTIVATE:
     case SW_SHOWDEFAULT: {
+        // Restored from the icon, a window that was maximised is maximised again.
+        if (cmd == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restore_maximized) {
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+            return was_visible;
+        }
         if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
             bool was_min = (w->style & WS_MINIMIZE) != 0;
             w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
@@ -1050,6 +1074,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* p)
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 {
+    if (hwnd == desktop_window() && rect) {
+        *rect = desktop_rect();
+        return TRUE;
+    }
     Window* w = find(hwnd);
     if (!w || !rect)
         return FALSE;
@@ -1059,6 +1087,10 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect)
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect)
 {
+    if (hwnd == desktop_window() && rect) {
+        *rect = desktop_rect();
+        return TRUE;
+    }
     Window* w = find(hwnd);
     if (!w || !rect)
         return FALSE;
@@ -1089,6 +1121,8 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindow
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT pt)
 {
+    if (hwnd == desktop_window() && pt)
+        return TRUE;
     Window* w = find(hwnd);
     if (!w || !pt)
         return FALSE;
@@ -1100,6 +1134,8 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT pt)
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT pt)
 {
+    if (hwnd == desktop_window() && pt)
+        return TRUE;
     Window* w = find(hwnd);
     if (!w || !pt)
         return FALSE;
@@ -1112,6 +1148,11 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT pt)
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
 {
     POINT a{0, 0}, b{0, 0};
+    // The desktop window's client area is the screen.
+    if (from == desktop_window())
+        from = nullptr;
+    if (to == desktop_window())
+        to = nullptr;
     if (from) {
         Window* w = find(from);
         if (!w)
@@ -1158,14 +1199,6 @@ HWND SetParent(HWND hwnd, HWND parent)
     siblings_of(*w).insert(siblings_of(*w).begin(), hwnd);
     return old;
 }
-
-namespace {
-HWND desktop_window()
-{
-    static const HWND desktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10));
-    return desktop;
-}
-}  // namespace
 
 HWND GetDesktopWindow() { return desktop_window(); }
 

@@ -78,6 +78,18 @@ TEST_F(Menus, ItemsStatesAndEditing)
     EXPECT_TRUE(DestroyMenu(quick));
     EXPECT_FALSE(IsMenu(quick));
     EXPECT_EQ(GetMenuItemCount(quick), -1);
+    // Removing keeps a popup, deleting or replacing it destroys it;
+    // renaming a popup item with its own popup keeps it.
+    HMENU edit = GetSubMenu(bar, 1);
+    HMENU more = GetSubMenu(edit, 2);
+    EXPECT_TRUE(ModifyMenuA(edit, 2, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(more), "M&ore"));
+    EXPECT_TRUE(IsMenu(more));
+    EXPECT_TRUE(RemoveMenu(edit, 2, MF_BYPOSITION));
+    EXPECT_TRUE(IsMenu(more));
+    EXPECT_TRUE(AppendMenuA(edit, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More"));
+    EXPECT_TRUE(ModifyMenuA(edit, 2, MF_BYPOSITION | MF_STRING, 778, "&Plain"));
+    EXPECT_FALSE(IsMenu(more));
+    EXPECT_EQ(GetMenuItemID(edit, 2), 778u);
     DestroyMenu(bar);
     EXPECT_FALSE(IsMenu(file));
 }
@@ -133,6 +145,41 @@ TEST_F(Menus, TrackPopupMenuSendsSelectionsAndPostsTheChoice)
     EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 40, 50, 0, w, nullptr), 0);
     drv.pump();
     EXPECT_EQ(commands(w), std::vector<UINT>{101});
+}
+
+TEST_F(Menus, DestroyingTheOwnerEndsTheMenu)
+{
+    // Destroyed before the popup shows (WM_INITMENUPOPUP) or while it is
+    // open (WM_ENTERIDLE): the tracking ends with no choice.
+    for (UINT when : {static_cast<UINT>(WM_INITMENUPOPUP), static_cast<UINT>(WM_ENTERIDLE)}) {
+        HWND w = top(0, 0, 300, 300);
+        HMENU popup = CreatePopupMenu();
+        AppendMenuA(popup, MF_STRING, 100, "A");
+        set_handler([when](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == when)
+                DestroyWindow(h);
+            return std::nullopt;
+        });
+        EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, w, nullptr), 0);
+        EXPECT_FALSE(IsWindow(w));
+        EXPECT_EQ(user::current_modal(), nullptr);
+        DestroyMenu(popup);
+    }
+}
+
+TEST_F(Menus, AMenuDestroyedBeforeItShowsEndsTheTracking)
+{
+    HWND w = top(0, 0, 300, 300);
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 100, "A");
+    set_handler([](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_INITMENUPOPUP)
+            DestroyMenu(reinterpret_cast<HMENU>(wp));
+        return std::nullopt;
+    });
+    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, w, nullptr), 0);
+    EXPECT_EQ(user::current_modal(), nullptr);
+    EXPECT_TRUE(IsWindow(w));
 }
 
 TEST_F(Menus, ClickingAnItemChoosesItAndClickingOutsideCancels)

@@ -208,6 +208,22 @@ TEST_F(Input, KeyboardHookSeesKeysBeforeTheFocusWindow)
     EXPECT_EQ(hook_log().back(), std::make_pair('w', VK_F2));
 }
 
+TEST_F(Input, KeysWithNoWindowToTakeThemStillPassTheHookAndSetTheKeyState)
+{
+    hook_log().clear();
+    g_hook = SetWindowsHookExA(WH_KEYBOARD, keyboard_hook, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(g_hook);
+    ASSERT_EQ(GetFocus(), nullptr);
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    drv.key_down(VK_SHIFT);
+    drv.key(VK_F1);
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    EXPECT_EQ(hook_log(), (std::vector<std::pair<char, int>>{{'h', VK_SHIFT}, {'h', VK_F1}}));
+    drv.key_up(VK_SHIFT);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+    EXPECT_TRUE(UnhookWindowsHookEx(g_hook));
+}
+
 TEST_F(Input, KeyStateFollowsTheMessagesTaken)
 {
     HWND w = top(0, 0, 100, 100);

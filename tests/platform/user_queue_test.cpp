@@ -62,6 +62,31 @@ TEST_F(Queue, TimersCoalesceAndFollowTheVirtualClock)
     drv.advance_time(1000);
     EXPECT_EQ(count(w, WM_TIMER), 12);
     EXPECT_FALSE(KillTimer(w, 2));
+
+    // A thread timer set again with its id is reset, not doubled.
+    static int fired = 0;
+    fired = 0;
+    TIMERPROC proc = [](HWND, UINT, UINT_PTR, DWORD) { ++fired; };
+    UINT_PTR id = SetTimer(nullptr, 0, 100, proc);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(SetTimer(nullptr, id, 100, proc), id);
+    drv.advance_time(100);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(KillTimer(nullptr, id));
+    drv.advance_time(500);
+    EXPECT_EQ(fired, 1);
+
+    // GetMessage for one window does not spin on another window's due
+    // timer: it waits for its own messages (none will come here).
+    HWND other = top(200, 0, 100, 100);
+    drv.pump();
+    SetTimer(w, 3, 50, nullptr);
+    headless::advance(100);
+    MSG m{};
+    BOOL got = TRUE;
+    EXPECT_NONFATAL_FAILURE(got = GetMessageA(&m, other, 0, 0), "waits for input the test never gives");
+    EXPECT_FALSE(got);
+    KillTimer(w, 3);
 }
 
 TEST_F(Queue, GetMessageEndsOnQuitAndTranslateMakesCharacters)
@@ -212,6 +237,9 @@ TEST_F(Queue, QueueStatusSeesPostedAndInput)
     EXPECT_EQ(GetQueueStatus(QS_ALLINPUT) & 0xFFFF, 0u);
     PostMessageA(w, UM_POSTED, 0, 0);
     EXPECT_TRUE(GetQueueStatus(QS_ALLINPUT) & QS_POSTMESSAGE);
+    EXPECT_FALSE(GetInputState());
+    SetCursorPos(20, 20);  // a move is not input a user waits on
+    EXPECT_TRUE(GetQueueStatus(QS_ALLINPUT) & QS_MOUSEMOVE);
     EXPECT_FALSE(GetInputState());
     backend::InputEvent ev;
     ev.kind = backend::InputEvent::KeyDown;

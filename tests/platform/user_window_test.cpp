@@ -90,6 +90,31 @@ TEST_F(Windows, CallsOnNullOrDestroyedHandlesFailQuietly)
     EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
 }
 
+TEST_F(Windows, TheDesktopWindowIsTheScreen)
+{
+    HWND desktop = GetDesktopWindow();
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(desktop, &r));
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_TRUE(GetClientRect(desktop, &r));
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+    POINT p{30, 40};
+    EXPECT_TRUE(ScreenToClient(desktop, &p));
+    EXPECT_TRUE(ClientToScreen(desktop, &p));
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
+    // A window over the desktop is an ordinary unowned top-level window.
+    HWND w = top(100, 50, 200, 100, WS_POPUP | WS_VISIBLE, "TestWnd", desktop);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GetWindow(w, GW_OWNER), nullptr);
+    POINT q{0, 0};
+    MapWindowPoints(w, desktop, &q, 1);
+    EXPECT_EQ(q.x, 100);
+    EXPECT_EQ(q.y, 50);
+    EXPECT_EQ(MonitorFromWindow(desktop, MONITOR_DEFAULTTONULL), MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL));
+}
+
 TEST_F(Windows, DestroyGoesDownTheTreeAndOwnedWindowsFirst)
 {
     HWND main = top(0, 0, 400, 300);
@@ -240,9 +265,20 @@ TEST_F(Windows, MaximiseMinimiseAndOwnedPopups)
     EXPECT_TRUE(IsIconic(main));
     EXPECT_EQ(of(main, WM_SIZE).back().wparam, SIZE_MINIMIZED);
     EXPECT_FALSE(IsWindowVisible(popup));
+    // Restored from the icon it is maximised again, as it was.
     ShowWindow(main, SW_RESTORE);
     EXPECT_FALSE(IsIconic(main));
+    EXPECT_TRUE(IsZoomed(main));
+    EXPECT_EQ(of(main, WM_SIZE).back().wparam, SIZE_MAXIMIZED);
     EXPECT_TRUE(IsWindowVisible(popup));
+    ShowWindow(main, SW_MINIMIZE);
+    ShowWindow(main, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_FALSE(IsZoomed(main));
+    EXPECT_TRUE(IsWindowVisible(popup));
+    ShowWindow(main, SW_MINIMIZE);
+    ShowWindow(main, SW_RESTORE);  // minimised from the normal state
+    EXPECT_FALSE(IsZoomed(main));
     RECT wr;
     GetWindowRect(main, &wr);
     EXPECT_EQ(wr.left, 10);
@@ -342,6 +378,16 @@ TEST_F(Windows, MonitorsAndWorkAreas)
     HWND w = top(1500, 100, 300, 200);
     EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
     EXPECT_FALSE(GetMonitorInfoA(nullptr, &mi));
+    // Minimised, the window still belongs to the monitor of its restored
+    // place, and is maximised there straight from the icon.
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_LT(r.left, 1280 + 10);
+    EXPECT_GT(r.left, 1280 - 10);
+    EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
 }
 
 }  // namespace
