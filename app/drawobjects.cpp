@@ -192,15 +192,12 @@ HWND main_window()
     return FindWindowA("VANTREL:MAIN", nullptr);
 }
 
-HCURSOR load_modecursor(int kind, const std::string& name)
+HCURSOR load_modecursor(const std::string& name)
 {
-    if (name.empty())
-        return LoadCursorA(nullptr, IDC_ARROW);
-    if (HCURSOR own = LoadCursorA(kProgramResources, name.c_str()))
-        return own;
-    // Without the cursor image among the program's resources the nearest
-    // system cursor stands in for it.
-    return LoadCursorA(nullptr, kind == CURSOR_SELECT ? IDC_HAND : IDC_CROSS);
+    if (!name.empty())
+        if (HCURSOR own = LoadCursorA(kProgramResources, name.c_str()))
+            return own;
+    return LoadCursorA(nullptr, IDC_ARROW);
 }
 
 }  // namespace
@@ -209,7 +206,7 @@ void set_modecursor(int kind)
 {
     Objects& o = objects();
     o.cursor_name = modecursor_name(kind);
-    HCURSOR cursor = load_modecursor(kind, o.cursor_name);
+    HCURSOR cursor = load_modecursor(o.cursor_name);
     HWND main = main_window();
     if (!main)
         return;

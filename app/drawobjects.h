@@ -75,9 +75,9 @@ std::string modecursor_name(int kind);
 // Makes the cursor of kind the main window class's cursor and shows it at
 // once when the mouse is over the main window's plan area (the pixel area
 // of the view window, edges inclusive). The named cursor comes from the
-// program's resources; while a resource is missing the system cross (the
-// system hand for the select box) stands in. plan_cursor_name is the
-// resource chosen (empty for the arrow).
+// program's resources (resources/app_cursors.rc); other kinds get the
+// system arrow. plan_cursor_name is the resource chosen (empty for the
+// arrow).
 void set_modecursor(int kind);
 const std::string& plan_cursor_name();
 

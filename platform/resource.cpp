@@ -383,17 +383,101 @@ void parse_accelerators(Lexer& lx, Resources& res, const Token& name)
     res.accelerators[k] = std::move(table);
 }
 
+void parse_cursor_picture(Lexer& lx, Resources& res, const Token& name)
+{
+    const std::string what = "CURSOR " + name.text;
+    CursorImage img;
+    // The hot spot: two numbers before BEGIN.
+    Token hx, hy;
+    bool hot_ok = false;
+    hx.line = lx.peek().line;
+    if (lx.peek().kind == Token::Number) {
+        hx = lx.next();
+        lx.accept(",");
+        if (lx.peek().kind == Token::Number) {
+            hy = lx.next();
+            hot_ok = true;
+        }
+    }
+    if (!hot_ok)
+        error(res, lx, hx.line, what + ": hot spot expected as x, y");
+    if (!lx.accept_begin()) {
+        error(res, lx, lx.peek().line, what + ": picture without BEGIN");
+        skip_statement(lx);
+        return;
+    }
+    bool ok = hot_ok;
+    for (;;) {
+        if (lx.accept_end())
+            break;
+        Token row = lx.next();
+        if (row.kind == Token::End) {
+            error(res, lx, row.line, what + ": picture not closed");
+            return;
+        }
+        if (row.kind != Token::String) {
+            error(res, lx, row.line, what + ": picture row expected, found '" + row.text + "'");
+            ok = false;
+            continue;
+        }
+        if (img.height == 0)
+            img.width = static_cast<int>(row.text.size());
+        if (row.text.empty() || static_cast<int>(row.text.size()) != img.width) {
+            error(res, lx, row.line,
+                  what + ": row " + std::to_string(img.height + 1) + " is " + std::to_string(row.text.size()) +
+                      " pixels wide, not " + std::to_string(img.width));
+            ok = false;
+        }
+        for (char c : row.text) {
+            if (c == '.')
+                img.pixels.push_back(CursorImage::Transparent);
+            else if (c == 'X')
+                img.pixels.push_back(CursorImage::Black);
+            else if (c == 'o')
+                img.pixels.push_back(CursorImage::White);
+            else {
+                error(res, lx, row.line, what + ": unknown pixel '" + std::string(1, c) + "' (use '.', 'X' or 'o')");
+                ok = false;
+                break;
+            }
+        }
+        ++img.height;
+    }
+    if (!ok)
+        return;
+    if (img.height == 0) {
+        error(res, lx, name.line, what + ": empty picture");
+        return;
+    }
+    img.hot_x = static_cast<int>(hx.value);
+    img.hot_y = static_cast<int>(hy.value);
+    if (img.hot_x < 0 || img.hot_x >= img.width || img.hot_y < 0 || img.hot_y >= img.height) {
+        error(res, lx, hx.line,
+              what + ": hot spot " + hx.text + ", " + hy.text + " lies outside the " + std::to_string(img.width) +
+                  " x " + std::to_string(img.height) + " picture");
+        return;
+    }
+    std::string k = key_of(name);
+    if (res.cursors.count(k) || res.files["CURSOR"].count(k))
+        error(res, lx, name.line, "duplicate CURSOR " + name.text);
+    res.cursors[k] = std::move(img);
+}
+
 void parse_file_reference(Lexer& lx, Resources& res, const Token& name, const std::string& type)
 {
-    while (lx.peek().kind == Token::Ident)
+    while (lx.peek().kind == Token::Ident && lx.peek().text != "BEGIN")
         lx.next();  // load options
+    if (type == "CURSOR" && (lx.peek().kind == Token::Number || lx.peek().text == "BEGIN" || lx.peek().text == "{")) {
+        parse_cursor_picture(lx, res, name);
+        return;
+    }
     Token file = lx.next();
     if (file.kind != Token::String) {
         error(res, lx, file.line, type + " " + name.text + ": file name expected");
         return;
     }
     std::string k = key_of(name);
-    if (res.files[type].count(k))
+    if (res.files[type].count(k) || (type == "CURSOR" && res.cursors.count(k)))
         error(res, lx, name.line, "duplicate " + type + " " + name.text);
     res.files[type][k] = file.text;
 }
@@ -789,6 +873,13 @@ const std::string* find_file_resource(const std::string& type, LPCSTR name)
         return nullptr;
     auto it = t->second.find(resource_key(name));
     return it == t->second.end() ? nullptr : &it->second;
+}
+
+const CursorImage* find_cursor_image(LPCSTR name)
+{
+    const auto& cursors = resources().cursors;
+    auto it = cursors.find(resource_key(name));
+    return it == cursors.end() ? nullptr : &it->second;
 }
 
 int virtual_key_by_name(const std::string& name)

@@ -105,6 +105,27 @@ struct DialogTemplate {
 //
 // File references:  name CURSOR "file", name ICON "file", name BITMAP "file".
 //
+// Cursor pictures, inline:
+//   name CURSOR hot_x, hot_y
+//   BEGIN
+//     "....XX...."      one string a row, all rows as wide,
+//     "...XooX..."      '.' transparent, 'X' black, 'o' white
+//   END
+// The hot spot is a pixel of the picture (column, row from the top left).
+// A name holding other characters than letters, digits and '_' ("CrossCursor_+")
+// is written in quotes.
+//
+struct CursorImage {
+    enum Pixel : unsigned char { Transparent, Black, White };
+    int width = 0;
+    int height = 0;
+    int hot_x = 0;
+    int hot_y = 0;
+    std::vector<Pixel> pixels;  // row by row from the top
+
+    Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
 // Resource names are identifiers or numbers, compared case-insensitively.
 struct Resources {
     std::map<UINT, std::string> strings;
@@ -112,6 +133,7 @@ struct Resources {
     std::map<std::string, std::vector<ACCEL>> accelerators;
     std::map<std::string, DialogTemplate> dialogs;  // by resource_key
     std::map<std::string, std::map<std::string, std::string>> files;  // type -> key -> file
+    std::map<std::string, CursorImage> cursors;  // inline cursor pictures by resource_key
     std::vector<std::string> errors;  // "file:line: message"
 };
 
@@ -121,6 +143,9 @@ std::string resource_key(LPCSTR name);
 
 // The file a CURSOR/ICON/BITMAP resource refers to, or null.
 const std::string* find_file_resource(const std::string& type, LPCSTR name);
+
+// The inline picture of a CURSOR resource, or null.
+const CursorImage* find_cursor_image(LPCSTR name);
 
 // The value of a style name ("WS_CHILD", "BS_AUTOCHECKBOX"); false when
 // unknown.

@@ -599,7 +599,9 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
             return cursor_handle(cursor_key(name));
         return nullptr;
     }
-    if (!rc::find_file_resource("CURSOR", name))
+    // The handle names its resource ("CURSOR:" and the key); the back end
+    // draws the picture from rc::find_cursor_image.
+    if (!rc::find_cursor_image(name) && !rc::find_file_resource("CURSOR", name))
         return nullptr;
     return cursor_handle("CURSOR:" + cursor_key(name));
 }

@@ -19,6 +19,7 @@
 #include "platform/commdlg.h"
 #include "platform/kernel.h"
 #include "platform/msgbox.h"
+#include "platform/resource.h"
 #include "platform/user.h"
 #include "platform/x11/clipboard_data.h"
 #include "platform/x11/dirty.h"
@@ -855,9 +856,47 @@ private:
             c = XCreatePixmapCursor(dpy_, p, p, &black, &black, 0, 0);
             XFreePixmap(dpy_, p);
         } else {
-            c = XCreateFontCursor(dpy_, font_cursor(user::cursor_name(cursor)));
+            std::string name = user::cursor_name(cursor);
+            if (name.rfind("CURSOR:", 0) == 0)
+                if (const rc::CursorImage* img = rc::find_cursor_image(name.c_str() + 7))
+                    c = picture_cursor(*img);
+            if (!c)
+                c = XCreateFontCursor(dpy_, font_cursor(name));
         }
         cursors_[cursor] = c;
+        return c;
+    }
+
+    // A two-colour X cursor from a resource picture: the source bitmap holds
+    // the black pixels, the mask every pixel drawn.
+    Cursor picture_cursor(const rc::CursorImage& img)
+    {
+        const int stride = (img.width + 7) / 8;
+        std::vector<char> source(static_cast<std::size_t>(stride) * img.height, 0);
+        std::vector<char> mask(source.size(), 0);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                auto p = img.at(x, y);
+                if (p == rc::CursorImage::Transparent)
+                    continue;
+                const std::size_t byte = static_cast<std::size_t>(y) * stride + x / 8;
+                const char bit = static_cast<char>(1 << (x % 8));  // XBM order: least significant bit first
+                mask[byte] = static_cast<char>(mask[byte] | bit);
+                if (p == rc::CursorImage::Black)
+                    source[byte] = static_cast<char>(source[byte] | bit);
+            }
+        Pixmap src = XCreateBitmapFromData(dpy_, root_, source.data(), static_cast<unsigned>(img.width),
+                                           static_cast<unsigned>(img.height));
+        Pixmap msk = XCreateBitmapFromData(dpy_, root_, mask.data(), static_cast<unsigned>(img.width),
+                                           static_cast<unsigned>(img.height));
+        XColor black{};
+        XColor white{};
+        white.red = white.green = white.blue = 0xFFFF;
+        white.flags = black.flags = DoRed | DoGreen | DoBlue;
+        Cursor c = XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(img.hot_x),
+                                       static_cast<unsigned>(img.hot_y));
+        XFreePixmap(dpy_, src);
+        XFreePixmap(dpy_, msk);
         return c;
     }
 
@@ -872,9 +911,8 @@ private:
         auto it = shapes.find(name);
         if (it != shapes.end())
             return it->second;
-        // The program's own cursors are drawn from their resource files once
-        // the resources carry them; until then the crosshair, the shape
-        // drawing tools mostly use.
+        // A program cursor without a picture (a file reference): the
+        // crosshair, the shape drawing tools mostly use.
         if (name.rfind("CURSOR:", 0) == 0)
             return XC_crosshair;
         return XC_left_ptr;

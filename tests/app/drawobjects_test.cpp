@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "app/drawobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/headless/headless.h"
+#include "platform/resource.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
 #include "app/viewmap.h"
@@ -121,6 +124,47 @@ TEST(Cursors, ResourceNameByKindAndSettings)
         set_modecursor(c.kind);
         EXPECT_EQ(plan_cursor_name(), c.name);
     }
+    s = PROGRAM_SETTINGS{};
+}
+
+TEST(Cursors, EveryModeCursorIsAmongTheResources)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    HINSTANCE program = reinterpret_cast<HINSTANCE>(1);
+    std::set<std::string> names;
+    for (int kind : {CURSOR_CROSS, CURSOR_SELECT, CURSOR_CROSS2})
+        for (int background : {CI_BLACK, CI_WHITE})
+            for (int dichromatic : {0, 1})
+                for (int size = 0; size <= 4; ++size) {
+                    s.colors.screen = background;
+                    s.dichromatic_cursor = dichromatic;
+                    s.selectboxsize = size;
+                    std::string name = modecursor_name(kind);
+                    if (!names.insert(name).second)
+                        continue;
+                    EXPECT_NE(LoadCursorA(program, name.c_str()), nullptr) << name;
+                    const rc::CursorImage* img = rc::find_cursor_image(name.c_str());
+                    ASSERT_NE(img, nullptr) << name;
+                    EXPECT_EQ(img->width, 32) << name;
+                    EXPECT_EQ(img->height, 32) << name;
+                    EXPECT_EQ(img->hot_x, 16) << name;
+                    EXPECT_EQ(img->hot_y, 16) << name;
+                    // Light on a black plan, dark on a light one; two colours only for "+".
+                    bool black = false, white = false;
+                    for (auto p : img->pixels) {
+                        black |= p == rc::CursorImage::Black;
+                        white |= p == rc::CursorImage::White;
+                    }
+                    bool light = name.find('_') != std::string::npos;
+                    bool two = name.back() == '+';
+                    EXPECT_EQ(black, two || !light) << name;
+                    EXPECT_EQ(white, two || light) << name;
+                    // The line through the hot spot's row is drawn away from the centre.
+                    EXPECT_NE(img->at(0, 16), rc::CursorImage::Transparent) << name;
+                }
+    EXPECT_EQ(names.size(), 24u);
+    for (const std::string& e : rc::resources().errors)
+        EXPECT_EQ(e.find("app_cursors.rc"), std::string::npos) << e;
     s = PROGRAM_SETTINGS{};
 }
 
@@ -279,9 +323,11 @@ TEST(Cursors, ModeCursorBecomesTheMainWindowsCursor)
     ASSERT_NE(main, nullptr);
     set_pixelarea(10, 10, 300, 200);  // the plan area
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-    // No cursor images are among the resources: system cursors stand in.
-    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
-    HCURSOR select = LoadCursorA(nullptr, IDC_HAND);
+    HINSTANCE program = reinterpret_cast<HINSTANCE>(1);
+    HCURSOR cross = LoadCursorA(program, "CrossCursor");
+    HCURSOR select = LoadCursorA(program, "SelectCursor3");
+    ASSERT_NE(cross, nullptr);
+    ASSERT_NE(select, nullptr);
     auto class_cursor = [&] { return reinterpret_cast<HCURSOR>(GetClassLongPtrA(main, GCLP_HCURSOR)); };
 
     // Mouse outside the plan area: only the class cursor changes.
