@@ -17,6 +17,7 @@ PACKAGES=(
   libx11-dev
   libxext-dev
   libxrandr-dev
+  libxfixes-dev
   xvfb
   xclip
   libxtst6

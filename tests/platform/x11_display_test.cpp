@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "platform/kernel.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "platform/resource.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
 #include "platform/x11/x11_backend.h"
@@ -30,6 +32,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -550,6 +553,70 @@ TEST_F(X11Display, ClipCursorConfinesTheRealPointerAndSetCursorPosMovesIt)
     xtest_.motion(d, 0, 500, 400, 0);
     XFlush(d);
     EXPECT_TRUE(pump_until([&] { return pointer().x == 500; }));
+    DestroyWindow(w);
+}
+
+// The pointer shape the server shows, read through XFIXES (loaded at run time).
+struct ShownCursor {
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    std::vector<unsigned long> argb;
+};
+
+bool shown_cursor(Display* d, ShownCursor& out)
+{
+    void* lib = dlopen("libXfixes.so.3", RTLD_NOW);
+    if (!lib)
+        return false;
+    auto get = reinterpret_cast<XFixesCursorImage* (*)(Display*)>(dlsym(lib, "XFixesGetCursorImage"));
+    XFixesCursorImage* img = get ? get(d) : nullptr;
+    if (img) {
+        out.width = img->width;
+        out.height = img->height;
+        out.hot_x = img->xhot;
+        out.hot_y = img->yhot;
+        out.argb.assign(img->pixels, img->pixels + static_cast<std::size_t>(img->width) * img->height);
+        XFree(img);
+    }
+    dlclose(lib);
+    return img != nullptr;
+}
+
+TEST_F(X11Display, ProgramCursorShowsItsPictureAndHotSpot)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    const char* name = "SelectCursor2_+";  // two colours and transparent pixels
+    HCURSOR cursor = LoadCursorA(reinterpret_cast<HINSTANCE>(1), name);
+    const rc::CursorImage* picture = rc::find_cursor_image(name);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(picture, nullptr);
+    SetClassLongPtrA(w, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+    SetCursorPos(150, 200);  // over the client area, off the child window
+    ASSERT_TRUE(pump_until([&] { return GetCursor() == cursor; }));
+    Display* d = server_->display();
+    ShownCursor shown;
+    auto matches = [&] {
+        XSync(d, False);
+        return shown_cursor(d, shown) && shown.width == picture->width && shown.height == picture->height;
+    };
+    if (!pump_until([&] { return shown_cursor(d, shown); }))
+        GTEST_SKIP() << "no XFIXES";
+    ASSERT_TRUE(pump_until(matches)) << shown.width << " x " << shown.height;
+    EXPECT_EQ(shown.hot_x, picture->hot_x);
+    EXPECT_EQ(shown.hot_y, picture->hot_y);
+    int bad = 0;
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x) {
+            unsigned long want = 0;
+            if (picture->at(x, y) == rc::CursorImage::Black)
+                want = 0xFF000000;
+            else if (picture->at(x, y) == rc::CursorImage::White)
+                want = 0xFFFFFFFF;
+            unsigned long got = shown.argb[static_cast<std::size_t>(y) * shown.width + x] & 0xFFFFFFFF;
+            if (want == 0 ? (got >> 24) != 0 : got != want)
+                ++bad;
+        }
+    EXPECT_EQ(bad, 0);
     DestroyWindow(w);
 }
 
