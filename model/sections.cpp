@@ -531,6 +531,29 @@ void find_sect_at(const SECT_REC& new_rec, SECT_REC& cursor)
     fd_pop();
 }
 
+namespace {
+
+// Makes section number the last of the sibling chain that starts at first
+// (a chain that loops back on itself ends where it repeats).
+void append_to_sibling_chain(int first, int number)
+{
+    SECT_REC r;
+    s_get_rec(first, r);
+    std::set<int> seen{r.number};
+    while (r.next_sibling != -1 && seen.insert(r.next_sibling).second) {
+        SECT_REC next;
+        if (s_get_rec(r.next_sibling, next) == -1)
+            break;
+        r = next;
+    }
+    if (r.number != number) {
+        r.next_sibling = number;
+        s_put_rec(r.number, r);
+    }
+}
+
+}  // namespace
+
 void place_newsect(int mode, const char* parent_name)
 {
     if (g_sections.empty() || !g_current) {
@@ -544,19 +567,7 @@ void place_newsect(int mode, const char* parent_name)
         return;
     }
     if (is_toplevel_kind(cur.kind)) {
-        SECT_REC r;
-        s_get_rec(root->rec.first_child, r);
-        std::set<int> seen{r.number};
-        while (r.next_sibling != -1 && seen.insert(r.next_sibling).second) {
-            SECT_REC next;
-            if (s_get_rec(r.next_sibling, next) == -1)
-                break;
-            r = next;
-        }
-        if (r.number != cur.number) {
-            r.next_sibling = cur.number;
-            s_put_rec(r.number, r);
-        }
+        append_to_sibling_chain(root->rec.first_child, cur.number);
         return;
     }
     char parent[21] = {};
@@ -599,19 +610,7 @@ void place_newsect(int mode, const char* parent_name)
         p->rec.first_child = cur.number;
         return;
     }
-    SECT_REC r;
-    s_get_rec(p->rec.first_child, r);
-    std::set<int> seen{r.number};
-    while (r.next_sibling != -1 && seen.insert(r.next_sibling).second) {
-        SECT_REC next;
-        if (s_get_rec(r.next_sibling, next) == -1)
-            break;
-        r = next;
-    }
-    if (r.number != cur.number) {
-        r.next_sibling = cur.number;
-        s_put_rec(r.number, r);
-    }
+    append_to_sibling_chain(p->rec.first_child, cur.number);
 }
 
 // ---- Deleting and compacting -----------------------------------------------------------

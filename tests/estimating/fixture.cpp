@@ -1,5 +1,7 @@
 #include "tests/estimating/fixture.h"
 
+#include "tests/materials/close_all.h"
+
 #include "estimating/detailpieces.h"
 #include "materials/details.h"
 #include "materials/extras.h"
@@ -8,25 +10,6 @@
 #include "materials/program_settings.h"
 #include "materials/tileshingle.h"
 #include "model/units.h"
-
-void close_all_materials()
-{
-    cls_item();
-    cls_supplier();
-    cls_metpan();
-    cls_detail();
-    close_flatsheets_file();
-    close_detailtype_file();
-    close_tileshingle_file();
-    free_item_list();
-    free_supplier_list();
-    free_metpan_list();
-    free_detail_list();
-    free_detailtype_list();
-    free_flatsheets_list();
-    free_tileshingle_list();
-    free_detailcolor_list();
-}
 
 void CoverageTest::SetUp()
 {

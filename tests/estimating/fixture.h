@@ -20,8 +20,6 @@ protected:
     void TearDown() override;
 };
 
-void close_all_materials();
-
 // An item record of the given type letter, and ITEM.M73 holding the items.
 ITEM_REC item(int id, char type);
 void store_items(std::vector<ITEM_REC> items);
