@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "app/appmsg.h"
-#include "app/backbuffer.h"
+#include "app/view/backbuffer.h"
 #include "app/command_seams.h"
 #include "objects/objseams.h"
 #include "app/commands.h"
-#include "app/drawobjects.h"
+#include "app/view/drawobjects.h"
 #include "app/help.h"
 #include "materials/details.h"
 #include "estimating/sectlist.h"

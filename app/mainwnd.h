@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/viewmap.h"
+#include "app/view/viewmap.h"
 #include "platform/win32.h"
 
 inline constexpr const char* MAIN_CLASS = "VANTREL:MAIN";

@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "app/command_seams.h"
-#include "app/drawmath.h"
-#include "app/drawobjects.h"
+#include "app/view/drawmath.h"
+#include "app/view/drawobjects.h"
 #include "app/mainwnd.h"
 #include "app/appmsg.h"
 #include "app/regress.h"
-#include "app/viewmap.h"
+#include "app/view/viewmap.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "model/dirs.h"

@@ -1,11 +1,26 @@
+# Drops from <var> the sources that lie in a subfolder of <dir> with a
+# CMakeLists.txt of its own: such a subfolder is a library of its own.
+function(vantrel_drop_sublibraries var dir)
+  file(GLOB_RECURSE lists ${dir}/*/CMakeLists.txt)
+  set(kept ${${var}})
+  foreach(l IN LISTS lists)
+    get_filename_component(sub ${l} DIRECTORY)
+    list(FILTER kept EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vantrel_library(<folder> [DEPENDS <folder>...] [LIBS <library or imported target>...])
 # Builds every .cpp under the folder (except main.cpp) into the static
-# library vantrel_<folder>.
+# library vantrel_<folder>; a nested folder such as app/view makes
+# vantrel_app_view.
 function(vantrel_library folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  vantrel_drop_sublibraries(sources ${CMAKE_SOURCE_DIR}/${folder})
+  string(REPLACE "/" "_" folder ${folder})
   if(sources)
     add_library(vantrel_${folder} STATIC ${sources})
     set(scope PUBLIC)
@@ -29,6 +44,8 @@ function(vantrel_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  vantrel_drop_sublibraries(sources ${CMAKE_SOURCE_DIR}/tests/${folder})
+  string(REPLACE "/" "_" folder ${folder})
   if(NOT sources)
     return()
   endif()

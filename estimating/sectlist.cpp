@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "estimating/lengthtext.h"
+#include "model/lengthtext.h"
 #include "estimating/rebuild_seams.h"
 #include "geometry/roofstore.h"
 #include "materials/metpan.h"

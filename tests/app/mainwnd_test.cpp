@@ -1,9 +1,9 @@
 // The main window: bar layout, minimum size, title, Undo/Redo items, the
 // wheel, plan-view input routing and the mode messages.
 #include "app/appmsg.h"
-#include "app/drawobjects.h"
+#include "app/view/drawobjects.h"
 #include "app/help.h"
-#include "app/viewmap.h"
+#include "app/view/viewmap.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
 #include "objects/objseams.h"

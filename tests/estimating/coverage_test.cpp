@@ -10,7 +10,7 @@
 #include "estimating/accessories.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
-#include "estimating/lengthtext.h"
+#include "model/lengthtext.h"
 #include "estimating/planeresults.h"
 #include "estimating/rebuild_seams.h"
 #include "geometry/plan_scale.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "estimating/lengthtext.h"
+#include "model/lengthtext.h"
 #include "estimating/quantities.h"
 #include "model/settings.h"
 #include "model/units.h"

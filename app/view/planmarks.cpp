@@ -1,7 +1,7 @@
-#include "app/planmarks.h"
+#include "app/view/planmarks.h"
 
-#include "app/drawobjects.h"
-#include "app/viewmap.h"
+#include "app/view/drawobjects.h"
+#include "app/view/viewmap.h"
 #include "platform/gdi.h"
 
 int pnt_in_window(double x, double y)

@@ -1,9 +1,9 @@
-#include "app/backbuffer.h"
+#include "app/view/backbuffer.h"
 
 #include <array>
 
-#include "app/drawobjects.h"
-#include "app/viewmap.h"
+#include "app/view/drawobjects.h"
+#include "app/view/viewmap.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 

@@ -1,4 +1,4 @@
-#include "app/drawmath.h"
+#include "app/view/drawmath.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "app/viewmap.h"
+#include "app/view/viewmap.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "app/backbuffer.h"
+#include "app/view/backbuffer.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 

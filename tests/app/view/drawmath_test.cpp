@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/drawmath.h"
+#include "app/view/drawmath.h"
 #include "geometry/plan_scale.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"

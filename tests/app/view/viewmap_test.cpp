@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "app/backbuffer.h"
-#include "app/drawobjects.h"
-#include "app/viewmap.h"
+#include "app/view/backbuffer.h"
+#include "app/view/drawobjects.h"
+#include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"

@@ -1,4 +1,4 @@
-#include "estimating/lengthtext.h"
+#include "model/lengthtext.h"
 
 #include <cmath>
 #include <cstdio>

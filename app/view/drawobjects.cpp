@@ -1,9 +1,9 @@
-#include "app/drawobjects.h"
+#include "app/view/drawobjects.h"
 
 #include <array>
 #include <cstring>
 
-#include "app/viewmap.h"
+#include "app/view/viewmap.h"
 #include "model/settings.h"
 #include "model/store_seams.h"
 #include "platform/user.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/planmarks.h"
-#include "app/viewmap.h"
+#include "app/view/planmarks.h"
+#include "app/view/viewmap.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 

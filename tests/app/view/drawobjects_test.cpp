@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "app/drawobjects.h"
+#include "app/view/drawobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
@@ -12,7 +12,7 @@
 #include "platform/resource.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
-#include "app/viewmap.h"
+#include "app/view/viewmap.h"
 
 TEST(Colors, IndexTable)
 {
