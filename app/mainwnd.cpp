@@ -548,32 +548,6 @@ void write_windowplacement(HWND hwnd)
     ini_put_int(INI_SECTION, "window_height", r.bottom - r.top);
 }
 
-void fit_to_workarea(int& x, int& y, int width, int height)
-{
-    RECT work{};
-    get_workarea(work);
-    if (work.right <= work.left || work.bottom <= work.top)
-        return;
-    if (x + width > work.right)
-        x = work.right - width;
-    if (x < work.left)
-        x = work.left;
-    if (y + height > work.bottom)
-        y = work.bottom - height;
-    if (y < work.top)
-        y = work.top;
-}
-
-void keep_window_onscreen(HWND hwnd)
-{
-    RECT r{};
-    if (!hwnd || !GetWindowRect(hwnd, &r))
-        return;
-    int x = r.left, y = r.top;
-    fit_to_workarea(x, y, r.right - r.left, r.bottom - r.top);
-    if (x != r.left || y != r.top)
-        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {

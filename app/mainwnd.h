@@ -1,4 +1,5 @@
 #pragma once
+#include "model/winutil.h"
 // The main window: frame of the program and the plan view at once. It
 // lays out the fixed bars, builds the shell at creation and tears it down
 // at destruction, keeps the current mode number and routes plan-view input
@@ -72,9 +73,6 @@ POINT lparam_topoint(LPARAM lparam);
 // The main window's saved placement ("window_show", "window_x", ...).
 void read_windowplacement(int& show, RECT& rect);
 void write_windowplacement(HWND hwnd);
-// Keeps a window of that size inside the main window's work area.
-void fit_to_workarea(int& x, int& y, int width, int height);
-void keep_window_onscreen(HWND hwnd);
 // The undo history as the menus show it: the position, the last entry and
 // an entry's label.
 int undo_index();

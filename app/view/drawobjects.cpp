@@ -184,13 +184,6 @@ namespace {
 // Any instance but null names the program's own resources to LoadCursorA.
 const HINSTANCE kProgramResources = reinterpret_cast<HINSTANCE>(1);
 
-// The main window (class "VANTREL:MAIN"); null before it exists.
-HWND main_window()
-{
-    if (HWND main = main_window_handle())
-        return main;
-    return FindWindowA("VANTREL:MAIN", nullptr);
-}
 
 HCURSOR load_modecursor(const std::string& name)
 {
@@ -265,51 +258,3 @@ void draw_buttonframe(HDC hdc, int left, int top, int right, int bottom, int pre
     SelectObject(hdc, old_pen);
 }
 
-namespace {
-
-// The work area of a monitor; false when the monitor is unknown.
-bool work_area(HMONITOR monitor, RECT& work)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!monitor || !GetMonitorInfoA(monitor, &info))
-        return false;
-    work = info.rcWork;
-    return true;
-}
-
-HMONITOR primary_monitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
-
-}  // namespace
-
-int get_workarea(RECT& rect)
-{
-    rect = RECT{0, 0, 0, 0};
-    HWND main = main_window();
-    HMONITOR monitor = main ? MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY) : primary_monitor();
-    work_area(monitor, rect);
-    return 1;
-}
-
-int fit_windowtomonitor(int& x, int& y, int& width, int& height)
-{
-    RECT work{};
-    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL);
-    if (monitor && work_area(monitor, work)) {
-        int w = work.right - work.left;
-        int h = work.bottom - work.top;
-        if (MonitorFromPoint(POINT{x + w / 10, y}, MONITOR_DEFAULTTONULL) &&
-            MonitorFromPoint(POINT{x, y + h / 10}, MONITOR_DEFAULTTONULL))
-            return 1;
-    } else if (!work_area(primary_monitor(), work)) {
-        return 1;
-    }
-    int w = work.right - work.left;
-    int h = work.bottom - work.top;
-    int qw = w / 4, qh = h / 4;
-    x = work.left + qw;
-    y = work.top + qh;
-    width = w - 2 * qw;
-    height = h - 2 * qh;
-    return 1;
-}

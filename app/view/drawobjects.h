@@ -1,4 +1,5 @@
 #pragma once
+#include "model/winutil.h"
 // The shared drawing objects of the program: the 16 colours settings,
 // records and files refer to by number (COLOR_INDEX), one brush and two
 // pens per colour and the shared fonts, built once and selected by all
@@ -86,12 +87,3 @@ const std::string& plan_cursor_name();
 void draw_sunkenframe(HDC hdc, int left, int top, int right, int bottom, int dx, int dy);
 void draw_buttonframe(HDC hdc, int left, int top, int right, int bottom, int pressed);
 
-// The work area of the monitor holding the main window (the primary one
-// when it lies on none or does not exist yet). Returns 1.
-int get_workarea(RECT& rect);
-// Keeps a saved window position on a monitor: a window whose corner lies
-// on no monitor, or with no monitor a tenth of the corner monitor's work
-// area to the right of or below the corner, is centred on that monitor
-// (the primary one when none holds the corner) at half the work area's
-// size. Returns 1.
-int fit_windowtomonitor(int& x, int& y, int& width, int& height);

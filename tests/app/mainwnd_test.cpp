@@ -348,6 +348,22 @@ TEST_F(MainWindow, MenuBarGreysAndComesBack)
     }
 }
 
+TEST_F(MainWindow, CenteredWindowKeepsItsSizeOnTheWorkArea)
+{
+    start();
+    // The headless screen: 1024 x 768 with a 30-pixel task bar.
+    HWND w = CreateWindowExA(0, "VANTREL:WORLDMAP", "", WS_POPUP, 3, 4, 200, 100, main, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    center_window(w);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 412);
+    EXPECT_EQ(r.top, 319);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 100);
+    DestroyWindow(w);
+}
+
 TEST_F(MainWindow, SecondaryWindowsKeptInTheWorkArea)
 {
     start();

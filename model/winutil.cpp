@@ -1,0 +1,102 @@
+#include "model/winutil.h"
+
+#include "model/store_seams.h"
+#include "platform/user.h"
+
+// The main window (class "VANTREL:MAIN"); null before it exists.
+HWND main_window()
+{
+    if (HWND main = main_window_handle())
+        return main;
+    return FindWindowA("VANTREL:MAIN", nullptr);
+}
+
+namespace {
+
+// The work area of a monitor; false when the monitor is unknown.
+bool work_area(HMONITOR monitor, RECT& work)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!monitor || !GetMonitorInfoA(monitor, &info))
+        return false;
+    work = info.rcWork;
+    return true;
+}
+
+HMONITOR primary_monitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
+
+}  // namespace
+
+int get_workarea(RECT& rect)
+{
+    rect = RECT{0, 0, 0, 0};
+    HWND main = main_window();
+    HMONITOR monitor = main ? MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY) : primary_monitor();
+    work_area(monitor, rect);
+    return 1;
+}
+
+int fit_windowtomonitor(int& x, int& y, int& width, int& height)
+{
+    RECT work{};
+    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL);
+    if (monitor && work_area(monitor, work)) {
+        int w = work.right - work.left;
+        int h = work.bottom - work.top;
+        if (MonitorFromPoint(POINT{x + w / 10, y}, MONITOR_DEFAULTTONULL) &&
+            MonitorFromPoint(POINT{x, y + h / 10}, MONITOR_DEFAULTTONULL))
+            return 1;
+    } else if (!work_area(primary_monitor(), work)) {
+        return 1;
+    }
+    int w = work.right - work.left;
+    int h = work.bottom - work.top;
+    int qw = w / 4, qh = h / 4;
+    x = work.left + qw;
+    y = work.top + qh;
+    width = w - 2 * qw;
+    height = h - 2 * qh;
+    return 1;
+}
+
+void fit_to_workarea(int& x, int& y, int width, int height)
+{
+    RECT work{};
+    get_workarea(work);
+    if (work.right <= work.left || work.bottom <= work.top)
+        return;
+    if (x + width > work.right)
+        x = work.right - width;
+    if (x < work.left)
+        x = work.left;
+    if (y + height > work.bottom)
+        y = work.bottom - height;
+    if (y < work.top)
+        y = work.top;
+}
+
+void keep_window_onscreen(HWND hwnd)
+{
+    RECT r{};
+    if (!hwnd || !GetWindowRect(hwnd, &r))
+        return;
+    int x = r.left, y = r.top;
+    fit_to_workarea(x, y, r.right - r.left, r.bottom - r.top);
+    if (x != r.left || y != r.top)
+        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void center_window(HWND hwnd)
+{
+    RECT r{};
+    if (!hwnd || !GetWindowRect(hwnd, &r))
+        return;
+    RECT work{};
+    get_workarea(work);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    int x = work.left + (work.right - work.left - width) / 2;
+    int y = work.top + (work.bottom - work.top - height) / 2;
+    fit_to_workarea(x, y, width, height);
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

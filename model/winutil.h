@@ -1,0 +1,26 @@
+#pragma once
+// Window placement helpers that dialogs of every subsystem share: the work
+// area of the main window's monitor, keeping windows on it, and centring.
+#include "platform/win32.h"
+
+// The main window (class "VANTREL:MAIN"); null before it exists.
+HWND main_window();
+
+// The work area of the monitor holding the main window (the primary one
+// when it lies on none or does not exist yet). Returns 1.
+int get_workarea(RECT& rect);
+// Keeps a saved window position on a monitor: a window whose corner lies
+// on no monitor, or with no monitor a tenth of the corner monitor's work
+// area to the right of or below the corner, is centred on that monitor
+// (the primary one when none holds the corner) at half the work area's
+// size. Returns 1.
+int fit_windowtomonitor(int& x, int& y, int& width, int& height);
+
+// Keeps a window of that size inside the main window's work area.
+void fit_to_workarea(int& x, int& y, int width, int height);
+void keep_window_onscreen(HWND hwnd);
+
+// Centres a window on the work area of the main window's monitor (of the
+// primary monitor before the main window exists) and keeps it inside that
+// area; its size is kept. Every dialog calls it at WM_INITDIALOG.
+void center_window(HWND hwnd);
