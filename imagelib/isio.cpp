@@ -104,6 +104,50 @@ void CISIO_File::copy_from(const CISIO_File& other)
     flag2_ = other.flag2_;
 }
 
+CISIO_Memory::CISIO_Memory(const void* data, std::size_t size)
+    : data_(static_cast<const unsigned char*>(data)), size_(data ? size : 0)
+{
+    mode_ = kMemoryRead;
+}
+
+std::uint32_t CISIO_Memory::read(void* buffer, std::uint32_t n)
+{
+    if (!buffer)
+        return 0;
+    const std::size_t left = pos_ < size_ ? size_ - pos_ : 0;
+    const std::size_t got = std::min<std::size_t>(n, left);
+    if (got)
+        std::memcpy(buffer, data_ + pos_, got);
+    pos_ += got;
+    at_end_ = got < n;
+    return static_cast<std::uint32_t>(got);
+}
+
+bool CISIO_Memory::seek(std::int32_t offset, std::int32_t origin)
+{
+    const std::int64_t base = origin == 1 ? static_cast<std::int64_t>(pos_)
+                              : origin == 2 ? static_cast<std::int64_t>(size_)
+                                            : 0;
+    const std::int64_t to = base + offset;
+    if (to < 0)
+        return false;
+    pos_ = static_cast<std::size_t>(to);
+    at_end_ = false;
+    return true;
+}
+
+bool CISIO_Memory::size(std::int32_t& out)
+{
+    out = static_cast<std::int32_t>(size_);
+    return true;
+}
+
+bool CISIO_Memory::tell(std::int32_t& out)
+{
+    out = static_cast<std::int32_t>(pos_);
+    return true;
+}
+
 namespace {
 
 struct Signature {

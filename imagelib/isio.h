@@ -2,6 +2,7 @@
 // Data sources: every reader takes its bytes from a CISIO. File sources
 // (CISIO_File) are made by IS40_OpenFileSource; other kinds (memory, user
 // streams) derive from CISIO the same way.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -74,6 +75,32 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string path_;  // at most kPathChars - 1 characters
+};
+
+// A read-only source over bytes the caller keeps alive (tests, fuzzing,
+// images embedded in other files). The file-name rules never apply to it.
+class CISIO_Memory : public CISIO {
+public:
+    static constexpr std::int32_t kMemoryRead = 2;
+
+    CISIO_Memory(const void* data, std::size_t size);
+
+    bool read_exact(void* buffer, std::uint32_t n) override { return read(buffer, n) == n; }
+    std::uint32_t read(void* buffer, std::uint32_t n) override;
+    bool seek(std::int32_t offset, std::int32_t origin) override;
+    bool rewind() override { return seek(0, 0); }
+    bool size(std::int32_t& out) override;
+    bool tell(std::int32_t& out) override;
+    bool at_end() override { return at_end_; }
+    bool write(const void*, std::uint32_t, std::uint32_t) override { return false; }
+    bool write(const void*, std::uint32_t) override { return false; }
+    std::string path() const override { return std::string(); }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    bool at_end_ = false;
 };
 
 }  // namespace ImgSource

@@ -143,3 +143,23 @@ TEST(ImageSource, ShortReadsReportTheBytesReallyRead)
     EXPECT_FALSE(f.valid());
     EXPECT_FALSE(f.close());
 }
+
+TEST(ImageSource, MemorySourcesReadSeekAndGuessWithoutNames)
+{
+    const std::string bytes = std::string("\0\0", 2) + std::string(40, '\x01');
+    CISIO_Memory mem(bytes.data(), bytes.size());
+    EXPECT_TRUE(mem.valid());
+    EXPECT_EQ(IS40_GuessFileType(&mem), IS40_TYPE_UNKNOWN);  // no name, no footer, nothing at 2048
+    EXPECT_EQ(ISGetLastErrorCode(), 3);
+    EXPECT_TRUE(mem.seek(-2, 2));
+    char two[4];
+    EXPECT_EQ(mem.read(two, 4), 2u);
+    EXPECT_TRUE(mem.at_end());
+    EXPECT_FALSE(mem.seek(-100, 1));
+    std::int32_t pos = 0;
+    EXPECT_TRUE(mem.tell(pos));
+    EXPECT_EQ(pos, 42);
+    const std::string jpeg = "\xFF\xD8\xFF\xDB";
+    CISIO_Memory j(jpeg.data(), jpeg.size());
+    EXPECT_EQ(IS40_GuessFileType(&j), IS40_TYPE_JPEG);
+}
