@@ -122,7 +122,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags)
     unsigned char* data = system_bytes(b->data, bytes);
     if (!data)
         return nullptr;
-    if (bytes > b->size && (flags & GMEM_ZEROINIT))
+    // Grown bytes are zeroed too: nothing relies on garbage.
+    if (bytes > b->size)
         std::memset(data + b->size, 0, bytes - b->size);
     b->data = data;
     b->size = bytes;
