@@ -24,6 +24,11 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-liberation
   libxml2-utils
+  libcups2-dev
+  libcairo2-dev
+  cups-daemon
+  cups-client
+  poppler-utils
 )
 
 missing=()
