@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -135,21 +136,35 @@ Printer pdf_file_printer()
 
 namespace {
 
-// The system's paper (libpaper's /etc/papersize), hundredths of a millimetre.
+// A paper name as libpaper writes it ("a4", "letter"), in hundredths of a
+// millimetre.
+std::optional<std::pair<int, int>> paper_size(std::string name)
+{
+    if (name.empty())
+        return std::nullopt;
+    if (pwg_media_t* m = pwgMediaForPWG(name.c_str()))
+        return std::pair<int, int>{m->width, m->length};
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (pwg_media_t* m = pwgMediaForPPD(name.c_str()))
+        return std::pair<int, int>{m->width, m->length};
+    return std::nullopt;
+}
+
+// The system's paper as libpaper finds it: PAPERSIZE, else the file
+// PAPERCONF or /etc/papersize.
 std::optional<std::pair<int, int>> system_paper()
 {
-    std::ifstream in("/etc/papersize");
+    if (const char* env = std::getenv("PAPERSIZE"); env && *env)
+        return paper_size(env);
+    const char* conf = std::getenv("PAPERCONF");
+    std::ifstream in(conf && *conf ? conf : "/etc/papersize");
     std::string word;
     while (in >> word) {
         if (word[0] == '#') {
             std::getline(in, word);
             continue;
         }
-        if (pwg_media_t* m = pwgMediaForLegacy(word.c_str()))
-            return std::pair<int, int>{m->width, m->length};
-        if (pwg_media_t* m = pwgMediaForPWG(word.c_str()))
-            return std::pair<int, int>{m->width, m->length};
-        break;
+        return paper_size(word);
     }
     return std::nullopt;
 }

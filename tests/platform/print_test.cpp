@@ -18,27 +18,9 @@
 #include "tests/support/pdf_tools.h"
 #include "tests/support/print_env.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/recording_sink.h"
 
 namespace {
-
-// Keeps what a vector DC hands on.
-struct RecordingSink : gdi::VectorSink {
-    struct Path {
-        gdi::VectorPath path;
-        std::optional<gdi::VectorFill> fill;
-        std::optional<gdi::VectorStroke> stroke;
-    };
-    std::vector<Path> paths;
-    std::vector<gdi::VectorGlyphRun> runs;
-    std::vector<gdi::VectorImage> images;
-
-    void path(const gdi::VectorPath& p, const gdi::VectorFill* f, const gdi::VectorStroke* s) override
-    {
-        paths.push_back({p, f ? std::optional(*f) : std::nullopt, s ? std::optional(*s) : std::nullopt});
-    }
-    void text(const gdi::VectorGlyphRun& run) override { runs.push_back(run); }
-    void image(const gdi::VectorImage& image) override { images.push_back(image); }
-};
 
 gdi::DeviceCaps printer_caps()
 {
@@ -221,6 +203,40 @@ TEST_F(PrintTest, PdfFileAlwaysExistsAndCupsAbsentNeverWaits)
     EXPECT_EQ(default_printer_device(), "PDF File,PDF," + env.documents());
     EXPECT_EQ(CreateDCA(nullptr, "beta", nullptr, nullptr), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+TEST_F(PrintTest, TheSheetIsTheSystemsPaperAtThreeHundredDpi)
+{
+    struct Case {
+        const char* paper;
+        bool landscape;
+        const char* page_size;  // pdfinfo's
+        int width, height;      // PHYSICALWIDTH, PHYSICALHEIGHT
+    };
+    const Case cases[] = {
+        {"letter", false, "612 x 792 pts", 2550, 3300},
+        {"a4", false, "595.276 x 841.89 pts", 2480, 3508},
+        {"a4", true, "841.89 x 595.276 pts", 3508, 2480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.paper) + (c.landscape ? " landscape" : ""));
+        setenv("PAPERSIZE", c.paper, 1);
+        HDC dc = printer("PDF File", c.landscape);
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.width);
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), c.height);
+        // A quarter inch all round.
+        EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 75);
+        EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.width - 150);
+        EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.height - 150);
+        std::string title = std::string("Sheet ") + c.paper + (c.landscape ? " L" : "");
+        start(dc, title.c_str());
+        StartPage(dc);
+        EndPage(dc);
+        EndDoc(dc);
+        DeleteDC(dc);
+        EXPECT_EQ(pdf_info(saved(title + ".pdf"), "Page size").rfind(c.page_size, 0), 0u)
+            << pdf_info(saved(title + ".pdf"), "Page size");
+    }
 }
 
 TEST_F(PrintTest, LandscapePageKeepsTrueLengthsAndOrientation)

@@ -20,6 +20,7 @@ PrintEnvironment::PrintEnvironment()
         {"XDG_CONFIG_HOME", dir_.file("config")},
         {"TMPDIR", dir_.file("tmp")},
         {"CUPS_SERVER", dir_.file("no-cups.sock")},
+        {"PAPERSIZE", "letter"},
     };
     for (const auto& [name, value] : vars) {
         const char* old = std::getenv(name);

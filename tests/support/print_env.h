@@ -1,8 +1,9 @@
 #pragma once
 // What printing touches, made private to a test: the home and documents
 // folders ("PDF File" writes there), the temporary folder (documents being
-// written), and the CUPS server (a socket nobody listens on, until a
-// PrivateCups takes over). Notices of finished documents are kept.
+// written), the CUPS server (a socket nobody listens on, until a
+// PrivateCups takes over) and the system's paper (Letter). Notices of
+// finished documents are kept.
 #include <string>
 #include <utility>
 #include <vector>
