@@ -30,6 +30,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!env)
+            return;  // skipped before setting up
         program_settings() = saved;
         output_seams::image_answer() = nullptr;
         set_fake_printers(nullptr);

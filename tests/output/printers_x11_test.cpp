@@ -18,16 +18,8 @@ class PrintersX11 : public OutputPrintTest {
 protected:
     void SetUp() override
     {
-        const char* on = std::getenv("VANTREL_X11_TESTS");
-        if (!on || std::string(on) != "1")
-            GTEST_SKIP() << "set VANTREL_X11_TESTS=1 to run the tests on a virtual X server";
-        if (!have_program("Xvfb"))
-            GTEST_SKIP() << "Xvfb is not installed";
-        server = std::make_unique<Xvfb>();
-        if (!server->display())
-            GTEST_SKIP() << "Xvfb did not start";
-        if (!xtest.ok())
-            GTEST_SKIP() << "no XTEST library";
+        if (std::string why = start_x11_server(server, xtest); !why.empty())
+            GTEST_SKIP() << why;
         std::string error;
         ASSERT_TRUE(x11::install(server->name().c_str(), &error)) << error;
         OutputPrintTest::SetUp();

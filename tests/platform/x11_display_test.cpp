@@ -100,16 +100,8 @@ class X11Display : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* on = std::getenv("VANTREL_X11_TESTS");
-        if (!on || std::string(on) != "1")
-            GTEST_SKIP() << "set VANTREL_X11_TESTS=1 to run the tests on a virtual X server";
-        if (!have_program("Xvfb"))
-            GTEST_SKIP() << "Xvfb is not installed";
-        server_ = std::make_unique<Xvfb>();
-        if (!server_->display())
-            GTEST_SKIP() << "Xvfb did not start";
-        if (!xtest_.ok())
-            GTEST_SKIP() << "no XTEST library";
+        if (std::string why = start_x11_server(server_, xtest_); !why.empty())
+            GTEST_SKIP() << why;
         if (const char* wm = std::getenv("VANTREL_X11_WM"); wm && *wm)
             server_->start_window_manager(wm);
         std::string error;

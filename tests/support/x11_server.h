@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -125,6 +126,23 @@ struct XTest {
     }
     bool ok() const { return key && button && motion; }
 };
+
+// Starts the virtual X server of an X11 test: the reason to skip the test
+// when it cannot run, "" when the server runs.
+inline std::string start_x11_server(std::unique_ptr<Xvfb>& server, const XTest& xtest)
+{
+    const char* on = std::getenv("VANTREL_X11_TESTS");
+    if (!on || std::string(on) != "1")
+        return "set VANTREL_X11_TESTS=1 to run the tests on a virtual X server";
+    if (!have_program("Xvfb"))
+        return "Xvfb is not installed";
+    server = std::make_unique<Xvfb>();
+    if (!server->display())
+        return "Xvfb did not start";
+    if (!xtest.ok())
+        return "no XTEST library";
+    return "";
+}
 
 // Runs the program's side until cond holds or five seconds pass.
 template <class F>
