@@ -143,6 +143,29 @@ TEST_F(VectorDc, BlitsBecomeImagesOverTheirRectangle)
     gdi_release_window_dc(screen);
 }
 
+TEST_F(VectorDc, APictureRecordedIntoAnotherStartsFromFreshState)
+{
+    // A plot picture played into a page starts with the default pen, even
+    // where the page had another selected (and the page gets its pen back).
+    HDC plot = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    MoveToEx(plot, 0, 0, nullptr);
+    LineTo(plot, 100, 0);
+    HENHMETAFILE picture = CloseEnhMetaFile(plot);
+    HDC page = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(page, red);
+    PlayEnhMetaFile(page, picture, nullptr);
+    LineTo(page, 0, 50);
+    HENHMETAFILE recorded = CloseEnhMetaFile(page);
+    auto out = replay(recorded, 1024, 768, 96);
+    ASSERT_EQ(out->paths.size(), 2u);
+    EXPECT_EQ(out->paths[0].stroke->colour, RGB(0, 0, 0));
+    EXPECT_EQ(out->paths[1].stroke->colour, RGB(255, 0, 0));
+    DeleteEnhMetaFile(recorded);
+    DeleteEnhMetaFile(picture);
+    DeleteObject(red);
+}
+
 class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override { gdi::set_font_engine(gdi::FontEngineKind::FreeType); }
@@ -318,6 +341,27 @@ TEST_F(PrintTest, TextStaysTextWithTheScreensGlyphPositions)
     for (std::size_t i = 0; i < words.size(); ++i)
         EXPECT_NEAR(words[i].x_min * 300 / 72 - offset_x, starts[i].first, 0.5 + 0.03 * starts[i].second)
             << words[i].text;
+}
+
+TEST_F(PrintTest, TheDcsStateCarriesOverPages)
+{
+    HDC dc = printer("PDF File");
+    HFONT big = CreateFontA(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");  // 24 points
+    SelectObject(dc, big);
+    start(dc, "Pages");
+    for (const char* word : {"ONE", "TWO"}) {
+        StartPage(dc);
+        TextOutA(dc, 0, 0, word, 3);
+        EndPage(dc);
+    }
+    EndDoc(dc);
+    DeleteDC(dc);
+    DeleteObject(big);
+    for (int page = 1; page <= 2; ++page) {
+        auto words = pdf_words(saved("Pages.pdf"), page);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_NEAR(words[0].y_max - words[0].y_min, 24, 3) << words[0].text;
+    }
 }
 
 TEST_F(PrintTest, DocumentsNeverOverwriteAndLeaveNothingHalfWritten)
