@@ -379,7 +379,7 @@ int GetClipBox(HDC hdc, LPRECT out)
     if (!dc || !out)
         return 0;  // ERROR
     RECT r = dc->limits();
-    if (dc->recording_only())
+    if (dc->recording_only() || dc->sink)
         r = RECT{0, 0, dc->caps.horzres, dc->caps.vertres};
     *out = RECT{r.left - dc->origin.x, r.top - dc->origin.y, r.right - dc->origin.x, r.bottom - dc->origin.y};
     return (r.right > r.left && r.bottom > r.top) ? 2 : 1;  // SIMPLEREGION : NULLREGION

@@ -20,7 +20,6 @@
 #include <optional>
 
 #include "platform/kernel.h"
-#include "platform/user.h"
 #include "platform/winspool.h"
 
 namespace print {
