@@ -22,6 +22,7 @@
 #include "model/settings.h"
 #include "objects/objfile.h"
 #include "objects/objpick.h"
+#include "output/printing.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -163,6 +164,9 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // project opened sets the plan scale values from its scale.
     install_coverage_rebuild();
     install_set_dpsqr(set_dpsqr);
+    // Printing tests the printer settings as they load, and reports where
+    // each printed document went.
+    output_install();
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();

@@ -267,8 +267,9 @@ enum SETTINGS_HOOK : int {
 using SettingsIo = void (*)();
 void set_settings_hook(SETTINGS_HOOK hook, SettingsIo load, SettingsIo save);
 
-// Whether a printer string names a printer that can be opened (0 report,
-// 1 plot printer); until printing installs its test every printer counts
-// as present.
+// Whether a printer setting names a printer that can be opened (0 report,
+// 1 plot printer): printing installs its printer_exists at start-up (until
+// then every printer counts as present). A setting naming none is reset at
+// load to the system's default printer (default_printer_device).
 using PrinterExists = int (*)(int which);
 void set_printer_exists(PrinterExists test);

@@ -28,6 +28,11 @@ PACKAGES=(
   libjpeg-turbo-progs
   imagemagick
   netpbm
+  libcups2-dev
+  libcairo2-dev
+  cups-daemon
+  cups-client
+  poppler-utils
 )
 
 missing=()
