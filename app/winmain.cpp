@@ -11,6 +11,8 @@
 #include "app/command_seams.h"
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
+#include "app/view/drawseams.h"
+#include "app/view/screendraw.h"
 #include "app/mainwnd.h"
 #include "app/appmsg.h"
 #include "app/regress.h"
@@ -22,6 +24,7 @@
 #include "model/settings.h"
 #include "objects/objfile.h"
 #include "objects/objpick.h"
+#include "objects/objseams.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -163,6 +166,10 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // project opened sets the plan scale values from its scale.
     install_coverage_rebuild();
     install_set_dpsqr(set_dpsqr);
+    // The store's erasing draws on the plan view; the current section is
+    // highlighted there.
+    install_planview_drawing();
+    install_object_highlight(highlight_currentobject);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();

@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-liberation
   libxml2-utils
+  python3-ezdxf
+  hp2xx
 )
 
 missing=()
