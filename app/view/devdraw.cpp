@@ -151,9 +151,12 @@ void dev_pen(HDC hdc, int kind, int colour_index, int pen_index)
         case DRAW_ARROW: pen = text = c.letter; break;
         default: pen = text = CI_BLACK; break;
         }
+        // A measuring pass leaves the printer's context untouched.
+        if (!writing())
+            return;
         if (text != -1)
             printer_textcolor(text);
-        if (pen != -1 && writing())
+        if (pen != -1)
             printer_selectpen(pen, thick ? 1 : 0);
         return;
     }

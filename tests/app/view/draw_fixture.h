@@ -4,6 +4,7 @@
 // settings, and the screen as output device.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -142,3 +143,42 @@ protected:
     std::shared_ptr<gdi::Surface> surface_;
 };
 using DrawTest = DrawTestOn<::testing::Test>;
+
+// A plot pass onto an 11 x 8.5 in sheet: the pass's world window is the
+// sheet (thousandths), the pen files and the output stream are strings and
+// the preview feed records.
+class PlotTest : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        set_worldwindow(11000, 8500, 0, 0);
+        PLOT_STATE& s = plot_state();
+        s.sheet_width = 11.0;
+        s.sheet_height = 8.5;
+        s.sheetfactor = 1.0;
+        for (std::size_t i = 0; i < pens_.size(); ++i)
+            s.pen_files[i] = &pens_[i];
+        s.out = &out_;
+        install_preview_feed(&feed_);
+    }
+    // The device range of the whole sheet: (0, 0) to (right, bottom).
+    static void set_device_range(std::int32_t right, std::int32_t bottom)
+    {
+        PLOT_STATE& s = plot_state();
+        s.device_left = 0;
+        s.device_top = 0;
+        s.device_right = right;
+        s.device_bottom = bottom;
+    }
+    // What the current output stream received since the last take.
+    std::string take()
+    {
+        std::string text = out_.str();
+        out_.str("");
+        return text;
+    }
+    std::ostringstream out_;
+    std::array<std::ostringstream, 5> pens_;
+    RecordingFeed feed_;
+};
