@@ -158,6 +158,12 @@ TEST_F(DeviceDraw, DxfEntitiesNumbersAndLayers)
     dmpldxf_lineto(nullptr, 1000, 8500);
     EXPECT_EQ(take(), "  0\nLINE\n  8\nOUTLINE\n 10\n6.000\n 20\n8.000\n 11\n10.000\n 21\n0.000\n");
 
+    // A rotated text takes the screen bearing of its direction.
+    plot_state().dxf_layer = "NOTE";
+    dmpldxf_moveto(nullptr, 1000, 500);
+    dev_rotstr(nullptr, 85, 0, -30, "UP");
+    EXPECT_EQ(take(), "  0\nTEXT\n  8\nNOTE\n 40\n0.500\n 50\n90.000\n  1\nUP\n 10\n10.000\n 20\n8.000\n");
+
     // "1101": the plane layer (kind 2) is off; kinds 0, 1 and 3 are written.
     exportlayers_from_text("1101", s.export_layers);
     for (int kind : {0, 1, 2, 3}) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/view/devdraw.h"
 #include "app/view/rubberband.h"
 #include "tests/app/view/draw_fixture.h"
 
@@ -245,4 +246,21 @@ TEST_F(ScreenDraw, ShadingCoversTheWorldBeyondTheLimitOnly)
     program_settings().colors.screen = CI_LIGHTGRAY;
     shade_beyondlimit(dc_, 15000, 10000);
     EXPECT_EQ(at(0, 0), 0x787878u);
+}
+
+TEST_F(ScreenDraw, DeviceLineStylesOnTheScreen)
+{
+    fill(0x808080u);
+    SelectObject(dc_, line_pen(CI_RED));
+    // Row 100 solid, row 150 dotted in the pen's colour, row 200 dotted in
+    // the background colour (an erase).
+    const int rows[] = {100, 150, 200};
+    const int styles[] = {0, 1, -1};
+    for (int i = 0; i < 3; ++i)
+        dev_line(dc_, PNT2D{wx(100), wy(rows[i]), 0}, PNT2D{wx(200), wy(rows[i]), 0}, styles[i]);
+    for (int x = 100; x < 110; ++x) {
+        EXPECT_EQ(at(x, 100), 0xFF0000u) << x;
+        EXPECT_EQ(at(x, 150), (x - 100) % 3 == 0 ? 0xFF0000u : 0x808080u) << x;
+        EXPECT_EQ(at(x, 200), (x - 100) % 3 == 0 ? 0xFFFFFFu : 0x808080u) << x;
+    }
 }
