@@ -4,6 +4,7 @@
 
 #include "app/view/devdraw.h"
 #include "app/view/rubberband.h"
+#include "platform/msgbox.h"
 #include "tests/app/view/draw_fixture.h"
 
 namespace {
@@ -148,6 +149,12 @@ TEST_F(ScreenDraw, ChngColSelectsTheKindsPenAndTextColour)
     chng_col(dc_, 3, 9, 9);
     EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(WHITE_PEN));
     EXPECT_EQ(GetTextColor(dc_), colorindex_torgb(s.colors.lowarea));
+    // Only for the screen.
+    OUTPUT_PASS pass(OUTDEV_PRINTER, 0);
+    msgbox_script::expect(IDOK, "ERROR(chng_col): called by plot");
+    chng_col(dc_, 0, 9, 9);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(WHITE_PEN));
 }
 
 TEST_F(ScreenDraw, DetailRunLabels)
