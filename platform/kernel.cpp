@@ -1,32 +1,58 @@
 #include "platform/kernel.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 
 #include "platform/gdi.h"
 
 namespace {
 
+// A global block: its bytes live in malloc'd memory so that running short
+// gives null instead of an exception. A GMEM_FIXED block's handle is the
+// address of its bytes (as on Windows); a movable block's handle is an id.
 struct Block {
-    std::vector<unsigned char> bytes;
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    bool fixed = false;
     int locks = 0;
 };
 
-std::map<std::uintptr_t, Block>& blocks()
+// Every block, guarded by one lock: any thread may allocate and free.
+struct BlockTable {
+    std::mutex lock;
+    std::map<std::uintptr_t, Block> blocks;
+    std::uintptr_t next_id = 0x10000;
+    std::size_t calls = 0;
+    std::size_t fail_above = std::numeric_limits<std::size_t>::max();
+};
+
+BlockTable& table()
 {
-    static std::map<std::uintptr_t, Block> table;
-    return table;
+    static BlockTable t;
+    return t;
 }
 
-std::uintptr_t g_next_block = 0x10000;
-
+// Caller holds the lock.
 Block* find_block(HGLOBAL h)
 {
-    auto it = blocks().find(reinterpret_cast<std::uintptr_t>(h));
-    return it == blocks().end() ? nullptr : &it->second;
+    auto& blocks = table().blocks;
+    auto it = blocks.find(reinterpret_cast<std::uintptr_t>(h));
+    return it == blocks.end() ? nullptr : &it->second;
+}
+
+// Memory for `bytes` (at least one byte, so that every block has an
+// address), or null when the system has none or the test limit refuses.
+unsigned char* system_bytes(unsigned char* old, std::size_t bytes)
+{
+    if (bytes > table().fail_above)
+        return nullptr;
+    std::size_t n = bytes ? bytes : 1;
+    return static_cast<unsigned char*>(old ? std::realloc(old, n) : std::calloc(n, 1));
 }
 
 struct ClipboardState {
@@ -58,38 +84,76 @@ void release_clipboard_data()
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
 {
-    std::uintptr_t id = g_next_block;
-    g_next_block += 0x10;
-    Block& b = blocks()[id];
-    b.bytes.assign(bytes, 0);  // always zeroed: nothing relies on garbage
-    (void)flags;
+    BlockTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    ++t.calls;
+    // Always zero-filled: nothing relies on garbage.
+    unsigned char* data = system_bytes(nullptr, bytes);
+    if (!data)
+        return nullptr;
+    Block b{data, bytes, (flags & GMEM_MOVEABLE) == 0, 0};
+    std::uintptr_t id;
+    if (b.fixed) {
+        id = reinterpret_cast<std::uintptr_t>(data);
+    } else {
+        id = t.next_id;
+        t.next_id += 0x10;
+    }
+    try {
+        t.blocks.emplace(id, b);
+    } catch (...) {
+        std::free(data);
+        return nullptr;
+    }
     return reinterpret_cast<HGLOBAL>(id);
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags)
 {
+    BlockTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    ++t.calls;
     Block* b = find_block(block);
     if (!b)
         return nullptr;
-    b->bytes.resize(bytes, 0);
-    (void)flags;
-    return block;
+    // A fixed block moves only when the caller allows it.
+    if (b->fixed && bytes > b->size && !(flags & GMEM_MOVEABLE))
+        return nullptr;
+    unsigned char* data = system_bytes(b->data, bytes);
+    if (!data)
+        return nullptr;
+    // Grown bytes are zeroed too: nothing relies on garbage.
+    if (bytes > b->size)
+        std::memset(data + b->size, 0, bytes - b->size);
+    b->data = data;
+    b->size = bytes;
+    if (!b->fixed)
+        return block;
+    Block moved = *b;
+    t.blocks.erase(reinterpret_cast<std::uintptr_t>(block));
+    std::uintptr_t id = reinterpret_cast<std::uintptr_t>(data);
+    try {
+        t.blocks.emplace(id, moved);
+    } catch (...) {
+        std::free(data);
+        return nullptr;
+    }
+    return reinterpret_cast<HGLOBAL>(id);
 }
 
 LPVOID GlobalLock(HGLOBAL block)
 {
+    std::lock_guard<std::mutex> guard(table().lock);
     Block* b = find_block(block);
     if (!b)
         return nullptr;
     ++b->locks;
-    // A zero-size block still has an address.
-    if (b->bytes.empty())
-        b->bytes.reserve(1);
-    return b->bytes.data();
+    return b->data;
 }
 
 BOOL GlobalUnlock(HGLOBAL block)
 {
+    std::lock_guard<std::mutex> guard(table().lock);
     Block* b = find_block(block);
     if (!b || b->locks == 0)
         return FALSE;
@@ -98,14 +162,38 @@ BOOL GlobalUnlock(HGLOBAL block)
 
 std::size_t GlobalSize(HGLOBAL block)
 {
+    std::lock_guard<std::mutex> guard(table().lock);
     Block* b = find_block(block);
-    return b ? b->bytes.size() : 0;
+    return b ? b->size : 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL block)
 {
-    return blocks().erase(reinterpret_cast<std::uintptr_t>(block)) ? nullptr : block;
+    std::lock_guard<std::mutex> guard(table().lock);
+    auto& blocks = table().blocks;
+    auto it = blocks.find(reinterpret_cast<std::uintptr_t>(block));
+    if (it == blocks.end())
+        return block;
+    std::free(it->second.data);
+    blocks.erase(it);
+    return nullptr;
 }
+
+namespace global_memory {
+
+std::size_t system_calls()
+{
+    std::lock_guard<std::mutex> guard(table().lock);
+    return table().calls;
+}
+
+void set_test_limit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> guard(table().lock);
+    table().fail_above = bytes;
+}
+
+}  // namespace global_memory
 
 int MulDiv(int a, int b, int c)
 {
@@ -148,14 +236,19 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     if (!c.open || !data)
         return nullptr;
     if (format == CF_TEXT) {
-        Block* b = find_block(static_cast<HGLOBAL>(data));
-        if (!b)
-            return nullptr;
+        std::string text;
+        {
+            std::lock_guard<std::mutex> guard(table().lock);
+            Block* b = find_block(static_cast<HGLOBAL>(data));
+            if (!b)
+                return nullptr;
+            const char* bytes = reinterpret_cast<const char*>(b->data);
+            text.assign(bytes, strnlen(bytes, b->size));
+        }
         if (c.text_block && c.text_block != data)
             GlobalFree(c.text_block);
         c.text_block = static_cast<HGLOBAL>(data);
-        const char* text = reinterpret_cast<const char*>(b->bytes.data());
-        c.contents.text.assign(text, strnlen(text, b->bytes.size()));
+        c.contents.text = std::move(text);
         c.contents.has_text = true;
     } else if (format == CF_BITMAP) {
         if (c.contents.bitmap && c.contents.bitmap != data)

@@ -24,6 +24,10 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-liberation
   libxml2-utils
+  libjpeg62-turbo-dev
+  libjpeg-turbo-progs
+  imagemagick
+  netpbm
   python3-ezdxf
   hp2xx
 )

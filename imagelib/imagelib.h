@@ -1,0 +1,128 @@
+#pragma once
+// The image library's entry points: the only way the rest of the program
+// reaches it. Every IS40_ function runs on the calling thread's own state:
+// on failure it returns 0 or null and the reason is the thread's last error
+// code (ISGetLastErrorCode). Result buffers are global blocks (GMEM_FIXED,
+// so the returned pointer is the handle) that the caller frees with
+// GlobalFree, or with its own free callback when it set one.
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/win32.h"
+
+namespace ImgSource {
+class CISIO;
+}
+using ImgSource::CISIO;
+
+inline constexpr const char* IS40_VERSION_TEXT = "IS 4.0.25.2";
+
+// Called by the outermost routine after each finished row; 0 asks it to
+// stop (the call then fails with 14).
+using ISProgressCallback = BOOL (*)(std::uint32_t row, std::uint32_t rows, std::uint32_t user);
+// User allocation of result buffers.
+using ISAllocCallback = void* (*)(std::uint32_t size, std::uint32_t user);
+using ISReAllocCallback = void* (*)(void* block, std::uint32_t size, std::uint32_t user);
+using ISFreeCallback = BOOL (*)(void* block, std::uint32_t user);
+// Called after each pass of a progressive JPEG read with progressive
+// display; 0 stops the read.
+using ISJPGPassCallback = BOOL (*)(const void* buffer, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t bits_per_pixel, std::uint32_t pass, std::uint32_t user);
+
+// ---- Frame -----------------------------------------------------------------------
+// The code recorded by the thread's last IS40_ call (0 when it never called).
+std::int32_t ISGetLastErrorCode();
+// Nothing to release: thread states live until process exit.
+void IS40_Shutdown();
+// Options of the calling thread (the library runs with the defaults when
+// nobody sets them).
+BOOL IS40_SetProgressCallback(ISProgressCallback callback, std::uint32_t user);
+BOOL IS40_SetUserAllocCallbacks(ISAllocCallback alloc, ISReAllocCallback realloc, ISFreeCallback free,
+                                std::uint32_t user);
+BOOL IS40_SetJPGPassCallback(ISJPGPassCallback callback, std::uint32_t user);
+// libjpeg's output scale (numerator / denominator); 1/1 by default.
+BOOL IS40_SetJPGScale(std::uint32_t numerator, std::uint32_t denominator);
+
+// ---- Data sources and type detection ------------------------------------------------
+enum IS40_FILE_TYPE : std::int32_t {
+    IS40_TYPE_UNKNOWN = 0,
+    IS40_TYPE_BMP = 1,
+    IS40_TYPE_GIF = 2,
+    IS40_TYPE_JPEG = 3,
+    IS40_TYPE_PNG = 4,
+    IS40_TYPE_PCX = 5,
+    IS40_TYPE_TIFF = 6,
+    IS40_TYPE_WMF = 7,
+    IS40_TYPE_EMF = 8,
+    IS40_TYPE_PAX = 9,
+    IS40_TYPE_PSD = 10,
+    IS40_TYPE_TLA_PROTECTED = 11,
+    IS40_TYPE_TLA = 12,
+    IS40_TYPE_WBMP = 13,
+    IS40_TYPE_TGA = 14,
+    IS40_TYPE_PCD_OVERVIEW = 15,
+    IS40_TYPE_PCD = 16,
+    IS40_TYPE_JP2 = 17,
+    IS40_TYPE_JP2_PREFIXED = 18,
+    IS40_TYPE_FLASHPIX = 19,
+    IS40_TYPE_PBM = 20,
+    IS40_TYPE_PGM = 21,
+    IS40_TYPE_PPM = 22,
+};
+
+CISIO* IS40_OpenFileSource(const char* path);
+BOOL IS40_Seek(CISIO* source, std::int32_t offset, std::int32_t origin);
+// The source's position before closing; the source is deleted.
+std::int32_t IS40_CloseSource(CISIO* source);
+std::int32_t IS40_GuessFileType(CISIO* source);
+
+// ---- DIBs ------------------------------------------------------------------------------
+BOOL IS40_DIBWidth(const void* dib, std::int32_t* width);
+BOOL IS40_DIBHeight(const void* dib, std::int32_t* height);
+BOOL IS40_DIBBitCount(const void* dib, std::int32_t* bits);
+void* IS40_DIBPixelStart(const void* dib);
+void* IS40_GetDIBPalette(const void* dib, std::int32_t* entries);
+// Draws RGB rows (top-down, `stride` bytes apart) stretched onto the
+// destination rectangle.
+BOOL IS40_StretchDrawRGB(HDC dc, const unsigned char* rgb, std::int32_t width, std::int32_t height,
+                         std::int32_t stride, std::int32_t x, std::int32_t y, std::int32_t dest_width,
+                         std::int32_t dest_height);
+
+// ---- Rotation --------------------------------------------------------------------------
+// Sampling modes of IS40_RotateImage (flag bits 0-1).
+inline constexpr std::uint32_t IS40_ROTATE_NEAREST = 0;
+inline constexpr std::uint32_t IS40_ROTATE_BILINEAR = 1;
+inline constexpr std::uint32_t IS40_ROTATE_BICUBIC = 2;
+
+BOOL IS40_GetRotatedPixelSize(double radians, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t* rotated_width, std::uint32_t* rotated_height);
+// Turns the image by `radians` into `dest` (the rotated size, pre-filled by
+// the caller with the background). palette: 256 entries of blue, green,
+// red, reserved, for 1 byte per pixel.
+BOOL IS40_RotateImage(const unsigned char* src, std::uint32_t width, std::uint32_t height,
+                      std::uint32_t bytes_per_pixel, std::uint32_t src_stride, unsigned char* dest,
+                      std::uint32_t dest_stride, const RGBQUAD* palette, std::uint32_t palette_count,
+                      double radians, std::uint32_t flags);
+
+// ---- JPEG ------------------------------------------------------------------------------
+struct IS40_RESOLUTION {
+    double x = 0.0;
+    double y = 0.0;
+    std::uint32_t unit = 0;
+};
+
+// Flags of IS40_ReadJPG.
+inline constexpr std::uint32_t IS40_JPG_KEEP_CMYK = 1;
+inline constexpr std::uint32_t IS40_JPG_DIB = 2;
+inline constexpr std::uint32_t IS40_JPG_RAW_YCBCR = 4;
+inline constexpr std::uint32_t IS40_JPG_PAD_ROWS = 8;
+inline constexpr std::uint32_t IS40_JPG_SEEK_BACK = 16;
+inline constexpr std::uint32_t IS40_JPG_PROGRESSIVE_DISPLAY = 32;
+
+BOOL IS40_GetJPGDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bits_per_pixel,
+                     std::uint32_t* colour_space, std::uint32_t* flags, IS40_RESOLUTION* resolution,
+                     std::uint32_t reserved);
+// Rows top-down (bottom-up in a packed DIB with IS40_JPG_DIB).
+void* IS40_ReadJPG(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits_per_pixel,
+                   std::uint32_t flags);
