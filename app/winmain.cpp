@@ -11,6 +11,8 @@
 #include "app/command_seams.h"
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
+#include "app/view/drawseams.h"
+#include "app/view/screendraw.h"
 #include "app/mainwnd.h"
 #include "app/appmsg.h"
 #include "app/regress.h"
@@ -23,6 +25,7 @@
 #include "objects/objfile.h"
 #include "objects/objpick.h"
 #include "output/printing.h"
+#include "objects/objseams.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -167,6 +170,10 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // Printing tests the printer settings as they load, and reports where
     // each printed document went.
     output_install();
+    // The store's erasing draws on the plan view; the current section is
+    // highlighted there.
+    install_planview_drawing();
+    install_object_highlight(highlight_currentobject);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();

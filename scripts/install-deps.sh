@@ -33,6 +33,8 @@ PACKAGES=(
   cups-daemon
   cups-client
   poppler-utils
+  python3-ezdxf
+  hp2xx
 )
 
 missing=()
