@@ -234,10 +234,9 @@ TEST_F(Editors, ColoursHeaderNamesSuggestionsAndFonts)
 
     // Header names: the two fixed ones and the user headers of DEFMULT.HDR.
     EXPECT_EQ(run_cell_editor(owner, 34, "%filename", -1, seen), "%FILENAME");
-    ASSERT_GE(seen.entries.size(), 2u);
-    EXPECT_EQ(seen.entries[0], "%COMPANYNAME");
-    for (const std::string& e : seen.entries)
-        EXPECT_NE(e, "%SCALE");
+    EXPECT_EQ(seen.entries,
+              (std::vector<std::string>{"%COMPANYNAME", "%FILENAME", "PROJECT:", "ADDRESS:", "ARCHITECT:"}));
+    EXPECT_EQ(run_cell_editor(owner, 34, "nobody", -1, seen), "%COMPANYNAME");
 
     // Suggestions: the text field starts with the cell and is stored as typed.
     std::string value = "Hours";
