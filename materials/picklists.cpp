@@ -11,6 +11,7 @@
 #include "model/message.h"
 #include "model/numtext.h"
 #include "model/units.h"
+#include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 
@@ -46,14 +47,7 @@ void select(HWND control, int mode, int index)
 
 std::string text_of(HWND control, int mode, int index)
 {
-    LRESULT len = SendMessageA(control, is_list(mode) ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (len < 0)
-        return {};
-    std::string text(static_cast<std::size_t>(len) + 1, '\0');
-    SendMessageA(control, is_list(mode) ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(len));
-    return text;
+    return is_list(mode) ? list_item_text(control, index) : combo_item_text(control, index);
 }
 
 // The first entry from `from` on whose number is `number`, -1 when none.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/header.h"
+#include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/paths.h"
 
@@ -20,17 +21,6 @@ bool reserved(const char* name)
         if (iequals(name, r))
             return true;
     return false;
-}
-
-std::string item_text(HWND combo, int index)
-{
-    LRESULT len = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (len < 0)
-        return {};
-    std::string text(static_cast<std::size_t>(len) + 1, '\0');
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(len));
-    return text;
 }
 
 }  // namespace
@@ -63,7 +53,7 @@ void reportheaders_select_name(HWND combo, const std::string& name)
     int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     int chosen = 0;
     for (int i = 0; i < count; ++i)
-        if (iequals(item_text(combo, i), name)) {
+        if (iequals(combo_item_text(combo, i), name)) {
             chosen = i;
             break;
         }
@@ -73,5 +63,5 @@ void reportheaders_select_name(HWND combo, const std::string& name)
 void reportheaders_get_name(HWND combo, std::string& name)
 {
     int cur = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
-    name = cur >= 0 ? item_text(combo, cur) : std::string();
+    name = cur >= 0 ? combo_item_text(combo, cur) : std::string();
 }

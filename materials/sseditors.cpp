@@ -240,17 +240,6 @@ int cell_number(const std::string& text)
     return std::sscanf(text.c_str(), "%d", &number) == 1 ? number : -1;
 }
 
-std::string combo_item(HWND combo, int index)
-{
-    LRESULT len = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (len < 0)
-        return {};
-    std::string text(static_cast<std::size_t>(len) + 1, '\0');
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(len));
-    return text;
-}
-
 void set_edit_text(std::string text)
 {
     if (text.size() > SS_EDIT_TEXT_MAX)
@@ -301,7 +290,7 @@ void fill_panel_sizes(HWND combo, int panel_id, bool widths, const std::string& 
     int chosen = 0;
     if (choose)
         for (int i = 0; i < count; ++i)
-            if (iequals(combo_item(combo, i), cell)) {
+            if (iequals(combo_item_text(combo, i), cell)) {
                 chosen = i;
                 break;
             }
@@ -397,7 +386,7 @@ void draw_color_item(const DRAWITEMSTRUCT& d, bool with_default)
     HBRUSH face = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     FillRect(dc, &d.rcItem, face);
     DeleteObject(face);
-    std::string name = combo_item(d.hwndItem, static_cast<int>(d.itemID));
+    std::string name = combo_item_text(d.hwndItem, static_cast<int>(d.itemID));
     int saved = SaveDC(dc);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -574,6 +563,11 @@ void init_ssspecial(HWND dialog, int parameter)
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     const std::string& cell = e.ss_edit_text;
     int number = whole ? -1 : cell_number(cell);
+    // A material list: filled, and the entry of the cell's number chosen.
+    auto material = [&](void (*fill)(HWND, int), int mode, auto select) {
+        fill(combo, mode);
+        select(combo, number, 0, mode);
+    };
     switch (editor->fill) {
     case Fill::Choices:
     case Fill::Suggestions: {
@@ -590,28 +584,22 @@ void init_ssspecial(HWND dialog, int parameter)
         break;
     }
     case Fill::Items:
-        fill_item_list(combo, 1);
-        select_material_entry(combo, number, 0, 1);
+        material(fill_item_list, 1, select_material_entry);
         break;
     case Fill::Suppliers:
-        fill_supplier_list(combo, 1);
-        select_supplier_entry(combo, number, 0, 1);
+        material(fill_supplier_list, 1, select_supplier_entry);
         break;
     case Fill::MetalPanels:
-        fill_metpan_list(combo, 2);
-        select_material_entry(combo, number, 0, 2);
+        material(fill_metpan_list, 2, select_material_entry);
         break;
     case Fill::DetailTypes:
-        fill_detailtype_list(combo, 1);
-        select_detailtype_entry(combo, number, 0, 1);
+        material(fill_detailtype_list, 1, select_detailtype_entry);
         break;
     case Fill::FlatSheets:
-        fill_flatsheet_list(combo, 1);
-        select_material_entry(combo, number, 0, 1);
+        material(fill_flatsheet_list, 1, select_material_entry);
         break;
     case Fill::TilesShingles:
-        fill_tileshingle_list(combo, 2);
-        select_material_entry(combo, number, 0, 2);
+        material(fill_tileshingle_list, 2, select_material_entry);
         break;
     case Fill::Details:
         init_details(dialog, type - 9, whole, cell);
@@ -653,7 +641,7 @@ int read_ssspecial(HWND dialog, int parameter)
     }
     case Fill::PanelWidths:
     case Fill::PanelLengths:
-        set_edit_text(chosen >= 0 ? combo_item(combo, chosen) : std::string());
+        set_edit_text(chosen >= 0 ? combo_item_text(combo, chosen) : std::string());
         return 1;
     case Fill::HeaderNames: {
         std::string name;
@@ -665,7 +653,7 @@ int read_ssspecial(HWND dialog, int parameter)
         // A material list: the number of the chosen entry.
         if (chosen < 0)
             return 0;
-        set_edit_text(std::to_string(entry_number(combo_item(combo, chosen))));
+        set_edit_text(std::to_string(entry_number(combo_item_text(combo, chosen))));
         return 1;
     }
 }

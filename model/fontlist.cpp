@@ -32,13 +32,7 @@ Chooser& chooser()
 std::string combo_text(HWND combo)
 {
     LRESULT cur = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (cur < 0)
-        return {};
-    LRESULT len = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(cur), 0);
-    std::string text(static_cast<std::size_t>(std::max<LRESULT>(len, 0)) + 1, '\0');
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(cur), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(std::max<LRESULT>(len, 0)));
-    return text;
+    return cur < 0 ? std::string() : combo_item_text(combo, static_cast<int>(cur));
 }
 
 void delete_sample()
@@ -107,9 +101,7 @@ void fill_font_combo(HWND combo, const std::string& name)
     int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     int chosen = count > 0 ? 0 : -1;
     for (int i = 0; i < count; ++i) {
-        std::vector<char> text(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, i, 0)) + 1, '\0');
-        SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        if (iequals(text.data(), wanted)) {
+        if (iequals(combo_item_text(combo, i), wanted)) {
             chosen = i;
             break;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/winutil.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -10,14 +11,8 @@ std::string item_text(const DRAWITEMSTRUCT& d)
 {
     if (d.itemID == static_cast<UINT>(-1) || !d.hwndItem)
         return {};
-    bool combo = d.CtlType == ODT_COMBOBOX;
-    LRESULT len = SendMessageA(d.hwndItem, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, d.itemID, 0);
-    if (len <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(len) + 1, '\0');
-    SendMessageA(d.hwndItem, combo ? CB_GETLBTEXT : LB_GETTEXT, d.itemID, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(len));
-    return text;
+    int index = static_cast<int>(d.itemID);
+    return d.CtlType == ODT_COMBOBOX ? combo_item_text(d.hwndItem, index) : list_item_text(d.hwndItem, index);
 }
 
 void fill(HDC dc, const RECT& r, COLORREF colour)
