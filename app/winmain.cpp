@@ -19,6 +19,7 @@
 #include "app/view/viewmap.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
+#include "materials/ssgrid.h"
 #include "model/dirs.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
@@ -131,8 +132,7 @@ void register_shell_classes(HINSTANCE instance)
     register_one(instance, "VANTREL:UPCOORD", UpcoordWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
     register_one(instance, "VANTREL:LOWCOORD", LowcoordWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
     register_one(instance, "VANTREL:GILINE", GilineWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
-    register_one(instance, "VANTREL:SPREADSHEET", SpreadsheetWndProc, 0, nullptr, stock_brush(WHITE_BRUSH), nullptr,
-                 8);
+    register_spreadsheet_class(instance);
     register_one(instance, "VANTREL:SMARTMOUSE", SmartmouseWndProc, 0, nullptr, color_brush(CI_YELLOW), nullptr, 0);
     register_one(instance, "VANTREL:HSCROLLBACK", HscrollbackWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr,
                  0);

@@ -10,7 +10,9 @@
 #include "platform/dialog.h"
 #include "platform/winspool.h"
 #include "tests/output/print_fixture.h"
-#include "tests/support/x11_server.h"
+#include "platform/backend.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/support/x11_session.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ class PrintersX11 : public OutputPrintTest {
 protected:
     void SetUp() override
     {
-        if (std::string why = start_x11_server(server, xtest); !why.empty())
+        if (std::string why = x11test::start_server(server, xtest); !why.empty())
             GTEST_SKIP() << why;
         std::string error;
         ASSERT_TRUE(x11::install(server->name().c_str(), &error)) << error;
@@ -50,8 +52,8 @@ protected:
         XFlush(d);
     }
 
-    std::unique_ptr<Xvfb> server;
-    XTest xtest;
+    std::unique_ptr<x11test::Xvfb> server;
+    x11test::XTest xtest;
 };
 
 TEST_F(PrintersX11, TheDialogIsShownAndAnsweredWithRealInput)
@@ -66,17 +68,17 @@ TEST_F(PrintersX11, TheDialogIsShownAndAnsweredWithRealInput)
     std::string where_after_key;
     user::set_modal_hook([&](user::ModalLoop& loop) {
         HWND dialog = loop.window;
-        shown = pump_until([&] { return x11::window_of(dialog) != 0 && differing_pixels(server->display(), dialog) == 0; });
+        shown = x11test::pump_until([&] { return x11::window_of(dialog) != 0 && x11test::differing_pixels(server->display(), dialog) == 0; });
         // The report combo has the focus: the next printer by the arrow key.
         press(XK_Down);
-        pump_until([&] { return SendDlgItemMessageA(dialog, IDC_PRINTER_REPORT, CB_GETCURSEL, 0, 0) == 1; });
+        x11test::pump_until([&] { return SendDlgItemMessageA(dialog, IDC_PRINTER_REPORT, CB_GETCURSEL, 0, 0) == 1; });
         char text[64] = {};
         GetDlgItemTextA(dialog, 103, text, sizeof text);
         where_after_key = text;
         // What the person sees matches the dialog's own pixels again.
-        EXPECT_TRUE(pump_until([&] { return differing_pixels(server->display(), dialog) == 0; }));
+        EXPECT_TRUE(x11test::pump_until([&] { return x11test::differing_pixels(server->display(), dialog) == 0; }));
         click(GetDlgItem(dialog, IDC_PRINTER_OK));
-        pump_until([&] { return loop.ended; });
+        x11test::pump_until([&] { return loop.ended; });
     });
     int result = show_printersetup(nullptr, 0);
     user::set_modal_hook({});

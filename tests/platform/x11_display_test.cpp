@@ -27,7 +27,7 @@
 #include "platform/user.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/x11_server.h"
+#include "tests/support/x11_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -36,6 +36,9 @@
 #include <X11/extensions/Xfixes.h>
 
 namespace {
+
+using x11test::have_program;
+using x11test::pump_until;
 
 // What the test window saw.
 struct Seen {
@@ -96,23 +99,12 @@ LRESULT child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-class X11Display : public ::testing::Test {
+class X11Display : public x11test::Session {
 protected:
     void SetUp() override
     {
-        if (std::string why = start_x11_server(server_, xtest_); !why.empty())
-            GTEST_SKIP() << why;
-        if (const char* wm = std::getenv("VANTREL_X11_WM"); wm && *wm)
-            server_->start_window_manager(wm);
-        std::string error;
-        ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
+        Session::SetUp();
         seen = Seen{};
-    }
-    void TearDown() override
-    {
-        if (x11::active())
-            backend::install(nullptr);  // back to the headless back end
-        server_.reset();
     }
 
     HWND make_window()
@@ -139,34 +131,6 @@ protected:
         UpdateWindow(w);
         return w;
     }
-
-    int differing_pixels(HWND w) { return ::differing_pixels(server_->display(), w); }
-
-    void click(POINT screen)
-    {
-        Display* d = server_->display();
-        xtest_.motion(d, 0, screen.x, screen.y, 0);
-        xtest_.button(d, 1, True, 0);
-        xtest_.button(d, 1, False, 0);
-        XFlush(d);
-    }
-
-    void type(KeySym ks, bool shift = false)
-    {
-        Display* d = server_->display();
-        KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-        KeyCode code = XKeysymToKeycode(d, ks);
-        if (shift)
-            xtest_.key(d, shift_code, True, 0);
-        xtest_.key(d, code, True, 0);
-        xtest_.key(d, code, False, 0);
-        if (shift)
-            xtest_.key(d, shift_code, False, 0);
-        XFlush(d);
-    }
-
-    std::unique_ptr<Xvfb> server_;
-    XTest xtest_;
 };
 
 TEST_F(X11Display, WindowShowsItsSurfaceAndTakesRealInput)
