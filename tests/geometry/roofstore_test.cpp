@@ -9,6 +9,7 @@
 #include "geometry/planegroups.h"
 #include "geometry/roofstore.h"
 #include "materials/tileshingle.h"
+#include "platform/msgbox.h"
 #include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
@@ -105,6 +106,38 @@ TEST_F(RoofStoreTest, HipAndGableThroughTheStore)
     EXPECT_EQ(groups, (std::set<int>{1, 2}));
     ROOF_NODE none;
     EXPECT_EQ(rebuild_roof_node("NOSUCH", none), 0);
+}
+
+// A value that is not a finite number (a damaged shape file or defaults
+// record) is refused where the section is read, naming the section.
+TEST_F(RoofStoreTest, NonFiniteValuesAreRefusedNamingTheSection)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL, s = pitch_deg(6);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> pts;
+        std::vector<double> angles;
+        double skylight_rise;
+    } cases[] = {
+        {"coordinate", {{0, 0}, {nan, 0}, {40, 20}, {0, 20}}, {s, s, s, s}, 0},
+        {"huge coordinate", {{0, 0}, {40, 0}, {40, inf}, {0, 20}}, {s, s, s, s}, 0},
+        {"slope", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -inf, s, s}, 0},
+        {"cutout slope", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s}, nan},
+    };
+    for (const Case& c : cases) {
+        new_project();
+        roof_section("DAMAGED", SK_REGULAR, c.pts, c.angles);
+        if (c.skylight_rise != 0) {
+            int hole = child_section("HOLE", SK_CUTOUT, "DAMAGED", {{{10, 3, 0}}, {{14, 3, 0}}, {{14, 7, 0}}, {{10, 7, 0}}});
+            INF_REC rec;
+            edit_inf(hole, rec).outline_slope = c.skylight_rise;
+            put_inf(hole, rec);
+        }
+        msgbox_script::expect(IDOK, "Section DAMAGED holds a point, height or slope that is not a number");
+        ROOF_NODE node;
+        EXPECT_EQ(rebuild_roof_node("DAMAGED", node), 0) << c.what;
+        EXPECT_TRUE(node.planes.empty()) << c.what;
+    }
 }
 
 TEST_F(RoofStoreTest, SkylightChildAndSectionDefaults)
