@@ -441,6 +441,42 @@ TEST_F(RoofStoreTest, CatalogueReadsEachSectionsOwnDefaults)
     EXPECT_EQ(g->ridge_offset, 1.5);
 }
 
+// Two connected gables side by side: their planes are coplanar in pairs
+// along the joint and end in one node. They form panel groups across the
+// joint only when both sections place partial panels alike.
+TEST_F(RoofStoreTest, ConnectedSectionsGroupOnlyWithTheSamePartialPanel)
+{
+    double s = pitch_deg(6);
+    for (int second_panel : {1, 3}) {
+        new_project();
+        int first = roof_section("FIRST", SK_REGULAR, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {s, -1, s, -1});
+        int second = roof_section("SECOND", SK_REGULAR, {{20, 0}, {40, 0}, {40, 20}, {20, 20}}, {s, -1, s, -1});
+        INF_REC inf;
+        edit_inf(first, inf).partial_panel = 1;
+        put_inf(first, inf);
+        edit_inf(second, inf).partial_panel = second_panel;
+        put_inf(second, inf);
+        SECT_REC a, b;
+        s_get_rec(first, a);
+        s_get_rec(second, b);
+        a.next_connected = static_cast<std::int16_t>(second);
+        b.prev_connected = static_cast<std::int16_t>(first);
+        s_put_rec(first, a);
+        s_put_rec(second, b);
+
+        RoofNodeList nodes;
+        ASSERT_EQ(build_section_nodes("FIRST", nodes), 1);
+        ASSERT_EQ(build_section_nodes("SECOND", nodes), 1);
+        run_roof_node_passes(nodes, roof_section_catalogue());
+        ASSERT_EQ(nodes.size(), 1u);
+        ASSERT_EQ(nodes.front().planes.size(), 4u);
+        int across = 0;
+        for (const V3D_POLYLIST& p : nodes.front().planes)
+            across += p.group_next && p.group_next->id != p.id;
+        EXPECT_EQ(across, second_panel == 1 ? 2 : 0) << "partial panels 1 and " << second_panel;
+    }
+}
+
 TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)
 {
     // A low area 30 x 10 ft with a level second edge under an outline of
