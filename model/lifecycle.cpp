@@ -319,6 +319,14 @@ int openproj(HWND window)
         report_damaged(name);
         return fail_open(tmp);
     }
+    if (kind == DirKind::EXISTING) {
+        // Its shape-file names become paths in the project directory.
+        std::string sec = path_join(dir, "FILE00.SEC");
+        if (std::string bad = bad_shape_file_name(sec); !bad.empty()) {
+            report_bad_shape_file_name("openproj", resolve_ci(sec), bad);
+            return fail_open(tmp);
+        }
+    }
     remove_files(tmp);
     if (kind == DirKind::NEW_EMPTY && !restored)
         remove_files(dir);
