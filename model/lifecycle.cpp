@@ -18,6 +18,7 @@
 #include "model/projset.h"
 #include "model/recent.h"
 #include "model/recfile.h"
+#include "model/runmode.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/sections.h"
@@ -275,6 +276,11 @@ void open_named(HWND window, const std::string& dir, const std::string& name)
 
 }  // namespace
 
+int is_saved_project_dir(const std::string& dir)
+{
+    return dir_exists(dir) && classify_project_dir(dir) == DirKind::EXISTING ? 1 : 0;
+}
+
 int openproj(HWND window)
 {
     close_view3d();
@@ -334,6 +340,8 @@ int openproj(HWND window)
     bool is_new = kind == DirKind::NEW_EMPTY || kind == DirKind::NEVER_SAVED;
     st.project_new = is_new;
     if (is_new) {
+        // Open Project then shows the new project's Section Defaults.
+        open_secdflts_after_open() = 1;
         open_titledlg(1);
         i_crt();
         project_set_dpsqr();
