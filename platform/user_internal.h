@@ -157,6 +157,9 @@ void backend_moved_window(HWND hwnd, const RECT& rect);
 // Draws a top-level window's non-client area (user_ncpaint.cpp); active:
 // the caption's state, -1 for the window's own.
 void paint_nonclient(HWND hwnd, int active = -1);
+// The frame of a child window with a border (its non-client area), drawn
+// before its client area is painted.
+void paint_child_frame(HWND hwnd);
 // A filled rectangle and a one-pixel line in a colour (non-client and menu
 // drawing).
 void paint_fill(HDC dc, const RECT& r, COLORREF color);
