@@ -22,6 +22,7 @@
 #include "model/settings.h"
 #include "objects/objfile.h"
 #include "objects/objpick.h"
+#include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -164,7 +165,10 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     locate_ini_file();
 
     if (FindWindowA(MAIN_CLASS, nullptr) || !acquire_instance_lock()) {
-        MessageBoxA(nullptr, "Vantrel is already running.", "Vantrel", MB_OK | MB_TASKMODAL);
+        // The running instance comes forward and the box stays above it.
+        platform_raise_other_instance(MAIN_CLASS);
+        MessageBoxA(nullptr, "Vantrel is already running.", "Vantrel",
+                    MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
         if (request.active)
             report_regression_not_run(request.folder);
         return false;

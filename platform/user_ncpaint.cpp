@@ -136,6 +136,7 @@ void paint_child_frame(HWND hwnd)
     }
     outline(dc, RECT{0, 0, width, height}, GetSysColor(COLOR_WINDOWFRAME));
     ReleaseDC(hwnd, dc);
+    present_window(hwnd);
 }
 
 }  // namespace user
