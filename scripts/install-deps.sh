@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-liberation
   libxml2-utils
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

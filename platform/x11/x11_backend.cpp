@@ -1307,7 +1307,8 @@ private:
             for (auto& [h, o] : tops_)
                 if (o.viewable && h != hwnd && GetWindow(h, GW_OWNER) == hwnd && IsWindowEnabled(h)) {
                     focus_asked_ = nullptr;
-                    apply(h, [&] { SetActiveWindow(h); });
+                    HWND owned = h;  // clang 14 cannot capture a structured binding
+                    apply(owned, [owned] { SetActiveWindow(owned); });
                     return;
                 }
             return;

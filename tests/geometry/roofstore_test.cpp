@@ -421,13 +421,7 @@ TEST_F(RoofStoreTest, CatalogueReadsEachSectionsOwnDefaults)
     inf.eave_offset = 6.0;
     inf.ridge_offset = 1.5;
     put_inf(second, inf);
-    SECT_REC a, b;
-    s_get_rec(first, a);
-    s_get_rec(second, b);
-    a.next_connected = static_cast<std::int16_t>(second);
-    b.prev_connected = static_cast<std::int16_t>(first);
-    s_put_rec(first, a);
-    s_put_rec(second, b);
+    store_connect_sections(first, second);
 
     RoofSectionCatalogue cat = roof_section_catalogue();
     const ROOF_SECTION_INFO* f = find_roof_section(cat, "FIRST");
@@ -456,13 +450,7 @@ TEST_F(RoofStoreTest, ConnectedSectionsGroupOnlyWithTheSamePartialPanel)
         put_inf(first, inf);
         edit_inf(second, inf).partial_panel = second_panel;
         put_inf(second, inf);
-        SECT_REC a, b;
-        s_get_rec(first, a);
-        s_get_rec(second, b);
-        a.next_connected = static_cast<std::int16_t>(second);
-        b.prev_connected = static_cast<std::int16_t>(first);
-        s_put_rec(first, a);
-        s_put_rec(second, b);
+        store_connect_sections(first, second);
 
         RoofNodeList nodes;
         ASSERT_EQ(build_section_nodes("FIRST", nodes), 1);
