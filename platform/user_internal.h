@@ -146,6 +146,9 @@ int menubar_height(const Window& w);
 
 // Painting.
 void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children);
+// A child window was hidden or is going: its parent and the siblings it
+// covered paint what it uncovers.
+void invalidate_uncovered(HWND hwnd);
 HWND find_paint_window();  // a visible window with a pending update
 bool paint_class_background(HWND hwnd, HDC dc);
 // Shows what was drawn into the window's frame and client area.

@@ -193,6 +193,44 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children)
     }
 }
 
+namespace {
+
+// Invalidates the part of the screen rectangle that the window and its
+// visible children show.
+void invalidate_area_tree(HWND hwnd, const RECT& screen)
+{
+    Window* w = find(hwnd);
+    if (!w || !(w->style & WS_VISIBLE))
+        return;
+    RECT wr = window_rect_on_screen(*w), part;
+    if (!IntersectRect(&part, &wr, &screen))
+        return;
+    POINT o = client_origin(*w);
+    OffsetRect(&part, -o.x, -o.y);
+    invalidate(hwnd, &part, true, false);
+    for (HWND c : std::vector<HWND>(w->children))
+        invalidate_area_tree(c, screen);
+}
+
+}  // namespace
+
+void invalidate_uncovered(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return;
+    Window* p = find(w->parent);
+    if (!p)
+        return;
+    RECT gone = window_rect_on_screen(*w);
+    HWND parent = p->handle;
+    invalidate(parent, nullptr, true, false);
+    if (Window* again = find(parent))
+        for (HWND s : std::vector<HWND>(again->children))
+            if (s != hwnd)
+                invalidate_area_tree(s, gone);
+}
+
 HWND find_paint_window()
 {
     for (HWND h : state().top_levels) {

@@ -504,6 +504,24 @@ TEST_F(Windows, ChildrenStayOnTopOfTheirParentsPainting)
         InvalidateRect(low, nullptr, TRUE);
         UpdateWindow(low);
         check("lower sibling repainted");
+        // A child box over the bar and the siblings: what it uncovers is
+        // painted again when it is hidden, and when it goes.
+        for (bool destroy : {false, true}) {
+            HWND box = child(main, 4, 20, 10, 120, 120, WS_CHILD | WS_VISIBLE);
+            SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            fill[box] = RGB(200, 0, 0);
+            drv.pump();
+            EXPECT_EQ(px(60, 60), RGB(200, 0, 0));
+            if (destroy)
+                DestroyWindow(box);
+            else
+                ShowWindow(box, SW_HIDE);
+            drv.pump();
+            check(destroy ? "a child box destroyed" : "a child box hidden");
+            if (!destroy)
+                DestroyWindow(box);
+            fill.erase(box);
+        }
         DestroyWindow(main);
     }
 }
