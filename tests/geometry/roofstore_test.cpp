@@ -140,6 +140,28 @@ TEST_F(RoofStoreTest, NonFiniteValuesAreRefusedNamingTheSection)
     }
 }
 
+// Finite but extreme coordinates (a damaged shape file) go through the
+// whole rebuild without a fault; the sanitizer build checks its memory.
+TEST_F(RoofStoreTest, ExtremeCoordinatesAreBuiltWithoutFault)
+{
+    const double s = pitch_deg(6);
+    // Planes that cannot be made from them are reported; any report will do.
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    for (double scale : {1e150, 1e-150, 5e-324, 1e-310}) {
+        new_project();
+        roof_section("ODD", SK_REGULAR, {{0, 0}, {40 * scale, 0}, {40 * scale, 20}, {0, 20 * scale}}, {s, s, s, s});
+        child_section("HOLE", SK_CUTOUT, "ODD", {{{10, 3, 0}}, {{14 * scale, 3, 0}}, {{14, 7 * scale, 0}}});
+        RoofNodeList nodes;
+        EXPECT_LE(rebuild_roof_nodes("ODD", nodes), 1) << scale;
+        for (const ROOF_NODE& n : nodes)
+            for (const V3D_POLYLIST& p : n.planes)
+                EXPECT_TRUE(p.polygon) << scale;
+    }
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
+    });
+}
+
 TEST_F(RoofStoreTest, SkylightChildAndSectionDefaults)
 {
     double s = pitch_deg(6);
