@@ -14,5 +14,6 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 # $VANTREL_FUZZ_SECONDS (60) seconds, side by side.
 if command -v clang++ >/dev/null 2>&1; then
   bash scripts/build-sanitize.sh
-  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600
+  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" \
+    --timeout $((${VANTREL_FUZZ_SECONDS:-60} * 2 + 300))
 fi
