@@ -52,8 +52,10 @@ void forget_boxes() { msgbox_script::clear_shown(); }
 void write_seeds_if_asked(const std::vector<std::string>& seeds)
 {
     const char* dir = std::getenv("VANTREL_FUZZ_WRITE_SEEDS");
-    if (!dir || !*dir)
+    if (!dir || !*dir) {
+        forget_boxes();
         return;
+    }
     fs::create_directories(dir);
     for (std::size_t i = 0; i < seeds.size(); ++i)
         write_file(std::string(dir) + "/seed-" + std::to_string(i), seeds[i]);
@@ -87,13 +89,11 @@ std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool split_input(const std::uint8_t* data, std::size_t size, std::size_t n, std::size_t& which, std::string& content)
+std::optional<Choice> choose(const std::uint8_t* data, std::size_t size, std::size_t n)
 {
     if (size < 1 || n == 0)
-        return false;
-    which = data[0] % n;
-    content.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-    return true;
+        return std::nullopt;
+    return Choice{data[0] % n, std::string(reinterpret_cast<const char*>(data + 1), size - 1)};
 }
 
 }  // namespace fuzz

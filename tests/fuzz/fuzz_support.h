@@ -4,6 +4,7 @@
 // and forgotten, every modal dialog cancelled, and its seed inputs written
 // on request.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ void forget_boxes();
 
 // When $VANTREL_FUZZ_WRITE_SEEDS names a directory, writes the inputs
 // there (seed-0, seed-1, ...) and ends the process: the corpus a run
-// starts from is made of files the program itself writes.
+// starts from is made of files the program itself writes. Otherwise the
+// boxes shown while the target prepared are forgotten.
 void write_seeds_if_asked(const std::vector<std::string>& seeds);
 
 // Inputs of a target whose first byte chooses one of several files: the
@@ -31,9 +33,12 @@ void fresh_dir(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
-// The selector byte and the content of an input that names one of n
-// files: false when the input is empty.
-bool split_input(const std::uint8_t* data, std::size_t size, std::size_t n, std::size_t& which,
-                 std::string& content);
+// An input that names one of n files: its first byte chooses the file
+// (modulo n), the rest is the file's content. None for an empty input.
+struct Choice {
+    std::size_t which = 0;
+    std::string content;
+};
+std::optional<Choice> choose(const std::uint8_t* data, std::size_t size, std::size_t n);
 
 }  // namespace fuzz

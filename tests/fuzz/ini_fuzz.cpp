@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     load_program_settings();
     save_program_settings();
     fuzz::write_seeds_if_asked({fuzz::read_file(ini_file_path())});
-    fuzz::forget_boxes();
     return 0;
 }
 

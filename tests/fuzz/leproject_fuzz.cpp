@@ -5,12 +5,10 @@
 #include <map>
 #include <string>
 
-#include "app/mainwnd.h"
 #include "app/regress.h"
-#include "app/winmain.h"
 #include "model/leconvert.h"
-#include "model/settings.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/shell_start.h"
 #include "tests/model/le_files.h"
 
 namespace {
@@ -24,31 +22,27 @@ HWND g_main = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::string home = fuzz::init_program();
-    ini_put_double(INI_SECTION, "snapval", 12.0);  // not a first start
-    shell_startup(nullptr, "");
-    g_main = shell_state().main;
+    g_main = fuzz::start_shell();
     g_runs = home + "RUNS/";
     g_files = le_files::project();
     std::vector<std::string> contents;
     for (const auto& [name, bytes] : g_files)
         contents.push_back(bytes);
     fuzz::write_seeds_if_asked(fuzz::selector_seeds(contents));
-    fuzz::forget_boxes();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t which = 0;
-    std::string content;
-    if (!fuzz::split_input(data, size, g_files.size(), which, content))
+    std::optional<fuzz::Choice> in = fuzz::choose(data, size, g_files.size());
+    if (!in)
         return 0;
     fuzz::fresh_dir(g_runs);
     std::string dir = g_runs + "OLD.DIR";
     fuzz::fresh_dir(dir);
-    auto chosen = std::next(g_files.begin(), static_cast<std::ptrdiff_t>(which));
+    auto chosen = std::next(g_files.begin(), static_cast<std::ptrdiff_t>(in->which));
     for (const auto& [name, bytes] : g_files)
-        fuzz::write_file(dir + "/" + name, &name == &chosen->first ? content : bytes);
+        fuzz::write_file(dir + "/" + name, &name == &chosen->first ? in->content : bytes);
     if (is_le_project(dir) && convert_le_project(dir))
         do_regressiontests(g_main, g_runs.c_str());
     fuzz::forget_boxes();

@@ -84,24 +84,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         contents.push_back(g_defaults[f.name]);
     }
     fuzz::write_seeds_if_asked(fuzz::selector_seeds(contents));
-    fuzz::forget_boxes();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t which = 0;
-    std::string content;
-    if (!fuzz::split_input(data, size, kFileCount, which, content))
+    std::optional<fuzz::Choice> in = fuzz::choose(data, size, kFileCount);
+    if (!in)
         return 0;
     close_all_materials();
     fuzz::fresh_dir(g_aux);
     for (const File& f : kFiles)
         if (!f.replaces)
             fuzz::write_file(g_aux + "/" + f.name, g_defaults[f.name]);
-    fuzz::write_file(g_aux + "/" + kFiles[which].name, content);
-    if (kFiles[which].replaces)
-        std::remove((g_aux + "/" + kFiles[which].replaces).c_str());
+    fuzz::write_file(g_aux + "/" + kFiles[in->which].name, in->content);
+    if (kFiles[in->which].replaces)
+        std::remove((g_aux + "/" + kFiles[in->which].replaces).c_str());
     load_everything();
     close_all_materials();
     fuzz::forget_boxes();

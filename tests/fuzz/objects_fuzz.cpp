@@ -47,31 +47,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     objects_free();
     std::string objects = fuzz::read_file(objects_file_path());
     fuzz::write_seeds_if_asked(fuzz::selector_seeds({objects, objects, fuzz::read_file(g_template)}));
-    fuzz::forget_boxes();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t which = 0;
-    std::string content;
-    if (!fuzz::split_input(data, size, 3, which, content))
+    std::optional<fuzz::Choice> in = fuzz::choose(data, size, 3);
+    if (!in)
         return 0;
-    switch (which) {
+    switch (in->which) {
     case 0:
-        fuzz::write_file(objects_file_path(), content);
+        fuzz::write_file(objects_file_path(), in->content);
         objects_load(0, nullptr);
         objects_save(1, -1);  // what was read is written back
         objects_free();
         break;
     case 1: {
-        fuzz::write_file(objects_file_path(), content);
+        fuzz::write_file(objects_file_path(), in->content);
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         readin_previewobjects(g_dir.c_str(), xmin, ymin, xmax, ymax);
         break;
     }
     default: {
-        fuzz::write_file(g_template, content);
+        fuzz::write_file(g_template, in->content);
         GROUPTEMPLATE_REC rec;
         objects_grouptemplate_load(g_template.c_str(), rec);
         break;

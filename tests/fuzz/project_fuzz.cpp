@@ -8,15 +8,13 @@
 #include <map>
 #include <string>
 
-#include "app/mainwnd.h"
 #include "app/regress.h"
-#include "app/winmain.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/points.h"
 #include "model/sections.h"
-#include "model/settings.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/shell_start.h"
 #include "tests/geometry/store_roof.h"
 
 namespace {
@@ -57,9 +55,7 @@ void make_project(const std::string& folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::string home = fuzz::init_program();
-    ini_put_double(INI_SECTION, "snapval", 12.0);  // not a first start
-    shell_startup(nullptr, "");
-    g_main = shell_state().main;
+    g_main = fuzz::start_shell();
     fuzz::fresh_dir(home + "MADE");
     make_project(home + "MADE/");
     g_runs = home + "RUNS/";
@@ -67,21 +63,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const char* store : kStores)
         contents.push_back(g_project[store]);
     fuzz::write_seeds_if_asked(fuzz::selector_seeds(contents));
-    fuzz::forget_boxes();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t which = 0;
-    std::string content;
-    if (!fuzz::split_input(data, size, kStoreCount, which, content))
+    std::optional<fuzz::Choice> in = fuzz::choose(data, size, kStoreCount);
+    if (!in)
         return 0;
     fuzz::fresh_dir(g_runs);
     fuzz::fresh_dir(g_runs + "P.DIR");
     for (const auto& [name, bytes] : g_project)
         fuzz::write_file(g_runs + "P.DIR/" + name, bytes);
-    fuzz::write_file(g_runs + "P.DIR/" + kStores[which], content);
+    fuzz::write_file(g_runs + "P.DIR/" + kStores[in->which], in->content);
     do_regressiontests(g_main, g_runs.c_str());
     fuzz::forget_boxes();
     return 0;

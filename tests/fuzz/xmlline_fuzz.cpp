@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         xml_close(f);
     }
     fuzz::write_seeds_if_asked({fuzz::read_file(g_file)});
-    fuzz::forget_boxes();
     return 0;
 }
 
