@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/seam_recording.h"
 #include "platform/user.h"
 
 namespace seams {
@@ -46,7 +47,11 @@ std::map<std::string, int>& answers()
 }  // namespace seams
 
 namespace {
-void note(const char* name) { seams::calls().emplace_back(name); }
+void note(const char* name)
+{
+    if (seam_recording())
+        seams::calls().emplace_back(name);
+}
 int answer(const char* name, int neutral)
 {
     auto& a = seams::answers();
@@ -300,7 +305,11 @@ int toolwindow_help_at_cursor()
     note("toolwindow_help_at_cursor");
     return answer("toolwindow_help_at_cursor", 0);
 }
-void toolbar_setbutton(int id, int state) { seams::buttons().emplace_back(id, state); }
+void toolbar_setbutton(int id, int state)
+{
+    if (seam_recording())
+        seams::buttons().emplace_back(id, state);
+}
 void read_quickmenu() { note("read_quickmenu"); }
 void destroy_quickmenu() { note("destroy_quickmenu"); }
 int giline_finish_edit(int)
@@ -328,12 +337,13 @@ void register_preview() { note("register_preview"); }
 
 INT_PTR run_shell_dialog(HWND, const char* name)
 {
-    seams::calls().push_back(std::string("dialog:") + name);
+    note((std::string("dialog:") + name).c_str());
     return answer(name, 0);
 }
 LRESULT dispatch_modeproc(HWND, UINT msg, WPARAM wparam, LPARAM)
 {
-    seams::mode_messages().push_back({msg, wparam});
+    if (seam_recording())
+        seams::mode_messages().push_back({msg, wparam});
     return 0;
 }
 HACCEL create_shortcuts(HACCEL table)

@@ -1,8 +1,9 @@
 #pragma once
 // Operations of later parts of the program that the shell calls. Each
 // stands here under its own name and does nothing yet (or answers the
-// neutral value named); every call is recorded, so the shell's routing can
-// be checked before its targets exist. An owner that builds one deletes it
+// neutral value named); while the tests switch recording on
+// (seam_recording), every call is recorded, so the shell's routing can be
+// checked before its targets exist. An owner that builds one deletes it
 // here and provides the real one under the same name.
 #include <map>
 #include <string>

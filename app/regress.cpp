@@ -101,6 +101,13 @@ bool has_autobackup(const std::string& folder, const std::string& name)
     return true;
 }
 
+// Names the project of an ERROR result and why.
+void report_project_error(const std::string& folder, const std::string& name, const char* why)
+{
+    std::string text = "ERROR(do_regressiontests): Project " + folder + name + ".DIR " + why + ".";
+    show_message(text.c_str());
+}
+
 // Tests one project; the result code.
 int test_project(HWND main, const std::string& folder, const std::string& name)
 {
@@ -108,8 +115,10 @@ int test_project(HWND main, const std::string& folder, const std::string& name)
     if (file_exists(test))
         return RR_PREVIOUS_FAIL;
     FILE* f = crt::fopen(test.c_str(), "wt");
-    if (!f)
+    if (!f) {
+        report_project_error(folder, name, "could not get its test file");
         return RR_ERROR;
+    }
     rs().testfile = f;
     std::fputs("BEGIN PLANES REGRESSION TEST\n", f);
     enable_planwindow(0);
@@ -120,14 +129,21 @@ int test_project(HWND main, const std::string& folder, const std::string& name)
     program_dirs().projects_dir = folder;
     program_dirs().project_name = name;
     bool built = false;
-    // An empty directory is no project: opening it would make a new one
-    // in the user's folder.
-    std::error_code ec;
-    bool empty = std::filesystem::is_empty(resolve_ci(folder + name + ".DIR"), ec) || ec;
-    if (!empty && !has_autobackup(folder, name) && h.open_project && h.open_project(main, folder, name)) {
+    // Only a saved project is opened: opening any other folder would make
+    // a new project of it and delete the files it holds.
+    const char* why = nullptr;
+    if (!is_saved_project_dir(folder + name + ".DIR")) {
+        why = "holds no saved project";
+    } else if (has_autobackup(folder, name)) {
+        why = "has Auto Backup files of an unclean end";
+    } else if (!h.open_project || !h.open_project(main, folder, name)) {
+        why = "could not be opened";
+    } else {
         if (h.rebuild_planes && h.rebuild_planes()) {
             regress_writeplanes();
             built = true;
+        } else {
+            why = "could not have its planes rebuilt";
         }
         if (h.close_project)
             h.close_project(main);
@@ -145,6 +161,7 @@ int test_project(HWND main, const std::string& folder, const std::string& name)
         // A project that could not be opened or rebuilt is an error on
         // every run: its empty test file is not kept for comparison.
         crt::remove(test.c_str());
+        report_project_error(folder, name, why);
         return RR_ERROR;
     }
     if (!file_exists(regress_previousfile(folder, name)))
@@ -392,6 +409,15 @@ int do_regressiontests(HWND main, const char* folder_arg)
     std::string folder = with_trailing_sep(folder_arg ? folder_arg : "");
     if (!regress_open_summary(folder)) {
         show_message("ERROR(do_regressiontests): Could not initialize summary.");
+        return 0;
+    }
+    // A folder that cannot be listed would make a run over no project.
+    std::error_code listed;
+    std::filesystem::directory_iterator probe(resolve_ci(folder), listed);
+    if (listed) {
+        std::string text = "ERROR(do_regressiontests): Could not read the folder " + folder + ".";
+        show_message(text.c_str());
+        regress_write_summarytail();
         return 0;
     }
     std::vector<std::string> names;

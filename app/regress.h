@@ -27,7 +27,8 @@ enum REGRESS_RESULT : int {
 // is "/rp" and a blank followed by a folder; folder holds MAX_PATH bytes.
 int parse_regressionarg(const char* command_line, char* folder);
 // Runs the test over every project of the folder; 1 after a run, 0 when it
-// could not start.
+// could not start or could not list the folder. Every project that ends in
+// ERROR is reported with its path and the reason.
 int do_regressiontests(HWND main, const char* folder);
 
 // The steps, for the run and its tests.

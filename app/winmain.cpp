@@ -27,6 +27,7 @@
 #include "objects/objpick.h"
 #include "output/printing.h"
 #include "objects/objseams.h"
+#include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -37,6 +38,15 @@ namespace {
 
 HACCEL g_accel = nullptr;
 int g_lock_fd = -1;
+// A regression run was asked for and did not run.
+bool g_regression_failed = false;
+
+void report_regression_not_run(const std::string& folder)
+{
+    g_regression_failed = true;
+    std::string text = "ERROR(WinMain): The planes regression run over " + folder + " did not run.";
+    MessageBoxA(nullptr, text.c_str(), "Vantrel", MB_OK | MB_TASKMODAL);
+}
 
 void register_one(HINSTANCE instance, const char* name, WNDPROC proc, UINT style, HICON icon, HBRUSH background,
                   const char* menu, int window_extra, LPCSTR cursor = IDC_ARROW)
@@ -159,7 +169,12 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     locate_ini_file();
 
     if (FindWindowA(MAIN_CLASS, nullptr) || !acquire_instance_lock()) {
-        MessageBoxA(nullptr, "Vantrel is already running.", "Vantrel", MB_OK | MB_TASKMODAL);
+        // The running instance comes forward and the box stays above it.
+        platform_raise_other_instance(MAIN_CLASS);
+        MessageBoxA(nullptr, "Vantrel is already running.", "Vantrel",
+                    MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
+        if (request.active)
+            report_regression_not_run(request.folder);
         return false;
     }
 
@@ -213,6 +228,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
                                 width, height, nullptr, nullptr, instance, nullptr);
     if (!main) {
         release_instance_lock();
+        if (rq.active)
+            report_regression_not_run(rq.folder);
         return false;
     }
     s.main = main;
@@ -246,7 +263,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     g_accel = create_shortcuts(LoadAcceleratorsA(instance, "AccelTable"));
 
     if (rq.active) {
-        do_regressiontests(main, rq.folder.c_str());
+        if (!do_regressiontests(main, rq.folder.c_str()))
+            report_regression_not_run(rq.folder);
         SendMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
     return true;
@@ -290,8 +308,9 @@ void shell_shutdown()
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int)
 {
+    g_regression_failed = false;
     if (!shell_startup(instance, command_line))
-        return 0;
+        return g_regression_failed ? 1 : 0;
     while (message_loop_iteration()) {
     }
     // A loop that ended with nothing left to wait for (no display) still
@@ -299,5 +318,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int)
     if (HWND main = shell_state().main; main && IsWindow(main))
         DestroyWindow(main);
     shell_shutdown();
-    return 0;
+    return g_regression_failed ? 1 : 0;
 }

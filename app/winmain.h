@@ -23,7 +23,9 @@ struct REGRESSION_REQUEST {
 };
 REGRESSION_REQUEST& regression_request();
 
-// The whole run: start-up, the loop, shutdown. Returns 0 in every case.
+// The whole run: start-up, the loop, shutdown. Returns 0, or 1 when a
+// regression run was asked for and did not run (the folder could not be
+// used, or another instance holds the program directory).
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
 // Start-up steps 1 to 13 (up to the loop); false when the program is not to

@@ -412,8 +412,10 @@ void slope_exaggeration(const V3D_POLYGON* poly, const PlaneList& planes, int& f
     scan(poly);
     for (const V3D_POLYLIST& plane : planes)
         scan(plane.polygon.get());
-    if (found && least > 0.0 && least < 10.0)
-        factor_out = static_cast<int>(std::trunc(tan_deg(10.0) / tan_deg(least))) + 1;
+    if (found && least > 0.0 && least < 10.0) {
+        double factor = std::trunc(tan_deg(10.0) / tan_deg(least)) + 1.0;
+        factor_out = factor < MAX_SLOPE_EXAGGERATION ? static_cast<int>(factor) : MAX_SLOPE_EXAGGERATION;
+    }
 }
 
 int arc_facet_division(double width_in, double radius, double sweep, int mode, double& full_out,

@@ -149,6 +149,10 @@ void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs = nullptr)
 void plane_extents(const V3D_POLYLIST* plane, double& xmax, double& ymax, double& xmin,
                    double& ymin, double& zmin);
 int count_planes(const PlaneList& planes);
+// The height factor that makes the least positive edge slope under 10
+// degrees as steep as 10 degrees while planes are cut; at most
+// MAX_SLOPE_EXAGGERATION (a damaged, all but level slope).
+inline constexpr int MAX_SLOPE_EXAGGERATION = 1000000;
 void slope_exaggeration(const V3D_POLYGON* poly, const PlaneList& planes, int& factor_out);
 int arc_facet_division(double width_in, double radius, double sweep, int mode, double& full_out,
                        double& part_out, int& count_out, int& part_index_out,

@@ -391,8 +391,11 @@ void rebuild_from_plane_lines(V3D_POLYLIST& plane)
     }
     if (out.size() >= 3 && !geom::refuse_oversize("rebuild_from_plane_lines", out.size()))
         set_clockwise_polygon(plane, std::move(out));
-    for (V3D_CUTLINE& line : plane.cutlines) {
-        if (line.done || !plane.polygon)
+    // A clip that empties the plane also clears its lines: the walk stops
+    // there rather than step into the freed list.
+    for (auto it = plane.cutlines.begin(); plane.polygon && it != plane.cutlines.end();) {
+        V3D_CUTLINE& line = *it++;
+        if (line.done)
             continue;
         if (!on_polygon_edge(*plane.polygon, line.p0) && !on_polygon_edge(*plane.polygon, line.p1))
             continue;

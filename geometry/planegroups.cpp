@@ -189,23 +189,29 @@ void group_coplanar_planes(RoofNodeList& nodes, const RoofSectionCatalogue& sect
             continue;
         }
         std::vector<ROOF_NODE*> searched;
-        if (node.owner_kind != 0) {
+        const ROOF_SECTION_INFO* own = node.owner_kind != 0 ? nullptr : find_roof_section(sections, node.name);
+        std::vector<const ROOF_SECTION_INFO*> chain;
+        if (!own) {
             searched.push_back(&node);
         } else {
-            const ROOF_SECTION_INFO* own = find_roof_section(sections, node.name);
-            if (!own) {
-                searched.push_back(&node);
-            } else {
-                for (const ROOF_SECTION_INFO* m : chain_members(sections, chain_first(sections, own)))
-                    if (m->partial_panel == own->partial_panel)
-                        if (ROOF_NODE* mn = find_node(nodes, m->name))
-                            if (std::find(searched.begin(), searched.end(), mn) == searched.end())
-                                searched.push_back(mn);
-            }
+            chain = chain_members(sections, chain_first(sections, own));
+            for (const ROOF_SECTION_INFO* m : chain)
+                if (ROOF_NODE* mn = find_node(nodes, m->name))
+                    if (std::find(searched.begin(), searched.end(), mn) == searched.end())
+                        searched.push_back(mn);
         }
+        // The planes of connected sections share one node: each plane goes
+        // by its own section's partial panel (a dormer's planes by the node's).
+        auto partial_panel_of = [&](const V3D_POLYLIST& p) {
+            for (const ROOF_SECTION_INFO* m : chain)
+                if (m->number == p.id)
+                    return m->partial_panel;
+            return own ? own->partial_panel : 0;
+        };
         for (V3D_POLYLIST& r : node.planes) {
             if (!r.polygon)
                 continue;
+            const int r_panel = partial_panel_of(r);
             V3D_POINT n{}, h{};
             plane_horizontal_dir(r, n, h);
             if (node.grid_horizontal == 1) {
@@ -218,7 +224,7 @@ void group_coplanar_planes(RoofNodeList& nodes, const RoofSectionCatalogue& sect
             }
             for (ROOF_NODE* m : searched)
                 for (V3D_POLYLIST& b : m->planes) {
-                    if (&b == &r || !b.polygon)
+                    if (&b == &r || !b.polygon || partial_panel_of(b) != r_panel)
                         continue;
                     if (vec_dot(b.normal, n) > geom::PARALLEL_COS &&
                         std::fabs(vec_dot(n, (*r.polygon)[0]) - vec_dot(n, (*b.polygon)[0])) < EPS &&

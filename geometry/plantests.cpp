@@ -57,10 +57,31 @@ int has_untagged_edge(const PlaneList& planes)
     return 0;
 }
 
+namespace {
+
+// True when (x, y) lies within the tolerance of the plan segment v..q.
+bool near_plan_edge(double x, double y, const PNT2D& v, const PNT2D& q)
+{
+    double dx = q.x - v.x, dy = q.y - v.y;
+    double t = ((x - v.x) * dx + (y - v.y) * dy) / (dx * dx + dy * dy);
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(x - (v.x + t * dx), y - (v.y + t * dy)) <= EPS;
+}
+
+}  // namespace
+
 int pnt_in_polygon(double x, double y, const PNT2D* points, int n)
 {
     if (n < 1)
         return 0;
+    // A point on an edge sums to half a turn, which on a clockwise outline
+    // cancels the other edges' half turn: it is inside by definition.
+    for (int i = 0; i < n; ++i) {
+        const PNT2D& v = points[i];
+        const PNT2D& q = points[(i + 1) % n];
+        if (std::hypot(q.x - v.x, q.y - v.y) > EPS && near_plan_edge(x, y, v, q))
+            return 1;
+    }
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         const PNT2D& v = points[i];

@@ -9,6 +9,7 @@
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
 #include "materials/tileshingle.h"
+#include "model/message.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
@@ -224,6 +225,52 @@ ROOF_NODE section_roof_node(const std::string& name, std::int16_t number, char k
     return n;
 }
 
+bool finite_point(const V3D_POINT& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
+}
+
+bool finite_points(const std::vector<V3D_POINT>& pts)
+{
+    for (const V3D_POINT& p : pts)
+        if (!finite_point(p))
+            return false;
+    return true;
+}
+
+bool finite_low_area(const std::vector<ROOF_GEN_POINT>& pts)
+{
+    for (const ROOF_GEN_POINT& p : pts)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.slope) ||
+            !std::isfinite(p.panel_offset) || !std::isfinite(p.tile_offset))
+            return false;
+    return true;
+}
+
+bool finite_curved(const ROOF_CURVED_INPUT& c)
+{
+    return finite_points(c.polygon) && std::isfinite(c.width) && std::isfinite(c.offset);
+}
+
+// Every coordinate, height, slope and offset the roof is built from is a
+// finite number (a damaged shape file or defaults record may hold others).
+bool finite_input(const ROOF_SECTION_INPUT& in)
+{
+    if (!finite_low_area(in.low_area) || !finite_points(in.outline) || !finite_curved(in.curved))
+        return false;
+    for (const ROOF_INTERIOR& i : in.interiors)
+        if (!finite_points(i.outline) || !std::isfinite(i.slope))
+            return false;
+    for (const std::vector<V3D_POINT>& c : in.cutouts)
+        if (!finite_points(c))
+            return false;
+    for (const ROOF_DORMER_INPUT& d : in.dormers)
+        if (!finite_low_area(d.low_area) || !finite_points(d.outline) || !finite_curved(d.barrel) ||
+            !std::isfinite(d.side_overhang) || !std::isfinite(d.front_overhang))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info)
@@ -299,6 +346,13 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
         default:
             break;
         }
+    }
+    if (!finite_input(input)) {
+        std::string text = std::string("ERROR(read_roof_section): Section ") + node->rec.name +
+                           " holds a point, height or slope that is not a number; its roof is not built.";
+        show_message(text.c_str());
+        input = ROOF_SECTION_INPUT{};
+        return 0;
     }
     return 1;
 }

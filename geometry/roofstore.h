@@ -11,7 +11,9 @@
 // dormer and barrel dormer children (those with outline points), its
 // section defaults. The planes' inputs come from the section's own defaults
 // record and each child's own; a dormer's low area takes the section's
-// partial-panel placement. 0 when no such section exists.
+// partial-panel placement. 0 when no such section exists, and 0 with a
+// message naming the section when a coordinate, height, slope or offset it
+// would be built from is not a finite number.
 int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info);
 
 // The pass values of every section of the store.

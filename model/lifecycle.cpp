@@ -18,6 +18,7 @@
 #include "model/projset.h"
 #include "model/recent.h"
 #include "model/recfile.h"
+#include "model/runmode.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/planview_hooks.h"
@@ -276,6 +277,11 @@ void open_named(HWND window, const std::string& dir, const std::string& name)
 
 }  // namespace
 
+int is_saved_project_dir(const std::string& dir)
+{
+    return dir_exists(dir) && classify_project_dir(dir) == DirKind::EXISTING ? 1 : 0;
+}
+
 int openproj(HWND window)
 {
     close_view3d();
@@ -320,6 +326,14 @@ int openproj(HWND window)
         report_damaged(name);
         return fail_open(tmp);
     }
+    if (kind == DirKind::EXISTING) {
+        // Its shape-file names become paths in the project directory.
+        std::string sec = path_join(dir, "FILE00.SEC");
+        if (std::string bad = bad_shape_file_name(sec); !bad.empty()) {
+            report_bad_shape_file_name("openproj", resolve_ci(sec), bad);
+            return fail_open(tmp);
+        }
+    }
     remove_files(tmp);
     if (kind == DirKind::NEW_EMPTY && !restored)
         remove_files(dir);
@@ -327,6 +341,8 @@ int openproj(HWND window)
     bool is_new = kind == DirKind::NEW_EMPTY || kind == DirKind::NEVER_SAVED;
     st.project_new = is_new;
     if (is_new) {
+        // Open Project then shows the new project's Section Defaults.
+        open_secdflts_after_open() = 1;
         open_titledlg(1);
         i_crt();
         project_set_dpsqr();

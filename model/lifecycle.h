@@ -11,6 +11,10 @@
 // when new; 1 when a project is open afterwards.
 int openproj(HWND main_window);
 
+// 1 when the directory holds a saved project (its main shape file); 0 for
+// a missing, empty or never-saved directory and for one holding other files.
+int is_saved_project_dir(const std::string& dir);
+
 // Close modes.
 inline constexpr int CLOSE_ASK = 0;      // ask whether to save a modified project
 inline constexpr int CLOSE_SAVE = 1;     // save without asking

@@ -852,6 +852,12 @@ int readin_sec(int from_project, int slot)
 {
     free_sectlist();
     std::string sec_path = sec_file_path(from_project, slot);
+    // Shape-file names become paths: a name that could lead out of the
+    // project directory leaves the whole file unread.
+    if (std::string bad = bad_shape_file_name(sec_path); !bad.empty()) {
+        report_bad_shape_file_name("readin_sec", sec_path, bad);
+        return -1;
+    }
     int fd = retry_open(sec_path.c_str(), OPEN_UPDATE);
     if (fd < 0)
         return -1;

@@ -436,7 +436,9 @@ int i_crt()
     // The chosen template, else DEFAULT.VNI as it stands, else a new
     // DEFAULT.VNI with the factory defaults: a user's DEFAULT template is
     // never overwritten here.
-    int tpl = retry_open(auxfiles_path(to_upper(template_name()) + ".VNI").c_str(), OPEN_UPDATE);
+    int tpl = -1;
+    if (is_plain_file_name(template_name()))
+        tpl = retry_open(auxfiles_path(to_upper(template_name()) + ".VNI").c_str(), OPEN_UPDATE);
     if (tpl < 0)
         tpl = retry_open(auxfiles_path("DEFAULT.VNI").c_str(), OPEN_UPDATE);
     if (tpl < 0)
@@ -466,7 +468,7 @@ int i_crt()
 int crt_defaultinf(const char* name)
 {
     std::string path = auxfiles_path(to_upper(name ? name : "DEFAULT") + ".VNI");
-    int fd = retry_open(path.c_str(), OPEN_CREATE);
+    int fd = name && !is_plain_file_name(name) ? -1 : retry_open(path.c_str(), OPEN_CREATE);
     if (fd < 0) {
         show_stringmsg(MSG_OPEN_FILE, "crt_defaultinf");
         return -1;

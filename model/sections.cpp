@@ -183,6 +183,38 @@ std::string shape_file_path(const char* shape_name, int to_project, int slot)
     return to_project ? project_file_path(name) : snapshot_path(name.c_str(), slot);
 }
 
+bool is_shape_file_name(std::string_view name)
+{
+    if (name.size() != 6 && name.size() != 7)
+        return false;
+    if (!iequals(name.substr(0, 4), "SECT") && !iequals(name.substr(0, 4), "FILE"))
+        return false;
+    return std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string bad_shape_file_name(const std::string& sec_path)
+{
+    int fd = retry_open(sec_path.c_str(), OPEN_READ);
+    if (fd < 0)
+        return {};
+    std::string bad;
+    unsigned char buf[SECT_REC_SIZE];
+    for (int i = 0; bad.empty() && get_file_rec(fd, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
+        SECT_REC r = unpack_sect_rec(buf);
+        if (!r.deleted() && !is_shape_file_name(r.shape_name))
+            bad = r.shape_name[0] ? r.shape_name : "\"\"";
+    }
+    retry_close(fd);
+    return bad;
+}
+
+void report_bad_shape_file_name(const char* routine, const std::string& sec_path, const std::string& bad)
+{
+    std::string text = std::string("ERROR(") + routine + "): " + sec_path + " is damaged: it names the shape file \"" +
+                       bad + "\", which is not a shape-file name. Nothing was read.";
+    show_message(text.c_str());
+}
+
 void report_damaged_file(const char* routine, const std::string& file)
 {
     std::string text = std::string("ERROR(") + routine + "): " + path_name(file) +
@@ -811,7 +843,8 @@ void delete_sect_snapshot(int slot)
         unsigned char buf[SECT_REC_SIZE];
         for (int i = 0; get_file_rec(fd, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
             SECT_REC r = unpack_sect_rec(buf);
-            retry_remove(shape_file_path(r.shape_name, 0, slot).c_str());
+            if (is_shape_file_name(r.shape_name))
+                retry_remove(shape_file_path(r.shape_name, 0, slot).c_str());
         }
         retry_close(fd);
     }

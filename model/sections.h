@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32.h"
@@ -184,6 +185,18 @@ std::string shape_file_path(const char* shape_name, int to_project, int slot);
 // The undo copy of a project file: the last character of its extension
 // replaced by the slot digit, in the project's .TMP directory.
 std::string snapshot_path(const char* project_file_name, int slot);
+
+// A shape-file base name as the program makes them: "SECT", or "FILE" of
+// the older layout, and two or three digits, in any case. A name read from
+// a stored file becomes a path only when it is one.
+bool is_shape_file_name(std::string_view name);
+// The first shape-file name of a live or deleted record of the section file
+// at path that is not one ("" when every name is one, or the file cannot be
+// read: its reader reports that).
+std::string bad_shape_file_name(const std::string& sec_path);
+
+// Reports a section file that names something other than a shape file.
+void report_bad_shape_file_name(const char* routine, const std::string& sec_path, const std::string& bad);
 
 // Shows the damaged-file report of a reader that stopped at a broken link.
 void report_damaged_file(const char* routine, const std::string& file);

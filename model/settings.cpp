@@ -1,6 +1,7 @@
 #include "model/settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <variant>
@@ -34,6 +35,19 @@ std::string get_text(const char* section, const char* key, const char* default_t
     return buffer;
 }
 
+// True when text begins (after blanks and a sign) with a digit, or a
+// point and a digit: c_atof reads a number from it.
+bool starts_with_number(std::string_view text)
+{
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return false;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    auto digit = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+    return digit(i) || (i < text.size() && text[i] == '.' && digit(i + 1));
+}
+
 }  // namespace
 
 int ini_get_bool(const char* section, const char* key, int default_value, int& out)
@@ -60,7 +74,10 @@ std::int16_t ini_get_short(const char* section, const char* key, int default_val
 
 double ini_get_double(const char* section, const char* key, const char* default_text, double& out)
 {
-    out = c_atof(get_text(section, key, default_text, 80));
+    // A value that is no number, or none a double holds, keeps the default.
+    std::string text = get_text(section, key, default_text, 80);
+    double v = starts_with_number(text) ? c_atof(text) : HUGE_VAL;
+    out = std::isfinite(v) ? v : c_atof(default_text ? default_text : "");
     return out;
 }
 

@@ -16,7 +16,8 @@ std::string grouptemplate_path(const std::string& name)
 int objects_grouptemplate_get(int read, const char* name, GROUPTEMPLATE_REC& rec)
 {
     rec = grouptemplate_defaults();
-    if (read && name && name[0]) {
+    // The name comes from the settings: only a plain name is a template.
+    if (read && name && is_plain_file_name(name)) {
         std::string path = resolve_ci(grouptemplate_path(name));
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             objects_grouptemplate_load(path.c_str(), rec);

@@ -65,6 +65,10 @@ public:
     virtual void cursor_changed(HCURSOR cursor) = 0;
     virtual void pointer_moved(POINT pt) = 0;
     virtual void pointer_confined(const RECT* rect) = 0;
+    // Brings forward the top-level window of the window class that another
+    // process of this program shows on the same desktop; false when there
+    // is none (or the back end shows no other process's windows).
+    virtual bool raise_other_instance(const char* window_class) { return false; }
 };
 
 // The back end in force; the headless one until another is installed.
@@ -76,6 +80,10 @@ void install(std::unique_ptr<Backend> backend);
 // The pixels of a top-level window (window coordinates), what a back end
 // presents; null for a child or unknown window.
 std::shared_ptr<gdi::Surface> top_level_surface(HWND hwnd);
+
+// Brings forward another running instance's window of the class (its main
+// window) on the desktop; false when none is found.
+bool platform_raise_other_instance(const char* window_class);
 
 // Chooses and installs the back end at program start: X11 when a display
 // can be opened, headless otherwise; VANTREL_BACKEND=headless|x11 asks for

@@ -155,6 +155,8 @@ int present(HWND owner, const std::string& text, const std::string& caption, UIN
     dialog::Template& tpl = l.get();
     if (box.buttons.size() > 1 && std::find(box.buttons.begin(), box.buttons.end(), IDCANCEL) == box.buttons.end())
         tpl.style &= ~WS_SYSMENU;  // no close box where nothing cancels
+    if (type & (MB_TOPMOST | MB_SYSTEMMODAL))
+        tpl.ex_style |= WS_EX_TOPMOST;  // above every other window, another program's too
     INT_PTR r = dialog::run_modal(tpl, owner, CALLBACK_box, reinterpret_cast<LPARAM>(&box));
     return r > 0 ? static_cast<int>(r) : def;
 }

@@ -142,13 +142,27 @@ std::string resolve_ci(const std::string& path)
         std::string candidate = (i == 0) ? name : result + "/" + name;
         if (!exists(candidate)) {
             std::string found = find_in_dir(dir, name);
-            if (found.empty())
+            if (found.empty()) {
+                // A missing last part (a file to be made) goes into the
+                // resolved directory as given.
+                if (i + 1 == parts.size())
+                    return candidate;
                 return path;
+            }
             candidate = (i == 0) ? found : result + "/" + found;
         }
         result = candidate;
     }
     return result;
+}
+
+bool is_plain_file_name(std::string_view name)
+{
+    if (name.empty() || name == "." || name.find("..") != std::string_view::npos)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
 }
 
 bool iequals(std::string_view a, std::string_view b)

@@ -29,9 +29,16 @@ std::string path_name(std::string_view path);
 
 // The existing file system entry that path names, found exactly or, for
 // each part that does not exist as written, by the first name (in byte
-// order) of its directory equal to it ignoring case. When nothing matches,
-// the path is returned unchanged.
+// order) of its directory equal to it ignoring case. A last part that does
+// not exist in any case (a file about to be made) is kept as given after
+// its resolved directory. When a directory part matches nothing, the path
+// is returned unchanged.
 std::string resolve_ci(const std::string& path);
+
+// A name read from a stored file that is to become one file in a known
+// directory: not empty, no separator ('/' or '\\'), no "..", no control
+// character. Anything else could name a file elsewhere.
+bool is_plain_file_name(std::string_view name);
 
 // ASCII case folding used for names the program makes.
 bool iequals(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -215,10 +216,15 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
     bool negative = false;
     if (*p == '-' || *p == '+')
         negative = *p++ == '-';
+    // A value that is no number keeps the default; a number beyond the int
+    // range is cut to it.
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return static_cast<UINT>(default_value);
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long n = 0;
     while (std::isdigit(static_cast<unsigned char>(*p)))
-        n = n * 10 + (*p++ - '0');
-    return static_cast<UINT>(negative ? -n : n);
+        n = std::min(limit, n * 10 + (*p++ - '0'));
+    return static_cast<UINT>(static_cast<int>(negative ? -n : n));
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)

@@ -146,6 +146,9 @@ int menubar_height(const Window& w);
 
 // Painting.
 void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children);
+// A child window was hidden or is going: its parent and the siblings it
+// covered paint what it uncovers.
+void invalidate_uncovered(HWND hwnd);
 HWND find_paint_window();  // a visible window with a pending update
 bool paint_class_background(HWND hwnd, HDC dc);
 // Shows what was drawn into the window's frame and client area.
@@ -157,6 +160,9 @@ void backend_moved_window(HWND hwnd, const RECT& rect);
 // Draws a top-level window's non-client area (user_ncpaint.cpp); active:
 // the caption's state, -1 for the window's own.
 void paint_nonclient(HWND hwnd, int active = -1);
+// The frame of a child window with a border (its non-client area), drawn
+// before its client area is painted.
+void paint_child_frame(HWND hwnd);
 // A filled rectangle and a one-pixel line in a colour (non-client and menu
 // drawing).
 void paint_fill(HDC dc, const RECT& r, COLORREF color);

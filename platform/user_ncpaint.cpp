@@ -115,4 +115,28 @@ void paint_nonclient(HWND hwnd, int active)
         controls::draw_window_scrollbars(hwnd);  // over the frame just filled
 }
 
+void paint_child_frame(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w || !w->parent || !(w->style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)))
+        return;
+    RECT c = client_rect_in_window(*w);
+    int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    if (width <= 0 || height <= 0 || c.left <= 0)
+        return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc)
+        return;
+    if (c.left > 1) {
+        COLORREF face = GetSysColor(COLOR_BTNFACE);
+        RECT bands[] = {{0, 0, width, c.left}, {0, height - c.left, width, height}, {0, c.left, c.left, height - c.left},
+                        {width - c.left, c.left, width, height - c.left}};
+        for (const RECT& b : bands)
+            paint_fill(dc, b, face);
+    }
+    outline(dc, RECT{0, 0, width, height}, GetSysColor(COLOR_WINDOWFRAME));
+    ReleaseDC(hwnd, dc);
+    present_window(hwnd);
+}
+
 }  // namespace user

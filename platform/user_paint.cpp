@@ -47,6 +47,33 @@ void clip_to_client_areas(Window* from, const RECT& top_rect, RECT& visible)
     }
 }
 
+// Leaves out of a window's DC the windows drawn over it: the children of
+// a WS_CLIPCHILDREN window (client DCs), and the siblings above the window
+// and above each of its parents that has WS_CLIPSIBLINGS.
+void exclude_covering_windows(HDC dc, const Window& w, bool client, const RECT& top_rect)
+{
+    auto exclude = [&](HWND h) {
+        Window* o = find(h);
+        if (!o || !(o->style & WS_VISIBLE))
+            return;
+        RECT r = window_rect_on_screen(*o);
+        OffsetRect(&r, -top_rect.left, -top_rect.top);
+        gdi_exclude_window_dc_rect(dc, r);
+    };
+    if (client && (w.style & WS_CLIPCHILDREN))
+        for (HWND c : w.children)
+            exclude(c);
+    for (const Window* a = &w; a && a->parent; a = find(a->parent)) {
+        if (!(a->style & WS_CLIPSIBLINGS))
+            continue;
+        for (HWND s : siblings_of(*a)) {
+            if (s == a->handle)
+                break;
+            exclude(s);
+        }
+    }
+}
+
 // The DC of a window: draws into the window's area of its top-level
 // surface. With a clip (client coordinates): origin at the window's client
 // corner, clipped to clip and to the client areas of the window and its
@@ -74,7 +101,10 @@ HDC window_dc_for(HWND hwnd, const RECT* clip)
         origin = POINT{visible.left, visible.top};
     }
     clip_to_client_areas(clip ? w : find(w->parent), top_rect, visible);
-    return gdi_create_window_dc(surface, origin, visible);
+    HDC dc = gdi_create_window_dc(surface, origin, visible);
+    if (dc)
+        exclude_covering_windows(dc, *w, clip != nullptr, top_rect);
+    return dc;
 }
 
 void release_window_dc(HWND, HDC dc)
@@ -143,18 +173,62 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children)
     if (children) {
         for (HWND c : std::vector<HWND>(w->children))
             invalidate(c, nullptr, erase, true);
-        return;
+    } else if (!(w->style & WS_CLIPCHILDREN) && !IsRectEmpty(&r)) {
+        // Without WS_CLIPCHILDREN the window's painting covers its children
+        // there: they paint again after it.
+        POINT o = client_origin(*w);
+        for (HWND c : std::vector<HWND>(w->children)) {
+            Window* cw = find(c);
+            if (!cw || !(cw->style & WS_VISIBLE))
+                continue;
+            RECT part = r;
+            OffsetRect(&part, o.x, o.y);
+            RECT cr = window_rect_on_screen(*cw);
+            if (!IntersectRect(&part, &part, &cr))
+                continue;
+            POINT co = client_origin(*cw);
+            OffsetRect(&part, -co.x, -co.y);
+            invalidate(c, &part, erase, false);
+        }
     }
-    // The window paints over its children on the one surface: the visible
-    // children it overlaps paint themselves again afterwards.
-    if (IsRectEmpty(&r))
+}
+
+namespace {
+
+// Invalidates the part of the screen rectangle that the window and its
+// visible children show.
+void invalidate_area_tree(HWND hwnd, const RECT& screen)
+{
+    Window* w = find(hwnd);
+    if (!w || !(w->style & WS_VISIBLE))
         return;
-    for (HWND h : std::vector<HWND>(w->children)) {
-        Window* c = find(h);
-        RECT overlap;
-        if (c && (c->style & WS_VISIBLE) && IntersectRect(&overlap, &r, &c->rect))
-            invalidate(h, nullptr, erase, true);
-    }
+    RECT wr = window_rect_on_screen(*w), part;
+    if (!IntersectRect(&part, &wr, &screen))
+        return;
+    POINT o = client_origin(*w);
+    OffsetRect(&part, -o.x, -o.y);
+    invalidate(hwnd, &part, true, false);
+    for (HWND c : std::vector<HWND>(w->children))
+        invalidate_area_tree(c, screen);
+}
+
+}  // namespace
+
+void invalidate_uncovered(HWND hwnd)
+{
+    Window* w = find(hwnd);
+    if (!w)
+        return;
+    Window* p = find(w->parent);
+    if (!p)
+        return;
+    RECT gone = window_rect_on_screen(*w);
+    HWND parent = p->handle;
+    invalidate(parent, nullptr, true, false);
+    if (Window* again = find(parent))
+        for (HWND s : std::vector<HWND>(again->children))
+            if (s != hwnd)
+                invalidate_area_tree(s, gone);
 }
 
 HWND find_paint_window()
@@ -254,6 +328,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     if (w->style & (WS_HSCROLL | WS_VSCROLL)) {
         // The frame's scroll bars are drawn with the client area.
         controls::draw_window_scrollbars(hwnd);
+        if (!(w = find(hwnd)))
+            return nullptr;
+    }
+    if (w->parent && w->erase_pending) {
+        paint_child_frame(hwnd);
         if (!(w = find(hwnd)))
             return nullptr;
     }

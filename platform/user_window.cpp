@@ -311,8 +311,7 @@ void set_visible(HWND hwnd, bool show)
         invalidate(hwnd, nullptr, true, true);
     } else {
         w->style &= ~WS_VISIBLE;
-        if (Window* p = find(w->parent))
-            invalidate(p->handle, nullptr, true, false);
+        invalidate_uncovered(hwnd);
         if (state().capture && in_tree(hwnd, state().capture))
             ReleaseCapture();
         if (state().focus && in_tree(hwnd, state().focus))
@@ -694,8 +693,7 @@ BOOL DestroyWindow(HWND hwnd)
     if (find(hwnd) && (find(hwnd)->style & WS_VISIBLE)) {
         Window* v = find(hwnd);
         v->style &= ~WS_VISIBLE;
-        if (Window* p = find(v->parent))
-            invalidate(p->handle, nullptr, true, false);
+        invalidate_uncovered(hwnd);
         notify_backend(hwnd);
     }
     if (Window* c = find(hwnd); c && c->parent)

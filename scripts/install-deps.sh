@@ -35,6 +35,8 @@ PACKAGES=(
   poppler-utils
   python3-ezdxf
   hp2xx
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

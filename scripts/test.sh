@@ -9,3 +9,11 @@ if command -v Xvfb >/dev/null 2>&1; then
   export VANTREL_X11_TESTS=1
 fi
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+# With clang: the geometry tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and every fuzz target for
+# $VANTREL_FUZZ_SECONDS (60) seconds, side by side.
+if command -v clang++ >/dev/null 2>&1; then
+  bash scripts/build-sanitize.sh
+  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" \
+    --timeout $((${VANTREL_FUZZ_SECONDS:-60} * 2 + 300))
+fi

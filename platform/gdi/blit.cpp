@@ -31,6 +31,8 @@ std::uint32_t convert(const Dc& dst, const Source& src, std::uint32_t p)
 
 void blend_into(Dc& dst, int x, int y, std::uint32_t s, std::uint8_t rop, const Brush* brush)
 {
+    if (dst.masked(x, y))
+        return;
     auto& d = dst.surface->at(x, y);
     if (rop == 0xCC) {
         d = s;
@@ -256,6 +258,8 @@ void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
     for (long long y = t; y < b; ++y)
         for (long long x = l; x < rr; ++x) {
             std::uint32_t p = 0;
+            if (dc.masked(x, y))
+                continue;
             if (brush && uses_pattern(rop) && !brush_pixel(dc, *brush, static_cast<int>(x), static_cast<int>(y), p))
                 continue;  // null brush / transparent hatch gap
             auto& d = dc.surface->at(static_cast<int>(x), static_cast<int>(y));
@@ -368,7 +372,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     auto flip = [&](long long x, long long y) {
         x += dc->origin.x;
         y += dc->origin.y;
-        if (x >= lim.left && x < lim.right && y >= lim.top && y < lim.bottom && ((x + y) & 1) == 0)
+        if (x >= lim.left && x < lim.right && y >= lim.top && y < lim.bottom && ((x + y) & 1) == 0 &&
+            !dc->masked(x, y))
             dc->surface->at(static_cast<int>(x), static_cast<int>(y)) ^= 0xFFFFFF;
     };
     const RECT& r = *rect;

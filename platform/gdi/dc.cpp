@@ -136,6 +136,13 @@ void gdi_set_window_dc_clip(HDC hdc, RECT clip)
     }
 }
 
+void gdi_exclude_window_dc_rect(HDC hdc, RECT part)
+{
+    Dc* dc = find_dc(hdc);
+    if (dc && part.right > part.left && part.bottom > part.top)
+        dc->excluded.push_back(part);
+}
+
 BOOL gdi_release_window_dc(HDC hdc)
 {
     Dc* dc = find_dc(hdc);

@@ -124,6 +124,9 @@ struct Dc {
     POINT origin{0, 0};
     bool has_clip = false;  // window DCs: clip in surface pixels
     RECT clip{};
+    // Window DCs: parts of the clip left untouched (surface pixels), the
+    // child and sibling windows the window's painting must not cover.
+    std::vector<RECT> excluded;
     DeviceCaps caps;
     DcState state;
     std::vector<DcState> saved;
@@ -135,6 +138,14 @@ struct Dc {
 
     // The rectangle (surface pixels, exclusive) drawing may touch.
     RECT limits() const;
+    // True for a surface pixel inside limits() that drawing must skip.
+    bool masked(long long x, long long y) const
+    {
+        for (const RECT& r : excluded)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                return true;
+        return false;
+    }
     bool recording_only() const { return recording != nullptr; }
     void record(std::function<void(HDC)> call) { recording->records.push_back(std::move(call)); }
 };

@@ -184,6 +184,8 @@ void apply_pen(Dc& dc, const PixelSet& set)
     std::uint32_t gap = device_pixel(dc, dc.state.bk_colour);
     int rop = dc.state.rop2;
     set.each([&](int x, int y, std::uint8_t v) {
+        if (dc.masked(x, y))
+            return;
         auto& d = dc.surface->at(x, y);
         d = apply_rop2(rop, v == kGapPixel ? gap : pen, d);
     });
@@ -206,7 +208,7 @@ void apply_fill(Dc& dc, long long left, long long top, long long right, long lon
     for (long long y = top; y < bottom; ++y)
         for (long long x = left; x < right; ++x) {
             int xi = static_cast<int>(x), yi = static_cast<int>(y);
-            if (!inside(xi, yi) || outline.contains(xi, yi))
+            if (!inside(xi, yi) || outline.contains(xi, yi) || dc.masked(x, y))
                 continue;
             std::uint32_t p;
             if (brush_pixel(dc, brush, xi, yi, p)) {
@@ -265,7 +267,7 @@ void fill_polygon(Dc& dc, const std::vector<POINT>& pts, const PixelSet& outline
             long long x1 = std::min<long long>(lim.right, static_cast<long long>(std::ceil(xs[i + 1].first - 0.5)));
             for (long long x = x0; x < x1; ++x) {
                 int xi = static_cast<int>(x), yi = static_cast<int>(y);
-                if (outline.contains(xi, yi))
+                if (outline.contains(xi, yi) || dc.masked(x, y))
                     continue;
                 std::uint32_t p;
                 if (brush_pixel(dc, brush, xi, yi, p)) {
@@ -704,7 +706,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour)
     }
     long long sx = static_cast<long long>(x) + dc->origin.x, sy = static_cast<long long>(y) + dc->origin.y;
     RECT lim = dc->limits();
-    if (sx < lim.left || sx >= lim.right || sy < lim.top || sy >= lim.bottom)
+    if (sx < lim.left || sx >= lim.right || sy < lim.top || sy >= lim.bottom || dc->masked(sx, sy))
         return CLR_INVALID;
     std::uint32_t p = device_pixel(*dc, colour);
     dc->surface->at(static_cast<int>(sx), static_cast<int>(sy)) = p;

@@ -17,7 +17,9 @@
 //    gdi_release_window_dc(hdc), which also restores the objects selected
 //    into the DC (the DC is destroyed: window DCs are not cached).
 //  - gdi_set_window_dc_clip narrows or moves the clip of a live window DC
-//    (e.g. when the window manager recomputes visibility).
+//    (e.g. when the window manager recomputes visibility);
+//    gdi_exclude_window_dc_rect cuts rectangles out of it (child windows
+//    of a WS_CLIPCHILDREN window, siblings above a WS_CLIPSIBLINGS one).
 //  - GetDC(NULL) / GetDC(GetDesktopWindow()) call gdi_create_screen_dc(),
 //    a DC on the screen surface (set with gdi_set_screen_surface; headless:
 //    a 1024 x 768 surface made on first use), 96 dpi, true colour.
@@ -80,6 +82,9 @@ DeviceCaps screen_caps();
 // ---- Called by the window manager ------------------------------------------------
 HDC gdi_create_window_dc(std::shared_ptr<gdi::Surface> surface, POINT origin, RECT clip);
 void gdi_set_window_dc_clip(HDC hdc, RECT clip);
+// Leaves a part of a window DC's clip (surface pixels) untouched by every
+// drawing call: a child or sibling window that the window must not cover.
+void gdi_exclude_window_dc_rect(HDC hdc, RECT part);
 BOOL gdi_release_window_dc(HDC hdc);
 
 // The screen surface (the X11 back end sets the root's size; headless makes

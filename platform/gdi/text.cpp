@@ -340,6 +340,8 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             long long mx = static_cast<long long>(std::floor(a - ox)), my = static_cast<long long>(std::floor(b - oy));
             if (mx < 0 || mx >= w || my < 0 || my >= h)
                 continue;
+            if (dc->masked(px, py))
+                continue;
             bool ink = mask[static_cast<std::size_t>(my * w + mx)] != 0;
             if (ink)
                 dc->surface->at(static_cast<int>(px), static_cast<int>(py)) = fg;

@@ -31,6 +31,11 @@ BackendChoice choose_backend(const char* requested, const char* display)
 
 }  // namespace x11
 
+bool platform_raise_other_instance(const char* window_class)
+{
+    return window_class && backend::current().raise_other_instance(window_class);
+}
+
 bool platform_init_backend()
 {
     x11::BackendChoice c = x11::choose_backend(std::getenv("VANTREL_BACKEND"), std::getenv("DISPLAY"));

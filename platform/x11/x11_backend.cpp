@@ -81,7 +81,7 @@ RECT intersect(const RECT& a, const RECT& b)
 struct Atoms {
     Atom wm_protocols, wm_delete_window, net_wm_ping, net_wm_name, net_wm_pid, utf8_string, net_wm_window_type,
         type_normal, type_dialog, type_utility, type_popup_menu, type_tooltip, type_splash, net_wm_state,
-        state_max_vert, state_max_horz, state_modal, net_active_window, net_workarea, net_current_desktop,
+        state_max_vert, state_max_horz, state_modal, state_above, wm_window_role, net_client_list, net_active_window, net_workarea, net_current_desktop,
         net_supporting_wm_check, clipboard, targets, timestamp, text, text_plain_utf8, image_png, incr,
         motif_wm_hints, wm_state;
 };
@@ -187,6 +187,57 @@ public:
     {
         read_events();
         flush();
+    }
+
+    bool raise_other_instance(const char* window_class) override
+    {
+        // The managed windows when a window manager lists them, else the
+        // root's children (unmanaged windows are the root's own).
+        std::vector<XWindow> candidates;
+        for (long w : long_property(root_, atoms_.net_client_list, XA_WINDOW))
+            candidates.push_back(static_cast<XWindow>(w));
+        if (candidates.empty()) {
+            XWindow root_ret = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(dpy_, root_, &root_ret, &parent, &children, &n) && children) {
+                candidates.assign(children, children + n);
+                XFree(children);
+            }
+        }
+        const long own_pid = static_cast<long>(getpid());
+        for (XWindow w : candidates) {
+            if (by_xid_.count(w))
+                continue;
+            std::vector<long> pid = long_property(w, atoms_.net_wm_pid, XA_CARDINAL);
+            if (!pid.empty() && pid[0] == own_pid)
+                continue;
+            if (text_property(w, atoms_.wm_window_role) != window_class)
+                continue;
+            XClassHint cls{};
+            bool ours = XGetClassHint(dpy_, w, &cls) && cls.res_name && std::strcmp(cls.res_name, "vantrel") == 0;
+            if (cls.res_name)
+                XFree(cls.res_name);
+            if (cls.res_class)
+                XFree(cls.res_class);
+            if (!ours)
+                continue;
+            if (wm_present_) {
+                // As a task bar asks: restored when minimised, raised, focused.
+                XEvent e{};
+                e.xclient.type = ClientMessage;
+                e.xclient.window = w;
+                e.xclient.message_type = atoms_.net_active_window;
+                e.xclient.format = 32;
+                e.xclient.data.l[0] = 2;
+                e.xclient.data.l[1] = static_cast<long>(last_time_);
+                XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            } else {
+                XMapRaised(dpy_, w);
+            }
+            XFlush(dpy_);
+            return true;
+        }
+        return false;
     }
 
     bool wait_events(long long deadline_ms) override
@@ -365,6 +416,9 @@ private:
                                "_NET_WM_STATE_MAXIMIZED_VERT",
                                "_NET_WM_STATE_MAXIMIZED_HORZ",
                                "_NET_WM_STATE_MODAL",
+                               "_NET_WM_STATE_ABOVE",
+                               "WM_WINDOW_ROLE",
+                               "_NET_CLIENT_LIST",
                                "_NET_ACTIVE_WINDOW",
                                "_NET_WORKAREA",
                                "_NET_CURRENT_DESKTOP",
@@ -386,7 +440,8 @@ private:
                           &atoms_.net_wm_window_type,  &atoms_.type_normal,      &atoms_.type_dialog,
                           &atoms_.type_utility,        &atoms_.type_popup_menu,  &atoms_.type_tooltip,
                           &atoms_.type_splash,         &atoms_.net_wm_state,     &atoms_.state_max_vert,
-                          &atoms_.state_max_horz,      &atoms_.state_modal,      &atoms_.net_active_window,
+                          &atoms_.state_max_horz,      &atoms_.state_modal,      &atoms_.state_above,
+                          &atoms_.wm_window_role,      &atoms_.net_client_list,  &atoms_.net_active_window,
                           &atoms_.net_workarea,        &atoms_.net_current_desktop, &atoms_.net_supporting_wm_check,
                           &atoms_.clipboard,           &atoms_.targets,          &atoms_.timestamp,
                           &atoms_.text,                &atoms_.text_plain_utf8,  &atoms_.image_png,
@@ -394,6 +449,24 @@ private:
         static_assert(sizeof(fields) / sizeof(fields[0]) == n);
         for (int i = 0; i < n; ++i)
             *fields[i] = out[i];
+    }
+
+    // A property of 8-bit text ("" when absent).
+    std::string text_property(XWindow w, Atom property)
+    {
+        std::string out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, w, property, 0, 64, False, AnyPropertyType, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            if (format == 8)
+                out.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return out;
     }
 
     // Reads a property of 32-bit items (longs in Xlib's format).
@@ -508,6 +581,12 @@ private:
 
         XClassHint cls{const_cast<char*>("vantrel"), const_cast<char*>("Vantrel")};
         XSetClassHint(dpy_, t.xid, &cls);
+        // The window's class as its role: another instance finds the main
+        // window by it.
+        char role[64] = {};
+        GetClassNameA(hwnd, role, sizeof role);
+        XChangeProperty(dpy_, t.xid, atoms_.wm_window_role, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(role), static_cast<int>(std::strlen(role)));
         Atom protocols[] = {atoms_.wm_delete_window, atoms_.net_wm_ping};
         XSetWMProtocols(dpy_, t.xid, protocols, 2);
         long pid = static_cast<long>(getpid());
@@ -606,15 +685,21 @@ private:
         HWND owner = GetWindow(t.hwnd, GW_OWNER);
         if (XWindow ow = window_of(owner))
             XSetTransientForHint(dpy_, t.xid, ow);
-        if (t.decorated) {
+        bool topmost = (GetWindowLongA(t.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (t.decorated || topmost) {
             std::vector<Atom> state;
-            t.maximized = IsZoomed(t.hwnd) != FALSE;
-            if (t.maximized) {
+            if (t.decorated)
+                t.maximized = IsZoomed(t.hwnd) != FALSE;
+            if (t.decorated && t.maximized) {
                 state.push_back(atoms_.state_max_vert);
                 state.push_back(atoms_.state_max_horz);
             }
+            if (topmost)
+                state.push_back(atoms_.state_above);
             XChangeProperty(dpy_, t.xid, atoms_.net_wm_state, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(state.data()), static_cast<int>(state.size()));
+        }
+        if (t.decorated) {
             XWMHints* hints = XAllocWMHints();
             hints->flags = InputHint | StateHint;
             hints->input = True;
@@ -1222,7 +1307,8 @@ private:
             for (auto& [h, o] : tops_)
                 if (o.viewable && h != hwnd && GetWindow(h, GW_OWNER) == hwnd && IsWindowEnabled(h)) {
                     focus_asked_ = nullptr;
-                    apply(h, [&] { SetActiveWindow(h); });
+                    HWND owned = h;  // clang 14 cannot capture a structured binding
+                    apply(owned, [owned] { SetActiveWindow(owned); });
                     return;
                 }
             return;

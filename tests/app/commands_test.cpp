@@ -8,6 +8,8 @@
 #include "materials/details.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
+#include "model/project.h"
+#include "model/runmode.h"
 #include "model/undo.h"
 #include "model/sections.h"
 #include "model/settings.h"
@@ -395,6 +397,30 @@ TEST_F(Commands, ExitClosesTheMainWindow)
     command(main, 1500);
     EXPECT_FALSE(IsWindow(main));
     EXPECT_TRUE(drv.quit_posted());
+}
+
+}  // namespace
+
+namespace {
+
+// Open Project on a name that is not yet a project makes it and shows its
+// Section Defaults; on a saved project it does not.
+TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
+{
+    start();
+    TempDir dir;
+    for (bool saved_first : {false, true}) {
+        if (saved_first) {
+            ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+        }
+        seams::clear();
+        project_state().chosen_dir = dir.path().string() + "/";
+        project_state().chosen_name = "ROOFS";
+        command(main, 1000);
+        ASSERT_EQ(project_flags().project_open, 1);
+        EXPECT_EQ(seams::called("section_defaults_sheet"), !saved_first) << saved_first;
+        EXPECT_EQ(open_secdflts_after_open(), 0);
+    }
 }
 
 }  // namespace

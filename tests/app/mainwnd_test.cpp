@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "platform/seam_recording.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -35,6 +36,22 @@ int row_height()
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << r.left << "," << r.top << " " << r.right - r.left << "x"
                                          << r.bottom - r.top << ", wanted " << x << "," << y << " " << w << "x" << h;
+}
+
+// The program keeps no record of the seams' calls: mouse moves over the
+// plan, mode messages and button states leave nothing behind.
+TEST_F(MainWindow, SeamsRecordNothingOutsideTheTests)
+{
+    start();
+    seams::clear();
+    seam_recording() = false;
+    for (int i = 0; i < 10; ++i)
+        SendMessageA(main, WM_MOUSEMOVE, 0, MAKELPARAM(100 + i, 200));
+    SendMessageA(main, WM_COMMAND, 2000, 0);
+    seam_recording() = true;
+    EXPECT_TRUE(seams::calls().empty());
+    EXPECT_TRUE(seams::mode_messages().empty());
+    EXPECT_TRUE(seams::buttons().empty());
 }
 
 TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)

@@ -26,6 +26,7 @@ protected:
         new_project();
         double s = std::atan(0.5) * 57.29577951308232;  // 6 in 12
         ASSERT_NE(store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s}), -1);
+        ASSERT_EQ(write_sections(1, -1), 1);  // a saved project on disk
         project_flags().project_open = 0;
         // The project is in the store already: opening only marks it open,
         // closing only marks it closed; the rebuild and the list are the

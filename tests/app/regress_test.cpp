@@ -1,5 +1,9 @@
 // The planes regression run over projects made by the test, with the
 // project opening and the plane rebuild answered by the test.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -99,6 +103,7 @@ protected:
     {
         fs::create_directory(dir_.path() / dir_name);
         write_file((dir_.path() / dir_name / "FILE00.SEC").string(), "sections");
+        write_file((dir_.path() / dir_name / "SECT00.SHP").string(), "shape");
         auto& sections = projects_[name];
         PlaneList& roof = sections["ROOF1"];
         add_plane(roof, {{10, 0, 0, 0}, {0, 0, 0, 0}, {5, 5, 2, 0}});
@@ -143,6 +148,7 @@ TEST_F(Regression, FirstRunInitialSecondPassChangedFails)
     projects_["C"];                               // (would open if asked)
     write_file(dir_.file("D.DIR"), "not a directory");
 
+    msgbox_script::expect(IDOK, "Project " + folder_ + "C.DIR holds no saved project.");
     ASSERT_EQ(do_regressiontests(nullptr, folder_.c_str()), 1);
     EXPECT_EQ(is_regressionrun(), 0);
     EXPECT_EQ(read_file(regress_previousfile(folder_, "A")), EXPECTED_PLANES);
@@ -155,6 +161,7 @@ TEST_F(Regression, FirstRunInitialSecondPassChangedFails)
                                    line("****", "ERROR", "C") + "\r\n" + line("", "INITIAL", "B"));
 
     // Unchanged: PASS; the project that cannot be opened stays an ERROR.
+    msgbox_script::expect(IDOK, "C.DIR holds no saved project");
     ASSERT_EQ(do_regressiontests(nullptr, folder_.c_str()), 1);
     std::string summary = read_file(regress_summaryfile(folder_));
     EXPECT_EQ(summary_lines(), "PLANES REGRESSION TEST SUMMARY\r\n\r\n" + line("", "PASS", "A") + "\r\n" +
@@ -175,6 +182,7 @@ TEST_F(Regression, FirstRunInitialSecondPassChangedFails)
     // A changed plane: FAIL, its test file kept; then PREVIOUS FAIL until
     // that file is deleted.
     projects_["A"]["ROOF1"].front().polygon->vertices[0].z = 0.5;
+    fs::remove_all(dir_.path() / "C.DIR");
     do_regressiontests(nullptr, folder_.c_str());
     EXPECT_NE(summary_lines().find(line("****", "FAIL", "A")), std::string::npos);
     EXPECT_TRUE(fs::exists(regress_testfile(folder_, "A")));
@@ -189,9 +197,12 @@ TEST_F(Regression, FirstRunInitialSecondPassChangedFails)
 TEST_F(Regression, ProjectsThatCannotBeOpenedAreAnError)
 {
     fs::create_directory(dir_.path() / "X.DIR");
+    write_file(dir_.file("X.DIR/SECT00.SHP"), "shape");
     write_file(dir_.file("X.DIR/FILE00.SEC"), "damaged");  // the opener refuses it
-    do_regressiontests(nullptr, folder_.c_str());
-    do_regressiontests(nullptr, folder_.c_str());
+    for (int run = 0; run < 2; ++run) {
+        msgbox_script::expect(IDOK, "Project " + folder_ + "X.DIR could not be opened.");
+        do_regressiontests(nullptr, folder_.c_str());
+    }
     EXPECT_EQ(summary_lines(), "PLANES REGRESSION TEST SUMMARY\r\n\r\n" + line("****", "ERROR", "X"));
     EXPECT_EQ(opened_, "X");
     EXPECT_FALSE(fs::exists(regress_testfile(folder_, "X")));
@@ -202,6 +213,7 @@ TEST_F(Regression, ProjectWithAutoBackupIsLeftAlone)
     make_project("A.DIR", "A");
     fs::create_directory(dir_.path() / "A.TMP");
     write_file(dir_.file("A.TMP/FILE00.SE3"), "snapshot");
+    msgbox_script::expect(IDOK, "A.DIR has Auto Backup files of an unclean end.");
     do_regressiontests(nullptr, folder_.c_str());
     EXPECT_EQ(summary_lines(), "PLANES REGRESSION TEST SUMMARY\r\n\r\n" + line("****", "ERROR", "A"));
     EXPECT_TRUE(opened_.empty());
@@ -212,10 +224,29 @@ TEST_F(Regression, PlanesThatCannotBeRebuiltAreAnError)
 {
     make_project("A.DIR", "A");
     regress_hooks().rebuild_planes = [] { return 0; };
-    do_regressiontests(nullptr, folder_.c_str());
-    do_regressiontests(nullptr, folder_.c_str());
+    for (int run = 0; run < 2; ++run) {
+        msgbox_script::expect(IDOK, "A.DIR could not have its planes rebuilt.");
+        do_regressiontests(nullptr, folder_.c_str());
+    }
     EXPECT_EQ(summary_lines(), "PLANES REGRESSION TEST SUMMARY\r\n\r\n" + line("****", "ERROR", "A"));
     EXPECT_FALSE(fs::exists(regress_previousfile(folder_, "A")));
+}
+
+// A folder named like a project that holds other files is never opened
+// (opening would make a new project of it and delete its files).
+TEST_F(Regression, AFolderWithFilesButNoProjectIsAnErrorAndKeepsItsFiles)
+{
+    reset_regress_hooks();  // the program's own opening
+    fs::create_directory(dir_.path() / "NOTES.DIR");
+    write_file(dir_.file("NOTES.DIR/LETTER.TXT"), "keep me");
+    for (int run = 0; run < 2; ++run) {
+        msgbox_script::expect(IDOK, "Project " + folder_ + "NOTES.DIR holds no saved project.");
+        ASSERT_EQ(do_regressiontests(nullptr, folder_.c_str()), 1);
+        EXPECT_EQ(summary_lines(), "PLANES REGRESSION TEST SUMMARY\r\n\r\n" + line("****", "ERROR", "NOTES"));
+    }
+    EXPECT_EQ(read_file(dir_.file("NOTES.DIR/LETTER.TXT")), "keep me");
+    EXPECT_EQ(fs::directory_iterator(dir_.path() / "NOTES.DIR")->path().filename(), "LETTER.TXT");
+    EXPECT_FALSE(fs::exists(dir_.path() / "NOTES.TMP"));
 }
 
 TEST_F(Regression, RefusedWithAProjectOpenOrNoSummary)
@@ -227,6 +258,13 @@ TEST_F(Regression, RefusedWithAProjectOpenOrNoSummary)
     msgbox_script::expect(IDOK, "ERROR(do_regressiontests): Could not initialize summary.");
     EXPECT_EQ(do_regressiontests(nullptr, (folder_ + "missing/").c_str()), 0);
     EXPECT_FALSE(fs::exists(regress_summaryfile(folder_)));
+    if (geteuid() != 0) {
+        // A folder that can be written but not listed runs over nothing.
+        fs::permissions(dir_.path(), fs::perms::owner_write | fs::perms::owner_exec);
+        msgbox_script::expect(IDOK, "ERROR(do_regressiontests): Could not read the folder " + folder_ + ".");
+        EXPECT_EQ(do_regressiontests(nullptr, folder_.c_str()), 0);
+        fs::permissions(dir_.path(), fs::perms::owner_all);
+    }
 }
 
 class RegressionRun : public Regression {
@@ -247,6 +285,7 @@ TEST_F(RegressionRun, CommandLineRunsWithoutSplashAndEnds)
     folder_ = spaced.string() + "/";
     fs::create_directory(spaced / "A.DIR");
     write_file((spaced / "A.DIR" / "FILE00.SEC").string(), "sections");
+    write_file((spaced / "A.DIR" / "SECT00.SHP").string(), "shape");
     projects_["A"]["ROOF1"];
     add_plane(projects_["A"]["ROOF1"], {{1, 1, 1, 0}, {2, 1, 1, 0}, {2, 2, 1, 0}});
     if (!fs::exists(resolve_ci(auxfiles_path("DETAIL.M72"))))
@@ -258,6 +297,30 @@ TEST_F(RegressionRun, CommandLineRunsWithoutSplashAndEnds)
     EXPECT_NE(summary_lines().find(Regression::line("", "INITIAL", "A")), std::string::npos);
     EXPECT_TRUE(acquire_instance_lock());
     release_instance_lock();
+}
+
+// A run that did nothing ends with a non-zero exit code and names the
+// folder: a folder that cannot be used, or another instance running.
+TEST_F(RegressionRun, ARunThatDidNothingExitsNonZeroNamingTheFolder)
+{
+    if (!fs::exists(resolve_ci(auxfiles_path("DETAIL.M72"))))
+        msgbox_script::expect(IDOK, "Doesn't Exist");
+    std::string missing = dir_.file("gone");
+    msgbox_script::expect(IDOK, "Could not initialize summary.");
+    msgbox_script::expect(IDOK, "The planes regression run over " + missing + " did not run.");
+    std::string line = "/rp " + missing;
+    EXPECT_EQ(WinMain(nullptr, nullptr, line.data(), 0), 1);
+
+    // Another instance holds the program directory.
+    int other = ::open((program_dirs().program_dir + "VANTREL.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    msgbox_script::expect(IDOK, "Vantrel is already running.");
+    msgbox_script::expect(IDOK, "The planes regression run over " + folder_);
+    line = "/rp " + folder_;
+    EXPECT_EQ(WinMain(nullptr, nullptr, line.data(), 0), 1);
+    ::close(other);
+    EXPECT_FALSE(fs::exists(regress_summaryfile(folder_)));
 }
 
 }  // namespace

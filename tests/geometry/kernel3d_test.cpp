@@ -139,6 +139,14 @@ TEST(Planes, SlopeExaggeration)
     add_plane(planes, {{0, 0, 0, 2}, {1, 0, 0}, {1, 1, 0}});
     slope_exaggeration(steep.get(), planes, factor);
     EXPECT_EQ(factor, static_cast<int>(std::trunc(tan_deg(10) / tan_deg(2))) + 1);
+    // A damaged, all but level slope: the factor is bounded, not overflowed.
+    for (double least : {1e-3, 1e-9, 1e-300, 5e-324}) {
+        auto flat = make_poly({{0, 0, 0, least}, {1, 0, 0, 30}, {1, 1, 0, 0}});
+        factor = 1;
+        slope_exaggeration(flat.get(), none, factor);
+        EXPECT_GT(factor, 1) << least;
+        EXPECT_LE(factor, MAX_SLOPE_EXAGGERATION) << least;
+    }
 }
 
 TEST(ArcFacets, CountsInEveryMode)

@@ -128,6 +128,22 @@ TEST(Rebuild, WalksBoundaryAndChord)
     EXPECT_EQ((*bare.polygon)[0].w, -5);
 }
 
+// A cut line that only touches the plane at a corner, from outside, clips
+// away all of it; the lines after it go with the plane and are not read.
+TEST(Rebuild, ClipThatEmptiesThePlaneEndsTheWalk)
+{
+    const V3D_POINT outside[] = {{12, -2, -1}, {8, -2, -1}};
+    for (const V3D_POINT& from : outside) {
+        PlaneList list;
+        V3D_POLYLIST& plane = rising_plane(list);
+        plane.cutlines.emplace_back(from, V3D_POINT{10, 0, 0});
+        plane.cutlines.emplace_back(V3D_POINT{10, 4, 2}, V3D_POINT{0, 4, 2});
+        plane.cutlines.emplace_back(V3D_POINT{10, 6, 3}, V3D_POINT{0, 6, 3});
+        rebuild_from_plane_lines(plane);
+        EXPECT_TRUE(plane.cutlines.empty());
+    }
+}
+
 TEST(LineLoop, RectangleOfCutLines)
 {
     PlaneList list;

@@ -11,6 +11,9 @@ TEST(PointInPolygon, BoundaryCountsAsInside)
     PNT2D square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     PNT2D ell[] = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
     PNT2D tiny[] = {{5, 5}, {5.00001, 5}, {5, 5.00001}};
+    // Roof planes are clockwise: every edge and vertex must still count.
+    PNT2D cw_square[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    PNT2D cw_triangle[] = {{0, 0}, {5, 8}, {10, 0}};
     struct Case {
         const PNT2D* poly;
         int n;
@@ -27,6 +30,23 @@ TEST(PointInPolygon, BoundaryCountsAsInside)
         {ell, 6, 15, 5, 1},
         {tiny, 3, 5, 5, 0},         // all vertices within 0.0001
         {square, 0, 5, 5, 0},
+        {cw_square, 4, 5, 5, 1},
+        {cw_square, 4, 5, 0, 1},        // edge midpoints
+        {cw_square, 4, 10, 5, 1},
+        {cw_square, 4, 5, 10, 1},
+        {cw_square, 4, 0, 5, 1},
+        {cw_square, 4, 0, 0, 1},        // vertices
+        {cw_square, 4, 10, 10, 1},
+        {cw_square, 4, 10, 0, 1},
+        {cw_square, 4, 5, 10.00005, 1},  // within the tolerance of an edge
+        {cw_square, 4, 5, 10.001, 0},
+        {cw_square, 4, 15, 5, 0},
+        {cw_triangle, 3, 5, 3, 1},
+        {cw_triangle, 3, 5, 0, 1},      // base
+        {cw_triangle, 3, 2.5, 4, 1},    // sloping edge
+        {cw_triangle, 3, 5, 8, 1},      // apex
+        {cw_triangle, 3, 5, 8.01, 0},
+        {cw_triangle, 3, 1, 4, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pnt_in_polygon(c.x, c.y, c.poly, c.n), c.inside) << c.x << "," << c.y;

@@ -119,6 +119,13 @@ inline std::string describe_outline(const std::vector<std::pair<double, double>>
     return s;
 }
 
+inline double plan_distance_to_segment(double x, double y, const PNT2D& a, const PNT2D& b)
+{
+    double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
 // Empty when the planes cover the outline's plan once at the pitch; else
 // what fails.
 inline std::string check_roof_property(const PlaneList& planes,
@@ -164,6 +171,13 @@ inline std::string check_roof_property(const PlaneList& planes,
             double x = xmin + (xmax - xmin) * (i + 0.5123) / 47;
             double y = ymin + (ymax - ymin) * (j + 0.4871) / 43;
             if (!pnt_in_polygon(x, y, outline.data(), static_cast<int>(outline.size())))
+                continue;
+            // A point on a plane's edge belongs to both planes there.
+            bool on_edge = false;
+            for (const auto& v : plans)
+                for (std::size_t k = 0; k < v.size() && !on_edge; ++k)
+                    on_edge = plan_distance_to_segment(x, y, v[k], v[(k + 1) % v.size()]) <= 1e-4;
+            if (on_edge)
                 continue;
             int cover = 0;
             for (const auto& v : plans)

@@ -65,6 +65,28 @@ TEST(Cutouts, CutoutCrossingAnEdgeNotchesThePlane)
     EXPECT_NEAR(total_area(r), 2 * 447.2136 - 8 * 1.118034, 1e-3);
 }
 
+// A cutout that touches the plane's boundary at one point still splits the
+// plane first: the roof keeps everything but the hole. Gable 40 x 20 ft at
+// 6 in 12 (894.43 sq ft).
+TEST(Cutouts, CutoutTouchingTheBoundaryAtOnePoint)
+{
+    const double slope = std::sqrt(1.0 + 0.25), whole = 800 * slope;
+    struct Case {
+        const char* what;
+        std::vector<V3D_POINT> hole;
+        double plan_area;
+    } cases[] = {
+        {"diamond touching the eave", {{20, 0, 0, 0}, {25, 4, 0, 0}, {20, 8, 0, 0}, {15, 4, 0, 0}}, 40},
+        {"triangle whose apex touches the ridge", {{17, 5, 0, 0}, {20, 10, 0, 0}, {23, 5, 0, 0}}, 15},
+    };
+    for (const Case& c : cases) {
+        ROOF_SECTION_INPUT s = gable40x20();
+        s.cutouts.push_back(c.hole);
+        PlaneList r = build_section_planes(s);
+        EXPECT_NEAR(total_area(r), whole - c.plan_area * slope, 1e-3) << c.what;
+    }
+}
+
 TEST(Cutouts, PlaneInsideCutoutDisappears)
 {
     ROOF_SECTION_INPUT s = gable40x20();

@@ -9,6 +9,7 @@
 #include "geometry/planegroups.h"
 #include "geometry/roofstore.h"
 #include "materials/tileshingle.h"
+#include "platform/msgbox.h"
 #include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
@@ -105,6 +106,60 @@ TEST_F(RoofStoreTest, HipAndGableThroughTheStore)
     EXPECT_EQ(groups, (std::set<int>{1, 2}));
     ROOF_NODE none;
     EXPECT_EQ(rebuild_roof_node("NOSUCH", none), 0);
+}
+
+// A value that is not a finite number (a damaged shape file or defaults
+// record) is refused where the section is read, naming the section.
+TEST_F(RoofStoreTest, NonFiniteValuesAreRefusedNamingTheSection)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL, s = pitch_deg(6);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> pts;
+        std::vector<double> angles;
+        double skylight_rise;
+    } cases[] = {
+        {"coordinate", {{0, 0}, {nan, 0}, {40, 20}, {0, 20}}, {s, s, s, s}, 0},
+        {"huge coordinate", {{0, 0}, {40, 0}, {40, inf}, {0, 20}}, {s, s, s, s}, 0},
+        {"slope", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -inf, s, s}, 0},
+        {"cutout slope", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s}, nan},
+    };
+    for (const Case& c : cases) {
+        new_project();
+        roof_section("DAMAGED", SK_REGULAR, c.pts, c.angles);
+        if (c.skylight_rise != 0) {
+            int hole = child_section("HOLE", SK_CUTOUT, "DAMAGED", {{{10, 3, 0}}, {{14, 3, 0}}, {{14, 7, 0}}, {{10, 7, 0}}});
+            INF_REC rec;
+            edit_inf(hole, rec).outline_slope = c.skylight_rise;
+            put_inf(hole, rec);
+        }
+        msgbox_script::expect(IDOK, "Section DAMAGED holds a point, height or slope that is not a number");
+        ROOF_NODE node;
+        EXPECT_EQ(rebuild_roof_node("DAMAGED", node), 0) << c.what;
+        EXPECT_TRUE(node.planes.empty()) << c.what;
+    }
+}
+
+// Finite but extreme coordinates (a damaged shape file) go through the
+// whole rebuild without a fault; the sanitizer build checks its memory.
+TEST_F(RoofStoreTest, ExtremeCoordinatesAreBuiltWithoutFault)
+{
+    const double s = pitch_deg(6);
+    // Planes that cannot be made from them are reported; any report will do.
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    for (double scale : {1e150, 1e-150, 5e-324, 1e-310}) {
+        new_project();
+        roof_section("ODD", SK_REGULAR, {{0, 0}, {40 * scale, 0}, {40 * scale, 20}, {0, 20 * scale}}, {s, s, s, s});
+        child_section("HOLE", SK_CUTOUT, "ODD", {{{10, 3, 0}}, {{14 * scale, 3, 0}}, {{14, 7 * scale, 0}}});
+        RoofNodeList nodes;
+        EXPECT_LE(rebuild_roof_nodes("ODD", nodes), 1) << scale;
+        for (const ROOF_NODE& n : nodes)
+            for (const V3D_POLYLIST& p : n.planes)
+                EXPECT_TRUE(p.polygon) << scale;
+    }
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
+    });
 }
 
 TEST_F(RoofStoreTest, SkylightChildAndSectionDefaults)
@@ -388,13 +443,7 @@ TEST_F(RoofStoreTest, CatalogueReadsEachSectionsOwnDefaults)
     inf.eave_offset = 6.0;
     inf.ridge_offset = 1.5;
     put_inf(second, inf);
-    SECT_REC a, b;
-    s_get_rec(first, a);
-    s_get_rec(second, b);
-    a.next_connected = static_cast<std::int16_t>(second);
-    b.prev_connected = static_cast<std::int16_t>(first);
-    s_put_rec(first, a);
-    s_put_rec(second, b);
+    store_connect_sections(first, second);
 
     RoofSectionCatalogue cat = roof_section_catalogue();
     const ROOF_SECTION_INFO* f = find_roof_section(cat, "FIRST");
@@ -406,6 +455,36 @@ TEST_F(RoofStoreTest, CatalogueReadsEachSectionsOwnDefaults)
     EXPECT_EQ(f->eave_offset, 2.0);
     EXPECT_EQ(g->eave_offset, 6.0);
     EXPECT_EQ(g->ridge_offset, 1.5);
+}
+
+// Two connected gables side by side: their planes are coplanar in pairs
+// along the joint and end in one node. They form panel groups across the
+// joint only when both sections place partial panels alike.
+TEST_F(RoofStoreTest, ConnectedSectionsGroupOnlyWithTheSamePartialPanel)
+{
+    double s = pitch_deg(6);
+    for (int second_panel : {1, 3}) {
+        new_project();
+        int first = roof_section("FIRST", SK_REGULAR, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {s, -1, s, -1});
+        int second = roof_section("SECOND", SK_REGULAR, {{20, 0}, {40, 0}, {40, 20}, {20, 20}}, {s, -1, s, -1});
+        INF_REC inf;
+        edit_inf(first, inf).partial_panel = 1;
+        put_inf(first, inf);
+        edit_inf(second, inf).partial_panel = second_panel;
+        put_inf(second, inf);
+        store_connect_sections(first, second);
+
+        RoofNodeList nodes;
+        ASSERT_EQ(build_section_nodes("FIRST", nodes), 1);
+        ASSERT_EQ(build_section_nodes("SECOND", nodes), 1);
+        run_roof_node_passes(nodes, roof_section_catalogue());
+        ASSERT_EQ(nodes.size(), 1u);
+        ASSERT_EQ(nodes.front().planes.size(), 4u);
+        int across = 0;
+        for (const V3D_POLYLIST& p : nodes.front().planes)
+            across += p.group_next && p.group_next->id != p.id;
+        EXPECT_EQ(across, second_panel == 1 ? 2 : 0) << "partial panels 1 and " << second_panel;
+    }
 }
 
 TEST_F(RoofStoreTest, LevelEdgeMakesOneUnclippedFlatPlane)

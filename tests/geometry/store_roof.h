@@ -34,3 +34,15 @@ inline int store_roof_section(const char* name, char kind, const std::vector<std
                        1, prev, -1);
     return number;
 }
+
+// Connects section second after section first (their connection links).
+inline void store_connect_sections(int first, int second)
+{
+    SECT_REC a, b;
+    s_get_rec(first, a);
+    s_get_rec(second, b);
+    a.next_connected = static_cast<std::int16_t>(second);
+    b.prev_connected = static_cast<std::int16_t>(first);
+    s_put_rec(first, a);
+    s_put_rec(second, b);
+}

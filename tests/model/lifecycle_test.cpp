@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "model/lifecycle.h"
 #include "model/project.h"
+#include "model/projset.h"
 #include "model/recent.h"
 #include "model/settings.h"
 #include "model/undo.h"
@@ -95,6 +97,52 @@ TEST_F(LifecycleTest, SavedProjectsReopenWithTheirSectionsAndAskBeforeSavingChan
     change("C");
     msgbox_script::expect(IDNO, "Save changes to " + projects() + "JOB?");
     closeproj(nullptr, CLOSE_ASK);
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A damaged or hostile FILE00.SEC naming a shape file outside the project
+// directory: the project is reported with its path and not opened, and
+// nothing is written anywhere.
+TEST_F(LifecycleTest, AShapeFileNameThatIsNoShapeFileNameLeavesTheProjectUnopened)
+{
+    const char* names[] = {"../ESCAPE", "../../ESCAPE", "SECT01/../../X", "/tmp/ESCAPE", "", "SECT1", "SECTAB"};
+    for (const char* bad : names) {
+        make_saved_project({"A"});
+        const std::string sec = dir_.file("JOB.DIR/FILE00.SEC");
+        std::string bytes = read_file(sec);
+        std::string field(21, '\0');
+        std::memcpy(field.data(), bad, std::strlen(bad));
+        bytes.replace(2 + 88 + 63, 21, field);  // the second record's shape name
+        write_file(sec, bytes);
+        const auto before = contents("JOB.DIR");
+
+        msgbox_script::expect(IDOK, sec + " is damaged: it names the shape file");
+        program_dirs().projects_dir = projects();
+        program_dirs().project_name = "JOB";
+        EXPECT_EQ(openproj(nullptr), 0) << bad;
+        EXPECT_EQ(project_flags().project_open, 0);
+        EXPECT_EQ(contents("JOB.DIR"), before) << bad;
+        EXPECT_FALSE(fs::exists(dir_.path() / "ESCAPE.SHP")) << bad;
+        EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "ESCAPE.SHP")) << bad;
+        fs::remove_all(dir_.path() / "JOB.DIR");
+        fs::remove_all(dir_.path() / "JOB.TMP");
+    }
+}
+
+// A project folder spelled in another case (copied from other media)
+// opens, and the files it must make go into that folder.
+TEST_F(LifecycleTest, AProjectFolderInAnotherCaseSavesNewFiles)
+{
+    make_saved_project({"A"});
+    fs::rename(dir_.path() / "JOB.DIR", dir_.path() / "job.Dir");
+    open("JOB");
+    change("B");
+    projsettings_put_int("projecttime", 5);
+    ASSERT_EQ(closeproj(nullptr, CLOSE_SAVE), 1);
+    EXPECT_TRUE(fs::exists(dir_.path() / "job.Dir" / "SECT02.SHP"));
+    EXPECT_TRUE(fs::exists(dir_.path() / "job.Dir" / "SETTINGS.G80"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR"));
     open("JOB");
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
 }

@@ -276,6 +276,19 @@ TEST_F(StoreTest, NewProjectsStartFromTheirTemplate)
     i_get_rec(0, got);
     EXPECT_EQ(got.panel_material, 77);
     EXPECT_EQ(read_file(aux_file("DEFAULT.VNI")), b);
+    // A template name that is no plain name is not followed out of the
+    // directory: DEFAULT.VNI again.
+    INF_REC o = t;
+    o.panel_material = 55;
+    pack_inf_rec(o, rec);
+    write_file(dir_.file("OUTSIDE.VNI"), b.substr(0, 12) + std::string(reinterpret_cast<char*>(rec), INF_REC_SIZE));
+    template_name() = "../OUTSIDE";
+    ASSERT_EQ(i_crt(), 1);
+    i_get_rec(0, got);
+    EXPECT_EQ(got.panel_material, 77);
+    msgbox_script::expect(IDOK, "crt_defaultinf");
+    EXPECT_EQ(crt_defaultinf("../OUTSIDE2"), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("OUTSIDE2.VNI")));
 }
 
 TEST_F(StoreTest, AConnectionChainSharesTheDefaultsOfItsFirstSection)

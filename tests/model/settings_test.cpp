@@ -302,7 +302,7 @@ TEST_F(Settings, ValuesOutOfRangeAreCorrected)
         {"roofname_position", "-1", &PROGRAM_SETTINGS::roofname_position, 0},
         {"graphic_extension", "20", &PROGRAM_SETTINGS::graphic_extension, 0},
         {"graphic_extension", "19", &PROGRAM_SETTINGS::graphic_extension, 19},
-        {"cb_accuracy", "abc", &PROGRAM_SETTINGS::cb_accuracy, 0},
+        {"cb_accuracy", "abc", &PROGRAM_SETTINGS::cb_accuracy, 4},  // no number: the default
         {"smartmouse", "7", &PROGRAM_SETTINGS::smartmouse, 1},
     };
     for (const Case& c : cases) {
@@ -314,6 +314,28 @@ TEST_F(Settings, ValuesOutOfRangeAreCorrected)
         EXPECT_EQ(program_settings().*c.field, c.loaded) << c.key << "=" << c.stored;
         std::remove(ini_file_path().c_str());
     }
+}
+
+// A value that does not read as a number keeps the key's default, and the
+// default is what is written back; numbers too large are cut.
+TEST_F(Settings, ValuesThatAreNoNumbersKeepTheirDefault)
+{
+    ini_put_string(INI_SECTION, "snapval", "12.0");
+    ini_put_string(INI_SECTION, "screen", "banana");
+    ini_put_string(INI_SECTION, "max_pp", "99999999999999999999");
+    ini_put_string(INI_SECTION, "dorm_width", "wide");
+    load_program_settings();
+    const PROGRAM_SETTINGS& s = program_settings();
+    EXPECT_EQ(s.colors.screen, 1);
+    EXPECT_EQ(s.max_pp, 9);
+    EXPECT_EQ(s.dorm_width, PROGRAM_SETTINGS{}.dorm_width);
+    save_program_settings();
+    EXPECT_EQ(value("screen"), "1");
+    double d = -1;
+    ini_put_string("TEST", "v", "1e999");
+    EXPECT_EQ(ini_get_double("TEST", "v", "2.5", d), 2.5);
+    ini_put_string("TEST", "v", "-.5x");
+    EXPECT_EQ(ini_get_double("TEST", "v", "2.5", d), -0.5);
 }
 
 TEST_F(Settings, RecentEntriesBeyondMaxAreEmptied)

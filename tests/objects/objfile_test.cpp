@@ -248,6 +248,13 @@ TEST_F(ObjectsFile, TemplatesRoundTripAndDefaultIsMade)
     int g = -1;
     objects_add_group("METAL", g);
     EXPECT_EQ(find_group(g)->coverage, metal);
+
+    // A template name from the settings that leads out of the directory
+    // reads nothing there: the defaults.
+    std::filesystem::create_directories(std::filesystem::path(def).parent_path() / "SUB");
+    ASSERT_EQ(objects_grouptemplate_save((std::filesystem::path(def).parent_path() / "SUB/../METAL.OTG").c_str(), metal), 1);
+    objects_grouptemplate_get(1, "SUB/../METAL", rec);
+    EXPECT_EQ(rec, grouptemplate_defaults());
 }
 
 TEST_F(ObjectsFile, AnUnreadableTemplateIsReportedAndKept)

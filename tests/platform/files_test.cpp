@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,28 @@ TEST(LowLevelFiles, ProgramNamesFallBackToCaseInsensitiveMatch)
     // The directory part given by the caller is used as it stands when it exists.
     EXPECT_EQ(resolve_ci(dir.path().string()), dir.path().string());
     EXPECT_EQ(resolve_ci(dir.file("nothing/HERE")), dir.file("nothing/HERE"));
+    // A file about to be made in a directory spelled in another case goes
+    // into that directory, its own name as given.
+    EXPECT_EQ(resolve_ci(dir.file("PROJ.DIR/SECT01.SHP")), dir.file("proj.dir/SECT01.SHP"));
+    int made = crt::open(dir.file("Proj.Dir/SETTINGS.G80").c_str(), crt::O_RDWR_ | crt::O_CREAT_ | crt::O_BINARY_);
+    ASSERT_GE(made, 0);
+    crt::close(made);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("proj.dir/SETTINGS.G80")));
+    EXPECT_EQ(resolve_ci(dir.file("PROJ.DIR/NEW/FILE")), dir.file("PROJ.DIR/NEW/FILE"));
+}
+
+TEST(Paths, PlainFileNamesOnly)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"SECT01", true}, {"METAL.VNI", true}, {"my template", true}, {"", false}, {".", false},
+        {"..", false}, {"../ESCAPE", false}, {"A/B", false}, {"A\\B", false}, {"/tmp/X", false},
+        {"X..Y", false}, {"TAB\tNAME", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_plain_file_name(c.name), c.plain) << c.name;
 }
 
 TEST(FindFiles, PatternsMatchIgnoringCaseInNameOrderWithDotEntries)

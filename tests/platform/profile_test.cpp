@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "platform/profile.h"
@@ -16,11 +17,12 @@ std::string get(const std::string& file, const char* section, const char* key, c
 
 }  // namespace
 
-TEST(Profile, ReadsValuesIgnoringCaseAndIntegersAsWindowsDoes)
+TEST(Profile, ReadsValuesIgnoringCaseAndWholeNumbersOrTheirDefault)
 {
     TempDir dir;
     std::string ini = dir.file("VANTREL.INI");
-    write_file(ini, "; comment\r\n[Vantrel]\r\nSnapVal = 12abc\r\nname=\"quoted\"\r\nneg=-7\r\nword=abc\r\nempty=\r\n");
+    write_file(ini, "; comment\r\n[Vantrel]\r\nSnapVal = 12abc\r\nname=\"quoted\"\r\nneg=-7\r\nword=abc\r\nempty=\r\n"
+                    "huge=99999999999999999999\r\ntiny=-99999999999999999999\r\nsign=-x\r\n");
     EXPECT_EQ(get(ini, "VANTREL", "snapval"), "12abc");
     EXPECT_EQ(get(ini, "vantrel", "NAME"), "quoted");
     EXPECT_EQ(get(ini, "vantrel", "missing"), "dflt");
@@ -28,9 +30,14 @@ TEST(Profile, ReadsValuesIgnoringCaseAndIntegersAsWindowsDoes)
     EXPECT_EQ(get(ini, "vantrel", "empty"), "");
     EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "snapval", 5, ini.c_str()), 12u);
     EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("VANTREL", "neg", 5, ini.c_str())), -7);
-    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "word", 5, ini.c_str()), 0u);
-    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "empty", 5, ini.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "absent", 5, ini.c_str()), 5u);
+    // A value that is no number keeps the default (0 would be a black plan
+    // for a colour); a number beyond the int range is cut to it.
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "word", 5, ini.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "empty", 5, ini.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileIntA("VANTREL", "sign", 5, ini.c_str()), 5u);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("VANTREL", "huge", 5, ini.c_str())), INT_MAX);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("VANTREL", "tiny", 5, ini.c_str())), INT_MIN);
 }
 
 TEST(Profile, WritesKeepUnknownLinesAndCrLf)

@@ -495,4 +495,79 @@ TEST_F(Windows, ChildrenAndParentsRepaintWhatEachOtherCovers)
     EXPECT_EQ(count(other, WM_PAINT), 0);
 }
 
+// A parent that fills its whole client area and children that fill theirs:
+// whatever repaints the parent (an update, a disabling modal box, a
+// resize), the children stay on top. With WS_CLIPCHILDREN the parent's
+// painting leaves them alone; without it they are painted again after it.
+// WS_CLIPSIBLINGS keeps a lower sibling off the one above it.
+TEST_F(Windows, ChildrenStayOnTopOfTheirParentsPainting)
+{
+    const COLORREF blue = RGB(0, 0, 200), green = RGB(0, 180, 0), yellow = RGB(230, 230, 0);
+    std::map<HWND, COLORREF> fill;
+    set_handler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_ERASEBKGND)
+            return 1;
+        if (m != WM_PAINT || !fill.count(h))
+            return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(fill[h]);
+        RECT everything{-1000, -1000, 1000, 1000};
+        FillRect(dc, &everything, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    });
+    for (DWORD clip : {DWORD{WS_CLIPCHILDREN}, DWORD{0}}) {
+        HWND main = top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE | clip);
+        HWND bar = child(main, 1, 0, 0, 300, 30, WS_CHILD | WS_VISIBLE | WS_BORDER);
+        HWND low = child(main, 2, 50, 50, 100, 100, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+        HWND high = child(main, 3, 100, 100, 100, 80, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+        SetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        fill = {{main, blue}, {bar, green}, {low, yellow}, {high, green}};
+        drv.pump();
+        auto surface = top_level_surface(main);
+        auto px = [&](int x, int y) { return gdi::colorref_from_pixel(surface->at(x, y)); };
+        auto check = [&](const char* after) {
+            SCOPED_TRACE(std::string(after) + (clip ? " with WS_CLIPCHILDREN" : " without"));
+            EXPECT_EQ(px(150, 15), green);       // the bar
+            EXPECT_EQ(px(0, 0), GetSysColor(COLOR_WINDOWFRAME));  // its border
+            EXPECT_EQ(px(60, 60), yellow);       // the lower sibling
+            EXPECT_EQ(px(120, 120), green);      // the higher one where they overlap
+            EXPECT_EQ(px(250, 150), blue);       // the parent
+        };
+        check("first paint");
+        InvalidateRect(main, nullptr, TRUE);
+        UpdateWindow(main);
+        check("parent repainted");
+        EnableWindow(main, FALSE);  // a modal box opens
+        drv.pump();
+        EnableWindow(main, TRUE);
+        drv.pump();
+        check("modal box closed");
+        InvalidateRect(low, nullptr, TRUE);
+        UpdateWindow(low);
+        check("lower sibling repainted");
+        // A child box over the bar and the siblings: what it uncovers is
+        // painted again when it is hidden, and when it goes.
+        for (bool destroy : {false, true}) {
+            HWND box = child(main, 4, 20, 10, 120, 120, WS_CHILD | WS_VISIBLE);
+            SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            fill[box] = RGB(200, 0, 0);
+            drv.pump();
+            EXPECT_EQ(px(60, 60), RGB(200, 0, 0));
+            if (destroy)
+                DestroyWindow(box);
+            else
+                ShowWindow(box, SW_HIDE);
+            drv.pump();
+            check(destroy ? "a child box destroyed" : "a child box hidden");
+            if (!destroy)
+                DestroyWindow(box);
+            fill.erase(box);
+        }
+        DestroyWindow(main);
+    }
+}
+
 }  // namespace

@@ -416,3 +416,193 @@ TEST_F(X11Display, ProgramCursorShowsItsPictureAndHotSpot)
 }
 
 }  // namespace
+
+namespace {
+
+// A window laid out like the program's main window: it fills its whole
+// client area when it paints (as the plan view's back buffer does) and
+// keeps bars as children (WS_CLIPCHILDREN), laid out on every resize.
+struct ShellLike {
+    HWND bar = nullptr, status = nullptr;
+} shell_like;
+
+LRESULT shell_like_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    switch (msg) {
+    case WM_SIZE: {
+        int w = LOWORD(lparam), h = HIWORD(lparam);
+        if (shell_like.bar)
+            MoveWindow(shell_like.bar, 0, 0, w, 28, TRUE);
+        if (shell_like.status)
+            MoveWindow(shell_like.status, 0, h - 22, w, 22, TRUE);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH plan = CreateSolidBrush(RGB(250, 250, 235));
+        FillRect(dc, &ps.rcPaint, plan);
+        DeleteObject(plan);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
+    }
+}
+
+// The main window looks the same on the server before and after a message
+// box, a resize and back, and a minimise and restore: its bars stay.
+TEST_F(X11Display, ChildBarsSurviveAMessageBoxAResizeAndAMinimise)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = shell_like_proc;
+    wc.lpszClassName = "X11ShellLike";
+    RegisterClassA(&wc);
+    make_window();  // registers the child class
+    shell_like = ShellLike{};
+    HWND w = CreateWindowExA(0, "X11ShellLike", "Shell", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 60, 40, 420, 300,
+                             nullptr, nullptr, nullptr, nullptr);
+    const DWORD bar_style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_BORDER;
+    shell_like.bar = CreateWindowExA(0, "X11Child", "", bar_style, 0, 0, 0, 0, w, nullptr, nullptr, nullptr);
+    shell_like.status = CreateWindowExA(0, "X11Child", "", bar_style, 0, 0, 0, 0, w, nullptr, nullptr, nullptr);
+    ShowWindow(w, SW_SHOW);
+    RECT c;
+    GetClientRect(w, &c);
+    SendMessageA(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));  // the first layout
+    UpdateWindow(w);
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    Display* d = server_->display();
+    auto shot = [&] {
+        XSync(d, False);
+        XWindowAttributes at;
+        XGetWindowAttributes(d, x11::window_of(w), &at);
+        std::vector<unsigned long> px;
+        XImage* img = XGetImage(d, x11::window_of(w), 0, 0, static_cast<unsigned>(at.width),
+                                static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
+        if (!img)
+            return px;
+        for (int y = 0; y < at.height; ++y)
+            for (int x = 0; x < at.width; ++x)
+                px.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+        XDestroyImage(img);
+        return px;
+    };
+    auto green_at = [&](HWND bar) {
+        RECT r, wr;
+        GetWindowRect(bar, &r);
+        GetWindowRect(w, &wr);
+        POINT mid{(r.left + r.right) / 2 - wr.left, (r.top + r.bottom) / 2 - wr.top};  // in the surface
+        auto surface = top_level_surface(w);
+        return surface && gdi::colorref_from_pixel(surface->at(mid.x, mid.y)) == RGB(20, 160, 60);
+    };
+    ASSERT_TRUE(green_at(shell_like.bar));
+    ASSERT_TRUE(green_at(shell_like.status));
+    const std::vector<unsigned long> before = shot();
+    ASSERT_FALSE(before.empty());
+
+    // A message box over the window, answered by a click.
+    msgbox_script::end();
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (!loop.window || !GetDlgItem(loop.window, IDOK))
+            return;
+        pump_until([&] { return x11::window_of(loop.window) != 0 && differing_pixels(loop.window) == 0; });
+        RECT r;
+        GetWindowRect(GetDlgItem(loop.window, IDOK), &r);
+        click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    });
+    EXPECT_EQ(MessageBoxA(w, "No Project is currently open.", "Vantrel", MB_OK), IDOK);
+    user::set_modal_hook({});
+    msgbox_script::begin();
+    ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0; }));
+    EXPECT_TRUE(shot() == before) << "after the message box";
+
+    // Larger, then back.
+    SetWindowPos(w, nullptr, 0, 0, 520, 380, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(pump_until([&] { return differing_pixels(w) == 0 && shot().size() > before.size(); }))
+        << differing_pixels(w) << " " << shot().size() << " " << before.size();
+    SetWindowPos(w, nullptr, 0, 0, 420, 300, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(pump_until([&] { return shot().size() == before.size() && differing_pixels(w) == 0; }));
+    EXPECT_TRUE(shot() == before) << "after a resize and back";
+
+    ShowWindow(w, SW_MINIMIZE);
+    pump_until([&] { return IsIconic(w) != FALSE; });
+    ShowWindow(w, SW_RESTORE);
+    ASSERT_TRUE(pump_until([&] { return shot().size() == before.size() && differing_pixels(w) == 0; }));
+    EXPECT_TRUE(shot() == before) << "after a minimise and restore";
+    DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// A second instance: its box is kept above every window, and the running
+// instance's main window (another process's, found by its class) comes
+// forward.
+TEST_F(X11Display, SecondInstanceBoxIsAboveAndTheRunningWindowComesForward)
+{
+    Display* d = server_->display();
+    // The running instance's main window, made by another client.
+    XSetWindowAttributes a{};
+    ::Window other = XCreateWindow(d, DefaultRootWindow(d), 100, 100, 200, 150, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, 0, &a);
+    XClassHint cls{const_cast<char*>("vantrel"), const_cast<char*>("Vantrel")};
+    XSetClassHint(d, other, &cls);
+    const char role[] = "VANTREL:MAIN";
+    XChangeProperty(d, other, XInternAtom(d, "WM_WINDOW_ROLE", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(role), static_cast<int>(sizeof role - 1));
+    long pid = 1;
+    XChangeProperty(d, other, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    XMapWindow(d, other);
+    XSync(d, False);
+    HWND w = make_window();  // this process's window, above it
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }));
+    auto topmost = [&] {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+        ::Window top = n ? children[n - 1] : 0;
+        if (children)
+            XFree(children);
+        return top;
+    };
+    if (!std::getenv("VANTREL_X11_WM"))
+        EXPECT_NE(topmost(), other);
+    EXPECT_FALSE(platform_raise_other_instance("VANTREL:NOSUCH"));
+    EXPECT_TRUE(platform_raise_other_instance("VANTREL:MAIN"));
+    if (!std::getenv("VANTREL_X11_WM"))
+        EXPECT_TRUE(pump_until([&] { return topmost() == other; }));
+
+    // The box asks to stay above.
+    msgbox_script::end();
+    bool above = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (!loop.window || !GetDlgItem(loop.window, IDOK))
+            return;
+        pump_until([&] { return x11::window_of(loop.window) != 0; });
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, x11::window_of(loop.window), XInternAtom(d, "_NET_WM_STATE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &n, &after, &data);
+        Atom want = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+        for (unsigned long i = 0; i < n; ++i)
+            above = above || reinterpret_cast<Atom*>(data)[i] == want;
+        if (data)
+            XFree(data);
+        EndDialog(loop.window, IDOK);
+    });
+    MessageBoxA(nullptr, "Vantrel is already running.", "Vantrel", MB_OK | MB_TASKMODAL | MB_TOPMOST);
+    user::set_modal_hook({});
+    msgbox_script::begin();
+    EXPECT_TRUE(above);
+    XDestroyWindow(d, other);
+    DestroyWindow(w);
+}
+
+}  // namespace

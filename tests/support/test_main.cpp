@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/msgbox.h"
+#include "platform/seam_recording.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,6 +41,7 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    seam_recording() = true;
     // Text is drawn with the built-in font in tests, so pixels and extents
     // do not depend on the fonts a machine has.
     setenv("VANTREL_FONT_ENGINE", "builtin", 0);

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds ./build-sanitize with clang: every library under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the geometry tests and
+# the fuzz targets of tests/fuzz.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTREL_SANITIZE=ON >/dev/null
+cmake --build build-sanitize --parallel "$(nproc)"

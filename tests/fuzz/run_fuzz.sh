@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for $VANTREL_FUZZ_SECONDS (60) seconds from a fresh
+# corpus: the seeds the target writes itself and those of its seed folder.
+# A finding (crash, sanitizer report, leak, timeout) fails the run and is
+# kept in the findings folder.
+set -euo pipefail
+target=$1
+corpus=$2
+findings=$3
+seeds=${4:-}
+seconds=${VANTREL_FUZZ_SECONDS:-60}
+name=$(basename "$target")
+
+rm -rf "$corpus"
+mkdir -p "$corpus" "$findings"
+VANTREL_FUZZ_WRITE_SEEDS="$corpus" "$target" >/dev/null 2>&1
+if [ -n "$seeds" ] && [ -d "$seeds" ]; then
+  cp "$seeds"/* "$corpus"/ 2>/dev/null || true
+fi
+exec "$target" -max_total_time="$seconds" -len_control=0 -timeout=25 -rss_limit_mb=2560 -max_len=65536 \
+  -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus"
