@@ -79,4 +79,3 @@ void draw_note(HDC, const void*, int) {}
 void draw_arrow(HDC, const void*, int) {}
 HDC get_planview_hdc() { return nullptr; }
 void release_planview_hdc(HDC) {}
-void giline_fill_details() {}

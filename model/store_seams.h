@@ -54,5 +54,3 @@ void draw_arrow(HDC dc, const void* dimen_rec, int raster_mode);
 // The plan view's back buffer around the bulk erase.
 HDC get_planview_hdc();
 void release_planview_hdc(HDC dc);
-// Selection bar: refill the detail combo of the current section.
-void giline_fill_details();
