@@ -27,7 +27,6 @@ struct Preview {
     std::vector<PNT2D> points;
     HWND hwnd = nullptr;
     HMENU menu = nullptr;
-    bool registered = false;
 };
 
 Preview& preview()
@@ -226,17 +225,15 @@ LRESULT closepreview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 
 bool register_class()
 {
-    Preview& p = preview();
-    if (p.registered)
-        return true;
     WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, CLASS_NAME, &wc))
+        return true;
     wc.lpfnWndProc = closepreview_proc;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hIcon = LoadIconA(nullptr, "ICON_VANTREL");
     wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = CLASS_NAME;
-    p.registered = RegisterClassA(&wc) != 0;
-    return p.registered;
+    return RegisterClassA(&wc) != 0;
 }
 
 void create_window()
