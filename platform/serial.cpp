@@ -87,6 +87,20 @@ DWORD to_error(int err)
     }
 }
 
+// The port of a read or write, its count of bytes moved set to 0; null
+// (with the error set) for a bad handle or arguments.
+Port* transfer_port(HANDLE port, LPCVOID buffer, DWORD count, LPDWORD done, void* overlapped)
+{
+    if (done)
+        *done = 0;
+    Port* p = port_of(port);
+    if (p && (overlapped || (!buffer && count > 0))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return p;
+}
+
 int remaining_ms(std::chrono::steady_clock::time_point end)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -273,15 +287,9 @@ BOOL SetCommTimeouts(HANDLE port, LPCOMMTIMEOUTS timeouts)
 
 BOOL ReadFile(HANDLE port, LPVOID buffer, DWORD count, LPDWORD read, void* overlapped)
 {
-    if (read)
-        *read = 0;
-    Port* p = port_of(port);
+    Port* p = transfer_port(port, buffer, count, read, overlapped);
     if (!p)
         return FALSE;
-    if (overlapped || (!buffer && count > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     const COMMTIMEOUTS& t = p->timeouts;
     bool at_once = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
                    t.ReadTotalTimeoutConstant == 0;
@@ -330,15 +338,9 @@ BOOL ReadFile(HANDLE port, LPVOID buffer, DWORD count, LPDWORD read, void* overl
 
 BOOL WriteFile(HANDLE port, LPCVOID buffer, DWORD count, LPDWORD written, void* overlapped)
 {
-    if (written)
-        *written = 0;
-    Port* p = port_of(port);
+    Port* p = transfer_port(port, buffer, count, written, overlapped);
     if (!p)
         return FALSE;
-    if (overlapped || (!buffer && count > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     const COMMTIMEOUTS& t = p->timeouts;
     std::uint64_t total_ms = static_cast<std::uint64_t>(t.WriteTotalTimeoutMultiplier) * count +
                              t.WriteTotalTimeoutConstant;

@@ -115,6 +115,20 @@ void draw_outline(HDC dc, SECT_NODE* node, PNT2D* points)
     }
 }
 
+// With Attach on, the existing point picked at the pixel (1); else the
+// pixel's world point (0).
+int attach_or_pixel(int px, int py, int pick_flags, double& x, double& y)
+{
+    POINT_REC a, b;
+    if (program_settings().attachmode && pick_point(px, py, pick_flags, a, b, 0)) {
+        x = a.x;
+        y = a.y;
+        return 1;
+    }
+    screentoworld(px, py, x, y);
+    return 0;
+}
+
 // multisel_draw on the plan view's back buffer.
 void multisel_redraw()
 {
@@ -188,15 +202,7 @@ void ortho_point(double& x, double& y, double origin_x, double origin_y)
 int get_inputpoint(int px, int py, double& x, double& y, int pick_flags, int input_flags, double origin_x,
                    double origin_y)
 {
-    int attached = 0;
-    POINT_REC a, b;
-    if (program_settings().attachmode && pick_point(px, py, pick_flags, a, b, 0)) {
-        x = a.x;
-        y = a.y;
-        attached = 1;
-    } else {
-        screentoworld(px, py, x, y);
-    }
+    int attached = attach_or_pixel(px, py, pick_flags, x, y);
     if (input_flags & IS_ORTHO)
         ortho_point(x, y, origin_x, origin_y);
     if (attached)
@@ -218,17 +224,9 @@ int get_inputpoint(int px, int py, double& x, double& y, int pick_flags, int inp
 int get_inputpoint_along(int px, int py, double& x, double& y, int pick_flags, int input_flags, double origin_x,
                          double origin_y, double bearing, double& along, double& across)
 {
-    int attached = 0;
-    POINT_REC a, b;
-    if (program_settings().attachmode && pick_point(px, py, pick_flags, a, b, 0)) {
-        x = a.x;
-        y = a.y;
-        attached = 1;
-    } else {
-        screentoworld(px, py, x, y);
-        if (input_flags & IS_SNAP_XY)
-            snap_point_along(x, y, origin_x, origin_y, bearing, along, across);
-    }
+    int attached = attach_or_pixel(px, py, pick_flags, x, y);
+    if (!attached && (input_flags & IS_SNAP_XY))
+        snap_point_along(x, y, origin_x, origin_y, bearing, along, across);
     PNT2D o{origin_x, origin_y, 0}, p{x, y, 0};
     along = std::fabs(dist_along_bearing(o, p, bearing));
     across = std::fabs(dist_along_bearing(o, p, normalize_angle(bearing + 90.0)));

@@ -11,6 +11,7 @@
 #include "app/view/inputpnt.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
+#include "app/view/subclass.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
@@ -113,13 +114,16 @@ void enable_menubar_items(UINT state)
 
 // ---- Control subclasses ----
 
-struct NameEdit {
-    WNDPROC previous = nullptr;
-    int allow_period = 0;
-};
-std::map<HWND, NameEdit>& name_edits()
+SubclassTable& name_edits()
 {
-    static std::map<HWND, NameEdit> m;
+    static SubclassTable t;
+    return t;
+}
+
+// The allow-period flag of each subclassed name edit.
+std::map<HWND, int>& name_periods()
+{
+    static std::map<HWND, int> m;
     return m;
 }
 
@@ -134,27 +138,25 @@ bool name_char_allowed(int c, int allow_period)
 
 LRESULT nameedit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    auto it = name_edits().find(hwnd);
-    if (it == name_edits().end())
-        return DefWindowProcA(hwnd, msg, wparam, lparam);
-    NameEdit e = it->second;
+    WNDPROC previous = name_edits().previous(hwnd, msg);
+    int allow_period = name_periods()[hwnd];
     if (msg == WM_NCDESTROY)
-        name_edits().erase(it);
+        name_periods().erase(hwnd);
     if (msg == WM_CHAR) {
         int c = static_cast<unsigned char>(wparam);
         if (c >= 'a' && c <= 'z')
             c -= 'a' - 'A';
-        if (!name_char_allowed(c, e.allow_period))
+        if (!name_char_allowed(c, allow_period))
             return 0;
         wparam = static_cast<WPARAM>(c);
     }
-    return CallWindowProcA(e.previous, hwnd, msg, wparam, lparam);
+    return SubclassTable::pass(previous, hwnd, msg, wparam, lparam);
 }
 
-std::map<HWND, WNDPROC>& range_lists()
+SubclassTable& range_lists()
 {
-    static std::map<HWND, WNDPROC> m;
-    return m;
+    static SubclassTable t;
+    return t;
 }
 
 // The visible item under a client point, -1 when none.
@@ -177,12 +179,7 @@ int item_at(HWND list, POINT p)
 
 LRESULT rangelist_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    auto it = range_lists().find(hwnd);
-    if (it == range_lists().end())
-        return DefWindowProcA(hwnd, msg, wparam, lparam);
-    WNDPROC previous = it->second;
-    if (msg == WM_NCDESTROY)
-        range_lists().erase(it);
+    WNDPROC previous = range_lists().previous(hwnd, msg);
     if (msg == WM_LBUTTONDOWN && (wparam & MK_SHIFT) && SendMessageA(hwnd, LB_GETCOUNT, 0, 0) > 0) {
         POINT p{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
         int hit = item_at(hwnd, p);
@@ -200,7 +197,7 @@ LRESULT rangelist_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             return 0;
         }
     }
-    return CallWindowProcA(previous, hwnd, msg, wparam, lparam);
+    return SubclassTable::pass(previous, hwnd, msg, wparam, lparam);
 }
 
 // ---- The idle mode ----
@@ -512,19 +509,10 @@ void walklist_get_partnerpoint(POINT_REC& out) { out = walklist_request().partne
 void subclass_nameedit(HWND combo, int allow_period)
 {
     HWND edit = combo ? ChildWindowFromPoint(combo, POINT{5, 5}) : nullptr;
-    if (!edit || edit == combo || name_edits().count(edit))
+    if (!edit || edit == combo || name_edits().has(edit))
         return;
-    NameEdit e;
-    e.previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
-    e.allow_period = allow_period;
-    name_edits()[edit] = e;
-    SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(nameedit_proc));
+    name_periods()[edit] = allow_period;
+    name_edits().install(edit, nameedit_proc);
 }
 
-void subclass_rangelistbox(HWND listbox)
-{
-    if (!listbox || range_lists().count(listbox))
-        return;
-    range_lists()[listbox] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(listbox, GWLP_WNDPROC));
-    SetWindowLongPtrA(listbox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(rangelist_proc));
-}
+void subclass_rangelistbox(HWND listbox) { range_lists().install(listbox, rangelist_proc); }

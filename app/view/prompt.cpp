@@ -367,6 +367,27 @@ INT_PTR run_cmdline(HWND window, CmdlineRequest& r)
 
 std::string label_text(const char* text) { return std::string(text ? text : "").substr(0, LABEL_MAX); }
 
+// The value forms: count 1 (value1) or 2.
+int get_values(HWND window, const char* label1, const char* label2, double& value1, double& value2, int unit_type1,
+               int unit_type2, int count)
+{
+    CmdlineRequest r;
+    r.choice = false;
+    r.count = count;
+    r.labels = {label_text(label1), label_text(label2)};
+    r.values[0] = value1;
+    r.values[1] = value2;
+    r.units[0] = unit_type1;
+    r.units[1] = unit_type2;
+    set_prompt("");
+    if (run_cmdline(window, r) != 1)
+        return 0;
+    value1 = r.values[0];
+    if (count == 2)
+        value2 = r.values[1];
+    return 1;
+}
+
 }  // namespace
 
 // ---- Prompt line ----
@@ -548,36 +569,13 @@ int cmdline_choose(HWND window, const char* prompt, const char* const* labels, i
 
 int cmdline_getvalue(HWND window, const char* label, double& value, int unit_type)
 {
-    CmdlineRequest r;
-    r.choice = false;
-    r.count = 1;
-    r.labels = {label_text(label)};
-    r.values[0] = value;
-    r.units[0] = unit_type;
-    set_prompt("");
-    if (run_cmdline(window, r) != 1)
-        return 0;
-    value = r.values[0];
-    return 1;
+    return get_values(window, label, nullptr, value, value, unit_type, unit_type, 1);
 }
 
 int cmdline_getvalues(HWND window, const char* label1, const char* label2, double& value1, double& value2,
                       int unit_type1, int unit_type2)
 {
-    CmdlineRequest r;
-    r.choice = false;
-    r.count = 2;
-    r.labels = {label_text(label1), label_text(label2)};
-    r.values[0] = value1;
-    r.values[1] = value2;
-    r.units[0] = unit_type1;
-    r.units[1] = unit_type2;
-    set_prompt("");
-    if (run_cmdline(window, r) != 1)
-        return 0;
-    value1 = r.values[0];
-    value2 = r.values[1];
-    return 1;
+    return get_values(window, label1, label2, value1, value2, unit_type1, unit_type2, 2);
 }
 
 HWND cmdline_dialog() { return bars().dialog; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "app/view/appmsg.h"
@@ -11,6 +10,7 @@
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
+#include "app/view/subclass.h"
 #include "app/view/viewhooks.h"
 #include "model/message.h"
 #include "model/points.h"
@@ -52,10 +52,10 @@ Bar& bar()
 }
 
 // The subclassed controls and the procedures they had.
-std::map<HWND, WNDPROC>& subclassed()
+SubclassTable& subclassed()
 {
-    static std::map<HWND, WNDPROC> m;
-    return m;
+    static SubclassTable t;
+    return t;
 }
 
 HWND box(int id) { return id >= GI_SECTIONBOX && id <= GI_OBJECTBOX ? bar().boxes[id - GI_SECTIONBOX] : nullptr; }
@@ -67,6 +67,18 @@ std::string trimmed(std::string text)
 }
 
 bool buttons_live() { return current_mode() == 0; }
+
+void repaint();
+
+void enable_bar(bool on)
+{
+    Bar& b = bar();
+    for (HWND c : b.boxes)
+        if (c)
+            EnableWindow(c, on ? TRUE : FALSE);
+    b.st.disabled = on ? 0 : 1;
+    repaint();
+}
 
 void repaint()
 {
@@ -215,12 +227,7 @@ LPARAM main_lparam() { return reinterpret_cast<LPARAM>(main_window()); }
 // The subclassed section edit field and the detail and object boxes.
 LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    auto it = subclassed().find(hwnd);
-    if (it == subclassed().end())
-        return DefWindowProcA(hwnd, msg, wparam, lparam);
-    WNDPROC previous = it->second;
-    if (msg == WM_NCDESTROY)
-        subclassed().erase(it);
+    WNDPROC previous = subclassed().previous(hwnd, msg);
     Bar& b = bar();
     bool section_edit = GetParent(hwnd) == box(GI_SECTIONBOX);
     switch (msg) {
@@ -260,16 +267,10 @@ LRESULT box_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     default:
         break;
     }
-    return CallWindowProcA(previous, hwnd, msg, wparam, lparam);
+    return SubclassTable::pass(previous, hwnd, msg, wparam, lparam);
 }
 
-void subclass(HWND hwnd)
-{
-    if (!hwnd || subclassed().count(hwnd))
-        return;
-    subclassed()[hwnd] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
-    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box_proc));
-}
+void subclass(HWND hwnd) { subclassed().install(hwnd, box_proc); }
 
 HWND make_box(HWND parent, int id, int x, int width, DWORD style)
 {
@@ -526,25 +527,8 @@ RECT giline_button_rect(int index)
     return RECT{b.x, BUTTON_TOP, b.x + b.width, BUTTON_BOTTOM};
 }
 
-void giline_enable()
-{
-    Bar& b = bar();
-    for (HWND c : b.boxes)
-        if (c)
-            EnableWindow(c, TRUE);
-    b.st.disabled = 0;
-    repaint();
-}
-
-void giline_disable()
-{
-    Bar& b = bar();
-    for (HWND c : b.boxes)
-        if (c)
-            EnableWindow(c, FALSE);
-    b.st.disabled = 1;
-    repaint();
-}
+void giline_enable() { enable_bar(true); }
+void giline_disable() { enable_bar(false); }
 
 void giline_focus(int which)
 {

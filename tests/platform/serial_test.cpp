@@ -51,6 +51,13 @@ protected:
         }
         return got;
     }
+    void set_9600()
+    {
+        DCB dcb;
+        GetCommState(port_, &dcb);
+        dcb.BaudRate = CBR_9600;
+        SetCommState(port_, &dcb);
+    }
     // Waits until the port reports count bytes waiting.
     DWORD waiting(DWORD count)
     {
@@ -175,10 +182,7 @@ TEST_F(SerialPort, LineSettingsReadBackFromTheTerminal)
 TEST_F(SerialPort, ReadReturnsAtOnceWithWhatArrived)
 {
     ASSERT_NE(open_com1(), INVALID_HANDLE_VALUE);
-    DCB dcb;
-    GetCommState(port_, &dcb);
-    dcb.BaudRate = CBR_9600;
-    SetCommState(port_, &dcb);
+    set_9600();
     COMMTIMEOUTS t{MAXDWORD, 0, 0, 0, 0};
     ASSERT_TRUE(SetCommTimeouts(port_, &t));
     char buf[64];
@@ -230,10 +234,7 @@ TEST_F(SerialPort, TimedReadsWaitForTheTotalAndTheGap)
 TEST_F(SerialPort, WritesReachTheDevice)
 {
     ASSERT_NE(open_com1(), INVALID_HANDLE_VALUE);
-    DCB dcb;
-    GetCommState(port_, &dcb);
-    dcb.BaudRate = CBR_9600;
-    SetCommState(port_, &dcb);
+    set_9600();
     DWORD put = 0;
     ASSERT_TRUE(WriteFile(port_, "IN;PA0,0;", 9, &put, nullptr));
     EXPECT_EQ(put, 9u);
