@@ -76,7 +76,7 @@ void push_mode(HWND main)
         m.saved_cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(main, GCLP_HCURSOR));
         m.saved_topic = get_helptopic();
     }
-    set_helptopic(1004);
+    set_helptopic(1004);  // the Reference Point mode's topic
     m.refpoint_active = 1;
     m.pushed_mode = m.mode_num;
     m.mode_num = MODE_REFPOINT;

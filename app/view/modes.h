@@ -61,8 +61,8 @@ struct MODE_STATE {
     std::int32_t mode_num = 0;         // MODE_NUM, 0 idle
     std::int32_t pushed_mode = 0;      // the mode mode 15 interrupted, 0 none
     std::int32_t refpoint_active = 0;  // 1 while mode 15 runs
-    // What the interrupted mode had: its prompt, class cursor, help topic.
-    std::string saved_prompt;
+    // What the interrupted mode had: its class cursor and help topic (its
+    // prompt is kept by prompt_save).
     HCURSOR saved_cursor = nullptr;
     int saved_topic = 0;
 };

@@ -33,10 +33,22 @@ void clear()
 }  // namespace view_seams
 
 namespace {
-void note(const char* name) { view_seams::calls().emplace_back(name); }
+// The records keep the latest calls only, so a running program's mouse
+// moves do not grow them without end.
+constexpr std::size_t RECORD_LIMIT = 4096;
+
+template <class T>
+void keep(std::vector<T>& record, T entry)
+{
+    if (record.size() >= RECORD_LIMIT)
+        record.erase(record.begin(), record.begin() + RECORD_LIMIT / 2);
+    record.push_back(std::move(entry));
+}
+
+void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
 }  // namespace
 
-void toolbar_setbutton(int id, int state) { view_seams::buttons().emplace_back(id, state); }
+void toolbar_setbutton(int id, int state) { keep(view_seams::buttons(), std::make_pair(id, state)); }
 void toolbar_setoptions(int, int, int, int, int) { note("toolbar_setoptions"); }
 void toolwindows_repaint() { note("toolwindows_repaint"); }
 void move_to_plancorner(HWND, int) { note("move_to_plancorner"); }

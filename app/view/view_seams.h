@@ -3,7 +3,7 @@
 // the view keys, the quick menu) that the interaction framework calls.
 // Each stands here under its own name and does nothing yet (or answers
 // the neutral value named); its owner builds it in this library and
-// deletes it here. Calls are recorded for the tests.
+// deletes it here. The latest calls are recorded for the tests.
 #include <string>
 #include <utility>
 #include <vector>
