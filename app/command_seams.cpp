@@ -11,16 +11,7 @@ std::vector<std::string>& calls()
     static std::vector<std::string> c;
     return c;
 }
-std::vector<ModeMessage>& mode_messages()
-{
-    static std::vector<ModeMessage> m;
-    return m;
-}
-std::vector<std::pair<int, int>>& buttons()
-{
-    static std::vector<std::pair<int, int>> b;
-    return b;
-}
+std::vector<std::pair<int, int>>& buttons() { return view_seams::buttons(); }
 HWND& view3d()
 {
     static HWND h = nullptr;
@@ -31,13 +22,12 @@ void clear()
     view3d() = nullptr;
     calls().clear();
     answers().clear();
-    mode_messages().clear();
-    buttons().clear();
+    view_seams::clear();
 }
 bool called(const std::string& name)
 {
     auto& c = calls();
-    return std::find(c.begin(), c.end(), name) != c.end();
+    return std::find(c.begin(), c.end(), name) != c.end() || view_seams::called(name);
 }
 std::map<std::string, int>& answers()
 {
@@ -282,53 +272,16 @@ int titleblockeditor_fn(HWND, int)
 }
 void reportheaders_list_reset() { note("reportheaders_list_reset"); }
 void free_namelists() { note("free_namelists"); }
-void push_mode() { note("push_mode"); }
-void pop_mode() { note("pop_mode"); }
-void start_mode(int, int) { note("start_mode"); }
-void refresh_mousemove() { note("refresh_mousemove"); }
 void addto_recentcmds(int) { note("addto_recentcmds"); }
-int selectmode_active()
-{
-    note("selectmode_active");
-    return answer("selectmode_active", 0);
-}
-int selectdetail_active()
-{
-    note("selectdetail_active");
-    return answer("selectdetail_active", 0);
-}
 void create_toolwindows() { note("create_toolwindows"); }
 void toolwindows_free() { note("toolwindows_free"); }
-void toolwindows_repaint() { note("toolwindows_repaint"); }
 int toolwindow_help_at_cursor()
 {
     note("toolwindow_help_at_cursor");
     return answer("toolwindow_help_at_cursor", 0);
 }
-void toolbar_setbutton(int id, int state)
-{
-    if (seam_recording())
-        seams::buttons().emplace_back(id, state);
-}
 void read_quickmenu() { note("read_quickmenu"); }
 void destroy_quickmenu() { note("destroy_quickmenu"); }
-int giline_finish_edit(int)
-{
-    note("giline_finish_edit");
-    return answer("giline_finish_edit", 0);
-}
-void giline_focus_section() { note("giline_focus_section"); }
-void giline_focus_detail() { note("giline_focus_detail"); }
-void show_menu_hint(UINT) { note("show_menu_hint"); }
-void clear_prompt() { note("clear_prompt"); }
-void reload_portsettings() { note("reload_portsettings"); }
-void close_digitizer() { note("close_digitizer"); }
-int digitizer_report_ready()
-{
-    note("digitizer_report_ready");
-    return answer("digitizer_report_ready", 0);
-}
-void digitizer_dispatch(HWND) { note("digitizer_dispatch"); }
 void show_splash() { note("show_splash"); }
 void register_worldmapbuttons() { note("register_worldmapbuttons"); }
 void register_planwindow() { note("register_planwindow"); }
@@ -339,12 +292,6 @@ INT_PTR run_shell_dialog(HWND, const char* name)
 {
     note((std::string("dialog:") + name).c_str());
     return answer(name, 0);
-}
-LRESULT dispatch_modeproc(HWND, UINT msg, WPARAM wparam, LPARAM)
-{
-    if (seam_recording())
-        seams::mode_messages().push_back({msg, wparam});
-    return 0;
 }
 HACCEL create_shortcuts(HACCEL table)
 {
@@ -368,10 +315,6 @@ HMENU rightclick_popup_menu() { return nullptr; }
     {                                                                      \
         return DefWindowProcA(hwnd, msg, wparam, lparam);                  \
     }
-BAR_PROC(CmdlineWndProc)
-BAR_PROC(UpcoordWndProc)
-BAR_PROC(LowcoordWndProc)
-BAR_PROC(GilineWndProc)
 BAR_PROC(SmartmouseWndProc)
 BAR_PROC(HscrollbackWndProc)
 BAR_PROC(VscrollbackWndProc)

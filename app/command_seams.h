@@ -9,23 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "app/view/view_seams.h"
 #include "platform/win32.h"
 
 namespace seams {
 // Names of the seams called, oldest first.
 std::vector<std::string>& calls();
 void clear();
-// True when the seam was called since the last clear().
+// True when the seam (here or in app/view/view_seams.h) was called since
+// the last clear().
 bool called(const std::string& name);
 // What the answering seams return (by name; absent: the neutral value).
 std::map<std::string, int>& answers();
-// The messages the mode framework received, and the toolbar button states
-// set, oldest first.
-struct ModeMessage {
-    UINT msg = 0;
-    WPARAM wparam = 0;
-};
-std::vector<ModeMessage>& mode_messages();
+// The toolbar button states set, oldest first.
 std::vector<std::pair<int, int>>& buttons();
 // The window the 3D view seam answers.
 HWND& view3d();
@@ -101,42 +97,18 @@ void free_namelists();
 // the dialog's result, the answer of its name (0).
 INT_PTR run_shell_dialog(HWND owner, const char* name);
 
-// ---- Interactive modes, tool windows, bars, digitizer ----
-// The mode framework: every plan-view message of the running mode.
-LRESULT dispatch_modeproc(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);
-void push_mode();
-void pop_mode();
-void start_mode(int mode, int sub);
-void refresh_mousemove();
+// ---- Tool windows, menus ----
 void addto_recentcmds(int id);
-int selectmode_active();
-int selectdetail_active();
 void create_toolwindows();
 void toolwindows_free();
-void toolwindows_repaint();
 void layout_toolwindows(int flag, int right, int top, int bottom, int& out_left, int& out_top,
                         int& out_right, int& out_bottom);
 int toolwindow_help_at_cursor();
-void toolbar_setbutton(int id, int state);
 void read_quickmenu();
 void destroy_quickmenu();
 HMENU rightclick_popup_menu();
 HACCEL create_shortcuts(HACCEL table);
-int giline_finish_edit(int accept);
-void giline_focus_section();
-void giline_focus_detail();
-void show_menu_hint(UINT id);
-void clear_prompt();
-void reload_portsettings();
-void close_digitizer();
-int digitizer_report_ready();
-void digitizer_dispatch(HWND main);
 void show_splash();
-// Window procedures of the bars and windows whose own parts come later.
-LRESULT CmdlineWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT UpcoordWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT LowcoordWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT GilineWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT SmartmouseWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT HscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT VscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);

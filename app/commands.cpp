@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/about.h"
-#include "app/appmsg.h"
+#include "app/view/appmsg.h"
 #include "app/command_seams.h"
 #include "app/help.h"
 #include "app/mainwnd.h"
+#include "app/view/prompt.h"
+#include "app/view/selbar.h"
 #include "materials/details.h"
 #include "materials/linksweep.h"
 #include "model/dirs.h"
@@ -290,7 +292,7 @@ void refpoint_command()
     int mode = current_mode();
     if (mode == 15 || mode == 11 || mode == 70)
         return;
-    if (selectmode_active() || selectdetail_active() || objectwalk_active())
+    if (submode_active())
         return;
     toolbar_setbutton(10703, 1);
     start_mode(15, 0);
@@ -348,7 +350,7 @@ void open_pp(HWND main, WPARAM wparam)
         run_handler_command(main, *find_command(id));
         if (s.smartmouse && IsWindow(s.smartmouse))
             SendMessageA(s.smartmouse, UM_TIPHIDE, 0, 0);
-        refresh_mousemove();
+        refresh_mousemove(main);
         return;
     case 4500:
         erase_multiple_cmd(main);
@@ -366,7 +368,7 @@ void open_pp(HWND main, WPARAM wparam)
     case 11009:
         toggle_ortho();
         toolbar_setbutton(10700, program_settings().orthomode ? 1 : 0);
-        refresh_mousemove();
+        refresh_mousemove(main);
         return;
     case 10701:
     case 11004:
@@ -374,7 +376,7 @@ void open_pp(HWND main, WPARAM wparam)
         toggle_attach();
         toolbar_setbutton(10701, program_settings().attachmode ? 1 : 0);
         SendMessageA(main, UM_RESETCURSOR, 0, 0);
-        refresh_mousemove();
+        refresh_mousemove(main);
         return;
     case 10702:
     case 11006:
@@ -385,10 +387,10 @@ void open_pp(HWND main, WPARAM wparam)
         refpoint_command();
         return;
     case 11000:
-        giline_focus_section();
+        giline_focus(0);
         return;
     case 11001:
-        giline_focus_detail();
+        giline_focus(6);
         return;
     case 11003:
         settings_hub_with_topic(main);
@@ -446,7 +448,7 @@ int backup_project_cmd(HWND main)
         backup_project(main, backup);
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     }
-    clear_prompt();
+    set_prompt("");
     return 1;
 }
 

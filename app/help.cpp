@@ -10,7 +10,6 @@
 
 namespace {
 
-int g_topic = 0;
 HHOOK g_hook = nullptr;
 
 struct TopicRange {
@@ -63,10 +62,6 @@ constexpr LPARAM KEY_FLAG_BITS = static_cast<LPARAM>(0xF0000000u);
 
 }  // namespace
 
-void set_helptopic(int topic) { g_topic = topic; }
-void clear_helptopic() { g_topic = 0; }
-int get_helptopic() { return g_topic; }
-
 HWND open_help(int topic)
 {
     if (topic == 0)
@@ -75,7 +70,7 @@ HWND open_help(int topic)
     return HtmlHelpA(GetDesktopWindow(), file.c_str(), HH_HELP_CONTEXT, static_cast<DWORD_PTR>(topic));
 }
 
-HWND open_current_help() { return open_help(g_topic); }
+HWND open_current_help() { return open_help(get_helptopic()); }
 
 int command_helptopic(int id)
 {
@@ -97,7 +92,7 @@ LRESULT f1_hookproc(int code, WPARAM wparam, LPARAM lparam)
     HWND view3d = view3d_window();
     if (view3d && IsWindow(view3d) && GetActiveWindow() == view3d) {
         open_help(HELP_VIEW3D);
-    } else if (g_topic != 0) {
+    } else if (get_helptopic() != 0) {
         open_current_help();
     } else if (!toolwindow_help_at_cursor()) {
         open_current_help();

@@ -1,6 +1,7 @@
 #pragma once
 // Context help: the current topic register, opening the help file at a
 // topic, the topics of the commands, and the F1 keyboard hook.
+#include "app/view/helptopic.h"
 #include "platform/win32.h"
 
 // Fixed topics.
@@ -10,11 +11,6 @@ inline constexpr int HELP_SNAP = 1003;
 inline constexpr int HELP_REFPOINT = 1004;
 inline constexpr int HELP_REDRAW = 1005;
 inline constexpr int HELP_ESTIMATE = 1011;
-
-// HELP_TOPIC: the topic of the running command or dialog page, 0 none.
-void set_helptopic(int topic);
-void clear_helptopic();
-int get_helptopic();
 
 // Opens "VANTREL.CHM" of the program directory at topic (0: the contents).
 HWND open_help(int topic);

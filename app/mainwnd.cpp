@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/appmsg.h"
+#include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
 #include "app/command_seams.h"
+#include "app/digitizer.h"
+#include "app/view/closepreview.h"
+#include "app/view/inputpnt.h"
+#include "app/view/prompt.h"
+#include "app/view/selbar.h"
 #include "objects/objseams.h"
 #include "app/commands.h"
 #include "app/view/drawobjects.h"
@@ -36,7 +41,6 @@ SHELL_STATE& shell_state()
 }
 
 bool project_is_open() { return project_flags().project_open != 0; }
-int current_mode() { return shell_state().mode_num; }
 
 POINT lparam_topoint(LPARAM lparam)
 {
@@ -44,9 +48,6 @@ POINT lparam_topoint(LPARAM lparam)
 }
 
 namespace {
-
-// The mode the Reference Point mode interrupted.
-std::int32_t g_pushed_mode = 0;
 
 void send_to(HWND hwnd, UINT msg, WPARAM wparam = 0, LPARAM lparam = 0)
 {
@@ -58,8 +59,6 @@ LRESULT forward(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     return dispatch_modeproc(hwnd, msg, wparam, lparam);
 }
-
-bool submode_active() { return selectmode_active() || selectdetail_active() || objectwalk_active(); }
 
 int standard_row_height()
 {
@@ -176,6 +175,7 @@ void on_destroy(HWND hwnd)
 {
     SHELL_STATE& s = shell_state();
     s.destroying = 1;
+    closepreview_destroy();
     destroy_quickmenu();
     dlist_free();
     free_view3d_sections();
@@ -271,7 +271,7 @@ void on_sizing(WPARAM edge, RECT* r)
 void start_pan(HWND hwnd, LPARAM lparam)
 {
     SHELL_STATE& s = shell_state();
-    if (!project_is_open() || s.mode_num == 11 || s.panning)
+    if (!project_is_open() || current_mode() == 11 || s.panning)
         return;
     s.panning = true;
     s.pan_window = planview_window();
@@ -307,13 +307,13 @@ void end_pan()
     s.panning = false;
     if (!submode_active())
         ReleaseCapture();
-    refresh_mousemove();
+    refresh_mousemove(s.main);
 }
 
 void on_wheel(HWND hwnd, WPARAM wparam, LPARAM lparam)
 {
     SHELL_STATE& s = shell_state();
-    if (!project_is_open() || s.mode_num == 11 || s.panning)
+    if (!project_is_open() || current_mode() == 11 || s.panning)
         return;
     int accum = s.wheel_accum + static_cast<std::int16_t>(HIWORD(wparam));
     POINT p{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
@@ -329,7 +329,7 @@ void on_wheel(HWND hwnd, WPARAM wparam, LPARAM lparam)
     }
     s.wheel_accum = static_cast<std::int16_t>(accum);
     if (steps > 0)
-        refresh_mousemove();
+        refresh_mousemove(hwnd);
 }
 
 void on_enteridle(HWND hwnd, WPARAM wparam, LPARAM lparam)
@@ -357,14 +357,6 @@ void on_initmenupopup(HWND hwnd, WPARAM wparam, LPARAM lparam)
 }
 
 }  // namespace
-
-// Ends the running mode before another starts (the Reference Point mode
-// interrupts instead); a pushed mode ends too.
-void end_running_modes(HWND hwnd)
-{
-    for (int guard = 0; guard < 4 && shell_state().mode_num != 0; ++guard)
-        SendMessageA(hwnd, UM_ENDMODE, 0, 0);
-}
 
 int undo_index() { return undo_list().position; }
 int undo_count() { return undo_list().top; }
@@ -430,26 +422,6 @@ void update_maintitle()
         SetWindowTextA(main, main_title_text().c_str());
 }
 
-void disable_menubar()
-{
-    HWND main = shell_state().main;
-    HMENU bar = main ? GetMenu(main) : nullptr;
-    for (int i = 0, n = bar ? GetMenuItemCount(bar) : 0; i < n; ++i)
-        EnableMenuItem(bar, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
-    if (main)
-        DrawMenuBar(main);
-}
-
-void enable_menubar()
-{
-    HWND main = shell_state().main;
-    HMENU bar = main ? GetMenu(main) : nullptr;
-    for (int i = 0, n = bar ? GetMenuItemCount(bar) : 0; i < n; ++i)
-        EnableMenuItem(bar, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
-    if (main)
-        DrawMenuBar(main);
-}
-
 void layout_mainwindow(HWND hwnd, int size_type)
 {
     SHELL_STATE& s = shell_state();
@@ -474,6 +446,7 @@ void layout_mainwindow(HWND hwnd, int size_type)
     place(s.upcoord, W - 151, -1, 152, h);
     place(s.cmdline, -1, H - h + 1, W - 149, h);
     place(s.lowcoord, W - 151, H - h + 1, 152, h);
+    cmdline_follow_prompt();
     place(s.hscrollback, l + 1, b - sh, r - l - 1, sh);
     place(s.vscrollback, r - sv, t + 1, sv, b - t - sh - 1);
 
@@ -503,7 +476,7 @@ void layout_mainwindow(HWND hwnd, int size_type)
                 fixaspect(w.xmax, w.ymax, w.xmin, w.ymin, 0);
             planview_window() = w;
         }
-        if (s.mode_num == 11) {
+        if (current_mode() == 11) {
             SendMessageA(hwnd, UM_REDRAWTEMP, 0, 0);
             return;
         }
@@ -567,6 +540,9 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             load_window_settings(plan);
         }
         return 0;
+    case WM_MOVE:
+        cmdline_follow_prompt();
+        return 0;
     case WM_SIZING:
         on_sizing(wparam, reinterpret_cast<RECT*>(lparam));
         return 1;
@@ -585,19 +561,19 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         forward(hwnd, msg, wparam, lparam);
         return 0;
     case WM_LBUTTONDOWN:
-        if (giline_finish_edit(1))
+        if (!giline_finish_edit(0))
             return 0;
         forward(hwnd, msg, wparam, lparam);
         return 0;
     case WM_LBUTTONDBLCLK:
-        if (s.mode_num == 0 && !submode_active())
+        if (current_mode() == 0 && !submode_active())
             forward(hwnd, WM_LBUTTONDBLCLK, wparam, lparam);
         else
             forward(hwnd, WM_LBUTTONDOWN, wparam, lparam);
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-        if (giline_finish_edit(0))
+        if (!giline_finish_edit(1))
             return 0;
         forward(hwnd, WM_RBUTTONDOWN, wparam, lparam);
         return 0;
@@ -628,8 +604,8 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         send_to(s.giline, UM_GIACCEPT, 0, reinterpret_cast<LPARAM>(hwnd));
         send_to(s.smartmouse, UM_TIPHIDE);
         send_to(s.giline, UM_GIHOVEROFF);
-        if (s.mode_num == 0)
-            show_menu_hint(LOWORD(wparam));
+        if (current_mode() == 0)
+            prompt_menuhint(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HMENU>(lparam));
         return 0;
     case WM_ENTERIDLE:
         on_enteridle(hwnd, wparam, lparam);
@@ -652,39 +628,12 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         s.btnface_color = GetSysColor(COLOR_BTNFACE);
         s.btnface_brush = CreateSolidBrush(s.btnface_color);
         return 0;
-    case UM_STARTMODE: {
-        int mode = LOWORD(wparam);
-        if (mode == 15) {
-            g_pushed_mode = s.mode_num;
-            push_mode();
-        } else {
-            if (s.mode_num != 0) {
-                // A shortcut into another mode: the running one ends
-                // properly first, keeping the new command's topic.
-                int topic = get_helptopic();
-                end_running_modes(hwnd);
-                set_helptopic(topic);
-            }
-        }
-        s.mode_num = mode;
-        forward(hwnd, msg, wparam, lparam);
+    case UM_STARTMODE:
+        modes_on_startmode(hwnd, wparam, lparam);
         return 0;
-    }
-    case UM_ENDMODE: {
-        bool objwalk = objectwalk_active() != 0;
-        forward(hwnd, msg, wparam, lparam);
-        if (!objwalk) {
-            if (s.mode_num == 15) {
-                pop_mode();
-                s.mode_num = g_pushed_mode;
-                g_pushed_mode = 0;
-            } else {
-                s.mode_num = 0;
-                clear_helptopic();
-            }
-        }
+    case UM_ENDMODE:
+        modes_on_endmode(hwnd, wparam, lparam);
         return 0;
-    }
     case UM_RESETCURSOR:
     case UM_REFPOINTENTER:
     case UM_REFPOINTLEAVE:
@@ -700,7 +649,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         digitizer_dispatch(hwnd);
         return 0;
     case WM_CLOSE:
-        if (s.mode_num != 0)
+        if (current_mode() != 0)
             dispatch_modeproc(hwnd, UM_ENDMODE, 0, 0);
         if (project_is_open())
             closeproj(hwnd, CLOSE_ASK);

@@ -2,12 +2,14 @@
 #include "model/winutil.h"
 // The main window: frame of the program and the plan view at once. It
 // lays out the fixed bars, builds the shell at creation and tears it down
-// at destruction, keeps the current mode number and routes plan-view input
-// to the running mode; commands go to open_pp (app/commands.h).
+// at destruction, and routes plan-view input to the running mode through
+// the mode framework (app/view/modes.h); commands go to open_pp
+// (app/commands.h).
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "app/view/modes.h"
 #include "app/view/viewmap.h"
 #include "platform/win32.h"
 
@@ -31,8 +33,6 @@ struct SHELL_STATE {
     // The plan view's back buffer and the plan area (client pixels).
     HBITMAP backbuffer = nullptr;
     RECT plan_area{};
-    // MODE_NUM: the current interactive mode, 0 idle.
-    std::int32_t mode_num = 0;
     std::int32_t f1_on_menu = 0;
     // Drag-pan state.
     bool panning = false;
@@ -65,9 +65,6 @@ void layout_mainwindow(HWND hwnd, int size_type);
 // the main window installs).
 std::string main_title_text();
 void update_maintitle();
-// Grey or enable every top-level item of the main menu.
-void disable_menubar();
-void enable_menubar();
 // The signed x and y of a mouse message.
 POINT lparam_topoint(LPARAM lparam);
 // The main window's saved placement ("window_show", "window_x", ...).
@@ -90,7 +87,3 @@ void screenimage_toclipboard(HWND hwnd);
 
 // Whether a project is open (the store's flag).
 bool project_is_open();
-// The mode the program is in, and the mode framework's hooks.
-int current_mode();
-// Ends the running mode, and a mode it interrupted, before another starts.
-void end_running_modes(HWND main);

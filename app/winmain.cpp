@@ -1,20 +1,25 @@
 #include "app/winmain.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "app/command_seams.h"
+#include "app/digitizer.h"
+#include "app/view/closepreview.h"
 #include "app/view/drawmath.h"
+#include "app/view/inputpnt.h"
+#include "app/view/modes.h"
+#include "app/view/prompt.h"
+#include "app/view/selbar.h"
+#include "app/view/viewhooks.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
 #include "app/view/screendraw.h"
 #include "app/mainwnd.h"
-#include "app/appmsg.h"
+#include "app/view/appmsg.h"
 #include "app/regress.h"
 #include "app/view/viewmap.h"
 #include "estimating/sectlist.h"
@@ -24,10 +29,13 @@
 #include "model/project_seams.h"
 #include "model/settings.h"
 #include "objects/objfile.h"
+#include "objects/objlists.h"
+#include "objects/objnames.h"
 #include "objects/objpick.h"
 #include "output/printing.h"
 #include "objects/objseams.h"
 #include "platform/backend.h"
+#include "platform/serial.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -71,23 +79,49 @@ HBRUSH stock_brush(int which) { return reinterpret_cast<HBRUSH>(GetStockObject(w
 void read_digitizer_port()
 {
     DIGITIZER_BUFFER& d = digitizer_buffer();
-    int fd = static_cast<int>(d.dig_handle);
-    int waiting = 0;
-    if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) {
-        // Nothing waits: sleep until the port or the display has
-        // something, instead of spinning.
-        pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, 10);
+    HANDLE port = reinterpret_cast<HANDLE>(d.dig_handle);
+    DWORD errors = 0;
+    COMSTAT status;
+    if (!ClearCommError(port, &errors, &status) || status.cbInQue == 0) {
+        // Nothing waits: wait a moment for the port instead of spinning.
+        serial_wait_readable(port, 10);
         return;
     }
     std::array<std::uint8_t, 1024> local{};
-    ssize_t got = ::read(fd, local.data(), static_cast<std::size_t>(std::min(waiting, 1024)));
-    if (got <= 0)
-        return;  // the port's error: the bytes are lost, polling goes on
-    for (ssize_t i = 0; i < got && d.dig_count < 1024; ++i)
-        d.dig_buffer[static_cast<std::size_t>(d.dig_count++)] = local[static_cast<std::size_t>(i)];
+    DWORD got = 0;
+    if (!ReadFile(port, local.data(), std::min<DWORD>(status.cbInQue, 1024), &got, nullptr)) {
+        ClearCommError(port, &errors, nullptr);  // the bytes are lost, polling goes on
+        return;
+    }
+    for (DWORD i = 0; i < got && d.dig_count < 1024; ++i)
+        d.dig_buffer[static_cast<std::size_t>(d.dig_count++)] = local[i];
     if (digitizer_report_ready())
         PostMessageA(shell_state().main, UM_DIGITIZER, 0, 0);
+}
+
+// The plan view's services of the libraries above it.
+void install_view_hooks()
+{
+    VIEW_HOOKS& h = view_hooks();
+    h.objects_pick = [](int px, int py, int& id, int& kind) { return objects_pick(px, py, id, kind); };
+    h.set_currentobject = set_currentobject;
+    h.get_currentobject = get_currentobject;
+    h.refpoint_to_currentobject = refpoint_to_currentobject;
+    h.fill_objectbox = giline_fill_objecttree;
+    h.select_objectbox = [](HWND combo) {
+        int id = -1, kind = 0;
+        get_currentobject(id, kind);
+        objects_combo_select(combo, kind, id);
+    };
+    h.objectbox_get = [](HWND combo, int& kind, int& id) { return objects_combo_get(combo, kind, id) == 1 ? 1 : 0; };
+    h.refresh_view3d = [] {
+        HWND view = view3d_window();
+        if (view && IsWindow(view) && metaldata_to_view3d(0))
+            InvalidateRect(view, nullptr, FALSE);
+    };
+    set_objectwalk_reader(objectwalk_active);
+    set_objects_refpoint_setter([](double x, double y) { move_refpoint_marked(x, y); });
+    install_view_upkeep(VIEW_UPKEEP{giline_refill, giline_fill_details, reset_refpoint});
 }
 
 }  // namespace
@@ -193,6 +227,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // pick through the plan view's mapping.
     objects_install();
     set_objects_viewmap(screentoworld, convert_toworld);
+    install_view_hooks();
+    set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     // Opening and creating projects set the plan view's window.
     install_plan_window([](double& xmax, double& ymax, double& xmin, double& ymin, bool initial) {
         if (initial) {
@@ -245,6 +281,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
                                nullptr);
     s.smartmouse = CreateWindowExA(0, "VANTREL:SMARTMOUSE", "", WS_POPUP | WS_BORDER, 0, 0, 0, 0, main, nullptr,
                                    instance, nullptr);
+    set_hovertip_window(s.smartmouse);
     s.hscrollback = CreateWindowExA(0, "VANTREL:HSCROLLBACK", "", bar, 0, 0, 0, 0, main, nullptr, instance,
                                     nullptr);
     s.vscrollback = CreateWindowExA(0, "VANTREL:VSCROLLBACK", "", bar, 0, 0, 0, 0, main, nullptr, instance,

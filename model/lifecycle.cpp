@@ -269,7 +269,7 @@ void open_named(HWND window, const std::string& dir, const std::string& name)
     openproj(window);
     redraw_view(1, 1);
     restore_worldmap();
-    reset_refpoint();
+    project_reset_refpoint();
     add_recent_project();
     autoimportdxf_fn(window);
     autoimportplan_fn(window);
@@ -389,7 +389,7 @@ int openproj(HWND window)
     project_set_dpsqr();
     set_hilitesection();
     set_plan_window(xmax, ymax, xmin, ymin);
-    reset_refpoint();
+    project_reset_refpoint();
     refresh_shell(1);
     return 1;
 }
@@ -603,5 +603,5 @@ void backup_project(HWND window, const std::string& backup_dir)
     openproj(window);
     redraw_view(1, 1);
     restore_worldmap();
-    reset_refpoint();
+    project_reset_refpoint();
 }

@@ -37,11 +37,6 @@ void delete_helplist(int) {}
 void prune_namelist() {}
 void redraw_view(int, int) {}
 void update_scrollbars(int, int) {}
-void giline_fill_sections() {}
-void giline_fill_objects() {}
-void giline_select_section() {}
-void giline_select_detail() {}
-void giline_select_object() {}
 void rescale_dxfimage(HWND, double) {}
 void rescale_planimage(double) {}
 
@@ -125,7 +120,6 @@ void set_maintitle()
     if (maintitle_fn())
         maintitle_fn()();
 }
-void reset_refpoint() {}
 void set_help_context(int topic)
 {
     if (help_context_fn())
@@ -142,12 +136,32 @@ void autoimportplan_fn(HWND) {}
 
 int run_opendlg(HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; }
 
+namespace {
+
+VIEW_UPKEEP& view_upkeep()
+{
+    static VIEW_UPKEEP upkeep;
+    return upkeep;
+}
+
+}  // namespace
+
+void install_view_upkeep(VIEW_UPKEEP upkeep) { view_upkeep() = std::move(upkeep); }
+
 void refill_selection_bar()
 {
-    giline_fill_sections();
-    giline_select_section();
-    giline_fill_details();
-    giline_select_detail();
-    giline_fill_objects();
-    giline_select_object();
+    if (view_upkeep().refill_bar)
+        view_upkeep().refill_bar();
+}
+
+void refill_detail_box()
+{
+    if (view_upkeep().refill_details)
+        view_upkeep().refill_details();
+}
+
+void project_reset_refpoint()
+{
+    if (view_upkeep().reset_refpoint)
+        view_upkeep().reset_refpoint();
 }

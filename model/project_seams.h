@@ -33,14 +33,21 @@ void prune_namelist();
 // The plan view after the store changed under it.
 void redraw_view(int full, int notify);
 void update_scrollbars(int with_project, int flag);
-void giline_fill_sections();
-void giline_fill_objects();
-void giline_select_section();
-void giline_select_detail();
-void giline_select_object();
-// Refills and reselects the section, detail and object lists of the
-// selection bar (built on the giline_ operations).
+// The selection bar and the reference point belong to the plan view,
+// above this library: the shell installs them at start (refill_bar: every
+// box of the selection bar filled and selected again; refill_details: the
+// detail box of the current section; reset_refpoint: the reference point
+// set to the current section's first outline point). Until then nothing
+// happens.
+struct VIEW_UPKEEP {
+    std::function<void()> refill_bar;
+    std::function<void()> refill_details;
+    std::function<void()> reset_refpoint;
+};
+void install_view_upkeep(VIEW_UPKEEP upkeep);
 void refill_selection_bar();
+void refill_detail_box();
+void project_reset_refpoint();
 // DXF underlay and plan image keep their drawing size across a change of
 // the project scale.
 void rescale_dxfimage(HWND window, double old_scale);
@@ -70,7 +77,6 @@ void worldmap_destroy();
 void worldmap_create();
 void worldmap_redrawtemp();
 void set_maintitle();
-void reset_refpoint();
 void set_help_context(int topic);
 // The plan view's world window becomes (xmax, ymax)-(xmin, ymin), fitted to
 // the plan area away from zero (fixaspect and set_worldwindow). The shell

@@ -13,6 +13,7 @@
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/points.h"
+#include "model/project_seams.h"
 #include "model/recfile.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
@@ -869,7 +870,7 @@ void erase_items(HWND, int helplines, int lowarea, int details, int dimensions, 
         planview_wipe(dc, PL_DETAILS);
         clear_point_list(PL_DETAILS);
         set_current_detail(-1);
-        giline_fill_details();
+        refill_detail_box();
         project_changed();
     }
     if (dimensions || notes || arrows) {

@@ -74,4 +74,3 @@ void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
 void draw_dimen(HDC, const void*, int) {}
 void draw_note(HDC, const void*, int) {}
 void draw_arrow(HDC, const void*, int) {}
-void giline_fill_details() {}

@@ -47,5 +47,3 @@ void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
 void draw_dimen(HDC dc, const void* dimen_rec, int raster_mode);
 void draw_note(HDC dc, const void* dimen_rec, int raster_mode);
 void draw_arrow(HDC dc, const void* dimen_rec, int raster_mode);
-// Selection bar: refill the detail combo of the current section.
-void giline_fill_details();

@@ -11,6 +11,7 @@
 #include "model/settings.h"
 #include "model/store_seams.h"
 #include "model/winutil.h"
+#include "app/view/prompt.h"
 #include "output/output_seams.h"
 #include "output/printing.h"
 #include "platform/controls.h"

@@ -396,6 +396,9 @@ int ReleaseDC(HWND hwnd, HDC dc)
     if (!dc)
         return 0;
     release_window_dc(hwnd, dc);
+    // What was drawn outside a paint shows at once, as a paint would.
+    if (hwnd && hwnd != GetDesktopWindow() && find(hwnd))
+        user::present_window(hwnd);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/controls.h"
 #include "platform/menu.h"
 #include "platform/user_internal.h"
 
@@ -572,6 +573,11 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
 {
     State& s = state();
     auto cit = s.classes.find(class_key(class_name));
+    if (cit == s.classes.end()) {
+        // The standard control classes exist from the start, as on Windows.
+        controls::ensure_classes();
+        cit = s.classes.find(class_key(class_name));
+    }
     if (cit == s.classes.end()) {
         SetLastError(1407);  // class not found
         return nullptr;

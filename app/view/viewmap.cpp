@@ -53,13 +53,29 @@ void at_least(double& hi, double& lo, double m)
 
 void fixaspect(double& xmax, double& ymax, double& xmin, double& ymin, int margin)
 {
-    const PIXEL_AREA& a = view_window().area;
     double m = 10.0 * world_units_per_foot();
     at_least(xmax, xmin, m);
     at_least(ymax, ymin, m);
+    if (!fit_proportions(xmax, ymax, xmin, ymin))
+        return;
+    if (margin == 1) {
+        if (xmin <= 100.0) {
+            xmax += 100.0 - xmin;
+            xmin = 100.0;
+        }
+        if (ymin <= 100.0) {
+            ymax += 100.0 - ymin;
+            ymin = 100.0;
+        }
+    }
+}
+
+int fit_proportions(double& xmax, double& ymax, double& xmin, double& ymin)
+{
+    const PIXEL_AREA& a = view_window().area;
     if (a.right == a.left) {
         divide_by_zero("fixaspect");
-        return;
+        return 0;
     }
     double ratio = static_cast<double>(a.bottom - a.top) / static_cast<double>(a.right - a.left);
     double dx = xmax - xmin;
@@ -72,22 +88,13 @@ void fixaspect(double& xmax, double& ymax, double& xmin, double& ymin, int margi
     } else {
         if (ratio == 0.0) {
             divide_by_zero("fixaspect");
-            return;
+            return 0;
         }
         double u = (dy / ratio - dx) / 2.0;
         xmax += u;
         xmin -= u;
     }
-    if (margin == 1) {
-        if (xmin <= 100.0) {
-            xmax += 100.0 - xmin;
-            xmin = 100.0;
-        }
-        if (ymin <= 100.0) {
-            ymax += 100.0 - ymin;
-            ymin = 100.0;
-        }
-    }
+    return 1;
 }
 
 void worldtoscreen(double x, double y, std::int32_t& sx, std::int32_t& sy)

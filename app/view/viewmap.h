@@ -52,6 +52,10 @@ void set_pixelarea(std::int32_t left, std::int32_t top, std::int32_t right, std:
 // about its centre (the window never shrinks). margin 1 also moves the
 // window so that xmin and ymin stay above 100.
 void fixaspect(double& xmax, double& ymax, double& xmin, double& ymin, int margin);
+// The proportion step of fixaspect alone: the short direction grows about
+// its centre to the pixel area's proportions; 0 (message 502) when the
+// pixel area is degenerate.
+int fit_proportions(double& xmax, double& ymax, double& xmin, double& ymin);
 
 // World point to pixel, rounded half away from zero. A degenerate window
 // shows "worldtoscreen - Divide by Zero." and leaves sx, sy untouched.

@@ -2,9 +2,10 @@
 // its mode with the right sub-option, topic and button.
 #include <filesystem>
 
-#include "app/appmsg.h"
+#include "app/view/appmsg.h"
 #include "app/commands.h"
 #include "app/help.h"
+#include "app/view/prompt.h"
 #include "materials/details.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
@@ -43,11 +44,11 @@ TEST_F(Commands, ModeCommandsStartTheirMode)
         {6913, 70, 0, 413, false},  {4300, 19, 0, 303, true},
     };
     for (const ModeCase& c : cases) {
-        seams::clear();
-        shell_state().mode_num = 0;
+        clear_records();
+        set_current_mode(0);
         command(main, c.id);
-        ASSERT_FALSE(seams::mode_messages().empty()) << c.id;
-        auto m = seams::mode_messages().back();
+        ASSERT_FALSE(modetest::messages().empty()) << c.id;
+        auto m = modetest::messages().back();
         EXPECT_EQ(m.msg, static_cast<UINT>(UM_STARTMODE)) << c.id;
         EXPECT_EQ(LOWORD(m.wparam), c.mode) << c.id;
         EXPECT_EQ(HIWORD(m.wparam), c.sub) << c.id;
@@ -57,7 +58,7 @@ TEST_F(Commands, ModeCommandsStartTheirMode)
         EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
         EXPECT_EQ(seams::called("addto_recentcmds"), c.recent) << c.id;
     }
-    shell_state().mode_num = 0;
+    set_current_mode(0);
     clear_helptopic();
 }
 
@@ -70,15 +71,15 @@ TEST_F(Commands, EveryTableModeReachesTheMode)
         if (!command_info(id, info) || info.mode == 0)
             continue;
         ++modes;
-        seams::clear();
-        shell_state().mode_num = 0;
+        clear_records();
+        set_current_mode(0);
         command(main, id);
-        ASSERT_FALSE(seams::mode_messages().empty()) << id;
-        EXPECT_EQ(seams::mode_messages().back().wparam, mode_value(info.mode, info.sub)) << id;
+        ASSERT_FALSE(modetest::messages().empty()) << id;
+        EXPECT_EQ(modetest::messages().back().wparam, mode_value(info.mode, info.sub)) << id;
         EXPECT_EQ(command_helptopic(id), info.topic) << id;  // the help table agrees
     }
     EXPECT_EQ(modes, 64);
-    shell_state().mode_num = 0;
+    set_current_mode(0);
 }
 
 struct HandlerCase {
@@ -103,7 +104,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
     };
     for (const HandlerCase& c : cases) {
-        seams::clear();
+        clear_records();
         int topic_seen = -1;
         if (c.id == 10400)  // the Roof Calculator itself
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
@@ -111,7 +112,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.seam) {
             EXPECT_TRUE(seams::called(c.seam)) << c.id;
         }
-        EXPECT_TRUE(seams::mode_messages().empty()) << c.id;
+        EXPECT_TRUE(modetest::messages().empty()) << c.id;
         ASSERT_EQ(seams::buttons().size(), 2u) << c.id;
         EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
         EXPECT_EQ(seams::buttons()[1], std::make_pair(c.id, 0));
@@ -144,10 +145,10 @@ TEST_F(Commands, UnknownIdsDoNothing)
 {
     start();
     for (int id : {1510, 1999, 4711, 0, 65535, 11002}) {
-        seams::clear();
+        clear_records();
         command(main, id);
         EXPECT_TRUE(seams::calls().empty()) << id;
-        EXPECT_TRUE(seams::mode_messages().empty()) << id;
+        EXPECT_TRUE(modetest::messages().empty()) << id;
         EXPECT_TRUE(seams::buttons().empty()) << id;
     }
 }
@@ -179,22 +180,22 @@ TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
     start();
     command(main, 3008);  // cancelled in its first step
     EXPECT_TRUE(seams::called("copyroof_fn"));
-    EXPECT_TRUE(seams::mode_messages().empty());
+    EXPECT_TRUE(modetest::messages().empty());
     ASSERT_EQ(seams::buttons().size(), 2u);
     EXPECT_EQ(seams::buttons().back(), std::make_pair(3008, 0));
 
-    seams::clear();
+    clear_records();
     seams::answers()["copyroof_fn"] = 1;
     command(main, 3008);
-    ASSERT_FALSE(seams::mode_messages().empty());
-    EXPECT_EQ(seams::mode_messages().back().wparam, mode_value(24, 1));
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().wparam, mode_value(24, 1));
     EXPECT_EQ(seams::buttons().back(), std::make_pair(3003, 1));
     EXPECT_EQ(get_helptopic(), 223);
     SendMessageA(main, UM_ENDMODE, 0, 0);
     // Copy Object: its handler does not confirm yet, so no mode.
-    seams::clear();
+    clear_records();
     command(main, 2508);
-    EXPECT_TRUE(seams::mode_messages().empty());
+    EXPECT_TRUE(modetest::messages().empty());
     EXPECT_EQ(seams::buttons().back(), std::make_pair(2508, 0));
 }
 
@@ -203,9 +204,9 @@ TEST_F(Commands, AnotherModeEndsTheRunningOneFirst)
     start();
     command(main, 2000);
     EXPECT_EQ(current_mode(), 40);
-    seams::clear();
+    clear_records();
     command(main, 3003);
-    const auto& m = seams::mode_messages();
+    const auto& m = modetest::messages();
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].msg, static_cast<UINT>(UM_ENDMODE));
     EXPECT_EQ(m[1].msg, static_cast<UINT>(UM_STARTMODE));
@@ -217,24 +218,31 @@ TEST_F(Commands, AnotherModeEndsTheRunningOneFirst)
 TEST_F(Commands, OptionsAndReferencePoint)
 {
     start();
+    set_current_mode(40);
     int ortho = program_settings().orthomode;
     command(main, 11009);  // F12
     EXPECT_EQ(program_settings().orthomode, ortho ? 0 : 1);
     EXPECT_EQ(seams::buttons().back(), std::make_pair(10700, program_settings().orthomode));
-    EXPECT_TRUE(seams::called("refresh_mousemove"));
+    // The mode redraws its figures at the cursor.
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(WM_MOUSEMOVE));
     command(main, 10700);
     EXPECT_EQ(program_settings().orthomode, ortho);
 
-    seams::clear();
+    clear_records();
     int attach = program_settings().attachmode;
     command(main, 11004);
     EXPECT_EQ(program_settings().attachmode, attach ? 0 : 1);
-    EXPECT_EQ(seams::mode_messages().back().msg, static_cast<UINT>(UM_RESETCURSOR));
+    const auto& m = modetest::messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].msg, static_cast<UINT>(UM_RESETCURSOR));
+    EXPECT_EQ(m[1].msg, static_cast<UINT>(WM_MOUSEMOVE));
     command(main, 10701);
+    set_current_mode(0);
 
     // Snap: its own topic for the dialog, the previous one back afterwards.
     set_helptopic(100);
-    seams::clear();
+    clear_records();
     command(main, 11006);
     EXPECT_TRUE(seams::called("snap_settings_dlg"));
     EXPECT_EQ(get_helptopic(), 100);
@@ -242,21 +250,32 @@ TEST_F(Commands, OptionsAndReferencePoint)
 
     // Reference point: refused in window adjust and while it runs.
     for (int mode : {11, 15, 70}) {
-        seams::clear();
-        shell_state().mode_num = mode;
+        clear_records();
+        set_current_mode(mode);
         command(main, 11007);
-        EXPECT_FALSE(seams::called("start_mode")) << mode;
+        EXPECT_TRUE(modetest::messages().empty()) << mode;
+        EXPECT_EQ(current_mode(), mode);
         EXPECT_TRUE(seams::buttons().empty());
     }
-    shell_state().mode_num = 24;
-    seams::answers()["selectmode_active"] = 1;
+    // And while a walk runs.
+    set_current_mode(24);
+    set_selectmode_flag(1);
     command(main, 10703);
-    EXPECT_FALSE(seams::called("start_mode"));
-    seams::answers().erase("selectmode_active");
+    EXPECT_EQ(current_mode(), 24);
+    set_selectmode_flag(0);
+    // Otherwise it runs over the mode, which is told first.
+    clear_records();
     command(main, 10703);
-    EXPECT_TRUE(seams::called("start_mode"));
+    EXPECT_EQ(current_mode(), 15);
+    EXPECT_EQ(mode_state().pushed_mode, 24);
+    ASSERT_GE(modetest::messages().size(), 2u);
+    EXPECT_EQ(modetest::messages()[0].mode, 24);
+    EXPECT_EQ(modetest::messages()[0].msg, static_cast<UINT>(UM_REFPOINTENTER));
+    EXPECT_EQ(modetest::messages()[1].mode, 15);
+    EXPECT_EQ(modetest::messages()[1].wparam, mode_value(15));
     EXPECT_EQ(seams::buttons().back(), std::make_pair(10703, 1));
-    shell_state().mode_num = 0;
+    end_running_modes(main);
+    EXPECT_EQ(current_mode(), 0);
 }
 
 TEST_F(Commands, NoProjectHandlersSayMessage500)
@@ -283,7 +302,7 @@ TEST_F(Commands, BackupAsksThenCopies)
     ASSERT_GE(msgbox_script::shown().size(), 1u);
     EXPECT_EQ(msgbox_script::shown()[0].caption, "Backup Project");
     EXPECT_EQ(msgbox_script::shown()[0].text, "Backing up to " + dir.path().string() + "/JOB.");
-    EXPECT_TRUE(seams::called("clear_prompt"));
+    EXPECT_EQ(prompt_text(), "");
 
     // Elsewhere: copied, the project open again.
     TempDir other;
@@ -293,10 +312,10 @@ TEST_F(Commands, BackupAsksThenCopies)
     EXPECT_TRUE(std::filesystem::is_directory(other.path() / "JOB.DIR"));
     EXPECT_EQ(project_flags().project_open, 1);
     // Cancelled: nothing but the prompt emptied.
-    seams::clear();
+    set_prompt("BACKING UP");
     msgbox_script::expect(IDCANCEL, "Backing up to ");
     command(main, 1400);
-    EXPECT_TRUE(seams::called("clear_prompt"));
+    EXPECT_EQ(prompt_text(), "");
     program_settings().mtlbkup = "A:";
 }
 
@@ -306,7 +325,7 @@ TEST_F(Commands, DrawAndEstimateRebuildThePlanes)
     open_fake_project("/p/", "HOUSE");
     EXPECT_EQ(draw_cmd(main), 0);  // the dialog cancelled: nothing rebuilt
     EXPECT_TRUE(seams::called("dialog:DrawDlg"));
-    seams::clear();
+    clear_records();
     command(main, 10004);  // Redraw
     EXPECT_EQ(project_flags().planes_dirty, 1);
     project_flags().planes_dirty = 0;
@@ -327,7 +346,7 @@ TEST_F(Commands, RecentProjectsAndOpen)
     EXPECT_TRUE(recent[1].empty());  // dropped from the list
     EXPECT_EQ(project_flags().project_open, 0);
     for (int id : {1510, 1999}) {  // beyond the list: unknown ids
-        seams::clear();
+        clear_records();
         command(main, id);
         EXPECT_TRUE(seams::calls().empty());
     }

@@ -1,6 +1,6 @@
 // Context help: the topic table, F1 through the keyboard hook and F1 on a
 // highlighted menu item.
-#include "app/appmsg.h"
+#include "app/view/appmsg.h"
 #include "app/help.h"
 #include "model/dirs.h"
 #include "platform/menu.h"

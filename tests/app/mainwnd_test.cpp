@@ -1,6 +1,7 @@
 // The main window: bar layout, minimum size, title, Undo/Redo items, the
 // wheel, plan-view input routing and the mode messages.
-#include "app/appmsg.h"
+#include "app/view/view_seams.h"
+#include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
 #include "app/help.h"
 #include "app/view/viewmap.h"
@@ -44,14 +45,15 @@ TEST_F(MainWindow, SeamsRecordNothingOutsideTheTests)
 {
     start();
     seams::clear();
+    view_seams::clear();
     seam_recording() = false;
     for (int i = 0; i < 10; ++i)
         SendMessageA(main, WM_MOUSEMOVE, 0, MAKELPARAM(100 + i, 200));
     SendMessageA(main, WM_COMMAND, 2000, 0);
     seam_recording() = true;
     EXPECT_TRUE(seams::calls().empty());
-    EXPECT_TRUE(seams::mode_messages().empty());
-    EXPECT_TRUE(seams::buttons().empty());
+    EXPECT_TRUE(view_seams::calls().empty());
+    EXPECT_TRUE(view_seams::buttons().empty());
 }
 
 TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)
@@ -94,16 +96,16 @@ TEST_F(MainWindow, ResizeWithAProjectRefitsTheView)
     start();
     open_fake_project("/p/", "HOUSE");
     SendMessageA(main, WM_SIZE, 0, MAKELPARAM(700, 500));
-    for (const auto& m : seams::mode_messages()) {
+    for (const auto& m : modetest::messages()) {
         EXPECT_NE(m.msg, static_cast<UINT>(UM_REDRAWTEMP));  // a full redraw instead
     }
     // In window adjust the mode redraws its figures instead.
-    seams::clear();
-    shell_state().mode_num = 11;
+    clear_records();
+    set_current_mode(11);
     SendMessageA(main, WM_SIZE, 0, MAKELPARAM(700, 500));
-    ASSERT_FALSE(seams::mode_messages().empty());
-    EXPECT_EQ(seams::mode_messages().back().msg, static_cast<UINT>(UM_REDRAWTEMP));
-    shell_state().mode_num = 0;
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(UM_REDRAWTEMP));
+    set_current_mode(0);
 }
 
 TEST_F(MainWindow, DraggedEdgeStopsAt250)
@@ -207,6 +209,7 @@ TEST_F(MainWindow, WheelStepsEveryFullNotch)
     start();
     open_fake_project("/p/", "HOUSE");
     SetFocus(main);
+    set_current_mode(40);
     auto steps = [] { return std::count(seams::calls().begin(), seams::calls().end(), "zoom_step"); };
     drv.wheel(60);
     EXPECT_EQ(steps(), 0);
@@ -216,12 +219,14 @@ TEST_F(MainWindow, WheelStepsEveryFullNotch)
     EXPECT_EQ(steps(), 3);
     drv.wheel(-120);
     EXPECT_EQ(steps(), 4);
-    EXPECT_TRUE(seams::called("refresh_mousemove"));
+    // The mode follows the view with a fresh mouse move.
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(WM_MOUSEMOVE));
     // Window adjust keeps the view: no zoom.
-    shell_state().mode_num = 11;
+    set_current_mode(11);
     drv.wheel(120);
     EXPECT_EQ(steps(), 4);
-    shell_state().mode_num = 0;
+    set_current_mode(0);
 }
 
 TEST_F(MainWindow, PlanInputReachesTheMode)
@@ -230,31 +235,36 @@ TEST_F(MainWindow, PlanInputReachesTheMode)
     start();
     SetFocus(main);
     POINT inside{shell_state().plan_area.left + 50, shell_state().plan_area.top + 50};
-    auto last = [] { return seams::mode_messages().back(); };
+    auto last = [] { return modetest::messages().back(); };
 
+    // A double click in the idle mode reaches it as such: it picks the
+    // section under the cursor.
+    open_fake_project("/p/", "HOUSE");
+    drv.double_click(main, inside.x, inside.y);
+    EXPECT_TRUE(view_seams::called("pick_section"));
+    EXPECT_TRUE(modetest::messages().empty());
+    project_flags().project_open = 0;
+    // In a mode every input reaches the mode ...
+    set_current_mode(40);
+    drv.advance_time(2000);
     drv.click(main, inside.x, inside.y);
     EXPECT_EQ(last().msg, static_cast<UINT>(WM_LBUTTONDOWN));
-    // A double click in the idle mode reaches it as such...
+    // ... a double click as a single click.
+    modetest::messages().clear();
     drv.advance_time(2000);
     drv.double_click(main, inside.x, inside.y);
-    EXPECT_EQ(last().msg, static_cast<UINT>(WM_LBUTTONDBLCLK));
-    // ... and as a single click while a mode runs.
-    shell_state().mode_num = 40;
-    seams::mode_messages().clear();
-    drv.advance_time(2000);
-    drv.double_click(main, inside.x, inside.y);
-    for (const auto& m : seams::mode_messages()) {
+    for (const auto& m : modetest::messages()) {
         EXPECT_NE(m.msg, static_cast<UINT>(WM_LBUTTONDBLCLK));
     }
-    shell_state().mode_num = 0;
 
     drv.key(VK_RIGHT);
     EXPECT_EQ(last().msg, static_cast<UINT>(WM_KEYDOWN));
-    seams::mode_messages().clear();
+    modetest::messages().clear();
     drv.key(VK_F1);  // help's key, not the mode's
-    for (const auto& m : seams::mode_messages()) {
+    for (const auto& m : modetest::messages()) {
         EXPECT_NE(m.wparam, static_cast<WPARAM>(VK_F1));
     }
+    set_current_mode(0);
 }
 
 TEST_F(MainWindow, MiddleButtonDragPansTheView)
@@ -276,10 +286,13 @@ TEST_F(MainWindow, MiddleButtonDragPansTheView)
     convert_toworld(20, dx);
     EXPECT_NEAR(planview_window().xmin - before.xmin, dx, 1e-6);
     EXPECT_NEAR(planview_window().ymin, before.ymin, 1e-6);
+    set_current_mode(40);
     drv.mouse_up(main, x + 20, y, VK_MBUTTON);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(shell_state().panning);
-    EXPECT_TRUE(seams::called("refresh_mousemove"));
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(WM_MOUSEMOVE));
+    set_current_mode(0);
 }
 
 TEST_F(MainWindow, ModeMessagesKeepTheModeNumber)
@@ -290,25 +303,27 @@ TEST_F(MainWindow, ModeMessagesKeepTheModeNumber)
     // The Reference Point mode interrupts and hands back.
     SendMessageA(main, UM_STARTMODE, mode_value(15), 0);
     EXPECT_EQ(current_mode(), 15);
-    EXPECT_TRUE(seams::called("push_mode"));
+    EXPECT_EQ(mode_state().pushed_mode, 40);
     SendMessageA(main, UM_ENDMODE, 0, 0);
-    EXPECT_TRUE(seams::called("pop_mode"));
     EXPECT_EQ(current_mode(), 40);
+    EXPECT_EQ(mode_state().pushed_mode, 0);
     set_helptopic(100);
     SendMessageA(main, UM_ENDMODE, 0, 0);
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(get_helptopic(), 0);
     // Unless the object walk was running.
-    shell_state().mode_num = 75;
+    set_current_mode(75);
     objectwalk_setflag(1);
     SendMessageA(main, UM_ENDMODE, 0, 0);
     EXPECT_EQ(current_mode(), 75);
     objectwalk_setflag(0);
     SendMessageA(main, UM_ENDMODE, 0, 0);
+    set_current_mode(40);
     for (UINT forwarded : {UM_RESETCURSOR, UM_WALKDONE, UM_SELDONE, UM_REDRAWTEMP}) {
         SendMessageA(main, forwarded, 1, 0);
-        EXPECT_EQ(seams::mode_messages().back().msg, forwarded);
+        EXPECT_EQ(modetest::messages().back().msg, forwarded);
     }
+    set_current_mode(0);
 }
 
 TEST_F(MainWindow, PlacementIsWrittenAndReadBack)
@@ -338,10 +353,10 @@ TEST_F(MainWindow, CloseEndsTheModeAndClosesTheProject)
 {
     start();
     open_fake_project("/p/", "HOUSE");
-    shell_state().mode_num = 24;
+    set_current_mode(24);
     SendMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_FALSE(seams::mode_messages().empty());
-    EXPECT_EQ(seams::mode_messages().front().msg, static_cast<UINT>(UM_ENDMODE));
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().front().msg, static_cast<UINT>(UM_ENDMODE));
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_FALSE(IsWindow(main));
     EXPECT_TRUE(drv.quit_posted());

@@ -12,10 +12,62 @@
 #include "platform/paths.h"
 #include "platform/shell.h"
 
+namespace modetest {
+
+namespace {
+
+std::map<int, Reaction>& reactions()
+{
+    static std::map<int, Reaction> r;
+    return r;
+}
+
+LRESULT record(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    int mode = current_mode();
+    messages().push_back(Message{mode, msg, wparam, lparam});
+    auto it = reactions().find(mode);
+    if (it != reactions().end() && it->second)
+        it->second(main, msg, wparam, lparam);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Message>& messages()
+{
+    static std::vector<Message> m;
+    return m;
+}
+
+void react(int mode, Reaction reaction) { reactions()[mode] = std::move(reaction); }
+
+void install()
+{
+    messages().clear();
+    reactions().clear();
+    for (int mode = 1; mode <= MODE_LAST; ++mode)
+        register_modeproc(mode, record);
+}
+
+void remove()
+{
+    for (int mode = 1; mode <= MODE_LAST; ++mode)
+        register_modeproc(mode, nullptr);
+    messages().clear();
+    reactions().clear();
+}
+
+}  // namespace modetest
+
 namespace shelltest {
 
 void prepare()
 {
+    modetest::install();
+    mode_state() = MODE_STATE{};
+    set_selectmode_flag(0);
+    set_selectdetail_flag(0);
     seams::clear();
     shell::clear_calls();
     clear_helptopic();
@@ -55,6 +107,10 @@ void finish(HWND main)
     shell_shutdown();
     drv.set_message_filter({});
     seams::clear();
+    modetest::remove();
+    mode_state() = MODE_STATE{};
+    set_selectmode_flag(0);
+    set_selectdetail_flag(0);
 }
 
 }  // namespace shelltest

@@ -3,7 +3,10 @@
 // record cleared; closed through the main window's own close path.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/command_seams.h"
 #include "app/mainwnd.h"
@@ -18,6 +21,29 @@ void prepare();
 HWND start(const char* command_line = "");
 void finish(HWND main);
 }  // namespace shelltest
+// The messages the mode procedures receive: a recording procedure stands
+// for every mode number (and the three sub-modes) while a ShellTest runs.
+namespace modetest {
+struct Message {
+    int mode = 0;  // the current mode when it arrived
+    UINT msg = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+};
+std::vector<Message>& messages();
+// What the recording procedure does besides recording (none: nothing).
+using Reaction = std::function<void(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)>;
+void react(int mode, Reaction reaction);
+void install();
+void remove();
+}  // namespace modetest
+
+// Forgets the seams' records and the modes' messages.
+inline void clear_records()
+{
+    seams::clear();
+    modetest::messages().clear();
+}
 
 class ShellTest : public ::testing::Test {
 protected:

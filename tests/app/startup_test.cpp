@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "app/appmsg.h"
+#include "app/view/appmsg.h"
 #include "app/help.h"
 #include "app/winmain.h"
 #include "geometry/plan_scale.h"
 #include "model/dirs.h"
+#include "model/settings.h"
 #include "model/project_seams.h"
 #include "model/secinfo.h"
 #include "model/undo.h"
@@ -32,7 +33,14 @@ std::string class_of(HWND hwnd)
 
 TEST_F(StartUp, BuildsTheShellInOrder)
 {
+    // The port settings are read when the main window is made.
+    ini_put_int(INI_SECTION, "digwidth", 48);
+    ini_put_int(INI_SECTION, "digheight", 36);
     start();
+    EXPECT_DOUBLE_EQ(world_corner_x(), 4800.0);
+    EXPECT_DOUBLE_EQ(world_corner_y(), 3600.0);
+    ini_put_int(INI_SECTION, "digwidth", 60);
+    ini_put_int(INI_SECTION, "digheight", 44);
     ASSERT_TRUE(IsWindow(main));
     for (const char* cls : {"VANTREL:MAIN", "VANTREL:CMDLINE", "VANTREL:UPCOORD", "VANTREL:LOWCOORD", "VANTREL:GILINE",
                             "VANTREL:SPREADSHEET", "VANTREL:SMARTMOUSE", "VANTREL:HSCROLLBACK", "VANTREL:VSCROLLBACK",
@@ -71,9 +79,8 @@ TEST_F(StartUp, BuildsTheShellInOrder)
     // Splash before the window; the shortcuts after it.
     auto& calls = seams::calls();
     auto at = [&](const char* name) { return std::find(calls.begin(), calls.end(), name) - calls.begin(); };
-    EXPECT_LT(at("show_splash"), at("reload_portsettings"));
+    EXPECT_LT(at("show_splash"), at("create_toolwindows"));
     EXPECT_LT(at("create_toolwindows"), at("create_shortcuts"));
-    EXPECT_LT(at("reload_portsettings"), at("build_recent_menu"));
     EXPECT_EQ(program_dirs().program_dir, program_dir());
 
     // Opening a project sets the plan scale values through the shell.
@@ -109,7 +116,7 @@ TEST_F(StartUp, AcceleratorTableHasTheShellKeys)
 TEST_F(StartUp, SecondInstanceInTheSameSessionIsRefused)
 {
     start();
-    seams::clear();
+    clear_records();
     msgbox_script::expect(IDOK, "Vantrel is already running.");
     EXPECT_FALSE(shell_startup(nullptr, ""));
     ASSERT_EQ(msgbox_script::shown().size(), 1u);
@@ -144,7 +151,7 @@ TEST_F(StartUp, ExitEndsTheLoopAndFreesTheLock)
         ++iterations;
     EXPECT_LT(iterations, 1000);
     EXPECT_FALSE(IsWindow(main));
-    EXPECT_TRUE(seams::called("close_digitizer"));
+    EXPECT_EQ(digitizer_buffer().dig_handle, -1);
     EXPECT_EQ(f1_hook(), nullptr);
     shell_shutdown();
     EXPECT_TRUE(acquire_instance_lock());  // free again
@@ -170,37 +177,6 @@ TEST_F(StartUp, AcceleratorsPassTheLoopForEveryWindow)
     EXPECT_EQ(seams::buttons().front(), std::make_pair(3405, 1));
     drv.key(VK_F6);
     EXPECT_TRUE(seams::called("zoomcurrent_fn"));
-}
-
-TEST_F(StartUp, DigitizerPortIsReadWhileTheQueueIsEmpty)
-{
-    start();
-    drv.pump();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    DIGITIZER_BUFFER& d = digitizer_buffer();
-    d.dig_handle = fds[0];
-
-    // A burst beyond the buffer keeps its first 1024 bytes.
-    std::string burst(1500, 'x');
-    burst[0] = 'A';
-    ASSERT_EQ(write(fds[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
-    EXPECT_TRUE(message_loop_iteration());
-    EXPECT_EQ(d.dig_count, 1024);
-    EXPECT_EQ(d.dig_buffer[0], 'A');
-    EXPECT_FALSE(seams::called("digitizer_dispatch"));
-
-    // A complete report posts UM_DIGITIZER, which the next iteration
-    // hands to the digitizer.
-    d.dig_count = 0;
-    seams::answers()["digitizer_report_ready"] = 1;
-    ASSERT_EQ(write(fds[1], "1234\r", 5), 5);
-    while (message_loop_iteration() && !seams::called("digitizer_dispatch")) {
-    }
-    EXPECT_TRUE(seams::called("digitizer_dispatch"));
-    d.dig_handle = -1;
-    close(fds[0]);
-    close(fds[1]);
 }
 
 }  // namespace

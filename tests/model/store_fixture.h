@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "model/dimen.h"
@@ -16,6 +17,22 @@
 #include "model/sections.h"
 #include "tests/support/raw_bytes.h"
 #include "tests/support/temp_dir.h"
+
+// Creates a section of the open project with an outline of the given
+// points (x, y pairs) and makes it current; its number.
+inline int add_outline_section(const char* name, char kind, std::initializer_list<double> xy)
+{
+    char buf[32];
+    std::strncpy(buf, name, sizeof buf - 1);
+    buf[sizeof buf - 1] = '\0';
+    EXPECT_EQ(create_section(buf, kind), 1);
+    int number = current_section()->rec.number;
+    place_newsect(0, nullptr);
+    int prev = -1;
+    for (auto it = xy.begin(); it != xy.end(); it += 2)
+        prev = add_pnt(PL_OUTLINE, *it, *(it + 1), 0, 45, 0, 0, 1, prev, -1);
+    return number;
+}
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -58,18 +75,9 @@ protected:
         // The root existed before INF_LIST did; its record is record 0.
     }
     // Creates a section with an outline of the given points (x, y pairs).
-    int add_section(const char* name, char kind, std::initializer_list<double> xy)
+    static int add_section(const char* name, char kind, std::initializer_list<double> xy)
     {
-        char buf[32];
-        std::strncpy(buf, name, sizeof buf - 1);
-        buf[sizeof buf - 1] = '\0';
-        EXPECT_EQ(create_section(buf, kind), 1);
-        int number = current_section()->rec.number;
-        place_newsect(0, nullptr);
-        int prev = -1;
-        for (auto it = xy.begin(); it != xy.end(); it += 2)
-            prev = add_pnt(PL_OUTLINE, *it, *(it + 1), 0, 45, 0, 0, 1, prev, -1);
-        return number;
+        return add_outline_section(name, kind, xy);
     }
     std::string project_file(const std::string& name) const { return dir_.file("JOB.DIR/" + name); }
     std::string tmp_file(const std::string& name) const { return dir_.file("JOB.TMP/" + name); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/settings.h"
+#include "app/view/prompt.h"
 #include "output/output_seams.h"
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
@@ -26,7 +27,7 @@ protected:
         program_settings().report_printer = pdf_file;
         program_settings().plot_printer = pdf_file;
         program_settings().companylogo.clear();
-        output_seams::prompt().clear();
+        set_prompt("");
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/view/prompt.h"
 #include "output/printing.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
@@ -178,7 +179,7 @@ TEST_F(TextPrinting, ReportsPrintAsVantrelDocumentInTwelvePointLines)
     EXPECT_EQ(pages[0].size(), per_page);
     EXPECT_EQ(pages[1].size(), per_page);
     EXPECT_EQ(pages[2].size(), 5u);
-    EXPECT_EQ(output_seams::prompt(), "Saved Vantrel Document.pdf in " + documents());
+    EXPECT_EQ(prompt_text(), "Saved Vantrel Document.pdf in " + documents());
     EXPECT_EQ(pdf_info(pdf, "Title"), "Vantrel Document");
     EXPECT_EQ(pdf_info(pdf, "Page size").rfind("612 x 792 pts", 0), 0u);
 }
@@ -189,7 +190,7 @@ TEST_F(TextPrinting, AnEmptyTextGivesAnEmptyDocument)
     print_textfile(empty.f);
     print_textfile(nullptr);
     EXPECT_TRUE(PrintEnvironment::files(documents()).empty());
-    EXPECT_EQ(output_seams::prompt(), "Nothing printed: \"Vantrel Document\" has no pages.");
+    EXPECT_EQ(prompt_text(), "Nothing printed: \"Vantrel Document\" has no pages.");
 }
 
 TEST_F(TextPrinting, WithoutAReportPrinterNothingHappens)

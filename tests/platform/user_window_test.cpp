@@ -63,6 +63,15 @@ TEST_F(Windows, CreateFailsWhenCreateReturnsMinusOne)
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST_F(Windows, StandardControlClassesExistBeforeAnyDialog)
+{
+    HWND parent = top(0, 0, 300, 200);
+    for (const char* cls : {"BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR"}) {
+        HWND c = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr, nullptr, nullptr);
+        EXPECT_NE(c, nullptr) << cls;
+    }
+}
+
 TEST_F(Windows, CallsOnNullOrDestroyedHandlesFailQuietly)
 {
     HWND w = top(0, 0, 100, 100);

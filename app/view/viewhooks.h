@@ -1,0 +1,49 @@
+#pragma once
+// What the interaction framework needs of the libraries above it (roof
+// objects, underlays, drawing templates, the 3D view, roof editing): each
+// a hook the shell installs at start-up (app/winmain.cpp). An empty hook
+// does nothing or answers the neutral value named.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometry/plangeom.h"
+#include "platform/win32.h"
+
+struct VIEW_HOOKS {
+    // ---- Roof objects ----
+    // 1 and the object under the pixel (repeated picks cycle); neutral 0.
+    std::function<int(int px, int py, int& id, int& kind)> objects_pick;
+    std::function<void(int id, int kind)> set_currentobject;
+    // Neutral: id -1 (none).
+    std::function<void(int& id, int& kind)> get_currentobject;
+    // Moves the reference point to the current object's first point.
+    std::function<void()> refpoint_to_currentobject;
+    // The selection bar's object box: fill it, select the current object,
+    // read the chosen object (1 with it; neutral 0).
+    std::function<void(HWND combo)> fill_objectbox;
+    std::function<void(HWND combo)> select_objectbox;
+    std::function<int(HWND combo, int& kind, int& id)> objectbox_get;
+
+    // ---- The 3D view: rebuilt and shown again after the current section
+    // changed (nothing while it is closed).
+    std::function<void()> refresh_view3d;
+
+    // ---- Quick Draw: drawing templates and underlays ----
+    // The names of the drawing templates (neutral: none).
+    std::function<std::vector<std::string>()> drawing_templates;
+    std::function<void(const std::string& name)> apply_drawingtemplate;
+    // The display flag of an underlay (0 DXF, 1 plan image): read, invert.
+    std::function<int(int which)> underlay_shown;
+    std::function<void(int which)> toggle_underlay;
+    // The plan image window's position marker follows a world point.
+    std::function<void(double x, double y)> update_planwindow;
+
+    // ---- Roof editing ----
+    // The closing point of an open outline where the perpendiculars at its
+    // first and last points meet: 1 with the point, else refused.
+    std::function<int(const PNT2D* points, int count, PNT2D& out, int capacity)> rightangle_closepnt;
+};
+
+// The installed hooks (set members one by one, or the whole record).
+VIEW_HOOKS& view_hooks();

@@ -1,0 +1,111 @@
+// The shell's bars, read-outs, command-line bar and close preview on a real
+// X server (VANTREL_X11_TESTS=1 with Xvfb): what the server shows is what
+// the program drew, and a real click on a bar button reaches it.
+#include <memory>
+
+#include "app/view/appmsg.h"
+#include "app/view/closepreview.h"
+#include "app/view/prompt.h"
+#include "app/view/selbar.h"
+#include "platform/backend.h"
+#include "platform/gdi.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/x11_session.h"
+
+namespace {
+
+using x11test::pump_until;
+
+class X11Shell : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        if (std::string why = x11test::start_server(server_, xtest_); !why.empty())
+            GTEST_SKIP() << why;
+        std::string error;
+        ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
+        ShellTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!server_)
+            return;
+        closepreview_destroy();
+        ShellTest::TearDown();
+        if (x11::active())
+            backend::install(nullptr);
+        server_.reset();
+    }
+    bool shown(HWND w) { return x11::window_of(w) != 0 && x11test::differing_pixels(server_->display(), w) == 0; }
+
+    std::unique_ptr<x11test::Xvfb> server_;
+    x11test::XTest xtest_;
+};
+
+TEST_F(X11Shell, BarsAndClosePreviewShowWhatTheProgramDrew)
+{
+    set_placement(20, 20, 760, 520);
+    start();
+    set_prompt("SELECT REFERENCE POINT (F2 to walk through list)");
+    coorddisp_setvalues(3, 12.5, 30);
+    coorddisp_points(0, 0, 37.5, 50, 0);
+    ASSERT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);
+
+    // The bars hold their texts: dark pixels in the prompt line.
+    auto surface = top_level_surface(main);
+    RECT p{};
+    GetWindowRect(prompt_window(), &p);
+    RECT m{};
+    GetWindowRect(main, &m);
+    int dark = 0;
+    for (int y = p.top - m.top + 4; y < p.bottom - m.top - 4; ++y)
+        for (int x = p.left - m.left + 10; x < p.left - m.left + 200; ++x)
+            dark += (surface->at(x, y) & 0xFFFFFF) == 0;
+    EXPECT_GT(dark, 50);
+
+    // The close preview floats as its own window.
+    const PNT2D outline[] = {{1000, 1000, 0}, {3000, 1000, 0}, {3000, 2000, 0}};
+    int kinds[] = {CK_SLOPED, CK_HORIZONTAL, CK_VERTICAL, CK_RIGHTANGLE, CK_MANSARD};
+    closepreview_update(5, kinds, 3, outline);
+    ASSERT_TRUE(pump_until([&] { return shown(closepreview_window()); }));
+
+    // The command-line bar over the prompt line.
+    const char* labels[] = {"&Sloped", "&Horizontal", "&Vertical"};
+    bool bar_shown = false;
+    drv.expect_dialog("CmdlineDlg", [&](test::DialogModal& d) {
+        bar_shown = pump_until([&] { return shown(d.hwnd()); });
+        d.cancel();
+    });
+    EXPECT_EQ(cmdline_choose(main, "CLOSE:", labels, 3), -1);
+    EXPECT_TRUE(bar_shown);
+}
+
+TEST_F(X11Shell, ARealClickOnASelectionBarButtonStartsItsMode)
+{
+    if (!xtest_.ok())
+        GTEST_SKIP() << "no XTEST library";
+    set_placement(20, 20, 760, 520);
+    start();
+    ASSERT_TRUE(pump_until([&] { return shown(main); }));
+    RECT b = giline_button_rect(2);
+    POINT at{b.left + 10, b.top + 8};
+    ClientToScreen(giline_window(), &at);
+    Display* d = server_->display();
+    // Where the server put the window (a window manager may frame it).
+    int ox = 0, oy = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+    RECT m{};
+    GetWindowRect(main, &m);
+    xtest_.motion(d, 0, at.x - m.left + ox, at.y - m.top + oy, 0);
+    xtest_.button(d, 1, True, 0);
+    xtest_.button(d, 1, False, 0);
+    XFlush(d);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == 14; }));
+    EXPECT_EQ(modetest::messages().back().wparam, mode_value(14, 2));
+    ASSERT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);  // the button drawn pressed
+    end_mode();
+}
+
+}  // namespace
