@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/command_seams.h"
+#include "app/view3d.h"
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
@@ -142,7 +143,8 @@ void register_shell_classes(HINSTANCE instance)
                  IDC_CROSS);
     register_worldmapbuttons();
     register_planwindow();
-    register_view3d_classes();
+    register_view3d();
+    register_view3d_toolbar();
     register_preview();
 }
 
