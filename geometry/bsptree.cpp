@@ -211,48 +211,94 @@ bool edges_overlap(const V3D_POINT& p0, const V3D_POINT& p1, const V3D_POINT& q0
 
 }  // namespace
 
+namespace {
+
+// Tags the overlapping edges of P against those of Q that count for the
+// pair: all of Q's when the planes are coplanar, the level ones when Q is a
+// barrel or dome facet.
+void mark_pair(V3D_POLYLIST* P, V3D_POLYLIST* Q)
+{
+    const bool coplanar = vec_dot(P->normal, Q->normal) > PARALLEL_COS;
+    const bool curved = Q->kind == SCENE_BARREL || Q->kind == SCENE_DOME;
+    if (!coplanar && !curved)
+        return;
+    V3D_POLYGON& pp = *P->polygon;
+    V3D_POLYGON& qq = *Q->polygon;
+    const int pn = pp.count(), qn = qq.count();
+    for (int i = 0; i < pn; ++i) {
+        V3D_POINT& p0 = pp[i];
+        const V3D_POINT& p1 = pp[(i + 1) % pn];
+        V3D_POINT pd = vec_sub(p1, p0);
+        if (vec_length(pd) < EPS)
+            continue;
+        pd = vec_unit(pd);
+        for (int j = 0; j < qn; ++j) {
+            V3D_POINT& q0 = qq[j];
+            const V3D_POINT& q1 = qq[(j + 1) % qn];
+            if (p0.w == EDGE_HIDDEN && q0.w == EDGE_HIDDEN)
+                continue;
+            if (!coplanar && std::fabs(q1.z - q0.z) >= EPS)
+                continue;
+            V3D_POINT qd = vec_sub(q1, q0);
+            if (vec_length(qd) < EPS)
+                continue;
+            if (std::fabs(vec_dot(pd, vec_unit(qd))) <= PARALLEL_COS)
+                continue;
+            if (edges_overlap(p0, p1, q0, q1)) {
+                p0.w = EDGE_HIDDEN;
+                q0.w = EDGE_HIDDEN;
+            }
+        }
+    }
+}
+
+struct Box {
+    double lo[3], hi[3];
+};
+
+Box box_of(const V3D_POLYGON& poly)
+{
+    Box b{{poly[0].x, poly[0].y, poly[0].z}, {poly[0].x, poly[0].y, poly[0].z}};
+    for (const V3D_POINT& v : poly.vertices) {
+        const double c[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min(b.lo[k], c[k]);
+            b.hi[k] = std::max(b.hi[k], c[k]);
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
 void mark_shared_edges()
 {
+    // Only planes whose boxes touch can share an edge: a sweep along x
+    // pairs them, each pair both ways.
     std::vector<V3D_POLYLIST*> planes;
     for (auto& node : bsp_tree().nodes)
         if (node->plane && node->plane->polygon && node->plane->polygon->count() > 1)
             planes.push_back(node->plane.get());
-    for (V3D_POLYLIST* P : planes) {
-        V3D_POLYGON& pp = *P->polygon;
-        for (V3D_POLYLIST* Q : planes) {
-            if (P == Q)
+    std::vector<Box> boxes;
+    boxes.reserve(planes.size());
+    for (V3D_POLYLIST* p : planes)
+        boxes.push_back(box_of(*p->polygon));
+    std::vector<std::size_t> order(planes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
+    const double slack = 2 * EPS;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Box& a = boxes[order[i]];
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const Box& b = boxes[order[j]];
+            if (b.lo[0] > a.hi[0] + slack)
+                break;
+            if (b.lo[1] > a.hi[1] + slack || a.lo[1] > b.hi[1] + slack || b.lo[2] > a.hi[2] + slack ||
+                a.lo[2] > b.hi[2] + slack)
                 continue;
-            bool coplanar = vec_dot(P->normal, Q->normal) > PARALLEL_COS;
-            bool curved = Q->kind == SCENE_BARREL || Q->kind == SCENE_DOME;
-            if (!coplanar && !curved)
-                continue;
-            V3D_POLYGON& qq = *Q->polygon;
-            const int pn = pp.count(), qn = qq.count();
-            for (int i = 0; i < pn; ++i) {
-                V3D_POINT& p0 = pp[i];
-                const V3D_POINT& p1 = pp[(i + 1) % pn];
-                V3D_POINT pd = vec_sub(p1, p0);
-                if (vec_length(pd) < EPS)
-                    continue;
-                pd = vec_unit(pd);
-                for (int j = 0; j < qn; ++j) {
-                    V3D_POINT& q0 = qq[j];
-                    const V3D_POINT& q1 = qq[(j + 1) % qn];
-                    if (p0.w == EDGE_HIDDEN && q0.w == EDGE_HIDDEN)
-                        continue;
-                    if (!coplanar && std::fabs(q1.z - q0.z) >= EPS)
-                        continue;
-                    V3D_POINT qd = vec_sub(q1, q0);
-                    if (vec_length(qd) < EPS)
-                        continue;
-                    if (std::fabs(vec_dot(pd, vec_unit(qd))) <= PARALLEL_COS)
-                        continue;
-                    if (edges_overlap(p0, p1, q0, q1)) {
-                        p0.w = EDGE_HIDDEN;
-                        q0.w = EDGE_HIDDEN;
-                    }
-                }
-            }
+            mark_pair(planes[order[i]], planes[order[j]]);
+            mark_pair(planes[order[j]], planes[order[i]]);
         }
     }
 }
