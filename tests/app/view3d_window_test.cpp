@@ -103,6 +103,36 @@ TEST_F(ViewSetUp, TopIsThePlanAndFrontLooksFromTheSouth)
     EXPECT_NEAR(v.eye.y, 5 - v.eye_distance, 1e-9);  // from -y
 }
 
+// Grid dots are scale x scale squares: four per grid point, diagonal below
+// the roof, beside the point above it.
+TEST_F(ViewSetUp, GridDotsGrowWithThePixelScale)
+{
+    view3d_limits_from_extents({20, 10, 6, 0, 0, 0});  // 5 x 3 grid points
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 400, 400);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    struct Case {
+        double tilt;
+        int scale, black;
+    } cases[] = {{90, 1, 15 * 4}, {90, 6, 15 * 4 * 36}, {45, 6, 15 * 4 * 36}};
+    for (const Case& c : cases) {
+        RECT all{0, 0, 400, 400};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        view3d_state().tilt = c.tilt;
+        render_view3d(dc, VIEW3D_PRINTER, 200, 200, 400, c.scale);
+        int black = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+                black += GetPixel(dc, x, y) == RGB(0, 0, 0);
+        EXPECT_EQ(black, c.black) << c.tilt << " " << c.scale;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
 // ---- The window -----------------------------------------------------------------
 
 class View3DWindow : public ShellTest {
