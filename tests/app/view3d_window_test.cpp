@@ -21,6 +21,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/fonts.h"
 #include "platform/kernel.h"
+#include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "tests/app/shell_fixture.h"
@@ -272,6 +273,28 @@ TEST_F(View3DWindow, ToolbarControlsRepeatWhileHeld)
     EXPECT_FALSE(view3d_window());
 }
 
+TEST_F(View3DWindow, PanelViewToggleRetitlesAndRebuilds)
+{
+    HWND view = open();
+    ASSERT_TRUE(view);
+    tick();
+    SendMessageA(view, WM_KEYDOWN, 'X', 0);
+    char title[64];
+    GetWindowTextA(view, title, sizeof title);
+    EXPECT_STREQ(title, "3D View - Underlay View");
+    EXPECT_EQ(view3d_state().panel_view, 0);
+    EXPECT_EQ(bsp_plane_count(), 4);  // the roof planes now
+    HMENU options = GetSubMenu(GetMenu(view), 2);
+    SendMessageA(view, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(options), 2);
+    char item[40] = {};
+    GetMenuStringA(options, 226, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "Panel &View\tX");
+    EXPECT_EQ(GetMenuState(options, 224, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    SendMessageA(view, WM_COMMAND, 226, 0);
+    GetWindowTextA(view, title, sizeof title);
+    EXPECT_STREQ(title, "3D View - Panel View");
+}
+
 TEST_F(View3DWindow, ClosingMaximisedIsRememberedAndReopensMaximised)
 {
     HWND view = open();
@@ -375,6 +398,15 @@ TEST_F(View3DWindow, PaletteDialogClampsAddsDeletesAndSaves)
     ASSERT_TRUE(std::fgets(line, sizeof line, pipe));
     pclose(pipe);
     EXPECT_STREQ(line, "Sunset 255 0 0 0 80 80\n");
+    // COLOR.LST holds the list with the new scheme last.
+    std::ifstream lst(resolve_ci(auxfiles_path("COLOR.LST")), std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(lst);
+    const auto bytes = static_cast<long>(lst.tellg());
+    EXPECT_EQ(bytes % COLOR_REC_SIZE, 0);
+    std::vector<char> last(COLOR_REC_SIZE);
+    lst.seekg(bytes - COLOR_REC_SIZE);
+    lst.read(last.data(), COLOR_REC_SIZE);
+    EXPECT_STREQ(unpack_color_rec(reinterpret_cast<const unsigned char*>(last.data())).name, "Sunset");
 }
 
 class View3DPrint : public View3DWindow {
