@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/view/drawseams.h"
 #include "app/view/screendraw.h"
 #include "app/view/viewmap.h"
 #include "geometry/bsptree.h"
@@ -112,7 +113,15 @@ void render_view3d(HDC dc, int target, int cx, int cy, int size, int scale)
         SelectObject(dc, GetStockObject(BLACK_PEN));
         SelectObject(dc, old_brush);
 
+        // A quote being printed draws lines with its own pen.
+        const bool quote = get_quote_render_mode() == 2;
+        auto quote_pen = [&] {
+            HGDIOBJ previous = SelectObject(dc, GetStockObject(BLACK_PEN));
+            quote_select_pen(dc, CI_BLACK);
+            return previous;
+        };
         if (v.panel_lines && !underside) {
+            HGDIOBJ previous = quote ? quote_pen() : nullptr;
             for (const V3D_CUTLINE& line : plane.cutlines) {
                 POINT a = project(line.p0), b = project(line.p1);
                 if (line.style == 1) {
@@ -123,8 +132,11 @@ void render_view3d(HDC dc, int target, int cx, int cy, int size, int scale)
                     SetPixelV(dc, b.x, b.y, RGB(0, 0, 0));
                 }
             }
+            if (previous)
+                SelectObject(dc, previous);
         }
         if (v.panel_lines || (plane.kind != SCENE_CONE && plane.kind != SCENE_DOME)) {
+            HGDIOBJ previous = quote ? quote_pen() : nullptr;
             const int count = static_cast<int>(pts.size());
             MoveToEx(dc, pts[0].x, pts[0].y, nullptr);
             for (int i = 0; i < count; ++i) {
@@ -134,6 +146,8 @@ void render_view3d(HDC dc, int target, int cx, int cy, int size, int scale)
                 else
                     MoveToEx(dc, to.x, to.y, nullptr);
             }
+            if (previous)
+                SelectObject(dc, previous);
         }
     });
 

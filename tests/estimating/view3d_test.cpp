@@ -428,4 +428,42 @@ TEST_F(ShadingTest, UndersideGetsThePolybackColourAndAFlatSchemeOneColour)
         ASSERT_EQ(RGB(t.red[i], t.green[i], t.blue[i]), RGB(90, 20, 0)) << i;
 }
 
+// A cone facet is outlined only with the panel lines on; its panel line is
+// drawn with them.
+TEST_F(View3DTest, ConeFacetsGoWithoutOutlinesWhenPanelLinesAreOff)
+{
+    auto facet = std::make_unique<V3D_POLYLIST>();
+    facet->polygon = std::make_unique<V3D_POLYGON>();
+    facet->polygon->vertices = {{0, 0, 0}, {0, 10, 2}, {10, 10, 2}, {10, 0, 0}};
+    polygon_normal(facet->polygon.get(), facet->normal);
+    facet->kind = SCENE_CONE;
+    facet->cutlines.emplace_back(V3D_POINT{5, 0, 0, 1}, V3D_POINT{5, 10, 2, 1});
+    ScenePlanes scene;
+    scene.push_back(std::move(facet));
+    set_bsp_scene(std::move(scene));
+    clear_edge_tags();
+    view3d_limits_from_extents({10, 10, 2, 0, 0, 0});
+    make_palette_colors();
+    create_palette_brushes();
+    VIEW3D_STATE& v = view3d_state();
+    v.grid = 0;
+    auto black_pixels = [&] {
+        clear_white();
+        render_view3d(dc_, VIEW3D_PICTURE, W / 2, H / 2, W, 1);
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                n += GetPixel(dc_, x, y) == RGB(0, 0, 0);
+        return n;
+    };
+    v.panel_lines = 0;
+    EXPECT_EQ(black_pixels(), 0);
+    v.panel_lines = 1;
+    const int with_lines = black_pixels();
+    // The outline's four sides and the panel line across.
+    const VIEW3D_PROJECTION proj = view3d_begin_frame(W / 2, H / 2, W);
+    const POINT a = proj({0, 0, 0, 1}), c = proj({10, 10, 2, 1});
+    EXPECT_GT(with_lines, 2 * (std::abs(c.x - a.x) + std::abs(c.y - a.y)) + std::abs(c.y - a.y) / 2);
+}
+
 }  // namespace
