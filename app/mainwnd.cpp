@@ -114,16 +114,9 @@ bool project_extents(WORLD_WINDOW& w)
 void replace_backbuffer(HWND hwnd, int width, int height)
 {
     SHELL_STATE& s = shell_state();
-    HDC dc = GetDC(hwnd);
-    HBITMAP fresh = CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, fresh);
-    RECT all{0, 0, width, height};
     HBRUSH background = color_brush(program_settings().colors.screen);
-    FillRect(mem, &all, background ? background : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, dc);
+    HBITMAP fresh = create_filled_bitmap(hwnd, width, height,
+                                         background ? background : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     set_backbuffer_surface(HDC_PLANVIEW, hwnd, fresh);
     if (s.backbuffer)
         DeleteObject(s.backbuffer);

@@ -6,6 +6,7 @@
 
 #include "app/appmsg.h"
 #include "app/command_seams.h"
+#include "app/view/backbuffer.h"
 #include "app/view/view3d_render.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
@@ -242,15 +243,7 @@ void toggle_panel_view(HWND hwnd)
 void recreate_back_buffer(HWND hwnd, int width, int height)
 {
     VIEW3D_STATE& v = view3d_state();
-    HDC dc = GetDC(hwnd);
-    HBITMAP fresh = CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, fresh);
-    RECT r{0, 0, width, height};
-    FillRect(mem, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, dc);
+    HBITMAP fresh = create_filled_bitmap(hwnd, width, height, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (v.back_buffer)
         DeleteObject(v.back_buffer);
     v.back_buffer = fresh;
