@@ -12,14 +12,8 @@ std::vector<std::string>& calls()
     return c;
 }
 std::vector<std::pair<int, int>>& buttons() { return view_seams::buttons(); }
-HWND& view3d()
-{
-    static HWND h = nullptr;
-    return h;
-}
 void clear()
 {
-    view3d() = nullptr;
     calls().clear();
     answers().clear();
     view_seams::clear();
@@ -167,13 +161,6 @@ int zoomcurrent_fn(HWND, int, int)
 }
 void unzoom_fn() { note("unzoom_fn"); }
 void zoom_step(int, int, int, int) { note("zoom_step"); }
-int open_view3d(HWND, int)
-{
-    note("open_view3d");
-    return answer("open_view3d", 0);
-}
-void create_view3d_palette(HDC) { note("create_view3d_palette"); }
-void delete_palette_brushes() { note("delete_palette_brushes"); }
 int open_dxf(HWND)
 {
     note("open_dxf");
@@ -285,7 +272,6 @@ void destroy_quickmenu() { note("destroy_quickmenu"); }
 void show_splash() { note("show_splash"); }
 void register_worldmapbuttons() { note("register_worldmapbuttons"); }
 void register_planwindow() { note("register_planwindow"); }
-void register_view3d_classes() { note("register_view3d_classes"); }
 void register_preview() { note("register_preview"); }
 
 INT_PTR run_shell_dialog(HWND, const char* name)
@@ -307,7 +293,6 @@ void layout_toolwindows(int, int right, int top, int bottom, int& out_left, int&
     out_right = right;
     out_bottom = bottom;
 }
-HWND view3d_window() { return seams::view3d(); }
 HMENU rightclick_popup_menu() { return nullptr; }
 
 #define BAR_PROC(name)                                                     \

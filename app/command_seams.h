@@ -24,7 +24,6 @@ std::map<std::string, int>& answers();
 // The toolbar button states set, oldest first.
 std::vector<std::pair<int, int>>& buttons();
 // The window the 3D view seam answers.
-HWND& view3d();
 }  // namespace seams
 
 // ---- Project search ----
@@ -57,10 +56,6 @@ int inspect_hierarchy_fn(HWND main);
 int zoomcurrent_fn(HWND main, int a, int b);
 void unzoom_fn();
 void zoom_step(int direction, int inside, int x, int y);
-int open_view3d(HWND main, int flag);
-HWND view3d_window();
-void create_view3d_palette(HDC dc);
-void delete_palette_brushes();
 int open_dxf(HWND main);
 int dxfprops_fn(HWND main);
 int closedxf_fn(HWND main);
@@ -117,5 +112,4 @@ LRESULT WorldmapWndProc(HWND, UINT, WPARAM, LPARAM);
 // image window, 3D view and its toolbar, file preview).
 void register_worldmapbuttons();
 void register_planwindow();
-void register_view3d_classes();
 void register_preview();

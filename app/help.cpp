@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/command_seams.h"
+#include "app/view3d.h"
 #include "model/dirs.h"
 #include "platform/shell.h"
 #include "platform/user.h"

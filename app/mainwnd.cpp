@@ -16,9 +16,12 @@
 #include "app/commands.h"
 #include "app/view/drawobjects.h"
 #include "app/help.h"
+#include "app/view3d.h"
 #include "materials/details.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
+#include "geometry/bsptree.h"
+#include "geometry/view3d.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/project_seams.h"
@@ -110,16 +113,9 @@ bool project_extents(WORLD_WINDOW& w)
 void replace_backbuffer(HWND hwnd, int width, int height)
 {
     SHELL_STATE& s = shell_state();
-    HDC dc = GetDC(hwnd);
-    HBITMAP fresh = CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, fresh);
-    RECT all{0, 0, width, height};
     HBRUSH background = color_brush(program_settings().colors.screen);
-    FillRect(mem, &all, background ? background : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, dc);
+    HBITMAP fresh = create_filled_bitmap(hwnd, width, height,
+                                         background ? background : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     set_backbuffer_surface(HDC_PLANVIEW, hwnd, fresh);
     if (s.backbuffer)
         DeleteObject(s.backbuffer);
@@ -133,12 +129,14 @@ void on_create(HWND hwnd)
     set_main_window_handle(hwnd);
     install_shell_title(update_maintitle);
     install_help_context(set_helptopic);
+    install_view3d_hooks({close_view3d_window, set_shading_scheme, free_view3d_sections});
+    set_view3d_busy_step(prompt_busy_step);
     set_f1_hook(SetWindowsHookExA(WH_KEYBOARD, f1_hookproc, nullptr, GetCurrentThreadId()));
 
     HDC dc = GetDC(hwnd);
     s.backbuffer = CreateCompatibleBitmap(dc, 10, 10);
     set_backbuffer_surface(HDC_PLANVIEW, hwnd, s.backbuffer);
-    create_view3d_palette(dc);
+    init_view3d_shading(dc);
     ReleaseDC(hwnd, dc);
 
     create_fonts();
@@ -194,6 +192,7 @@ void on_destroy(HWND hwnd)
         DeleteObject(s.backbuffer);
         s.backbuffer = nullptr;
     }
+    free_bsp_tree();
     delete_palette_brushes();
     delete_linepens();
     delete_thinpens();

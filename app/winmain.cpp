@@ -9,6 +9,7 @@
 #include "app/command_seams.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
+#include "app/view3d.h"
 #include "app/view/drawmath.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -186,7 +187,8 @@ void register_shell_classes(HINSTANCE instance)
                  IDC_CROSS);
     register_worldmapbuttons();
     register_planwindow();
-    register_view3d_classes();
+    register_view3d();
+    register_view3d_toolbar();
     register_preview();
 }
 

@@ -18,14 +18,6 @@ int objects_group_to_secinfo(int object_id, INF_REC& rec);
 // The detail segments of a group object's detail objects; none for now.
 void objects_compute_details(const V3D_SECTLIST& node, DetailSegmentList& segments);
 
-// ---- 3-D view ------------------------------------------------------------------------
-void free_bsp_tree();
-// 1 while a hidden-surface tree exists; 0 for now.
-int bsp_tree_exists();
-void build_view3d_scene();
-void clear_edge_tags();
-void mark_shared_edges();
-
 // ---- Panel layout, drawing and the shell --------------------------------------------------
 // The panel layout of a node with an operation (0 seams for the 3-D view,
 // 6 counting); nothing for now.

@@ -11,6 +11,8 @@
 
 #include "model/lengthtext.h"
 #include "estimating/rebuild_seams.h"
+#include "estimating/view3d_scene.h"
+#include "geometry/bsptree.h"
 #include "geometry/roofstore.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
@@ -275,12 +277,12 @@ void rebuild_list(int type)
 void build_view3d()
 {
     if (g_view3d_rebuild)
-        seam::free_bsp_tree();
-    if (seam::bsp_tree_exists())
+        free_bsp_tree();
+    if (bsp_tree_exists())
         return;
-    seam::build_view3d_scene();
-    seam::clear_edge_tags();
-    seam::mark_shared_edges();
+    build_view3d_scene();
+    clear_edge_tags();
+    mark_shared_edges();
     for (V3D_SECTLIST& node : g_list)
         seam::calculate_panels(nullptr, node, 0);
     g_view3d_rebuild = 0;
@@ -295,8 +297,8 @@ int& view3d_rebuild_request() { return g_view3d_rebuild; }
 
 void free_view3d_sections()
 {
+    free_bsp_tree();
     g_list.clear();
-    seam::free_bsp_tree();
 }
 
 void purge_empty_sections(CoverageList& nodes)

@@ -91,7 +91,20 @@ void project_set_dpsqr()
 void write_dxfsettings() {}
 void write_plansettings() {}
 
-void close_view3d() {}
+namespace {
+VIEW3D_HOOKS& view3d_hooks()
+{
+    static VIEW3D_HOOKS hooks;
+    return hooks;
+}
+}  // namespace
+
+void install_view3d_hooks(VIEW3D_HOOKS hooks) { view3d_hooks() = std::move(hooks); }
+void close_view3d()
+{
+    if (view3d_hooks().close)
+        view3d_hooks().close();
+}
 int worldmap_exists() { return 0; }
 void worldmap_destroy() {}
 void worldmap_create() {}
@@ -127,8 +140,16 @@ void set_help_context(int topic)
 }
 int open_titledlg(int) { return 1; }
 int validate_coverage() { return 0; }
-void set_project_colors(const unsigned char*) {}
-void free_view3d_list() {}
+void set_project_colors(const unsigned char* color_rec)
+{
+    if (view3d_hooks().set_colors)
+        view3d_hooks().set_colors(color_rec);
+}
+void free_view3d_list()
+{
+    if (view3d_hooks().free_list)
+        view3d_hooks().free_list();
+}
 void free_dxfimage() {}
 void close_planimage() {}
 void autoimportdxf_fn(HWND) {}

@@ -70,6 +70,16 @@ void write_plansettings();
 void install_shell_title(std::function<void()> fn);
 void install_help_context(std::function<void(int)> fn);
 
+// The 3D view lives above this library: the shell installs its closing,
+// the project's colour scheme and the freeing of the 3-D section list at
+// start; until then these three do nothing.
+struct VIEW3D_HOOKS {
+    std::function<void()> close;
+    std::function<void(const unsigned char*)> set_colors;
+    std::function<void()> free_list;
+};
+void install_view3d_hooks(VIEW3D_HOOKS hooks);
+
 // The shell around opening and closing a project.
 void close_view3d();
 int worldmap_exists();

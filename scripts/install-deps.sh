@@ -34,6 +34,7 @@ PACKAGES=(
   cups-client
   poppler-utils
   python3-ezdxf
+  python3-pil
   hp2xx
   clang
   libclang-rt-14-dev

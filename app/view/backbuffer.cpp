@@ -108,3 +108,17 @@ HDC remembered_mem_hdc(int kind)
     return (kind == HDC_PLANVIEW || kind == HDC_PLOTPREVIEW) ? surfaces()[static_cast<std::size_t>(kind)].open
                                                              : nullptr;
 }
+
+HBITMAP create_filled_bitmap(HWND window, int width, int height, HBRUSH brush)
+{
+    HDC dc = GetDC(window);
+    HBITMAP fresh = CreateCompatibleBitmap(dc, width > 1 ? width : 1, height > 1 ? height : 1);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, fresh);
+    RECT all{0, 0, width, height};
+    FillRect(mem, &all, brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(window, dc);
+    return fresh;
+}

@@ -9,6 +9,10 @@
 // without its dialog).
 void set_backbuffer_surface(int kind, HWND window, HBITMAP bitmap);
 
+// A new bitmap compatible with the window, width x height (at least 1 x 1),
+// filled with the brush.
+HBITMAP create_filled_bitmap(HWND window, int width, int height, HBRUSH brush);
+
 // A memory device context with the surface's back buffer selected, set up
 // for drawing (stock black pen, null brush, the standard font, transparent
 // background, R2_COPYPEN, TA_BOTTOM); kinds 1 and 2 remember it for the

@@ -2,6 +2,7 @@
 // highlighted menu item.
 #include "app/view/appmsg.h"
 #include "app/help.h"
+#include "geometry/view3d.h"
 #include "model/dirs.h"
 #include "platform/menu.h"
 #include "platform/paths.h"
@@ -79,13 +80,13 @@ TEST_F(Help, F1InTheActive3DViewOpensItsTopic)
     SendMessageA(main, WM_COMMAND, 2104, 0);  // a mode with its own topic runs
     HWND view = CreateWindowExA(0, "VANTREL:WORLDMAP", "3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200,
                                 nullptr, nullptr, nullptr, nullptr);
-    seams::view3d() = view;
+    view3d_state().window = view;
     SetActiveWindow(view);
     SetFocus(view);
     shell::clear_calls();
     drv.key(VK_F1);
     EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{1100});
-    seams::view3d() = nullptr;
+    view3d_state().window = nullptr;
     DestroyWindow(view);
     SendMessageA(main, UM_ENDMODE, 0, 0);
 }

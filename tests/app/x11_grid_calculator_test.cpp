@@ -213,7 +213,7 @@ TEST_F(X11Grid, TakesRealClicksAndKeysAndOpensTheListEditor)
     free_ssdata(sheet);
 }
 
-class X11Shell : public x11test::Session {
+class X11CalculatorShell : public x11test::Session {
 protected:
     void SetUp() override
     {
@@ -233,7 +233,7 @@ protected:
     HWND main = nullptr;
 };
 
-TEST_F(X11Shell, RoofCalculatorFromTheHelpMenu)
+TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
     HMENU bar = GetMenu(main);

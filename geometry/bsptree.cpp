@@ -1,0 +1,337 @@
+#include "geometry/bsptree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geometry/conventions.h"
+#include "geometry/cutouts.h"
+#include "geometry/polyclean.h"
+
+using geom::EPS;
+using geom::PARALLEL_COS;
+
+namespace {
+
+void (*g_busy_step)() = nullptr;
+
+bool has_polygon(const V3D_POLYLIST& p) { return p.polygon && p.polygon->count() > 0; }
+
+// Greatest distance of the polygon in front of and behind the plane.
+void reach(const V3D_POLYGON& poly, const V3D_POINT& n, const V3D_POINT& p, double& front,
+           double& behind)
+{
+    double d = vec_dot(n, p);
+    front = behind = 0.0;
+    for (const V3D_POINT& v : poly.vertices) {
+        double e = vec_dot(n, v) - d;
+        front = std::max(front, e);
+        behind = std::max(behind, -e);
+    }
+}
+
+struct BuildJob {
+    V3D_BSPNODE* parent;
+    V3D_BSPNODE** slot;
+    ScenePlanes planes;
+};
+
+}  // namespace
+
+BSP_TREE& bsp_tree()
+{
+    static BSP_TREE tree;
+    return tree;
+}
+
+void set_view3d_busy_step(void (*step)()) { g_busy_step = step; }
+void view3d_busy_step()
+{
+    if (g_busy_step)
+        g_busy_step();
+}
+
+PlanePtr choose_splitter(ScenePlanes& planes)
+{
+    if (planes.empty())
+        return nullptr;
+    std::size_t best = 0;
+    int best_weight = 0;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        int weight = 100;
+        const V3D_POLYLIST& s = *planes[i];
+        if (i < 6 && has_polygon(s)) {
+            weight = 0;
+            for (std::size_t j = 0; j < planes.size(); ++j) {
+                if (j == i || !has_polygon(*planes[j]))
+                    continue;
+                if (std::fabs(vec_dot(s.normal, planes[j]->normal)) < PARALLEL_COS &&
+                    planar_position(planes[j]->polygon.get(), s.normal, (*s.polygon)[0]) == 2)
+                    ++weight;
+            }
+        }
+        if (i == 0 || weight < best_weight) {
+            best = i;
+            best_weight = weight;
+        }
+    }
+    PlanePtr chosen = std::move(planes[best]);
+    planes.erase(planes.begin() + static_cast<std::ptrdiff_t>(best));
+    chosen->normal.w = 1.0;
+    return chosen;
+}
+
+V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
+{
+    BSP_TREE& tree = bsp_tree();
+    V3D_BSPNODE* result = nullptr;
+    std::deque<BuildJob> stack;
+    stack.push_back({parent, &result, std::move(planes)});
+    while (!stack.empty()) {
+        BuildJob job = std::move(stack.back());
+        stack.pop_back();
+        if (job.planes.empty())
+            continue;
+        auto node = std::make_unique<V3D_BSPNODE>();
+        node->parent = job.parent;
+        node->plane = choose_splitter(job.planes);
+        V3D_BSPNODE* raw = node.get();
+        tree.nodes.push_front(std::move(node));
+        *job.slot = raw;
+
+        ScenePlanes front, back;
+        const V3D_POLYLIST& s = *raw->plane;
+        if (!has_polygon(s)) {
+            // A splitter without polygon splits nothing: all go behind it.
+            back = std::move(job.planes);
+        } else {
+            const V3D_POINT n = s.normal;
+            const V3D_POINT p = (*s.polygon)[0];
+            while (!job.planes.empty()) {
+                PlanePtr plane = std::move(job.planes.front());
+                job.planes.pop_front();
+                if (!has_polygon(*plane)) {
+                    back.push_front(std::move(plane));
+                    continue;
+                }
+                int pos = planar_position(plane->polygon.get(), n, p);
+                if (pos == 0) {
+                    front.push_front(std::move(plane));
+                    continue;
+                }
+                if (pos != 2) {
+                    back.push_front(std::move(plane));
+                    continue;
+                }
+                PlaneList pieces = split_plane_by_plane(*plane, n, p);
+                split_self_touching(pieces);
+                V3D_POLYLIST* source = plane->group_prev;
+                plane->group_prev = nullptr;
+                plane.reset();
+                for (V3D_POLYLIST& piece : pieces) {
+                    if (!has_polygon(piece))
+                        continue;
+                    auto clone = std::make_unique<V3D_POLYLIST>(std::move(piece));
+                    leave_group_chain(*clone);
+                    clone->group_prev = source;
+                    int side = planar_position(clone->polygon.get(), n, p);
+                    if (side == 2) {
+                        double ahead, behind;
+                        reach(*clone->polygon, n, p, ahead, behind);
+                        side = ahead > behind ? 0 : 1;
+                    }
+                    (side == 0 ? front : back).push_front(std::move(clone));
+                }
+            }
+        }
+        stack.push_back({raw, &raw->back, std::move(back)});
+        stack.push_back({raw, &raw->front, std::move(front)});
+    }
+    return result;
+}
+
+void free_bsp_tree()
+{
+    BSP_TREE& tree = bsp_tree();
+    tree.root = nullptr;
+    // group_prev names the source plane, not a chain: drop it unread.
+    for (auto& node : tree.nodes)
+        if (node->plane)
+            node->plane->group_prev = node->plane->group_next = nullptr;
+    tree.nodes.clear();
+}
+
+void set_bsp_scene(ScenePlanes planes)
+{
+    free_bsp_tree();
+    bsp_tree().root = build_bsp_tree(nullptr, std::move(planes));
+    for (auto& node : bsp_tree().nodes)
+        node->plane->normal.w = 1.0;
+}
+
+int bsp_tree_exists() { return bsp_tree().root ? 1 : 0; }
+
+int bsp_plane_count() { return static_cast<int>(bsp_tree().nodes.size()); }
+
+void clear_edge_tags()
+{
+    for (auto& node : bsp_tree().nodes) {
+        view3d_busy_step();
+        if (node->plane && node->plane->polygon)
+            for (V3D_POINT& v : node->plane->polygon->vertices)
+                v.w = 0.0;
+    }
+}
+
+namespace {
+
+// 1 when the point lies on the edge from a to b.
+bool on_edge(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    return pnt_on_segment(vec_sub(b, a), a, p) >= 0.0;
+}
+
+bool edges_overlap(const V3D_POINT& p0, const V3D_POINT& p1, const V3D_POINT& q0,
+                   const V3D_POINT& q1)
+{
+    bool q0_on_p = on_edge(p0, p1, q0), q1_on_p = on_edge(p0, p1, q1);
+    bool p0_on_q = on_edge(q0, q1, p0), p1_on_q = on_edge(q0, q1, p1);
+    if ((q0_on_p && q1_on_p) || (p0_on_q && p1_on_q))
+        return true;
+    // One end of each on the other: a real stretch unless they only touch.
+    for (const V3D_POINT* qe : {&q0, &q1}) {
+        if (!on_edge(p0, p1, *qe))
+            continue;
+        for (const V3D_POINT* pe : {&p0, &p1})
+            if (on_edge(q0, q1, *pe) && vec_distance(*pe, *qe) > EPS)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Tags the overlapping edges of P against those of Q that count for the
+// pair: all of Q's when the planes are coplanar, the level ones when Q is a
+// barrel or dome facet.
+void mark_pair(V3D_POLYLIST* P, V3D_POLYLIST* Q)
+{
+    const bool coplanar = vec_dot(P->normal, Q->normal) > PARALLEL_COS;
+    const bool curved = Q->kind == SCENE_BARREL || Q->kind == SCENE_DOME;
+    if (!coplanar && !curved)
+        return;
+    V3D_POLYGON& pp = *P->polygon;
+    V3D_POLYGON& qq = *Q->polygon;
+    const int pn = pp.count(), qn = qq.count();
+    for (int i = 0; i < pn; ++i) {
+        V3D_POINT& p0 = pp[i];
+        const V3D_POINT& p1 = pp[(i + 1) % pn];
+        V3D_POINT pd = vec_sub(p1, p0);
+        if (vec_length(pd) < EPS)
+            continue;
+        pd = vec_unit(pd);
+        for (int j = 0; j < qn; ++j) {
+            V3D_POINT& q0 = qq[j];
+            const V3D_POINT& q1 = qq[(j + 1) % qn];
+            if (p0.w == EDGE_HIDDEN && q0.w == EDGE_HIDDEN)
+                continue;
+            if (!coplanar && std::fabs(q1.z - q0.z) >= EPS)
+                continue;
+            V3D_POINT qd = vec_sub(q1, q0);
+            if (vec_length(qd) < EPS)
+                continue;
+            if (std::fabs(vec_dot(pd, vec_unit(qd))) <= PARALLEL_COS)
+                continue;
+            if (edges_overlap(p0, p1, q0, q1)) {
+                p0.w = EDGE_HIDDEN;
+                q0.w = EDGE_HIDDEN;
+            }
+        }
+    }
+}
+
+struct Box {
+    double lo[3], hi[3];
+};
+
+Box box_of(const V3D_POLYGON& poly)
+{
+    Box b{{poly[0].x, poly[0].y, poly[0].z}, {poly[0].x, poly[0].y, poly[0].z}};
+    for (const V3D_POINT& v : poly.vertices) {
+        const double c[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min(b.lo[k], c[k]);
+            b.hi[k] = std::max(b.hi[k], c[k]);
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+void mark_shared_edges()
+{
+    // Only planes whose boxes touch can share an edge: a sweep along x
+    // pairs them, each pair both ways.
+    std::vector<V3D_POLYLIST*> planes;
+    for (auto& node : bsp_tree().nodes)
+        if (node->plane && node->plane->polygon && node->plane->polygon->count() > 1)
+            planes.push_back(node->plane.get());
+    std::vector<Box> boxes;
+    boxes.reserve(planes.size());
+    for (V3D_POLYLIST* p : planes)
+        boxes.push_back(box_of(*p->polygon));
+    std::vector<std::size_t> order(planes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
+    const double slack = 2 * EPS;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Box& a = boxes[order[i]];
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const Box& b = boxes[order[j]];
+            if (b.lo[0] > a.hi[0] + slack)
+                break;
+            if (b.lo[1] > a.hi[1] + slack || a.lo[1] > b.hi[1] + slack || b.lo[2] > a.hi[2] + slack ||
+                a.lo[2] > b.hi[2] + slack)
+                continue;
+            mark_pair(planes[order[i]], planes[order[j]]);
+            mark_pair(planes[order[j]], planes[order[i]]);
+        }
+    }
+}
+
+void walk_back_to_front(const V3D_POINT& eye, const std::function<void(V3D_POLYLIST&)>& draw)
+{
+    BSP_TREE& tree = bsp_tree();
+    auto pending = [](const V3D_BSPNODE* n) { return n && n->plane->normal.w != 0.0; };
+    auto drawn = [](const V3D_BSPNODE* n) { return n && n->plane->normal.w == 0.0; };
+    V3D_BSPNODE* cur = tree.root;
+    while (cur) {
+        if (pending(cur)) {
+            if (!drawn(cur->front) && !drawn(cur->back)) {
+                const V3D_POLYLIST& pl = *cur->plane;
+                bool eye_in_front = true;
+                if (pl.polygon && pl.polygon->count() > 0)
+                    eye_in_front = vec_dot(pl.normal, eye) >= vec_dot(pl.normal, (*pl.polygon)[0]);
+                V3D_BSPNODE* far = eye_in_front ? cur->back : cur->front;
+                if (far) {
+                    cur = far;
+                    continue;
+                }
+            }
+            draw(*cur->plane);
+            cur->plane->normal.w = 0.0;
+        }
+        if (pending(cur->front))
+            cur = cur->front;
+        else if (pending(cur->back))
+            cur = cur->back;
+        else
+            cur = cur->parent;
+    }
+    for (auto& node : tree.nodes)
+        node->plane->normal.w = 1.0;
+}

@@ -1,0 +1,469 @@
+// The 3D view's scene: roofs stored as sections, rebuilt into the
+// hidden-surface tree, drawn back to front and compared with a z-buffer;
+// shared edges; shading of the planes.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "app/view/view3d_render.h"
+#include "estimating/view3d_scene.h"
+#include "geometry/bsptree.h"
+#include "geometry/plan_scale.h"
+#include "geometry/view3d.h"
+#include "materials/metpan.h"
+#include "model/gdiobjects.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
+#include "tests/estimating/fixture.h"
+#include "tests/geometry/store_roof.h"
+
+namespace {
+
+constexpr int W = 240, H = 240;
+
+class View3DTest : public CoverageTest {
+protected:
+    void SetUp() override
+    {
+        CoverageTest::SetUp();
+        saved_units_ = world_units_per_foot();
+        set_world_units_per_foot(10.0);
+        set_world_corner(6000.0, 4400.0);
+        metpan_list().records = {default_metpan_rec()};
+        metpan_list().loaded = true;
+        write_metpanlist();
+        free_metpan_list();
+        view3d_state() = VIEW3D_STATE{};
+        shade_table() = SHADE_TABLE{};
+        create_colorbrushes();
+        create_thinpens();
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, W, H);
+        ReleaseDC(nullptr, screen);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    void TearDown() override
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+        delete_palette_brushes();
+        delete_thinpens();
+        delete_colorbrushes();
+        free_bsp_tree();
+        set_world_units_per_foot(saved_units_);
+        CoverageTest::TearDown();
+    }
+    void clear_white()
+    {
+        RECT r{0, 0, W, H};
+        FillRect(dc_, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    // Every tree plane.
+    static std::vector<V3D_POLYLIST*> tree_planes()
+    {
+        std::vector<V3D_POLYLIST*> out;
+        for (auto& node : bsp_tree().nodes)
+            out.push_back(node->plane.get());
+        return out;
+    }
+
+    double saved_units_ = 0.0;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+// Point in polygon (even-odd) in pixel coordinates.
+bool inside(const std::vector<V3D_POINT>& poly, double x, double y)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const V3D_POINT &a = poly[i], &b = poly[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+double segment_distance(const V3D_POINT& a, const V3D_POINT& b, double x, double y)
+{
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(a.x + t * dx - x, a.y + t * dy - y);
+}
+
+COLORREF plane_colour(std::size_t i)
+{
+    return RGB(static_cast<BYTE>(20 + (i * 37) % 200), static_cast<BYTE>(10 + (i * 91) % 230),
+               static_cast<BYTE>(5 + i % 240));
+}
+
+// Paints every tree plane back to front in a colour of its own and checks
+// each pixel away from the edges against a z-buffer of the same planes.
+// Returns the number of pixels compared.
+int compare_with_zbuffer(HDC dc, const char* eye_name)
+{
+    const VIEW3D_PROJECTION proj = view3d_begin_frame(W / 2, H / 2, std::min(W, H));
+    V3D_MATRIX view;
+    view3d_view_matrix(view);
+    const VIEW3D_STATE& v = view3d_state();
+
+    std::vector<V3D_POLYLIST*> planes;
+    for (auto& node : bsp_tree().nodes)
+        planes.push_back(node->plane.get());
+    std::map<const V3D_POLYLIST*, std::size_t> index;
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        index[planes[i]] = i;
+
+    walk_back_to_front(v.eye, [&](V3D_POLYLIST& plane) {
+        std::vector<POINT> pts;
+        for (const V3D_POINT& p : plane.polygon->vertices)
+            pts.push_back(proj(p));
+        COLORREF c = plane_colour(index[&plane]);
+        HBRUSH brush = CreateSolidBrush(c);
+        HPEN pen = CreatePen(PS_SOLID, 1, c);
+        HGDIOBJ ob = SelectObject(dc, brush), op = SelectObject(dc, pen);
+        Polygon(dc, pts.data(), static_cast<int>(pts.size()));
+        SelectObject(dc, ob);
+        SelectObject(dc, op);
+        DeleteObject(brush);
+        DeleteObject(pen);
+    });
+
+    // Projected outlines and view-space planes (a x + b y + c z = d).
+    struct Face {
+        std::vector<V3D_POINT> screen;
+        double a, b, c, d;
+    };
+    std::vector<Face> faces;
+    for (V3D_POLYLIST* plane : planes) {
+        Face f;
+        std::vector<V3D_POINT> vs;
+        for (const V3D_POINT& p : plane->polygon->vertices) {
+            f.screen.push_back(proj.exact(p));
+            V3D_POINT q{p.x, p.y, p.z, 1.0};
+            vec_transform(q, view);
+            vs.push_back(q);
+        }
+        V3D_POINT n{};
+        for (std::size_t i = 0; i < vs.size(); ++i) {
+            const V3D_POINT &p = vs[i], &q = vs[(i + 1) % vs.size()];
+            n.x += (p.y - q.y) * (p.z + q.z);
+            n.y += (p.z - q.z) * (p.x + q.x);
+            n.z += (p.x - q.x) * (p.y + q.y);
+        }
+        f.a = n.x, f.b = n.y, f.c = n.z;
+        f.d = n.x * vs[0].x + n.y * vs[0].y + n.z * vs[0].z;
+        faces.push_back(f);
+    }
+    int compared = 0;
+    const double k = v.view_span / (proj.size * v.eye_distance);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            bool near_edge = false;
+            for (const Face& f : faces)
+                for (std::size_t i = 0; i < f.screen.size() && !near_edge; ++i)
+                    near_edge = segment_distance(f.screen[i], f.screen[(i + 1) % f.screen.size()], px, py) <= 2.0;
+            if (near_edge)
+                continue;
+            // The ray through the pixel: X = rx Z, Y = ry Z in view space.
+            const double rx = (px - proj.cx) * k, ry = -(py - proj.cy) * k;
+            int best = -1;
+            double best_z = 0.0;
+            for (std::size_t i = 0; i < faces.size(); ++i) {
+                const Face& f = faces[i];
+                if (!inside(f.screen, px, py))
+                    continue;
+                double den = f.a * rx + f.b * ry + f.c;
+                if (std::fabs(den) < 1e-12)
+                    continue;
+                double z = f.d / den;
+                if (best < 0 || z < best_z) {
+                    best = static_cast<int>(i);
+                    best_z = z;
+                }
+            }
+            COLORREF want = best < 0 ? RGB(255, 255, 255) : plane_colour(static_cast<std::size_t>(best));
+            COLORREF got = GetPixel(dc, x, y);
+            if (got != want) {
+                ADD_FAILURE() << eye_name << ": pixel " << x << "," << y << " shows " << std::hex << got
+                              << " where the nearest plane is " << best << " (" << want << ")";
+                return compared;
+            }
+            ++compared;
+        }
+    return compared;
+}
+
+TEST_F(View3DTest, BackToFrontMatchesAZBufferFromEveryEye)
+{
+    const double s = six_in_twelve();
+    store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s});
+    store_roof_section("ELL", SK_REGULAR, {{0, 30}, {40, 30}, {40, 50}, {20, 50}, {20, 70}, {0, 70}},
+                       {s, s, s, s, s, s});
+    store_roof_section("LOW", SK_REGULAR, {{50, 0}, {70, 0}, {70, 20}, {50, 20}}, {s, s, s, s});
+    store_roof_section("HIGH", SK_REGULAR, {{60, 10}, {80, 10}, {80, 30}, {60, 30}}, {s, s, s, s});
+    ASSERT_EQ(metaldata_to_view3d(0), 1);
+    ASSERT_EQ(bsp_tree_exists(), 1);
+    view3d_set_limits();
+    view3d_state().grid = 0;
+    view3d_state().panel_lines = 0;
+
+    struct Eye {
+        const char* name;
+        double tilt, pan;
+    } eyes[] = {{"Top", 90, 270},   {"Oblique", 45, 315}, {"Front", 0, 270}, {"Back", 0, 90},
+                {"Left", 0, 180},   {"Right", 0, 0},      {"low south-west", 20, 225},
+                {"steep north-east", 70, 40}, {"from below", 330, 120}};
+    for (const Eye& e : eyes) {
+        view3d_state().tilt = e.tilt;
+        view3d_state().pan = e.pan;
+        clear_white();
+        int compared = compare_with_zbuffer(dc_, e.name);
+        EXPECT_GT(compared, 1000) << e.name;
+    }
+}
+
+// Two planes that cross each other: the tree splits one, and the pieces'
+// common edge is not outlined while their other edges are.
+TEST(SharedEdges, SplitPiecesShareNoOutline)
+{
+    ScenePlanes scene;
+    auto add = [&](std::vector<V3D_POINT> pts) {
+        auto p = std::make_unique<V3D_POLYLIST>();
+        p->polygon = std::make_unique<V3D_POLYGON>();
+        p->polygon->vertices = std::move(pts);
+        polygon_normal(p->polygon.get(), p->normal);
+        scene.push_back(std::move(p));
+    };
+    add({{0, 0, 2}, {0, 10, 2}, {10, 10, 2}, {10, 0, 2}});
+    add({{0, 0, 0}, {0, 10, 4}, {10, 10, 4}, {10, 0, 0}});
+    set_bsp_scene(std::move(scene));
+    ASSERT_EQ(bsp_plane_count(), 3);
+    clear_edge_tags();
+    mark_shared_edges();
+    int hidden = 0, edges = 0;
+    for (auto& node : bsp_tree().nodes)
+        for (const V3D_POINT& v : node->plane->polygon->vertices) {
+            hidden += v.w == EDGE_HIDDEN;
+            ++edges;
+        }
+    EXPECT_EQ(hidden, 2);
+    EXPECT_GE(edges, 12);
+    free_bsp_tree();
+}
+
+TEST(SharedEdges, OverlapIsTaggedTouchingIsNot)
+{
+    struct Case {
+        const char* name;
+        std::vector<V3D_POINT> second;
+        bool tagged;
+    } cases[] = {
+        {"same edge", {{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}}, true},
+        {"partial overlap", {{10, 5, 0}, {20, 5, 0}, {20, 15, 0}, {10, 15, 0}}, true},
+        {"touching at a corner", {{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}}, false},
+        {"not coplanar", {{10, 0, 0}, {20, 0, 5}, {20, 10, 5}, {10, 10, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        ScenePlanes scene;
+        for (const auto* pts : {&c.second}) {
+            auto q = std::make_unique<V3D_POLYLIST>();
+            q->polygon = std::make_unique<V3D_POLYGON>();
+            q->polygon->vertices = *pts;
+            polygon_normal(q->polygon.get(), q->normal);
+            scene.push_back(std::move(q));
+        }
+        auto p = std::make_unique<V3D_POLYLIST>();
+        p->polygon = std::make_unique<V3D_POLYGON>();
+        p->polygon->vertices = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+        polygon_normal(p->polygon.get(), p->normal);
+        scene.push_back(std::move(p));
+        set_bsp_scene(std::move(scene));
+        clear_edge_tags();
+        mark_shared_edges();
+        int hidden = 0;
+        for (auto& node : bsp_tree().nodes)
+            for (const V3D_POINT& v : node->plane->polygon->vertices)
+                hidden += v.w == EDGE_HIDDEN;
+        EXPECT_EQ(hidden, c.tagged ? 2 : 0) << c.name;
+        free_bsp_tree();
+    }
+}
+
+// Thousands of stacked planes make a tree as deep as the plane count: it is
+// built and walked in a thread with a small stack.
+TEST(BspTree, DepthDoesNotDependOnTheStack)
+{
+    constexpr int N = 1500;
+    struct Result {
+        int nodes = 0, drawn = 0;
+        double last_z = 0;
+    } result;
+    auto run = [](void* arg) -> void* {
+        auto* r = static_cast<Result*>(arg);
+        ScenePlanes scene;
+        for (int i = 0; i < N; ++i) {
+            auto p = std::make_unique<V3D_POLYLIST>();
+            p->polygon = std::make_unique<V3D_POLYGON>();
+            const double z = i;
+            p->polygon->vertices = {{0, 0, z}, {0, 10, z}, {10, 10, z}, {10, 0, z}};
+            p->normal = {0, 0, -1, 1};
+            scene.push_back(std::move(p));
+        }
+        set_bsp_scene(std::move(scene));
+        r->nodes = bsp_plane_count();
+        walk_back_to_front({5, 5, 1e6, 1}, [r](V3D_POLYLIST& plane) {
+            // From high above, lower planes come first.
+            if (r->drawn > 0 && (*plane.polygon)[0].z < r->last_z)
+                r->drawn = -1000000;
+            r->last_z = (*plane.polygon)[0].z;
+            ++r->drawn;
+        });
+        free_bsp_tree();
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &result), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(result.nodes, N);
+    EXPECT_EQ(result.drawn, N);
+}
+
+class ShadingTest : public View3DTest {
+protected:
+    // The hip roof seen from the top with the shades 0..235 in red.
+    void SetUp() override
+    {
+        View3DTest::SetUp();
+        const double s = six_in_twelve();
+        store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s});
+        ASSERT_EQ(metaldata_to_view3d(0), 1);
+        view3d_set_limits();
+        VIEW3D_STATE& v = view3d_state();
+        v.grid = 0;
+        v.panel_lines = 0;
+        SHADE_TABLE& t = shade_table();
+        t.current_scheme.red_low = 0;
+        t.current_scheme.red_high = 236;
+        make_palette_colors();
+        create_palette_brushes();
+    }
+    // The shade index whose colour the pixel shows; -1 for none.
+    int shade_at(POINT p)
+    {
+        COLORREF c = GetPixel(dc_, p.x, p.y);
+        const SHADE_TABLE& t = shade_table();
+        for (int i = 0; i < t.palette_size; ++i)
+            if (RGB(t.red[i], t.green[i], t.blue[i]) == c)
+                return i;
+        return -1;
+    }
+    POINT centre_of(const V3D_POLYLIST& plane, const VIEW3D_PROJECTION& proj)
+    {
+        V3D_POINT c{};
+        for (const V3D_POINT& v : plane.polygon->vertices)
+            c = vec_add(c, v);
+        return proj(vec_scale(c, 1.0 / plane.polygon->count()));
+    }
+};
+
+TEST_F(ShadingTest, DiffuseAndSpecularFromTheTop)
+{
+    clear_white();
+    render_view3d(dc_, VIEW3D_SCREEN, W / 2, H / 2, W, 1);
+    const VIEW3D_PROJECTION proj = view3d_begin_frame(W / 2, H / 2, W);
+    const V3D_POINT light = view3d_light_direction();
+    const V3D_POINT eye = view3d_state().eye;
+    std::map<long, double> diffuse;  // by the normal's y (south +0.447 ...)
+    for (V3D_POLYLIST* plane : tree_planes()) {
+        const V3D_POINT& n = plane->normal;
+        const double d = vec_dot(n, light);
+        diffuse[std::lround(n.y * 1000) + 10000 * std::lround(n.x * 1000)] = d;
+        // The index from plane, eye and light.
+        V3D_POINT view = vec_unit(vec_sub(eye, (*plane->polygon)[0]));
+        V3D_POINT r = vec_sub(vec_scale(n, 2 * d), light);
+        double s = std::clamp(-vec_dot(view, r), 0.0, 1.0);
+        int want = static_cast<int>(std::trunc((0.2 * s * s + 0.8 * d) * 236));
+        EXPECT_EQ(shade_at(centre_of(*plane, proj)), want) << "normal " << n.x << "," << n.y << "," << n.z;
+    }
+    ASSERT_EQ(diffuse.size(), 4u);
+    EXPECT_NEAR(diffuse[447], 0.9487, 5e-5);               // south plane
+    EXPECT_NEAR(diffuse[-447], 0.3162, 5e-5);              // north plane
+    EXPECT_NEAR(diffuse[10000 * 447], 0.6325, 5e-5);       // west end
+    EXPECT_NEAR(diffuse[-10000 * 447], 0.6325, 5e-5);      // east end
+}
+
+TEST_F(ShadingTest, UndersideGetsThePolybackColourAndAFlatSchemeOneColour)
+{
+    VIEW3D_STATE& v = view3d_state();
+    v.full_rotation = 1;
+    v.tilt = 300;  // below the roof
+    clear_white();
+    render_view3d(dc_, VIEW3D_SCREEN, W / 2, H / 2, W, 1);
+    VIEW3D_PROJECTION proj = view3d_begin_frame(W / 2, H / 2, W);
+    for (V3D_POLYLIST* plane : tree_planes())
+        EXPECT_EQ(GetPixel(dc_, centre_of(*plane, proj).x, centre_of(*plane, proj).y),
+                  colorindex_torgb(program_settings().colors.polyback));
+
+    SHADE_TABLE& t = shade_table();
+    t.current_scheme.red_low = t.current_scheme.red_high = 90;
+    t.current_scheme.green_low = t.current_scheme.green_high = 20;
+    make_palette_colors();
+    for (int i = 0; i < t.palette_size; ++i)
+        ASSERT_EQ(RGB(t.red[i], t.green[i], t.blue[i]), RGB(90, 20, 0)) << i;
+}
+
+// A cone facet is outlined only with the panel lines on; its panel line is
+// drawn with them.
+TEST_F(View3DTest, ConeFacetsGoWithoutOutlinesWhenPanelLinesAreOff)
+{
+    auto facet = std::make_unique<V3D_POLYLIST>();
+    facet->polygon = std::make_unique<V3D_POLYGON>();
+    facet->polygon->vertices = {{0, 0, 0}, {0, 10, 2}, {10, 10, 2}, {10, 0, 0}};
+    polygon_normal(facet->polygon.get(), facet->normal);
+    facet->kind = SCENE_CONE;
+    facet->cutlines.emplace_back(V3D_POINT{5, 0, 0, 1}, V3D_POINT{5, 10, 2, 1});
+    ScenePlanes scene;
+    scene.push_back(std::move(facet));
+    set_bsp_scene(std::move(scene));
+    clear_edge_tags();
+    view3d_limits_from_extents({10, 10, 2, 0, 0, 0});
+    make_palette_colors();
+    create_palette_brushes();
+    VIEW3D_STATE& v = view3d_state();
+    v.grid = 0;
+    auto black_pixels = [&] {
+        clear_white();
+        render_view3d(dc_, VIEW3D_PICTURE, W / 2, H / 2, W, 1);
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                n += GetPixel(dc_, x, y) == RGB(0, 0, 0);
+        return n;
+    };
+    v.panel_lines = 0;
+    EXPECT_EQ(black_pixels(), 0);
+    v.panel_lines = 1;
+    const int with_lines = black_pixels();
+    // The outline's four sides and the panel line across.
+    const VIEW3D_PROJECTION proj = view3d_begin_frame(W / 2, H / 2, W);
+    const POINT a = proj({0, 0, 0, 1}), c = proj({10, 10, 2, 1});
+    EXPECT_GT(with_lines, 2 * (std::abs(c.x - a.x) + std::abs(c.y - a.y)) + std::abs(c.y - a.y) / 2);
+}
+
+}  // namespace
