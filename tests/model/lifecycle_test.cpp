@@ -252,8 +252,7 @@ TEST_F(LifecycleTest, SaveAsOntoItselfSavesAndRestartsTheHistory)
     fs::remove_all(dir_.path() / "JOB.DIR");
     msgbox_script::expect(IDOK, "About to Save Project As");
     msgbox_script::expect(IDOK, "Target directory is same as Source directory");
-    for (int i = 0; i < 3; ++i)
-        msgbox_script::expect(IDOK, "Couldn't Open File");
+    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
     saveasproj_cmd(nullptr);
     EXPECT_EQ(project_flags().project_modified, 1);
     EXPECT_EQ(undo_list().position, 1);
@@ -266,9 +265,8 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     open("JOB");
     change("B");
     fs::remove_all(dir_.path() / "JOB.DIR");
-    for (int i = 0; i < 3; ++i)
-        msgbox_script::expect(IDOK, "Couldn't Open File");
-    msgbox_script::expect(IDOK, "could not be saved");
+    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
+    msgbox_script::expect(IDOK, "Its changes are kept in the Auto Backup files");
     EXPECT_EQ(closeproj(nullptr, CLOSE_SAVE), 0);
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_TRUE(fs::exists(dir_.path() / "JOB.TMP"));
