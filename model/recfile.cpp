@@ -1,7 +1,6 @@
 #include "model/recfile.h"
 
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -229,35 +228,18 @@ bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
         }
         return false;
     }
-    char chunk[16384];
-    bool ok = true;
-    for (;;) {
-        int got = retry_read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    bool ok = crt::read_rest(fd, bytes) == 0;
+    if (!ok) {
+        note_read_failure(path);
+        bytes.clear();
     }
     retry_close(fd);
-    if (!ok)
-        bytes.clear();
     return ok;
 }
 
 bool write_all(int handle, const std::string& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-        int w = retry_write(handle, bytes.data() + done, static_cast<unsigned>(chunk));
-        if (w <= 0)
-            return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
+    return handle >= 0 && crt::write_whole(handle, bytes.data(), bytes.size()) == 0;
 }
 
 int retry_fseek(FILE* stream, long offset, int origin)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/dirs.h"
+#include "model/message.h"
 #include "model/numtext.h"
 #include "model/project_seams.h"
 #include "model/recfile.h"
@@ -98,16 +99,42 @@ void ini_put_double(const char* section, const char* key, double value)
     ini_put_string(section, key, c_fixed(value, 4).c_str());
 }
 
+namespace {
+
+bool g_write_failure_shown = false;
+
+// A write of the settings file that failed is reported once: the next
+// writes (each of which tries again) stay quiet until one works.
+void settings_written(BOOL ok)
+{
+    if (ok) {
+        g_write_failure_shown = false;
+        return;
+    }
+    if (g_write_failure_shown)
+        return;
+    g_write_failure_shown = true;
+    std::string text = "ERROR: The settings could not be saved to " + ini_file_path() +
+                       "; the file was left as it was.";
+    show_message(text.c_str());
+}
+
+}  // namespace
+
+SettingsBatch::SettingsBatch() { profile_hold_writes(); }
+
+SettingsBatch::~SettingsBatch() { settings_written(profile_release_writes()); }
+
 void ini_put_string(const char* section, const char* key, const char* text)
 {
     std::string path = ini_file_path();
-    WritePrivateProfileStringA(section, key, text ? text : "", path.c_str());
+    settings_written(WritePrivateProfileStringA(section, key, text ? text : "", path.c_str()));
 }
 
 void ini_clear_section(const char* section)
 {
     std::string path = ini_file_path();
-    WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str());
+    settings_written(WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str()));
 }
 
 // ---- Flag texts ------------------------------------------------------------
@@ -848,6 +875,7 @@ void load_window_settings(const RECT& plan_area)
 
 void save_program_settings()
 {
+    SettingsBatch batch;
     const PS& s = program_settings();
     save_unit_system();
     for (const KeyDef& k : key_table())
@@ -863,6 +891,7 @@ void save_program_settings()
 
 void worldmap_write_settings()
 {
+    SettingsBatch batch;
     const WINDOW_SETTINGS& w = program_settings().windows;
     ini_put_bool(INI_SECTION, "worldmap_show", w.worldmap_show);
     ini_put_int(INI_SECTION, "worldmap_x", w.worldmap_x);

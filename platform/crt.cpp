@@ -127,23 +127,6 @@ ssize_t stream_read(void* cookie, char* out, size_t size)
     return static_cast<ssize_t>(n);
 }
 
-// Writes all of data, each failing write tried up to three times.
-bool write_all(int fd, const char* data, size_t size)
-{
-    size_t done = 0;
-    int failures = 0;
-    while (done < size) {
-        ssize_t w = sysfile::write(fd, data + done, size - done);
-        if (w > 0) {
-            done += static_cast<size_t>(w);
-            failures = 0;
-        } else if (++failures >= 3) {
-            return false;
-        }
-    }
-    return true;
-}
-
 ssize_t stream_write(void* cookie, const char* data, size_t size)
 {
     auto* c = static_cast<StreamCookie*>(cookie);
@@ -162,9 +145,9 @@ ssize_t stream_write(void* cookie, const char* data, size_t size)
                 out.push_back('\r');
             out.push_back(data[i]);
         }
-        ok = write_all(c->fd, out.data(), out.size());
+        ok = write_whole(c->fd, out.data(), out.size()) == 0;
     } else {
-        ok = write_all(c->fd, data, size);
+        ok = write_whole(c->fd, data, size) == 0;
     }
     if (!ok)
         c->failed = true;
@@ -232,6 +215,38 @@ long lseek(int handle, long offset, int origin)
 }
 
 int close(int handle) { return handle < 0 ? -1 : sysfile::close(handle); }
+
+int read_rest(int handle, std::string& bytes)
+{
+    char chunk[16384];
+    for (;;) {
+        ssize_t got = -1;
+        for (int attempt = 0; attempt < 3 && got < 0; ++attempt)
+            got = sysfile::read(handle, chunk, sizeof chunk);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return 0;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+int write_whole(int handle, const void* buffer, std::size_t count)
+{
+    const char* data = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    int failures = 0;
+    while (done < count) {
+        ssize_t w = sysfile::write(handle, data + done, count - done);
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            failures = 0;
+        } else if (++failures >= 3) {
+            return -1;
+        }
+    }
+    return 0;
+}
 
 int access(const char* path, int mode)
 {

@@ -11,7 +11,9 @@
 // Names the program makes itself fall back to a case-insensitive match in
 // their directory (resolve_ci) when they do not exist as written.
 #include <cstdio>
+#include <cstddef>
 #include <functional>
+#include <string>
 
 namespace crt {
 
@@ -41,6 +43,12 @@ int open(const char* path, int flags, int permission = S_IREAD_ | S_IWRITE_);
 int read(int handle, void* buffer, unsigned count);
 int write(int handle, const void* buffer, unsigned count);
 long lseek(int handle, long offset, int origin);
+// Whole-file helpers with the retries of the program's file layer: each
+// failing read or write is tried up to three times. read_rest reads from
+// the handle's position to the end of the file; write_whole writes all of
+// the bytes. 0 on success, -1 after a call still failed.
+int read_rest(int handle, std::string& bytes);
+int write_whole(int handle, const void* buffer, std::size_t count);
 int close(int handle);
 // 0 when path exists (mode 0) or allows the access asked (2 write, 4 read,
 // 6 both); -1 otherwise.
