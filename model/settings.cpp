@@ -102,6 +102,9 @@ void ini_put_double(const char* section, const char* key, double value)
 namespace {
 
 bool g_write_failure_shown = false;
+// The settings file was there but could not be read when the settings
+// were loaded: the defaults in memory must not be written over it.
+bool g_settings_unread = false;
 
 // A write of the settings file that failed is reported once: the next
 // writes (each of which tries again) stay quiet until one works.
@@ -822,7 +825,15 @@ void locate_ini_file()
 void load_program_settings()
 {
     PS& s = program_settings();
-    init_unit_system();
+    g_settings_unread = !profile_readable(ini_file_path().c_str());
+    if (g_settings_unread) {
+        std::string text = "ERROR: The settings could not be read from " + ini_file_path() +
+                           "; the defaults are used and the file is left as it is.";
+        show_message(text.c_str());
+        set_metric(0);  // not a first start: nothing is asked
+    } else {
+        init_unit_system();
+    }
     set_fixed_values(s.fixed);
     // No project is open: the default project scale with its derived
     // values, and no project name.
@@ -875,6 +886,8 @@ void load_window_settings(const RECT& plan_area)
 
 void save_program_settings()
 {
+    if (g_settings_unread)
+        return;
     SettingsBatch batch;
     const PS& s = program_settings();
     save_unit_system();

@@ -43,7 +43,11 @@ bool write_snapshot(int slot)
         ok = write_helplist(0, slot) == 1 && ok;
         ok = write_dimnote(0, slot) == 1 && ok;
     }
-    return ok && snapshot.commit();
+    if (ok && !snapshot.commit()) {
+        show_message("ERROR(project_checkpoint): The state for Undo could not be written; it cannot be undone to.");
+        return false;
+    }
+    return ok;
 }
 
 // Reads every store from the slot's snapshot.

@@ -87,8 +87,11 @@ bool stream_failed(FILE* stream);
 // reads and writes, and the file calls of files.h and profile.h) asks the
 // hook first. The hook returns 0 to let the call through, or an errno value:
 // the call then fails with it without being made (a close is still made).
+// For a flush (Sync) it may return FILE_CALL_SKIP: the flush is not made
+// and succeeds (tests that need not survive a power cut).
 enum class FileCall { Open, Read, Write, Seek, Close, Sync, Rename, Remove, MakeDir, RemoveDir, List, Query };
 using FileCallHook = std::function<int(FileCall call, const char* path)>;
+inline constexpr int FILE_CALL_SKIP = -1;
 // An empty hook lets every call through.
 void set_file_call_hook(FileCallHook hook);
 

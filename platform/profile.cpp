@@ -75,12 +75,13 @@ std::map<std::string, KeptFile>& kept_files()
 
 int g_write_holds = 0;
 
-// The identity of the file; false when it could not be asked.
+// The identity of the file; false when it could not be asked. (A check of
+// the kept copy, not a use of the file: it is made directly.)
 bool identity_of(const std::string& path, Identity& id)
 {
     struct stat st;
     id = Identity{};
-    if (sysfile::stat(path, &st) == 0) {
+    if (::stat(path.c_str(), &st) == 0) {
         id.exists = true;
         id.ino = st.st_ino;
         id.size = st.st_size;
@@ -228,7 +229,7 @@ std::string value_of(const std::string& line)
 }
 
 struct Ini {
-    std::vector<std::string> lines;
+    std::vector<std::string>& lines;
 
     // [begin, end) of the lines of section (header excluded); nothing when
     // the section is absent.
@@ -303,9 +304,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
 {
     if (!buffer)
         return 0;
-    Ini ini;
-    if (KeptFile* f = kept(file_path(file)))
-        ini.lines = f->lines;
+    std::vector<std::string> none;
+    KeptFile* f = kept(file_path(file));
+    Ini ini{f ? f->lines : none};
     if (!section) {
         std::vector<std::string> names;
         for (const std::string& l : ini.lines)
@@ -335,9 +336,9 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
 {
     if (!section || !key)
         return static_cast<UINT>(default_value);
-    Ini ini;
-    if (KeptFile* f = kept(file_path(file)))
-        ini.lines = f->lines;
+    std::vector<std::string> none;
+    KeptFile* f = kept(file_path(file));
+    Ini ini{f ? f->lines : none};
     auto range = ini.find_section(section);
     if (!range)
         return static_cast<UINT>(default_value);
@@ -403,11 +404,18 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
         }
     }
-    kept_file->lines = std::move(ini.lines);
     return changed(path, *kept_file);
 }
 
 void profile_hold_writes() { ++g_write_holds; }
+
+BOOL profile_readable(LPCSTR file) { return kept(file_path(file)) ? TRUE : FALSE; }
+
+void profile_forget_all()
+{
+    kept_files().clear();
+    g_write_holds = 0;
+}
 
 BOOL profile_release_writes()
 {

@@ -29,6 +29,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // go with the next write).
 void profile_hold_writes();
 BOOL profile_release_writes();
+// FALSE when the file exists but could not be read: its values are then
+// the defaults and it is never written.
+BOOL profile_readable(LPCSTR file);
+// Forgets every kept copy, unwritten changes included, as at program start
+// (tests that start the program again).
+void profile_forget_all();
 
 // The system settings file: "win.ini" in the program directory.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);

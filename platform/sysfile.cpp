@@ -37,7 +37,10 @@ int refused(crt::FileCall call, const std::string& path)
 {
     if (!hook())
         return 0;
-    return hook()(call, path.c_str());
+    int e = hook()(call, path.c_str());
+    if (e == crt::FILE_CALL_SKIP && call != crt::FileCall::Sync)
+        return EIO;
+    return e;
 }
 
 int refused(crt::FileCall call, int fd) { return hook() ? refused(call, sysfile::fd_path(fd)) : 0; }
@@ -111,6 +114,8 @@ int close(int fd)
 int fsync(int fd)
 {
     if (int e = refused(crt::FileCall::Sync, fd)) {
+        if (e == crt::FILE_CALL_SKIP)
+            return 0;
         errno = e;
         return -1;
     }
@@ -120,6 +125,8 @@ int fsync(int fd)
 int syncfs(int fd)
 {
     if (int e = refused(crt::FileCall::Sync, fd)) {
+        if (e == crt::FILE_CALL_SKIP)
+            return 0;
         errno = e;
         return -1;
     }
