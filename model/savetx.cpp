@@ -430,11 +430,15 @@ bool SaveTransaction::commit_journal()
     for (const Change& c : changes) {
         std::string final_path = path_join(dir_, c.name);
         bool done = c.removal ? remove_file(final_path) : retry_replace(c.temp.c_str(), final_path.c_str()) == 0;
-        if (!done)
-            return recover_saved_dir(dir_) != Recovery::Failed;
+        if (!done) {
+            pending_ = recover_saved_dir(dir_) == Recovery::Failed;
+            return !pending_;
+        }
     }
-    if (retry_sync_dir(dir) != 0)
-        return false;  // the journal stays: the next save or opening completes it
+    if (retry_sync_dir(dir) != 0) {
+        pending_ = true;  // the journal stays: the next save or opening completes it
+        return false;
+    }
     retry_remove(journal.c_str());
     return true;
 }

@@ -71,6 +71,9 @@ public:
     // (after a failure past the journal's commit point the journal stays
     // and the save is completed by the next save or opening).
     bool commit();
+    // The commit failed after the journal was in place: the directory is
+    // completed with the new files when it is next saved or opened.
+    bool pending() const { return pending_; }
 
 private:
     struct Entry {
@@ -100,6 +103,7 @@ private:
     std::map<std::string, Present> present_;  // by upper-case name
     bool failed_ = false;
     bool done_ = false;
+    bool pending_ = false;
 };
 
 // While an ActiveSave lives, the writers' SaveScopes of its directory join

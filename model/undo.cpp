@@ -132,7 +132,10 @@ int save_project()
     PROJECT_FLAGS& f = project_flags();
     f.checkpoint_due = 0;
     if (!ok) {
-        if (staged)
+        if (save.pending())
+            show_message("ERROR(project_checkpoint): The project could not be saved completely; the save is "
+                         "completed when the project is saved or opened again.");
+        else if (staged)
             show_message("ERROR(project_checkpoint): The project could not be saved; its files were left as they "
                          "were.");
         return 0;

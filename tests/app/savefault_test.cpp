@@ -256,8 +256,7 @@ void exercise(const WritePath& p)
             if (!kill && ok) {
                 EXPECT_TRUE(after == new_files) << "reported success: " << describe(after);
             } else {
-                if (!kill)
-                    EXPECT_TRUE(reported) << "a failure that was not reported";
+                EXPECT_TRUE(kill || reported) << "a failure that was not reported";
                 p.restart();
                 after = p.observe();
                 EXPECT_TRUE(after == old_files || after == new_files)
@@ -356,8 +355,9 @@ protected:
         dimen_list().push_back(d);
         add_plane({{20, 20, 0}, {30, 20, 0}, {30, 30, 0}});
         project_changed();
-        if (checkpoint)
+        if (checkpoint) {
             ASSERT_EQ(project_checkpoint(2000), 1);
+        }
     }
     Files project_files() const { return files_in(job_dir(), work_name); }
     void recover_job() const { recover_saved_dir(job_dir().string()); }
@@ -449,8 +449,9 @@ TEST_F(SaveFaults, Open)
     auto open = [&] {
         program_dirs().project_name = "JOB";
         bool ok = openproj(nullptr) == 1;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+        }
         return ok;
     };
     exercise({"open",

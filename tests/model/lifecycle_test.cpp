@@ -13,6 +13,7 @@
 #include "model/undo.h"
 #include "platform/msgbox.h"
 #include "tests/model/lifecycle_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -274,6 +275,43 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     msgbox_script::expect(IDYES, "Restore");
     open("JOB");
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");
+    {
+        // The program dies once the save's journal is in place, before the
+        // first new file took its place.
+        DiesAt death(crt::FileCall::Rename, "SECT02.SHP.$SV");
+        msgbox_script::expect(IDOK, "could not be saved completely");
+        project_checkpoint(0);
+        ASSERT_TRUE(death.dead());
+    }
+    crash();
+    EXPECT_TRUE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+    msgbox_script::expect(IDNO, "Restore");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+}
+
+TEST_F(LifecycleTest, AStoreThatCannotBeReadKeepsTheProjectClosedAndUntouched)
+{
+    make_saved_project({"A"});
+    auto before = contents("JOB.DIR");
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        return call == crt::FileCall::Read && std::string(path).find("DIMEN.DAT") != std::string::npos ? EIO : 0;
+    });
+    msgbox_script::expect(IDOK, "DIMEN.DAT could not be read. The project was not opened and was left as it is.");
+    program_dirs().project_name = "JOB";
+    EXPECT_EQ(openproj(nullptr), 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_TRUE(sec_list().empty());
+    EXPECT_EQ(contents("JOB.DIR"), before);
 }
 
 TEST_F(LifecycleTest, DeletingTheOpenProjectClosesIt)
