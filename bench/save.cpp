@@ -1,7 +1,8 @@
 // Timing of saving a project of 200 roof sections (12 outline points each,
-// 20 dimensions): a save after one section changed, a save after every
-// section changed, and an undo checkpoint after one change. The project
-// lies in a fresh directory under $TMPDIR (else /tmp).
+// 20 dimensions): a save after one section changed (its shape file and
+// FILE00.SEC change), a save after every section changed, and an undo
+// checkpoint after one change. The project lies in a fresh directory under
+// $TMPDIR (else /tmp): measure on the disk the projects live on.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -77,7 +78,8 @@ struct BenchProject {
     }
 };
 
-// Moves the first outline point of section number s (1-based) a little.
+// Moves the first outline point of section number s (1-based) a little,
+// as an edit does: the section's extents change with it.
 void nudge_section(int s, double step)
 {
     SECT_NODE* node = sec_list()[static_cast<std::size_t>(s)].get();
@@ -88,6 +90,7 @@ void nudge_section(int s, double step)
         p.x += step;
         put_mem_rec(PL_OUTLINE, id, p);
     }
+    update_sect_extents();
 }
 
 void BM_save_after_one_change(benchmark::State& state)

@@ -78,7 +78,7 @@ DirKind classify_project_dir(const std::string& dir)
     if (find == INVALID_HANDLE_VALUE)
         return DirKind::UNREADABLE;
     bool root = false, shapes = false, sec = false, inf = false;
-    DWORD sec_size = 0;
+    bool sec_empty = false;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
@@ -90,7 +90,7 @@ DirKind classify_project_dir(const std::string& dir)
         inf = inf || iequals(name, "SECINFO.VNI");
         if (iequals(name, "FILE00.SEC")) {
             sec = true;
-            sec_size = data.nFileSizeLow | data.nFileSizeHigh;
+            sec_empty = data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
         }
     } while (FindNextFileA(find, &data));
     FindClose(find);
@@ -98,7 +98,7 @@ DirKind classify_project_dir(const std::string& dir)
         return DirKind::EXISTING;
     if (!shapes && !sec && !inf)
         return DirKind::NEW_EMPTY;
-    if (!shapes && sec && sec_size == 0)
+    if (!shapes && sec && sec_empty)
         return DirKind::NEVER_SAVED;
     return DirKind::DAMAGED;
 }
