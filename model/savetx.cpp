@@ -494,8 +494,9 @@ SaveTransaction* active_save_for(const std::string& path)
 {
     std::string dir = without_trailing_sep(path_dir(path));
     auto& saves = active_saves();
+    // Names the program makes are found ignoring case.
     for (auto it = saves.rbegin(); it != saves.rend(); ++it)
-        if ((*it)->dir() == dir)
+        if (iequals((*it)->dir(), dir))
             return *it;
     return nullptr;
 }

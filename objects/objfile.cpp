@@ -383,8 +383,8 @@ int objects_save(int to_project, int slot)
 {
     if (!to_project && (slot < 0 || slot > 9))
         return 0;
-    const std::string path = to_project ? resolve_ci(objects_file_path()) : objects_undofile_path(slot);
-    if (to_project && g_unreadable.count(path)) {
+    const std::string path = to_project ? objects_file_path() : objects_undofile_path(slot);
+    if (to_project && g_unreadable.count(resolve_ci(path))) {
         show_message("ERROR: The Objects file could not be read and is not overwritten.");
         return 0;
     }

@@ -110,10 +110,9 @@ TEST_F(LifecycleTest, AnUncleanEndOffersTheNewestSnapshot)
     undo_fn(nullptr);
     change("D");  // slot 1 again, now the newest
     crash();
-    for (const char* f : {"FILE00.SE0", "SECINFO.VN0", "DIMEN.DA0"})
-        touch(std::string("JOB.TMP/") + f, 30);
-    for (const char* f : {"FILE00.SE1", "SECINFO.VN1", "DIMEN.DA1"})
-        touch(std::string("JOB.TMP/") + f, 10);
+    // The time its mark was written tells the newest complete snapshot.
+    touch("JOB.TMP/UNDO0.CHK", 30);
+    touch("JOB.TMP/UNDO1.CHK", 10);
 
     msgbox_script::expect(IDYES, "JOB was not saved properly.  Restore from Auto Backup file?");
     open("JOB");
@@ -122,6 +121,22 @@ TEST_F(LifecycleTest, AnUncleanEndOffersTheNewestSnapshot)
     // The snapshots were used up; the new history starts from this state.
     EXPECT_EQ(undo_list().position, 0);
     EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP" / "FILE00.SE2"));
+}
+
+TEST_F(LifecycleTest, OnlyACompleteSnapshotIsRestored)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");  // slot 1
+    crash();
+    // Slot 1 lost part of a file (a crash while it was written): the
+    // older, complete base state is what is offered.
+    std::string shape = (dir_.path() / "JOB.TMP" / "SECT02.SH1").string();
+    std::string bytes = read_file(shape);
+    write_file(shape, bytes.substr(0, bytes.size() - 10));
+    msgbox_script::expect(IDYES, "Restore from Auto Backup file?");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
 }
 
 TEST_F(LifecycleTest, DecliningTheRestoreOpensTheProjectAsLastSaved)
