@@ -151,6 +151,11 @@ ssize_t stream_write(void* cookie, const char* data, size_t size)
     }
     if (!ok)
         c->failed = true;
+    // The stream's position follows the file's (appending writes move it
+    // to the end).
+    off_t at = ::lseek(c->fd, 0, SEEK_CUR);
+    if (at >= 0)
+        c->buf_start = at;
     return static_cast<ssize_t>(size);
 }
 

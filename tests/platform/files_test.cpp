@@ -230,3 +230,21 @@ TEST(Paths, JoinAndSeparators)
     EXPECT_TRUE(iequals("Project", "PROJECT"));
     EXPECT_EQ(to_upper("sect1.shp"), "SECT1.SHP");
 }
+
+TEST(BinaryStreams, AppendAndPositionsFollowTheFile)
+{
+    TempDir dir;
+    write_file(dir.file("log.bin"), "abc");
+    FILE* f = crt::fopen(dir.file("log.bin").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("de", f);
+    EXPECT_EQ(std::ftell(f), 5);
+    std::fclose(f);
+    f = crt::fopen(dir.file("log.bin").c_str(), "r+b");
+    std::fseek(f, 1, SEEK_SET);
+    std::fputs("XY", f);
+    EXPECT_EQ(std::ftell(f), 3);
+    EXPECT_EQ(std::fgetc(f), 'd');
+    std::fclose(f);
+    EXPECT_EQ(read_file(dir.file("log.bin")), "aXYde");
+}
