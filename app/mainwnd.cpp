@@ -204,9 +204,13 @@ void on_destroy(HWND hwnd)
     }
     free_dxfimage();
     close_planimage();
-    save_program_settings();
-    write_windowplacement(hwnd);
-    worldmap_write_settings();
+    {
+        // The settings file is written once, with every key.
+        SettingsBatch batch;
+        save_program_settings();
+        write_windowplacement(hwnd);
+        worldmap_write_settings();
+    }
     ReleaseCapture();
     ClipCursor(nullptr);
     toolwindows_free();

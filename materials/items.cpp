@@ -1,5 +1,8 @@
 #include "materials/items.h"
 
+#include <cerrno>
+#include <string>
+
 #include "materials/matfile.h"
 #include "materials/matmsg.h"
 #include "model/bytes.h"
@@ -158,17 +161,26 @@ Catalogue<FLATSHEETS_REC>& flatsheets()
 int found(bool f) { return f ? 1 : -1; }
 
 // Copies ITEM.M72 (open as old) into a new ITEM.M73, every item of type 'D'.
-bool upgrade_m72_items(int old)
+// A read of ITEM.M72 that fails stops the upgrade: nothing is written.
+bool upgrade_m72_items(int old, const std::string& old_path)
 {
     auto& c = items();
-    auto body = [old](int out) {
-        unsigned char buf[ITEM_M72_SIZE];
-        for (int pos = 0; get_file_rec(old, pos, ITEM_M72_SIZE, 0, buf) == ITEM_M72_SIZE; ++pos) {
-            ITEM_REC rec = item_from_m72(buf);
-            rec.index = static_cast<std::int16_t>(pos);
-            if (!matfile::write_at(out, pos, rec))
+    std::vector<ITEM_REC> recs;
+    unsigned failures = file_read_failures();
+    unsigned char buf[ITEM_M72_SIZE];
+    for (int pos = 0; get_file_rec(old, pos, ITEM_M72_SIZE, 0, buf) == ITEM_M72_SIZE; ++pos) {
+        ITEM_REC rec = item_from_m72(buf);
+        rec.index = static_cast<std::int16_t>(pos);
+        recs.push_back(rec);
+    }
+    if (file_read_failures() != failures) {
+        matfile::report_read_failure("opn_item", old_path, "it was not converted and nothing was changed.");
+        return false;
+    }
+    auto body = [&recs](int out) {
+        for (std::size_t pos = 0; pos < recs.size(); ++pos)
+            if (!matfile::write_at(out, static_cast<int>(pos), recs[pos]))
                 return false;
-        }
         return true;
     };
     return matfile::rewrite_file(c.path(), c.temp_prefix, true, body,
@@ -181,12 +193,17 @@ void opn_item()
 {
     auto& c = items();
     matfile::open_or(c, "opn_item", [&c] {
-        int old = retry_open(matfile::aux_path("ITEM.M72").c_str(), OPEN_READ);
+        std::string old_path = matfile::aux_path("ITEM.M72");
+        int old = retry_open(old_path.c_str(), OPEN_READ);
         if (old < 0) {
+            if (errno != ENOENT) {
+                matfile::report_read_failure("opn_item", old_path, "it was not converted and nothing was changed.");
+                return;
+            }
             crt_item();
             return;
         }
-        bool upgraded = upgrade_m72_items(old);
+        bool upgraded = upgrade_m72_items(old, old_path);
         retry_close(old);
         if (upgraded && !c.open_existing())
             show_stringmsg(MSG_OPEN_FILE, "opn_item");

@@ -52,32 +52,11 @@ bool close_handle(int& handle)
     return retry_close(h) != -1;
 }
 
-namespace {
-
-// Puts the completed file temp in the place of target. An existing target
-// is first moved aside under a temporary name and put back when the new
-// file cannot take its place, so that one of the two is always there.
-bool replace_file(const std::string& temp, const std::string& target, const char* prefix)
+void report_read_failure(const char* routine, const std::string& path, const char* consequence)
 {
-    if (!file_exists(target))
-        return retry_rename(temp.c_str(), target.c_str()) == 0;
-    std::string dir = path_dir(target);
-    char aside[MAX_PATH];
-    if (GetTempFileNameA(dir.c_str(), prefix, 0, aside) == 0)
-        return false;
-    retry_remove(aside);
-    std::string existing = resolve_ci(target);
-    if (retry_rename(existing.c_str(), aside) != 0)
-        return false;
-    if (retry_rename(temp.c_str(), existing.c_str()) != 0) {
-        retry_rename(aside, existing.c_str());
-        return false;
-    }
-    retry_remove(aside);
-    return true;
+    std::string text = std::string("ERROR(") + routine + "): " + path + " could not be read; " + consequence;
+    show_message(text.c_str());
 }
-
-}  // namespace
 
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages)
@@ -91,7 +70,8 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
         report_failure(messages.style, messages.creator, messages.verb);
         return false;
     }
-    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle);
+    // Complete and on the disk before it takes the target's place.
+    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle) && retry_fsync(handle) == 0;
     bool closed = close_handle(handle);
     if (!written) {
         retry_remove(temp);
@@ -108,11 +88,14 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
     struct stat old_stat;
     if (::stat(resolve_ci(target).c_str(), &old_stat) == 0)
         ::chmod(temp, old_stat.st_mode & 07777);
-    if (!replace_file(temp, target, prefix)) {
+    // One rename puts the new file in the place of the old: the catalogue
+    // is there, old or new, at every moment.
+    if (retry_replace(temp, target.c_str()) != 0) {
         retry_remove(temp);
         report_write_failure(messages.creator);
         return false;
     }
+    retry_sync_dir(dir.c_str());
     return true;
 }
 

@@ -24,6 +24,9 @@ template <class Rec>
 struct MaterialList {
     std::vector<Rec> records;
     bool loaded = false;
+    // The last load met a read failure: the list is not the file's, and the
+    // file is never written from it.
+    bool unreadable = false;
 
     bool empty() const { return records.empty(); }
     void clear()
@@ -31,6 +34,7 @@ struct MaterialList {
         records.clear();
         records.shrink_to_fit();
         loaded = false;
+        unreadable = false;
     }
 };
 
@@ -63,6 +67,9 @@ void report_failure(MsgStyle style, const char* routine, const char* verb);
 void show_default_notice(const char* word);
 // A write that did not complete: "ERROR(<routine>): Could not write file."
 void report_write_failure(const char* routine);
+// A file that could not be read: "ERROR(<routine>): <path> could not be
+// read; <consequence>".
+void report_read_failure(const char* routine, const std::string& path, const char* consequence);
 
 // The failure texts of one rewrite: creating the new content (routine
 // name of the create message) and closing it.
@@ -76,10 +83,10 @@ struct RewriteMessages {
 // Replaces the file at target by new content: a temporary file (name
 // prefix, at most three characters) is made in the same directory, given
 // the VERSION_HDR when version_hdr is set, filled by body (which returns
-// false when a write failed) and closed; only then does it take the
-// target's place. On any failure the failure is reported, the temporary
-// file removed and the old target left as it was. Returns true when the
-// target holds the new content.
+// false when a write failed), flushed to the disk and closed; only then
+// does it take the target's place, in one rename. On any failure the
+// failure is reported, the temporary file removed and the old target left
+// as it was. Returns true when the target holds the new content.
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages);
 
@@ -208,8 +215,16 @@ struct Catalogue {
                             [&](int h) { return write_all(h, records); },
                             RewriteMessages{style, creator, closer, verb});
     }
-    // The list writer: the file's records become exactly the list's.
-    bool write_list() { return write_records(list.records, writer); }
+    // The list writer: the file's records become exactly the list's. A list
+    // whose file could not be read is not written over it.
+    bool write_list()
+    {
+        if (list.unreadable) {
+            report_read_failure(writer, path(), "it is not overwritten.");
+            return false;
+        }
+        return write_records(list.records, writer);
+    }
 
     // Fills the empty list from the file that open() opens, closing it
     // again; the loaded mark is set only when the file was read (not when
@@ -219,11 +234,20 @@ struct Catalogue {
     {
         list.records.clear();
         list.loaded = false;
+        list.unreadable = false;
         open();
         if (handle < 0)
             return false;
+        unsigned failures = file_read_failures();
         bool read = read_all(handle, list.records);
         close();
+        if (file_read_failures() != failures) {
+            // Part of a file is not the file: nothing is taken from it.
+            list.records.clear();
+            list.unreadable = true;
+            report_read_failure(writer, path(), "its records were not loaded.");
+            return false;
+        }
         list.loaded = read;
         return read;
     }

@@ -1,7 +1,9 @@
 #include "materials/metpan.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -238,15 +240,22 @@ Catalogue<METPAN_REC>& metpans()
 
 int found(bool f) { return f ? 1 : -1; }
 
-// Reads every record of an older layout from an open handle.
-std::vector<METPAN_REC> read_old_records(int handle, int header, MetpanLayout layout)
+// Reads every record of an older layout from an open handle; false when a
+// read failed (a conversion then stops: part of a file is not the file).
+bool read_old_records(int handle, int header, MetpanLayout layout, std::vector<METPAN_REC>& out)
 {
     int size = metpan_layout_size(layout);
     std::vector<unsigned char> buf(static_cast<std::size_t>(size));
-    std::vector<METPAN_REC> out;
+    out.clear();
+    unsigned failures = file_read_failures();
     for (int pos = 0; get_file_rec(handle, pos, size, header, buf.data()) == size; ++pos)
         out.push_back(metpan_from_old(buf.data(), layout));
-    return out;
+    return file_read_failures() == failures;
+}
+
+void report_unconverted(const std::string& path)
+{
+    matfile::report_read_failure("opn_metpan", path, "it was not converted and nothing was changed.");
 }
 
 // The layout the version words name: a first word other than 7 is the
@@ -289,21 +298,38 @@ void opn_metpan()
     if (c.handle >= 0)
         return;
     matfile::open_or(c, "opn_metpan", [] {
-        int old = retry_open(matfile::aux_path("METPAN.M72").c_str(), OPEN_READ);
+        std::string old_path = matfile::aux_path("METPAN.M72");
+        int old = retry_open(old_path.c_str(), OPEN_READ);
         if (old < 0) {
+            if (errno != ENOENT) {
+                report_unconverted(old_path);
+                return;
+            }
             crt_metpan();
             return;
         }
-        std::vector<METPAN_REC> recs = read_old_records(old, 0, MetpanLayout::M72);
+        std::vector<METPAN_REC> recs;
+        bool read = read_old_records(old, 0, MetpanLayout::M72, recs);
         retry_close(old);
+        if (!read) {
+            report_unconverted(old_path);
+            return;
+        }
         install_converted(recs);
     });
     if (c.handle < 0)
         return;
     std::int16_t first = 0, second = 0;
+    unsigned failures = file_read_failures();
     if (get_file_version(c.handle, &first, &second) != 1) {
-        show_message("Unable to get version information");
         matfile::close_handle(c.handle);
+        // A file too short to hold them is replaced by the default; one
+        // whose words could not be read is left as it is.
+        if (file_read_failures() != failures) {
+            matfile::report_read_failure("opn_metpan", c.path(), "it was left as it is.");
+            return;
+        }
+        show_message("Unable to get version information");
         crt_metpan();
         return;
     }
@@ -316,8 +342,13 @@ void opn_metpan()
     }
     if (current)
         return;
-    std::vector<METPAN_REC> recs = read_old_records(c.handle, VERSION_HDR_SIZE, layout);
+    std::vector<METPAN_REC> recs;
+    bool read = read_old_records(c.handle, VERSION_HDR_SIZE, layout, recs);
     matfile::close_handle(c.handle);
+    if (!read) {
+        report_unconverted(c.path());
+        return;
+    }
     install_converted(recs);
 }
 

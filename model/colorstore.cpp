@@ -1,5 +1,6 @@
 #include "model/colorstore.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -95,6 +96,13 @@ int open_color(int create, int project)
     g_color_fd = retry_open(path.c_str(), OPEN_UPDATE);
     if (g_color_fd >= 0)
         return g_color_fd;
+    // Only a missing file is made anew: one that is there but cannot be
+    // opened is left as it is.
+    if (errno != ENOENT) {
+        note_read_failure(path);
+        report_unopenable(path, "open_color");
+        return -1;
+    }
     if (!project)
         return create_color(path.c_str());
     // The project's scheme starts as the first scheme of COLOR.LST.

@@ -1,5 +1,6 @@
 #include "model/dimen.h"
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -7,7 +8,9 @@
 #include "model/bytes.h"
 #include "model/dirs.h"
 #include "model/message.h"
+#include "platform/paths.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "model/sections.h"
 
 namespace {
@@ -53,18 +56,27 @@ DIMEN_REC unpack_dimen_rec(const unsigned char* in)
 
 std::vector<DIMEN_REC>& dimen_list() { return g_dimens; }
 
-int d_put_rec(int index, DIMEN_REC& rec)
+namespace {
+
+// The record as it is stored: the kind mapped to its value on disk.
+void pack_for_disk(const DIMEN_REC& rec, unsigned char* buf)
 {
-    std::int16_t kind = rec.kind;
-    switch (kind) {
-    case DK_DIMENSION: rec.kind = 0; break;
-    case DK_NOTE: rec.kind = 1; break;
-    case DK_ARROW: rec.kind = 2; break;
+    DIMEN_REC disk = rec;
+    switch (rec.kind) {
+    case DK_DIMENSION: disk.kind = 0; break;
+    case DK_NOTE: disk.kind = 1; break;
+    case DK_ARROW: disk.kind = 2; break;
     default: show_message("Error(d_put_rec) - Improper type"); break;
     }
+    pack_dimen_rec(disk, buf);
+}
+
+}  // namespace
+
+int d_put_rec(int index, DIMEN_REC& rec)
+{
     unsigned char buf[DIMEN_REC_SIZE];
-    pack_dimen_rec(rec, buf);
-    rec.kind = kind;
+    pack_for_disk(rec, buf);
     return put_file_rec(g_dimen_fd, index, DIMEN_REC_SIZE, DIMEN_FILE_HEADER, buf);
 }
 
@@ -86,23 +98,20 @@ int d_get_rec(int index, DIMEN_REC& rec)
 int write_dimnote(int to_project, int slot)
 {
     std::string path = dimen_path(to_project, slot);
-    g_dimen_fd = retry_open(path.c_str(), OPEN_CREATE);
-    if (g_dimen_fd < 0) {
-        show_stringmsg(MSG_OPEN_FILE, "write_dimnote");
-        return 0;
-    }
-    bool ok = true;
+    std::string image;
     int i = 0;
     for (DIMEN_REC& d : g_dimens) {
         if (d.state == DIMEN_DELETED)
             continue;
         d.index = static_cast<std::int16_t>(i);
-        ok = d_put_rec(i, d) == DIMEN_REC_SIZE && ok;
+        unsigned char buf[DIMEN_REC_SIZE];
+        pack_for_disk(d, buf);
+        put_image_rec(image, i, DIMEN_REC_SIZE, DIMEN_FILE_HEADER, buf);
         ++i;
     }
-    int closed = retry_close(g_dimen_fd);
-    g_dimen_fd = -1;
-    if (closed != 0 || !ok) {
+    SaveScope save(path_dir(path));
+    save.put_file(path, std::move(image));
+    if (!save.finish()) {
         show_stringmsg(MSG_OPEN_FILE, "write_dimnote");
         return 0;
     }
@@ -113,11 +122,16 @@ int readin_dimnote(int from_project, int slot)
 {
     free_dimenlist();
     std::string path = dimen_path(from_project, slot);
-    g_dimen_fd = retry_open(path.c_str(), OPEN_UPDATE);
+    g_dimen_fd = retry_open(path.c_str(), OPEN_READ);
     if (g_dimen_fd < 0) {
+        // A file that is there but cannot be opened is never made anew.
+        if (errno != ENOENT) {
+            note_read_failure(path);
+            return 0;
+        }
         if (!from_project)
             return 0;
-        g_dimen_fd = retry_open(path.c_str(), OPEN_CREATE);
+        g_dimen_fd = retry_open(path.c_str(), OPEN_CREATE_NEW);
         if (g_dimen_fd < 0) {
             show_stringmsg(MSG_OPEN_FILE, "readin_dimnote");
             return 0;

@@ -83,18 +83,26 @@ bool dir_exists(std::string_view path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::vector<std::string> list_dir_files(std::string_view dir)
+bool list_dir_files(std::string_view dir, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
+    names.clear();
     WIN32_FIND_DATAA data;
+    // "*" always finds "." and "..": no entry at all means no listing.
     HANDLE find = FindFirstFileA(path_join(dir, "*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
-        return names;
+        return false;
     do {
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             names.emplace_back(data.cFileName);
     } while (FindNextFileA(find, &data));
     FindClose(find);
+    return true;
+}
+
+std::vector<std::string> list_dir_files(std::string_view dir)
+{
+    std::vector<std::string> names;
+    list_dir_files(dir, names);
     return names;
 }
 

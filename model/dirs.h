@@ -40,6 +40,8 @@ int get_program_dir();
 bool dir_exists(std::string_view path);
 // Names of the files (not directories) of dir, in listing order.
 std::vector<std::string> list_dir_files(std::string_view dir);
+// The same into names; false when the directory could not be listed.
+bool list_dir_files(std::string_view dir, std::vector<std::string>& names);
 
 // Removes every file of "<projects_dir><name>.DIR" and then the directory;
 // 1 when the directory is gone afterwards.

@@ -1,5 +1,6 @@
 #include "model/header.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -100,8 +101,16 @@ int h_opn(int defaults)
 {
     std::string path = defaults ? auxfiles_path("DEFMULT.HDR") : project_file_path("MULT.HDR");
     g_hdr_fd = retry_open(path.c_str(), OPEN_UPDATE);
-    if (g_hdr_fd < 0)
+    if (g_hdr_fd < 0) {
+        // Only a missing file is made anew: one that is there but cannot
+        // be opened is left as it is.
+        if (errno != ENOENT) {
+            note_read_failure(path);
+            report_unopenable(path, "h_opn");
+            return -1;
+        }
         return h_crt(path.c_str());
+    }
     unsigned char w[2];
     g_hdr_count = get_file_rec(g_hdr_fd, 0, 2, 0, w) == 2 ? le::get_i16(w, 0) : -1;
     return g_hdr_fd;

@@ -19,6 +19,7 @@
 #include "model/recent.h"
 #include "model/recfile.h"
 #include "model/runmode.h"
+#include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/planview_hooks.h"
@@ -64,43 +65,43 @@ void remove_dir(const std::string& dir)
     }
 }
 
-bool has_file(const std::string& dir, const char* name) { return file_access(path_join(dir, name).c_str(), 0) == 0; }
-
-std::vector<std::string> matching(const std::string& dir, const char* pattern)
-{
-    std::vector<std::string> names;
-    for (const std::string& name : list_dir_files(dir))
-        if (wildcard_match(pattern, name.c_str()))
-            names.push_back(name);
-    return names;
-}
-
-enum class DirKind { NEW_EMPTY, NEVER_SAVED, EXISTING, DAMAGED };
+enum class DirKind { NEW_EMPTY, NEVER_SAVED, EXISTING, DAMAGED, UNREADABLE };
 
 // What a project directory holds. A saved project has its root shape file
 // (SECT00.SHP, or FILE00.SHP of older versions). A directory with none of
 // the project's files is a new project, and so is one a new project left
 // before its first save (an empty FILE00.SEC and no shape file). Anything
-// else without the root shape file is damaged.
+// else without the root shape file is damaged. A directory that cannot be
+// listed is unreadable: nothing is taken from it, nothing is removed.
 DirKind classify_project_dir(const std::string& dir)
 {
-    if (has_file(dir, "SECT00.SHP") || has_file(dir, "FILE00.SHP"))
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path_join(dir, "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return DirKind::UNREADABLE;
+    bool root = false, shapes = false, sec = false, inf = false;
+    bool sec_empty = false;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const char* name = data.cFileName;
+        if (is_save_work_name(name))
+            continue;
+        root = root || iequals(name, "SECT00.SHP") || iequals(name, "FILE00.SHP");
+        shapes = shapes || wildcard_match("*.SHP", name);
+        inf = inf || iequals(name, "SECINFO.VNI");
+        if (iequals(name, "FILE00.SEC")) {
+            sec = true;
+            sec_empty = data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    if (root)
         return DirKind::EXISTING;
-    bool shapes = !matching(dir, "*.SHP").empty();
-    bool sec = has_file(dir, "FILE00.SEC");
-    bool inf = has_file(dir, "SECINFO.VNI");
     if (!shapes && !sec && !inf)
         return DirKind::NEW_EMPTY;
-    if (!shapes && sec) {
-        long size = -1;
-        int fd = retry_open(path_join(dir, "FILE00.SEC").c_str(), OPEN_READ);
-        if (fd >= 0) {
-            size = retry_lseek(fd, 0, crt::SEEK_END_);
-            retry_close(fd);
-        }
-        if (size == 0)
-            return DirKind::NEVER_SAVED;
-    }
+    if (!shapes && sec && sec_empty)
+        return DirKind::NEVER_SAVED;
     return DirKind::DAMAGED;
 }
 
@@ -126,50 +127,47 @@ char restored_letter(char first, char second)
     }
 }
 
-// Moves the newest snapshot's files into the project directory. A project
-// file is replaced only once its snapshot took its place.
-void restore_snapshots(const std::string& dir, const std::string& tmp)
+// The newest complete snapshot of the undo directory (by the time its
+// mark was written), -1 when there is none. names gets its files.
+int newest_complete_snapshot(const std::string& tmp, std::vector<std::string>& names)
 {
-    std::string newest;
+    int newest = -1;
     FILETIME newest_time{};
-    for (const std::string& name : matching(tmp, "FILE00.SE*")) {
+    for (int slot = 0; slot < UNDO_SLOTS; ++slot) {
+        std::vector<std::string> files;
+        if (!snapshot_complete(tmp, slot, &files))
+            continue;
         WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA(path_join(tmp, name).c_str(), &data);
+        HANDLE find = FindFirstFileA(path_join(tmp, snapshot_mark_name(slot)).c_str(), &data);
         if (find == INVALID_HANDLE_VALUE)
             continue;
         FindClose(find);
-        if (newest.empty() || CompareFileTime(&data.ftLastWriteTime, &newest_time) > 0) {
-            newest = name;
+        if (newest < 0 || CompareFileTime(&data.ftLastWriteTime, &newest_time) > 0) {
+            newest = slot;
             newest_time = data.ftLastWriteTime;
+            names = files;
         }
     }
-    if (newest.empty())
-        return;
-    char digit = newest.back();
-    std::string pattern = std::string("*.*") + digit;
-    for (const std::string& name : matching(tmp, pattern.c_str())) {
+    return newest;
+}
+
+// Puts a complete snapshot in the place of the project's files, all or
+// nothing; true when the project directory holds it.
+bool restore_snapshot(const std::string& dir, const std::string& tmp, const std::vector<std::string>& names)
+{
+    SaveTransaction save(dir);
+    for (const std::string& name : names) {
         std::size_t dot = name.rfind('.');
         if (dot == std::string::npos || name.size() - dot != 4)
             continue;
+        std::string bytes;
+        if (!read_whole_file(path_join(tmp, name), bytes))
+            return false;
         std::string target = name;
         target.back() = restored_letter(name[dot + 1], name[dot + 2]);
-        std::string from = path_join(tmp, name);
-        std::string to = path_join(dir, target);
-        std::string aside = to + "~";
-        bool had_old = file_access(to.c_str(), 0) == 0;
-        if (had_old && retry_rename(to.c_str(), aside.c_str()) != 0) {
-            show_stringmsg(MSG_OPEN_FILE, "openproj");
-            continue;
-        }
-        if (retry_rename(from.c_str(), to.c_str()) != 0) {
-            if (had_old)
-                retry_rename(aside.c_str(), to.c_str());
-            show_stringmsg(MSG_OPEN_FILE, "openproj");
-            continue;
-        }
-        if (had_old)
-            retry_remove(aside.c_str());
+        save.put(target, std::move(bytes));
     }
+    return save.commit();
 }
 
 // The selection bar, highlight and scroll bars after the store changed.
@@ -189,6 +187,12 @@ int fail_open(const std::string& tmp)
     crt::rmdir(tmp.c_str());  // only when empty: snapshots stay for a later try
     refresh_shell(0);
     return 0;
+}
+
+void report_unreadable(const std::string& dir)
+{
+    std::string text = "ERROR(openproj): " + dir + " could not be read. The project was not opened and was left as it is.";
+    show_message(text.c_str());
 }
 
 void report_damaged(const std::string& name)
@@ -259,6 +263,36 @@ void save_in_place()
     project_checkpoint(-1);
 }
 
+// Writes the copy of the project directory and the open project's state
+// into target_dir in one all-or-nothing save; a directory made for it goes
+// again when the save fails. Failures of the copy are reported by it.
+bool save_project_as(const std::string& source_dir, const std::string& target_dir)
+{
+    bool made = false;
+    if (!dir_exists(target_dir)) {
+        if (retry_mkdir(target_dir.c_str()) != 0)
+            return false;
+        made = true;
+    }
+    bool saved = false;
+    {
+        SaveTransaction save(target_dir);
+        if (stage_dir_copy(source_dir, save, 0)) {
+            PROGRAM_DIRS& d = program_dirs();
+            const PROGRAM_DIRS old_dirs = d;
+            d.projects_dir = project_state().chosen_dir;
+            d.project_name = to_upper(project_state().chosen_name);
+            saved = stage_project_save(save) == 1;
+            d.projects_dir = old_dirs.projects_dir;
+            d.project_name = old_dirs.project_name;
+            saved = saved && save.commit();
+        }
+    }
+    if (!saved && made)
+        crt::rmdir(target_dir.c_str());
+    return saved;
+}
+
 // Makes dir and name the current project and opens it with the steps
 // every command takes around opening.
 void open_named(HWND window, const std::string& dir, const std::string& name)
@@ -300,20 +334,37 @@ int openproj(HWND window)
             return fail_open(tmp);
         }
     } else {
+        // A save that was interrupted is completed (or cleared) before
+        // anything reads the project's files.
+        if (recover_saved_dir(dir) == Recovery::Failed) {
+            report_unreadable(dir);
+            return fail_open(tmp);
+        }
         kind = classify_project_dir(dir);
+        if (kind == DirKind::UNREADABLE) {
+            report_unreadable(dir);
+            return fail_open(tmp);
+        }
     }
     f.project_open = 1;
 
     if (!dir_exists(tmp))
         retry_mkdir(tmp.c_str());
     bool restored = false;
-    if (!matching(tmp, "FILE00.SE*").empty()) {
+    std::vector<std::string> snapshot;
+    if (newest_complete_snapshot(tmp, snapshot) >= 0) {
         std::string text = name + " was not saved properly.  Restore from Auto Backup file?";
         set_help_context(1110);
         int answer = MessageBoxA(nullptr, text.c_str(), "Restore", MB_YESNO | MB_TASKMODAL);
         set_help_context(0);
         if (answer == IDYES) {
-            restore_snapshots(dir, tmp);
+            if (!restore_snapshot(dir, tmp, snapshot)) {
+                show_message(("ERROR(openproj): Project " + name +
+                              " could not be restored from its Auto Backup; it was not opened. The project and "
+                              "its Auto Backup were left as they are.")
+                                 .c_str());
+                return fail_open(tmp);
+            }
             restored = true;
             kind = classify_project_dir(dir);
         } else if (kind == DirKind::DAMAGED) {
@@ -324,6 +375,10 @@ int openproj(HWND window)
     }
     if (kind == DirKind::DAMAGED) {
         report_damaged(name);
+        return fail_open(tmp);
+    }
+    if (kind == DirKind::UNREADABLE) {
+        report_unreadable(dir);
         return fail_open(tmp);
     }
     if (kind == DirKind::EXISTING) {
@@ -356,14 +411,27 @@ int openproj(HWND window)
         create_project_hdrnotes();
         project_changed();
     } else {
-        if (!readin_inf(1, -1)) {
-            set_current_section(nullptr);
+        // Every store is read whole or the project is not opened: a part
+        // of a file taken for the whole would be saved over the rest.
+        unsigned failures = file_read_failures();
+        bool read = readin_inf(1, -1) != 0;
+        if (read) {
+            project_set_dpsqr();
+            project_objects_load(1, project_file_path("OBJECTS.OBI").c_str());
+            readin_sec(1, -1);
+            readin_dimnote(1, -1);
+        }
+        if (file_read_failures() != failures) {
+            std::string path = last_read_failure_path();
+            std::string text = "ERROR(openproj): " + (path.empty() ? dir : path) +
+                               " could not be read. The project was not opened and was left as it is.";
+            show_message(text.c_str());
+            read = false;
+        }
+        if (!read) {
+            free_project();
             return fail_open(tmp);
         }
-        project_set_dpsqr();
-        project_objects_load(1, project_file_path("OBJECTS.OBI").c_str());
-        readin_sec(1, -1);
-        readin_dimnote(1, -1);
         int changed = validate_coverage();
         readin_helplist(window, 1, -1);
         f.planes_dirty = 1;
@@ -455,22 +523,11 @@ void saveasproj_cmd(HWND window)
         if (MessageBoxA(window, text.c_str(), "Save Project As...", MB_OKCANCEL | MB_TASKMODAL) != IDOK)
             return;
     }
-    // The new project starts as a copy of the old one on disk (reports
-    // left out); the open project's state is then saved into it. The old
+    // The new project is the old one as it is on disk (reports left out)
+    // with the open project's state saved over it, written all or nothing:
+    // after a failure the target holds what it held before. The old
     // project's directory is never written.
-    if (!saveas(source_dir.c_str(), target_dir.c_str(), 0)) {
-        show_message("ERROR(saveasproj_cmd): The project could not be copied; it was not saved under the new name.");
-        return;
-    }
-    PROGRAM_DIRS& d = program_dirs();
-    const PROGRAM_DIRS old_dirs = d;
-    const std::string old_tmp = project_tmp_path();
-    d.projects_dir = project_state().chosen_dir;
-    d.project_name = to_upper(project_state().chosen_name);
-    bool saved = project_checkpoint(0) == 1;
-    d.projects_dir = old_dirs.projects_dir;
-    d.project_name = old_dirs.project_name;
-    if (!saved) {
+    if (!save_project_as(source_dir, target_dir)) {
         project_changed();
         show_message("ERROR(saveasproj_cmd): The project could not be saved under the new name.");
         return;
@@ -481,7 +538,7 @@ void saveasproj_cmd(HWND window)
         remove_dir(target + ".TMP");
     // The old project closes without writing anything.
     hide_worldmap();
-    remove_dir(old_tmp);
+    remove_dir(project_tmp_path());
     free_project();
     free_dxfimage();
     close_planimage();

@@ -36,3 +36,9 @@ int show_stringmsg(int id, const char* argument)
     }
     return MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_TASKMODAL);
 }
+
+void report_unopenable(const std::string& path, const char* routine)
+{
+    std::string text = std::string("ERROR(") + routine + "): " + path + " could not be opened; it was left as it is.";
+    show_message(text.c_str());
+}

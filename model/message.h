@@ -1,6 +1,7 @@
 #pragma once
 // The message helpers through which every routine reports a failure.
 // There is no log file: failures are shown at once in a task-modal box.
+#include <string>
 
 // String-table ids of the error texts shown under the caption "Error".
 enum : int {
@@ -27,3 +28,7 @@ int show_message(const char* text);
 // argument when argument is not null. Caption "Error" for ids 500..513,
 // "Vantrel" otherwise; a missing string shows "DisplayString" under "Error".
 int show_stringmsg(int id, const char* argument);
+
+// A file that exists but could not be opened, which the routine leaves as
+// it is: "ERROR(<routine>): <path> could not be opened; it was left as it is."
+void report_unopenable(const std::string& path, const char* routine);

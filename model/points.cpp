@@ -1,5 +1,6 @@
 #include "model/points.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -9,6 +10,7 @@
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
 #include "model/store_seams.h"
@@ -823,29 +825,50 @@ void put_mem_org(int corner, double x, double y)
     root->corner[static_cast<std::size_t>(corner)] = VIEW_CORNER{x, y};
 }
 
-int write_shape_file(const SECT_NODE& node, const char* path)
+std::string shape_file_bytes(const SECT_NODE& node, std::string image)
 {
-    if (f_opn(path) < 0)
-        return 0;
-    bool ok = put_file_version(g_shape_fd) == 1;
+    if (image.size() < static_cast<std::size_t>(SHP_HEADER_SIZE)) {
+        // A new file: the header f_crt writes.
+        VIEW_CORNER c0, c1;
+        get_planview_window(c0.x, c0.y, c1.x, c1.y);
+        unsigned char head[SHP_HEADER_SIZE] = {};
+        put_corner(head + SHP_CORNER1_OFFSET, c1);
+        put_corner(head + SHP_CORNER0_OFFSET, c0);
+        for (int i = 0; i < 3; ++i)
+            le::put_i16(head, SHP_FIRSTIDS_OFFSET + 2 * i, -1);
+        image.assign(reinterpret_cast<const char*>(head), sizeof head);
+    }
+    put_image_version(image);
     if (std::strcmp(node.rec.shape_name, "SECT00") == 0) {
         unsigned char c[2 * SHP_CORNER_SIZE];
         put_corner(c, node.corner[0]);
         put_corner(c + SHP_CORNER_SIZE, node.corner[1]);
-        ok = put_file_rec(g_shape_fd, 0, 2 * SHP_CORNER_SIZE, SHP_CORNER0_OFFSET, c) == 2 * SHP_CORNER_SIZE && ok;
+        put_image_rec(image, 0, 2 * SHP_CORNER_SIZE, SHP_CORNER0_OFFSET, c);
     }
     unsigned char ids[6];
     for (int i = 0; i < 3; ++i)
         le::put_i16(ids, 2 * i, node.first_id[static_cast<std::size_t>(i)]);
-    ok = put_file_rec(g_shape_fd, 0, 6, SHP_FIRSTIDS_OFFSET, ids) == 6 && ok;
+    put_image_rec(image, 0, 6, SHP_FIRSTIDS_OFFSET, ids);
     unsigned char buf[POINT_REC_SIZE];
     for (const auto& pts : node.points)
         for (const POINT_REC& p : pts) {
             pack_point_rec(p, buf);
-            ok = put_file_rec(g_shape_fd, p.id, POINT_REC_SIZE, SHP_HEADER_SIZE, buf) == POINT_REC_SIZE && ok;
+            put_image_rec(image, p.id, POINT_REC_SIZE, SHP_HEADER_SIZE, buf);
         }
-    ok = f_cls() == 0 && ok;
-    return ok ? 1 : 0;
+    return image;
+}
+
+int write_shape_file(const SECT_NODE& node, const char* path)
+{
+    SaveScope save(path_dir(path));
+    std::string present;
+    save.save().content(path_name(path), present);
+    save.put_file(path, shape_file_bytes(node, std::move(present)));
+    if (!save.finish()) {
+        show_stringmsg(MSG_OPEN_FILE, "f_crt");
+        return 0;
+    }
+    return 1;
 }
 
 int readin_sec(int from_project, int slot)
@@ -858,9 +881,17 @@ int readin_sec(int from_project, int slot)
         report_bad_shape_file_name("readin_sec", sec_path, bad);
         return -1;
     }
-    int fd = retry_open(sec_path.c_str(), OPEN_UPDATE);
-    if (fd < 0)
+    int fd = retry_open(sec_path.c_str(), OPEN_READ);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            note_read_failure(sec_path);
         return -1;
+    }
+    // Files are only read here: a shape file that is missing gives a
+    // section without points, one that cannot be opened or read counts as
+    // a read failure (the caller does not take the project as read), and
+    // the older layout is converted only when everything was read.
+    unsigned failures = file_read_failures();
     std::vector<std::string> converted;
     auto& list = sec_list();
     unsigned char buf[SECT_REC_SIZE];
@@ -886,13 +917,14 @@ int readin_sec(int from_project, int slot)
         int opened;
         if (!old_layout) {
             path = shape_file_path(rec.shape_name, from_project, slot);
-            opened = f_opn(path.c_str());
         } else {
             std::snprintf(node->rec.shape_name, sizeof node->rec.shape_name, "SECT%s", number.c_str());
             path = project_file_path("FILE" + number + ".SHP");
-            opened = retry_open(path.c_str(), OPEN_UPDATE);
-            g_shape_fd = opened;
         }
+        opened = retry_open(path.c_str(), OPEN_READ);
+        g_shape_fd = opened;
+        if (opened < 0 && errno != ENOENT)
+            note_read_failure(path);
         if (opened >= 0) {
             if (number == "00") {
                 unsigned char c[2 * SHP_CORNER_SIZE];
@@ -912,7 +944,7 @@ int readin_sec(int from_project, int slot)
                 const int lists[3] = {PL_OUTLINE, PL_LOWAREA, PL_DETAILS};
                 for (int l = 0; l < 3; ++l)
                     read_chain(node.get(), lists[l], le::get_i16(ids, 2 * l), old_layout, used_ids, damaged);
-                if (damaged)
+                if (damaged && file_read_failures() == failures)
                     report_damaged_file("readin_sec", path);
             }
             f_cls();
@@ -925,7 +957,7 @@ int readin_sec(int from_project, int slot)
     set_current_section(list.empty() ? nullptr : list.front().get());
     retry_close(fd);
     // The older shape files go only once their contents are written anew.
-    if (!converted.empty() && write_sections(1, -1))
+    if (!converted.empty() && file_read_failures() == failures && write_sections(1, -1))
         for (const std::string& old : converted)
             retry_remove(old.c_str());
     return 1;

@@ -4,6 +4,7 @@
 // message 505 with its name where that is its contract, and fails.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geometry/plangeom.h"  // PNT2D
@@ -98,6 +99,10 @@ int shape_file_handle();
 void get_mem_org(int corner, double& x, double& y);
 void put_mem_org(int corner, double x, double y);
 // Writes one section's shape file (the node's lists, its corners for the
-// root); 1 on success, 0 after message 504.
+// root) over its present content (records of points deleted since stay);
+// 1 on success, 0 after message 504.
 int write_shape_file(const SECT_NODE& node, const char* path);
+// The bytes of a section's shape file written over image, the file's
+// present content ("" for a new file, which gets f_crt's header).
+std::string shape_file_bytes(const SECT_NODE& node, std::string image);
 int readin_sec(int from_project, int slot);

@@ -9,6 +9,7 @@
 #include "model/project.h"
 #include "model/sections.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "platform/paths.h"
 
 namespace {
@@ -96,15 +97,51 @@ PRJSET_REC prjset_from_bytes(const unsigned char* bytes)
     return {le::get_text(bytes, 0, PRJSET_KEY_SIZE), le::get_text(bytes, PRJSET_KEY_SIZE, PRJSET_VALUE_SIZE)};
 }
 
+namespace {
+
+// The record index of the first record whose key is key in a file's
+// bytes, or the index of the first position without a whole record.
+int find_record(const std::string& bytes, const std::string& key, bool& found)
+{
+    found = false;
+    int count = static_cast<int>(bytes.size() / PRJSET_REC_SIZE);
+    for (int i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + static_cast<std::size_t>(i) * PRJSET_REC_SIZE;
+        if (iequals(prjset_from_bytes(p).key, key)) {
+            found = true;
+            return i;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
 int projsettings_get(std::string_view key, std::string& destination, std::string_view default_text, int size)
 {
     destination = cut(default_text, size);
     if (!project_flags().project_open)
         return 0;
-    Handle fd(retry_open(settings_path().c_str(), OPEN_UPDATE));
+    std::string wanted(key.substr(0, PRJSET_KEY_SIZE - 1));
+    // While the project is being saved its settings are those of the save.
+    std::string path = settings_path();
+    if (SaveTransaction* save = active_save_for(path)) {
+        std::string bytes;
+        bool found = false;
+        if (!save->content(PRJSET_FILE, bytes))
+            return 0;
+        int i = find_record(bytes, wanted, found);
+        if (!found)
+            return 0;
+        destination = cut(prjset_from_bytes(reinterpret_cast<const unsigned char*>(bytes.data()) +
+                                            static_cast<std::size_t>(i) * PRJSET_REC_SIZE)
+                              .value,
+                          size);
+        return 1;
+    }
+    Handle fd(retry_open(path.c_str(), OPEN_UPDATE));
     if (fd.get() < 0)
         return 0;
-    std::string wanted(key.substr(0, PRJSET_KEY_SIZE - 1));
     unsigned char bytes[PRJSET_REC_SIZE];
     for (int i = 0; get_file_rec(fd.get(), i, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE; ++i) {
         PRJSET_REC rec = prjset_from_bytes(bytes);
@@ -120,22 +157,41 @@ int projsettings_put(std::string_view key, std::string_view value)
 {
     if (!project_flags().project_open)
         return 0;
-    Handle fd(retry_open(settings_path().c_str(), OPEN_UPDATE | crt::O_CREAT_, OPEN_PERMISSION));
+    PRJSET_REC rec{std::string(key.substr(0, PRJSET_KEY_SIZE - 1)), std::string(value)};
+    unsigned char record[PRJSET_REC_SIZE];
+    prjset_to_bytes(rec, record);
+    std::string path = settings_path();
+    // While the project is being saved the value joins the save.
+    if (SaveTransaction* save = active_save_for(path)) {
+        std::string bytes;
+        if (!save->content(PRJSET_FILE, bytes)) {
+            save->fail();
+            return 0;
+        }
+        bool found = false;
+        int index = find_record(bytes, rec.key, found);
+        put_image_rec(bytes, index, PRJSET_REC_SIZE, 0, record);
+        save->put(PRJSET_FILE, std::move(bytes));
+        return 1;
+    }
+    Handle fd(retry_open(path.c_str(), OPEN_UPDATE | crt::O_CREAT_, OPEN_PERMISSION));
     if (fd.get() < 0)
         return 0;
-    PRJSET_REC rec{std::string(key.substr(0, PRJSET_KEY_SIZE - 1)), std::string(value)};
-    unsigned char bytes[PRJSET_REC_SIZE];
     // The first record that matches is replaced; without a match the new
     // record goes to the first index that holds no whole record, so a
-    // partial record left at the end is overwritten, never followed.
+    // partial record left at the end is overwritten, never followed. A
+    // read that fails writes nothing: it must not be taken for the end.
+    unsigned failures = file_read_failures();
+    unsigned char bytes[PRJSET_REC_SIZE];
     int index = 0;
     while (get_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE) {
         if (iequals(prjset_from_bytes(bytes).key, rec.key))
             break;
         ++index;
     }
-    prjset_to_bytes(rec, bytes);
-    return put_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE ? 1 : 0;
+    if (file_read_failures() != failures)
+        return 0;
+    return put_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, record) == PRJSET_REC_SIZE ? 1 : 0;
 }
 
 int projsettings_get_bool(std::string_view key, bool& result, bool default_value)

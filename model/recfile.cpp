@@ -1,10 +1,33 @@
 #include "model/recfile.h"
 
+#include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace {
 
 int g_attempts = 0;
+unsigned g_read_failures = 0;
+std::string g_read_failure_path;
+
+// The paths of the open handles and streams, for the reports of failures.
+std::map<int, std::string>& handle_paths()
+{
+    static std::map<int, std::string> paths;
+    return paths;
+}
+
+std::map<FILE*, std::string>& stream_paths()
+{
+    static std::map<FILE*, std::string> paths;
+    return paths;
+}
+
+void count_stream_failure(FILE* stream)
+{
+    auto it = stream_paths().find(stream);
+    note_read_failure(it != stream_paths().end() ? it->second : std::string());
+}
 
 // Calls op up to three times while failed(result) holds.
 template <typename Op, typename Failed>
@@ -32,17 +55,36 @@ void put_le16(unsigned char* p, std::int16_t v)
 
 int last_retry_attempts() { return g_attempts; }
 
+unsigned file_read_failures() { return g_read_failures; }
+const std::string& last_read_failure_path() { return g_read_failure_path; }
+
+void note_read_failure(const std::string& path)
+{
+    ++g_read_failures;
+    g_read_failure_path = path;
+}
+
+std::string handle_path(int handle)
+{
+    auto it = handle_paths().find(handle);
+    return it != handle_paths().end() ? it->second : std::string();
+}
+
 int retry_open(const char* path, int flags, int permission)
 {
     bool create = (flags & crt::O_CREAT_) != 0;
-    return retry([&] { return create ? crt::open(path, flags, permission) : crt::open(path, flags); },
-                 is_minus_one);
+    int fd = retry([&] { return create ? crt::open(path, flags, permission) : crt::open(path, flags); },
+                   is_minus_one);
+    if (fd >= 0)
+        handle_paths()[fd] = path;
+    return fd;
 }
 
 int retry_close(int handle)
 {
     if (handle == -1)
         return -1;
+    handle_paths().erase(handle);
     return retry([&] { return crt::close(handle); }, is_minus_one);
 }
 
@@ -50,7 +92,10 @@ int retry_read(int handle, void* buffer, unsigned count)
 {
     if (handle == -1)
         return -1;
-    return retry([&] { return crt::read(handle, buffer, count); }, is_minus_one);
+    int r = retry([&] { return crt::read(handle, buffer, count); }, is_minus_one);
+    if (r == -1)
+        note_read_failure(handle_path(handle));
+    return r;
 }
 
 int retry_write(int handle, const void* buffer, unsigned count)
@@ -64,7 +109,10 @@ long retry_lseek(int handle, long offset, int origin)
 {
     if (handle == -1)
         return -1;
-    return retry([&] { return crt::lseek(handle, offset, origin); }, is_minus_one);
+    long r = retry([&] { return crt::lseek(handle, offset, origin); }, is_minus_one);
+    if (r == -1)
+        note_read_failure(handle_path(handle));
+    return r;
 }
 
 int file_access(const char* path, int mode) { return crt::access(path, mode); }
@@ -86,7 +134,10 @@ int retry_remove(const char* path)
 
 FILE* retry_fopen(const char* path, const char* mode)
 {
-    return retry([&] { return crt::fopen(path, mode); }, [](FILE* f) { return f == nullptr; });
+    FILE* f = retry([&] { return crt::fopen(path, mode); }, [](FILE* f) { return f == nullptr; });
+    if (f)
+        stream_paths()[f] = path;
+    return f;
 }
 
 int retry_fclose(FILE* stream)
@@ -96,21 +147,30 @@ int retry_fclose(FILE* stream)
     // A stream is closed once whatever fclose returns: trying again would
     // close a stream that no longer exists.
     g_attempts = 1;
-    return std::fclose(stream);
+    stream_paths().erase(stream);
+    bool failed = crt::stream_failed(stream);
+    int r = std::fclose(stream);
+    return failed ? EOF : r;
 }
 
 char* safe_fgets(char* buffer, int size, FILE* stream)
 {
     if (!stream || !buffer || size <= 0)
         return nullptr;
-    return std::fgets(buffer, size, stream);
+    char* r = std::fgets(buffer, size, stream);
+    if (!r && std::ferror(stream))
+        count_stream_failure(stream);
+    return r;
 }
 
 int safe_fgetc(FILE* stream)
 {
     if (!stream)
         return -1;
-    return std::fgetc(stream);
+    int c = std::fgetc(stream);
+    if (c == EOF && std::ferror(stream))
+        count_stream_failure(stream);
+    return c;
 }
 
 int retry_fgetpos(FILE* stream, fpos_t* position)
@@ -124,7 +184,62 @@ int retry_fputs(const char* text, FILE* stream)
 {
     if (!stream || !text)
         return -1;
-    return retry([&] { return std::fputs(text, stream); }, [](int r) { return r == EOF; });
+    // The stream tries each failing write three times itself; once it has
+    // failed it takes nothing more.
+    return retry(
+        [&] { return crt::stream_failed(stream) ? EOF : (std::fputs(text, stream) == EOF || crt::stream_failed(stream) ? EOF : 0); },
+        [&](int r) { return r == EOF && !crt::stream_failed(stream); });
+}
+
+int retry_replace(const char* old_path, const char* new_path)
+{
+    return retry([&] { return crt::replace(old_path, new_path); }, [](int r) { return r != 0; });
+}
+
+int retry_fsync(int handle)
+{
+    if (handle == -1)
+        return -1;
+    return retry([&] { return crt::fsync(handle); }, is_minus_one);
+}
+
+int retry_sync_dir(const char* path)
+{
+    return retry([&] { return crt::sync_dir(path); }, is_minus_one);
+}
+
+int retry_sync_filesystem(const char* path)
+{
+    return retry([&] { return crt::sync_filesystem(path); }, is_minus_one);
+}
+
+bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
+{
+    bytes.clear();
+    if (missing)
+        *missing = false;
+    int fd = retry_open(path.c_str(), OPEN_READ);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            if (missing)
+                *missing = true;
+        } else {
+            note_read_failure(path);
+        }
+        return false;
+    }
+    bool ok = crt::read_rest(fd, bytes) == 0;
+    if (!ok) {
+        note_read_failure(path);
+        bytes.clear();
+    }
+    retry_close(fd);
+    return ok;
+}
+
+bool write_all(int handle, const std::string& bytes)
+{
+    return handle >= 0 && crt::write_whole(handle, bytes.data(), bytes.size()) == 0;
 }
 
 int retry_fseek(FILE* stream, long offset, int origin)
@@ -194,4 +309,22 @@ int get_file_version(int handle, std::int16_t* first, std::int16_t* second)
         return 0;
     *second = static_cast<std::int16_t>(word[0] | (word[1] << 8));
     return 1;
+}
+
+void put_image_rec(std::string& image, int index, int size, int header, const void* buffer)
+{
+    if (index < 0 || header < 0 || size < 1 || !buffer)
+        return;
+    std::size_t offset = static_cast<std::size_t>(header) + static_cast<std::size_t>(index) * static_cast<std::size_t>(size);
+    if (image.size() < offset + static_cast<std::size_t>(size))
+        image.resize(offset + static_cast<std::size_t>(size), '\0');
+    std::memcpy(image.data() + offset, buffer, static_cast<std::size_t>(size));
+}
+
+void put_image_version(std::string& image)
+{
+    unsigned char words[4];
+    put_le16(words, VERSION_HDR_FIRST);
+    put_le16(words + 2, VERSION_HDR_SECOND);
+    put_image_rec(image, 0, 4, 0, words);
 }

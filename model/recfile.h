@@ -6,12 +6,16 @@
 // at h + i x s.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/crt.h"
 
 // Open flags used with retry_open.
 inline constexpr int OPEN_CREATE = crt::O_CREAT_ | crt::O_TRUNC_ | crt::O_RDWR_ | crt::O_BINARY_;
 inline constexpr int OPEN_UPDATE = crt::O_RDWR_ | crt::O_BINARY_;
+// Creates a file that does not exist yet (fails when it does): a file that
+// could not be opened is never truncated by making it anew.
+inline constexpr int OPEN_CREATE_NEW = crt::O_CREAT_ | crt::O_EXCL_ | crt::O_RDWR_ | crt::O_BINARY_;
 inline constexpr int OPEN_READ = crt::O_RDONLY_ | crt::O_BINARY_;
 inline constexpr int OPEN_PERMISSION = crt::S_IREAD_ | crt::S_IWRITE_;
 
@@ -36,6 +40,32 @@ int safe_fgetc(FILE* stream);
 int retry_fgetpos(FILE* stream, fpos_t* position);
 int retry_fputs(const char* text, FILE* stream);
 int retry_fseek(FILE* stream, long offset, int origin);
+// A write to a stream whose earlier write failed (crt::stream_failed) fails
+// at once; retry_fputs and retry_fclose return EOF for such a stream.
+
+// The calls of an all-or-nothing replacement: putting a file in the place
+// of another (replacing it), flushing a file or a directory to the disk.
+int retry_replace(const char* old_path, const char* new_path);
+int retry_fsync(int handle);
+int retry_sync_dir(const char* path);
+int retry_sync_filesystem(const char* path);
+
+// Reads a whole file into bytes; false (bytes emptied) when it could not be
+// opened (missing set when it does not exist) or a read failed.
+bool read_whole_file(const std::string& path, std::string& bytes, bool* missing = nullptr);
+// Writes all of bytes at the handle's position; false when a write failed.
+bool write_all(int handle, const std::string& bytes);
+
+// Read failures: every read, seek or stream read that still failed after its
+// tries, and every file a reader found but could not open
+// (note_read_failure), is counted. A reader that must not take part of a
+// file for the whole of it compares the count before and after reading.
+unsigned file_read_failures();
+// The path of the file of the last read failure ("" when unknown).
+const std::string& last_read_failure_path();
+void note_read_failure(const std::string& path);
+// The path a handle of retry_open was opened with ("" when unknown).
+std::string handle_path(int handle);
 
 // Record option of get_file_rec: 1 = a header-value record, whose five
 // 32-bit text sizes (plot sizes A to E) read as 0 become 9.
@@ -54,6 +84,11 @@ int put_file_version(int handle);
 // Reads the first word into first and, when that worked and second is not
 // null, the second word into second; 1 when both were read, 0 otherwise.
 int get_file_version(int handle, std::int16_t* first, std::int16_t* second);
+
+// A file built in memory the way put_file_rec and put_file_version write a
+// file: a record beyond the end extends it, the gap filled with zeros.
+void put_image_rec(std::string& image, int index, int size, int header, const void* buffer);
+void put_image_version(std::string& image);
 
 // Number of attempts each retrying wrapper made in its last call (tests).
 int last_retry_attempts();

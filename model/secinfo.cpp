@@ -12,6 +12,7 @@
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "model/store_seams.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
@@ -152,11 +153,14 @@ int convert_old_info_file()
     if (!ask_conversion())
         return 0;
     std::string old_path = project_file_path(found->name);
-    int fd = retry_open(old_path.c_str(), OPEN_UPDATE);
+    int fd = retry_open(old_path.c_str(), OPEN_READ);
     if (fd < 0) {
+        note_read_failure(old_path);
         show_stringmsg(MSG_OPEN_FILE, "readin_inf");
         return 0;
     }
+    // A read that fails stops the conversion: nothing is written.
+    unsigned failures = file_read_failures();
     read_old_records(fd, found->header, *found->layout);
     double scale;
     if (found->header == INF_FILE_HEADER) {
@@ -171,6 +175,10 @@ int convert_old_info_file()
                                                                         : 1.0 / feet_per_inch;
     }
     retry_close(fd);
+    if (file_read_failures() != failures) {
+        free_inflist();
+        return 0;
+    }
     g_scale = scale;
     if (!write_inflist(1, 0))
         return 0;
@@ -357,8 +365,12 @@ int readin_inf(int from_project, int slot)
         return convert_old_info_file();
     }
     int fd = retry_open(path.c_str(), OPEN_UPDATE);
-    if (fd < 0)
+    if (fd < 0) {
+        note_read_failure(path);
         return 0;
+    }
+    // A read that fails leaves nothing read (and converts nothing).
+    unsigned failures = file_read_failures();
     std::int16_t first = 0, second = 0;
     get_file_version(fd, &first, &second);
     const OldLayout* old = nullptr;
@@ -376,6 +388,10 @@ int readin_inf(int from_project, int slot)
         read_old_records(fd, INF_FILE_HEADER, *old);
         g_scale = read_old_scale(fd);
         retry_close(fd);
+        if (file_read_failures() != failures) {
+            free_inflist();
+            return 0;
+        }
         return write_inflist(from_project, slot);
     }
     double scale = get_project_scale(fd);
@@ -388,6 +404,10 @@ int readin_inf(int from_project, int slot)
     for (int i = 0; get_file_rec(fd, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i)
         g_infs.push_back(unpack_inf_rec(buf));
     retry_close(fd);
+    if (file_read_failures() != failures) {
+        free_inflist();
+        return 0;
+    }
     return 1;
 }
 
@@ -395,22 +415,19 @@ int write_inflist(int from_project, int slot)
 {
     // Written whole: a shorter list must not leave stale records behind.
     std::string path = inf_path(from_project, slot);
-    int fd = retry_open(path.c_str(), OPEN_CREATE);
-    if (fd < 0) {
-        show_stringmsg(MSG_OPEN_FILE, "write_inflist");
-        return 0;
-    }
-    bool ok = put_file_version(fd) == 1;
+    std::string image;
+    put_image_version(image);
     unsigned char b[8];
     le::put_f64(b, 0, g_scale);
-    ok = put_file_rec(fd, 0, 8, INF_SCALE_OFFSET, b) == 8 && ok;
+    put_image_rec(image, 0, 8, INF_SCALE_OFFSET, b);
     unsigned char buf[INF_REC_SIZE];
     for (std::size_t i = 0; i < g_infs.size(); ++i) {
         pack_inf_rec(g_infs[i], buf);
-        ok = put_file_rec(fd, static_cast<int>(i), INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE && ok;
+        put_image_rec(image, static_cast<int>(i), INF_REC_SIZE, INF_FILE_HEADER, buf);
     }
-    ok = retry_close(fd) == 0 && ok;
-    if (!ok) {
+    SaveScope save(path_dir(path));
+    save.put_file(path, std::move(image));
+    if (!save.finish()) {
         show_stringmsg(MSG_OPEN_FILE, "write_inflist");
         return 0;
     }

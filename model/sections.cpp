@@ -15,6 +15,7 @@
 #include "model/points.h"
 #include "model/project_seams.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
 #include "model/store_seams.h"
@@ -800,34 +801,28 @@ void erase_section(HDC dc, const char* name, int compact)
 int write_sections(int to_project, int slot)
 {
     std::string path = sec_file_path(to_project, slot);
-    int fd = retry_open(path.c_str(), OPEN_CREATE);
-    if (fd < 0) {
-        show_stringmsg(MSG_OPEN_FILE, "write_sections");
-        return 0;
-    }
-    bool ok = true;
+    SaveScope save(path_dir(path));
+    std::string sec;
     unsigned char count[2];
     le::put_i16(count, 0, static_cast<std::int16_t>(static_cast<int>(g_sections.size()) - 1));
-    if (put_file_rec(fd, 0, 2, 0, count) != 2)
-        ok = false;
+    put_image_rec(sec, 0, 2, 0, count);
     int i = 0;
     for (auto& n : g_sections) {
         std::string shape = shape_file_path(n->rec.shape_name, to_project, slot);
         if (n->rec.deleted()) {
-            retry_remove(shape.c_str());
+            save.remove_file(shape);
             continue;
         }
         unsigned char buf[SECT_REC_SIZE];
         pack_sect_rec(n->rec, buf);
-        if (put_file_rec(fd, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) != SECT_REC_SIZE)
-            ok = false;
-        if (!write_shape_file(*n, shape.c_str()))
-            ok = false;
+        put_image_rec(sec, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf);
+        std::string present;
+        save.save().content(path_name(shape), present);
+        save.put_file(shape, shape_file_bytes(*n, std::move(present)));
         ++i;
     }
-    if (retry_close(fd) != 0)
-        ok = false;
-    if (!ok) {
+    save.put_file(path, std::move(sec));
+    if (!save.finish()) {
         show_stringmsg(MSG_OPEN_FILE, "write_sections");
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/dirs.h"
+#include "model/message.h"
 #include "model/numtext.h"
 #include "model/project_seams.h"
 #include "model/recfile.h"
@@ -116,16 +117,45 @@ void ini_put_double(const char* section, const char* key, double value)
     ini_put_string(section, key, c_fixed(value, 4).c_str());
 }
 
+namespace {
+
+bool g_write_failure_shown = false;
+// The settings file was there but could not be read when the settings
+// were loaded: the defaults in memory must not be written over it.
+bool g_settings_unread = false;
+
+// A write of the settings file that failed is reported once: the next
+// writes (each of which tries again) stay quiet until one works.
+void settings_written(BOOL ok)
+{
+    if (ok) {
+        g_write_failure_shown = false;
+        return;
+    }
+    if (g_write_failure_shown)
+        return;
+    g_write_failure_shown = true;
+    std::string text = "ERROR: The settings could not be saved to " + ini_file_path() +
+                       "; the file was left as it was.";
+    show_message(text.c_str());
+}
+
+}  // namespace
+
+SettingsBatch::SettingsBatch() { profile_hold_writes(); }
+
+SettingsBatch::~SettingsBatch() { settings_written(profile_release_writes()); }
+
 void ini_put_string(const char* section, const char* key, const char* text)
 {
     std::string path = ini_file_path();
-    WritePrivateProfileStringA(section, key, text ? text : "", path.c_str());
+    settings_written(WritePrivateProfileStringA(section, key, text ? text : "", path.c_str()));
 }
 
 void ini_clear_section(const char* section)
 {
     std::string path = ini_file_path();
-    WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str());
+    settings_written(WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str()));
 }
 
 // ---- Flag texts ------------------------------------------------------------
@@ -816,7 +846,15 @@ void locate_ini_file()
 void load_program_settings()
 {
     PS& s = program_settings();
-    init_unit_system();
+    g_settings_unread = !profile_readable(ini_file_path().c_str());
+    if (g_settings_unread) {
+        std::string text = "ERROR: The settings could not be read from " + ini_file_path() +
+                           "; the defaults are used and the file is left as it is.";
+        show_message(text.c_str());
+        set_metric(0);  // not a first start: nothing is asked
+    } else {
+        init_unit_system();
+    }
     set_fixed_values(s.fixed);
     // No project is open: the default project scale with its derived
     // values, and no project name.
@@ -869,6 +907,9 @@ void load_window_settings(const RECT& plan_area)
 
 void save_program_settings()
 {
+    if (g_settings_unread)
+        return;
+    SettingsBatch batch;
     const PS& s = program_settings();
     save_unit_system();
     for (const KeyDef& k : key_table())
@@ -884,6 +925,7 @@ void save_program_settings()
 
 void worldmap_write_settings()
 {
+    SettingsBatch batch;
     const WINDOW_SETTINGS& w = program_settings().windows;
     ini_put_bool(INI_SECTION, "worldmap_show", w.worldmap_show);
     ini_put_int(INI_SECTION, "worldmap_x", w.worldmap_x);

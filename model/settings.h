@@ -7,8 +7,10 @@
 // Value forms: booleans "0"/"1" (any non-zero number reads as 1), integers
 // "%d", 16-bit integers "%d" of the value cut to 16 bits, reals "%.4f",
 // texts as they are. Every number is written and read in the C locale. An
-// absent file or key yields the default. Nothing is cached: every call
-// opens, searches and rewrites the file.
+// absent file or key yields the default. The file is read once and kept
+// (platform/profile.h); each write puts it back whole, or once at the end
+// of a SettingsBatch. A file that cannot be read is never written from
+// nothing; a write that fails is reported once.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,16 @@ double ini_get_double(const char* section, const char* key, const char* default_
 // Copies at most size - 1 characters; returns the number copied.
 int ini_get_string(const char* section, const char* key, const char* default_text, int size, char* buffer);
 int ini_get_string(const char* section, const char* key, const char* default_text, int size, std::string& out);
+
+// While one lives, writes change only the kept copy of the file; it is
+// written back once when the outermost batch ends (a failure reported).
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+};
 
 void ini_put_bool(const char* section, const char* key, int value);
 void ini_put_int(const char* section, const char* key, int value);

@@ -6,6 +6,8 @@
 #include "model/points.h"
 #include "model/project.h"
 #include "model/project_seams.h"
+#include "model/recfile.h"
+#include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/planview_hooks.h"
@@ -27,13 +29,37 @@ std::string command_label(int id)
     return "ERROR";
 }
 
-void write_snapshot(int slot)
+// Writes every store into the slot; true when the snapshot is complete.
+// The slot's mark goes first and comes back last, so a snapshot that was
+// not written completely never counts.
+bool write_snapshot(int slot)
 {
-    project_objects_save(0, slot);
-    write_sections(0, slot);
-    write_inflist(0, slot);
-    write_helplist(0, slot);
-    write_dimnote(0, slot);
+    SaveTransaction snapshot(project_tmp_path(), SaveTransaction::Kind::Snapshot, snapshot_mark_name(slot));
+    bool ok = true;
+    {
+        ActiveSave active(snapshot);
+        ok = project_objects_save(0, slot) == 1 && ok;
+        ok = write_sections(0, slot) == 1 && ok;
+        ok = write_inflist(0, slot) == 1 && ok;
+        ok = write_helplist(0, slot) == 1 && ok;
+        ok = write_dimnote(0, slot) == 1 && ok;
+    }
+    if (ok && !snapshot.commit()) {
+        show_message("ERROR(project_checkpoint): The state for Undo could not be written; it cannot be undone to.");
+        return false;
+    }
+    return ok;
+}
+
+// Reads every store from the slot's snapshot.
+void load_snapshot(HWND window, int slot)
+{
+    std::string objects = path_join(project_tmp_path(), "OBJECTS.OB" + std::to_string(slot));
+    project_objects_load(1, objects.c_str());
+    readin_sec(0, slot);
+    readin_inf(0, slot);
+    readin_dimnote(0, slot);
+    readin_helplist(window, 0, slot);
 }
 
 // The name of the current section as stored ("" when none).
@@ -65,15 +91,23 @@ void step_history(HWND window, int step)
     UNDO_LIST& u = undo_list();
     double old_scale = project_scale();
     std::string name = current_section_name();
+    int slot = entry(u.position + step).slot;
+    if (slot >= 0 && !snapshot_complete(project_tmp_path(), slot)) {
+        show_message("ERROR(undo_fn): The state to go back to could not be read; nothing was changed.");
+        return;
+    }
+    int from_slot = entry(u.position).slot;
     u.position = static_cast<std::int16_t>(u.position + step);
-    int slot = entry(u.position).slot;
     if (slot >= 0) {
-        std::string objects = path_join(project_tmp_path(), "OBJECTS.OB" + std::to_string(slot));
-        project_objects_load(1, objects.c_str());
-        readin_sec(0, slot);
-        readin_inf(0, slot);
-        readin_dimnote(0, slot);
-        readin_helplist(window, 0, slot);
+        unsigned failures = file_read_failures();
+        load_snapshot(window, slot);
+        if (file_read_failures() != failures) {
+            // Part of it could not be read: the state left comes back.
+            show_message("ERROR(undo_fn): The state to go back to could not be read; nothing was changed.");
+            u.position = static_cast<std::int16_t>(u.position - step);
+            if (from_slot >= 0)
+                load_snapshot(window, from_slot);
+        }
     }
     make_current_by_name(name);
     prune_namelist();
@@ -89,11 +123,34 @@ void step_history(HWND window, int step)
     rescale_planimage(old_scale);
 }
 
-// Saves every store into the project directory, in the order that keeps
-// the project readable; a store that could not be written leaves the
-// project modified.
+// Saves every store into the project directory, all or nothing; a save
+// that failed leaves the project modified and its files as they were.
 int save_project()
 {
+    SaveTransaction save(project_dir_path());
+    bool staged = stage_project_save(save) == 1;
+    bool ok = staged && save.commit();
+    PROJECT_FLAGS& f = project_flags();
+    f.checkpoint_due = 0;
+    if (!ok) {
+        if (save.pending())
+            show_message("ERROR(project_checkpoint): The project could not be saved completely; the save is "
+                         "completed when the project is saved or opened again.");
+        else if (staged)
+            show_message("ERROR(project_checkpoint): The project could not be saved; its files were left as they "
+                         "were.");
+        return 0;
+    }
+    f.project_modified = 0;
+    project_state().project_new = false;
+    return 1;
+}
+
+}  // namespace
+
+int stage_project_save(SaveTransaction& save)
+{
+    ActiveSave active(save);
     save_project_time();
     write_dxfsettings();
     write_plansettings();
@@ -103,16 +160,8 @@ int save_project()
     ok = write_dimnote(1, -1) == 1 && ok;
     ok = write_sections(1, -1) == 1 && ok;
     ok = write_inflist(1, -1) == 1 && ok;
-    PROJECT_FLAGS& f = project_flags();
-    f.checkpoint_due = 0;
-    if (!ok)
-        return 0;
-    f.project_modified = 0;
-    project_state().project_new = false;
-    return 1;
+    return ok && !save.failed() ? 1 : 0;
 }
-
-}  // namespace
 
 UNDO_LIST& undo_list()
 {
@@ -124,6 +173,7 @@ void reset_undo_list() { undo_list() = UNDO_LIST{}; }
 
 void delete_undo_slot(int slot)
 {
+    remove_snapshot_mark(project_tmp_path(), slot);
     project_objects_delete_undofile(slot);
     delete_sect_snapshot(slot);
     delete_inf_snapshot(slot);
@@ -173,10 +223,14 @@ int project_checkpoint(int id)
         project_flags().checkpoint_due = 0;
         return 0;
     }
-    entry(u.position).slot = static_cast<std::int16_t>(slot);
     entry(u.position).label = command_label(id);
-    write_snapshot(slot);
     project_flags().checkpoint_due = 0;
+    if (!write_snapshot(slot)) {
+        // An entry without a snapshot: undoing to it reloads nothing.
+        delete_undo_slot(slot);
+        return 0;
+    }
+    entry(u.position).slot = static_cast<std::int16_t>(slot);
     return 1;
 }
 

@@ -9,6 +9,8 @@
 
 #include "platform/win32.h"
 
+class SaveTransaction;
+
 inline constexpr int UNDO_SLOTS = 10;
 inline constexpr int UNDO_LABEL_SIZE = 80;  // label and its terminator
 
@@ -29,10 +31,16 @@ UNDO_LIST& undo_list();
 // Every entry without slot or label, position and top -1.
 void reset_undo_list();
 
-// id 0 saves the project (1 when every store was written). Any other id
-// takes a checkpoint: -1 a base state, else the command id whose
-// string-table text id + 20000 labels the entry ("ERROR" when none).
+// id 0 saves the project, all or nothing (1 when every store was written).
+// Any other id takes a checkpoint: -1 a base state, else the command id
+// whose string-table text id + 20000 labels the entry ("ERROR" when none);
+// 0 when its snapshot could not be written completely (the entry then has
+// none).
 int project_checkpoint(int id);
+// Writes the project settings saved with the project and every store into
+// save, a save of the project directory (project_dir_path()) that the
+// caller commits; 1 when every store was staged.
+int stage_project_save(SaveTransaction& save);
 // Undo and Redo: reload every store from the neighbouring entry's slot.
 void undo_fn(HWND main_window);
 void redo_fn(HWND main_window);

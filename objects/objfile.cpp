@@ -16,6 +16,7 @@
 #include "model/project_seams.h"
 #include "model/recfile.h"
 #include "model/settings.h"
+#include "model/savetx.h"
 #include "model/xmlline.h"
 #include "objects/grouptemplate.h"
 #include "objects/objfile.h"
@@ -382,13 +383,19 @@ int objects_save(int to_project, int slot)
 {
     if (!to_project && (slot < 0 || slot > 9))
         return 0;
-    const std::string path = to_project ? resolve_ci(objects_file_path()) : objects_undofile_path(slot);
-    if (to_project && g_unreadable.count(path)) {
+    const std::string path = to_project ? objects_file_path() : objects_undofile_path(slot);
+    if (to_project && g_unreadable.count(resolve_ci(path))) {
         show_message("ERROR: The Objects file could not be read and is not overwritten.");
         return 0;
     }
-    FILE* f = xml_open(path.c_str(), 1);
+    // The file is written whole and then put in the place of the old one,
+    // with the rest of the project when it is being saved.
+    SaveScope save(path_dir(path));
+    const std::string out = save.begin_file(path);
+    FILE* f = xml_open(out.c_str(), 1);
     if (!f) {
+        save.end_file(path, false);
+        save.finish();
         show_message("ERROR: Could not open Objects file.");
         return 0;
     }
@@ -401,11 +408,18 @@ int objects_save(int to_project, int slot)
     ok &= objects_save_details(f);
     ok &= xml_end_tag(f, 0, "VantrelObjects");
     const bool closed = xml_close(f) == 0;
+    save.end_file(path, ok && closed);
     if (!ok) {
+        save.finish();
         show_message("ERROR: Could not write Objects file.");
         return 0;
     }
-    return closed ? 1 : 0;
+    if (!closed || !save.finish()) {
+        if (closed)
+            show_message("ERROR: Could not write Objects file.");
+        return 0;
+    }
+    return 1;
 }
 
 namespace {
@@ -424,6 +438,7 @@ int load_objects_file(const std::string& file, int report)
     FILE* f = open_existing(file);
     if (!f) {
         if (report) {
+            note_read_failure(file);
             show_message("ERROR: Could not read Objects file.");
             g_unreadable.insert(file);
         }

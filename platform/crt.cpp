@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace crt {
 
@@ -41,27 +43,39 @@ mode_t posix_mode(int permission)
     return m ? m : 0644;
 }
 
-// A text-mode stream: "\n" is written as CR LF, CR LF reads as "\n". The
-// stdio stream above it is unbuffered, so the positions it reports are the
-// raw file positions this cookie keeps.
-struct TextCookie {
+// A stream: text mode writes "\n" as CR LF and reads CR LF as "\n";
+// binary mode is untouched. The stdio stream above it is unbuffered, so the
+// positions it reports are the raw file positions this cookie keeps.
+//
+// A write that fails is tried again at once, up to three tries in all.
+// When it still fails the stream is failed: stdio is told every write was
+// taken (so it never holds on to, or writes again, data it has handed
+// over), nothing more is written, and stream_failed() and the close report
+// the failure.
+struct StreamCookie {
     int fd = -1;
+    bool text = true;
+    bool failed = false;
+    FILE* stream = nullptr;
     std::vector<char> buf;  // raw bytes read ahead
     std::size_t next = 0;   // first unconsumed byte of buf
     off_t buf_start = 0;    // file position of buf[0]
 
     off_t position() const { return buf_start + static_cast<off_t>(next); }
 
-    void drop_buffer()
+    bool drop_buffer()
     {
+        bool ok = true;
         if (next < buf.size())
-            ::lseek(fd, position(), SEEK_SET);
+            ok = sysfile::lseek(fd, position(), SEEK_SET) >= 0;
         buf.clear();
         next = 0;
+        return ok;
     }
 
-    // Makes at least n raw bytes available from next; false at end of file.
-    bool fill(std::size_t n)
+    // Makes at least n raw bytes available from next; false at end of file
+    // or after a read error (errno then set, read_error true).
+    bool fill(std::size_t n, bool& read_error)
     {
         while (buf.size() - next < n) {
             if (next > 0) {
@@ -70,7 +84,11 @@ struct TextCookie {
                 next = 0;
             }
             char chunk[4096];
-            ssize_t got = ::read(fd, chunk, sizeof chunk);
+            ssize_t got = -1;
+            for (int attempt = 0; attempt < 3 && got < 0; ++attempt)
+                got = sysfile::read(fd, chunk, sizeof chunk);
+            if (got < 0)
+                read_error = true;
             if (got <= 0)
                 return false;
             if (buf.empty())
@@ -81,15 +99,22 @@ struct TextCookie {
     }
 };
 
-ssize_t text_read(void* cookie, char* out, size_t size)
+std::map<FILE*, StreamCookie*>& streams()
 {
-    auto* c = static_cast<TextCookie*>(cookie);
+    static std::map<FILE*, StreamCookie*> table;
+    return table;
+}
+
+ssize_t stream_read(void* cookie, char* out, size_t size)
+{
+    auto* c = static_cast<StreamCookie*>(cookie);
     size_t n = 0;
+    bool error = false;
     while (n < size) {
-        if (!c->fill(1))
+        if (!c->fill(1, error))
             break;
         char ch = c->buf[c->next];
-        if (ch == '\r' && c->fill(2) && c->buf[c->next + 1] == '\n') {
+        if (c->text && ch == '\r' && c->fill(2, error) && c->buf[c->next + 1] == '\n') {
             c->next += 2;
             out[n++] = '\n';
             continue;
@@ -97,33 +122,46 @@ ssize_t text_read(void* cookie, char* out, size_t size)
         ++c->next;
         out[n++] = ch;
     }
+    if (n == 0 && error)
+        return -1;
     return static_cast<ssize_t>(n);
 }
 
-ssize_t text_write(void* cookie, const char* data, size_t size)
+ssize_t stream_write(void* cookie, const char* data, size_t size)
 {
-    auto* c = static_cast<TextCookie*>(cookie);
-    c->drop_buffer();
-    std::string out;
-    out.reserve(size + size / 16);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n')
-            out.push_back('\r');
-        out.push_back(data[i]);
+    auto* c = static_cast<StreamCookie*>(cookie);
+    if (c->failed)
+        return static_cast<ssize_t>(size);
+    if (!c->drop_buffer()) {
+        c->failed = true;
+        return static_cast<ssize_t>(size);
     }
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t w = ::write(c->fd, out.data() + done, out.size() - done);
-        if (w <= 0)
-            return -1;
-        done += static_cast<size_t>(w);
+    bool ok;
+    if (c->text) {
+        std::string out;
+        out.reserve(size + size / 16);
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == '\n')
+                out.push_back('\r');
+            out.push_back(data[i]);
+        }
+        ok = write_whole(c->fd, out.data(), out.size()) == 0;
+    } else {
+        ok = write_whole(c->fd, data, size) == 0;
     }
+    if (!ok)
+        c->failed = true;
+    // The stream's position follows the file's (appending writes move it
+    // to the end).
+    off_t at = ::lseek(c->fd, 0, SEEK_CUR);
+    if (at >= 0)
+        c->buf_start = at;
     return static_cast<ssize_t>(size);
 }
 
-int text_seek(void* cookie, off64_t* offset, int whence)
+int stream_seek(void* cookie, off64_t* offset, int whence)
 {
-    auto* c = static_cast<TextCookie*>(cookie);
+    auto* c = static_cast<StreamCookie*>(cookie);
     off_t target;
     if (whence == SEEK_CUR) {
         target = c->position() + *offset;
@@ -133,7 +171,7 @@ int text_seek(void* cookie, off64_t* offset, int whence)
     }
     c->buf.clear();
     c->next = 0;
-    off_t r = ::lseek(c->fd, target, whence);
+    off_t r = sysfile::lseek(c->fd, target, whence);
     if (r < 0)
         return -1;
     c->buf_start = r;
@@ -141,10 +179,12 @@ int text_seek(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
-int text_close(void* cookie)
+int stream_close(void* cookie)
 {
-    std::unique_ptr<TextCookie> c(static_cast<TextCookie*>(cookie));
-    return ::close(c->fd);
+    std::unique_ptr<StreamCookie> c(static_cast<StreamCookie*>(cookie));
+    streams().erase(c->stream);
+    int r = sysfile::close(c->fd);
+    return c->failed ? -1 : r;
 }
 
 }  // namespace
@@ -153,22 +193,22 @@ int open(const char* path, int flags, int permission)
 {
     if (!path)
         return -1;
-    std::string p = resolve_ci(path);
-    return ::open(p.c_str(), posix_flags(flags), posix_mode(permission));
+    std::string p = (flags & O_EXACTNAME_) ? std::string(path) : resolve_ci(path);
+    return sysfile::open(p, posix_flags(flags), posix_mode(permission));
 }
 
 int read(int handle, void* buffer, unsigned count)
 {
     if (handle < 0 || !buffer)
         return -1;
-    return static_cast<int>(::read(handle, buffer, count));
+    return static_cast<int>(sysfile::read(handle, buffer, count));
 }
 
 int write(int handle, const void* buffer, unsigned count)
 {
     if (handle < 0 || !buffer)
         return -1;
-    return static_cast<int>(::write(handle, buffer, count));
+    return static_cast<int>(sysfile::write(handle, buffer, count));
 }
 
 long lseek(int handle, long offset, int origin)
@@ -176,10 +216,42 @@ long lseek(int handle, long offset, int origin)
     if (handle < 0)
         return -1;
     int whence = origin == SEEK_CUR_ ? SEEK_CUR : origin == SEEK_END_ ? SEEK_END : SEEK_SET;
-    return static_cast<long>(::lseek(handle, offset, whence));
+    return static_cast<long>(sysfile::lseek(handle, offset, whence));
 }
 
-int close(int handle) { return handle < 0 ? -1 : ::close(handle); }
+int close(int handle) { return handle < 0 ? -1 : sysfile::close(handle); }
+
+int read_rest(int handle, std::string& bytes)
+{
+    char chunk[16384];
+    for (;;) {
+        ssize_t got = -1;
+        for (int attempt = 0; attempt < 3 && got < 0; ++attempt)
+            got = sysfile::read(handle, chunk, sizeof chunk);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return 0;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+int write_whole(int handle, const void* buffer, std::size_t count)
+{
+    const char* data = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    int failures = 0;
+    while (done < count) {
+        ssize_t w = sysfile::write(handle, data + done, count - done);
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            failures = 0;
+        } else if (++failures >= 3) {
+            return -1;
+        }
+    }
+    return 0;
+}
 
 int access(const char* path, int mode)
 {
@@ -188,12 +260,12 @@ int access(const char* path, int mode)
     int m = F_OK;
     if (mode & 2) m |= W_OK;
     if (mode & 4) m |= R_OK;
-    return ::access(resolve_ci(path).c_str(), m) == 0 ? 0 : -1;
+    return sysfile::access(resolve_ci(path), m) == 0 ? 0 : -1;
 }
 
-int mkdir(const char* path) { return path && ::mkdir(path, 0755) == 0 ? 0 : -1; }
+int mkdir(const char* path) { return path && sysfile::mkdir(path, 0755) == 0 ? 0 : -1; }
 
-int rmdir(const char* path) { return path && ::rmdir(resolve_ci(path).c_str()) == 0 ? 0 : -1; }
+int rmdir(const char* path) { return path && sysfile::rmdir(resolve_ci(path)) == 0 ? 0 : -1; }
 
 int rename(const char* old_path, const char* new_path)
 {
@@ -209,7 +281,42 @@ int rename(const char* old_path, const char* new_path)
     }
     if (to == from)
         to = new_path;
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), to == from ? 0 : RENAME_NOREPLACE) == 0 ? 0 : -1;
+    return sysfile::rename(from, to, to == from ? 0 : RENAME_NOREPLACE) == 0 ? 0 : -1;
+}
+
+int replace(const char* old_path, const char* new_path)
+{
+    if (!old_path || !new_path)
+        return -1;
+    std::string from = resolve_ci(old_path);
+    std::string to = resolve_ci(new_path);
+    return sysfile::rename(from, to, 0) == 0 ? 0 : -1;
+}
+
+int sync_filesystem(const char* path)
+{
+    if (!path)
+        return -1;
+    int fd = sysfile::open(resolve_ci(path), O_RDONLY, 0);
+    if (fd < 0)
+        return -1;
+    int r = sysfile::syncfs(fd);
+    int c = sysfile::close(fd);
+    return r == 0 && c == 0 ? 0 : -1;
+}
+
+int fsync(int handle) { return handle < 0 ? -1 : (sysfile::fsync(handle) == 0 ? 0 : -1); }
+
+int sync_dir(const char* path)
+{
+    if (!path)
+        return -1;
+    int fd = sysfile::open(resolve_ci(path), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0)
+        return -1;
+    int r = sysfile::fsync(fd);
+    int c = sysfile::close(fd);
+    return r == 0 && c == 0 ? 0 : -1;
 }
 
 int remove(const char* path)
@@ -222,7 +329,7 @@ int remove(const char* path)
         errno = EACCES;
         return -1;
     }
-    return ::unlink(p.c_str()) == 0 ? 0 : -1;
+    return sysfile::unlink(p) == 0 ? 0 : -1;
 }
 
 int fmode() { return g_fmode; }
@@ -245,9 +352,6 @@ FILE* fopen(const char* path, const char* mode)
     if (posix.empty())
         return nullptr;
     std::string p = resolve_ci(path);
-    if (!text)
-        return ::fopen(p.c_str(), (posix + "b").c_str());
-
     bool plus = posix.find('+') != std::string::npos;
     int flags = O_CLOEXEC;
     switch (posix[0]) {
@@ -256,20 +360,29 @@ FILE* fopen(const char* path, const char* mode)
     case 'a': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
     default: return nullptr;
     }
-    int fd = ::open(p.c_str(), flags, 0666);
+    int fd = sysfile::open(p, flags, 0666);
     if (fd < 0)
         return nullptr;
-    auto cookie = std::make_unique<TextCookie>();
+    auto cookie = std::make_unique<StreamCookie>();
     cookie->fd = fd;
-    cookie_io_functions_t io{text_read, text_write, text_seek, text_close};
+    cookie->text = text;
+    cookie_io_functions_t io{stream_read, stream_write, stream_seek, stream_close};
     FILE* f = ::fopencookie(cookie.get(), posix.c_str(), io);
     if (!f) {
-        ::close(fd);
+        sysfile::close(fd);
         return nullptr;
     }
-    cookie.release();  // owned by the stream now; freed by text_close
+    cookie->stream = f;
+    streams()[f] = cookie.get();
+    cookie.release();  // owned by the stream now; freed by stream_close
     std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
+}
+
+bool stream_failed(FILE* stream)
+{
+    auto it = streams().find(stream);
+    return it != streams().end() && it->second->failed;
 }
 
 }  // namespace crt

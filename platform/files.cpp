@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
     std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
     dir = resolve_ci(dir);
-    DIR* d = ::opendir(dir.c_str());
+    DIR* d = sysfile::opendir(dir);
     if (!d) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -167,7 +168,7 @@ BOOL CreateDirectoryA(LPCSTR path, void*)
 {
     if (!path)
         return FALSE;
-    if (::mkdir(path, 0755) == 0)
+    if (sysfile::mkdir(path, 0755) == 0)
         return TRUE;
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -177,7 +178,7 @@ BOOL RemoveDirectoryA(LPCSTR path)
 {
     if (!path)
         return FALSE;
-    if (::rmdir(resolve_ci(path).c_str()) == 0)
+    if (sysfile::rmdir(resolve_ci(path)) == 0)
         return TRUE;
     SetLastError(errno == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -193,7 +194,7 @@ BOOL DeleteFileA(LPCSTR path)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    if (S_ISDIR(st.st_mode) || ::unlink(p.c_str()) != 0) {
+    if (S_ISDIR(st.st_mode) || sysfile::unlink(p) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -206,7 +207,7 @@ DWORD GetFileAttributesA(LPCSTR path)
         return INVALID_FILE_ATTRIBUTES;
     std::string p = resolve_ci(path);
     struct stat st;
-    if (::stat(p.c_str(), &st) != 0) {
+    if (sysfile::stat(p, &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -252,9 +253,9 @@ UINT GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR buffer)
     for (UINT i = 0; i < 0x10000; ++i) {
         UINT n = ((start + i) & 0xFFFF) ? ((start + i) & 0xFFFF) : 1;
         std::string p = name_for(n);
-        int fd = ::open(p.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        int fd = sysfile::open(p, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0) {
-            ::close(fd);
+            sysfile::close(fd);
             std::snprintf(buffer, MAX_PATH, "%s", p.c_str());
             return n;
         }

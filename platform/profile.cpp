@@ -1,18 +1,24 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace {
 
@@ -34,36 +40,161 @@ std::string file_path(LPCSTR file)
     return resolve_ci(f);
 }
 
-std::vector<std::string> read_lines(const std::string& path)
+// ---- The kept copies of the settings files ---------------------------------------
+// Each file is read once and kept; a change is made to the kept copy and
+// the file is written back whole (temporary file, fsync, rename), at once
+// or, while writes are held, when the outermost hold ends. A kept copy that
+// has no unwritten changes is read again when the file was changed by
+// someone else (another size, time or identity). A file that exists but
+// cannot be read is never written: that would write it from nothing.
+
+struct Identity {
+    bool exists = false;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+
+    bool operator==(const Identity& o) const
+    {
+        return exists == o.exists && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+struct KeptFile {
+    bool loaded = false;  // lines are the file's (an absent file has none)
+    bool dirty = false;   // lines hold changes not yet written
+    Identity identity;    // of the file the lines were read from or written to
+    std::vector<std::string> lines;
+};
+
+std::map<std::string, KeptFile>& kept_files()
+{
+    static std::map<std::string, KeptFile> files;
+    return files;
+}
+
+int g_write_holds = 0;
+
+// The identity of the file; false when it could not be asked. (A check of
+// the kept copy, not a use of the file: it is made directly.)
+bool identity_of(const std::string& path, Identity& id)
+{
+    struct stat st;
+    id = Identity{};
+    if (::stat(path.c_str(), &st) == 0) {
+        id.exists = true;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mtime = st.st_mtim;
+        return true;
+    }
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// Reads the whole file, each failing call tried up to three times.
+bool read_bytes(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt)
+        fd = sysfile::open(path, O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    bool ok = crt::read_rest(fd, bytes) == 0;
+    sysfile::close(fd);
+    return ok;
+}
+
+std::vector<std::string> split_lines(const std::string& bytes)
 {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return lines;
-    std::string line;
-    while (std::getline(in, line)) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
     }
     return lines;
 }
 
-bool write_lines(const std::string& path, const std::vector<std::string>& lines)
+// The kept copy of the file, read when needed; null when the file exists
+// but could not be read.
+KeptFile* kept(const std::string& path)
+{
+    KeptFile& f = kept_files()[path];
+    Identity now;
+    bool known = identity_of(path, now);
+    if (f.loaded && (f.dirty || !known || now == f.identity))
+        return &f;
+    if (known && !now.exists) {
+        if (!f.dirty) {
+            f.lines.clear();
+            f.identity = now;
+        }
+        f.loaded = true;
+        return &f;
+    }
+    std::string bytes;
+    if (!read_bytes(path, bytes))
+        return f.loaded ? &f : nullptr;
+    f.lines = split_lines(bytes);
+    f.identity = now;
+    f.loaded = true;
+    f.dirty = false;
+    return &f;
+}
+
+// Writes the kept copy back: a temporary file beside it, flushed to the
+// disk, then renamed over it. The file is left as it was when that fails.
+bool write_back(const std::string& path, KeptFile& f)
 {
     std::string body;
-    for (const std::string& l : lines)
+    for (const std::string& l : f.lines)
         body += l + "\r\n";
-    std::string tmp = path + ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << body;
-        if (!out.flush())
-            return false;
+    std::string tmp = path + ".$$$";
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt)
+        fd = sysfile::open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = crt::write_whole(fd, body.data(), body.size()) == 0;
+    if (ok) {
+        int r = -1;
+        for (int attempt = 0; attempt < 3 && r != 0; ++attempt)
+            r = sysfile::fsync(fd);
+        ok = r == 0;
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    ok = sysfile::close(fd) == 0 && ok;
+    if (ok) {
+        int r = -1;
+        for (int attempt = 0; attempt < 3 && r != 0; ++attempt)
+            r = sysfile::rename(tmp, path, 0);
+        ok = r == 0;
+    }
+    if (!ok) {
+        sysfile::unlink(tmp);
+        return false;
+    }
+    crt::sync_dir(path_dir(path).c_str());
+    f.dirty = false;
+    if (!identity_of(path, f.identity))
+        f.identity = Identity{};
+    return true;
+}
+
+// A change was made to the kept copy: written now unless writes are held.
+BOOL changed(const std::string& path, KeptFile& f)
+{
+    f.dirty = true;
+    if (g_write_holds > 0)
+        return TRUE;
+    return write_back(path, f) ? TRUE : FALSE;
 }
 
 // The section name of a "[name]" line, nothing for other lines.
@@ -99,7 +230,7 @@ std::string value_of(const std::string& line)
 }
 
 struct Ini {
-    std::vector<std::string> lines;
+    std::vector<std::string>& lines;
 
     // [begin, end) of the lines of section (header excluded); nothing when
     // the section is absent.
@@ -174,7 +305,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
 {
     if (!buffer)
         return 0;
-    Ini ini{read_lines(file_path(file))};
+    std::vector<std::string> none;
+    KeptFile* f = kept(file_path(file));
+    Ini ini{f ? f->lines : none};
     if (!section) {
         std::vector<std::string> names;
         for (const std::string& l : ini.lines)
@@ -204,7 +337,9 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
 {
     if (!section || !key)
         return static_cast<UINT>(default_value);
-    Ini ini{read_lines(file_path(file))};
+    std::vector<std::string> none;
+    KeptFile* f = kept(file_path(file));
+    Ini ini{f ? f->lines : none};
     auto range = ini.find_section(section);
     if (!range)
         return static_cast<UINT>(default_value);
@@ -229,42 +364,76 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
-    if (!section)
-        return FALSE;
     std::string path = file_path(file);
-    Ini ini{read_lines(path)};
+    if (!section) {
+        // All three null: the kept copy is written back now if it changed.
+        if (key || value)
+            return FALSE;
+        auto it = kept_files().find(path);
+        if (it == kept_files().end() || !it->second.dirty)
+            return TRUE;
+        return write_back(path, it->second) ? TRUE : FALSE;
+    }
+    KeptFile* kept_file = kept(path);
+    if (!kept_file)
+        return FALSE;
+    Ini ini{kept_file->lines};
     auto range = ini.find_section(section);
     if (!key) {
-        if (range)
-            ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
-                            ini.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-        return range ? write_lines(path, ini.lines) : TRUE;
-    }
-    if (!value) {
+        if (!range)
+            return TRUE;
+        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
+                        ini.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
+    } else if (!value) {
         if (!range)
             return TRUE;
         auto at = ini.find_key(range->first, range->second, key);
         if (!at)
             return TRUE;
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(*at));
-        return write_lines(path, ini.lines);
-    }
-    std::string entry = std::string(key) + "=" + value;
-    if (!range) {
-        if (!ini.lines.empty() && !trim(ini.lines.back()).empty())
-            ini.lines.emplace_back();
-        ini.lines.push_back("[" + std::string(section) + "]");
-        ini.lines.push_back(entry);
-    } else if (auto at = ini.find_key(range->first, range->second, key)) {
-        ini.lines[*at] = entry;
     } else {
-        // After the section's last non-blank line.
-        std::size_t pos = range->second;
-        while (pos > range->first && trim(ini.lines[pos - 1]).empty())
-            --pos;
-        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+        std::string entry = std::string(key) + "=" + value;
+        if (!range) {
+            if (!ini.lines.empty() && !trim(ini.lines.back()).empty())
+                ini.lines.emplace_back();
+            ini.lines.push_back("[" + std::string(section) + "]");
+            ini.lines.push_back(entry);
+        } else if (auto at = ini.find_key(range->first, range->second, key)) {
+            if (ini.lines[*at] == entry)
+                return TRUE;
+            ini.lines[*at] = entry;
+        } else {
+            // After the section's last non-blank line.
+            std::size_t pos = range->second;
+            while (pos > range->first && trim(ini.lines[pos - 1]).empty())
+                --pos;
+            ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+        }
     }
-    return write_lines(path, ini.lines);
+    return changed(path, *kept_file);
+}
+
+void profile_hold_writes() { ++g_write_holds; }
+
+BOOL profile_readable(LPCSTR file) { return kept(file_path(file)) ? TRUE : FALSE; }
+
+void profile_forget_all()
+{
+    kept_files().clear();
+    g_write_holds = 0;
+}
+
+BOOL profile_release_writes()
+{
+    if (g_write_holds > 0)
+        --g_write_holds;
+    if (g_write_holds > 0)
+        return TRUE;
+    BOOL ok = TRUE;
+    for (auto& [path, f] : kept_files())
+        if (f.dirty && !write_back(path, f))
+            ok = FALSE;
+    return ok;
 }
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size)

@@ -95,12 +95,12 @@ TEST_F(DirsTest, SaveasFailuresAreReportedAndLoseNothing)
     write_file((dst / "SECT00.SHP").string(), "kept shape");
     write_file((dst / "EXTRA.DAT").string(), "kept extra");
 
+    // All or nothing: the target is left exactly as it was.
     msgbox_script::expect(IDOK, "ERROR(saveas): Could not open source file.");
     EXPECT_EQ(saveas(src.c_str(), dst.c_str(), 1), 0);
     EXPECT_EQ(read_file((dst / "SECT00.SHP").string()), "kept shape");
     EXPECT_EQ(read_file((dst / "EXTRA.DAT").string()), "kept extra");
-    EXPECT_EQ(read_file((dst / "FILE00.SEC").string()), "new");
-    EXPECT_EQ(files_of(dst).size(), 3u);
+    EXPECT_EQ(files_of(dst).size(), 2u);
 
     msgbox_script::expect(IDOK, "ERROR(saveas): could not create directory");
     EXPECT_EQ(saveas(src.c_str(), (tmp.path() / "NO" / "X.DIR").c_str(), 1), 0);

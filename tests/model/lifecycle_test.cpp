@@ -15,6 +15,7 @@
 #include "model/undo.h"
 #include "platform/msgbox.h"
 #include "tests/model/lifecycle_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -157,10 +158,9 @@ TEST_F(LifecycleTest, AnUncleanEndOffersTheNewestSnapshot)
     undo_fn(nullptr);
     change("D");  // slot 1 again, now the newest
     crash();
-    for (const char* f : {"FILE00.SE0", "SECINFO.VN0", "DIMEN.DA0"})
-        touch(std::string("JOB.TMP/") + f, 30);
-    for (const char* f : {"FILE00.SE1", "SECINFO.VN1", "DIMEN.DA1"})
-        touch(std::string("JOB.TMP/") + f, 10);
+    // The time its mark was written tells the newest complete snapshot.
+    touch("JOB.TMP/UNDO0.CHK", 30);
+    touch("JOB.TMP/UNDO1.CHK", 10);
 
     msgbox_script::expect(IDYES, "JOB was not saved properly.  Restore from Auto Backup file?");
     open("JOB");
@@ -169,6 +169,22 @@ TEST_F(LifecycleTest, AnUncleanEndOffersTheNewestSnapshot)
     // The snapshots were used up; the new history starts from this state.
     EXPECT_EQ(undo_list().position, 0);
     EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP" / "FILE00.SE2"));
+}
+
+TEST_F(LifecycleTest, OnlyACompleteSnapshotIsRestored)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");  // slot 1
+    crash();
+    // Slot 1 lost part of a file (a crash while it was written): the
+    // older, complete base state is what is offered.
+    std::string shape = (dir_.path() / "JOB.TMP" / "SECT02.SH1").string();
+    std::string bytes = read_file(shape);
+    write_file(shape, bytes.substr(0, bytes.size() - 10));
+    msgbox_script::expect(IDYES, "Restore from Auto Backup file?");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
 }
 
 TEST_F(LifecycleTest, DecliningTheRestoreOpensTheProjectAsLastSaved)
@@ -300,8 +316,7 @@ TEST_F(LifecycleTest, SaveAsOntoItselfSavesAndRestartsTheHistory)
     fs::remove_all(dir_.path() / "JOB.DIR");
     msgbox_script::expect(IDOK, "About to Save Project As");
     msgbox_script::expect(IDOK, "Target directory is same as Source directory");
-    for (int i = 0; i < 3; ++i)
-        msgbox_script::expect(IDOK, "Couldn't Open File");
+    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
     saveasproj_cmd(nullptr);
     EXPECT_EQ(project_flags().project_modified, 1);
     EXPECT_EQ(undo_list().position, 1);
@@ -314,9 +329,8 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     open("JOB");
     change("B");
     fs::remove_all(dir_.path() / "JOB.DIR");
-    for (int i = 0; i < 3; ++i)
-        msgbox_script::expect(IDOK, "Couldn't Open File");
-    msgbox_script::expect(IDOK, "could not be saved");
+    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
+    msgbox_script::expect(IDOK, "Its changes are kept in the Auto Backup files");
     EXPECT_EQ(closeproj(nullptr, CLOSE_SAVE), 0);
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_TRUE(fs::exists(dir_.path() / "JOB.TMP"));
@@ -324,6 +338,43 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     msgbox_script::expect(IDYES, "Restore");
     open("JOB");
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");
+    {
+        // The program dies once the save's journal is in place, before the
+        // first new file took its place.
+        DiesAt death(crt::FileCall::Rename, "SECT02.SHP.$SV");
+        msgbox_script::expect(IDOK, "could not be saved completely");
+        project_checkpoint(0);
+        ASSERT_TRUE(death.dead());
+    }
+    crash();
+    EXPECT_TRUE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+    msgbox_script::expect(IDNO, "Restore");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+}
+
+TEST_F(LifecycleTest, AStoreThatCannotBeReadKeepsTheProjectClosedAndUntouched)
+{
+    make_saved_project({"A"});
+    auto before = contents("JOB.DIR");
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        return call == crt::FileCall::Read && std::string(path).find("DIMEN.DAT") != std::string::npos ? EIO : 0;
+    });
+    msgbox_script::expect(IDOK, "DIMEN.DAT could not be read. The project was not opened and was left as it is.");
+    program_dirs().project_name = "JOB";
+    EXPECT_EQ(openproj(nullptr), 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_TRUE(sec_list().empty());
+    EXPECT_EQ(contents("JOB.DIR"), before);
 }
 
 TEST_F(LifecycleTest, DeletingTheOpenProjectClosesIt)

@@ -368,7 +368,6 @@ TEST_F(StoreTest, WriteSectionsReportsAFileItCannotWrite)
     add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     // A directory where the shape file should be.
     std::filesystem::create_directory(project_file("SECT01.SHP"));
-    msgbox_script::expect(IDOK, "f_crt - Couldn't Open File.");
     msgbox_script::expect(IDOK, "write_sections - Couldn't Open File.");
     EXPECT_EQ(write_sections(1, 0), 0);
     // And when FILE00.SEC itself cannot be made.

@@ -138,8 +138,7 @@ TEST_F(UndoTest, SaveWritesTheProjectAndReportsAStoreThatFailed)
 
     project_changed();
     fs::remove_all(dir_.path() / "JOB.DIR");
-    for (int i = 0; i < 3; ++i)
-        msgbox_script::expect(IDOK, "Couldn't Open File");
+    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
     EXPECT_EQ(project_checkpoint(0), 0);
     EXPECT_EQ(project_flags().project_modified, 1);
 }

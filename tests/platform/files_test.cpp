@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +70,67 @@ TEST(TextStreams, FmodeBinaryMakesPlainStreamsBinary)
     std::fclose(f);
     crt::set_fmode(crt::O_TEXT_);
     EXPECT_EQ(read_file(dir.file("a.txt")), "x\n");
+}
+
+namespace {
+
+// Fails the writes of the file named as the counter says: -1 every one,
+// n > 0 the next n.
+struct FailingWrites {
+    explicit FailingWrites(int n) : left(n)
+    {
+        crt::set_file_call_hook([this](crt::FileCall call, const char*) {
+            if (call != crt::FileCall::Write || left == 0)
+                return 0;
+            if (left > 0)
+                --left;
+            return EIO;
+        });
+    }
+    ~FailingWrites() { crt::set_file_call_hook({}); }
+    int left;
+};
+
+}  // namespace
+
+TEST(TextStreams, AWriteThatStillFailsFailsTheStreamAndItsClose)
+{
+    TempDir dir;
+    for (const char* mode : {"wt", "wb"}) {
+        SCOPED_TRACE(mode);
+        std::string path = dir.file("s.txt");
+        FILE* f = crt::fopen(path.c_str(), mode);
+        ASSERT_NE(f, nullptr);
+        ASSERT_NE(std::fputs("kept\n", f), EOF);
+        {
+            // Two failures in a row are tried again: nothing is lost.
+            FailingWrites two(2);
+            ASSERT_NE(std::fputs("retried\n", f), EOF);
+            EXPECT_FALSE(crt::stream_failed(f));
+            // Three fail the stream; it writes nothing more, not even
+            // after the device works again.
+            FailingWrites always(-1);
+            std::fputs(std::string(300, 'x').c_str(), f);
+            EXPECT_TRUE(crt::stream_failed(f));
+        }
+        std::fputs("after\n", f);
+        EXPECT_TRUE(crt::stream_failed(f));
+        EXPECT_EQ(std::fclose(f), EOF);
+        std::string text = read_file(path);
+        EXPECT_EQ(text, std::string(mode) == "wt" ? "kept\r\nretried\r\n" : "kept\nretried\n");
+    }
+}
+
+TEST(LowLevelFiles, ReplacePutsAFileInThePlaceOfAnother)
+{
+    TempDir dir;
+    write_file(dir.file("NEW.TMP"), "new");
+    write_file(dir.file("file.dat"), "old");
+    // The target is found ignoring case and keeps its name.
+    EXPECT_EQ(crt::replace(dir.file("NEW.TMP").c_str(), dir.file("FILE.DAT").c_str()), 0);
+    EXPECT_EQ(read_file(dir.file("file.dat")), "new");
+    EXPECT_EQ(crt::access(dir.file("NEW.TMP").c_str(), 0), -1);
+    EXPECT_EQ(crt::sync_dir(dir.path().c_str()), 0);
 }
 
 TEST(LowLevelFiles, RenameRefusesExistingTargetAndRemoveRefusesDirectories)
@@ -189,4 +252,22 @@ TEST(Paths, JoinAndSeparators)
     EXPECT_EQ(path_name("/a/b/c.txt"), "c.txt");
     EXPECT_TRUE(iequals("Project", "PROJECT"));
     EXPECT_EQ(to_upper("sect1.shp"), "SECT1.SHP");
+}
+
+TEST(BinaryStreams, AppendAndPositionsFollowTheFile)
+{
+    TempDir dir;
+    write_file(dir.file("log.bin"), "abc");
+    FILE* f = crt::fopen(dir.file("log.bin").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("de", f);
+    EXPECT_EQ(std::ftell(f), 5);
+    std::fclose(f);
+    f = crt::fopen(dir.file("log.bin").c_str(), "r+b");
+    std::fseek(f, 1, SEEK_SET);
+    std::fputs("XY", f);
+    EXPECT_EQ(std::ftell(f), 3);
+    EXPECT_EQ(std::fgetc(f), 'd');
+    std::fclose(f);
+    EXPECT_EQ(read_file(dir.file("log.bin")), "aXYde");
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cerrno>
 #include <string>
 
+#include "platform/crt.h"
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,4 +77,66 @@ TEST(Profile, CreatesMissingFileAndListsKeysAndSections)
     WritePrivateProfileStringA("S2", "long", "abcdef", ini.c_str());
     EXPECT_EQ(GetPrivateProfileStringA("S2", "long", "", small, sizeof small, ini.c_str()), 3u);
     EXPECT_STREQ(small, "abc");
+}
+
+namespace {
+
+// Counts the opens and renames of files and fails the reads while told to.
+struct FileCalls {
+    FileCalls()
+    {
+        crt::set_file_call_hook([this](crt::FileCall call, const char*) {
+            if (call == crt::FileCall::Open)
+                ++opens;
+            if (call == crt::FileCall::Rename)
+                ++renames;
+            return call == crt::FileCall::Read && fail_reads ? EIO : 0;
+        });
+    }
+    ~FileCalls() { crt::set_file_call_hook({}); }
+    int opens = 0;
+    int renames = 0;
+    bool fail_reads = false;
+};
+
+}  // namespace
+
+TEST(Profile, TheFileIsReadOnceAndHeldWritesGoOutOnce)
+{
+    TempDir dir;
+    std::string ini = dir.file("KEPT.INI");
+    write_file(ini, "[S]\r\na=1\r\nb=2\r\n");
+    FileCalls calls;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(get(ini, "S", "a"), "1");
+    EXPECT_EQ(calls.opens, 1);
+    profile_hold_writes();
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_TRUE(WritePrivateProfileStringA("S", key, "9", ini.c_str()));
+    EXPECT_EQ(get(ini, "S", "c"), "9");
+    EXPECT_EQ(read_file(ini), "[S]\r\na=1\r\nb=2\r\n");
+    EXPECT_TRUE(profile_release_writes());
+    EXPECT_EQ(calls.renames, 1);
+    EXPECT_EQ(read_file(ini), "[S]\r\na=9\r\nb=9\r\nc=9\r\n");
+    // A change made by someone else is read again.
+    write_file(ini, "[S]\r\na=5\r\n");
+    EXPECT_EQ(get(ini, "S", "a"), "5");
+}
+
+TEST(Profile, AFileThatCannotBeReadIsNeverWrittenFromNothing)
+{
+    TempDir dir;
+    std::string ini = dir.file("LOCKED.INI");
+    write_file(ini, "[S]\r\na=1\r\nb=2\r\n");
+    {
+        FileCalls calls;
+        calls.fail_reads = true;
+        EXPECT_EQ(get(ini, "S", "a"), "dflt");
+        EXPECT_FALSE(profile_readable(ini.c_str()));
+        EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "7", ini.c_str()));
+        EXPECT_EQ(read_file(ini), "[S]\r\na=1\r\nb=2\r\n");
+    }
+    // Readable again: read then, and written with every key.
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "a", "7", ini.c_str()));
+    EXPECT_EQ(read_file(ini), "[S]\r\na=7\r\nb=2\r\n");
 }

@@ -6,6 +6,8 @@
 class TempDir {
 public:
     TempDir();
+    // A fresh directory under base.
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

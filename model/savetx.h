@@ -1,0 +1,161 @@
+#pragma once
+// All-or-nothing saving of the files of one directory.
+//
+// A save (SaveTransaction) gathers the complete new content of every file
+// it writes and then commits, so that after any single failure, or a crash
+// at any moment, the directory holds either all of its old files or all of
+// the new ones. Two kinds:
+//
+// Journal (project directories, Save As targets, single files):
+//  1. every file whose new content differs from the file in place is written
+//     to "<NAME>.$SV" in the directory and flushed to the disk (fsync);
+//  2. the journal "SAVE.JNL", naming each replacement and removal with the
+//     size and checksum of the new content, is written as "SAVE.JN$",
+//     flushed and renamed into place, and the directory is flushed: from
+//     here on the save completes even after a crash;
+//  3. each "<NAME>.$SV" replaces its file, removed files go, the directory
+//     is flushed and the journal removed.
+//  A save that changes one file only replaces it in one step, without a
+//  journal. recover_saved_dir completes a save that a crash interrupted
+//  after step 2, and clears what a save left before it; it runs before
+//  anything reads the directory.
+//
+// Snapshot (the undo slots): the files are written under their own names,
+// then a list of them with sizes and checksums ("UNDO<d>.CHK" for slot d),
+// written last, marks the snapshot complete; the list goes first when the
+// slot is written again or deleted. Only a snapshot whose list and files
+// agree counts (snapshot_complete).
+//
+// Store writers do not make saves themselves: each writes through a
+// SaveScope, which joins the save that the caller made active for the
+// directory (ActiveSave), or else saves the writer's files on their own.
+// A file added to the project is saved with the project by writing it
+// through a SaveScope from a writer that save_project calls.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SaveTransaction {
+public:
+    enum class Kind { Journal, Snapshot };
+    // dir: the directory whose files the save writes. A snapshot names the
+    // file that marks it complete; that mark is removed at once.
+    explicit SaveTransaction(std::string dir, Kind kind = Kind::Journal, std::string mark = {});
+    // A save that was not committed leaves the directory as it was.
+    ~SaveTransaction();
+    SaveTransaction(const SaveTransaction&) = delete;
+    SaveTransaction& operator=(const SaveTransaction&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    Kind kind() const { return kind_; }
+    // A writer could not produce its file: the commit then changes nothing.
+    void fail() { failed_ = true; }
+    bool failed() const { return failed_; }
+
+    // The new content of the file name (staged again, it replaces the
+    // content staged before).
+    void put(const std::string& name, std::string bytes);
+    // The staged content of name, else the content of the file in place
+    // ("" for a missing file); false when it could not be read.
+    bool content(const std::string& name, std::string& bytes);
+    // For writers that write a file themselves: the path to write name's
+    // new content to; end_file says whether it was written completely.
+    std::string begin_file(const std::string& name);
+    void end_file(const std::string& name, bool written);
+    // The file name is removed by the commit.
+    void remove(const std::string& name);
+
+    // Puts every staged file in place as described above; true when the
+    // directory holds the new content. A save that failed has no effect
+    // (after a failure past the journal's commit point the journal stays
+    // and the save is completed by the next save or opening).
+    bool commit();
+    // The commit failed after the journal was in place: the directory is
+    // completed with the new files when it is next saved or opened.
+    bool pending() const { return pending_; }
+
+private:
+    struct Entry {
+        std::string name;
+        bool on_disk = false;  // written by the caller at temp_path
+        bool removal = false;
+        std::string bytes;
+        std::string temp_path;
+    };
+    Entry& entry(const std::string& name);
+    // The content of the file in place (read once); false when it is
+    // missing or could not be read.
+    bool present(const std::string& name, std::string& bytes);
+    void discard_temps();
+    bool commit_journal();
+    bool commit_snapshot();
+
+    std::string dir_;
+    Kind kind_;
+    std::string mark_;
+    std::vector<Entry> entries_;
+    struct Present {
+        bool have = false;
+        bool missing = false;
+        std::string bytes;
+    };
+    std::map<std::string, Present> present_;  // by upper-case name
+    bool failed_ = false;
+    bool done_ = false;
+    bool pending_ = false;
+};
+
+// While an ActiveSave lives, the writers' SaveScopes of its directory join
+// its save. Saves may be active for several directories at once.
+class ActiveSave {
+public:
+    explicit ActiveSave(SaveTransaction& save);
+    ~ActiveSave();
+    ActiveSave(const ActiveSave&) = delete;
+    ActiveSave& operator=(const ActiveSave&) = delete;
+
+private:
+    SaveTransaction* save_;
+};
+// The active save of the directory that holds path, null when none.
+SaveTransaction* active_save_for(const std::string& path);
+
+// The save one writer works in (see above).
+class SaveScope {
+public:
+    explicit SaveScope(const std::string& dir);
+    SaveTransaction& save() { return *save_; }
+    // Stages the new content of the file at path (in the scope's directory).
+    void put_file(const std::string& path, std::string bytes);
+    // For a stream writer: the path to write path's content to, and whether
+    // it was written completely.
+    std::string begin_file(const std::string& path);
+    void end_file(const std::string& path, bool written);
+    void remove_file(const std::string& path);
+    // A save of its own is committed; a joined save only tells whether the
+    // writer's part went well. True on success.
+    bool finish();
+
+private:
+    SaveTransaction own_;
+    SaveTransaction* save_;
+};
+
+// Completes or clears what an interrupted save left in dir (see above).
+enum class Recovery { Clean, Completed, Failed };
+Recovery recover_saved_dir(const std::string& dir);
+// The journal of dir ("<dir>/SAVE.JNL").
+std::string save_journal_path(const std::string& dir);
+// True for the names a save uses for itself ("*.$SV", "SAVE.JNL",
+// "SAVE.JN$", a snapshot's mark being written): never project files.
+bool is_save_work_name(std::string_view name);
+
+// Snapshots: the mark of slot d ("UNDO<d>.CHK"); whether the slot's
+// snapshot in tmp_dir is complete (names gets its files); removing the mark.
+std::string snapshot_mark_name(int slot);
+bool snapshot_complete(const std::string& tmp_dir, int slot, std::vector<std::string>* names = nullptr);
+void remove_snapshot_mark(const std::string& tmp_dir, int slot);
+
+// The CRC-32 of bytes (the checksum the journal and marks record).
+unsigned long save_checksum(std::string_view bytes);

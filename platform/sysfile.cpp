@@ -1,0 +1,199 @@
+#include "platform/sysfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+crt::FileCallHook& hook()
+{
+    static crt::FileCallHook h;
+    return h;
+}
+
+std::vector<std::string>& fd_paths()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void remember(int fd, const std::string& path)
+{
+    if (fd < 0)
+        return;
+    auto& paths = fd_paths();
+    if (static_cast<std::size_t>(fd) >= paths.size())
+        paths.resize(static_cast<std::size_t>(fd) + 1);
+    paths[static_cast<std::size_t>(fd)] = path;
+}
+
+// The error the hook gives the call, 0 to let it through.
+int refused(crt::FileCall call, const std::string& path)
+{
+    if (!hook())
+        return 0;
+    int e = hook()(call, path.c_str());
+    if (e == crt::FILE_CALL_SKIP && call != crt::FileCall::Sync)
+        return EIO;
+    return e;
+}
+
+int refused(crt::FileCall call, int fd) { return hook() ? refused(call, sysfile::fd_path(fd)) : 0; }
+
+}  // namespace
+
+namespace crt {
+
+void set_file_call_hook(FileCallHook h) { hook() = std::move(h); }
+
+}  // namespace crt
+
+namespace sysfile {
+
+std::string fd_path(int fd)
+{
+    const auto& paths = fd_paths();
+    return fd >= 0 && static_cast<std::size_t>(fd) < paths.size() ? paths[static_cast<std::size_t>(fd)]
+                                                                   : std::string();
+}
+
+int open(const std::string& path, int flags, mode_t mode)
+{
+    if (int e = refused(crt::FileCall::Open, path)) {
+        errno = e;
+        return -1;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    remember(fd, path);
+    return fd;
+}
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    if (int e = refused(crt::FileCall::Read, fd)) {
+        errno = e;
+        return -1;
+    }
+    return ::read(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count)
+{
+    if (int e = refused(crt::FileCall::Write, fd)) {
+        errno = e;
+        return -1;
+    }
+    return ::write(fd, buffer, count);
+}
+
+off_t lseek(int fd, off_t offset, int whence)
+{
+    if (int e = refused(crt::FileCall::Seek, fd)) {
+        errno = e;
+        return -1;
+    }
+    return ::lseek(fd, offset, whence);
+}
+
+int close(int fd)
+{
+    int e = refused(crt::FileCall::Close, fd);
+    int r = ::close(fd);
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return r;
+}
+
+int fsync(int fd)
+{
+    if (int e = refused(crt::FileCall::Sync, fd)) {
+        if (e == crt::FILE_CALL_SKIP)
+            return 0;
+        errno = e;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+int syncfs(int fd)
+{
+    if (int e = refused(crt::FileCall::Sync, fd)) {
+        if (e == crt::FILE_CALL_SKIP)
+            return 0;
+        errno = e;
+        return -1;
+    }
+    return ::syncfs(fd);
+}
+
+int rename(const std::string& from, const std::string& to, unsigned flags)
+{
+    if (int e = refused(crt::FileCall::Rename, from)) {
+        errno = e;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+
+int unlink(const std::string& path)
+{
+    if (int e = refused(crt::FileCall::Remove, path)) {
+        errno = e;
+        return -1;
+    }
+    return ::unlink(path.c_str());
+}
+
+int mkdir(const std::string& path, mode_t mode)
+{
+    if (int e = refused(crt::FileCall::MakeDir, path)) {
+        errno = e;
+        return -1;
+    }
+    return ::mkdir(path.c_str(), mode);
+}
+
+int rmdir(const std::string& path)
+{
+    if (int e = refused(crt::FileCall::RemoveDir, path)) {
+        errno = e;
+        return -1;
+    }
+    return ::rmdir(path.c_str());
+}
+
+int stat(const std::string& path, struct stat* st)
+{
+    if (int e = refused(crt::FileCall::Query, path)) {
+        errno = e;
+        return -1;
+    }
+    return ::stat(path.c_str(), st);
+}
+
+int access(const std::string& path, int mode)
+{
+    if (int e = refused(crt::FileCall::Query, path)) {
+        errno = e;
+        return -1;
+    }
+    return ::access(path.c_str(), mode);
+}
+
+DIR* opendir(const std::string& path)
+{
+    if (int e = refused(crt::FileCall::List, path)) {
+        errno = e;
+        return nullptr;
+    }
+    return ::opendir(path.c_str());
+}
+
+}  // namespace sysfile

@@ -1,0 +1,38 @@
+#pragma once
+// The system file calls the platform makes on the program's behalf, in one
+// place: each asks the file call hook of crt.h first (tests use it to make
+// a chosen call fail), then makes the call. Paths are passed as they are
+// (callers resolve case first).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/crt.h"
+
+namespace sysfile {
+
+int open(const std::string& path, int flags, mode_t mode);
+ssize_t read(int fd, void* buffer, size_t count);
+ssize_t write(int fd, const void* buffer, size_t count);
+off_t lseek(int fd, off_t offset, int whence);
+// Closes the descriptor even when the hook makes the call report a failure
+// (as Linux does: a failed close still releases it).
+int close(int fd);
+int fsync(int fd);
+// Flushes the whole file system that holds the descriptor's file.
+int syncfs(int fd);
+// renameat2 with flags (0 replaces an existing target).
+int rename(const std::string& from, const std::string& to, unsigned flags);
+int unlink(const std::string& path);
+int mkdir(const std::string& path, mode_t mode);
+int rmdir(const std::string& path);
+int stat(const std::string& path, struct stat* st);
+int access(const std::string& path, int mode);
+DIR* opendir(const std::string& path);
+
+// The path a descriptor was opened with ("" when unknown).
+std::string fd_path(int fd);
+
+}  // namespace sysfile

@@ -1,0 +1,628 @@
+// Every path that writes the project, the materials catalogues or the
+// settings file, run again and again with one file call failing: the Nth
+// call of the platform's file layer, for every N the path reaches, in four
+// ways (one EIO; three EIOs in a row; a full disk from N on; the program
+// killed before N, which the layer simulates by letting no call from N on
+// reach the disk). After each run the files judged must be exactly the old
+// ones or exactly the new ones (those the same path writes without a fault)
+// once the next start has recovered them; a run that reported success must
+// have written the new ones; a failure must have been reported; and the
+// same path run again without faults must succeed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "materials/items.h"
+#include "materials/metpan.h"
+#include "model/dimen.h"
+#include "model/lifecycle.h"
+#include "model/project_seams.h"
+#include "model/project.h"
+#include "model/savetx.h"
+#include "model/settings.h"
+#include "model/undo.h"
+#include "objects/objcreate.h"
+#include "objects/objfile.h"
+#include "objects/objlists.h"
+#include "platform/crt.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "tests/materials/close_all.h"
+#include "tests/model/lifecycle_fixture.h"
+#include "tests/support/raw_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The regular files of dir by name (none when it is missing), without the
+// leftovers named by skip.
+Files files_in(const fs::path& dir, const std::function<bool(const std::string&)>& skip = {})
+{
+    Files files;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (e.is_regular_file() && !(skip && skip(name)))
+            files[name] = read_file(e.path().string());
+    }
+    return files;
+}
+
+// Makes dir hold exactly files (those it holds already are left alone).
+void put_files(const fs::path& dir, const Files& files)
+{
+    Files present = files_in(dir);
+    if (!fs::is_directory(dir)) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    for (const auto& e : fs::directory_iterator(dir))
+        if (!e.is_regular_file() || !files.count(e.path().filename().string()))
+            fs::remove_all(e.path());
+    for (const auto& [name, bytes] : files) {
+        auto it = present.find(name);
+        if (it == present.end() || it->second != bytes)
+            write_file((dir / name).string(), bytes);
+    }
+}
+
+// Where the runs keep their files: memory when the machine has such a file
+// system (the runs are many), else the temporary directory.
+fs::path fast_base()
+{
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+bool work_name(const std::string& name) { return is_save_work_name(name); }
+
+enum class Fault { OneEio, ThreeEio, DiskFull, Kill };
+const char* fault_name(Fault f)
+{
+    switch (f) {
+    case Fault::OneEio: return "one EIO";
+    case Fault::ThreeEio: return "three EIOs";
+    case Fault::DiskFull: return "full disk";
+    case Fault::Kill: return "kill";
+    }
+    return "";
+}
+
+// Between the runs: every call goes through, but no flush is made (no test
+// here survives a power cut, and flushes would only make it slow).
+void no_flushes()
+{
+    crt::set_file_call_hook([](crt::FileCall call, const char*) {
+        return call == crt::FileCall::Sync ? crt::FILE_CALL_SKIP : 0;
+    });
+}
+
+// The interposed file layer: counts the calls and fails the chosen ones.
+class FaultLayer {
+public:
+    FaultLayer(Fault fault, long at) : fault_(fault), at_(at)
+    {
+        crt::set_file_call_hook([this](crt::FileCall call, const char* path) { return strike(call, path); });
+    }
+    ~FaultLayer() { no_flushes(); }
+    FaultLayer(const FaultLayer&) = delete;
+    FaultLayer& operator=(const FaultLayer&) = delete;
+
+    long calls() const { return calls_; }
+    // The first call that was failed: its kind and path.
+    const std::string& struck() const { return struck_; }
+    // The renames of files whose temporary name is given (counted always).
+    int renames_of(const std::string& from) const
+    {
+        auto it = renames_.find(from);
+        return it == renames_.end() ? 0 : it->second;
+    }
+
+private:
+    int strike(crt::FileCall call, const char* path)
+    {
+        long n = ++calls_;
+        if (call == crt::FileCall::Rename)
+            ++renames_[fs::path(path).filename().string()];
+        int error = 0;
+        if (at_ > 0) {
+            switch (fault_) {
+            case Fault::OneEio: error = n == at_ ? EIO : 0; break;
+            case Fault::ThreeEio: error = n >= at_ && n < at_ + 3 ? EIO : 0; break;
+            case Fault::DiskFull:
+                error = n >= at_ && (call == crt::FileCall::Write || call == crt::FileCall::Sync ||
+                                     call == crt::FileCall::MakeDir)
+                            ? ENOSPC
+                            : 0;
+                break;
+            case Fault::Kill: error = n >= at_ ? EIO : 0; break;
+            }
+        }
+        if (error && struck_.empty())
+            struck_ = std::string(call_name(call)) + " " + fs::path(path).filename().string();
+        if (!error && call == crt::FileCall::Sync)
+            return crt::FILE_CALL_SKIP;
+        return error;
+    }
+    static const char* call_name(crt::FileCall call)
+    {
+        static const char* names[] = {"open",   "read",   "write",  "seek",  "close", "sync",
+                                      "rename", "remove", "mkdir",  "rmdir", "list",  "query"};
+        return names[static_cast<int>(call)];
+    }
+
+    Fault fault_;
+    long at_;
+    long calls_ = 0;
+    std::map<std::string, int> renames_;
+    std::string struck_;
+};
+
+// One path that writes files.
+struct WritePath {
+    std::string name;
+    // The starting state on disk and in memory, made without faults.
+    std::function<void()> prepare;
+    // The path itself; true when it reported success.
+    std::function<bool()> run;
+    // The files judged.
+    std::function<Files()> observe;
+    // What the next start of the program does before anything reads them.
+    std::function<void()> restart;
+    // Runs the path again without faults after a reported failure, where
+    // that still can be done (false when it failed).
+    std::function<bool()> again;
+    // Further checks after a run (kill tells whether the program died).
+    std::function<void(bool kill)> check;
+};
+
+bool is_error_text(const std::string& text)
+{
+    std::string t = to_upper(text);
+    return t.find("ERROR") != std::string::npos || t.find("COULD NOT") != std::string::npos ||
+           t.find("COULDN'T") != std::string::npos;
+}
+
+bool error_shown()
+{
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        if (b.caption == "Error" || is_error_text(b.text))
+            return true;
+    return false;
+}
+
+std::string describe(const Files& f)
+{
+    std::string s;
+    for (const auto& [name, bytes] : f)
+        s += name + "(" + std::to_string(bytes.size()) + ") ";
+    return s;
+}
+
+// Runs the path without faults (the new files), then with every fault at
+// every call it reaches.
+void exercise(const WritePath& p)
+{
+    SCOPED_TRACE(p.name);
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    p.prepare();
+    const Files old_files = p.observe();
+    long total = 0;
+    {
+        FaultLayer count(Fault::OneEio, 0);
+        msgbox_script::clear_shown();
+        ASSERT_TRUE(p.run()) << "without faults";
+        ASSERT_FALSE(error_shown()) << "without faults";
+        total = count.calls();
+    }
+    const Files new_files = p.observe();
+    ASSERT_GT(total, 0);
+    std::printf("%s: %ld calls\n", p.name.c_str(), total);
+    for (Fault fault : {Fault::OneEio, Fault::ThreeEio, Fault::DiskFull, Fault::Kill}) {
+        for (long at = 1; at <= total; ++at) {
+            SCOPED_TRACE(std::string(fault_name(fault)) + " at call " + std::to_string(at) + " of " +
+                         std::to_string(total));
+            p.prepare();
+            msgbox_script::clear_shown();
+            bool ok;
+            std::string struck;
+            {
+                FaultLayer layer(fault, at);
+                ok = p.run();
+                struck = layer.struck();
+            }
+            SCOPED_TRACE("failed call: " + struck);
+            bool reported = error_shown();
+            Files after = p.observe();
+            bool kill = fault == Fault::Kill;
+            if (!kill && ok) {
+                EXPECT_TRUE(after == new_files) << "reported success: " << describe(after);
+            } else {
+                EXPECT_TRUE(kill || reported) << "a failure that was not reported";
+                p.restart();
+                after = p.observe();
+                EXPECT_TRUE(after == old_files || after == new_files)
+                    << "neither old nor new: " << describe(after) << "| old " << describe(old_files) << "| new "
+                    << describe(new_files);
+                if (!kill && p.again) {
+                    msgbox_script::clear_shown();
+                    EXPECT_TRUE(p.again()) << "the path run again without faults";
+                    EXPECT_TRUE(p.observe() == new_files) << "after the path ran again: " << describe(p.observe());
+                }
+            }
+            if (p.check)
+                p.check(kill);
+            if (::testing::Test::HasFailure())
+                return;  // one failing run tells enough
+        }
+    }
+}
+
+constexpr std::initializer_list<double> SQUARE = {1000, 1000, 2000, 1000, 2000, 2000, 1000, 2000};
+
+class SaveFaults : public ClosedProjectTest {
+protected:
+    void SetUp() override
+    {
+        ClosedProjectTest::SetUp();
+        no_flushes();
+        program_dirs().projects_dir = projects();
+        program_dirs().auxfiles_dir = (root() / "AUX").string();
+        fs::create_directories(root() / "AUX");
+        objects_install();
+        objects_free();
+        // The saved project: two sections, a dimension and an object.
+        open_job();
+        for (const char* name : {"A", "B"})
+            add_section(name, SK_REGULAR, SQUARE);
+        DIMEN_REC d;
+        d.x1 = 1000;
+        d.x2 = 2000;
+        dimen_list().push_back(d);
+        add_plane({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+        project_changed();
+        ASSERT_EQ(closeproj(nullptr, CLOSE_SAVE), 1);
+        saved_ = files_in(job_dir());
+        ASSERT_TRUE(saved_.count("SETTINGS.G80"));
+    }
+    void TearDown() override
+    {
+        crt::set_file_call_hook({});
+        if (project_flags().project_open)
+            closeproj(nullptr, CLOSE_DISCARD);
+        install_object_store(OBJECT_STORE{});
+        objects_free();
+        ClosedProjectTest::TearDown();
+    }
+
+    const fs::path& root() const { return fast_.path(); }
+    fs::path job_dir() const { return root() / "JOB.DIR"; }
+    fs::path job_tmp() const { return root() / "JOB.TMP"; }
+    std::string projects() const { return root().string() + "/"; }
+
+    void open_job()
+    {
+        program_dirs().projects_dir = projects();
+        program_dirs().project_name = "JOB";
+        ASSERT_EQ(openproj(nullptr), 1);
+    }
+    static void add_plane(std::vector<PNT2D> pts)
+    {
+        int id = -1;
+        objects_add(OBJ_PLANE, "DEFAULT", static_cast<int>(pts.size()), pts.data(), id);
+    }
+    // The program ends without closing the project.
+    static void crash()
+    {
+        reset_store();
+        reset_undo_list();
+        objects_free();
+        project_flags() = PROJECT_FLAGS{};
+        program_dirs().project_name = "JOB";
+    }
+    // The saved project, opened (with its undo base) and changed: a new
+    // section, dimension and object, with the change's undo checkpoint
+    // taken when checkpoint is set.
+    void open_changed(bool checkpoint = true)
+    {
+        crash();
+        put_files(job_dir(), saved_);
+        fs::remove_all(job_tmp());
+        fs::remove_all(root() / "JOB2.DIR");
+        fs::remove_all(root() / "JOB2.TMP");
+        open_job();
+        add_section("C", SK_REGULAR, SQUARE);
+        DIMEN_REC d;
+        d.x1 = 3000;
+        dimen_list().push_back(d);
+        add_plane({{20, 20, 0}, {30, 20, 0}, {30, 30, 0}});
+        project_changed();
+        if (checkpoint) {
+            ASSERT_EQ(project_checkpoint(2000), 1);
+        }
+    }
+    Files project_files() const { return files_in(job_dir(), work_name); }
+    void recover_job() const { recover_saved_dir(job_dir().string()); }
+    // After a kill: the next start opens the project offering its Auto
+    // Backup, which is restored (the box's default answer): the project
+    // holds the sections of a complete state, the saved or the changed one.
+    void reopen_after_kill()
+    {
+        crash();
+        msgbox_script::clear_shown();
+        if (openproj(nullptr) != 1) {
+            ADD_FAILURE() << "the project did not open after the kill";
+            return;
+        }
+        std::vector<std::string> names = section_names();
+        EXPECT_TRUE(names == (std::vector<std::string>{"A", "B"}) ||
+                    names == (std::vector<std::string>{"A", "B", "C"}))
+            << names.size() << " sections";
+        closeproj(nullptr, CLOSE_DISCARD);
+    }
+
+    TempDir fast_{fast_base()};
+    Files saved_;
+};
+
+}  // namespace
+
+TEST_F(SaveFaults, SaveAfterAChange)
+{
+    exercise({"save", [&] { open_changed(); }, [] { return project_checkpoint(0) == 1; },
+              [&] { return project_files(); }, [&] { recover_job(); }, [] { return project_checkpoint(0) == 1; },
+              [&](bool kill) {
+                  if (kill)
+                      reopen_after_kill();
+              }});
+}
+
+TEST_F(SaveFaults, ObjectsSave)
+{
+    exercise({"objects save", [&] { open_changed(false); }, [] { return objects_save(1, -1) == 1; },
+              [&] { return project_files(); }, [&] { recover_job(); }, [] { return objects_save(1, -1) == 1; }, {}});
+}
+
+TEST_F(SaveFaults, CloseWithSave)
+{
+    exercise({"close with save", [&] { open_changed(); }, [] { return closeproj(nullptr, CLOSE_SAVE) == 1; },
+              [&] { return project_files(); }, [&] { recover_job(); },
+              [&] {
+                  // The changes wait in the Auto Backup: restored at the next
+                  // opening (the box's default answer) and saved.
+                  crash();
+                  return openproj(nullptr) == 1 && project_checkpoint(0) == 1;
+              },
+              [&](bool kill) {
+                  if (kill)
+                      reopen_after_kill();
+              }});
+}
+
+TEST_F(SaveFaults, SaveAs)
+{
+    fs::path target = root() / "JOB2.DIR";
+    auto save_as = [&] {
+        if (!project_flags().project_open)
+            return false;
+        project_state().chosen_dir = projects();
+        project_state().chosen_name = "JOB2";
+        saveasproj_cmd(nullptr);
+        return project_flags().project_open && program_dirs().project_name == "JOB2";
+    };
+    exercise({"Save As", [&] { open_changed(); }, save_as,
+              [&] { return files_in(target, work_name); }, [&] { recover_saved_dir(target.string()); },
+              [&] {
+                  // Where the copy was saved but not opened, it opens.
+                  if (!project_flags().project_open) {
+                      program_dirs().project_name = "JOB2";
+                      return openproj(nullptr) == 1;
+                  }
+                  return program_dirs().project_name == "JOB2" || save_as();
+              },
+              [&](bool) {
+                  // The old project's directory is never written.
+                  EXPECT_EQ(files_in(job_dir()), saved_);
+              }});
+}
+
+TEST_F(SaveFaults, Open)
+{
+    auto open = [&] {
+        program_dirs().project_name = "JOB";
+        bool ok = openproj(nullptr) == 1;
+        if (ok) {
+            EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+        }
+        return ok;
+    };
+    exercise({"open",
+              [&] {
+                  crash();
+                  put_files(job_dir(), saved_);
+                  fs::remove_all(job_tmp());
+              },
+              open, [&] { return files_in(job_dir()); }, [] {},
+              [&] {
+                  if (project_flags().project_open)
+                      return true;
+                  return open();
+              },
+              {}});
+}
+
+TEST_F(SaveFaults, UndoCheckpoint)
+{
+    // The complete snapshots of the undo directory, file by file.
+    auto complete_snapshots = [&] {
+        Files files;
+        for (int slot = 0; slot < UNDO_SLOTS; ++slot) {
+            std::vector<std::string> names;
+            if (!snapshot_complete(job_tmp().string(), slot, &names))
+                continue;
+            for (const std::string& n : names)
+                files[n] = read_file((job_tmp() / n).string());
+        }
+        return files;
+    };
+    exercise({"undo checkpoint", [&] { open_changed(false); }, [] { return project_checkpoint(2000) == 1; },
+              complete_snapshots, [] {}, [] { return project_checkpoint(2000) == 1; },
+              [&](bool kill) {
+                  if (kill)
+                      reopen_after_kill();
+              }});
+}
+
+class CatalogueFaults : public SaveFaults {
+protected:
+    fs::path aux_dir() const { return root() / "AUX"; }
+    // The catalogues, without the temporary files a killed rewrite leaves.
+    Files catalogues() const
+    {
+        return files_in(aux_dir(), [](const std::string& n) { return n.size() > 4 && n.substr(n.size() - 4) == ".TMP"; });
+    }
+    void start(const Files& files)
+    {
+        close_all_materials();
+        put_files(aux_dir(), files);
+    }
+    static std::string metpan_record(int id, std::size_t size)
+    {
+        std::string r(size, '\0');
+        r[2] = static_cast<char>(id);
+        std::memcpy(&r[4], "Panel", 5);
+        r[37] = 'L';
+        return r;
+    }
+};
+
+TEST_F(CatalogueFaults, RewriteOfAList)
+{
+    Files start_files;
+    {
+        close_all_materials();
+        fs::create_directories(aux_dir());
+        metpan_list().records = {METPAN_REC{}, METPAN_REC{}};
+        metpan_list().records[1].id = 5;
+        metpan_list().loaded = true;
+        write_metpanlist();
+        start_files = files_in(aux_dir());
+    }
+    exercise({"metal panel list",
+              [&] {
+                  start(start_files);
+                  load_metpan_list();
+                  metpan_list().records[1].description = "Changed";
+              },
+              [] {
+                  write_metpanlist();
+                  return !error_shown();
+              },
+              [&] { return catalogues(); }, [] {},
+              [] {
+                  write_metpanlist();
+                  return !error_shown();
+              },
+              {}});
+}
+
+TEST_F(CatalogueFaults, Conversions)
+{
+    auto convert = [] {
+        opn_metpan();
+        bool ok = metpan_file_handle() >= 0;
+        cls_metpan();
+        return ok && !error_shown();
+    };
+    std::string m72 = metpan_record(3, METPAN_M72_SIZE) + metpan_record(4, METPAN_M72_SIZE);
+    std::string layout_a = std::string("\x07\x00\x03\x00", 4) + metpan_record(7, METPAN_A_SIZE);
+    for (const Files& files : {Files{{"METPAN.M72", m72}}, Files{{"METPAN.M73", layout_a}}})
+        exercise({"metal panel conversion", [&] { start(files); }, convert, [&] { return catalogues(); }, [] {},
+                  convert, {}});
+    std::string items(ITEM_M72_SIZE * 2, '\0');
+    items[2] = 1;
+    items[ITEM_M72_SIZE + 2] = 2;
+    auto upgrade = [] {
+        opn_item();
+        bool ok = item_file_handle() >= 0;
+        cls_item();
+        return ok && !error_shown();
+    };
+    exercise({"item upgrade", [&] { start({{"ITEM.M72", items}}); }, upgrade, [&] { return catalogues(); }, [] {},
+              upgrade, {}});
+}
+
+TEST_F(SaveFaults, SettingsFile)
+{
+    const PROGRAM_DIRS saved_dirs = program_dirs();
+    program_dirs().program_dir = root().string() + "/";
+    std::string ini = ini_file_path();
+    // A settings file with every key, as the program writes it.
+    profile_forget_all();
+    program_settings() = PROGRAM_SETTINGS{};
+    save_program_settings();
+    worldmap_write_settings();
+    const std::string full = read_file(ini);
+    std::vector<std::string> keys;
+    for (std::size_t at = 0; (at = full.find("\r\n", at)) != std::string::npos; at += 2) {
+        std::size_t start = full.rfind("\r\n", at - 1);
+        std::string line = full.substr(start == std::string::npos ? 0 : start + 2, at - (start == std::string::npos ? 0 : start + 2));
+        if (line.find('=') != std::string::npos)
+            keys.push_back(line.substr(0, line.find('=')));
+    }
+    ASSERT_GT(keys.size(), 200u);
+
+    // A run of the program: the settings read, one changed, the exit.
+    auto run = [] {
+        load_program_settings();
+        program_settings().snapval = 6.0;
+        {
+            SettingsBatch exit;
+            save_program_settings();
+            worldmap_write_settings();
+        }
+        return !error_shown();
+    };
+    auto prepare = [&] {
+        profile_forget_all();
+        program_settings() = PROGRAM_SETTINGS{};
+        write_file(ini, full);
+    };
+    exercise({"settings", prepare, run, [&] { return Files{{"VANTREL.INI", read_file(ini)}}; },
+              [] { profile_forget_all(); },
+              [&] {
+                  profile_forget_all();
+                  return run();
+              },
+              [&](bool) {
+                  std::string now = read_file(ini);
+                  for (const std::string& k : keys)
+                      EXPECT_NE(now.find("\r\n" + k + "="), std::string::npos) << k << " lost";
+              }});
+
+    // The exit writes the file once.
+    prepare();
+    FaultLayer count(Fault::OneEio, 0);
+    run();
+    EXPECT_EQ(count.renames_of("VANTREL.INI.$$$"), 1);
+    program_dirs() = saved_dirs;
+    profile_forget_all();
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "model/recfile.h"
+#include "model/savetx.h"
+#include "platform/crt.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> files_of(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = read_file(e.path().string());
+    return files;
+}
+
+class SaveTransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        write_file(file("A.DAT"), "old a");
+        write_file(file("B.DAT"), "old b");
+        write_file(file("C.DAT"), "same c");
+    }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    // A save of new A and B, the same C, and new file D.
+    static void stage(SaveTransaction& save)
+    {
+        save.put("A.DAT", "new a");
+        save.put("B.DAT", "new b");
+        save.put("C.DAT", "same c");
+        save.put("D.DAT", "new d");
+    }
+    const std::map<std::string, std::string> old_files_{
+        {"A.DAT", "old a"}, {"B.DAT", "old b"}, {"C.DAT", "same c"}};
+    const std::map<std::string, std::string> new_files_{
+        {"A.DAT", "new a"}, {"B.DAT", "new b"}, {"C.DAT", "same c"}, {"D.DAT", "new d"}};
+    TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(SaveTransactionTest, ACommitPutsEveryNewFileInPlaceAndLeavesTheSameOnesAlone)
+{
+    auto c_time = fs::last_write_time(file("C.DAT"));
+    SaveTransaction save(dir_.path().string());
+    stage(save);
+    std::string staged;
+    ASSERT_TRUE(save.content("A.DAT", staged));
+    EXPECT_EQ(staged, "new a");
+    ASSERT_TRUE(save.content("C.DAT", staged));
+    EXPECT_EQ(staged, "same c");
+    EXPECT_EQ(files_of(dir_.path()), old_files_);  // nothing before the commit
+    ASSERT_TRUE(save.commit());
+    EXPECT_EQ(files_of(dir_.path()), new_files_);  // no journal or temporary left
+    EXPECT_EQ(fs::last_write_time(file("C.DAT")), c_time);
+}
+
+TEST_F(SaveTransactionTest, AFailedWriterOrAnAbandonedSaveChangesNothing)
+{
+    {
+        SaveTransaction save(dir_.path().string());
+        stage(save);
+        std::string path = save.begin_file("E.DAT");
+        write_file(path, "half");
+        save.end_file("E.DAT", false);
+        EXPECT_FALSE(save.commit());
+    }
+    {
+        SaveTransaction save(dir_.path().string());
+        stage(save);
+        write_file(save.begin_file("E.DAT"), "never committed");
+    }
+    EXPECT_EQ(files_of(dir_.path()), old_files_);
+}
+
+TEST_F(SaveTransactionTest, AnInterruptedSaveIsCompletedOrClearedAtTheNextStart)
+{
+    struct Case {
+        const char* what;
+        crt::FileCall call;
+        const char* ending;
+        bool completed;
+    } cases[] = {
+        {"while the new files are written", crt::FileCall::Write, "B.DAT.$SV", false},
+        {"before the journal is in place", crt::FileCall::Rename, "SAVE.JN$", false},
+        {"after the first replacement", crt::FileCall::Rename, "B.DAT.$SV", true},
+        {"before the journal is removed", crt::FileCall::Remove, "SAVE.JNL", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            fs::remove(e.path());
+        SetUp();
+        {
+            DiesAt death(c.call, c.ending);
+            SaveTransaction save(dir_.path().string());
+            stage(save);
+            save.commit();
+            ASSERT_TRUE(death.dead());
+        }
+        EXPECT_EQ(recover_saved_dir(dir_.path().string()), c.completed ? Recovery::Completed : Recovery::Clean);
+        EXPECT_EQ(files_of(dir_.path()), c.completed ? new_files_ : old_files_);
+    }
+}
+
+TEST_F(SaveTransactionTest, WritersJoinTheActiveSaveOfTheirDirectoryOrSaveAlone)
+{
+    SaveTransaction save(dir_.path().string());
+    {
+        ActiveSave active(save);
+        SaveScope scope(dir_.path().string());
+        scope.put_file(file("A.DAT"), "joined");
+        EXPECT_TRUE(scope.finish());
+    }
+    EXPECT_EQ(read_file(file("A.DAT")), "old a");  // not before the save commits
+    {
+        SaveScope alone(dir_.path().string());
+        alone.put_file(file("B.DAT"), "alone");
+        EXPECT_TRUE(alone.finish());
+    }
+    EXPECT_EQ(read_file(file("B.DAT")), "alone");
+    ASSERT_TRUE(save.commit());
+    EXPECT_EQ(read_file(file("A.DAT")), "joined");
+}
+
+TEST_F(SaveTransactionTest, ASnapshotCountsOnlyWhenItsMarkAndFilesAgree)
+{
+    auto write_snapshot = [&] {
+        SaveTransaction snap(dir_.path().string(), SaveTransaction::Kind::Snapshot, snapshot_mark_name(3));
+        snap.put("X.DA3", "x");
+        write_file(snap.begin_file("Y.DA3"), "y");
+        snap.end_file("Y.DA3", true);
+        return snap.commit();
+    };
+    ASSERT_TRUE(write_snapshot());
+    std::vector<std::string> names;
+    ASSERT_TRUE(snapshot_complete(dir_.path().string(), 3, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"X.DA3", "Y.DA3"}));
+    EXPECT_FALSE(snapshot_complete(dir_.path().string(), 4));
+
+    write_file(file("Y.DA3"), "changed");
+    EXPECT_FALSE(snapshot_complete(dir_.path().string(), 3));
+    ASSERT_TRUE(write_snapshot());
+    // Written again, the slot loses its mark first: a snapshot that dies
+    // half written does not count.
+    {
+        DiesAt death(crt::FileCall::Write, "X.DA3");
+        EXPECT_FALSE(write_snapshot());
+    }
+    EXPECT_FALSE(snapshot_complete(dir_.path().string(), 3));
+    ASSERT_TRUE(write_snapshot());
+    remove_snapshot_mark(dir_.path().string(), 3);
+    EXPECT_FALSE(snapshot_complete(dir_.path().string(), 3));
+}
