@@ -345,7 +345,7 @@ void* ISPNMRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
         ctx.code = 28;
         return nullptr;
     }
-    if (h.maxval == 0) {
+    if (h.maxval == 0 || h.width == 0 || h.height == 0) {
         ctx.code = 78;
         return nullptr;
     }
