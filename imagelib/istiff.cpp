@@ -549,7 +549,9 @@ void* read_palette(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_ou
         bool wide = false;
         for (std::uint32_t i = 0; i < n; ++i)
             wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
-        auto level = [&](std::uint16_t v) { return static_cast<BYTE>(wide ? v * 255u / 65535u : v); };
+        // 16-bit maps keep their high byte, as libtiff's own RGBA reading
+        // does, so that every path shows a file in the same colours.
+        auto level = [&](std::uint16_t v) { return static_cast<BYTE>(wide ? v >> 8 : v); };
         for (std::uint32_t i = 0; i < n; ++i)
             palette[i] = RGBQUAD{level(blue[i]), level(green[i]), level(red[i]), 0};
     } else if (grey) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "imagelib/imagelib.h"
 #include "imagelib/isdib.h"
 #include "imagelib/isframe.h"
@@ -297,6 +299,21 @@ TEST_F(PngTest, DamagedFilesReturnTheirRowsWithCode15)
         read_error = read_error || (e.text == "read Error" && e.code == 15 && e.kind == kISLogError);
     EXPECT_TRUE(read_error);
 
+    // A header asking for 40000 x 40000 RGBA pixels: refused before any
+    // memory is taken.
+    auto chunk = [](const std::string& type, const std::string& data) {
+        auto be32 = [](std::uint32_t v) {
+            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                               static_cast<char>(v)};
+        };
+        const std::string body = type + data;
+        return be32(static_cast<std::uint32_t>(data.size())) + body +
+               be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size()))));
+    };
+    const std::string ihdr = std::string("\0\0\x9C\x40\0\0\x9C\x40\x08\x06\0\0\0", 13);
+    const std::string huge = whole.substr(0, 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+
     std::string flipped = whole;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);  // IDAT's CRC fails
     struct Case {
@@ -305,6 +322,8 @@ TEST_F(PngTest, DamagedFilesReturnTheirRowsWithCode15)
         std::int32_t code;
     } cases[] = {
         {flipped, 24, 0, 15},
+        {huge, 32, 0, 1},
+        {huge, 24, IS40_PNG_DIB, 1},
         {whole.substr(0, 20), 24, 0, 15},
         {"GIF89a" + whole.substr(6), 24, 0, 15},
         {whole, 7, 0, 5},
