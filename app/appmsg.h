@@ -22,8 +22,7 @@ enum APP_MESSAGE : UINT {
     UM_SELDETAILEND = 0x8043,   // finish select-detail with the bar's detail
     UM_GIHOVEROFF = 0x8046,     // selection bar: clear the hover status text
     UM_DIGITIZER = 0x805A,      // a complete digitizer report is buffered (posted)
-    SSM_SETDATA = 0x8064,       // first of the grid control's messages
-    SSM_ENDMOVE = 0x806D,       // last of the grid control's messages
+    // 0x8064 .. 0x806D: the grid's messages (materials/ssgrid.h).
     UM_REDRAWTEMP = 0x806E,     // the plan was redrawn: draw temporary figures again
 };
 

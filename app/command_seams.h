@@ -96,7 +96,7 @@ int titleblockeditor_fn(HWND main, int flag);
 void reportheaders_list_reset();
 void free_namelists();
 
-// ---- Modal dialogs of later parts ("DrawDlg", "CalcDlg", "QuoteTempDlg"):
+// ---- Modal dialogs of later parts ("DrawDlg", "QuoteTempDlg"):
 // the dialog's result, the answer of its name (0).
 INT_PTR run_shell_dialog(HWND owner, const char* name);
 
@@ -136,7 +136,6 @@ LRESULT CmdlineWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT UpcoordWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT LowcoordWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT GilineWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT SpreadsheetWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT SmartmouseWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT HscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT VscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);

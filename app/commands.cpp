@@ -19,6 +19,7 @@
 #include "model/runmode.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "estimating/calculator.h"
 #include "estimating/sectlist.h"
 #include "model/store_seams.h"
 #include "model/undo.h"
@@ -227,7 +228,7 @@ const CommandEntry COMMANDS[] = {
      }},
     {9300, 553, NONE, 0, 0, open_templatedlg},
     {10000, -1, NONE, 0, 0, nullptr},  // Table of Contents (special)
-    {10400, 603, NONE, 0, 0, [](HWND m) { return with_windows_disabled([m] { return static_cast<int>(run_shell_dialog(m, "CalcDlg")); }); }},
+    {10400, 603, NONE, 0, 0, [](HWND m) { return with_windows_disabled([m] { return run_calcdlg(m); }); }},
     {10200, 601, NONE, 0, 0, [](HWND m) { return with_windows_disabled([m] { return about_box(m); }); }},
     {10600, 606, NONE, 0, 0, check_for_updates},
     // Commands without a menu item

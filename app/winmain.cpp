@@ -11,17 +11,22 @@
 #include "app/command_seams.h"
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
+#include "app/view/drawseams.h"
+#include "app/view/screendraw.h"
 #include "app/mainwnd.h"
 #include "app/appmsg.h"
 #include "app/regress.h"
 #include "app/view/viewmap.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
+#include "materials/ssgrid.h"
 #include "model/dirs.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
 #include "objects/objfile.h"
 #include "objects/objpick.h"
+#include "output/printing.h"
+#include "objects/objseams.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -127,8 +132,7 @@ void register_shell_classes(HINSTANCE instance)
     register_one(instance, "VANTREL:UPCOORD", UpcoordWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
     register_one(instance, "VANTREL:LOWCOORD", LowcoordWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
     register_one(instance, "VANTREL:GILINE", GilineWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr, 0);
-    register_one(instance, "VANTREL:SPREADSHEET", SpreadsheetWndProc, 0, nullptr, stock_brush(WHITE_BRUSH), nullptr,
-                 8);
+    register_spreadsheet_class(instance);
     register_one(instance, "VANTREL:SMARTMOUSE", SmartmouseWndProc, 0, nullptr, color_brush(CI_YELLOW), nullptr, 0);
     register_one(instance, "VANTREL:HSCROLLBACK", HscrollbackWndProc, 0, nullptr, stock_brush(LTGRAY_BRUSH), nullptr,
                  0);
@@ -163,6 +167,13 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // project opened sets the plan scale values from its scale.
     install_coverage_rebuild();
     install_set_dpsqr(set_dpsqr);
+    // Printing tests the printer settings as they load, and reports where
+    // each printed document went.
+    output_install();
+    // The store's erasing draws on the plan view; the current section is
+    // highlighted there.
+    install_planview_drawing();
+    install_object_highlight(highlight_currentobject);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();

@@ -20,6 +20,7 @@
 #include "model/recfile.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
+#include "model/planview_hooks.h"
 #include "model/sections.h"
 #include "model/store_seams.h"
 #include "model/undo.h"
@@ -488,7 +489,7 @@ void deleteproj_cmd(HWND window)
         closeproj(window, CLOSE_DISCARD);
         d.project_name.clear();
         set_maintitle();
-        clear_planview();
+        planview_clear();
     }
     delete_project_dir(s.chosen_dir, to_upper(s.chosen_name));
     remove_recent_project(target);

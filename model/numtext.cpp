@@ -91,6 +91,16 @@ std::string c_fixed(double value, int decimals)
     return std::string(buf, ptr);
 }
 
+double round_decimals(double value, int decimals)
+{
+    if (decimals < 0)
+        return value;
+    double p = std::pow(10.0, decimals);
+    double scaled = value * p;
+    double whole = scaled >= 0.0 ? std::trunc(scaled + 0.5) : std::trunc(scaled - 0.5);
+    return whole / p;
+}
+
 std::string format_number(double value, int max_chars, int decimals)
 {
     // The printed text is what the original 80-byte buffer could hold.

@@ -25,6 +25,10 @@ std::string format_number(double value, int max_chars, int decimals);
 // The same into a caller's buffer of at least max_chars + 1 bytes.
 void format_number(double value, char* buffer, int max_chars, int decimals);
 
+// value rounded half away from zero to decimals places (any magnitude); a
+// negative decimals returns value unchanged.
+double round_decimals(double value, int decimals);
+
 // Position of the first '/' in text, -1 when there is none.
 int find_slash(std::string_view text);
 

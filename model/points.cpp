@@ -10,6 +10,7 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/secinfo.h"
+#include "model/planview_hooks.h"
 #include "model/store_seams.h"
 #include "platform/paths.h"
 
@@ -692,9 +693,9 @@ void update_sect_extents()
     if (box.xmin == 0 && box.ymin == 0 && box.xmax == 0 && box.ymax == 0) {
         // A section without an outline is erased.
         std::string name = cur->rec.name;
-        HDC dc = get_planview_hdc();
+        HDC dc = planview_open_dc();
         erase_section(dc, name.c_str(), 1);
-        release_planview_hdc(dc);
+        planview_release_dc(dc);
         return;
     }
     SECT_REC rec = cur->rec;

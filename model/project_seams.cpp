@@ -35,7 +35,6 @@ int write_helplist(int, int) { return 1; }
 int readin_helplist(HWND, int, int) { return 1; }
 void delete_helplist(int) {}
 void prune_namelist() {}
-void set_hilitesection() {}
 void redraw_view(int, int) {}
 void update_scrollbars(int, int) {}
 void giline_fill_sections() {}
@@ -127,7 +126,6 @@ void set_maintitle()
         maintitle_fn()();
 }
 void reset_refpoint() {}
-void clear_planview() {}
 void set_help_context(int topic)
 {
     if (help_context_fn())

@@ -31,7 +31,6 @@ void delete_helplist(int slot);
 // Name list 0 keeps only names that still exist.
 void prune_namelist();
 // The plan view after the store changed under it.
-void set_hilitesection();
 void redraw_view(int full, int notify);
 void update_scrollbars(int with_project, int flag);
 void giline_fill_sections();
@@ -72,7 +71,6 @@ void worldmap_create();
 void worldmap_redrawtemp();
 void set_maintitle();
 void reset_refpoint();
-void clear_planview();
 void set_help_context(int topic);
 // The plan view's world window becomes (xmax, ymax)-(xmin, ymin), fitted to
 // the plan area away from zero (fixaspect and set_worldwindow). The shell

@@ -15,6 +15,7 @@
 #include "model/points.h"
 #include "model/recfile.h"
 #include "model/secinfo.h"
+#include "model/planview_hooks.h"
 #include "model/store_seams.h"
 #include "platform/paths.h"
 
@@ -714,7 +715,7 @@ void erase_section(HDC dc, const char* name, int compact)
         return;
     }
     if (g_current && start_sec(1, node->rec.number)) {
-        wipe_section_outline(dc);
+        planview_wipe(dc, PL_OUTLINE);
         fd_pop();
     }
     SECT_REC r = node->rec;
@@ -821,18 +822,18 @@ void delete_sect_snapshot(int slot)
 
 void erase_items(HWND, int helplines, int lowarea, int details, int dimensions, int notes, int arrows)
 {
-    HDC dc = get_planview_hdc();
+    HDC dc = planview_open_dc();
     if (helplines && helplines_exist()) {
         free_helplist(dc, 1);
         project_changed();
     }
     if (lowarea && g_current) {
-        wipe_lowarea(dc);
+        planview_wipe(dc, PL_LOWAREA);
         clear_point_list(PL_LOWAREA);
         project_changed();
     }
     if (details && g_current && g_current->rec.kind != SK_DORMER) {
-        wipe_details(dc);
+        planview_wipe(dc, PL_DETAILS);
         clear_point_list(PL_DETAILS);
         set_current_detail(-1);
         giline_fill_details();
@@ -858,7 +859,7 @@ void erase_items(HWND, int helplines, int lowarea, int details, int dimensions, 
                    list.end());
         project_changed();
     }
-    release_planview_hdc(dc);
+    planview_release_dc(dc);
 }
 
 void project_changed()

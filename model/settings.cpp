@@ -14,6 +14,7 @@
 #include "model/units.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/winspool.h"
 
 // ---- Accessors -------------------------------------------------------------
 
@@ -446,23 +447,26 @@ void save_detailfilters(const PS& s)
         ini_put_bool(INI_SECTION, detailfilter_key(i), s.detailfilter[static_cast<std::size_t>(i)]);
 }
 
+// The system's default printer as a setting "device,driver,port": the CUPS
+// default destination, else "PDF File".
 std::string system_default_printer()
 {
-    char device[PATH_SIZE];
-    GetProfileStringA("windows", "device", ",,", device, sizeof device);
+    std::string device = default_printer_device();
+    if (device.size() >= PATH_SIZE)
+        device.resize(PATH_SIZE - 1);
     return device;
 }
 
-int printer_exists(int which) { return hooks().printer_exists ? hooks().printer_exists(which) : 1; }
+int printer_can_open(int which) { return hooks().printer_exists ? hooks().printer_exists(which) : 1; }
 
 void load_printers(PS& s)
 {
     std::string def = system_default_printer();
     ini_get_string(INI_SECTION, "report_printer", def.c_str(), PATH_SIZE, s.report_printer);
     ini_get_string(INI_SECTION, "plot_printer", def.c_str(), PATH_SIZE, s.plot_printer);
-    if (!printer_exists(0))
+    if (!printer_can_open(0))
         s.report_printer = def;
-    if (!printer_exists(1))
+    if (!printer_can_open(1))
         s.plot_printer = def;
 }
 

@@ -151,6 +151,9 @@ struct PROGRAM_SETTINGS {
     int smartmouse = 1, cb_accuracy = 4, show_refpnt = 1, orthomode = 0, attachmode = 0, selectboxsize = 3;
     int line_thickness = 1, hilite_thickness = 3, dichromatic_cursor = 1, horizvert_input = 0;
     int hilitecurrentsection = 1, show_versioninfo = 1, export_precision = 6;
+    // Detail labels on the plan (display options, stored with the drawing
+    // options): run numbers, material numbers, type abbreviations.
+    int draw_dtlnums = 0, draw_dtlmatnums = 0, draw_dtlabbrevs = 1;
     std::array<int, REPEAT_FLAGS> repeat_flags{};
 
     // 4. DXF export.
@@ -224,8 +227,9 @@ struct PROGRAM_SETTINGS {
 // The one set of program settings.
 PROGRAM_SETTINGS& program_settings();
 
-// The texts of the layer names, in DRAW_KIND order ("OUTLINE" ...), and
-// their keys ("dxflayername_outline" ...).
+// The keys of the layer names ("dxflayername_outline" ...) and their
+// default texts, in the settings file's order (dxf_layernames follows it;
+// app/view/plotstate.h finds a drawing kind's name by its key).
 extern const std::array<const char*, EXPORT_LAYERS> DXF_LAYER_KEYS;
 extern const std::array<const char*, EXPORT_LAYERS> DXF_LAYER_DEFAULTS;
 
@@ -267,8 +271,9 @@ enum SETTINGS_HOOK : int {
 using SettingsIo = void (*)();
 void set_settings_hook(SETTINGS_HOOK hook, SettingsIo load, SettingsIo save);
 
-// Whether a printer string names a printer that can be opened (0 report,
-// 1 plot printer); until printing installs its test every printer counts
-// as present.
+// Whether a printer setting names a printer that can be opened (0 report,
+// 1 plot printer): printing installs its printer_exists at start-up (until
+// then every printer counts as present). A setting naming none is reset at
+// load to the system's default printer (default_printer_device).
 using PrinterExists = int (*)(int which);
 void set_printer_exists(PrinterExists test);

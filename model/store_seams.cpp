@@ -71,12 +71,7 @@ void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
 {
     xmax = ymax = xmin = ymin = -1;
 }
-void wipe_section_outline(HDC) {}
-void wipe_lowarea(HDC) {}
-void wipe_details(HDC) {}
 void draw_dimen(HDC, const void*, int) {}
 void draw_note(HDC, const void*, int) {}
 void draw_arrow(HDC, const void*, int) {}
-HDC get_planview_hdc() { return nullptr; }
-void release_planview_hdc(HDC) {}
 void giline_fill_details() {}

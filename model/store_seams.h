@@ -44,15 +44,8 @@ void set_rooflist_mask(int mask);
 int run_rooflist_dlg(HWND owner, int purpose);
 // The plan view's world window: corner 0 (xmax, ymax), corner 1 (xmin, ymin).
 void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin);
-// Drawing that wipes store contents from the plan view (background pen).
-void wipe_section_outline(HDC dc);
-void wipe_lowarea(HDC dc);
-void wipe_details(HDC dc);
 void draw_dimen(HDC dc, const void* dimen_rec, int raster_mode);
 void draw_note(HDC dc, const void* dimen_rec, int raster_mode);
 void draw_arrow(HDC dc, const void* dimen_rec, int raster_mode);
-// The plan view's back buffer around the bulk erase.
-HDC get_planview_hdc();
-void release_planview_hdc(HDC dc);
 // Selection bar: refill the detail combo of the current section.
 void giline_fill_details();

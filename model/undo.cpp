@@ -8,6 +8,7 @@
 #include "model/project_seams.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "model/planview_hooks.h"
 #include "model/store_seams.h"
 #include "platform/paths.h"
 #include "platform/resource.h"

@@ -1,6 +1,7 @@
 #include "model/winutil.h"
 
 #include "model/store_seams.h"
+#include "platform/controls.h"
 #include "platform/user.h"
 
 // The main window (class "VANTREL:MAIN"); null before it exists.
@@ -100,3 +101,21 @@ void center_window(HWND hwnd)
     fit_to_workarea(x, y, width, height);
     SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+namespace {
+
+std::string item_text(HWND control, UINT length_msg, UINT text_msg, int index)
+{
+    LRESULT len = SendMessageA(control, length_msg, static_cast<WPARAM>(index), 0);
+    if (len < 0)
+        return {};
+    std::string text(static_cast<std::size_t>(len) + 1, '\0');
+    SendMessageA(control, text_msg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
+}  // namespace
+
+std::string combo_item_text(HWND combo, int index) { return item_text(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
+std::string list_item_text(HWND list, int index) { return item_text(list, LB_GETTEXTLEN, LB_GETTEXT, index); }

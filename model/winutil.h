@@ -1,6 +1,8 @@
 #pragma once
 // Window placement helpers that dialogs of every subsystem share: the work
 // area of the main window's monitor, keeping windows on it, and centring.
+#include <string>
+
 #include "platform/win32.h"
 
 // The main window (class "VANTREL:MAIN"); null before it exists.
@@ -24,3 +26,8 @@ void keep_window_onscreen(HWND hwnd);
 // primary monitor before the main window exists) and keeps it inside that
 // area; its size is kept. Every dialog calls it at WM_INITDIALOG.
 void center_window(HWND hwnd);
+
+// The text of entry index of a combo box or a list box ("" when there is
+// no such entry).
+std::string combo_item_text(HWND combo, int index);
+std::string list_item_text(HWND list, int index);

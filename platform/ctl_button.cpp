@@ -82,8 +82,11 @@ void paint(HWND hwnd, HDC dc)
         SendMessageA(GetParent(hwnd), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
         return;
     }
-    fill_sys(dc, r, COLOR_BTNFACE);
+    if (t != BS_GROUPBOX)
+        fill_sys(dc, r, COLOR_BTNFACE);
     if (t == BS_GROUPBOX) {
+        // Only the frame and the caption: the controls the group holds
+        // show through, whichever is painted last.
         int h = line_height(hwnd);
         RECT frame{r.left, r.top + h / 2, r.right, r.bottom};
         draw_sunken(dc, RECT{frame.left, frame.top, frame.right, frame.bottom});
@@ -167,6 +170,10 @@ LRESULT CALLBACK_button(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_NCDESTROY:
         store().erase(hwnd);
         return 0;
+    case WM_ERASEBKGND:
+        if (type_of(hwnd) == BS_GROUPBOX)
+            return 1;  // the dialog's background shows inside
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_GETDLGCODE: {
         DWORD t = type_of(hwnd);
         if (t == BS_GROUPBOX)

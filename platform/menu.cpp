@@ -1023,6 +1023,27 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     return TRUE;
 }
 
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect)
+{
+    Menu* m = get(menu);
+    if (!m || !rect || item >= m->items.size())
+        return FALSE;
+    if (hwnd && GetMenu(hwnd) == menu)
+        return menubar_item_rect(hwnd, static_cast<int>(item), rect) ? TRUE : FALSE;
+    for (const auto& [window, shown] : shown_popups()) {
+        if (shown.menu != menu)
+            continue;
+        // The popup's layout is in its window's coordinates.
+        RECT wr{};
+        GetWindowRect(window, &wr);
+        RECT r = popup_layout(*m, nullptr)[item];
+        OffsetRect(&r, wr.left, wr.top);
+        *rect = r;
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // ---- Accelerators --------------------------------------------------------------
 
 namespace {

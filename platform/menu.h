@@ -63,6 +63,9 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);   // returns previous st
 BOOL DrawMenuBar(HWND hwnd);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* ignored);
+// The screen rectangle of the item at position `item` of a menu on show:
+// hwnd's menu bar, or a popup being tracked. FALSE when it is not shown.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count);

@@ -694,7 +694,12 @@ bool parse_dialog_item(Lexer& lx, Resources& res, const Token& keyword, DialogIt
             return false;
         item.style = defaults;
         if (lx.accept(",")) {
-            item.style = parse_style(lx, res, defaults);
+            // A combo box's kind (simple, drop-down, drop-down list) given
+            // takes the place of the default one.
+            bool combo = keyword.text == "COMBOBOX";
+            item.style = parse_style(lx, res, combo ? defaults & ~CBS_DROPDOWNLIST : defaults);
+            if (combo && (item.style & CBS_DROPDOWNLIST) == 0)
+                item.style |= CBS_SIMPLE;
             if (lx.accept(","))
                 item.ex_style = parse_style(lx, res, 0);
         }

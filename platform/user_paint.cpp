@@ -140,9 +140,21 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase, bool children)
         w->update_pending = true;
         w->erase_pending = w->erase_pending || erase;
     }
-    if (children)
+    if (children) {
         for (HWND c : std::vector<HWND>(w->children))
             invalidate(c, nullptr, erase, true);
+        return;
+    }
+    // The window paints over its children on the one surface: the visible
+    // children it overlaps paint themselves again afterwards.
+    if (IsRectEmpty(&r))
+        return;
+    for (HWND h : std::vector<HWND>(w->children)) {
+        Window* c = find(h);
+        RECT overlap;
+        if (c && (c->style & WS_VISIBLE) && IntersectRect(&overlap, &r, &c->rect))
+            invalidate(h, nullptr, erase, true);
+    }
 }
 
 HWND find_paint_window()

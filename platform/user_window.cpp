@@ -282,9 +282,17 @@ void apply_rect(HWND hwnd, const RECT& r)
     bool moved = r.left != w->rect.left || r.top != w->rect.top;
     bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
                  (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
+    RECT old = w->rect;
     w->rect = r;
-    if (sized)
+    // A child shares its top-level window's surface: where it was, its
+    // parent shows again, and where it is now it draws itself anew.
+    if (w->parent && (moved || sized) && (w->style & WS_VISIBLE)) {
+        if (Window* p = find(w->parent))
+            invalidate(p->handle, &old, true, false);
         invalidate(hwnd, nullptr, true, true);
+    } else if (sized) {
+        invalidate(hwnd, nullptr, true, true);
+    }
     notify_backend(hwnd);
     send_move_and_size(hwnd, moved, sized);
 }

@@ -34,6 +34,13 @@ PACKAGES=(
   zlib1g-dev
   clang
   libclang-rt-14-dev
+  libcups2-dev
+  libcairo2-dev
+  cups-daemon
+  cups-client
+  poppler-utils
+  python3-ezdxf
+  hp2xx
 )
 
 missing=()

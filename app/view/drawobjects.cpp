@@ -10,155 +10,14 @@
 
 namespace {
 
-struct ColorDef {
-    const char* name;
-    BYTE r, g, b;
-};
-
-constexpr std::array<ColorDef, COLOR_COUNT> kColors = {{
-    {"Black", 0, 0, 0},
-    {"White", 255, 255, 255},
-    {"Light Gray", 192, 192, 192},
-    {"Dark Gray", 144, 144, 144},
-    {"Red", 255, 0, 0},
-    {"Dark Red", 128, 0, 0},
-    {"Green", 0, 255, 0},
-    {"Dark Green", 0, 128, 0},
-    {"Blue", 0, 0, 255},
-    {"Dark Blue", 0, 0, 128},
-    {"Magenta", 255, 0, 255},
-    {"Dark Magenta", 128, 0, 128},
-    {"Cyan", 0, 255, 255},
-    {"Dark Cyan", 0, 128, 128},
-    {"Yellow", 255, 255, 0},
-    {"Brown", 128, 128, 0},
-}};
-
-bool in_table(int index) { return index >= 0 && index < COLOR_COUNT; }
-
-struct Objects {
-    std::array<HBRUSH, COLOR_COUNT> brushes{};
-    std::array<HPEN, COLOR_COUNT> thin_pens{};
-    std::array<HPEN, COLOR_COUNT> line_pens{};
-    HFONT standard = nullptr, label = nullptr, largelabel = nullptr, fixed = nullptr, list = nullptr;
-    std::string cursor_name;
-};
-
-Objects& objects()
+// The resource name of the plan cursor set last.
+std::string& cursor_name_set()
 {
-    static Objects o;
-    return o;
-}
-
-template <typename H, std::size_t N>
-void delete_all(std::array<H, N>& handles)
-{
-    for (H& h : handles) {
-        if (h)
-            DeleteObject(h);
-        h = nullptr;
-    }
-}
-
-void make_pens(std::array<HPEN, COLOR_COUNT>& pens, int width)
-{
-    for (int i = 0; i < COLOR_COUNT; ++i)
-        pens[static_cast<std::size_t>(i)] = CreatePen(PS_SOLID, width, colorindex_torgb(i));
-}
-
-HFONT make_font(const char* face, int height, int width)
-{
-    LOGFONTA lf;
-    init_logfont(lf);
-    lf.lfHeight = height;
-    lf.lfWidth = width;
-    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    return CreateFontIndirectA(&lf);
-}
-
-void delete_font(HFONT& font)
-{
-    if (font)
-        DeleteObject(font);
-    font = nullptr;
+    static std::string name;
+    return name;
 }
 
 }  // namespace
-
-COLORREF colorindex_torgb(int index)
-{
-    if (index < 1 || index >= COLOR_COUNT)
-        return RGB(0, 0, 0);
-    const ColorDef& c = kColors[static_cast<std::size_t>(index)];
-    return RGB(c.r, c.g, c.b);
-}
-
-int rgb_tocolorindex(COLORREF colour)
-{
-    for (int i = 0; i < COLOR_COUNT; ++i)
-        if (colorindex_torgb(i) == colour)
-            return i;
-    return 0;
-}
-
-const char* colorindex_name(int index) { return in_table(index) ? kColors[static_cast<std::size_t>(index)].name : ""; }
-
-void create_colorbrushes()
-{
-    for (int i = 0; i < COLOR_COUNT; ++i)
-        objects().brushes[static_cast<std::size_t>(i)] = CreateSolidBrush(colorindex_torgb(i));
-}
-
-void delete_colorbrushes() { delete_all(objects().brushes); }
-
-void create_thinpens() { make_pens(objects().thin_pens, 1); }
-
-void delete_thinpens() { delete_all(objects().thin_pens); }
-
-void create_linepens() { make_pens(objects().line_pens, program_settings().line_thickness); }
-
-void delete_linepens() { delete_all(objects().line_pens); }
-
-HBRUSH color_brush(int index) { return in_table(index) ? objects().brushes[static_cast<std::size_t>(index)] : nullptr; }
-
-HPEN thin_pen(int index) { return in_table(index) ? objects().thin_pens[static_cast<std::size_t>(index)] : nullptr; }
-
-HPEN line_pen(int index) { return in_table(index) ? objects().line_pens[static_cast<std::size_t>(index)] : nullptr; }
-
-void init_logfont(LOGFONTA& font)
-{
-    std::memset(&font, 0, sizeof font);
-    font.lfWeight = FW_NORMAL;
-    std::strncpy(font.lfFaceName, "Courier New", LF_FACESIZE - 1);
-}
-
-void create_fonts()
-{
-    // The face the system really chose for the standard font stays
-    // available through GetTextFaceA; it is not shown at start-up.
-    Objects& o = objects();
-    o.standard = make_font("MS Sans Serif", 14, 7);
-    o.label = make_font("MS Sans Serif", 22, 11);
-    o.largelabel = make_font("MS Sans Serif", 30, 14);
-    o.fixed = make_font("Courier New", 14, 7);
-    o.list = make_font("Courier New", 16, 0);
-}
-
-void delete_fonts()
-{
-    Objects& o = objects();
-    delete_font(o.standard);
-    delete_font(o.label);
-    delete_font(o.largelabel);
-    delete_font(o.fixed);
-    delete_font(o.list);
-}
-
-HFONT standard_font() { return objects().standard; }
-HFONT label_font() { return objects().label; }
-HFONT largelabel_font() { return objects().largelabel; }
-HFONT fixed_font() { return objects().fixed; }
-HFONT list_font() { return objects().list; }
 
 std::string modecursor_name(int kind)
 {
@@ -197,9 +56,9 @@ HCURSOR load_modecursor(const std::string& name)
 
 void set_modecursor(int kind)
 {
-    Objects& o = objects();
-    o.cursor_name = modecursor_name(kind);
-    HCURSOR cursor = load_modecursor(o.cursor_name);
+    std::string& name = cursor_name_set();
+    name = modecursor_name(kind);
+    HCURSOR cursor = load_modecursor(name);
     HWND main = main_window();
     if (!main)
         return;
@@ -213,7 +72,7 @@ void set_modecursor(int kind)
         SetCursor(cursor);
 }
 
-const std::string& plan_cursor_name() { return objects().cursor_name; }
+const std::string& plan_cursor_name() { return cursor_name_set(); }
 
 void draw_sunkenframe(HDC hdc, int left, int top, int right, int bottom, int dx, int dy)
 {

@@ -146,15 +146,6 @@ std::int32_t round_nearest(double& value)
     return n;
 }
 
-double round_decimals(double value, int decimals)
-{
-    if (decimals < 0)
-        return value;
-    double p = std::pow(10.0, decimals);
-    double scaled = value * p;
-    return round_nearest(scaled) / p;
-}
-
 namespace {
 
 int g_nesting = 0;

@@ -9,6 +9,7 @@
 // the bottom. Pixel-area edges are inclusive.
 #include <cstdint>
 
+#include "model/numtext.h"
 #include "platform/win32.h"
 
 // The usable drawing area ends at world x 15000 and y 10000.
@@ -63,9 +64,7 @@ void convert_toworld(std::int32_t pixels, double& length);
 // Rounds value in place half away from zero (2.5 gives 3, -2.5 gives -3)
 // and returns it; values beyond the int32 range are held at its ends.
 std::int32_t round_nearest(double& value);
-// value rounded half away from zero to decimals places; a negative
-// decimals returns value unchanged.
-double round_decimals(double value, int decimals);
+// round_decimals lives with the number text helpers (model/numtext.h).
 
 // HDC_KIND: the surfaces that own a back buffer.
 enum HDC_KIND : int {

@@ -242,6 +242,10 @@ std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t s, std
 
 void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
 {
+    if (dc.sink) {
+        vector_fill_rect(dc, r, brush, rop);
+        return;
+    }
     if (!dc.surface)
         return;
     RECT lim = dc.limits();
@@ -406,6 +410,14 @@ void record_blit(Dc& dst, int x, int y, int w, int h, Source src, int ws, int hs
     });
 }
 
+// A blit onto a vector DC: the source in the destination's colours.
+void to_vector(Dc& dst, int x, int y, int w, int h, Source src, int ws, int hs, std::uint8_t rop)
+{
+    for (auto& p : src.pixels.pixels)
+        p = convert(dst, src, p);
+    vector_image(dst, x, y, w, h, std::move(src.pixels), (w < 0) != (ws < 0), (h < 0) != (hs < 0), rop);
+}
+
 }  // namespace
 
 BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop)
@@ -430,6 +442,10 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
         return FALSE;
     if (dst->recording_only()) {
         record_blit(*dst, x, y, w, h, std::move(source), ws, hs, rop);
+        return TRUE;
+    }
+    if (dst->sink) {
+        to_vector(*dst, x, y, w, h, std::move(source), ws, hs, code);
         return TRUE;
     }
     if (!dst->surface)
@@ -475,6 +491,10 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
         }
     if (dc->recording_only()) {
         record_blit(*dc, xd, yd, wd, hd, std::move(source), ws, hs, rop);
+        return static_cast<int>(ah);
+    }
+    if (dc->sink) {
+        to_vector(*dc, xd, yd, wd, hd, std::move(source), ws, hs, static_cast<std::uint8_t>(rop >> 16));
         return static_cast<int>(ah);
     }
     if (!dc->surface || wd == 0 || hd == 0)

@@ -277,8 +277,12 @@ BOOL RestoreDC(HDC hdc, int saved)
     int level = saved < 0 ? n + 1 + saved : saved;
     if (level < 1 || level > n)
         return FALSE;
-    if (dc->recording_only())
-        dc->record([saved](HDC t) { RestoreDC(t, saved); });
+    if (dc->recording_only()) {
+        // Played back onto a DC whose own levels lie below, the same
+        // number of levels are dropped: record the level relative.
+        int relative = level - (n + 1);
+        dc->record([relative](HDC t) { RestoreDC(t, relative); });
+    }
     DcState state = dc->saved[static_cast<std::size_t>(level - 1)];
     dc->saved.resize(static_cast<std::size_t>(level - 1));
     HBITMAP bitmap = state.bitmap;
@@ -375,7 +379,7 @@ int GetClipBox(HDC hdc, LPRECT out)
     if (!dc || !out)
         return 0;  // ERROR
     RECT r = dc->limits();
-    if (dc->recording_only())
+    if (dc->recording_only() || dc->sink)
         r = RECT{0, 0, dc->caps.horzres, dc->caps.vertres};
     *out = RECT{r.left - dc->origin.x, r.top - dc->origin.y, r.right - dc->origin.x, r.bottom - dc->origin.y};
     return (r.right > r.left && r.bottom > r.top) ? 2 : 1;  // SIMPLEREGION : NULLREGION

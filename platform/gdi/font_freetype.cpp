@@ -18,6 +18,7 @@
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/internal.h"
+#include "platform/gdi/vector.h"
 
 namespace gdi {
 namespace {
@@ -117,27 +118,44 @@ std::mutex& ft_mutex()
     return m;
 }
 
+// The face's size for a LOGFONTA: pixels per em vertically and
+// horizontally (a width asked for stretches the face), from the face's
+// Windows ascent and descent.
+struct FaceSize {
+    int upem = 2048;
+    double asc_u = 0, desc_u = 0, em = 16, x_em = 16, natural_avg = 0;
+};
+
+FaceSize face_size(FT_Face face, const LOGFONTA& lf)
+{
+    FaceSize z;
+    z.upem = face->units_per_EM ? face->units_per_EM : 2048;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    z.asc_u = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
+    z.desc_u = os2 && os2->usWinDescent ? os2->usWinDescent : -face->descender;
+    double em;
+    if (lf.lfHeight < 0)
+        em = -lf.lfHeight;
+    else if (lf.lfHeight > 0)
+        em = lf.lfHeight * z.upem / (z.asc_u + z.desc_u);
+    else
+        em = 16;
+    z.em = std::clamp(em, 1.0, 4096.0);
+    double avg_u = os2 && os2->xAvgCharWidth ? os2->xAvgCharWidth : z.upem / 2.0;
+    z.natural_avg = avg_u * z.em / z.upem;
+    z.x_em = z.em;
+    if (lf.lfWidth > 0 && z.natural_avg > 0)
+        z.x_em = z.em * lf.lfWidth / z.natural_avg;
+    return z;
+}
+
 class FreeTypeFace : public FontFace {
 public:
     FreeTypeFace(FT_Face face, const Match& m, const LOGFONTA& lf) : face_(face), name_(m.family)
     {
-        int upem = face->units_per_EM ? face->units_per_EM : 2048;
-        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-        double asc_u = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
-        double desc_u = os2 && os2->usWinDescent ? os2->usWinDescent : -face->descender;
-        double em;
-        if (lf.lfHeight < 0)
-            em = -lf.lfHeight;
-        else if (lf.lfHeight > 0)
-            em = lf.lfHeight * upem / (asc_u + desc_u);
-        else
-            em = 16;
-        em = std::clamp(em, 1.0, 4096.0);
-        double avg_u = os2 && os2->xAvgCharWidth ? os2->xAvgCharWidth : upem / 2.0;
-        double natural_avg = avg_u * em / upem;
-        double x_em = em;
-        if (lf.lfWidth > 0 && natural_avg > 0)
-            x_em = em * lf.lfWidth / natural_avg;
+        FaceSize z = face_size(face, lf);
+        int upem = z.upem;
+        double asc_u = z.asc_u, desc_u = z.desc_u, em = z.em, x_em = z.x_em, natural_avg = z.natural_avg;
         FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
                          static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
         m_.ascent = static_cast<int>(std::ceil(asc_u * em / upem - 1e-6));
@@ -247,6 +265,37 @@ public:
 };
 
 }  // namespace
+
+std::optional<FontSource> font_source(const LOGFONTA& lf)
+{
+    // Printing asks for the same few fonts on every line: keep the answers.
+    static std::mutex cache_mutex;
+    static std::map<std::string, std::optional<FontSource>> cache;
+    LOGFONTA key_lf = lf;
+    key_lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    std::string key(reinterpret_cast<const char*>(&key_lf), sizeof key_lf);
+    {
+        std::lock_guard lock(cache_mutex);
+        if (auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    std::optional<FontSource> out;
+    if (auto m = match(lf)) {
+        std::lock_guard lock(ft_mutex());
+        FT_Face face = nullptr;
+        if (library() && FT_New_Face(library(), m->file.c_str(), m->index, &face) == 0) {
+            FaceSize z = face_size(face, lf);
+            // The sizes FreeType renders the screen's glyphs at (26.6 fixed point).
+            out = FontSource{m->file, m->index, std::lround(z.em * 64) / 64.0, std::lround(z.x_em * 64) / 64.0};
+            FT_Done_Face(face);
+        }
+    }
+    std::lock_guard lock(cache_mutex);
+    if (cache.size() > 256)
+        cache.clear();
+    cache[key] = out;
+    return out;
+}
 
 bool freetype_available()
 {

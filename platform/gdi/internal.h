@@ -9,6 +9,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/vector.h"
 
 namespace gdi {
 
@@ -112,7 +113,9 @@ struct DcState {
     POINT brush_org{0, 0};
 };
 
-enum class DcKind { Memory, Window, Screen, Device, Metafile };
+enum class DcKind { Memory, Window, Screen, Device, Metafile, Vector };
+
+struct PrinterJob;  // platform/print: the document a printer DC makes
 
 struct Dc {
     DcKind kind = DcKind::Memory;
@@ -127,6 +130,8 @@ struct Dc {
     std::shared_ptr<EnhMetaFile> recording;  // metafile DCs
     std::shared_ptr<Bitmap> section;  // the selected bitmap when it is a DIB section
     RECT recorded_bounds{0, 0, 0, 0};
+    std::shared_ptr<VectorSink> sink;    // vector DCs
+    std::shared_ptr<PrinterJob> printer;  // printer DCs (which also record)
 
     // The rectangle (surface pixels, exclusive) drawing may touch.
     RECT limits() const;
@@ -136,6 +141,7 @@ struct Dc {
 
 Dc* find_dc(HDC hdc);
 DcState default_state();  // stock objects, default modes
+void reset_state(Dc& dc);  // default_state, keeping the selected bitmap and palette
 HDC new_dc(std::unique_ptr<Dc> dc);  // registers a DC with default objects
 void delete_dc(HDC hdc);
 HDC handle_of(const Dc* dc);
@@ -149,6 +155,10 @@ const Font& font_of(const Dc& dc);
 std::uint32_t device_pixel(const Dc& dc, COLORREF colour);
 // COLORREF with palette flags removed.
 constexpr COLORREF plain_colour(COLORREF c) { return c & 0x00FFFFFF; }
+
+// Cosmetic line styles (PS_DASH ...): on/off run lengths in pixels; empty
+// for solid pens.
+const std::vector<int>& style_runs(int style);
 
 // Binary raster operation (R2_*) on 24-bit pixels.
 std::uint32_t apply_rop2(int rop2, std::uint32_t pen, std::uint32_t dst);
@@ -168,6 +178,9 @@ HBITMAP select_bitmap(Dc& dc, HBITMAP bitmap);
 void release_bitmap(Dc& dc);
 std::shared_ptr<Bitmap> make_bitmap(int width, int height, int bpp);
 std::vector<PALETTEENTRY> halftone_entries();
+
+// Plays a recording onto a DC (PlayEnhMetaFile without the handle).
+bool play_metafile(HDC hdc, const EnhMetaFile& metafile, const RECT* rect);
 
 // Metafile playback: a temporary object made by a record, deleted after play.
 void note_playback_object(void* temp);
@@ -222,6 +235,29 @@ void touch_section(Bitmap& bitmap);
 void flush_sections();  // writes GDI's drawing out to every section's bits
 // Index of the table entry nearest to a pixel (exact matches first).
 std::size_t nearest_index(const std::vector<std::uint32_t>& table, std::uint32_t pixel);
+
+// Figures on a vector DC (vector.cpp), in the DC's logical coordinates.
+void vector_outline(Dc& dc, const std::vector<POINT>& points, bool closed);
+void vector_polygon(Dc& dc, const std::vector<POINT>& points);
+void vector_rectangle(Dc& dc, int left, int top, int right, int bottom);
+enum class EllipsePart { Whole, Arc, Chord, Pie };
+void vector_ellipse(Dc& dc, EllipsePart part, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                    int ye);
+void vector_pixel(Dc& dc, int x, int y, COLORREF colour);
+// A rectangle through a ROP3 that uses no source (FillRect, PatBlt).
+void vector_fill_rect(Dc& dc, RECT logical, const Brush* brush, std::uint8_t rop);
+// Source pixels (final colours) stretched onto the logical rectangle.
+void vector_image(Dc& dc, long long x, long long y, long long width, long long height, Surface pixels,
+                  bool mirror_x, bool mirror_y, std::uint8_t rop);
+// A text run laid out by ExtTextOutA: its frame (text_width x cell_height
+// with the baseline at `ascent`), placed at the surface point (X, Y) with
+// the alignment offset (ox, oy) and the escapement's direction (cs, sn).
+struct TextFrame {
+    double X = 0, Y = 0, cs = 1, sn = 0;
+    int ox = 0, oy = 0, width = 0, height = 0, ascent = 0;
+};
+void vector_text(Dc& dc, const TextFrame& frame, const std::string& text, const std::vector<int>& advances,
+                 const Font& font, const RECT* clip_rect);
 
 // Text drawing (text.cpp) used by DrawTextA.
 SIZE text_extent(const Dc& dc, const std::string& text);

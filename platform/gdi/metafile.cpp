@@ -15,6 +15,14 @@ thread_local PlayMap g_play_map;
 
 const PlayMap& play_map() { return g_play_map; }
 
+void reset_state(Dc& dc)
+{
+    DcState fresh = default_state();
+    fresh.bitmap = dc.state.bitmap;
+    fresh.palette = dc.state.palette;
+    dc.state = fresh;
+}
+
 int PlayMap::pen_width(int w) const
 {
     if (w <= 1)
@@ -68,7 +76,7 @@ HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR)
 HENHMETAFILE CloseEnhMetaFile(HDC hdc)
 {
     Dc* dc = find_dc(hdc);
-    if (!dc || !dc->recording)
+    if (!dc || dc->kind != DcKind::Metafile || !dc->recording)
         return nullptr;
     auto metafile = dc->recording;
     delete_dc(hdc);
@@ -77,10 +85,18 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc)
 
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE handle, const RECT* rect)
 {
-    Dc* dc = find_dc(hdc);
     auto metafile = find<EnhMetaFile>(handle);
-    if (!dc || !metafile)
+    if (!metafile)
         return FALSE;
+    return gdi::play_metafile(hdc, *metafile, rect) ? TRUE : FALSE;
+}
+
+bool gdi::play_metafile(HDC hdc, const EnhMetaFile& mf, const RECT* rect)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return false;
+    const EnhMetaFile* metafile = &mf;
     // The picture's frame is mapped onto the rectangle (scaled when the
     // sizes differ, mirrored when the rectangle is).
     const RECT& f = metafile->frame;
@@ -94,16 +110,18 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE handle, const RECT* rect)
     map.rect_w = rect ? static_cast<long long>(rect->right) - rect->left : map.frame_w;
     map.rect_h = rect ? static_cast<long long>(rect->bottom) - rect->top : map.frame_h;
     if (map.rect_w == 0 || map.rect_h == 0)
-        return TRUE;  // nothing to draw into
+        return true;  // nothing to draw into
     std::vector<HGDIOBJ> temps;
     auto* outer = g_playback_objects;
     g_playback_objects = &temps;
     int level = SaveDC(hdc);
     // The records start from a fresh DC's state, as they were recorded.
-    DcState fresh = default_state();
-    fresh.bitmap = dc->state.bitmap;
-    fresh.palette = dc->state.palette;
-    dc->state = fresh;
+    reset_state(*dc);
+    if (dc->recording_only())
+        dc->record([](HDC t) {
+            if (Dc* target = find_dc(t))
+                reset_state(*target);
+        });
     PlayMap outer_map = g_play_map;
     g_play_map = map;
     for (const auto& record : metafile->records)
@@ -116,7 +134,7 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE handle, const RECT* rect)
     g_playback_objects = outer;
     for (HGDIOBJ h : temps)
         DeleteObject(h);
-    return TRUE;
+    return true;
 }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE handle)

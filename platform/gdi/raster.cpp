@@ -48,19 +48,6 @@ private:
     std::vector<std::uint64_t> order_;
 };
 
-// Cosmetic line styles: on/off run lengths in pixels.
-const std::vector<int>& style_runs(int style)
-{
-    static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3};
-    switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashdot;
-    case PS_DASHDOTDOT: return dashdotdot;
-    default: return none;
-    }
-}
-
 // Pen value of the n-th pixel of a styled line (0: not drawn).
 std::uint8_t style_value(const Pen& pen, int bk_mode, long long n)
 {
@@ -423,6 +410,14 @@ BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int y
         });
         return TRUE;
     }
+    if (dc->sink) {
+        vector_ellipse(*dc,
+                       kind == ArcKind::Arc     ? EllipsePart::Arc
+                       : kind == ArcKind::Chord ? EllipsePart::Chord
+                                                : EllipsePart::Pie,
+                       l, t, r, b, xs, ys, xe, ye);
+        return TRUE;
+    }
     if (!dc->surface)
         return FALSE;
     EllipseBox e = ellipse_box(*dc, l, t, r, b);
@@ -466,6 +461,18 @@ BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int y
 }
 
 }  // namespace
+
+const std::vector<int>& style_runs(int style)
+{
+    static const std::vector<int> none, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashdot;
+    case PS_DASHDOTDOT: return dashdotdot;
+    default: return none;
+    }
+}
 
 std::uint32_t apply_rop2(int rop2, std::uint32_t p, std::uint32_t d)
 {
@@ -536,6 +543,10 @@ BOOL LineTo(HDC hdc, int x, int y)
         dc->record([x, y](HDC t) { LineTo(t, play_map().x(x), play_map().y(y)); });
         return TRUE;
     }
+    if (dc->sink) {
+        vector_outline(*dc, {from, POINT{x, y}}, false);
+        return TRUE;
+    }
     if (!dc->surface)
         return FALSE;
     PixelSet set(dc->limits());
@@ -555,6 +566,10 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
             auto mapped = map_points(pts);
             Polyline(t, mapped.data(), static_cast<int>(mapped.size()));
         });
+        return TRUE;
+    }
+    if (dc->sink) {
+        vector_outline(*dc, pts, false);
         return TRUE;
     }
     if (!dc->surface)
@@ -578,6 +593,10 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         });
         return TRUE;
     }
+    if (dc->sink) {
+        vector_polygon(*dc, pts);
+        return TRUE;
+    }
     if (!dc->surface)
         return FALSE;
     PixelSet outline(dc->limits());
@@ -597,6 +616,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
             RECT m = play_map().rect(RECT{left, top, right, bottom});
             Rectangle(t, m.left, m.top, m.right, m.bottom);
         });
+        return TRUE;
+    }
+    if (dc->sink) {
+        vector_rectangle(*dc, left, top, right, bottom);
         return TRUE;
     }
     if (!dc->surface)
@@ -639,6 +662,10 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         });
         return TRUE;
     }
+    if (dc->sink) {
+        vector_ellipse(*dc, EllipsePart::Whole, left, top, right, bottom, 0, 0, 0, 0);
+        return TRUE;
+    }
     if (!dc->surface)
         return FALSE;
     EllipseBox e = ellipse_box(*dc, left, top, right, bottom);
@@ -669,6 +696,10 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour)
         return CLR_INVALID;
     if (dc->recording_only()) {
         dc->record([=](HDC t) { SetPixel(t, play_map().x(x), play_map().y(y), colour); });
+        return plain_colour(colour);
+    }
+    if (dc->sink) {
+        vector_pixel(*dc, x, y, colour);
         return plain_colour(colour);
     }
     long long sx = static_cast<long long>(x) + dc->origin.x, sy = static_cast<long long>(y) + dc->origin.y;

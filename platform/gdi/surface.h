@@ -21,7 +21,8 @@
 //  - GetDC(NULL) / GetDC(GetDesktopWindow()) call gdi_create_screen_dc(),
 //    a DC on the screen surface (set with gdi_set_screen_surface; headless:
 //    a 1024 x 768 surface made on first use), 96 dpi, true colour.
-//  - Printers (later) call gdi_create_device_dc with their own capabilities.
+//  - Printer DCs record their pages and play them onto vector DCs
+//    (platform/winspool.h, platform/gdi/vector.h).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -218,7 +218,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         }
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->surface && !dc->sink)
         return FALSE;
     const Font& font = font_of(*dc);
     const FontFace& face = font.resolve();
@@ -243,32 +243,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         fill_rect_rop3(*dc, *rect, &bk, 0xF0);
     }
 
-    // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
     int w = l.width, h = l.height;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
-    int pen_x = 0;
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        for (int gy = 0; gy < g.height; ++gy)
-            for (int gx = 0; gx < g.width; ++gx) {
-                if (!g.mask[static_cast<std::size_t>(gy * g.width + gx)])
-                    continue;
-                int mx = pen_x + g.left + gx, my = l.ascent + g.top + gy;
-                if (mx >= 0 && mx < w && my >= 0 && my < h)
-                    mask[static_cast<std::size_t>(my * w + mx)] = 1;
-            }
-        pen_x += l.advances[i];
-    }
-    if (font.lf.lfUnderline || font.lf.lfStrikeOut) {
-        int row_u = std::min(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
-        for (int mx = 0; mx < w; ++mx) {
-            if (font.lf.lfUnderline && row_u >= 0)
-                mask[static_cast<std::size_t>(row_u * w + mx)] = 1;
-            if (font.lf.lfStrikeOut && row_s < h)
-                mask[static_cast<std::size_t>(row_s * w + mx)] = 1;
-        }
-    }
-
     // Alignment in the text's own frame.
     int ox = 0, oy = 0;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -296,6 +271,49 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     }
     // Screen directions: along the baseline u = (cs, -sn), down the cell v = (sn, cs).
     double X = static_cast<double>(x) + dc->origin.x, Y = static_cast<double>(y) + dc->origin.y;
+    if (dc->sink) {
+        TextFrame frame;
+        frame.X = X;
+        frame.Y = Y;
+        frame.cs = cs;
+        frame.sn = sn;
+        frame.ox = ox;
+        frame.oy = oy;
+        frame.width = w;
+        frame.height = h;
+        frame.ascent = l.ascent;
+        vector_text(*dc, frame, l.text, l.advances, font, rect && (options & ETO_CLIPPED) ? rect : nullptr);
+        if (align & TA_UPDATECP) {
+            dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
+            dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));
+        }
+        return TRUE;
+    }
+    // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
+    int pen_x = 0;
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        for (int gy = 0; gy < g.height; ++gy)
+            for (int gx = 0; gx < g.width; ++gx) {
+                if (!g.mask[static_cast<std::size_t>(gy * g.width + gx)])
+                    continue;
+                int mx = pen_x + g.left + gx, my = l.ascent + g.top + gy;
+                if (mx >= 0 && mx < w && my >= 0 && my < h)
+                    mask[static_cast<std::size_t>(my * w + mx)] = 1;
+            }
+        pen_x += l.advances[i];
+    }
+    if (font.lf.lfUnderline || font.lf.lfStrikeOut) {
+        int row_u = std::min(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
+        for (int mx = 0; mx < w; ++mx) {
+            if (font.lf.lfUnderline && row_u >= 0)
+                mask[static_cast<std::size_t>(row_u * w + mx)] = 1;
+            if (font.lf.lfStrikeOut && row_s < h)
+                mask[static_cast<std::size_t>(row_s * w + mx)] = 1;
+        }
+    }
+
     double corners[4][2] = {{static_cast<double>(ox), static_cast<double>(oy)},
                             {static_cast<double>(ox + w), static_cast<double>(oy)},
                             {static_cast<double>(ox), static_cast<double>(oy + h)},

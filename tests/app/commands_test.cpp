@@ -97,12 +97,14 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {6910, "open_dxf", 410},          {6922, "closeplan_fn", 418},    {7000, "viewreports_fn", 451},
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, "open_templatedlg", 553},
-        {10400, "dialog:CalcDlg", 603},   {9350, "dialog:QuoteTempDlg", 570},
+        {10400, nullptr, 603},            {9350, "dialog:QuoteTempDlg", 570},
         {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
     };
     for (const HandlerCase& c : cases) {
         seams::clear();
         int topic_seen = -1;
+        if (c.id == 10400)  // the Roof Calculator itself
+            drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
         command(main, c.id);
         if (c.seam) {
             EXPECT_TRUE(seams::called(c.seam)) << c.id;

@@ -12,7 +12,9 @@
 #include "platform/paths.h"
 #include "platform/shell.h"
 
-void ShellTest::SetUp()
+namespace shelltest {
+
+void prepare()
 {
     seams::clear();
     shell::clear_calls();
@@ -24,31 +26,25 @@ void ShellTest::SetUp()
     ini_put_double(INI_SECTION, "snapval", 12.0);
 }
 
-void ShellTest::start(const char* command_line)
+HWND start(const char* command_line)
 {
     // The materials' detail list is made at the first start of a process.
     if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
         msgbox_script::expect(IDOK, "Doesn't Exist");
-    ASSERT_TRUE(shell_startup(nullptr, command_line));
-    main = shell_state().main;
+    EXPECT_TRUE(shell_startup(nullptr, command_line));
+    test::Driver& drv = test::driver();
     drv.set_message_filter([](MSG& m) {
         HWND w = shell_state().main;
         return w && shell_accelerators() && TranslateAcceleratorA(w, shell_accelerators(), &m) != 0;
     });
     drv.pump();
     msgbox_script::clear_shown();
+    return shell_state().main;
 }
 
-void ShellTest::open_new_project(const std::string& dir)
+void finish(HWND main)
 {
-    program_dirs().projects_dir = dir;
-    program_dirs().project_name = "JOB";
-    ASSERT_EQ(openproj(main), 1);
-    ASSERT_EQ(project_flags().project_open, 1);
-}
-
-void ShellTest::TearDown()
-{
+    test::Driver& drv = test::driver();
     if (project_flags().project_open && main && IsWindow(main))
         closeproj(main, CLOSE_DISCARD);
     project_flags() = PROJECT_FLAGS{};
@@ -60,6 +56,22 @@ void ShellTest::TearDown()
     drv.set_message_filter({});
     seams::clear();
 }
+
+}  // namespace shelltest
+
+void ShellTest::SetUp() { shelltest::prepare(); }
+
+void ShellTest::start(const char* command_line) { main = shelltest::start(command_line); }
+
+void ShellTest::open_new_project(const std::string& dir)
+{
+    program_dirs().projects_dir = dir;
+    program_dirs().project_name = "JOB";
+    ASSERT_EQ(openproj(main), 1);
+    ASSERT_EQ(project_flags().project_open, 1);
+}
+
+void ShellTest::TearDown() { shelltest::finish(main); }
 
 void ShellTest::set_placement(int x, int y, int width, int height)
 {

@@ -10,6 +10,15 @@
 #include "platform/user.h"
 #include "tests/support/driver.h"
 
+// The steps of the fixture, for fixtures of their own (X11 tests): the
+// seams and settings made ready; the shell started (the main window
+// returned); the shell closed and shut down.
+namespace shelltest {
+void prepare();
+HWND start(const char* command_line = "");
+void finish(HWND main);
+}  // namespace shelltest
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -37,6 +37,21 @@ TEST(NumText, FormatNumber)
     }
 }
 
+TEST(NumText, RoundDecimals)
+{
+    struct Case {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {1.2345, 2, 1.23}, {-1.255, 1, -1.3}, {2.5, 0, 3}, {-2.5, 0, -3}, {1.23456, -1, 1.23456},
+        // Far beyond the 32-bit integers once scaled: still rounded, not held.
+        {6875493.54156, 4, 6875493.5416}, {-9999999999.0, 4, -9999999999.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(round_decimals(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+}
+
 TEST(NumText, NumbersIgnoreTheUserLocale)
 {
     // A locale with a decimal comma must not change file or dialog numbers.

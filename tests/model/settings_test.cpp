@@ -15,10 +15,12 @@
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/store_seams.h"
+#include "tests/support/print_env.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/winspool.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
@@ -143,7 +145,8 @@ KeyMap imperial_defaults()
         {"plot_space", "0"}, {"plot_grid", "100"}, {"plot_notes", "1"}, {"plot_dimensions", "1"},
         {"plot_arrows", "1"}, {"plot_labels", "0"}, {"plot_plane", "0"}, {"plot_dtlnums", "0"},
         {"plot_dtlmatnums", "0"}, {"plot_polygonlengths", "0"}, {"plot_slopetexts", "0"},
-        {"plot_slopearrows", "0"}, {"plot_autocenter", "1"}, {"report_printer", ",,"}, {"plot_printer", ",,"},
+        {"plot_slopearrows", "0"}, {"plot_autocenter", "1"}, {"report_printer", default_printer_device()},
+        {"plot_printer", default_printer_device()},
         {"outline", "7"}, {"panel", "6"}, {"lowarea", "8"}, {"letter", "0"}, {"detail", "4"}, {"screen", "1"},
         {"importdxf", "2"}, {"nulledge", "2"}, {"helpline", "2"}, {"blank", "2"}, {"polyback", "2"},
         {"preview_show", "1"}, {"preview_x", "0"}, {"preview_y", "0"}, {"preview_width", "140"},
@@ -576,16 +579,16 @@ TEST_F(Settings, FixedValuesAndInstalledHooks)
 
 TEST_F(Settings, MissingPrinterTakesTheSystemDefault)
 {
-    write_file(program_dirs().program_dir + "win.ini", "[windows]\r\ndevice=Office,winspool,Ne00:\r\n");
+    // Without CUPS the system's default printer is "PDF File".
+    PrintEnvironment printing;
     ini_put_string(INI_SECTION, "snapval", "12.0");
     ini_put_string(INI_SECTION, "report_printer", "Gone,winspool,LPT1:");
     ini_put_string(INI_SECTION, "plot_printer", "Plotter,winspool,LPT2:");
     set_printer_exists([](int which) { return which == 1 ? 1 : 0; });
     load_program_settings();
     set_printer_exists(nullptr);
-    EXPECT_EQ(program_settings().report_printer, "Office,winspool,Ne00:");
+    EXPECT_EQ(program_settings().report_printer, "PDF File,PDF," + printing.documents());
     EXPECT_EQ(program_settings().plot_printer, "Plotter,winspool,LPT2:");
-    std::remove((program_dirs().program_dir + "win.ini").c_str());
 }
 
 TEST_F(Settings, FirstRunQuestionIsOwnedByTheMainWindow)

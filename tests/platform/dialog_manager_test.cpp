@@ -145,6 +145,20 @@ TEST_F(DialogTest, TemplateParsesControlsWithTheirDefaultStyles)
     EXPECT_EQ(t->items[7].style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
     EXPECT_TRUE(t->items[3].style & WS_GROUP);
 
+    // A combo box's kind given replaces the default simple one.
+    rc::Resources combos;
+    rc::parse("C DIALOG 0, 0, 10, 10\nBEGIN\n  COMBOBOX 1, 0, 0, 9, 9\n  COMBOBOX 2, 0, 0, 9, 9, CBS_DROPDOWN\n"
+              "  COMBOBOX 3, 0, 0, 9, 9, CBS_DROPDOWNLIST\n  COMBOBOX 4, 0, 0, 9, 9, WS_VSCROLL\nEND\n",
+              "combos.rc", combos);
+    ASSERT_EQ(combos.dialogs.size(), 1u);
+    const auto& items = combos.dialogs.begin()->second.items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].style & CBS_DROPDOWNLIST, CBS_SIMPLE);
+    EXPECT_EQ(items[1].style & CBS_DROPDOWNLIST, CBS_DROPDOWN);
+    EXPECT_EQ(items[2].style & CBS_DROPDOWNLIST, CBS_DROPDOWNLIST);
+    EXPECT_EQ(items[3].style & CBS_DROPDOWNLIST, CBS_SIMPLE);
+    EXPECT_TRUE(items[3].style & WS_TABSTOP);
+
     rc::Resources bad;
     rc::parse("X DIALOG 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON \"a\", 1, 2\n  FOOBAR 1, 2\nEND\n", "bad.rc", bad);
     EXPECT_GE(bad.errors.size(), 2u);

@@ -259,6 +259,31 @@ TEST_F(Menus, MenuBarOpensByClickAndByAltMnemonic)
     EXPECT_EQ(commands(w), (std::vector<UINT>{ID_REDO, ID_OPEN}));
 }
 
+TEST_F(Menus, ItemRectanglesOfTheBarAndOfAnOpenPopup)
+{
+    HWND w = top(0, 0, 300, 300);
+    HMENU bar = make_bar();
+    SetMenu(w, bar);
+    RECT bar_item{}, expected{};
+    ASSERT_TRUE(GetMenuItemRect(w, bar, 1, &bar_item));
+    ASSERT_TRUE(user::menubar_item_rect(w, 1, &expected));
+    EXPECT_TRUE(EqualRect(&bar_item, &expected));
+    HMENU file = GetSubMenu(bar, 0);
+    RECT closed{};
+    EXPECT_FALSE(GetMenuItemRect(w, file, 0, &closed));  // not on show
+    drv.expect_menu([&](test::MenuModal& m) {
+        RECT exit_item{};
+        ASSERT_TRUE(GetMenuItemRect(w, file, 2, &exit_item));
+        EXPECT_FALSE(GetMenuItemRect(w, file, 3, &exit_item));
+        ASSERT_TRUE(GetMenuItemRect(w, file, 2, &exit_item));
+        // A click in the middle of the rectangle chooses the item.
+        POINT p{(exit_item.left + exit_item.right) / 2, (exit_item.top + exit_item.bottom) / 2};
+        ScreenToClient(m.hwnd(), &p);
+        m.click(m.hwnd(), p.x, p.y);
+    });
+    EXPECT_EQ(TrackPopupMenu(file, TPM_RETURNCMD, 40, 40, 0, w, nullptr), static_cast<BOOL>(ID_EXIT));
+}
+
 TEST_F(Menus, MenuBarItemsAreTheirVisibleTextPlusAnEvenMargin)
 {
     // Mnemonic marks, a doubled '&' and a tab part must not widen an item:

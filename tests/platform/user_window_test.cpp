@@ -448,3 +448,51 @@ TEST_F(Windows, PaintingDrawsIntoTheTopLevelSurfaceClippedToTheUpdate)
 }
 
 }  // namespace
+
+namespace {
+
+// On the one surface of a top-level window, a parent that paints covers
+// its children, and a child that moves uncovers its parent: both are drawn
+// again.
+TEST_F(Windows, ChildrenAndParentsRepaintWhatEachOtherCovers)
+{
+    HWND main = top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+    HWND pane = child(main, 1, 20, 30, 50, 40);
+    HWND other = child(main, 2, 200, 100, 50, 40);
+    drv.pump();
+    log().clear();
+
+    // The parent's update over one child: that child paints after it.
+    RECT part{10, 10, 40, 40};
+    InvalidateRect(main, &part, TRUE);
+    drv.pump();
+    std::vector<HWND> painted;
+    for (const Seen& s : log())
+        if (s.msg == WM_PAINT)
+            painted.push_back(s.hwnd);
+    EXPECT_EQ(painted, (std::vector<HWND>{main, pane}));
+
+    // A child moved: the parent paints where it was, the child where it is.
+    log().clear();
+    MoveWindow(pane, 100, 30, 50, 40, TRUE);
+    drv.pump();
+    EXPECT_EQ(count(main, WM_PAINT), 1);
+    EXPECT_EQ(count(pane, WM_PAINT), 1);
+    EXPECT_EQ(count(other, WM_PAINT), 0);
+    auto rec = user::paint_record(main);
+    EXPECT_EQ(rec.last_paint.left, 20);
+    EXPECT_EQ(rec.last_paint.top, 30);
+    EXPECT_EQ(rec.last_paint.right, 70);
+    EXPECT_EQ(rec.last_paint.bottom, 70);
+
+    // Hidden children are left alone.
+    ShowWindow(other, SW_HIDE);
+    drv.pump();
+    log().clear();
+    InvalidateRect(main, nullptr, TRUE);
+    drv.pump();
+    EXPECT_EQ(count(pane, WM_PAINT), 1);
+    EXPECT_EQ(count(other, WM_PAINT), 0);
+}
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "platform/user.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x11_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -36,109 +37,8 @@
 
 namespace {
 
-bool have_program(const char* name)
-{
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// A virtual X server for the test's lifetime.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        for (int n = 80 + getpid() % 50; n < 200 && !display_; ++n) {
-            name_ = ":" + std::to_string(n);
-            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
-                continue;
-            pid_ = fork();
-            if (pid_ == 0) {
-                execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !display_; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                display_ = XOpenDisplay(name_.c_str());
-                int status = 0;
-                if (!display_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;
-                }
-            }
-        }
-    }
-    // Starts a window manager (VANTREL_X11_WM, e.g. openbox) on the server
-    // and waits until it runs.
-    void start_window_manager(const char* command)
-    {
-        wm_pid_ = fork();
-        if (wm_pid_ == 0) {
-            setenv("DISPLAY", name_.c_str(), 1);
-            execlp("sh", "sh", "-c", command, nullptr);
-            _exit(127);
-        }
-        Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 100; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format,
-                               &n, &after, &data);
-            if (data)
-                XFree(data);
-            if (n) {
-                // Managing windows follows shortly after announcing itself.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-    }
-    ~Xvfb()
-    {
-        if (wm_pid_ > 0) {
-            kill(wm_pid_, SIGTERM);
-            waitpid(wm_pid_, nullptr, 0);
-        }
-        if (display_)
-            XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Display* display() const { return display_; }  // the test's own connection
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    pid_t pid_ = -1;
-    pid_t wm_pid_ = -1;
-    Display* display_ = nullptr;
-};
-
-// XTEST, loaded at run time: the build needs no test-only library.
-struct XTest {
-    void* lib = dlopen("libXtst.so.6", RTLD_NOW);
-    int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
-    int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
-    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
-    XTest()
-    {
-        if (!lib)
-            return;
-        key = reinterpret_cast<decltype(key)>(dlsym(lib, "XTestFakeKeyEvent"));
-        button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
-        motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
-    }
-    ~XTest()
-    {
-        if (lib)
-            dlclose(lib);
-    }
-    bool ok() const { return key && button && motion; }
-};
+using x11test::have_program;
+using x11test::pump_until;
 
 // What the test window saw.
 struct Seen {
@@ -199,50 +99,12 @@ LRESULT child_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-// Runs the program's side until cond holds or five seconds pass.
-template <class F>
-bool pump_until(F cond)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        x11::sync();
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-class X11Display : public ::testing::Test {
+class X11Display : public x11test::Session {
 protected:
     void SetUp() override
     {
-        const char* on = std::getenv("VANTREL_X11_TESTS");
-        if (!on || std::string(on) != "1")
-            GTEST_SKIP() << "set VANTREL_X11_TESTS=1 to run the tests on a virtual X server";
-        if (!have_program("Xvfb"))
-            GTEST_SKIP() << "Xvfb is not installed";
-        server_ = std::make_unique<Xvfb>();
-        if (!server_->display())
-            GTEST_SKIP() << "Xvfb did not start";
-        if (!xtest_.ok())
-            GTEST_SKIP() << "no XTEST library";
-        if (const char* wm = std::getenv("VANTREL_X11_WM"); wm && *wm)
-            server_->start_window_manager(wm);
-        std::string error;
-        ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
+        Session::SetUp();
         seen = Seen{};
-    }
-    void TearDown() override
-    {
-        if (x11::active())
-            backend::install(nullptr);  // back to the headless back end
-        server_.reset();
     }
 
     HWND make_window()
@@ -269,73 +131,6 @@ protected:
         UpdateWindow(w);
         return w;
     }
-
-    // Reads the window's X pixels back and compares them with its surface.
-    int differing_pixels(HWND w)
-    {
-        Display* d = server_->display();
-        XSync(d, False);
-        auto surface = top_level_surface(w);
-        XWindowAttributes at;
-        XGetWindowAttributes(d, x11::window_of(w), &at);
-        // Under a window manager the X window shows the surface without the
-        // layer's caption and border.
-        int ox = 0, oy = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(d, x11::window_of(w), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        RECT wr;
-        GetWindowRect(w, &wr);
-        ox -= wr.left;
-        oy -= wr.top;
-        XImage* img = XGetImage(d, x11::window_of(w), 0, 0, static_cast<unsigned>(at.width),
-                                static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
-        if (!img) {
-            if (std::getenv("VANTREL_X11_DEBUG"))
-                std::fprintf(stderr, "map state %d at %d,%d %dx%d\n", at.map_state, at.x, at.y, at.width, at.height);
-            return -1;
-        }
-        int bad = 0;
-        for (int y = 0; y < at.height && y + oy < surface->height; ++y)
-            for (int x = 0; x < at.width && x + ox < surface->width; ++x)
-                if ((XGetPixel(img, x, y) & 0xFFFFFF) != (surface->at(x + ox, y + oy) & 0xFFFFFF))
-                    ++bad;
-        if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
-            gdi::Surface s(at.width, at.height);
-            for (int y = 0; y < at.height; ++y)
-                for (int x = 0; x < at.width; ++x)
-                    s.at(x, y) = static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
-            gdi::write_png(s, shot);
-            gdi::write_png(*surface, std::string(shot) + ".surface.png");
-        }
-        XDestroyImage(img);
-        return bad;
-    }
-
-    void click(POINT screen)
-    {
-        Display* d = server_->display();
-        xtest_.motion(d, 0, screen.x, screen.y, 0);
-        xtest_.button(d, 1, True, 0);
-        xtest_.button(d, 1, False, 0);
-        XFlush(d);
-    }
-
-    void type(KeySym ks, bool shift = false)
-    {
-        Display* d = server_->display();
-        KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-        KeyCode code = XKeysymToKeycode(d, ks);
-        if (shift)
-            xtest_.key(d, shift_code, True, 0);
-        xtest_.key(d, code, True, 0);
-        xtest_.key(d, code, False, 0);
-        if (shift)
-            xtest_.key(d, shift_code, False, 0);
-        XFlush(d);
-    }
-
-    std::unique_ptr<Xvfb> server_;
-    XTest xtest_;
 };
 
 TEST_F(X11Display, WindowShowsItsSurfaceAndTakesRealInput)

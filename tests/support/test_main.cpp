@@ -52,6 +52,9 @@ int main(int argc, char** argv)
         std::string windir = home->file("WINDOWS");
         mkdir(windir.c_str(), 0755);
         setenv("VANTREL_WINDIR", windir.c_str(), 0);
+        // Printing never reaches the machine's own CUPS: a test that wants
+        // CUPS starts its own (tests/support/private_cups.h).
+        setenv("CUPS_SERVER", home->file("no-cups.sock").c_str(), 1);
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new MessageBoxGuard);
     return RUN_ALL_TESTS();

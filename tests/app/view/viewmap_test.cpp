@@ -179,10 +179,6 @@ TEST(Rounding, HalfAwayFromZero)
         EXPECT_EQ(round_nearest(v), c.out) << c.in;
         EXPECT_EQ(v, c.out);
     }
-    EXPECT_DOUBLE_EQ(round_decimals(1.2345, 2), 1.23);
-    EXPECT_DOUBLE_EQ(round_decimals(-1.255, 1), -1.3);
-    EXPECT_DOUBLE_EQ(round_decimals(2.5, 0), 3);
-    EXPECT_DOUBLE_EQ(round_decimals(1.23456, -1), 1.23456);
 }
 
 TEST(BackBuffers, NestingIsReportedButCarriedOut)

@@ -1,0 +1,85 @@
+#pragma once
+// The device-independent drawing layer: pens, lines, arcs and arrows that
+// look at the output device kind (plotstate.h) and draw on the screen
+// device context, write HPGL or DMPL commands into the current pen file or
+// DXF entities into the DXF file, or draw on the printer's context.
+//
+// During a plot pass `hdc` is the preview surface's context (or null): every
+// primitive also draws there and feeds the preview lists (drawseams.h), in
+// the pass's coordinates (world for the printer, world / HPGL divisor for
+// HPGL, sheet thousandths for DMPL and DXF). Under the measure-only flag
+// only the preview is fed. Every primitive adds the preview block's offset
+// to its points first (pp_offsetpoint).
+#include <cstdint>
+#include <string>
+
+#include "geometry/plangeom.h"
+#include "platform/win32.h"
+
+// ---- Drawing kind and pens ----
+// Selects what a drawing kind (DRAW_KIND) gives on the current device: the
+// screen's line pen and text colour (chng_col; colour_index for details,
+// pen_index for planes, panels and tiles); the DXF layer; the pen file;
+// the printer's pen and text colour. Kinds above 12 change no layer or pen
+// file.
+void dev_pen(HDC hdc, int kind, int colour_index, int pen_index);
+
+// ---- Lines, arcs and arrows (world coordinates) ----
+// style 0 solid; 1 dashed (on the screen dotted in the selected pen's
+// colour); -1 on the screen dotted in the background colour; on the plot
+// devices every style but 0 is dashed.
+void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
+// The arc about the centre from the start point's bearing to the end
+// point's, counter-clockwise as seen on the screen, radius |centre start|.
+// Equal bearings draw the whole circle on every device.
+void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end);
+// An arrow as one DXF polyline (barb 1, tip, barb 2, tip, tail); the
+// preview shows tip-barb 1, barb 2-tip and tail-tip.
+void dev_poly4(HDC hdc, const PNT2D& tip, const PNT2D& barb1, const PNT2D& barb2, const PNT2D& tail);
+
+// ---- HPGL (world units; written as world / HPGL divisor) ----
+// "PU;PA%.4f,%.4f;\n" and "PD;PA%.4f,%.4f;\n".
+void hpgl_moveto(HDC hdc, double x, double y);
+void hpgl_lineto(HDC hdc, double x, double y);
+// A dashed line between two points already offset and divided: the pen-up
+// move to p, "LT 2;" and the pen-down move to q, then "LT;" back to solid
+// lines, the last two without a line break.
+void hpgl_dashedline(const PNT2D& p, const PNT2D& q);
+// The solid-line command that ends every dashed line.
+inline constexpr const char* HPGL_SOLID_LINES = "LT;";
+// Move to the start point, then "PD;AA%.4f,%.4f,%d;\n" with the centre and
+// the sweep in whole degrees (end - start, plus 360 when negative; 360 for
+// equal bearings).
+void hpgl_arc(HDC hdc, const PNT2D& centre, double radius, const PNT2D& start, double start_angle,
+              double end_angle);
+
+// ---- DMPL and DXF (sheet thousandths) ----
+// DMPL "U %ld,%ld,\n"; DXF: the point becomes the DXF pen point.
+void dmpldxf_moveto(HDC hdc, double x, double y);
+// DMPL "D %ld,%ld,\n"; DXF a LINE from the pen point, which moves to the
+// end. 0 (nothing done, nothing previewed) for a DXF layer that is off.
+int dmpldxf_lineto(HDC hdc, double x, double y);
+void dmpl_dashedline(const PNT2D& p, const PNT2D& q);
+void dxf_dashedline(const PNT2D& p, const PNT2D& q);
+// "CA %ld,%ld,%d,\n" (the centre offset here).
+void dmpl_arccmd(const PNT2D& centre, int sweep);
+// DMPL: a move to the start, then CA; DXF: an ARC entity, or a CIRCLE for
+// equal bearings. Radius in world units, points in world units.
+void dmpldxf_arc(HDC hdc, const PNT2D& centre, double radius, const PNT2D& start, const PNT2D& end,
+                 double start_angle, double end_angle);
+
+// ---- Printer (world units of the pass) ----
+void printer_moveto(HDC hdc, double x, double y);
+void printer_lineto(HDC hdc, double x, double y);
+void printer_arc(HDC hdc, const PNT2D& centre, double radius, double start_angle, double end_angle);
+// The printer pen of a colour index: the bold set for thick when the
+// printer outlines are bold; black when printing in black only.
+void printer_selectpen(int colour_index, int thick);
+void printer_textcolor(int colour_index);
+
+// The sweep of an arc in whole degrees for the pen plotters: end - start
+// truncated, plus 360 when negative; 360 when the bearings are equal.
+int plotter_sweep(double start_angle, double end_angle);
+
+// Writes text into the current output stream (nothing without one).
+void plot_write(const std::string& text);

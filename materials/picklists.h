@@ -1,0 +1,67 @@
+#pragma once
+// Material pick lists and value edit fields: every dialog that lets the
+// user choose a material fills a combo box or list box with "%d %s"
+// entries (the material number, a blank, the description) and reads the
+// number in front back; "-1 None" stands for no material. The value fields
+// show and read a length, slope or scale in the user's display units.
+//
+// mode: 0 a list box, any other value a combo box; for several routines 1
+// also means that entry 0 is "-1 None".
+#include <string>
+
+#include "platform/win32.h"
+
+// Fillers (each empties the control first; entries in file order).
+void fill_metpan_list(HWND control, int mode);
+void fill_tileshingle_list(HWND control, int mode);
+// with_none 1: "-1 None" first; by_kind 1: only materials of detail kind
+// `kind` (as the detail-material colour list reports it; a material whose
+// type is missing is kind 0); with_automatic: the automatic pseudo-
+// materials -10..-17 (only the one of `kind` when by_kind). A DETAIL.M72
+// without records leaves the control empty.
+void fill_detail_list(HWND control, int mode, int with_none, int by_kind, int kind, int with_automatic);
+// "-1 None" (mode 1 and at least one item), then every item.
+void fill_item_list(HWND control, int mode);
+// "-1 None" (mode 1), then every supplier: from the in-memory list when it
+// is loaded, else from SUPPLIER.M72.
+void fill_supplier_list(HWND control, int mode);
+// "-1 None", then every detail type.
+void fill_detailtype_list(HWND control, int mode);
+// "-1 None", then every flat sheet.
+void fill_flatsheet_list(HWND control, int mode);
+
+// Selects the entry whose number equals `number` (mode 1: searching from
+// entry 1); -1 selects entry 0 without searching. Not found: entry 0, and
+// "WARNING: Could not find material %d" when warn is non-zero.
+void select_material_entry(HWND control, int number, int warn, int mode);
+// The same for suppliers ("WARNING: Could not find supplier %d"); only
+// mode 1 takes -1 as entry 0 without searching.
+void select_supplier_entry(HWND control, int id, int warn, int mode);
+// Searches from entry 1; -1 or not found selects entry 0, and a miss with
+// warn 1 shows "WARNING: Could not find detail type %d.". Returns 1.
+int select_detailtype_entry(HWND control, int id, int warn, int mode);
+// The number of the selected entry; -1 when none is selected, and in mode
+// 1 also when entry 0 is.
+int get_material_entry(HWND control, int mode);
+// The number of entry `index` of a list box.
+int get_list_entry_number(HWND listbox, int index);
+// The number in front of an entry text ("%d %s"); 0 when there is none.
+int entry_number(const std::string& text);
+
+// Fills a combo box with the size rows of metal panel `panel_id`
+// ("18\" x 40'" imperial, "0.5 x 12" metric) and selects the row matching
+// width (inches) and length (feet) within 0.01 ft, else entry 0. Warns
+// (and leaves the combo empty) for no panel, a missing panel or one
+// without size rows.
+void fill_panelsize_list(HWND combo, int panel_id, double width_inches, double length_feet);
+
+// Shows value (internal units) in a dialog's control in display units of
+// unit_type: at most width characters, decimals places (trailing zeros
+// dropped); the control takes at most width characters; select non-zero
+// selects the whole text and focuses the control.
+void set_dlg_value(HWND dialog, int id, double value, int width, int decimals, int select, int unit_type);
+// The control's text (at most width characters) as a value in internal
+// units: unit type 1 a scale ("1:96" or a number), 2 a slope with an
+// optional unit suffix, any other a length or number with fractions and
+// unit marks; then converted from display units of unit_type.
+double get_dlg_value(HWND dialog, int id, int width, int unit_type);

@@ -1,0 +1,45 @@
+#include "model/planview_hooks.h"
+
+#include "model/sections.h"
+
+namespace {
+
+int g_hilite_section = -1;
+
+PLANVIEW_DRAWING& drawing()
+{
+    static PLANVIEW_DRAWING d;
+    return d;
+}
+
+}  // namespace
+
+void set_hilitesection()
+{
+    const SECT_NODE* cur = current_section();
+    g_hilite_section = cur ? cur->rec.number : -1;
+}
+
+int hilite_section() { return g_hilite_section; }
+
+void install_planview_drawing_hooks(const PLANVIEW_DRAWING& d) { drawing() = d; }
+
+HDC planview_open_dc() { return drawing().open_dc ? drawing().open_dc() : nullptr; }
+
+void planview_release_dc(HDC dc)
+{
+    if (drawing().release_dc)
+        drawing().release_dc(dc);
+}
+
+void planview_wipe(HDC dc, int list)
+{
+    if (drawing().wipe_pointlist)
+        drawing().wipe_pointlist(dc, list);
+}
+
+void planview_clear()
+{
+    if (drawing().clear)
+        drawing().clear();
+}

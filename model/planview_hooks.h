@@ -1,0 +1,33 @@
+#pragma once
+// The plan view as the project store sees it: the highlighted section (the
+// section whose outline the plan view draws highlighted), and the drawing
+// the store asks for when it erases contents (they are drawn once more in
+// the background colour on the plan view's back buffer) or when the open
+// project is deleted (the plan view is cleared).
+//
+// The drawing belongs to the plan view library above this one; the shell
+// installs it at start (install_planview_drawing, app/view/screendraw.h).
+// Until then nothing is drawn and no device context is opened.
+#include "platform/win32.h"
+
+// Remembers the current section as the highlighted one (none without a
+// current section); hilite_section gives its number, -1 for none.
+void set_hilitesection();
+int hilite_section();
+
+struct PLANVIEW_DRAWING {
+    // The plan view's back buffer, opened and released around the drawing.
+    HDC (*open_dc)() = nullptr;
+    void (*release_dc)(HDC dc) = nullptr;
+    // Draws point list `list` (0 outline, 1 low area, 6 every detail run)
+    // of the current section in the background colour.
+    void (*wipe_pointlist)(HDC dc, int list) = nullptr;
+    // Repaints the plan view's background on its own back buffer.
+    void (*clear)() = nullptr;
+};
+void install_planview_drawing_hooks(const PLANVIEW_DRAWING& drawing);
+
+HDC planview_open_dc();
+void planview_release_dc(HDC dc);
+void planview_wipe(HDC dc, int list);
+void planview_clear();

@@ -1,0 +1,28 @@
+#include "output/output_seams.h"
+
+namespace output_seams {
+std::string& prompt()
+{
+    static std::string p;
+    return p;
+}
+std::function<HBITMAP(const char*, HDC)>& image_answer()
+{
+    static std::function<HBITMAP(const char*, HDC)> f;
+    return f;
+}
+}  // namespace output_seams
+
+void set_prompt(const char* text) { output_seams::prompt() = text ? text : ""; }
+
+int image_read(const char* path, HDC dc, HBITMAP* bitmap)
+{
+    if (bitmap)
+        *bitmap = nullptr;
+    auto& answer = output_seams::image_answer();
+    HBITMAP b = answer ? answer(path, dc) : nullptr;
+    if (!b || !bitmap)
+        return 0;
+    *bitmap = b;
+    return 1;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Tests of the X11 back end on a real X server: a virtual server (Xvfb) of
+// the test's own, real input through the XTEST extension, and the screen
+// read back. They run only with VANTREL_X11_TESTS=1 and Xvfb installed.
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/user.h"
+
+#include <X11/Xlib.h>
+
+namespace x11test {
+
+// True when the program is on the PATH.
+bool have_program(const char* name);
+
+// A virtual X server for the test's lifetime.
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    // Starts a window manager (a shell command) on the server and waits
+    // until it runs.
+    void start_window_manager(const char* command);
+    Display* display() const { return display_; }  // the test's own connection
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    pid_t wm_pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+// XTEST, loaded at run time: the build needs no test-only library.
+struct XTest {
+    void* lib = nullptr;
+    int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+    XTest();
+    ~XTest();
+    XTest(const XTest&) = delete;
+    XTest& operator=(const XTest&) = delete;
+    bool ok() const { return key && button && motion; }
+};
+
+// Runs the program's side (its queue, the server's events) until cond
+// holds or five seconds pass.
+void pump_once();
+template <class F>
+bool pump_until(F cond)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        pump_once();
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Starts a server (and the window manager VANTREL_X11_WM names) for a
+// test; the reason to skip the test when it cannot run, else empty.
+std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest);
+
+// The pixels where the server's picture of a top-level window differs from
+// the window's surface; -1 when it cannot be read.
+int differing_pixels(Display* d, HWND top);
+
+// A fixture with the server up and the X11 back end installed (skipped
+// otherwise), real input and the screen read back.
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A click of button 1 (left) or 3 (right) at a screen point.
+    void click(POINT screen, unsigned button = 1);
+    // A key press; with shift held around it.
+    void type(KeySym keysym, bool shift = false);
+    void type_text(const std::string& text);
+    // A pixel of the screen as the server shows it (0xRRGGBB as COLORREF).
+    COLORREF screen_pixel(POINT screen);
+    // The pixels where the server's picture of a top-level window differs
+    // from the window's surface; -1 when it cannot be read.
+    int differing_pixels(HWND top);
+
+    std::unique_ptr<Xvfb> server_;
+    XTest xtest_;
+};
+
+}  // namespace x11test
