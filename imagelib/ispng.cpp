@@ -80,67 +80,52 @@ struct PNGTransforms {
     double file_gamma = 0.0;
 };
 
-// ---- Calls into libpng, each under its own jump buffer. These functions
-// hold no object with a destructor.
+// ---- Calls into libpng, each under its own jump buffer: `call` is a
+// lambda holding references only, and nothing between here and libpng has
+// a destructor, so libpng's longjmp skips no clean-up.
 
-bool png_call_read_info(png_structp png, png_infop info)
+template <class Call>
+bool png_guarded(png_structp png, Call call)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_read_info(png, info);
+    call();
     return true;
 }
 
 bool png_call_apply(png_structp png, png_infop info, const PNGTransforms* t, int* passes, size_t* row_bytes)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    if (t->expand_palette)
-        png_set_palette_to_rgb(png);
-    if (t->expand_grey)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (t->trns_to_alpha)
-        png_set_tRNS_to_alpha(png);
-    if (t->grey_to_rgb)
-        png_set_gray_to_rgb(png);
-    if (t->packing)
-        png_set_packing(png);
-    if (t->strip_16)
-        png_set_strip_16(png);
-    if (t->swap_16)
-        png_set_swap(png);
-    if (t->background == 1)
-        png_set_background(png, &t->background_colour, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
-    else if (t->background == 2)
-        png_set_background(png, &t->background_colour, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
-    if (t->filler)
-        png_set_filler(png, t->filler_value, PNG_FILLER_AFTER);
-    if (t->srgb_intent >= 0)
-        png_set_sRGB(png, info, t->srgb_intent);
-    if (t->gamma)
-        png_set_gamma(png, t->screen_gamma, t->file_gamma);
-    if (t->bgr)
-        png_set_bgr(png);
-    *passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    *row_bytes = png_get_rowbytes(png, info);
-    return true;
-}
-
-bool png_call_read_row(png_structp png, png_bytep row)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_read_row(png, row, nullptr);
-    return true;
-}
-
-bool png_call_read_end(png_structp png)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_read_end(png, nullptr);
-    return true;
+    return png_guarded(png, [&] {
+        if (t->expand_palette)
+            png_set_palette_to_rgb(png);
+        if (t->expand_grey)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (t->trns_to_alpha)
+            png_set_tRNS_to_alpha(png);
+        if (t->grey_to_rgb)
+            png_set_gray_to_rgb(png);
+        if (t->packing)
+            png_set_packing(png);
+        if (t->strip_16)
+            png_set_strip_16(png);
+        if (t->swap_16)
+            png_set_swap(png);
+        if (t->background == 1)
+            png_set_background(png, &t->background_colour, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
+        else if (t->background == 2)
+            png_set_background(png, &t->background_colour, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        if (t->filler)
+            png_set_filler(png, t->filler_value, PNG_FILLER_AFTER);
+        if (t->srgb_intent >= 0)
+            png_set_sRGB(png, info, t->srgb_intent);
+        if (t->gamma)
+            png_set_gamma(png, t->screen_gamma, t->file_gamma);
+        if (t->bgr)
+            png_set_bgr(png);
+        *passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        *row_bytes = png_get_rowbytes(png, info);
+    });
 }
 
 // ---- Steps shared by every operation ------------------------------------------------
@@ -162,7 +147,7 @@ bool png_open(ISCallContext& ctx, CISIO* source, PNGSession& s, PNGHeader& h)
         return false;
     }
     png_set_read_fn(s.png, source, PNGReadData);
-    if (!png_call_read_info(s.png, s.info)) {
+    if (!png_guarded(s.png, [&] { png_read_info(s.png, s.info); })) {
         ctx.code = 15;
         return false;
     }
@@ -297,7 +282,8 @@ void read_rows(ISCallContext& ctx, PNGSession& s, int passes, std::uint32_t heig
     std::int64_t reported = -1;
     for (int pass = 0; pass < passes; ++pass)
         for (std::uint32_t y = 0; y < height; ++y) {
-            if (!png_call_read_row(s.png, row(y))) {
+            png_bytep target = row(y);
+            if (!png_guarded(s.png, [&] { png_read_row(s.png, target, nullptr); })) {
                 ctx.code = 15;
                 return;
             }
@@ -309,7 +295,7 @@ void read_rows(ISCallContext& ctx, PNGSession& s, int passes, std::uint32_t heig
                     return;
             }
         }
-    if (!png_call_read_end(s.png))
+    if (!png_guarded(s.png, [&] { png_read_end(s.png, nullptr); }))
         ctx.code = 15;
 }
 

@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::uint32_t kPBM = 1, kPGM = 2, kPPM = 3;
 
-std::mutex& netpbm_lock()
+std::recursive_mutex& netpbm_lock()
 {
-    static std::mutex lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -90,11 +90,12 @@ void prepare_netpbm()
     pm_setusermessagefn(pnm_info_message);
 }
 
-// ---- Calls into libnetpbm, each under its own jump buffer. These functions
-// hold no object with a destructor: libnetpbm's errors come back here by
-// longjmp.
+// ---- Calls into libnetpbm, each under its own jump buffer: `call` is a
+// lambda holding references only, and nothing between here and libnetpbm
+// has a destructor, so libnetpbm's longjmp skips no clean-up.
 
-bool netpbm_read_init(std::FILE* f, int* cols, int* rows, xelval* maxval, int* format)
+template <class Call>
+bool netpbm_guarded(Call call)
 {
     std::jmp_buf jump;
     if (setjmp(jump)) {
@@ -102,46 +103,7 @@ bool netpbm_read_init(std::FILE* f, int* cols, int* rows, xelval* maxval, int* f
         return false;
     }
     pm_setjmpbuf(&jump);
-    pnm_readpnminit(f, cols, rows, maxval, format);
-    pm_setjmpbuf(nullptr);
-    return true;
-}
-
-bool netpbm_read_pbm_row(std::FILE* f, bit* row, int cols, int format)
-{
-    std::jmp_buf jump;
-    if (setjmp(jump)) {
-        pm_setjmpbuf(nullptr);
-        return false;
-    }
-    pm_setjmpbuf(&jump);
-    pbm_readpbmrow(f, row, cols, format);
-    pm_setjmpbuf(nullptr);
-    return true;
-}
-
-bool netpbm_read_pgm_row(std::FILE* f, gray* row, int cols, gray maxval, int format)
-{
-    std::jmp_buf jump;
-    if (setjmp(jump)) {
-        pm_setjmpbuf(nullptr);
-        return false;
-    }
-    pm_setjmpbuf(&jump);
-    pgm_readpgmrow(f, row, cols, maxval, format);
-    pm_setjmpbuf(nullptr);
-    return true;
-}
-
-bool netpbm_read_ppm_row(std::FILE* f, pixel* row, int cols, pixval maxval, int format)
-{
-    std::jmp_buf jump;
-    if (setjmp(jump)) {
-        pm_setjmpbuf(nullptr);
-        return false;
-    }
-    pm_setjmpbuf(&jump);
-    ppm_readppmrow(f, row, cols, maxval, format);
+    call();
     pm_setjmpbuf(nullptr);
     return true;
 }
@@ -181,7 +143,8 @@ bool read_header(ISCallContext& ctx, PNM_CALLBACKS& callbacks, ISPNMFile& file, 
     }
     int cols = 0, rows = 0, format = 0;
     xelval maxval = 0;
-    if (!netpbm_read_init(file.get(), &cols, &rows, &maxval, &format)) {
+    std::FILE* f = file.get();
+    if (!netpbm_guarded([&] { pnm_readpnminit(f, &cols, &rows, &maxval, &format); })) {
         ctx.code = 78;
         return false;
     }
@@ -242,13 +205,14 @@ bool CISPNMPlusReaderMono::allocate() { return resize_row(row_, width_, 1) && re
 
 bool CISPNMPlusReaderMono::read_row(ISCallContext& ctx, unsigned char* dest)
 {
-    if (!netpbm_read_pbm_row(stream_, row_.data(), static_cast<int>(width_), format_)) {
+    bit* row = row_.data();
+    if (!netpbm_guarded([&] { pbm_readpbmrow(stream_, row, static_cast<int>(width_), format_); })) {
         ctx.code = 78;
         return false;
     }
     unsigned char* scaled = scaled_.data();
     for (std::uint32_t x = 0; x < width_; ++x)
-        scaled[x] = static_cast<unsigned char>(scale(row_.data()[x], 255));
+        scaled[x] = static_cast<unsigned char>(scale(row[x], 255));
     ISCallContext inner;
     return ISPackPixels(inner, scaled, dest, width_, 1, width_, (width_ + 7) / 8, 1, false);
 }
@@ -258,7 +222,7 @@ bool CISPNMPlusReaderGray::allocate() { return resize_row(row_, width_, sizeof(g
 bool CISPNMPlusReaderGray::read_row(ISCallContext& ctx, unsigned char* dest)
 {
     auto* row = reinterpret_cast<gray*>(row_.data());
-    if (!netpbm_read_pgm_row(stream_, row, static_cast<int>(width_), maxval_, format_)) {
+    if (!netpbm_guarded([&] { pgm_readpgmrow(stream_, row, static_cast<int>(width_), maxval_, format_); })) {
         ctx.code = 78;
         return false;
     }
@@ -278,7 +242,7 @@ bool CISPNMReaderColor::allocate() { return resize_row(row_, width_, sizeof(pixe
 bool CISPNMReaderColor::read_row(ISCallContext& ctx, unsigned char* dest)
 {
     auto* row = reinterpret_cast<pixel*>(row_.data());
-    if (!netpbm_read_ppm_row(stream_, row, static_cast<int>(width_), maxval_, format_)) {
+    if (!netpbm_guarded([&] { ppm_readppmrow(stream_, row, static_cast<int>(width_), maxval_, format_); })) {
         ctx.code = 78;
         return false;
     }
@@ -306,7 +270,7 @@ bool ISPNMGetDims(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::
                   std::uint32_t* maxval, std::uint32_t* format)
 {
     ISInner inner;
-    std::lock_guard<std::mutex> guard(netpbm_lock());
+    std::lock_guard<std::recursive_mutex> guard(netpbm_lock());
     prepare_netpbm();
     PNM_CALLBACKS callbacks{source};
     ISPNMFile file;
@@ -330,7 +294,7 @@ void* ISPNMRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
         ctx.code = 5;
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(netpbm_lock());
+    std::lock_guard<std::recursive_mutex> guard(netpbm_lock());
     prepare_netpbm();
     PNM_CALLBACKS callbacks{source};
     ISPNMFile file;

@@ -3,8 +3,9 @@
 // opened on the data source, libnetpbm's errors routed back by its jump
 // buffer, and three row readers that scale samples by maxval.
 //
-// libnetpbm keeps its error routing in process globals, so one PNM call runs
-// at a time; every call into it runs under its own jump buffer, in a
+// libnetpbm keeps its error routing in process globals, so one thread reads
+// PNM at a time (a progress callback may start another read on the same
+// thread); every call into libnetpbm runs under its own jump buffer, in a
 // function that holds nothing with a destructor.
 #include <cstdint>
 #include <cstdio>

@@ -171,11 +171,10 @@ void* TGAReadRGB(CISTGAReader& r, std::uint32_t* width_out, std::uint32_t* heigh
     ISInner inner;
     const TGAHeader& h = r.header;
     const bool dib = flags & IS40_TGA_DIB;
-    if (dib)
-        flags = IS40_TGA_DIB;
-    if (dib)
+    if (dib) {
+        flags = IS40_TGA_DIB;  // every other flag is dropped
         bits = h.depth == 24 || h.depth == 32 ? h.depth : 24;
-    else if (bits != 24 && bits != 32) {
+    } else if (bits != 24 && bits != 32) {
         r.ctx.code = 5;
         return nullptr;
     }

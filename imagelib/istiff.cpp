@@ -230,9 +230,15 @@ TIFFOrientation orientation_for(std::uint16_t tag, bool ignore, bool bottom_up)
     case ORIENTATION_TOPRIGHT: o.mirror = true; break;
     case ORIENTATION_BOTRIGHT: o.mirror = o.flip = true; break;
     case ORIENTATION_BOTLEFT: o.flip = true; break;
-    case ORIENTATION_LEFTTOP: o.turn = 0, o.mirror = true; break;
+    case ORIENTATION_LEFTTOP:
+        o.turn = 0;
+        o.mirror = true;
+        break;
     case ORIENTATION_RIGHTTOP: o.turn = 0; break;
-    case ORIENTATION_RIGHTBOT: o.turn = 0, o.flip = true; break;
+    case ORIENTATION_RIGHTBOT:
+        o.turn = 0;
+        o.flip = true;
+        break;
     case ORIENTATION_LEFTBOT: o.turn = 2; break;
     default: break;
     }
@@ -837,7 +843,9 @@ bool ISTIFFGetDims(ISCallContext& ctx, CISIO* source, std::uint32_t directory, s
         TIFFGetField(h->tif, TIFFTAG_RESOLUTIONUNIT, &unit);
         TIFFGetField(h->tif, TIFFTAG_XRESOLUTION, &x);
         TIFFGetField(h->tif, TIFFTAG_YRESOLUTION, &y);
-        auto whole = [](float v) { return v > 0.0f && v < 2147483647.0f ? static_cast<double>(static_cast<std::int64_t>(v)) : 0.0; };
+        auto whole = [](float v) {
+            return v > 0.0f && v < 2147483647.0f ? static_cast<double>(static_cast<std::int64_t>(v)) : 0.0;
+        };
         *resolution = IS40_RESOLUTION{whole(x), whole(y), unit};
     }
     return true;

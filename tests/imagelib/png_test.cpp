@@ -19,20 +19,13 @@ using imgtest::run;
 
 namespace {
 
-struct Read {
-    std::uint32_t width = 0, height = 0;
-    std::int32_t code = -1;
-    std::vector<unsigned char> bytes;
-    RGBQUAD palette[256] = {};
-};
+using imgtest::Read;
 
 Read read_png(const std::string& file, std::uint32_t bits, std::uint32_t flags)
 {
-    Read r;
     CISIO_Memory src(file.data(), file.size());
-    r.bytes = imgtest::take(IS40_ReadPNG(&src, &r.width, &r.height, bits, r.palette, flags));
-    r.code = ISGetLastErrorCode();
-    return r;
+    return imgtest::read_with(
+        [&](Read& r) { return IS40_ReadPNG(&src, &r.width, &r.height, bits, r.palette, flags); });
 }
 
 using Colour = std::array<unsigned, 3>;

@@ -15,19 +15,12 @@ using imgtest::run;
 
 namespace {
 
-struct Read {
-    std::uint32_t width = 0, height = 0;
-    std::int32_t code = -1;
-    std::vector<unsigned char> bytes;
-};
+using imgtest::Read;
 
 Read read_pnm(const std::string& file, std::uint32_t bits, std::uint32_t flags)
 {
-    Read r;
     CISIO_Memory src(file.data(), file.size());
-    r.bytes = imgtest::take(IS40_ReadPNM(&src, &r.width, &r.height, bits, flags));
-    r.code = ISGetLastErrorCode();
-    return r;
+    return imgtest::read_with([&](Read& r) { return IS40_ReadPNM(&src, &r.width, &r.height, bits, flags); });
 }
 
 // Whether the thread's log holds an entry of `code` other than the

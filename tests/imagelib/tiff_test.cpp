@@ -17,20 +17,14 @@ using imgtest::run;
 
 namespace {
 
-struct Read {
-    std::uint32_t width = 0, height = 0;
-    std::int32_t code = -1;
-    std::vector<unsigned char> bytes;
-    RGBQUAD palette[256] = {};
-};
+using imgtest::Read;
 
 Read read_tiff(const std::string& path, std::uint32_t bits, std::uint32_t flags, std::uint32_t directory = 0)
 {
-    Read r;
     CISIO* src = IS40_OpenFileSource(path.c_str());
     EXPECT_NE(src, nullptr) << path;
-    r.bytes = imgtest::take(IS40_ReadTIFF(src, &r.width, &r.height, bits, r.palette, directory, flags));
-    r.code = ISGetLastErrorCode();
+    Read r = imgtest::read_with(
+        [&](Read& out) { return IS40_ReadTIFF(src, &out.width, &out.height, bits, out.palette, directory, flags); });
     IS40_CloseSource(src);
     return r;
 }

@@ -32,43 +32,6 @@ inline ::testing::AssertionResult run(const std::string& command)
     return ::testing::AssertionFailure() << "command failed (" << rc << "): " << command;
 }
 
-inline bool read_pnm(const std::string& path, Pnm& out)
-{
-    std::string bytes = read_file(path);
-    std::size_t pos = 0;
-    auto token = [&]() -> std::string {
-        while (pos < bytes.size()) {
-            if (bytes[pos] == '#') {
-                while (pos < bytes.size() && bytes[pos] != '\n')
-                    ++pos;
-            } else if (std::isspace(static_cast<unsigned char>(bytes[pos]))) {
-                ++pos;
-            } else {
-                break;
-            }
-        }
-        std::size_t start = pos;
-        while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos])))
-            ++pos;
-        return bytes.substr(start, pos - start);
-    };
-    std::string magic = token();
-    if (magic != "P5" && magic != "P6")
-        return false;
-    out.channels = magic == "P5" ? 1 : 3;
-    out.width = std::stoi(token());
-    out.height = std::stoi(token());
-    if (std::stoi(token()) != 255)
-        return false;
-    ++pos;  // the single whitespace before the pixels
-    std::size_t n = static_cast<std::size_t>(out.width) * out.height * out.channels;
-    if (bytes.size() < pos + n)
-        return false;
-    out.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
-    return true;
-}
-
 // A colourful test picture: gradients with some detail, so that every
 // decoder path has work to do.
 inline std::vector<unsigned char> pattern_rgb(int width, int height)
@@ -175,6 +138,19 @@ inline bool read_netpbm(const std::string& path, Netpbm& out)
     return true;
 }
 
+// A P5 or P6 file of maxval 255.
+inline bool read_pnm(const std::string& path, Pnm& out)
+{
+    Netpbm n;
+    if (!read_netpbm(path, n) || n.maxval != 255 || (n.depth != 1 && n.depth != 3) || !n.tuple_type.empty())
+        return false;
+    out.width = n.width;
+    out.height = n.height;
+    out.channels = n.depth;
+    out.pixels.assign(n.samples.begin(), n.samples.end());
+    return true;
+}
+
 // The whole result block of a read (its GlobalSize bytes); the block is
 // freed. Empty for null.
 inline std::vector<unsigned char> take(void* buffer)
@@ -187,6 +163,26 @@ inline std::vector<unsigned char> take(void* buffer)
     bytes.assign(p, p + n);
     GlobalFree(static_cast<HGLOBAL>(buffer));
     return bytes;
+}
+
+// What one read gave: size, the thread's last code, the whole result block
+// (freed) and the caller's palette.
+struct Read {
+    std::uint32_t width = 0, height = 0;
+    std::int32_t code = -1;
+    std::vector<unsigned char> bytes;
+    RGBQUAD palette[256] = {};
+};
+
+// Runs `call(read)`, which passes the read's outputs to a reader and
+// returns its buffer.
+template <class Call>
+Read read_with(Call call)
+{
+    Read r;
+    r.bytes = take(call(r));
+    r.code = ISGetLastErrorCode();
+    return r;
 }
 
 // A packed DIB's pixels through its colour table, as top-down RGB rows.

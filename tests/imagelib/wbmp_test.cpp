@@ -15,20 +15,14 @@ using imgtest::run;
 
 namespace {
 
-struct Read {
-    std::uint32_t width = 0, height = 0;
-    std::int32_t code = -1;
-    std::vector<unsigned char> bytes;
-    RGBQUAD palette[256] = {};
-};
+using imgtest::Read;
 
 Read read_wbmp(const std::vector<unsigned char>& file, std::uint32_t bits, std::uint32_t flags, bool palette = true)
 {
-    Read r;
     CISIO_Memory src(file.data(), file.size());
-    r.bytes = imgtest::take(IS40_ReadWBMP(&src, &r.width, &r.height, palette ? r.palette : nullptr, bits, flags));
-    r.code = ISGetLastErrorCode();
-    return r;
+    return imgtest::read_with([&](Read& r) {
+        return IS40_ReadWBMP(&src, &r.width, &r.height, palette ? r.palette : nullptr, bits, flags);
+    });
 }
 
 std::vector<unsigned char> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }

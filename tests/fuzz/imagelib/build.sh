@@ -16,7 +16,8 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
        $(pkg-config --cflags libtiff-4 libpng netpbm))
 libs=("$build/platform/libvantrel_platform.a" "$build/model/libvantrel_model.a"
       "$build/resources/libvantrel_resources.a" "$build/platform/libvantrel_platform.a"
-      $(pkg-config --libs libjpeg libtiff-4 netpbm zlib freetype2 fontconfig libpng x11 xext xrandr) -lpthread)
+      $(pkg-config --libs libjpeg libtiff-4 netpbm zlib freetype2 fontconfig libpng x11 xext xrandr cairo cairo-pdf cairo-ft)
+      -lcups -lpthread)
 for target in "${targets[@]}"; do
   clang++ "${flags[@]}" "$here/${target}_fuzz.cpp" "$root"/imagelib/*.cpp "${libs[@]}" -o "$out/${target}_fuzz"
 done
