@@ -131,7 +131,7 @@ void* IS40_ReadJPG(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
 // Flags of IS40_ReadTIFF.
 inline constexpr std::uint32_t IS40_TIFF_IGNORE_ORIENTATION = 0x01;
 inline constexpr std::uint32_t IS40_TIFF_DIB = 0x02;
-inline constexpr std::uint32_t IS40_TIFF_RGBA_OPTION = 0x04;
+inline constexpr std::uint32_t IS40_TIFF_RGBA_OPTION = 0x04;  // accepted; changes nothing here
 inline constexpr std::uint32_t IS40_TIFF_1BIT_BOTTOM_UP = 0x08;
 inline constexpr std::uint32_t IS40_TIFF_16BIT_IGNORE_ORIENTATION = 0x10;
 inline constexpr std::uint32_t IS40_TIFF_PAD_ROWS = 0x20;

@@ -722,7 +722,7 @@ void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, 
             ctx.code = 1;
             return nullptr;
         }
-        turn_pixels(step, format, raster.data(), info.width, info.height, W * 4, turned.data(), hgt ? 4ull * w : 0,
+        turn_pixels(step, format, raster.data(), info.width, info.height, W * 4, turned.data(), 4ull * w,
                     o.turn);
         pixels = turned.data();
     }
