@@ -126,3 +126,83 @@ BOOL IS40_GetJPGDims(CISIO* source, std::uint32_t* width, std::uint32_t* height,
 // Rows top-down (bottom-up in a packed DIB with IS40_JPG_DIB).
 void* IS40_ReadJPG(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits_per_pixel,
                    std::uint32_t flags);
+
+// ---- TIFF ------------------------------------------------------------------------------
+// Flags of IS40_ReadTIFF.
+inline constexpr std::uint32_t IS40_TIFF_IGNORE_ORIENTATION = 0x01;
+inline constexpr std::uint32_t IS40_TIFF_DIB = 0x02;
+inline constexpr std::uint32_t IS40_TIFF_RGBA_OPTION = 0x04;  // accepted; changes nothing here
+inline constexpr std::uint32_t IS40_TIFF_1BIT_BOTTOM_UP = 0x08;
+inline constexpr std::uint32_t IS40_TIFF_16BIT_IGNORE_ORIENTATION = 0x10;
+inline constexpr std::uint32_t IS40_TIFF_PAD_ROWS = 0x20;
+inline constexpr std::uint32_t IS40_TIFF_SWAP_RB = 0x40;
+
+// Size, SamplesPerPixel x BitsPerSample and resolution (as stored: whole
+// numbers and the ResolutionUnit value, 0 when missing) of one directory.
+BOOL IS40_GetTIFFDims(CISIO* source, std::uint32_t directory, std::uint32_t* width, std::uint32_t* height,
+                      std::uint32_t* bits_per_pixel, IS40_RESOLUTION* resolution, std::uint32_t reserved);
+// The pixels of one directory. bits 1 and 8 fill `palette` (256 entries)
+// unless IS40_TIFF_DIB is set; 16, 48 and 64 give 16-bit samples; 24 and 32
+// RGB(A) bytes. Rows top-down as the Orientation tag shows the picture
+// (bottom-up in a packed DIB).
+void* IS40_ReadTIFF(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                    RGBQUAD* palette, std::uint32_t directory, std::uint32_t flags);
+
+// ---- PNM (PBM, PGM, PPM) -------------------------------------------------------------
+// Flags of IS40_ReadPNM.
+inline constexpr std::uint32_t IS40_PNM_DIB = 0x02;
+inline constexpr std::uint32_t IS40_PNM_RAW_SAMPLES = 0x08;
+inline constexpr std::uint32_t IS40_PNM_BGR = 0x10;
+inline constexpr std::uint32_t IS40_PNM_BOTTOM_UP = 0x20;
+inline constexpr std::uint32_t IS40_PNM_PAD_ROWS = 0x80000000u;
+
+// format: the magic number read big-endian ('P' then the digit, 0x5031 to
+// 0x5036); maxval 1 for PBM.
+BOOL IS40_GetPNMDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* maxval,
+                     std::uint32_t* format, std::uint32_t reserved);
+// bits: 1 (PBM, 1 = black), 8 or 16 (PGM), 24 or 48 (PPM); samples scaled
+// to the full range by maxval unless IS40_PNM_RAW_SAMPLES.
+void* IS40_ReadPNM(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   std::uint32_t flags);
+
+// ---- PNG ------------------------------------------------------------------------------
+// Flags of IS40_ReadPNG.
+inline constexpr std::uint32_t IS40_PNG_GAMMA = 0x01;
+inline constexpr std::uint32_t IS40_PNG_DIB = 0x02;
+inline constexpr std::uint32_t IS40_PNG_GREY16 = 0x04;
+inline constexpr std::uint32_t IS40_PNG_BGR_PAD = 0x08;
+
+// The header's size, bit depth, colour type and interlace method; `unused`
+// receives -1; the transparent colour of a tRNS chunk (red, green, blue,
+// grey; 0 each for a palette image), or -1 each; the pHYs resolution.
+BOOL IS40_GetPNGDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bit_depth,
+                     std::uint32_t* colour_type, std::uint32_t* interlace, std::int32_t* unused,
+                     std::int32_t* trans_red, std::int32_t* trans_green, std::int32_t* trans_blue,
+                     std::int32_t* trans_grey, IS40_RESOLUTION* resolution, std::uint32_t reserved);
+// bits: 1 or 8 (indices and `palette`), 16 (grey and alpha, or 16-bit grey
+// with IS40_PNG_GREY16), 24, 32, 48, 64; transparent pixels of 1-24 and 48
+// bits are composited on the file's background (or the thread's default).
+void* IS40_ReadPNG(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   RGBQUAD* palette, std::uint32_t flags);
+
+// ---- TGA ------------------------------------------------------------------------------
+// Flags of IS40_ReadTGA.
+inline constexpr std::uint32_t IS40_TGA_DIB = 0x02;
+inline constexpr std::uint32_t IS40_TGA_BGR_PAD = 0x08;
+
+BOOL IS40_GetTGADims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* depth,
+                     std::uint32_t reserved);
+// bits 24 (RGB), 32 (RGBA) or 8 (indices or grey levels and `palette`).
+void* IS40_ReadTGA(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   RGBQUAD* palette, std::uint32_t flags);
+
+// ---- WBMP ----------------------------------------------------------------------------
+// Flags of IS40_ReadWBMP.
+inline constexpr std::uint32_t IS40_WBMP_DIB = 0x02;
+inline constexpr std::uint32_t IS40_WBMP_PAD_ROWS = 0x08;
+
+BOOL IS40_GetWBMPDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t reserved);
+// bits 1: the stored rows (1 white); any other bits: one byte 0 or 1 a
+// pixel. `palette` gets black and white unless IS40_WBMP_DIB.
+void* IS40_ReadWBMP(CISIO* source, std::uint32_t* width, std::uint32_t* height, RGBQUAD* palette,
+                    std::uint32_t bits, std::uint32_t flags);

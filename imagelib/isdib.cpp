@@ -43,6 +43,34 @@ unsigned char* destination(ISCallContext& ctx, void* dest, std::uint64_t size, C
 
 }  // namespace
 
+void ISWriteDIBHeader(void* dib, std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                      std::uint32_t image_size, std::uint32_t colours_used, std::int32_t x_per_metre,
+                      std::int32_t y_per_metre)
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = kISDIBHeaderSize;
+    h.biWidth = static_cast<LONG>(width);
+    h.biHeight = static_cast<LONG>(height);
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bits);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = image_size;
+    h.biXPelsPerMeter = x_per_metre;
+    h.biYPelsPerMeter = y_per_metre;
+    h.biClrUsed = colours_used;
+    std::memcpy(dib, &h, sizeof h);
+}
+
+void ISFillGreyPalette(RGBQUAD* palette, std::uint32_t levels, unsigned char reserved)
+{
+    if (levels < 2)
+        return;
+    for (std::uint32_t i = 0; i < levels && i < 256; ++i) {
+        const auto v = static_cast<BYTE>(i * 255 / (levels - 1));
+        palette[i] = RGBQUAD{v, v, v, reserved};
+    }
+}
+
 std::uint64_t ISDIBRowBytes(std::uint64_t width, std::uint32_t bits) { return (width * bits + 31) / 32 * 4; }
 
 std::uint64_t ISDIBSize(ISCallContext& ctx, std::uint64_t width, std::uint64_t height, std::uint32_t bits,

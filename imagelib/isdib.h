@@ -15,6 +15,17 @@ namespace ImgSource {
 
 inline constexpr std::uint32_t kISDIBHeaderSize = 40;
 
+// Writes the 40-byte header of a packed DIB: planes 1, no compression,
+// colours important 0; a positive height (rows bottom-up).
+void ISWriteDIBHeader(void* dib, std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                      std::uint32_t image_size, std::uint32_t colours_used, std::int32_t x_per_metre = 0,
+                      std::int32_t y_per_metre = 0);
+
+// `levels` (2 to 256) palette entries of evenly spaced greys, black first:
+// entry i is i x 255 / (levels - 1) in blue, green and red, `reserved` in
+// the fourth byte.
+void ISFillGreyPalette(RGBQUAD* palette, std::uint32_t levels, unsigned char reserved);
+
 // Bytes of one DIB row: (width x bits + 31) / 32 x 4.
 std::uint64_t ISDIBRowBytes(std::uint64_t width, std::uint32_t bits);
 // Bytes of a packed DIB; 0 with code 5 for bit counts other than 1, 4, 8,

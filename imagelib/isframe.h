@@ -41,6 +41,26 @@ struct ISJPGOptions {
     std::uint32_t scale_denom = 1;
 };
 
+// A PNG background colour as libpng gives it: palette index, then red,
+// green, blue and grey samples.
+struct ISPNGColour {
+    std::uint8_t index = 0;
+    std::uint16_t red = 0;
+    std::uint16_t green = 0;
+    std::uint16_t blue = 0;
+    std::uint16_t grey = 0;
+};
+
+struct ISPNGOptions {
+    // Gamma correction of PNG reads with gamma asked for.
+    double screen_gamma = 2.9;
+    // Composited under transparent pixels of files without a background.
+    ISPNGColour default_background;
+    // The background chunk of the last PNG whose header was read (all 0
+    // when it had none).
+    ISPNGColour last_background;
+};
+
 // One per thread that ever called the library; lives until process exit.
 // Readers keep their own option blocks here (after the JPEG options).
 struct ISThreadState {
@@ -52,6 +72,7 @@ struct ISThreadState {
     ISFreeCallback user_free = nullptr;
     std::uint32_t user_alloc_data = 0;
     ISJPGOptions jpg;
+    ISPNGOptions png;
     std::int32_t dib_section = 0;
     std::int32_t metafile_arg3 = 0;
     std::int32_t metafile_arg1 = 100;

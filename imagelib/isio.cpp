@@ -104,6 +104,19 @@ void CISIO_File::copy_from(const CISIO_File& other)
     flag2_ = other.flag2_;
 }
 
+bool ISSourceReady(ISCallContext& ctx, const CISIO* source)
+{
+    if (!source) {
+        ctx.code = 5;
+        return false;
+    }
+    if (!source->valid()) {
+        ctx.code = 38;
+        return false;
+    }
+    return true;
+}
+
 CISIO_Memory::CISIO_Memory(const void* data, std::size_t size)
     : data_(static_cast<const unsigned char*>(data)), size_(data ? size : 0)
 {

@@ -103,4 +103,8 @@ private:
     bool at_end_ = false;
 };
 
+// The readers' first check: false with 5 for a null source, 38 for one
+// that is not open.
+bool ISSourceReady(ISCallContext& ctx, const CISIO* source);
+
 }  // namespace ImgSource

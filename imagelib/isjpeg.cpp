@@ -471,24 +471,11 @@ void* ISJPGRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
     if (dib) {
         IS40_RESOLUTION res{d->x_density, d->y_density, static_cast<std::uint32_t>(d->density_unit)};
         ISConvertResolution(&res, kISResJFIF);
-        BITMAPINFOHEADER bh{};
-        bh.biSize = 40;
-        bh.biWidth = static_cast<LONG>(w);
-        bh.biHeight = static_cast<LONG>(h);
-        bh.biPlanes = 1;
-        bh.biBitCount = static_cast<WORD>(bpp * 8);
-        bh.biCompression = BI_RGB;
-        bh.biSizeImage = static_cast<DWORD>(row_size * h);
-        bh.biXPelsPerMeter = static_cast<LONG>(res.x);
-        bh.biYPelsPerMeter = static_cast<LONG>(res.y);
-        bh.biClrUsed = d->conversion == kGrey8 ? 256 : 0;
-        std::memcpy(buffer, &bh, sizeof bh);
+        ISWriteDIBHeader(buffer, w, h, bpp * 8, static_cast<std::uint32_t>(row_size * h),
+                         d->conversion == kGrey8 ? 256 : 0, static_cast<std::int32_t>(res.x),
+                         static_cast<std::int32_t>(res.y));
         if (d->conversion == kGrey8)
-            for (unsigned i = 0; i < 256; ++i) {
-                unsigned char* e = buffer + 40 + 4 * i;
-                e[0] = e[1] = e[2] = static_cast<unsigned char>(i);
-                e[3] = 255;
-            }
+            ISFillGreyPalette(reinterpret_cast<RGBQUAD*>(buffer + 40), 256, 255);
     }
     unsigned char* first_row = dib ? buffer + header + (h ? (h - 1) * row_size : 0) : buffer;
     const bool swap = (dib || (flags & IS40_JPG_PAD_ROWS)) && d->conversion == kRGB24;
@@ -545,14 +532,8 @@ BOOL IS40_GetJPGDims(CISIO* source, std::uint32_t* width, std::uint32_t* height,
                      std::uint32_t /*reserved*/)
 {
     return ISEntry<BOOL>("IS40_GetJPGDims", FALSE, false, [&](ISThreadState&, ISCallContext& ctx) -> BOOL {
-        if (!source) {
-            ctx.code = 5;
+        if (!ISSourceReady(ctx, source))
             return FALSE;
-        }
-        if (!source->valid()) {
-            ctx.code = 38;
-            return FALSE;
-        }
         return ISJPGGetDims(ctx, source, width, height, bits_per_pixel, colour_space, flags, resolution) ? TRUE
                                                                                                             : FALSE;
     });
@@ -562,14 +543,8 @@ void* IS40_ReadJPG(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
                    std::uint32_t flags)
 {
     return ISEntry<void*>("IS40_ReadJPG", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> void* {
-        if (!source) {
-            ctx.code = 5;
+        if (!ISSourceReady(ctx, source))
             return nullptr;
-        }
-        if (!source->valid()) {
-            ctx.code = 38;
-            return nullptr;
-        }
         if (bits_per_pixel != 8 && bits_per_pixel != 24 && bits_per_pixel != 32) {
             ctx.code = 5;
             return nullptr;

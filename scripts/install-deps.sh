@@ -28,6 +28,12 @@ PACKAGES=(
   libjpeg-turbo-progs
   imagemagick
   netpbm
+  libtiff-dev
+  libtiff-tools
+  libnetpbm-dev
+  zlib1g-dev
+  clang
+  libclang-rt-14-dev
   libcups2-dev
   libcairo2-dev
   cups-daemon
