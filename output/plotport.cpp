@@ -153,6 +153,7 @@ int open_plotter()
         return 1;
     termios t{};
     if (tcgetattr(p.fd, &t) != 0) {
+        ioctl(p.fd, TIOCNXCL);
         close(p.fd);
         p.fd = -1;
         show_stringmsg(MSG_GETCOMMSTATE, "open_plotter");
@@ -160,6 +161,7 @@ int open_plotter()
     }
     plotport_termios(plotport_line(s), t);
     if (tcsetattr(p.fd, TCSANOW, &t) != 0) {
+        ioctl(p.fd, TIOCNXCL);
         close(p.fd);
         p.fd = -1;
         show_message("ERROR(open_plotter): SetCommState() failed.");
@@ -174,9 +176,13 @@ void close_plotter(int abandoned)
     if (p.fd < 0)
         return;
     if (!abandoned) {
+        // Everything written has gone out after the drain; only what came
+        // back from the plotter is left to discard.
         tcdrain(p.fd);
-        purge(p.fd);
+        tcflush(p.fd, TCIFLUSH);
     }
+    if (p.serial)
+        ioctl(p.fd, TIOCNXCL);
     close(p.fd);
     p.fd = -1;
 }

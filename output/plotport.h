@@ -29,11 +29,13 @@ void set_plotport_device(const std::string& name, const std::string& path);
 // Opens the port of plotport with its settings; 0 after the message.
 int open_plotter();
 // Unless abandoned, waits until everything written has gone out and
-// empties the queues; closes the port.
+// discards what the plotter sent back; closes the port.
 void close_plotter(int abandoned);
 // Sends one character; 0 when the plotter stopped taking data and the
 // user chose to quit ("Plotter timed out.  Quit Plotting?" after 30
 // seconds without progress; No waits 30 seconds more).
 int write_plotter(char c);
-// Sends PEN1.FIL .. PEN5.FIL of the program directory.
+// Sends PEN1.FIL .. PEN5.FIL of the program directory. Serial ports use
+// clear-to-send flow control only (the data-set-ready line has no
+// terminal setting).
 void spoolplot();
