@@ -11,6 +11,11 @@ std::function<HBITMAP(const char*, HDC)>& image_answer()
     static std::function<HBITMAP(const char*, HDC)> f;
     return f;
 }
+std::function<int(HDR_REC&)>& header_properties_answer()
+{
+    static std::function<int(HDR_REC&)> f;
+    return f;
+}
 }  // namespace output_seams
 
 void set_prompt(const char* text) { output_seams::prompt() = text ? text : ""; }
@@ -25,4 +30,10 @@ int image_read(const char* path, HDC dc, HBITMAP* bitmap)
         return 0;
     *bitmap = b;
     return 1;
+}
+
+int tbe_header_properties(HDR_REC& rec, int)
+{
+    auto& answer = output_seams::header_properties_answer();
+    return answer ? answer(rec) : 0;
 }

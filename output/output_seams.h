@@ -18,9 +18,17 @@ void set_prompt(const char* text);
 // Until then every picture fails to read, unless a test answers.
 int image_read(const char* path, HDC dc, HBITMAP* bitmap);
 
+// The title block editor's Header Properties sheet on a record (without
+// its Delete button when allow_delete is 0): 1 when the user confirmed it.
+// Until the sheet exists nothing is confirmed, unless a test answers.
+struct HDR_REC;
+int tbe_header_properties(HDR_REC& rec, int allow_delete);
+
 namespace output_seams {
 // The last text set_prompt showed.
 std::string& prompt();
 // What image_read answers in tests (null: it cannot read).
 std::function<HBITMAP(const char* path, HDC dc)>& image_answer();
+// What tbe_header_properties answers in tests (null: not confirmed).
+std::function<int(HDR_REC& rec)>& header_properties_answer();
 }  // namespace output_seams
