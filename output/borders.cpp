@@ -37,18 +37,25 @@ BORDER_LIST& border_list()
     return list;
 }
 
+std::vector<BORDER_REC> read_border_file(int plot_size)
+{
+    std::vector<BORDER_REC> recs;
+    int fd = retry_open(border_file_path(plot_size).c_str(), OPEN_READ);
+    if (fd < 0)
+        return recs;
+    unsigned char buf[BORDER_REC_SIZE];
+    for (int i = 0; get_file_rec(fd, i, BORDER_REC_SIZE, 0, buf) == BORDER_REC_SIZE; ++i)
+        recs.push_back(unpack_border_rec(buf));
+    retry_close(fd);
+    return recs;
+}
+
 void readin_borderlist(int plot_size)
 {
     border_list().clear();
-    int fd = retry_open(border_file_path(plot_size).c_str(), OPEN_READ);
-    if (fd < 0)
-        return;
-    unsigned char buf[BORDER_REC_SIZE];
-    for (int i = 0; get_file_rec(fd, i, BORDER_REC_SIZE, 0, buf) == BORDER_REC_SIZE; ++i) {
-        BORDER_REC r = unpack_border_rec(buf);
-        addto_borderlist(i, r.x1, r.y1, r.x2, r.y2);
-    }
-    retry_close(fd);
+    std::int32_t i = 0;
+    for (const BORDER_REC& r : read_border_file(plot_size))
+        addto_borderlist(i++, r.x1, r.y1, r.x2, r.y2);
 }
 
 void addto_borderlist(std::int32_t number, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <string>
+#include <vector>
 
 inline constexpr int BORDER_REC_SIZE = 48;
 
@@ -19,6 +20,8 @@ BORDER_REC unpack_border_rec(const unsigned char* in);
 
 // The border file of a plot size ("<auxiliary files>/A.BDR" ...).
 std::string border_file_path(int plot_size);
+// The whole records of a size's border file (none when it cannot be read).
+std::vector<BORDER_REC> read_border_file(int plot_size);
 
 // ---- The borders of one size for the plot drawing ----
 struct BORDER_NODE {

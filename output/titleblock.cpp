@@ -73,17 +73,9 @@ void tbe_write_settings()
 
 void tbe_info_read_borders()
 {
-    for (int size = 0; size < 5; ++size) {
-        int fd = retry_open(border_file_path(size).c_str(), OPEN_READ);
-        if (fd < 0)
-            continue;
-        unsigned char buf[BORDER_REC_SIZE];
-        for (int i = 0; get_file_rec(fd, i, BORDER_REC_SIZE, 0, buf) == BORDER_REC_SIZE; ++i) {
-            BORDER_REC r = unpack_border_rec(buf);
+    for (int size = 0; size < 5; ++size)
+        for (const BORDER_REC& r : read_border_file(size))
             tbe_list_add(TBE_BORDER, size, &r, nullptr);
-        }
-        retry_close(fd);
-    }
 }
 
 void tbe_info_read_headers()
