@@ -221,34 +221,7 @@ void on_destroy(HWND hwnd)
     PostQuitMessage(0);
 }
 
-void on_paint(HWND hwnd)
-{
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(hwnd, &ps);
-    SHELL_STATE& s = shell_state();
-    if (s.backbuffer) {
-        // While the plan view's drawing context holds the back buffer, it
-        // is swapped out for the copy and back in afterwards.
-        HDC held = remembered_mem_hdc(HDC_PLANVIEW);
-        HBITMAP placeholder = nullptr;
-        HGDIOBJ was = nullptr;
-        if (held) {
-            placeholder = CreateCompatibleBitmap(dc, 1, 1);
-            was = SelectObject(held, placeholder);
-        }
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, s.backbuffer);
-        const RECT& r = ps.rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        if (held) {
-            SelectObject(held, was);
-            DeleteObject(placeholder);
-        }
-    }
-    EndPaint(hwnd, &ps);
-}
+void on_paint(HWND hwnd) { paint_backbuffer(hwnd, shell_state().backbuffer, HDC_PLANVIEW); }
 
 void on_sizing(WPARAM edge, RECT* r)
 {

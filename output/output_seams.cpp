@@ -16,6 +16,11 @@ std::function<int(HDR_REC&)>& header_properties_answer()
     static std::function<int(HDR_REC&)> f;
     return f;
 }
+int& previewpasses()
+{
+    static int n = 0;
+    return n;
+}
 }  // namespace output_seams
 
 void set_prompt(const char* text) { output_seams::prompt() = text ? text : ""; }
@@ -37,3 +42,6 @@ int tbe_header_properties(HDR_REC& rec, int)
     auto& answer = output_seams::header_properties_answer();
     return answer ? answer(rec) : 0;
 }
+
+void plot_previewpass(HWND) { ++output_seams::previewpasses(); }
+void plot_movepopup(HWND, int, int) {}

@@ -13,6 +13,7 @@
 #include "model/winutil.h"
 #include "output/output_seams.h"
 #include "output/printing.h"
+#include "output/preview.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/kernel.h"
@@ -306,4 +307,5 @@ void output_install()
         else
             set_prompt(line.c_str());
     });
+    pp_install();
 }
