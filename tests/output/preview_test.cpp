@@ -253,3 +253,33 @@ TEST_F(PreviewTest, SavedHeaderPositionsMoveOrdinaryHeadersOfTheSizeOnly)
     EXPECT_EQ(pp_blockoffset(PP_HEADERS).x, 0);  // saved moves are not applied again
     EXPECT_EQ(pp_blockoffset(PP_CUTLIST).y, 0);
 }
+
+TEST_F(PreviewTest, WindowTakesTheFreeAreaAtTheSheetsAspect)
+{
+    // Group box 205 at (10, 10)-(140, 400): the free area starts at x 150,
+    // y 10 and is 1140 x 980 in the 1300 x 1000 parent.
+    CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 130, 390, parent_,
+                    reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(205)), nullptr, nullptr);
+    DestroyWindow(preview_);
+    HWND preview = pp_createwindow(parent_);
+    ASSERT_EQ(pp_window(), preview);
+    struct Case {
+        double xrange, yrange;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {11000, 8500, {150, 10, 1290, 890}},   // width-limited
+        {11000, 11000, {150, 10, 1130, 990}},  // height-limited
+    };
+    for (const Case& c : cases) {
+        set_worldwindow(c.xrange, c.yrange, 0, 0);
+        pp_sizewindow(parent_);
+        RECT r{};
+        GetWindowRect(preview, &r);
+        MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
