@@ -23,6 +23,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/store_seams.h"
+#include "output/plotport.h"
 #include "platform/crt.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
@@ -154,6 +155,7 @@ void on_create(HWND hwnd)
     s.is_nt = GetVersionExA(&version) && version.dwPlatformId == 2;
 
     load_program_settings();
+    load_plotport_settings();
     get_projects_dir();
     load_color_settings();
     create_thinpens();
@@ -206,6 +208,7 @@ void on_destroy(HWND hwnd)
     free_dxfimage();
     close_planimage();
     save_program_settings();
+    save_plotport_settings();
     write_windowplacement(hwnd);
     worldmap_write_settings();
     ReleaseCapture();

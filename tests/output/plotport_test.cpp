@@ -148,3 +148,18 @@ TEST_F(PlotPortTest, PortThatCannotBeOpenedIsReported)
     spoolplot();
     EXPECT_EQ(test::driver().pending(), 0u);
 }
+
+TEST_F(PlotPortTest, PortSettingsReadAndWrittenWithTheProgramSettings)
+{
+    load_plotport_settings();  // no keys: the defaults
+    EXPECT_EQ(plotport_settings().plotport, 2);
+    EXPECT_EQ(plotport_settings().hpgl_size, 1);
+    plotport_settings().plotport = 11;
+    plotport_settings().singlepen = 1;
+    save_plotport_settings();
+    plotport_settings() = PLOTPORT_SETTINGS{};
+    load_plotport_settings();
+    EXPECT_EQ(plotport_settings().plotport, 11);
+    EXPECT_EQ(plotport_settings().singlepen, 1);
+    EXPECT_EQ(plotport_settings().plotparity, 0);
+}
