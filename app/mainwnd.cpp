@@ -31,6 +31,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/store_seams.h"
+#include "output/plotport.h"
 #include "platform/crt.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
@@ -151,6 +152,7 @@ void on_create(HWND hwnd)
     s.is_nt = GetVersionExA(&version) && version.dwPlatformId == 2;
 
     load_program_settings();
+    load_plotport_settings();
     get_projects_dir();
     load_color_settings();
     create_thinpens();
@@ -208,6 +210,7 @@ void on_destroy(HWND hwnd)
         // The settings file is written once, with every key.
         SettingsBatch batch;
         save_program_settings();
+        save_plotport_settings();
         write_windowplacement(hwnd);
         worldmap_write_settings();
     }
@@ -224,34 +227,7 @@ void on_destroy(HWND hwnd)
     PostQuitMessage(0);
 }
 
-void on_paint(HWND hwnd)
-{
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(hwnd, &ps);
-    SHELL_STATE& s = shell_state();
-    if (s.backbuffer) {
-        // While the plan view's drawing context holds the back buffer, it
-        // is swapped out for the copy and back in afterwards.
-        HDC held = remembered_mem_hdc(HDC_PLANVIEW);
-        HBITMAP placeholder = nullptr;
-        HGDIOBJ was = nullptr;
-        if (held) {
-            placeholder = CreateCompatibleBitmap(dc, 1, 1);
-            was = SelectObject(held, placeholder);
-        }
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, s.backbuffer);
-        const RECT& r = ps.rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        if (held) {
-            SelectObject(held, was);
-            DeleteObject(placeholder);
-        }
-    }
-    EndPaint(hwnd, &ps);
-}
+void on_paint(HWND hwnd) { paint_backbuffer(hwnd, shell_state().backbuffer, HDC_PLANVIEW); }
 
 void on_sizing(WPARAM edge, RECT* r)
 {

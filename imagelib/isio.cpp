@@ -17,14 +17,13 @@ bool CISIO_File::open(const char* path)
 {
     if (!path || !*path)
         return false;
+    // Only a regular file is a source (a directory opens but never reads).
+    struct stat st {};
+    if (::stat(resolve_ci(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     std::FILE* f = crt::fopen(path, "rb");
     if (!f)
         return false;
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return false;
-    }
     file_ = f;
     mode_ = kFileRead;
     writable_ = false;
@@ -46,8 +45,20 @@ bool CISIO_File::seek(std::int32_t offset, std::int32_t origin)
 {
     if (!file_)
         return false;
-    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    return std::fseek(file_, offset, whence) == 0;
+    // A place before the start is refused here, leaving the position as
+    // it was (the stream itself may lose its place on a failed seek).
+    long base = 0;
+    if (origin == 1) {
+        base = std::ftell(file_);
+    } else if (origin == 2) {
+        std::int32_t length = 0;
+        if (!size(length))
+            return false;
+        base = length;
+    }
+    if (base < 0 || base + offset < 0)
+        return false;
+    return std::fseek(file_, base + offset, SEEK_SET) == 0;
 }
 
 bool CISIO_File::size(std::int32_t& out)
@@ -57,10 +68,15 @@ bool CISIO_File::size(std::int32_t& out)
         return false;
     if (writable_)
         std::fflush(file_);
-    struct stat st {};
-    if (fstat(fileno(file_), &st) != 0)
+    // The stream's own end, kept where it was: the file's length.
+    long here = std::ftell(file_);
+    if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0)
         return false;
-    out = static_cast<std::int32_t>(st.st_size);
+    long end = std::ftell(file_);
+    std::fseek(file_, here, SEEK_SET);
+    if (end < 0)
+        return false;
+    out = static_cast<std::int32_t>(end);
     return true;
 }
 

@@ -784,6 +784,8 @@ void save_key(const KeyDef& k, const PS& s)
     }
 }
 
+}  // namespace
+
 void set_fixed_values(PLOT_FIXED& f)
 {
     f.paper_width = {11, 17, 24, 36, 48};
@@ -806,8 +808,6 @@ void set_fixed_values(PLOT_FIXED& f)
     f.report_filename.clear();
     f.report_templatename = "Default";
 }
-
-}  // namespace
 
 void set_settings_hook(SETTINGS_HOOK hook, SettingsIo load, SettingsIo save)
 {

@@ -134,6 +134,9 @@ struct PLOT_FIXED {
     std::string report_templatename;  // the current report template, "Default"
 };
 
+// Fills the constant sheet and plotter tables (load_program_settings does).
+void set_fixed_values(PLOT_FIXED& f);
+
 struct PROGRAM_SETTINGS {
     // 1. Snapping (the unit system flag itself is in model/units.h).
     double snapval = 12.0;

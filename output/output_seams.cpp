@@ -6,6 +6,16 @@ std::function<HBITMAP(const char*, HDC)>& image_answer()
     static std::function<HBITMAP(const char*, HDC)> f;
     return f;
 }
+std::function<int(HDR_REC&)>& header_properties_answer()
+{
+    static std::function<int(HDR_REC&)> f;
+    return f;
+}
+int& previewpasses()
+{
+    static int n = 0;
+    return n;
+}
 }  // namespace output_seams
 
 int image_read(const char* path, HDC dc, HBITMAP* bitmap)
@@ -19,3 +29,12 @@ int image_read(const char* path, HDC dc, HBITMAP* bitmap)
     *bitmap = b;
     return 1;
 }
+
+int tbe_header_properties(HDR_REC& rec, int)
+{
+    auto& answer = output_seams::header_properties_answer();
+    return answer ? answer(rec) : 0;
+}
+
+void plot_previewpass(HWND) { ++output_seams::previewpasses(); }
+void plot_movepopup(HWND, int, int) {}

@@ -13,7 +13,22 @@
 // Until then every picture fails to read, unless a test answers.
 int image_read(const char* path, HDC dc, HBITMAP* bitmap);
 
+// The title block editor's Header Properties sheet on a record (without
+// its Delete button when allow_delete is 0): 1 when the user confirmed it.
+// Until the sheet exists nothing is confirmed, unless a test answers.
+struct HDR_REC;
+int tbe_header_properties(HDR_REC& rec, int allow_delete);
+
+// The plot job: a preview pass of the plot dialog, and its Move popup
+// shown at a screen point. Until the plot job exists nothing happens
+// (output_seams::previewpasses counts the passes asked for).
+void plot_previewpass(HWND dialog);
+void plot_movepopup(HWND dialog, int x, int y);
+
 namespace output_seams {
 // What image_read answers in tests (null: it cannot read).
 std::function<HBITMAP(const char* path, HDC dc)>& image_answer();
+// What tbe_header_properties answers in tests (null: not confirmed).
+std::function<int(HDR_REC& rec)>& header_properties_answer();
+int& previewpasses();
 }  // namespace output_seams

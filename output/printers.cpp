@@ -14,6 +14,7 @@
 #include "app/view/prompt.h"
 #include "output/output_seams.h"
 #include "output/printing.h"
+#include "output/preview.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/kernel.h"
@@ -307,4 +308,5 @@ void output_install()
         else
             set_prompt(line.c_str());
     });
+    pp_install();
 }

@@ -88,6 +88,7 @@ int strip_formfeed(char* line);
 int print_companylogo(HDC dc, int line_height);
 
 // ---- Start-up -----------------------------------------------------------------------
-// Joins printing to the program: the settings' printer test, and the
-// notices of finished documents (prompt line) and failures (message box).
+// Joins printing to the program: the settings' printer test, the notices
+// of finished documents (prompt line) and failures (message box), and the
+// plot preview's lists as the drawing primitives' preview feed.
 void output_install();

@@ -193,7 +193,16 @@ int open(const char* path, int flags, int permission)
 {
     if (!path)
         return -1;
-    std::string p = (flags & O_EXACTNAME_) ? std::string(path) : resolve_ci(path);
+    // A name the program has just made is taken as written; its directory
+    // is still found without regard to case.
+    std::string p;
+    if (flags & O_EXACTNAME_) {
+        std::string whole(path);
+        std::size_t slash = whole.rfind('/');
+        p = slash == std::string::npos ? whole : resolve_ci(whole.substr(0, slash)) + whole.substr(slash);
+    } else {
+        p = resolve_ci(path);
+    }
     return sysfile::open(p, posix_flags(flags), posix_mode(permission));
 }
 

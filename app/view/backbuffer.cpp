@@ -122,3 +122,29 @@ HBITMAP create_filled_bitmap(HWND window, int width, int height, HBRUSH brush)
     ReleaseDC(window, dc);
     return fresh;
 }
+
+void paint_backbuffer(HWND hwnd, HBITMAP bitmap, int kind)
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (bitmap) {
+        HDC held = remembered_mem_hdc(kind);
+        HBITMAP placeholder = nullptr;
+        HGDIOBJ was = nullptr;
+        if (held) {
+            placeholder = CreateCompatibleBitmap(dc, 1, 1);
+            was = SelectObject(held, placeholder);
+        }
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        const RECT& r = ps.rcPaint;
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        if (held) {
+            SelectObject(held, was);
+            DeleteObject(placeholder);
+        }
+    }
+    EndPaint(hwnd, &ps);
+}

@@ -29,5 +29,10 @@ inline constexpr int WORLDMAP_BUTTONSTRIP = 24;
 // window or bitmap.
 void repaint_backbuffer_surface(int kind);
 
+// The WM_PAINT of a surface window: copies the invalid part of its back
+// buffer bitmap to the window. While the surface's drawing context holds
+// the bitmap, it is swapped out for the copy and back in afterwards.
+void paint_backbuffer(HWND hwnd, HBITMAP bitmap, int kind);
+
 // The open memory context of kind 1 or 2, null when none is open.
 HDC remembered_mem_hdc(int kind);

@@ -6,6 +6,7 @@
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
+#include "app/view/previewfeed.h"
 #include "app/view/plotstate.h"
 #include "app/view/screendraw.h"
 #include "app/view/viewmap.h"

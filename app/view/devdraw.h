@@ -5,7 +5,7 @@
 // DXF entities into the DXF file, or draw on the printer's context.
 //
 // During a plot pass `hdc` is the preview surface's context (or null): every
-// primitive also draws there and feeds the preview lists (drawseams.h), in
+// primitive also draws there and feeds the preview lists (previewfeed.h), in
 // the pass's coordinates (world for the printer, world / HPGL divisor for
 // HPGL, sheet thousandths for DMPL and DXF). Under the measure-only flag
 // only the preview is fed. Every primitive adds the preview block's offset

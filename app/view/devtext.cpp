@@ -9,6 +9,7 @@
 #include "app/view/devdraw.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
+#include "app/view/previewfeed.h"
 #include "app/view/plotstate.h"
 #include "app/view/screendraw.h"
 #include "app/view/viewmap.h"

@@ -4,42 +4,12 @@
 // does nothing (or answers the neutral value given). An owner in this
 // library replaces its entry by the real operation; an owner above it
 // (plot job, annotations, objects, quotes) turns its entry into a hook that
-// the shell installs, as the preview feed already is.
-#include <cstdint>
+// the shell installs, as the preview feed (previewfeed.h) is.
 #include <memory>
 
 #include "geometry/plangeom.h"
 #include "platform/gdi.h"
 #include "platform/win32.h"
-
-// ---- The plot preview's recording (the preview blocks of the plot job) ----
-// Every primitive adds the current block's offset to its points
-// (pp_offsetpoint; for HPGL the offset is multiplied by the HPGL divisor),
-// moves the recording position (pp_setcurpos) and appends its lines, arcs
-// and texts to the current block (pp_addline, pp_addarc, pp_addtext);
-// printer device points go to pp_checkoverflow. The plot job installs its
-// preview blocks as the feed; with none installed there is no offset and
-// nothing is recorded.
-class PREVIEW_FEED {
-public:
-    virtual ~PREVIEW_FEED() = default;
-    virtual void offsetpoint(double& x, double& y) = 0;
-    virtual void setcurpos(double x, double y) = 0;
-    virtual void addline(double x, double y, int dashed) = 0;
-    virtual void addarc(double cx, double cy, double radius, double start, double end) = 0;
-    virtual void addtext(double x, double y, const char* text, double angle, int height, int width,
-                         const char* face) = 0;
-    virtual void checkoverflow(std::int32_t x, std::int32_t y) = 0;
-};
-// The feed stays owned by the caller; null removes it.
-void install_preview_feed(PREVIEW_FEED* feed);
-
-void pp_offsetpoint(double& x, double& y);
-void pp_setcurpos(double x, double y);
-void pp_addline(double x, double y, int dashed);
-void pp_addarc(double cx, double cy, double radius, double start, double end);
-void pp_addtext(double x, double y, const char* text, double angle, int height, int width, const char* face);
-void pp_checkoverflow(std::int32_t x, std::int32_t y);
 
 // ---- Annotations ------------------------------------------------------------------
 // A new font description: kind 0 the plan's dimension and note text, 2 the

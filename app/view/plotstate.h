@@ -14,7 +14,7 @@
 //      the preview surface's device context (or null) as hdc.
 // Under the measure-only flag the primitives write nothing to any pen
 // file, DXF file or printer context, yet draw on the preview context and
-// feed the preview lists (pp_* in app/view/drawseams.h) just as a real pass.
+// feed the preview lists (pp_* in app/view/previewfeed.h) just as a real pass.
 #include <array>
 #include <cstdint>
 #include <ostream>

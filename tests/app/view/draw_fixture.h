@@ -14,6 +14,7 @@
 #include "app/view/backbuffer.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
+#include "app/view/previewfeed.h"
 #include "app/view/labels.h"
 #include "app/view/plotstate.h"
 #include "app/view/viewmap.h"
