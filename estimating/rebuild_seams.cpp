@@ -15,7 +15,6 @@ void build_view3d_scene() {}
 void clear_edge_tags() {}
 void mark_shared_edges() {}
 
-void calculate_panels(HDC, V3D_SECTLIST&, int) {}
 DRAW_OPTIONS& drawoptions()
 {
     static DRAW_OPTIONS options;
@@ -24,8 +23,9 @@ DRAW_OPTIONS& drawoptions()
 DRAW_OPTIONS get_drawoptions() { return drawoptions(); }
 void start_display_list() {}
 void stop_display_list() {}
-void draw_plan(const DRAW_OPTIONS&) {}
 int exportpanels_active() { return 0; }
+void exportpanels_setplane(const V3D_SECTLIST&, const V3D_POLYLIST&) {}
+void exportpanels_addpanel(const V3D_POLYLIST&, double) {}
 int planes_regression_active() { return is_regressionrun(); }
 
 }  // namespace seam
