@@ -50,16 +50,6 @@ PNT2D to_plan(const V3D_POINT& p) { return to_plan(p.x, p.y); }
 
 bool screen() { return outdev_kind() == OUTDEV_SCREEN; }
 
-// A text angle that never reads upside down.
-double readable(double a)
-{
-    if (a >= 90.0 && a < 180.0)
-        a += 180.0;
-    else if (a >= 180.0 && a < 270.0)
-        a -= 180.0;
-    return a;
-}
-
 double plan_bearing(const V3D_POINT& from, const V3D_POINT& to)
 {
     // Plan x and y run against model x and y.
@@ -255,7 +245,7 @@ void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
         const double j = std::hypot(dx, dy);
         const V3D_POINT barb1{tip.x - dx / 2 - j * h.x / 2, tip.y - dy / 2 - j * h.y / 2, 0, 0};
         const V3D_POINT barb2{tip.x - dx / 2 + j * h.x / 2, tip.y - dy / 2 + j * h.y / 2, 0, 0};
-        const double angle = readable(plan_bearing(high, tip));
+        const double angle = upright_text_angle(plan_bearing(high, tip));
         if (slope > 0.0) {
             if (screen() ? s.draw_slopearrow == 1 : s.plot_slopearrows == 1) {
                 if (outdev_kind() == OUTDEV_DXF) {

@@ -430,6 +430,15 @@ VIEW3D_STRIP_HOOKS& view3d_strip_hooks()
     return hooks;
 }
 
+double upright_text_angle(double a)
+{
+    if (a >= 90.0 && a < 180.0)
+        return a + 180.0;
+    if (a >= 180.0 && a < 270.0)
+        return a - 180.0;
+    return a;
+}
+
 int get_material_color(const INF_REC& inf, int& colour)
 {
     colour = DEFAULT_MATERIAL_COLOR;
@@ -675,10 +684,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             angle += 180.0;
         angle = std::fmod(angle + 720.0, 360.0);
     }
-    if (angle >= 90.0 && angle < 180.0)
-        angle += 180.0;
-    else if (angle >= 180.0 && angle < 270.0)
-        angle -= 180.0;
+    angle = upright_text_angle(angle);
 
     const double lmax = node.piece_length;
     double pos = 0.0;

@@ -58,6 +58,10 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                         CutlineList& current, const V3D_POINT& origin, int run,
                         const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate);
 
+// A text angle (degrees, 0..360) turned so that the text never reads upside
+// down: 90..180 and 180..270 turn half a circle.
+double upright_text_angle(double angle);
+
 // The colour index (0..15) of the defaults' material; the default colour
 // when the record is missing or has no colour of its own. Returns 1.
 int get_material_color(const INF_REC& defaults, int& colour);
