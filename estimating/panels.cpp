@@ -84,6 +84,23 @@ double customized_offset(double e, double w)
     return e > 0.0 ? 0.0 : e;
 }
 
+// How far the first strip of At Both Ends starts before the low end: the
+// cut strips at the two ends equal, an odd (Single) or even (Dual) count.
+double both_ends_overhang(int type, double extent, double w)
+{
+    int j = 0;
+    double r = extent;
+    while (r >= w) {
+        r -= w;
+        ++j;
+    }
+    const bool odd = j % 2 != 0;
+    double b = ((type == PP_BOTH_SINGLE && !odd) || (type == PP_BOTH_DUAL && odd)) ? (w - r) / 2.0 : w - r / 2.0;
+    if (b > w - HALF_INCH)
+        b = 0.0;
+    return b;
+}
+
 // One plane group's strips: calls cut_strip and keeps the split-line lists.
 struct StripLayer {
     HDC dc;
@@ -163,17 +180,7 @@ bool section_strips(StripLayer& s, int type, double lo, double hi, double w, V3D
         return true;
     case PP_BOTH_SINGLE:
     case PP_BOTH_DUAL: {
-        int j = 0;
-        double r = hi - lo;
-        while (r >= w) {
-            r -= w;
-            ++j;
-        }
-        bool odd = j % 2 != 0;
-        double b = ((type == PP_BOTH_SINGLE && !odd) || (type == PP_BOTH_DUAL && odd)) ? (w - r) / 2.0
-                                                                                                : w - r / 2.0;
-        if (b > w - E)
-            b = 0.0;
+        const double b = both_ends_overhang(type, hi - lo, w);
         for (double x = lo - b; x < hi - E; x += w)
             s.strip(x, x + w, 0);
         return true;
@@ -420,7 +427,131 @@ void plane_group_layout(HDC dc, V3D_SECTLIST& node, int op, int colour, const ME
     }
 }
 
-void calculate_curved_panels(HDC, V3D_SECTLIST&, int, int, const METPAN_REC*, const TILESHINGLE_REC*) {}
+// Strips across a barrel: the section rules without the half-inch slack.
+void barrel_strips(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_REC* panel,
+                   const TILESHINGLE_REC* tile)
+{
+    constexpr double E = HALF_INCH;
+    V3D_POLYLIST& first = node.planes.front();
+    if (!first.polygon || first.polygon->count() < 3)
+        return;
+    double lo = 0.0, hi = 0.0;
+    plane_run_extent(node.planes, lo, hi);
+    V3D_POINT n, a;
+    plane_horizontal_dir(first, n, a);
+    const V3D_POINT origin = (*first.polygon)[0];
+    const int group = first.group;
+    const double w = node.strip_width;
+    const int type = node.coverage == COVERAGE_TILES ? PP_AT_LEFT : first.partial_placement;
+    double covered = 0.0;
+    auto strip = [&](double x1, double x2, int run) {
+        covered += cut_barrel_strip(dc, node, a, op, group, along(origin, a, x1), along(origin, a, x2), run, panel,
+                                    tile);
+    };
+    double arrow_at = 0.0;
+    switch (type) {
+    case PP_AT_LEFT:
+        for (double x = lo; x < hi; x += w)
+            strip(x, x + w, 0);
+        break;
+    case PP_AT_RIGHT:
+        for (double x = hi; x > lo; x -= w)
+            strip(x - w, x, 0);
+        break;
+    case PP_BOTH_SINGLE:
+    case PP_BOTH_DUAL: {
+        const double b = both_ends_overhang(type, hi - lo, w);
+        for (double x = lo - b; x < hi; x += w)
+            strip(x, x + w, 0);
+        break;
+    }
+    case PP_IN_MIDDLE: {
+        double x = lo, z = hi;
+        while (x + w <= z - w) {
+            strip(x, x + w, -1);
+            strip(z - w, z, -1);
+            x += w;
+            z -= w;
+        }
+        if (z - x > EPS) {
+            if (z - x > w) {
+                const double m = (x + z) / 2.0;
+                strip(x, m, -1);
+                strip(m, z, -1);
+            } else {
+                strip(x, z, -1);
+            }
+        }
+        break;
+    }
+    case PP_CUSTOMIZED: {
+        double e = first.partial_offset;
+        e -= w * std::trunc(e / w);
+        if (e > E)
+            e -= w;
+        if (e > -E || e < -w + E)
+            e = 0.0;
+        for (double x = lo + e; x < hi; x += w)
+            strip(x, x + w, 0);
+        break;
+    }
+    case PP_ARROWED: {
+        double f = std::fabs(first.partial_offset);
+        if (f < E)
+            f = 0.0;
+        if (std::fabs(f - (hi - lo)) < E)
+            f = hi - lo;
+        if (hi - lo < f) {
+            first.partial_offset = -(hi - lo);
+            f = hi - lo;
+        }
+        arrow_at = lo + f;
+        const bool down_first = first.partial_offset < 0.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int run = pass == 0 ? 0 : 1;
+            if ((pass == 0) == down_first) {
+                for (double x = arrow_at - w; lo - w < x; x -= w)
+                    strip(x, x + w, run);
+            } else {
+                for (double x = arrow_at; x < hi; x += w)
+                    strip(x, x + w, run);
+            }
+        }
+        if (op != PANEL_OP_VIEW3D && op != PANEL_OP_COUNT) {
+            V3D_POLYLIST* head = &first;
+            group_arrow(dc, head, origin, a, arrow_at, w, first.partial_offset < 0.0, op, colour);
+        }
+        break;
+    }
+    default:
+        if (!seam::planes_regression_active())
+            show_message("ERROR:calculate_panels - Illegal barrel panel type");
+        return;
+    }
+    if (op == PANEL_OP_COUNT && node.coverage == COVERAGE_TILES)
+        count_curved_tiles(node, add_plane_result(&node, group, -1.0), group, covered, 0, panel, tile);
+}
+
+void calculate_curved_panels(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_REC* panel,
+                             const TILESHINGLE_REC* tile)
+{
+    switch (node.kind) {
+    case SK_CONE:
+        if (op != PANEL_OP_VIEW3D && op != PANEL_OP_GRID)
+            cut_cone_panels(dc, node, op, panel, tile);
+        break;
+    case SK_BARREL:
+    case SK_BARREL_DORMER:
+        barrel_strips(dc, node, op, colour, panel, tile);
+        break;
+    case SK_DOME:
+        if (op != PANEL_OP_VIEW3D && op != PANEL_OP_GRID)
+            cut_dome_panels(dc, node, op, node.planes.front().group, panel, tile);
+        break;
+    default:
+        break;
+    }
+}
 
 }  // namespace
 

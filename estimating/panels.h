@@ -58,6 +58,24 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                         CutlineList& current, const V3D_POINT& origin, int run,
                         const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate);
 
+// Curved roofs: every cone facet one panel, every dome gore one panel; a
+// barrel strip between the planes through p1 and p2 (normal A) gives one
+// panel per run of pieces joined along level edges. cut_barrel_strip
+// returns the area the strip's runs cover (counting), else 0.
+void cut_cone_panels(HDC dc, V3D_SECTLIST& node, int op, const METPAN_REC* panel, const TILESHINGLE_REC* tile);
+void cut_dome_panels(HDC dc, V3D_SECTLIST& node, int op, int group, const METPAN_REC* panel,
+                     const TILESHINGLE_REC* tile);
+double cut_barrel_strip(HDC dc, V3D_SECTLIST& node, const V3D_POINT& axis_a, int op, int group,
+                        const V3D_POINT& p1, const V3D_POINT& p2, int run, const METPAN_REC* panel,
+                        const TILESHINGLE_REC* tile);
+// Counts n tiles of the node's tile size for a covered area (n rounded up
+// past 0.05 of a tile) into the result of the group.
+void count_curved_tiles(V3D_SECTLIST& node, PLANE_RESULT* result, int group, double covered, int run,
+                        const METPAN_REC* panel, const TILESHINGLE_REC* tile);
+// Draws a length label of a panel (metal panels only) in drawing kind 5.
+void draw_length_label(HDC dc, const V3D_SECTLIST& node, double length, double width, double height,
+                       double angle, const V3D_POINT& at);
+
 // A text angle (degrees, 0..360) turned so that the text never reads upside
 // down: 90..180 and 180..270 turn half a circle.
 double upright_text_angle(double angle);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -294,6 +295,94 @@ TEST_F(PanelTest, RefusedWidthsAndLengths)
         EXPECT_TRUE(node_.results.empty());
         EXPECT_EQ(node_.total_area, 0.0);
     }
+}
+
+}  // namespace
+
+#include "geometry/curvedroof.h"
+
+namespace {
+
+PolygonPtr outline(std::initializer_list<V3D_POINT> points)
+{
+    PolygonPtr poly = create_polygon(static_cast<int>(points.size()), 0);
+    poly->vertices.assign(points.begin(), points.end());
+    return poly;
+}
+
+class CurvedPanelTest : public PanelTest {
+protected:
+    void curved(char kind, PlaneList planes, double width)
+    {
+        node_.kind = kind;
+        node_.strip_width = width;
+        for (V3D_POLYLIST& p : planes)
+            p.group = 1;
+        node_.planes = std::move(planes);
+    }
+    // Every displayed length with its count, whatever the order of runs.
+    std::map<std::string, int> lengths() const
+    {
+        std::map<std::string, int> out;
+        for (const auto& [text, n] : cuts(1))
+            out[text] += n;
+        return out;
+    }
+};
+
+TEST_F(CurvedPanelTest, BarrelStripsRunOverTheCrownAsOnePanel)
+{
+    // Span 20 ft, 30 ft long, arcs 0 to 180 degrees: 18 facets, radius 10.
+    auto poly = outline({{0, 0, 0, 0}, {0, 30, 0, 0}, {20, 30, 0, 180}, {20, 0, 0, 0}});
+    double radius = 0;
+    curved(SK_BARREL, create_barrel_planes(poly, 2.0, radius, 1, 0.0, 4), 3.0);
+    ASSERT_EQ(node_.planes.size(), 18u);
+    count();
+    EXPECT_EQ(lengths(), (std::map<std::string, int>{{"31'5\"", 10}}));
+    ASSERT_EQ(node_.results.size(), 1u);
+    EXPECT_EQ(node_.results.front().pitch, -1.0);
+    const double chord = 2 * 10.0 * std::sin(5.0 / 57.29577951308232);
+    EXPECT_NEAR(node_.results.front().cuts.front().value, 18 * chord * 1.001, 1e-6);
+}
+
+TEST_F(CurvedPanelTest, ConeFacetsAndTheRemainder)
+{
+    auto poly = outline({{0, 0, 0, 30}, {10, 0, 0, 30}, {10, 0, 0, 30}});
+    double facet = 0;
+    curved(SK_CONE, create_cone_planes(poly, 24.0, 0, 5, facet), 2.0);
+    count();
+    EXPECT_EQ(lengths(), (std::map<std::string, int>{{"11'6\"", 31}, {"11'7\"", 1}}));
+    const double h = 10 * std::tan(30 / 57.29577951308232);
+    bool found = false;
+    for (const CUTLIST_NODE& c : node_.results.front().cuts) {
+        EXPECT_EQ(c.run, -1);
+        if (c.count == 31) {
+            EXPECT_NEAR(c.value, std::sqrt(h * h + 100 - 1), 1e-6);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(CurvedPanelTest, DomeGoresAreOnePanelEach)
+{
+    auto poly = outline({{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0, 0, 0}});
+    double radius = 0, facet = 0;
+    curved(SK_DOME, create_dome_planes(poly, 24.0, 0, radius, 6, facet), 2.0);
+    count();
+    // 32 gores; the narrow remainder gore's facets stand closer to the
+    // sphere, so its run is a little longer.
+    EXPECT_EQ(lengths(), (std::map<std::string, int>{{"15'8\"", 31}, {"15'9\"", 1}}));
+}
+
+TEST_F(CurvedPanelTest, LevelConeFacetIsReportedAndAddsNoPiece)
+{
+    PlaneList planes;
+    add_plane(planes, {{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}}, 1);
+    curved(SK_CONE, std::move(planes), 2.0);
+    msgbox_script::expect(IDOK, "cut_cone_panels - Divide by Zero.");
+    count();
+    EXPECT_TRUE(cuts(1).empty());
 }
 
 }  // namespace
