@@ -67,7 +67,8 @@ void count_piece(V3D_SECTLIST& node, PLANE_RESULT* result, double length, double
                  const METPAN_REC* panel, const TILESHINGLE_REC* tile)
 {
     INF_REC inf;
-    coverage_node_defaults(node, inf);
+    int colour = DEFAULT_MATERIAL_COLOR;
+    node_defaults_and_colour(node, inf, colour);
     const double shown = shown_length(length);
     add_material_accessories(node, result, 1, 1, shown, 0.0, 0.0, area, panel, tile);
     add_clip_fastener_quantities(result, 1, 1, shown, 0.0, 0.0, area, inf);
@@ -119,9 +120,8 @@ double curved_panel_run(HDC dc, V3D_SECTLIST& node, const std::vector<const V3D_
     if (run_pieces.empty())
         return 0.0;
     INF_REC inf;
-    coverage_node_defaults(node, inf);
     int colour = DEFAULT_MATERIAL_COLOR;
-    get_material_color(inf, colour);
+    node_defaults_and_colour(node, inf, colour);
     V3D_POINT n0;
     polygon_normal(run_pieces.front()->polygon.get(), n0);
     const V3D_POINT u0 = up_direction(n0, across);
@@ -185,9 +185,8 @@ void draw_length_label(HDC dc, const V3D_SECTLIST& node, double length, double w
                        const V3D_POINT& at)
 {
     INF_REC inf;
-    coverage_node_defaults(node, inf);
     int colour = DEFAULT_MATERIAL_COLOR;
-    get_material_color(inf, colour);
+    node_defaults_and_colour(node, inf, colour);
     dev_pen(dc, 5, 0, colour);
     if (node.coverage != COVERAGE_PANELS)
         return;

@@ -555,6 +555,43 @@ void calculate_curved_panels(HDC dc, V3D_SECTLIST& node, int op, int colour, con
 
 }  // namespace
 
+namespace {
+
+// The defaults of the node being laid, read once per calculate_panels.
+struct LayoutDefaults {
+    const V3D_SECTLIST* node = nullptr;
+    INF_REC defaults;
+    int colour = DEFAULT_MATERIAL_COLOR;
+};
+LayoutDefaults g_layout;
+
+// Keeps the defaults for the duration of one layout.
+struct LayoutScope {
+    LayoutDefaults saved;
+    LayoutScope(const V3D_SECTLIST& node, const INF_REC& inf, int colour) : saved(g_layout)
+    {
+        g_layout.node = &node;
+        g_layout.defaults = inf;
+        g_layout.colour = colour;
+    }
+    ~LayoutScope() { g_layout = saved; }
+};
+
+}  // namespace
+
+void node_defaults_and_colour(const V3D_SECTLIST& node, INF_REC& defaults, int& colour)
+{
+    if (g_layout.node == &node) {
+        defaults = g_layout.defaults;
+        colour = g_layout.colour;
+        return;
+    }
+    defaults = INF_REC{};
+    coverage_node_defaults(node, defaults);
+    colour = DEFAULT_MATERIAL_COLOR;
+    get_material_color(defaults, colour);
+}
+
 VIEW3D_STRIP_HOOKS& view3d_strip_hooks()
 {
     static VIEW3D_STRIP_HOOKS hooks;
@@ -633,6 +670,7 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     coverage_node_defaults(*node, inf);
     int colour = DEFAULT_MATERIAL_COLOR;
     get_material_color(inf, colour);
+    const LayoutScope scope(*node, inf, colour);
     if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_ORIGIN || op == PANEL_OP_ORIGIN_TILES)
         dev_pen(dc, 4, 0, colour);
     METPAN_REC panel;
@@ -719,10 +757,8 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
         return;
     constexpr double E = HALF_INCH;
     INF_REC inf;
-    coverage_node_defaults(node, inf);
     int colour = DEFAULT_MATERIAL_COLOR;
-    if (op != PANEL_OP_COUNT)
-        get_material_color(inf, colour);
+    node_defaults_and_colour(node, inf, colour);
     const bool round_up = node.tile_interval >= 0.0;
     const double t = std::fabs(node.tile_interval);
     double extra = 0.0, head = 0.0, tail = 0.0;

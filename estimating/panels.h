@@ -80,6 +80,11 @@ void draw_length_label(HDC dc, const V3D_SECTLIST& node, double length, double w
 // down: 90..180 and 180..270 turn half a circle.
 double upright_text_angle(double angle);
 
+// The section defaults and material colour of a node; calculate_panels
+// keeps those of the node it lays so that its pieces do not read them
+// again.
+void node_defaults_and_colour(const V3D_SECTLIST& node, INF_REC& defaults, int& colour);
+
 // The colour index (0..15) of the defaults' material; the default colour
 // when the record is missing or has no colour of its own. Returns 1.
 int get_material_color(const INF_REC& defaults, int& colour);
