@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int PANEL_COLOUR = CI_RED;
+constexpr int PANEL_COLOUR = CI_MAGENTA;  // details are red
 
 class CoverageDrawing : public DrawTestOn<CoverageTest> {
 protected:
