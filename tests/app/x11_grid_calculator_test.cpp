@@ -1,7 +1,8 @@
 // On a real X server (VANTREL_X11_TESTS=1): a dialog with a spreadsheet
 // grid takes real clicks and keys, the screen shows the in-place edit over
 // the current cell, F2 opens the cell's list editor; and the Roof
-// Calculator opens from the running program's Help menu and answers.
+// Calculator opens from the running program's Help menu and answers; F11
+// on a gable project shows its panels on the screen.
 #include <string>
 #include <vector>
 

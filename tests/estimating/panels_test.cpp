@@ -217,6 +217,47 @@ TEST_F(PanelTest, StripAndSplitRules)
     }
 }
 
+TEST_F(PanelTest, GroupObjectStripsFromTheirStartSideAndIndex)
+{
+    struct Case {
+        const char* what;
+        int type, side, index;
+        std::vector<std::pair<int, int>> runs;  // (run flag, count) in counting order
+        double waste;                           // in strip widths x the slope length
+    };
+    const double L = 10.0;
+    const Case cases[] = {
+        {"At Left", PP_AT_LEFT, 1, 1, {{0, 4}}, 0.5},
+        {"At Left from the high side", PP_AT_LEFT, 2, 1, {{0, 4}}, 0.5},
+        {"At Right", PP_AT_RIGHT, 1, 1, {{0, 4}}, 0.5},
+        {"from the third strip", PP_AT_LEFT, 1, 3, {{0, 2}, {1, 2}}, 0.5},
+        {"Single about the middle", PP_BOTH_SINGLE, 1, 1, {{0, 5}}, 1.5},
+        {"In Middle", PP_IN_MIDDLE, 2, 1, {{-1, 4}}, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node_.results.clear();
+        node_.planes.clear();
+        node_.offset_planes.clear();
+        node_.owner = OWNER_GROUP_OBJECT;
+        node_.object_id = 9999;  // no such object: default settings
+        roof([](PlaneList& p) { sloped(p, 10.5, 10); }, c.type);
+        node_.offset_planes.front().sequence = c.side;
+        node_.offset_planes.front().sequence_index = c.index;
+        count();
+        std::vector<std::pair<int, int>> runs;
+        for (const CUTLIST_NODE& n : node_.results.front().cuts)
+            runs.emplace_back(n.run, n.count);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_NEAR(waste(), c.waste * 3.0 * L, 0.001);
+    }
+    node_.results.clear();
+    node_.offset_planes.front().partial_placement = PP_ARROWED;
+    msgbox_script::expect(IDOK, "ERROR(calculate_panels): Illegal panel type.");
+    count();
+    EXPECT_TRUE(cuts(1).empty());
+}
+
 TEST_F(PanelTest, OverlapOfASplitIsCountedOnce)
 {
     store_items({item(9, 'C')});
