@@ -38,15 +38,7 @@ protected:
         set_world_units_per_foot(10.0);
         set_world_corner(6000.0, 4400.0);
         saved_settings_ = program_settings();
-        program_settings().panellength_units = 0;
-        program_settings().panellength_round = 0;
-        program_settings().panellength_prec = 1;
-        program_settings().panellength_inchfractions = 0;
-        // The materials database holds the default metal panel.
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        feet_inch_lengths_and_default_panel();
     }
     void TearDown() override
     {

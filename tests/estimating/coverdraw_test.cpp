@@ -28,17 +28,7 @@ protected:
     void SetUp() override
     {
         DrawTestOn<CoverageTest>::SetUp();
-        PROGRAM_SETTINGS& s = program_settings();
-        s.panellength_units = 0;
-        s.panellength_round = 0;
-        s.panellength_prec = 1;
-        s.panellength_inchfractions = 0;
-        METPAN_REC panel = default_metpan_rec();
-        pack_supplier_color(&panel.supplier_color, 1, PANEL_COLOUR);
-        metpan_list().records = {panel};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        feet_inch_lengths_and_default_panel(PANEL_COLOUR);
         // The gable about the plan view: model (0, 0)-(40, 20) ft at 12.5
         // world units a foot, 1.5 world units a pixel.
         set_worldwindow(6050, 4450, 5450, 4000);

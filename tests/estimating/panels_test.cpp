@@ -28,14 +28,7 @@ protected:
     {
         CoverageTest::SetUp();
         saved_ = program_settings();
-        program_settings().panellength_units = 0;
-        program_settings().panellength_round = 0;
-        program_settings().panellength_prec = 1;
-        program_settings().panellength_inchfractions = 0;
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        feet_inch_lengths_and_default_panel();
         node_.kind = SK_REGULAR;
         node_.section_no = -1;
         node_.strip_width = 3.0;
