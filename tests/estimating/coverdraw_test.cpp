@@ -66,13 +66,13 @@ protected:
         return false;
     }
     // The DXF text of a drawing pass.
-    std::string dxf_pass(int mode, int purpose = PURPOSE_PLAN)
+    std::string dxf_pass(int mode, int purpose = PURPOSE_PLAN, int labels = 0)
     {
         std::ostringstream out;
         plot_state().out = &out;
         {
             OUTPUT_PASS pass(OUTDEV_DXF, 0);
-            draw_roofplan(nullptr, 0, 0, 0, mode, purpose);
+            draw_roofplan(nullptr, labels, labels, 0, mode, purpose);
         }
         plot_state().out = nullptr;
         return out.str();
@@ -126,6 +126,15 @@ TEST_F(CoverageDrawing, LayoutModeShowsSlopes)
     s.plot_slopearrows = 0;
     const std::string quiet = dxf_pass(103);
     EXPECT_EQ(count(quiet, std::regex("6:12")), 0);
+}
+
+TEST_F(CoverageDrawing, PlaneAndSectionLabels)
+{
+    const std::string dxf = dxf_pass(102, PURPOSE_PLAN, 1);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\nGABLE\\(1\\)\n")), 1);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\nGABLE\\(2\\)\n")), 1);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\nGABLE\n")), 1);
+    EXPECT_EQ(count(dxf_pass(102, PURPOSE_PLAN, 0), std::regex("GABLE")), 0);
 }
 
 TEST_F(CoverageDrawing, QuotePictureLeavesTheSlopeSettings)
