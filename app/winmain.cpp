@@ -1,3 +1,4 @@
+#include "app/plandrawing.h"
 #include "app/winmain.h"
 
 #include <fcntl.h>
@@ -217,6 +218,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // Every change of the project asks for the coverage rebuild; every
     // project opened sets the plan scale values from its scale.
     install_coverage_rebuild();
+    install_coverage_drawing();
     install_set_dpsqr(set_dpsqr);
     // Printing tests the printer settings as they load, and reports where
     // each printed document went.

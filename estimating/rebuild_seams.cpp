@@ -9,7 +9,6 @@ void objects_compute_planes(CoverageList&) {}
 int objects_group_to_secinfo(int object_id, INF_REC& rec) { return ::objects_group_to_secinfo(object_id, rec); }
 void objects_compute_details(const V3D_SECTLIST&, DetailSegmentList&) {}
 
-void calculate_panels(HDC, V3D_SECTLIST&, int) {}
 DRAW_OPTIONS& drawoptions()
 {
     static DRAW_OPTIONS options;
@@ -18,8 +17,9 @@ DRAW_OPTIONS& drawoptions()
 DRAW_OPTIONS get_drawoptions() { return drawoptions(); }
 void start_display_list() {}
 void stop_display_list() {}
-void draw_plan(const DRAW_OPTIONS&) {}
 int exportpanels_active() { return 0; }
+void exportpanels_setplane(const V3D_SECTLIST&, const V3D_POLYLIST&) {}
+void exportpanels_addpanel(const V3D_POLYLIST&, double) {}
 int planes_regression_active() { return is_regressionrun(); }
 
 }  // namespace seam

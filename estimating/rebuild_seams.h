@@ -19,9 +19,6 @@ int objects_group_to_secinfo(int object_id, INF_REC& rec);
 void objects_compute_details(const V3D_SECTLIST& node, DetailSegmentList& segments);
 
 // ---- Panel layout, drawing and the shell --------------------------------------------------
-// The panel layout of a node with an operation (0 seams for the 3-D view,
-// 6 counting); nothing for now.
-void calculate_panels(HDC dc, V3D_SECTLIST& node, int operation);
 // The user's display options: coverage mode and the three label flags.
 struct DRAW_OPTIONS {
     int coverage_mode = 100;
@@ -34,10 +31,11 @@ DRAW_OPTIONS get_drawoptions();
 DRAW_OPTIONS& drawoptions();
 void start_display_list();
 void stop_display_list();
-// The plan drawing of a redraw (type 1) or of the estimate (type 2).
-void draw_plan(const DRAW_OPTIONS& options);
 // 1 while the panel export collects.
 int exportpanels_active();
+// The panel export's announcement of a plane and of one counted panel.
+void exportpanels_setplane(const V3D_SECTLIST& node, const V3D_POLYLIST& plane);
+void exportpanels_addpanel(const V3D_POLYLIST& panel, double length);
 // 1 while the planes regression run is active.
 int planes_regression_active();
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "model/lengthtext.h"
+#include "estimating/coverdraw.h"
+#include "estimating/panels.h"
 #include "estimating/rebuild_seams.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
@@ -284,7 +286,7 @@ void build_view3d()
     clear_edge_tags();
     mark_shared_edges();
     for (V3D_SECTLIST& node : g_list)
-        seam::calculate_panels(nullptr, node, 0);
+        calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
     g_view3d_rebuild = 0;
 }
 
@@ -355,7 +357,8 @@ int metaldata_to_view3d(int type)
     const seam::DRAW_OPTIONS options = seam::get_drawoptions();
 
     if (type == 1 && options.coverage_mode == 104) {
-        seam::draw_plan(options);
+        if (plan_drawing())
+            plan_drawing()(options);
         seam::stop_display_list();
         restore_section();
         SetCursor(old_cursor);
@@ -373,10 +376,10 @@ int metaldata_to_view3d(int type)
 
     if (type == 0)
         build_view3d();
-    else if (type == 1)
-        seam::draw_plan(options);
-    else if (type == 2)
-        seam::draw_plan(seam::DRAW_OPTIONS{100, 1, 1, 1});
+    else if (type == 1 && plan_drawing())
+        plan_drawing()(options);
+    else if (type == 2 && plan_drawing())
+        plan_drawing()(seam::DRAW_OPTIONS{100, 1, 1, 1});
 
     flags.planes_dirty = 0;
     if (type == 1 || type == 2)

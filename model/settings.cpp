@@ -641,6 +641,9 @@ const std::vector<KeyDef>& key_table()
         B("plot_slopetexts", &PS::plot_slopetexts, "0"),
         B("plot_slopearrows", &PS::plot_slopearrows, "0"),
         B("plot_autocenter", &PS::plot_autocenter, "1"),
+        B("draw_slopetext", &PS::draw_slopetext, "1"),
+        B("draw_slopearrow", &PS::draw_slopearrow, "1"),
+        B("draw_polygonlengths", &PS::draw_polygonlengths, "0"),
         C("(printers)", load_printers, save_printers),
 
         // Snapping, application shell and input.

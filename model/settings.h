@@ -169,6 +169,8 @@ struct PROGRAM_SETTINGS {
     // Detail labels on the plan (display options, stored with the drawing
     // options): run numbers, material numbers, type abbreviations.
     int draw_dtlnums = 0, draw_dtlmatnums = 0, draw_dtlabbrevs = 1;
+    // Slope arrows and texts and edge lengths on the screen's plan.
+    int draw_slopetext = 1, draw_slopearrow = 1, draw_polygonlengths = 0;
     std::array<int, REPEAT_FLAGS> repeat_flags{};
 
     // 4. DXF export.

@@ -443,3 +443,52 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
 }
 
 }  // namespace
+
+#include <cmath>
+
+#include "app/mainwnd.h"
+#include "materials/metpan.h"
+#include "model/gdiobjects.h"
+#include "model/store_seams.h"
+#include "tests/geometry/store_roof.h"
+
+namespace {
+
+// Pixels of a colour on the plan view's back buffer.
+int plan_pixels_of(COLORREF colour)
+{
+    HBITMAP plan = shell_state().backbuffer;
+    BITMAP info{};
+    GetObjectA(plan, sizeof info, &info);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, plan);
+    int n = 0;
+    for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x)
+            n += GetPixel(mem, x, y) == colour;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Commands, F11DrawsTheGablesPanelsInTheirColour)
+{
+    start();
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    METPAN_REC panel = default_metpan_rec();
+    pack_supplier_color(&panel.supplier_color, 1, CI_MAGENTA);
+    metpan_list().records = {panel};
+    metpan_list().loaded = true;
+    write_metpanlist();
+    free_metpan_list();
+    const double s = std::atan(0.5) * 57.29577951308232;
+    ASSERT_NE(store_roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1}), -1);
+    const COLORREF magenta = colorindex_torgb(CI_MAGENTA);
+    EXPECT_EQ(plan_pixels_of(magenta), 0);
+    drv.key(VK_F11);
+    drv.pump();
+    EXPECT_GT(plan_pixels_of(magenta), 100);
+}

@@ -1,11 +1,21 @@
 // On a real X server (VANTREL_X11_TESTS=1): a dialog with a spreadsheet
 // grid takes real clicks and keys, the screen shows the in-place edit over
 // the current cell, F2 opens the cell's list editor; and the Roof
-// Calculator opens from the running program's Help menu and answers.
+// Calculator opens from the running program's Help menu and answers; F11
+// on a gable project shows its panels on the screen.
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "app/mainwnd.h"
+#include "app/winmain.h"
+#include "model/lifecycle.h"
+#include "materials/metpan.h"
+#include "model/dirs.h"
+#include "model/store_seams.h"
+#include "tests/geometry/store_roof.h"
+#include "tests/support/temp_dir.h"
 #include "estimating/calculator.h"
 #include "materials/sheet.h"
 #include "materials/ssgrid.h"
@@ -301,3 +311,48 @@ TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
 }
 
 }  // namespace
+
+// Waits for the merged shell's F11 road on X11 (the click lands on another bar).
+TEST_F(X11CalculatorShell, DISABLED_F11DrawsTheGablesPanelsOnTheScreen)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    TempDir dir;
+    program_dirs().projects_dir = dir.path().string() + "/";
+    program_dirs().project_name = "JOB";
+    ASSERT_EQ(openproj(main), 1);
+    METPAN_REC panel = default_metpan_rec();
+    pack_supplier_color(&panel.supplier_color, 1, CI_MAGENTA);  // details are red
+    metpan_list().records = {panel};
+    metpan_list().loaded = true;
+    write_metpanlist();
+    free_metpan_list();
+    const double s = std::atan(0.5) * 57.29577951308232;
+    ASSERT_NE(store_roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1}), -1);
+    RECT client{};
+    GetClientRect(main, &client);
+    MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const COLORREF magenta = colorindex_torgb(CI_MAGENTA);
+    auto panel_pixels = [&] {
+        int n = 0;
+        for (int y = client.top; y < client.bottom && n <= 50; y += 4)
+            for (int x = client.left; x < client.right; ++x)
+                n += screen_pixel(POINT{x, y}) == magenta;
+        return n;
+    };
+    // A new user presses F11 with the plan in front.
+    click(POINT{client.right - 5, client.bottom - 5});
+    type(XK_F11);
+    // The shell's own message loop: its accelerators turn F11 into Estimate.
+    bool drawn = false;
+    for (int i = 0; i < 100 && !drawn; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            if (!TranslateAcceleratorA(main, shell_accelerators(), &m)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+        x11::sync();
+        drawn = panel_pixels() > 50;
+    }
+    EXPECT_TRUE(drawn);
+}

@@ -12,8 +12,10 @@
 #include "estimating/detailpieces.h"
 #include "model/lengthtext.h"
 #include "estimating/planeresults.h"
+#include "estimating/quantitycount.h"
 #include "estimating/rebuild_seams.h"
 #include "geometry/plan_scale.h"
+#include "materials/details.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
@@ -36,15 +38,7 @@ protected:
         set_world_units_per_foot(10.0);
         set_world_corner(6000.0, 4400.0);
         saved_settings_ = program_settings();
-        program_settings().panellength_units = 0;
-        program_settings().panellength_round = 0;
-        program_settings().panellength_prec = 1;
-        program_settings().panellength_inchfractions = 0;
-        // The materials database holds the default metal panel.
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        feet_inch_lengths_and_default_panel();
     }
     void TearDown() override
     {
@@ -568,6 +562,71 @@ TEST_F(RebuildTest, OutlineRedrawLeavesTheChangeFlagAndThe3DViewClearsItsRequest
         for (const V3D_POINT& v : p.polygon->vertices)
             EXPECT_NE(v.w, EDGE_RIDGE);
     EXPECT_TRUE(coverage_list().back().offset_planes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+int counted_pieces(const V3D_SECTLIST& node)
+{
+    int n = 0;
+    for (const PLANE_RESULT& r : node.results)
+        for (const CUTLIST_NODE& c : r.cuts)
+            n += c.count;
+    return n;
+}
+
+TEST_F(RebuildTest, QuantitiesAreCountedOncePerRebuild)
+{
+    store_items({item(1, 'D')});
+    DETAIL_REC ridge;
+    ridge.id = 1;
+    ridge.description = "Ridge";
+    ridge.length = 10;
+    detail_list().records = {ridge};
+    detail_list().loaded = true;
+    write_detaillist();
+    free_detail_list();
+    hip_and_gable();
+    INF_REC with_ridge = defaults_of(gable_);
+    with_ridge.detail_material[0] = 1;
+    set_defaults(gable_, with_ridge);
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    SECT_NODE* before = current_section();
+    calculate_quantities();
+    EXPECT_EQ(current_section(), before);
+    const V3D_SECTLIST& gable = coverage_list().front();
+    ASSERT_EQ(gable.name, "GABLE");
+    const int pieces = counted_pieces(gable);
+    const std::size_t details = gable.details.size();
+    const double net = gable.net_area;
+    EXPECT_GT(pieces, 0);
+    EXPECT_GT(details, 0u);
+    EXPECT_NEAR(gable.total_area, 2 * std::sqrt(125.0) * 40, 0.01);
+    calculate_quantities();
+    EXPECT_EQ(counted_pieces(gable), pieces);
+    EXPECT_EQ(gable.details.size(), details);
+    EXPECT_EQ(gable.net_area, net);
+
+    // Narrower panels after an edit: the rebuilt list is counted anew.
+    INF_REC inf = defaults_of(gable_);
+    inf.panel_width = inf.panel_width / 2;
+    set_defaults(gable_, inf);
+    project_flags().planes_dirty = 1;
+    msgbox_script::expect(IDOK, "WARNING: Length or width in section GABLE defaults does not match materials database.");
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    calculate_quantities();
+    const V3D_SECTLIST& again = coverage_list().front();
+    EXPECT_GT(counted_pieces(again), pieces);
+    EXPECT_NEAR(again.net_area, net, 0.01);
+}
+
+TEST_F(RebuildTest, QuantitiesOfAnEmptyListLeaveTheCurrentSection)
+{
+    SECT_NODE* before = current_section();
+    calculate_quantities();
+    EXPECT_EQ(current_section(), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "materials/metpan.h"
 #include "materials/program_settings.h"
 #include "materials/tileshingle.h"
+#include "model/settings.h"
 #include "model/units.h"
 
 void CoverageTest::SetUp()
@@ -67,4 +68,20 @@ void store_items(std::vector<ITEM_REC> items)
     item_list().loaded = true;
     write_itemlist();
     free_item_list();
+}
+
+void feet_inch_lengths_and_default_panel(int colour)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.panellength_units = 0;
+    s.panellength_round = 0;
+    s.panellength_prec = 1;
+    s.panellength_inchfractions = 0;
+    METPAN_REC panel = default_metpan_rec();
+    if (colour >= 0)
+        pack_supplier_color(&panel.supplier_color, 1, colour);
+    metpan_list().records = {panel};
+    metpan_list().loaded = true;
+    write_metpanlist();
+    free_metpan_list();
 }

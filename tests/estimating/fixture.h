@@ -35,5 +35,9 @@ void hip_roof(PlaneList& planes, int section = 1);
 // y 10: south and north, groups 1 and 2.
 void gable_roof(PlaneList& planes, int section = 1);
 
+// Panel lengths shown in feet and whole inches, rounded up; and METPAN
+// holding the default metal panel, in the colour given (-1 its own).
+void feet_inch_lengths_and_default_panel(int colour = -1);
+
 // The slope of 6 in 12 in degrees.
 inline double six_in_twelve() { return std::atan(0.5) * 57.29577951308232; }

@@ -145,7 +145,7 @@ KeyMap imperial_defaults()
         {"plot_space", "0"}, {"plot_grid", "100"}, {"plot_notes", "1"}, {"plot_dimensions", "1"},
         {"plot_arrows", "1"}, {"plot_labels", "0"}, {"plot_plane", "0"}, {"plot_dtlnums", "0"},
         {"plot_dtlmatnums", "0"}, {"plot_polygonlengths", "0"}, {"plot_slopetexts", "0"},
-        {"plot_slopearrows", "0"}, {"plot_autocenter", "1"}, {"report_printer", default_printer_device()},
+        {"plot_slopearrows", "0"}, {"plot_autocenter", "1"}, {"draw_slopetext", "1"}, {"draw_slopearrow", "1"}, {"draw_polygonlengths", "0"}, {"report_printer", default_printer_device()},
         {"plot_printer", default_printer_device()},
         {"outline", "7"}, {"panel", "6"}, {"lowarea", "8"}, {"letter", "0"}, {"detail", "4"}, {"screen", "1"},
         {"importdxf", "2"}, {"nulledge", "2"}, {"helpline", "2"}, {"blank", "2"}, {"polyback", "2"},

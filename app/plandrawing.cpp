@@ -1,0 +1,24 @@
+#include "app/plandrawing.h"
+
+#include "app/view/backbuffer.h"
+#include "app/view/plotstate.h"
+#include "app/view/viewmap.h"
+#include "estimating/coverdraw.h"
+
+namespace {
+
+void draw_plan(const seam::DRAW_OPTIONS& options)
+{
+    set_outdev_kind(OUTDEV_SCREEN);
+    HDC dc = open_backbuffer_dc(HDC_PLANVIEW);
+    if (!dc)
+        return;
+    view_window().world = planview_window();
+    draw_roofplan(dc, options.section_labels, options.plane_labels, options.third_flag, options.coverage_mode,
+                  PURPOSE_PLAN);
+    close_backbuffer_dc(dc, HDC_PLANVIEW);
+}
+
+}  // namespace
+
+void install_coverage_drawing() { install_plan_drawing(draw_plan); }

@@ -1,0 +1,601 @@
+#include "estimating/coverdraw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/view/devdraw.h"
+#include "app/view/devtext.h"
+#include "app/view/drawseams.h"
+#include "app/view/edgelengths.h"
+#include "app/view/labels.h"
+#include "app/view/plotstate.h"
+#include "app/view/screendraw.h"
+#include "estimating/detailmap.h"
+#include "estimating/detailpieces.h"
+#include "estimating/panels.h"
+#include "estimating/planeresults.h"
+#include "geometry/edgetags.h"
+#include "geometry/plan_scale.h"
+#include "geometry/planecut.h"
+#include "materials/details.h"
+#include "materials/metpan.h"
+#include "materials/program_settings.h"
+#include "materials/tileshingle.h"
+#include "model/namelist.h"
+#include "model/points.h"
+#include "model/secinfo.h"
+#include "model/settings.h"
+#include "model/units.h"
+#include "objects/objlists.h"
+#include "objects/objseams.h"
+#include "objects/objestimate.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr double RAD = 57.29577951308232;
+constexpr int MAX_OUTLINE = 500;
+
+PLAN_DRAWING g_plan_drawing;
+
+PNT2D to_plan(double x, double y)
+{
+    const double upf = world_units_per_foot();
+    return {world_corner_x() - upf * x, world_corner_y() - upf * y, 0};
+}
+PNT2D to_plan(const V3D_POINT& p) { return to_plan(p.x, p.y); }
+
+bool screen() { return outdev_kind() == OUTDEV_SCREEN; }
+
+double plan_bearing(const V3D_POINT& from, const V3D_POINT& to)
+{
+    // Plan x and y run against model x and y.
+    double a = std::atan2(-(to.y - from.y), -(to.x - from.x)) * RAD;
+    return std::fmod(a + 360.0, 360.0);
+}
+
+// The horizontal in-plane direction of a plane, the reference direction for
+// a level plane of a section or plane object.
+void slope_axes(const V3D_SECTLIST& node, const V3D_POLYLIST& plane, V3D_POINT& n, V3D_POINT& h)
+{
+    plane_horizontal_dir(plane, n, h);
+    if ((node.kind == SK_REGULAR || node.kind == SK_DORMER) && is_flat_plane(&plane)) {
+        if (node.owner == OWNER_GROUP_OBJECT) {
+            if (!objects_plane_slopevector(plane.id, h))
+                h = {1.0, 0.0, 0.0, 1.0};
+        } else {
+            section_reference_edge(node.section_no, h);
+        }
+    }
+}
+
+void plane_centre(const V3D_POLYLIST& plane, double& cx, double& cy)
+{
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    for (const V3D_POINT& v : plane.polygon->vertices) {
+        xmin = std::min(xmin, v.x);
+        xmax = std::max(xmax, v.x);
+        ymin = std::min(ymin, v.y);
+        ymax = std::max(ymax, v.y);
+    }
+    cx = (xmin + xmax) / 2.0;
+    cy = (ymin + ymax) / 2.0;
+}
+
+std::optional<V3D_CUTLINE> fall_line(const V3D_POLYLIST& plane, const V3D_POINT& h, double x, double y)
+{
+    V3D_POINT nv{h.x, h.y, 0.0, 1.0};
+    if (vec_length(nv) < 1e-9)
+        return std::nullopt;
+    vec_normalize(nv);
+    return make_cutline(plane, nv, V3D_POINT{x, y, 0.0, 1.0});
+}
+
+// The longest piece of a vertical cut (normal d) through (x, y).
+bool longest_cut(const V3D_POLYLIST& plane, const V3D_POINT& d, double& x, double& y)
+{
+    V3D_POINT nv{d.x, d.y, 0.0, 1.0};
+    if (vec_length(nv) < 1e-9)
+        return false;
+    vec_normalize(nv);
+    CutlineList cuts = make_cutlines(plane, nv, V3D_POINT{x, y, plane_z_at(plane.normal, (*plane.polygon)[0], x, y), 1.0}, 0);
+    if (cuts.empty())
+        return false;
+    const V3D_CUTLINE* best = &cuts.front();
+    for (const V3D_CUTLINE& c : cuts)
+        if (vec_distance(c.p0, c.p1) > vec_distance(best->p0, best->p1))
+            best = &c;
+    x = (best->p0.x + best->p1.x) / 2.0;
+    y = (best->p0.y + best->p1.y) / 2.0;
+    return true;
+}
+
+void label_at(HDC dc, const char* text, double x, double y, double width_ft, double height_ft, double angle,
+              int fit)
+{
+    const PNT2D p = to_plan(x, y);
+    LTR_LABEL label;
+    label.hdc = dc;
+    label.text = text;
+    label.width = width_ft;
+    label.height = height_ft;
+    label.angle = angle;
+    label.x = p.x;
+    label.y = p.y;
+    label.fit = fit;
+    label.align = 4;
+    print_ltr(label);
+}
+
+// The section's outline by shape; blank draws all in the current pen.
+void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank)
+{
+    std::array<PNT2D, MAX_OUTLINE + 1> pts{};
+    int n = get_pnt_array(PL_OUTLINE, pts.data(), 0);
+    if (n <= 0)
+        return;
+    const COLOR_SETTINGS& colours = program_settings().colors;
+    if (sect.kind == SK_CONE || sect.kind == SK_DOME) {
+        if (n < 3)
+            return;
+        dev_arc(dc, pts[1], pts[0], pts[2]);
+        if (std::hypot(pts[1].x - pts[2].x, pts[1].y - pts[2].y) > 0.0001) {
+            dev_line(dc, pts[1], pts[0], 0);
+            dev_line(dc, pts[0], pts[2], 0);
+        }
+        return;
+    }
+    if (sect.kind == SK_BARREL || sect.kind == SK_BARREL_DORMER) {
+        int i = 0;
+        for (; i < 4 && i + 1 < n; ++i) {
+            if (!blank)
+                dev_pen(dc, i % 2 == 0 ? 1 : 0, 0, 0);
+            dev_line(dc, pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>(i + 1)], 0);
+        }
+        if (!blank)
+            dev_pen(dc, 0, 0, 0);
+        dev_line(dc, pts[static_cast<std::size_t>(i)], pts[0], 0);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        dev_line(dc, pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>((i + 1) % n)], 0);
+    static double low[MAX_OUTLINE][4];
+    int m = get_lowarea_array(low);
+    if (m <= 0)
+        return;
+    if (!blank)
+        dev_pen(dc, 1, 0, 0);
+    for (int i = 0; i < m; ++i) {
+        const PNT2D a{low[i][0], low[i][1], 0}, b{low[(i + 1) % m][0], low[(i + 1) % m][1], 0};
+        if (low[i][3] == -1.0) {
+            if (!screen())
+                continue;
+            if (!blank)
+                chng_col(dc, 13, colours.nulledge, 0);
+            dev_line(dc, a, b, 0);
+            if (!blank)
+                dev_pen(dc, 1, 0, 0);
+            continue;
+        }
+        dev_line(dc, a, b, 0);
+    }
+}
+
+V3D_SECTLIST* node_by_name(const char* name)
+{
+    for (V3D_SECTLIST& node : coverage_list())
+        if (iequals(node.name, name))
+            return &node;
+    return nullptr;
+}
+
+bool in_plan_selection(const SECT_REC& rec, int default_value)
+{
+    if (screen())
+        return section_in_current(rec, default_value) || section_is_selected(rec);
+    if (namelist_is_empty(0))
+        return section_in_current(rec, 1) != 0;
+    return section_is_selected(rec) != 0;
+}
+
+}  // namespace
+
+void install_plan_drawing(PLAN_DRAWING drawing) { g_plan_drawing = std::move(drawing); }
+const PLAN_DRAWING& plan_drawing() { return g_plan_drawing; }
+
+void draw_plane_outlines(HDC dc, const PlaneList& planes)
+{
+    for (const V3D_POLYLIST& plane : planes) {
+        if (!plane.polygon)
+            continue;
+        const V3D_POLYGON& p = *plane.polygon;
+        for (int i = 0; i < p.count(); ++i)
+            if (p[i].w != EDGE_HIDDEN)
+                dev_line(dc, to_plan(p[i]), to_plan(p[(i + 1) % p.count()]), 0);
+    }
+}
+
+void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
+{
+    const PROGRAM_SETTINGS& s = program_settings();
+    for (const V3D_POLYLIST& plane : node.planes) {
+        if (!plane.polygon || plane.polygon->count() < 3)
+            continue;
+        V3D_POINT n, h;
+        slope_axes(node, plane, n, h);
+        double slope = std::tan(std::acos(std::clamp(-n.z, -1.0, 1.0))) * 12.0;
+        if (slope < 0.1)
+            slope = 0.0;
+        double cx = 0, cy = 0;
+        plane_centre(plane, cx, cy);
+        auto cut = fall_line(plane, h, cx, cy);
+        if (!cut)
+            continue;
+        V3D_POINT high = cut->p0, low = cut->p1;
+        if (low.z > high.z)
+            std::swap(high, low);
+        const double vx = low.x - high.x, vy = low.y - high.y;
+        const double plan_len = std::hypot(vx, vy);
+        const V3D_POINT tip{low.x - 0.1 * vx, low.y - 0.1 * vy, 0, 0};
+        const V3D_POINT tail{high.x + 0.1 * vx, high.y + 0.1 * vy, 0, 0};
+        const double dx = 1.4142316 * 0.1 * vx, dy = 1.4142316 * 0.1 * vy;
+        const double j = std::hypot(dx, dy);
+        const V3D_POINT barb1{tip.x - dx / 2 - j * h.x / 2, tip.y - dy / 2 - j * h.y / 2, 0, 0};
+        const V3D_POINT barb2{tip.x - dx / 2 + j * h.x / 2, tip.y - dy / 2 + j * h.y / 2, 0, 0};
+        const double angle = upright_text_angle(plan_bearing(high, tip));
+        if (slope > 0.0) {
+            if (screen() ? s.draw_slopearrow == 1 : s.plot_slopearrows == 1) {
+                if (outdev_kind() == OUTDEV_DXF) {
+                    dev_poly4(dc, to_plan(tip), to_plan(tail), to_plan(barb1), to_plan(barb2));
+                } else {
+                    dev_line(dc, to_plan(tail), to_plan(tip), 0);
+                    dev_line(dc, to_plan(barb1), to_plan(tip), 0);
+                    dev_line(dc, to_plan(barb2), to_plan(tip), 0);
+                }
+            }
+        }
+        if (screen() ? s.draw_slopetext != 1 : s.plot_slopetexts != 1)
+            continue;
+        char text[32];
+        const double shown = to_display_units(slope, UT_SLOPE);
+        if (is_metric())
+            std::snprintf(text, sizeof text, "%.5g\xB0", std::round(shown * 100) / 100);
+        else
+            std::snprintf(text, sizeof text, "%.5g:12", std::round(shown * 100) / 100);
+        const double size = plan_len / static_cast<double>(std::strlen(text));
+        const double a = (angle + 90.0) / RAD;
+        // Half a character up from the arrow's middle, in model feet
+        // (plan axes run against the model's).
+        const double mx = (tip.x + tail.x) / 2.0 - size / 2.0 * std::cos(a);
+        const double my = (tip.y + tail.y) / 2.0 - size / 2.0 * std::sin(a);
+        label_at(dc, text, mx, my, plan_len, size, angle, 0);
+    }
+}
+
+void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
+{
+    char text[64];
+    if (node.kind != SK_REGULAR && node.kind != SK_DORMER) {
+        if (node.planes.empty() || node.planes.front().group == 0)
+            return;
+        double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+        for (const V3D_POLYLIST& p : node.planes)
+            if (p.polygon)
+                for (const V3D_POINT& v : p.polygon->vertices) {
+                    xmin = std::min(xmin, v.x);
+                    xmax = std::max(xmax, v.x);
+                    ymin = std::min(ymin, v.y);
+                    ymax = std::max(ymax, v.y);
+                }
+        std::snprintf(text, sizeof text, "%s(%d)", node.name.c_str(), node.planes.front().group);
+        label_at(dc, text, (xmin + xmax) / 2, (ymin + ymax) / 2, 3.0 * std::strlen(text), 3.0, 0.0, 0);
+        return;
+    }
+    for (const V3D_POLYLIST& plane : node.offset_planes) {
+        if (plane.group == 0 || !plane.polygon || plane.polygon->count() < 3)
+            continue;
+        std::snprintf(text, sizeof text, "%s(%d)", node.name.c_str(), plane.group);
+        double x = 0, y = 0;
+        plane_centre(plane, x, y);
+        V3D_POINT n, h, across;
+        slope_axes(node, plane, n, h);
+        vec_cross(n, h, across);
+        vec_normalize(across);
+        for (int i = 0; i < 10; ++i) {
+            const bool fall = i % 2 == 0;
+            const double ox = x, oy = y;
+            if (!longest_cut(plane, fall ? h : across, x, y))
+                break;
+            if (fall && std::hypot(x - ox, y - oy) < 0.0001)
+                break;
+        }
+        auto cut = fall_line(plane, h, x, y);
+        if (!cut)
+            continue;
+        V3D_POINT a = cut->p0, b = cut->p1;
+        if (h.x * (b.y - a.y) - h.y * (b.x - a.x) > 0.0)
+            std::swap(a, b);
+        label_at(dc, text, a.x + 0.75 * (b.x - a.x), a.y + 0.75 * (b.y - a.y), 3.0 * std::strlen(text), 3.0, 0.0,
+                 0);
+    }
+}
+
+int section_material_name(const SECT_REC& section, std::string& out)
+{
+    if (!program_settings().roofname_appendmaterial)
+        return 0;
+    if (section.kind == SK_CUTOUT || section.kind == SK_INTERIOR || section.kind == SK_DORMER)
+        return 0;
+    if (section.prev_connected != -1)
+        return 0;
+    out = "unknown material";
+    INF_REC inf;
+    if (get_sect_inf(section, inf) != 1)
+        return 1;
+    if (inf.coverage_type == COVERAGE_TILES) {
+        TILESHINGLE_REC rec;
+        if (read_tileshingle_rec(inf.tile_material, rec) == 1)
+            out = rec.description;
+    } else {
+        opn_metpan();
+        METPAN_REC rec;
+        if (get_metpan_rec(inf.panel_material, rec) == 1)
+            out = rec.description;
+        cls_metpan();
+    }
+    return 1;
+}
+
+void draw_section_label(HDC dc, const SECT_REC& section, int pass)
+{
+    std::array<PNT2D, MAX_OUTLINE + 1> pts{};
+    int n = get_pnt_array(PL_OUTLINE, pts.data(), 0);
+    if (n <= 0)
+        return;
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    for (int i = 0; i < n; ++i) {
+        xmin = std::min(xmin, pts[static_cast<std::size_t>(i)].x);
+        xmax = std::max(xmax, pts[static_cast<std::size_t>(i)].x);
+        ymin = std::min(ymin, pts[static_cast<std::size_t>(i)].y);
+        ymax = std::max(ymax, pts[static_cast<std::size_t>(i)].y);
+    }
+    int position = program_settings().roofname_position;
+    if (position < 0 || position > 2)
+        position = 0;
+    // World y grows downward on the plan: "below" is the larger y.
+    const double extra = screen() ? 0.0 : 4.0 * world_units_per_foot();
+    const double x = (xmin + xmax) / 2.0;
+    const double y = position == 0 ? ymax + extra : position == 1 ? (ymin + ymax) / 2.0 : ymin - extra;
+    if (screen()) {
+        const COLOR_SETTINGS& colours = program_settings().colors;
+        chng_col(dc, 13, pass == 0 ? colours.blank : colours.outline, 0);
+        std::string material;
+        const bool with_material = section_material_name(section, material) == 1;
+        const std::string line = "[" + material + "]";
+        auto put = [&](const char* text, int code) {
+            draw_labeltext(dc, text, x, y, code);
+            dlist_add_text(dc, PNT2D{x, y, 0}, text, code);
+        };
+        if (position == 0) {
+            put(section.name, 14);
+            if (with_material)
+                put(line.c_str(), 20);
+        } else if (position == 1) {
+            put(section.name, with_material ? 16 : 13);
+            if (with_material)
+                put(line.c_str(), 19);
+        } else {
+            put(section.name, with_material ? 15 : 12);
+            if (with_material)
+                put(line.c_str(), 18);
+        }
+        return;
+    }
+    LTR_LABEL label;
+    label.hdc = dc;
+    label.text = section.name;
+    label.width = 5.0 * std::strlen(section.name);
+    label.height = 5.0;
+    label.x = x;
+    label.y = y;
+    label.align = 4;
+    print_ltr(label);
+}
+
+void draw_detail_segments(HDC dc, const DetailSegmentList& segments)
+{
+    static const char* const letters = "RHVETKSD";
+    const PROGRAM_SETTINGS& s = program_settings();
+    for (const DETAIL_SEGMENT& seg : segments) {
+        std::string abbreviation;
+        int colour = detail_color_setting();
+        std::int16_t kind = 0;
+        if (get_detail_typeinfo(seg.material, abbreviation, colour, kind) != 1 || colour < 0 || colour > 15)
+            colour = detail_color_setting() >= 0 && detail_color_setting() <= 15 ? detail_color_setting() : 4;
+        dev_pen(dc, 6, colour, 0);
+        const PNT2D a = to_plan(seg.from), b = to_plan(seg.to);
+        dev_line(dc, a, b, 0);
+        std::string text;
+        if (screen() || s.plot_dtlmatnums == 1) {
+            char buf[32] = "";
+            if (seg.kind >= 1 && seg.kind <= 8) {
+                const char letter = letters[seg.kind - 1];
+                if (s.draw_dtlnums && s.draw_dtlmatnums)
+                    std::snprintf(buf, sizeof buf, "%d-%c", seg.material, letter);
+                else if (s.draw_dtlnums)
+                    std::snprintf(buf, sizeof buf, "%c", letter);
+                else if (s.draw_dtlmatnums)
+                    std::snprintf(buf, sizeof buf, "%d", seg.material);
+            }
+            text = buf;
+            if (s.draw_dtlabbrevs == 1 && !abbreviation.empty())
+                text += (text.empty() ? "(" : " (") + abbreviation + ")";
+        }
+        if (text.empty())
+            continue;
+        addto_dtlmatnumlist(seg.material);
+        draw_label(dc, text.c_str(), a, b, colour, 1);
+    }
+}
+
+int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int mode, int purpose)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    const int saved_text = s.draw_slopetext, saved_arrow = s.draw_slopearrow;
+    if (purpose == PURPOSE_QUOTE) {
+        s.draw_slopetext = 1;
+        s.draw_slopearrow = 1;
+    }
+    SECT_REC current;
+    const bool real_section = get_current_section(current, 0) == 0 && current.number != 0;
+    const int depth = sect_stack_depth();
+    start_sec(1, -1);
+    const bool pushed = sect_stack_depth() > depth;
+    if (clear && screen())
+        clear_planview(dc);
+    int object_id = -1, object_kind = 0;
+    get_currentobject(object_id, object_kind);
+    const int family_default = object_id < 0 ? 1 : 0;
+    const COLOR_SETTINGS& colours = s.colors;
+    const bool origin_drawing = purpose >= 9 && purpose <= 12;
+
+    auto for_sections = [&](auto&& body) {
+        SECT_REC rec;
+        for (int ok = s_first_rec(rec); ok != -1; ok = s_next_rec(rec)) {
+            if (rec.number == 0)
+                continue;
+            start_sec(0, rec.number);
+            body(rec);
+        }
+    };
+    auto selected = [&](const SECT_REC& rec, int pass_purpose) {
+        if (pass_purpose == PURPOSE_ALL)
+            return true;
+        if (pass_purpose >= 9 && pass_purpose <= 12)
+            return section_in_current(rec, 1) != 0;
+        return in_plan_selection(rec, family_default);
+    };
+
+    // Dimmed pass: the sections outside the current family and selection.
+    if (screen() && purpose == PURPOSE_PLAN) {
+        for_sections([&](const SECT_REC& rec) {
+            if (section_in_current(rec, family_default) || section_is_selected(rec))
+                return;
+            chng_col(dc, 13, colours.blank, 0);
+            draw_outline_shape(dc, rec, true);
+            if (const V3D_SECTLIST* node = node_by_name(rec.name))
+                draw_plane_outlines(dc, node->planes);
+            if (section_labels)
+                draw_section_label(dc, rec, 0);
+        });
+    }
+    draw_objects(dc, real_section, 0, section_labels, plane_labels, mode, purpose);
+
+    if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
+        for_sections([&](const SECT_REC& rec) {
+            if (!selected(rec, purpose))
+                return;
+            dev_pen(dc, 0, 0, 0);
+            if ((!screen() && outdev_kind() != OUTDEV_DXF && mode != COVERAGE_OUTLINE) || mode == COVERAGE_PLANES)
+                return;
+            draw_outline_shape(dc, rec, false);
+        });
+    }
+
+    for_sections([&](const SECT_REC& rec) {
+        if (!selected(rec, purpose))
+            return;
+        V3D_SECTLIST* node = nullptr;
+        if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
+            node = node_by_name(rec.name);
+        INF_REC inf;
+        get_sect_inf(rec, inf);
+        int colour = DEFAULT_MATERIAL_COLOR;
+        get_material_color(inf, colour);
+        const bool planar = rec.kind == SK_REGULAR || rec.kind == SK_DORMER;
+        if (node) {
+            bool labels = true;
+            switch (mode) {
+            case COVERAGE_GRID_LENGTHS:
+            case COVERAGE_GRID:
+                if (mode == COVERAGE_GRID && origin_drawing) {
+                    calculate_panels(dc, node, purpose);
+                    labels = false;
+                    break;
+                }
+                if (outdev_kind() == OUTDEV_DXF || rec.kind == SK_CONE || rec.kind == SK_BARREL ||
+                    rec.kind == SK_DOME) {
+                    dev_pen(dc, 2, 0, colour);
+                    draw_plane_outlines(dc, node->offset_planes);
+                }
+                if (!screen() && planar) {
+                    dev_pen(dc, 2, 0, colour);
+                    draw_plane_slopes(dc, *node);
+                }
+                calculate_panels(dc, node, mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
+                break;
+            case COVERAGE_PLANES:
+                dev_pen(dc, 2, 0, colour);
+                draw_plane_outlines(dc, node->offset_planes);
+                if (!screen() && planar) {
+                    dev_pen(dc, 2, 0, colour);
+                    draw_plane_slopes(dc, *node);
+                }
+                break;
+            case COVERAGE_LAYOUT:
+                dev_pen(dc, 2, 0, colour);
+                draw_plane_outlines(dc, node->planes);
+                if (planar) {
+                    dev_pen(dc, 2, 0, colour);
+                    draw_plane_slopes(dc, *node);
+                }
+                break;
+            default:
+                labels = false;
+                break;
+            }
+            if (labels && plane_labels && !origin_drawing) {
+                dev_pen(dc, 3, 0, 0);
+                draw_plane_labels(dc, *node);
+            }
+        }
+        if (purpose == PURPOSE_PLAN && mode != COVERAGE_PLANES) {
+            free_labelpoints();
+            dev_pen(dc, 6, detail_color_setting(), 0);
+            if (node && (!screen() || mode != COVERAGE_OUTLINE)) {
+                DetailSegmentList segments;
+                collect_edge_details(inf, *node, segments);
+                merge_detail_segments(segments);
+                draw_detail_segments(dc, segments);
+            }
+            draw_details(dc);
+            free_labelpoints();
+        }
+        if (node && mode != COVERAGE_OUTLINE &&
+            (screen() ? s.draw_polygonlengths : s.plot_polygonlengths) == 1) {
+            dev_pen(dc, 3, 0, 0);
+            draw_polygonlengths(dc, &node->planes);
+        }
+    });
+
+    if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
+        for_sections([&](const SECT_REC& rec) {
+            if (!selected(rec, purpose))
+                return;
+            dev_pen(dc, 0, 0, 0);
+            if (section_labels)
+                draw_section_label(dc, rec, 1);
+        });
+    }
+    if (pushed)
+        fd_pop();
+    const int result = draw_objects(dc, real_section, 1, section_labels, plane_labels, mode, purpose);
+    if (purpose == PURPOSE_QUOTE) {
+        s.draw_slopetext = saved_text;
+        s.draw_slopearrow = saved_arrow;
+    }
+    return result;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The coverage drawing of the roof plan: section outlines and low areas,
+// the panel or tile layout of every covered section, plane outlines, slope
+// arrows and texts, plane and section labels and the labels of automatic
+// detail segments, on whatever output device is current.
+#include <functional>
+#include <string>
+
+#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/sections.h"
+#include "platform/win32.h"
+
+// COVERAGE_MODE: what each covered section shows.
+enum COVERAGE_MODE {
+    COVERAGE_GRID_LENGTHS = 100,
+    COVERAGE_GRID = 101,
+    COVERAGE_PLANES = 102,
+    COVERAGE_LAYOUT = 103,
+    COVERAGE_OUTLINE = 104
+};
+
+// ROOFPLAN_PURPOSE: 7 the plan, 8 all sections, 9..12 panel-origin
+// drawings, 13 a quote page picture.
+inline constexpr int PURPOSE_PLAN = 7;
+inline constexpr int PURPOSE_ALL = 8;
+inline constexpr int PURPOSE_QUOTE = 13;
+
+// Draws the roof plan; returns the result of the objects' last pass.
+int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int coverage_mode, int purpose);
+
+// Every edge not tagged hidden of every plane.
+void draw_plane_outlines(HDC dc, const PlaneList& planes);
+// Slope arrow and slope text of every roof plane of the node.
+void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node);
+// One "NAME(group)" label per plane group.
+void draw_plane_labels(HDC dc, const V3D_SECTLIST& node);
+// The section's name (and material line) for pass 0 (dimmed) or 1.
+void draw_section_label(HDC dc, const SECT_REC& section, int pass);
+// 1 when a material line applies, with the material name in `out`.
+int section_material_name(const SECT_REC& section, std::string& out);
+// Lines and kind labels of automatic detail segments.
+void draw_detail_segments(HDC dc, const DetailSegmentList& segments);
+
+// The plan drawing of a redraw or an estimate (the screen back buffer and
+// what else the plan view shows with it) belongs to the plan view: the
+// shell installs it at start-up; without it metaldata_to_view3d rebuilds
+// only.
+using PLAN_DRAWING = std::function<void(const seam::DRAW_OPTIONS& options)>;
+void install_plan_drawing(PLAN_DRAWING drawing);
+const PLAN_DRAWING& plan_drawing();

@@ -1,0 +1,980 @@
+#include "estimating/panels.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/view/devdraw.h"
+#include "app/view/devtext.h"
+#include "estimating/accessories.h"
+#include "estimating/planeresults.h"
+#include "estimating/rebuild_seams.h"
+#include "geometry/cutouts.h"
+#include "geometry/edgetags.h"
+#include "geometry/plan_scale.h"
+#include "geometry/planecut.h"
+#include "geometry/planegroups.h"
+#include "geometry/polyclean.h"
+#include "materials/items.h"
+#include "materials/program_settings.h"
+#include "model/lengthtext.h"
+#include "model/message.h"
+#include "model/units.h"
+#include "objects/objestimate.h"
+
+namespace {
+
+constexpr double EPS = 0.0001;
+constexpr int DONE_MARK = 10;
+constexpr double RAD = 57.29577951308232;
+
+V3D_POINT along(const V3D_POINT& p, const V3D_POINT& dir, double d)
+{
+    return {p.x + dir.x * d, p.y + dir.y * d, p.z + dir.z * d, p.w};
+}
+
+PNT2D to_plan(const V3D_POINT& p)
+{
+    const double upf = world_units_per_foot();
+    return {world_corner_x() - upf * p.x, world_corner_y() - upf * p.y, 0};
+}
+
+void draw_segment(HDC dc, const V3D_POINT& a, const V3D_POINT& b, int style)
+{
+    dev_line(dc, to_plan(a), to_plan(b), style);
+}
+
+void draw_outline(HDC dc, const V3D_POLYGON& poly)
+{
+    const int n = poly.count();
+    for (int i = 0; i < n; ++i)
+        draw_segment(dc, poly[i], poly[(i + 1) % n], 0);
+}
+
+// The chord of the piece across G at distance y from H (a vertical cut).
+std::optional<V3D_CUTLINE> chord_at(const V3D_POLYLIST& piece, const V3D_POINT& g, const V3D_POINT& h, double y)
+{
+    V3D_POINT n{g.x, g.y, 0.0, 1.0};
+    if (vec_length(n) < 1e-9)
+        return std::nullopt;
+    vec_normalize(n);
+    return make_cutline(piece, n, along(h, g, y));
+}
+
+double plan_length(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+V3D_POLYLIST* group_first(V3D_POLYLIST* plane)
+{
+    while (plane->group_prev)
+        plane = plane->group_prev;
+    return plane;
+}
+
+// Normalises a Customized offset into (-W, 0].
+double customized_offset(double e, double w)
+{
+    while (e < 0.0)
+        e += w;
+    while (e > 0.0416566667)
+        e -= w;
+    return e > 0.0 ? 0.0 : e;
+}
+
+// How far the first strip of At Both Ends starts before the low end: the
+// cut strips at the two ends equal, an odd (Single) or even (Dual) count.
+double both_ends_overhang(int type, double extent, double w)
+{
+    int j = 0;
+    double r = extent;
+    while (r >= w) {
+        r -= w;
+        ++j;
+    }
+    const bool odd = j % 2 != 0;
+    double b = ((type == PP_BOTH_SINGLE && !odd) || (type == PP_BOTH_DUAL && odd)) ? (w - r) / 2.0 : w - r / 2.0;
+    if (b > w - HALF_INCH)
+        b = 0.0;
+    return b;
+}
+
+// One plane group's strips: calls cut_strip and keeps the split-line lists.
+struct StripLayer {
+    HDC dc;
+    V3D_SECTLIST& node;
+    V3D_POLYLIST* first;
+    V3D_POINT origin;
+    V3D_POINT axis;
+    int op;
+    const METPAN_REC* panel;
+    const TILESHINGLE_REC* tile;
+    CutlineList previous;
+    CutlineList current;
+    int alternate = 1;
+
+    void strip(double x1, double x2, int run)
+    {
+        current.clear();
+        cut_strip(dc, first, node, axis, op, along(origin, axis, x1), along(origin, axis, x2),
+                  previous.empty() ? nullptr : &previous, current, run, panel, tile, alternate);
+        previous = std::move(current);
+        current.clear();
+        alternate = alternate ? 0 : 1;
+    }
+};
+
+// In Middle: pairs of full strips from both ends inwards (the high one
+// first when the start side is not 1), then the middle cut into one strip
+// or two halves.
+void middle_strips(StripLayer& s, double lo, double hi, double w, int side)
+{
+    constexpr double E = HALF_INCH;
+    double x = lo, z = hi;
+    while (x + w <= z - w) {
+        int f = s.alternate;
+        if (side == 1) {
+            s.strip(x, x + w, -1);
+            s.alternate = f;
+            s.strip(z - w, z, -1);
+        } else {
+            s.strip(z - w, z, -1);
+            s.alternate = f;
+            s.strip(x, x + w, -1);
+        }
+        s.alternate = f ? 0 : 1;
+        x += w;
+        z -= w;
+    }
+    if (z - x > E) {
+        if (z - x > w) {
+            double m = (x + z) / 2.0;
+            if (side == 1) {
+                s.strip(x, m, -1);
+                s.strip(m, z, -1);
+            } else {
+                s.strip(m, z, -1);
+                s.strip(x, m, -1);
+            }
+        } else {
+            s.strip(x, z, -1);
+        }
+    }
+}
+
+// Strips of the section rules; false for a type outside them.
+bool section_strips(StripLayer& s, int type, double lo, double hi, double w, V3D_POLYLIST& plane,
+                    double& arrow_at)
+{
+    constexpr double E = HALF_INCH;
+    switch (type) {
+    case PP_AT_LEFT:
+        for (double x = lo; x < hi - E; x += w)
+            s.strip(x, x + w, 0);
+        return true;
+    case PP_AT_RIGHT:
+        for (double x = hi; x > lo + E; x -= w)
+            s.strip(x - w, x, 0);
+        return true;
+    case PP_BOTH_SINGLE:
+    case PP_BOTH_DUAL: {
+        const double b = both_ends_overhang(type, hi - lo, w);
+        for (double x = lo - b; x < hi - E; x += w)
+            s.strip(x, x + w, 0);
+        return true;
+    }
+    case PP_IN_MIDDLE:
+        middle_strips(s, lo, hi, w, 1);
+        return true;
+    case PP_CUSTOMIZED: {
+        double e = customized_offset(plane.partial_offset, w);
+        for (double x = lo + e; x < hi - E; x += w)
+            s.strip(x, x + w, 0);
+        return true;
+    }
+    case PP_ARROWED: {
+        double f = std::fabs(plane.partial_offset);
+        if (f < E)
+            f = 0.0;
+        if (std::fabs(f - (hi - lo)) < E)
+            f = hi - lo;
+        if (hi - lo < f) {
+            plane.partial_offset = -(hi - lo);
+            f = hi - lo;
+        }
+        double a = lo + f;
+        arrow_at = a;
+        if (plane.partial_offset < 0.0) {
+            for (double x = a - w; lo - w + E < x; x -= w)
+                s.strip(x, x + w, 0);
+            s.alternate = 0;
+            for (double x = a; x < hi - E; x += w)
+                s.strip(x, x + w, 1);
+        } else {
+            for (double x = a; x < hi - E; x += w)
+                s.strip(x, x + w, 0);
+            s.alternate = 0;
+            for (double x = a - w; lo - w + E < x; x -= w)
+                s.strip(x, x + w, 1);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Strips of a group object, from its start side and strip index.
+bool object_strips(StripLayer& s, int type, double lo, double hi, double w, const V3D_POLYLIST& plane,
+                   int side, int index)
+{
+    constexpr double E = HALF_INCH;
+    if (type == PP_IN_MIDDLE) {
+        middle_strips(s, lo, hi, w, side);
+        return true;
+    }
+    auto count_from = [&](double x0) {
+        if (x0 >= hi - E)
+            return 0;
+        int n = 0;
+        while (x0 + n * w < hi - E)
+            ++n;
+        return n;
+    };
+    double x0 = 0.0, xe = 0.0;
+    int n = 0;
+    switch (type) {
+    case PP_AT_LEFT:
+        x0 = lo;
+        n = count_from(x0);
+        xe = x0 + n * w;
+        break;
+    case PP_AT_RIGHT:
+        xe = hi;
+        if (hi > lo + E)
+            while (hi - n * w > lo + E)
+                ++n;
+        x0 = hi - n * w;
+        break;
+    case PP_BOTH_SINGLE:
+    case PP_BOTH_DUAL:
+        x0 = (lo + hi) / 2.0 - (type == PP_BOTH_SINGLE ? w / 2.0 : 0.0);
+        while (x0 > lo + E)
+            x0 -= w;
+        n = count_from(x0);
+        xe = x0 + n * w;
+        break;
+    case PP_CUSTOMIZED:
+        x0 = lo + customized_offset(plane.partial_offset, w);
+        n = count_from(x0);
+        xe = x0 + n * w;
+        break;
+    default:
+        return false;
+    }
+    auto lay = [&](int i, int run) {
+        if (side == 1)
+            s.strip(x0 + i * w, x0 + (i + 1) * w, run);
+        else
+            s.strip(xe - (i + 1) * w, xe - i * w, run);
+    };
+    if (n >= index) {
+        s.alternate = 1;
+        for (int i = index - 1; i < n; ++i)
+            lay(i, 0);
+        if (index > 1) {
+            s.alternate = 0;
+            for (int i = index - 2; i >= 0; --i)
+                lay(i, 1);
+        }
+    }
+    return true;
+}
+
+// The arrow of the Arrowed layout at P = O + a A on the group's planes.
+void group_arrow(HDC dc, V3D_POLYLIST* first, const V3D_POINT& origin, const V3D_POINT& axis, double a,
+                 double width, int reversed, int op, int colour)
+{
+    const V3D_POINT p = along(origin, axis, a);
+    CutlineList segments;
+    for (double shift : {0.0, HALF_INCH, -HALF_INCH}) {
+        for (V3D_POLYLIST* v = first; v && segments.empty(); v = v->group_next)
+            segments = make_cutlines(*v, axis, along(p, axis, shift), 0);
+        if (!segments.empty())
+            break;
+    }
+    if (segments.empty())
+        return;
+    const V3D_CUTLINE* best = &segments.front();
+    for (const V3D_CUTLINE& s : segments)
+        if (vec_distance(s.p0, s.p1) > vec_distance(best->p0, best->p1))
+            best = &s;
+    V3D_CUTLINE seg = *best;
+    seg.unlink_partner();
+    const double dx = seg.p1.x - seg.p0.x, dy = seg.p1.y - seg.p0.y;
+    if (axis.x * dy - axis.y * dx > 0.0)
+        std::swap(seg.p0, seg.p1);
+    draw_panel_arrow(dc, seg, axis, width, reversed, op, colour);
+}
+
+void read_records(const V3D_SECTLIST& node, const INF_REC& inf, METPAN_REC& panel, bool& have_panel,
+                  TILESHINGLE_REC& tile, bool& have_tile)
+{
+    if (node.coverage == COVERAGE_TILES) {
+        have_tile = read_tileshingle_rec(inf.tile_material, tile) == 1;
+    } else {
+        opn_metpan();
+        have_panel = get_metpan_rec(inf.panel_material, panel) == 1;
+        cls_metpan();
+    }
+}
+
+// The stepping and run axes of a plane: A and B.
+void layout_axes(const V3D_SECTLIST& node, const V3D_POLYLIST& plane, V3D_POINT& a, V3D_POINT& b)
+{
+    if (is_flat_plane(&plane)) {
+        V3D_POINT r{1.0, 0.0, 0.0, 1.0};
+        if (node.owner == OWNER_GROUP_OBJECT) {
+            if (!objects_plane_slopevector(plane.id, r))
+                r = {1.0, 0.0, 0.0, 1.0};
+        } else {
+            section_reference_edge(node.section_no, r);
+        }
+        const V3D_POINT across{r.y, -r.x, r.z, 1.0};
+        a = node.direction == 1 ? across : r;
+        b = node.direction == 1 ? r : across;
+        return;
+    }
+    V3D_POINT n, h;
+    plane_horizontal_dir(plane, n, h);
+    V3D_POINT f;
+    vec_cross(h, n, f);
+    if (node.direction == 1) {
+        if (f.z < 0.0)
+            f = vec_scale(f, -1.0);
+        vec_normalize(f);
+        a = f;
+        b = h;
+    } else {
+        if (f.z > 0.0)
+            f = vec_scale(f, -1.0);
+        vec_normalize(f);
+        a = h;
+        b = f;
+    }
+}
+
+void plane_group_layout(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_REC* panel,
+                        const TILESHINGLE_REC* tile)
+{
+    for (V3D_POLYLIST& p : node.offset_planes) {
+        p.kind = 0;
+        p.cutlines.clear();
+    }
+    const double w = node.strip_width;
+    for (V3D_POLYLIST& r : node.offset_planes) {
+        if (seam::exportpanels_active() && node.coverage == COVERAGE_PANELS)
+            seam::exportpanels_setplane(node, r);
+        if (r.kind == DONE_MARK || !r.polygon || r.polygon->count() < 3)
+            continue;
+        V3D_POINT a, b;
+        layout_axes(node, r, a, b);
+        V3D_POLYLIST* first = group_first(&r);
+        double min_a = 0, max_a = 0, min_b = 0, max_b = 0;
+        group_extents(first, r, min_a, max_a, min_b, max_b, a, b);
+        const V3D_POINT origin = (*r.polygon)[0];
+        if (op == PANEL_OP_ORIGIN || op == PANEL_OP_ORIGIN_TILES) {
+            r.cutlines.clear();
+            V3D_CUTLINE marker;
+            marker.p0 = along(origin, a, min_a);
+            marker.style = -1;
+            r.cutlines.push_front(marker);
+        }
+        if (w + EPS > max_a - min_a) {
+            if (op != PANEL_OP_VIEW3D) {
+                CutlineList current;
+                record_panel_piece(dc, node, *first, op, b, nullptr, current, (*first->polygon)[0], 0, panel, tile, 1);
+            }
+        } else {
+            StripLayer s{dc, node, first, origin, a, op, panel, tile, {}, {}, 1};
+            const int type = node.coverage == COVERAGE_TILES ? PP_AT_LEFT : r.partial_placement;
+            double arrow_at = 0.0;
+            bool arrowed = false;
+            if (node.owner == OWNER_GROUP_OBJECT) {
+                int side = node.coverage == COVERAGE_TILES ? 1 : r.sequence;
+                int index = node.coverage == COVERAGE_TILES ? 1 : std::max(1, r.sequence_index);
+                if (type == PP_ARROWED || !object_strips(s, type, min_a, max_a, w, r, side, index))
+                    show_message("ERROR(calculate_panels): Illegal panel type.");
+            } else if (!section_strips(s, type, min_a, max_a, w, r, arrow_at)) {
+                show_message("ERROR:calculate_panels - Illegal panel type");
+            } else {
+                arrowed = type == PP_ARROWED;
+            }
+            if (arrowed && op != PANEL_OP_VIEW3D && op != PANEL_OP_COUNT)
+                group_arrow(dc, first, origin, a, arrow_at, w, r.partial_offset < 0.0, op, colour);
+        }
+        const double t = std::fabs(node.tile_interval);
+        if (op == PANEL_OP_VIEW3D && t > 0.0 && view3d_strip_hooks().interval) {
+            for (V3D_POLYLIST* q = first; q; q = q->group_next) {
+                double k = std::trunc(q->tile_offset / t);
+                double ph = q->tile_offset - k * t;
+                for (double u = max_b - (ph + node.start_offset); u > min_b; u -= t)
+                    view3d_strip_hooks().interval(*q, b, along(origin, b, u));
+            }
+        }
+    }
+}
+
+// Strips across a barrel: the section rules without the half-inch slack.
+void barrel_strips(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_REC* panel,
+                   const TILESHINGLE_REC* tile)
+{
+    constexpr double E = HALF_INCH;
+    V3D_POLYLIST& first = node.planes.front();
+    if (!first.polygon || first.polygon->count() < 3)
+        return;
+    double lo = 0.0, hi = 0.0;
+    plane_run_extent(node.planes, lo, hi);
+    V3D_POINT n, a;
+    plane_horizontal_dir(first, n, a);
+    const V3D_POINT origin = (*first.polygon)[0];
+    const int group = first.group;
+    const double w = node.strip_width;
+    const int type = node.coverage == COVERAGE_TILES ? PP_AT_LEFT : first.partial_placement;
+    double covered = 0.0;
+    auto strip = [&](double x1, double x2, int run) {
+        covered += cut_barrel_strip(dc, node, a, op, group, along(origin, a, x1), along(origin, a, x2), run, panel,
+                                    tile);
+    };
+    double arrow_at = 0.0;
+    switch (type) {
+    case PP_AT_LEFT:
+        for (double x = lo; x < hi; x += w)
+            strip(x, x + w, 0);
+        break;
+    case PP_AT_RIGHT:
+        for (double x = hi; x > lo; x -= w)
+            strip(x - w, x, 0);
+        break;
+    case PP_BOTH_SINGLE:
+    case PP_BOTH_DUAL: {
+        const double b = both_ends_overhang(type, hi - lo, w);
+        for (double x = lo - b; x < hi; x += w)
+            strip(x, x + w, 0);
+        break;
+    }
+    case PP_IN_MIDDLE: {
+        double x = lo, z = hi;
+        while (x + w <= z - w) {
+            strip(x, x + w, -1);
+            strip(z - w, z, -1);
+            x += w;
+            z -= w;
+        }
+        if (z - x > EPS) {
+            if (z - x > w) {
+                const double m = (x + z) / 2.0;
+                strip(x, m, -1);
+                strip(m, z, -1);
+            } else {
+                strip(x, z, -1);
+            }
+        }
+        break;
+    }
+    case PP_CUSTOMIZED: {
+        double e = first.partial_offset;
+        e -= w * std::trunc(e / w);
+        if (e > E)
+            e -= w;
+        if (e > -E || e < -w + E)
+            e = 0.0;
+        for (double x = lo + e; x < hi; x += w)
+            strip(x, x + w, 0);
+        break;
+    }
+    case PP_ARROWED: {
+        double f = std::fabs(first.partial_offset);
+        if (f < E)
+            f = 0.0;
+        if (std::fabs(f - (hi - lo)) < E)
+            f = hi - lo;
+        if (hi - lo < f) {
+            first.partial_offset = -(hi - lo);
+            f = hi - lo;
+        }
+        arrow_at = lo + f;
+        const bool down_first = first.partial_offset < 0.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int run = pass == 0 ? 0 : 1;
+            if ((pass == 0) == down_first) {
+                for (double x = arrow_at - w; lo - w < x; x -= w)
+                    strip(x, x + w, run);
+            } else {
+                for (double x = arrow_at; x < hi; x += w)
+                    strip(x, x + w, run);
+            }
+        }
+        if (op != PANEL_OP_VIEW3D && op != PANEL_OP_COUNT) {
+            V3D_POLYLIST* head = &first;
+            group_arrow(dc, head, origin, a, arrow_at, w, first.partial_offset < 0.0, op, colour);
+        }
+        break;
+    }
+    default:
+        if (!seam::planes_regression_active())
+            show_message("ERROR:calculate_panels - Illegal barrel panel type");
+        return;
+    }
+    if (op == PANEL_OP_COUNT && node.coverage == COVERAGE_TILES)
+        count_curved_tiles(node, add_plane_result(&node, group, -1.0), group, covered, 0, panel, tile);
+}
+
+void calculate_curved_panels(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_REC* panel,
+                             const TILESHINGLE_REC* tile)
+{
+    switch (node.kind) {
+    case SK_CONE:
+        if (op != PANEL_OP_VIEW3D && op != PANEL_OP_GRID)
+            cut_cone_panels(dc, node, op, panel, tile);
+        break;
+    case SK_BARREL:
+    case SK_BARREL_DORMER:
+        barrel_strips(dc, node, op, colour, panel, tile);
+        break;
+    case SK_DOME:
+        if (op != PANEL_OP_VIEW3D && op != PANEL_OP_GRID)
+            cut_dome_panels(dc, node, op, node.planes.front().group, panel, tile);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The defaults of the node being laid, read once per calculate_panels.
+struct LayoutDefaults {
+    const V3D_SECTLIST* node = nullptr;
+    INF_REC defaults;
+    int colour = DEFAULT_MATERIAL_COLOR;
+};
+LayoutDefaults g_layout;
+
+// Keeps the defaults for the duration of one layout.
+struct LayoutScope {
+    LayoutDefaults saved;
+    LayoutScope(const V3D_SECTLIST& node, const INF_REC& inf, int colour) : saved(g_layout)
+    {
+        g_layout.node = &node;
+        g_layout.defaults = inf;
+        g_layout.colour = colour;
+    }
+    ~LayoutScope() { g_layout = saved; }
+};
+
+}  // namespace
+
+void node_defaults_and_colour(const V3D_SECTLIST& node, INF_REC& defaults, int& colour)
+{
+    if (g_layout.node == &node) {
+        defaults = g_layout.defaults;
+        colour = g_layout.colour;
+        return;
+    }
+    defaults = INF_REC{};
+    coverage_node_defaults(node, defaults);
+    colour = DEFAULT_MATERIAL_COLOR;
+    get_material_color(defaults, colour);
+}
+
+VIEW3D_STRIP_HOOKS& view3d_strip_hooks()
+{
+    static VIEW3D_STRIP_HOOKS hooks;
+    return hooks;
+}
+
+double upright_text_angle(double a)
+{
+    if (a >= 90.0 && a < 180.0)
+        return a + 180.0;
+    if (a >= 180.0 && a < 270.0)
+        return a - 180.0;
+    return a;
+}
+
+int get_material_color(const INF_REC& inf, int& colour)
+{
+    colour = DEFAULT_MATERIAL_COLOR;
+    int c = -1;
+    if (inf.coverage_type == COVERAGE_TILES) {
+        TILESHINGLE_REC rec;
+        if (read_tileshingle_rec(inf.tile_material, rec) == 1)
+            c = unpack_supplier_color(rec.supplier_color, 1);
+    } else {
+        opn_metpan();
+        METPAN_REC rec;
+        if (get_metpan_rec(inf.panel_material, rec) == 1)
+            c = unpack_supplier_color(rec.supplier_color, 1);
+        cls_metpan();
+    }
+    if (c >= 0 && c <= 15)
+        colour = c;
+    return 1;
+}
+
+void draw_panel_arrow(HDC dc, const V3D_CUTLINE& segment, const V3D_POINT& axis, double width, int reversed,
+                      int op, int colour)
+{
+    if (op == PANEL_OP_VIEW3D || op == PANEL_OP_COUNT)
+        return;
+    if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS)
+        dev_pen(dc, 4, 0, colour);
+    const bool own_pen = op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_ORIGIN ||
+                         op == PANEL_OP_ORIGIN_TILES;
+    if (own_pen)
+        dev_pen(dc, 13, detail_color_setting(), 0);
+    const V3D_POINT q = {0.75 * segment.p0.x + 0.25 * segment.p1.x, 0.75 * segment.p0.y + 0.25 * segment.p1.y, 0, 0};
+    const double d = reversed ? -1.0 : 1.0;
+    const V3D_POINT t = {q.x + d * 0.8 * width * axis.x, q.y + d * 0.8 * width * axis.y, 0, 0};
+    const PNT2D pq = to_plan(q), pt = to_plan(t);
+    dev_line(dc, pq, pt, 0);
+    const double bearing = std::atan2(pt.y - pq.y, pt.x - pq.x) * RAD;
+    const double half = std::hypot(pt.x - pq.x, pt.y - pq.y) / 2.0;
+    for (double turn : {150.0, 210.0}) {
+        double b = std::fmod(bearing + turn + 720.0, 360.0) / RAD;
+        dev_line(dc, pt, {pt.x + half * std::cos(b), pt.y + half * std::sin(b), 0}, 0);
+    }
+    if (own_pen)
+        dev_pen(dc, 4, 0, colour);
+}
+
+void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
+{
+    if (!node || node->planes.empty())
+        return;
+    if (node->strip_width <= 0.0) {
+        show_message("ERROR:calculate_panels - Incorrect Width.");
+        return;
+    }
+    // An end overlap as long as the panel would never advance the split.
+    if (node->piece_length <= 0.0 || node->overlap / 12.0 >= node->piece_length) {
+        show_message("ERROR:calculate_panels - Incorrect Length.");
+        return;
+    }
+    INF_REC inf;
+    coverage_node_defaults(*node, inf);
+    int colour = DEFAULT_MATERIAL_COLOR;
+    get_material_color(inf, colour);
+    const LayoutScope scope(*node, inf, colour);
+    if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_ORIGIN || op == PANEL_OP_ORIGIN_TILES)
+        dev_pen(dc, 4, 0, colour);
+    METPAN_REC panel;
+    TILESHINGLE_REC tile;
+    bool have_panel = false, have_tile = false;
+    if (op == PANEL_OP_COUNT)
+        read_records(*node, inf, panel, have_panel, tile, have_tile);
+    const METPAN_REC* pp = have_panel ? &panel : nullptr;
+    const TILESHINGLE_REC* tp = have_tile ? &tile : nullptr;
+    switch (node->kind) {
+    case SK_REGULAR:
+    case SK_DORMER:
+        plane_group_layout(dc, *node, op, colour, pp, tp);
+        break;
+    default:
+        calculate_curved_panels(dc, *node, op, colour, pp, tp);
+        break;
+    }
+    sum_plane_areas(*node);
+}
+
+void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT& axis, int op,
+               const V3D_POINT& p1, const V3D_POINT& p2, const CutlineList* previous, CutlineList& current,
+               int run, const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate)
+{
+    if (!first || !first->polygon)
+        return;
+    const bool flat = is_flat_plane(first) != 0;
+    PlaneList pieces;
+    V3D_POINT d;
+    if (op != PANEL_OP_VIEW3D) {
+        V3D_POINT n;
+        polygon_normal(first->polygon.get(), n);
+        if (std::fabs(axis.z) > 1e-9) {
+            horizontal_dir(n, d);
+        } else {
+            vec_cross(n, axis, d);
+            if (d.z > 0.0)
+                d = vec_scale(d, -1.0);
+            vec_normalize(d);
+        }
+    }
+    for (V3D_POLYLIST* v = first; v; v = v->group_next) {
+        v->kind = DONE_MARK;
+        if (!v->polygon)
+            continue;
+        if (op == PANEL_OP_VIEW3D) {
+            if (view3d_strip_hooks().seam)
+                view3d_strip_hooks().seam(*v, axis, p1);
+            continue;
+        }
+        CutlineList low = make_cutlines(*v, axis, p1, 1);
+        CutlineList high = make_cutlines(*v, axis, p2, 1);
+        if (low.empty() && high.empty())
+            continue;
+        orient_segments(low, flat ? 1 : 0, d);
+        orient_segments(high, flat ? 0 : 1, d);
+        V3D_POLYLIST copy = copy_plane(*v);
+        copy.cutlines.splice(copy.cutlines.begin(), high);
+        copy.cutlines.splice(copy.cutlines.begin(), low);
+        PlaneList cut = cutout_polygon(std::move(copy));
+        for (V3D_POLYLIST& piece : cut)
+            piece.group = v->group;
+        pieces.splice(pieces.end(), cut);
+    }
+    if (op == PANEL_OP_VIEW3D)
+        return;
+    split_self_touching(pieces);
+    merge_adjacent_planes(pieces);
+    const V3D_POINT origin = (*first->polygon)[0];
+    for (V3D_POLYLIST& piece : pieces) {
+        piece.cutlines.clear();
+        clean_polygon(piece, 0);
+        if (piece.polygon)
+            record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
+    }
+}
+
+void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, int op, const V3D_POINT& run_dir,
+                        const CutlineList* previous, CutlineList& current, const V3D_POINT& origin, int run,
+                        const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate)
+{
+    if (!piece.polygon || piece.polygon->count() < 3)
+        return;
+    constexpr double E = HALF_INCH;
+    INF_REC inf;
+    int colour = DEFAULT_MATERIAL_COLOR;
+    node_defaults_and_colour(node, inf, colour);
+    const bool round_up = node.tile_interval >= 0.0;
+    const double t = std::fabs(node.tile_interval);
+    double extra = 0.0, head = 0.0, tail = 0.0;
+    const V3D_POLYGON& poly = *piece.polygon;
+    const V3D_POINT g = vec_scale(run_dir, -1.0);
+    V3D_POINT h = poly[0];
+    double len = 0.0;
+    const bool geometry = op != PANEL_OP_ORIGIN && op != PANEL_OP_ORIGIN_TEXT;
+    if (geometry) {
+        V3D_POINT n, x;
+        polygon_normal(&poly, n);
+        vec_cross(n, g, x);
+        if (x.z < 0.0)
+            x = vec_scale(x, -1.0);
+        vec_normalize(x);
+        double gmin = 0, gmax = 0, xmin = 0, xmax = 0;
+        int hi = 0;
+        for (int i = 0; i < poly.count(); ++i) {
+            const V3D_POINT rel = vec_sub(poly[i], poly[0]);
+            const double gv = vec_dot(g, rel), xv = vec_dot(x, rel);
+            if (gv < gmin) {
+                gmin = gv;
+                hi = i;
+            }
+            gmax = std::max(gmax, gv);
+            xmin = std::min(xmin, xv);
+            xmax = std::max(xmax, xv);
+        }
+        len = gmax - gmin;
+        const double wid = xmax - xmin;
+        if (len < E || wid < E)
+            return;
+        h = poly[hi];
+        h = along(h, x, xmin - vec_dot(x, vec_sub(h, poly[0])));
+        h.w = 0.0;
+        if (t > E) {
+            double ph = piece.tile_offset - t * std::trunc(piece.tile_offset / t);
+            if (ph < 0.0)
+                ph += t;
+            if (ph < 0.02083333335 || ph > t - 0.02083333335)
+                ph = 0.0;
+            double v = vec_dot(g, origin) - vec_dot(g, h) + ph;
+            v -= t * std::trunc(v / t);
+            h = along(h, g, v);
+            if (v < -(t - E))
+                v += t;
+            head = v <= -E ? -v : 0.0;
+            if (round_up) {
+                double r1 = head - node.start_offset + len;
+                r1 -= t * std::trunc(r1 / t);
+                tail = r1 < E ? 0.0 : t - r1;
+            }
+            double total = tail + head + len;
+            if (round_up) {
+                double k = std::trunc((total - node.start_offset) / t);
+                if ((total - node.start_offset) - k * t > E)
+                    k += 1.0;
+                total = k * t + node.start_offset;
+            }
+            if (total > len) {
+                extra = (total - len) * wid;
+                len = total;
+            }
+        }
+    }
+    if (op != PANEL_OP_COUNT) {
+        if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS)
+            dev_pen(dc, 11, 0, colour);
+        if (geometry && t > E) {
+            const int style = op == PANEL_OP_ORIGIN_DASHED ? -1 : 1;
+            for (double y = node.start_offset - t; y < t + len; y += t)
+                if (auto c = chord_at(piece, g, h, y))
+                    draw_segment(dc, c->p0, c->p1, style);
+        }
+        if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS)
+            dev_pen(dc, 4, 0, colour);
+        if (op != PANEL_OP_ORIGIN_TILES && op != PANEL_OP_ORIGIN_DASHED)
+            draw_outline(dc, poly);
+    }
+    if (op != PANEL_OP_LENGTHS && op != PANEL_OP_COUNT)
+        return;
+    double angle = 0.0;
+    if (std::fabs(g.x) < EPS) {
+        angle = 270.0;
+    } else if (std::fabs(g.y) < EPS) {
+        angle = 0.0;
+    } else {
+        angle = std::atan(g.y / g.x) * RAD;
+        if (g.x < 0.0)
+            angle += 180.0;
+        angle = std::fmod(angle + 720.0, 360.0);
+    }
+    angle = upright_text_angle(angle);
+
+    const double lmax = node.piece_length;
+    double pos = 0.0;
+    bool first = true, more = true, aligned = false;
+    while (more) {
+        const double rest = len - pos;
+        double u = 0.0, f = 0.0;
+        if (rest > lmax + E) {
+            u = lmax;
+            if (node.direction == 1 && node.horz_step > 0.0 && previous && !previous->empty() && !aligned) {
+                aligned = true;
+                if (auto c = chord_at(piece, g, h, pos + lmax)) {
+                    double q = vec_dot(g, previous->back().p0);
+                    q += (node.step_action == 'A' && alternate == 1) ? -node.horz_step : node.horz_step;
+                    u = lmax - (vec_dot(g, c->p0) - q);
+                    while (u < 0.0)
+                        u += lmax;
+                    while (u > lmax)
+                        u -= lmax;
+                    if (u <= 0.0)
+                        u += lmax;
+                }
+            }
+            f = u - node.overlap / 12.0;
+            if (f <= 0.0)  // the overlap would swallow the length
+                return;
+            if (auto c = chord_at(piece, g, h, pos + u)) {
+                c->unlink_partner();
+                current.push_front(*c);
+            }
+        } else {
+            more = false;
+            u = rest >= lmax ? lmax : rest;
+            f = u;
+        }
+        if (op == PANEL_OP_LENGTHS) {
+            auto c = chord_at(piece, g, h, pos + f / 2.0);
+            if (!c)
+                c = chord_at(piece, g, h, pos);
+            if (!c)
+                c = chord_at(piece, g, h, pos + f);
+            if (!c)
+                return;
+            const V3D_POINT mid{(c->p0.x + c->p1.x) / 2.0, (c->p0.y + c->p1.y) / 2.0, 0.0, 0.0};
+            const PNT2D place = to_plan(mid);
+            dev_pen(dc, 5, 0, colour);
+            if (node.coverage != COVERAGE_TILES) {
+                const std::string text = length_to_text(u);
+                LTR_LABEL label;
+                label.hdc = dc;
+                label.text = text.c_str();
+                label.width = u * std::hypot(g.x, g.y);
+                label.height = plan_length(c->p0, c->p1);
+                label.angle = angle;
+                label.x = place.x;
+                label.y = place.y;
+                label.fit = 1;
+                label.align = 4;
+                label.font_kind = 0;
+                print_ltr(label);
+            }
+            if (more) {
+                dev_pen(dc, 4, 0, colour);
+                if (auto s = chord_at(piece, g, h, pos + f))
+                    draw_segment(dc, s->p0, s->p1, 0);
+            }
+        }
+        if (op == PANEL_OP_COUNT &&
+            (round_length_feet(u) > node.min_length - EPS || node.min_action == 'A' || node.min_action == 'S')) {
+            double area = 0.0, waste = 0.0, overlap_area = 0.0, overlap_width = 0.0;
+            V3D_POLYLIST part = copy_plane(piece);
+            clip_plane_by_plane(part, g, along(h, g, pos), 0);
+            if (part.polygon)
+                clip_plane_by_plane(part, g, along(h, g, pos + u), 1);
+            if (part.polygon && part.polygon->count() >= 3) {
+                if (seam::exportpanels_active() && node.coverage == COVERAGE_PANELS)
+                    seam::exportpanels_addpanel(part, u);
+                area = plane_area(&part);
+                waste = u * node.strip_width - area;
+                if (waste < EPS)
+                    waste = 0.0;
+                if (f < u) {
+                    V3D_POLYLIST lap = copy_plane(part);
+                    clip_plane_by_plane(lap, g, along(h, g, pos + f), 0);
+                    overlap_area = plane_area(&lap);
+                    if (auto c = chord_at(piece, g, h, pos + u - (u - f) / 2.0))
+                        overlap_width = vec_distance(c->p0, c->p1);
+                }
+            }
+            if (node.min_action == 'S' && u < node.min_length)
+                u = node.min_length;
+            const double u0 = u;
+            double feet = 0.0, inches = 0.0;
+            length_to_text(u, feet, inches);
+            u = feet + inches / 12.0;
+            node.net_area += area - overlap_area;
+            waste += extra;
+            PLANE_RESULT* result = add_plane_result(&node, piece.group, plane_pitch_of(piece));
+            if (result) {
+                ITEM_REC lap_item;
+                if (overlap_width > 0.0 && node.overlap_material >= 0 &&
+                    get_item_rec(node.overlap_material, lap_item) == 1) {
+                    const double shown = to_display_units(overlap_width, UT_FEET);
+                    result->overlap_length += shown;
+                    result->overlap_count += 1;
+                    merge_items(result->overlap_items,
+                                REPORT_ITEM_NODE{node.overlap_material,
+                                                 lap_item.type == 'D' ? round_discrete(shown) : shown, -1.0});
+                }
+                const int last = more ? 0 : 1;
+                add_material_accessories(node, result, first, last, u, head, tail, area, panel, tile);
+                add_clip_fastener_quantities(result, first, last, u, head, tail, area, inf);
+                double net = u;
+                if (first && last)
+                    net = u - head - tail;
+                else if (first)
+                    net = u - head;
+                else if (last)
+                    net = u - tail;
+                add_panel_length(&node, u, u0, net, waste, area - overlap_area, piece.group, run);
+                first = false;
+            }
+        }
+        pos += f;
+    }
+}

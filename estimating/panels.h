@@ -1,0 +1,106 @@
+#pragma once
+// The panel layout of a coverage node: each group of coplanar roof planes
+// is divided into parallel strips one panel (or tile course) wide, each
+// strip cut out of the group into pieces, and each piece split into panel
+// lengths that are drawn on the plan, labelled, or counted into the node's
+// cut lists and accessories. The operation code says which.
+#include <functional>
+
+#include "estimating/sectlist.h"
+#include "geometry/kernel3d.h"
+#include "materials/metpan.h"
+#include "materials/tileshingle.h"
+#include "model/secinfo.h"
+#include "platform/win32.h"
+
+// What calculate_panels does with each piece (PANEL_OP).
+enum PANEL_OP {
+    PANEL_OP_VIEW3D = 0,        // strip seams into the 3-D view's planes
+    PANEL_OP_GRID = 4,          // plan: outlines and interval lines
+    PANEL_OP_LENGTHS = 5,       // plan: as 4 with split lines and length labels
+    PANEL_OP_COUNT = 6,         // cut lists, plane results and accessories
+    PANEL_OP_CALLER_PEN = 7,    // outlines and interval lines in the caller's pen
+    PANEL_OP_CALLER_PEN2 = 8,
+    PANEL_OP_ORIGIN = 9,        // outlines in the material colour, origin marker kept
+    PANEL_OP_ORIGIN_TEXT = 10,  // outlines in the current colour
+    PANEL_OP_ORIGIN_TILES = 11, // interval lines, origin marker kept
+    PANEL_OP_ORIGIN_DASHED = 12 // interval lines dashed in the current colour
+};
+
+// Where the cut strip of a plane falls (PARTIAL_PANEL).
+enum PARTIAL_PANEL {
+    PP_AT_LEFT = 1,
+    PP_AT_RIGHT = 2,
+    PP_BOTH_SINGLE = 3,
+    PP_IN_MIDDLE = 4,
+    PP_CUSTOMIZED = 5,
+    PP_ARROWED = 7,
+    PP_BOTH_DUAL = 8
+};
+
+// Half an inch in feet: the slack of the strip rules and the smallest piece.
+inline constexpr double HALF_INCH = 0.0416666667;
+
+// Lays the covering of one node by the operation.
+void calculate_panels(HDC dc, V3D_SECTLIST* node, int op);
+
+// Cuts the strip between the planes through p1 and p2 (normal A) out of the
+// group starting at `first` and treats every piece.
+void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT& axis_a, int op,
+               const V3D_POINT& p1, const V3D_POINT& p2, const CutlineList* previous,
+               CutlineList& current, int run, const METPAN_REC* panel, const TILESHINGLE_REC* tile,
+               int alternate);
+
+// Aligns one piece to the interval grid, splits it into lengths along the
+// run direction D and draws or records them by the operation.
+void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, int op,
+                        const V3D_POINT& run_dir, const CutlineList* previous,
+                        CutlineList& current, const V3D_POINT& origin, int run,
+                        const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate);
+
+// Curved roofs: every cone facet one panel, every dome gore one panel; a
+// barrel strip between the planes through p1 and p2 (normal A) gives one
+// panel per run of pieces joined along level edges. cut_barrel_strip
+// returns the area the strip's runs cover (counting), else 0.
+void cut_cone_panels(HDC dc, V3D_SECTLIST& node, int op, const METPAN_REC* panel, const TILESHINGLE_REC* tile);
+void cut_dome_panels(HDC dc, V3D_SECTLIST& node, int op, int group, const METPAN_REC* panel,
+                     const TILESHINGLE_REC* tile);
+double cut_barrel_strip(HDC dc, V3D_SECTLIST& node, const V3D_POINT& axis_a, int op, int group,
+                        const V3D_POINT& p1, const V3D_POINT& p2, int run, const METPAN_REC* panel,
+                        const TILESHINGLE_REC* tile);
+// Counts n tiles of the node's tile size for a covered area (n rounded up
+// past 0.05 of a tile) into the result of the group.
+void count_curved_tiles(V3D_SECTLIST& node, PLANE_RESULT* result, int group, double covered, int run,
+                        const METPAN_REC* panel, const TILESHINGLE_REC* tile);
+// Draws a length label of a panel (metal panels only) in drawing kind 5.
+void draw_length_label(HDC dc, const V3D_SECTLIST& node, double length, double width, double height,
+                       double angle, const V3D_POINT& at);
+
+// A text angle (degrees, 0..360) turned so that the text never reads upside
+// down: 90..180 and 180..270 turn half a circle.
+double upright_text_angle(double angle);
+
+// The section defaults and material colour of a node; calculate_panels
+// keeps those of the node it lays so that its pieces do not read them
+// again.
+void node_defaults_and_colour(const V3D_SECTLIST& node, INF_REC& defaults, int& colour);
+
+// The colour index (0..15) of the defaults' material; the default colour
+// when the record is missing or has no colour of its own. Returns 1.
+int get_material_color(const INF_REC& defaults, int& colour);
+// The colour of materials without one of their own.
+inline constexpr int DEFAULT_MATERIAL_COLOR = 0;
+
+// The arrow of the Arrowed layout along the segment.
+void draw_panel_arrow(HDC dc, const V3D_CUTLINE& segment, const V3D_POINT& axis_a, double width,
+                      int reversed, int op, int colour);
+
+// The 3-D view's hidden-surface copies are not ours: the 3-D view installs
+// these to receive, for every roof plane of a group, the strip seams
+// (operation 0: the plane with normal `normal` through `point`, solid) and
+// the tile-interval lines (dashed). Without them operation 0 lays nothing.
+struct VIEW3D_STRIP_HOOKS {
+    std::function<void(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point)> seam;
+    std::function<void(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point)> interval;
+};
+VIEW3D_STRIP_HOOKS& view3d_strip_hooks();

@@ -1,0 +1,45 @@
+#include "estimating/quantitycount.h"
+
+#include "estimating/accessories.h"
+#include "estimating/detailmap.h"
+#include "estimating/detailpieces.h"
+#include "estimating/panels.h"
+#include "estimating/rebuild_seams.h"
+#include "materials/items.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+
+void calculate_quantities()
+{
+    reset_detail_run_counter();
+    CoverageList& nodes = coverage_list();
+    if (nodes.empty())
+        return;
+    const bool pushed = start_sec(1, 0) != 0;
+    for (V3D_SECTLIST& node : nodes) {
+        if (node.results.empty()) {
+            opn_item();
+            calculate_panels(nullptr, &node, PANEL_OP_COUNT);
+            add_substrate_quantities(node);
+            cls_item();
+        }
+        if (node.details.empty()) {
+            DetailSegmentList segments;
+            if (node.owner == OWNER_GROUP_OBJECT) {
+                seam::objects_compute_details(node, segments);
+            } else {
+                SECT_REC sect;
+                if (s_get_rec(node.section_no, sect) != -1) {
+                    INF_REC inf;
+                    get_sect_inf(sect, inf);
+                    collect_edge_details(inf, node, segments);
+                    map_section_details(sect, node, segments);
+                    merge_detail_segments(segments);
+                }
+            }
+            insert_details(node, segments);
+        }
+    }
+    if (pushed)
+        fd_pop();
+}

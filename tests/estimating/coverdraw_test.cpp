@@ -1,0 +1,165 @@
+// The coverage drawing of a stored gable project: panel lines on the plan
+// view's back buffer, length labels and slopes on a DXF pass, and the
+// estimate drawn through the installed plan drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "app/view/plotstate.h"
+#include "estimating/coverdraw.h"
+#include "estimating/panels.h"
+#include "materials/metpan.h"
+#include "model/gdiobjects.h"
+#include "model/secinfo.h"
+#include "model/settings.h"
+#include "model/store_seams.h"
+#include "tests/app/view/draw_fixture.h"
+#include "tests/estimating/fixture.h"
+#include "tests/geometry/store_roof.h"
+
+namespace {
+
+constexpr int PANEL_COLOUR = CI_MAGENTA;  // details are red
+
+class CoverageDrawing : public DrawTestOn<CoverageTest> {
+protected:
+    void SetUp() override
+    {
+        DrawTestOn<CoverageTest>::SetUp();
+        feet_inch_lengths_and_default_panel(PANEL_COLOUR);
+        // The gable about the plan view: model (0, 0)-(40, 20) ft at 12.5
+        // world units a foot, 1.5 world units a pixel.
+        set_worldwindow(6050, 4450, 5450, 4000);
+        const double s6 = six_in_twelve();
+        gable_ = store_roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s6, -1, s6, -1});
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        ASSERT_EQ(coverage_list().size(), 1u);
+        V3D_SECTLIST& node = coverage_list().front();
+        node.strip_width = 3.0;
+        node.piece_length = 40.0;
+        node.overlap = 0.0;
+        node.direction = 0;
+        for (V3D_POLYLIST& p : node.offset_planes)
+            p.partial_placement = PP_AT_LEFT;
+    }
+    void TearDown() override
+    {
+        install_plan_drawing(nullptr);
+        plot_state() = PLOT_STATE{};
+        DrawTestOn<CoverageTest>::TearDown();
+    }
+    // Pixel of a model point.
+    static int sx(double x) { return static_cast<int>(std::lround(400 - (550 - 12.5 * x) / 1.5)); }
+    static int sy(double y) { return static_cast<int>(std::lround((400 - 12.5 * y) / 1.5)); }
+    static std::uint32_t rgb(int index)
+    {
+        COLORREF c = colorindex_torgb(index);
+        return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+    bool inked_near(int x, int y, std::uint32_t pixel) const
+    {
+        for (int dx = -1; dx <= 1; ++dx)
+            if (at(x + dx, y) == pixel)
+                return true;
+        return false;
+    }
+    // The DXF text of a drawing pass.
+    std::string dxf_pass(int mode, int purpose = PURPOSE_PLAN, int labels = 0)
+    {
+        std::ostringstream out;
+        plot_state().out = &out;
+        {
+            OUTPUT_PASS pass(OUTDEV_DXF, 0);
+            draw_roofplan(nullptr, labels, labels, 0, mode, purpose);
+        }
+        plot_state().out = nullptr;
+        return out.str();
+    }
+    static int count(const std::string& text, const std::regex& re)
+    {
+        return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+    }
+
+    int gable_ = -1;
+};
+
+TEST_F(CoverageDrawing, EstimateDrawsPanelLinesEveryThreeFeetInThePanelColour)
+{
+    int drawn = 0;
+    install_plan_drawing([&](const seam::DRAW_OPTIONS& o) {
+        ++drawn;
+        EXPECT_EQ(o.coverage_mode, 100);
+        draw_roofplan(dc_, o.section_labels, o.plane_labels, 0, o.coverage_mode, PURPOSE_PLAN);
+    });
+    ASSERT_EQ(metaldata_to_view3d(2), 1);
+    EXPECT_EQ(drawn, 1);
+    const std::uint32_t panel = rgb(PANEL_COLOUR);
+    // Strip edges cross the south plane 2 ft up, from one end every 3 ft.
+    int from_left = 0, from_right = 0;
+    for (int k = 0; k <= 13; ++k) {
+        from_left += inked_near(sx(3.0 * k), sy(2.0), panel);
+        from_right += inked_near(sx(40.0 - 3.0 * k), sy(2.0), panel);
+    }
+    EXPECT_EQ(std::max(from_left, from_right), 14);
+    // Halfway between two strip edges there is no panel line.
+    EXPECT_NE(at(sx(from_left >= from_right ? 19.5 : 20.5), sy(2.0)), panel);
+}
+
+TEST_F(CoverageDrawing, LengthLabelsOfEveryStripAt270Degrees)
+{
+    const std::string dxf = dxf_pass(100);
+    EXPECT_EQ(count(dxf, std::regex("TEXT\n(?:[^\n]*\n)*? 50\n270\\.0+\n  1\n11'3\"\n")), 28);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\n[^\n]*\n")), 28);  // no other texts
+}
+
+TEST_F(CoverageDrawing, LayoutModeShowsSlopes)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_slopetexts = 1;
+    s.plot_slopearrows = 1;
+    const std::string dxf = dxf_pass(103);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\n6:12\n")), 2);
+    EXPECT_EQ(count(dxf, std::regex("LWPOLYLINE|POLYLINE")), 2);
+    s.plot_slopetexts = 0;
+    s.plot_slopearrows = 0;
+    const std::string quiet = dxf_pass(103);
+    EXPECT_EQ(count(quiet, std::regex("6:12")), 0);
+}
+
+TEST_F(CoverageDrawing, PlaneAndSectionLabels)
+{
+    const std::string dxf = dxf_pass(102, PURPOSE_PLAN, 1);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\nGABLE\\(1\\)\n")), 1);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\nGABLE\\(2\\)\n")), 1);
+    EXPECT_EQ(count(dxf, std::regex("\n  1\nGABLE\n")), 1);
+    EXPECT_EQ(count(dxf_pass(102, PURPOSE_PLAN, 0), std::regex("GABLE")), 0);
+}
+
+TEST_F(CoverageDrawing, QuotePictureLeavesTheSlopeSettings)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.draw_slopetext = 0;
+    s.draw_slopearrow = 0;
+    draw_roofplan(dc_, 0, 0, 0, 103, PURPOSE_QUOTE);
+    EXPECT_EQ(s.draw_slopetext, 0);
+    EXPECT_EQ(s.draw_slopearrow, 0);
+    s.draw_slopetext = 1;
+    s.draw_slopearrow = 1;
+    draw_roofplan(dc_, 0, 0, 0, 103, PURPOSE_QUOTE);
+    EXPECT_EQ(s.draw_slopetext, 1);
+    EXPECT_EQ(s.draw_slopearrow, 1);
+}
+
+TEST(TextAngle, NeverUpsideDown)
+{
+    struct Case {
+        double in, out;
+    };
+    for (const Case& c : {Case{0, 0}, Case{45, 45}, Case{90, 270}, Case{135, 315}, Case{180, 0}, Case{200, 20},
+                          Case{270, 270}, Case{300, 300}})
+        EXPECT_EQ(upright_text_angle(c.in), c.out) << c.in;
+}
+
+}  // namespace
