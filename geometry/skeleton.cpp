@@ -122,6 +122,59 @@ Approx approx_of(const mpq_class& q)
     return {v, 2.5e-16 * std::fabs(v) + std::numeric_limits<double>::denorm_min()};
 }
 
+// The second stage: long double with a running error bound, for the
+// decisions that doubles leave open (near ties); what it leaves open goes
+// to rational arithmetic.
+constexpr long double kFineRound = 5.5e-20L;  // above 2^-64
+constexpr long double kFineWiden = 1.0L + 16.0L * kFineRound;
+
+struct Fine {
+    long double v = 0.0L;
+    long double e = 0.0L;
+};
+
+inline Fine operator+(Fine a, Fine b)
+{
+    long double s = a.v + b.v;
+    return {s, (a.e + b.e + kFineRound * std::fabs(s)) * kFineWiden};
+}
+inline Fine operator-(Fine a) { return {-a.v, a.e}; }
+inline Fine operator-(Fine a, Fine b) { return a + -b; }
+inline Fine operator*(Fine a, Fine b)
+{
+    long double p = a.v * b.v;
+    return {p, (std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e + kFineRound * std::fabs(p)) * kFineWiden};
+}
+inline Fine operator/(Fine a, Fine b)
+{
+    long double q = a.v / b.v;
+    long double mag = std::fabs(b.v) - b.e;
+    if (!(mag > 0.0L))
+        return {q, std::numeric_limits<long double>::infinity()};
+    return {q, ((a.e + std::fabs(q) * b.e) / mag + kFineRound * std::fabs(q)) * kFineWiden};
+}
+
+inline int sign_of(Fine a)
+{
+    if (a.v > a.e)
+        return 1;
+    if (a.v < -a.e)
+        return -1;
+    if (a.v == 0.0L && a.e == 0.0L)
+        return 0;
+    return kUnsure;
+}
+
+// A rational as a long double with its error bound (two doubles' worth).
+Fine fine_of(const mpq_class& q)
+{
+    double hi = q.get_d();
+    mpq_class rest = q - hi;
+    double lo = rest.get_d();
+    long double v = static_cast<long double>(hi) + lo;
+    return {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
+}
+
 // The exact sign of ax * by - ay * bx.
 int cross_sign(double ax, double ay, double bx, double by)
 {
@@ -185,6 +238,7 @@ struct Plane {
     double b = 0.0;
     double c = 0.0;
     Approx e;
+    Fine fe;  // e in the second stage
     int exact = -1;  // index of the exact offset when e is not a double
     int face = -1;
     bool edge = false;  // the plane of a wavefront edge
@@ -198,13 +252,19 @@ struct Plane {
 struct Point {
     int plane[3] = {-1, -1, -1};
     Approx x, y, t;
+    int fine = -1;  // index of the second-stage coordinates once needed
     int exact = -1;
+};
+
+struct FinePoint {
+    Fine x, y, t;
 };
 
 struct Candidate {
     double lo;
     double hi;
     int plane;
+    bool refined = false;  // the bounds are those of the second stage
 };
 
 // A wavefront vertex: the end of its in-edge (plane L) and the start of its
@@ -276,6 +336,7 @@ private:
     // Arithmetic on planes and points.
     mpq_class offset(int plane) const;
     const std::array<mpq_class, 3>& exact(Point& p);
+    const FinePoint* fine(Point& p);
     bool meet(int i, int j, int k, Point& out);
     int side(int plane, Point& q);
     int cmp_time(Point& p, Point& q);
@@ -306,7 +367,8 @@ private:
     bool later(int a, int b);
     void edge_event(int u);
     bool inside_edge(int plane, Point& q);
-    void find_candidates(int v, bool first);
+    void find_candidates(int v, bool first, double keep_below);
+    bool refine(int v, Candidate& c);
     void next_split(int v, bool same_time);
     void arcs_of(int v, int to);
     void kill(int v);
@@ -316,10 +378,12 @@ private:
 
     bool prepare(const std::vector<std::vector<SkeletonEdge>>& loops, SkeletonResult& result);
     void build_faces(SkeletonResult& result);
+    void split_pinched(int face, std::vector<std::array<double, 3>> pts, std::vector<SkeletonFace>& out);
 
     std::vector<Plane> planes_;
     std::vector<mpq_class> offsets_;
     std::deque<std::array<mpq_class, 3>> points_;  // stays in place as it grows
+    std::deque<FinePoint> fine_points_;
     std::vector<Vertex> verts_;
     std::vector<Node> nodes_;
     std::vector<std::vector<int>> pieces_;  // per plane: vertices whose out-edge lies on it
@@ -367,12 +431,37 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
     return points_[static_cast<std::size_t>(p.exact)];
 }
 
+// The point in the second stage; null when its planes are too close to
+// parallel for it.
+const FinePoint* Wavefront::fine(Point& p)
+{
+    if (p.fine >= 0)
+        return &fine_points_[static_cast<std::size_t>(p.fine)];
+    Fine a[3], b[3], c[3], e[3];
+    for (int m = 0; m < 3; ++m) {
+        const Plane& pl = planes_[static_cast<std::size_t>(p.plane[m])];
+        a[m] = {pl.a, 0.0L};
+        b[m] = {pl.b, 0.0L};
+        c[m] = {pl.c, 0.0L};
+        e[m] = pl.fe;
+    }
+    Fine d, nx, ny, nt;
+    cramer(a, b, c, e, d, nx, ny, nt);
+    int s = sign_of(d);
+    if (s == 0 || s == kUnsure)
+        return nullptr;
+    fine_points_.push_back({nx / d, ny / d, nt / d});
+    p.fine = static_cast<int>(fine_points_.size()) - 1;
+    return &fine_points_.back();
+}
+
 bool Wavefront::meet(int i, int j, int k, Point& out)
 {
     out.plane[0] = i;
     out.plane[1] = j;
     out.plane[2] = k;
     out.exact = -1;
+    out.fine = -1;
     Approx a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
@@ -387,6 +476,17 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     if (s == 0)
         return false;
     if (s == kUnsure) {
+        if (const FinePoint* f = fine(out)) {
+            auto down = [](Fine v) {
+                double d = static_cast<double>(v.v);
+                return Approx{d, static_cast<double>(v.e) * kWiden + kRound * std::fabs(d) +
+                                     std::numeric_limits<double>::denorm_min()};
+            };
+            out.x = down(f->x);
+            out.y = down(f->y);
+            out.t = down(f->t);
+            return true;
+        }
         mpq_class A[3], B[3], C[3];
         for (int m = 0; m < 3; ++m) {
             A[m] = a[m].v;
@@ -418,6 +518,12 @@ int Wavefront::side(int plane, Point& q)
     int r = sign_of(s);
     if (r != kUnsure)
         return r;
+    if (const FinePoint* f = fine(q)) {
+        const Plane& fp = planes_[static_cast<std::size_t>(plane)];
+        r = sign_of(Fine{fp.a} * f->x + Fine{fp.b} * f->y + Fine{fp.c} * f->t - fp.fe);
+        if (r != kUnsure)
+            return r;
+    }
     const auto& x = exact(q);
     const Plane& pp = planes_[static_cast<std::size_t>(plane)];
     return sign_of(mpq_class(pp.a) * x[0] + mpq_class(pp.b) * x[1] + mpq_class(pp.c) * x[2] - offset(plane));
@@ -439,6 +545,13 @@ int Wavefront::cmp_time(Point& p, Point& q)
         return r;
     if (same_planes(p, q))
         return 0;
+    const FinePoint* fp = fine(p);
+    const FinePoint* fq = fine(q);
+    if (fp && fq) {
+        r = sign_of(fp->t - fq->t);
+        if (r != kUnsure)
+            return r;
+    }
     return sign_of(exact(p)[2] - exact(q)[2]);
 }
 
@@ -456,6 +569,15 @@ bool Wavefront::same_point(Point& p, Point& q)
     }
     if (!unsure)
         return true;
+    const FinePoint* fp = fine(p);
+    const FinePoint* fq = fine(q);
+    if (fp && fq) {
+        for (Fine f : {fp->x - fq->x, fp->y - fq->y, fp->t - fq->t}) {
+            int r = sign_of(f);
+            if (r == 1 || r == -1)
+                return false;
+        }
+    }
     const auto& a = exact(p);
     const auto& b = exact(q);
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -466,6 +588,13 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
     int r = sign_of(Approx{dx} * (q.x - p.x) + Approx{dy} * (q.y - p.y));
     if (r != kUnsure)
         return r;
+    const FinePoint* fp = fine(p);
+    const FinePoint* fq = fine(q);
+    if (fp && fq) {
+        r = sign_of(Fine{dx} * (fq->x - fp->x) + Fine{dy} * (fq->y - fp->y));
+        if (r != kUnsure)
+            return r;
+    }
     const auto& a = exact(p);
     const auto& b = exact(q);
     return sign_of(mpq_class(dx) * (b[0] - a[0]) + mpq_class(dy) * (b[1] - a[1]));
@@ -520,6 +649,7 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.e = e;
     p.face = face;
     p.edge = edge;
+    p.fe = {e.v, e.e};
     p.bits_a = significant_bits(a);
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
@@ -541,6 +671,7 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
     offsets_.push_back(e);
     int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
     planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
+    planes_.back().fe = fine_of(e);
     return id;
 }
 
@@ -550,6 +681,7 @@ int Wavefront::plane_through_input(double nx, double ny, double px, double py)
     offsets_.push_back(e);
     int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
     planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
+    planes_.back().fe = fine_of(e);
     return id;
 }
 
@@ -561,6 +693,7 @@ int Wavefront::time_plane()
         offsets_.push_back(e);
         time_plane_ = add_plane(0.0, 0.0, 1.0, approx_of(e), -1, false);
         planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
+        planes_.back().fe = fine_of(e);
     }
     return time_plane_;
 }
@@ -704,7 +837,7 @@ bool Wavefront::inside_edge(int plane, Point& q)
 // v starts in front of and reaches after now, no earlier than `floor`. The
 // earliest few are kept. On the first search, v made on the line of a plane
 // splits an edge of it at once when it was made inside one.
-void Wavefront::find_candidates(int v, bool first)
+void Wavefront::find_candidates(int v, bool first, double keep_below)
 {
     constexpr std::size_t kKept = 8;
     const double floor = first ? -std::numeric_limits<double>::infinity() : vx(v).horizon;
@@ -780,7 +913,7 @@ void Wavefront::find_candidates(int v, bool first)
             }
             if (tv + te < now_.t.v - now_.t.e || before_floor(tv - te, p))
                 continue;
-            found.push_back({tv - te, tv + te, p});
+            found.push_back({tv - te, tv + te, p, false});
             continue;
         }
         // Too close to call in floating point.
@@ -795,33 +928,59 @@ void Wavefront::find_candidates(int v, bool first)
         Point q;
         if (!meet(p1, p2, p, q) || cmp_time(q, now_) < 0 || before_floor(q.t.v - q.t.e, p))
             continue;
-        found.push_back({q.t.v - q.t.e, q.t.v + q.t.e, p});
+        found.push_back({q.t.v - q.t.e, q.t.v + q.t.e, p, false});
     }
     edge_planes_.resize(kept);
     Vertex& x = vx(v);
     x.horizon = std::numeric_limits<double>::infinity();
-    if (found.size() > kKept) {
+    // All that may come before keep_below, and the earliest few after.
+    auto below = std::partition(found.begin(), found.end(),
+                                [&](const Candidate& c) { return c.lo <= keep_below; });
+    std::size_t keep = static_cast<std::size_t>(below - found.begin()) + kKept;
+    if (found.size() > keep) {
         auto order = [](const Candidate& a, const Candidate& b) {
             return a.lo != b.lo ? a.lo < b.lo : a.plane < b.plane;
         };
-        std::nth_element(found.begin(), found.begin() + kKept, found.end(), order);
-        x.horizon = found[kKept].lo;
-        x.horizon_plane = found[kKept].plane;
-        found.resize(kKept);
+        std::nth_element(below, found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(), order);
+        x.horizon = found[keep].lo;
+        x.horizon_plane = found[keep].plane;
+        found.resize(keep);
     }
     x.cands.insert(x.cands.end(), found.begin(), found.end());
+}
+
+// Tightens the candidate's bounds to those of the second stage; false when
+// v does not reach the plane.
+bool Wavefront::refine(int v, Candidate& c)
+{
+    Point q;
+    if (!meet(tp1(v), tp2(v), c.plane, q))
+        return false;
+    c.refined = true;
+    if (const FinePoint* f = fine(q)) {
+        long double lo = f->t.v - f->t.e, hi = f->t.v + f->t.e;
+        double dlo = static_cast<double>(lo), dhi = static_cast<double>(hi);
+        if (static_cast<long double>(dlo) > lo)
+            dlo = std::nextafter(dlo, -std::numeric_limits<double>::infinity());
+        if (static_cast<long double>(dhi) < hi)
+            dhi = std::nextafter(dhi, std::numeric_limits<double>::infinity());
+        c.lo = std::max(c.lo, dlo);
+        c.hi = std::min(c.hi, dhi);
+    }
+    return true;
 }
 
 // Schedules the earliest split candidate of v that lies after now (or at
 // now, when an earlier candidate of this same time proved invalid).
 void Wavefront::next_split(int v, bool same_time)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     for (;;) {
         auto& cands = vx(v).cands;
         if (cands.empty()) {
-            if (vx(v).horizon == std::numeric_limits<double>::infinity())
+            if (vx(v).horizon == inf)
                 return;
-            find_candidates(v, false);
+            find_candidates(v, false, -inf);
             continue;
         }
         std::size_t best = 0;
@@ -829,31 +988,48 @@ void Wavefront::next_split(int v, bool same_time)
             if (cands[i].lo < cands[best].lo)
                 best = i;
         if (vx(v).horizon < cands[best].hi) {
+            if (!cands[best].refined) {
+                if (!refine(v, cands[best]))
+                    cands.erase(cands.begin() + static_cast<std::ptrdiff_t>(best));
+                continue;
+            }
             // A candidate not kept may come first.
-            find_candidates(v, false);
+            find_candidates(v, false, cands[best].hi);
             continue;
         }
         // The one of least lower bound is the earliest unless another's
-        // interval reaches below its upper bound.
-        Point bp;
-        bool have = false;
-        std::size_t bi = 0;
+        // interval reaches below its upper bound: those are tightened, and
+        // compared exactly when that is not enough.
         double lo = cands[best].lo, hi = cands[best].hi;
+        bool tightened = false, overlap = false;
         for (std::size_t i = 0; i < cands.size(); ++i) {
-            if (i != best && (cands[i].lo > hi || lo == hi))
+            if (i == best || lo == hi || cands[i].lo > hi)
                 continue;
-            Point q;
-            if (!meet(tp1(v), tp2(v), cands[i].plane, q))
-                continue;
-            if (!have || cmp_time(q, bp) < 0) {
-                bp = q;
-                bi = i;
-                have = true;
-            }
+            overlap = true;
+            for (std::size_t k : {best, i})
+                if (!cands[k].refined) {
+                    refine(v, cands[k]);
+                    tightened = true;
+                }
         }
-        if (!have) {
-            cands.clear();
+        if (tightened)
             continue;
+        std::size_t bi = best;
+        Point bp;
+        if (!meet(tp1(v), tp2(v), cands[best].plane, bp)) {
+            cands.erase(cands.begin() + static_cast<std::ptrdiff_t>(best));
+            continue;
+        }
+        if (overlap) {
+            for (std::size_t i = 0; i < cands.size(); ++i) {
+                if (i == best || cands[i].lo > hi)
+                    continue;
+                Point q;
+                if (meet(tp1(v), tp2(v), cands[i].plane, q) && cmp_time(q, bp) < 0) {
+                    bp = q;
+                    bi = i;
+                }
+            }
         }
         int plane = cands[bi].plane;
         cands[bi] = cands.back();
@@ -1003,7 +1179,7 @@ void Wavefront::schedule_new(const std::vector<int>& made, bool start)
             continue;
         }
         if (vx(v).reflex && vx(v).cands.empty()) {
-            find_candidates(v, true);
+            find_candidates(v, true, -std::numeric_limits<double>::infinity());
             next_split(v, false);
         }
     }
@@ -1256,11 +1432,28 @@ bool Wavefront::prepare(const std::vector<std::vector<SkeletonEdge>>& loops, Ske
 
 void Wavefront::build_faces(SkeletonResult& result)
 {
+    // Corners to the nearest double where the first stage left them loose.
+    std::vector<std::array<double, 3>> corners(nodes_.size());
+    std::vector<bool> known(nodes_.size(), false);
     auto corner = [&](int n) {
-        Node& nd = nodes_[static_cast<std::size_t>(n)];
+        std::size_t k = static_cast<std::size_t>(n);
+        if (known[k])
+            return corners[k];
+        known[k] = true;
+        Node& nd = nodes_[k];
+        Point& p = nd.at;
+        const double loose = 1e-12 * scale_;
         if (nd.input)
-            return std::array<double, 3>{nd.x, nd.y, 0.0};
-        return std::array<double, 3>{nd.at.x.v, nd.at.y.v, nd.at.t.v};
+            corners[k] = {nd.x, nd.y, 0.0};
+        else if (p.x.e <= loose && p.y.e <= loose && p.t.e <= loose)
+            corners[k] = {p.x.v, p.y.v, p.t.v};
+        else if (const FinePoint* f = fine(p); f && f->x.e <= loose && f->y.e <= loose && f->t.e <= loose)
+            corners[k] = {static_cast<double>(f->x.v), static_cast<double>(f->y.v), static_cast<double>(f->t.v)};
+        else {
+            const auto& x = exact(p);
+            corners[k] = {x[0].get_d(), x[1].get_d(), x[2].get_d()};
+        }
+        return corners[k];
     };
     for (std::size_t f = 0; f < arcs_.size(); ++f) {
         std::vector<Arc>& arcs = arcs_[f];
@@ -1356,17 +1549,62 @@ void Wavefront::build_faces(SkeletonResult& result)
                     double cr = ux * vy - uy * vx2;
                     double lu = std::hypot(ux, uy), lv = std::hypot(vx2, vy);
                     if (lu <= 1e-12 * scale_ || std::fabs(cr) <= 1e-12 * lu * lv) {
-                        if (lu > 1e-12 * scale_ && ux * vx2 + uy * vy < 0.0 && lv > 1e-12 * scale_)
-                            continue;  // a real turn back is kept
                         pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i));
                         again = true;
                         break;
                     }
                 }
             }
-            if (pts.size() >= 3)
-                result.faces.push_back({static_cast<int>(f), std::move(pts)});
+            split_pinched(static_cast<int>(f), std::move(pts), result.faces);
         }
+    }
+}
+
+// A face that touches itself to rounding (a corner on one of its own
+// sides, where exact arithmetic left a neck far narrower than any length
+// kept) is parted there into faces that do not.
+void Wavefront::split_pinched(int face, std::vector<std::array<double, 3>> pts, std::vector<SkeletonFace>& out)
+{
+    const double tol = 1e-9 * scale_;
+    auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& p) {
+        double dx = b[0] - a[0], dy = b[1] - a[1];
+        double l2 = dx * dx + dy * dy;
+        double t = l2 > 0.0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(a[0] + t * dx - p[0], a[1] + t * dy - p[1]);
+    };
+    auto area = [](const std::vector<std::array<double, 3>>& v) {
+        double a = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            a += v[i][0] * v[(i + 1) % v.size()][1] - v[(i + 1) % v.size()][0] * v[i][1];
+        return a / 2.0;
+    };
+    std::vector<std::vector<std::array<double, 3>>> work{std::move(pts)};
+    while (!work.empty()) {
+        std::vector<std::array<double, 3>> v = std::move(work.back());
+        work.pop_back();
+        std::size_t k = v.size();
+        if (k < 3 || !(area(v) > 0.0))
+            continue;
+        bool parted = false;
+        for (std::size_t i = 0; i < k && !parted; ++i)
+            for (std::size_t j = 0; j < k && !parted; ++j) {
+                if (j == i || (j + 1) % k == i || distance(v[j], v[(j + 1) % k], v[i]) >= tol)
+                    continue;
+                std::vector<std::array<double, 3>> one, two;
+                for (std::size_t m = i;; m = (m + 1) % k) {
+                    one.push_back(v[m]);
+                    if (m == j)
+                        break;
+                }
+                two.push_back(v[i]);
+                for (std::size_t m = (j + 1) % k; m != i; m = (m + 1) % k)
+                    two.push_back(v[m]);
+                work.push_back(std::move(one));
+                work.push_back(std::move(two));
+                parted = true;
+            }
+        if (!parted)
+            out.push_back({face, std::move(v)});
     }
 }
 
