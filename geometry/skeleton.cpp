@@ -101,16 +101,20 @@ inline Approx operator/(Approx a, Approx b)
     return {q, ((a.e + std::fabs(q) * b.e) / mag + kRound * std::fabs(q)) * kWiden};
 }
 
-inline int sign_of(Approx a)
+// The sign of a value known within v +- e: -1, 0, 1, or kUnsure.
+template <class T>
+int sign_within(T v, T e)
 {
-    if (a.v > a.e)
+    if (v > e)
         return 1;
-    if (a.v < -a.e)
+    if (v < -e)
         return -1;
-    if (a.v == 0.0 && a.e == 0.0)
+    if (v == 0 && e == 0)
         return 0;
     return kUnsure;
 }
+
+inline int sign_of(Approx a) { return sign_within(a.v, a.e); }
 
 inline int sign_of(const mpq_class& q) { return sgn(q); }
 
@@ -154,16 +158,7 @@ inline Fine operator/(Fine a, Fine b)
     return {q, ((a.e + std::fabs(q) * b.e) / mag + kFineRound * std::fabs(q)) * kFineWiden};
 }
 
-inline int sign_of(Fine a)
-{
-    if (a.v > a.e)
-        return 1;
-    if (a.v < -a.e)
-        return -1;
-    if (a.v == 0.0L && a.e == 0.0L)
-        return 0;
-    return kUnsure;
-}
+inline int sign_of(Fine a) { return sign_within(a.v, a.e); }
 
 // A rational as a long double with its error bound (two doubles' worth).
 Fine fine_of(const mpq_class& q)
@@ -187,6 +182,8 @@ int cross_sign(double ax, double ay, double bx, double by)
         return 1;
     if (d < -bound)
         return -1;
+    if (ep == 0.0 && eq == 0.0 && d == 0.0)
+        return 0;  // p and q exact and equal
     return sign_of(mpq_class(ax) * mpq_class(by) - mpq_class(ay) * mpq_class(bx));
 }
 
@@ -372,7 +369,7 @@ private:
     void next_split(int v, bool same_time);
     void arcs_of(int v, int to);
     void kill(int v);
-    void cluster(Point& q, std::vector<int> members, std::vector<int> splits);
+    void cluster(Point& q);
     void handle(int e);
     void schedule_new(const std::vector<int>& made, bool start);
 
@@ -390,6 +387,12 @@ private:
     std::vector<int> edge_planes_;          // planes of wavefront edges
     std::vector<int> live_;                 // per plane: its edges in the wavefront
     std::vector<Candidate> scratch_;
+    // The event in hand: its vertices, the edges it splits, the rays round
+    // its point, the vertices it makes.
+    std::vector<int> members_;
+    std::vector<int> splits_;
+    std::vector<Ray> rays_;
+    std::vector<int> made_;
     std::vector<Event> events_;
     std::vector<int> heap_;
     std::vector<std::vector<Arc>> arcs_;  // per face
@@ -666,6 +669,11 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
 // through the point.
 int Wavefront::plane_through(double nx, double ny, Point& q)
 {
+    if (q.x.e == 0.0 && q.y.e == 0.0) {
+        Approx e = Approx{nx} * q.x + Approx{ny} * q.y;
+        if (e.e == 0.0)
+            return add_plane(nx, ny, 0.0, e, -1, false);
+    }
     const auto& x = exact(q);
     mpq_class e = mpq_class(nx) * x[0] + mpq_class(ny) * x[1];
     offsets_.push_back(e);
@@ -688,6 +696,8 @@ int Wavefront::plane_through_input(double nx, double ny, double px, double py)
 // The level plane t = now.
 int Wavefront::time_plane()
 {
+    if (time_plane_ < 0 && now_.t.e == 0.0)
+        time_plane_ = add_plane(0.0, 0.0, 1.0, now_.t, -1, false);
     if (time_plane_ < 0) {
         mpq_class e = exact(now_)[2];
         offsets_.push_back(e);
@@ -1071,8 +1081,10 @@ void Wavefront::kill(int v)
 // Everything that reaches q now: the member vertices, the vertices joined
 // to them by edges of no length, and the edges split at q. Their edges
 // that go on are sorted round q and joined again in pairs.
-void Wavefront::cluster(Point& q, std::vector<int> members, std::vector<int> splits)
+void Wavefront::cluster(Point& q)
 {
+    std::vector<int>& members = members_;
+    const std::vector<int>& splits = splits_;
     int node = node_now(q);
     ++stamp_;
     for (int m : members)
@@ -1086,7 +1098,8 @@ void Wavefront::cluster(Point& q, std::vector<int> members, std::vector<int> spl
             members.push_back(y);
         }
     }
-    std::vector<Ray> rays;
+    std::vector<Ray>& rays = rays_;
+    rays.clear();
     for (int x : members) {
         const Vertex& v = vx(x);
         if (mark_[static_cast<std::size_t>(v.prev)] != stamp_)
@@ -1124,7 +1137,8 @@ void Wavefront::cluster(Point& q, std::vector<int> members, std::vector<int> spl
     });
     std::size_t m = rays.size();
     std::vector<bool> used(m, false);
-    std::vector<int> made;
+    std::vector<int>& made = made_;
+    made.clear();
     for (std::size_t i = 0; i < m; ++i) {
         if (!rays[i].out || used[i])
             continue;
@@ -1195,7 +1209,9 @@ void Wavefront::handle(int e)
     case Kind::edge: {
         if (vx(v).next != ev.aux || !vx(ev.aux).alive)
             return;
-        cluster(ev.at, {v, ev.aux}, {});
+        members_.assign({v, ev.aux});
+        splits_.clear();
+        cluster(ev.at);
         return;
     }
     case Kind::split: {
@@ -1222,14 +1238,15 @@ void Wavefront::handle(int e)
             next_split(v, true);
             return;
         }
-        std::vector<int> members{v}, splits;
+        members_.assign({v});
+        splits_.clear();
         if (s1 == 0)
-            members.push_back(found);
+            members_.push_back(found);
         if (s2 == 0)
-            members.push_back(vx(found).next);
+            members_.push_back(vx(found).next);
         if (s1 > 0 && s2 > 0)
-            splits.push_back(found);
-        cluster(ev.at, members, splits);
+            splits_.push_back(found);
+        cluster(ev.at);
         return;
     }
     case Kind::zip: {
@@ -1242,23 +1259,24 @@ void Wavefront::handle(int e)
         Point pp, pq;
         bool hp = vx(v).absorb >= 0 && meet(tp1(p), tp2(p), h, pp);
         bool hq = vx(v).absorb <= 0 && meet(tp1(q), tp2(q), h, pq);
-        std::vector<int> members{v};
+        members_.assign({v});
+        splits_.clear();
         Point target;
         if (hp && hq) {
             int c = cmp_along(dir_x(vx(v).R), dir_y(vx(v).R), pp, pq);
             if (c >= 0)
-                members.push_back(p);
+                members_.push_back(p);
             if (c <= 0)
-                members.push_back(q);
+                members_.push_back(q);
             target = c > 0 ? pp : pq;
         } else if (hp || hq) {
-            members.push_back(hp ? p : q);
+            members_.push_back(hp ? p : q);
             target = hp ? pp : pq;
         } else {
-            cluster(ev.at, members, {});
+            cluster(ev.at);
             return;
         }
-        cluster(target, members, {});
+        cluster(target);
         return;
     }
     }
@@ -1496,23 +1514,32 @@ void Wavefront::build_faces(SkeletonResult& result)
                 }
                 // The next arc: the first clockwise from the way back.
                 std::size_t best = arcs.size();
-                double best_angle = 0.0;
-                auto here = corner(at_node);
-                auto back = corner(arcs[cur].from);
-                double bx = back[0] - here[0], by = back[1] - here[1];
-                double base = std::atan2(by, bx);
-                for (std::size_t i = first_from(at_node); i < arcs.size() && arcs[i].from == at_node; ++i) {
-                    if (used[i])
-                        continue;
-                    auto to = corner(arcs[i].to);
-                    double ang = base - std::atan2(to[1] - here[1], to[0] - here[0]);
-                    while (ang <= 0.0)
-                        ang += 2.0 * M_PI;
-                    while (ang > 2.0 * M_PI)
-                        ang -= 2.0 * M_PI;
-                    if (best == arcs.size() || ang < best_angle) {
+                std::size_t open = 0;
+                for (std::size_t i = first_from(at_node); i < arcs.size() && arcs[i].from == at_node; ++i)
+                    if (!used[i]) {
                         best = i;
-                        best_angle = ang;
+                        ++open;
+                    }
+                if (open > 1) {
+                    // A corner the face touches twice.
+                    best = arcs.size();
+                    double best_angle = 0.0;
+                    auto here = corner(at_node);
+                    auto back = corner(arcs[cur].from);
+                    double base = std::atan2(back[1] - here[1], back[0] - here[0]);
+                    for (std::size_t i = first_from(at_node); i < arcs.size() && arcs[i].from == at_node; ++i) {
+                        if (used[i])
+                            continue;
+                        auto to = corner(arcs[i].to);
+                        double ang = base - std::atan2(to[1] - here[1], to[0] - here[0]);
+                        while (ang <= 0.0)
+                            ang += 2.0 * M_PI;
+                        while (ang > 2.0 * M_PI)
+                            ang -= 2.0 * M_PI;
+                        if (best == arcs.size() || ang < best_angle) {
+                            best = i;
+                            best_angle = ang;
+                        }
                     }
                 }
                 if (best == arcs.size())

@@ -19,8 +19,8 @@
 
 // One edge of a boundary loop: its start point (it ends at the next edge's
 // start), how fast it moves inward (distance per unit of time, 0 for an
-// edge that stays) and the number of the face it sweeps (-1 when no face is
-// wanted, as for an edge that stays).
+// edge that stays) and the number of the face it sweeps, its own (-1 when
+// no face is wanted, as for an edge that stays).
 struct SkeletonEdge {
     double x = 0.0;
     double y = 0.0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,23 +31,6 @@ struct Sample {
     Pitches pitches;
     unsigned seed;
 };
-
-// A section whose low area and outline are the points, with the slopes in
-// degrees (-1 unsloped) of the edges from each point to the next.
-ROOF_SECTION_INPUT section_of(const OutlineXY& pts, const std::vector<double>& slopes)
-{
-    ROOF_SECTION_INPUT s;
-    s.id = 7;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        ROOF_GEN_POINT p;
-        p.x = pts[i].first;
-        p.y = pts[i].second;
-        p.slope = slopes[i];
-        s.low_area.push_back(p);
-        s.outline.push_back({p.x, p.y, 0.0, 0.0});
-    }
-    return s;
-}
 
 std::string describe(const OutlineXY& pts, const std::vector<double>& slopes)
 {
@@ -101,3 +85,114 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Sample>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+const OutlineXY rect40x20{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+
+}  // namespace
+
+TEST(RoofPlanes, HipWithSteeperEndsClosedForm)
+{
+    // Sides at 6 in 12 meet 5 ft up; the ends at 12 in 12 have come 5 ft in
+    // by then: a 30 ft ridge, 2 x 350 sq ft at sec 6/12 and 2 x 50 at sec
+    // 12/12.
+    double side = pitch_deg(6), end = pitch_deg(12);
+    PlaneList r = build_tagged(section_of(rect40x20, {side, end, side, end}));
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_NEAR(total_area(r), 700.0 * std::sqrt(1.25) + 100.0 * std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(total_area(r), 924.05, 0.005);
+    auto ridges = edges_tagged(r, EDGE_RIDGE);
+    ASSERT_EQ(ridges.size(), 2u);
+    EXPECT_NEAR(vec_distance(ridges[0].first, ridges[0].second), 30.0, 1e-9);
+    EXPECT_NEAR(ridges[0].first.z, 5.0, 1e-9);
+    EXPECT_EQ(edges_tagged(r, EDGE_HIP).size(), 8u);
+    for (const auto& p : r) {
+        double pitch = std::acos(-p.normal.z) * 57.29577951308232;
+        EXPECT_TRUE(std::fabs(pitch - side) < 1e-6 || std::fabs(pitch - end) < 1e-6) << pitch;
+    }
+}
+
+TEST(RoofPlanes, ShallowEaveOvertakingASteepOneMeetsItAtATransition)
+{
+    // The eave at y 0 runs at 3 in 12, the one at y 2 past the step at 12
+    // in 12 (the rest at 6 in 12): 2/3 ft up both stand at y 8/3, the step
+    // between them gone. The shallow plane goes on over the steep one's
+    // whole length: a level transition of 20 ft at 2/3 ft.
+    OutlineXY pts{{0, 0}, {20, 0}, {20, 2}, {40, 2}, {40, 20}, {0, 20}};
+    double half = pitch_deg(6);
+    std::vector<double> slopes{pitch_deg(3), half, pitch_deg(12), half, half, half};
+    PlaneList r = build_tagged(section_of(pts, slopes));
+    EXPECT_EQ(roof_property::check(r, pts, slopes, 0.0, 2000), "");
+    auto transitions = edges_tagged(r, EDGE_TRANSITION);
+    ASSERT_EQ(transitions.size(), 2u);  // both copies
+    EXPECT_NEAR(vec_distance(transitions[0].first, transitions[0].second), 20.0, 1e-9);
+    EXPECT_NEAR(transitions[0].first.z, 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR(transitions[0].first.y, 8.0 / 3.0, 1e-9);
+}
+
+TEST(RoofPlanes, LowAreaThatCrossesItselfIsRefusedOncePerRebuild)
+{
+    msgbox_script::expect(IDOK, "Error - Generate Roof - Low Area Crosses Itself");
+    RoofRebuildScope rebuild;
+    double s = pitch_deg(6);
+    for (int roof = 0; roof < 2; ++roof) {
+        PlaneList r = build_section_planes(section_of({{0, 0}, {20, 20}, {20, 0}, {0, 20}}, {s, s, s, s}));
+        EXPECT_TRUE(r.empty());
+    }
+}
+
+TEST(RoofPlanes, InteriorOutlineCrossingTheLowAreaIsLeftOut)
+{
+    msgbox_script::expect(IDOK, "Error - Generate Roof - Interior Outline Crosses or Lies Outside");
+    double s = pitch_deg(6);
+    ROOF_SECTION_INPUT sec = section_of(rect40x20, {s, s, s, s});
+    sec.interiors.push_back({{{30, 5, 0, 0}, {50, 5, 0, 0}, {50, 15, 0, 0}, {30, 15, 0, 0}}, s});
+    PlaneList r = build_section_planes(sec);
+    EXPECT_EQ(r.size(), 4u);
+    EXPECT_NEAR(total_area(r), 800.0 * std::sqrt(1.25), 1e-6);
+}
+
+TEST(RoofPlanes, DormerWithALevelEdgeIsOneLevelPlane)
+{
+    ROOF_DORMER_INPUT d;
+    double s = pitch_deg(6);
+    for (auto [x, y, slope] : {std::tuple{0.0, 0.0, s}, {10.0, 0.0, -1.0}, {10.0, 8.0, 0.0}, {0.0, 8.0, -1.0}}) {
+        ROOF_GEN_POINT p;
+        p.x = x;
+        p.y = y;
+        p.slope = slope;
+        d.low_area.push_back(p);
+    }
+    double radius = 0.0;
+    PlaneList r = build_dormer_planes(d, radius);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(plane_area(*r.front().polygon), 80.0, 1e-9);
+    for (const auto& v : r.front().polygon->vertices)
+        EXPECT_EQ(v.z, 0.0);
+}
+
+TEST(RoofPlanes, LowAreaAtTwoHeightsKeepsEachPlaneOnItsEdge)
+{
+    // The right end stands a foot higher: its edge is level at 1 ft, the
+    // sides rise along their length; every plane still holds its edge.
+    double s = pitch_deg(6);
+    ROOF_SECTION_INPUT sec = section_of(rect40x20, {s, s, s, s});
+    sec.low_area[1].z = 1.0;
+    sec.low_area[2].z = 1.0;
+    PlaneList r = build_section_planes(sec);
+    ASSERT_EQ(r.size(), 4u);
+    for (std::size_t e = 0; e < 4; ++e) {
+        const ROOF_GEN_POINT& a = sec.low_area[e];
+        const ROOF_GEN_POINT& b = sec.low_area[(e + 1) % 4];
+        int holding = 0;
+        for (const auto& p : r) {
+            int ends = 0;
+            for (const auto& v : p.polygon->vertices)
+                for (const ROOF_GEN_POINT* q : {&a, &b})
+                    ends += std::hypot(v.x - q->x, v.y - q->y) < 1e-9 && std::fabs(v.z - q->z) < 1e-9;
+            holding += ends == 2;
+        }
+        EXPECT_EQ(holding, 1) << "edge " << e;
+    }
+}
