@@ -375,7 +375,8 @@ private:
 
     bool prepare(const std::vector<std::vector<SkeletonEdge>>& loops, SkeletonResult& result);
     void build_faces(SkeletonResult& result);
-    void split_pinched(int face, std::vector<std::array<double, 3>> pts, std::vector<SkeletonFace>& out);
+    std::vector<std::vector<std::array<double, 3>>> untouched(std::vector<std::array<double, 3>> ring) const;
+    void drop_dust(std::vector<std::array<double, 3>>& pts) const;
 
     std::vector<Plane> planes_;
     std::vector<mpq_class> offsets_;
@@ -1092,7 +1093,10 @@ void Wavefront::cluster(Point& q)
     for (std::size_t i = 0; i < members.size(); ++i) {
         int x = members[i];
         for (int y : {vx(x).prev, vx(x).next}) {
-            if (mark_[static_cast<std::size_t>(y)] == stamp_ || !vx(y).alive || !at(y, q))
+            // A spike lies along a whole line of its planes: only its own
+            // zip places it.
+            if (mark_[static_cast<std::size_t>(y)] == stamp_ || !vx(y).alive || vx(y).spike || vx(y).absorb != 0 ||
+                !at(y, q))
                 continue;
             mark_[static_cast<std::size_t>(y)] = stamp_;
             members.push_back(y);
@@ -1255,6 +1259,14 @@ void Wavefront::handle(int e)
         // along one line the slower ends along its whole extent, taken
         // over by the faster one up to its far end.
         int p = vx(v).prev, q = vx(v).next;
+        if (p == q && (vx(p).spike || vx(p).absorb != 0)) {
+            // A loop of two such vertices: its two edges lie on each other
+            // from one to the other and close up there.
+            arcs_of(v, vx(p).node);
+            kill(v);
+            kill(p);
+            return;
+        }
         int h = time_plane();
         Point pp, pq;
         bool hp = vx(v).absorb >= 0 && meet(tp1(p), tp2(p), h, pp);
@@ -1273,7 +1285,9 @@ void Wavefront::handle(int e)
             members_.push_back(hp ? p : q);
             target = hp ? pp : pq;
         } else {
-            cluster(ev.at);
+            // Both far ends are such vertices still to be placed: after them.
+            if (ev.aux < 4)
+                push_event(Kind::zip, v, ev.aux + 1, now_);
             return;
         }
         cluster(target);
@@ -1446,6 +1460,206 @@ bool Wavefront::prepare(const std::vector<std::vector<SkeletonEdge>>& loops, Ske
     return true;
 }
 
+using Ring = std::vector<std::array<double, 3>>;
+
+double ring_area(const Ring& v)
+{
+    double a = 0.0;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        a += v[i][0] * v[(i + 1) % v.size()][1] - v[(i + 1) % v.size()][0] * v[i][1];
+    return a / 2.0;
+}
+
+bool ring_holds(const Ring& v, double x, double y)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
+        if ((v[i][1] > y) != (v[j][1] > y) &&
+            x < v[i][0] + (y - v[i][1]) * (v[j][0] - v[i][0]) / (v[j][1] - v[i][1]))
+            in = !in;
+    return in;
+}
+
+// Where a ray from (x, y) along +axis or -axis (axis 0: x, 1: y; sign)
+// first meets the ring's sides: the side's index and the point, when it
+// meets one away from its own line.
+struct RayHit {
+    std::size_t side = 0;
+    std::array<double, 3> at{};
+    double dist = 0.0;
+    bool found = false;
+    bool grazing = false;  // along a side: no clean bridge
+};
+
+void cast(const Ring& ring, double x, double y, int axis, double sign, double tol, RayHit& hit)
+{
+    std::size_t n = ring.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % n];
+        double dx = b[0] - a[0], dy = b[1] - a[1];
+        double l2 = dx * dx + dy * dy;
+        double t = l2 > 0.0 ? std::clamp(((x - a[0]) * dx + (y - a[1]) * dy) / l2, 0.0, 1.0) : 0.0;
+        if (std::hypot(a[0] + t * dx - x, a[1] + t * dy - y) < tol) {
+            // A point the hole shares with the ring: a bridge of no length.
+            hit.found = true;
+            hit.grazing = false;
+            hit.dist = 0.0;
+            hit.side = i;
+            for (std::size_t k = 0; k < 3; ++k)
+                hit.at[k] = a[k] + t * (b[k] - a[k]);
+            hit.at[0] = x;
+            hit.at[1] = y;
+            return;
+        }
+    }
+    int u = axis, w = 1 - axis;  // along the ray, across it
+    double pu = axis == 0 ? x : y, pw = axis == 0 ? y : x;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % n];
+        if ((a[w] > pw) == (b[w] > pw) && a[w] != pw && b[w] != pw)
+            continue;
+        if (a[w] == pw && b[w] == pw) {
+            // A side along the ray.
+            double d = std::min((a[u] - pu) * sign, (b[u] - pu) * sign);
+            if (d > 0.0 && (!hit.found || d < hit.dist)) {
+                hit.grazing = true;
+                hit.found = true;
+                hit.dist = d;
+            }
+            continue;
+        }
+        double t = (pw - a[w]) / (b[w] - a[w]);
+        double cu = a[u] + t * (b[u] - a[u]);
+        double d = (cu - pu) * sign;
+        if (d <= 0.0 || (hit.found && d >= hit.dist))
+            continue;
+        hit.found = true;
+        hit.grazing = false;
+        hit.dist = d;
+        hit.side = i;
+        for (int k = 0; k < 3; ++k)
+            hit.at[static_cast<std::size_t>(k)] = a[static_cast<std::size_t>(k)] + t * (b[static_cast<std::size_t>(k)] - a[static_cast<std::size_t>(k)]);
+        hit.at[static_cast<std::size_t>(u)] = cu;
+        hit.at[static_cast<std::size_t>(w)] = pw;
+    }
+}
+
+// Parts each outer ring (counter-clockwise) that holds holes (clockwise
+// rings: a face that wraps round other faces, which an edge faster than its
+// neighbours can do) into pieces without holes: two bridges from a hole's
+// extreme corners, straight out to the outer ring, cut it in two.
+std::vector<Ring> part_around_holes(std::vector<Ring> rings, double tol)
+{
+    std::vector<Ring> outers, holes, done;
+    for (Ring& r : rings)
+        (ring_area(r) > 0.0 ? outers : holes).push_back(std::move(r));
+    if (holes.empty())
+        return outers;
+    std::vector<std::vector<Ring>> inside(outers.size());
+    for (Ring& h : holes) {
+        // A point just inside the hole (right of its first side, the hole
+        // running clockwise): its corners may lie on the outer ring.
+        const auto& a = h[0];
+        const auto& b = h[1];
+        double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
+        double px = (a[0] + b[0]) / 2.0 + dy / len * 1e-6 * len, py = (a[1] + b[1]) / 2.0 - dx / len * 1e-6 * len;
+        for (std::size_t o = 0; o < outers.size(); ++o)
+            if (ring_holds(outers[o], px, py)) {
+                inside[o].push_back(std::move(h));
+                break;
+            }
+    }
+    struct Work {
+        Ring outer;
+        std::vector<Ring> holes;
+    };
+    std::vector<Work> work;
+    for (std::size_t o = 0; o < outers.size(); ++o)
+        work.push_back({std::move(outers[o]), std::move(inside[o])});
+    while (!work.empty()) {
+        Work item = std::move(work.back());
+        work.pop_back();
+        if (item.holes.empty()) {
+            done.push_back(std::move(item.outer));
+            continue;
+        }
+        bool parted = false;
+        for (std::size_t k = 0; k < item.holes.size() && !parted; ++k) {
+            const Ring& h = item.holes[k];
+            for (int axis = 0; axis < 2 && !parted; ++axis) {
+                // The hole's extreme corners along the axis (of two, the one
+                // whose rays leave the hole's sides alone).
+                std::size_t hi = 0, lo = 0;
+                std::size_t u = static_cast<std::size_t>(axis), w = 1 - u;
+                for (std::size_t i = 1; i < h.size(); ++i) {
+                    if (h[i][u] > h[hi][u] || (h[i][u] == h[hi][u] && h[i][w] > h[hi][w]))
+                        hi = i;
+                    if (h[i][u] < h[lo][u] || (h[i][u] == h[lo][u] && h[i][w] < h[lo][w]))
+                        lo = i;
+                }
+                RayHit up, down;
+                cast(item.outer, h[hi][0], h[hi][1], axis, 1.0, tol, up);
+                cast(item.outer, h[lo][0], h[lo][1], axis, -1.0, tol, down);
+                // The bridges must reach the outer ring before any hole.
+                bool blocked = !up.found || !down.found || up.grazing || down.grazing || up.side == down.side;
+                for (std::size_t j = 0; j < item.holes.size() && !blocked; ++j) {
+                    if (j == k)
+                        continue;
+                    RayHit a, b;
+                    cast(item.holes[j], h[hi][0], h[hi][1], axis, 1.0, tol, a);
+                    cast(item.holes[j], h[lo][0], h[lo][1], axis, -1.0, tol, b);
+                    blocked = (a.found && a.dist < up.dist) || (b.found && b.dist < down.dist);
+                }
+                if (blocked)
+                    continue;
+                // Outer ring from the first bridge round to the second,
+                // across to the hole, along it back to the first bridge;
+                // and the same on the other side.
+                const Ring& o = item.outer;
+                std::size_t m = o.size(), n = h.size();
+                Ring one{up.at}, two{down.at};
+                for (std::size_t i = (up.side + 1) % m;; i = (i + 1) % m) {
+                    one.push_back(o[i]);
+                    if (i == down.side)
+                        break;
+                }
+                one.push_back(down.at);
+                for (std::size_t i = lo;; i = (i + 1) % n) {
+                    one.push_back(h[i]);
+                    if (i == hi)
+                        break;
+                }
+                for (std::size_t i = (down.side + 1) % m;; i = (i + 1) % m) {
+                    two.push_back(o[i]);
+                    if (i == up.side)
+                        break;
+                }
+                two.push_back(up.at);
+                for (std::size_t i = hi;; i = (i + 1) % n) {
+                    two.push_back(h[i]);
+                    if (i == lo)
+                        break;
+                }
+                Work a{std::move(one), {}}, b{std::move(two), {}};
+                for (std::size_t j = 0; j < item.holes.size(); ++j) {
+                    if (j == k)
+                        continue;
+                    (ring_holds(a.outer, item.holes[j][0][0], item.holes[j][0][1]) ? a : b)
+                        .holes.push_back(std::move(item.holes[j]));
+                }
+                work.push_back(std::move(a));
+                work.push_back(std::move(b));
+                parted = true;
+            }
+        }
+        if (!parted)
+            done.push_back(std::move(item.outer));  // no clean cut: left whole
+    }
+    return done;
+}
+
 // ---- Faces ------------------------------------------------------------------------
 
 void Wavefront::build_faces(SkeletonResult& result)
@@ -1481,6 +1695,7 @@ void Wavefront::build_faces(SkeletonResult& result)
             return a.from != b.from ? a.from < b.from : a.to < b.to;
         });
         std::vector<bool> used(arcs.size(), false);
+        std::vector<Ring> rings;
         auto first_from = [&](int node) {
             return static_cast<std::size_t>(
                 std::lower_bound(arcs.begin(), arcs.end(), node,
@@ -1564,33 +1779,43 @@ void Wavefront::build_faces(SkeletonResult& result)
                     continue;
                 pts.push_back(corner(out.from));
             }
-            // Numerical dust: corners that repeat or lie on the line of
-            // their neighbours to rounding.
-            for (bool again = true; again && pts.size() >= 3;) {
-                again = false;
-                for (std::size_t i = 0; i < pts.size() && pts.size() >= 3; ++i) {
-                    const auto& a = pts[(i + pts.size() - 1) % pts.size()];
-                    const auto& b = pts[i];
-                    const auto& c = pts[(i + 1) % pts.size()];
-                    double ux = b[0] - a[0], uy = b[1] - a[1], vx2 = c[0] - b[0], vy = c[1] - b[1];
-                    double cr = ux * vy - uy * vx2;
-                    double lu = std::hypot(ux, uy), lv = std::hypot(vx2, vy);
-                    if (lu <= 1e-12 * scale_ || std::fabs(cr) <= 1e-12 * lu * lv) {
-                        pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i));
-                        again = true;
-                        break;
-                    }
-                }
+            for (Ring& piece : untouched(std::move(pts)))
+                rings.push_back(std::move(piece));
+        }
+        for (Ring& ring : part_around_holes(std::move(rings), 1e-9 * scale_))
+            for (Ring& piece : untouched(std::move(ring)))
+                if (ring_area(piece) > 0.0)
+                    result.faces.push_back({static_cast<int>(f), std::move(piece)});
+    }
+}
+
+// Drops the numerical dust of a ring: corners that repeat, or lie on the
+// line of their neighbours, to rounding.
+void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
+{
+    for (bool again = true; again && pts.size() >= 3;) {
+        again = false;
+        for (std::size_t i = 0; i < pts.size() && pts.size() >= 3; ++i) {
+            const auto& a = pts[(i + pts.size() - 1) % pts.size()];
+            const auto& b = pts[i];
+            const auto& c = pts[(i + 1) % pts.size()];
+            double ux = b[0] - a[0], uy = b[1] - a[1], vx2 = c[0] - b[0], vy = c[1] - b[1];
+            double cr = ux * vy - uy * vx2;
+            double lu = std::hypot(ux, uy), lv = std::hypot(vx2, vy);
+            if (lu <= 1e-12 * scale_ || std::fabs(cr) <= 1e-12 * lu * lv) {
+                pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i));
+                again = true;
+                break;
             }
-            split_pinched(static_cast<int>(f), std::move(pts), result.faces);
         }
     }
 }
 
-// A face that touches itself to rounding (a corner on one of its own
-// sides, where exact arithmetic left a neck far narrower than any length
-// kept) is parted there into faces that do not.
-void Wavefront::split_pinched(int face, std::vector<std::array<double, 3>> pts, std::vector<SkeletonFace>& out)
+// The pieces of a ring that touches itself to rounding (a corner on one of
+// its own sides, where exact arithmetic left a neck far narrower than any
+// length kept, or where a face runs round a hole that touches it): rings
+// that do not, of either orientation.
+std::vector<Ring> Wavefront::untouched(Ring ring) const
 {
     const double tol = 1e-9 * scale_;
     auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& p) {
@@ -1599,25 +1824,21 @@ void Wavefront::split_pinched(int face, std::vector<std::array<double, 3>> pts, 
         double t = l2 > 0.0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2, 0.0, 1.0) : 0.0;
         return std::hypot(a[0] + t * dx - p[0], a[1] + t * dy - p[1]);
     };
-    auto area = [](const std::vector<std::array<double, 3>>& v) {
-        double a = 0.0;
-        for (std::size_t i = 0; i < v.size(); ++i)
-            a += v[i][0] * v[(i + 1) % v.size()][1] - v[(i + 1) % v.size()][0] * v[i][1];
-        return a / 2.0;
-    };
-    std::vector<std::vector<std::array<double, 3>>> work{std::move(pts)};
+    std::vector<Ring> out, work;
+    work.push_back(std::move(ring));
     while (!work.empty()) {
-        std::vector<std::array<double, 3>> v = std::move(work.back());
+        Ring v = std::move(work.back());
         work.pop_back();
+        drop_dust(v);
         std::size_t k = v.size();
-        if (k < 3 || !(area(v) > 0.0))
+        if (k < 3 || ring_area(v) == 0.0)
             continue;
         bool parted = false;
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
                 if (j == i || (j + 1) % k == i || distance(v[j], v[(j + 1) % k], v[i]) >= tol)
                     continue;
-                std::vector<std::array<double, 3>> one, two;
+                Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
                     one.push_back(v[m]);
                     if (m == j)
@@ -1631,8 +1852,9 @@ void Wavefront::split_pinched(int face, std::vector<std::array<double, 3>> pts, 
                 parted = true;
             }
         if (!parted)
-            out.push_back({face, std::move(v)});
+            out.push_back(std::move(v));
     }
+    return out;
 }
 
 // ---- The run ----------------------------------------------------------------------

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/skeleton.h"
@@ -19,6 +23,14 @@ struct Pt {
 };
 
 using Loop = std::vector<Pt>;
+
+double area(const Loop& p)
+{
+    double a = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return a / 2.0;
+}
 
 double face_area(const SkeletonFace& f)
 {
@@ -107,6 +119,13 @@ const std::vector<Case>& cases()
         // The courtyard's walls stay: the outer planes stop at them.
         {"CourtyardOfWalls", {rect(0, 0, 30, 30), rect(10, 10, 20, 20)}, {{1, 1, 1, 1}, {0, 0, 0, 0}},
          SkeletonStatus::ok, -1, 800},
+        // A fast eave runs round both sides of a courtyard's faces and
+        // closes behind them: its face is parted into two planes.
+        {"FastEdgeRunsRoundACourtyard", {rect(0, 0, 15, 27), rect(9, 9, 12, 12)}, {{1, 3, 3, 1}, {1, 1, 1, 1}},
+         SkeletonStatus::ok, 9, 396},
+        // The same, the face touching the courtyard's faces at one point.
+        {"FastEdgeRunsRoundACourtyardTouchingIt", {rect(0, 0, 27, 15), rect(18, 3, 21, 6)}, {{3, 1, 1, 2}, {1, 1, 1, 1}},
+         SkeletonStatus::ok, 9, 396},
         {"GableEnds", {rect(0, 0, 40, 20)}, {{1, 0, 1, 0}}, SkeletonStatus::ok, 2, 800},
         {"OnlyWalls", {rect(0, 0, 40, 20)}, {{0, 0, 0, 0}}, SkeletonStatus::ok, 0, 0},
         // Mixed speeds on a rectangle: ends at 1, sides at 2 (as 12 and
@@ -223,3 +242,116 @@ TEST(Skeletons, HolesThatCrossOrLieOutsideAreLeftOut)
 }
 
 }  // namespace
+
+namespace {
+
+// A block of 3 ft cells with a few cells taken out: the boundary loops of
+// what is left (the outer one first), or none when cells touch only at a
+// corner or the rest falls apart.
+std::vector<Loop> block_with_gaps(std::mt19937& rng)
+{
+    int w = 4 + static_cast<int>(rng() % 6), h = 4 + static_cast<int>(rng() % 6);
+    std::set<std::pair<int, int>> cells;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            cells.insert({x, y});
+    for (int r = static_cast<int>(rng() % 6); r > 0; --r)
+        cells.erase({static_cast<int>(rng() % static_cast<unsigned>(w)), static_cast<int>(rng() % static_cast<unsigned>(h))});
+    if (cells.empty())
+        return {};
+    // Boundary sides with the cells on their left.
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> next;
+    for (auto [x, y] : cells) {
+        if (!cells.count({x, y - 1}))
+            next[{x, y}].push_back({x + 1, y});
+        if (!cells.count({x + 1, y}))
+            next[{x + 1, y}].push_back({x + 1, y + 1});
+        if (!cells.count({x, y + 1}))
+            next[{x + 1, y + 1}].push_back({x, y + 1});
+        if (!cells.count({x - 1, y}))
+            next[{x, y + 1}].push_back({x, y});
+    }
+    for (const auto& kv : next)
+        if (kv.second.size() != 1)
+            return {};
+    std::set<std::pair<int, int>> seen{*cells.begin()};
+    std::vector<std::pair<int, int>> todo{*cells.begin()};
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        for (std::pair<int, int> n : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}})
+            if (cells.count(n) && seen.insert(n).second)
+                todo.push_back(n);
+    }
+    if (seen.size() != cells.size())
+        return {};
+    std::vector<Loop> loops;
+    std::set<std::pair<int, int>> used;
+    for (const auto& kv : next) {
+        if (used.count(kv.first))
+            continue;
+        Loop all;
+        for (auto p = kv.first;;) {
+            used.insert(p);
+            all.push_back({3.0 * p.first, 3.0 * p.second});
+            p = next[p][0];
+            if (p == kv.first)
+                break;
+        }
+        Loop corners;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Pt& a = all[(i + all.size() - 1) % all.size()];
+            const Pt& b = all[i];
+            const Pt& c = all[(i + 1) % all.size()];
+            if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) != 0.0)
+                corners.push_back(b);
+        }
+        loops.push_back(corners);
+    }
+    std::sort(loops.begin(), loops.end(), [](const Loop& a, const Loop& b) { return area(a) > area(b); });
+    return loops;
+}
+
+}  // namespace
+
+// Courtyards in blocks of equal cells: every width equal, the outer edges
+// and the courtyards' edges meeting all at once; at one speed and at three
+// (a faster edge can run round a courtyard's faces, and its face is then
+// parted into planes without holes).
+TEST(Skeletons, CourtyardsInBlocksOfEqualCells)
+{
+    std::mt19937 rng(31);
+    int tried = 0;
+    for (int k = 0; k < 3000 && tried < 400; ++k) {
+        std::vector<Loop> loops = block_with_gaps(rng);
+        if (loops.size() < 2)
+            continue;
+        ++tried;
+        Case c{"", loops, {}, SkeletonStatus::ok, -1, 0.0};
+        for (const Loop& l : loops) {
+            c.swept_area += area(l);
+            std::vector<double>& s = c.speeds.emplace_back();
+            for (std::size_t i = 0; i < l.size(); ++i)
+                s.push_back(tried % 2 ? 1.0 + static_cast<double>(rng() % 3) : 1.0);
+        }
+        SkeletonResult r = weighted_skeleton(edges_of(c));
+        ASSERT_EQ(r.status, SkeletonStatus::ok) << "block #" << k;
+        EXPECT_TRUE(r.holes_left_out.empty()) << "block #" << k;
+        double total = 0.0;
+        for (const SkeletonFace& f : r.faces) {
+            EXPECT_GT(face_area(f), 0.0) << "block #" << k;
+            total += face_area(f);
+            auto [l, i] = edge_of_face(c, f.face);
+            const Loop& loop = c.loops[l];
+            const Pt& p = loop[i];
+            const Pt& q = loop[(i + 1) % loop.size()];
+            double len = std::hypot(q.x - p.x, q.y - p.y);
+            for (const auto& corner : f.corners) {
+                double dist = ((q.x - p.x) * (corner[1] - p.y) - (q.y - p.y) * (corner[0] - p.x)) / len;
+                EXPECT_NEAR(dist, c.speeds[l][i] * corner[2], 1e-9 * (1.0 + dist)) << "block #" << k;
+            }
+        }
+        EXPECT_NEAR(total, c.swept_area, 1e-9 * c.swept_area) << "block #" << k;
+    }
+    EXPECT_EQ(tried, 400);
+}
