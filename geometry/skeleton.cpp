@@ -309,6 +309,11 @@ constexpr int kGround = -2;
 
 enum class Kind : std::uint8_t { zip, edge, split };
 
+// An event at a point and time: the collapse of v's out-edge (aux: the
+// edge's end vertex when the event was made), v reaching an edge of plane
+// aux, or the zip of v (aux: how often it waited for its far ends to be
+// placed). Events are checked when their time comes: one whose vertices
+// have gone or changed is passed over.
 struct Event {
     Kind kind;
     int v;
@@ -325,6 +330,13 @@ struct Ray {
     double dy;
 };
 
+// The wavefront: loops of vertices joined by edges, each edge on the plane
+// of the boundary edge it comes from. Events come from a heap in exact
+// order of time. Whatever reaches one point at once (the event's vertices,
+// those joined to them by edges of no length, and the edges split there)
+// is taken apart and its edges that go on are joined again in pairs round
+// the point; each vertex that ends leaves a side of the two faces it
+// separated. At the end every face is chained from its sides.
 class Wavefront {
 public:
     SkeletonResult run(const std::vector<std::vector<SkeletonEdge>>& loops);
