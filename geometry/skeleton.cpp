@@ -417,6 +417,7 @@ private:
     Point now_;
     std::vector<std::vector<SkeletonEdge>> loops_;
     double scale_ = 1.0;
+    double box_[4] = {0.0, 0.0, 0.0, 0.0};  // the outline's box, widened a little
 };
 
 // ---- Arithmetic -------------------------------------------------------------
@@ -918,6 +919,12 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
             continue;  // it runs parallel to the line
         if (f > fe && m3s != kUnsure && m3s != 0 && std::fabs(d) > de) {
             if ((d > 0.0) == (m3s > 0))
+                continue;
+            // Where it would reach the line: outside the outline's box
+            // nothing is hit.
+            double r = f / d;
+            double hx = sx.v - m1.v * r, hy = sy.v + m2.v * r;
+            if (hx < box_[0] || hx > box_[1] || hy < box_[2] || hy > box_[3])
                 continue;
             // t = t_start + f m3 / -d, with its error bound (exact when
             // everything is).
@@ -1794,10 +1801,19 @@ void Wavefront::build_faces(SkeletonResult& result)
             for (Ring& piece : untouched(std::move(pts)))
                 rings.push_back(std::move(piece));
         }
-        for (Ring& ring : part_around_holes(std::move(rings), 1e-9 * scale_))
-            for (Ring& piece : untouched(std::move(ring)))
-                if (ring_area(piece) > 0.0)
-                    result.faces.push_back({static_cast<int>(f), std::move(piece)});
+        bool holes = false;
+        for (const Ring& ring : rings)
+            holes = holes || ring_area(ring) < 0.0;
+        if (holes) {
+            std::vector<Ring> parted = part_around_holes(std::move(rings), 1e-9 * scale_);
+            rings.clear();
+            for (Ring& ring : parted)
+                for (Ring& piece : untouched(std::move(ring)))
+                    rings.push_back(std::move(piece));
+        }
+        for (Ring& ring : rings)
+            if (ring_area(ring) > 0.0)
+                result.faces.push_back({static_cast<int>(f), std::move(ring)});
     }
 }
 
@@ -1813,8 +1829,9 @@ void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
             const auto& c = pts[(i + 1) % pts.size()];
             double ux = b[0] - a[0], uy = b[1] - a[1], vx2 = c[0] - b[0], vy = c[1] - b[1];
             double cr = ux * vy - uy * vx2;
-            double lu = std::hypot(ux, uy), lv = std::hypot(vx2, vy);
-            if (lu <= 1e-12 * scale_ || std::fabs(cr) <= 1e-12 * lu * lv) {
+            double lu2 = ux * ux + uy * uy, lv2 = vx2 * vx2 + vy * vy;
+            double least = 1e-12 * scale_;
+            if (lu2 <= least * least || cr * cr <= 1e-24 * lu2 * lv2) {
                 pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i));
                 again = true;
                 break;
@@ -1830,11 +1847,16 @@ void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
 std::vector<Ring> Wavefront::untouched(Ring ring) const
 {
     const double tol = 1e-9 * scale_;
-    auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& p) {
+    // True when p lies within tol of the side a-b.
+    auto near = [tol](const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& p) {
+        if (p[0] < std::min(a[0], b[0]) - tol || p[0] > std::max(a[0], b[0]) + tol ||
+            p[1] < std::min(a[1], b[1]) - tol || p[1] > std::max(a[1], b[1]) + tol)
+            return false;
         double dx = b[0] - a[0], dy = b[1] - a[1];
         double l2 = dx * dx + dy * dy;
         double t = l2 > 0.0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l2, 0.0, 1.0) : 0.0;
-        return std::hypot(a[0] + t * dx - p[0], a[1] + t * dy - p[1]);
+        double ex = a[0] + t * dx - p[0], ey = a[1] + t * dy - p[1];
+        return ex * ex + ey * ey < tol * tol;
     };
     std::vector<Ring> out, work;
     work.push_back(std::move(ring));
@@ -1848,7 +1870,7 @@ std::vector<Ring> Wavefront::untouched(Ring ring) const
         bool parted = false;
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
-                if (j == i || (j + 1) % k == i || distance(v[j], v[(j + 1) % k], v[i]) >= tol)
+                if (j == i || (j + 1) % k == i || !near(v[j], v[(j + 1) % k], v[i]))
                     continue;
                 Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
@@ -1890,6 +1912,11 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
         }
     }
     scale_ = std::max({xmax - xmin, ymax - ymin, 1e-300});
+    const double margin = 1e-6 * scale_;
+    box_[0] = xmin - margin;
+    box_[1] = xmax + margin;
+    box_[2] = ymin - margin;
+    box_[3] = ymax + margin;
     verts_.reserve(4 * total);
     mark_.reserve(4 * total);
     nodes_.reserve(4 * total);
