@@ -14,27 +14,44 @@
 // values per vertex: partial-panel placement, panel offset, tile offset,
 // unused. `interior` holds one node per interior outline, counter-clockwise,
 // every w its slope in degrees. Both input lists are emptied in every case.
-// The result is empty when no plane could be made. Without interior
-// outlines the planes must cover the generating polygon once in plan; when
-// they fall short the trimming is done again, corrected past reflex corners
-// whose valley ends a neighbour's plane early, and the corrected planes are
-// taken when they come closer.
+//
+// The planes are the faces of the weighted straight skeleton of the low
+// area (with the interior outlines as holes): every sloped edge moves inward
+// at 12 / rise per unit of height, so that its plane rises at its slope, and
+// an unsloped edge (or one of 85 degrees or more) stays, so its neighbours'
+// planes pass over it as a gable. They cover the low area once in plan,
+// meet without gaps or steps (a low area whose points stand at different
+// heights has each plane hold its own edge instead), and come out one per
+// sloped edge (more when an edge's face is pinched apart or wraps round a
+// courtyard's planes), each starting at its lowest level edge, clockwise
+// and untagged. A low area with a level edge (slope 0) is one level plane. A low area whose edges cross or touch is refused with a
+// message and gives no planes; an interior outline that crosses or lies
+// outside is left out with a message. The result is empty when no plane
+// could be made.
 PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrArray& attrs,
                         std::int16_t id);
 
-// While one of these lives (a whole rebuild of the roof planes), the
-// "invalid height" message of the trimming is shown at most once in all the
-// roofs generated; outside one, at most once per roof.
+// While one of these lives (a whole rebuild of the roof planes), each
+// message of the roof generation about a faulty low area is shown at most
+// once in all the roofs generated; outside one, at most once per roof.
 class RoofRebuildScope {
 public:
+    // The messages shown.
+    struct Reports {
+        bool invalid_height = false;
+        bool crossing = false;
+        bool interior_crossing = false;
+        bool failed = false;
+    };
+
     RoofRebuildScope();
     ~RoofRebuildScope();
     RoofRebuildScope(const RoofRebuildScope&) = delete;
     RoofRebuildScope& operator=(const RoofRebuildScope&) = delete;
 
 private:
-    bool reported_ = false;
-    bool* outer_ = nullptr;
+    Reports reports_;
+    Reports* outer_ = nullptr;
 };
 
 // The plane rising from the edge (x1, y1, z1)-(x2, y2, z2) at the slope,
@@ -46,25 +63,7 @@ std::optional<V3D_POLYLIST> create_plane(double x1, double y1, double z1, double
                                          double ymax, double ymin, double zmin,
                                          std::int16_t id);
 
-// Trims the plane at `it` against the planes of the next and the previous
-// edge of the list (wrapping). neighbour_clip reports a negative base height
-// once: `reported` is set when the message has been shown and keeps it from
-// showing again.
-void neighbour_clip(PlaneList& list, PlaneList::iterator it, double zbase, bool& reported);
-void neighbour_clip2(PlaneList& list, PlaneList::iterator it, double zbase);
-
-// Cut the plane back along its line with the next (previous) edge's plane,
-// the line starting at the eave height zbase.
-void clip_to_next_plane(V3D_POLYLIST& plane, CutlineList& lines, double zbase);
-void clip_to_prev_plane(V3D_POLYLIST& plane, CutlineList& lines, double zbase);
-
 // Drops every edge of the polygon with no extent in plan (it cannot carry a
 // plane): its end vertex goes and its start takes over the next edge's
 // slope (w) and attributes. True when one was dropped.
 bool drop_zero_plan_edges(V3D_POLYGON& poly, AttrArray& attrs);
-
-// Removes every plane whose first vertex is tagged as a construction wall.
-void drop_wall_planes(PlaneList& planes);
-
-// Cuts apart coplanar planes of the list whose side edges cross.
-void separate_coplanar_planes(PlaneList& planes);

@@ -1,5 +1,8 @@
 #include "geometry/roofsection.h"
 
+#include <cmath>
+
+#include "geometry/conventions.h"
 #include "geometry/curvedroof.h"
 #include "geometry/cutouts.h"
 #include "geometry/plantests.h"
@@ -20,6 +23,28 @@ PlaneList outline_list(const std::vector<V3D_POINT>& pts, int want_ccw, double w
     clean_polygon(list.front(), want_ccw);
     purge_empty_planes(list);
     return list;
+}
+
+// True when the polygons have the same corners in plan (within the
+// tolerance) in the same cyclic order.
+bool same_plan_polygon(const V3D_POLYGON& a, const V3D_POLYGON& b)
+{
+    int n = a.count();
+    if (n != b.count() || n == 0)
+        return false;
+    auto near = [](const V3D_POINT& p, const V3D_POINT& q) {
+        return std::hypot(p.x - q.x, p.y - q.y) < geom::EPS;
+    };
+    for (int s = 0; s < n; ++s) {
+        if (!near(a[0], b[s]))
+            continue;
+        bool all = true;
+        for (int i = 1; i < n && all; ++i)
+            all = near(a[i], b[(s + i) % n]);
+        if (all)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -85,9 +110,16 @@ PlaneList generated_planes(const ROOF_SECTION_INPUT& s, bool flat_on_level, bool
             PlaneList one = outline_list(in.outline, 1, in.slope);
             interior.splice(interior.begin(), one);
         }
+    PlaneList low_area;
+    if (!s.outline.empty())
+        low_area.push_back(copy_plane(generating.front()));
     PlaneList planes = generate_roof(generating, &interior, attrs, s.id);
     if (!s.outline.empty()) {
         PlaneList outline = outline_list(s.outline, 0, 0.0);
+        // The planes lie within the low area: an outline that is the low
+        // area itself leaves them as they are.
+        if (!outline.empty() && same_plan_polygon(*outline.front().polygon, *low_area.front().polygon))
+            return planes;
         planes = clip_planes_to_outline(planes, outline);
         split_self_touching_tagged(planes);
     }

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libgmp-dev
   libfreetype-dev
   libfontconfig-dev
   libpng-dev

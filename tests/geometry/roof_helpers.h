@@ -9,11 +9,31 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/edgetags.h"
 #include "geometry/kernel3d.h"
 #include "geometry/plangeom.h"
 #include "geometry/plantests.h"
+#include "geometry/roofsection.h"
 
 inline double pitch_deg(double rise) { return std::atan(rise / 12.0) * 57.29577951308232; }
+
+// A section (number 3) whose low area and outline are the points, with the
+// slopes in degrees (-1 unsloped) of the edges from each point to the next.
+inline ROOF_SECTION_INPUT section_of(const std::vector<std::pair<double, double>>& pts,
+                                     const std::vector<double>& slopes)
+{
+    ROOF_SECTION_INPUT s;
+    s.id = 3;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        ROOF_GEN_POINT p;
+        p.x = pts[i].first;
+        p.y = pts[i].second;
+        p.slope = slopes[i];
+        s.low_area.push_back(p);
+        s.outline.push_back({p.x, p.y, 0.0, 0.0});
+    }
+    return s;
+}
 
 inline double plane_area(const V3D_POLYGON& p)
 {
@@ -57,6 +77,17 @@ inline double shoelace(const std::vector<std::pair<double, double>>& pts)
         a += p.first * q.second - q.first * p.second;
     }
     return std::fabs(a) / 2;
+}
+
+// Builds and tags as the rebuild does.
+inline PlaneList build_tagged(const ROOF_SECTION_INPUT& s)
+{
+    PlaneList planes = build_section_planes(s);
+    EAVE_INPUT eaves;
+    eaves.outline = s.outline;
+    assign_eaves(planes, eaves, {});
+    tag_plane_edges(planes, {});
+    return planes;
 }
 
 // A rectangle with rectangular notches cut at some of its corners
@@ -192,11 +223,11 @@ inline std::string check_roof_property(const PlaneList& planes,
 
 // Outlines of the property test known to fail; the count may only go down.
 inline int known_property_failures() { return 0; }
-// The same for the wider sample (300 outlines).
-inline int known_wider_sample_failures() { return 13; }
+// The same for the wider sample (300 outlines): star outlines with a
+// corner within a degree of straight, which the section's clean-up drops,
+// so that the planes cover a low area a little different from the points
+// drawn.
+inline int known_wider_sample_failures() { return 6; }
 // Their indices in the samples; only failures outside these are printed.
 inline std::vector<int> known_property_failure_indices() { return {}; }
-inline std::vector<int> known_wider_sample_failure_indices()
-{
-    return {0, 60, 96, 100, 108, 130, 150, 154, 170, 236, 260, 274, 292};
-}
+inline std::vector<int> known_wider_sample_failure_indices() { return {96, 108, 154, 236, 260, 292}; }

@@ -21,32 +21,6 @@ namespace {
 
 using XY = std::pair<double, double>;
 
-ROOF_SECTION_INPUT section_of(const std::vector<XY>& pts, const std::vector<double>& slopes)
-{
-    ROOF_SECTION_INPUT s;
-    s.id = 3;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        ROOF_GEN_POINT p;
-        p.x = pts[i].first;
-        p.y = pts[i].second;
-        p.slope = slopes[i];
-        s.low_area.push_back(p);
-        s.outline.push_back({p.x, p.y, 0.0, 0.0});
-    }
-    return s;
-}
-
-// Builds and tags as the rebuild does.
-PlaneList build_tagged(const ROOF_SECTION_INPUT& s)
-{
-    PlaneList planes = build_section_planes(s);
-    EAVE_INPUT eaves;
-    eaves.outline = s.outline;
-    assign_eaves(planes, eaves, {});
-    tag_plane_edges(planes, {});
-    return planes;
-}
-
 const std::vector<XY> rect40x20{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
 
 }  // namespace
@@ -249,9 +223,8 @@ TEST(GenerateRoof, GeneratedOutlinesProperty)
     EXPECT_LE(static_cast<int>(failures.size()), known_property_failures());
 }
 
-// A wider sample, steeper and shallower pitches included. Outlines with
-// several reflex corners still come out with slivers, gaps or overlaps: the
-// count of failures may only go down.
+// A wider sample, steeper and shallower pitches included. The count of
+// failures may only go down.
 TEST(GenerateRoof, WiderSampleOfGeneratedOutlines)
 {
     auto failures = property_failures(777, 300, [](int k) { return k % 2 == 1; },

@@ -1,0 +1,357 @@
+// The weighted straight skeleton on the degenerate inputs roofs are made
+// of: many events at one time and place, collinear and parallel edges,
+// very short and almost parallel edges, vertex events, holes, edges that
+// stay, and the outlines it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/skeleton.h"
+
+namespace {
+
+struct Pt {
+    double x;
+    double y;
+};
+
+using Loop = std::vector<Pt>;
+
+double area(const Loop& p)
+{
+    double a = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return a / 2.0;
+}
+
+double face_area(const SkeletonFace& f)
+{
+    double a = 0.0;
+    std::size_t n = f.corners.size();
+    for (std::size_t i = 0; i < n; ++i)
+        a += f.corners[i][0] * f.corners[(i + 1) % n][1] - f.corners[(i + 1) % n][0] * f.corners[i][1];
+    return a / 2.0;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Loop> loops;           // counter-clockwise, the outer loop first
+    std::vector<std::vector<double>> speeds;  // per loop and edge; empty: all 1
+    SkeletonStatus status;
+    int faces;          // -1: not checked
+    double swept_area;  // the area the faces cover
+};
+
+std::vector<std::vector<SkeletonEdge>> edges_of(const Case& c)
+{
+    std::vector<std::vector<SkeletonEdge>> loops;
+    int face = 0;
+    for (std::size_t l = 0; l < c.loops.size(); ++l) {
+        auto& loop = loops.emplace_back();
+        for (std::size_t i = 0; i < c.loops[l].size(); ++i) {
+            double s = c.speeds.empty() ? 1.0 : c.speeds[l][i];
+            loop.push_back({c.loops[l][i].x, c.loops[l][i].y, s, s > 0.0 ? face : -1});
+            ++face;
+        }
+    }
+    return loops;
+}
+
+// The edge of every face: loop and index by face number.
+std::pair<std::size_t, std::size_t> edge_of_face(const Case& c, int face)
+{
+    for (std::size_t l = 0; l < c.loops.size(); ++l) {
+        if (face < static_cast<int>(c.loops[l].size()))
+            return {l, static_cast<std::size_t>(face)};
+        face -= static_cast<int>(c.loops[l].size());
+    }
+    return {0, 0};
+}
+
+Loop rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all{
+        {"Square", {rect(0, 0, 10, 10)}, {}, SkeletonStatus::ok, 4, 100},
+        {"RectangleRidge", {rect(0, 0, 40, 20)}, {}, SkeletonStatus::ok, 4, 800},
+        // Four arms of one width: every reflex corner and every end meets
+        // the others at the centre at one time.
+        {"PlusOfEqualArms",
+         {{{10, 0}, {20, 0}, {20, 10}, {30, 10}, {30, 20}, {20, 20}, {20, 30}, {10, 30}, {10, 20}, {0, 20}, {0, 10}, {10, 10}}},
+         {},
+         SkeletonStatus::ok,
+         12,
+         500},
+        // Teeth and gaps of one width: ridges of equal height end together.
+        {"CombOfEqualTeeth",
+         {{{0, 0}, {30, 0}, {30, 20}, {26, 20}, {26, 8}, {22, 8}, {22, 20}, {18, 20}, {18, 8}, {14, 8}, {14, 20}, {10, 20}, {10, 8}, {6, 8}, {6, 20}, {0, 20}}},
+         {},
+         SkeletonStatus::ok,
+         16,
+         30 * 20 - 3 * 4 * 12},
+        // Two edges along one line at one speed: one plane, parted along
+        // the perpendicular through their common point.
+        {"CollinearAtOneSpeed", {{{0, 0}, {5, 0}, {10, 0}, {10, 4}, {0, 4}}}, {}, SkeletonStatus::ok, 5, 40},
+        // At two speeds the faster edge takes the slower one's place at
+        // once: the slower sweeps nothing.
+        {"CollinearAtTwoSpeeds", {{{0, 0}, {5, 0}, {10, 0}, {10, 4}, {0, 4}}}, {{2, 1, 1, 1, 1}}, SkeletonStatus::ok, 4, 40},
+        {"VeryShortEdge", {{{0, 0}, {20, 0}, {20, 10}, {10.000001, 10}, {10, 10.000001}, {0, 10.000001}}}, {}, SkeletonStatus::ok, 6,
+         20 * 10 + 10 * 0.000001 + 0.5e-12},
+        {"AlmostParallelNeighbours", {{{0, 0}, {10, 0}, {20, 1e-7}, {20, 10}, {0, 10}}}, {}, SkeletonStatus::ok, 5,
+         200 - 0.5e-6},
+        // Two notches whose reflex corners meet head on at the centre.
+        {"ReflexCornersMeet",
+         {{{0, 0}, {20, 0}, {20, 8}, {12, 10}, {20, 12}, {20, 20}, {0, 20}, {0, 12}, {8, 10}, {0, 8}}},
+         {},
+         SkeletonStatus::ok,
+         10,
+         400 - 2 * (8 * 4 / 2.0)},
+        {"Courtyard", {rect(0, 0, 30, 30), rect(10, 10, 20, 20)}, {}, SkeletonStatus::ok, 8, 800},
+        // The courtyard's walls stay: the outer planes stop at them.
+        {"CourtyardOfWalls", {rect(0, 0, 30, 30), rect(10, 10, 20, 20)}, {{1, 1, 1, 1}, {0, 0, 0, 0}},
+         SkeletonStatus::ok, -1, 800},
+        // A fast eave runs round both sides of a courtyard's faces and
+        // closes behind them: its face is parted into two planes.
+        {"FastEdgeRunsRoundACourtyard", {rect(0, 0, 15, 27), rect(9, 9, 12, 12)}, {{1, 3, 3, 1}, {1, 1, 1, 1}},
+         SkeletonStatus::ok, 9, 396},
+        // The same, the face touching the courtyard's faces at one point.
+        {"FastEdgeRunsRoundACourtyardTouchingIt", {rect(0, 0, 27, 15), rect(18, 3, 21, 6)}, {{3, 1, 1, 2}, {1, 1, 1, 1}},
+         SkeletonStatus::ok, 9, 396},
+        {"GableEnds", {rect(0, 0, 40, 20)}, {{1, 0, 1, 0}}, SkeletonStatus::ok, 2, 800},
+        {"OnlyWalls", {rect(0, 0, 40, 20)}, {{0, 0, 0, 0}}, SkeletonStatus::ok, 0, 0},
+        // Mixed speeds on a rectangle: ends at 1, sides at 2 (as 12 and
+        // 6 in 12).
+        {"MixedSpeedHip", {rect(0, 0, 40, 20)}, {{2, 1, 2, 1}}, SkeletonStatus::ok, 4, 800},
+        {"BowTieCrosses", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, {}, SkeletonStatus::outer_crosses, 0, 0},
+        {"CornerTouchesAnEdge", {{{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}}, {}, SkeletonStatus::outer_crosses, 0, 0},
+        {"EdgesOverlapBack", {{{0, 0}, {10, 0}, {5, 0}, {5, 5}}}, {}, SkeletonStatus::outer_crosses, 0, 0},
+    };
+    return all;
+}
+
+class Skeletons : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Skeletons, FacesCoverTheSweptAreaEachOnItsPlane)
+{
+    const Case& c = GetParam();
+    SkeletonResult r = weighted_skeleton(edges_of(c));
+    ASSERT_EQ(r.status, c.status);
+    if (c.faces >= 0) {
+        EXPECT_EQ(static_cast<int>(r.faces.size()), c.faces);
+    }
+    double total = 0.0;
+    for (const SkeletonFace& f : r.faces) {
+        double a = face_area(f);
+        EXPECT_GT(a, 0.0) << "face " << f.face << " not counter-clockwise";
+        total += a;
+        // Every corner is as far from the edge's line as the edge moves
+        // in its time.
+        auto [l, i] = edge_of_face(c, f.face);
+        const Loop& loop = c.loops[l];
+        const Pt& p = loop[i];
+        const Pt& q = loop[(i + 1) % loop.size()];
+        double len = std::hypot(q.x - p.x, q.y - p.y);
+        double speed = c.speeds.empty() ? 1.0 : c.speeds[l][i];
+        double side = l == 0 ? 1.0 : -1.0;  // holes run the other way round
+        for (const auto& k : f.corners) {
+            double dist = side * ((q.x - p.x) * (k[1] - p.y) - (q.y - p.y) * (k[0] - p.x)) / len;
+            EXPECT_NEAR(dist, speed * k[2], 1e-9 * (1.0 + dist)) << "face " << f.face;
+        }
+    }
+    EXPECT_NEAR(total, c.swept_area, 1e-9 * (1.0 + c.swept_area));
+}
+
+INSTANTIATE_TEST_SUITE_P(Degenerate, Skeletons, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+SkeletonFace face_of(const SkeletonResult& r, int face)
+{
+    for (const SkeletonFace& f : r.faces)
+        if (f.face == face)
+            return f;
+    return {};
+}
+
+double highest(const SkeletonFace& f)
+{
+    double t = 0.0;
+    for (const auto& k : f.corners)
+        t = std::max(t, k[2]);
+    return t;
+}
+
+TEST(Skeletons, RidgeOfTheRectangleRunsBetweenItsHips)
+{
+    SkeletonResult r = weighted_skeleton({{{0, 0, 1, 0}, {40, 0, 1, 1}, {40, 20, 1, 2}, {0, 20, 1, 3}}});
+    SkeletonFace side = face_of(r, 0);
+    ASSERT_EQ(side.corners.size(), 4u);
+    EXPECT_EQ(side.corners[2], (std::array<double, 3>{30, 10, 10}));
+    EXPECT_EQ(side.corners[3], (std::array<double, 3>{10, 10, 10}));
+}
+
+TEST(Skeletons, FasterSidesMakeALongerRidge)
+{
+    // Sides twice as fast as the ends meet at time 5; the ends have moved
+    // 5 by then, so the ridge runs from x 5 to 35.
+    SkeletonResult r = weighted_skeleton({{{0, 0, 2, 0}, {40, 0, 1, 1}, {40, 20, 2, 2}, {0, 20, 1, 3}}});
+    SkeletonFace side = face_of(r, 0);
+    ASSERT_EQ(side.corners.size(), 4u);
+    EXPECT_NEAR(side.corners[2][0] - side.corners[3][0], 30.0, 1e-12);
+    EXPECT_NEAR(highest(side), 5.0, 1e-12);
+}
+
+TEST(Skeletons, CollinearEdgesAtOneSpeedPartAtTheirCommonPoint)
+{
+    SkeletonResult r = weighted_skeleton({{{0, 0, 1, 0}, {5, 0, 1, 1}, {10, 0, 1, 2}, {10, 4, 1, 3}, {0, 4, 1, 4}}});
+    SkeletonFace left = face_of(r, 0), right = face_of(r, 1);
+    double left_max = 0.0, right_min = 10.0;
+    for (const auto& k : left.corners)
+        left_max = std::max(left_max, k[0]);
+    for (const auto& k : right.corners)
+        right_min = std::min(right_min, k[0]);
+    EXPECT_EQ(left_max, 5.0);
+    EXPECT_EQ(right_min, 5.0);
+}
+
+TEST(Skeletons, HolesThatCrossOrLieOutsideAreLeftOut)
+{
+    int face = 0;
+    auto loop = [&](Loop l) {
+        std::vector<SkeletonEdge> e;
+        for (const Pt& p : l)
+            e.push_back({p.x, p.y, 1.0, face++});
+        return e;
+    };
+    SkeletonResult r = weighted_skeleton({loop(rect(0, 0, 30, 30)), loop(rect(25, 10, 35, 20)), loop(rect(40, 0, 45, 5)),
+                                          loop(rect(5, 5, 10, 10)), loop(rect(8, 8, 12, 12))});
+    EXPECT_EQ(r.status, SkeletonStatus::ok);
+    EXPECT_EQ(r.holes_left_out, (std::vector<int>{1, 2, 4}));
+    double total = 0.0;
+    for (const SkeletonFace& f : r.faces)
+        total += face_area(f);
+    EXPECT_NEAR(total, 900.0 - 25.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A block of 3 ft cells with a few cells taken out: the boundary loops of
+// what is left (the outer one first), or none when cells touch only at a
+// corner or the rest falls apart.
+std::vector<Loop> block_with_gaps(std::mt19937& rng)
+{
+    int w = 4 + static_cast<int>(rng() % 6), h = 4 + static_cast<int>(rng() % 6);
+    std::set<std::pair<int, int>> cells;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            cells.insert({x, y});
+    for (int r = static_cast<int>(rng() % 6); r > 0; --r)
+        cells.erase({static_cast<int>(rng() % static_cast<unsigned>(w)), static_cast<int>(rng() % static_cast<unsigned>(h))});
+    if (cells.empty())
+        return {};
+    // Boundary sides with the cells on their left.
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> next;
+    for (auto [x, y] : cells) {
+        if (!cells.count({x, y - 1}))
+            next[{x, y}].push_back({x + 1, y});
+        if (!cells.count({x + 1, y}))
+            next[{x + 1, y}].push_back({x + 1, y + 1});
+        if (!cells.count({x, y + 1}))
+            next[{x + 1, y + 1}].push_back({x, y + 1});
+        if (!cells.count({x - 1, y}))
+            next[{x, y + 1}].push_back({x, y});
+    }
+    for (const auto& kv : next)
+        if (kv.second.size() != 1)
+            return {};
+    std::set<std::pair<int, int>> seen{*cells.begin()};
+    std::vector<std::pair<int, int>> todo{*cells.begin()};
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        for (std::pair<int, int> n : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}})
+            if (cells.count(n) && seen.insert(n).second)
+                todo.push_back(n);
+    }
+    if (seen.size() != cells.size())
+        return {};
+    std::vector<Loop> loops;
+    std::set<std::pair<int, int>> used;
+    for (const auto& kv : next) {
+        if (used.count(kv.first))
+            continue;
+        Loop all;
+        for (auto p = kv.first;;) {
+            used.insert(p);
+            all.push_back({3.0 * p.first, 3.0 * p.second});
+            p = next[p][0];
+            if (p == kv.first)
+                break;
+        }
+        Loop corners;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Pt& a = all[(i + all.size() - 1) % all.size()];
+            const Pt& b = all[i];
+            const Pt& c = all[(i + 1) % all.size()];
+            if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) != 0.0)
+                corners.push_back(b);
+        }
+        loops.push_back(corners);
+    }
+    std::sort(loops.begin(), loops.end(), [](const Loop& a, const Loop& b) { return area(a) > area(b); });
+    return loops;
+}
+
+}  // namespace
+
+// Courtyards in blocks of equal cells: every width equal, the outer edges
+// and the courtyards' edges meeting all at once; at one speed and at three
+// (a faster edge can run round a courtyard's faces, and its face is then
+// parted into planes without holes).
+TEST(Skeletons, CourtyardsInBlocksOfEqualCells)
+{
+    std::mt19937 rng(31);
+    int tried = 0;
+    for (int k = 0; k < 3000 && tried < 400; ++k) {
+        std::vector<Loop> loops = block_with_gaps(rng);
+        if (loops.size() < 2)
+            continue;
+        ++tried;
+        Case c{"", loops, {}, SkeletonStatus::ok, -1, 0.0};
+        for (const Loop& l : loops) {
+            c.swept_area += area(l);
+            std::vector<double>& s = c.speeds.emplace_back();
+            for (std::size_t i = 0; i < l.size(); ++i)
+                s.push_back(tried % 2 ? 1.0 + static_cast<double>(rng() % 3) : 1.0);
+        }
+        SkeletonResult r = weighted_skeleton(edges_of(c));
+        ASSERT_EQ(r.status, SkeletonStatus::ok) << "block #" << k;
+        EXPECT_TRUE(r.holes_left_out.empty()) << "block #" << k;
+        double total = 0.0;
+        for (const SkeletonFace& f : r.faces) {
+            EXPECT_GT(face_area(f), 0.0) << "block #" << k;
+            total += face_area(f);
+            auto [l, i] = edge_of_face(c, f.face);
+            const Loop& loop = c.loops[l];
+            const Pt& p = loop[i];
+            const Pt& q = loop[(i + 1) % loop.size()];
+            double len = std::hypot(q.x - p.x, q.y - p.y);
+            for (const auto& corner : f.corners) {
+                double dist = ((q.x - p.x) * (corner[1] - p.y) - (q.y - p.y) * (corner[0] - p.x)) / len;
+                EXPECT_NEAR(dist, c.speeds[l][i] * corner[2], 1e-9 * (1.0 + dist)) << "block #" << k;
+            }
+        }
+        EXPECT_NEAR(total, c.swept_area, 1e-9 * c.swept_area) << "block #" << k;
+    }
+    EXPECT_EQ(tried, 400);
+}
