@@ -22,8 +22,6 @@ DRAW_OPTIONS& drawoptions()
     return options;
 }
 DRAW_OPTIONS get_drawoptions() { return drawoptions(); }
-void start_display_list() {}
-void stop_display_list() {}
 void draw_plan(const DRAW_OPTIONS&) {}
 int exportpanels_active() { return 0; }
 int planes_regression_active() { return is_regressionrun(); }

@@ -40,8 +40,6 @@ struct DRAW_OPTIONS {
 DRAW_OPTIONS get_drawoptions();
 // The options get_drawoptions answers until the plan view keeps its own.
 DRAW_OPTIONS& drawoptions();
-void start_display_list();
-void stop_display_list();
 // The plan drawing of a redraw (type 1) or of the estimate (type 2).
 void draw_plan(const DRAW_OPTIONS& options);
 // 1 while the panel export collects.
