@@ -49,8 +49,12 @@ LRESULT notify_modes()
         result = send_redrawtemp(main);
     }
     if (walk) {
+        // The select walk would take the object walk's notice: it is set
+        // aside for that send.
+        set_selectmode_flag(0);
         hooks.objectwalk_setflag(1);
         result = send_redrawtemp(main);
+        set_selectmode_flag(select);
     }
     return result;
 }
