@@ -509,4 +509,37 @@ TEST_F(Modes, RedrawNoticeReachesTheModeUnderReferencePointThenTheWalks)
     mode_state() = MODE_STATE{};
 }
 
+TEST_F(Modes, EndingAModeEndsTheSubModesOverIt)
+{
+    start();
+    register_submode(SUBMODE_SELECTDETAIL, take_selectdetail);
+    register_submode(SUBMODE_SELECT, take_select);
+    struct Case {
+        int selectdetail, select;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+        set_current_mode(40);
+        set_selectdetail_flag(c.selectdetail);
+        set_selectmode_flag(c.select);
+        g_took = 0;
+        modetest::messages().clear();
+        modes_on_endmode(main, 0, 0);
+        EXPECT_NE(g_took, 0) << c.selectdetail << c.select;
+        EXPECT_EQ(selectdetail_active(), 0);
+        EXPECT_EQ(selectmode_active(), 0);
+        ASSERT_EQ(modetest::messages().size(), 1u);
+        EXPECT_EQ(modetest::messages()[0].msg, static_cast<UINT>(UM_ENDMODE));
+        EXPECT_EQ(modetest::messages()[0].mode, 40);
+        EXPECT_EQ(current_mode(), 0);
+        // The next start reaches the new mode, not a walk that has gone.
+        g_took = 0;
+        set_current_mode(41);
+        dispatch_modeproc(main, UM_STARTMODE, 0, 0);
+        EXPECT_EQ(g_took, 0);
+        set_current_mode(0);
+    }
+    register_submode(SUBMODE_SELECTDETAIL, nullptr);
+    register_submode(SUBMODE_SELECT, nullptr);
+}
+
 }  // namespace
