@@ -189,7 +189,6 @@ int closeplan_fn(HWND)
 void init_plandata() { note("init_plandata"); }
 void free_plandata() { note("free_plandata"); }
 void shutdown_image_libraries() { note("shutdown_image_libraries"); }
-void dlist_free() { note("dlist_free"); }
 void worldmap_show(int) { note("worldmap_show"); }
 void project_search_idle(HWND) {}
 int settings_hub(HWND)

@@ -64,7 +64,6 @@ int closeplan_fn(HWND main);
 void init_plandata();
 void free_plandata();
 void shutdown_image_libraries();
-void dlist_free();
 // Shows (1, without activating) or hides (0) the world map.
 void worldmap_show(int on);
 // One step of the project search while its dialog idles.

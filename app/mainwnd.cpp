@@ -7,6 +7,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
 #include "app/command_seams.h"
+#include "app/view/dlist.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
 #include "app/view/inputpnt.h"

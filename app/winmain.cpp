@@ -19,6 +19,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
+#include "app/view/redraw.h"
 #include "app/view/screendraw.h"
 #include "app/mainwnd.h"
 #include "app/view/appmsg.h"
@@ -226,6 +227,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // The store's erasing draws on the plan view; the current section is
     // highlighted there.
     install_planview_drawing();
+    install_planview_redraw();
     install_object_highlight(highlight_currentobject);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.

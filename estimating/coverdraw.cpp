@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/view/dlist.h"
 #include "app/view/devdraw.h"
 #include "app/view/devtext.h"
 #include "app/view/drawseams.h"

@@ -15,8 +15,6 @@ DRAW_OPTIONS& drawoptions()
     return options;
 }
 DRAW_OPTIONS get_drawoptions() { return drawoptions(); }
-void start_display_list() {}
-void stop_display_list() {}
 int exportpanels_active() { return 0; }
 void exportpanels_setplane(const V3D_SECTLIST&, const V3D_POLYLIST&) {}
 void exportpanels_addpanel(const V3D_POLYLIST&, double) {}

@@ -29,8 +29,6 @@ struct DRAW_OPTIONS {
 DRAW_OPTIONS get_drawoptions();
 // The options get_drawoptions answers until the plan view keeps its own.
 DRAW_OPTIONS& drawoptions();
-void start_display_list();
-void stop_display_list();
 // 1 while the panel export collects.
 int exportpanels_active();
 // The panel export's announcement of a plane and of one counted panel.

@@ -1,5 +1,6 @@
 #include "estimating/sectlist.h"
 
+#include "app/view/dlist.h"
 #include "geometry/roofgen.h"
 
 #include <cmath>
@@ -352,14 +353,14 @@ int metaldata_to_view3d(int type)
             set_current_section(saved);
     };
     if (type == 1 || type == 2)
-        seam::start_display_list();
+        dlist_record(1);
     HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     const seam::DRAW_OPTIONS options = seam::get_drawoptions();
 
     if (type == 1 && options.coverage_mode == 104) {
         if (plan_drawing())
             plan_drawing()(options);
-        seam::stop_display_list();
+        dlist_record(0);
         restore_section();
         SetCursor(old_cursor);
         return 1;
@@ -383,7 +384,7 @@ int metaldata_to_view3d(int type)
 
     flags.planes_dirty = 0;
     if (type == 1 || type == 2)
-        seam::stop_display_list();
+        dlist_record(0);
     SetCursor(old_cursor);
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "model/planview_hooks.h"
 
+#include "model/project_seams.h"
+
 #include "model/sections.h"
 
 namespace {
@@ -36,6 +38,18 @@ void planview_wipe(HDC dc, int list)
 {
     if (drawing().wipe_pointlist)
         drawing().wipe_pointlist(dc, list);
+}
+
+namespace {
+void (*g_redraw_view)(int, int) = nullptr;
+}
+
+void set_redraw_view(void (*redraw)(int full, int notify)) { g_redraw_view = redraw; }
+
+void redraw_view(int full, int notify)
+{
+    if (g_redraw_view)
+        g_redraw_view(full, notify);
 }
 
 void planview_clear()

@@ -35,7 +35,6 @@ int write_helplist(int, int) { return 1; }
 int readin_helplist(HWND, int, int) { return 1; }
 void delete_helplist(int) {}
 void prune_namelist() {}
-void redraw_view(int, int) {}
 void update_scrollbars(int, int) {}
 void rescale_dxfimage(HWND, double) {}
 void rescale_planimage(double) {}

@@ -30,8 +30,10 @@ int readin_helplist(HWND window, int from_project, int slot);
 void delete_helplist(int slot);
 // Name list 0 keeps only names that still exist.
 void prune_namelist();
-// The plan view after the store changed under it.
+// The plan view after the store changed under it: the plan view's redraw,
+// which the shell installs at start (nothing until then).
 void redraw_view(int full, int notify);
+void set_redraw_view(void (*redraw)(int full, int notify));
 void update_scrollbars(int with_project, int flag);
 // The selection bar and the reference point belong to the plan view,
 // above this library: the shell installs them at start (refill_bar: every

@@ -8,6 +8,7 @@
 
 #include "app/view/devdraw.h"
 #include "app/view/drawobjects.h"
+#include "app/view/dlist.h"
 #include "app/view/drawseams.h"
 #include "app/view/previewfeed.h"
 #include "app/view/plotstate.h"

@@ -23,11 +23,6 @@ void planview_highlight_object(HDC hdc)
         g_object_highlight(hdc);
 }
 
-void dlist_add_line(HDC, const PNT2D&, const PNT2D&, int) {}
-void dlist_add_arc(HDC, const PNT2D&, const PNT2D&, const PNT2D&) {}
-void dlist_add_text(HDC, const PNT2D&, const char*, int) {}
-void dlist_add_scaledtext(HDC, const PNT2D&, const char*, double, int, int) {}
-
 int is_winadjmode() { return 0; }
 int connectmode_active() { return 0; }
 int multisel_mode_active() { return 0; }

@@ -26,16 +26,6 @@ void draw_planimage(HDC hdc);
 void install_object_highlight(void (*highlight)(HDC hdc));
 void planview_highlight_object(HDC hdc);
 
-// ---- The display list of the plan view's redraw ----------------------------------
-// While recording, each appends one item (lines with their style, arcs about
-// the centre from the start point's bearing to the end point's, texts with
-// the text colour and alignment code, scaled texts of the coverage labels).
-void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
-void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);
-void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int alignment);
-void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int escapement,
-                          int flag);
-
 // ---- Modes whose running hides the current-section highlight ----------------------
 int is_winadjmode();         // window adjust
 int connectmode_active();    // connect multiple sections

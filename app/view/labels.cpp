@@ -1,3 +1,4 @@
+#include "app/view/dlist.h"
 #include "app/view/labels.h"
 
 #include <cmath>

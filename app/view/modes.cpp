@@ -363,6 +363,17 @@ void modes_on_startmode(HWND main, WPARAM wparam, LPARAM lparam)
 
 void modes_on_endmode(HWND main, WPARAM wparam, LPARAM lparam)
 {
+    // A sub-mode running over the mode ends with it: it hears the end (and
+    // frees what it holds), its flag is cleared, and the mode beneath still
+    // hears the end.
+    if (selectdetail_active()) {
+        dispatch_modeproc(main, UM_ENDMODE, wparam, lparam);
+        set_selectdetail_flag(0);
+    }
+    if (selectmode_active()) {
+        dispatch_modeproc(main, UM_ENDMODE, wparam, lparam);
+        set_selectmode_flag(0);
+    }
     bool objectwalk = objectwalk_running() != 0;
     dispatch_modeproc(main, UM_ENDMODE, wparam, lparam);
     if (objectwalk)

@@ -15,6 +15,12 @@ struct VIEW_HOOKS {
     // 1 and the object under the pixel (repeated picks cycle); neutral 0.
     std::function<int(int px, int py, int& id, int& kind)> objects_pick;
     std::function<void(int id, int kind)> set_currentobject;
+    // The object walk's own flag, set aside while a redraw notifies the
+    // modes beneath it.
+    std::function<void(int on)> objectwalk_setflag;
+    // An object label replayed from the display list (kind 3 group, 0 plane,
+    // 1 hole, 2 detail; code as recorded) in the selected text colour.
+    std::function<void(HDC hdc, const char* text, double x, double y, int kind, int code)> draw_objectlabel;
     // Neutral: id -1 (none).
     std::function<void(int& id, int& kind)> get_currentobject;
     // Moves the reference point to the current object's first point.
@@ -28,6 +34,8 @@ struct VIEW_HOOKS {
     // ---- The 3D view: rebuilt and shown again after the current section
     // changed (nothing while it is closed).
     std::function<void()> refresh_view3d;
+    // The 3D view's hidden-surface scene is out of date (a full redraw).
+    std::function<void()> invalidate_view3d;
 
     // ---- Quick Draw: drawing templates and underlays ----
     // The names of the drawing templates (neutral: none).

@@ -96,9 +96,7 @@ TEST_F(MainWindow, ResizeWithAProjectRefitsTheView)
     start();
     open_fake_project("/p/", "HOUSE");
     SendMessageA(main, WM_SIZE, 0, MAKELPARAM(700, 500));
-    for (const auto& m : modetest::messages()) {
-        EXPECT_NE(m.msg, static_cast<UINT>(UM_REDRAWTEMP));  // a full redraw instead
-    }
+    EXPECT_EQ(fake_plan_drawings(), 1);  // a full redraw
     // In window adjust the mode redraws its figures instead.
     clear_records();
     set_current_mode(11);

@@ -13,6 +13,7 @@
 #include "app/view/viewhooks.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
+#include "model/project_seams.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
@@ -450,6 +451,95 @@ TEST_F(Modes, ShiftClickSelectsARangeOfTheList)
     EXPECT_EQ(SendMessageA(list, LB_GETCARETINDEX, 0, 0), 6);
     EXPECT_GE(GetWindowLongPtrA(holder, GWLP_USERDATA), 1);
     DestroyWindow(holder);
+}
+
+
+// Who heard a redraw's notice, in order: "m<n>" mode n, "s" the select
+// walk, "o" the object walk.
+std::vector<std::string> g_notices;
+LRESULT notice_select(HWND, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == UM_REDRAWTEMP)
+        g_notices.push_back("s");
+    return 0;
+}
+LRESULT notice_objectwalk(HWND, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == UM_REDRAWTEMP)
+        g_notices.push_back("o");
+    return 0;
+}
+
+TEST_F(Modes, RedrawNoticeReachesTheModeUnderReferencePointThenTheWalks)
+{
+    start();
+    open_fake_project("/p/", "HOUSE");
+    register_submode(SUBMODE_SELECT, notice_select);
+    register_submode(SUBMODE_OBJECTWALK, notice_objectwalk);
+    set_objectwalk_reader(objectwalk_flag);
+    view_hooks().objectwalk_setflag = [](int on) { g_walking = on; };
+    modetest::react(40, [](HWND, UINT msg, WPARAM, LPARAM) {
+        if (msg == UM_REDRAWTEMP)
+            g_notices.push_back("m40");
+    });
+    struct Case {
+        int notify;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {{1, {"m40", "s", "o"}}, {0, {}}};
+    for (const Case& c : cases) {
+        mode_state().mode_num = 15;
+        mode_state().pushed_mode = 40;
+        mode_state().refpoint_active = 1;
+        set_selectmode_flag(1);
+        g_walking = 1;
+        g_notices.clear();
+        redraw_view(0, c.notify);
+        EXPECT_EQ(g_notices, c.heard) << c.notify;
+        EXPECT_EQ(current_mode(), 15);
+        EXPECT_EQ(selectmode_active(), 1);
+        EXPECT_EQ(g_walking, 1);
+    }
+    set_selectmode_flag(0);
+    g_walking = 0;
+    set_objectwalk_reader(nullptr);
+    view_hooks().objectwalk_setflag = nullptr;
+    register_submode(SUBMODE_SELECT, nullptr);
+    register_submode(SUBMODE_OBJECTWALK, nullptr);
+    mode_state() = MODE_STATE{};
+}
+
+TEST_F(Modes, EndingAModeEndsTheSubModesOverIt)
+{
+    start();
+    register_submode(SUBMODE_SELECTDETAIL, take_selectdetail);
+    register_submode(SUBMODE_SELECT, take_select);
+    struct Case {
+        int selectdetail, select;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{1, 1}}) {
+        set_current_mode(40);
+        set_selectdetail_flag(c.selectdetail);
+        set_selectmode_flag(c.select);
+        g_took = 0;
+        modetest::messages().clear();
+        modes_on_endmode(main, 0, 0);
+        EXPECT_NE(g_took, 0) << c.selectdetail << c.select;
+        EXPECT_EQ(selectdetail_active(), 0);
+        EXPECT_EQ(selectmode_active(), 0);
+        ASSERT_EQ(modetest::messages().size(), 1u);
+        EXPECT_EQ(modetest::messages()[0].msg, static_cast<UINT>(UM_ENDMODE));
+        EXPECT_EQ(modetest::messages()[0].mode, 40);
+        EXPECT_EQ(current_mode(), 0);
+        // The next start reaches the new mode, not a walk that has gone.
+        g_took = 0;
+        set_current_mode(41);
+        dispatch_modeproc(main, UM_STARTMODE, 0, 0);
+        EXPECT_EQ(g_took, 0);
+        set_current_mode(0);
+    }
+    register_submode(SUBMODE_SELECTDETAIL, nullptr);
+    register_submode(SUBMODE_SELECT, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/app/shell_fixture.h"
 
 #include "app/help.h"
+#include "materials/metpan.h"
+#include "model/store_seams.h"
 #include "app/winmain.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
@@ -84,6 +86,12 @@ HWND start(const char* command_line)
     if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
         msgbox_script::expect(IDOK, "Doesn't Exist");
     EXPECT_TRUE(shell_startup(nullptr, command_line));
+    // The plan drawing reads the metal panels: made at the first start too.
+    if (crt::access(resolve_ci(auxfiles_path("METPAN.M73")).c_str(), 0) != 0) {
+        msgbox_script::expect(IDOK, "Creating Default");
+        crt_metpan();
+        cls_metpan();
+    }
     test::Driver& drv = test::driver();
     drv.set_message_filter([](MSG& m) {
         HWND w = shell_state().main;
@@ -146,8 +154,20 @@ RECT ShellTest::client_rect_of(HWND hwnd) const
     return r;
 }
 
+namespace {
+int g_fake_plan_drawings = 0;
+}
+
+int ShellTest::fake_plan_drawings() { return g_fake_plan_drawings; }
+
 void ShellTest::open_fake_project(const std::string& dir, const std::string& name)
 {
+    // A project without sections: its plan drawing draws nothing.
+    g_fake_plan_drawings = 0;
+    set_coverage_rebuild([](int) {
+        ++g_fake_plan_drawings;
+        return 1;
+    });
     project_flags().project_open = 1;
     program_dirs().projects_dir = dir;
     program_dirs().project_name = name;

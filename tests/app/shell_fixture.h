@@ -58,6 +58,8 @@ protected:
     RECT client_rect_of(HWND hwnd) const;
     // Pretends a project is open (for what does not touch its files).
     static void open_fake_project(const std::string& dir, const std::string& name);
+    // The plan drawings since the fake project was opened.
+    static int fake_plan_drawings();
     // Creates and opens project JOB in dir (with its trailing separator).
     void open_new_project(const std::string& dir);
 

@@ -1,0 +1,57 @@
+#pragma once
+// The plan view's display list: what the last full drawing pass put on the
+// screen, in drawing order, so that a zoom or scroll can repaint the plan
+// under the new world window without recomputing it. Records are appended
+// only while recording is on (the plan drawing pass switches it on and
+// off); pens are kept by handle, not copied: a change that recreates the
+// shared pens is always followed by a full redraw, which records anew.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry/plangeom.h"
+#include "platform/win32.h"
+
+enum DLIST_KIND : std::int32_t {
+    DLIST_POINT = 0,
+    DLIST_LINE = 1,
+    DLIST_ARC = 2,
+    DLIST_TEXT = 3,
+    DLIST_SCALEDTEXT = 4,
+};
+
+// One record. Which fields count depends on the kind:
+// point: pen, p, style (1 a five-pixel cross, else a dot with four arms);
+// line: pen, p, q, style (0 solid, 1 dotted in the pen's colour, -1 dotted
+// in the background colour); arc: pen, p (start), q (end), c (centre);
+// text: colour, code, text, p; scaled text: colour, centred, angle (tenths
+// of a degree), height (world units), text, p (anchor).
+struct DLIST_NODE {
+    std::int32_t kind = DLIST_LINE;
+    HPEN pen = nullptr;
+    COLORREF colour = 0;
+    std::int32_t style = 0;   // point and line style, text code
+    std::int32_t centred = 0;
+    std::int32_t angle = 0;
+    double height = 0.0;
+    PNT2D p{}, q{}, c{};
+    std::string text;
+};
+
+// on 1: the old list is freed and recording starts; 0: recording stops.
+void dlist_record(int on);
+int dlist_recording();
+void dlist_add_point(HDC hdc, const PNT2D& point, int style);
+void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
+void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);
+// Absent or empty texts are not recorded.
+void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred);
+void dlist_free();
+// The records in drawing order.
+const std::vector<DLIST_NODE>& dlist_nodes();
+
+// Draws every record on a screen context under the active world window.
+void dlist_replay(HDC hdc);
+// Draws one record.
+void dlist_replay_node(HDC hdc, const DLIST_NODE& node);

@@ -1,0 +1,96 @@
+#include "app/view/redraw.h"
+
+#include "app/view/appmsg.h"
+#include "app/view/dlist.h"
+#include "app/view/inputpnt.h"
+#include "app/view/modes.h"
+#include "app/view/plotstate.h"
+#include "app/view/screendraw.h"
+#include "app/view/viewhooks.h"
+#include "app/view/viewmap.h"
+#include "model/planview_hooks.h"
+#include "model/project_seams.h"
+#include "model/sections.h"
+#include "model/store_seams.h"
+#include "model/winutil.h"
+#include "platform/user.h"
+
+namespace {
+
+LRESULT send_redrawtemp(HWND main)
+{
+    return main ? SendMessageA(main, UM_REDRAWTEMP, 0, 0) : 0;
+}
+
+LRESULT notify_modes()
+{
+    HWND main = main_window();
+    VIEW_HOOKS& hooks = view_hooks();
+    const int select = selectmode_active();
+    set_selectmode_flag(0);
+    // The object walk can be set aside only through its own flag.
+    const bool walk = hooks.objectwalk_setflag && objectwalk_running();
+    if (walk)
+        hooks.objectwalk_setflag(0);
+
+    LRESULT result = 0;
+    MODE_STATE& ms = mode_state();
+    if (ms.mode_num == 15 && ms.pushed_mode != 0) {
+        // The interrupted mode redraws its figures under the Reference
+        // Point mode.
+        ms.mode_num = ms.pushed_mode;
+        result = send_redrawtemp(main);
+        ms.mode_num = 15;
+    } else {
+        result = send_redrawtemp(main);
+    }
+    if (select) {
+        set_selectmode_flag(1);
+        result = send_redrawtemp(main);
+    }
+    if (walk) {
+        // The select walk would take the object walk's notice: it is set
+        // aside for that send.
+        set_selectmode_flag(0);
+        hooks.objectwalk_setflag(1);
+        result = send_redrawtemp(main);
+        set_selectmode_flag(select);
+    }
+    return result;
+}
+
+}  // namespace
+
+LRESULT planview_redraw(int full, int notify)
+{
+    const WORLD_WINDOW& w = planview_window();
+    set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+    set_outdev_kind(OUTDEV_SCREEN);
+
+    if (!project_flags().project_open) {
+        // Nothing to compute: the plan view shows its background only.
+        dlist_free();
+        planview_clear();
+    } else if (full || project_flags().planes_dirty) {
+        if (view_hooks().invalidate_view3d)
+            view_hooks().invalidate_view3d();
+        run_coverage_rebuild(1);
+    } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
+        clear_planview(dc);
+        dlist_replay(dc);
+        draw_refpoint(dc);
+        release_mem_hdc(dc, HDC_PLANVIEW, -1);
+    }
+
+    LRESULT result = 0;
+    if (notify)
+        result = notify_modes();
+    if (worldmap_exists())
+        worldmap_redrawtemp();
+    return result;
+}
+
+void install_planview_redraw()
+{
+    set_redraw_view([](int full, int notify) { planview_redraw(full, notify); });
+}

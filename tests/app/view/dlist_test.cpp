@@ -1,0 +1,174 @@
+// The plan view's display list and its replay, and the redraw's choice
+// between a full drawing pass and a replay.
+#include <algorithm>
+
+#include "app/view/devdraw.h"
+#include "app/view/dlist.h"
+#include "app/view/redraw.h"
+#include "app/view/screendraw.h"
+#include "draw_fixture.h"
+#include "model/gdiobjects.h"
+#include "model/sections.h"
+#include "model/store_seams.h"
+
+namespace {
+
+class DisplayList : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        dlist_record(0);
+        dlist_free();
+    }
+    void TearDown() override
+    {
+        dlist_record(0);
+        dlist_free();
+        DrawTest::TearDown();
+    }
+    // Leftmost and rightmost inked columns.
+    std::pair<int, int> ink_columns() const
+    {
+        int lo = W, hi = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (at(x, y) != 0xFFFFFFu) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return {lo, hi};
+    }
+};
+
+TEST_F(DisplayList, RecordsOnlyWhileOnAndDropsEmptyTexts)
+{
+    dev_line(dc_, PNT2D{100, 100, 0}, PNT2D{900, 900, 0}, 0);
+    EXPECT_TRUE(dlist_nodes().empty());
+
+    dlist_record(1);
+    SelectObject(dc_, line_pen(CI_BLACK));
+    dev_line(dc_, PNT2D{100, 100, 0}, PNT2D{900, 900, 0}, 1);
+    dev_arc(dc_, PNT2D{2000, 1000, 0}, PNT2D{1000, 1000, 0}, PNT2D{1000, 2000, 0});
+    draw_worldtext(dc_, "", 500, 500, 0);
+    dlist_add_text(dc_, PNT2D{500, 500, 0}, nullptr, 0);
+    dlist_add_scaledtext(dc_, PNT2D{0, 0, 0}, "", 10.0, 0, 1);
+    draw_worldtext(dc_, "A", 500, 500, 3);
+    dlist_add_point(dc_, PNT2D{10, 20, 0}, 1);
+    dlist_record(0);
+    dev_line(dc_, PNT2D{0, 0, 0}, PNT2D{1, 1, 0}, 0);
+
+    const auto& n = dlist_nodes();
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_EQ(n[0].kind, DLIST_LINE);
+    EXPECT_EQ(n[0].style, 1);
+    EXPECT_EQ(n[0].pen, line_pen(CI_BLACK));
+    EXPECT_EQ(n[1].kind, DLIST_ARC);
+    EXPECT_EQ(n[2].kind, DLIST_TEXT);
+    EXPECT_EQ(n[2].text, "A");
+    EXPECT_EQ(n[2].style, 3);
+    EXPECT_EQ(n[3].kind, DLIST_POINT);
+
+    // Starting a new pass frees the old list.
+    dlist_record(1);
+    EXPECT_TRUE(dlist_nodes().empty());
+}
+
+TEST_F(DisplayList, ReplayDrawsWhatWasDrawn)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    dlist_record(1);
+    dev_line(dc_, PNT2D{300, 300, 0}, PNT2D{3000, 2400, 0}, 0);
+    dev_line(dc_, PNT2D{300, 2400, 0}, PNT2D{3000, 300, 0}, 1);
+    dev_arc(dc_, PNT2D{4500, 2000, 0}, PNT2D{4000, 2000, 0}, PNT2D{4000, 2500, 0});
+    dlist_record(0);
+    const std::vector<std::uint32_t> drawn = pixels();
+
+    fill(0xFFFFFFu);
+    SelectObject(dc_, GetStockObject(WHITE_PEN));
+    dlist_replay(dc_);
+    EXPECT_EQ(pixels(), drawn);
+}
+
+TEST_F(DisplayList, PointMarkers)
+{
+    dlist_record(1);
+    dlist_add_point(dc_, PNT2D{wx(100), wy(100), 0}, 0);
+    dlist_add_point(dc_, PNT2D{wx(200), wy(100), 0}, 1);
+    dlist_record(0);
+    SelectObject(dc_, line_pen(CI_BLACK));
+    dlist_replay(dc_);
+    // The dot with a one-pixel gap and arms from 2 to 4 pixels.
+    EXPECT_NE(at(100, 100), 0xFFFFFFu);
+    EXPECT_EQ(at(101, 100), 0xFFFFFFu);
+    for (int d = 2; d <= 4; ++d) {
+        EXPECT_NE(at(100 + d, 100), 0xFFFFFFu) << d;
+        EXPECT_NE(at(100 - d, 100), 0xFFFFFFu) << d;
+        EXPECT_NE(at(100, 100 + d), 0xFFFFFFu) << d;
+        EXPECT_NE(at(100, 100 - d), 0xFFFFFFu) << d;
+    }
+    EXPECT_EQ(at(105, 100), 0xFFFFFFu);
+    // The cross: its centre and neighbours drawn.
+    EXPECT_NE(at(200, 100), 0xFFFFFFu);
+    EXPECT_NE(at(201, 100), 0xFFFFFFu);
+    EXPECT_NE(at(200, 101), 0xFFFFFFu);
+}
+
+TEST_F(DisplayList, ZoomKeepsANotesWorldSizeAndALabelsPixelSize)
+{
+    program_settings().max_lettersize = 200;
+    auto width_under = [&](double scale, const DLIST_NODE& node) {
+        fill(0xFFFFFFu);
+        set_worldwindow(3000 + 3000 * scale, 2250 + 2250 * scale, 3000 - 3000 * scale, 2250 - 2250 * scale);
+        dlist_replay_node(dc_, node);
+        auto [lo, hi] = ink_columns();
+        return hi - lo;
+    };
+    DLIST_NODE note;
+    note.kind = DLIST_SCALEDTEXT;
+    note.height = 300.0;  // 20 pixels under the fixture's window
+    note.text = "NOTE";
+    note.p = PNT2D{3600, 2250, 0};
+    DLIST_NODE label;
+    label.kind = DLIST_TEXT;
+    label.style = 12;
+    label.text = "NOTE";
+    label.p = PNT2D{3600, 2250, 0};
+
+    int note_wide = width_under(1.0, note), note_zoomed = width_under(0.5, note);
+    EXPECT_GT(note_wide, 0);
+    EXPECT_NEAR(note_zoomed, 2 * note_wide, note_wide / 4 + 2);
+    int label_wide = width_under(1.0, label), label_zoomed = width_under(0.5, label);
+    EXPECT_GT(label_wide, 0);
+    EXPECT_EQ(label_zoomed, label_wide);
+}
+
+int g_rebuilds = 0;
+int fake_rebuild(int)
+{
+    ++g_rebuilds;
+    return 1;
+}
+
+TEST_F(DisplayList, PlanesDirtyMakesAReplayFull)
+{
+    struct Case {
+        int full, dirty, rebuilds;
+    } cases[] = {{1, 0, 1}, {0, 1, 1}, {0, 0, 0}};
+    set_coverage_rebuild(fake_rebuild);
+    // The redraw opens the back buffer itself.
+    release_mem_hdc(dc_, HDC_PLANVIEW, -1);
+    planview_window() = WORLD_WINDOW{6000, 4500, 0, 0};
+    project_flags().project_open = 1;
+    for (const Case& c : cases) {
+        g_rebuilds = 0;
+        project_flags().planes_dirty = c.dirty;
+        planview_redraw(c.full, 0);
+        EXPECT_EQ(g_rebuilds, c.rebuilds) << c.full << c.dirty;
+    }
+    project_flags() = PROJECT_FLAGS{};
+    set_coverage_rebuild(nullptr);
+    dc_ = init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
+}  // namespace
