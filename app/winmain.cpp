@@ -9,6 +9,7 @@
 #include "app/command_seams.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
+#include "app/view/opendlg.h"
 #include "app/view/drawmath.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -229,6 +230,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     set_objects_viewmap(screentoworld, convert_toworld);
     install_view_hooks();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
+    set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
+    install_project_chooser(run_opendlg_dialog);
     // Opening and creating projects set the plan view's window.
     install_plan_window([](double& xmax, double& ymax, double& xmin, double& ymin, bool initial) {
         if (initial) {

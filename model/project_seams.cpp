@@ -134,7 +134,12 @@ void close_planimage() {}
 void autoimportdxf_fn(HWND) {}
 void autoimportplan_fn(HWND) {}
 
-int run_opendlg(HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; }
+namespace {
+ProjectChooser g_project_chooser = nullptr;
+}
+
+void install_project_chooser(ProjectChooser chooser) { g_project_chooser = chooser; }
+int run_opendlg(HWND window, int mode) { return g_project_chooser ? g_project_chooser(window, mode) : 0; }
 
 namespace {
 

@@ -109,6 +109,9 @@ void autoimportdxf_fn(HWND window);
 void autoimportplan_fn(HWND window);
 
 // "OpenDlg", the project chooser (mode 0 open, 1 save as, 2 delete): 1 with
-// its result in project_state().chosen_dir and chosen_name. Until it
-// exists, a result placed there by the caller counts as chosen.
+// its result in project_state().chosen_dir and chosen_name. The dialog
+// lives with the plan view's controls; the shell installs it at start-up
+// (without one nothing is chosen).
+using ProjectChooser = int (*)(HWND window, int mode);
+void install_project_chooser(ProjectChooser chooser);
 int run_opendlg(HWND window, int mode);

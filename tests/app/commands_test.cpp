@@ -108,6 +108,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         int topic_seen = -1;
         if (c.id == 10400)  // the Roof Calculator itself
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
+        if (c.id == 1300)  // Delete Project's chooser
+            drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
         if (c.seam) {
             EXPECT_TRUE(seams::called(c.seam)) << c.id;
@@ -433,13 +435,63 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
             ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
         }
         seams::clear();
-        project_state().chosen_dir = dir.path().string() + "/";
-        project_state().chosen_name = "ROOFS";
+        program_dirs().projects_dir = dir.path().string() + "/";
+        drv.expect_dialog("Open Project", [](test::DialogModal& d) {
+            d.set_text(101, "roofs");
+            d.ok();
+        });
         command(main, 1000);
         ASSERT_EQ(project_flags().project_open, 1);
         EXPECT_EQ(seams::called("section_defaults_sheet"), !saved_first) << saved_first;
         EXPECT_EQ(open_secdflts_after_open(), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The File menu's project commands through the chooser: a new project, a
+// copy under another name, and deleting (a name not listed is a cancel).
+TEST_F(Commands, ProjectsAreMadeCopiedAndDeletedThroughTheChooser)
+{
+    start();
+    TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    program_dirs().projects_dir = root;
+    auto choose = [&](const char* caption, std::vector<std::string> listed, const char* preset, const char* typed) {
+        drv.expect_dialog(caption, [=](test::DialogModal& d) {
+            EXPECT_EQ(d.items(101), listed) << caption;
+            EXPECT_EQ(d.text(101), preset) << caption;
+            d.set_text(101, typed);
+            d.ok();
+        });
+    };
+    choose("Open Project", {}, "", "job1");
+    command(main, 1000);
+    ASSERT_EQ(project_flags().project_open, 1);
+    EXPECT_EQ(program_dirs().project_name, "JOB1");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB1.DIR"));
+
+    choose("Save Project As...", {"JOB1"}, "JOB1", "JOB2");
+    drv.expect_msgbox(IDOK, "About to Save Project As: " + root + "JOB2");
+    command(main, 1200);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB2.DIR"));
+
+    drv.expect_dialog("Open Project", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(101), (std::vector<std::string>{"JOB1", "JOB2"}));
+        d.cancel();
+    });
+    command(main, 1000);
+
+    choose("Delete Project", {"JOB1", "JOB2"}, "", "JOB9");
+    command(main, 1300);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB2.DIR"));
+    choose("Delete Project", {"JOB1", "JOB2"}, "", "job2");
+    drv.expect_msgbox(IDOK, "About to Delete Project: " + root + "JOB2");
+    command(main, 1300);
+    EXPECT_FALSE(std::filesystem::exists(root + "JOB2.DIR"));
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB1.DIR"));
 }
 
 }  // namespace
