@@ -95,6 +95,10 @@ void install_plan_window(PlanWindowFitter fn);
 void init_project_view();
 // Title dialog of a new project (name, header values, scale); 1 = OK.
 int open_titledlg(int is_new);
+// The title dialog itself ("TitleDlg"): the shell installs it at start-up;
+// without it open_titledlg leaves the title as it is and returns 1.
+int run_titledlg(int is_new);
+void install_title_dialog(int (*dialog)(int is_new));
 // Section defaults checked against the materials database; 1 = changed.
 int validate_coverage();
 // Shading colours of the 3D view from the project's colour scheme.

@@ -8,6 +8,8 @@
 #include "app/view/prompt.h"
 #include "materials/details.h"
 #include "model/dirs.h"
+#include "model/header.h"
+#include "model/secinfo.h"
 #include "model/lifecycle.h"
 #include "model/project.h"
 #include "model/runmode.h"
@@ -108,6 +110,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         int topic_seen = -1;
         if (c.id == 10400)  // the Roof Calculator itself
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
+        if (c.id == 5000)  // the title needs an open project
+            drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
@@ -440,6 +444,8 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
             d.set_text(101, "roofs");
             d.ok();
         });
+        if (!saved_first)
+            drv.expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
         command(main, 1000);
         ASSERT_EQ(project_flags().project_open, 1);
         EXPECT_EQ(seams::called("section_defaults_sheet"), !saved_first) << saved_first;
@@ -468,8 +474,21 @@ TEST_F(Commands, ProjectsAreMadeCopiedAndDeletedThroughTheChooser)
         });
     };
     choose("Open Project", {}, "", "job1");
+    drv.expect_dialog("TitleDlg", [](test::DialogModal& d) {
+        EXPECT_FALSE(d.enabled(IDCANCEL));
+        d.set_text(100, "1:96");
+        d.set_text(101, "SMITH HOUSE");
+        d.set_text(102, "12 OAK LANE");
+        d.ok();
+    });
     command(main, 1000);
     ASSERT_EQ(project_flags().project_open, 1);
+    EXPECT_DOUBLE_EQ(project_scale(), 0.125);
+    char value[64] = {};
+    h_get_value(4, value);
+    EXPECT_STREQ(value, "SMITH HOUSE");
+    h_get_value(5, value);
+    EXPECT_STREQ(value, "12 OAK LANE");
     EXPECT_EQ(program_dirs().project_name, "JOB1");
     EXPECT_TRUE(std::filesystem::is_directory(root + "JOB1.DIR"));
 
