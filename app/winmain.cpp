@@ -11,6 +11,7 @@
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
 #include "app/view3d.h"
+#include "app/view/opendlg.h"
 #include "app/view/drawmath.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -235,6 +236,9 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     set_objects_viewmap(screentoworld, convert_toworld);
     install_view_hooks();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
+    set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
+    install_project_chooser(run_opendlg_dialog);
+    install_title_dialog(run_titledlg);
     // Opening and creating projects set the plan view's window.
     install_plan_window([](double& xmax, double& ymax, double& xmin, double& ymin, bool initial) {
         if (initial) {

@@ -16,6 +16,9 @@ struct PROJECT_STATE {
     // chooser returned; the commands that use the chooser read them.
     std::string chosen_dir;
     std::string chosen_name;
+    // The import scale the chooser read (DXF scale, or project scale over
+    // plan scale).
+    double import_scale = 0;
 };
 
 PROJECT_STATE& project_state();

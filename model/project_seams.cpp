@@ -137,7 +137,7 @@ void set_help_context(int topic)
     if (help_context_fn())
         help_context_fn()(topic);
 }
-int open_titledlg(int) { return 1; }
+
 int validate_coverage() { return 0; }
 void set_project_colors(const unsigned char* color_rec)
 {
@@ -154,7 +154,19 @@ void close_planimage() {}
 void autoimportdxf_fn(HWND) {}
 void autoimportplan_fn(HWND) {}
 
-int run_opendlg(HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; }
+namespace {
+ProjectChooser g_project_chooser = nullptr;
+}
+
+namespace {
+int (*g_title_dialog)(int) = nullptr;
+}
+
+void install_title_dialog(int (*dialog)(int)) { g_title_dialog = dialog; }
+int open_titledlg(int is_new) { return g_title_dialog ? g_title_dialog(is_new) : 1; }
+
+void install_project_chooser(ProjectChooser chooser) { g_project_chooser = chooser; }
+int run_opendlg(HWND window, int mode) { return g_project_chooser ? g_project_chooser(window, mode) : 0; }
 
 namespace {
 

@@ -107,6 +107,10 @@ void install_plan_window(PlanWindowFitter fn);
 void init_project_view();
 // Title dialog of a new project (name, header values, scale); 1 = OK.
 int open_titledlg(int is_new);
+// The title dialog itself ("TitleDlg"): the shell installs it at start-up;
+// without it open_titledlg leaves the title as it is and returns 1.
+int run_titledlg(int is_new);
+void install_title_dialog(int (*dialog)(int is_new));
 // Section defaults checked against the materials database; 1 = changed.
 int validate_coverage();
 // Shading colours of the 3D view from the project's colour scheme.
@@ -121,6 +125,9 @@ void autoimportdxf_fn(HWND window);
 void autoimportplan_fn(HWND window);
 
 // "OpenDlg", the project chooser (mode 0 open, 1 save as, 2 delete): 1 with
-// its result in project_state().chosen_dir and chosen_name. Until it
-// exists, a result placed there by the caller counts as chosen.
+// its result in project_state().chosen_dir and chosen_name. The dialog
+// lives with the plan view's controls; the shell installs it at start-up
+// (without one nothing is chosen).
+using ProjectChooser = int (*)(HWND window, int mode);
+void install_project_chooser(ProjectChooser chooser);
 int run_opendlg(HWND window, int mode);

@@ -8,6 +8,8 @@
 #include "app/view/prompt.h"
 #include "materials/details.h"
 #include "model/dirs.h"
+#include "model/header.h"
+#include "model/secinfo.h"
 #include "model/lifecycle.h"
 #include "model/project.h"
 #include "model/runmode.h"
@@ -108,6 +110,10 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         int topic_seen = -1;
         if (c.id == 10400)  // the Roof Calculator itself
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
+        if (c.id == 5000)  // the title needs an open project
+            drv.expect_msgbox(IDOK, "No Project is currently open.");
+        if (c.id == 1300)  // Delete Project's chooser
+            drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
         if (c.seam) {
             EXPECT_TRUE(seams::called(c.seam)) << c.id;
@@ -433,8 +439,13 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
             ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
         }
         seams::clear();
-        project_state().chosen_dir = dir.path().string() + "/";
-        project_state().chosen_name = "ROOFS";
+        program_dirs().projects_dir = dir.path().string() + "/";
+        drv.expect_dialog("Open Project", [](test::DialogModal& d) {
+            d.set_text(101, "roofs");
+            d.ok();
+        });
+        if (!saved_first)
+            drv.expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
         command(main, 1000);
         ASSERT_EQ(project_flags().project_open, 1);
         EXPECT_EQ(seams::called("section_defaults_sheet"), !saved_first) << saved_first;
@@ -492,3 +503,63 @@ TEST_F(Commands, F11DrawsTheGablesPanelsInTheirColour)
     drv.pump();
     EXPECT_GT(plan_pixels_of(magenta), 100);
 }
+
+namespace {
+
+// The File menu's project commands through the chooser: a new project, a
+// copy under another name, and deleting (a name not listed is a cancel).
+TEST_F(Commands, ProjectsAreMadeCopiedAndDeletedThroughTheChooser)
+{
+    start();
+    TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    program_dirs().projects_dir = root;
+    auto choose = [&](const char* caption, std::vector<std::string> listed, const char* preset, const char* typed) {
+        drv.expect_dialog(caption, [=](test::DialogModal& d) {
+            EXPECT_EQ(d.items(101), listed) << caption;
+            EXPECT_EQ(d.text(101), preset) << caption;
+            d.set_text(101, typed);
+            d.ok();
+        });
+    };
+    choose("Open Project", {}, "", "job1");
+    drv.expect_dialog("TitleDlg", [](test::DialogModal& d) {
+        EXPECT_FALSE(d.enabled(IDCANCEL));
+        d.set_text(100, "1:96");
+        d.set_text(101, "SMITH HOUSE");
+        d.set_text(102, "12 OAK LANE");
+        d.ok();
+    });
+    command(main, 1000);
+    ASSERT_EQ(project_flags().project_open, 1);
+    EXPECT_DOUBLE_EQ(project_scale(), 0.125);
+    char value[64] = {};
+    h_get_value(4, value);
+    EXPECT_STREQ(value, "SMITH HOUSE");
+    h_get_value(5, value);
+    EXPECT_STREQ(value, "12 OAK LANE");
+    EXPECT_EQ(program_dirs().project_name, "JOB1");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB1.DIR"));
+
+    choose("Save Project As...", {"JOB1"}, "JOB1", "JOB2");
+    drv.expect_msgbox(IDOK, "About to Save Project As: " + root + "JOB2");
+    command(main, 1200);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB2.DIR"));
+
+    drv.expect_dialog("Open Project", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(101), (std::vector<std::string>{"JOB1", "JOB2"}));
+        d.cancel();
+    });
+    command(main, 1000);
+
+    choose("Delete Project", {"JOB1", "JOB2"}, "", "JOB9");
+    command(main, 1300);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB2.DIR"));
+    choose("Delete Project", {"JOB1", "JOB2"}, "", "job2");
+    drv.expect_msgbox(IDOK, "About to Delete Project: " + root + "JOB2");
+    command(main, 1300);
+    EXPECT_FALSE(std::filesystem::exists(root + "JOB2.DIR"));
+    EXPECT_TRUE(std::filesystem::is_directory(root + "JOB1.DIR"));
+}
+
+}  // namespace

@@ -107,6 +107,7 @@ TEST_F(RegressionCommandLine, SecondRunOverUnchangedProjectsPasses)
     for (const char* name : {"HOUSE", "GARAGE"}) {
         program_dirs().projects_dir = folder;
         program_dirs().project_name = name;
+        drv.expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
         ASSERT_EQ(openproj(main), 1);
         ASSERT_NE(store_roof_section("MAIN", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, s, s, s}), -1);
         project_changed();

@@ -131,6 +131,8 @@ void ShellTest::open_new_project(const std::string& dir)
 {
     program_dirs().projects_dir = dir;
     program_dirs().project_name = "JOB";
+    // A new project shows its title first.
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
     ASSERT_EQ(openproj(main), 1);
     ASSERT_EQ(project_flags().project_open, 1);
 }

@@ -19,6 +19,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/driver.h"
 #include "tests/support/x11_session.h"
 
 #include <X11/keysym.h>
@@ -42,6 +43,8 @@ protected:
         main = shelltest::start();
         program_dirs().projects_dir = dir.path().string() + "/";
         program_dirs().project_name = "JOB";
+        // A new project shows its title first.
+        test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
         ASSERT_EQ(openproj(main), 1);
         saved_units = world_units_per_foot();
         set_world_units_per_foot(10.0);

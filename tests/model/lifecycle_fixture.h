@@ -5,6 +5,7 @@
 
 #include "model/lifecycle.h"
 #include "model/project.h"
+#include "model/project_seams.h"
 #include "model/settings.h"
 #include "model/undo.h"
 #include "tests/model/project_fixture.h"
@@ -23,12 +24,15 @@ protected:
         reset_undo_list();
         program_settings().recent_projects = {};
         program_settings().max_pp = 9;
+        // The chooser's stand-in: a name the test placed counts as chosen.
+        install_project_chooser([](HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; });
     }
     void TearDown() override
     {
         if (project_flags().project_open)
             closeproj(nullptr, CLOSE_DISCARD);
         reset_undo_list();
+        install_project_chooser(nullptr);
         program_settings() = saved_settings_;
         project_state() = saved_state_;
         StoreTest::TearDown();

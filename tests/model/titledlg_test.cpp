@@ -1,0 +1,68 @@
+// The title dialog: a bad scale is reset, and a new scale is the open
+// project's until it is saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "model/lifecycle.h"
+#include "model/project_seams.h"
+#include "model/secinfo.h"
+#include "platform/msgbox.h"
+#include "tests/model/lifecycle_fixture.h"
+#include "tests/support/driver.h"
+
+namespace {
+
+std::string bytes_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TitleDlgTest : public ClosedProjectTest {
+protected:
+    void open_saved_job()
+    {
+        program_dirs().projects_dir = dir_.path().string() + "/";
+        program_dirs().project_name = "JOB";
+        ASSERT_EQ(openproj(nullptr), 1);
+        ASSERT_EQ(closeproj(nullptr, CLOSE_SAVE), 1);
+        ASSERT_EQ(openproj(nullptr), 1);
+    }
+    void title(const char* scale)
+    {
+        test::driver().expect_dialog("TitleDlg", [=](test::DialogModal& d) {
+            EXPECT_TRUE(d.enabled(IDCANCEL));
+            EXPECT_FALSE(d.visible(107));
+            d.set_text(100, scale);
+            d.ok();
+        });
+        EXPECT_EQ(run_titledlg(0), 1);
+    }
+};
+
+TEST_F(TitleDlgTest, ZeroScaleIsResetWithAMessage)
+{
+    open_saved_job();
+    set_project_scale(0.25);
+    msgbox_script::expect(IDOK, "Bad Scale Was Reset.");
+    title("0");
+    EXPECT_DOUBLE_EQ(project_scale(), 0.125);
+}
+
+TEST_F(TitleDlgTest, NewScaleIsNotWrittenUntilTheProjectIsSaved)
+{
+    open_saved_job();
+    const std::string secinfo = project_dir_path() + "/SECINFO.VNI";
+    const std::string before = bytes_of(secinfo);
+    ASSERT_FALSE(before.empty());
+    title("1:48");
+    EXPECT_DOUBLE_EQ(project_scale(), 0.25);
+    EXPECT_EQ(project_flags().project_modified, 1);
+    ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+    EXPECT_EQ(bytes_of(secinfo), before);
+}
+
+}  // namespace
