@@ -312,13 +312,16 @@ TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
 
 }  // namespace
 
-// Waits for the merged shell's F11 road on X11 (the click lands on another bar).
+// Disabled: in the merged shell the F11 press never reaches Estimate on X11
+// (the headless F11 test passes); to be looked into.
 TEST_F(X11CalculatorShell, DISABLED_F11DrawsTheGablesPanelsOnTheScreen)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
     TempDir dir;
     program_dirs().projects_dir = dir.path().string() + "/";
     program_dirs().project_name = "JOB";
+    // A new project shows its title first.
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
     ASSERT_EQ(openproj(main), 1);
     METPAN_REC panel = default_metpan_rec();
     pack_supplier_color(&panel.supplier_color, 1, CI_MAGENTA);  // details are red
