@@ -366,6 +366,11 @@ void layout_axes(const V3D_SECTLIST& node, const V3D_POLYLIST& plane, V3D_POINT&
     }
 }
 
+// The most strips one plane group can take, and the largest strip
+// coordinate (feet) at which a strip edge still advances by a panel width.
+constexpr double MAX_STRIPS_PER_PLANE = 100000.0;
+constexpr double MAX_STRIP_COORDINATE = 1.0e9;
+
 void plane_group_layout(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_REC* panel,
                         const TILESHINGLE_REC* tile)
 {
@@ -391,6 +396,15 @@ void plane_group_layout(HDC dc, V3D_SECTLIST& node, int op, int colour, const ME
             marker.p0 = along(origin, a, min_a);
             marker.style = -1;
             r.cutlines.push_front(marker);
+        }
+        // A damaged plane (coordinates far beyond any roof, or not finite)
+        // would take millions of strips, or never advance a strip edge:
+        // it gets no panels.
+        const double span = max_a - min_a;
+        if (!std::isfinite(span) || !(w > 0.0) || span / w > MAX_STRIPS_PER_PLANE ||
+            std::fabs(max_a) + std::fabs(min_a) > MAX_STRIP_COORDINATE) {
+            show_message("ERROR:calculate_panels - Incorrect Length.");
+            continue;
         }
         if (w + EPS > max_a - min_a) {
             if (op != PANEL_OP_VIEW3D) {

@@ -9,6 +9,9 @@ corpus=$2
 findings=$3
 seeds=${4:-}
 seconds=${VANTREL_FUZZ_SECONDS:-60}
+# A fixed seed makes the test command repeatable; VANTREL_FUZZ_SEED=0 lets
+# libFuzzer choose one for a longer search by hand.
+seed=${VANTREL_FUZZ_SEED:-1}
 name=$(basename "$target")
 
 rm -rf "$corpus"
@@ -17,5 +20,5 @@ VANTREL_FUZZ_WRITE_SEEDS="$corpus" "$target" >/dev/null 2>&1
 if [ -n "$seeds" ] && [ -d "$seeds" ]; then
   cp "$seeds"/* "$corpus"/ 2>/dev/null || true
 fi
-exec "$target" -max_total_time="$seconds" -len_control=0 -timeout=25 -rss_limit_mb=2560 -max_len=65536 \
+exec "$target" -seed="$seed" -max_total_time="$seconds" -len_control=0 -timeout=25 -rss_limit_mb=2560 -max_len=65536 \
   -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus"
