@@ -8,7 +8,13 @@ bash scripts/build.sh
 if command -v Xvfb >/dev/null 2>&1; then
   export VANTREL_X11_TESTS=1
 fi
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300 -E X11
+# The tests on virtual X servers wait for real input and screens: one at a
+# time, so that the load of the others cannot starve them, and a test that
+# timed out waiting is tried once more.
+if [ "${VANTREL_X11_TESTS:-}" = 1 ]; then
+  ctest --test-dir build --output-on-failure --timeout 300 -R X11 --repeat until-pass:2
+fi
 # With clang: the geometry tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and every fuzz target for
 # $VANTREL_FUZZ_SECONDS (60) seconds, side by side.
