@@ -115,26 +115,38 @@ unsigned char* ISDIBPixelStart(const void* dib)
     return base + kISDIBHeaderSize;
 }
 
-void* ISRGBToDIB24(ISCallContext& ctx, const unsigned char* rgb, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t stride, void* dest, std::uint32_t flags)
+// Checks the size of a DIB made from a pixel buffer, takes its memory
+// (dest, or a result block) and writes its header; null with the code set
+// when the buffer or the size is refused.
+static unsigned char* begin_dib(ISCallContext& ctx, const unsigned char* pixels, std::uint32_t width,
+                                std::uint32_t height, int bits, std::uint64_t row_bytes, void* dest,
+                                CISOutBufAllocator& alloc)
 {
-    ISInner inner;
-    if (!rgb || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+    if (!pixels || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
         ctx.code = 5;
         return nullptr;
     }
-    const std::uint64_t row_bytes = ISDIBRowBytes(width, 24);
     const std::uint64_t size = row_bytes * height + kISDIBHeaderSize;
     if (size > kISMaxAlloc) {
         ctx.code = 1;
         return nullptr;
     }
-    CISOutBufAllocator alloc;
     unsigned char* dib = destination(ctx, dest, size, alloc);
+    if (dib)
+        write_header(dib, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bits,
+                     static_cast<std::uint32_t>(row_bytes * height));
+    return dib;
+}
+
+void* ISRGBToDIB24(ISCallContext& ctx, const unsigned char* rgb, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t stride, void* dest, std::uint32_t flags)
+{
+    ISInner inner;
+    const std::uint64_t row_bytes = ISDIBRowBytes(width, 24);
+    CISOutBufAllocator alloc;
+    unsigned char* dib = begin_dib(ctx, rgb, width, height, 24, row_bytes, dest, alloc);
     if (!dib)
         return nullptr;
-    write_header(dib, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24,
-                 static_cast<std::uint32_t>(row_bytes * height));
     unsigned char* pixels = dib + kISDIBHeaderSize;
     for (std::uint32_t r = 0; r < height; ++r) {
         const std::uint32_t source_row = (flags & 2) ? r : height - 1 - r;
@@ -161,22 +173,11 @@ void* ISRGBAToDIB32(ISCallContext& ctx, const unsigned char* rgba, std::uint32_t
                     std::uint32_t stride, void* dest)
 {
     ISInner inner;
-    if (!rgba || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
-        ctx.code = 5;
-        return nullptr;
-    }
     const std::uint64_t row_bytes = static_cast<std::uint64_t>(width) * 4;
-    const std::uint64_t size = row_bytes * height + kISDIBHeaderSize;
-    if (size > kISMaxAlloc) {
-        ctx.code = 1;
-        return nullptr;
-    }
     CISOutBufAllocator alloc;
-    unsigned char* dib = destination(ctx, dest, size, alloc);
+    unsigned char* dib = begin_dib(ctx, rgba, width, height, 32, row_bytes, dest, alloc);
     if (!dib)
         return nullptr;
-    write_header(dib, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 32,
-                 static_cast<std::uint32_t>(row_bytes * height));
     unsigned char* pixels = dib + kISDIBHeaderSize;
     for (std::uint32_t r = 0; r < height; ++r) {
         std::memcpy(pixels + r * row_bytes, rgba + static_cast<std::uint64_t>(r) * stride, bytes_of(row_bytes));
