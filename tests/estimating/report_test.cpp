@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "materials/details.h"
 #include "materials/listing.h"
 #include "materials/metpan.h"
+#include "materials/tileshingle.h"
 #include "model/header.h"
 #include "model/namelist.h"
 #include "model/secinfo.h"
@@ -701,4 +703,146 @@ TEST(ListingHelpers, CentringAndTheRootSection)
     std::fclose(t);
 }
 
+
+// The lines panel_lines writes into a stream.
+std::vector<std::string> stream_lines(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* f = std::tmpfile();
+    write(f);
+    std::string all;
+    std::rewind(f);
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        all += static_cast<char>(c);
+    std::fclose(f);
+    return split_lines(all);
+}
+
+CUTLIST_NODE cut(double length, int count, double waste = 0.0)
+{
+    CUTLIST_NODE n;
+    n.value = n.length = n.net_length = length;
+    n.count = count;
+    n.waste = waste;
+    return n;
+}
+
+TEST_F(ReportTest, PanelLinesBreakOutShortPiecesIntoMinimumLengthPanels)
+{
+    options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    const METPAN_REC panel = rib_panel(0, 'L');
+    const CutList cuts{cut(12, 2)};
+    auto block = [&](char action, CutList shorts) {
+        coverage_totals() = COVERAGE_TOTALS{};
+        return stream_lines([&](std::FILE* f) { panel_lines(f, &cuts, 3.0, panel, 0, "", shorts, 12.0, action); });
+    };
+    EXPECT_EQ(block('A', {cut(8, 1), cut(5, 1), cut(4, 1), cut(3, 1)}),
+              (std::vector<std::string>{
+                  "        12'0\"     2     0.0            24'0\"      72.0",
+                  "*       12'0\"     2    16.7            24'0\"      72.0",
+                  "               ----                 --------  --------",
+                  "SUBTOTAL          4 Panels             48'0\"     144.0",
+                  "* Minimum Length Panel Breakout:",
+                  "1 X ((1 X 8'0\") + (1 X 3'0\"))",
+                  "1 X ((1 X 5'0\") + (1 X 4'0\"))",
+                  "",
+              }));
+    EXPECT_EQ(coverage_totals().metal_count, 4);
+    // Another action: the short pieces are in neither the lines nor the totals.
+    EXPECT_EQ(block('D', {cut(8, 1), cut(5, 1)}),
+              (std::vector<std::string>{
+                  "        12'0\"     2     0.0            24'0\"      72.0",
+                  "               ----                 --------  --------",
+                  "SUBTOTAL          2 Panels             24'0\"      72.0",
+                  "",
+              }));
+    EXPECT_EQ(coverage_totals().metal_count, 2);
+    EXPECT_EQ(coverage_totals().metal_cost, 72.0);  // a cut list sums the area there
+
+    // Waste percentages stay within 0 and 99.
+    const CutList wasteful{cut(10, 1, 0.002), cut(5, 1, 1000.0)};
+    CutList none;
+    const std::vector<std::string> lines =
+        stream_lines([&](std::FILE* f) { panel_lines(f, &wasteful, 3.0, panel, 0, "", none, 0.0, 'A'); });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 27), "        10'0\"     1     0.0");
+    EXPECT_EQ(lines[1].substr(0, 27), "         5'0\"     1    99.0");
+}
+
+TEST_F(ReportTest, TileSectionsCountPiecesAndBundles)
+{
+    TILESHINGLE_REC t;
+    t.id = 3;
+    t.description = "SLATE";
+    t.width = 36;
+    t.exposure = 12;
+    t.pieces_per_bundle = 10;
+    t.cost_unit = 0;
+    t.cost = 2.0;
+    t.markup = 0.1;
+    tileshingle_list().records = {t};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
+    int gable = roof("GABLE", false);
+    SECT_REC rec;
+    s_get_rec(gable, rec);
+    INF_REC inf;
+    i_get_rec(rec.info_index, inf);
+    inf.coverage_type = 1;
+    inf.tile_material = 3;
+    i_put_rec(rec.info_index, inf);
+    Report r = report("TILES", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+    EXPECT_TRUE(r.has("Section GABLE - 36.00\" X 12.00\" SLATE"));
+    int pieces = -1, bundles = -1;
+    double cost = 0, bid = 0;
+    for (const std::string& line : r.text)
+        if (line.rfind("             ", 0) == 0 && line.find(" PIECE ") != std::string::npos)
+            std::sscanf(line.c_str(), "%d %d PIECE @ %*f = %lf %lf", &pieces, &bundles, &cost, &bid);
+    ASSERT_GT(pieces, 0);
+    EXPECT_EQ(bundles, static_cast<int>(std::ceil(pieces / 10.0 - 0.05)));
+    EXPECT_NEAR(cost, 2.0 * pieces, 0.005);
+    EXPECT_NEAR(bid, 2.2 * pieces, 0.005);
+    EXPECT_TRUE(r.has(strprintf("TILE TOTAL   %6d Pieces     %6d Bundles              %9.2f %9.2f", pieces, bundles,
+                                cost, bid)));
+    EXPECT_TRUE(r.has(strprintf("GRAND TOTAL                                                %9.2f %9.2f", cost, bid)));
+}
+
+TEST_F(ReportTest, TemplatesFromTheReportDialogs)
+{
+    controls::ensure_classes();
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND by_plane = CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_AUTORADIOBUTTON, 0, 0, 10, 10, dialog,
+                                    reinterpret_cast<HMENU>(112), nullptr, nullptr);
+    SendMessageA(by_plane, BM_SETCHECK, BST_CHECKED, 0);
+    repinfo_list() = {template_of("OLD", 113)};
+    test::driver().expect_dialog("TemplateNameDlg", [&](test::DialogModal& d) {
+        d.set_text(100, "plans");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(save_as_template(dialog), 1);
+    ASSERT_EQ(repinfo_list().size(), 2u);
+    EXPECT_EQ(repinfo_list().front().name, "PLANS");
+    EXPECT_EQ(repinfo_list().front().coverage, 112);
+    EXPECT_EQ(current_report_options().name, "PLANS");
+    EXPECT_EQ(current_report_options().coverage, 112);
+    test::driver().expect_dialog("TemplateNameDlg", [&](test::DialogModal& d) { d.click(IDCANCEL); });
+    EXPECT_EQ(save_as_template(dialog), 0);
+    EXPECT_EQ(repinfo_list().size(), 2u);
+
+    // View Reports applies the template its combo selects.
+    DestroyWindow(dialog);
+    HWND view = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 300, 200, view,
+                                 reinterpret_cast<HMENU>(112), nullptr, nullptr);
+    fill_template_combo(combo);
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(viewreports_apply_template(view), 0);
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    EXPECT_EQ(viewreports_apply_template(view), 1);
+    EXPECT_EQ(current_report_options().coverage, 113);
+    EXPECT_EQ(current_report_name(), "JOB_OLD");
+    DestroyWindow(view);
+    repinfo_list().clear();
+}
 }  // namespace
