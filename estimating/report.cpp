@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/view/prompt.h"
 #include "estimating/quantitycount.h"
 #include "estimating/repinfo.h"
 #include "estimating/report_seams.h"
@@ -229,6 +230,7 @@ int generate_report(HWND window, int flag)
         print_newline(stream, 0, 0);
     }
 
+    set_prompt("");
     SetCursor(old_cursor);
     close_stream(stream);
     close_stream(st.tab);
