@@ -26,16 +26,8 @@ bool within_tol(double a, double b) { return std::fabs(a - b) <= SIZE_TOL; }
 int node_material(const V3D_SECTLIST& node)
 {
     INF_REC inf;
-    if (node.owner == OWNER_GROUP_OBJECT) {
-        if (seam::objects_group_to_secinfo(node.object_id, inf) == 0)
-            return -1;
-    } else {
-        SECT_REC rec;
-        if (s_get_rec(node.section_no, rec) == -1)
-            return -1;
-        if (i_get_rec(rec.info_index, inf) == -1)
-            return -1;
-    }
+    if (coverage_node_defaults(node, inf) == 0)
+        return -1;
     return node.coverage == COVERAGE_TILES ? inf.tile_material : inf.panel_material;
 }
 

@@ -845,4 +845,23 @@ TEST_F(ReportTest, TemplatesFromTheReportDialogs)
     DestroyWindow(view);
     repinfo_list().clear();
 }
+
+TEST_F(ReportTest, MetricReportsShowMetresAndSquareMetres)
+{
+    roof("GABLE", false);
+    set_metric(1);
+    Report r = report("METRIC", RPT_COVERAGE_BY_PLANE, RPT_TYPE_PRICE);
+    set_metric(0);
+    EXPECT_TRUE(r.has("Surface Area = 83.09 SQR M"));
+    EXPECT_TRUE(r.has("Plane GABLE(1) - 41.547 sqr m"));
+    EXPECT_TRUE(r.has("      LENGTH  QUANTITY   %       UNIT UNIT OF      COST        COST       BID"));
+    EXPECT_EQ(r.text.back(), "Total Surface Area = 83.09 SQR M");
+    // Lengths as shown (3.5 m) are priced per metre.
+    EXPECT_TRUE(r.has("        3.5 m    14     4.6      49.0 LN M     @   3.2808 =   160.76    200.95"));
+    bool total = false;
+    for (const std::string& line : r.text)
+        if (line.rfind("METAL TOTAL", 0) == 0)
+            total = line.find("   98.0 LN M ") != std::string::npos && line.find("321.52    401.90") != std::string::npos;
+    EXPECT_TRUE(total);
+}
 }  // namespace
