@@ -236,17 +236,38 @@ void panel_lines(std::FILE* stream, const CutList* cuts, double width, const MET
             double quantity = 0.0, shown = 0.0;
             int price_type = UT_PER_FOOT;
             switch (panel.unit) {
-            case 'L': quantity = total_length; shown = to_display_units(quantity, UT_FEET); price_type = UT_PER_FOOT; break;
-            case 'P': quantity = n.count; shown = quantity; price_type = UT_NUMBER2; break;
-            case 'Q': quantity = area * 0.01; shown = to_display_units(quantity, UT_AREA100); price_type = UT_PER_SQFT2; break;
-            case 'S': quantity = area; shown = to_display_units(area, UT_AREA); price_type = UT_PER_SQFT; break;
-            default: quantity = 0.0; shown = 0.0; price_type = UT_PER_FOOT; break;
+            case 'L':
+                quantity = total_length;
+                shown = to_display_units(quantity, UT_FEET);
+                price_type = UT_PER_FOOT;
+                break;
+            case 'P':
+                quantity = n.count;
+                shown = quantity;
+                price_type = UT_NUMBER2;
+                break;
+            case 'Q':
+                quantity = area * 0.01;
+                shown = to_display_units(quantity, UT_AREA100);
+                price_type = UT_PER_SQFT2;
+                break;
+            case 'S':
+                quantity = area;
+                shown = to_display_units(area, UT_AREA);
+                price_type = UT_PER_SQFT;
+                break;
+            default:
+                quantity = 0.0;
+                shown = 0.0;
+                price_type = UT_PER_FOOT;
+                break;
             }
             quantity_total += shown;
             const double cost = row.cost * quantity;
             const double bid = cost * (1.0 + row.markup);
             if (!totals_only)
-                put(stream, strprintf("   %7.1f %-8s", shown, unit_label), strprintf("\t%7.1f\t%-8s", shown, unit_label));
+                put(stream, strprintf("   %7.1f %-8s", shown, unit_label),
+                    strprintf("\t%7.1f\t%-8s", shown, unit_label));
             const double unit_price = to_display_units(row.cost, price_type);
             if (type == RPT_TYPE_PRICE) {
                 if (!totals_only)
@@ -257,7 +278,8 @@ void panel_lines(std::FILE* stream, const CutList* cuts, double width, const MET
             } else {
                 const double marked_up = unit_price * (1.0 + row.markup);
                 if (!totals_only)
-                    put(stream, strprintf(" @ %8.4f = %8.2f", marked_up, bid), strprintf("\t%.4f\t%8.2f", marked_up, bid));
+                    put(stream, strprintf(" @ %8.4f = %8.2f", marked_up, bid),
+                        strprintf("\t%.4f\t%8.2f", marked_up, bid));
                 cost_total += bid;
             }
         }
@@ -402,7 +424,7 @@ void tile_lines(std::FILE* stream, const CutList& cuts, const TILESHINGLE_REC& r
     const bool totals_only = (opt.flags & RPT_FLAG_TOTALS_ONLY) != 0;
     const bool summary = opt.coverage == RPT_COVERAGE_SUMMARY;
     const int type = opt.report_type;
-        int pieces = 0, bundles = 0;
+    int pieces = 0, bundles = 0;
     count_tiles_bundles(cuts, rec, pieces, bundles);
     const double length = pieces * rec.width / 12.0;
     const double area = length * rec.exposure / 12.0;
@@ -411,10 +433,26 @@ void tile_lines(std::FILE* stream, const CutList& cuts, const TILESHINGLE_REC& r
     double quantity = pieces;
     int price_type = UT_NUMBER2;
     switch (rec.cost_unit) {
-    case 1: unit = is_metric() ? "LN M  " : "LN FT "; quantity = length; price_type = UT_PER_FOOT; break;
-    case 2: unit = is_metric() ? "SQR M " : "SQR FT"; quantity = area; price_type = UT_PER_SQFT; break;
-    case 3: unit = "SQUARE"; quantity = area * 0.01; price_type = UT_PER_SQFT2; break;
-    case 4: unit = "BUNDLE"; quantity = bundles; price_type = UT_NUMBER2; break;
+    case 1:
+        unit = is_metric() ? "LN M  " : "LN FT ";
+        quantity = length;
+        price_type = UT_PER_FOOT;
+        break;
+    case 2:
+        unit = is_metric() ? "SQR M " : "SQR FT";
+        quantity = area;
+        price_type = UT_PER_SQFT;
+        break;
+    case 3:
+        unit = "SQUARE";
+        quantity = area * 0.01;
+        price_type = UT_PER_SQFT2;
+        break;
+    case 4:
+        unit = "BUNDLE";
+        quantity = bundles;
+        price_type = UT_NUMBER2;
+        break;
     default: break;
     }
     const double cost = rec.cost * quantity;
@@ -454,8 +492,8 @@ void tile_lines(std::FILE* stream, const CutList& cuts, const TILESHINGLE_REC& r
             break;
         case RPT_TYPE_PRICE:
             put(stream,
-                strprintf("%-10s   %6d            %6d                       %8.2f  %8.2f", name.c_str(), pieces, bundles,
-                          cost, bid),
+                strprintf("%-10s   %6d            %6d                       %8.2f  %8.2f", name.c_str(), pieces,
+                          bundles, cost, bid),
                 strprintf("%s\t%d\t\t%d\t\t\t%.2f\t%.2f", name.c_str(), pieces, bundles, cost, bid));
             break;
         case RPT_TYPE_BID:

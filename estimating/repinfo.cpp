@@ -325,8 +325,7 @@ INT_PTR TemplateNameDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
         }
         return FALSE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

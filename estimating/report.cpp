@@ -84,10 +84,8 @@ bool report_section_included(const V3D_SECTLIST& node)
         report_top_section(top);
         return iequals(node.name, top.name);
     }
-    case RPT_SECTIONS_SPECIFY:
-        return namelist_contains(node.name.c_str(), 1) != 0;
-    default:
-        return true;
+    case RPT_SECTIONS_SPECIFY: return namelist_contains(node.name.c_str(), 1) != 0;
+    default: return true;
     }
 }
 
@@ -206,15 +204,16 @@ int generate_report(HWND window, int flag)
         report_put(stream, "                                                           ========= =========");
         report_put_twin_normal("\t\t\t\t\t\t=========\t=========");
         print_newline(stream, 0, 0);
-        report_put(stream, strprintf("GRAND TOTAL                                                %9.2f %9.2f", st.grand_cost,
-                                     st.grand_bid));
+        report_put(stream, strprintf("GRAND TOTAL                                                %9.2f %9.2f",
+                                     st.grand_cost, st.grand_bid));
         report_put_twin_normal(strprintf("GRAND TOTAL\t\t\t\t\t\t%9.2f\t%9.2f", st.grand_cost, st.grand_bid));
         print_newline(stream, 0, 0);
     } else if (opt.report_type == RPT_TYPE_BID) {
         report_put(stream, "                                                           =========");
         report_put_twin_normal("\t\t\t\t\t\t=========");
         print_newline(stream, 0, 0);
-        report_put(stream, strprintf("GRAND TOTAL                                                %9.2f", st.grand_cost));
+        report_put(stream,
+                   strprintf("GRAND TOTAL                                                %9.2f", st.grand_cost));
         report_put_twin_normal(strprintf("GRAND TOTAL\t\t\t\t\t\t%9.2f", st.grand_cost));
         print_newline(stream, 0, 0);
     }

@@ -174,7 +174,8 @@ std::string tile_block_text(const TILESHINGLE_REC& t, bool twin)
 void surface_area_line(std::FILE* stream, double area)
 {
     const double shown = to_display_units(area, UT_AREA);
-    put(stream, strprintf("Surface Area = %.2f %s", shown, area_unit()), strprintf("Surface Area\t%.2f\t%s", shown, area_unit()));
+    put(stream, strprintf("Surface Area = %.2f %s", shown, area_unit()),
+        strprintf("Surface Area\t%.2f\t%s", shown, area_unit()));
     print_newline(stream, 0, 0);
 }
 
@@ -183,7 +184,8 @@ void slope_line(std::FILE* stream, double slope, double area)
     const std::string text = slope_text(slope);
     if (is_metric()) {
         const double shown = to_display_units(area, UT_AREA);
-        put(stream, strprintf("%s deg - %.3f sqr m", text.c_str(), shown), strprintf("%s\tdeg\t%.3f\tsqr m", text.c_str(), shown));
+        put(stream, strprintf("%s deg - %.3f sqr m", text.c_str(), shown),
+            strprintf("%s\tdeg\t%.3f\tsqr m", text.c_str(), shown));
     } else {
         put(stream, strprintf("%s:12 - %.2f square ft.", text.c_str(), area),
             strprintf("%s\t:12\t%.2f\tsquare ft.", text.c_str(), area));
@@ -200,7 +202,8 @@ void section_block(std::FILE* stream, const V3D_SECTLIST& node, const BlockMater
         put(stream, strprintf("Section %s - %s", name, tile_block_text(m.tile, false).c_str()),
             strprintf("Section\t%s\t%s", name, tile_block_text(m.tile, true).c_str()));
     } else {
-        put(stream, strprintf("Section %s - %s", name, metal_block_text(m, node.strip_width, node.piece_length, false).c_str()),
+        put(stream,
+            strprintf("Section %s - %s", name, metal_block_text(m, node.strip_width, node.piece_length, false).c_str()),
             strprintf("Section\t%s\t%s", name, metal_block_text(m, node.strip_width, node.piece_length, true).c_str()));
         if (tagged) {
             const PANEL_SIZE& row = m.panel.sizes[static_cast<std::size_t>(m.row)];
@@ -217,7 +220,8 @@ void section_block(std::FILE* stream, const V3D_SECTLIST& node, const BlockMater
             put(stream, strprintf(" (Radius %.3f)", to_display_units(node.barrel_value, UT_FEET)),
                 strprintf("\t(Radius %.3f)", to_display_units(node.barrel_value, UT_FEET)));
         else
-            put(stream, strprintf(" (Radius %.2f')", node.barrel_value), strprintf("\t(Radius %.2f')", node.barrel_value));
+            put(stream, strprintf(" (Radius %.2f')", node.barrel_value),
+                strprintf("\t(Radius %.2f')", node.barrel_value));
         if (tagged)
             report_put_twin(strprintf("%s\t%.2f\n", "###PANELRADIUS", node.barrel_value));
     }
@@ -348,7 +352,8 @@ void coverage_column_heading(std::FILE* stream, int totals, int kind)
             }
             put(stream, "                                    /BUNDLES", "\t\t\t/BUNDLES");
         } else if (type == RPT_TYPE_PRICE) {
-            line("    QUANTITY       UNIT QTY                           COST       BID", "QUANTITY\t\tUNIT QTY\t\t\tCOST\tBID");
+            line("    QUANTITY       UNIT QTY                           COST       BID",
+                 "QUANTITY\t\tUNIT QTY\t\t\tCOST\tBID");
             put(stream, "                             /BUNDLES", "\t\t\t/BUNDLES");
         } else if (type == RPT_TYPE_BID) {
             line("    QUANTITY       UNIT QTY                           COST", "QUANTITY\t\tUNIT QTY\t\t\tCOST");
@@ -385,15 +390,18 @@ void coverage_column_heading(std::FILE* stream, int totals, int kind)
         if (metric)
             line(price ? "      LENGTH  QUANTITY   %       UNIT UNIT OF      COST        COST       BID"
                        : "      LENGTH  QUANTITY   %       UNIT UNIT OF      COST        COST",
-                 price ? "LENGTH\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST\tBID" : "LENGTH\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST");
+                 price ? "LENGTH\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST\tBID"
+                       : "LENGTH\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST");
         else
             line(price ? "      LINEAR  QUANTITY   %       UNIT UNIT OF      COST        COST       BID"
                        : "      LINEAR  QUANTITY   %       UNIT UNIT OF      COST        COST",
-                 price ? "LINEAR\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST\tBID" : "LINEAR\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST");
+                 price ? "LINEAR\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST\tBID"
+                       : "LINEAR\tQUANTITY\t%\tUNIT\tUNIT OF\tCOST\tCOST");
         if (metric)
             put(stream, "                       WASTE     QTY  MEASURE     PER UM", "\t\tWASTE\tQTY\tMEASURE\tPER UM");
         else
-            put(stream, "       FEET            WASTE     QTY  MEASURE     PER UM", "FEET\t\tWASTE\tQTY\tMEASURE\tPER UM");
+            put(stream, "       FEET            WASTE     QTY  MEASURE     PER UM",
+                "FEET\t\tWASTE\tQTY\tMEASURE\tPER UM");
     }
     print_newline(stream, 0, 0);
 }
@@ -478,15 +486,19 @@ CoverageSummaryList add_panels(std::FILE* stream, int flag)
                         const double shown = to_display_units(r.area, UT_AREA);
                         report_put(stream, strprintf("Plane %s(%d) - %.3f sqr m", node.name.c_str(), r.group, shown));
                         if (get_brevindal_mode())
-                            report_put_twin(strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(), r.group, r.area));
+                            report_put_twin(
+                                strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(), r.group, r.area));
                         else
                             report_put_twin(strprintf("Plane\t%s(%d)\t%.3f\tsqr m", node.name.c_str(), r.group, shown));
                     } else {
-                        report_put(stream, strprintf("Plane %s(%d) - %.2f square ft.", node.name.c_str(), r.group, r.area));
+                        report_put(stream,
+                                   strprintf("Plane %s(%d) - %.2f square ft.", node.name.c_str(), r.group, r.area));
                         if (get_brevindal_mode())
-                            report_put_twin(strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(), r.group, r.area));
+                            report_put_twin(
+                                strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(), r.group, r.area));
                         else
-                            report_put_twin(strprintf("Plane\t%s(%d)\t%.2f\tsquare ft.", node.name.c_str(), r.group, r.area));
+                            report_put_twin(
+                                strprintf("Plane\t%s(%d)\t%.2f\tsquare ft.", node.name.c_str(), r.group, r.area));
                     }
                     print_newline(stream, 0, 0);
                 }
@@ -557,7 +569,8 @@ CoverageSummaryList add_panels(std::FILE* stream, int flag)
             if (n.kind == COVERAGE_TILES)
                 put(stream, tile_block_text(nm.tile, false), tile_block_text(nm.tile, true));
             else
-                put(stream, metal_block_text(nm, n.width, n.length, false), metal_block_text(nm, n.width, n.length, true));
+                put(stream, metal_block_text(nm, n.width, n.length, false),
+                    metal_block_text(nm, n.width, n.length, true));
             print_newline(stream, 0, 0);
             surface_area_line(stream, n.area);
             coverage_column_heading(stream, 0, n.kind);
@@ -576,14 +589,16 @@ CoverageSummaryList add_panels(std::FILE* stream, int flag)
         }
         const std::string lt = length_to_text(totals.metal_quantity);
         const double shown = to_display_units(totals.metal_cost, UT_AREA);
-        report_put(stream, strprintf("METAL TOTAL    %4d Panels    %14s  %8.1f", totals.metal_count, lt.c_str(), shown));
+        report_put(stream,
+                   strprintf("METAL TOTAL    %4d Panels    %14s  %8.1f", totals.metal_count, lt.c_str(), shown));
         if (get_brevindal_mode())
             report_put_twin(strprintf("%s\t%4d\t%14s\t%8.1f", "###METALPANELTOTAL", totals.metal_count, lt.c_str(),
                                       totals.metal_cost));
         else
             report_put_twin(strprintf("METAL TOTAL\t%4d\tPanels\t%14s\t%8.1f", totals.metal_count, lt.c_str(), shown));
         print_newline(stream, 0, 0);
-        put(stream, strprintf("TILE TOTAL   %6d Pieces            %6d Bundles", totals.tile_pieces, totals.tile_bundles),
+        put(stream,
+            strprintf("TILE TOTAL   %6d Pieces            %6d Bundles", totals.tile_pieces, totals.tile_bundles),
             strprintf("TILE TOTAL\t%d\tPieces\t%d\tBundles", totals.tile_pieces, totals.tile_bundles));
     } else if (type == RPT_TYPE_PRICE || type == RPT_TYPE_BID) {
         const bool price = type == RPT_TYPE_PRICE;
@@ -629,10 +644,12 @@ CoverageSummaryList add_panels(std::FILE* stream, int flag)
                 put(stream, "                                                           ========= =========",
                     "\t\t\t\t\t\t=========\t=========");
                 print_newline(stream, 0, 0);
-                put(stream, strprintf("COVERAGE TOTAL                                             %9.2f %9.2f", cost, bid),
+                put(stream,
+                    strprintf("COVERAGE TOTAL                                             %9.2f %9.2f", cost, bid),
                     strprintf("COVERAGE TOTAL\t\t\t\t\t\t%.2f\t%.2f", cost, bid));
             } else {
-                put(stream, "                                                           =========", "\t\t\t\t\t\t=========");
+                put(stream,
+                    "                                                           =========", "\t\t\t\t\t\t=========");
                 print_newline(stream, 0, 0);
                 put(stream, strprintf("COVERAGE TOTAL                                             %9.2f", cost),
                     strprintf("COVERAGE TOTAL\t\t\t\t\t\t%.2f", cost));

@@ -41,7 +41,7 @@ TEST(CutLists, MergeSortsByLengthAndSplitsShortPieces)
     } cases[] = {
         {0, 0, {{12, 3}, {5, 3}, {3, 1}}, {}},
         {6, 0, {{12, 3}}, {{5, 3}, {3, 1}}},
-        {-6, 0, {{12, 3}}, {}},  // a negative minimum drops the short pieces
+        {-6, 0, {{12, 3}}, {}},                                        // a negative minimum drops the short pieces
         {0, 2, {{12.00005, 1}, {12, 2}, {5, 1}, {5, 2}, {3, 1}}, {}},  // never merges
     };
     for (const Case& c : cases) {
@@ -72,7 +72,11 @@ TEST(CutLists, MinimumLengthBreakout)
         int panels;
         double waste;
     } cases[] = {
-        {"8, 5, 4, 3 into 12", {{8, 1}, {5, 1}, {4, 1}, {3, 1}}, 12, {{1, {{8, 1}, {3, 1}}}, {1, {{5, 1}, {4, 1}}}}, 2,
+        {"8, 5, 4, 3 into 12",
+         {{8, 1}, {5, 1}, {4, 1}, {3, 1}},
+         12,
+         {{1, {{8, 1}, {3, 1}}}, {1, {{5, 1}, {4, 1}}}},
+         2,
          (1 + 3) * width},
         {"four 5 into 10", {{5, 4}}, 10, {{4, {{5, 1}}}}, 4, 4 * 5 * width},
         {"an exact fit is not taken", {{6, 2}}, 12, {{2, {{6, 1}}}}, 2, 2 * 6 * width},

@@ -179,7 +179,8 @@ protected:
         current_report_name() = "JOB_" + name;
         program_settings().tabtext = 1;
         EXPECT_EQ(generate_report(nullptr, 1), 1);
-        Report r{file_lines(project_file("JOB_" + name + ".TXT")), file_lines(project_file("JOB_" + name + "_TAB.TXT"))};
+        Report r{file_lines(project_file("JOB_" + name + ".TXT")),
+                 file_lines(project_file("JOB_" + name + "_TAB.TXT"))};
         bool in_sections = false;
         for (const std::string& line : r.text) {
             if (line.rfind("SECTION", 0) == 0)
@@ -235,7 +236,6 @@ TEST_F(ReportTest, HipReportsByGrouping)
     expect_golden(totals.text, HIP_TOTALS, "totals only summary");
     expect_golden(totals.twin, HIP_TOTALS_TAB, "totals only summary twin");
 }
-
 
 // What a python program reads from a file (its standard output).
 std::string python_output(const std::string& script, const std::string& arg)
@@ -703,7 +703,6 @@ TEST(ListingHelpers, CentringAndTheRootSection)
     std::fclose(t);
 }
 
-
 // The lines panel_lines writes into a stream.
 std::vector<std::string> stream_lines(const std::function<void(std::FILE*)>& write)
 {
@@ -749,13 +748,12 @@ TEST_F(ReportTest, PanelLinesBreakOutShortPiecesIntoMinimumLengthPanels)
               }));
     EXPECT_EQ(coverage_totals().metal_count, 4);
     // Another action: the short pieces are in neither the lines nor the totals.
-    EXPECT_EQ(block('D', {cut(8, 1), cut(5, 1)}),
-              (std::vector<std::string>{
-                  "        12'0\"     2     0.0            24'0\"      72.0",
-                  "               ----                 --------  --------",
-                  "SUBTOTAL          2 Panels             24'0\"      72.0",
-                  "",
-              }));
+    EXPECT_EQ(block('D', {cut(8, 1), cut(5, 1)}), (std::vector<std::string>{
+                                                      "        12'0\"     2     0.0            24'0\"      72.0",
+                                                      "               ----                 --------  --------",
+                                                      "SUBTOTAL          2 Panels             24'0\"      72.0",
+                                                      "",
+                                                  }));
     EXPECT_EQ(coverage_totals().metal_count, 2);
     EXPECT_EQ(coverage_totals().metal_cost, 72.0);  // a cut list sums the area there
 
@@ -803,8 +801,8 @@ TEST_F(ReportTest, TileSectionsCountPiecesAndBundles)
     EXPECT_EQ(bundles, static_cast<int>(std::ceil(pieces / 10.0 - 0.05)));
     EXPECT_NEAR(cost, 2.0 * pieces, 0.005);
     EXPECT_NEAR(bid, 2.2 * pieces, 0.005);
-    EXPECT_TRUE(r.has(strprintf("TILE TOTAL   %6d Pieces     %6d Bundles              %9.2f %9.2f", pieces, bundles,
-                                cost, bid)));
+    EXPECT_TRUE(r.has(
+        strprintf("TILE TOTAL   %6d Pieces     %6d Bundles              %9.2f %9.2f", pieces, bundles, cost, bid)));
     EXPECT_TRUE(r.has(strprintf("GRAND TOTAL                                                %9.2f %9.2f", cost, bid)));
 }
 
@@ -861,7 +859,8 @@ TEST_F(ReportTest, MetricReportsShowMetresAndSquareMetres)
     bool total = false;
     for (const std::string& line : r.text)
         if (line.rfind("METAL TOTAL", 0) == 0)
-            total = line.find("   98.0 LN M ") != std::string::npos && line.find("321.52    401.90") != std::string::npos;
+            total =
+                line.find("   98.0 LN M ") != std::string::npos && line.find("321.52    401.90") != std::string::npos;
     EXPECT_TRUE(total);
 }
 }  // namespace
