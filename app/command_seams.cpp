@@ -256,7 +256,6 @@ int titleblockeditor_fn(HWND, int)
     note("titleblockeditor_fn");
     return answer("titleblockeditor_fn", 0);
 }
-void reportheaders_list_reset() { note("reportheaders_list_reset"); }
 void free_namelists() { note("free_namelists"); }
 void addto_recentcmds(int) { note("addto_recentcmds"); }
 void create_toolwindows() { note("create_toolwindows"); }

@@ -84,7 +84,6 @@ int extras_fn(HWND main);
 int mtldtl_fn();
 int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
-void reportheaders_list_reset();
 void free_namelists();
 
 // ---- Modal dialogs of later parts ("DrawDlg", "QuoteTempDlg"):

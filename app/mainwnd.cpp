@@ -19,6 +19,7 @@
 #include "app/help.h"
 #include "app/view3d.h"
 #include "materials/details.h"
+#include "estimating/reportheaders.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "geometry/bsptree.h"
@@ -169,7 +170,7 @@ void on_create(HWND hwnd)
     read_quickmenu();
     init_plandata();
     build_detailcolor_list();
-    reportheaders_list_reset();
+    namelists_clear();
 }
 
 void on_destroy(HWND hwnd)

@@ -521,7 +521,14 @@ void walklist_get_partnerpoint(POINT_REC& out) { out = walklist_request().partne
 void subclass_nameedit(HWND combo, int allow_period)
 {
     HWND edit = combo ? ChildWindowFromPoint(combo, POINT{5, 5}) : nullptr;
-    if (!edit || edit == combo || name_edits().has(edit))
+    if (edit == combo)
+        return;
+    subclass_nameedit_control(edit, allow_period);
+}
+
+void subclass_nameedit_control(HWND edit, int allow_period)
+{
+    if (!edit || name_edits().has(edit))
         return;
     name_periods()[edit] = allow_period;
     name_edits().install(edit, nameedit_proc);

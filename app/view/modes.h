@@ -138,6 +138,8 @@ void walklist_get_partnerpoint(POINT_REC& out);
 // lower case to upper case and takes only the characters of names (the
 // period only with allow_period 1).
 void subclass_nameedit(HWND combo, int allow_period);
+// The same filter on an edit control itself.
+void subclass_nameedit_control(HWND edit, int allow_period);
 // Shift+click on a multiple-selection list box selects (or clears, as the
 // caret item is) the range from the caret item to the clicked one.
 void subclass_rangelistbox(HWND listbox);

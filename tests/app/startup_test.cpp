@@ -11,6 +11,7 @@
 #include "app/winmain.h"
 #include "geometry/plan_scale.h"
 #include "model/dirs.h"
+#include "model/namelist.h"
 #include "model/settings.h"
 #include "model/project_seams.h"
 #include "model/secinfo.h"
@@ -36,7 +37,12 @@ TEST_F(StartUp, BuildsTheShellInOrder)
     // The port settings are read when the main window is made.
     ini_put_int(INI_SECTION, "digwidth", 48);
     ini_put_int(INI_SECTION, "digheight", 36);
+    // The report name lists start empty with the main window.
+    for (int list = 0; list < 3; ++list)
+        namelist_add("LEFT OVER", list);
     start();
+    for (int list = 0; list < 3; ++list)
+        EXPECT_TRUE(namelist_is_empty(list)) << list;
     EXPECT_DOUBLE_EQ(world_corner_x(), 4800.0);
     EXPECT_DOUBLE_EQ(world_corner_y(), 3600.0);
     ini_put_int(INI_SECTION, "digwidth", 60);

@@ -7,6 +7,7 @@
 #include "model/colorstore.h"
 #include "model/header.h"
 #include "model/recfile.h"
+#include "model/units.h"
 #include "platform/msgbox.h"
 #include "tests/model/store_fixture.h"
 
@@ -316,4 +317,69 @@ TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
     EXPECT_TRUE(check_hdrflag('Y', 'Y'));
     EXPECT_TRUE(check_hdrflag('N', 'y'));
     EXPECT_FALSE(check_hdrflag(0, 'Y'));
+}
+
+// The header values readers and writers pass over: records 0 to 3, empty
+// values and stale records; the notes copied into a new project; the total
+// area record named by the unit system the defaults were made under.
+TEST_F(StoreTest, HeaderValuesSkipEmptyAndStaleRecordsAndNotesAreCopied)
+{
+    // Two more records named PROJECT: after the seven fixed ones.
+    ASSERT_GE(h_opn(0), 0);
+    h_copy_defaults();
+    HDR_REC extra;
+    std::strcpy(extra.name, "project:");
+    std::strcpy(extra.value, "SECOND");
+    unsigned char buf[HDR_REC_SIZE];
+    for (int i : {7, 8}) {
+        extra.index = static_cast<std::int16_t>(i);
+        pack_hdr_rec(extra, buf);
+        ASSERT_EQ(put_file_rec(h_handle(), i, HDR_REC_SIZE, HDR_FILE_HEADER, buf), HDR_REC_SIZE);
+    }
+    h_set_count(8);
+    ASSERT_EQ(h_cls(), 0);
+    char text[64];
+    // Record 4 (PROJECT:) has an empty value: the search goes on to 7.
+    EXPECT_STREQ(h_find_value("PROJECT:", text), "SECOND");
+    h_put_value(4, "BARN");
+    EXPECT_STREQ(h_find_value("PROJECT:", text), "BARN");
+
+    // A stale record is neither changed nor read.
+    ASSERT_GE(h_opn(0), 0);
+    ASSERT_EQ(get_file_rec(h_handle(), 5, HDR_REC_SIZE, HDR_FILE_HEADER, buf, RECOPT_HDR), HDR_REC_SIZE);
+    HDR_REC stale = unpack_hdr_rec(buf);
+    stale.state = HDR_STALE;
+    std::strcpy(stale.value, "OLD ROAD");
+    pack_hdr_rec(stale, buf);
+    put_file_rec(h_handle(), 5, HDR_REC_SIZE, HDR_FILE_HEADER, buf);
+    ASSERT_EQ(h_cls(), 0);
+    const std::string before = read_file(project_file("MULT.HDR"));
+    h_put_value(5, "NEW ROAD");
+    EXPECT_EQ(read_file(project_file("MULT.HDR")), before);
+    h_get_value(5, text);
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(h_find_value("ADDRESS:", text), "");
+
+    // The notes: those present are copied, a missing one is left out.
+    write_file(aux_file("HDRNOTE1.TXT"), "first note\r\n");
+    write_file(aux_file("HDRNOTE3.TXT"), std::string("third\0note", 10));
+    create_project_hdrnotes();
+    EXPECT_EQ(read_file(project_file("HDRNOTE1.TXT")), "first note\r\n");
+    EXPECT_EQ(read_file(project_file("HDRNOTE3.TXT")), std::string("third\0note", 10));
+    EXPECT_FALSE(std::filesystem::exists(project_file("HDRNOTE2.TXT")));
+
+    // Defaults made under the metric display keep their name afterwards.
+    std::filesystem::remove(aux_file("DEFMULT.HDR"));
+    std::filesystem::remove(project_file("MULT.HDR"));
+    set_metric(1);
+    ASSERT_GE(h_opn(0), 0);
+    h_copy_defaults();
+    ASSERT_EQ(h_cls(), 0);
+    set_metric(0);
+    EXPECT_EQ(raw_text(read_file(aux_file("DEFMULT.HDR")), 2 + 436 + 3, 20), "Total Area =");
+    std::filesystem::remove(project_file("MULT.HDR"));
+    ASSERT_GE(h_opn(0), 0);
+    h_copy_defaults();
+    ASSERT_EQ(h_cls(), 0);
+    EXPECT_EQ(raw_text(read_file(project_file("MULT.HDR")), 2 + 436 + 3, 20), "Total Area =");
 }

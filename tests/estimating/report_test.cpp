@@ -1,0 +1,866 @@
+// Reports of roofs built through the project store: golden reports and
+// their tab twins, the heading with its report headers and sections line,
+// the coverage groupings and totals, where the files go, and the report
+// templates with their file and dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estimating/quantitycount.h"
+#include "estimating/repinfo.h"
+#include "estimating/report.h"
+#include "estimating/report_seams.h"
+#include "estimating/reportheaders.h"
+#include "geometry/plan_scale.h"
+#include "materials/details.h"
+#include "materials/listing.h"
+#include "materials/metpan.h"
+#include "materials/tileshingle.h"
+#include "model/header.h"
+#include "model/namelist.h"
+#include "model/secinfo.h"
+#include "model/settings.h"
+#include "model/units.h"
+#include "platform/controls.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/seam_recording.h"
+#include "tests/estimating/fixture.h"
+#include "tests/estimating/report_golden.h"
+#include "tests/geometry/store_roof.h"
+#include "tests/support/driver.h"
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();  // text files end their lines with CR LF
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> file_lines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return split_lines(ss.str());
+}
+
+// The time stamp of a heading varies: it is masked in both forms.
+std::string mask_stamp(std::string line)
+{
+    const std::string mask = "YYYY/MM/DD HH:MM.SS";
+    if (line.size() >= mask.size())
+        line.replace(line.size() - mask.size(), mask.size(), mask);
+    return line;
+}
+
+void expect_golden(const std::vector<std::string>& actual, const char* golden, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    std::vector<std::string> want = split_lines(golden);
+    ASSERT_EQ(actual.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(i == 0 ? mask_stamp(actual[i]) : actual[i], want[i]) << "line " << i + 1;
+}
+
+struct Report {
+    std::vector<std::string> text, twin;
+    bool has(const std::string& line) const
+    {
+        for (const std::string& l : text)
+            if (l == line)
+                return true;
+        return false;
+    }
+};
+
+class ReportTest : public CoverageTest {
+protected:
+    void SetUp() override
+    {
+        CoverageTest::SetUp();
+        saved_settings_ = program_settings();
+        saved_units_ = world_units_per_foot();
+        set_world_units_per_foot(10.0);
+        set_world_corner(6000.0, 4400.0);
+        PROGRAM_SETTINGS& s = program_settings();
+        s = PROGRAM_SETTINGS{};
+        set_fixed_values(s.fixed);
+        program_dirs().program_dir = dir_.path().string() + "/";
+        profile_forget_all();
+        feet_inch_lengths_and_default_panel();
+        store_panels({rib_panel(0, 'L')});
+        store_items({});
+        detail_list().records.clear();
+        detail_list().loaded = true;
+        write_detaillist();
+        free_detail_list();
+        report_seams::calls().clear();
+    }
+    void TearDown() override
+    {
+        program_settings() = saved_settings_;
+        set_world_units_per_foot(saved_units_);
+        profile_forget_all();
+        current_report_name().clear();
+        CoverageTest::TearDown();
+    }
+    static METPAN_REC rib_panel(int id, char unit)
+    {
+        METPAN_REC p = default_metpan_rec();
+        p.id = static_cast<std::int16_t>(id);
+        p.description = "RIB PANEL";
+        p.unit = unit;
+        PANEL_SIZE& row = p.sizes[0];
+        row.width = row.eff_width = 3.0;
+        row.length = 40.0;
+        row.cost = 1.0;
+        row.markup = 0.25;
+        row.min_length = 0;
+        row.min_action = 'A';
+        return p;
+    }
+    static void store_panels(std::vector<METPAN_REC> panels)
+    {
+        metpan_list().records = std::move(panels);
+        metpan_list().loaded = true;
+        write_metpanlist();
+        free_metpan_list();
+    }
+    // A 40 x 20 ft roof at pitch in 12 covered with 3 ft panels of a
+    // material; its section number.
+    int roof(const char* name, bool hip, double pitch = 6.0, int material = 0, double width = 3.0)
+    {
+        const double a = std::atan(pitch / 12.0) * 57.29577951308232;
+        std::vector<double> angles = hip ? std::vector<double>{a, a, a, a} : std::vector<double>{a, -1, a, -1};
+        int number = store_roof_section(name, SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, angles);
+        EXPECT_NE(number, -1);
+        SECT_REC rec;
+        s_get_rec(number, rec);
+        INF_REC inf;
+        i_get_rec(rec.info_index, inf);
+        inf.panel_width = width;
+        inf.panel_length = 40.0;
+        inf.panel_material = static_cast<std::int16_t>(material);
+        i_put_rec(rec.info_index, inf);
+        project_flags().planes_dirty = 1;
+        return number;
+    }
+    static void options(int coverage, int type, int flags = 0)
+    {
+        REPINFO_REC r = current_report_options();
+        r.coverage = static_cast<std::int16_t>(coverage);
+        r.report_type = static_cast<std::int16_t>(type);
+        r.flags = flags;
+        set_current_report_options(r);
+    }
+    // Writes the report JOB_<name> with its twin and checks the width of
+    // every line: 79 characters, 80 for a wrapped sections line.
+    Report report(const std::string& name, int coverage, int type, int flags = 0)
+    {
+        options(coverage, type, flags);
+        current_report_name() = "JOB_" + name;
+        program_settings().tabtext = 1;
+        EXPECT_EQ(generate_report(nullptr, 1), 1);
+        Report r{file_lines(project_file("JOB_" + name + ".TXT")),
+                 file_lines(project_file("JOB_" + name + "_TAB.TXT"))};
+        bool in_sections = false;
+        for (const std::string& line : r.text) {
+            if (line.rfind("SECTION", 0) == 0)
+                in_sections = true;
+            else if (line.rfind("---", 0) == 0)
+                in_sections = false;
+            EXPECT_LE(line.size(), in_sections ? 80u : 79u) << name << ": " << line;
+        }
+        if (const char* dir = std::getenv("VANTREL_DUMP_REPORTS")) {
+            std::filesystem::copy_file(project_file("JOB_" + name + ".TXT"), std::string(dir) + "/" + name + ".TXT",
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(project_file("JOB_" + name + "_TAB.TXT"),
+                                       std::string(dir) + "/" + name + "_TAB.TXT",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        return r;
+    }
+
+    PROGRAM_SETTINGS saved_settings_;
+    double saved_units_ = 0.0;
+};
+
+TEST_F(ReportTest, GableReportsOfEveryType)
+{
+    roof("GABLE", false);
+    Report cut = report("GABLE_CUT", RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    expect_golden(cut.text, GABLE_CUT, "cut list");
+    expect_golden(cut.twin, GABLE_CUT_TAB, "cut list twin");
+    Report price = report("GABLE_PRICE", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+    expect_golden(price.text, GABLE_PRICE, "price");
+    expect_golden(price.twin, GABLE_PRICE_TAB, "price twin");
+    Report bid = report("GABLE_BID", RPT_COVERAGE_BY_SECTION, RPT_TYPE_BID);
+    expect_golden(bid.text, GABLE_BID, "bid");
+    expect_golden(bid.twin, GABLE_BID_TAB, "bid twin");
+    // The section writers of later parts are called in their order.
+    EXPECT_TRUE(seam_recording());
+    std::vector<std::string> order(report_seams::calls().end() - 7, report_seams::calls().end());
+    EXPECT_EQ(order, (std::vector<std::string>{"add_items 0", "add_items 3", "add_items 2", "add_details",
+                                               "add_items 1", "add_extras", "viewreports_load 1"}));
+}
+
+TEST_F(ReportTest, HipReportsByGrouping)
+{
+    roof("HIP", true);
+    Report section = report("HIP_SECTION", RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    expect_golden(section.text, HIP_SECTION, "by section");
+    expect_golden(section.twin, HIP_SECTION_TAB, "by section twin");
+    Report plane = report("HIP_PLANE", RPT_COVERAGE_BY_PLANE, RPT_TYPE_CUTLIST);
+    expect_golden(plane.text, HIP_PLANE, "by plane");
+    Report slopes = report("HIP_SLOPES", RPT_COVERAGE_SLOPE_SUMMARY, RPT_TYPE_PRICE);
+    expect_golden(slopes.text, HIP_SLOPES, "slope summary");
+    Report totals = report("HIP_TOTALS", RPT_COVERAGE_SUMMARY, RPT_TYPE_PRICE, RPT_FLAG_TOTALS_ONLY);
+    expect_golden(totals.text, HIP_TOTALS, "totals only summary");
+    expect_golden(totals.twin, HIP_TOTALS_TAB, "totals only summary twin");
+}
+
+// What a python program reads from a file (its standard output).
+std::string python_output(const std::string& script, const std::string& arg)
+{
+    std::string command = "/usr/bin/python3 - '" + arg + "' <<'EOF'\n" + script + "EOF\n";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, pipe))
+            out += buf;
+        pclose(pipe);
+    }
+    return out;
+}
+
+void new_header_values()
+{
+    ASSERT_GE(h_opn(0), 0);
+    h_copy_defaults();
+    ASSERT_EQ(h_cls(), 0);
+}
+
+TEST_F(ReportTest, FirstReportWritesTheDefaultReportHeaders)
+{
+    roof("GABLE", false);
+    new_header_values();
+    h_put_value(4, "BARN");
+    h_put_value(5, "1 MILL LANE");
+    Report r = report("HEAD", RPT_COVERAGE_NONE, RPT_TYPE_CUTLIST);
+    // Coverage None: no coverage title, totals or surface area.
+    ASSERT_EQ(r.text.size(), 9u);
+    const std::string& heading = r.text[0];
+    ASSERT_EQ(heading.size(), 79u);
+    EXPECT_EQ(heading.substr(0, 60), std::string(19 + 13, ' ') + "Anytown Roofing" + std::string(13, ' '));
+    const std::string stamp = heading.substr(60);
+    ASSERT_EQ(stamp.size(), 19u);
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+        EXPECT_TRUE(std::string("0123456789").find(stamp[i]) != std::string::npos ||
+                    (stamp[i] == "    /  /     :  .  "[i]))
+            << stamp;
+    EXPECT_EQ(r.text[1], std::string(32, ' ') + "CUT LIST REPORT" + std::string(32, ' '));
+    EXPECT_EQ(r.text[2], std::string(79, '-'));
+    // The longest title (9) is wider than "SECTIONS" (8).
+    EXPECT_EQ(r.text[3], "PROJECT:   BARN");
+    EXPECT_EQ(r.text[4], "ADDRESS:   1 MILL LANE");
+    EXPECT_EQ(r.text[5], "ARCHITECT: ");
+    EXPECT_EQ(r.text[6], "FILENAME:  JOB");
+    EXPECT_EQ(r.text[7], "SECTIONS:  ALL");
+    EXPECT_EQ(r.text[8], std::string(79, '-'));
+    EXPECT_EQ(r.twin[0], "Anytown Roofing\t" + stamp);
+    EXPECT_EQ(std::vector<std::string>(r.twin.begin() + 1, r.twin.end()),
+              (std::vector<std::string>{"CUT LIST REPORT", "", "PROJECT:\tBARN", "ADDRESS:\t1 MILL LANE",
+                                        "ARCHITECT:\t", "FILENAME:\tJOB", "SECTIONS:\tALL", ""}));
+
+    const std::string keys = python_output(
+        "import configparser, sys\n"
+        "p = configparser.ConfigParser(interpolation=None, strict=True)\n"
+        "p.optionxform = str\n"
+        "p.read(sys.argv[1], encoding='cp1252')\n"
+        "for k, v in p['REPORT HEADERS'].items():\n"
+        "    print(k + '=' + v)\n",
+        ini_file_path());
+    EXPECT_EQ(keys,
+              "rh_0_title=PROJECT\nrh_0_name=PROJECT:\nrh_1_title=ADDRESS\nrh_1_name=ADDRESS:\n"
+              "rh_2_title=ARCHITECT\nrh_2_name=ARCHITECT:\nrh_3_title=FILENAME\nrh_3_name=%FILENAME\n"
+              "numreportheaders=4\n");
+}
+
+// The heading lines written into a stream, with the twin on.
+std::vector<std::string> heading_lines(int min_width, int& longest, std::vector<std::string>* twin = nullptr)
+{
+    std::FILE* f = std::tmpfile();
+    std::FILE* t = std::tmpfile();
+    program_settings().tabtext = 1;
+    report_state().tab = t;
+    reportheaders_write(f, min_width, &longest);
+    report_state().tab = nullptr;
+    auto read = [](std::FILE* s) {
+        std::string all;
+        std::rewind(s);
+        int c;
+        while ((c = std::fgetc(s)) != EOF)
+            all += static_cast<char>(c);
+        std::fclose(s);
+        return split_lines(all);
+    };
+    std::vector<std::string> twin_lines = read(t);
+    if (twin)
+        *twin = twin_lines;
+    return read(f);
+}
+
+TEST_F(ReportTest, ReportHeaderTitlesShareOneColumn)
+{
+    new_header_values();
+    h_put_value(4, "BARN");
+    reportheaders_list() = {{"PROJECT", "project:"}, {"JOB", "%FILENAME"}};
+    reportheaders_list_store(1);
+    EXPECT_TRUE(reportheaders_list().empty());
+    int longest = 0;
+    EXPECT_EQ(heading_lines(7, longest), (std::vector<std::string>{"PROJECT: BARN", "JOB:     JOB"}));
+    EXPECT_EQ(longest, 7);
+
+    // A title of 40 leaves 37 characters of the value; the twin has it all.
+    const std::string title(40, 'T');
+    program_settings().cmpnyname = std::string(50, 'C');
+    reportheaders_list() = {{title, "%companyname"}};
+    reportheaders_list_store(1);
+    std::vector<std::string> twin;
+    std::vector<std::string> lines = heading_lines(8, longest, &twin);
+    EXPECT_EQ(lines, (std::vector<std::string>{title + ": " + std::string(37, 'C')}));
+    EXPECT_EQ(twin, (std::vector<std::string>{title + ":\t" + std::string(50, 'C')}));
+    EXPECT_EQ(longest, 40);
+
+    // Every row deleted: no lines, and the defaults do not come back.
+    reportheaders_list_initialize();
+    reportheaders_list().clear();
+    reportheaders_list_store(1);
+    int count = -1;
+    EXPECT_EQ(ini_get_int(REPORT_HEADERS_SECTION, "numreportheaders", -1, count), 0);
+    EXPECT_TRUE(heading_lines(7, longest).empty());
+    EXPECT_EQ(longest, 0);
+}
+
+TEST_F(ReportTest, SectionsLineOfSpecifiedAndCurrentSections)
+{
+    reportheaders_list() = {{"CONTRACTNAME", "%FILENAME"}};  // 12: an indent of 4 after "SECTIONS: "
+    reportheaders_list_store(1);
+    report_sections_choice() = RPT_SECTIONS_SPECIFY;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 6; ++i) {
+        names.push_back("SPECIFIEDSECTION0" + std::to_string(i) + "XX");
+        namelist_add(names.back().c_str(), 1);
+    }
+    Report r = report("SPECIFY", RPT_COVERAGE_NONE, RPT_TYPE_CUTLIST);
+    ASSERT_GE(r.text.size(), 7u);
+    EXPECT_EQ(r.text[3], "CONTRACTNAME: JOB");
+    EXPECT_EQ(r.text[4], "SECTIONS:     " + names[0] + ", " + names[1] + ", " + names[2] + ", ");
+    EXPECT_EQ(r.text[4].size(), 80u);
+    EXPECT_EQ(r.text[5], names[3] + ", " + names[4] + ", " + names[5]);
+    EXPECT_EQ(r.twin[4], "SECTIONS:\t" + names[0] + "\t" + names[1] + "\t" + names[2] + "\t" + names[3] + "\t" +
+                             names[4] + "\t" + names[5]);
+    namelist_clear(1);
+    namelist_add(names[0].c_str(), 1);
+    r = report("SPECIFY", RPT_COVERAGE_NONE, RPT_TYPE_CUTLIST);
+    EXPECT_EQ(r.text[4], "SECTION:      " + names[0]);  // minimum 7: indent 5
+
+    // Current: the first section of the current section's chain.
+    int b = roof("B", false);
+    int a = roof("A", true);
+    store_connect_sections(b, a);
+    report_sections_choice() = RPT_SECTIONS_CURRENT;
+    r = report("CURRENT", RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    EXPECT_EQ(r.text[4], "SECTION:      B");
+    EXPECT_EQ(r.twin[4], "SECTION:\tB");
+    EXPECT_TRUE(r.has("Section B - 40.00' X 36.00\" RIB PANEL"));
+    EXPECT_FALSE(r.has("Section A - 40.00' X 36.00\" RIB PANEL"));
+    report_sections_choice() = RPT_SECTIONS_ALL;
+}
+
+TEST_F(ReportTest, ReportAndTwinGoWhereTheSettingsSay)
+{
+    roof("GABLE", false);
+    PROGRAM_SETTINGS& s = program_settings();
+    std::filesystem::create_directories(dir_.path() / "REPORTS");
+    s.usereportdir = 1;
+    s.reportdir = dir_.file("REPORTS");
+    s.usetabtextdir = 1;
+    s.tabtextdir = dir_.file("TABS");  // missing
+    s.tabtext = 1;
+    options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    current_report_name() = "JOB_PLACES";
+    msgbox_script::expect(IDOK, "generate_report - Couldn't Open File.");
+    EXPECT_EQ(generate_report(nullptr, 0), 1);
+    EXPECT_EQ(s.tabtext, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("REPORTS/JOB_PLACES.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("REPORTS/JOB_PLACES_TAB.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(project_file("JOB_PLACES_TAB.TXT")));
+    // Without a heading the report begins with the coverage title.
+    EXPECT_EQ(file_lines(dir_.file("REPORTS/JOB_PLACES.TXT")).front(), "Coverage Summarized by Section");
+
+    // The next report tries the twin again.
+    std::filesystem::create_directories(dir_.path() / "TABS");
+    EXPECT_EQ(generate_report(nullptr, 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("TABS/JOB_PLACES_TAB.TXT")));
+    s.usetabtextdir = 0;
+    EXPECT_EQ(generate_report(nullptr, 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(project_file("JOB_PLACES_TAB.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(project_file("JOB_PLACES.TXT")));
+
+    // A report that cannot be opened writes nothing, not even its twin.
+    s.reportdir = dir_.file("GONE");
+    current_report_name() = "JOB_NOWHERE";
+    msgbox_script::expect(IDOK, "generate_report - Couldn't Open File.");
+    EXPECT_EQ(generate_report(nullptr, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(project_file("JOB_NOWHERE_TAB.TXT")));
+}
+
+TEST_F(ReportTest, AnUnmatchedPanelSizeSkipsOnlyItsSection)
+{
+    roof("GABLE", false);
+    roof("WIDE", false, 6.0, 0, 2.5);
+    msgbox_script::expect(IDOK, "WARNING: Length or width in section WIDE defaults does not match");
+    msgbox_script::expect(IDOK, "Could not find 40.000000' X 30.000000\" for RIB PANEL");
+    Report r = report("UNMATCHED", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+    EXPECT_TRUE(r.has("Could not find 40.000000' X 30.000000\" for RIB PANEL"));
+    EXPECT_TRUE(r.has("Section GABLE - 40.00' X 36.00\" RIB PANEL"));
+    EXPECT_TRUE(r.has("METAL TOTAL      28 Panels      315.0 LN FT                   315.00    393.75"));
+    EXPECT_TRUE(r.has("GRAND TOTAL                                                   315.00    393.75"));
+    EXPECT_TRUE(r.has("Total Surface Area = 894.43 SQR FT"));  // the skipped section's area is not counted
+}
+
+TEST_F(ReportTest, ASectionWithoutCutListsStillCountsItsArea)
+{
+    roof("GABLE", false);
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    calculate_quantities();
+    for (PLANE_RESULT& p : coverage_list().front().results)
+        p.cuts.clear();
+    Report r = report("NOCUTS", RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    for (const std::string& line : r.text)
+        EXPECT_EQ(line.rfind("Section ", 0), std::string::npos) << line;
+    EXPECT_TRUE(r.has("METAL TOTAL       0 Panels              0'0\"       0.0"));
+    EXPECT_EQ(r.text.back(), "Total Surface Area = 894.43 SQR FT");
+}
+
+TEST_F(ReportTest, SlopeLinesAndMixedUnits)
+{
+    store_panels({rib_panel(0, 'L'), rib_panel(1, 'S')});
+    roof("LOW", false, 4.0);
+    roof("LOWER", false, 4.005);
+    roof("STEEP", false, 6.0);
+    Report r = report("SLOPES", RPT_COVERAGE_SLOPE_SUMMARY, RPT_TYPE_CUTLIST);
+    std::vector<std::string> slopes;
+    for (const std::string& line : r.text)
+        if (line.find(":12 - ") != std::string::npos)
+            slopes.push_back(line.substr(0, line.find(" - ")));
+    // 4.000 and 4.005 share one line (under the slope of the plane merged
+    // first), after the steeper 6.
+    ASSERT_EQ(slopes.size(), 2u);
+    EXPECT_EQ(slopes[0], "6:12");
+    EXPECT_EQ(slopes[1].rfind("4", 0), 0u);
+    // The other groupings write within the width too.
+    report("BYSLOPE", RPT_COVERAGE_BY_SLOPE, RPT_TYPE_BID);
+    report("SEQUENCE", RPT_COVERAGE_SEQUENTIAL, RPT_TYPE_PRICE);
+    report("BYSLOPE_TOTALS", RPT_COVERAGE_BY_SLOPE, RPT_TYPE_PRICE, RPT_FLAG_TOTALS_ONLY);
+    report("PLANE_TOTALS", RPT_COVERAGE_BY_PLANE, RPT_TYPE_CUTLIST, RPT_FLAG_TOTALS_ONLY);
+
+    roof("OTHER", false, 6.0, 1);
+    Report mixed = report("MIXED", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+    bool found = false;
+    for (const std::string& line : mixed.text)
+        if (line.rfind("METAL TOTAL", 0) == 0)
+            found = line.find(" MIXED ") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ReportTest, SummaryNodesMergeWidthsWithinAHundredthOfAFoot)
+{
+    for (double width : {2.0, 2.005, 2.02}) {
+        V3D_SECTLIST& n = coverage_list().emplace_back();
+        n.name = "W" + std::to_string(width);
+        n.section_no = 99;  // no section: no material
+        n.strip_width = width;
+        n.piece_length = 40;
+        n.total_area = 100;
+        PLANE_RESULT& p = n.results.emplace_back();
+        p.group = 1;
+        CUTLIST_NODE c;
+        c.value = c.length = 10;
+        c.count = 2;
+        p.cuts.push_back(c);
+    }
+    CoverageSummaryList list = add_panels(nullptr, 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.front().width, 2.0);
+    EXPECT_EQ(list.front().area, 200.0);
+    ASSERT_EQ(list.front().long_list.size(), 1u);
+    EXPECT_EQ(list.front().long_list.front().count, 4);
+    EXPECT_EQ(list.back().width, 2.02);
+    EXPECT_EQ(list.back().area, 100.0);
+}
+
+REPINFO_REC template_of(const char* name, int coverage, int flags = 0)
+{
+    REPINFO_REC r;
+    r.name = name;
+    r.coverage = static_cast<std::int16_t>(coverage);
+    r.flags = flags;
+    return r;
+}
+
+TEST_F(ReportTest, TemplatesAreKeptInTheirFile)
+{
+    read_repinfo();
+    EXPECT_TRUE(repinfo_list().empty());
+    EXPECT_TRUE(write_repinfo());
+    EXPECT_EQ(read_file(aux_file("REPINFO.IRT")), std::string("\x09\x00\x08\x00", 4));
+
+    repinfo_list() = {template_of("ROOFS", 112, RPT_FLAG_TOTALS_ONLY), template_of("SAME", 114),
+                      template_of("AGAIN", 114)};
+    EXPECT_TRUE(write_repinfo());
+    EXPECT_TRUE(repinfo_list().empty());
+    const std::string file = read_file(aux_file("REPINFO.IRT"));
+    EXPECT_EQ(file.size(), 4u + 3 * 39);
+    const std::string records = python_output(
+        "import struct, sys\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "print(struct.unpack_from('<2h', data, 0))\n"
+        "for off in range(4, len(data) - 38, 39):\n"
+        "    r = struct.unpack_from('<21s7hi', data, off)\n"
+        "    print(r[0].split(b'\\0')[0].decode(), r[1:])\n",
+        aux_file("REPINFO.IRT"));
+    EXPECT_EQ(records,
+              "(9, 8)\n"
+              "ROOFS (112, 121, 143, 152, 172, 182, 130, 1)\n"
+              "SAME (114, 121, 143, 152, 172, 182, 130, 0)\n"
+              "AGAIN (114, 121, 143, 152, 172, 182, 130, 0)\n");
+
+    // A record cut short is left out; the others come back as written.
+    write_file(aux_file("REPINFO.IRT"), file + std::string(20, 'x'));
+    read_repinfo();
+    ASSERT_EQ(repinfo_list().size(), 3u);
+    EXPECT_EQ(repinfo_list().front().name, "ROOFS");
+    EXPECT_EQ(repinfo_list().front().coverage, 112);
+    EXPECT_EQ(repinfo_list().front().flags, RPT_FLAG_TOTALS_ONLY);
+
+    // The combo selects the last template with the current options.
+    controls::ensure_classes();
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 300, 200, parent,
+                                 reinterpret_cast<HMENU>(102), nullptr, nullptr);
+    options(114, RPT_TYPE_CUTLIST);
+    fill_template_combo(combo);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3);
+    options(111, RPT_TYPE_CUTLIST);
+    fill_template_combo(combo);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+
+    // Deleting "none" or nothing changes nothing; a name in any case goes.
+    for (const char* text : {"none", ""}) {
+        SetWindowTextA(combo, text);
+        EXPECT_EQ(delete_template(parent), 0);
+    }
+    EXPECT_EQ(repinfo_list().size(), 3u);
+    SetWindowTextA(combo, "same");
+    EXPECT_EQ(delete_template(parent), 1);
+    EXPECT_EQ(repinfo_list().size(), 2u);
+    EXPECT_EQ(find_template("SAME"), nullptr);
+
+    // Extras ticked: flag 2 clear; the group without a checked button takes
+    // its last id.
+    HWND extras = CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, parent,
+                                  reinterpret_cast<HMENU>(200), nullptr, nullptr);
+    SendMessageA(extras, BM_SETCHECK, BST_CHECKED, 0);
+    REPINFO_REC from_dialog = options_from_dialog(parent);
+    EXPECT_EQ(from_dialog.flags, 0);
+    EXPECT_EQ(from_dialog.coverage, 116);
+    SendMessageA(extras, BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_EQ(options_from_dialog(parent).flags, RPT_FLAG_NO_EXTRAS);
+    DestroyWindow(parent);
+
+    // A file that cannot be written is reported and the templates stay.
+    EXPECT_TRUE(write_repinfo());
+    const std::string kept = read_file(aux_file("REPINFO.IRT"));
+    program_dirs().auxfiles_dir = dir_.file("GONE");
+    repinfo_list() = {template_of("LOST", 113)};
+    msgbox_script::expect(IDOK, "write_repinfo - Couldn't Open File.");
+    EXPECT_FALSE(write_repinfo());
+    program_dirs().auxfiles_dir = dir_.file("AUX");
+    EXPECT_EQ(read_file(aux_file("REPINFO.IRT")), kept);
+}
+
+TEST_F(ReportTest, ReportFromTemplate)
+{
+    roof("GABLE", false);
+    repinfo_list() = {template_of("QUOTE", 113)};
+    repinfo_list().front().report_type = RPT_TYPE_PRICE;
+    ASSERT_TRUE(write_repinfo());
+    report_sections_choice() = RPT_SECTIONS_CURRENT;
+    program_settings().tabtext = 1;
+    EXPECT_EQ(report_from_template("MISSING"), 0);
+    EXPECT_EQ(report_sections_choice(), RPT_SECTIONS_ALL);
+    EXPECT_FALSE(std::filesystem::exists(project_file("JOB_MISSING.TXT")));
+    EXPECT_EQ(report_from_template("quote"), 1);
+    EXPECT_EQ(program_settings().tabtext, 1);
+    EXPECT_EQ(current_report_name(), "JOB_QUOTE");
+    EXPECT_EQ(current_report_options().report_type, RPT_TYPE_PRICE);
+    EXPECT_TRUE(repinfo_list().empty());
+    const std::vector<std::string> lines = file_lines(project_file("JOB_QUOTE.TXT"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Coverage Summarized by Section");
+    EXPECT_EQ(lines.back(), "Total Surface Area = 894.43 SQR FT");
+    EXPECT_FALSE(std::filesystem::exists(project_file("JOB_QUOTE_TAB.TXT")));
+}
+
+TEST_F(ReportTest, TemplateNameDlgRefusesNoneAndExistingNames)
+{
+    test::Driver& drv = test::driver();
+    repinfo_list() = {template_of("ROOFS", 113)};
+    drv.expect_dialog("TemplateNameDlg", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.text(100), "REPORT");
+        EXPECT_TRUE(d.enabled(IDOK));
+        struct Case {
+            const char* typed;
+            const char* shown;
+            bool ok;
+        } cases[] = {
+            {"none", "NONE", false},
+            {"roofs", "ROOFS", false},
+            {"roofs.2", "ROOFS2", true},
+            {"a very long template name", "A VERY LONG TEMPLATE", true},
+            {"", "", false},
+            {"flat", "FLAT", true},
+        };
+        for (const Case& c : cases) {
+            d.set_text(100, c.typed);
+            EXPECT_EQ(d.text(100), c.shown) << c.typed;
+            EXPECT_EQ(d.enabled(IDOK), c.ok) << c.typed;
+        }
+        d.click(IDOK);
+    });
+    std::string name;
+    EXPECT_EQ(run_templatename_dlg(nullptr, name), 1);
+    EXPECT_EQ(name, "FLAT");
+    drv.expect_dialog("TemplateNameDlg", [&](test::DialogModal& d) { d.click(IDCANCEL); });
+    name = "KEPT";
+    EXPECT_EQ(run_templatename_dlg(nullptr, name), 0);
+    EXPECT_EQ(name, "KEPT");
+    repinfo_list().clear();
+}
+
+TEST(ListingHelpers, CentringAndTheRootSection)
+{
+    struct Case {
+        int width, left, right;
+        std::string text, want;
+    } cases[] = {
+        {79, 19, 19, std::string(31, 'N'), std::string(5, ' ') + std::string(31, 'N') + std::string(5, ' ')},
+        {41, 0, 0, std::string(40, 'x'), " " + std::string(39, 'x') + " "},
+        {10, 0, 0, "abc", "   abc    "},
+        {10, 2, 2, "", "      "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(centred_text(c.width, c.left, c.right, c.text.c_str()), c.want) << c.text;
+    SECT_REC rec;
+    std::strcpy(rec.name, "project");
+    EXPECT_EQ(not_project_sect(rec), 0);
+    std::strcpy(rec.name, "PROJECTS");
+    EXPECT_EQ(not_project_sect(rec), 1);
+    // A page break: a form feed in the report, an empty line in the twin.
+    std::FILE* f = std::tmpfile();
+    std::FILE* t = std::tmpfile();
+    const int saved = program_settings().tabtext;
+    program_settings().tabtext = 1;
+    report_state().tab = t;
+    print_newline(f, 0, 1);
+    print_newline(nullptr, 0, 0);
+    report_state().tab = nullptr;
+    program_settings().tabtext = saved;
+    EXPECT_EQ(std::ftell(f), 2);
+    EXPECT_EQ(std::ftell(t), 2);
+    std::fclose(f);
+    std::fclose(t);
+}
+
+// The lines panel_lines writes into a stream.
+std::vector<std::string> stream_lines(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* f = std::tmpfile();
+    write(f);
+    std::string all;
+    std::rewind(f);
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        all += static_cast<char>(c);
+    std::fclose(f);
+    return split_lines(all);
+}
+
+CUTLIST_NODE cut(double length, int count, double waste = 0.0)
+{
+    CUTLIST_NODE n;
+    n.value = n.length = n.net_length = length;
+    n.count = count;
+    n.waste = waste;
+    return n;
+}
+
+TEST_F(ReportTest, PanelLinesBreakOutShortPiecesIntoMinimumLengthPanels)
+{
+    options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST);
+    const METPAN_REC panel = rib_panel(0, 'L');
+    const CutList cuts{cut(12, 2)};
+    auto block = [&](char action, CutList shorts) {
+        coverage_totals() = COVERAGE_TOTALS{};
+        return stream_lines([&](std::FILE* f) { panel_lines(f, &cuts, 3.0, panel, 0, "", shorts, 12.0, action); });
+    };
+    EXPECT_EQ(block('A', {cut(8, 1), cut(5, 1), cut(4, 1), cut(3, 1)}),
+              (std::vector<std::string>{
+                  "        12'0\"     2     0.0            24'0\"      72.0",
+                  "*       12'0\"     2    16.7            24'0\"      72.0",
+                  "               ----                 --------  --------",
+                  "SUBTOTAL          4 Panels             48'0\"     144.0",
+                  "* Minimum Length Panel Breakout:",
+                  "1 X ((1 X 8'0\") + (1 X 3'0\"))",
+                  "1 X ((1 X 5'0\") + (1 X 4'0\"))",
+                  "",
+              }));
+    EXPECT_EQ(coverage_totals().metal_count, 4);
+    // Another action: the short pieces are in neither the lines nor the totals.
+    EXPECT_EQ(block('D', {cut(8, 1), cut(5, 1)}), (std::vector<std::string>{
+                                                      "        12'0\"     2     0.0            24'0\"      72.0",
+                                                      "               ----                 --------  --------",
+                                                      "SUBTOTAL          2 Panels             24'0\"      72.0",
+                                                      "",
+                                                  }));
+    EXPECT_EQ(coverage_totals().metal_count, 2);
+    EXPECT_EQ(coverage_totals().metal_cost, 72.0);  // a cut list sums the area there
+
+    // Waste percentages stay within 0 and 99.
+    const CutList wasteful{cut(10, 1, 0.002), cut(5, 1, 1000.0)};
+    CutList none;
+    const std::vector<std::string> lines =
+        stream_lines([&](std::FILE* f) { panel_lines(f, &wasteful, 3.0, panel, 0, "", none, 0.0, 'A'); });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 27), "        10'0\"     1     0.0");
+    EXPECT_EQ(lines[1].substr(0, 27), "         5'0\"     1    99.0");
+}
+
+TEST_F(ReportTest, TileSectionsCountPiecesAndBundles)
+{
+    TILESHINGLE_REC t;
+    t.id = 3;
+    t.description = "SLATE";
+    t.width = 36;
+    t.exposure = 12;
+    t.pieces_per_bundle = 10;
+    t.cost_unit = 0;
+    t.cost = 2.0;
+    t.markup = 0.1;
+    tileshingle_list().records = {t};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
+    int gable = roof("GABLE", false);
+    SECT_REC rec;
+    s_get_rec(gable, rec);
+    INF_REC inf;
+    i_get_rec(rec.info_index, inf);
+    inf.coverage_type = 1;
+    inf.tile_material = 3;
+    i_put_rec(rec.info_index, inf);
+    Report r = report("TILES", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+    EXPECT_TRUE(r.has("Section GABLE - 36.00\" X 12.00\" SLATE"));
+    int pieces = -1, bundles = -1;
+    double cost = 0, bid = 0;
+    for (const std::string& line : r.text)
+        if (line.rfind("             ", 0) == 0 && line.find(" PIECE ") != std::string::npos)
+            std::sscanf(line.c_str(), "%d %d PIECE @ %*f = %lf %lf", &pieces, &bundles, &cost, &bid);
+    ASSERT_GT(pieces, 0);
+    EXPECT_EQ(bundles, static_cast<int>(std::ceil(pieces / 10.0 - 0.05)));
+    EXPECT_NEAR(cost, 2.0 * pieces, 0.005);
+    EXPECT_NEAR(bid, 2.2 * pieces, 0.005);
+    EXPECT_TRUE(r.has(
+        strprintf("TILE TOTAL   %6d Pieces     %6d Bundles              %9.2f %9.2f", pieces, bundles, cost, bid)));
+    EXPECT_TRUE(r.has(strprintf("GRAND TOTAL                                                %9.2f %9.2f", cost, bid)));
+}
+
+TEST_F(ReportTest, TemplatesFromTheReportDialogs)
+{
+    controls::ensure_classes();
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND by_plane = CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_AUTORADIOBUTTON, 0, 0, 10, 10, dialog,
+                                    reinterpret_cast<HMENU>(112), nullptr, nullptr);
+    SendMessageA(by_plane, BM_SETCHECK, BST_CHECKED, 0);
+    repinfo_list() = {template_of("OLD", 113)};
+    test::driver().expect_dialog("TemplateNameDlg", [&](test::DialogModal& d) {
+        d.set_text(100, "plans");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(save_as_template(dialog), 1);
+    ASSERT_EQ(repinfo_list().size(), 2u);
+    EXPECT_EQ(repinfo_list().front().name, "PLANS");
+    EXPECT_EQ(repinfo_list().front().coverage, 112);
+    EXPECT_EQ(current_report_options().name, "PLANS");
+    EXPECT_EQ(current_report_options().coverage, 112);
+    test::driver().expect_dialog("TemplateNameDlg", [&](test::DialogModal& d) { d.click(IDCANCEL); });
+    EXPECT_EQ(save_as_template(dialog), 0);
+    EXPECT_EQ(repinfo_list().size(), 2u);
+
+    // View Reports applies the template its combo selects.
+    DestroyWindow(dialog);
+    HWND view = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 300, 200, view,
+                                 reinterpret_cast<HMENU>(112), nullptr, nullptr);
+    fill_template_combo(combo);
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(viewreports_apply_template(view), 0);
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    EXPECT_EQ(viewreports_apply_template(view), 1);
+    EXPECT_EQ(current_report_options().coverage, 113);
+    EXPECT_EQ(current_report_name(), "JOB_OLD");
+    DestroyWindow(view);
+    repinfo_list().clear();
+}
+
+TEST_F(ReportTest, MetricReportsShowMetresAndSquareMetres)
+{
+    roof("GABLE", false);
+    set_metric(1);
+    Report r = report("METRIC", RPT_COVERAGE_BY_PLANE, RPT_TYPE_PRICE);
+    set_metric(0);
+    EXPECT_TRUE(r.has("Surface Area = 83.09 SQR M"));
+    EXPECT_TRUE(r.has("Plane GABLE(1) - 41.547 sqr m"));
+    EXPECT_TRUE(r.has("      LENGTH  QUANTITY   %       UNIT UNIT OF      COST        COST       BID"));
+    EXPECT_EQ(r.text.back(), "Total Surface Area = 83.09 SQR M");
+    // Lengths as shown (3.5 m) are priced per metre.
+    EXPECT_TRUE(r.has("        3.5 m    14     4.6      49.0 LN M     @   3.2808 =   160.76    200.95"));
+    bool total = false;
+    for (const std::string& line : r.text)
+        if (line.rfind("METAL TOTAL", 0) == 0)
+            total =
+                line.find("   98.0 LN M ") != std::string::npos && line.find("321.52    401.90") != std::string::npos;
+    EXPECT_TRUE(total);
+}
+}  // namespace
