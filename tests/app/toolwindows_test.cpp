@@ -628,11 +628,16 @@ TEST_F(Toolwindows, TheStripMenuOpensTheSettingsDialog)
     drv.expect_menu([](test::MenuModal& m) { m.choose(16); });
     drv.expect_dialog("ToolwindowsSettingsDlg", [&](test::DialogModal& d) {
         opened = true;
-        d.cancel();
+        d.click(100);  // OK: the strip that opened it is made anew
     });
+    HWND old = right.hwnd;
     drv.click(right.hwnd, 20, 40, VK_RBUTTON);
     EXPECT_TRUE(opened);
     EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_FALSE(IsWindow(old));
+    ASSERT_EQ(toolwindow_list(0).size(), 4u);
+    for (const TOOLWINDOW_REC& tw : toolwindow_list(0))
+        EXPECT_TRUE(IsWindow(tw.hwnd));
 }
 
 }  // namespace
