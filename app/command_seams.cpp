@@ -258,13 +258,6 @@ int titleblockeditor_fn(HWND, int)
 }
 void free_namelists() { note("free_namelists"); }
 void addto_recentcmds(int) { note("addto_recentcmds"); }
-void create_toolwindows() { note("create_toolwindows"); }
-void toolwindows_free() { note("toolwindows_free"); }
-int toolwindow_help_at_cursor()
-{
-    note("toolwindow_help_at_cursor");
-    return answer("toolwindow_help_at_cursor", 0);
-}
 void read_quickmenu() { note("read_quickmenu"); }
 void destroy_quickmenu() { note("destroy_quickmenu"); }
 void show_splash() { note("show_splash"); }
@@ -281,15 +274,6 @@ HACCEL create_shortcuts(HACCEL table)
 {
     note("create_shortcuts");
     return table;
-}
-void layout_toolwindows(int, int right, int top, int bottom, int& out_left, int& out_top, int& out_right,
-                        int& out_bottom)
-{
-    // No docked strips yet: the band stays whole.
-    out_left = 0;
-    out_top = top;
-    out_right = right;
-    out_bottom = bottom;
 }
 HMENU rightclick_popup_menu() { return nullptr; }
 

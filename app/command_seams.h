@@ -92,11 +92,6 @@ INT_PTR run_shell_dialog(HWND owner, const char* name);
 
 // ---- Tool windows, menus ----
 void addto_recentcmds(int id);
-void create_toolwindows();
-void toolwindows_free();
-void layout_toolwindows(int flag, int right, int top, int bottom, int& out_left, int& out_top,
-                        int& out_right, int& out_bottom);
-int toolwindow_help_at_cursor();
 void read_quickmenu();
 void destroy_quickmenu();
 HMENU rightclick_popup_menu();

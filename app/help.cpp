@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/command_seams.h"
+#include "app/view/toolwindows.h"
 #include "app/view3d.h"
 #include "model/dirs.h"
 #include "platform/shell.h"
@@ -95,7 +96,7 @@ LRESULT f1_hookproc(int code, WPARAM wparam, LPARAM lparam)
         open_help(HELP_VIEW3D);
     } else if (get_helptopic() != 0) {
         open_current_help();
-    } else if (!toolwindow_help_at_cursor()) {
+    } else if (!toolwindow_help()) {
         open_current_help();
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
 #include "app/command_seams.h"
+#include "app/view/toolwindows.h"
 #include "app/view/dlist.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
@@ -166,7 +167,12 @@ void on_create(HWND hwnd)
     if (HMENU help = GetSubMenu(GetMenu(hwnd), 9))
         ModifyMenuA(help, 10200, MF_BYCOMMAND | MF_STRING, 10200, "&About Vantrel");
 
-    create_toolwindows();
+    TOOLWINDOW_HOOKS& tools = toolwindow_hooks();
+    tools.run_command = [hwnd](int command) { open_pp(hwnd, static_cast<WPARAM>(command)); };
+    tools.undo_text = undo_redo_text;
+    tools.command_help = [](int command) { menu_help(command); };
+    tools.layout_main = [hwnd] { layout_mainwindow(hwnd, 0); };
+    create_toolwindows(hwnd);
     read_quickmenu();
     init_plandata();
     build_detailcolor_list();
@@ -218,7 +224,7 @@ void on_destroy(HWND hwnd)
     }
     ReleaseCapture();
     ClipCursor(nullptr);
-    toolwindows_free();
+    destroy_toolwindows();
     free_plandata();
     shutdown_image_libraries();
     free_detailcolor_list();
@@ -436,7 +442,7 @@ void layout_mainwindow(HWND hwnd, int size_type)
 
     replace_backbuffer(hwnd, W, H);
 
-    toolwindows_repaint();
+    repaint_toolwindows();
     for (HWND bar : {s.giline, s.upcoord, s.cmdline, s.lowcoord, s.hscrollback, s.vscrollback}) {
         if (bar && IsWindow(bar)) {
             InvalidateRect(bar, nullptr, TRUE);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/commctrl.h"
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/user.h"
 #include "resources/resource_texts.h"
@@ -463,8 +464,72 @@ void parse_cursor_picture(Lexer& lx, Resources& res, const Token& name)
     res.cursors[k] = std::move(img);
 }
 
+void parse_bitmap_picture(Lexer& lx, Resources& res, const Token& name)
+{
+    const std::string what = "BITMAP " + name.text;
+    const std::string k = key_of(name);
+    if (res.bitmaps.count(k) || res.derived_bitmaps.count(k) || res.files["BITMAP"].count(k))
+        error(res, lx, name.line, "duplicate " + what);
+    if (lx.peek().kind == Token::Ident && (lx.peek().text == "PRESSED" || lx.peek().text == "GREYED")) {
+        std::string kind = lx.next().text;
+        Token base = lx.next();
+        if (base.kind != Token::Ident && base.kind != Token::String) {
+            error(res, lx, base.line, what + ": base bitmap name expected");
+            return;
+        }
+        res.derived_bitmaps[k] = {kind, key_of(base)};
+        return;
+    }
+    lx.accept_begin();
+    BitmapImage img;
+    bool ok = true;
+    for (;;) {
+        if (lx.accept_end())
+            break;
+        Token row = lx.next();
+        if (row.kind == Token::End) {
+            error(res, lx, row.line, what + ": picture not closed");
+            return;
+        }
+        if (row.kind != Token::String) {
+            error(res, lx, row.line, what + ": picture row expected, found '" + row.text + "'");
+            ok = false;
+            continue;
+        }
+        if (img.height == 0)
+            img.width = static_cast<int>(row.text.size());
+        if (row.text.empty() || static_cast<int>(row.text.size()) != img.width) {
+            error(res, lx, row.line, what + ": row " + std::to_string(img.height + 1) + " is not " +
+                                         std::to_string(img.width) + " pixels wide");
+            ok = false;
+        }
+        for (char c : row.text) {
+            const char* at = c ? std::strchr(BITMAP_PALETTE_CHARS, c) : nullptr;
+            if (!at) {
+                error(res, lx, row.line, what + ": unknown pixel '" + std::string(1, c) + "'");
+                ok = false;
+                break;
+            }
+            img.pixels.push_back(BITMAP_PALETTE[at - BITMAP_PALETTE_CHARS]);
+        }
+        ++img.height;
+    }
+    if (!ok)
+        return;
+    if (img.height == 0) {
+        error(res, lx, name.line, what + ": empty picture");
+        return;
+    }
+    res.bitmaps[k] = std::move(img);
+}
+
 void parse_file_reference(Lexer& lx, Resources& res, const Token& name, const std::string& type)
 {
+    if (type == "BITMAP" && (lx.peek().text == "BEGIN" || lx.peek().text == "{" || lx.peek().text == "PRESSED" ||
+                             lx.peek().text == "GREYED")) {
+        parse_bitmap_picture(lx, res, name);
+        return;
+    }
     while (lx.peek().kind == Token::Ident && lx.peek().text != "BEGIN")
         lx.next();  // load options
     if (type == "CURSOR" && (lx.peek().kind == Token::Number || lx.peek().text == "BEGIN" || lx.peek().text == "{")) {
@@ -909,7 +974,95 @@ int virtual_key_by_name(const std::string& name)
     return it == names.end() ? 0 : it->second;
 }
 
+namespace {
+// The pushed-in look: the picture inside the frame moves one pixel right
+// and down; the frame turns dark above and left, white below and right.
+BitmapImage pressed_of(const BitmapImage& up)
+{
+    BitmapImage out = up;
+    const unsigned face = BITMAP_PALETTE[0];
+    const int w = up.width, h = up.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned p = face;
+            if (x == 0 || y == 0)
+                p = 0x808080;
+            else if (x == w - 1 || y == h - 1)
+                p = 0xFFFFFF;
+            else if (x == 1 || y == 1)
+                p = 0x000000;
+            else if (x - 1 >= 2 && y - 1 >= 2 && x - 1 < w - 2 && y - 1 < h - 2)
+                p = up.at(x - 1, y - 1);
+            out.pixels[static_cast<std::size_t>(y) * w + x] = p;
+        }
+    return out;
+}
+
+// The greyed look: inside the frame every dark pixel turns dark grey with a
+// white shadow below and right of it; light pixels become the face.
+BitmapImage greyed_of(const BitmapImage& up)
+{
+    BitmapImage out = up;
+    const unsigned face = BITMAP_PALETTE[0];
+    const int w = up.width, h = up.height;
+    auto inside = [&](int x, int y) { return x >= 2 && y >= 2 && x < w - 2 && y < h - 2; };
+    auto dark = [&](int x, int y) {
+        unsigned p = up.at(x, y);
+        unsigned lum = ((p >> 16) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+        return p != face && lum < 0xB0;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (inside(x, y))
+                out.pixels[static_cast<std::size_t>(y) * w + x] = face;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (inside(x, y) && dark(x, y)) {
+                if (inside(x + 1, y + 1) && !dark(x + 1, y + 1))
+                    out.pixels[static_cast<std::size_t>(y + 1) * w + x + 1] = 0xFFFFFF;
+            }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (inside(x, y) && dark(x, y))
+                out.pixels[static_cast<std::size_t>(y) * w + x] = 0x808080;
+    return out;
+}
+}  // namespace
+
+bool find_bitmap_image(LPCSTR name, BitmapImage& out)
+{
+    const Resources& res = resources();
+    std::string k = resource_key(name);
+    if (auto it = res.bitmaps.find(k); it != res.bitmaps.end()) {
+        out = it->second;
+        return true;
+    }
+    auto d = res.derived_bitmaps.find(k);
+    if (d == res.derived_bitmaps.end())
+        return false;
+    auto base = res.bitmaps.find(d->second.second);
+    if (base == res.bitmaps.end() || base->second.width < 5 || base->second.height < 5)
+        return false;
+    out = d->second.first == "PRESSED" ? pressed_of(base->second) : greyed_of(base->second);
+    return true;
+}
+
 }  // namespace rc
+
+HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name)
+{
+    rc::BitmapImage img;
+    if (!rc::find_bitmap_image(name, img))
+        return nullptr;
+    std::vector<BYTE> bits(static_cast<std::size_t>(img.width) * img.height * 4);
+    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+        unsigned p = img.pixels[i];
+        bits[i * 4] = static_cast<BYTE>(p & 0xFF);
+        bits[i * 4 + 1] = static_cast<BYTE>((p >> 8) & 0xFF);
+        bits[i * 4 + 2] = static_cast<BYTE>((p >> 16) & 0xFF);
+    }
+    return CreateBitmap(img.width, img.height, 1, 32, bits.data());
+}
 
 int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int size)
 {

@@ -115,6 +115,32 @@ struct DialogTemplate {
 // A name holding other characters than letters, digits and '_' ("CrossCursor_+")
 // is written in quotes.
 //
+// Bitmap pictures, inline (toolbar buttons):
+//   name BITMAP
+//   BEGIN
+//     "..XXgg.."        one string a row, all rows as wide, one letter a
+//   END                 pixel of the fixed palette (BITMAP_PALETTE)
+//   name BITMAP PRESSED base    the base picture drawn pushed in
+//   name BITMAP GREYED base     the base picture drawn greyed
+// The derived pictures are made from the base when loaded; the base's
+// outermost two rows and columns are its frame.
+inline constexpr const char* BITMAP_PALETTE_CHARS = ".XogwrRbBGlynmcO";
+// 0xRRGGBB of each palette letter: '.' button face, 'X' black, 'o' white,
+// 'g' dark grey, 'w' light grey, 'r' dark red, 'R' red, 'b' dark blue,
+// 'B' light blue, 'G' dark green, 'l' light green, 'y' yellow, 'n' brown,
+// 'm' magenta, 'c' cyan, 'O' orange.
+inline constexpr unsigned BITMAP_PALETTE[16] = {0xC0C0C0, 0x000000, 0xFFFFFF, 0x808080, 0xE0E0E0, 0x800000,
+                                                0xFF0000, 0x000080, 0x3090FF, 0x008000, 0x30E030, 0xFFFF00,
+                                                0x804000, 0xC000C0, 0x00C0C0, 0xFF8000};
+
+struct BitmapImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> pixels;  // 0xRRGGBB row by row from the top
+
+    unsigned at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
 struct CursorImage {
     enum Pixel : unsigned char { Transparent, Black, White };
     int width = 0;
@@ -134,6 +160,9 @@ struct Resources {
     std::map<std::string, DialogTemplate> dialogs;  // by resource_key
     std::map<std::string, std::map<std::string, std::string>> files;  // type -> key -> file
     std::map<std::string, CursorImage> cursors;  // inline cursor pictures by resource_key
+    std::map<std::string, BitmapImage> bitmaps;  // inline bitmap pictures by resource_key
+    // Derived bitmaps: key -> (PRESSED or GREYED, the base's key).
+    std::map<std::string, std::pair<std::string, std::string>> derived_bitmaps;
     std::vector<std::string> errors;  // "file:line: message"
 };
 
@@ -146,6 +175,10 @@ const std::string* find_file_resource(const std::string& type, LPCSTR name);
 
 // The inline picture of a CURSOR resource, or null.
 const CursorImage* find_cursor_image(LPCSTR name);
+
+// The picture of a BITMAP resource (inline or derived), false when there
+// is none.
+bool find_bitmap_image(LPCSTR name, BitmapImage& out);
 
 // The value of a style name ("WS_CHILD", "BS_AUTOCHECKBOX"); false when
 // unknown.
@@ -166,3 +199,7 @@ void parse(std::string_view text, const std::string& file, Resources& res);
 // a terminating zero); returns the number of characters copied, 0 when the
 // id does not exist.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+
+// A bitmap of the BITMAP resource name (an inline or derived picture, 32
+// bits a pixel); null when there is none. DeleteObject releases it.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);

@@ -13,6 +13,7 @@
 #include "app/view/selbar.h"
 #include "app/view/subclass.h"
 #include "app/view/view_seams.h"
+#include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
@@ -100,7 +101,7 @@ void pop_mode(HWND main)
         m.mode_num = 0;
         clear_helptopic();
     }
-    toolwindows_repaint();
+    repaint_toolwindows();
 }
 
 void enable_menubar_items(UINT state)

@@ -46,9 +46,6 @@ void keep(std::vector<T>& record, T entry)
 void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
 }  // namespace
 
-void toolbar_setbutton(int id, int state) { keep(view_seams::buttons(), std::make_pair(id, state)); }
-void toolbar_setoptions(int, int, int, int, int) { note("toolbar_setoptions"); }
-void toolwindows_repaint() { note("toolwindows_repaint"); }
 void move_to_plancorner(HWND, int) { note("move_to_plancorner"); }
 
 int pick_point(int, int, int, POINT_REC& a, POINT_REC&, int)

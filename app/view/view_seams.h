@@ -15,7 +15,8 @@ namespace view_seams {
 // Names of the seams called, oldest first.
 std::vector<std::string>& calls();
 bool called(const std::string& name);
-// The toolbar button states set, oldest first.
+// The toolbar button states set, oldest first (toolbar_setbutton keeps
+// them while seam recording is on).
 std::vector<std::pair<int, int>>& buttons();
 // What the picks answer: the section's name (empty: "PROJECT"), the detail
 // run (-1: none), the top-level roof's number (-1: none) and, when
@@ -32,12 +33,6 @@ void clear();
 }  // namespace view_seams
 
 // ---- Tool windows ----
-// Presses (1) or releases (0) the toolbar button of a command id.
-void toolbar_setbutton(int id, int state);
-// kind 1 enables every button; kind 0 greys all but the option buttons
-// (Ortho, Attach, Snap, Reference Point) whose flag is 1.
-void toolbar_setoptions(int kind, int ortho, int attach, int snap, int refpoint);
-void toolwindows_repaint();
 // Moves a tool window to a corner of the plan area: 0 upper-right,
 // 1 lower-right, 2 upper-left, 3 lower-left.
 void move_to_plancorner(HWND window, int corner);

@@ -1,5 +1,6 @@
 // Context help: the topic table, F1 through the keyboard hook and F1 on a
 // highlighted menu item.
+#include "app/view/toolwindows.h"
 #include "app/view/appmsg.h"
 #include "app/help.h"
 #include "geometry/view3d.h"
@@ -57,7 +58,6 @@ TEST_F(Help, F1OpensTheTopicOfWhatRuns)
     SetFocus(main);
     drv.key(VK_F1);
     EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{1006});
-    EXPECT_TRUE(seams::called("toolwindow_help_at_cursor"));
 
     // A running mode's topic.
     SendMessageA(main, WM_COMMAND, 2104, 0);
@@ -66,12 +66,23 @@ TEST_F(Help, F1OpensTheTopicOfWhatRuns)
     EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{124});
     SendMessageA(main, UM_ENDMODE, 0, 0);
 
-    // A tool-window button under the cursor opens its own help.
+    // A tool-window button under the cursor opens its own help; off the
+    // buttons F1 opens the contents.
+    const TOOLWINDOW_REC& top = toolwindow_list(0).back();  // File, Project, ...
+    POINT at = toolwindow_buttonpos(top, 1, 5);  // Section Defaults
+    ClientToScreen(top.hwnd, &at);
+    at.x += 5;
+    at.y += 5;
+    SetCursorPos(at.x, at.y);
     shell::clear_calls();
-    seams::answers()["toolwindow_help_at_cursor"] = 1;
     drv.key(VK_F1);
-    EXPECT_TRUE(topics_opened().empty());
-    seams::answers().erase("toolwindow_help_at_cursor");
+    EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{static_cast<DWORD_PTR>(command_helptopic(5200))});
+    POINT gap = toolwindow_buttonpos(top, 0, 0);
+    ClientToScreen(top.hwnd, &gap);
+    SetCursorPos(gap.x - 30, gap.y + 5);  // on the toolbar's name
+    shell::clear_calls();
+    drv.key(VK_F1);
+    EXPECT_EQ(topics_opened(), std::vector<DWORD_PTR>{1006});
 }
 
 TEST_F(Help, F1InTheActive3DViewOpensItsTopic)

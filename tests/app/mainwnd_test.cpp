@@ -59,6 +59,7 @@ TEST_F(MainWindow, SeamsRecordNothingOutsideTheTests)
 TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)
 {
     set_placement(40, 30, 800, 600);
+    ini_put_int("TOOLBARS", "toolwindows_num", 0);  // no docked strips
     start();
     EXPECT_FALSE(IsZoomed(main));
     const SHELL_STATE& s = shell_state();
@@ -76,9 +77,9 @@ TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)
         EXPECT_TRUE(rect_is(client_rect_of(s.lowcoord), W - 151, H - h + 1, 152, h));
         // No docked tool windows: the band is the whole width.
         int t = h - 2, b = H - h + 1;
-        EXPECT_TRUE(rect_is(client_rect_of(s.hscrollback), 1, b - sh, W - 1, sh));
+        EXPECT_TRUE(rect_is(client_rect_of(s.hscrollback), 0, b - sh, W, sh));
         EXPECT_TRUE(rect_is(client_rect_of(s.vscrollback), W - sv, t + 1, sv, b - t - sh - 1));
-        EXPECT_EQ(s.plan_area.left, 1);
+        EXPECT_EQ(s.plan_area.left, 0);
         EXPECT_EQ(s.plan_area.top, t + 1);
         EXPECT_EQ(s.plan_area.right, W - sv - 1);
         EXPECT_EQ(s.plan_area.bottom, b - sh - 1);

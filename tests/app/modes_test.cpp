@@ -4,6 +4,7 @@
 // control subclasses.
 #include <algorithm>
 
+#include "app/view/toolwindows.h"
 #include "app/help.h"
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
@@ -225,7 +226,7 @@ TEST_F(Modes, FinishingAModeRestoresTheInterface)
     }
     EXPECT_EQ(giline_state().disabled, 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(giline_window(), GI_SECTIONBOX)));
-    EXPECT_TRUE(seams::called("toolbar_setoptions"));
+    EXPECT_EQ(toolbar_buttonenabled(2000), 1);
     EXPECT_EQ(seams::buttons().back(), std::make_pair(2000, 0));
     // Kind 1 releases the selection bar's button instead.
     RECT b = giline_button_rect(1);

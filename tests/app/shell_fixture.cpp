@@ -78,6 +78,8 @@ void prepare()
     ini_put_bool(INI_SECTION, "window_show", 1);
     // Not a first start: the unit system is known.
     ini_put_double(INI_SECTION, "snapval", 12.0);
+    // The default tool windows, whatever an earlier start left.
+    ini_clear_section("TOOLBARS");
 }
 
 HWND start(const char* command_line)
