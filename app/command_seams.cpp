@@ -129,11 +129,6 @@ int section_defaults_sheet(HWND, int)
     note("section_defaults_sheet");
     return answer("section_defaults_sheet", 0);
 }
-int open_copydfltsdlg(HWND)
-{
-    note("open_copydfltsdlg");
-    return answer("open_copydfltsdlg", 0);
-}
 int open_secsummdlg(HWND)
 {
     note("open_secsummdlg");
@@ -143,11 +138,6 @@ int open_listdlg(HWND, int)
 {
     note("open_listdlg");
     return answer("open_listdlg", 0);
-}
-int open_templatedlg(HWND)
-{
-    note("open_templatedlg");
-    return answer("open_templatedlg", 0);
 }
 int inspect_hierarchy_fn(HWND)
 {

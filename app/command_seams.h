@@ -46,10 +46,8 @@ int header_notes_sheet(HWND main, int which);
 int header_layout_sheet(HWND main, int which, int a, int b, int c);
 int resetheader(HWND main, int flag);
 int section_defaults_sheet(HWND main, int option);
-int open_copydfltsdlg(HWND main);
 int open_secsummdlg(HWND main);
 int open_listdlg(HWND main, int flag);
-int open_templatedlg(HWND main);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----

@@ -10,6 +10,7 @@
 #include "app/view3d.h"
 #include "app/help.h"
 #include "app/mainwnd.h"
+#include "app/templatedlg.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
 #include "materials/details.h"

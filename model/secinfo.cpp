@@ -508,3 +508,33 @@ std::string& template_name()
     static std::string name = "DEFAULT";
     return name;
 }
+
+namespace {
+
+const OldLayout& old_layout(OldInfKind kind)
+{
+    switch (kind) {
+    case OldInfKind::Inf: return LAYOUT_INF;
+    case OldInfKind::Cvi: return LAYOUT_CVI;
+    default: return LAYOUT_IFO;
+    }
+}
+
+}  // namespace
+
+int old_inf_size(OldInfKind kind) { return old_layout(kind).size; }
+
+int old_inf_header(OldInfKind kind) { return kind == OldInfKind::Inf ? 2 : INF_FILE_HEADER; }
+
+INF_REC convert_old_inf(OldInfKind kind, const unsigned char* old) { return convert_old_rec(old_layout(kind), old); }
+
+std::string inf_file_bytes(double scale, const INF_REC& rec)
+{
+    std::string bytes(INF_FILE_HEADER + INF_REC_SIZE, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(bytes.data());
+    le::put_i16(b, 0, VERSION_HDR_FIRST);
+    le::put_i16(b, 2, VERSION_HDR_SECOND);
+    le::put_f64(b, INF_SCALE_OFFSET, scale);
+    pack_inf_rec(rec, b + INF_FILE_HEADER);
+    return bytes;
+}

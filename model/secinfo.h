@@ -78,5 +78,20 @@ void delete_inf_snapshot(int slot);
 int i_crt();
 int crt_defaultinf(const char* name);
 
-// The template a new project's defaults come from ("DEFAULT" at first).
+// The template a new project's defaults come from, as the title dialog
+// chose it ("DEFAULT" at first); also the name typed in the templates
+// dialog. New projects offer the setting "templatename" first.
 std::string& template_name();
+
+// ---- Records of older program versions ---------------------------------------------
+// FILE00.INF (102 bytes after 2), SECINFO.CVI (109 after 12) and
+// SECINFO.IFO (131 after 12).
+enum class OldInfKind { Inf, Cvi, Ifo };
+int old_inf_size(OldInfKind kind);
+int old_inf_header(OldInfKind kind);
+// An older record in the current layout; fields the old one lacks take
+// their defaults.
+INF_REC convert_old_inf(OldInfKind kind, const unsigned char* old);
+// The bytes of a file of one defaults record: VERSION_HDR, the scale at 4,
+// the record at 12 (a template file).
+std::string inf_file_bytes(double scale, const INF_REC& rec);

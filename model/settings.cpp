@@ -670,6 +670,7 @@ const std::vector<KeyDef>& key_table()
         T("mtlbkup", &PS::mtlbkup, "A:", PATH_SIZE),
         C("(recent projects)", load_recent, save_recent),
         R("default_scale", &PS::default_scale, "0.125"),
+        T("templatename", &PS::templatename, "DEFAULT", 256),
         B("resetheader_notes", &PS::resetheader_notes, "1"),
         B("resetheader_layout", &PS::resetheader_layout, "1"),
         IR("graphic_extension", &PS::graphic_extension, "0", Fix::ZeroOutside, 0, 19),

@@ -150,6 +150,7 @@ struct PROGRAM_SETTINGS {
     int max_pp = 9;
     std::array<std::string, MAX_RECENT_PROJECTS> recent_projects;
     double default_scale = 0.125;
+    std::string templatename = "DEFAULT";  // the template of new projects
     int resetheader_notes = 1, resetheader_layout = 1;
     int graphic_extension = 0;
     int import_usepath = 0;

@@ -15,6 +15,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/store_seams.h"
+#include "model/templates.h"
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"
@@ -63,16 +64,6 @@ void write_comments(const std::string& text)
     }
 }
 
-std::string dlg_text(HWND dialog, int id)
-{
-    HWND control = GetDlgItem(dialog, id);
-    int len = GetWindowTextLengthA(control);
-    std::string text(static_cast<std::size_t>(len) + 1, '\0');
-    GetWindowTextA(control, text.data(), len + 1);
-    text.resize(static_cast<std::size_t>(len));
-    return text;
-}
-
 void init_titledlg(HWND dialog, int is_new)
 {
     SetWindowLongPtrA(dialog, DWLP_USER, is_new);
@@ -81,9 +72,7 @@ void init_titledlg(HWND dialog, int is_new)
     if (is_new) {
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
         scale = program_settings().default_scale;
-        HWND list = GetDlgItem(dialog, ID_TEMPLATE);
-        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(template_name().c_str()));
-        SendMessageA(list, CB_SETCURSEL, 0, 0);
+        fill_template_list(GetDlgItem(dialog, ID_TEMPLATE), 1, 1, program_settings().templatename.c_str());
     } else {
         ShowWindow(GetDlgItem(dialog, ID_TPLLABEL), SW_HIDE);
         ShowWindow(GetDlgItem(dialog, ID_TEMPLATE), SW_HIDE);
@@ -108,7 +97,7 @@ void init_titledlg(HWND dialog, int is_new)
 
 void save_titledlg(HWND dialog, int is_new)
 {
-    double scale = std::fabs(from_display_units(parse_scale_ratio(dlg_text(dialog, ID_SCALE).substr(0, 8)), 1));
+    double scale = std::fabs(from_display_units(parse_scale_ratio(dlg_item_text(dialog, ID_SCALE).substr(0, 8)), 1));
     if (scale == 0) {
         show_stringmsg(604, "Scale");
         scale = 0.125;
@@ -128,8 +117,8 @@ void save_titledlg(HWND dialog, int is_new)
         project_changed();
     }
     for (int i = 0; i < 3; ++i)
-        h_put_value(4 + i, dlg_text(dialog, ID_NAME + i).substr(0, HEADER_FIELD).c_str());
-    write_comments(dlg_text(dialog, ID_COMMENTS));
+        h_put_value(4 + i, dlg_item_text(dialog, ID_NAME + i).substr(0, HEADER_FIELD).c_str());
+    write_comments(dlg_item_text(dialog, ID_COMMENTS));
 }
 
 INT_PTR TitleDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)

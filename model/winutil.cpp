@@ -119,3 +119,13 @@ std::string item_text(HWND control, UINT length_msg, UINT text_msg, int index)
 
 std::string combo_item_text(HWND combo, int index) { return item_text(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 std::string list_item_text(HWND list, int index) { return item_text(list, LB_GETTEXTLEN, LB_GETTEXT, index); }
+
+std::string dlg_item_text(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    int len = GetWindowTextLengthA(control);
+    std::string text(static_cast<std::size_t>(len) + 1, '\0');
+    GetWindowTextA(control, text.data(), len + 1);
+    text.resize(static_cast<std::size_t>(len));
+    return text;
+}

@@ -31,3 +31,5 @@ void center_window(HWND hwnd);
 // no such entry).
 std::string combo_item_text(HWND combo, int index);
 std::string list_item_text(HWND list, int index);
+// The whole text of a dialog's control.
+std::string dlg_item_text(HWND dialog, int id);

@@ -101,7 +101,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {6200, "zoomcurrent_fn", 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, "settings_hub", 409},
         {6910, "open_dxf", 410},          {6922, "closeplan_fn", 418},    {7000, "viewreports_fn", 451},
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
-        {9202, "titleblockeditor_fn", 569}, {9300, "open_templatedlg", 553},
+        {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},            {9350, "dialog:QuoteTempDlg", 570},
         {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
     };
@@ -112,6 +112,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
         if (c.id == 5000)  // the title needs an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
+        if (c.id == 9300)  // the templates, closed at once
+            drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) { d.click(IDOK); });
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);

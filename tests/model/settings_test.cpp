@@ -96,7 +96,7 @@ KeyMap imperial_defaults()
     KeyMap m = {
         {"interface_ismetric", "0"}, {"snapval", "12.0000"},
         {"projects_usepath", "0"}, {"projects_path", dir}, {"auxiliaryfiles_usepath", "0"},
-        {"auxiliaryfiles_path", dir}, {"mtlbkup", "A:"}, {"max_pp", "9"}, {"default_scale", "0.1250"},
+        {"auxiliaryfiles_path", dir}, {"mtlbkup", "A:"}, {"max_pp", "9"}, {"default_scale", "0.1250"}, {"templatename", "DEFAULT"},
         {"resetheader_notes", "1"}, {"resetheader_layout", "1"}, {"graphic_extension", "0"},
         {"import_usepath", "0"}, {"import_path", dir}, {"plan_usepath", "0"}, {"plan_path", dir},
         {"importplan_previouspath", dir}, {"plan_userextension", "PLN"}, {"plan_extension", "0"},
