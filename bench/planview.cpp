@@ -1,4 +1,5 @@
-// Timing of the plan view at the section limit: 1000 roof sections with
+// Timing of the plan view at the section limit: 999 roof sections (and the
+// root: 1000 sections) with
 // outlines of 20 points (each a hipped 20-sided roof, 16 ft across, in a
 // grid of 40 x 25), built through the project store in a temporary folder.
 // pick_point with Attach on, as every mouse move of a drawing mode runs it
@@ -39,7 +40,7 @@
 
 namespace {
 
-constexpr int kSections = 1000;
+constexpr int kSections = 999;  // with the root, the 1000 sections a project holds
 constexpr int kPoints = 20;
 constexpr double kCorner = 30000.0;
 constexpr int kWidth = 1000, kHeight = 750;
@@ -118,23 +119,30 @@ void BM_pick_point_miss(benchmark::State& state)
 {
     project();
     program_settings().attachmode = 1;
-    // Between four roofs: nothing under the box, every list searched.
-    const POINT p = pixel(world(20), world(20));
+    // Beside the grid of roofs: nothing under the box, every list and
+    // every roof's planes searched.
+    const POINT p = pixel(world(810), world(560));
     POINT_REC a, b;
     int hits = 0;
     for (auto _ : state)
-        hits += pick_point(p.x, p.y, PICK_ANY, a, b, static_cast<int>(state.range(0)));
+        hits += pick_point(p.x, p.y, static_cast<int>(state.range(1)), a, b, static_cast<int>(state.range(0)));
     state.counters["hits"] = hits;
     state.counters["sections"] = static_cast<double>(sec_list().size() - 1);
 }
-BENCHMARK(BM_pick_point_miss)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Points and edges; everything, and everything but the roof planes.
+BENCHMARK(BM_pick_point_miss)
+    ->Args({0, PICK_ANY})
+    ->Args({1, PICK_ANY})
+    ->Args({0, PICK_ANY & ~PICK_PLANES})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_inputpoint_attach_last_section(benchmark::State& state)
 {
     project();
     program_settings().attachmode = 1;
-    // An outline point of the last section, another section being current.
-    const POINT p = pixel(world(10 + 20.0 * 39 + 8), world(10 + 20.0 * 24));
+    // An outline point of the last section (998: column 38, row 24), the
+    // root being current.
+    const POINT p = pixel(world(10 + 20.0 * 38 + 8), world(10 + 20.0 * 24));
     double x = 0, y = 0;
     int hits = 0;
     for (auto _ : state)

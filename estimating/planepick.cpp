@@ -1,24 +1,39 @@
 #include "estimating/planepick.h"
 
+#include <cctype>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/view/picking.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
-#include "platform/paths.h"
 
 namespace {
 
 constexpr double PARALLEL = 0.9999;
 constexpr double ON_SEGMENT = 0.0001;
 
+// Names of one project differ mostly in their last characters (numbered
+// roofs): those are compared first, ignoring case.
+bool same_name(const std::string& a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 const V3D_SECTLIST* node_named(const char* section)
 {
     if (!section)
         return nullptr;
+    const std::string_view name(section);
     for (const V3D_SECTLIST& n : coverage_list())
-        if (iequals(n.name, section))
+        if (same_name(n.name, name))
             return &n;
     return nullptr;
 }

@@ -198,8 +198,9 @@ bool planes_hit(int px, int py, POINT_REC& a, POINT_REC& b, int edge)
     if (edge ? !h.pick_planeedge : !h.pick_planevertex)
         return false;
     auto ask = [&](std::string_view name) {
-        std::string n(name);
-        return edge ? h.pick_planeedge(px, py, n.c_str(), a, b) != 0 : h.pick_planevertex(px, py, n.c_str(), a) != 0;
+        char n[SECT_NAME_LEN + 1] = {};
+        name.copy(n, std::min(name.size(), static_cast<std::size_t>(SECT_NAME_LEN)));
+        return edge ? h.pick_planeedge(px, py, n, a, b) != 0 : h.pick_planevertex(px, py, n, a) != 0;
     };
     SECT_REC rec;
     if (get_current_section(rec, 1) == 0 && !is_project(rec)) {
