@@ -148,7 +148,7 @@ void walk_begin()
     g_walk = std::move(w);
     WALK_STATE& s = *g_walk;
     if (dimen_kind(s.kind)) {
-        if (d_first_rec(s.kind, s.record) == -1) {
+        if (d_first_rec(s.kind, s.record) != 1) {
             finish_walk(0, true);
             return;
         }
@@ -182,7 +182,7 @@ void walk_step(bool forwards)
     toggle_marks(s);
     if (dimen_kind(s.kind)) {
         DIMEN_REC r = s.record;
-        if (forwards ? d_next_rec(s.kind, r) == -1 : d_prev_rec(s.kind, r) == -1) {
+        if ((forwards ? d_next_rec(s.kind, r) : d_prev_rec(s.kind, r)) != 1) {
             r = s.record;
             forwards ? d_first_rec(s.kind, r) : d_last_rec(s.kind, r);
         }

@@ -3,6 +3,7 @@
 // pick, the list walk and detail selection, "SelectDlg", the stand-ins of
 // the modes still to come and the end of a mode with its undo entry.
 #include <string>
+#include <vector>
 
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
@@ -17,6 +18,7 @@
 #include "app/view/walks.h"
 #include "editing/modetable.h"
 #include "geometry/plan_scale.h"
+#include "model/dimen.h"
 #include "model/points.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
@@ -472,6 +474,145 @@ TEST_F(ShellModes, AChangingModeLeavesOneUndoEntryWithItsMenuText)
             EXPECT_EQ(undo_label(), "Change Roof Outline Add Point...");
         EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A mode whose F2 walks what g_walk_kind names, with the edge flag and the
+// Shift option given.
+int g_walk_kind = 0, g_walk_edge = 0, g_walk_shift = 0;
+void any_walking_mode(HWND, UINT msg, WPARAM wparam, LPARAM)
+{
+    if (msg == WM_KEYDOWN && wparam == VK_F2)
+        walklist_start(g_walk_kind, g_walk_edge, g_walk_shift);
+    else if (msg == UM_WALKDONE)
+        g_walk_answer = static_cast<int>(LOWORD(wparam));
+}
+
+TEST_F(ShellModes, WalksOfNotesDimensionsAndSinglePoints)
+{
+    start_with_project();
+    // A note, two dimensions and a deleted dimension between them.
+    auto add = [](DIMEN_KIND kind, char state, double x) {
+        DIMEN_REC r;
+        r.kind = kind;
+        r.state = state;
+        r.index = static_cast<std::int16_t>(dimen_list().size());
+        r.x1 = x;
+        r.y1 = 2000;
+        r.x2 = x + 300;
+        r.y2 = 2000;
+        dimen_list().push_back(r);
+    };
+    add(DK_DIMENSION, DIMEN_LIVE, 1500);
+    add(DK_NOTE, DIMEN_LIVE, 1800);
+    add(DK_DIMENSION, DIMEN_DELETED, 2100);
+    add(DK_DIMENSION, DIMEN_LIVE, 2400);
+    modetest::react(37, any_walking_mode);
+    SendMessageA(main, WM_COMMAND, 6500, 0);
+    ASSERT_EQ(current_mode(), 37);
+    struct Case {
+        int kind;
+        std::vector<int> keys;  // Tab forwards, -Tab backwards
+        double x1;
+    };
+    const Case cases[] = {
+        {DK_DIMENSION, {}, 1500},        {DK_DIMENSION, {1}, 2400},   {DK_DIMENSION, {1, 1}, 1500},
+        {DK_DIMENSION, {-1}, 2400},      {DK_NOTE, {1, 1}, 1800},
+    };
+    for (const Case& c : cases) {
+        g_walk_kind = c.kind;
+        g_walk_answer = -1;
+        drv.key(VK_F2);
+        EXPECT_EQ(prompt_text(), c.kind == DK_NOTE ? "[<Shift>] <Tab> Next Note, <Enter> Accept, <Esc> Quit"
+                                                   : "[<Shift>] <Tab> Next Dimension, <Enter> Accept, <Esc> Quit");
+        for (int k : c.keys)
+            drv.key(VK_TAB, k < 0 ? test::Shift : test::NoMods);
+        drv.key(VK_RETURN);
+        EXPECT_EQ(g_walk_answer, 1);
+        DIMEN_REC got;
+        get_walked_dimnote(got);
+        EXPECT_EQ(got.x1, c.x1);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    }
+    // Nothing of the kind: an answer of 0 at once.
+    g_walk_kind = DK_ARROW;
+    g_walk_answer = -1;
+    drv.key(VK_F2);
+    EXPECT_EQ(g_walk_answer, 0);
+    EXPECT_EQ(selectmode_active(), 0);
+
+    // A one-point list: the partner is the point itself. Shift counts only
+    // with the Shift option.
+    add_outline_section("POST", SK_REGULAR, {3000, 3000});
+    for (int option : {0, 1}) {
+        g_walk_kind = PL_OUTLINE;
+        g_walk_edge = 1;
+        g_walk_shift = option;
+        drv.key(VK_F2);
+        drv.key(VK_RETURN, test::Shift);
+        EXPECT_EQ(g_walk_answer, 1);
+        POINT_REC p, q;
+        walklist_get_point(p);
+        walklist_get_partnerpoint(q);
+        EXPECT_EQ(p.x, 3000);
+        EXPECT_EQ(q.x, 3000);
+        EXPECT_EQ(walklist_get_shift(), option);
+    }
+    // A detail walk with no current detail answers 0.
+    g_walk_kind = PL_DETAILS;
+    g_walk_answer = -1;
+    drv.key(VK_F2);
+    EXPECT_EQ(g_walk_answer, 0);
+    dimen_list().clear();
+    g_walk_edge = g_walk_shift = 0;
+}
+
+TEST_F(ShellModes, ReferencePointByAnOutlineWalk)
+{
+    start_with_project();
+    add_outline_section("BARN", SK_REGULAR, {1500, 1500, 2500, 1500, 2500, 2500});
+    settle();
+    SendMessageA(main, WM_COMMAND, 10703, 0);
+    ASSERT_EQ(current_mode(), 15);
+    drv.expect_dialog("SelectDlg", [](test::DialogModal& d) { d.click(100); });
+    drv.key(VK_F2);
+    EXPECT_EQ(selectmode_active(), 1);
+    drv.key(VK_TAB);
+    drv.key(VK_RETURN);
+    EXPECT_EQ(ref_point().x, 2500);
+    EXPECT_EQ(ref_point().y, 1500);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(menus_enabled());
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    // Cancelling the list choice ends the mode; the point stays.
+    SendMessageA(main, WM_COMMAND, 10703, 0);
+    drv.expect_dialog("SelectDlg", [](test::DialogModal& d) { d.cancel(); });
+    drv.key(VK_F2);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(ref_point().x, 2500);
+}
+
+TEST_F(ShellModes, ObjectPickMakesTheObjectCurrent)
+{
+    start_with_project();
+    int current = -5;
+    view_hooks().objects_pick = [](int, int, int& id, int& kind) {
+        id = 9;
+        kind = 2;
+        return 1;
+    };
+    view_hooks().set_currentobject = [&](int id, int) { current = id; };
+    start_mode(14, 2);
+    EXPECT_EQ(prompt_text(), "SELECT OBJECT");
+    POINT p = pixel(2000, 2000);
+    drv.click(main, p.x, p.y);
+    EXPECT_EQ(current, 9);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(giline_button_pressed(2), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
 }  // namespace
