@@ -1,6 +1,7 @@
 #include "app/plandrawing.h"
 
 #include "app/view/backbuffer.h"
+#include "app/view/inputpnt.h"
 #include "app/view/plotstate.h"
 #include "app/view/viewmap.h"
 #include "estimating/coverdraw.h"
@@ -16,6 +17,9 @@ void draw_plan(const seam::DRAW_OPTIONS& options)
     view_window().world = planview_window();
     draw_roofplan(dc, options.section_labels, options.plane_labels, options.third_flag, options.coverage_mode,
                   PURPOSE_PLAN);
+    // The reference point marker ends the pass, as it ends a replay: the
+    // inverting moves of the marker then always find it drawn.
+    draw_refpoint(dc);
     close_backbuffer_dc(dc, HDC_PLANVIEW);
 }
 

@@ -17,6 +17,7 @@
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
+#include "app/view/shellmodes.h"
 #include "app/view/viewhooks.h"
 #include "app/view/drawobjects.h"
 #include "app/view/drawseams.h"
@@ -26,6 +27,8 @@
 #include "app/view/appmsg.h"
 #include "app/regress.h"
 #include "app/view/viewmap.h"
+#include "editing/modetable.h"
+#include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "materials/ssgrid.h"
@@ -108,6 +111,11 @@ void install_view_hooks()
 {
     VIEW_HOOKS& h = view_hooks();
     h.objects_pick = [](int px, int py, int& id, int& kind) { return objects_pick(px, py, id, kind); };
+    h.objects_pick_point = [](int px, int py, int edges, PNT2D& a, PNT2D& b) {
+        return objects_pick_point(px, py, edges, a, b);
+    };
+    h.pick_planevertex = pick_planevertex;
+    h.pick_planeedge = pick_planeedge;
     h.set_currentobject = set_currentobject;
     h.get_currentobject = get_currentobject;
     h.refpoint_to_currentobject = refpoint_to_currentobject;
@@ -235,6 +243,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     objects_install();
     set_objects_viewmap(screentoworld, convert_toworld);
     install_view_hooks();
+    install_shellmodes();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
     install_project_chooser(run_opendlg_dialog);
@@ -251,6 +260,10 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         planview_window() = WORLD_WINDOW{xmax, ymax, xmin, ymin};
         set_worldwindow(xmax, ymax, xmin, ymin);
     });
+
+    // Every mode number with a procedure runs one: the modes still to come
+    // stand in and end at once.
+    install_editing_modes();
 
     SHELL_STATE& s = shell_state();
     s = SHELL_STATE{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/view/backbuffer.h"
+#include "bench/temp_project.h"
 #include "app/view/plotstate.h"
 #include "app/view/viewmap.h"
 #include "estimating/coverdraw.h"
@@ -82,27 +83,10 @@ void add_section(int i)
 }
 
 struct Project {
-    std::filesystem::path dir;
+    TempProject files{kCorner};
 
     Project()
     {
-        char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-        PROGRAM_DIRS& d = program_dirs();
-        d.projects_dir = dir.string() + "/";
-        d.auxfiles_dir = (dir / "AUX").string();
-        d.project_name = "JOB";
-        std::filesystem::create_directories(dir / "JOB.DIR");
-        std::filesystem::create_directories(dir / "JOB.TMP");
-        std::filesystem::create_directories(dir / "AUX");
-        project_flags().project_open = 1;
-        set_world_corner(kCorner, kCorner);
-        s_crt();
-        i_crt();
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
         TILESHINGLE_REC tile;
         tile.id = 3;
         tileshingle_list().records = {tile};
@@ -115,11 +99,7 @@ struct Project {
         project_flags().planes_dirty = 1;
         metaldata_to_view3d(6);
     }
-    ~Project()
-    {
-        free_view3d_sections();
-        std::filesystem::remove_all(dir);
-    }
+    ~Project() { free_view3d_sections(); }
 };
 
 Project& project()

@@ -25,6 +25,7 @@
 #include "materials/metpan.h"
 #include "materials/program_settings.h"
 #include "materials/tileshingle.h"
+#include "model/gdiobjects.h"
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/secinfo.h"
@@ -50,6 +51,14 @@ PNT2D to_plan(double x, double y)
 PNT2D to_plan(const V3D_POINT& p) { return to_plan(p.x, p.y); }
 
 bool screen() { return outdev_kind() == OUTDEV_SCREEN; }
+
+// The screen's line pen of a colour index (the drawing kinds would give
+// black for a colour of their own).
+void screen_pen(HDC dc, int colour)
+{
+    if (HPEN pen = line_pen(colour))
+        SelectObject(dc, pen);
+}
 
 double plan_bearing(const V3D_POINT& from, const V3D_POINT& to)
 {
@@ -175,7 +184,7 @@ void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank)
             if (!screen())
                 continue;
             if (!blank)
-                chng_col(dc, 13, colours.nulledge, 0);
+                screen_pen(dc, colours.nulledge);
             dev_line(dc, a, b, 0);
             if (!blank)
                 dev_pen(dc, 1, 0, 0);
@@ -485,7 +494,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         for_sections([&](const SECT_REC& rec) {
             if (section_in_current(rec, family_default) || section_is_selected(rec))
                 return;
-            chng_col(dc, 13, colours.blank, 0);
+            screen_pen(dc, colours.blank);
             draw_outline_shape(dc, rec, true);
             if (const V3D_SECTLIST* node = node_by_name(rec.name))
                 draw_plane_outlines(dc, node->planes);

@@ -358,10 +358,12 @@ int metaldata_to_view3d(int type)
     const seam::DRAW_OPTIONS options = seam::get_drawoptions();
 
     if (type == 1 && options.coverage_mode == 104) {
+        // The outline drawing needs no planes; it draws with the current
+        // section back in place, as every plan drawing does.
+        restore_section();
         if (plan_drawing())
             plan_drawing()(options);
         dlist_record(0);
-        restore_section();
         SetCursor(old_cursor);
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
 #include "app/view/subclass.h"
+#include "app/view/picking.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"

@@ -1,7 +1,6 @@
 #include "app/view/view_seams.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/seam_recording.h"
 
@@ -51,33 +50,20 @@ void toolbar_setoptions(int, int, int, int, int) { note("toolbar_setoptions"); }
 void toolwindows_repaint() { note("toolwindows_repaint"); }
 void move_to_plancorner(HWND, int) { note("move_to_plancorner"); }
 
-int pick_point(int, int, int, POINT_REC& a, POINT_REC&, int)
+int dxf_pickpoint(int, int, PNT2D& a, PNT2D& b, int)
 {
-    note("pick_point");
+    note("dxf_pickpoint");
     const view_seams::Answers& an = view_seams::answers();
-    if (an.point_hit)
-        a = an.point;
-    return an.point_hit ? 1 : 0;
-}
-int pick_section(int, int, char* name, int)
-{
-    note("pick_section");
-    const std::string& s = view_seams::answers().section;
-    if (name)
-        std::snprintf(name, SECT_NAME_LEN + 1, "%s", s.empty() ? "PROJECT" : s.c_str());
+    if (!an.dxf_hit)
+        return 0;
+    a = an.dxf_a;
+    b = an.dxf_b;
     return 1;
 }
-int pick_sections_cycle(int, int, int, int& number)
+int pick_helpline(int, int, PNT2D&, PNT2D&, int)
 {
-    note("pick_sections_cycle");
-    number = view_seams::answers().section_number;
-    return number >= 0 ? 1 : 0;
-}
-int pick_detail(int, int, int& index)
-{
-    note("pick_detail");
-    index = view_seams::answers().detail;
-    return index >= 0 ? 1 : 0;
+    note("pick_helpline");
+    return 0;
 }
 
 void idle_viewkeys(int) { note("idle_viewkeys"); }

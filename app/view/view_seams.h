@@ -1,5 +1,5 @@
 #pragma once
-// Operations of the plan view's later parts (picking, the tool windows,
+// Operations of the plan view's later parts (underlay snapping, the tool windows,
 // the view keys, the quick menu) that the interaction framework calls.
 // Each stands here under its own name and does nothing yet (or answers
 // the neutral value named); its owner builds it in this library and
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/sections.h"
+#include "geometry/plangeom.h"
 #include "platform/win32.h"
 
 namespace view_seams {
@@ -17,15 +17,10 @@ std::vector<std::string>& calls();
 bool called(const std::string& name);
 // The toolbar button states set, oldest first.
 std::vector<std::pair<int, int>>& buttons();
-// What the picks answer: the section's name (empty: "PROJECT"), the detail
-// run (-1: none), the top-level roof's number (-1: none) and, when
-// point_hit is set, the point.
+// What the underlay snap answers in tests (nothing unless set).
 struct Answers {
-    std::string section;
-    int detail = -1;
-    int section_number = -1;
-    bool point_hit = false;
-    POINT_REC point;
+    bool dxf_hit = false;
+    PNT2D dxf_a, dxf_b;
 };
 Answers& answers();
 void clear();
@@ -42,18 +37,13 @@ void toolwindows_repaint();
 // 1 lower-right, 2 upper-left, 3 lower-left.
 void move_to_plancorner(HWND window, int corner);
 
-// ---- Picking (answers: nothing found) ----
-// 1 and the existing point (edge 0) or edge (edge 1: a to b) in the pick
-// box under the pixel.
-int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge);
-// Always 1: the name of the section under the pixel, "PROJECT" when none;
-// advance 1 moves on to the next of overlapping sections.
-int pick_section(int px, int py, char* name, int advance);
-// 1 and the number of the (n mod k)-th of the k top-level roofs under the
-// pixel.
-int pick_sections_cycle(int px, int py, int n, int& number);
-// 1 and the detail run of the current section under the pixel.
-int pick_detail(int px, int py, int& index);
+// ---- Underlay and help-line snapping (answers: nothing found) ----
+// 1 and the DXF underlay point (edge 0, in a) or line (edge 1, a to b)
+// under the pixel.
+int dxf_pickpoint(int px, int py, PNT2D& a, PNT2D& b, int edge);
+// While help lines are drawn: 1 and the help-line snap point (mode 0, in
+// a) or the help line (mode 1, a to b) under the pixel.
+int pick_helpline(int px, int py, PNT2D& a, PNT2D& b, int mode);
 
 // ---- Keys and menus of the idle mode ----
 // Scrolling and zooming of the plan view by keys.

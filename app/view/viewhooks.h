@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/plangeom.h"
+#include "model/sections.h"
 #include "platform/win32.h"
 
 struct VIEW_HOOKS {
@@ -18,6 +19,9 @@ struct VIEW_HOOKS {
     // The object walk's own flag, set aside while a redraw notifies the
     // modes beneath it.
     std::function<void(int on)> objectwalk_setflag;
+    // 1 and the plane, hole or detail object point (edges 0) or edge
+    // (edges 1: a to b) in the pick box under the pixel; neutral 0.
+    std::function<int(int px, int py, int edges, PNT2D& a, PNT2D& b)> objects_pick_point;
     // An object label replayed from the display list (kind 3 group, 0 plane,
     // 1 hole, 2 detail; code as recorded) in the selected text colour.
     std::function<void(HDC hdc, const char* text, double x, double y, int kind, int code)> draw_objectlabel;
@@ -36,6 +40,10 @@ struct VIEW_HOOKS {
     std::function<void()> refresh_view3d;
     // The 3D view's hidden-surface scene is out of date (a full redraw).
     std::function<void()> invalidate_view3d;
+    // The generated roof planes of a section (by name): 1 and the vertex
+    // (a) or the whole collinear edge (a to b) under the pixel; neutral 0.
+    std::function<int(int px, int py, const char* section, POINT_REC& a)> pick_planevertex;
+    std::function<int(int px, int py, const char* section, POINT_REC& a, POINT_REC& b)> pick_planeedge;
 
     // ---- Quick Draw: drawing templates and underlays ----
     // The names of the drawing templates (neutral: none).
@@ -48,6 +56,10 @@ struct VIEW_HOOKS {
     std::function<void(double x, double y)> update_planwindow;
 
     // ---- Roof editing ----
+    // Makes the current section one of the kinds in mask (SECT_KIND_MASK),
+    // offering a chooser when it is not: 1 it fits, -1 another section was
+    // made current, 0 cancelled or none fits. Neutral: 1.
+    std::function<int(int mask)> require_section_kind;
     // The closing point of an open outline where the perpendiculars at its
     // first and last points meet: 1 with the point, else refused.
     std::function<int(const PNT2D* points, int count, PNT2D& out, int capacity)> rightangle_closepnt;

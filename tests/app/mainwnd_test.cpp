@@ -235,11 +235,11 @@ TEST_F(MainWindow, PlanInputReachesTheMode)
     POINT inside{shell_state().plan_area.left + 50, shell_state().plan_area.top + 50};
     auto last = [] { return modetest::messages().back(); };
 
-    // A double click in the idle mode reaches it as such: it picks the
-    // section under the cursor.
+    // A double click in the idle mode reaches it as such: it picks what
+    // lies under the cursor and draws the plan afresh.
     open_fake_project("/p/", "HOUSE");
     drv.double_click(main, inside.x, inside.y);
-    EXPECT_TRUE(view_seams::called("pick_section"));
+    EXPECT_EQ(fake_plan_drawings(), 1);
     EXPECT_TRUE(modetest::messages().empty());
     project_flags().project_open = 0;
     // In a mode every input reaches the mode ...

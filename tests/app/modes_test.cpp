@@ -364,10 +364,15 @@ TEST_F(Modes, IdleDoubleClickPicksSectionAndDetail)
         return 1;
     };
     view_hooks().set_currentobject = [&](int id, int) { picked_id = id; };
-    POINT c = plan_centre();
-    // Over a detail of the current section: that detail, same section.
-    view_seams::answers().section = "SHED";
-    view_seams::answers().detail = 1;
+    program_settings().selectboxsize = 0;  // 40 world units each way
+    auto pixel = [](double x, double y) {
+        std::int32_t sx = 0, sy = 0;
+        worldtoscreen(x, y, sx, sy);
+        return POINT{sx, sy};
+    };
+    // Over a detail of the current section (the start of the second run,
+    // clear of the first): that detail, same section.
+    POINT c = pixel(3100, 1200);
     drv.double_click(main, c.x, c.y);
     EXPECT_EQ(std::string(current_section()->rec.name), "SHED");
     EXPECT_EQ(current_detail(), 1);
@@ -376,7 +381,7 @@ TEST_F(Modes, IdleDoubleClickPicksSectionAndDetail)
     // Over another section: it becomes current, the reference point moves
     // to its first point, the bar follows.
     drv.advance_time(1000);
-    view_seams::answers().section = "barn";
+    c = pixel(2300, 1700);  // inside the barn
     drv.double_click(main, c.x, c.y);
     ASSERT_EQ(current_section()->rec.number, barn);
     EXPECT_EQ(current_detail(), -1);

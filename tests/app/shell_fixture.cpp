@@ -44,6 +44,8 @@ std::vector<Message>& messages()
 
 void react(int mode, Reaction reaction) { reactions()[mode] = std::move(reaction); }
 
+MODEPROC recorder() { return record; }
+
 void install()
 {
     messages().clear();
@@ -86,6 +88,12 @@ HWND start(const char* command_line)
     if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
         msgbox_script::expect(IDOK, "Doesn't Exist");
     EXPECT_TRUE(shell_startup(nullptr, command_line));
+    // The recording procedures stand for the modes and sub-modes the shell
+    // installed; a test of a real mode registers it again.
+    for (int mode = 1; mode <= MODE_LAST; ++mode)
+        register_modeproc(mode, modetest::recorder());
+    for (SUBMODE s : {SUBMODE_SELECTDETAIL, SUBMODE_SELECT, SUBMODE_OBJECTWALK})
+        register_submode(s, nullptr);
     // The plan drawing reads the metal panels: made at the first start too.
     if (crt::access(resolve_ci(auxfiles_path("METPAN.M73")).c_str(), 0) != 0) {
         msgbox_script::expect(IDOK, "Creating Default");

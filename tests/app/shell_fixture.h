@@ -10,6 +10,7 @@
 
 #include "app/command_seams.h"
 #include "app/mainwnd.h"
+#include "app/view/modes.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
 
@@ -34,6 +35,8 @@ std::vector<Message>& messages();
 // What the recording procedure does besides recording (none: nothing).
 using Reaction = std::function<void(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)>;
 void react(int mode, Reaction reaction);
+// The recording procedure.
+MODEPROC recorder();
 void install();
 void remove();
 }  // namespace modetest

@@ -16,7 +16,7 @@
 #include "model/lifecycle.h"
 #include "platform/msgbox.h"
 #include "platform/x11/x11_backend.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/x11_shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/driver.h"
@@ -28,24 +28,14 @@ namespace {
 
 using x11test::pump_until;
 
-class X11View3D : public x11test::Session {
+class X11View3D : public X11ShellTest {
 protected:
     void SetUp() override
     {
-        Session::SetUp();
+        X11ShellTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        shelltest::prepare();
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box " << box.text;
-        });
-        main = shelltest::start();
-        program_dirs().projects_dir = dir.path().string() + "/";
-        program_dirs().project_name = "JOB";
-        // A new project shows its title first.
-        test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
-        ASSERT_EQ(openproj(main), 1);
+        open_project();
         saved_units = world_units_per_foot();
         set_world_units_per_foot(10.0);
         set_world_corner(6000.0, 4400.0);
@@ -57,17 +47,10 @@ protected:
     {
         if (view3d_window())
             DestroyWindow(view3d_window());
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
-        if (main) {
+        if (main)
             set_world_units_per_foot(saved_units);
-            shelltest::finish(main);
-        }
-        Session::TearDown();
+        X11ShellTest::TearDown();
     }
-    HWND main = nullptr;
-    TempDir dir;
     double saved_units = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/view/inputpnt.h"
 #include "app/view/view_seams.h"
+#include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
@@ -123,9 +124,12 @@ TEST_F(InputPoint, AttachTakesTheExistingPointUnsnapped)
 {
     program_settings().snapval = 12;
     program_settings().attachmode = 1;
-    view_seams::answers().point_hit = true;
-    view_seams::answers().point.x = 123.4;
-    view_seams::answers().point.y = 567.8;
+    // An object point under the cursor (no project: nothing else to find).
+    bool object_there = true;
+    view_hooks().objects_pick_point = [&](int, int, int, PNT2D& a, PNT2D&) {
+        a = PNT2D{123.4, 567.8, 0};
+        return object_there ? 1 : 0;
+    };
     double x = 0, y = 0;
     EXPECT_EQ(get_inputpoint(600, 300, x, y, 0xFFFF, IS_SNAP_XY | IS_SNAP_POLAR, 500, 500), 1);
     EXPECT_EQ(x, 123.4);
@@ -134,9 +138,10 @@ TEST_F(InputPoint, AttachTakesTheExistingPointUnsnapped)
     EXPECT_EQ(get_inputpoint_along(600, 300, x, y, 0xFFFF, IS_SNAP_XY, 500, 500, 30, along, across), 1);
     EXPECT_EQ(x, 123.4);
     // Nothing to attach to: snapped as usual.
-    view_seams::answers().point_hit = false;
+    object_there = false;
     EXPECT_EQ(get_inputpoint(605, 306, x, y, 0xFFFF, IS_SNAP_XY, 500, 500), 0);
     EXPECT_DOUBLE_EQ(x, 400);
+    view_hooks().objects_pick_point = nullptr;
     program_settings().attachmode = 0;
 }
 
@@ -284,31 +289,6 @@ TEST(MultipleSelection, HoldsAtMostAThousandDistinctSections)
     EXPECT_EQ(multisel().cycle, 0);
 }
 
-TEST(MultipleSelection, ToggleByTheSectionUnderTheCursor)
-{
-    multisel_clear();
-    view_seams::clear();
-    view_seams::answers().section_number = 3;
-    multisel_toggle(nullptr, 10, 10);
-    EXPECT_EQ(multisel_contains(3), 1);
-    multisel_toggle(nullptr, 10, 10);
-    EXPECT_EQ(multisel_contains(3), 0);
-    // The root and nothing are never selected.
-    for (int number : {0, -1}) {
-        view_seams::answers().section_number = number;
-        multisel_toggle(nullptr, 10, 10);
-        EXPECT_EQ(multisel().count, 0);
-    }
-    view_seams::answers().section_number = 7;
-    multisel_hover(nullptr, 10, 10);
-    EXPECT_EQ(multisel().hovered, 7);
-    view_seams::answers().section_number = 0;
-    multisel_hover(nullptr, 10, 10);
-    EXPECT_EQ(multisel().hovered, -1);
-    view_seams::clear();
-    multisel_clear();
-}
-
 // Sections of a project in memory, drawn on a memory surface.
 class SectionMarks : public StoreTest {
 protected:
@@ -371,3 +351,27 @@ TEST_F(SectionMarks, SelectionDrawnTwiceLeavesNoTrace)
 }
 
 }  // namespace
+
+TEST_F(SectionMarks, ToggleAndHoverByTheRoofUnderTheCursor)
+{
+    int shed = add_section("SHED", SK_REGULAR, {300, 300, 700, 300, 700, 600, 300, 600});
+    ASSERT_GT(shed, 0);
+    auto pixel = [](double x, double y) {
+        std::int32_t sx = 0, sy = 0;
+        worldtoscreen(x, y, sx, sy);
+        return POINT{sx, sy};
+    };
+    const POINT inside = pixel(500, 450), outside = pixel(900, 900);
+    multisel_clear();
+    multisel_toggle(nullptr, inside.x, inside.y);
+    EXPECT_EQ(multisel_contains(shed), 1);
+    multisel_toggle(nullptr, inside.x, inside.y);
+    EXPECT_EQ(multisel_contains(shed), 0);
+    // Nothing under the cursor is never selected.
+    multisel_toggle(nullptr, outside.x, outside.y);
+    EXPECT_EQ(multisel().count, 0);
+    multisel_hover(nullptr, inside.x, inside.y);
+    EXPECT_EQ(multisel().hovered, shed);
+    multisel_hover(nullptr, outside.x, outside.y);
+    EXPECT_EQ(multisel().hovered, -1);
+}

@@ -1,0 +1,165 @@
+// Timing of the plan view at the section limit: 1000 roof sections with
+// outlines of 20 points (each a hipped 20-sided roof, 16 ft across, in a
+// grid of 40 x 25), built through the project store in a temporary folder.
+// pick_point with Attach on, as every mouse move of a drawing mode runs it
+// (a miss, the worst case, searches everything; a hit on the last section),
+// and the replay of the display list that zooming and scrolling redraw.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/plandrawing.h"
+#include "app/view/backbuffer.h"
+#include "bench/temp_project.h"
+#include "app/view/dlist.h"
+#include "app/view/inputpnt.h"
+#include "app/view/picking.h"
+#include "app/view/plotstate.h"
+#include "app/view/redraw.h"
+#include "app/view/screendraw.h"
+#include "app/view/viewhooks.h"
+#include "app/view/viewmap.h"
+#include "estimating/planepick.h"
+#include "estimating/sectlist.h"
+#include "geometry/plan_scale.h"
+#include "materials/metpan.h"
+#include "model/dirs.h"
+#include "model/gdiobjects.h"
+#include "model/points.h"
+#include "model/project_seams.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/store_seams.h"
+#include "platform/gdi.h"
+#include "platform/gdi/surface.h"
+
+namespace {
+
+constexpr int kSections = 1000;
+constexpr int kPoints = 20;
+constexpr double kCorner = 30000.0;
+constexpr int kWidth = 1000, kHeight = 750;
+
+double world(double feet) { return kCorner - world_units_per_foot() * feet; }
+
+void add_section(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "S%04d", i);
+    if (create_section(name, SK_REGULAR) != 1)
+        std::abort();
+    place_newsect(0, nullptr);
+    const double cx = 10 + 20.0 * (i % 40), cy = 10 + 20.0 * (i / 40);
+    const double slope = std::atan(0.5) * 57.29577951308232;
+    int prev = -1, low = -1;
+    for (int k = 0; k < kPoints; ++k) {
+        const double a = 2 * M_PI * k / kPoints;
+        const double x = world(cx + 8 * std::cos(a)), y = world(cy + 8 * std::sin(a));
+        prev = add_pnt(PL_OUTLINE, x, y, 0, -1, 0, 0, 1, prev, -1);
+        low = add_pnt(PL_LOWAREA, x, y, 0, slope, 0, 0, 1, low, -1);
+    }
+}
+
+struct Project {
+    TempProject files{kCorner};
+    HBITMAP bitmap = nullptr;
+
+    Project()
+    {
+        for (int i = 0; i < kSections; ++i)
+            add_section(i);
+        start_sec(0, 0);
+
+        create_fonts();
+        create_thinpens();
+        create_linepens();
+        create_colorbrushes();
+        HDC screen = gdi_create_screen_dc();
+        bitmap = CreateCompatibleBitmap(screen, kWidth + 1, kHeight + 1);
+        set_backbuffer_surface(HDC_PLANVIEW, nullptr, bitmap);
+        // The whole drawing in view: 820 x 615 ft.
+        planview_window() =
+            WORLD_WINDOW{kCorner, kCorner, kCorner - 820 * world_units_per_foot(), kCorner - 615 * world_units_per_foot()};
+        set_pixelarea(0, 0, kWidth, kHeight);
+        install_coverage_rebuild();
+        install_coverage_drawing();
+        install_planview_redraw();
+        view_hooks().pick_planevertex = pick_planevertex;
+        view_hooks().pick_planeedge = pick_planeedge;
+        project_flags().planes_dirty = 1;
+        planview_redraw(1, 0);
+    }
+    ~Project()
+    {
+        set_backbuffer_surface(HDC_PLANVIEW, nullptr, nullptr);
+        DeleteObject(bitmap);
+        free_view3d_sections();
+    }
+};
+
+Project& project()
+{
+    static Project p;
+    return p;
+}
+
+POINT pixel(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    return POINT{sx, sy};
+}
+
+void BM_pick_point_miss(benchmark::State& state)
+{
+    project();
+    program_settings().attachmode = 1;
+    // Between four roofs: nothing under the box, every list searched.
+    const POINT p = pixel(world(20), world(20));
+    POINT_REC a, b;
+    int hits = 0;
+    for (auto _ : state)
+        hits += pick_point(p.x, p.y, PICK_ANY, a, b, static_cast<int>(state.range(0)));
+    state.counters["hits"] = hits;
+    state.counters["sections"] = static_cast<double>(sec_list().size() - 1);
+}
+BENCHMARK(BM_pick_point_miss)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_inputpoint_attach_last_section(benchmark::State& state)
+{
+    project();
+    program_settings().attachmode = 1;
+    // An outline point of the last section, another section being current.
+    const POINT p = pixel(world(10 + 20.0 * 39 + 8), world(10 + 20.0 * 24));
+    double x = 0, y = 0;
+    int hits = 0;
+    for (auto _ : state)
+        hits += get_inputpoint(p.x, p.y, x, y, PICK_ANY, IS_SNAP_XY, 0, 0);
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_inputpoint_attach_last_section)->Unit(benchmark::kMicrosecond);
+
+void BM_replay_redraw(benchmark::State& state)
+{
+    project();
+    for (auto _ : state)
+        planview_redraw(0, 0);
+    state.counters["records"] = static_cast<double>(dlist_nodes().size());
+}
+BENCHMARK(BM_replay_redraw)->Unit(benchmark::kMillisecond);
+
+void BM_full_redraw(benchmark::State& state)
+{
+    project();
+    for (auto _ : state)
+        planview_redraw(1, 0);
+}
+BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+#pragma once
+// An empty open project in a temporary folder for the benchmarks: the
+// project, temporary and auxiliary folders, the section and info stores,
+// the default metal panel, and the digitizer corner given. Removed again
+// when it goes.
+#include <cstdlib>
+#include <filesystem>
+
+#include "geometry/plan_scale.h"
+#include "materials/metpan.h"
+#include "model/dirs.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+
+struct TempProject {
+    std::filesystem::path dir;
+
+    explicit TempProject(double corner)
+    {
+        char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
+        if (!mkdtemp(tmpl))
+            std::abort();
+        dir = tmpl;
+        PROGRAM_DIRS& d = program_dirs();
+        d.projects_dir = dir.string() + "/";
+        d.auxfiles_dir = (dir / "AUX").string();
+        d.project_name = "JOB";
+        std::filesystem::create_directories(dir / "JOB.DIR");
+        std::filesystem::create_directories(dir / "JOB.TMP");
+        std::filesystem::create_directories(dir / "AUX");
+        project_flags().project_open = 1;
+        set_world_corner(corner, corner);
+        s_crt();
+        i_crt();
+        metpan_list().records = {default_metpan_rec()};
+        metpan_list().loaded = true;
+        write_metpanlist();
+        free_metpan_list();
+    }
+    ~TempProject() { std::filesystem::remove_all(dir); }
+    TempProject(const TempProject&) = delete;
+    TempProject& operator=(const TempProject&) = delete;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// The mode procedures still to come, each a stand-in that ends at once
+// (editing/mode_seams.cpp). X(procedure, mode number).
+#include "platform/win32.h"
+
+#define VANTREL_MODE_SEAMS(X)                     \
+    X(cv_inspect, 10)                             \
+    X(cv_winadj, 11)                              \
+    X(cv_zoom, 12)                                \
+    X(cv_adjust, 13)                              \
+    X(cv_erasedetail, 19)                         \
+    X(cv_addhelppnt, 20)                          \
+    X(cv_erasepnt, 21)                            \
+    X(cv_addpnt, 23)                              \
+    X(cv_moveroof, 24)                            \
+    X(cv_rotateroof, 25)                          \
+    X(cv_expand, 26)                              \
+    X(cv_eaarea, 27)                              \
+    X(cv_matchedge, 32)                           \
+    X(cv_dormerwizard, 33)                        \
+    X(cv_mirrorroof, 34)                          \
+    X(cv_addlow, 35)                              \
+    X(cv_adddimen, 37)                            \
+    X(cv_deldimen, 38)                            \
+    X(cv_chngdimen, 39)                           \
+    X(cv_addroof, 40)                             \
+    X(cv_stretch, 41)                             \
+    X(cv_addnote, 46)                             \
+    X(cv_delnote, 47)                             \
+    X(cv_chngnote, 48)                            \
+    X(cv_movedetail, 49)                          \
+    X(cv_copydetail, 50)                          \
+    X(cv_addhelpline, 52)                         \
+    X(cv_measuredist, 54)                         \
+    X(cv_adddetail, 56)                           \
+    X(cv_chngdetailmat, 57)                       \
+    X(cv_delhelp, 58)                             \
+    X(cv_addarrow, 59)                            \
+    X(cv_delarrow, 60)                            \
+    X(cv_edgetoggle, 64)                          \
+    X(cv_edgeangle, 65)                           \
+    X(cv_inspectelev, 66)                         \
+    X(cv_offset, 67)                              \
+    X(cv_movedxf, 68)                             \
+    X(cv_moveplan, 69)                            \
+    X(cv_scaleplan, 70)                           \
+    X(modeprocedure_scaler, 71)                   \
+    X(cv_connectmultipleroofs, 72)                \
+    X(cv_dxfprops, 74)                            \
+    X(enterobject_proc, 75)                       \
+    X(objectprops_proc, 77)                       \
+    X(adjustobjectpoint_proc, 78)                 \
+    X(addobjectpoint_proc, 79)                    \
+    X(removeobjectpoint_proc, 80)                 \
+    X(moveobject_proc, 81)                        \
+    X(rotateobject_proc, 82)                      \
+    X(mirrorobject_proc, 84)                      \
+    X(cv_erasemultiple, 85)                       \
+    X(cv_cutoutwizard_proc, 86)
+
+namespace seam {
+#define VANTREL_MODE_SEAM_DECL(name, number) LRESULT name(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);
+VANTREL_MODE_SEAMS(VANTREL_MODE_SEAM_DECL)
+#undef VANTREL_MODE_SEAM_DECL
+}  // namespace seam

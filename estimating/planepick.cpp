@@ -1,0 +1,173 @@
+#include "estimating/planepick.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/view/picking.h"
+#include "estimating/sectlist.h"
+#include "geometry/plan_scale.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr double PARALLEL = 0.9999;
+constexpr double ON_SEGMENT = 0.0001;
+
+const V3D_SECTLIST* node_named(const char* section)
+{
+    if (!section)
+        return nullptr;
+    for (const V3D_SECTLIST& n : coverage_list())
+        if (iequals(n.name, section))
+            return &n;
+    return nullptr;
+}
+
+PNT2D to_world(const V3D_POINT& p)
+{
+    const double upf = world_units_per_foot();
+    return PNT2D{world_corner_x() - upf * p.x, world_corner_y() - upf * p.y, 0};
+}
+
+void fill(POINT_REC& r, const V3D_POINT& p, double tag, const V3D_POLYLIST& plane)
+{
+    const PNT2D w = to_world(p);
+    r.x = w.x;
+    r.y = w.y;
+    r.z = p.z;
+    r.angle = tag;
+    r.panel_offset = plane.partial_offset;
+    r.partial_panel = static_cast<std::int16_t>(plane.partial_placement);
+}
+
+V3D_POINT sub(const V3D_POINT& a, const V3D_POINT& b) { return V3D_POINT{a.x - b.x, a.y - b.y, a.z - b.z, 0}; }
+double dot(const V3D_POINT& a, const V3D_POINT& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+bool unit(V3D_POINT& v)
+{
+    const double len = std::sqrt(dot(v, v));
+    if (len <= 0)
+        return false;
+    v.x /= len;
+    v.y /= len;
+    v.z /= len;
+    return true;
+}
+
+// The position of x on the segment p-q, 0 at p and 1 at q (snapped to the
+// ends within the tolerance), or -1 when x is off the segment.
+double position_on(const V3D_POINT& x, const V3D_POINT& p, const V3D_POINT& q)
+{
+    const V3D_POINT pq = sub(q, p), px = sub(x, p);
+    const double len2 = dot(pq, pq);
+    if (len2 <= 0)
+        return -1;
+    const double t = dot(px, pq) / len2;
+    if (t < -ON_SEGMENT || t > 1 + ON_SEGMENT)
+        return -1;
+    const V3D_POINT foot{p.x + t * pq.x, p.y + t * pq.y, p.z + t * pq.z, 0};
+    const V3D_POINT off = sub(x, foot);
+    if (std::sqrt(dot(off, off)) > ON_SEGMENT * std::sqrt(len2))
+        return -1;
+    return t < ON_SEGMENT ? 0.0 : (t > 1 - ON_SEGMENT ? 1.0 : t);
+}
+
+bool same(const V3D_POINT& a, const V3D_POINT& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+}  // namespace
+
+int pick_planevertex(int px, int py, const char* section, POINT_REC& a)
+{
+    const V3D_SECTLIST* node = node_named(section);
+    if (!node)
+        return 0;
+    PNT2D lo, hi;
+    pick_box(px, py, lo, hi);
+    for (const V3D_POLYLIST& plane : node->planes) {
+        if (!plane.polygon)
+            continue;
+        for (const V3D_POINT& v : plane.polygon->vertices)
+            if (point_in_box(to_world(v), lo, hi)) {
+                fill(a, v, v.w, plane);
+                return 1;
+            }
+    }
+    return 0;
+}
+
+int pick_planeedge(int px, int py, const char* section, POINT_REC& ra, POINT_REC& rb)
+{
+    const V3D_SECTLIST* node = node_named(section);
+    if (!node)
+        return 0;
+    PNT2D lo, hi;
+    pick_box(px, py, lo, hi);
+    const V3D_POLYLIST* picked = nullptr;
+    int picked_index = 0, edge_start = 0;
+    for (const V3D_POLYLIST& plane : node->planes) {
+        const int n = plane.polygon ? plane.polygon->count() : 0;
+        for (int i = 0; i < n && !picked; ++i) {
+            const V3D_POINT& p = (*plane.polygon)[i];
+            const V3D_POINT& q = (*plane.polygon)[(i + 1) % n];
+            if (p.w != EDGE_HIDDEN && segment_in_box(to_world(p), to_world(q), lo, hi, 1)) {
+                picked = &plane;
+                edge_start = i;
+            }
+        }
+        if (picked)
+            break;
+        ++picked_index;
+    }
+    if (!picked)
+        return 0;
+    const V3D_POLYGON& poly = *picked->polygon;
+    const V3D_POINT& start = poly[edge_start];
+    const V3D_POINT& end = poly[(edge_start + 1) % poly.count()];
+    V3D_POINT a = start, b = end;
+    V3D_POINT d = sub(b, a);
+    if (unit(d)) {
+        std::vector<char> visited(node->planes.size(), 0);
+        visited[static_cast<std::size_t>(picked_index)] = 1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            std::size_t k = 0;
+            for (auto it = node->planes.begin(); it != node->planes.end() && !changed; ++it, ++k) {
+                const int n = it->polygon ? it->polygon->count() : 0;
+                if (visited[k] || n == 0)
+                    continue;
+                bool plane_changed = false;
+                for (int i = 0; i < n; ++i) {
+                    const V3D_POINT& p = (*it->polygon)[i];
+                    const V3D_POINT& q = (*it->polygon)[(i + 1) % n];
+                    V3D_POINT u = sub(q, p);
+                    if (!unit(u) || dot(u, d) <= PARALLEL)
+                        continue;
+                    const double ta = position_on(a, p, q), tb = position_on(b, p, q);
+                    V3D_POINT na = a, nb = b;
+                    if (ta > 0 && ta < 1 && tb > 0 && tb < 1) {
+                        na = p;
+                        nb = q;
+                    } else if (tb >= 0 && ta < 0) {
+                        nb = q;
+                    } else if (ta >= 0 && tb < 0) {
+                        na = p;
+                    }
+                    if (!same(na, a) || !same(nb, b)) {
+                        a = na;
+                        b = nb;
+                        plane_changed = true;
+                    }
+                }
+                if (plane_changed) {
+                    visited[k] = 1;
+                    changed = true;  // the scan starts again from the first plane
+                }
+            }
+        }
+    }
+    a.w = start.w;
+    b.w = end.w;
+    fill(ra, a, start.w, *picked);
+    fill(rb, b, end.w, *picked);
+    return 1;
+}
