@@ -141,7 +141,8 @@ int check_name_field(HWND dialog, int edit_id, int ok_id, int warn_id, int renam
     if (ok_id != -1)
         EnableWindow(GetDlgItem(dialog, ok_id), result == NAME_FREE);
     if (warn_id != -1)
-        SetDlgItemTextA(dialog, warn_id, result == NAME_EMPTY ? "*empty" : result == NAME_TAKEN ? "*already exists" : "");
+        SetDlgItemTextA(dialog, warn_id,
+                        result == NAME_EMPTY ? "*empty" : result == NAME_TAKEN ? "*already exists" : "");
     return result;
 }
 
@@ -394,8 +395,8 @@ INT_PTR RoofListDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             return TRUE;
         case IDOK: {
-            std::string entry = list_item_text(GetDlgItem(dialog, RL_LIST),
-                                               static_cast<int>(SendDlgItemMessageA(dialog, RL_LIST, LB_GETCURSEL, 0, 0)));
+            HWND list = GetDlgItem(dialog, RL_LIST);
+            std::string entry = list_item_text(list, static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
             if (entry.empty())
                 return TRUE;
             set_rooflist_name(rooflist_entry_name(entry).c_str());

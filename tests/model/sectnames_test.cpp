@@ -36,7 +36,10 @@ protected:
         set_objectname_check(nullptr);
         StoreTest::TearDown();
     }
-    static void regular(const std::string& name) { sample::add(name.c_str(), SK_REGULAR, nullptr, {1000, 1000, 1001, 1000, 1001, 1001}); }
+    static void regular(const std::string& name)
+    {
+        sample::add(name.c_str(), SK_REGULAR, nullptr, {1000, 1000, 1001, 1000, 1001, 1001});
+    }
     static std::string unique(const char* base)
     {
         char out[21] = {};
