@@ -45,7 +45,6 @@
     X(cv_moveplan, 69)                            \
     X(cv_scaleplan, 70)                           \
     X(modeprocedure_scaler, 71)                   \
-    X(cv_connectmultipleroofs, 72)                \
     X(cv_dxfprops, 74)                            \
     X(enterobject_proc, 75)                       \
     X(objectprops_proc, 77)                       \

@@ -16,8 +16,9 @@ const MODE_ENTRY* mode_table(int& count);
 // The row of a mode number, null for the numbers without a procedure.
 const MODE_ENTRY* mode_entry(int mode);
 
-// Registers, for every number of the table that has no procedure yet, the
-// stand-in of a mode still to come: it ends at once when started, so no
+// Registers, for every number of the table that has no procedure yet, its
+// procedure (mode 72, cv_connectmultipleroofs) or the stand-in of a mode
+// still to come: it ends at once when started, so no
 // command leaves the program in a mode nobody runs. The shell calls it
 // after every other mode is installed.
 void install_editing_modes();

@@ -2,6 +2,7 @@
 
 #include "model/store_seams.h"
 #include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/user.h"
 
 // The main window (class "VANTREL:MAIN"); null before it exists.
@@ -128,4 +129,27 @@ std::string dlg_item_text(HWND dialog, int id)
     GetWindowTextA(control, text.data(), len + 1);
     text.resize(static_cast<std::size_t>(len));
     return text;
+}
+
+int get_checked_radio(HWND dialog, int first_id, int end_id)
+{
+    for (int id = first_id; id < end_id; ++id)
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED)
+            return id;
+    return end_id;
+}
+
+int run_dialog_ok(const char* template_name, HWND owner, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM), LPARAM param)
+{
+    return DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), template_name, owner, proc, param) == 1 ? 1 : 0;
+}
+
+int run_dialog_over_plan(const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM), LPARAM param)
+{
+    worldmap_enable(0);
+    enable_planwindow(0);
+    int ok = run_dialog_ok(template_name, main_window(), proc, param);
+    worldmap_enable(1);
+    enable_planwindow(1);
+    return ok;
 }

@@ -16,6 +16,7 @@
 #include "app/view/viewmap.h"
 #include "model/message.h"
 #include "model/points.h"
+#include "model/sectnames.h"
 #include "model/store_seams.h"
 #include "model/winutil.h"
 #include "platform/controls.h"
