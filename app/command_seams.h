@@ -53,9 +53,6 @@ int open_templatedlg(HWND main);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----
-int zoomcurrent_fn(HWND main, int a, int b);
-void unzoom_fn();
-void zoom_step(int direction, int inside, int x, int y);
 int open_dxf(HWND main);
 int dxfprops_fn(HWND main);
 int closedxf_fn(HWND main);
@@ -64,8 +61,6 @@ int closeplan_fn(HWND main);
 void init_plandata();
 void free_plandata();
 void shutdown_image_libraries();
-// Shows (1, without activating) or hides (0) the world map.
-void worldmap_show(int on);
 // One step of the project search while its dialog idles.
 void project_search_idle(HWND dialog);
 
@@ -102,13 +97,14 @@ void read_quickmenu();
 void destroy_quickmenu();
 HMENU rightclick_popup_menu();
 HACCEL create_shortcuts(HACCEL table);
+// The tool windows as the hint window asks about them: 1 for one of the
+// strips; 1 with the command id of the button under a client point (else
+// 0 and -1); a button's tip text (at most 79 characters, empty for none).
+int is_toolwindow(HWND window);
+int toolwindow_hittest(HWND strip, int x, int y, int& command);
+void toolbar_tiptext(int command, char* text);
 void show_splash();
-LRESULT SmartmouseWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT HscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT VscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT WorldmapWndProc(HWND, UINT, WPARAM, LPARAM);
-// The classes the owners register themselves (world-map buttons, plan
-// image window, 3D view and its toolbar, file preview).
-void register_worldmapbuttons();
+// The classes the owners register themselves (plan image window, file
+// preview).
 void register_planwindow();
 void register_preview();

@@ -358,10 +358,12 @@ int metaldata_to_view3d(int type)
     const seam::DRAW_OPTIONS options = seam::get_drawoptions();
 
     if (type == 1 && options.coverage_mode == 104) {
+        // Outlines only: nothing is rebuilt, and the drawing walks the
+        // sections from the current one.
+        restore_section();
         if (plan_drawing())
             plan_drawing()(options);
         dlist_record(0);
-        restore_section();
         SetCursor(old_cursor);
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "app/view/modes.h"
+#include "app/view/navigate.h"
 
 #include <algorithm>
 #include <array>

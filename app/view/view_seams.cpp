@@ -49,7 +49,6 @@ void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
 void toolbar_setbutton(int id, int state) { keep(view_seams::buttons(), std::make_pair(id, state)); }
 void toolbar_setoptions(int, int, int, int, int) { note("toolbar_setoptions"); }
 void toolwindows_repaint() { note("toolwindows_repaint"); }
-void move_to_plancorner(HWND, int) { note("move_to_plancorner"); }
 
 int pick_point(int, int, int, POINT_REC& a, POINT_REC&, int)
 {
@@ -80,7 +79,18 @@ int pick_detail(int, int, int& index)
     return index >= 0 ? 1 : 0;
 }
 
-void idle_viewkeys(int) { note("idle_viewkeys"); }
+int dxf_getextents(double&, double&, double&, double&)
+{
+    note("dxf_getextents");
+    return 0;
+}
+int plan_getextents(double&, double&, double&, double&)
+{
+    note("plan_getextents");
+    return 0;
+}
+void paint_planbackground(HDC) { note("paint_planbackground"); }
+void show_planwindow(int) { note("show_planwindow"); }
 int quick_popupmenu(HWND, POINT)
 {
     note("quick_popupmenu");

@@ -38,9 +38,6 @@ void toolbar_setbutton(int id, int state);
 // (Ortho, Attach, Snap, Reference Point) whose flag is 1.
 void toolbar_setoptions(int kind, int ortho, int attach, int snap, int refpoint);
 void toolwindows_repaint();
-// Moves a tool window to a corner of the plan area: 0 upper-right,
-// 1 lower-right, 2 upper-left, 3 lower-left.
-void move_to_plancorner(HWND window, int corner);
 
 // ---- Picking (answers: nothing found) ----
 // 1 and the existing point (edge 0) or edge (edge 1: a to b) in the pick
@@ -56,7 +53,15 @@ int pick_sections_cycle(int px, int py, int n, int& number);
 int pick_detail(int px, int py, int& index);
 
 // ---- Keys and menus of the idle mode ----
-// Scrolling and zooming of the plan view by keys.
-void idle_viewkeys(int key);
+// ---- Underlays (DXF drawing and plan image) ----
+// 1 with the world extents of the loaded DXF underlay (of the plan image);
+// 0 when none is loaded.
+int dxf_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
+int plan_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
+// The plan area's background from the plan image's cached picture.
+void paint_planbackground(HDC hdc);
+// Shows (1) or hides (0) the plan image overview window.
+void show_planwindow(int on);
+
 // The quick popup menu at a client point of window; 0 when there is none.
 int quick_popupmenu(HWND window, POINT client);

@@ -36,6 +36,8 @@ LRESULT record(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
 
 }  // namespace
 
+MODEPROC record_proc() { return record; }
+
 std::vector<Message>& messages()
 {
     static std::vector<Message> m;
@@ -86,6 +88,10 @@ HWND start(const char* command_line)
     if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
         msgbox_script::expect(IDOK, "Doesn't Exist");
     EXPECT_TRUE(shell_startup(nullptr, command_line));
+    // The shell registers its own modes at start: the recording procedure
+    // stands for them too (tests of those modes register them again).
+    for (int mode = 1; mode <= MODE_LAST; ++mode)
+        register_modeproc(mode, modetest::record_proc());
     // The plan drawing reads the metal panels: made at the first start too.
     if (crt::access(resolve_ci(auxfiles_path("METPAN.M73")).c_str(), 0) != 0) {
         msgbox_script::expect(IDOK, "Creating Default");
