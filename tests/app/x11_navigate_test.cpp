@@ -115,7 +115,7 @@ TEST_F(X11Navigate, APersonScrollsAndZoomsThePlan)
     ASSERT_TRUE(pump_until([&] { return width() < before; }));
 
     // The map shows what it drew.
-    ASSERT_TRUE(pump_until([&] {
-        return x11test::differing_pixels(server_->display(), main) == 0;
-    }));
+    HWND map = worldmap_window();
+    ASSERT_TRUE(pump_until([&] { return x11test::differing_pixels(server_->display(), map) == 0; }))
+        << x11test::differing_pixels(server_->display(), map);
 }
