@@ -8,6 +8,8 @@
 #include "app/scrollframes.h"
 #include "app/smartmouse.h"
 #include "app/view/appmsg.h"
+#include "app/view/dlist.h"
+#include "model/gdiobjects.h"
 #include "app/view/modes.h"
 #include "app/view/navigate.h"
 #include "app/view/selbar.h"
@@ -176,10 +178,38 @@ TEST_F(WorldMap, UniformScaleFromTheWiderSide)
     EXPECT_DOUBLE_EQ(s, 80.0);
     // The lower half lies beyond the drawing: row 50 is y 4000.
     EXPECT_DOUBLE_EQ(50 * s, 4000.0);
-    // The map draws without disturbing the plan view's mapping.
+    // The map replays the solid lines of the display list in thin pens:
+    // a red solid line across the drawing shows, a dotted one and a text
+    // do not, and the lower half stays empty.
+    HDC mem = CreateCompatibleDC(nullptr);
+    SelectObject(mem, line_pen(CI_RED));
+    dlist_record(1);
+    dlist_add_line(mem, PNT2D{7900, 1000, 0}, PNT2D{100, 1000, 0}, 0);
+    dlist_add_line(mem, PNT2D{7900, 3000, 0}, PNT2D{100, 3000, 0}, 1);
+    dlist_add_text(mem, PNT2D{4000, 2000, 0}, "ROOF", 5);
+    dlist_record(0);
+    DeleteDC(mem);
     WORLD_WINDOW active = view_window().world;
     worldmap_draw();
-    EXPECT_EQ(view_window().world.xmax, active.xmax);
+    EXPECT_EQ(view_window().world.xmax, active.xmax);  // the plan's mapping kept
+    HDC dc = GetDC(worldmap_window());
+    COLORREF background = colorindex_torgb(program_settings().colors.screen);
+    auto red_in_row = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < w; ++x)
+            n += GetPixel(dc, x, y) == colorindex_torgb(CI_RED);
+        return n;
+    };
+    int row_solid = static_cast<int>(1000 / s + 0.5), row_dotted = static_cast<int>(3000 / s + 0.5);
+    EXPECT_GT(red_in_row(row_solid) + red_in_row(row_solid - 1) + red_in_row(row_solid + 1), 80);
+    EXPECT_EQ(red_in_row(row_dotted) + red_in_row(row_dotted - 1) + red_in_row(row_dotted + 1), 0);
+    int marked = 0;
+    for (int y = 52; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            marked += GetPixel(dc, x, y) != background;
+    EXPECT_EQ(marked, 0);
+    ReleaseDC(worldmap_window(), dc);
+    dlist_free();
 }
 
 TEST_F(WorldMap, PanningStopsAtTheRangesEdge)
@@ -296,7 +326,13 @@ TEST_F(WorldMap, HintsBesideSelectionBarButtons)
     SendMessageA(hint, WM_SETCURSOR, reinterpret_cast<WPARAM>(hint), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(s.hidden, 1);
 
-    // None while a mode runs, nor with the setting off.
+    // A mode starting takes a showing hint away; none while it runs, nor
+    // with the setting off.
+    hover(bar, b0.left + 3, b0.top + 3);
+    ASSERT_EQ(s.hidden, 0);
+    start_mode(40, 0);
+    EXPECT_EQ(s.hidden, 1);
+    EXPECT_FALSE(IsWindowVisible(hint));
     set_current_mode(40);
     hover(bar, b0.left + 3, b0.top + 3);
     EXPECT_EQ(s.hidden, 1);
