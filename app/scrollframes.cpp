@@ -95,16 +95,15 @@ void triangle(HDC dc, int cx, int cy, int half, bool up, COLORREF colour)
     DeleteObject(pen);
 }
 
-// A square button face: raised, or sunken when pressed; a greyed face
-// draws its mark grey with a white shadow.
-void face(HDC dc, RECT r, bool pressed, bool greyed)
+// A square button face: raised, or sunken when pressed (a greyed face's
+// mark is drawn grey with a white shadow by its caller).
+void face(HDC dc, RECT r, bool pressed)
 {
     HBRUSH f = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     FillRect(dc, &r, f);
     DeleteObject(f);
     RECT e = r;
     DrawEdge(dc, &e, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    (void)greyed;
 }
 
 COLORREF mark_colour(bool greyed) { return greyed ? GetSysColor(COLOR_BTNSHADOW) : RGB(0, 0, 0); }
@@ -120,8 +119,8 @@ void paint_zoom(HWND hwnd, HDC dc)
     RECT upper{r.left, r.top, r.right, mid};
     RECT lower{r.left, mid, r.right, r.bottom};
     bool down = !greyed && g_zoom_down;
-    face(dc, upper, down && s.zoom_held == 1, greyed);
-    face(dc, lower, down && s.zoom_held == 2, greyed);
+    face(dc, upper, down && s.zoom_held == 1);
+    face(dc, lower, down && s.zoom_held == 2);
     int cx = (r.left + r.right) / 2;
     int half = std::max(2, (r.right - r.left) / 4);
     int shift_up = down && s.zoom_held == 1 ? 1 : 0;
@@ -140,7 +139,7 @@ void paint_vbutton(HDC dc, RECT r, bool pressed, bool greyed, bool map)
 {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    face(dc, r, pressed, greyed);
+    face(dc, r, pressed);
     int d = pressed ? 1 : 0;
     int w = r.right - r.left;
     RECT inner{r.left + w / 4 + d, r.top + w / 4 + d, r.right - w / 4 + d, r.bottom - w / 4 + d};

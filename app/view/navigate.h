@@ -80,9 +80,10 @@ RECT plan_area_screen();
 int is_winadjmode();
 void set_winadjmode(int on);
 
-// The window pieces of the plan view that a world map or Window Adjust
-// outline marks: white on a black background, black otherwise (dotted,
-// inverting), or in yellow with not-XOR-pen over a shown plan image.
+// Outlines a world window (the plan view's on the world map, the home
+// window in Window Adjust): its four sides dotted and inverting, white on a
+// black background and black otherwise; over a shown plan image a yellow
+// rectangle with not-XOR-pen.
 void mark_window_outline(HDC hdc, double xmax, double ymax, double xmin, double ymin);
 // Whether a plan image is loaded and shown.
 int planimage_shown();

@@ -415,3 +415,31 @@ TEST_F(Navigate, ModesWithoutAProjectSaySo)
     msgbox_script::expect(IDOK, "No Project is currently open.");
     EXPECT_EQ(zoomcurrent_fn(main, 1, 0), 0);
 }
+
+TEST_F(Navigate, FramesLayOutTheirButtonsAndBars)
+{
+    const SCROLL_STATE& s = scroll_state();
+    int b = GetSystemMetrics(SM_CXVSCROLL);
+    RECT hf{}, hb{}, vf{}, vb{};
+    GetClientRect(hframe(), &hf);
+    GetWindowRect(s.hbar, &hb);
+    GetClientRect(vframe(), &vf);
+    GetWindowRect(s.vbar, &vb);
+    // The zoom button is the square left at the horizontal bar's right end.
+    EXPECT_EQ(hb.right - hb.left, hf.right - b);
+    EXPECT_EQ(zoombutton_rect(hframe()).left, hf.right - b);
+    // Plan and map buttons on top of the vertical bar.
+    POINT top{vb.left, vb.top};
+    ScreenToClient(vframe(), &top);
+    EXPECT_EQ(top.y, 2 * b);
+    EXPECT_EQ(vb.bottom - vb.top, vf.bottom - 2 * b);
+    EXPECT_EQ(planbutton_rect(vframe()).bottom, b);
+    EXPECT_EQ(mapbutton_rect(vframe()).top, b);
+    // Without a plan image the plan button stays greyed and takes no press.
+    planbutton_update(1);
+    EXPECT_EQ(s.plan_greyed, 1);
+    RECT p = planbutton_rect(vframe());
+    drv.mouse_down(vframe(), p.left + 3, p.top + 3);
+    EXPECT_EQ(s.plan_held, 0);
+    drv.mouse_up(vframe(), p.left + 3, p.top + 3);
+}
