@@ -6,6 +6,8 @@
 #include <X11/keysym.h>
 
 #include "app/scrollframes.h"
+#include "app/smartmouse.h"
+#include "app/view/selbar.h"
 #include "app/view/navigate.h"
 #include "app/view/viewmap.h"
 #include "app/worldmap.h"
@@ -42,6 +44,20 @@ protected:
         if (x11::active())
             backend::install(nullptr);
         server_.reset();
+    }
+    // The real pointer moved to a client point of a window.
+    void real_move(HWND hwnd, int x, int y)
+    {
+        Display* d = server_->display();
+        POINT at{x, y};
+        ClientToScreen(hwnd, &at);
+        int ox = 0, oy = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+        RECT m{};
+        GetWindowRect(main, &m);
+        xtest_.motion(d, 0, at.x - m.left + ox, at.y - m.top + oy, 0);
+        XFlush(d);
     }
     // A real click at a client point of a window.
     void real_click(HWND hwnd, int x, int y, unsigned button = 1)
@@ -113,6 +129,16 @@ TEST_F(X11Navigate, APersonScrollsAndZoomsThePlan)
     before = width();
     real_key(XK_Home);
     ASSERT_TRUE(pump_until([&] { return width() < before; }));
+
+    // Resting on a selection bar button shows its hint beside the cursor.
+    RECT b0 = giline_button_rect(0);
+    real_move(giline_window(), b0.left + 5, b0.top + 5);
+    HWND hint = shell_state().smartmouse;
+    ASSERT_TRUE(pump_until([&] { return smartmouse_state().hidden == 0; }));
+    EXPECT_EQ(smartmouse_state().text, "Select Section");
+    ASSERT_TRUE(pump_until([&] { return x11test::differing_pixels(server_->display(), hint) == 0; }));
+    real_move(main, shell_state().plan_area.left + 40, shell_state().plan_area.top + 40);
+    ASSERT_TRUE(pump_until([&] { return smartmouse_state().hidden == 1; }));
 
     // The map shows what it drew.
     HWND map = worldmap_window();
