@@ -109,13 +109,6 @@ int inspect_hierarchy_fn(HWND)
     note("inspect_hierarchy_fn");
     return answer("inspect_hierarchy_fn", 0);
 }
-int zoomcurrent_fn(HWND, int, int)
-{
-    note("zoomcurrent_fn");
-    return answer("zoomcurrent_fn", 0);
-}
-void unzoom_fn() { note("unzoom_fn"); }
-void zoom_step(int, int, int, int) { note("zoom_step"); }
 int open_dxf(HWND)
 {
     note("open_dxf");
@@ -144,7 +137,6 @@ int closeplan_fn(HWND)
 void init_plandata() { note("init_plandata"); }
 void free_plandata() { note("free_plandata"); }
 void shutdown_image_libraries() { note("shutdown_image_libraries"); }
-void worldmap_show(int) { note("worldmap_show"); }
 void project_search_idle(HWND) {}
 int settings_hub(HWND)
 {
@@ -216,7 +208,6 @@ void addto_recentcmds(int) { note("addto_recentcmds"); }
 void read_quickmenu() { note("read_quickmenu"); }
 void destroy_quickmenu() { note("destroy_quickmenu"); }
 void show_splash() { note("show_splash"); }
-void register_worldmapbuttons() { note("register_worldmapbuttons"); }
 void register_planwindow() { note("register_planwindow"); }
 void register_preview() { note("register_preview"); }
 
@@ -232,13 +223,3 @@ HACCEL create_shortcuts(HACCEL table)
 }
 HMENU rightclick_popup_menu() { return nullptr; }
 
-#define BAR_PROC(name)                                                     \
-    LRESULT name(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)        \
-    {                                                                      \
-        return DefWindowProcA(hwnd, msg, wparam, lparam);                  \
-    }
-BAR_PROC(SmartmouseWndProc)
-BAR_PROC(HscrollbackWndProc)
-BAR_PROC(VscrollbackWndProc)
-BAR_PROC(WorldmapWndProc)
-#undef BAR_PROC

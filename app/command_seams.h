@@ -44,9 +44,6 @@ int open_listdlg(HWND main, int flag);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----
-int zoomcurrent_fn(HWND main, int a, int b);
-void unzoom_fn();
-void zoom_step(int direction, int inside, int x, int y);
 int open_dxf(HWND main);
 int dxfprops_fn(HWND main);
 int closedxf_fn(HWND main);
@@ -55,8 +52,6 @@ int closeplan_fn(HWND main);
 void init_plandata();
 void free_plandata();
 void shutdown_image_libraries();
-// Shows (1, without activating) or hides (0) the world map.
-void worldmap_show(int on);
 // One step of the project search while its dialog idles.
 void project_search_idle(HWND dialog);
 
@@ -88,12 +83,7 @@ void destroy_quickmenu();
 HMENU rightclick_popup_menu();
 HACCEL create_shortcuts(HACCEL table);
 void show_splash();
-LRESULT SmartmouseWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT HscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT VscrollbackWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT WorldmapWndProc(HWND, UINT, WPARAM, LPARAM);
-// The classes the owners register themselves (world-map buttons, plan
-// image window, 3D view and its toolbar, file preview).
-void register_worldmapbuttons();
+// The classes the owners register themselves (plan image window, file
+// preview).
 void register_planwindow();
 void register_preview();

@@ -12,6 +12,7 @@
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
 #include "app/view/inputpnt.h"
+#include "app/view/navigate.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
 #include "objects/objseams.h"

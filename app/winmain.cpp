@@ -15,6 +15,11 @@
 #include "app/view/drawmath.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
+#include "app/view/navigate.h"
+#include "app/scrollframes.h"
+#include "app/smartmouse.h"
+#include "app/viewmodes.h"
+#include "app/worldmap.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
 #include "app/view/shellmodes.h"
@@ -126,6 +131,12 @@ void install_view_hooks()
         objects_combo_select(combo, kind, id);
     };
     h.objectbox_get = [](HWND combo, int& kind, int& id) { return objects_combo_get(combo, kind, id) == 1 ? 1 : 0; };
+    h.objects_extents = [](double& x0, double& y0, double& x1, double& y1) {
+        return objects_extents(x0, y0, x1, y1);
+    };
+    h.objects_current_extents = [](double& x0, double& y0, double& x1, double& y1) {
+        return objects_current_extents(x0, y0, x1, y1);
+    };
     h.refresh_view3d = [] {
         HWND view = view3d_window();
         if (view && IsWindow(view) && metaldata_to_view3d(0))
@@ -237,6 +248,9 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // highlighted there.
     install_planview_drawing();
     install_planview_redraw();
+    // The scroll bars and the world map follow every change of the view.
+    install_worldmap_hooks();
+    install_view_modes();
     install_object_highlight(highlight_currentobject);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.

@@ -57,3 +57,41 @@ void planview_clear()
     if (drawing().clear)
         drawing().clear();
 }
+
+namespace {
+SHELL_VIEW_HOOKS& shell_hooks()
+{
+    static SHELL_VIEW_HOOKS h;
+    return h;
+}
+}  // namespace
+
+void install_shell_view_hooks(const SHELL_VIEW_HOOKS& hooks) { shell_hooks() = hooks; }
+const SHELL_VIEW_HOOKS& shell_view_hooks() { return shell_hooks(); }
+
+void update_scrollbars(int on, int notify)
+{
+    if (shell_hooks().update_scrollbars)
+        shell_hooks().update_scrollbars(on, notify);
+}
+int worldmap_exists() { return shell_hooks().worldmap_exists ? shell_hooks().worldmap_exists() : 0; }
+void worldmap_create()
+{
+    if (shell_hooks().worldmap_create)
+        shell_hooks().worldmap_create();
+}
+void worldmap_destroy()
+{
+    if (shell_hooks().worldmap_destroy)
+        shell_hooks().worldmap_destroy();
+}
+void worldmap_redrawtemp()
+{
+    if (shell_hooks().worldmap_redrawtemp)
+        shell_hooks().worldmap_redrawtemp();
+}
+void worldmap_enable(int on)
+{
+    if (shell_hooks().worldmap_enable)
+        shell_hooks().worldmap_enable(on);
+}

@@ -31,3 +31,29 @@ HDC planview_open_dc();
 void planview_release_dc(HDC dc);
 void planview_wipe(HDC dc, int list);
 void planview_clear();
+
+// The scroll bars and the world map belong to the shell above this
+// library, which installs them at start (app/view/navigate.h and
+// app/worldmap.h). Until then each does nothing (worldmap_exists answers
+// 0).
+struct SHELL_VIEW_HOOKS {
+    // on 0 disables the bars; 1 computes ranges, thumbs and pages from the
+    // drawing's extent and the plan view's window; notify 1 also has the
+    // world map redraw its temporary figures.
+    void (*update_scrollbars)(int on, int notify) = nullptr;
+    int (*worldmap_exists)() = nullptr;
+    void (*worldmap_create)() = nullptr;
+    void (*worldmap_destroy)() = nullptr;
+    void (*worldmap_redrawtemp)() = nullptr;
+    // Disables (0) or enables (1) the world map around modal dialogs.
+    void (*worldmap_enable)(int on) = nullptr;
+};
+void install_shell_view_hooks(const SHELL_VIEW_HOOKS& hooks);
+const SHELL_VIEW_HOOKS& shell_view_hooks();
+
+void update_scrollbars(int on, int notify);
+int worldmap_exists();
+void worldmap_create();
+void worldmap_destroy();
+void worldmap_redrawtemp();
+void worldmap_enable(int on);

@@ -35,7 +35,6 @@ int write_helplist(int, int) { return 1; }
 int readin_helplist(HWND, int, int) { return 1; }
 void delete_helplist(int) {}
 void prune_namelist() {}
-void update_scrollbars(int, int) {}
 void rescale_dxfimage(HWND, double) {}
 void rescale_planimage(double) {}
 
@@ -104,10 +103,6 @@ void close_view3d()
     if (view3d_hooks().close)
         view3d_hooks().close();
 }
-int worldmap_exists() { return 0; }
-void worldmap_destroy() {}
-void worldmap_create() {}
-void worldmap_redrawtemp() {}
 namespace {
 
 std::function<void()>& maintitle_fn()

@@ -6,6 +6,7 @@
 // it here.
 #include <functional>
 
+#include "model/planview_hooks.h"
 #include "platform/win32.h"
 
 // Roof objects: the objects file of the project (to_project 1) or of an
@@ -34,7 +35,6 @@ void prune_namelist();
 // which the shell installs at start (nothing until then).
 void redraw_view(int full, int notify);
 void set_redraw_view(void (*redraw)(int full, int notify));
-void update_scrollbars(int with_project, int flag);
 // The selection bar and the reference point belong to the plan view,
 // above this library: the shell installs them at start (refill_bar: every
 // box of the selection bar filled and selected again; refill_details: the
@@ -84,10 +84,6 @@ void install_view3d_hooks(VIEW3D_HOOKS hooks);
 
 // The shell around opening and closing a project.
 void close_view3d();
-int worldmap_exists();
-void worldmap_destroy();
-void worldmap_create();
-void worldmap_redrawtemp();
 void set_maintitle();
 void set_help_context(int topic);
 // The plan view's world window becomes (xmax, ymax)-(xmin, ymin), fitted to

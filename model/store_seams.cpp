@@ -16,7 +16,6 @@ void free_helplinepnts() {}
 void rebuild_helplinepnts() {}
 int helplines_exist() { return 0; }
 void free_helplist(HDC, int) {}
-void worldmap_enable(int) {}
 void enable_planwindow(int) {}
 namespace {
 HWND g_main_window = nullptr;

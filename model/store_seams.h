@@ -3,6 +3,7 @@
 // Until their owners provide them, each stands here under its own name and
 // does nothing (or answers the neutral value given). Each owner replaces
 // its entry by the real operation and deletes it here.
+#include "model/planview_hooks.h"
 #include "platform/win32.h"
 
 // The rebuild of the coverage section list that every change asks for
@@ -18,8 +19,8 @@ void free_helplinepnts();
 void rebuild_helplinepnts();
 int helplines_exist();
 void free_helplist(HDC dc, int draw);
-// The world map and the plan-image overview around modal dialogs.
-void worldmap_enable(int on);
+// The plan-image overview around modal dialogs (the world map's part is
+// in model/planview_hooks.h).
 void enable_planwindow(int on);
 // The main window, owner of the store's questions; null when none.
 HWND main_window_handle();

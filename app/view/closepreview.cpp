@@ -1,4 +1,5 @@
 #include "app/view/closepreview.h"
+#include "app/view/navigate.h"
 
 #include <algorithm>
 #include <array>

@@ -27,7 +27,6 @@ void install_object_highlight(void (*highlight)(HDC hdc));
 void planview_highlight_object(HDC hdc);
 
 // ---- Modes whose running hides the current-section highlight ----------------------
-int is_winadjmode();         // window adjust
 int multisel_mode_active();  // the multiple-section selection
 
 // ---- Quote pages drawn through the plan drawing -----------------------------------

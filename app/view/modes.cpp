@@ -1,4 +1,5 @@
 #include "app/view/modes.h"
+#include "app/view/navigate.h"
 
 #include <algorithm>
 #include <array>
@@ -345,6 +346,9 @@ void modes_on_startmode(HWND main, WPARAM wparam, LPARAM lparam)
 {
     MODE_STATE& m = mode_state();
     int mode = LOWORD(wparam);
+    // No hints while a mode runs: one showing goes at once.
+    if (HWND tip = hovertip_window(); tip && IsWindow(tip))
+        SendMessageA(tip, UM_TIPHIDE, 0, 0);
     if (mode == MODE_REFPOINT) {
         // Mode 15 runs once: a second start would lose the pushed mode.
         if (m.refpoint_active)

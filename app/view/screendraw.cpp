@@ -10,6 +10,7 @@
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
 #include "app/view/drawseams.h"
+#include "app/view/navigate.h"
 #include "app/view/labels.h"
 #include "app/view/planmarks.h"
 #include "app/view/plotstate.h"

@@ -1,6 +1,7 @@
 #include "app/view/selbar.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -511,6 +512,18 @@ LRESULT GilineWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 }
 
 HWND giline_window() { return bar().hwnd; }
+
+int giline_button_at(POINT client) { return button_at(client); }
+
+void giline_buttontext(char* out, int source, int index)
+{
+    if (!out)
+        return;
+    out[0] = '\0';
+    if (source != -3)
+        return;
+    std::snprintf(out, 80, "%s", status_text(index).c_str());
+}
 
 const GILINE_STATE& giline_state() { return bar().st; }
 

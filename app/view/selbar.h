@@ -66,3 +66,8 @@ const GILINE_STATE& giline_state();
 int giline_button_pressed(int index);
 // A button's rectangle in the bar's client area.
 RECT giline_button_rect(int index);
+// The button under a client point of the bar, -1 for none.
+int giline_button_at(POINT client);
+// The name of a button (source -3: string id 35 + index, at most 79
+// characters); empty for any other source.
+void giline_buttontext(char* out, int source, int index);

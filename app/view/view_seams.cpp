@@ -45,7 +45,6 @@ void keep(std::vector<T>& record, T entry)
 void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
 }  // namespace
 
-void move_to_plancorner(HWND, int) { note("move_to_plancorner"); }
 
 int dxf_pickpoint(int, int, PNT2D& a, PNT2D& b, int)
 {
@@ -63,7 +62,18 @@ int pick_helpline(int, int, PNT2D&, PNT2D&, int)
     return 0;
 }
 
-void idle_viewkeys(int) { note("idle_viewkeys"); }
+int dxf_getextents(double&, double&, double&, double&)
+{
+    note("dxf_getextents");
+    return 0;
+}
+int plan_getextents(double&, double&, double&, double&)
+{
+    note("plan_getextents");
+    return 0;
+}
+void paint_planbackground(HDC) { note("paint_planbackground"); }
+void show_planwindow(int) { note("show_planwindow"); }
 int quick_popupmenu(HWND, POINT)
 {
     note("quick_popupmenu");

@@ -28,9 +28,6 @@ void clear();
 }  // namespace view_seams
 
 // ---- Tool windows ----
-// Moves a tool window to a corner of the plan area: 0 upper-right,
-// 1 lower-right, 2 upper-left, 3 lower-left.
-void move_to_plancorner(HWND window, int corner);
 
 // ---- Underlay and help-line snapping (answers: nothing found) ----
 // 1 and the DXF underlay point (edge 0, in a) or line (edge 1, a to b)
@@ -41,7 +38,15 @@ int dxf_pickpoint(int px, int py, PNT2D& a, PNT2D& b, int edge);
 int pick_helpline(int px, int py, PNT2D& a, PNT2D& b, int mode);
 
 // ---- Keys and menus of the idle mode ----
-// Scrolling and zooming of the plan view by keys.
-void idle_viewkeys(int key);
+// ---- Underlays (DXF drawing and plan image) ----
+// 1 with the world extents of the loaded DXF underlay (of the plan image);
+// 0 when none is loaded.
+int dxf_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
+int plan_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
+// The plan area's background from the plan image's cached picture.
+void paint_planbackground(HDC hdc);
+// Shows (1) or hides (0) the plan image overview window.
+void show_planwindow(int on);
+
 // The quick popup menu at a client point of window; 0 when there is none.
 int quick_popupmenu(HWND window, POINT client);

@@ -25,6 +25,10 @@ struct VIEW_HOOKS {
     // An object label replayed from the display list (kind 3 group, 0 plane,
     // 1 hole, 2 detail; code as recorded) in the selected text colour.
     std::function<void(HDC hdc, const char* text, double x, double y, int kind, int code)> draw_objectlabel;
+    // The bounding box of all objects, of the current object: 1 with it,
+    // neutral 0 (none).
+    std::function<int(double& xmin, double& ymin, double& xmax, double& ymax)> objects_extents;
+    std::function<int(double& xmin, double& ymin, double& xmax, double& ymax)> objects_current_extents;
     // Neutral: id -1 (none).
     std::function<void(int& id, int& kind)> get_currentobject;
     // Moves the reference point to the current object's first point.

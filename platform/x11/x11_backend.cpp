@@ -882,6 +882,12 @@ private:
             XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
         }
         XRaiseWindow(dpy_, t.xid);
+        // Windows it owns (a floating map, a preview) stay above it, as
+        // the layer keeps them; a window manager does so for transients,
+        // without one they are raised again here.
+        for (auto& [h, o] : tops_)
+            if (o.viewable && h != act && GetWindow(h, GW_OWNER) == act)
+                XRaiseWindow(dpy_, o.xid);
         XSetInputFocus(dpy_, t.xid, RevertToParent, last_time_ ? last_time_ : CurrentTime);
     }
 

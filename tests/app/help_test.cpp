@@ -89,7 +89,12 @@ TEST_F(Help, F1InTheActive3DViewOpensItsTopic)
 {
     start();
     SendMessageA(main, WM_COMMAND, 2104, 0);  // a mode with its own topic runs
-    HWND view = CreateWindowExA(0, "VANTREL:WORLDMAP", "3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200,
+    // A plain window stands for the 3D view.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "HELPTEST:VIEW3D";
+    RegisterClassA(&wc);
+    HWND view = CreateWindowExA(0, "HELPTEST:VIEW3D", "3D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200,
                                 nullptr, nullptr, nullptr, nullptr);
     view3d_state().window = view;
     SetActiveWindow(view);

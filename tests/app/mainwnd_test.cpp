@@ -209,7 +209,22 @@ TEST_F(MainWindow, WheelStepsEveryFullNotch)
     open_fake_project("/p/", "HOUSE");
     SetFocus(main);
     set_current_mode(40);
-    auto steps = [] { return std::count(seams::calls().begin(), seams::calls().end(), "zoom_step"); };
+    planview_window() = WORLD_WINDOW{6000, 4000, 2000, 1000};
+    fixaspect(planview_window().xmax, planview_window().ymax, planview_window().xmin, planview_window().ymin, 1);
+    // Each step zooms in (or out) by 10 % a side: the width tells the steps.
+    int count = 0;
+    double width = planview_window().xmax - planview_window().xmin;
+    auto steps = [&] {
+        double now = planview_window().xmax - planview_window().xmin;
+        if (now != width)
+            ++count;
+        if (now < width * 0.7)
+            ++count;  // two steps at once
+        if (now > width * 1.3)
+            ++count;
+        width = now;
+        return count;
+    };
     drv.wheel(60);
     EXPECT_EQ(steps(), 0);
     drv.wheel(60);

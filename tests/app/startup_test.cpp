@@ -183,8 +183,10 @@ TEST_F(StartUp, AcceleratorsPassTheLoopForEveryWindow)
     reset_undo_list();
     ASSERT_FALSE(seams::buttons().empty());
     EXPECT_EQ(seams::buttons().front(), std::make_pair(3405, 1));
+    // Zoom Current on no project says so.
+    msgbox_script::expect(IDOK, "No Project is currently open.");
     drv.key(VK_F6);
-    EXPECT_TRUE(seams::called("zoomcurrent_fn"));
+    EXPECT_EQ(msgbox_script::pending(), 0u);
 }
 
 }  // namespace

@@ -606,3 +606,20 @@ TEST_F(X11Display, SecondInstanceBoxIsAboveAndTheRunningWindowComesForward)
 }
 
 }  // namespace
+
+// A small window owned by the main one (a floating map) stays in sight when
+// the main window is activated again: it is raised above it on the server
+// too.
+TEST_F(X11Display, OwnedPopupStaysAboveItsOwnerWhenTheOwnerIsActivated)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0; }));
+    HWND popup = CreateWindowExA(0, "X11Test", "Map", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 90, 130, 110, w,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(popup) != 0 && differing_pixels(popup) == 0; }));
+    SetActiveWindow(popup);
+    SetActiveWindow(w);
+    ASSERT_TRUE(pump_until([&] { return differing_pixels(popup) == 0; })) << differing_pixels(popup);
+    DestroyWindow(popup);
+    DestroyWindow(w);
+}
