@@ -54,11 +54,6 @@ int rename_section_cmd(HWND)
     note("rename_section_cmd");
     return answer("rename_section_cmd", 0);
 }
-int change_elevation(HWND)
-{
-    note("change_elevation");
-    return answer("change_elevation", 0);
-}
 int connect_section_cmd(HWND)
 {
     note("connect_section_cmd");

@@ -31,7 +31,6 @@ int search_project_cmd(HWND main);
 
 // ---- Section and project commands ----
 int rename_section_cmd(HWND main);
-int change_elevation(HWND main);
 int connect_section_cmd(HWND main);
 int disconnect_section_cmd(HWND main);
 int connect_all_sections(HWND main);

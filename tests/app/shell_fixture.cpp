@@ -42,6 +42,8 @@ std::vector<Message>& messages()
     return m;
 }
 
+MODEPROC recorder() { return record; }
+
 void react(int mode, Reaction reaction) { reactions()[mode] = std::move(reaction); }
 
 void install()
@@ -86,6 +88,10 @@ HWND start(const char* command_line)
     if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
         msgbox_script::expect(IDOK, "Doesn't Exist");
     EXPECT_TRUE(shell_startup(nullptr, command_line));
+    // The shell installs its own modes; the tests keep recording every one
+    // (a test that drives a real mode registers it again).
+    for (int mode = 1; mode <= MODE_LAST; ++mode)
+        register_modeproc(mode, modetest::recorder());
     // The plan drawing reads the metal panels: made at the first start too.
     if (crt::access(resolve_ci(auxfiles_path("METPAN.M73")).c_str(), 0) != 0) {
         msgbox_script::expect(IDOK, "Creating Default");

@@ -36,6 +36,8 @@ using Reaction = std::function<void(HWND main, UINT msg, WPARAM wparam, LPARAM l
 void react(int mode, Reaction reaction);
 void install();
 void remove();
+// The recording procedure.
+MODEPROC recorder();
 }  // namespace modetest
 
 // Forgets the seams' records and the modes' messages.

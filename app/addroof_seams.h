@@ -1,0 +1,45 @@
+#pragma once
+// Operations of later parts that Add Roof Section calls: the dialogs and
+// steps of the special section types (cone, dome, barrel, multi hip, wall),
+// mansard closing, the cutout detail settings and drawing templates. Each
+// does nothing yet or answers the neutral value named; while the tests
+// switch recording on, calls are recorded in seams::calls() and answers
+// can be set in seams::answers() (app/command_seams.h).
+#include "platform/win32.h"
+
+struct ADDROOF_STATE;
+
+// The steps 3 (cone and dome last point), 4 (barrel width), 5 (multi hip
+// position), 9 and 10 (wall edge): every message of those steps but the
+// right click (which abandons). Neutral: nothing.
+void addroof_specialstep(HWND main, ADDROOF_STATE& state, UINT msg, WPARAM wparam, LPARAM lparam);
+// Starts the wall-edge step (9) after a wall's outline was closed.
+void addroof_walledge_start(HWND main, ADDROOF_STATE& state);
+// "HipRoofDlg" and the multi hip's points: 1 with points filled. Neutral 0
+// (the mode ends).
+int hiproof_dialog(HWND main);
+int compute_hiproofpnts(ADDROOF_STATE& state);
+// The mansard closing of a regular outline: 1 with the mansard outline.
+// Neutral 0 (the section is abandoned).
+int close_mansard(HWND main, ADDROOF_STATE& state);
+// The mansard dialog's "You've &Entered:" (0 low edges, 1 high edges).
+int mansard_entered();
+// "AddCutoutDlg" for the cutout kind (when its prompt is on): 1 OK.
+// Neutral 1 (as with the prompt off).
+int addcutout_dialog(HWND main, int disable);
+// The project's cutout detail values of a kind. Neutral: nothing added.
+int cutoutdetails_get(int kind, int& side, int& side_material, int& top, int& top_material, int& bottom,
+                      int& bottom_material);
+// Applies the drawing template of that name (none: nothing).
+void apply_drawingtemplate(const char* name);
+
+// "AddRoofDlg" (no_sections 1: the types that need an existing section are
+// disabled): 1 OK; its values. Neutral 0 (cancelled).
+int addroof_dialog(HWND main, int no_sections);
+void addroof_dialog_values(char* name, char& type, int& use_reference, double& elevation, int& ignore_snap);
+// The cutout kind chosen with the dialog (0 cutout, 1 door, 2 window).
+int addroof_cutoutkind();
+// Makes sure the current section has a kind in mask: 1 it fits, -1 another
+// section was made current, 0 none (cancelled). Neutral: 1 when the current
+// section fits, else 0.
+int require_section_kind(int mask);
