@@ -19,6 +19,7 @@
 #include "app/view/planmarks.h"
 #include "app/view/prompt.h"
 #include "app/view/rubberband.h"
+#include "app/view/sectchoose.h"
 #include "app/view/selbar.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
@@ -36,6 +37,7 @@
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/sectlimit.h"
+#include "model/sectnames.h"
 #include "model/settings.h"
 #include "model/store_seams.h"
 #include "model/undo.h"
@@ -815,10 +817,10 @@ void on_start(HWND main)
         end_mode();
         return;
     }
-    int no_sections = sec_list().empty() || sec_list().front()->rec.first_child == -1 ? 1 : 0;
+    int no_sections = addroof_no_section();
     enable_planwindow(0);
     worldmap_enable(0);
-    int ok = addroof_dialog(main, no_sections);
+    int ok = run_addroof_dlg(main, no_sections);
     enable_planwindow(1);
     worldmap_enable(1);
     if (!ok) {
@@ -827,7 +829,7 @@ void on_start(HWND main)
     }
     char name[SECT_NAME_LEN + 1] = {};
     ADDROOF_VALUES& v = s.values;
-    addroof_dialog_values(name, v.type, v.use_reference, v.elevation, v.ignore_snap);
+    get_addroof_values(name, &v.type, &v.use_reference, &v.elevation, &v.ignore_snap);
     v.name = name;
     s.ignore_first_snap = v.ignore_snap ? 1 : 0;
     if (!check_uniquename(v.name.c_str(), 1)) {
@@ -1205,7 +1207,7 @@ void addroof_buildsection(ADDROOF_STATE& s, int mansard)
             if (s_find_parent(rec.number, parent, 1) == 0)
                 start_sec(0, parent.number);
             if (type == '1') {
-                int kind = addroof_cutoutkind();
+                int kind = get_cutoutkind();
                 int side = 0, sm = -1, top = 0, tm = -1, bottom = 0, bm = -1;
                 cutoutdetails_get(kind, side, sm, top, tm, bottom, bm);
                 add_cutoutdetails(s, kind, side, sm, top, tm, bottom, bm);

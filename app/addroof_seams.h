@@ -33,13 +33,3 @@ int cutoutdetails_get(int kind, int& side, int& side_material, int& top, int& to
 // Applies the drawing template of that name (none: nothing).
 void apply_drawingtemplate(const char* name);
 
-// "AddRoofDlg" (no_sections 1: the types that need an existing section are
-// disabled): 1 OK; its values. Neutral 0 (cancelled).
-int addroof_dialog(HWND main, int no_sections);
-void addroof_dialog_values(char* name, char& type, int& use_reference, double& elevation, int& ignore_snap);
-// The cutout kind chosen with the dialog (0 cutout, 1 door, 2 window).
-int addroof_cutoutkind();
-// Makes sure the current section has a kind in mask: 1 it fits, -1 another
-// section was made current, 0 none (cancelled). Neutral: 1 when the current
-// section fits, else 0.
-int require_section_kind(int mask);

@@ -49,36 +49,6 @@ int search_project_cmd(HWND)
     note("search_project_cmd");
     return answer("search_project_cmd", 0);
 }
-int rename_section_cmd(HWND)
-{
-    note("rename_section_cmd");
-    return answer("rename_section_cmd", 0);
-}
-int connect_section_cmd(HWND)
-{
-    note("connect_section_cmd");
-    return answer("connect_section_cmd", 0);
-}
-int disconnect_section_cmd(HWND)
-{
-    note("disconnect_section_cmd");
-    return answer("disconnect_section_cmd", 0);
-}
-int connect_all_sections(HWND)
-{
-    note("connect_all_sections");
-    return answer("connect_all_sections", 0);
-}
-int disconnect_all_sections(HWND)
-{
-    note("disconnect_all_sections");
-    return answer("disconnect_all_sections", 0);
-}
-int change_hierarchy_cmd(HWND)
-{
-    note("change_hierarchy_cmd");
-    return answer("change_hierarchy_cmd", 0);
-}
 int copyroof_fn(HWND)
 {
     note("copyroof_fn");
@@ -93,11 +63,6 @@ int erase_multiple_cmd(HWND)
 {
     note("erase_multiple_cmd");
     return answer("erase_multiple_cmd", 0);
-}
-int erase_items_cmd(HWND)
-{
-    note("erase_items_cmd");
-    return answer("erase_items_cmd", 0);
 }
 int open_hdrvaldlg(HWND, int)
 {

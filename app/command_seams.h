@@ -30,16 +30,9 @@ std::vector<std::pair<int, int>>& buttons();
 int search_project_cmd(HWND main);
 
 // ---- Section and project commands ----
-int rename_section_cmd(HWND main);
-int connect_section_cmd(HWND main);
-int disconnect_section_cmd(HWND main);
-int connect_all_sections(HWND main);
-int disconnect_all_sections(HWND main);
-int change_hierarchy_cmd(HWND main);
 int copyroof_fn(HWND main);  // answer "copyroof_fn"
 int erase_section_cmd(HWND main);
 int erase_multiple_cmd(HWND main);
-int erase_items_cmd(HWND main);
 int open_hdrvaldlg(HWND main, int flag);
 int header_notes_sheet(HWND main, int which);
 int header_layout_sheet(HWND main, int which, int a, int b, int c);

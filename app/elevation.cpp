@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/addroof_seams.h"
+#include "app/view/sectchoose.h"
 #include "materials/picklists.h"
 #include "model/elevations.h"
 #include "model/message.h"
@@ -73,8 +73,7 @@ int change_elevation(HWND main)
         show_stringmsg(500, nullptr);
         return 0;
     }
-    int fits = require_section_kind(0x9F);
-    if (fits == 0)
+    if (require_section_kind(0x9F) == 0)
         return 0;
     SECT_NODE* node = current_section();
     int list = elevation_list(node->rec.kind);

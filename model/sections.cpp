@@ -18,6 +18,7 @@
 #include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
+#include "model/sectnames.h"
 #include "model/store_seams.h"
 #include "platform/paths.h"
 

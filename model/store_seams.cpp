@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/message.h"
-#include "model/sections.h"
+#include "model/sectnames.h"
 #include "platform/paths.h"
 
 namespace {
@@ -30,18 +30,12 @@ void set_objectname_check(ObjectNameTaken check) { g_object_name_taken = check; 
 int check_uniquename(const char* name, int show)
 {
     std::string wanted = name ? name : "";
-    for (auto& n : sec_list()) {
-        std::string have = n->rec.name;
-        while (!have.empty() && have.back() == ' ')
-            have.pop_back();
-        have.erase(0, have.find_first_not_of(' '));
-        if (iequals(have.substr(0, SECT_NAME_LEN), wanted)) {
-            if (show) {
-                std::string text = "WARNING: " + wanted + " already exists (roof).";
-                show_message(text.c_str());
-            }
-            return 0;
+    if (sect_name_exists(wanted.c_str())) {
+        if (show) {
+            std::string text = "WARNING: " + wanted + " already exists (roof).";
+            show_message(text.c_str());
         }
+        return 0;
     }
     if (g_object_name_taken && g_object_name_taken(wanted.c_str())) {
         if (show) {
@@ -52,21 +46,6 @@ int check_uniquename(const char* name, int show)
     }
     return 1;
 }
-int run_roofname_dlg(HWND, int) { return 0; }
-void get_roofname(char* name)
-{
-    if (name)
-        name[0] = '\0';
-}
-void set_rooflist_name(const char*) {}
-void get_rooflist_name(char* name)
-{
-    if (name)
-        name[0] = '\0';
-}
-void set_rooflist_exclude(const char*) {}
-void set_rooflist_mask(int) {}
-int run_rooflist_dlg(HWND, int) { return 0; }
 void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
 {
     xmax = ymax = xmin = ymin = -1;

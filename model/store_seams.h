@@ -33,15 +33,6 @@ int check_uniquename(const char* name, int show);
 // an object bears the name (compared ignoring case).
 using ObjectNameTaken = int (*)(const char* name);
 void set_objectname_check(ObjectNameTaken check);
-// "RoofNameDlg": asks a new section name; 1 with the name (get_roofname).
-int run_roofname_dlg(HWND owner, int purpose);
-void get_roofname(char* name);
-// "RoofListDlg" and its state: 1 with a name chosen (get_rooflist_name).
-void set_rooflist_name(const char* name);
-void get_rooflist_name(char* name);
-void set_rooflist_exclude(const char* name);
-void set_rooflist_mask(int mask);
-int run_rooflist_dlg(HWND owner, int purpose);
 // The plan view's world window: corner 0 (xmax, ymax), corner 1 (xmin, ymin).
 void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin);
 void draw_dimen(HDC dc, const void* dimen_rec, int raster_mode);

@@ -2,6 +2,7 @@
 
 #include "model/store_seams.h"
 #include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/user.h"
 
 // The main window (class "VANTREL:MAIN"); null before it exists.
@@ -119,3 +120,26 @@ std::string item_text(HWND control, UINT length_msg, UINT text_msg, int index)
 
 std::string combo_item_text(HWND combo, int index) { return item_text(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 std::string list_item_text(HWND list, int index) { return item_text(list, LB_GETTEXTLEN, LB_GETTEXT, index); }
+
+int get_checked_radio(HWND dialog, int first_id, int end_id)
+{
+    for (int id = first_id; id < end_id; ++id)
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED)
+            return id;
+    return end_id;
+}
+
+int run_dialog_ok(const char* template_name, HWND owner, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM), LPARAM param)
+{
+    return DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), template_name, owner, proc, param) == 1 ? 1 : 0;
+}
+
+int run_dialog_over_plan(const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM), LPARAM param)
+{
+    worldmap_enable(0);
+    enable_planwindow(0);
+    int ok = run_dialog_ok(template_name, main_window(), proc, param);
+    worldmap_enable(1);
+    enable_planwindow(1);
+    return ok;
+}

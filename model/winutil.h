@@ -31,3 +31,14 @@ void center_window(HWND hwnd);
 // no such entry).
 std::string combo_item_text(HWND combo, int index);
 std::string list_item_text(HWND list, int index);
+
+// The first checked radio button id in [first_id, end_id) of a dialog, or
+// end_id when none is checked.
+int get_checked_radio(HWND dialog, int first_id, int end_id);
+
+// Runs the modal dialog of a resource template over owner: 1 when it ended
+// with 1 (OK), else 0.
+int run_dialog_ok(const char* template_name, HWND owner, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM), LPARAM param);
+// The same over the main window, with the world map and the plan-image
+// window disabled while it is open.
+int run_dialog_over_plan(const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM), LPARAM param);

@@ -24,7 +24,6 @@ void planview_highlight_object(HDC hdc)
 }
 
 int is_winadjmode() { return 0; }
-int connectmode_active() { return 0; }
 int multisel_mode_active() { return 0; }
 
 int get_quote_render_mode() { return 0; }

@@ -28,7 +28,6 @@ void planview_highlight_object(HDC hdc);
 
 // ---- Modes whose running hides the current-section highlight ----------------------
 int is_winadjmode();         // window adjust
-int connectmode_active();    // connect multiple sections
 int multisel_mode_active();  // the multiple-section selection
 
 // ---- Quote pages drawn through the plan drawing -----------------------------------

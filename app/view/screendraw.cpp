@@ -13,6 +13,7 @@
 #include "app/view/labels.h"
 #include "app/view/planmarks.h"
 #include "app/view/plotstate.h"
+#include "app/view/sectchoose.h"
 #include "app/view/viewmap.h"
 #include "geometry/conventions.h"
 #include "materials/details.h"

@@ -76,6 +76,20 @@ inline PNT2D prepare_drawing()
     return centre;
 }
 
+// Answers AddRoofDlg: the type's button ('0'..'9', cutouts '1'), the slope
+// in 12 and, when given, the name.
+inline void answer_addroof(test::Driver& drv, char type, double slope, const std::string& name = {})
+{
+    drv.expect_dialog("AddRoofDlg", [type, slope, name](test::DialogModal& d) {
+        static const int buttons[] = {102, 104, 103, 105, 106, 107, 108, 109, 110, 111};
+        if (!name.empty())
+            d.set_text(100, name);
+        d.check(buttons[type - '0']);
+        d.set_text(133, std::to_string(slope));
+        d.ok();
+    });
+}
+
 // Answers "CLOSE:" with the button of that label.
 inline void answer_close(test::Driver& drv, const std::string& label)
 {

@@ -10,7 +10,9 @@
 #include "app/addroof.h"
 #include "app/addroof_seams.h"
 #include "app/elevation.h"
+#include "app/digitizer.h"
 #include "app/mainwnd.h"
+#include "app/view/view_seams.h"
 #include "app/view/inputpnt.h"
 #include "app/view/prompt.h"
 #include "estimating/planeresults.h"
@@ -59,17 +61,9 @@ protected:
         ShellTest::TearDown();
     }
 
-    // AddRoofDlg answered with the type and slope.
-    void answer_addroof(char type, double slope, const char* name = "A")
-    {
-        (void)name;
-        seams::answers()["addroof_dialog"] = 1;
-        seams::answers()["addroof_type"] = type;
-        program_settings().addroof_slope = slope;
-    }
     void start_addroof(char type = '0', double slope = 6.0)
     {
-        answer_addroof(type, slope);
+        answer_addroof(drv, type, slope);
         SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
         ASSERT_EQ(current_mode(), ADDROOF_MODE);
         ASSERT_NE(addroof_state(), nullptr);
@@ -215,7 +209,6 @@ TEST_F(AddRoof, RectangleByClicksAndByTypingEqualsTheStoredOne)
     int undo_before = undo_count();
     start_addroof();
     EXPECT_EQ(prompt_text(), "ENTER SECTION START POINT    A (Adjust)");
-    seams::answers()["addroof_type"] = '0';
     PNT2D f = rectangle_by_clicks(main, drv, cx_ + 10 * u_, cy_ - 5 * u_);
     ASSERT_EQ(current_mode(), 0);
     ASSERT_EQ(sections(), 1);
@@ -561,13 +554,11 @@ TEST_F(AddRoof, ThousandSectionsStopTheModeBeforeAnyPoint)
         node->rec.flags = SECT_FLAG_DELETED;
         sec_list().push_back(std::move(node));
     }
-    seams::answers()["addroof_dialog"] = 1;
     msgbox_script::expect(IDOK, "Maximum Number of Sections reached.");
     SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(addroof_state(), nullptr);
     EXPECT_EQ(msgbox_script::pending(), 0u);
-    EXPECT_FALSE(seams::called("addroof_dialog"));
     sec_list().resize(1);
 }
 
@@ -603,6 +594,97 @@ TEST_F(AddRoof, DoorCutoutSillOnlyOnTheLevelEdgeAboveIt)
     EXPECT_DOUBLE_EQ(runs[3].x, store_world_x(14));
     EXPECT_DOUBLE_EQ(runs[6].x, store_world_x(10));
     EXPECT_EQ(runs[5].y, -1.0);
+}
+
+TEST_F(AddRoof, ReferenceCornerStepBackSnapToggleAndDigitizerClosing)
+{
+    PNT2D corner{cx_ + 30 * u_, cy_ - 20 * u_, 0};
+    int other = store_rectangle("OTHER", corner, u_);
+    std::snprintf(sec_list().back()->rec.name, 21, "%s", "OTHER");
+    start_sec(0, 0);
+    // The reference comes from a corner of another section.
+    drv.expect_dialog("AddRoofDlg", [](test::DialogModal& d) {
+        d.check(102);
+        d.check(101);
+        d.set_text(133, "6");
+        d.ok();
+    });
+    drv.expect_dialog("RoofListDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(100), (std::vector<std::string>{"OTHER"}));
+        d.ok();
+    });
+    SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
+    ADDROOF_STATE* s = addroof_state();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->step, 0);
+    EXPECT_EQ(prompt_text(), "SELECT CORNER (F2 to walk through list)");
+    EXPECT_EQ(current_section()->rec.number, other);
+    click_at(main, corner.x, corner.y);  // nothing picked: nothing happens
+    EXPECT_EQ(s->step, 0);
+    view_seams::answers().point_hit = true;
+    view_seams::answers().point.x = corner.x;
+    view_seams::answers().point.y = corner.y;
+    click_at(main, corner.x, corner.y);
+    view_seams::answers() = view_seams::Answers{};
+    EXPECT_EQ(s->step, 1);
+    EXPECT_EQ(ref_point().x, corner.x);
+    EXPECT_EQ(ref_point().y, corner.y);
+    EXPECT_EQ(current_section()->rec.number, 0);  // the current section again
+
+    // Three points, B steps back over the last; M snaps by angle and distance.
+    PNT2D f = first_corner(main, corner.x - 5 * u_, corner.y + 5 * u_);
+    EXPECT_DOUBLE_EQ(f.x, corner.x - 5 * u_);  // snapped from the reference corner
+    click_at(main, f.x - 10 * u_, f.y);
+    click_at(main, f.x - 10 * u_, f.y + 10 * u_);
+    ASSERT_EQ(s->count, 3);
+    SendMessageA(main, WM_KEYDOWN, 'B', 0);
+    EXPECT_EQ(s->count, 2);
+    EXPECT_EQ(prompt_text(), addroof_step2_prompt('0', 2));
+    SendMessageA(main, WM_KEYDOWN, 'M', 0);
+    EXPECT_EQ(s->polar_snap, 1);
+    SendMessageA(main, WM_KEYDOWN, 'M', 0);
+    EXPECT_EQ(s->polar_snap, 0);
+    click_at(main, f.x - 10 * u_, f.y + 10 * u_);
+    click_at(main, f.x - 3 * u_, f.y + 12 * u_);
+    ASSERT_EQ(s->count, 4);
+
+    // The tablet's horizontal-closing button: no question, the first point moves.
+    const DIGITIZER_MODE_HOOKS& h = digitizer_mode_hooks();
+    ASSERT_TRUE(h.addroof_entering && h.addroof_setcode);
+    EXPECT_EQ(h.addroof_entering(), 1);
+    h.addroof_setcode(1);
+    right_click_at(main, f.x, f.y);
+    EXPECT_EQ(current_mode(), 0);
+    std::vector<POINT_REC> out = list_of(sec_list().back()->rec.number, PL_OUTLINE);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_DOUBLE_EQ(out[0].x, f.x);
+    EXPECT_DOUBLE_EQ(out[0].y, f.y + 12 * u_);
+    EXPECT_EQ(h.addroof_entering(), 0);
+}
+
+TEST_F(AddRoof, EdgeArrowDrawnTwiceLeavesThePlan)
+{
+    PNT2D a{cx_, cy_, 0}, b{cx_ - 20 * u_, cy_, 0};
+    std::vector<PNT2D> arrow = edgearrow_outline(a, b, 90.0, 0);
+    ASSERT_EQ(arrow.size(), 8u);
+    double px = 0;
+    convert_toworld(20, px);
+    // The tip 20 px from the edge's middle towards the bearing, the tail 100 px beyond.
+    EXPECT_NEAR(arrow[0].x, cx_ - 10 * u_, 1e-6);
+    EXPECT_NEAR(arrow[0].y, cy_ - px, 1e-6);
+    EXPECT_NEAR(arrow[3].y, cy_ - 6 * px, 1e-6);
+    std::vector<PNT2D> flipped = edgearrow_outline(a, b, 90.0, 1);
+    EXPECT_NEAR(flipped[0].y, cy_ - 6 * px, 1e-6);  // pointing away from the edge
+
+    std::vector<COLORREF> before = plan_pixels();
+    HDC dc = init_mem_hdc(HDC_PLANVIEW, 1);
+    draw_edgearrow(dc, a, b, 90.0, 0);
+    release_mem_hdc(dc, HDC_PLANVIEW, 1);
+    EXPECT_FALSE(before == plan_pixels());
+    dc = init_mem_hdc(HDC_PLANVIEW, 1);
+    draw_edgearrow(dc, a, b, 90.0, 0);
+    release_mem_hdc(dc, HDC_PLANVIEW, 1);
+    EXPECT_TRUE(before == plan_pixels());
 }
 
 class Elevation : public AddRoof {

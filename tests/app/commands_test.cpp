@@ -95,7 +95,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
     start();
     const HandlerCase cases[] = {
         {1300, nullptr, 53},              {1425, "search_project_cmd", 58},
-        {3010, "rename_section_cmd", 230}, {3017, "connect_all_sections", 237}, {4000, "erase_section_cmd", 300},
+        {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, "erase_section_cmd", 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, "open_listdlg", 356},
         {6200, "zoomcurrent_fn", 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, "settings_hub", 409},
@@ -110,6 +110,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         int topic_seen = -1;
         if (c.id == 10400)  // the Roof Calculator itself
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
+        if (c.id == 3010 || c.id == 3017)  // the section commands need an open project
+            drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 5000)  // the title needs an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 1300)  // Delete Project's chooser

@@ -28,8 +28,7 @@ TEST_F(X11AddRoof, RectangleByClicksAndByTypingOnTheServer)
     double cx = c.x, cy = c.y;
     ASSERT_TRUE(pump_until([&] { return shown(main); }));
 
-    seams::answers()["addroof_dialog"] = 1;
-    program_settings().addroof_slope = 6.0;
+    addroof_script::answer_addroof(drv, '0', 6.0);
     SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
     ASSERT_EQ(current_mode(), ADDROOF_MODE);
     PNT2D f = addroof_script::rectangle_by_clicks(main, drv, cx, cy);
@@ -38,6 +37,7 @@ TEST_F(X11AddRoof, RectangleByClicksAndByTypingOnTheServer)
     std::snprintf(sec_list().back()->rec.name, 21, "%s", "CLICKED");
     ASSERT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);
 
+    addroof_script::answer_addroof(drv, '0', 6.0);
     SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
     PNT2D g = addroof_script::rectangle_by_typing(main, drv, cx, cy);
     ASSERT_TRUE(pump_until([&] { return current_mode() == 0; }));

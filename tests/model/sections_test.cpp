@@ -8,6 +8,7 @@
 #include "model/message.h"
 #include "platform/msgbox.h"
 #include "tests/model/store_fixture.h"
+#include "tests/support/driver.h"
 
 namespace {
 
@@ -195,6 +196,10 @@ TEST_F(StoreTest, DeletingASectionRenumbersEveryLink)
     add_section("S1", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     add_section("S2", SK_REGULAR, {1000, 100, 1900, 100, 1900, 900});
     // With two roofs the parent is asked for; no answer places nothing.
+    test::driver().expect_dialog("RoofListDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Select Parent Section");
+        d.cancel();
+    });
     msgbox_script::expect(IDOK, "Failed to add new section");
     add_section("S3", SK_CUTOUT, {1100, 200, 1200, 200, 1200, 300});
     sec_list()[2]->rec.first_child = 3;
