@@ -77,7 +77,7 @@ inline PNT2D prepare_drawing()
 }
 
 // Answers AddRoofDlg: the type's button ('0'..'9', cutouts '1'), the slope
-// in 12 and, when given, the name.
+// in 12 where the type takes one and, when given, the name.
 inline void answer_addroof(test::Driver& drv, char type, double slope, const std::string& name = {})
 {
     drv.expect_dialog("AddRoofDlg", [type, slope, name](test::DialogModal& d) {
@@ -85,7 +85,8 @@ inline void answer_addroof(test::Driver& drv, char type, double slope, const std
         if (!name.empty())
             d.set_text(100, name);
         d.check(buttons[type - '0']);
-        d.set_text(133, std::to_string(slope));
+        if (d.enabled(133))
+            d.set_text(133, std::to_string(slope));
         d.ok();
     });
 }

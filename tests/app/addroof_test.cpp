@@ -687,6 +687,74 @@ TEST_F(AddRoof, EdgeArrowDrawnTwiceLeavesThePlan)
     EXPECT_TRUE(before == plan_pixels());
 }
 
+TEST_F(AddRoof, TypedStartAndRectangleMakeACutoutUnderItsRoof)
+{
+    PNT2D ref_before{0, 0, 0};
+    int roof = store_rectangle("ROOF", PNT2D{cx_ + 20 * u_, cy_ - 10 * u_, 0}, u_);
+    std::snprintf(sec_list().back()->rec.name, 21, "%s", "ROOF");
+    // A cutout (it takes no slope of its own): its details come from the
+    // project's settings.
+    answer_addroof(drv, '1', 6.0, "DOOR");
+    SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
+    ADDROOF_STATE* s = addroof_state();
+    ASSERT_NE(s, nullptr);
+    ref_before = PNT2D{ref_point().x, ref_point().y, 0};
+    // A typed start point at a negative coordinate is refused.
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "100000");
+        d.set_text(101, "0");
+        d.ok();
+    });
+    msgbox_script::expect(IDOK, "Negative point not accepted.");
+    move_to(main, ref_before.x - 5 * u_, ref_before.y);  // towards the right
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(s->step, 1);
+    EXPECT_EQ(prompt_text(), "ENTER SECTION START POINT    A (Adjust)");
+    // Then 12 ft right and 8 ft down of the reference point (the cursor's side).
+    move_to(main, ref_before.x - 5 * u_, ref_before.y + 5 * u_);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "12");
+        d.set_text(101, "8");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    ASSERT_EQ(s->step, 2);
+    PNT2D start{ref_before.x - 12 * u_, ref_before.y + 8 * u_, 0};
+    EXPECT_DOUBLE_EQ(s->points[0].x, start.x);
+    EXPECT_DOUBLE_EQ(s->points[0].y, start.y);
+    EXPECT_EQ(ref_point().x, start.x);
+    // X: the rectangle, its corner typed 4 by 7 ft towards the cursor.
+    SendMessageA(main, WM_KEYDOWN, 'X', 0);
+    ASSERT_EQ(s->step, 8);
+    EXPECT_EQ(prompt_text(), "ENTER RECTANGLE    A (Adjust)");
+    move_to(main, start.x - 2 * u_, start.y + 2 * u_);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "4");
+        d.set_text(101, "7");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(current_mode(), 0);
+    SECT_REC door;
+    ASSERT_EQ(s_get_rec(sec_list().back()->rec.number, door), SECT_REC_SIZE);
+    EXPECT_EQ(door.kind, SK_CUTOUT);
+    EXPECT_STREQ(door.name, "DOOR");
+    std::vector<POINT_REC> out = list_of(door.number, PL_OUTLINE);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_TRUE(list_of(door.number, PL_LOWAREA).empty());
+    EXPECT_DOUBLE_EQ(out[0].x, start.x);
+    EXPECT_DOUBLE_EQ(out[2].x, start.x - 4 * u_);
+    EXPECT_DOUBLE_EQ(out[2].y, start.y + 7 * u_);
+    EXPECT_NEAR(out[0].angle, std::atan(program_settings().addroof_slope / 12.0) * 180.0 / 3.14159265358979323846,
+                1e-9);
+    SECT_REC parent;
+    ASSERT_EQ(s_find_parent(door.number, parent, 1), 0);
+    EXPECT_EQ(parent.number, roof);
+    EXPECT_EQ(current_section()->rec.number, roof);  // its roof is current
+    EXPECT_TRUE(seams::called("cutoutdetails_get"));
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
 class Elevation : public AddRoof {
 protected:
     void answer_elevation(const std::string& text)
