@@ -755,6 +755,54 @@ TEST_F(AddRoof, TypedStartAndRectangleMakeACutoutUnderItsRoof)
     EXPECT_EQ(msgbox_script::pending(), 0u);
 }
 
+TEST_F(AddRoof, LowAreaClosesAndStoresInItsList)
+{
+    // A section with an outline only; its low area is closed three ways.
+    int roof = store_roof_section("BARE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {});
+    start_sec(0, roof);
+    auto low_with = [&](std::vector<PNT2D> pts, int step) {
+        ADDLOW_STATE st;
+        st.step = step;
+        st.edge_angle = 30.0;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            st.points[i] = pts[i];
+        st.count = static_cast<int>(pts.size());
+        st.points[pts.size()] = pts.back();
+        return st;
+    };
+    std::vector<PNT2D> ell = {{store_world_x(0), store_world_y(0), 0},
+                              {store_world_x(40), store_world_y(0), 0},
+                              {store_world_x(40), store_world_y(20), 0}};
+    // Esc: nothing stored.
+    ADDLOW_STATE st = low_with(ell, 1);
+    record_close(drv, -1);
+    EXPECT_EQ(addlow_close(main, st), 0);
+    EXPECT_EQ(close_labels, (std::vector<std::string>{"&Sloped", "&Horizontal", "&Vertical", "&Right Angle"}));
+    EXPECT_TRUE(list_of(roof, PL_LOWAREA).empty());
+    // Right angle: the fourth corner is appended, every point at the edge
+    // angle with end type 1, then the closer.
+    st = low_with(ell, 1);
+    record_close(drv, 3);
+    EXPECT_EQ(addlow_close(main, st), 1);
+    std::vector<POINT_REC> low = list_of(roof, PL_LOWAREA);
+    ASSERT_EQ(low.size(), 5u);
+    EXPECT_DOUBLE_EQ(low[3].x, store_world_x(0));
+    EXPECT_DOUBLE_EQ(low[3].y, store_world_y(20));
+    EXPECT_EQ(low[0].angle, 30.0);
+    EXPECT_EQ(low[0].partial_panel, 1);
+    EXPECT_TRUE(is_separator(low[4]));
+    EXPECT_EQ(low[4].partial_panel, 0);
+    // A rectangle (step 8) is stored without a question, after the first run.
+    st = low_with({ell[0], ell[1], ell[2], {store_world_x(0), store_world_y(20), 0}}, 8);
+    EXPECT_EQ(addlow_close(main, st), 1);
+    EXPECT_EQ(list_of(roof, PL_LOWAREA).size(), 10u);
+    // A preset right angle that cannot be made closes sloped.
+    st = low_with({ell[0], ell[1], {store_world_x(0), store_world_y(20), 0}, {store_world_x(40), store_world_y(20), 0}}, 1);
+    st.close_code = 4;
+    EXPECT_EQ(addlow_close(main, st), 1);
+    EXPECT_EQ(st.count, 4);
+}
+
 class Elevation : public AddRoof {
 protected:
     void answer_elevation(const std::string& text)
