@@ -803,6 +803,79 @@ TEST_F(AddRoof, LowAreaClosesAndStoresInItsList)
     EXPECT_EQ(st.count, 4);
 }
 
+TEST_F(AddRoof, EveryTypeIsStoredWithItsAnglesAndLists)
+{
+    program_settings().addroof_slope = 6.0;
+    auto state_of = [&](char type, const char* name, std::vector<std::pair<double, double>> pts) {
+        ADDROOF_STATE st;
+        st.values.type = type;
+        st.values.name = name;
+        st.values.elevation = 2.0;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            st.points[i] = PNT2D{store_world_x(pts[i].first), store_world_y(pts[i].second), 0};
+        st.count = static_cast<int>(pts.size());
+        return st;
+    };
+    auto angles = [](const std::vector<POINT_REC>& pts) {
+        std::vector<double> a;
+        for (const POINT_REC& p : pts)
+            a.push_back(std::round(p.angle * 1000) / 1000);
+        return a;
+    };
+    const double s6 = std::round(SLOPE6 * 1000) / 1000;
+    // A wall on its first edge (the bottom): the low area spans the outline
+    // from that edge's line, its first edge nearly flat, the others unsloped.
+    ADDROOF_STATE wall = state_of('9', "WALL", {{0, 0}, {30, 0}, {30, 8}, {0, 8}});
+    wall.edge = 0;
+    addroof_buildsection(wall, 0);
+    int n = sec_list().back()->rec.number;
+    EXPECT_EQ(sec_list().back()->rec.kind, SK_REGULAR);
+    EXPECT_EQ(angles(list_of(n, PL_OUTLINE)), (std::vector<double>{0, 0, 0, 0}));
+    std::vector<POINT_REC> low = list_of(n, PL_LOWAREA);
+    ASSERT_EQ(low.size(), 5u);
+    EXPECT_EQ(angles(low), (std::vector<double>{0.597, -1, -1, -1, 0}));
+    EXPECT_NEAR(low[0].y, store_world_y(0), 1e-6);
+    EXPECT_NEAR(low[1].y, store_world_y(0), 1e-6);
+    EXPECT_NEAR(std::fabs(low[0].x - low[1].x), 30 * u_, 1e-6);
+    EXPECT_NEAR(std::fabs(low[1].y - low[2].y), 8 * u_, 1e-6);
+    EXPECT_EQ(low[0].z, 2.0);
+    // With the top edge chosen the sloped edge lies on the far side.
+    ADDROOF_STATE top = state_of('9', "WALLTOP", {{0, 0}, {30, 0}, {30, 8}, {0, 8}});
+    top.edge = 0;
+    top.wall_top = 1;
+    addroof_buildsection(top, 0);
+    low = list_of(sec_list().back()->rec.number, PL_LOWAREA);
+    ASSERT_EQ(low.size(), 5u);
+    EXPECT_NEAR(low[0].y, store_world_y(8), 1e-6);
+    EXPECT_NEAR(low[1].y, store_world_y(8), 1e-6);
+    // A barrel: four outline points, no low area, its eaves at the angles.
+    ADDROOF_STATE barrel = state_of('5', "BARREL", {{50, 0}, {70, 0}, {70, 10}, {50, 10}});
+    barrel.angle1 = 30;
+    barrel.angle2 = 150;
+    addroof_buildsection(barrel, 0);
+    n = sec_list().back()->rec.number;
+    EXPECT_EQ(sec_list().back()->rec.kind, SK_BARREL);
+    EXPECT_EQ(angles(list_of(n, PL_OUTLINE)), (std::vector<double>{30, -1, 150, -1}));
+    EXPECT_EQ(list_of(n, PL_OUTLINE)[0].partial_panel, 1);
+    EXPECT_TRUE(list_of(n, PL_LOWAREA).empty());
+    // A cone: centre, arc start and end at the slope's angle; a dome at its own.
+    ADDROOF_STATE cone = state_of('4', "CONE", {{90, 10}, {100, 10}, {100, 10}});
+    addroof_buildsection(cone, 0);
+    EXPECT_EQ(angles(list_of(sec_list().back()->rec.number, PL_OUTLINE)), (std::vector<double>{s6, s6, s6}));
+    ADDROOF_STATE dome = state_of('6', "DOME", {{120, 10}, {130, 10}, {130, 10}});
+    dome.angle1 = 40;
+    addroof_buildsection(dome, 0);
+    EXPECT_EQ(angles(list_of(sec_list().back()->rec.number, PL_OUTLINE)), (std::vector<double>{40, 40, 40}));
+    // A mansard of 8 points entered by its low edges: points 3 to 7 unsloped.
+    ADDROOF_STATE mansard =
+        state_of('0', "MANSARD", {{0, 30}, {20, 30}, {20, 40}, {0, 40}, {2, 38}, {18, 38}, {18, 32}, {2, 32}});
+    addroof_buildsection(mansard, 1);
+    EXPECT_EQ(angles(list_of(sec_list().back()->rec.number, PL_LOWAREA)),
+              (std::vector<double>{s6, s6, s6, -1, -1, -1, -1, -1, 0}));
+    EXPECT_EQ(angles(list_of(sec_list().back()->rec.number, PL_OUTLINE)),
+              (std::vector<double>{s6, s6, s6, s6, s6, s6, s6, s6}));
+}
+
 class Elevation : public AddRoof {
 protected:
     void answer_elevation(const std::string& text)
