@@ -1130,6 +1130,36 @@ std::vector<PNT2D> wall_lowarea(const ADDROOF_STATE& s)
 
 }  // namespace
 
+namespace {
+
+// The cutout section of a multi hip roof, hung under it; the multi hip is
+// made current again.
+void add_hiproof_cutout(const ADDROOF_STATE& s, const SECT_REC& hip, int n, double z, double a, double slope)
+{
+    char name[SECT_NAME_LEN + 1] = {};
+    make_unique_name(name, hip.name);
+    if (create_section(name, SK_CUTOUT) != 1)
+        return;
+    std::vector<PNT2D> outline(s.cutout_points.begin(), s.cutout_points.begin() + n);
+    if (HDC dc = init_mem_hdc(HDC_PLANVIEW, 46)) {
+        for (int i = 0; i < n; ++i)
+            draw_fixed_edge(dc, outline[static_cast<std::size_t>(i)], outline[static_cast<std::size_t>((i + 1) % n)],
+                            program_settings().colors.outline, 0);
+        release_mem_hdc(dc, HDC_PLANVIEW, 46);
+    }
+    add_run(PL_OUTLINE, outline, z, std::vector<double>(static_cast<std::size_t>(n), a), 0, false);
+    place_newsect(1, hip.name);
+    SECT_REC rec;
+    INF_REC info;
+    if (get_current_section(rec, 1) == 0 && i_get_rec(rec.info_index, info) != -1) {
+        info.outline_slope = slope;
+        i_put_rec(rec.info_index, info);
+    }
+    start_sec(0, hip.number);
+}
+
+}  // namespace
+
 void addroof_buildsection(ADDROOF_STATE& s, int mansard)
 {
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -1147,6 +1177,14 @@ void addroof_buildsection(ADDROOF_STATE& s, int mansard)
     }
     int n = s.count;
     std::vector<PNT2D> outline(s.points.begin(), s.points.begin() + n);
+    if (type == '8' && n >= 2) {
+        if (HDC dc = init_mem_hdc(HDC_PLANVIEW, 44)) {
+            for (int i = 0; i < n; ++i)
+                draw_fixed_edge(dc, outline[static_cast<std::size_t>(i)],
+                                outline[static_cast<std::size_t>((i + 1) % n)], program_settings().colors.lowarea, 0);
+            release_mem_hdc(dc, HDC_PLANVIEW, 44);
+        }
+    }
     switch (type) {
     case '0':
     case '3':
@@ -1213,6 +1251,9 @@ void addroof_buildsection(ADDROOF_STATE& s, int mansard)
                 add_cutoutdetails(s, kind, side, sm, top, tm, bottom, bm);
             }
         }
+        int holes = type == '8' ? std::min(hiproof_cutout_count(s), static_cast<int>(s.cutout_points.size())) : 0;
+        if (holes >= 3 && !section_limit_reached())
+            add_hiproof_cutout(s, rec, holes, z, a, slope);
     }
     fix_negative_elevations();
     set_hilitesection();

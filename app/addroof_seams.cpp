@@ -30,6 +30,7 @@ int compute_hiproofpnts(ADDROOF_STATE&)
     note("compute_hiproofpnts");
     return answer("compute_hiproofpnts", 0);
 }
+int hiproof_cutout_count(const ADDROOF_STATE&) { return answer("hiproof_cutout_count", 0); }
 int close_mansard(HWND, ADDROOF_STATE&)
 {
     note("close_mansard");

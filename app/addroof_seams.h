@@ -19,6 +19,9 @@ void addroof_walledge_start(HWND main, ADDROOF_STATE& state);
 // (the mode ends).
 int hiproof_dialog(HWND main);
 int compute_hiproofpnts(ADDROOF_STATE& state);
+// The number of points of the multi hip's cutout outline (in the state's
+// cutout_points) when HipRoofDlg asked for one. Neutral 0 (none).
+int hiproof_cutout_count(const ADDROOF_STATE& state);
 // The mansard closing of a regular outline: 1 with the mansard outline.
 // Neutral 0 (the section is abandoned).
 int close_mansard(HWND main, ADDROOF_STATE& state);

@@ -874,6 +874,24 @@ TEST_F(AddRoof, EveryTypeIsStoredWithItsAnglesAndLists)
               (std::vector<double>{s6, s6, s6, -1, -1, -1, -1, -1, 0}));
     EXPECT_EQ(angles(list_of(sec_list().back()->rec.number, PL_OUTLINE)),
               (std::vector<double>{s6, s6, s6, s6, s6, s6, s6, s6}));
+    // A multi hip roof with its cutout: a regular section and, under it, a
+    // cutout named after it; the multi hip stays current.
+    ADDROOF_STATE hip = state_of('8', "HIP", {{60, 30}, {90, 30}, {90, 50}, {60, 50}});
+    const std::pair<double, double> hole[] = {{70, 35}, {80, 35}, {80, 45}, {70, 45}};
+    for (int i = 0; i < 4; ++i)
+        hip.cutout_points[static_cast<std::size_t>(i)] = {store_world_x(hole[i].first), store_world_y(hole[i].second), 0};
+    seams::answers()["hiproof_cutout_count"] = 4;
+    addroof_buildsection(hip, 0);
+    int hipno = section_number("HIP");
+    int holeno = section_number("HIP1");
+    ASSERT_NE(hipno, -1);
+    ASSERT_NE(holeno, -1);
+    EXPECT_EQ(current_section()->rec.number, hipno);
+    SECT_REC parent;
+    ASSERT_EQ(s_find_parent(holeno, parent, 1), 0);
+    EXPECT_EQ(parent.number, hipno);
+    EXPECT_EQ(angles(list_of(holeno, PL_OUTLINE)), (std::vector<double>{s6, s6, s6, s6}));
+    EXPECT_EQ(list_of(hipno, PL_LOWAREA).size(), 5u);
 }
 
 class Elevation : public AddRoof {
