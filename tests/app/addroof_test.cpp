@@ -486,6 +486,46 @@ TEST_F(AddRoof, HalfCircleArcBecomesItsChordPoints)
     EXPECT_EQ(current_mode(), 0);
 }
 
+TEST_F(AddRoof, TypedArcEndAndTypedRise)
+{
+    start_addroof();
+    PNT2D f = first_corner(main, cx_, cy_);
+    ADDROOF_STATE* s = addroof_state();
+    SendMessageA(main, WM_KEYDOWN, 'C', 0);
+    ASSERT_EQ(s->step, 7);
+    EXPECT_EQ(prompt_text(), "ENTER ARC END    A (Adjust)");
+    // The arc end typed 20 ft towards the cursor (right), no edge drawn yet.
+    move_to(main, f.x - 3 * u_, f.y);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "20");
+        d.set_text(101, "0");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    ASSERT_EQ(s->step, 6);
+    ASSERT_EQ(s->count, 2);
+    EXPECT_DOUBLE_EQ(s->points[1].x, f.x - 20 * u_);
+    // A typed rise of 10 ft (its sign picks the side), then two segments.
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "-10");
+        d.ok();
+    });
+    drv.expect_dialog("AddArcDlg", [](test::DialogModal& d) {
+        d.select(100, 1);
+        d.set_text(101, "2");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    ASSERT_EQ(s->step, 2);
+    ASSERT_EQ(s->count, 3);  // start, one inner point, end
+    EXPECT_NEAR(s->points[1].x, f.x - 10 * u_, 0.05);
+    EXPECT_NEAR(std::fabs(s->points[1].y - f.y), 10 * u_, 0.05);
+    EXPECT_EQ(prompt_text(), addroof_step2_prompt('0', 3));
+    record_close(drv, -1);
+    right_click_at(main, f.x, f.y);
+    EXPECT_EQ(current_mode(), 0);
+}
+
 TEST_F(AddRoof, AbandonsLeaveNothingBehind)
 {
     int undo_before = undo_count();
