@@ -49,11 +49,6 @@ int search_project_cmd(HWND)
     note("search_project_cmd");
     return answer("search_project_cmd", 0);
 }
-int change_elevation(HWND)
-{
-    note("change_elevation");
-    return answer("change_elevation", 0);
-}
 int copyroof_fn(HWND)
 {
     note("copyroof_fn");

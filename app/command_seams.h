@@ -30,7 +30,6 @@ std::vector<std::pair<int, int>>& buttons();
 int search_project_cmd(HWND main);
 
 // ---- Section and project commands ----
-int change_elevation(HWND main);
 int copyroof_fn(HWND main);  // answer "copyroof_fn"
 int erase_section_cmd(HWND main);
 int erase_multiple_cmd(HWND main);

@@ -7,6 +7,7 @@
 #include "app/view/appmsg.h"
 #include "app/command_seams.h"
 #include "app/view/toolwindows.h"
+#include "app/elevation.h"
 #include "app/sectcmds.h"
 #include "app/view3d.h"
 #include "app/help.h"

@@ -9,6 +9,7 @@
 #include "app/view/backbuffer.h"
 #include "app/view/drawobjects.h"
 #include "app/view/modes.h"
+#include "app/view/toolwindows.h"
 #include "app/view/navigate.h"
 #include "app/view/plotstate.h"
 #include "app/view/prompt.h"

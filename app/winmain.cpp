@@ -1,6 +1,9 @@
 #include "app/plandrawing.h"
 #include "app/winmain.h"
 
+#include "app/addroof.h"
+#include "geometry/outlinegeom.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -142,6 +145,7 @@ void install_view_hooks()
         if (view && IsWindow(view) && metaldata_to_view3d(0))
             InvalidateRect(view, nullptr, FALSE);
     };
+    h.rightangle_closepnt = compute_rightangle_closepnt;
     set_objectwalk_reader(objectwalk_active);
     set_objects_refpoint_setter([](double x, double y) { move_refpoint_marked(x, y); });
     install_view_upkeep(VIEW_UPKEEP{giline_refill, giline_fill_details, reset_refpoint});
@@ -258,6 +262,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     set_objects_viewmap(screentoworld, convert_toworld);
     install_view_hooks();
     install_shellmodes();
+    // The drawing modes the shell owns.
+    install_addroof_mode();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
     install_project_chooser(run_opendlg_dialog);

@@ -165,6 +165,28 @@ void delete_rubberpens()
 
 HPEN rubber_dottedpen() { return rubber().dotted; }
 
+void paint_lengthlabel(HDC hdc, const LENGTHLABEL_LAYOUT& label)
+{
+    bool dark = program_settings().colors.screen == CI_BLACK;
+    HGDIOBJ old_pen = SelectObject(hdc, GetStockObject(dark ? BLACK_PEN : WHITE_PEN));
+    HGDIOBJ old_brush = SelectObject(hdc, GetStockObject(dark ? BLACK_BRUSH : WHITE_BRUSH));
+    HGDIOBJ old_font = SelectObject(hdc, standard_font() ? reinterpret_cast<HGDIOBJ>(standard_font())
+                                                         : GetStockObject(SYSTEM_FONT));
+    int old_rop = SetROP2(hdc, R2_COPYPEN);
+    UINT old_align = SetTextAlign(hdc, TA_LEFT | TA_TOP);
+    COLORREF old_colour = SetTextColor(hdc, dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    int old_bk = SetBkMode(hdc, TRANSPARENT);
+    Rectangle(hdc, label.box.left, label.box.top, label.box.right, label.box.bottom);
+    TextOutA(hdc, label.box.left, label.box.top, label.text.c_str(), static_cast<int>(label.text.size()));
+    SetBkMode(hdc, old_bk);
+    SetTextColor(hdc, old_colour);
+    SetTextAlign(hdc, old_align);
+    SetROP2(hdc, old_rop);
+    SelectObject(hdc, old_font);
+    SelectObject(hdc, old_brush);
+    SelectObject(hdc, old_pen);
+}
+
 int draw_lengthlabel(HDC hdc, const PNT2D& p, const PNT2D& q, int erase, int type)
 {
     if (type < 0 || type > 2)
@@ -195,24 +217,7 @@ int draw_lengthlabel(HDC hdc, const PNT2D& p, const PNT2D& q, int erase, int typ
     SelectObject(mem, old_bitmap);
     DeleteDC(mem);
 
-    bool dark = program_settings().colors.screen == CI_BLACK;
-    HGDIOBJ old_pen = SelectObject(hdc, GetStockObject(dark ? BLACK_PEN : WHITE_PEN));
-    HGDIOBJ old_brush = SelectObject(hdc, GetStockObject(dark ? BLACK_BRUSH : WHITE_BRUSH));
-    HGDIOBJ old_font = SelectObject(hdc, standard_font() ? reinterpret_cast<HGDIOBJ>(standard_font())
-                                                         : GetStockObject(SYSTEM_FONT));
-    int old_rop = SetROP2(hdc, R2_COPYPEN);
-    UINT old_align = SetTextAlign(hdc, TA_LEFT | TA_TOP);
-    COLORREF old_colour = SetTextColor(hdc, dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    int old_bk = SetBkMode(hdc, TRANSPARENT);
-    Rectangle(hdc, label.box.left, label.box.top, label.box.right, label.box.bottom);
-    TextOutA(hdc, label.box.left, label.box.top, label.text.c_str(), static_cast<int>(label.text.size()));
-    SetBkMode(hdc, old_bk);
-    SetTextColor(hdc, old_colour);
-    SetTextAlign(hdc, old_align);
-    SetROP2(hdc, old_rop);
-    SelectObject(hdc, old_font);
-    SelectObject(hdc, old_brush);
-    SelectObject(hdc, old_pen);
+    paint_lengthlabel(hdc, label);
     return 1;
 }
 

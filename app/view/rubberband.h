@@ -36,6 +36,9 @@ struct LENGTHLABEL_LAYOUT {
     RECT box{};
 };
 LENGTHLABEL_LAYOUT lengthlabel_layout(HDC hdc, const PNT2D& p, const PNT2D& q, int type);
+// Paints a label in copy mode (a framed box in the background colour and
+// its text), keeping nothing of what it covers.
+void paint_lengthlabel(HDC hdc, const LENGTHLABEL_LAYOUT& label);
 
 // erase 1 removes a figure drawn before with the same points; any other
 // value draws it. Nothing for coinciding points.

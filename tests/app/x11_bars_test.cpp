@@ -11,37 +11,12 @@
 #include "platform/gdi.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/x11_shell_fixture.h"
 #include "tests/support/x11_session.h"
 
 namespace {
 
 using x11test::pump_until;
-
-class X11Shell : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        if (std::string why = x11test::start_server(server_, xtest_); !why.empty())
-            GTEST_SKIP() << why;
-        std::string error;
-        ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;
-        ShellTest::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!server_)
-            return;
-        closepreview_destroy();
-        ShellTest::TearDown();
-        if (x11::active())
-            backend::install(nullptr);
-        server_.reset();
-    }
-    bool shown(HWND w) { return x11::window_of(w) != 0 && x11test::differing_pixels(server_->display(), w) == 0; }
-
-    std::unique_ptr<x11test::Xvfb> server_;
-    x11test::XTest xtest_;
-};
 
 TEST_F(X11Shell, BarsAndClosePreviewShowWhatTheProgramDrew)
 {

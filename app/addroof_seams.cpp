@@ -1,0 +1,54 @@
+#include "app/addroof_seams.h"
+
+#include <string>
+
+#include "app/command_seams.h"
+#include "platform/seam_recording.h"
+
+namespace {
+void note(const char* name)
+{
+    if (seam_recording())
+        seams::calls().emplace_back(name);
+}
+int answer(const char* name, int neutral)
+{
+    auto it = seams::answers().find(name);
+    return it == seams::answers().end() ? neutral : it->second;
+}
+}  // namespace
+
+void addroof_specialstep(HWND, ADDROOF_STATE&, UINT, WPARAM, LPARAM) { note("addroof_specialstep"); }
+void addroof_walledge_start(HWND, ADDROOF_STATE&) { note("addroof_walledge_start"); }
+int hiproof_dialog(HWND)
+{
+    note("hiproof_dialog");
+    return answer("hiproof_dialog", 0);
+}
+int compute_hiproofpnts(ADDROOF_STATE&)
+{
+    note("compute_hiproofpnts");
+    return answer("compute_hiproofpnts", 0);
+}
+int hiproof_cutout_count(const ADDROOF_STATE&) { return answer("hiproof_cutout_count", 0); }
+int close_mansard(HWND, ADDROOF_STATE&)
+{
+    note("close_mansard");
+    return answer("close_mansard", 0);
+}
+int mansard_entered() { return answer("mansard_entered", 0); }
+int addcutout_dialog(HWND, int)
+{
+    note("addcutout_dialog");
+    return answer("addcutout_dialog", 1);
+}
+int cutoutdetails_get(int, int& side, int& side_material, int& top, int& top_material, int& bottom,
+                      int& bottom_material)
+{
+    note("cutoutdetails_get");
+    side = top = bottom = 0;
+    side_material = top_material = bottom_material = -1;
+    return 1;
+}
+void apply_drawingtemplate(const char*) { note("apply_drawingtemplate"); }
+
