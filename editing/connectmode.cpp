@@ -10,6 +10,7 @@
 #include "app/view/drawobjects.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
+#include "app/view/toolwindows.h"
 #include "app/view/planmarks.h"
 #include "app/view/prompt.h"
 #include "app/view/screendraw.h"
