@@ -1,6 +1,7 @@
 // Timing of the whole roof-plane rebuild (metaldata_to_view3d: every
 // section's planes, the passes over the section list, the offset planes) of
-// generated projects of 50, 200 and 1000 sections: hips, gables and
+// generated projects of 50, 200 and 999 sections (the store's limit: 1000
+// with its root), children and chain members counted: hips, gables and
 // L-shapes of 20 to 40 ft, every fifth with a skylight, dormers on some
 // gables and connected chains, built through the project store in a
 // temporary folder. The counter per_section is the processor time of one
@@ -72,7 +73,7 @@ void BM_rebuild_project(benchmark::State& state)
         benchmark::Counter(static_cast<double>(sections), benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_rebuild_project)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rebuild_project)->Arg(50)->Arg(200)->Arg(999)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -58,13 +58,15 @@ inline Outline shifted(const Outline& pts, double ox, double oy)
     return out;
 }
 
-// Adds `count` top-level sections (with their children, and the gables
-// connected to every tenth) to the open project. 1 when all were made.
+// Adds `count` sections in all (top-level sections, their children and
+// the gables connected to every tenth) to the open project; the store
+// holds at most 999 besides its root. 1 when all were made.
 inline int add_generated_sections(int count)
 {
     const double s = six_in_twelve();
     const int columns = 40;
-    for (int i = 0; i < count; ++i) {
+    int made = 0;
+    for (int i = 0; made < count; ++i) {
         const double ox = 55.0 * (i % columns), oy = 50.0 * (i / columns);
         // 20 to 40 ft long, 16 to 24 ft deep.
         const double w = 20.0 + (i * 7) % 21, d = 16.0 + (i * 3) % 9;
@@ -85,15 +87,17 @@ inline int add_generated_sections(int count)
         }
         if (store_roof_section(name, SK_REGULAR, shifted(pts, ox, oy), angles) == -1)
             return 0;
+        ++made;
         const int own = current_section()->rec.number;
-        if (i % 5 == 4) {
+        if (i % 5 == 4 && made < count) {
             char hole[24];
             std::snprintf(hole, sizeof hole, "K%04d", i);
             if (child_section(hole, SK_CUTOUT, name,
                               shifted({{3, 3}, {6, 3}, {6, 6}, {3, 6}}, ox, oy), {}) == -1)
                 return 0;
+            ++made;
         }
-        if (shape == 0 && i % 7 == 0) {
+        if (shape == 0 && i % 7 == 0 && made < count) {
             char dormer[24];
             std::snprintf(dormer, sizeof dormer, "D%04d", i);
             const double c = w / 2;
@@ -101,8 +105,9 @@ inline int add_generated_sections(int count)
                               shifted({{c - 4, 0}, {c - 4, 10}, {c + 4, 10}, {c + 4, 0}}, ox, oy),
                               {s, -1, s, -1}) == -1)
                 return 0;
+            ++made;
         }
-        if (shape == 0 && i % 10 == 0) {
+        if (shape == 0 && i % 10 == 0 && made < count) {
             // A gable of the same depth against the right end, one chain.
             char next[24];
             std::snprintf(next, sizeof next, "C%04d", i);
@@ -112,6 +117,7 @@ inline int add_generated_sections(int count)
             if (other == -1)
                 return 0;
             store_connect_sections(own, other);
+            ++made;
         }
     }
     return 1;
