@@ -21,14 +21,11 @@ bool on_seg(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 bool in_plan(const V3D_POLYGON& poly, const V3D_POINT& p)
 {
     int n = poly.count();
-    std::vector<PNT2D> pts(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        pts[static_cast<std::size_t>(i)] = {poly[i].x, poly[i].y, 0};
     V3D_POINT q = flat(p);
     for (int i = 0; i < n; ++i)
         if (on_seg(flat(poly[i]), flat(poly[(i + 1) % n]), q))
             return true;
-    return pnt_in_polygon(p.x, p.y, pts.data(), n) == 1;
+    return pnt_in_polygon(p.x, p.y, poly.vertices.data(), n) == 1;
 }
 
 double edge_ratio(const V3D_POINT& a, const V3D_POINT& b)
