@@ -6,10 +6,13 @@
 // gables and connected chains, built through the project store in a
 // temporary folder. The counter per_section is the processor time of one
 // section's share of the rebuild; it should not grow with the project.
+// Beside them, the rebuild of one section of a stepped outline of 128 and
+// 480 corners.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "estimating/sectlist.h"
@@ -20,12 +23,15 @@
 #include "model/sections.h"
 #include "model/store_seams.h"
 #include "tests/geometry/generated_project.h"
+#include "tests/geometry/outline_samples.h"
 
 namespace {
 
 struct Project {
     std::filesystem::path dir;
 
+    // sections > 0: a generated project of that many; < 0: one section of
+    // a stepped outline of -sections corners.
     explicit Project(int sections)
     {
         char tmpl[] = "/tmp/vantrel-bench-XXXXXX";
@@ -45,8 +51,16 @@ struct Project {
         metpan_list().loaded = true;
         write_metpanlist();
         free_metpan_list();
-        if (generated::add_generated_sections(sections) != 1)
+        if (sections > 0 && generated::add_generated_sections(sections) != 1)
             std::abort();
+        if (sections < 0) {
+            std::mt19937 rng(1000u + static_cast<unsigned>(-sections));
+            generated::Outline pts = stepped_outline(rng, -sections);
+            const double s = generated::six_in_twelve();
+            if (store_roof_section("BIG", SK_REGULAR, generated::shifted(pts, 500, 500),
+                                   std::vector<double>(pts.size(), s)) == -1)
+                std::abort();
+        }
         start_sec(0, 0);
     }
     ~Project()
@@ -74,6 +88,23 @@ void BM_rebuild_project(benchmark::State& state)
                                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_rebuild_project)->Arg(50)->Arg(200)->Arg(999)->Unit(benchmark::kMillisecond);
+
+// One section of a stepped outline of 128 and 480 corners: the passes over
+// one node of many planes.
+void BM_rebuild_large_section(benchmark::State& state)
+{
+    Project project(-static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        project_flags().planes_dirty = 1;
+        if (metaldata_to_view3d(0) != 1)
+            state.SkipWithError("rebuild failed");
+    }
+    std::size_t planes = 0;
+    for (const V3D_SECTLIST& n : coverage_list())
+        planes += n.planes.size();
+    state.counters["planes"] = static_cast<double>(planes);
+}
+BENCHMARK(BM_rebuild_large_section)->Arg(128)->Arg(480)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
