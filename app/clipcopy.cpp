@@ -58,7 +58,8 @@ void screenimage_toclipboard(HWND hwnd)
     const SHELL_STATE& s = shell_state();
     const RECT& a = s.plan_area;
     int width = a.right - a.left + 1, height = a.bottom - a.top + 1;
-    if (!s.backbuffer || width <= 0 || height <= 0)
+    HBITMAP plan = plan_backbuffer();
+    if (!plan || width <= 0 || height <= 0)
         return;
     HBITMAP copy = nullptr;
     {
@@ -67,7 +68,7 @@ void screenimage_toclipboard(HWND hwnd)
         copy = CreateCompatibleBitmap(dc, width, height);
         HDC from = CreateCompatibleDC(dc);
         HDC to = CreateCompatibleDC(dc);
-        HGDIOBJ old_from = SelectObject(from, s.backbuffer);
+        HGDIOBJ old_from = SelectObject(from, plan);
         HGDIOBJ old_to = SelectObject(to, copy);
         BitBlt(to, 0, 0, width, height, from, a.left, a.top, SRCCOPY);
         SelectObject(from, old_from);

@@ -115,16 +115,27 @@ bool project_extents(WORLD_WINDOW& w)
     return true;
 }
 
+}  // namespace
+
+HBITMAP plan_backbuffer() { return backbuffer_bitmap(HDC_PLANVIEW); }
+
+namespace {
+
+// The plan view's new back buffer, filled with the screen colour, is made
+// when it is first drawn into, painted or copied.
 void replace_backbuffer(HWND hwnd, int width, int height)
 {
     SHELL_STATE& s = shell_state();
-    HBRUSH background = color_brush(program_settings().colors.screen);
-    HBITMAP fresh = create_filled_bitmap(hwnd, width, height,
-                                         background ? background : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    set_backbuffer_surface(HDC_PLANVIEW, hwnd, fresh);
     if (s.backbuffer)
         DeleteObject(s.backbuffer);
-    s.backbuffer = fresh;
+    s.backbuffer = nullptr;
+    set_backbuffer_maker(HDC_PLANVIEW, hwnd, [hwnd, width, height] {
+        HBRUSH background = color_brush(program_settings().colors.screen);
+        HBITMAP fresh = create_filled_bitmap(
+            hwnd, width, height, background ? background : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        shell_state().backbuffer = fresh;
+        return fresh;
+    });
 }
 
 void on_create(HWND hwnd)
@@ -236,7 +247,7 @@ void on_destroy(HWND hwnd)
     PostQuitMessage(0);
 }
 
-void on_paint(HWND hwnd) { paint_backbuffer(hwnd, shell_state().backbuffer, HDC_PLANVIEW); }
+void on_paint(HWND hwnd) { paint_backbuffer(hwnd, plan_backbuffer(), HDC_PLANVIEW); }
 
 void on_sizing(WPARAM edge, RECT* r)
 {

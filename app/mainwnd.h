@@ -30,7 +30,8 @@ struct SHELL_STATE {
     HWND smartmouse = nullptr;
     HWND hscrollback = nullptr;
     HWND vscrollback = nullptr;
-    // The plan view's back buffer and the plan area (client pixels).
+    // The plan view's back buffer (null until it is first needed: see
+    // plan_backbuffer) and the plan area (client pixels).
     HBITMAP backbuffer = nullptr;
     RECT plan_area{};
     std::int32_t f1_on_menu = 0;
@@ -55,6 +56,8 @@ struct SHELL_STATE {
     int destroying = 0;
 };
 SHELL_STATE& shell_state();
+// The plan view's back buffer, made now when it was not yet needed.
+HBITMAP plan_backbuffer();
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 

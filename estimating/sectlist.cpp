@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -244,14 +245,16 @@ void run_node_passes(CoverageList& list, int type)
         group_coplanar_planes(nodes, sections);
     else
         run_roof_node_passes(nodes, sections);
-    // Nodes merged into others come back without planes and go.
+    // Nodes merged into others come back without planes and go. Each node
+    // goes back to the first list node of its owner and name.
+    std::map<std::pair<int, std::string>, V3D_SECTLIST*> by_name;
+    for (V3D_SECTLIST& n : list)
+        by_name.emplace(std::make_pair(static_cast<int>(n.owner), to_upper(n.name)), &n);
     for (ROOF_NODE& r : nodes) {
-        for (V3D_SECTLIST& n : list) {
-            if (n.owner == r.owner_kind && iequals(n.name, r.name)) {
-                n.planes = std::move(r.planes);
-                n.offset_planes = std::move(r.offset_planes);
-                break;
-            }
+        auto found = by_name.find({r.owner_kind, to_upper(r.name)});
+        if (found != by_name.end()) {
+            found->second->planes = std::move(r.planes);
+            found->second->offset_planes = std::move(r.offset_planes);
         }
     }
     purge_empty_sections(list);

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "geometry/conventions.h"
 #include "geometry/polyclean.h"
@@ -24,17 +26,70 @@ bool same_name(const std::string& a, const std::string& b)
            });
 }
 
+std::string lower_name(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool on_seg(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
     return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
 }
 
-ROOF_NODE* find_node(RoofNodeList& nodes, const std::string& name)
+// The nodes of a list by lower-case name, each name's nodes in list order;
+// kept in step with the list as nodes are erased.
+class NodesByName {
+public:
+    explicit NodesByName(RoofNodeList& nodes)
+    {
+        for (auto it = nodes.begin(); it != nodes.end(); ++it)
+            named_[lower_name(it->name)].push_back(it);
+    }
+    // The first node of that name (case-insensitive) that `fits`.
+    template <class Fits>
+    std::optional<RoofNodeList::iterator> first(const std::string& name, Fits fits) const
+    {
+        auto found = named_.find(lower_name(name));
+        if (found != named_.end())
+            for (RoofNodeList::iterator it : found->second)
+                if (fits(*it))
+                    return it;
+        return std::nullopt;
+    }
+    ROOF_NODE* first(const std::string& name) const
+    {
+        auto it = first(name, [](const ROOF_NODE&) { return true; });
+        return it ? &**it : nullptr;
+    }
+    void erase(RoofNodeList& nodes, RoofNodeList::iterator it)
+    {
+        auto& same = named_[lower_name(it->name)];
+        same.erase(std::find(same.begin(), same.end(), it));
+        nodes.erase(it);
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<RoofNodeList::iterator>> named_;
+};
+
+}  // namespace
+
+// The catalogue indexed by lower-case name while a RoofCatalogueScope
+// lives: the first section of each name.
+struct CatalogueIndex {
+    const RoofSectionCatalogue* catalogue = nullptr;
+    std::unordered_map<std::string, const ROOF_SECTION_INFO*> first;
+};
+
+namespace {
+
+const CatalogueIndex*& active_catalogue_index()
 {
-    for (ROOF_NODE& n : nodes)
-        if (same_name(n.name, name))
-            return &n;
-    return nullptr;
+    static const CatalogueIndex* active = nullptr;
+    return active;
 }
 
 bool curved_kind(char k) { return k == '5' || k == '6' || k == '7'; }
@@ -80,9 +135,28 @@ void join_chains(V3D_POLYLIST* b, V3D_POLYLIST* r, const V3D_POINT& h)
 
 }  // namespace
 
+RoofCatalogueScope::RoofCatalogueScope(const RoofSectionCatalogue& sections)
+    : previous_(active_catalogue_index())
+{
+    if (previous_ && previous_->catalogue == &sections)
+        return;
+    auto index = std::make_shared<CatalogueIndex>();
+    index->catalogue = &sections;
+    for (const ROOF_SECTION_INFO& s : sections)
+        index->first.emplace(lower_name(s.name), &s);
+    index_ = index;
+    active_catalogue_index() = index_.get();
+}
+
+RoofCatalogueScope::~RoofCatalogueScope() { active_catalogue_index() = previous_; }
+
 const ROOF_SECTION_INFO* find_roof_section(const RoofSectionCatalogue& sections,
                                            const std::string& name)
 {
+    if (const CatalogueIndex* index = active_catalogue_index(); index && index->catalogue == &sections) {
+        auto found = index->first.find(lower_name(name));
+        return found == index->first.end() ? nullptr : found->second;
+    }
     for (const ROOF_SECTION_INFO& s : sections)
         if (same_name(s.name, name))
             return &s;
@@ -140,14 +214,16 @@ int mark_shared_coplanar_edges(V3D_POLYLIST& a, V3D_POLYLIST& b, char kind)
 
 void merge_connected_sections(RoofNodeList& nodes, const RoofSectionCatalogue& sections)
 {
+    RoofCatalogueScope indexed(sections);
+    NodesByName named(nodes);
     for (auto it = nodes.begin(); it != nodes.end();) {
         auto next = std::next(it);
         if (it->owner_kind == 0 && it->sect_kind == '3') {
             const ROOF_SECTION_INFO* s = find_roof_section(sections, it->name);
-            ROOF_NODE* parent = (s && !s->parent.empty()) ? find_node(nodes, s->parent) : nullptr;
+            ROOF_NODE* parent = (s && !s->parent.empty()) ? named.first(s->parent) : nullptr;
             if (parent && parent != &*it && parent->sect_kind == '0') {
                 parent->planes.splice(parent->planes.end(), it->planes);
-                nodes.erase(it);
+                named.erase(nodes, it);
             }
         }
         it = next;
@@ -161,12 +237,10 @@ void merge_connected_sections(RoofNodeList& nodes, const RoofSectionCatalogue& s
         for (const ROOF_SECTION_INFO* m : chain_members(sections, s)) {
             if (m == s)
                 continue;
-            for (auto it = nodes.begin(); it != nodes.end(); ++it) {
-                if (&*it != &n && it->owner_kind == 0 && same_name(it->name, m->name)) {
-                    n.planes.splice(n.planes.end(), it->planes);
-                    nodes.erase(it);
-                    break;
-                }
+            auto member = named.first(m->name, [&](const ROOF_NODE& o) { return &o != &n && o.owner_kind == 0; });
+            if (member) {
+                n.planes.splice(n.planes.end(), (*member)->planes);
+                named.erase(nodes, *member);
             }
         }
     }
@@ -174,6 +248,8 @@ void merge_connected_sections(RoofNodeList& nodes, const RoofSectionCatalogue& s
 
 void group_coplanar_planes(RoofNodeList& nodes, const RoofSectionCatalogue& sections)
 {
+    RoofCatalogueScope indexed(sections);
+    const NodesByName named(nodes);
     for (ROOF_NODE& node : nodes)
         for (V3D_POLYLIST& p : node.planes) {
             p.kind = 0;
@@ -196,7 +272,7 @@ void group_coplanar_planes(RoofNodeList& nodes, const RoofSectionCatalogue& sect
         } else {
             chain = chain_members(sections, chain_first(sections, own));
             for (const ROOF_SECTION_INFO* m : chain)
-                if (ROOF_NODE* mn = find_node(nodes, m->name))
+                if (ROOF_NODE* mn = named.first(m->name))
                     if (std::find(searched.begin(), searched.end(), mn) == searched.end())
                         searched.push_back(mn);
         }
@@ -437,46 +513,75 @@ int collect_coplanar_planes(const PlaneList& planes, std::vector<int>& positions
     return 1;
 }
 
-namespace {
-
-// The dormer test of a node: the planes of every dormer section that is a
-// child of the node's section, gathered from all nodes by plane id.
-struct DormerIndex {
+// The planes of every dormer and barrel dormer section, gathered from all
+// nodes by plane id (copies: the passes change the tags of the originals,
+// never their points, and the test reads only points), and the dormers of
+// each section by the section's name.
+struct RoofDormerIndex {
     std::map<std::int16_t, PlaneList> by_dormer;
+    // The section a plane id names (the last of the catalogue with it).
+    std::unordered_map<std::int16_t, const ROOF_SECTION_INFO*> by_number;
+    // Lower-case parent name -> the plane sets of its dormer children.
+    std::unordered_map<std::string, DormerPlaneSets> by_parent;
 };
 
-DormerTest dormer_test_for(const ROOF_NODE& node, const RoofNodeList& nodes,
-                           const RoofSectionCatalogue& sections, std::shared_ptr<DormerIndex>& keep)
+namespace {
+
+DormerTest dormer_test_for(const ROOF_NODE& node, const std::shared_ptr<const RoofDormerIndex>& index)
 {
-    if (node.owner_kind != 0)
+    if (node.owner_kind != 0 || !index)
         return {};
-    keep = std::make_shared<DormerIndex>();
-    for (const ROOF_NODE& n : nodes)
-        for (const V3D_POLYLIST& p : n.planes)
-            for (const ROOF_SECTION_INFO& s : sections)
-                if (s.number == p.id && (s.kind == '3' || s.kind == '7'))
-                    keep->by_dormer[p.id].push_back(copy_plane(p));
-    std::shared_ptr<DormerIndex> index = keep;
-    const RoofSectionCatalogue* cat = &sections;
-    return [index, cat](const V3D_POINT& a, const V3D_POINT& b, std::int16_t id, int exclude) {
-        const ROOF_SECTION_INFO* own = nullptr;
-        for (const ROOF_SECTION_INFO& s : *cat)
-            if (s.number == id)
-                own = &s;
-        if (!own || !(own->kind == '0' || own->kind == '4' || own->kind == '5' || own->kind == '6'))
+    std::shared_ptr<const RoofDormerIndex> keep = index;
+    return [keep](const V3D_POINT& a, const V3D_POINT& b, std::int16_t id, int exclude) {
+        auto own = keep->by_number.find(id);
+        if (own == keep->by_number.end())
             return 0;
-        DormerPlaneSets sets;
-        for (const auto& [dormer_id, planes] : index->by_dormer)
-            for (const ROOF_SECTION_INFO& s : *cat)
-                if (s.number == dormer_id && same_name(s.parent, own->name))
-                    sets.push_back(&planes);
-        return edge_in_dormer(a, b, sets, exclude);
+        const char kind = own->second->kind;
+        if (!(kind == '0' || kind == '4' || kind == '5' || kind == '6'))
+            return 0;
+        auto sets = keep->by_parent.find(lower_name(own->second->name));
+        if (sets == keep->by_parent.end())
+            return 0;
+        return edge_in_dormer(a, b, sets->second, exclude);
     };
 }
 
 }  // namespace
 
-void assign_eaves(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+std::shared_ptr<const RoofDormerIndex> index_roof_dormers(const RoofNodeList& nodes,
+                                                          const RoofSectionCatalogue& sections)
+{
+    std::unordered_map<std::int16_t, std::vector<const ROOF_SECTION_INFO*>> numbered;
+    bool dormers = false;
+    for (const ROOF_SECTION_INFO& s : sections) {
+        numbered[s.number].push_back(&s);
+        dormers = dormers || s.kind == '3' || s.kind == '7';
+    }
+    // Without dormers no edge lies in one: no test at all.
+    if (!dormers)
+        return nullptr;
+    auto index = std::make_shared<RoofDormerIndex>();
+    for (const auto& [number, list] : numbered)
+        index->by_number[number] = list.back();
+    for (const ROOF_NODE& n : nodes)
+        for (const V3D_POLYLIST& p : n.planes) {
+            auto found = numbered.find(p.id);
+            if (found == numbered.end())
+                continue;
+            for (const ROOF_SECTION_INFO* s : found->second)
+                if (s->kind == '3' || s->kind == '7')
+                    index->by_dormer[p.id].push_back(copy_plane(p));
+        }
+    if (index->by_dormer.empty())
+        return nullptr;
+    for (const auto& [dormer_id, planes] : index->by_dormer)
+        for (const ROOF_SECTION_INFO* s : numbered[dormer_id])
+            index->by_parent[lower_name(s->parent)].push_back(&planes);
+    return index;
+}
+
+void assign_eaves(ROOF_NODE& node, const RoofSectionCatalogue& sections,
+                  const std::shared_ptr<const RoofDormerIndex>& dormers)
 {
     if (node.planes.empty() || node.owner_kind != 0)
         return;
@@ -485,14 +590,28 @@ void assign_eaves(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionC
     const ROOF_SECTION_INFO* s = find_roof_section(sections, node.name);
     if (!s)
         return;
-    std::shared_ptr<DormerIndex> keep;
-    assign_eaves(node.planes, s->eaves, dormer_test_for(node, nodes, sections, keep));
+    assign_eaves(node.planes, s->eaves, dormer_test_for(node, dormers));
+}
+
+void tag_plane_edges(ROOF_NODE& node, const std::shared_ptr<const RoofDormerIndex>& dormers)
+{
+    if (node.planes.empty() || (node.sect_kind >= '4' && node.sect_kind <= '7'))
+        return;
+    tag_plane_edges(node.planes, dormer_test_for(node, dormers));
+}
+
+void assign_eaves(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections)
+{
+    if (node.planes.empty() || node.owner_kind != 0)
+        return;
+    if (node.sect_kind >= '4' && node.sect_kind <= '7')
+        return;
+    assign_eaves(node, sections, index_roof_dormers(nodes, sections));
 }
 
 void tag_plane_edges(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections)
 {
     if (node.planes.empty() || (node.sect_kind >= '4' && node.sect_kind <= '7'))
         return;
-    std::shared_ptr<DormerIndex> keep;
-    tag_plane_edges(node.planes, dormer_test_for(node, nodes, sections, keep));
+    tag_plane_edges(node, index_roof_dormers(nodes, sections));
 }

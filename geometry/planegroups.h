@@ -3,6 +3,7 @@
 // planes, over a section's planes or a list of section nodes.
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,25 @@ struct ROOF_SECTION_INFO {
 };
 using RoofSectionCatalogue = std::vector<ROOF_SECTION_INFO>;
 
-// Case-insensitive lookup by name; null when none.
+// Case-insensitive lookup by name (the first of that name); null when none.
 const ROOF_SECTION_INFO* find_roof_section(const RoofSectionCatalogue& sections,
                                            const std::string& name);
+
+// While one of these lives, find_roof_section finds the sections of that
+// catalogue (which must not change meanwhile) by an index of their names
+// instead of reading them all: for passes that look up every node's section.
+struct CatalogueIndex;
+class RoofCatalogueScope {
+public:
+    explicit RoofCatalogueScope(const RoofSectionCatalogue& sections);
+    ~RoofCatalogueScope();
+    RoofCatalogueScope(const RoofCatalogueScope&) = delete;
+    RoofCatalogueScope& operator=(const RoofCatalogueScope&) = delete;
+
+private:
+    const CatalogueIndex* previous_;
+    std::shared_ptr<const CatalogueIndex> index_;
+};
 
 // Tags -1 on both copies of every overlapping edge pair of a and b; 1 when
 // any was tagged.
@@ -80,3 +97,14 @@ int collect_coplanar_planes(const PlaneList& planes, std::vector<int>& positions
 // the catalogue, dormer tests against the dormer nodes of the list.
 void assign_eaves(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections);
 void tag_plane_edges(ROOF_NODE& node, const RoofNodeList& nodes, const RoofSectionCatalogue& sections);
+
+// The dormer planes of a list of nodes, by the section each dormer is a
+// child of: made once for all the passes over the list (the passes move
+// and tag planes but never move their points). Null when the list holds no
+// dormer planes: then no edge lies in a dormer.
+struct RoofDormerIndex;
+std::shared_ptr<const RoofDormerIndex> index_roof_dormers(const RoofNodeList& nodes,
+                                                          const RoofSectionCatalogue& sections);
+void assign_eaves(ROOF_NODE& node, const RoofSectionCatalogue& sections,
+                  const std::shared_ptr<const RoofDormerIndex>& dormers);
+void tag_plane_edges(ROOF_NODE& node, const std::shared_ptr<const RoofDormerIndex>& dormers);

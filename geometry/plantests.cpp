@@ -57,35 +57,43 @@ int has_untagged_edge(const PlaneList& planes)
     return 0;
 }
 
+
 namespace {
 
-// True when (x, y) lies within the tolerance of the plan segment v..q.
-bool near_plan_edge(double x, double y, const PNT2D& v, const PNT2D& q)
+// The boundary test of the point-in-polygon routines: an edge longer than
+// the tolerance, the point within the tolerance of it. The squared
+// distances only rule out what is plainly far; the answer near the
+// tolerance is the one of the exact distance.
+template <class P>
+bool real_edge(const P& v, const P& q)
+{
+    double dx = q.x - v.x, dy = q.y - v.y;
+    if (std::fabs(dx) > EPS || std::fabs(dy) > EPS)
+        return true;
+    return std::hypot(dx, dy) > EPS;
+}
+
+template <class P>
+bool near_edge(double x, double y, const P& v, const P& q)
 {
     double dx = q.x - v.x, dy = q.y - v.y;
     double t = ((x - v.x) * dx + (y - v.y) * dy) / (dx * dx + dy * dy);
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(x - (v.x + t * dx), y - (v.y + t * dy)) <= EPS;
+    double ex = x - (v.x + t * dx), ey = y - (v.y + t * dy);
+    if (ex * ex + ey * ey > 4.0 * EPS * EPS)
+        return false;
+    return std::hypot(ex, ey) <= EPS;
 }
 
-}  // namespace
-
-int pnt_in_polygon(double x, double y, const PNT2D* points, int n)
+// The angle sum over the edges longer than the tolerance: a point whose
+// edges turn by at least a quarter turn is inside.
+template <class P>
+int angle_sum_inside(double x, double y, const P* points, int n)
 {
-    if (n < 1)
-        return 0;
-    // A point on an edge sums to half a turn, which on a clockwise outline
-    // cancels the other edges' half turn: it is inside by definition.
-    for (int i = 0; i < n; ++i) {
-        const PNT2D& v = points[i];
-        const PNT2D& q = points[(i + 1) % n];
-        if (std::hypot(q.x - v.x, q.y - v.y) > EPS && near_plan_edge(x, y, v, q))
-            return 1;
-    }
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
-        const PNT2D& v = points[i];
-        const PNT2D& q = points[(i + 1) % n];
+        const P& v = points[i];
+        const P& q = points[(i + 1) % n];
         if (std::hypot(q.x - v.x, q.y - v.y) <= EPS)
             continue;
         double ax = x - v.x, ay = y - v.y, bx = x - q.x, by = y - q.y;
@@ -105,6 +113,74 @@ int pnt_in_polygon(double x, double y, const PNT2D* points, int n)
             sum -= angle;
     }
     return std::trunc(std::fabs(sum)) >= 90.0;
+}
+
+// A point on an edge is inside whatever the polygon's direction.
+template <class P>
+bool on_boundary(double x, double y, const P* points, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const P& v = points[i];
+        const P& q = points[(i + 1) % n];
+        if (real_edge(v, q) && near_edge(x, y, v, q))
+            return true;
+    }
+    return false;
+}
+
+template <class P>
+int in_polygon(double x, double y, const P* points, int n)
+{
+    if (n < 1)
+        return 0;
+    if (on_boundary(x, y, points, n))
+        return 1;
+    // The winding number of the closed polygon. The angle sum leaves out
+    // the edges within the tolerance; where those could turn the sum by
+    // more than an eighth of a turn (the point close to them, or very many
+    // of them), or a coordinate is not a number, the sum itself decides.
+    int winding = 0;
+    double skipped = 0.0;  // bound on their turn, in units of pi / 2
+    bool finite = std::isfinite(x) && std::isfinite(y);
+    for (int i = 0; i < n && finite; ++i) {
+        const P& v = points[i];
+        const P& q = points[(i + 1) % n];
+        finite = std::isfinite(v.x) && std::isfinite(v.y);
+        if (!real_edge(v, q)) {
+            double length = std::hypot(q.x - v.x, q.y - v.y);
+            double d = std::min(std::hypot(x - v.x, y - v.y), std::hypot(x - q.x, y - q.y));
+            if (2.0 * d <= length) {
+                skipped = 1.0;
+                break;
+            }
+            skipped += length / d;
+        }
+        double left = (q.x - v.x) * (y - v.y) - (x - v.x) * (q.y - v.y);
+        if (v.y <= y) {
+            if (q.y > y && left > 0.0)
+                ++winding;
+        } else if (q.y <= y && left < 0.0) {
+            --winding;
+        }
+    }
+    if (!finite || skipped >= 0.5)
+        return angle_sum_inside(x, y, points, n);
+    return winding != 0;
+}
+
+}  // namespace
+
+int pnt_in_polygon(double x, double y, const PNT2D* points, int n) { return in_polygon(x, y, points, n); }
+
+int pnt_in_polygon(double x, double y, const V3D_POINT* points, int n) { return in_polygon(x, y, points, n); }
+
+int angle_sum_in_polygon(double x, double y, const PNT2D* points, int n)
+{
+    if (n < 1)
+        return 0;
+    if (on_boundary(x, y, points, n))
+        return 1;
+    return angle_sum_inside(x, y, points, n);
 }
 
 int plan_to_model(const PNT2D& p, double& x, double& y)

@@ -15,8 +15,14 @@ int line_intersect2d(const V3D_POINT& d1, const V3D_POINT& p1, const V3D_POINT& 
 // 1 when the first plane's polygon has a vertex whose w is exactly 0.
 int has_untagged_edge(const PlaneList& planes);
 
-// 1 inside or on the boundary, 0 outside.
+// 1 inside or on the boundary (within the tolerance of an edge longer than
+// the tolerance), 0 outside; by winding number, whatever the direction. The
+// V3D_POINT form reads a plane polygon's x and y in place.
 int pnt_in_polygon(double x, double y, const PNT2D* points, int n);
+int pnt_in_polygon(double x, double y, const V3D_POINT* points, int n);
+// The same test by the sum of the angles the edges turn through, for
+// checking the winding number against it.
+int angle_sum_in_polygon(double x, double y, const PNT2D* points, int n);
 
 // Model feet of a world point, measured from the world corner; 0 with the
 // outputs untouched when there are no world units per foot.

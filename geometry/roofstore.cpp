@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <strings.h>
 
 #include "geometry/conventions.h"
@@ -177,14 +178,26 @@ std::string section_name(int number)
     return r.name;
 }
 
-void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info)
+// The parents of all sections when known (found for all in one pass), else
+// the section's own is sought.
+void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info,
+               const std::unordered_map<int, SECT_REC>* parents = nullptr)
 {
     const SECT_REC& rec = node->rec;
     info.name = rec.name;
     info.number = rec.number;
     info.kind = rec.kind;
     SECT_REC parent;
-    info.parent = s_find_parent(rec.number, parent, 1) == -1 ? std::string() : std::string(parent.name);
+    bool found;
+    if (parents) {
+        auto at = parents->find(rec.number);
+        found = at != parents->end();
+        if (found)
+            parent = at->second;
+    } else {
+        found = s_find_parent(rec.number, parent, 1) != -1;
+    }
+    info.parent = found ? std::string(parent.name) : std::string();
     if (info.parent == "PROJECT" || parent.number == 0)
         info.parent.clear();
     info.prev_connected = section_name(rec.prev_connected);
@@ -271,9 +284,10 @@ bool finite_input(const ROOF_SECTION_INPUT& in)
     return true;
 }
 
-}  // namespace
-
-int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info)
+// read_roof_section with the parents of all sections when known; with
+// an empty table the info names no parent.
+int read_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info,
+                 const std::unordered_map<int, SECT_REC>* parents)
 {
     SECT_NODE* node = section_node(name);
     if (!node)
@@ -297,7 +311,7 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
         input.low_area = read_low_area();
         input.outline = read_polygon(PL_OUTLINE);
     }
-    fill_info(node, inf, info);
+    fill_info(node, inf, info, parents);
 
     SECT_REC child = node->rec;
     std::set<int> seen;
@@ -357,9 +371,17 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
     return 1;
 }
 
+}  // namespace
+
+int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info)
+{
+    return read_section(name, input, info, nullptr);
+}
+
 RoofSectionCatalogue roof_section_catalogue()
 {
     RoofSectionCatalogue out;
+    const std::unordered_map<int, SECT_REC> parents = s_find_parents();
     for (auto& n : sec_list()) {
         if (!n || n->rec.deleted() || n->rec.number == 0)
             continue;
@@ -371,7 +393,7 @@ RoofSectionCatalogue roof_section_catalogue()
         if (i_get_rec(n->rec.info_index, inf) == -1)
             get_sect_inf(n->rec, inf);
         ROOF_SECTION_INFO info;
-        fill_info(n.get(), inf, info);
+        fill_info(n.get(), inf, info, &parents);
         out.push_back(std::move(info));
     }
     return out;
@@ -381,7 +403,10 @@ int build_section_nodes(const char* name, RoofNodeList& nodes)
 {
     ROOF_SECTION_INPUT input;
     ROOF_SECTION_INFO info;
-    if (!read_roof_section(name, input, info))
+    // Only the section's name, number and kind are used here: its parent
+    // is not sought (a walk over the whole store for every section).
+    static const std::unordered_map<int, SECT_REC> no_parents;
+    if (!read_section(name, input, info, &no_parents))
         return 0;
     ROOF_SECTION_PLANES built = build_section(input);
     nodes.push_back(section_roof_node(info.name, info.number, info.kind, std::move(built.planes),
@@ -393,8 +418,12 @@ int build_section_nodes(const char* name, RoofNodeList& nodes)
 
 void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& sections)
 {
+    RoofCatalogueScope indexed(sections);
+    // The dormer planes are the same throughout: they move between nodes
+    // but keep their points.
+    const std::shared_ptr<const RoofDormerIndex> dormers = index_roof_dormers(nodes, sections);
     for (ROOF_NODE& n : nodes)
-        assign_eaves(n, nodes, sections);
+        assign_eaves(n, sections, dormers);
     merge_connected_sections(nodes, sections);
     group_coplanar_planes(nodes, sections);
     std::vector<PlaneGroupSection> numbering;
@@ -402,7 +431,7 @@ void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& secti
         numbering.push_back({n.sect_kind, &n.planes});
     number_plane_groups(numbering);
     for (ROOF_NODE& n : nodes) {
-        tag_plane_edges(n, nodes, sections);
+        tag_plane_edges(n, dormers);
         n.offset_planes = create_offset_polylist(n, sections);
     }
 }

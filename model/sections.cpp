@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <string>
 
 #include "model/bytes.h"
@@ -339,6 +340,54 @@ int s_find_parent(int number, SECT_REC& rec, int skip_root)
         }
     }
     return -1;
+}
+
+std::unordered_map<int, SECT_REC> s_find_parents()
+{
+    // Where s_find_parent's scan would stop for a target: the first record
+    // (from position 1) naming it as first child or as next sibling.
+    std::unordered_map<int, std::size_t> child_at, sibling_at;
+    for (std::size_t i = g_sections.size(); i-- > 1;) {
+        const SECT_REC& r = g_sections[i]->rec;
+        child_at[r.first_child] = i;
+        sibling_at[r.next_sibling] = i;
+    }
+    // found: the parent's position, or 0 when none. A walk back along a
+    // sibling chain ends at the first member's parent; every member passed
+    // has that parent too, so each member is walked once. A walk that comes
+    // back to a member of its own walk (a damaged loop) finds none.
+    std::unordered_map<int, std::size_t> found;
+    for (std::size_t start = 1; start < g_sections.size(); ++start) {
+        std::vector<int> walked;
+        std::set<int> sought;
+        int target = g_sections[start]->rec.number;
+        std::size_t parent = 0;
+        for (;;) {
+            if (auto known = found.find(target); known != found.end()) {
+                parent = known->second;
+                break;
+            }
+            if (!sought.insert(target).second)
+                break;
+            walked.push_back(target);
+            auto c = child_at.find(target);
+            auto b = sibling_at.find(target);
+            if (c != child_at.end() && (b == sibling_at.end() || c->second <= b->second)) {
+                parent = c->second;
+                break;
+            }
+            if (b == sibling_at.end())
+                break;
+            target = g_sections[b->second]->rec.number;
+        }
+        for (int w : walked)
+            found[w] = parent;
+    }
+    std::unordered_map<int, SECT_REC> out;
+    for (const auto& [number, at] : found)
+        if (at)
+            out[number] = g_sections[at]->rec;
+    return out;
 }
 
 int get_current_section(SECT_REC& rec, int option)

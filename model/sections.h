@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -143,6 +144,10 @@ int s_next_sibling(SECT_REC& rec);
 int s_first_child(SECT_REC& rec);
 int s_find_name(const char* name, SECT_REC& rec);
 int s_find_parent(int number, SECT_REC& rec, int skip_root);
+// The parent of every section as s_find_parent(number, rec, 1) finds it,
+// in one pass over the list: section number -> the parent's record; a
+// section whose parent is not found is left out.
+std::unordered_map<int, SECT_REC> s_find_parents();
 // Moves the record back along its chain of connected sections to the
 // chain's first member (a damaged chain stops at its first repeat).
 void s_chain_head(SECT_REC& rec);

@@ -51,9 +51,12 @@ void paint_nonclient(HWND hwnd, int active)
     int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
     if (width <= 0 || height <= 0 || (c.left == 0 && c.top == 0 && c.right == width && c.bottom == height))
         return;
-    auto surface = top_level_surface(hwnd);
-    if (!surface)
+    // A window whose surface is not made yet (nothing drew into it, nobody
+    // asked for it), or is made for another size, gets its frame painted
+    // when its surface is made: nobody sees it before.
+    if (!w->surface || w->surface->width != width || w->surface->height != height)
         return;
+    auto surface = w->surface;
     w = find(hwnd);
     bool is_active = active >= 0 ? active != 0 : GetActiveWindow() == hwnd;
     DWORD style = w->style;

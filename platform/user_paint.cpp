@@ -83,8 +83,8 @@ HDC window_dc_for(HWND hwnd, const RECT* clip)
 {
     Window* w = find(hwnd);
     HWND top = top_level_of(hwnd);
-    auto surface = surface_of_top(top);
-    if (!w || !surface)
+    Window* t = find(top);
+    if (!w || !t || t->parent)
         return nullptr;
     RECT top_rect = window_rect_on_screen(*find(top));
     RECT visible;
@@ -101,7 +101,9 @@ HDC window_dc_for(HWND hwnd, const RECT* clip)
         origin = POINT{visible.left, visible.top};
     }
     clip_to_client_areas(clip ? w : find(w->parent), top_rect, visible);
-    HDC dc = gdi_create_window_dc(surface, origin, visible);
+    // The top-level surface is made (and its frame painted) when the DC
+    // first draws.
+    HDC dc = gdi_create_window_dc([top] { return surface_of_top(top); }, origin, visible);
     if (dc)
         exclude_covering_windows(dc, *w, clip != nullptr, top_rect);
     return dc;

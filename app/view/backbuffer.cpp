@@ -12,6 +12,7 @@ namespace {
 struct Surface {
     HWND window = nullptr;
     HBITMAP bitmap = nullptr;
+    std::function<HBITMAP()> make;  // makes bitmap when first needed
     HDC open = nullptr;
     HGDIOBJ replaced = nullptr;  // the bitmap the open context held before
 };
@@ -32,6 +33,30 @@ void set_backbuffer_surface(int kind, HWND window, HBITMAP bitmap)
         return;
     surfaces()[static_cast<std::size_t>(kind)].window = window;
     surfaces()[static_cast<std::size_t>(kind)].bitmap = bitmap;
+    surfaces()[static_cast<std::size_t>(kind)].make = nullptr;
+}
+
+void set_backbuffer_maker(int kind, HWND window, std::function<HBITMAP()> make)
+{
+    if (!valid(kind))
+        return;
+    Surface& s = surfaces()[static_cast<std::size_t>(kind)];
+    s.window = window;
+    s.bitmap = nullptr;
+    s.make = std::move(make);
+}
+
+HBITMAP backbuffer_bitmap(int kind)
+{
+    if (!valid(kind))
+        return nullptr;
+    Surface& s = surfaces()[static_cast<std::size_t>(kind)];
+    if (!s.bitmap && s.make) {
+        auto make = std::move(s.make);
+        s.make = nullptr;
+        s.bitmap = make();
+    }
+    return s.bitmap;
 }
 
 HDC open_backbuffer_dc(int kind)
@@ -47,7 +72,8 @@ HDC open_backbuffer_dc(int kind)
         ReleaseDC(s.window, window_dc);
     if (!hdc)
         return nullptr;
-    s.replaced = s.bitmap ? SelectObject(hdc, s.bitmap) : nullptr;
+    HBITMAP bitmap = backbuffer_bitmap(kind);
+    s.replaced = bitmap ? SelectObject(hdc, bitmap) : nullptr;
     s.open = hdc;
     SelectObject(hdc, GetStockObject(BLACK_PEN));
     SelectObject(hdc, GetStockObject(NULL_BRUSH));
@@ -86,8 +112,8 @@ void repaint_backbuffer_surface(int kind)
     if (!valid(kind))
         return;
     const Surface& s = surfaces()[static_cast<std::size_t>(kind)];
-    // Without a bitmap (the plot preview during a plot without its dialog)
-    // nothing was drawn that could show.
+    // Without a bitmap (the plot preview during a plot without its dialog,
+    // a buffer not made yet) nothing was drawn that could show.
     if (!s.window || !s.bitmap || !IsWindow(s.window))
         return;
     if (kind == HDC_WORLDMAP) {

@@ -2,12 +2,22 @@
 // The device-context side of the back buffers (HDC_KIND, app/viewmap.h):
 // the window and bitmap each surface owns, and opening and closing a
 // memory device context on them.
+#include <functional>
+
 #include "platform/win32.h"
 
 // Each surface window sets its own window and back-buffer bitmap (a null
 // bitmap: drawing goes nowhere, as for the plot preview during a plot
 // without its dialog).
 void set_backbuffer_surface(int kind, HWND window, HBITMAP bitmap);
+// The same with the bitmap made by `make` when it is first needed (drawn
+// into, painted to the window, asked for): a buffer nobody draws into or
+// looks at is never made. The maker hands the bitmap's ownership back to
+// its surface window.
+void set_backbuffer_maker(int kind, HWND window, std::function<HBITMAP()> make);
+// The surface's bitmap, made now if it was left to its maker; null when
+// there is none.
+HBITMAP backbuffer_bitmap(int kind);
 
 // A new bitmap compatible with the window, width x height (at least 1 x 1),
 // filled with the brush.

@@ -33,7 +33,7 @@ void blend_into(Dc& dst, int x, int y, std::uint32_t s, std::uint8_t rop, const 
 {
     if (dst.masked(x, y))
         return;
-    auto& d = dst.surface->at(x, y);
+    auto& d = dst.draw_surface()->at(x, y);
     if (rop == 0xCC) {
         d = s;
         return;
@@ -109,12 +109,12 @@ void stretch(Dc& dst, long long dx, long long dy, long long dw, long long dh, co
 // blit source; pixels outside the surface read as the rectangle's nearest.
 bool take_source(const Dc& src, long long x, long long y, long long w, long long h, Source& out)
 {
-    if (!src.surface || w <= 0 || h <= 0 || w * h > (1LL << 28))
+    if (!src.draw_surface() || w <= 0 || h <= 0 || w * h > (1LL << 28))
         return false;
     out.mono = src.mono;
     out.bk_colour = src.state.bk_colour;
     out.pixels = Surface(static_cast<int>(w), static_cast<int>(h), 0);
-    const Surface& s = *src.surface;
+    const Surface& s = *src.draw_surface();
     for (long long v = 0; v < h; ++v) {
         long long sy = std::clamp<long long>(y + v + src.origin.y, 0, s.height - 1);
         for (long long u = 0; u < w; ++u) {
@@ -248,7 +248,7 @@ void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
         vector_fill_rect(dc, r, brush, rop);
         return;
     }
-    if (!dc.surface)
+    if (!dc.draw_surface())
         return;
     RECT lim = dc.limits();
     long long l = std::max<long long>(static_cast<long long>(r.left) + dc.origin.x, lim.left);
@@ -262,7 +262,7 @@ void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
                 continue;
             if (brush && uses_pattern(rop) && !brush_pixel(dc, *brush, static_cast<int>(x), static_cast<int>(y), p))
                 continue;  // null brush / transparent hatch gap
-            auto& d = dc.surface->at(static_cast<int>(x), static_cast<int>(y));
+            auto& d = dc.draw_surface()->at(static_cast<int>(x), static_cast<int>(y));
             d = apply_rop3(rop, p, 0, d);
         }
 }
@@ -365,7 +365,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
         });
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     // A dotted frame drawn by XOR: every other pixel of the border, once each.
     RECT lim = dc->limits();
@@ -374,7 +374,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
         y += dc->origin.y;
         if (x >= lim.left && x < lim.right && y >= lim.top && y < lim.bottom && ((x + y) & 1) == 0 &&
             !dc->masked(x, y))
-            dc->surface->at(static_cast<int>(x), static_cast<int>(y)) ^= 0xFFFFFF;
+            dc->draw_surface()->at(static_cast<int>(x), static_cast<int>(y)) ^= 0xFFFFFF;
     };
     const RECT& r = *rect;
     if (r.right <= r.left || r.bottom <= r.top)
@@ -453,7 +453,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
         to_vector(*dst, x, y, w, h, std::move(source), ws, hs, code);
         return TRUE;
     }
-    if (!dst->surface)
+    if (!dst->draw_surface())
         return FALSE;
     long long dx = (w < 0 ? static_cast<long long>(x) + w : x) + dst->origin.x;
     long long dy = (h < 0 ? static_cast<long long>(y) + h : y) + dst->origin.y;
@@ -502,7 +502,7 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
         to_vector(*dc, xd, yd, wd, hd, std::move(source), ws, hs, static_cast<std::uint8_t>(rop >> 16));
         return static_cast<int>(ah);
     }
-    if (!dc->surface || wd == 0 || hd == 0)
+    if (!dc->draw_surface() || wd == 0 || hd == 0)
         return 0;
     long long dx = (wd < 0 ? static_cast<long long>(xd) + wd : xd) + dc->origin.x;
     long long dy = (hd < 0 ? static_cast<long long>(yd) + hd : yd) + dc->origin.y;

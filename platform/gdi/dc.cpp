@@ -83,7 +83,7 @@ void delete_dc(HDC hdc)
 
 RECT Dc::limits() const
 {
-    if (!surface)
+    if (!draw_surface())
         return RECT{0, 0, 0, 0};
     RECT r{0, 0, surface->width, surface->height};
     if (has_clip) {
@@ -114,17 +114,36 @@ using namespace gdi;
 
 // ---- Hand-over to the window manager -------------------------------------------
 
-HDC gdi_create_window_dc(std::shared_ptr<gdi::Surface> surface, POINT origin, RECT clip)
+namespace {
+
+std::unique_ptr<Dc> window_dc(POINT origin, RECT clip)
 {
-    if (!surface)
-        return nullptr;
     auto dc = std::make_unique<Dc>();
     dc->kind = DcKind::Window;
-    dc->surface = std::move(surface);
     dc->origin = origin;
     dc->has_clip = true;
     dc->clip = clip;
     dc->caps = screen_caps();
+    return dc;
+}
+
+}  // namespace
+
+HDC gdi_create_window_dc(std::shared_ptr<gdi::Surface> surface, POINT origin, RECT clip)
+{
+    if (!surface)
+        return nullptr;
+    auto dc = window_dc(origin, clip);
+    dc->surface = std::move(surface);
+    return new_dc(std::move(dc));
+}
+
+HDC gdi_create_window_dc(std::function<std::shared_ptr<gdi::Surface>()> surface, POINT origin, RECT clip)
+{
+    if (!surface)
+        return nullptr;
+    auto dc = window_dc(origin, clip);
+    dc->pending = std::move(surface);
     return new_dc(std::move(dc));
 }
 
@@ -166,7 +185,7 @@ HDC gdi_create_screen_dc()
 {
     auto dc = std::make_unique<Dc>();
     dc->kind = DcKind::Screen;
-    dc->surface = gdi_screen_surface();
+    dc->pending = [] { return gdi_screen_surface(); };
     dc->caps = screen_caps();
     return new_dc(std::move(dc));
 }
@@ -185,7 +204,7 @@ HDC gdi_create_device_dc(std::shared_ptr<gdi::Surface> surface, const gdi::Devic
 std::shared_ptr<gdi::Surface> gdi_dc_surface(HDC hdc)
 {
     Dc* dc = find_dc(hdc);
-    return dc ? dc->surface : nullptr;
+    return dc ? dc->draw_surface() : nullptr;
 }
 
 POINT gdi_dc_origin(HDC hdc)

@@ -119,7 +119,20 @@ struct PrinterJob;  // platform/print: the document a printer DC makes
 
 struct Dc {
     DcKind kind = DcKind::Memory;
-    std::shared_ptr<Surface> surface;  // null for a metafile DC
+    // Null for a metafile DC. Window and screen DCs get theirs from
+    // `pending` when something is first drawn (or read): a DC taken only to
+    // make compatible bitmaps and DCs makes no window surface.
+    mutable std::shared_ptr<Surface> surface;
+    mutable std::function<std::shared_ptr<Surface>()> pending;
+    const std::shared_ptr<Surface>& draw_surface() const
+    {
+        if (!surface && pending) {
+            auto make = std::move(pending);
+            pending = nullptr;
+            surface = make();
+        }
+        return surface;
+    }
     bool mono = false;                 // a monochrome bitmap is selected
     POINT origin{0, 0};
     bool has_clip = false;  // window DCs: clip in surface pixels

@@ -186,7 +186,7 @@ void apply_pen(Dc& dc, const PixelSet& set)
     set.each([&](int x, int y, std::uint8_t v) {
         if (dc.masked(x, y))
             return;
-        auto& d = dc.surface->at(x, y);
+        auto& d = dc.draw_surface()->at(x, y);
         d = apply_rop2(rop, v == kGapPixel ? gap : pen, d);
     });
 }
@@ -212,7 +212,7 @@ void apply_fill(Dc& dc, long long left, long long top, long long right, long lon
                 continue;
             std::uint32_t p;
             if (brush_pixel(dc, brush, xi, yi, p)) {
-                auto& d = dc.surface->at(xi, yi);
+                auto& d = dc.draw_surface()->at(xi, yi);
                 d = apply_rop2(rop, p, d);
             }
         }
@@ -271,7 +271,7 @@ void fill_polygon(Dc& dc, const std::vector<POINT>& pts, const PixelSet& outline
                     continue;
                 std::uint32_t p;
                 if (brush_pixel(dc, brush, xi, yi, p)) {
-                    auto& d = dc.surface->at(xi, yi);
+                    auto& d = dc.draw_surface()->at(xi, yi);
                     d = apply_rop2(rop, p, d);
                 }
             }
@@ -420,7 +420,7 @@ BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int y
                        l, t, r, b, xs, ys, xe, ye);
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     EllipseBox e = ellipse_box(*dc, l, t, r, b);
     double start = e.angle(static_cast<double>(xs) + dc->origin.x, static_cast<double>(ys) + dc->origin.y);
@@ -549,7 +549,7 @@ BOOL LineTo(HDC hdc, int x, int y)
         vector_outline(*dc, {from, POINT{x, y}}, false);
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     PixelSet set(dc->limits());
     path_outline(*dc, set, {from, POINT{x, y}}, false);
@@ -574,7 +574,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
         vector_outline(*dc, pts, false);
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     PixelSet set(dc->limits());
     path_outline(*dc, set, pts, false);
@@ -599,7 +599,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         vector_polygon(*dc, pts);
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     PixelSet outline(dc->limits());
     path_outline(*dc, outline, pts, true);
@@ -624,7 +624,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
         vector_rectangle(*dc, left, top, right, bottom);
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     int l = std::min(left, right), r = std::max(left, right), t = std::min(top, bottom), b = std::max(top, bottom);
     const Pen& pen = pen_of(*dc);
@@ -668,7 +668,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         vector_ellipse(*dc, EllipsePart::Whole, left, top, right, bottom, 0, 0, 0, 0);
         return TRUE;
     }
-    if (!dc->surface)
+    if (!dc->draw_surface())
         return FALSE;
     EllipseBox e = ellipse_box(*dc, left, top, right, bottom);
     PixelSet outline(dc->limits());
@@ -709,7 +709,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour)
     if (sx < lim.left || sx >= lim.right || sy < lim.top || sy >= lim.bottom || dc->masked(sx, sy))
         return CLR_INVALID;
     std::uint32_t p = device_pixel(*dc, colour);
-    dc->surface->at(static_cast<int>(sx), static_cast<int>(sy)) = p;
+    dc->draw_surface()->at(static_cast<int>(sx), static_cast<int>(sy)) = p;
     return colorref_from_pixel(p);
 }
 
@@ -718,11 +718,11 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour) { return SetPixel(hdc, x,
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
     Dc* dc = find_dc(hdc);
-    if (!dc || !dc->surface)
+    if (!dc || !dc->draw_surface())
         return CLR_INVALID;
     long long sx = static_cast<long long>(x) + dc->origin.x, sy = static_cast<long long>(y) + dc->origin.y;
     RECT lim = dc->limits();
     if (sx < lim.left || sx >= lim.right || sy < lim.top || sy >= lim.bottom)
         return CLR_INVALID;
-    return colorref_from_pixel(dc->surface->at(static_cast<int>(sx), static_cast<int>(sy)));
+    return colorref_from_pixel(dc->draw_surface()->at(static_cast<int>(sx), static_cast<int>(sy)));
 }

@@ -26,6 +26,7 @@
 //  - Printer DCs record their pages and play them onto vector DCs
 //    (platform/winspool.h, platform/gdi/vector.h).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ DeviceCaps screen_caps();
 
 // ---- Called by the window manager ------------------------------------------------
 HDC gdi_create_window_dc(std::shared_ptr<gdi::Surface> surface, POINT origin, RECT clip);
+// The same with the surface made by `surface` when the DC first draws or
+// is read: a window DC taken only for compatible bitmaps, DCs or device
+// capabilities makes no surface.
+HDC gdi_create_window_dc(std::function<std::shared_ptr<gdi::Surface>()> surface, POINT origin, RECT clip);
 void gdi_set_window_dc_clip(HDC hdc, RECT clip);
 // Leaves a part of a window DC's clip (surface pixels) untouched by every
 // drawing call: a child or sibling window that the window must not cover.

@@ -218,7 +218,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         }
         return TRUE;
     }
-    if (!dc->surface && !dc->sink)
+    if (!dc->draw_surface() && !dc->sink)
         return FALSE;
     const Font& font = font_of(*dc);
     const FontFace& face = font.resolve();
@@ -344,9 +344,9 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
                 continue;
             bool ink = mask[static_cast<std::size_t>(my * w + mx)] != 0;
             if (ink)
-                dc->surface->at(static_cast<int>(px), static_cast<int>(py)) = fg;
+                dc->draw_surface()->at(static_cast<int>(px), static_cast<int>(py)) = fg;
             else if (opaque)
-                dc->surface->at(static_cast<int>(px), static_cast<int>(py)) = bg;
+                dc->draw_surface()->at(static_cast<int>(px), static_cast<int>(py)) = bg;
         }
     if (align & TA_UPDATECP) {
         dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));

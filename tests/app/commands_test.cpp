@@ -474,7 +474,7 @@ namespace {
 // Pixels of a colour on the plan view's back buffer.
 int plan_pixels_of(COLORREF colour)
 {
-    HBITMAP plan = shell_state().backbuffer;
+    HBITMAP plan = plan_backbuffer();
     BITMAP info{};
     GetObjectA(plan, sizeof info, &info);
     HDC mem = CreateCompatibleDC(nullptr);

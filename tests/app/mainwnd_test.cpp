@@ -84,7 +84,8 @@ TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)
         EXPECT_EQ(s.plan_area.right, W - sv - 1);
         EXPECT_EQ(s.plan_area.bottom, b - sh - 1);
         BITMAP bm{};
-        ASSERT_TRUE(GetObjectA(s.backbuffer, sizeof bm, &bm));
+        ASSERT_TRUE(GetObjectA(plan_backbuffer(), sizeof bm, &bm));
+        EXPECT_EQ(s.backbuffer, plan_backbuffer());
         EXPECT_EQ(bm.bmWidth, W);
         EXPECT_EQ(bm.bmHeight, H);
     }

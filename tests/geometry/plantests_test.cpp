@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
 #include "tests/geometry/helpers.h"
@@ -50,6 +54,67 @@ TEST(PointInPolygon, BoundaryCountsAsInside)
     };
     for (const Case& c : cases)
         EXPECT_EQ(pnt_in_polygon(c.x, c.y, c.poly, c.n), c.inside) << c.x << "," << c.y;
+}
+
+// The winding number answers exactly as the angle sum does, on random
+// polygons of either direction (simple, self-crossing, with repeated and
+// nearly repeated corners) and points inside, outside, on corners, on edges
+// and near them within and beyond the tolerance.
+TEST(PointInPolygon, WindingNumberAnswersAsTheAngleSum)
+{
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> grid(0, 12), corners(1, 12), pick(0, 9);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nudges[] = {0.0, 0.00005, -0.00005, 0.00009, 0.00011, -0.00015, 0.0002, 0.01};
+    int inside = 0, outside = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<PNT2D> poly;
+        const int n = corners(rng);
+        for (int i = 0; i < n; ++i) {
+            PNT2D p{static_cast<double>(grid(rng)), static_cast<double>(grid(rng)), 0};
+            if (!poly.empty() && pick(rng) == 0)  // a corner repeated or nearly
+                p = {poly.back().x + nudges[pick(rng) % 4], poly.back().y + nudges[pick(rng) % 4], 0};
+            else if (pick(rng) < 3)
+                p = {p.x + unit(rng), p.y + unit(rng), 0};
+            poly.push_back(p);
+        }
+        if (pick(rng) < 5)
+            std::reverse(poly.begin(), poly.end());
+        for (int k = 0; k < 40; ++k) {
+            double x, y;
+            const PNT2D& a = poly[static_cast<std::size_t>(k) % poly.size()];
+            const PNT2D& b = poly[(static_cast<std::size_t>(k) + 1) % poly.size()];
+            const double t = unit(rng), nudge = nudges[pick(rng) % 8];
+            switch (k % 4) {
+            case 0:  // anywhere
+                x = -1.0 + 15.0 * unit(rng);
+                y = -1.0 + 15.0 * unit(rng);
+                break;
+            case 1:  // a grid point
+                x = grid(rng);
+                y = grid(rng);
+                break;
+            case 2:  // on or beside an edge
+                x = a.x + t * (b.x - a.x) + nudge;
+                y = a.y + t * (b.y - a.y) - nudge;
+                break;
+            default:  // at or beside a corner
+                x = a.x + nudge;
+                y = a.y + nudges[pick(rng) % 8];
+                break;
+            }
+            const int want = angle_sum_in_polygon(x, y, poly.data(), n);
+            ASSERT_EQ(pnt_in_polygon(x, y, poly.data(), n), want) << "round " << round << " point " << x << "," << y;
+            std::vector<V3D_POINT> v3;
+            for (const PNT2D& p : poly)
+                v3.push_back({p.x, p.y, 7.0, -3.0});
+            ASSERT_EQ(pnt_in_polygon(x, y, v3.data(), n), want);
+            (want ? inside : outside)++;
+        }
+    }
+    // Both answers were asked for often.
+    EXPECT_GT(inside, 20000);
+    EXPECT_GT(outside, 20000);
 }
 
 TEST(LineIntersect2d, ConditionedMeetingPoints)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unordered_map>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -348,6 +351,40 @@ TEST_F(StoreTest, ACutoutUnderTheOnlyRoofIsPlacedWithoutAsking)
     EXPECT_STREQ(parent.name, "HOLE");
     EXPECT_EQ(s_find_parent(3, parent, 1), 0);  // back along the siblings
     EXPECT_STREQ(parent.name, "ROOF");
+}
+
+// All parents found at once are the parents found one by one: siblings,
+// children under the second roof, a section of a damaged sibling loop.
+TEST_F(StoreTest, ParentsFoundAtOnceAreThoseFoundOneByOne)
+{
+    new_project();
+    add_section("LEFT", SK_REGULAR, {100, 100, 900, 100, 900, 900, 100, 900});
+    add_section("RIGHT", SK_REGULAR, {1000, 100, 1900, 100, 1900, 900, 1000, 900});
+    for (const char* hole : {"H1", "H2", "H3"}) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%s", hole);
+        ASSERT_EQ(create_section(name, SK_CUTOUT), 1);
+        place_newsect(1, "RIGHT");
+    }
+    add_section("LOOP1", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    add_section("LOOP2", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    auto check = [] {
+        const std::unordered_map<int, SECT_REC> all = s_find_parents();
+        for (std::size_t i = 1; i < sec_list().size(); ++i) {
+            const int number = sec_list()[i]->rec.number;
+            SECT_REC one;
+            const int found = s_find_parent(number, one, 1);
+            auto at = all.find(number);
+            ASSERT_EQ(found != -1, at != all.end()) << number;
+            if (found != -1) {
+                EXPECT_EQ(at->second.number, one.number) << number;
+            }
+        }
+    };
+    check();
+    const std::size_t last = sec_list().size() - 1;
+    sec_list()[last]->rec.next_sibling = sec_list()[last - 1]->rec.number;  // LOOP1 <-> LOOP2
+    check();
 }
 
 TEST_F(StoreTest, FindSectAtPreselectsTheEnclosingRoof)

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/headless/headless.h"
+#include "platform/user_internal.h"
 #include "tests/platform/window_fixture.h"
 
 using namespace wintest;
@@ -580,3 +581,39 @@ TEST_F(Windows, ChildrenStayOnTopOfTheirParentsPainting)
 }
 
 }  // namespace
+
+namespace wintest {
+
+// A window's surface is made, and its frame painted, only when something
+// draws into the window or asks for its surface: a DC taken only as the
+// reference of a compatible bitmap makes none.
+TEST_F(WindowTest, ASurfaceIsMadeAndItsFramePaintedOnlyWhenNeeded)
+{
+    const std::uint32_t white = gdi::pixel_from_colorref(RGB(255, 255, 255));
+    const std::uint32_t frame = gdi::pixel_from_colorref(GetSysColor(COLOR_WINDOWFRAME));
+    HWND asked = top(10, 10, 200, 150);
+    HWND drawn = top(30, 30, 200, 150);
+    for (HWND w : {asked, drawn}) {
+        ShowWindow(w, SW_SHOW);
+        SetWindowTextA(w, "retitled");
+        HDC dc = GetDC(w);
+        HBITMAP reference = CreateCompatibleBitmap(dc, 16, 16);
+        ReleaseDC(w, dc);
+        DeleteObject(reference);
+        EXPECT_EQ(user::find(w)->surface, nullptr);
+    }
+    auto surface = top_level_surface(asked);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->at(0, 0), frame);
+
+    HDC dc = GetDC(drawn);
+    SetPixel(dc, 2, 2, RGB(255, 0, 0));
+    ReleaseDC(drawn, dc);
+    ASSERT_NE(user::find(drawn)->surface, nullptr);
+    EXPECT_EQ(user::find(drawn)->surface->at(0, 0), frame);
+    EXPECT_NE(user::find(drawn)->surface->at(0, 0), white);
+    DestroyWindow(asked);
+    DestroyWindow(drawn);
+}
+
+}  // namespace wintest

@@ -202,6 +202,35 @@ TEST(BackBuffers, NestingIsReportedButCarriedOut)
     EXPECT_EQ(mem_hdc_open(), 0);
 }
 
+// A buffer left to its maker is made once, when first drawn into or asked
+// for; a new maker or bitmap replaces it.
+TEST(BackBuffers, AMadeBufferIsMadeWhenFirstNeeded)
+{
+    create_fonts();
+    int made = 0;
+    HBITMAP bitmap = nullptr;
+    set_backbuffer_maker(HDC_WORLDMAP, nullptr, [&] {
+        ++made;
+        bitmap = CreateBitmap(20, 10, 1, 32, nullptr);
+        return bitmap;
+    });
+    repaint_backbuffer_surface(HDC_WORLDMAP);  // nothing drawn, nothing to show
+    EXPECT_EQ(made, 0);
+    HDC hdc = init_mem_hdc(HDC_WORLDMAP, -1);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(GetCurrentObject(hdc, OBJ_BITMAP), reinterpret_cast<HGDIOBJ>(bitmap));
+    release_mem_hdc(hdc, HDC_WORLDMAP, -1);
+    EXPECT_EQ(backbuffer_bitmap(HDC_WORLDMAP), bitmap);
+    EXPECT_EQ(made, 1);
+    set_backbuffer_maker(HDC_WORLDMAP, nullptr, [&] { return (++made, nullptr); });
+    set_backbuffer_surface(HDC_WORLDMAP, nullptr, nullptr);
+    EXPECT_EQ(backbuffer_bitmap(HDC_WORLDMAP), nullptr);
+    EXPECT_EQ(made, 1);
+    DeleteObject(bitmap);
+    delete_fonts();
+}
+
 TEST(BackBuffers, DrawingGoesIntoTheSurfaceBitmap)
 {
     create_fonts();
