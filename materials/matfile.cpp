@@ -71,7 +71,7 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
         return false;
     }
     // Complete and on the disk before it takes the target's place.
-    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle) && retry_fsync(handle) == 0;
+    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle) && flush_file(handle) == 0;
     bool closed = close_handle(handle);
     if (!written) {
         retry_remove(temp);

@@ -494,6 +494,9 @@ int closeproj(HWND, int mode)
         }
         if (!keep_snapshots)
             remove_dir(project_tmp_path());
+        // The files of the last saves are made durable and their journal
+        // dropped (where that fails, the journal still stands for them).
+        settle_saved_dir(project_dir_path());
     }
     free_project();
     return result;

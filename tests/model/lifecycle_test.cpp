@@ -348,7 +348,7 @@ TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)
     {
         // The program dies once the save's journal is in place, before the
         // first new file took its place.
-        DiesAt death(crt::FileCall::Rename, "SECT02.SHP.$SV");
+        DiesAt death(crt::FileCall::Write, "SECT02.SHP");
         msgbox_script::expect(IDOK, "could not be saved completely");
         project_checkpoint(0);
         ASSERT_TRUE(death.dead());
