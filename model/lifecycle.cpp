@@ -584,6 +584,12 @@ void openproj_cmd(HWND window, int ask)
     if (s.chosen_name.empty())
         return;  // nothing chosen: no project named ".DIR" is made
     std::string chosen_dir_path = chosen_target() + ".DIR";
+    // A conversion that a crash interrupted is completed before the
+    // project is judged LE: its files are not converted a second time.
+    if (dir_exists(chosen_dir_path) && recover_saved_dir(chosen_dir_path) == Recovery::Failed) {
+        report_unreadable(chosen_dir_path);
+        return;
+    }
     bool le = is_le_project(chosen_dir_path) == 1;
     int answer = IDNO;
     if (le) {
