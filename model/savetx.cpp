@@ -57,9 +57,9 @@ Presence presence(const std::string& path)
     return Presence::Unknown;
 }
 
-// How a written file is flushed: not at all, started (a flush_started
-// call must follow), or to the disk before it is closed.
-enum class Flush { None, Start, Full };
+// How a written file is flushed: not at all, or to the disk before it is
+// closed.
+enum class Flush { None, Full };
 
 // Writes bytes as the whole of the file at path. False when anything failed.
 bool write_file_bytes(const std::string& path, const std::string& bytes, Flush flush)
@@ -70,8 +70,6 @@ bool write_file_bytes(const std::string& path, const std::string& bytes, Flush f
     bool ok = write_all(fd, bytes);
     if (ok && flush == Flush::Full)
         ok = flush_file(fd) == 0;
-    else if (ok && flush == Flush::Start)
-        crt::start_flush(fd);  // a hint: the flush that counts comes later
     ok = retry_close(fd) == 0 && ok;
     return ok;
 }
@@ -89,7 +87,8 @@ bool overwrite_file(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-// Starts the flush of a file written earlier (see Flush::Start).
+// Starts the flush of a file written earlier (a hint: sync_file, which
+// counts, must follow).
 bool start_file_flush(const std::string& path)
 {
     int fd = retry_open(path.c_str(), OPEN_READ);
