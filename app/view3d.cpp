@@ -8,9 +8,11 @@
 #include "app/command_seams.h"
 #include "app/view/backbuffer.h"
 #include "app/view/view3d_render.h"
+#include "estimating/panels.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "geometry/planecut.h"
 #include "geometry/view3d.h"
 #include "model/message.h"
 #include "model/sections.h"
@@ -883,4 +885,33 @@ void copy_view3d_to_clipboard(HWND hwnd)
     SetClipboardData(CF_BITMAP, copy);
     CloseClipboard();
     show_stringmsg(609, "Screen Image");
+}
+
+namespace {
+
+// Draws, on every hidden-surface copy of the roof plane, the line in which
+// the plane (normal, point) cuts it; style 1 dashed.
+void add_plane_line(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point, int style)
+{
+    for (const auto& node : bsp_tree().nodes) {
+        V3D_POLYLIST* copy = node->plane.get();
+        if (!copy || copy->group_prev != &plane || !copy->polygon)
+            continue;
+        for (V3D_CUTLINE& line : make_cutlines(*copy, normal, point, 1)) {
+            copy->cutlines.emplace_back(line.p0, line.p1);
+            copy->cutlines.back().style = style;
+        }
+    }
+}
+
+}  // namespace
+
+void install_view3d_strip_hooks()
+{
+    view3d_strip_hooks().seam = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
+        add_plane_line(plane, normal, point, 0);
+    };
+    view3d_strip_hooks().interval = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
+        add_plane_line(plane, normal, point, 1);
+    };
 }

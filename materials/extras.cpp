@@ -1,18 +1,27 @@
 #include "materials/extras.h"
 
 #include <cstring>
+#include <memory>
 
 #include "materials/matfile.h"
 #include "model/bytes.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
+#include "platform/paths.h"
 
 namespace {
 
 struct ExtrasFile {
     int handle = -1;
     int cursor = -1;  // the record last read, -1 after a failed read
+    // A file opened to be written anew: its records go to a temporary file
+    // of the save, which takes the file's place when it is closed, only
+    // when every write went well. Until then the old file stays whole.
+    std::unique_ptr<SaveScope> save;
+    std::string path;
+    bool write_failed = false;
 };
 
 ExtrasFile& file(int deflt)
@@ -69,11 +78,22 @@ int open_extrasfile(int deflt, int create)
     ExtrasFile& f = file(deflt);
     close_extrasfile(deflt);
     std::string path = extras_path(deflt);
-    f.handle = create ? retry_open(path.c_str(), OPEN_CREATE, OPEN_PERMISSION) : retry_open(path.c_str(), OPEN_READ);
+    if (create) {
+        f.save = std::make_unique<SaveScope>(path_dir(path));
+        f.path = path;
+        f.write_failed = false;
+        std::string temp = f.save->begin_file(path);
+        f.handle = retry_open(temp.c_str(), OPEN_CREATE | crt::O_EXACTNAME_, OPEN_PERMISSION);
+        if (f.handle < 0) {
+            f.save->end_file(path, false);
+            f.save.reset();
+            return 0;
+        }
+        return 1;
+    }
+    f.handle = retry_open(path.c_str(), OPEN_READ);
     if (f.handle < 0)
         return 0;
-    if (create)
-        return 1;
     unsigned char word[4];
     if (get_file_rec(f.handle, 0, 4, 0, word) != 4 || le::get_i32(word, 0) != EXTRAS_VERSION) {
         show_message("ERROR(open_extrasfile): Unknown version.");
@@ -86,17 +106,39 @@ int open_extrasfile(int deflt, int create)
 int close_extrasfile(int deflt)
 {
     ExtrasFile& f = file(deflt);
-    retry_close(f.handle);
+    bool closed = f.handle < 0 || retry_close(f.handle) == 0;
     f.handle = -1;
     f.cursor = -1;
-    return 1;
+    if (!f.save)
+        return 1;
+    std::unique_ptr<SaveScope> save = std::move(f.save);
+    save->end_file(f.path, closed && !f.write_failed);
+    if (save->finish())
+        return 1;
+    std::string text = "ERROR(close_extrasfile): Could not write " + f.path + "; the file is left as it was.";
+    show_message(text.c_str());
+    return 0;
 }
+
+namespace {
+
+// A write to a file opened to be written anew; a failed one keeps the old
+// file when it is closed.
+int written(int deflt, bool ok)
+{
+    ExtrasFile& f = file(deflt);
+    if (!ok && f.save)
+        f.write_failed = true;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
 
 int put_extras_version(int deflt)
 {
     unsigned char word[4];
     le::put_i32(word, 0, EXTRAS_VERSION);
-    return put_file_rec(file(deflt).handle, 0, 4, 0, word) == 4 ? 1 : 0;
+    return written(deflt, put_file_rec(file(deflt).handle, 0, 4, 0, word) == 4);
 }
 
 int get_first_extrarec(EXTRA_REC& rec, int deflt) { return read_rec(deflt, 0, rec); }
@@ -111,5 +153,5 @@ int put_extrarec(int i, const EXTRA_REC& rec, int deflt)
 {
     unsigned char buf[EXTRA_REC::SIZE] = {};
     rec.to_bytes(buf);
-    return put_file_rec(file(deflt).handle, i, EXTRA_REC::SIZE, EXTRA_REC::HEADER, buf) == EXTRA_REC::SIZE ? 1 : 0;
+    return written(deflt, put_file_rec(file(deflt).handle, i, EXTRA_REC::SIZE, EXTRA_REC::HEADER, buf) == EXTRA_REC::SIZE);
 }

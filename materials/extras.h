@@ -25,14 +25,17 @@ inline constexpr int EXTRAS_VERSION = 1;
 // The file of the open project (deflt 0) or the default file (deflt 1).
 std::string extras_path(int deflt);
 
-// With create 1: creates or empties the file for reading and writing and
-// returns 1 without writing anything (the caller writes the version word
-// with put_extras_version). With create 0: opens it for reading and returns
+// With create 1: opens the file to be written anew and returns 1 without
+// writing anything (the caller writes the version word with
+// put_extras_version); the new content replaces the file when it is closed. With create 0: opens it for reading and returns
 // 1 when its version word is 1; another version shows "ERROR(open_extrasfile):
 // Unknown version.", closes it and returns 0. A file that cannot be opened
 // returns 0 without a message.
 int open_extrasfile(int deflt, int create);
-// Closes the file and marks it closed; returns 1.
+// Closes the file and marks it closed; returns 1. A file opened to be
+// written anew takes the old one's place now, in one step, when every write
+// went well; otherwise the old file stays as it was, and "ERROR(close_extrasfile):
+// Could not write <path>; the file is left as it was." is shown and 0 returned.
 int close_extrasfile(int deflt);
 // Writes the version word 1 at offset 0; 1 when written.
 int put_extras_version(int deflt);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <string>
 
 #include "model/bytes.h"
@@ -10,6 +12,7 @@
 #include "materials/matmsg.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace matfile {
 
@@ -58,10 +61,37 @@ void report_read_failure(const char* routine, const std::string& path, const cha
     show_message(text.c_str());
 }
 
+bool is_rewrite_temp_name(std::string_view name, std::string_view prefix)
+{
+    // "<prefix><1 to 4 hexadecimal digits>.TMP", as GetTempFileNameA makes them.
+    prefix = prefix.substr(0, 3);
+    if (prefix.empty() || name.size() < prefix.size() + 5 || name.size() > prefix.size() + 8 ||
+        !iequals(name.substr(0, prefix.size()), prefix) || !iequals(name.substr(name.size() - 4), ".TMP"))
+        return false;
+    for (char c : name.substr(prefix.size(), name.size() - prefix.size() - 4))
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+void clear_stale_rewrite_temps(const std::string& dir, const char* prefix)
+{
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : list_dir_files(dir)) {
+        if (!is_rewrite_temp_name(name, prefix))
+            continue;
+        std::string path = path_join(dir, name);
+        struct stat st;
+        if (sysfile::stat(path, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= STALE_TEMP_SECONDS)
+            retry_remove(path.c_str());
+    }
+}
+
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages)
 {
     std::string dir = path_dir(target);
+    clear_stale_rewrite_temps(dir, prefix);
     char temp[MAX_PATH];
     int handle = -1;
     if (GetTempFileNameA(dir.c_str(), prefix, 0, temp) != 0)
@@ -71,7 +101,7 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
         return false;
     }
     // Complete and on the disk before it takes the target's place.
-    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle) && retry_fsync(handle) == 0;
+    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle) && flush_file(handle) == 0;
     bool closed = close_handle(handle);
     if (!written) {
         retry_remove(temp);

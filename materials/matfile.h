@@ -80,6 +80,16 @@ struct RewriteMessages {
     const char* verb = "open";
 };
 
+// A temporary file of a rewrite ("<prefix><hex>.TMP") this old is left
+// over by a program that was killed: no rewrite takes that long. A younger
+// one may belong to a rewrite that another running copy of the program is
+// making in a shared directory.
+inline constexpr long STALE_TEMP_SECONDS = 15 * 60;
+// True when name is a temporary file name of a rewrite with prefix.
+bool is_rewrite_temp_name(std::string_view name, std::string_view prefix);
+// Removes the stale temporary files of prefix in dir (only those).
+void clear_stale_rewrite_temps(const std::string& dir, const char* prefix);
+
 // Replaces the file at target by new content: a temporary file (name
 // prefix, at most three characters) is made in the same directory, given
 // the VERSION_HDR when version_hdr is set, filled by body (which returns
@@ -87,6 +97,8 @@ struct RewriteMessages {
 // does it take the target's place, in one rename. On any failure the
 // failure is reported, the temporary file removed and the old target left
 // as it was. Returns true when the target holds the new content.
+// Temporary files of the same prefix that a killed rewrite left in the
+// directory are removed first (clear_stale_rewrite_temps).
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages);
 

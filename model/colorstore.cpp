@@ -8,6 +8,7 @@
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int create_color(const char* path)
 int open_color(int create, int project)
 {
     std::string path = project ? project_file_path("COLOR.PRJ") : auxfiles_path("COLOR.LST");
+    settle_saved_file(path);  // written in place from here on
     if (create) {
         g_color_fd = retry_open(path.c_str(), OPEN_CREATE);
         if (g_color_fd < 0)

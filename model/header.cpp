@@ -8,6 +8,7 @@
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ HDR_REC unpack_hdr_rec(const unsigned char* in)
 int h_opn(int defaults)
 {
     std::string path = defaults ? auxfiles_path("DEFMULT.HDR") : project_file_path("MULT.HDR");
+    settle_saved_file(path);  // written in place from here on
     g_hdr_fd = retry_open(path.c_str(), OPEN_UPDATE);
     if (g_hdr_fd < 0) {
         // Only a missing file is made anew: one that is there but cannot

@@ -10,6 +10,7 @@
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "platform/paths.h"
 
 namespace {
@@ -35,13 +36,21 @@ private:
     int fd_;
 };
 
-// Reads count bytes at offset; the number read (0 when none).
+// Set when a read of the file being converted failed (not at its end).
+bool read_failed = false;
+
+// Reads count bytes at offset; the number read (0 when none, fewer at the
+// end of the file). A failed read counts as none and sets read_failed.
 int read_at(int fd, long offset, unsigned char* out, int count)
 {
-    if (retry_lseek(fd, offset, crt::SEEK_SET_) == -1)
+    int n = -1;
+    if (retry_lseek(fd, offset, crt::SEEK_SET_) != -1)
+        n = retry_read(fd, out, static_cast<unsigned>(count));
+    if (n < 0) {
+        read_failed = true;
         return 0;
-    int n = retry_read(fd, out, static_cast<unsigned>(count));
-    return n < 0 ? 0 : n;
+    }
+    return n;
 }
 
 bool write_at(int fd, long offset, const unsigned char* data, int count)
@@ -86,6 +95,8 @@ struct Converter {
     std::function<void(int index, const unsigned char* in, unsigned char* out)> record;
     // The extension of the converted file ("" keeps the old one).
     const char* new_extension = "";
+    // False when the old layout could not be told (its file unreadable).
+    bool known = true;
 };
 
 void report(const Converter& c, const char* what)
@@ -99,78 +110,78 @@ std::string with_extension(const std::string& path, const char* ext)
     return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ext;
 }
 
-// Converts dir/name into the temporary file tem (the path with ".TEM" in
-// place of its extension); 1 when every byte was written and the file
-// closed. The old file is not touched; on failure tem is removed.
+// Converts the file at path into the temporary file tem; 1 when every
+// byte was written and the file closed. The old file is not touched.
 int convert_to_temp(const std::string& path, const std::string& tem, const Converter& c)
 {
-    Handle in(retry_open(path.c_str(), OPEN_UPDATE));
+    Handle in(retry_open(path.c_str(), OPEN_READ));
     if (in.get() < 0) {
         report(c, "open");
         return 0;
     }
-    Handle out(retry_open(tem.c_str(), OPEN_CREATE, OPEN_PERMISSION));
+    Handle out(retry_open(tem.c_str(), OPEN_CREATE | crt::O_EXACTNAME_, OPEN_PERMISSION));
     if (out.get() < 0) {
         report(c, "create");
         return 0;
     }
+    read_failed = false;
     bool ok = c.header(in.get(), out.get());
     Bytes old_rec(static_cast<std::size_t>(c.old_size));
     Bytes new_rec(static_cast<std::size_t>(c.new_size));
-    for (int i = 0; ok && get_file_rec(in.get(), i, c.old_size, c.old_header, old_rec.data()) == c.old_size; ++i) {
+    // Records up to the end of the file (a last one cut short is not one).
+    for (int i = 0; ok && !read_failed; ++i) {
+        long offset = static_cast<long>(c.old_header) + static_cast<long>(i) * c.old_size;
+        if (read_at(in.get(), offset, old_rec.data(), c.old_size) != c.old_size)
+            break;
         std::fill(new_rec.begin(), new_rec.end(), 0);
         c.record(i, old_rec.data(), new_rec.data());
         ok = put_file_rec(out.get(), i, c.new_size, c.new_header, new_rec.data()) == c.new_size;
     }
     in.close();
     ok = out.close() == 0 && ok;
+    if (read_failed) {
+        // Never a shorter file for one that could not be read whole.
+        report(c, "read");
+        return 0;
+    }
     if (!ok) {
-        retry_remove(tem.c_str());
         report(c, "write");
         return 0;
     }
     return 1;
 }
 
-// Puts the converted temporary file in place of the old file (under the
-// new extension when one is given) before the old one goes: a file in
-// the way is moved aside and only removed once the copy is in.
-int put_in_place(const std::string& path, const std::string& tem, const Converter& c)
+// Converts dir/name as part of the save the scope works in: the converted
+// file replaces the old one (under the new extension when one is given,
+// the old name then going) when the save commits.
+int convert_into(SaveScope& scope, const std::string& dir, const std::string& name, const Converter& c)
 {
+    std::string path = path_join(dir, name);
     std::string final_path = *c.new_extension ? with_extension(path, c.new_extension) : path;
-    std::string aside = with_extension(path, ".LEO");
-    if (file_access(aside.c_str(), 0) == 0)
-        retry_remove(aside.c_str());
-    bool ok = true;
-    bool moved_aside = false;
-    if (file_access(final_path.c_str(), 0) == 0) {
-        ok = retry_rename(final_path.c_str(), aside.c_str()) == 0;
-        moved_aside = ok;
-    }
-    if (ok && retry_rename(tem.c_str(), final_path.c_str()) != 0) {
-        if (moved_aside)
-            retry_rename(aside.c_str(), final_path.c_str());
-        moved_aside = false;
-        ok = false;
-    }
-    if (!ok) {
-        retry_remove(tem.c_str());
-        report(c, "write");
+    if (!c.known) {
+        report(c, "open");
         return 0;
     }
-    if (moved_aside)
-        retry_remove(aside.c_str());
-    if (final_path != path)
-        retry_remove(path.c_str());
-    return 1;
+    std::string tem = scope.begin_file(final_path);
+    int ok = convert_to_temp(path, tem, c);
+    scope.end_file(final_path, ok == 1);
+    if (ok && final_path != path)
+        scope.remove_file(path);
+    return ok;
 }
 
 // Converts dir/name in place; 1 on success, on failure the old file stays.
+// Within a conversion of the whole project the file joins its save.
 int convert_file(const std::string& dir, const std::string& name, const Converter& c)
 {
-    std::string path = path_join(dir, name);
-    std::string tem = with_extension(path, ".TEM");
-    return convert_to_temp(path, tem, c) ? put_in_place(path, tem, c) : 0;
+    SaveScope scope(dir);
+    if (!convert_into(scope, dir, name, c))
+        return 0;
+    if (!scope.finish()) {
+        report(c, "write");
+        return 0;
+    }
+    return 1;
 }
 
 // Copies the first count bytes of the old file, when they can be read.
@@ -396,8 +407,10 @@ std::string without_dir_extension(const std::string& project_dir)
 Converter cvifile_converter(const std::string& dir, const std::string& name)
 {
     std::int16_t first = 0, second = 0;
-    cvi_version(path_join(dir, name), first, second);
-    return cvi_converter(first == 8 && second == 0 ? 96 : 112);
+    bool read = cvi_version(path_join(dir, name), first, second);
+    Converter c = cvi_converter(first == 8 && second == 0 ? 96 : 112);
+    c.known = read;  // a guessed record size would convert it wrongly
+    return c;
 }
 
 }  // namespace
@@ -476,42 +489,44 @@ int convert_le_project(const std::string& project_dir)
         {"HLPPNT", "HPT", [](const std::string&, const std::string&) { return helpline_converter(); }},
         {"EXTRAS", "XTR", [](const std::string&, const std::string&) { return extras_converter(); }},
     };
-    struct Pending {
-        std::string path, tem;
-        Converter converter;
-    };
-    // Every file is converted into its temporary copy first; only when all
-    // of them were written do the copies take the old files' places. A
-    // failure leaves the whole project in its old form (still recognised
-    // as LE), so converting it again later never converts a file twice.
-    std::vector<Pending> pending;
-    int ok = 1;
-    for (const std::string& name : list_dir_files(project_dir)) {
-        std::size_t dot = name.rfind('.');
-        std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-        std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-        for (const Kind& k : kinds) {
-            if (iequals(ext, k.ext) && (!k.base || iequals(base, k.base))) {
-                std::string path = path_join(project_dir, name);
-                Pending p{path, with_extension(path, ".TEM"), k.make(project_dir, name)};
-                if (convert_to_temp(p.path, p.tem, p.converter))
-                    pending.push_back(std::move(p));
-                else
-                    ok = 0;
-                break;
+    // Every file is converted into a temporary file of one save of the
+    // directory; only when all of them were written does the save put
+    // them in place, all together or (after a failure or a crash) none.
+    // A project left in its old form is still recognised as LE, so
+    // converting it again later never converts a file twice.
+    std::string dir = without_trailing_sep(project_dir);
+    SaveTransaction save(dir);
+    std::vector<std::string> names;
+    if (!list_dir_files(dir, names)) {
+        // A listing that failed would convert nothing and call it done.
+        show_message(("ERROR(convert_le_project): " + dir + " could not be read; the project was left as it was.")
+                         .c_str());
+        return 0;
+    }
+    {
+        ActiveSave active(save);
+        for (const std::string& name : names) {
+            if (is_save_work_name(name))
+                continue;
+            std::size_t dot = name.rfind('.');
+            std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+            std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+            for (const Kind& k : kinds) {
+                if (iequals(ext, k.ext) && (!k.base || iequals(base, k.base))) {
+                    if (!convert_file(dir, name, k.make(dir, name)))
+                        return 0;  // reported; the save is dropped
+                    break;
+                }
             }
         }
     }
-    if (!ok) {
-        for (const Pending& p : pending)
-            retry_remove(p.tem.c_str());
+    if (!save.commit()) {
+        show_message(save.pending()
+                         ? "ERROR(convert_le_project): The converted files could not all be put in place; the "
+                           "conversion is completed when the project is opened again."
+                         : "ERROR(convert_le_project): The converted files could not be put in place; the project "
+                           "was left as it was.");
         return 0;
     }
-    // SECINFO.CVI marks the project as LE: it is replaced last.
-    std::stable_partition(pending.begin(), pending.end(),
-                          [](const Pending& p) { return !*p.converter.new_extension; });
-    for (const Pending& p : pending)
-        if (!put_in_place(p.path, p.tem, p.converter))
-            ok = 0;
-    return ok;
+    return 1;
 }

@@ -170,6 +170,74 @@ bool restore_snapshot(const std::string& dir, const std::string& tmp, const std:
     return save.commit();
 }
 
+// The newest snapshot of the undo directory that an earlier version of the
+// program left, one that marked no snapshot complete: -1 when the
+// directory holds a mark (it was written by this version) or no such
+// snapshot. names gets the slot's files.
+int newest_unmarked_snapshot(const std::string& tmp, std::vector<std::string>& names)
+{
+    std::vector<std::string> files = list_dir_files(tmp);
+    int newest = -1;
+    FILETIME newest_time{};
+    for (const std::string& f : files) {
+        for (int slot = 0; slot < UNDO_SLOTS; ++slot)
+            if (iequals(f, snapshot_mark_name(slot)))
+                return -1;
+        if (f.size() != 10 || !iequals(std::string_view(f).substr(0, 9), "FILE00.SE") || f[9] < '0' || f[9] > '9')
+            continue;
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(path_join(tmp, f).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        FindClose(find);
+        if (newest < 0 || CompareFileTime(&data.ftLastWriteTime, &newest_time) > 0) {
+            newest = f[9] - '0';
+            newest_time = data.ftLastWriteTime;
+        }
+    }
+    names.clear();
+    if (newest >= 0)
+        for (const std::string& f : files) {
+            std::size_t dot = f.rfind('.');
+            if (dot != std::string::npos && f.size() - dot == 4 && f.back() == '0' + newest && !is_save_work_name(f))
+                names.push_back(f);
+        }
+    return newest;
+}
+
+// An Auto Backup of an earlier version cannot be known complete (a kill
+// while it was written leaves files that look whole but hold part of the
+// project), so it is never put over the project's files. It is kept as a
+// project of its own instead: a copy of the project with the snapshot's
+// files in place, which the user can open and compare. True when there was
+// none or it was kept; false (reported) when it could not be.
+bool keep_unchecked_backup(const std::string& dir, const std::string& tmp, const std::string& name)
+{
+    std::vector<std::string> names;
+    if (newest_unmarked_snapshot(tmp, names) < 0)
+        return true;
+    std::string base = without_trailing_sep(dir);
+    if (base.size() >= 4 && iequals(std::string_view(base).substr(base.size() - 4), ".DIR"))
+        base.resize(base.size() - 4);
+    std::string target = base + "_AUTOBACKUP.DIR";
+    for (int n = 2; dir_exists(target); ++n)
+        target = base + std::to_string(n) + "_AUTOBACKUP.DIR";
+    if (!saveas(dir.c_str(), target.c_str(), 0) || !restore_snapshot(target, tmp, names)) {
+        show_message(("ERROR(openproj): Project " + name +
+                      " has an Auto Backup from an earlier version of Vantrel that could not be kept as " + target +
+                      "; the project was not opened. The project and its Auto Backup were left as they are.")
+                         .c_str());
+        return false;
+    }
+    std::string kept = path_name(target);
+    kept.resize(kept.size() - 4);
+    show_message(("Note: Project " + name + " has an Auto Backup from an earlier version of Vantrel, which cannot "
+                  "be checked for completeness. It was kept as the project " + kept + "; " + name +
+                  " opens as last saved.")
+                     .c_str());
+    return true;
+}
+
 // The selection bar, highlight and scroll bars after the store changed.
 void refresh_shell(int with_project)
 {
@@ -389,6 +457,8 @@ int openproj(HWND window)
             return fail_open(tmp);
         }
     }
+    if (snapshot.empty() && !keep_unchecked_backup(dir, tmp, name))
+        return fail_open(tmp);
     remove_files(tmp);
     if (kind == DirKind::NEW_EMPTY && !restored)
         remove_files(dir);
@@ -494,6 +564,9 @@ int closeproj(HWND, int mode)
         }
         if (!keep_snapshots)
             remove_dir(project_tmp_path());
+        // The files of the last saves are made durable and their journal
+        // dropped (where that fails, the journal still stands for them).
+        settle_saved_dir(project_dir_path());
     }
     free_project();
     return result;
@@ -581,6 +654,12 @@ void openproj_cmd(HWND window, int ask)
     if (s.chosen_name.empty())
         return;  // nothing chosen: no project named ".DIR" is made
     std::string chosen_dir_path = chosen_target() + ".DIR";
+    // A conversion that a crash interrupted is completed before the
+    // project is judged LE: its files are not converted a second time.
+    if (dir_exists(chosen_dir_path) && recover_saved_dir(chosen_dir_path) == Recovery::Failed) {
+        report_unreadable(chosen_dir_path);
+        return;
+    }
     bool le = is_le_project(chosen_dir_path) == 1;
     int answer = IDNO;
     if (le) {

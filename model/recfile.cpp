@@ -196,21 +196,11 @@ int retry_replace(const char* old_path, const char* new_path)
     return retry([&] { return crt::replace(old_path, new_path); }, [](int r) { return r != 0; });
 }
 
-int retry_fsync(int handle)
-{
-    if (handle == -1)
-        return -1;
-    return retry([&] { return crt::fsync(handle); }, is_minus_one);
-}
+int flush_file(int handle) { return handle == -1 ? -1 : crt::fsync(handle); }
 
 int retry_sync_dir(const char* path)
 {
     return retry([&] { return crt::sync_dir(path); }, is_minus_one);
-}
-
-int retry_sync_filesystem(const char* path)
-{
-    return retry([&] { return crt::sync_filesystem(path); }, is_minus_one);
 }
 
 bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)

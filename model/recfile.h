@@ -45,10 +45,12 @@ int retry_fseek(FILE* stream, long offset, int origin);
 
 // The calls of an all-or-nothing replacement: putting a file in the place
 // of another (replacing it), flushing a file or a directory to the disk.
+// A file's flush is made once: after a failed fsync the system may have
+// dropped the pages it could not write, so a second fsync that succeeds
+// would prove nothing.
 int retry_replace(const char* old_path, const char* new_path);
-int retry_fsync(int handle);
+int flush_file(int handle);
 int retry_sync_dir(const char* path);
-int retry_sync_filesystem(const char* path);
 
 // Reads a whole file into bytes; false (bytes emptied) when it could not be
 // opened (missing set when it does not exist) or a read failed.

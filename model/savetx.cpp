@@ -17,8 +17,6 @@ constexpr const char* JOURNAL_TEMP = "SAVE.JN$";
 constexpr const char* TEMP_SUFFIX = ".$SV";
 constexpr const char* JOURNAL_HEAD = "VANTREL SAVE JOURNAL";
 constexpr const char* MARK_HEAD = "VANTREL SNAPSHOT";
-// Up to this many new files of a save are flushed one by one.
-constexpr std::size_t SYNC_EACH_LIMIT = 8;
 
 const std::array<unsigned long, 256>& crc_table()
 {
@@ -59,26 +57,54 @@ Presence presence(const std::string& path)
     return Presence::Unknown;
 }
 
-// Writes bytes as the whole of the file at path; with sync the file is
-// flushed to the disk before it is closed. False when anything failed.
-bool write_file_bytes(const std::string& path, const std::string& bytes, bool sync)
+// How a written file is flushed: not at all, or to the disk before it is
+// closed.
+enum class Flush { None, Full };
+
+// Writes bytes as the whole of the file at path. False when anything failed.
+bool write_file_bytes(const std::string& path, const std::string& bytes, Flush flush)
 {
     int fd = retry_open(path.c_str(), OPEN_CREATE | crt::O_EXACTNAME_, OPEN_PERMISSION);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, bytes);
-    if (ok && sync)
-        ok = retry_fsync(fd) == 0;
+    if (ok && flush == Flush::Full)
+        ok = flush_file(fd) == 0;
     ok = retry_close(fd) == 0 && ok;
     return ok;
 }
 
+// Makes the file at path hold bytes by writing over it where it is (it is
+// made when missing). Only for files a journal in place stands for: a
+// write cut short leaves a file that the journal makes whole again.
+bool overwrite_file(const std::string& path, const std::string& bytes)
+{
+    int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_, OPEN_PERMISSION);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, bytes) && crt::chsize(fd, static_cast<long>(bytes.size())) == 0;
+    ok = retry_close(fd) == 0 && ok;
+    return ok;
+}
+
+// Starts the flush of a file written earlier (a hint: sync_file, which
+// counts, must follow).
+bool start_file_flush(const std::string& path)
+{
+    int fd = retry_open(path.c_str(), OPEN_READ);
+    if (fd < 0)
+        return false;
+    crt::start_flush(fd);
+    return retry_close(fd) == 0;
+}
+
+// Waits until the file is on the disk.
 bool sync_file(const std::string& path)
 {
     int fd = retry_open(path.c_str(), OPEN_READ);
     if (fd < 0)
         return false;
-    bool ok = retry_fsync(fd) == 0;
+    bool ok = flush_file(fd) == 0;
     ok = retry_close(fd) == 0 && ok;
     return ok;
 }
@@ -122,35 +148,43 @@ std::string list_text(const char* head, const std::vector<ListEntry>& entries)
 }
 
 // Parses a list; false unless it has the head and a matching end line.
-bool parse_list(const std::string& text, const char* head, std::vector<ListEntry>& entries)
+// Without rest the end line must end the text; with rest, what follows it
+// (a journal's file contents) begins at *rest.
+bool parse_list(const std::string& text, const char* head, std::vector<ListEntry>& entries,
+                std::size_t* rest = nullptr)
 {
     entries.clear();
-    std::vector<std::string> lines;
     std::size_t at = 0;
+    bool first = true;
     while (at < text.size()) {
         std::size_t end = text.find("\r\n", at);
         if (end == std::string::npos)
             return false;  // every line of a whole list is ended
-        lines.push_back(text.substr(at, end - at));
+        std::string line = text.substr(at, end - at);
         at = end + 2;
-    }
-    if (lines.size() < 2 || lines.front() != head)
-        return false;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (first) {
+            if (line != head)
+                return false;
+            first = false;
+            continue;
+        }
         ListEntry e;
-        std::size_t pos = 0;
-        const std::string& line = lines[i];
         std::size_t tab = line.find('\t');
         e.verb = line.substr(0, tab);
         while (tab != std::string::npos) {
-            pos = tab + 1;
+            std::size_t pos = tab + 1;
             tab = line.find('\t', pos);
             e.fields.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
         }
         if (e.verb == "end") {
             unsigned long long n = 0;
-            return i == lines.size() - 1 && e.fields.size() == 1 && parse_number(e.fields[0], n) &&
-                   n == entries.size();
+            if (e.fields.size() != 1 || !parse_number(e.fields[0], n) || n != entries.size())
+                return false;
+            if (rest) {
+                *rest = at;
+                return true;
+            }
+            return at == text.size();
         }
         entries.push_back(std::move(e));
     }
@@ -182,6 +216,107 @@ void clear_save_work(const std::string& dir)
     for (const std::string& name : list_dir_files(dir))
         if (has_suffix(name, TEMP_SUFFIX) || iequals(name, JOURNAL_TEMP))
             retry_remove(path_join(dir, name).c_str());
+}
+
+// One change a journal records: a file's new content, or its removal.
+struct JournalChange {
+    std::string name;
+    bool removal = false;
+    std::string bytes;
+};
+
+// The journal's text: the list, then the new contents one after another.
+std::string journal_text(const std::vector<JournalChange>& changes)
+{
+    std::vector<ListEntry> list;
+    std::string contents;
+    for (const JournalChange& c : changes) {
+        if (c.removal) {
+            list.push_back({"remove", {c.name}});
+        } else {
+            list.push_back({"data", {c.name, number_text(c.bytes.size()), number_text(save_checksum(c.bytes))}});
+            contents += c.bytes;
+        }
+    }
+    return list_text(JOURNAL_HEAD, list) + contents;
+}
+
+// Reads the journal of dir. False when it is not whole (a journal is only
+// put in place whole, so such a one was never a save's).
+bool read_journal(const std::string& text, std::vector<JournalChange>& changes)
+{
+    changes.clear();
+    std::vector<ListEntry> list;
+    std::size_t at = 0;
+    if (!parse_list(text, JOURNAL_HEAD, list, &at))
+        return false;
+    for (const ListEntry& e : list) {
+        JournalChange c;
+        unsigned long long size = 0, crc = 0;
+        if (e.verb == "remove" && e.fields.size() == 1) {
+            c.name = e.fields[0];
+            c.removal = true;
+        } else if (e.verb == "data" && e.fields.size() == 3 && parse_number(e.fields[1], size) &&
+                   parse_number(e.fields[2], crc) && size <= text.size() - at) {
+            c.name = e.fields[0];
+            c.bytes = text.substr(at, static_cast<std::size_t>(size));
+            at += static_cast<std::size_t>(size);
+            if (save_checksum(c.bytes) != crc)
+                return false;
+        } else {
+            return false;
+        }
+        if (!is_listable(c.name) || c.name.find('/') != std::string::npos)
+            return false;
+        changes.push_back(std::move(c));
+    }
+    return at == text.size();
+}
+
+// Puts the journal's changes in place where a file does not hold them yet
+// (a file's new content goes to a temporary file first, then takes the
+// file's place in one step). False when a change could not be made.
+bool apply_journal(const std::string& dir, const std::vector<JournalChange>& changes, bool* changed = nullptr)
+{
+    for (const JournalChange& c : changes) {
+        std::string path = path_join(dir, c.name);
+        if (c.removal) {
+            Presence p = presence(path);
+            if (p == Presence::Unknown)
+                return false;
+            if (p == Presence::Yes) {
+                if (!remove_file(path))
+                    return false;
+                if (changed)
+                    *changed = true;
+            }
+            continue;
+        }
+        std::string now;
+        if (read_whole_file(path, now) && now == c.bytes)
+            continue;
+        if (!overwrite_file(path, c.bytes))
+            return false;
+        if (changed)
+            *changed = true;
+    }
+    return true;
+}
+
+// Makes the journal's files durable, then drops the journal: each new file
+// is flushed (their flushes started together first), then the directory.
+bool settle_journal(const std::string& dir, const std::vector<JournalChange>& changes)
+{
+    for (const JournalChange& c : changes)
+        if (!c.removal && !start_file_flush(path_join(dir, c.name)))
+            return false;
+    for (const JournalChange& c : changes)
+        if (!c.removal && !sync_file(path_join(dir, c.name)))
+            return false;
+    if (retry_sync_dir(dir.c_str()) != 0)
+        return false;
+    std::string journal = path_join(dir, JOURNAL);
+    return retry_remove(journal.c_str()) == 0 || presence(journal) == Presence::No;
 }
 
 }  // namespace
@@ -333,23 +468,45 @@ bool SaveTransaction::commit()
 
 bool SaveTransaction::commit_journal()
 {
-    // A save that a crash or failure interrupted is completed or cleared
-    // first: its journal must not be overwritten.
-    if (presence(save_journal_path(dir_)) != Presence::No && recover_saved_dir(dir_) == Recovery::Failed)
+    // A journal in place belongs to a save whose files are not known to be
+    // on the disk yet (or that a crash or failure interrupted): its changes
+    // are put in place, if they are not, and carried into this save's
+    // journal, so that it is never replaced by one that lacks them.
+    std::string journal = save_journal_path(dir_);
+    std::vector<JournalChange> carried;
+    Presence has_journal = presence(journal);
+    if (has_journal == Presence::Unknown)
         return false;
+    if (has_journal == Presence::Yes) {
+        std::string text;
+        if (!read_whole_file(journal, text))
+            return false;
+        bool changed = false;
+        if (!read_journal(text, carried)) {
+            // Not whole: never put in place by a save.
+            carried.clear();
+            if (!remove_file(journal))
+                return false;
+        } else if (!apply_journal(dir_, carried, &changed)) {
+            return false;
+        }
+        if (changed)
+            present_.clear();  // the files read before are not those in place now
+    }
 
     struct Change {
-        std::string name, temp, size, crc;
-        bool removal = false;
-        Entry* entry = nullptr;  // a file still to be written from bytes
+        Entry* entry = nullptr;
+        std::string written;  // what a writer wrote to its temporary file
     };
     std::vector<Change> changes;
-    std::size_t files = 0;
     for (Entry& e : entries_) {
         std::string final_path = path_join(dir_, e.name);
         if (e.removal) {
-            if (presence(final_path) != Presence::No)
-                changes.push_back({e.name, {}, {}, {}, true});
+            Presence p = presence(final_path);
+            if (p == Presence::Unknown)
+                return false;
+            if (p == Presence::Yes)
+                changes.push_back({&e, {}});
             continue;
         }
         std::string in_place;
@@ -363,55 +520,47 @@ bool SaveTransaction::commit_journal()
                 e.on_disk = false;
                 continue;
             }
-            changes.push_back({e.name, e.temp_path, number_text(written.size()),
-                               number_text(save_checksum(written))});
+            changes.push_back({&e, std::move(written)});
         } else {
             if (have_present && in_place == e.bytes)
                 continue;
             e.temp_path = final_path + TEMP_SUFFIX;
-            changes.push_back({e.name, e.temp_path, number_text(e.bytes.size()),
-                               number_text(save_checksum(e.bytes)), false, &e});
-        }
-        ++files;
-    }
-    // Every new file is on the disk before anything is replaced: a few are
-    // flushed one by one, many at once with their file system.
-    const bool each = files <= SYNC_EACH_LIMIT;
-    for (Change& c : changes) {
-        if (c.removal)
-            continue;
-        if (c.entry) {
-            c.entry->on_disk = true;
-            if (!write_file_bytes(c.temp, c.entry->bytes, each))
-                return false;
-        } else if (each && !sync_file(c.temp)) {
-            return false;
+            changes.push_back({&e, {}});
         }
     }
-    if (!each && retry_sync_filesystem(dir_.c_str()) != 0)
-        return false;
-    if (changes.empty())
+    auto content_of = [](const Change& c) -> const std::string& {
+        return c.entry->on_disk ? c.written : c.entry->bytes;
+    };
+    if (changes.empty() && carried.empty())
         return true;
     const char* dir = dir_.c_str();
-    if (changes.size() == 1 && !changes[0].removal) {
-        // One file: its replacement is a single step.
-        if (retry_replace(changes[0].temp.c_str(), path_join(dir_, changes[0].name).c_str()) != 0)
+
+    if (carried.empty() && changes.size() == 1 && !changes[0].entry->removal) {
+        // One file: its replacement is a single step, once it is on the disk.
+        Entry& e = *changes[0].entry;
+        bool written = e.on_disk ? sync_file(e.temp_path) : write_file_bytes(e.temp_path, e.bytes, Flush::Full);
+        e.on_disk = true;
+        if (!written || retry_replace(e.temp_path.c_str(), path_join(dir_, e.name).c_str()) != 0)
             return false;
-        for (Entry& e : entries_)
-            e.on_disk = false;
+        e.on_disk = false;
         return retry_sync_dir(dir) == 0;
     }
 
-    std::vector<ListEntry> list;
-    for (const Change& c : changes) {
-        if (c.removal)
-            list.push_back({"remove", {c.name}});
-        else
-            list.push_back({"replace", {path_name(c.temp), c.name, c.size, c.crc}});
+    // The journal holds every new content itself: one file flushed to the
+    // disk, where flushing each new file would wait for the disk once per
+    // file. Changes this save makes again replace the carried ones.
+    std::vector<JournalChange> list;
+    for (JournalChange& c : carried) {
+        bool again = false;
+        for (const Change& ch : changes)
+            again = again || iequals(ch.entry->name, c.name);
+        if (!again)
+            list.push_back(std::move(c));
     }
-    std::string journal = save_journal_path(dir_);
+    for (const Change& c : changes)
+        list.push_back({c.entry->name, c.entry->removal, c.entry->removal ? std::string() : content_of(c)});
     std::string journal_temp = path_join(dir_, JOURNAL_TEMP);
-    if (!write_file_bytes(journal_temp, list_text(JOURNAL_HEAD, list), true)) {
+    if (!write_file_bytes(journal_temp, journal_text(list), Flush::Full)) {
         remove_quietly(journal_temp);
         return false;
     }
@@ -420,26 +569,43 @@ bool SaveTransaction::commit_journal()
         return false;
     }
     if (retry_sync_dir(dir) != 0) {
-        // Not known to be on the disk: the save is called off.
-        retry_remove(journal.c_str());
+        // Not known to be on the disk: the save is called off, unless the
+        // journal it replaced still has to be kept.
+        if (carried.empty())
+            retry_remove(journal.c_str());
+        pending_ = !carried.empty();
         return false;
     }
-    // Committed: from here on the new files take their places.
+    // Committed: from here on the new files take their places; the
+    // journal completes them after a crash until they are on the disk.
+    for (const Change& c : changes) {
+        Entry& e = *c.entry;
+        std::string final_path = path_join(dir_, e.name);
+        bool done;
+        if (e.removal)
+            done = remove_file(final_path);
+        else if (e.on_disk)
+            done = retry_replace(e.temp_path.c_str(), final_path.c_str()) == 0;
+        else
+            done = overwrite_file(final_path, e.bytes);
+        if (!done) {
+            for (Entry& other : entries_)
+                other.on_disk = false;
+            pending_ = !apply_journal(dir_, list);
+            if (pending_)
+                return false;
+            break;
+        }
+        e.on_disk = false;
+    }
     for (Entry& e : entries_)
         e.on_disk = false;
-    for (const Change& c : changes) {
-        std::string final_path = path_join(dir_, c.name);
-        bool done = c.removal ? remove_file(final_path) : retry_replace(c.temp.c_str(), final_path.c_str()) == 0;
-        if (!done) {
-            pending_ = recover_saved_dir(dir_) == Recovery::Failed;
-            return !pending_;
-        }
-    }
-    if (retry_sync_dir(dir) != 0) {
-        pending_ = true;  // the journal stays: the next save or opening completes it
-        return false;
-    }
-    retry_remove(journal.c_str());
+    // A lazy save, or one that found a journal left for later, leaves its
+    // journal: the files are made durable when the directory is settled.
+    // Otherwise they are now; when that fails the files are in place all
+    // the same, and the journal stays until they are known to be on the disk.
+    if (!lazy_ && carried.empty())
+        settle_journal(dir_, list);
     return true;
 }
 
@@ -457,7 +623,7 @@ bool SaveTransaction::commit_snapshot()
             if (!read_whole_file(path, bytes))
                 return false;
         } else {
-            if (!write_file_bytes(path, e.bytes, false))
+            if (!write_file_bytes(path, e.bytes, Flush::None))
                 return false;
             bytes = std::move(e.bytes);
         }
@@ -467,7 +633,7 @@ bool SaveTransaction::commit_snapshot()
         return true;
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
-    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), false) ||
+    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None) ||
         retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
         remove_quietly(mark_temp);
         return false;
@@ -532,35 +698,43 @@ Recovery recover_saved_dir(const std::string& dir_in)
         std::string text;
         if (!read_whole_file(journal, text))
             return Recovery::Failed;
-        std::vector<ListEntry> list;
-        if (parse_list(text, JOURNAL_HEAD, list)) {
-            for (const ListEntry& e : list) {
-                if (e.verb == "remove" && e.fields.size() == 1) {
-                    if (!remove_file(path_join(dir, e.fields[0])))
-                        return Recovery::Failed;
-                } else if (e.verb == "replace" && e.fields.size() == 4) {
-                    std::string temp = path_join(dir, e.fields[0]);
-                    std::string final_path = path_join(dir, e.fields[1]);
-                    Presence p = presence(temp);
-                    if (p == Presence::Unknown)
-                        return Recovery::Failed;
-                    if (p == Presence::No)
-                        continue;  // already in place
-                    if (!file_matches(temp, e.fields[2], e.fields[3]) ||
-                        retry_replace(temp.c_str(), final_path.c_str()) != 0)
-                        return Recovery::Failed;
-                }
-            }
-            if (retry_sync_dir(dir.c_str()) != 0)
+        std::vector<JournalChange> changes;
+        if (read_journal(text, changes)) {
+            if (!apply_journal(dir, changes) || !settle_journal(dir, changes))
                 return Recovery::Failed;
             result = Recovery::Completed;
-        }
-        // A journal that is not whole was never put in place by a save.
-        if (retry_remove(journal.c_str()) != 0 && presence(journal) != Presence::No)
+        } else if (!remove_file(journal)) {
+            // A journal that is not whole was never put in place by a save.
             return Recovery::Failed;
+        }
     }
     clear_save_work(dir);
     return result;
+}
+
+bool settle_saved_dir(const std::string& dir)
+{
+    Presence p = presence(save_journal_path(without_trailing_sep(dir)));
+    return p == Presence::No || (p == Presence::Yes && recover_saved_dir(dir) != Recovery::Failed);
+}
+
+bool settle_saved_file(const std::string& path)
+{
+    std::string dir = without_trailing_sep(path_dir(path));
+    std::string journal = save_journal_path(dir);
+    Presence p = presence(journal);
+    if (p == Presence::No)
+        return true;
+    std::string text;
+    std::vector<JournalChange> changes;
+    if (p == Presence::Unknown || !read_whole_file(journal, text))
+        return false;
+    if (!read_journal(text, changes))
+        return settle_saved_dir(dir);
+    for (const JournalChange& c : changes)
+        if (iequals(c.name, path_name(path)))
+            return settle_saved_dir(dir);
+    return true;
 }
 
 // ---- Snapshots --------------------------------------------------------------------------------

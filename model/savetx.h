@@ -7,18 +7,24 @@
 // the new ones. Two kinds:
 //
 // Journal (project directories, Save As targets, single files):
-//  1. every file whose new content differs from the file in place is written
-//     to "<NAME>.$SV" in the directory and flushed to the disk (fsync);
-//  2. the journal "SAVE.JNL", naming each replacement and removal with the
-//     size and checksum of the new content, is written as "SAVE.JN$",
-//     flushed and renamed into place, and the directory is flushed: from
-//     here on the save completes even after a crash;
-//  3. each "<NAME>.$SV" replaces its file, removed files go, the directory
-//     is flushed and the journal removed.
-//  A save that changes one file only replaces it in one step, without a
-//  journal. recover_saved_dir completes a save that a crash interrupted
-//  after step 2, and clears what a save left before it; it runs before
-//  anything reads the directory.
+//  1. the journal "SAVE.JNL", holding the new content (with size and
+//     checksum) of every file whose content changes and naming each removal,
+//     is written as "SAVE.JN$", flushed to the disk (fsync) and renamed into
+//     place, and the directory is flushed: from here on the save completes
+//     even after a crash. One flush for the data of all files: flushing each
+//     file would wait for the disk once per file;
+//  2. each new content is written over its file (a writer's own temporary
+//     file replaces it instead); removed files go;
+//  3. the new files are flushed (all started, then each waited for), the
+//     directory is flushed and the journal removed. A lazy save (the
+//     project's own saves) leaves this step for later: its journal stays
+//     and stands for the files until then, and the next save of the
+//     directory carries its changes into its own journal (which then stays
+//     too).
+//  A save that changes one file only (and finds no journal) flushes it and
+//  replaces it in one step, without a journal. recover_saved_dir completes
+//  and settles a journal in place and clears what a save left before its
+//  journal; it runs before anything reads the directory.
 //
 // Snapshot (the undo slots): the files are written under their own names,
 // then a list of them with sizes and checksums ("UNDO<d>.CHK" for slot d),
@@ -74,6 +80,11 @@ public:
     // The commit failed after the journal was in place: the directory is
     // completed with the new files when it is next saved or opened.
     bool pending() const { return pending_; }
+    // A lazy save leaves its journal in place after the commit: its new
+    // files are then not flushed one by one, the journal (which holds their
+    // content) standing for them until settle_saved_dir, the next save of
+    // the directory or its next opening.
+    void set_lazy(bool lazy) { lazy_ = lazy; }
 
 private:
     struct Entry {
@@ -104,6 +115,7 @@ private:
     bool failed_ = false;
     bool done_ = false;
     bool pending_ = false;
+    bool lazy_ = false;
 };
 
 // While an ActiveSave lives, the writers' SaveScopes of its directory join
@@ -142,9 +154,19 @@ private:
     SaveTransaction* save_;
 };
 
-// Completes or clears what an interrupted save left in dir (see above).
+// Completes or clears what an interrupted save left in dir (see above),
+// and makes the files of a lazy save durable. Completed when a journal was
+// found and done.
 enum class Recovery { Clean, Completed, Failed };
 Recovery recover_saved_dir(const std::string& dir);
+// Makes the files of a lazy save of dir durable and drops its journal;
+// true when done (or there was none). Code that writes one of its files
+// outside a save calls it first.
+bool settle_saved_dir(const std::string& dir);
+// The same where a journal in path's directory names that file: called by
+// code that writes the file in place, outside a save, before it opens it
+// (the journal would otherwise put its older content back after a crash).
+bool settle_saved_file(const std::string& path);
 // The journal of dir ("<dir>/SAVE.JNL").
 std::string save_journal_path(const std::string& dir);
 // True for the names a save uses for itself ("*.$SV", "SAVE.JNL",

@@ -128,6 +128,9 @@ void step_history(HWND window, int step)
 int save_project()
 {
     SaveTransaction save(project_dir_path());
+    // The journal stands for the new files until the project is closed
+    // (or saved or opened again): a save flushes one file, not every one.
+    save.set_lazy(true);
     bool staged = stage_project_save(save) == 1;
     bool ok = staged && save.commit();
     PROJECT_FLAGS& f = project_flags();

@@ -228,6 +228,13 @@ long lseek(int handle, long offset, int origin)
     return static_cast<long>(sysfile::lseek(handle, offset, whence));
 }
 
+int chsize(int handle, long size)
+{
+    if (handle < 0 || size < 0)
+        return -1;
+    return sysfile::ftruncate(handle, size) == 0 ? 0 : -1;
+}
+
 int close(int handle) { return handle < 0 ? -1 : sysfile::close(handle); }
 
 int read_rest(int handle, std::string& bytes)
@@ -302,19 +309,9 @@ int replace(const char* old_path, const char* new_path)
     return sysfile::rename(from, to, 0) == 0 ? 0 : -1;
 }
 
-int sync_filesystem(const char* path)
-{
-    if (!path)
-        return -1;
-    int fd = sysfile::open(resolve_ci(path), O_RDONLY, 0);
-    if (fd < 0)
-        return -1;
-    int r = sysfile::syncfs(fd);
-    int c = sysfile::close(fd);
-    return r == 0 && c == 0 ? 0 : -1;
-}
-
 int fsync(int handle) { return handle < 0 ? -1 : (sysfile::fsync(handle) == 0 ? 0 : -1); }
+
+int start_flush(int handle) { return handle < 0 ? -1 : (sysfile::start_writeback(handle) == 0 ? 0 : -1); }
 
 int sync_dir(const char* path)
 {

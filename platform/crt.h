@@ -43,6 +43,9 @@ int open(const char* path, int flags, int permission = S_IREAD_ | S_IWRITE_);
 int read(int handle, void* buffer, unsigned count);
 int write(int handle, const void* buffer, unsigned count);
 long lseek(int handle, long offset, int origin);
+// Sets the length of the handle's file (cutting it or padding with zeros);
+// 0 on success.
+int chsize(int handle, long size);
 // Whole-file helpers with the retries of the program's file layer: each
 // failing read or write is tried up to three times. read_rest reads from
 // the handle's position to the end of the file; write_whole writes all of
@@ -65,9 +68,11 @@ int fsync(int handle);
 // Flushes the entries of a directory (names made, renamed or removed in it)
 // to the disk; 0 on success.
 int sync_dir(const char* path);
-// Flushes everything written to the file system that holds path (a file
-// or directory) to the disk: one call in place of many fsync calls.
-int sync_filesystem(const char* path);
+// Starts writing what was written to the handle's file to the disk and
+// returns at once; an fsync of the file still has to follow. Saves of many
+// files start them all before flushing each, so that the disk's writes and
+// the file system's journal commits are shared between them.
+int start_flush(int handle);
 // Deletes a file; 0 on success, -1 otherwise.
 int remove(const char* path);
 

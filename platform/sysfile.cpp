@@ -100,6 +100,15 @@ off_t lseek(int fd, off_t offset, int whence)
     return ::lseek(fd, offset, whence);
 }
 
+int ftruncate(int fd, off_t size)
+{
+    if (int e = refused(crt::FileCall::Write, fd)) {
+        errno = e;
+        return -1;
+    }
+    return ::ftruncate(fd, size);
+}
+
 int close(int fd)
 {
     int e = refused(crt::FileCall::Close, fd);
@@ -122,7 +131,7 @@ int fsync(int fd)
     return ::fsync(fd);
 }
 
-int syncfs(int fd)
+int start_writeback(int fd)
 {
     if (int e = refused(crt::FileCall::Sync, fd)) {
         if (e == crt::FILE_CALL_SKIP)
@@ -130,7 +139,7 @@ int syncfs(int fd)
         errno = e;
         return -1;
     }
-    return ::syncfs(fd);
+    return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int rename(const std::string& from, const std::string& to, unsigned flags)

@@ -17,12 +17,16 @@ int open(const std::string& path, int flags, mode_t mode);
 ssize_t read(int fd, void* buffer, size_t count);
 ssize_t write(int fd, const void* buffer, size_t count);
 off_t lseek(int fd, off_t offset, int whence);
+// Asks the hook as a write.
+int ftruncate(int fd, off_t size);
 // Closes the descriptor even when the hook makes the call report a failure
 // (as Linux does: a failed close still releases it).
 int close(int fd);
 int fsync(int fd);
-// Flushes the whole file system that holds the descriptor's file.
-int syncfs(int fd);
+// Starts writing the file's changed pages to the disk without waiting
+// (sync_file_range): a later fsync then mostly waits for writes already
+// under way. A hint: it promises nothing about the disk.
+int start_writeback(int fd);
 // renameat2 with flags (0 replaces an existing target).
 int rename(const std::string& from, const std::string& to, unsigned flags);
 int unlink(const std::string& path);

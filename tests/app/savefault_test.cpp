@@ -22,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "materials/extras.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "model/dimen.h"
+#include "model/leconvert.h"
 #include "model/lifecycle.h"
+#include "model/message.h"
 #include "model/project_seams.h"
 #include "model/project.h"
 #include "model/savetx.h"
@@ -39,6 +42,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "tests/materials/close_all.h"
+#include "tests/model/le_files.h"
 #include "tests/model/lifecycle_fixture.h"
 #include "tests/support/raw_bytes.h"
 
@@ -488,6 +492,64 @@ TEST_F(SaveFaults, UndoCheckpoint)
               [&](bool kill) {
                   if (kill)
                       reopen_after_kill();
+              }});
+}
+
+TEST_F(SaveFaults, ExtrasFiles)
+{
+    // The project's list and the default list, each rewritten with three
+    // lines where one was, as the Extras dialog and the materials editor
+    // do; their callers report a file that could not be opened.
+    auto rewrite = [](int deflt) {
+        if (!open_extrasfile(deflt, 1)) {
+            show_message("ERROR(save_extrasdata): Could not open Extras file.");
+            return false;
+        }
+        bool ok = put_extras_version(deflt) == 1;
+        for (int i = 0; i < 3; ++i) {
+            EXTRA_REC r;
+            r.description = "Line " + std::to_string(i);
+            r.quantity = i + 1;
+            ok = put_extrarec(i, r, deflt) == 1 && ok;
+        }
+        return close_extrasfile(deflt) == 1 && ok;
+    };
+    const std::string one_line = std::string("\x01\0\0\0", 4) + std::string(EXTRA_REC::SIZE, 'x');
+    fs::path aux = root() / "AUX";
+    for (int deflt : {0, 1}) {
+        fs::path dir = deflt ? aux : job_dir();
+        Files start = deflt ? Files{} : saved_;
+        start["EXTRAS.XTR"] = one_line;
+        exercise({deflt ? "default extras" : "project extras",
+                  [&] {
+                      crash();
+                      put_files(dir, start);
+                  },
+                  [&] { return rewrite(deflt); }, [&] { return files_in(dir, work_name); },
+                  [&] { recover_saved_dir(dir.string()); }, [&] { return rewrite(deflt); }, {}});
+    }
+}
+
+TEST_F(SaveFaults, LightEditionConversion)
+{
+    // An old project converted whole, or left old: never part of each.
+    fs::path old = root() / "OLD.DIR";
+    exercise({"LE conversion",
+              [&] {
+                  crash();
+                  put_files(old, le_files::project());
+              },
+              [&] { return convert_le_project(old.string()) == 1; }, [&] { return files_in(old, work_name); },
+              [&] { recover_saved_dir(old.string()); },
+              [&] {
+                  // As the Open Project command: only a project still LE.
+                  return is_le_project(old.string()) == 0 || convert_le_project(old.string()) == 1;
+              },
+              [&](bool) {
+                  // A project left old is still recognised as LE, a new
+                  // one no longer: it is never converted twice.
+                  bool converted = !fs::exists(old / "SECINFO.CVI");
+                  EXPECT_EQ(is_le_project(old.string()), converted ? 0 : 1);
               }});
 }
 

@@ -2,14 +2,17 @@
 // palette dialog, the clipboard copy, printing and the saved placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "app/view3d.h"
 #include "app/view/view3d_render.h"
 #include "estimating/sectlist.h"
+#include "materials/metpan.h"
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"
 #include "geometry/view3d.h"
@@ -203,6 +206,43 @@ TEST_F(View3DWindow, OpensWithItsToolbarAndDrawsTheRoof)
     COLORREF mid = GetPixel(dc, (v.view_rect.right) / 2, v.view_rect.bottom / 2 + 10);
     ReleaseDC(view, dc);
     EXPECT_NE(mid, RGB(255, 255, 255));
+}
+
+TEST_F(View3DWindow, TheRoofPlanesShowTheirStripSeamsOnePanelApart)
+{
+    const double s = six_in_twelve();
+    ASSERT_NE(store_roof_section("GABLE", SK_REGULAR, {{60, 0}, {100, 0}, {100, 20}, {60, 20}}, {s, -1, s, -1}), -1);
+    project_flags().planes_dirty = 1;
+    HWND view = open();
+    ASSERT_TRUE(view);
+    tick();
+    ASSERT_EQ(bsp_tree_exists(), 1);
+    // On the plane copies: solid seams, each the next one's neighbour at
+    // the panels' covering width (the default panel's 18 in).
+    const double width = default_metpan_rec().sizes[0].eff_width;
+    int planes_with_seams = 0;
+    for (const auto& node : bsp_tree().nodes) {
+        const V3D_POLYLIST& plane = *node->plane;
+        std::vector<const V3D_CUTLINE*> seams;
+        for (const V3D_CUTLINE& line : plane.cutlines)
+            if (line.style == 0)
+                seams.push_back(&line);
+        if (seams.size() < 2)
+            continue;
+        ++planes_with_seams;
+        V3D_POINT d = vec_sub(seams[0]->p1, seams[0]->p0);
+        vec_normalize(d);
+        V3D_POINT across;
+        vec_cross(plane.normal, d, across);
+        vec_normalize(across);
+        std::vector<double> at;
+        for (const V3D_CUTLINE* line : seams)
+            at.push_back(vec_dot(vec_scale(vec_add(line->p0, line->p1), 0.5), across));
+        std::sort(at.begin(), at.end());
+        for (std::size_t i = 1; i < at.size(); ++i)
+            EXPECT_NEAR(at[i] - at[i - 1], width, 1e-6) << "plane " << plane.id << " seam " << i;
+    }
+    EXPECT_GE(planes_with_seams, 2);  // the gable's two planes at least
 }
 
 TEST_F(View3DWindow, HeldKeysStepOncePerFrameAndDisplayModeTurnsUntilAnotherKey)

@@ -3,12 +3,16 @@
 // the current cell, F2 opens the cell's list editor; and the Roof
 // Calculator opens from the running program's Help menu and answers; F11
 // on a gable project shows its panels on the screen.
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cmath>
 
 #include "app/mainwnd.h"
+#include "app/view/viewmap.h"
 #include "app/winmain.h"
 #include "model/lifecycle.h"
 #include "materials/metpan.h"
@@ -312,9 +316,7 @@ TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
 
 }  // namespace
 
-// Disabled: in the merged shell the F11 press never reaches Estimate on X11
-// (the headless F11 test passes); to be looked into.
-TEST_F(X11CalculatorShell, DISABLED_F11DrawsTheGablesPanelsOnTheScreen)
+TEST_F(X11CalculatorShell, F11DrawsTheGablesPanelsOnTheScreen)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
     TempDir dir;
@@ -329,33 +331,46 @@ TEST_F(X11CalculatorShell, DISABLED_F11DrawsTheGablesPanelsOnTheScreen)
     metpan_list().loaded = true;
     write_metpanlist();
     free_metpan_list();
+    // The gable lies in the middle of what the new project's plan shows, as
+    // a user draws it (a roof outside the view is drawn outside the plan
+    // area, under the bars, and cannot be seen).
+    const WORLD_WINDOW view = planview_window();
+    const double upf = world_units_per_foot();
+    ASSERT_LT(40 * upf, view.xmax - view.xmin);
+    ASSERT_LT(20 * upf, view.ymax - view.ymin);
+    const double ox = (world_corner_x() - (view.xmin + view.xmax) / 2) / upf - 20;
+    const double oy = (world_corner_y() - (view.ymin + view.ymax) / 2) / upf - 10;
     const double s = std::atan(0.5) * 57.29577951308232;
-    ASSERT_NE(store_roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s, -1, s, -1}), -1);
-    RECT client{};
-    GetClientRect(main, &client);
-    MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ASSERT_NE(store_roof_section("GABLE", SK_REGULAR, {{ox, oy}, {ox + 40, oy}, {ox + 40, oy + 20}, {ox, oy + 20}},
+                                 {s, -1, s, -1}),
+              -1);
     const COLORREF magenta = colorindex_torgb(CI_MAGENTA);
-    auto panel_pixels = [&] {
-        int n = 0;
-        for (int y = client.top; y < client.bottom && n <= 50; y += 4)
-            for (int x = client.left; x < client.right; ++x)
-                n += screen_pixel(POINT{x, y}) == magenta;
-        return n;
+    // The plan view as the screen shows it: the part of the back buffer
+    // outside the plan area lies under the bars.
+    RECT plan = shell_state().plan_area;
+    MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&plan), 2);
+    auto panel_pixels = [&] { return count_screen_pixels(plan, magenta); };
+    // The shell's own message loop: its accelerators turn keys into commands.
+    auto run_shell = [&](const std::function<bool()>& until) {
+        for (int i = 0; i < 100; ++i) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                if (!TranslateAcceleratorA(main, shell_accelerators(), &m)) {
+                    TranslateMessage(&m);
+                    DispatchMessageA(&m);
+                }
+            x11::sync();
+            if (until())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     };
-    // A new user presses F11 with the plan in front.
-    click(POINT{client.right - 5, client.bottom - 5});
+    // A new user clicks into the plan and presses F11.
+    click(POINT{plan.right - 5, plan.bottom - 5});
+    run_shell([] { return false; });
+    EXPECT_EQ(panel_pixels(), 0);
     type(XK_F11);
-    // The shell's own message loop: its accelerators turn F11 into Estimate.
-    bool drawn = false;
-    for (int i = 0; i < 100 && !drawn; ++i) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            if (!TranslateAcceleratorA(main, shell_accelerators(), &m)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-        x11::sync();
-        drawn = panel_pixels() > 50;
-    }
+    bool drawn = run_shell([&] { return panel_pixels() > 50; });
     EXPECT_TRUE(drawn);
 }

@@ -1,7 +1,9 @@
 // The material files in common, items, suppliers and flat sheets.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -280,6 +282,26 @@ TEST_F(Files, WritingAnEmptyMarkedListLeavesOnlyTheHeader)
     write_detaillist();
     EXPECT_EQ(bytes_of("METPAN.M73"), version_hdr());
     EXPECT_EQ(bytes_of("DETAIL.M72"), "");
+}
+
+TEST_F(Files, ARewriteRemovesOnlyItsOwnStaleTemporaryFiles)
+{
+    // Left by killed rewrites long ago, by a rewrite that may still run,
+    // and files of other names.
+    namespace fs = std::filesystem;
+    const char* old_ones[] = {"MPN1A2.TMP", "mpnbeef.tmp", "ITM12.TMP", "MPNXYZ.TMP", "MPN12.TXT", "MPN.TMP"};
+    for (const char* name : old_ones) {
+        write_file(aux(name), "x");
+        fs::last_write_time(aux(name), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    write_file(aux("MPN7.TMP"), "x");
+    metpan_list().loaded = true;
+    write_metpanlist();
+    EXPECT_EQ(bytes_of("METPAN.M73"), version_hdr());
+    EXPECT_FALSE(fs::exists(aux("MPN1A2.TMP")));
+    EXPECT_FALSE(fs::exists(aux("mpnbeef.tmp")));
+    for (const char* kept : {"ITM12.TMP", "MPNXYZ.TMP", "MPN12.TXT", "MPN.TMP", "MPN7.TMP"})
+        EXPECT_TRUE(fs::exists(aux(kept))) << kept;
 }
 
 TEST_F(Files, LoadOnceListsAreNotReadAgainWhileLoaded)

@@ -12,6 +12,7 @@
 #include "model/projset.h"
 #include "model/recent.h"
 #include "model/settings.h"
+#include "model/savetx.h"
 #include "model/undo.h"
 #include "platform/msgbox.h"
 #include "tests/model/lifecycle_fixture.h"
@@ -187,6 +188,39 @@ TEST_F(LifecycleTest, OnlyACompleteSnapshotIsRestored)
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
 }
 
+TEST_F(LifecycleTest, AnAutoBackupOfAnEarlierVersionIsKeptAsAProjectOfItsOwn)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");  // slot 1
+    crash();
+    // An earlier version marked no snapshot complete: what it left cannot
+    // be checked, so it is not offered over the project but kept aside.
+    for (int slot = 0; slot < UNDO_SLOTS; ++slot)
+        fs::remove(dir_.path() / "JOB.TMP" / snapshot_mark_name(slot));
+    touch("JOB.TMP/FILE00.SE0", 30);
+    touch("JOB.TMP/FILE00.SE1", 10);
+    msgbox_script::expect(IDOK, "earlier version of Vantrel, which cannot be checked for completeness. It was kept "
+                                "as the project JOB_AUTOBACKUP; JOB opens as last saved.");
+    open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP" / "FILE00.SE1"));
+    ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+    open("JOB_AUTOBACKUP");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+
+    // A snapshot this version left unmarked (a kill while it was written)
+    // is only dropped.
+    open("JOB");
+    change("C");
+    crash();
+    fs::remove(dir_.path() / "JOB.TMP" / snapshot_mark_name(1));
+    msgbox_script::expect(IDNO, "Restore from Auto Backup file?");
+    open("JOB");
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB2_AUTOBACKUP.DIR"));
+}
+
 TEST_F(LifecycleTest, DecliningTheRestoreOpensTheProjectAsLastSaved)
 {
     make_saved_project({"A"});
@@ -348,7 +382,7 @@ TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)
     {
         // The program dies once the save's journal is in place, before the
         // first new file took its place.
-        DiesAt death(crt::FileCall::Rename, "SECT02.SHP.$SV");
+        DiesAt death(crt::FileCall::Write, "SECT02.SHP");
         msgbox_script::expect(IDOK, "could not be saved completely");
         project_checkpoint(0);
         ASSERT_TRUE(death.dead());

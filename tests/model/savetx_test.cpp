@@ -91,9 +91,10 @@ TEST_F(SaveTransactionTest, AnInterruptedSaveIsCompletedOrClearedAtTheNextStart)
         const char* ending;
         bool completed;
     } cases[] = {
-        {"while the new files are written", crt::FileCall::Write, "B.DAT.$SV", false},
+        {"while the journal is written", crt::FileCall::Write, "SAVE.JN$", false},
         {"before the journal is in place", crt::FileCall::Rename, "SAVE.JN$", false},
-        {"after the first replacement", crt::FileCall::Rename, "B.DAT.$SV", true},
+        {"while the new files are written", crt::FileCall::Write, "B.DAT", true},
+        {"before the last new file is written", crt::FileCall::Write, "D.DAT", true},
         {"before the journal is removed", crt::FileCall::Remove, "SAVE.JNL", true},
     };
     for (const Case& c : cases) {
@@ -111,6 +112,47 @@ TEST_F(SaveTransactionTest, AnInterruptedSaveIsCompletedOrClearedAtTheNextStart)
         EXPECT_EQ(recover_saved_dir(dir_.path().string()), c.completed ? Recovery::Completed : Recovery::Clean);
         EXPECT_EQ(files_of(dir_.path()), c.completed ? new_files_ : old_files_);
     }
+}
+
+TEST_F(SaveTransactionTest, ALazySaveLeavesItsJournalWhichTheNextSaveCarriesOn)
+{
+    {
+        SaveTransaction save(dir_.path().string());
+        save.set_lazy(true);
+        stage(save);
+        ASSERT_TRUE(save.commit());
+    }
+    auto with_journal = files_of(dir_.path());
+    ASSERT_TRUE(with_journal.count("SAVE.JNL"));
+    with_journal.erase("SAVE.JNL");
+    EXPECT_EQ(with_journal, new_files_);
+    {
+        // The next save changes A only: its journal still holds B and D.
+        SaveTransaction save(dir_.path().string());
+        save.set_lazy(true);
+        save.put("A.DAT", "newer a");
+        ASSERT_TRUE(save.commit());
+    }
+    // A crash loses what was not on the disk: the files of both saves are
+    // written again from the journal at the next start.
+    write_file(file("B.DAT"), "");
+    fs::remove(file("D.DAT"));
+    write_file(file("A.DAT"), "new");
+    EXPECT_EQ(recover_saved_dir(dir_.path().string()), Recovery::Completed);
+    auto now = new_files_;
+    now["A.DAT"] = "newer a";
+    EXPECT_EQ(files_of(dir_.path()), now);  // the journal is gone
+    // A settled directory has no journal left.
+    {
+        SaveTransaction save(dir_.path().string());
+        save.set_lazy(true);
+        save.put("C.DAT", "new c");
+        save.put("A.DAT", "a again");
+        ASSERT_TRUE(save.commit());
+    }
+    EXPECT_TRUE(settle_saved_dir(dir_.path().string()));
+    EXPECT_FALSE(fs::exists(file("SAVE.JNL")));
+    EXPECT_EQ(read_file(file("C.DAT")), "new c");
 }
 
 TEST_F(SaveTransactionTest, WritersJoinTheActiveSaveOfTheirDirectoryOrSaveAlone)

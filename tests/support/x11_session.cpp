@@ -190,6 +190,27 @@ COLORREF Session::screen_pixel(POINT screen)
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
+int Session::count_screen_pixels(RECT r, COLORREF colour)
+{
+    Display* d = server_->display();
+    XSync(d, False);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return 0;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), r.left, r.top, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img)
+        return -1;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            n += RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) == colour;
+        }
+    XDestroyImage(img);
+    return n;
+}
+
 int Session::differing_pixels(HWND w) { return x11test::differing_pixels(server_->display(), w); }
 
 int differing_pixels(Display* d, HWND w)

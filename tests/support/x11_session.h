@@ -91,6 +91,9 @@ protected:
     void type_text(const std::string& text);
     // A pixel of the screen as the server shows it (0xRRGGBB as COLORREF).
     COLORREF screen_pixel(POINT screen);
+    // How many pixels of a screen rectangle show colour (one read of the
+    // whole rectangle; -1 when it cannot be read).
+    int count_screen_pixels(RECT screen, COLORREF colour);
     // The pixels where the server's picture of a top-level window differs
     // from the window's surface; -1 when it cannot be read.
     int differing_pixels(HWND top);
