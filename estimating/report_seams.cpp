@@ -18,7 +18,4 @@ void note(std::string name)
 }
 }  // namespace
 
-void add_items(std::FILE*, int kind) { note("add_items " + std::to_string(kind)); }
-void add_details(std::FILE*) { note("add_details"); }
-void add_extras(std::FILE*) { note("add_extras"); }
 void viewreports_load(HWND, int flag) { note("viewreports_load " + std::to_string(flag)); }
