@@ -236,11 +236,6 @@ int matinout_import_fn()
     note("matinout_import_fn");
     return answer("matinout_import_fn", 0);
 }
-int extras_fn(HWND)
-{
-    note("extras_fn");
-    return answer("extras_fn", 0);
-}
 int mtldtl_fn()
 {
     note("mtldtl_fn");

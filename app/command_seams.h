@@ -80,7 +80,6 @@ int exportpanels_fn(HWND main);
 int materials_fn(HWND main);
 int matinout_export_fn();
 int matinout_import_fn();
-int extras_fn(HWND main);
 int mtldtl_fn();
 int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
