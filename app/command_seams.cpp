@@ -201,11 +201,6 @@ int snap_settings_dlg(HWND)
     note("snap_settings_dlg");
     return answer("snap_settings_dlg", 0);
 }
-int viewreports_fn(HWND)
-{
-    note("viewreports_fn");
-    return answer("viewreports_fn", 0);
-}
 int exportreport_fn(HWND)
 {
     note("exportreport_fn");

@@ -73,7 +73,6 @@ int settings_hub(HWND main);
 int snap_settings_dlg(HWND main);
 
 // ---- Output and materials ----
-int viewreports_fn(HWND main);
 int exportreport_fn(HWND main);
 int plot_fn(HWND main);
 int exportpanels_fn(HWND main);

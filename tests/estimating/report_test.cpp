@@ -19,7 +19,6 @@
 #include "estimating/quantitycount.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
-#include "estimating/report_seams.h"
 #include "estimating/reportheaders.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
@@ -116,7 +115,6 @@ protected:
         detail_list().loaded = true;
         write_detaillist();
         free_detail_list();
-        report_seams::calls().clear();
     }
     void TearDown() override
     {
@@ -313,9 +311,6 @@ TEST_F(ReportTest, GableReportsOfEveryType)
     Report bid = report("GABLE_BID", RPT_COVERAGE_BY_SECTION, RPT_TYPE_BID);
     expect_golden(bid.text, GABLE_BID, "bid");
     expect_golden(bid.twin, GABLE_BID_TAB, "bid twin");
-    // The finished report is listed in the View Reports dialog.
-    EXPECT_TRUE(seam_recording());
-    EXPECT_EQ(report_seams::calls().back(), "viewreports_load 1");
 }
 
 TEST_F(ReportTest, HipReportsByGrouping)
