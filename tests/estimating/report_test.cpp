@@ -26,6 +26,8 @@
 #include "materials/items.h"
 #include "materials/listing.h"
 #include "materials/metpan.h"
+#include "materials/sheet.h"
+#include "materials/ssgrid.h"
 #include "materials/tileshingle.h"
 #include "model/header.h"
 #include "model/namelist.h"
@@ -1255,4 +1257,39 @@ TEST_F(FlatSheetTest, AnEleventhMaterialIsLeftOutWithTheWarning)
     msgbox_script::expect(IDOK, "Warning: Flat Sheets not computed properly due to memory allocation error.");
     flatsheets_free();
     EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+TEST_F(ReportTest, ReportHeadersDialogEditsTheList)
+{
+    register_spreadsheet_class(nullptr);
+    auto& drv = test::driver();
+    drv.expect_dialog("ReportHeadersDlg", [](test::DialogModal& d) {
+        SSDATA* sheet = spreadsheet_data(d.item(200));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->rows, 4);  // the defaults
+        EXPECT_STREQ(sheet->cell(3, 1), "%FILENAME");
+        d.click(101);
+        ASSERT_EQ(sheet->rows, 5);
+        // Typed into the new row: the current cell through the grid's editor.
+        SetWindowTextA(spreadsheet_edit(d.item(200)), "JOB NUMBER");
+        set_sscell(*sheet, 4, 1, "%COMPANYNAME");
+        d.click(100);
+    });
+    EXPECT_EQ(reportheaders_dlg(nullptr, 0), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    reportheaders_list_initialize();
+    ASSERT_EQ(reportheaders_list().size(), 5u);
+    EXPECT_EQ(reportheaders_list().back().title, "JOB NUMBER");
+    EXPECT_EQ(reportheaders_list().back().name, "%COMPANYNAME");
+    reportheaders_list_store(0);
+
+    // A deletion then Cancel keeps the stored list.
+    drv.expect_dialog("ReportHeadersDlg", [](test::DialogModal& d) {
+        d.click(102);
+        d.click(103);
+    });
+    EXPECT_EQ(reportheaders_dlg(nullptr, 0), 1);
+    reportheaders_list_initialize();
+    EXPECT_EQ(reportheaders_list().size(), 5u);
+    reportheaders_list_store(0);
 }
