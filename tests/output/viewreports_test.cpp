@@ -3,9 +3,16 @@
 // chooser, generating from the dialogs, and copying lines.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +26,7 @@
 #include "model/settings.h"
 #include "output/viewreports.h"
 #include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/kernel.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -28,6 +36,15 @@
 #include "tests/model/store_fixture.h"
 #include "estimating/sectlist.h"
 #include "tests/support/driver.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/print_env.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x11_session.h"
+#include "output/output_seams.h"
+#include "output/printing.h"
+#include "platform/backend.h"
+#include "platform/gdi/fonts.h"
+#include "platform/x11/x11_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -221,3 +238,108 @@ TEST_F(ViewReportsTest, ReportOptionsKeepTheirGroupsConsistent)
 }
 
 }  // namespace
+
+// On a real X server a person generates a cut list, copies it (another
+// client reads it back with the degree sign in UTF-8) and prints it.
+class X11ViewReports : public ViewReportsTest {
+protected:
+    void SetUp() override
+    {
+        if (std::string why = x11test::start_server(server, xtest); !why.empty())
+            GTEST_SKIP() << why;
+        if (!x11test::have_program("xclip"))
+            GTEST_SKIP() << "xclip is not installed";
+        std::string error;
+        ASSERT_TRUE(x11::install(server->name().c_str(), &error)) << error;
+        gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+        env = std::make_unique<PrintEnvironment>();
+        output_install();
+        ViewReportsTest::SetUp();
+        program_settings().report_printer = "PDF File,PDF," + env->documents();
+        program_settings().companylogo.clear();
+    }
+    void TearDown() override
+    {
+        if (!env)
+            return;
+        ViewReportsTest::TearDown();
+        if (x11::active())
+            backend::install(nullptr);
+        server.reset();
+        env.reset();
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    }
+    void click(HWND control)
+    {
+        RECT r;
+        GetWindowRect(control, &r);
+        Display* d = server->display();
+        xtest.motion(d, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+        xtest.button(d, 1, True, 0);
+        xtest.button(d, 1, False, 0);
+        XFlush(d);
+    }
+    std::unique_ptr<x11test::Xvfb> server;
+    x11test::XTest xtest;
+    std::unique_ptr<PrintEnvironment> env;
+};
+
+TEST_F(X11ViewReports, AReportIsGeneratedCopiedAndPrinted)
+{
+    write("JOB_CUTLIST.TXT", "CUT LIST\nRIDGE CAP                        40.0 LN FT      30.0\xB0 RC-11\n", 10);
+    std::string clip;
+    std::vector<std::string> generated;
+    bool shown = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        HWND dialog = loop.window;
+        if (!dialog)
+            return;
+        char caption[64] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        if (std::string(caption) == "Generate Report") {  // the options as they are: a cut list
+            x11test::pump_until([&] { return x11::window_of(dialog) != 0; });
+            click(GetDlgItem(dialog, 1));
+            x11test::pump_until([&] { return loop.ended; });
+            return;
+        }
+        if (std::string(caption).rfind("View Reports", 0) != 0)
+            return;
+        shown = x11test::pump_until([&] { return x11::window_of(dialog) != 0; });
+        msgbox_script::expect(IDOK, "Report Has Been Copied To The Clipboard.");
+        click(GetDlgItem(dialog, 103));
+        x11test::pump_until([&] { return msgbox_script::pending() == 0; });
+        TempDir dir;
+        const std::string out = dir.file("clip.txt");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", server->name().c_str(), 1);
+            FILE* f = freopen(out.c_str(), "w", stdout);
+            (void)f;
+            execlp("xclip", "xclip", "-o", "-selection", "clipboard", nullptr);
+            _exit(127);
+        }
+        int status = -1;
+        x11test::pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        std::ifstream in(out, std::ios::binary);
+        clip.assign(std::istreambuf_iterator<char>(in), {});
+        // Generate: the new cut list is listed, then printed.
+        click(GetDlgItem(dialog, 110));
+        x11test::pump_until([&] { return current_report_name() == "JOB_CUTLIST" && fs::exists(folder() + "JOB_CUTLIST.TXT") &&
+                                         SendDlgItemMessageA(dialog, 120, LB_GETCOUNT, 0, 0) > 5; });
+        generated = list_lines(GetDlgItem(dialog, 120));
+        click(GetDlgItem(dialog, 105));
+        x11test::pump_until([&] { return fs::exists(env->documents() + "/Vantrel Document.pdf"); });
+        click(GetDlgItem(dialog, 2));
+        x11test::pump_until([&] { return loop.ended; });
+    });
+    EXPECT_EQ(viewreports_fn(nullptr), 1);
+    user::set_modal_hook({});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(clip, "CUT LIST\nRIDGE CAP                        40.0 LN FT      30.0\xC2\xB0 RC-11\n");
+    const std::vector<std::string> pages = pdf_page_texts(env->documents() + "/Vantrel Document.pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GT(generated.size(), 5u);
+    EXPECT_NE(generated[1].find("CUT LIST REPORT"), std::string::npos);
+    EXPECT_NE(pages[0].find("CUT LIST REPORT"), std::string::npos);
+    EXPECT_NE(pages[0].find("METAL TOTAL"), std::string::npos);
+}
