@@ -269,16 +269,7 @@ protected:
         env.reset();
         gdi::set_font_engine(gdi::FontEngineKind::Builtin);
     }
-    void click(HWND control)
-    {
-        RECT r;
-        GetWindowRect(control, &r);
-        Display* d = server->display();
-        xtest.motion(d, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
-        xtest.button(d, 1, True, 0);
-        xtest.button(d, 1, False, 0);
-        XFlush(d);
-    }
+    void click(HWND control) { x11test::click_window(server->display(), xtest, control); }
     std::unique_ptr<x11test::Xvfb> server;
     x11test::XTest xtest;
     std::unique_ptr<PrintEnvironment> env;
