@@ -143,11 +143,6 @@ int snap_settings_dlg(HWND)
     note("snap_settings_dlg");
     return answer("snap_settings_dlg", 0);
 }
-int viewreports_fn(HWND)
-{
-    note("viewreports_fn");
-    return answer("viewreports_fn", 0);
-}
 int exportreport_fn(HWND)
 {
     note("exportreport_fn");
@@ -177,11 +172,6 @@ int matinout_import_fn()
 {
     note("matinout_import_fn");
     return answer("matinout_import_fn", 0);
-}
-int extras_fn(HWND)
-{
-    note("extras_fn");
-    return answer("extras_fn", 0);
 }
 int mtldtl_fn()
 {

@@ -58,14 +58,12 @@ int settings_hub(HWND main);
 int snap_settings_dlg(HWND main);
 
 // ---- Output and materials ----
-int viewreports_fn(HWND main);
 int exportreport_fn(HWND main);
 int plot_fn(HWND main);
 int exportpanels_fn(HWND main);
 int materials_fn(HWND main);
 int matinout_export_fn();
 int matinout_import_fn();
-int extras_fn(HWND main);
 int mtldtl_fn();
 int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);

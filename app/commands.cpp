@@ -29,6 +29,8 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "estimating/calculator.h"
+#include "estimating/extrasdlg.h"
+#include "output/viewreports.h"
 #include "estimating/sectlist.h"
 #include "model/store_seams.h"
 #include "model/undo.h"

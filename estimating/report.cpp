@@ -5,7 +5,7 @@
 #include "app/view/prompt.h"
 #include "estimating/quantitycount.h"
 #include "estimating/repinfo.h"
-#include "estimating/report_seams.h"
+#include "estimating/reportview.h"
 #include "estimating/reportheaders.h"
 #include "materials/listing.h"
 #include "model/dirs.h"

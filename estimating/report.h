@@ -60,3 +60,48 @@ std::string plane_label(const std::string& name, int plane);
 std::string slope_label(const std::string& name, double slope);
 // The slope as the slope lines show it ("Varied" for -1).
 std::string slope_text(double slope);
+
+// Writes text to the stream and its twin form to the twin: the tagged form
+// while the tagged report is written (nothing when it is empty), else the
+// normal one.
+void report_put_both(std::FILE* stream, const std::string& text, const std::string& twin,
+                     const std::string& tagged = {});
+// The amount rounded to the cent, as the totals print it.
+double report_cents(double amount);
+
+// The subtotal of a group of item or detail lines: with Totals Only one
+// line of the group label and its money, else the rule and SUBTOTAL (price
+// and bid reports), then a blank line.
+void report_subtotal_lines(std::FILE* stream, const std::string& label, double cost, double bid);
+// The total line of an item, detail or extras section in price and bid
+// reports (after its rule when rule holds); adds the amounts, rounded to
+// the cent as printed, to the grand totals (a bid report: cost only).
+void report_section_total(std::FILE* stream, const char* title, double cost, double bid, bool rule);
+
+// ---- The item sections ----
+// Writes the item section of one kind (0 coverage, 1 detail, 2 substrate,
+// 3 overlap, 4 all items merged) and adds its money to the grand totals.
+void add_items(std::FILE* stream, int kind);
+// The column heading of an item block, written only when totals equals the
+// report's Totals Only bit.
+void item_column_heading(std::FILE* stream, int totals, int kind);
+// The lines of one item list, with the subtotal of its group.
+void item_lines(std::FILE* stream, const ItemList& items, const std::string& label, int kind);
+// One entry per item id, quantities summed, angle -1, ids descending.
+void conglomerate_items(const ItemList& list, ItemList& combined);
+// 1 when the section has items of the kind (4: any kind).
+int section_has_items(const V3D_SECTLIST& node, int kind);
+// The whole units an item quantity orders: the whole part, one more when
+// the rest is above a hundredth.
+int item_units(double quantity);
+
+// ---- The details and extras sections ----
+void add_details(std::FILE* stream);
+// Writes the project extras; 1.
+int add_extras(std::FILE* stream);
+void detail_column_heading(std::FILE* stream, int totals);
+// The lines of one detail list; flat_sheet is the section's flat-sheet
+// material (-1 for the summary, whose flat sheets were collected before).
+void detail_lines(std::FILE* stream, const DetailList& details, const std::string& label, int flat_sheet);
+// One entry per detail material, lengths and pieces summed, angle 0.
+void conglomerate_details(const DetailList& list, DetailList& combined);

@@ -655,9 +655,10 @@ CoverageSummaryList add_panels(std::FILE* stream, int flag)
                     strprintf("COVERAGE TOTAL\t\t\t\t\t\t%.2f", cost));
             }
         }
-        state.grand_cost += cost;
+        // The grand total adds the totals as printed, to the cent.
+        state.grand_cost += report_cents(cost);
         if (price)
-            state.grand_bid += bid;
+            state.grand_bid += report_cents(bid);
     }
     print_newline(stream, 0, 0);
     if (!totals_only) {

@@ -8,6 +8,8 @@
 #include <list>
 #include <string>
 
+#include "platform/win32.h"
+
 inline constexpr const char* REPORT_HEADERS_SECTION = "REPORT HEADERS";
 
 struct REPORTHEADER_NODE {
@@ -40,3 +42,9 @@ std::string reportheader_value(const std::string& name);
 // Empties the three report name lists; the main window calls it once when
 // it is created.
 void namelists_clear();
+
+// ---- The Report Headers dialog ----
+// Edits the list in ReportHeadersDlg and stores it on OK; with disable 1
+// the plan image and world map windows are disabled around it. 1.
+int reportheaders_dlg(HWND owner, int disable);
+INT_PTR ReportHeadersDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

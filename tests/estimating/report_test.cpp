@@ -15,15 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "estimating/flatsheets.h"
 #include "estimating/quantitycount.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
-#include "estimating/report_seams.h"
 #include "estimating/reportheaders.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
+#include "materials/extras.h"
+#include "materials/items.h"
 #include "materials/listing.h"
 #include "materials/metpan.h"
+#include "materials/sheet.h"
+#include "materials/ssgrid.h"
 #include "materials/tileshingle.h"
 #include "model/header.h"
 #include "model/namelist.h"
@@ -36,6 +40,7 @@
 #include "platform/seam_recording.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/report_golden.h"
+#include "tests/estimating/report_golden_sections.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/driver.h"
 
@@ -112,7 +117,6 @@ protected:
         detail_list().loaded = true;
         write_detaillist();
         free_detail_list();
-        report_seams::calls().clear();
     }
     void TearDown() override
     {
@@ -199,6 +203,100 @@ protected:
         return r;
     }
 
+    // Items, details, a flat sheet and two extras for the section: clips
+    // and screws per panel, underlayment, a ridge and hip cap with a
+    // closure per piece at its angle and an eave trim priced per piece,
+    // both cut from 48 in flat sheets.
+    void stock(int number)
+    {
+        auto it = [](int id, char type, const char* name, const char* unit, double cost, double markup,
+                     const char* order) {
+            ITEM_REC r = item(id, type);
+            r.description = name;
+            r.report_units = unit;
+            r.unit_cost = cost;
+            r.markup = markup;
+            r.order_info = order;
+            return r;
+        };
+        store_items({it(1, 'D', "PANEL CLIP", "EACH", 0.35, 0.2, "CL-1"),
+                     it(2, 'D', "WOOD SCREW #10 X 1-1/2", "EACH", 0.08, 0.25, "WS-2"),
+                     it(3, 'C', "SYNTHETIC UNDERLAYMENT", "SQ FT", 0.045, 0.3, "UL-3"),
+                     it(4, 'D', "RIDGE CLOSURE", "EACH", 1.15, 0.2, "RC-4")});
+        DETAIL_REC cap;
+        cap.id = 11;
+        cap.description = "RIDGE CAP";
+        cap.length = 10.0;
+        cap.width = 1.5;
+        cap.overlap = 0.0;
+        cap.reuse_extra = 'N';
+        cap.cost_unit = 'L';
+        cap.cost = 2.75;
+        cap.markup = 0.3;
+        cap.order_info = "RC-11";
+        cap.accessory_count = 1;
+        cap.accessory_ids[0] = 4;
+        cap.accessory_qty[0] = 1.0;
+        cap.accessory_unit[0] = 0x20;  // per piece, at the detail's angle
+        DETAIL_REC eave = cap;
+        eave.id = 12;
+        eave.description = "EAVE TRIM";
+        eave.width = 0.5;
+        eave.cost_unit = 'P';
+        eave.cost = 9.5;
+        eave.markup = 0.25;
+        eave.order_info = "ET-12";
+        eave.accessory_count = 0;
+        detail_list().records = {cap, eave};
+        detail_list().loaded = true;
+        write_detaillist();
+        free_detail_list();
+        FLATSHEETS_REC sheet;
+        sheet.id = 0;
+        sheet.description = "24 GA FLAT SHEET";
+        sheet.cost = 42.5;
+        sheet.markup = 0.2;
+        sheet.order_info = "FS-0";
+        flatsheets_list().records = {sheet};
+        write_flatsheets_list();
+        free_flatsheets_list();
+
+        SECT_REC rec;
+        s_get_rec(number, rec);
+        INF_REC inf;
+        i_get_rec(rec.info_index, inf);
+        inf.clip_material = 1;
+        inf.clip_amount = 24;
+        inf.fastener_material = 2;
+        inf.fastener_amount = 2;
+        inf.fastener_unit = 0;
+        inf.substrate_material = 3;
+        inf.detail_material[ADI_RIDGE] = 11;
+        inf.detail_material[ADI_HIP] = 11;
+        inf.detail_material[ADI_EAVE] = 12;
+        inf.flat_sheet_material = 0;
+        i_put_rec(rec.info_index, inf);
+        project_flags().planes_dirty = 1;
+
+        ASSERT_EQ(open_extrasfile(0, 1), 1);
+        ASSERT_EQ(put_extras_version(0), 1);
+        ASSERT_EQ(put_extrarec(0, EXTRA_REC{"CRANE RENTAL", 1.0, "DAY", 350.0, 0.1, "RENT"}, 0), 1);
+        ASSERT_EQ(put_extrarec(1, EXTRA_REC{"DUMPSTER", 2.0, "EACH", 125.555, 0.15, ""}, 0), 1);
+        close_extrasfile(0);
+    }
+    // Every section of the options set: coverage by section, items by
+    // section, details by section, substrate and overlap by section.
+    static void groupings(int items, int details, int detail_items, int substrate, int overlap)
+    {
+        REPINFO_REC r = current_report_options();
+        r.coverage_items = static_cast<std::int16_t>(items);
+        r.details = static_cast<std::int16_t>(details);
+        r.detail_items = static_cast<std::int16_t>(detail_items);
+        r.substrate = static_cast<std::int16_t>(substrate);
+        r.overlap = static_cast<std::int16_t>(overlap);
+        set_current_report_options(r);
+    }
+
     PROGRAM_SETTINGS saved_settings_;
     double saved_units_ = 0.0;
 };
@@ -215,11 +313,6 @@ TEST_F(ReportTest, GableReportsOfEveryType)
     Report bid = report("GABLE_BID", RPT_COVERAGE_BY_SECTION, RPT_TYPE_BID);
     expect_golden(bid.text, GABLE_BID, "bid");
     expect_golden(bid.twin, GABLE_BID_TAB, "bid twin");
-    // The section writers of later parts are called in their order.
-    EXPECT_TRUE(seam_recording());
-    std::vector<std::string> order(report_seams::calls().end() - 7, report_seams::calls().end());
-    EXPECT_EQ(order, (std::vector<std::string>{"add_items 0", "add_items 3", "add_items 2", "add_details",
-                                               "add_items 1", "add_extras", "viewreports_load 1"}));
 }
 
 TEST_F(ReportTest, HipReportsByGrouping)
@@ -264,8 +357,9 @@ TEST_F(ReportTest, FirstReportWritesTheDefaultReportHeaders)
     new_header_values();
     h_put_value(4, "BARN");
     h_put_value(5, "1 MILL LANE");
-    Report r = report("HEAD", RPT_COVERAGE_NONE, RPT_TYPE_CUTLIST);
-    // Coverage None: no coverage title, totals or surface area.
+    groupings(RPT_COVITEMS_NONE, RPT_DETAILS_NONE, RPT_DETITEMS_NONE, RPT_SUBSTRATE_NONE, RPT_OVERLAP_NONE);
+    Report r = report("HEAD", RPT_COVERAGE_NONE, RPT_TYPE_CUTLIST, RPT_FLAG_NO_EXTRAS);
+    // Every section None, no extras: no section title, totals or surface area.
     ASSERT_EQ(r.text.size(), 9u);
     const std::string& heading = r.text[0];
     ASSERT_EQ(heading.size(), 79u);
@@ -864,3 +958,338 @@ TEST_F(ReportTest, MetricReportsShowMetresAndSquareMetres)
     EXPECT_TRUE(total);
 }
 }  // namespace
+
+// ---- Items, details, flat sheets and extras ----
+
+// The money of a total line: its last one or two amounts.
+std::vector<double> amounts(const std::string& line)
+{
+    std::vector<double> out;
+    std::istringstream in(line.substr(56));
+    double v;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
+// The grand total equals the sum of the section totals to the cent (with
+// Totals Only the coverage total is that of metal and tiles).
+void expect_grand_total_adds_up(const Report& r, std::size_t columns)
+{
+    bool coverage_line = false;
+    for (const std::string& line : r.text)
+        coverage_line = coverage_line || line.rfind("COVERAGE TOTAL", 0) == 0;
+    std::vector<const char*> heads{"ITEM TOTAL", "DETAIL TOTAL", "EXTRAS TOTAL"};
+    if (coverage_line)
+        heads.push_back("COVERAGE TOTAL");
+    else
+        heads.insert(heads.end(), {"METAL TOTAL", "TILE TOTAL"});
+    std::vector<double> sum(columns, 0.0), grand;
+    for (const std::string& line : r.text) {
+        for (const char* head : heads)
+            if (line.rfind(head, 0) == 0) {
+                std::vector<double> a = amounts(line);
+                ASSERT_EQ(a.size(), columns) << line;
+                for (std::size_t i = 0; i < columns; ++i)
+                    sum[i] += a[i];
+            }
+        if (line.rfind("GRAND TOTAL", 0) == 0)
+            grand = amounts(line);
+    }
+    ASSERT_EQ(grand.size(), columns);
+    for (std::size_t i = 0; i < columns; ++i)
+        EXPECT_EQ(std::lround(grand[i] * 100), std::lround(sum[i] * 100)) << i;
+}
+
+TEST_F(ReportTest, WholeReportsOfTheGableAndHip)
+{
+    stock(roof("GABLE", false));
+    groupings(142, RPT_DETAILS_BY_SECTION, 151, 172, 182);
+    Report cut = report("FULL_GABLE_CUT", RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST, RPT_FLAG_FLATSHEETS);
+    expect_golden(cut.text, FULL_GABLE_CUT, "gable cut list");
+    expect_golden(cut.twin, FULL_GABLE_CUT_TAB, "gable cut list twin");
+    Report price = report("FULL_GABLE_PRICE", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE, RPT_FLAG_FLATSHEETS);
+    expect_golden(price.text, FULL_GABLE_PRICE, "gable price");
+    expect_golden(price.twin, FULL_GABLE_PRICE_TAB, "gable price twin");
+    expect_grand_total_adds_up(price, 2);
+    Report bid = report("FULL_GABLE_BID", RPT_COVERAGE_BY_SECTION, RPT_TYPE_BID);
+    expect_golden(bid.text, FULL_GABLE_BID, "gable bid");
+    expect_grand_total_adds_up(bid, 1);
+    // Flag 2: no extras section, and the grand total leaves them out.
+    Report no_extras = report("FULL_GABLE_NOEXTRAS", RPT_COVERAGE_BY_SECTION, RPT_TYPE_BID, RPT_FLAG_NO_EXTRAS);
+    EXPECT_FALSE(no_extras.has("Extras Summary"));
+    expect_grand_total_adds_up(no_extras, 1);
+}
+
+TEST_F(ReportTest, WholeReportsOfTheHipByOption)
+{
+    stock(roof("HIP", true));
+    groupings(141, RPT_DETAILS_SUMMARY, 152, 171, 181);
+    Report plane = report("FULL_HIP_PLANE", RPT_COVERAGE_BY_PLANE, RPT_TYPE_PRICE);
+    expect_golden(plane.text, FULL_HIP_PLANE, "hip by plane");
+    expect_grand_total_adds_up(plane, 2);
+    groupings(142, RPT_DETAILS_BY_SECTION, 151, 172, 182);
+    Report totals = report("FULL_HIP_TOTALS", RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE, RPT_FLAG_TOTALS_ONLY);
+    expect_golden(totals.text, FULL_HIP_TOTALS, "hip totals only");
+    expect_golden(totals.twin, FULL_HIP_TOTALS_TAB, "hip totals only twin");
+    expect_grand_total_adds_up(totals, 2);
+    Report combine = report("FULL_HIP_COMBINE", RPT_COVERAGE_SUMMARY, RPT_TYPE_CUTLIST, RPT_FLAG_COMBINE_DETAILS);
+    expect_golden(combine.text, FULL_HIP_COMBINE, "hip combine details");
+    groupings(RPT_COVITEMS_ALL_SUMMARY, RPT_DETAILS_SUMMARY, RPT_DETITEMS_ALL_SUMMARY, RPT_SUBSTRATE_ALL_SUMMARY,
+              RPT_OVERLAP_ALL_SUMMARY);
+    Report all = report("FULL_HIP_ALL", RPT_COVERAGE_SUMMARY, RPT_TYPE_BID, RPT_FLAG_FLATSHEETS);
+    expect_golden(all.text, FULL_HIP_ALL, "hip all summary");
+    expect_grand_total_adds_up(all, 1);
+    // Totals Only with a cut list: no item, detail or extras section.
+    Report none = report("FULL_HIP_NONE", RPT_COVERAGE_SUMMARY, RPT_TYPE_CUTLIST, RPT_FLAG_TOTALS_ONLY);
+    for (const std::string& line : none.text)
+        for (const char* head : {"Item", "Detail", "Extras", "ITEM", "DETAIL", "DESCRIPTION"})
+            EXPECT_EQ(line.find(head), std::string::npos) << line;
+}
+
+// What a section writer writes into a stream (the twin off).
+template <typename F>
+std::vector<std::string> written(F write)
+{
+    std::FILE* f = std::tmpfile();
+    report_state().tab = nullptr;
+    write(f);
+    std::string all;
+    std::rewind(f);
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        all += static_cast<char>(c);
+    std::fclose(f);
+    return split_lines(all);
+}
+
+TEST(ItemQuantities, WholeUnitsPastAHundredth)
+{
+    const struct {
+        double quantity;
+        int units;
+    } cases[] = {{4.005, 4}, {4.02, 5}, {4.0, 4}, {0.0, 0}, {0.011, 1}, {12.5, 13}};
+    for (const auto& c : cases)
+        EXPECT_EQ(item_units(c.quantity), c.units) << c.quantity;
+}
+
+TEST_F(ReportTest, ItemAnglesMergeWithinADegreeAndCombineDetailsDropsThem)
+{
+    store_items({item(7, 'D'), item(9, 'D')});
+    const struct {
+        std::vector<REPORT_ITEM_NODE> nodes;
+        int flags;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{{7, 1, 30.2}, {7, 1, 30.9}}, 0, {"Item 7                              2             30.2\xB0 "}},
+        {{{7, 1, 30.2}, {7, 1, 31.5}},
+         0,
+         {"Item 7                              1             31.5\xB0 ", "Item 7                              1             30.2\xB0 "}},
+        {{{7, 1, 30.2}, {7, 1, 31.5}, {9, 2.5, -1}},
+         RPT_FLAG_COMBINE_DETAILS,
+         {"Item 9                              3                   ", "Item 7                              2                   "}},
+    };
+    for (const auto& c : cases) {
+        options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST, c.flags);
+        groupings(143, RPT_DETAILS_SUMMARY, 152, 173, 183);
+        ItemList list;
+        for (const REPORT_ITEM_NODE& n : c.nodes)
+            merge_items(list, n);
+        opn_item();
+        std::vector<std::string> lines = written([&](std::FILE* f) { item_lines(f, list, "", 1); });
+        cls_item();
+        EXPECT_EQ(lines, c.lines);
+    }
+    ItemList combined;
+    conglomerate_items({{7, 1, 30.2}, {9, 1, 10}, {7, 2, 50}}, combined);
+    ASSERT_EQ(combined.size(), 2u);
+    EXPECT_EQ(combined.front().item, 9);
+    EXPECT_EQ(combined.back().quantity, 3.0);
+    EXPECT_EQ(combined.back().angle, -1.0);
+}
+
+TEST_F(ReportTest, DetailQuantitiesByUnitLetter)
+{
+    const struct {
+        char unit;
+        double length, pieces;
+        const char* line;
+    } cases[] = {
+        {'P', 20.0, 2.2, "D                                 3.0 PIECES   @   2.0000 =     6.00      7.50"},
+        {'L', 20.0, 2.2, "D                                20.0 LN FT    @   2.0000 =    40.00     50.00"},
+        {'Q', 20.0, 2.2, "D                                 0.3 SQUARE   @   2.0000 =     0.60      0.75"},
+        {'S', 20.0, 2.2, "D                                30.0 SQR FT   @   2.0000 =    60.00     75.00"},
+        {'X', 20.0, 2.2, "D                                 0.0 ERROR    @   2.0000 =     0.00      0.00"},
+    };
+    for (const auto& c : cases) {
+        DETAIL_REC d;
+        d.id = 5;
+        d.description = "D";
+        d.width = 1.5;
+        d.cost_unit = c.unit;
+        d.cost = 2.0;
+        d.markup = 0.25;
+        detail_list().records = {d};
+        detail_list().loaded = true;
+        write_detaillist();
+        free_detail_list();
+        options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+        groupings(143, RPT_DETAILS_SUMMARY, 152, 173, 183);
+        opn_detail();
+        flatsheets_init();
+        std::vector<std::string> lines =
+            written([&](std::FILE* f) { detail_lines(f, {{5, c.length, c.pieces, 30.0}}, "", -1); });
+        flatsheets_free();
+        cls_detail();
+        ASSERT_EQ(lines.size(), 1u) << c.unit;
+        EXPECT_EQ(lines[0], c.line);
+    }
+    DetailList combined;
+    conglomerate_details({{5, 10, 1, 30}, {6, 4, 2, 10}, {5, 5, 1.5, 90}}, combined);
+    ASSERT_EQ(combined.size(), 2u);
+    EXPECT_EQ(combined.front().material, 6);
+    EXPECT_EQ(combined.back().length, 15.0);
+    EXPECT_EQ(combined.back().pieces, 2.5);
+    EXPECT_EQ(combined.back().angle, 0.0);
+}
+
+class FlatSheetTest : public ReportTest {
+protected:
+    // Detail materials 1 to 12: 18 in strips of material i, and flat sheets
+    // 0 to 11, 48 in wide.
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        std::vector<DETAIL_REC> details;
+        for (int i = 1; i <= 12; ++i) {
+            DETAIL_REC d;
+            d.id = static_cast<std::int16_t>(i);
+            d.description = "STRIP " + std::to_string(i);
+            d.width = i == 12 ? 5.0 : 1.5;
+            details.push_back(d);
+        }
+        detail_list().records = details;
+        detail_list().loaded = true;
+        write_detaillist();
+        free_detail_list();
+        std::vector<FLATSHEETS_REC> sheets;
+        for (int i = 0; i < 12; ++i) {
+            FLATSHEETS_REC s;
+            s.id = static_cast<std::int16_t>(i);
+            s.description = "SHEET " + std::to_string(i);
+            s.cost = 10.0;
+            sheets.push_back(s);
+        }
+        flatsheets_list().records = sheets;
+        write_flatsheets_list();
+        free_flatsheets_list();
+        opn_detail();
+        open_flatsheets_file();
+        flatsheets_init();
+    }
+    void TearDown() override
+    {
+        flatsheets_init();
+        close_flatsheets_file();
+        cls_detail();
+        ReportTest::TearDown();
+    }
+    static int strips(int material_index)
+    {
+        int n = 0;
+        for (const FLATSHEET_SHEET& s : flatsheet_state().sheets[material_index])
+            for (int c : s.counts)
+                n += c * s.multiplicity;
+        return n;
+    }
+};
+
+TEST_F(FlatSheetTest, ThreeStripsOnFourFootSheetsMakeTwoPatterns)
+{
+    options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_CUTLIST, RPT_FLAG_FLATSHEETS);
+    ASSERT_EQ(flatsheets_add(0, {{1, 30.0, 3.0, 45.0}}, 0), 1);
+    EXPECT_EQ(flatsheets_add(-1, {{1, 30.0, 3.0, 45.0}}, 0), 0);
+    ASSERT_EQ(flatsheets_compute(0), 1);
+    double cost = -1, bid = -1;
+    std::vector<std::string> lines = written([&](std::FILE* f) { EXPECT_EQ(flatsheets_write(f, cost, bid), 1); });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "", "FLAT SHEET                         UNITS                ORDER INFO",
+                         "SHEET 0                             2 SHEETS            " + std::string(20, ' '),
+                         "1 SHEET @ ((2 PIECES OF 18.00\"))", "1 SHEET @ ((1 PIECE OF 18.00\"))"}));
+    EXPECT_EQ(cost, 0.0);
+}
+
+TEST_F(FlatSheetTest, PiecesAtTwoAnglesRoundUpEachOrTogether)
+{
+    const DetailList two_angles{{1, 10.0, 2.2, 30.0}, {1, 10.0, 2.3, 60.0}};
+    const struct {
+        int combine;
+        int strips;
+    } cases[] = {{0, 6}, {1, 5}};
+    for (const auto& c : cases) {
+        flatsheets_init();
+        flatsheets_add(0, two_angles, c.combine);
+        ASSERT_EQ(flatsheets_compute(c.combine), 1);
+        EXPECT_EQ(strips(0), c.strips) << c.combine;
+    }
+    // A strip wider than its sheet takes a sheet of its own.
+    flatsheets_init();
+    flatsheets_add(0, {{12, 10.0, 2.0, 0.0}}, 0);
+    ASSERT_EQ(flatsheets_compute(0), 1);
+    ASSERT_EQ(flatsheet_state().sheets[0].size(), 1u);
+    EXPECT_EQ(flatsheet_state().sheets[0].front().multiplicity, 2);
+    EXPECT_LT(flatsheet_state().sheets[0].front().remaining, 0.0);
+    flatsheets_init();
+    EXPECT_EQ(flatsheets_compute(0), 0);
+}
+
+TEST_F(FlatSheetTest, AnEleventhMaterialIsLeftOutWithTheWarning)
+{
+    options(RPT_COVERAGE_BY_SECTION, RPT_TYPE_PRICE);
+    for (int m = 0; m < 11; ++m)
+        flatsheets_add(m, {{m + 1, 10.0, 1.0, 0.0}}, 0);
+    ASSERT_EQ(flatsheet_state().materials.size(), 10u);
+    ASSERT_EQ(flatsheets_compute(0), 1);
+    EXPECT_EQ(strips(0), 1);  // the first material keeps only its own strip
+    double cost = 0, bid = 0;
+    written([&](std::FILE* f) { flatsheets_write(f, cost, bid); });
+    EXPECT_DOUBLE_EQ(cost, 100.0);
+    msgbox_script::expect(IDOK, "Warning: Flat Sheets not computed properly due to memory allocation error.");
+    flatsheets_free();
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+TEST_F(ReportTest, ReportHeadersDialogEditsTheList)
+{
+    register_spreadsheet_class(nullptr);
+    auto& drv = test::driver();
+    drv.expect_dialog("ReportHeadersDlg", [](test::DialogModal& d) {
+        SSDATA* sheet = spreadsheet_data(d.item(200));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->rows, 4);  // the defaults
+        EXPECT_STREQ(sheet->cell(3, 1), "%FILENAME");
+        d.click(101);
+        ASSERT_EQ(sheet->rows, 5);
+        // Typed into the new row: the current cell through the grid's editor.
+        SetWindowTextA(spreadsheet_edit(d.item(200)), "JOB NUMBER");
+        set_sscell(*sheet, 4, 1, "%COMPANYNAME");
+        d.click(100);
+    });
+    EXPECT_EQ(reportheaders_dlg(nullptr, 0), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    reportheaders_list_initialize();
+    ASSERT_EQ(reportheaders_list().size(), 5u);
+    EXPECT_EQ(reportheaders_list().back().title, "JOB NUMBER");
+    EXPECT_EQ(reportheaders_list().back().name, "%COMPANYNAME");
+    reportheaders_list_store(0);
+
+    // A deletion then Cancel keeps the stored list.
+    drv.expect_dialog("ReportHeadersDlg", [](test::DialogModal& d) {
+        d.click(102);
+        d.click(103);
+    });
+    EXPECT_EQ(reportheaders_dlg(nullptr, 0), 1);
+    reportheaders_list_initialize();
+    EXPECT_EQ(reportheaders_list().size(), 5u);
+    reportheaders_list_store(0);
+}

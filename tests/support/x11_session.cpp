@@ -145,6 +145,16 @@ void Session::TearDown()
     server_.reset();
 }
 
+void click_window(Display* d, const XTest& xtest, HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    xtest.motion(d, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+    xtest.button(d, 1, True, 0);
+    xtest.button(d, 1, False, 0);
+    XFlush(d);
+}
+
 void Session::click(POINT screen, unsigned button)
 {
     Display* d = server_->display();

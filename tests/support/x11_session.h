@@ -77,6 +77,9 @@ std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest);
 // the window's surface; -1 when it cannot be read.
 int differing_pixels(Display* d, HWND top);
 
+// A real left click in the middle of a window (a dialog's control).
+void click_window(Display* d, const XTest& xtest, HWND window);
+
 // A fixture with the server up and the X11 back end installed (skipped
 // otherwise), real input and the screen read back.
 class Session : public ::testing::Test {
