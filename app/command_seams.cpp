@@ -44,11 +44,6 @@ int answer(const char* name, int neutral)
 }
 }  // namespace
 
-int search_project_cmd(HWND)
-{
-    note("search_project_cmd");
-    return answer("search_project_cmd", 0);
-}
 int rename_section_cmd(HWND)
 {
     note("rename_section_cmd");
@@ -180,7 +175,6 @@ void init_plandata() { note("init_plandata"); }
 void free_plandata() { note("free_plandata"); }
 void shutdown_image_libraries() { note("shutdown_image_libraries"); }
 void worldmap_show(int) { note("worldmap_show"); }
-void project_search_idle(HWND) {}
 int settings_hub(HWND)
 {
     note("settings_hub");
@@ -254,6 +248,9 @@ void show_splash() { note("show_splash"); }
 void register_worldmapbuttons() { note("register_worldmapbuttons"); }
 void register_planwindow() { note("register_planwindow"); }
 void register_preview() { note("register_preview"); }
+void preview_create(HWND, int) { note("preview_create"); }
+void preview_show(const char*, const char*) { note("preview_show"); }
+void preview_destroy() { note("preview_destroy"); }
 
 INT_PTR run_shell_dialog(HWND, const char* name)
 {

@@ -27,7 +27,6 @@ std::vector<std::pair<int, int>>& buttons();
 }  // namespace seams
 
 // ---- Project search ----
-int search_project_cmd(HWND main);
 
 // ---- Section and project commands ----
 int rename_section_cmd(HWND main);
@@ -65,7 +64,6 @@ void shutdown_image_libraries();
 // Shows (1, without activating) or hides (0) the world map.
 void worldmap_show(int on);
 // One step of the project search while its dialog idles.
-void project_search_idle(HWND dialog);
 
 int settings_hub(HWND main);
 int snap_settings_dlg(HWND main);
@@ -104,3 +102,7 @@ LRESULT WorldmapWndProc(HWND, UINT, WPARAM, LPARAM);
 void register_worldmapbuttons();
 void register_planwindow();
 void register_preview();
+// The file and project preview beside the choosers.
+void preview_create(HWND parent, int mode);
+void preview_show(const char* directory, const char* name);
+void preview_destroy();
