@@ -44,11 +44,6 @@ int answer(const char* name, int neutral)
 }
 }  // namespace
 
-int search_project_cmd(HWND)
-{
-    note("search_project_cmd");
-    return answer("search_project_cmd", 0);
-}
 int copyroof_fn(HWND)
 {
     note("copyroof_fn");
@@ -132,7 +127,6 @@ int closeplan_fn(HWND)
 void init_plandata() { note("init_plandata"); }
 void free_plandata() { note("free_plandata"); }
 void shutdown_image_libraries() { note("shutdown_image_libraries"); }
-void project_search_idle(HWND) {}
 int settings_hub(HWND)
 {
     note("settings_hub");
@@ -195,6 +189,9 @@ void destroy_quickmenu() { note("destroy_quickmenu"); }
 void show_splash() { note("show_splash"); }
 void register_planwindow() { note("register_planwindow"); }
 void register_preview() { note("register_preview"); }
+void preview_create(HWND, int) { note("preview_create"); }
+void preview_show(const char*, const char*) { note("preview_show"); }
+void preview_destroy() { note("preview_destroy"); }
 
 INT_PTR run_shell_dialog(HWND, const char* name)
 {

@@ -27,7 +27,6 @@ std::vector<std::pair<int, int>>& buttons();
 }  // namespace seams
 
 // ---- Project search ----
-int search_project_cmd(HWND main);
 
 // ---- Section and project commands ----
 int copyroof_fn(HWND main);  // answer "copyroof_fn"
@@ -52,7 +51,6 @@ void init_plandata();
 void free_plandata();
 void shutdown_image_libraries();
 // One step of the project search while its dialog idles.
-void project_search_idle(HWND dialog);
 
 int settings_hub(HWND main);
 int snap_settings_dlg(HWND main);
@@ -84,3 +82,7 @@ void show_splash();
 // preview).
 void register_planwindow();
 void register_preview();
+// The file and project preview beside the choosers.
+void preview_create(HWND parent, int mode);
+void preview_show(const char* directory, const char* name);
+void preview_destroy();

@@ -6,6 +6,7 @@
 #include "app/about.h"
 #include "app/view/appmsg.h"
 #include "app/command_seams.h"
+#include "app/search.h"
 #include "app/view/toolwindows.h"
 #include "app/elevation.h"
 #include "app/sectcmds.h"

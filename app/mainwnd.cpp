@@ -7,6 +7,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
 #include "app/command_seams.h"
+#include "app/search.h"
 #include "app/view/toolwindows.h"
 #include "app/view/dlist.h"
 #include "app/digitizer.h"

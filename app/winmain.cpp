@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/command_seams.h"
+#include "app/search.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
 #include "app/view3d.h"
@@ -266,6 +267,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_addroof_mode();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
+    set_settings_hook(HOOK_SEARCH, search_read_settings, search_write_settings);
     install_project_chooser(run_opendlg_dialog);
     install_title_dialog(run_titledlg);
     // Opening and creating projects set the plan view's window.

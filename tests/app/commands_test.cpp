@@ -94,7 +94,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
 {
     start();
     const HandlerCase cases[] = {
-        {1300, nullptr, 53},              {1425, "search_project_cmd", 58},
+        {1300, nullptr, 53},              {1425, nullptr, 58},
         {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, "erase_section_cmd", 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, "open_listdlg", 356},
@@ -116,6 +116,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 9300)  // the templates, closed at once
             drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) { d.click(IDOK); });
+        if (c.id == 1425)  // the project search, cancelled
+            drv.expect_dialog("Search For Project", [](test::DialogModal& d) { d.cancel(); });
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
