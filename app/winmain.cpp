@@ -10,6 +10,9 @@
 #include "app/command_seams.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
+#include "app/view/drawoptions.h"
+#include "app/view/quickmenu.h"
+#include "app/shortcuts.h"
 #include "app/view3d.h"
 #include "app/view/opendlg.h"
 #include "app/view/drawmath.h"
@@ -131,6 +134,15 @@ void install_view_hooks()
         if (view && IsWindow(view) && metaldata_to_view3d(0))
             InvalidateRect(view, nullptr, FALSE);
     };
+    h.drawing_templates = drawingtemplate_names;
+    h.apply_drawingtemplate = [](const std::string& name) { apply_drawingtemplate(name); };
+    h.underlay_shown = [](int which) {
+        return which == 0 ? program_settings().show_importdxf : program_settings().show_importplan;
+    };
+    h.toggle_underlay = [](int which) {
+        int& shown = which == 0 ? program_settings().show_importdxf : program_settings().show_importplan;
+        shown = !shown;
+    };
     set_objectwalk_reader(objectwalk_active);
     set_objects_refpoint_setter([](double x, double y) { move_refpoint_marked(x, y); });
     install_view_upkeep(VIEW_UPKEEP{giline_refill, giline_fill_details, reset_refpoint});
@@ -151,6 +163,7 @@ REGRESSION_REQUEST& regression_request()
 }
 
 HACCEL shell_accelerators() { return g_accel; }
+void rebuild_shortcuts() { g_accel = create_shortcuts(g_accel); }
 
 bool acquire_instance_lock()
 {
@@ -244,6 +257,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     set_objects_viewmap(screentoworld, convert_toworld);
     install_view_hooks();
     install_shellmodes();
+    install_drawoptions();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
     install_project_chooser(run_opendlg_dialog);
@@ -320,7 +334,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         SendMessageA(main, WM_SIZE, IsZoomed(main) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
     }
 
-    g_accel = create_shortcuts(LoadAcceleratorsA(instance, "AccelTable"));
+    init_recentcmds();
+    g_accel = create_shortcuts(nullptr);
 
     if (rq.active) {
         if (!do_regressiontests(main, rq.folder.c_str()))

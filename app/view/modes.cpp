@@ -1,5 +1,7 @@
 #include "app/view/modes.h"
 
+#include "app/view/quickmenu.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -64,8 +64,3 @@ int pick_helpline(int, int, PNT2D&, PNT2D&, int)
 }
 
 void idle_viewkeys(int) { note("idle_viewkeys"); }
-int quick_popupmenu(HWND, POINT)
-{
-    note("quick_popupmenu");
-    return 0;
-}

@@ -43,5 +43,3 @@ int pick_helpline(int px, int py, PNT2D& a, PNT2D& b, int mode);
 // ---- Keys and menus of the idle mode ----
 // Scrolling and zooming of the plan view by keys.
 void idle_viewkeys(int key);
-// The quick popup menu at a client point of window; 0 when there is none.
-int quick_popupmenu(HWND window, POINT client);
