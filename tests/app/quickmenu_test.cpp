@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/quickmenu.h"
 #include "app/winmain.h"
+#include "model/dirs.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
@@ -287,6 +289,21 @@ TEST_F(QuickMenu, ShortcutsKeepTheFirstUseAndRunFromTheMainWindow)
         d.cancel();
     });
     EXPECT_EQ(shortcuts_settingsdlg(main), 0);
+
+    // Print saves, then writes the list next to the program and prints it
+    // on the report printer (here one that cannot be opened).
+    const std::string saved_printer = program_settings().report_printer;
+    program_settings().report_printer = "Nowhere,winspool,Ne00:";
+    drv.expect_dialog("ShortcutsDlg", [](test::DialogModal& d) { d.click(103); });
+    drv.expect_msgbox(IDOK, "Could not open printer.");
+    EXPECT_EQ(shortcuts_settingsdlg(main), 1);
+    program_settings().report_printer = saved_printer;
+    std::ifstream in(program_dirs().program_dir + "pr_short.txt", std::ios::binary);
+    const std::string listing{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(listing.find("KEYBOARD SHORTCUTS"), std::string::npos);
+    EXPECT_NE(listing.find("\n[Ctrl+Shift+E]    Add Roof Section...\n[Ctrl+Shift+5]    Section Defaults...\n\f"),
+              std::string::npos)
+        << listing;
 
     shelltest::finish(main);
     main = nullptr;
