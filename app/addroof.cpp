@@ -13,6 +13,7 @@
 #include "app/mainwnd.h"
 #include "app/view/appmsg.h"
 #include "app/view/closepreview.h"
+#include "app/view/drawoptions.h"
 #include "app/view/drawobjects.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -1404,7 +1405,7 @@ void postaddroof_fn(HWND main)
     if (st.postaddroof_dozoomcurrent == 1)
         zoomcurrent_fn(main, 0, 0);
     if (!st.postaddroof_drawingtemplate.empty())
-        apply_drawingtemplate(st.postaddroof_drawingtemplate.c_str());
+        apply_drawingtemplate(st.postaddroof_drawingtemplate);
     metaldata_to_view3d(1);
     update_scrollbars(1, 0);
 }

@@ -50,5 +50,4 @@ int cutoutdetails_get(int, int& side, int& side_material, int& top, int& top_mat
     side_material = top_material = bottom_material = -1;
     return 1;
 }
-void apply_drawingtemplate(const char*) { note("apply_drawingtemplate"); }
 

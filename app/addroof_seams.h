@@ -33,6 +33,4 @@ int addcutout_dialog(HWND main, int disable);
 // The project's cutout detail values of a kind. Neutral: nothing added.
 int cutoutdetails_get(int kind, int& side, int& side_material, int& top, int& top_material, int& bottom,
                       int& bottom_material);
-// Applies the drawing template of that name (none: nothing).
-void apply_drawingtemplate(const char* name);
 

@@ -183,9 +183,6 @@ int titleblockeditor_fn(HWND, int)
     return answer("titleblockeditor_fn", 0);
 }
 void free_namelists() { note("free_namelists"); }
-void addto_recentcmds(int) { note("addto_recentcmds"); }
-void read_quickmenu() { note("read_quickmenu"); }
-void destroy_quickmenu() { note("destroy_quickmenu"); }
 void show_splash() { note("show_splash"); }
 void register_planwindow() { note("register_planwindow"); }
 void register_preview() { note("register_preview"); }
@@ -198,10 +195,10 @@ INT_PTR run_shell_dialog(HWND, const char* name)
     note((std::string("dialog:") + name).c_str());
     return answer(name, 0);
 }
-HACCEL create_shortcuts(HACCEL table)
+int dxf_underlay_loaded() { return answer("dxf_underlay_loaded", 0); }
+int dxflayers_dialog(HWND)
 {
-    note("create_shortcuts");
-    return table;
+    note("dxflayers_dialog");
+    return answer("dxflayers_dialog", 0);
 }
-HMENU rightclick_popup_menu() { return nullptr; }
 

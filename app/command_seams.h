@@ -67,16 +67,15 @@ int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
 void free_namelists();
 
-// ---- Modal dialogs of later parts ("DrawDlg", "QuoteTempDlg"):
+// ---- Modal dialogs of later parts ("QuoteTempDlg"):
 // the dialog's result, the answer of its name (0).
 INT_PTR run_shell_dialog(HWND owner, const char* name);
 
 // ---- Tool windows, menus ----
-void addto_recentcmds(int id);
-void read_quickmenu();
-void destroy_quickmenu();
-HMENU rightclick_popup_menu();
-HACCEL create_shortcuts(HACCEL table);
+// The DXF underlay: 1 while one is loaded; its visible-layers dialog
+// ("DXFLayersDlg"), 1 when the layers changed.
+int dxf_underlay_loaded();
+int dxflayers_dialog(HWND owner);
 void show_splash();
 // The classes the owners register themselves (plan image window, file
 // preview).

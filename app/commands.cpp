@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/about.h"
+#include "app/drawdlg.h"
+#include "app/view/quickmenu.h"
 #include "app/view/appmsg.h"
 #include "app/command_seams.h"
 #include "app/search.h"
@@ -468,7 +470,7 @@ int draw_cmd(HWND main)
         show_stringmsg(MSG_NO_PROJECT, nullptr);
         return 0;
     }
-    int ok = with_windows_disabled([main] { return static_cast<int>(run_shell_dialog(main, "DrawDlg")); });
+    int ok = with_windows_disabled([main] { return run_drawdlg(main); });
     if (!ok)
         return 0;
     metaldata_to_view3d(1);

@@ -1,5 +1,7 @@
 #include "app/mainwnd.h"
 
+#include "app/view/quickmenu.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>

@@ -8,7 +8,7 @@
 
 namespace {
 
-void draw_plan(const seam::DRAW_OPTIONS& options)
+void draw_plan(const DRAW_OPTIONS& options)
 {
     set_outdev_kind(OUTDEV_SCREEN);
     HDC dc = open_backbuffer_dc(HDC_PLANVIEW);

@@ -14,6 +14,9 @@
 #include "app/search.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
+#include "app/view/drawoptions.h"
+#include "app/view/quickmenu.h"
+#include "app/shortcuts.h"
 #include "app/view3d.h"
 #include "app/view/opendlg.h"
 #include "app/view/drawmath.h"
@@ -147,6 +150,15 @@ void install_view_hooks()
             InvalidateRect(view, nullptr, FALSE);
     };
     h.rightangle_closepnt = compute_rightangle_closepnt;
+    h.drawing_templates = drawingtemplate_names;
+    h.apply_drawingtemplate = [](const std::string& name) { apply_drawingtemplate(name); };
+    h.underlay_shown = [](int which) {
+        return which == 0 ? program_settings().show_importdxf : program_settings().show_importplan;
+    };
+    h.toggle_underlay = [](int which) {
+        int& shown = which == 0 ? program_settings().show_importdxf : program_settings().show_importplan;
+        shown = !shown;
+    };
     set_objectwalk_reader(objectwalk_active);
     set_objects_refpoint_setter([](double x, double y) { move_refpoint_marked(x, y); });
     install_view_upkeep(VIEW_UPKEEP{giline_refill, giline_fill_details, reset_refpoint});
@@ -167,6 +179,7 @@ REGRESSION_REQUEST& regression_request()
 }
 
 HACCEL shell_accelerators() { return g_accel; }
+void rebuild_shortcuts() { g_accel = create_shortcuts(g_accel); }
 
 bool acquire_instance_lock()
 {
@@ -265,6 +278,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_shellmodes();
     // The drawing modes the shell owns.
     install_addroof_mode();
+    install_drawoptions();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
     set_settings_hook(HOOK_SEARCH, search_read_settings, search_write_settings);
@@ -342,7 +356,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         SendMessageA(main, WM_SIZE, IsZoomed(main) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
     }
 
-    g_accel = create_shortcuts(LoadAcceleratorsA(instance, "AccelTable"));
+    init_recentcmds();
+    g_accel = create_shortcuts(nullptr);
 
     if (rq.active) {
         if (!do_regressiontests(main, rq.folder.c_str()))

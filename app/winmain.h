@@ -38,6 +38,8 @@ void shell_shutdown();
 
 // The accelerator table of the loop.
 HACCEL shell_accelerators();
+// Builds the accelerator table in use again (after the shortcuts changed).
+void rebuild_shortcuts();
 
 // The single-instance lock ("VANTREL.LCK" in the program directory), held
 // from the check to the end of the run; false when another process holds it.

@@ -6,19 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "app/view/drawoptions.h"
 #include "estimating/rebuild_seams.h"
 #include "estimating/sectlist.h"
 #include "model/sections.h"
 #include "platform/win32.h"
 
-// COVERAGE_MODE: what each covered section shows.
-enum COVERAGE_MODE {
-    COVERAGE_GRID_LENGTHS = 100,
-    COVERAGE_GRID = 101,
-    COVERAGE_PLANES = 102,
-    COVERAGE_LAYOUT = 103,
-    COVERAGE_OUTLINE = 104
-};
+// COVERAGE_MODE (app/view/drawoptions.h): what each covered section shows.
 
 // ROOFPLAN_PURPOSE: 7 the plan, 8 all sections, 9..12 panel-origin
 // drawings, 13 a quote page picture.
@@ -46,6 +40,6 @@ void draw_detail_segments(HDC dc, const DetailSegmentList& segments);
 // what else the plan view shows with it) belongs to the plan view: the
 // shell installs it at start-up; without it metaldata_to_view3d rebuilds
 // only.
-using PLAN_DRAWING = std::function<void(const seam::DRAW_OPTIONS& options)>;
+using PLAN_DRAWING = std::function<void(const DRAW_OPTIONS& options)>;
 void install_plan_drawing(PLAN_DRAWING drawing);
 const PLAN_DRAWING& plan_drawing();

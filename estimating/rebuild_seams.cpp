@@ -9,12 +9,6 @@ void objects_compute_planes(CoverageList&) {}
 int objects_group_to_secinfo(int object_id, INF_REC& rec) { return ::objects_group_to_secinfo(object_id, rec); }
 void objects_compute_details(const V3D_SECTLIST&, DetailSegmentList&) {}
 
-DRAW_OPTIONS& drawoptions()
-{
-    static DRAW_OPTIONS options;
-    return options;
-}
-DRAW_OPTIONS get_drawoptions() { return drawoptions(); }
 int exportpanels_active() { return 0; }
 void exportpanels_setplane(const V3D_SECTLIST&, const V3D_POLYLIST&) {}
 void exportpanels_addpanel(const V3D_POLYLIST&, double) {}

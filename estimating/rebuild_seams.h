@@ -19,16 +19,6 @@ int objects_group_to_secinfo(int object_id, INF_REC& rec);
 void objects_compute_details(const V3D_SECTLIST& node, DetailSegmentList& segments);
 
 // ---- Panel layout, drawing and the shell --------------------------------------------------
-// The user's display options: coverage mode and the three label flags.
-struct DRAW_OPTIONS {
-    int coverage_mode = 100;
-    int section_labels = 1;
-    int plane_labels = 1;
-    int third_flag = 1;
-};
-DRAW_OPTIONS get_drawoptions();
-// The options get_drawoptions answers until the plan view keeps its own.
-DRAW_OPTIONS& drawoptions();
 // 1 while the panel export collects.
 int exportpanels_active();
 // The panel export's announcement of a plane and of one counted panel.

@@ -358,7 +358,7 @@ int metaldata_to_view3d(int type)
     if (type == 1 || type == 2)
         dlist_record(1);
     HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    const seam::DRAW_OPTIONS options = seam::get_drawoptions();
+    const DRAW_OPTIONS options = get_drawoptions();
 
     if (type == 1 && options.coverage_mode == 104) {
         // The outline drawing needs no planes; it draws with the current
@@ -385,7 +385,7 @@ int metaldata_to_view3d(int type)
     else if (type == 1 && plan_drawing())
         plan_drawing()(options);
     else if (type == 2 && plan_drawing())
-        plan_drawing()(seam::DRAW_OPTIONS{100, 1, 1, 1});
+        plan_drawing()(DRAW_OPTIONS{COVERAGE_GRID_LENGTHS, 1, 1, 1});
 
     flags.planes_dirty = 0;
     if (type == 1 || type == 2)

@@ -172,6 +172,13 @@ struct PROGRAM_SETTINGS {
     int draw_dtlnums = 0, draw_dtlmatnums = 0, draw_dtlabbrevs = 1;
     // Slope arrows and texts and edge lengths on the screen's plan.
     int draw_slopetext = 1, draw_slopearrow = 1, draw_polygonlengths = 0;
+    // The rest of the display options (app/view/drawoptions.h reads and
+    // writes them with the ones above): the coverage radio id (100 Grid &
+    // Lengths ... 104 Outline), section and plane labels, notes, dimensions,
+    // arrows, help lines, and the two underlays shown (never stored).
+    int draw_coverage = 103, draw_sectionlabels = 1, draw_planelabels = 0;
+    int show_notes = 1, show_dimensions = 1, show_arrows = 1, draw_helplines = 1;
+    int show_importdxf = 0, show_importplan = 0;
     std::array<int, REPEAT_FLAGS> repeat_flags{};
 
     // 4. DXF export.

@@ -1,6 +1,8 @@
 #include "app/view/modes.h"
 #include "app/view/navigate.h"
 
+#include "app/view/quickmenu.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -74,8 +74,3 @@ int plan_getextents(double&, double&, double&, double&)
 }
 void paint_planbackground(HDC) { note("paint_planbackground"); }
 void show_planwindow(int) { note("show_planwindow"); }
-int quick_popupmenu(HWND, POINT)
-{
-    note("quick_popupmenu");
-    return 0;
-}

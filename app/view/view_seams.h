@@ -48,5 +48,3 @@ void paint_planbackground(HDC hdc);
 // Shows (1) or hides (0) the plan image overview window.
 void show_planwindow(int on);
 
-// The quick popup menu at a client point of window; 0 when there is none.
-int quick_popupmenu(HWND window, POINT client);

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/help.h"
 #include "app/view/prompt.h"
+#include "app/view/quickmenu.h"
 #include "materials/details.h"
 #include "model/dirs.h"
 #include "model/header.h"
@@ -47,6 +48,7 @@ TEST_F(Commands, ModeCommandsStartTheirMode)
     };
     for (const ModeCase& c : cases) {
         clear_records();
+        init_recentcmds();
         set_current_mode(0);
         command(main, c.id);
         ASSERT_FALSE(modetest::messages().empty()) << c.id;
@@ -58,7 +60,7 @@ TEST_F(Commands, ModeCommandsStartTheirMode)
         EXPECT_EQ(get_helptopic(), c.topic) << c.id;
         ASSERT_EQ(seams::buttons().size(), 1u) << c.id;
         EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
-        EXPECT_EQ(seams::called("addto_recentcmds"), c.recent) << c.id;
+        EXPECT_EQ(recent_cmds()[0] == c.id, c.recent) << c.id;
     }
     set_current_mode(0);
     clear_helptopic();
@@ -298,7 +300,6 @@ TEST_F(Commands, NoProjectHandlersSayMessage500)
         command(main, id);
     }
     EXPECT_FALSE(seams::called("project_checkpoint"));
-    EXPECT_FALSE(seams::called("dialog:DrawDlg"));
 }
 
 TEST_F(Commands, BackupAsksThenCopies)
@@ -335,8 +336,8 @@ TEST_F(Commands, DrawAndEstimateRebuildThePlanes)
 {
     start();
     open_fake_project("/p/", "HOUSE");
+    drv.expect_dialog("DrawDlg", [](test::DialogModal& d) { d.cancel(); });
     EXPECT_EQ(draw_cmd(main), 0);  // the dialog cancelled: nothing rebuilt
-    EXPECT_TRUE(seams::called("dialog:DrawDlg"));
     clear_records();
     command(main, 10004);  // Redraw
     EXPECT_EQ(project_flags().planes_dirty, 1);

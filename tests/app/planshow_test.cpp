@@ -1,6 +1,8 @@
 // An opened project on the plan: outlines, low areas, null edges and
 // details in their colours, and a replay under a moved window that draws
 // them at the new place.
+#include "app/view/drawoptions.h"
+#include "model/settings.h"
 #include "tests/app/planshow_test.h"
 
 #include "app/view/redraw.h"
@@ -15,7 +17,7 @@ class PlanShow : public ShellTest {
 protected:
     void TearDown() override
     {
-        seam::drawoptions() = seam::DRAW_OPTIONS{};
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
         ShellTest::TearDown();
     }
 };
@@ -23,6 +25,7 @@ protected:
 TEST_F(PlanShow, AStoredProjectShowsItsListsInTheirColoursAndMovesWithTheWindow)
 {
     start();
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
     TempDir dir;
     open_new_project(dir.path().string() + "/");
     ASSERT_TRUE(planshow::build_project());
@@ -40,7 +43,7 @@ TEST_F(PlanShow, AStoredProjectShowsItsListsInTheirColoursAndMovesWithTheWindow)
     EXPECT_GT(planshow::count(before, c.lowarea), 100);
     EXPECT_GT(planshow::count(before, c.detail), 60);  // the run along the ridge
     // The outline drawing: the gable's ends in the null-edge colour too.
-    seam::drawoptions().coverage_mode = 104;
+    program_settings().draw_coverage = COVERAGE_OUTLINE;
     planview_redraw(1, 1);
     const auto outlines = plancheck::plan_pixels();
     EXPECT_GT(planshow::count(outlines, c.outline), 200);

@@ -83,10 +83,10 @@ TEST_F(StartUp, BuildsTheShellInOrder)
     EXPECT_NE(shell_accelerators(), nullptr);
     EXPECT_NE(f1_hook(), nullptr);
 
-    // Splash before the window; the shortcuts after it.
-    auto& calls = seams::calls();
-    auto at = [&](const char* name) { return std::find(calls.begin(), calls.end(), name) - calls.begin(); };
-    EXPECT_LT(at("show_splash"), at("create_shortcuts"));
+    // Without shortcuts the table in use is "AccelTable" as it stands.
+    HACCEL base = LoadAcceleratorsA(nullptr, "AccelTable");
+    EXPECT_EQ(CopyAcceleratorTableA(shell_accelerators(), nullptr, 0), CopyAcceleratorTableA(base, nullptr, 0));
+    DestroyAcceleratorTable(base);
     // The tool windows are there when the shortcuts are made.
     EXPECT_EQ(toolwindow_list(0).size(), 4u);
     EXPECT_EQ(program_dirs().program_dir, program_dir());

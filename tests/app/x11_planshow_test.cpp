@@ -2,6 +2,8 @@
 // program shows its outlines, low areas, null edges and details in their
 // colours in the X11 window, and a replay under a moved world window shows
 // them at the new place.
+#include "app/view/drawoptions.h"
+#include "model/settings.h"
 #include "app/view/redraw.h"
 #include "estimating/rebuild_seams.h"
 #include "platform/x11/x11_backend.h"
@@ -23,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        seam::drawoptions() = seam::DRAW_OPTIONS{};
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
         X11ShellTest::TearDown();
     }
 };
@@ -34,7 +36,7 @@ TEST_F(X11PlanShow, TheListsInTheirColoursOnTheServerAndAfterAReplay)
     const RECT& a = shell_state().plan_area;
     const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
     planview_window() = WORLD_WINDOW{6300, 4600, 6300 - w, 4600 - h};
-    seam::drawoptions().coverage_mode = 104;  // the outline drawing: null edges stay in view
+    program_settings().draw_coverage = COVERAGE_OUTLINE;  // the outline drawing: null edges stay in view
     planview_redraw(1, 1);
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0 && differing_pixels(main) == 0; }))
         << differing_pixels(main);

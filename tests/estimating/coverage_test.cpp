@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "app/view/drawoptions.h"
+#include "model/settings.h"
 #include "estimating/accessories.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
@@ -42,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        seam::drawoptions() = seam::DRAW_OPTIONS{};
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
         program_settings() = saved_settings_;
         set_world_units_per_foot(saved_units_);
         CoverageTest::TearDown();
@@ -544,12 +546,12 @@ namespace {
 TEST_F(RebuildTest, OutlineRedrawLeavesTheChangeFlagAndThe3DViewClearsItsRequest)
 {
     hip_and_gable();
-    seam::drawoptions().coverage_mode = 104;
+    program_settings().draw_coverage = COVERAGE_OUTLINE;
     project_flags().planes_dirty = 1;
     EXPECT_EQ(metaldata_to_view3d(1), 1);
     EXPECT_TRUE(coverage_list().empty());  // no rebuild
     EXPECT_EQ(project_flags().planes_dirty, 1);
-    seam::drawoptions() = seam::DRAW_OPTIONS{};
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
     view3d_rebuild_request() = 1;
     EXPECT_EQ(metaldata_to_view3d(0), 1);
     EXPECT_EQ(coverage_list().size(), 2u);

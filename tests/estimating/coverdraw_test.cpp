@@ -88,7 +88,7 @@ protected:
 TEST_F(CoverageDrawing, EstimateDrawsPanelLinesEveryThreeFeetInThePanelColour)
 {
     int drawn = 0;
-    install_plan_drawing([&](const seam::DRAW_OPTIONS& o) {
+    install_plan_drawing([&](const DRAW_OPTIONS& o) {
         ++drawn;
         EXPECT_EQ(o.coverage_mode, 100);
         draw_roofplan(dc_, o.section_labels, o.plane_labels, 0, o.coverage_mode, PURPOSE_PLAN);
