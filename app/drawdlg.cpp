@@ -6,7 +6,7 @@
 
 #include "app/command_seams.h"
 #include "app/view/drawoptions.h"
-#include "model/dlgradio.h"
+#include "model/winutil.h"
 #include "model/message.h"
 #include "model/settings.h"
 #include "model/winutil.h"
