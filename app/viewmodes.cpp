@@ -278,8 +278,8 @@ LRESULT cv_winadj(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         set_current_detail(-1);
         if (view_hooks().set_currentobject)
             view_hooks().set_currentobject(-1, 0);
-        st.coverage_mode = seam::drawoptions().coverage_mode;
-        seam::drawoptions().coverage_mode = COVERAGE_OUTLINE;
+        st.coverage_mode = program_settings().draw_coverage;
+        program_settings().draw_coverage = COVERAGE_OUTLINE;
         st.view = planview_window();
         winadj_overview(main, st);
         st.step = 0;
@@ -352,7 +352,7 @@ LRESULT cv_winadj(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
             set_current_detail(st.detail);
             if (view_hooks().set_currentobject)
                 view_hooks().set_currentobject(st.object_id, st.object_kind);
-            seam::drawoptions().coverage_mode = st.coverage_mode;
+            program_settings().draw_coverage = st.coverage_mode;
             if (!st.view_set) {
                 // Ended from outside: the plan view gets its window back.
                 WORLD_WINDOW w = st.view;

@@ -659,13 +659,9 @@ TEST_F(AddRoof, ReferenceCornerStepBackSnapToggleAndDigitizerClosing)
     EXPECT_EQ(s->step, 0);
     EXPECT_EQ(prompt_text(), "SELECT CORNER (F2 to walk through list)");
     EXPECT_EQ(current_section()->rec.number, other);
-    click_at(main, corner.x, corner.y);  // nothing picked: nothing happens
+    click_at(main, corner.x - 8 * u_, corner.y + 8 * u_);  // nothing picked: nothing happens
     EXPECT_EQ(s->step, 0);
-    view_seams::answers().point_hit = true;
-    view_seams::answers().point.x = corner.x;
-    view_seams::answers().point.y = corner.y;
-    click_at(main, corner.x, corner.y);
-    view_seams::answers() = view_seams::Answers{};
+    click_at(main, corner.x, corner.y);  // the corner itself
     EXPECT_EQ(s->step, 1);
     EXPECT_EQ(ref_point().x, corner.x);
     EXPECT_EQ(ref_point().y, corner.y);

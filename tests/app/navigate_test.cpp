@@ -354,8 +354,8 @@ TEST_F(Navigate, WindowAdjustBackedOutRestoresEverything)
     add_outline_section("ROOFA", SK_REGULAR, {2000, 1000, 3000, 1000, 3000, 2000});
     int roofa = current_section()->rec.number;
     set_current_detail(-1);
-    int coverage = seam::drawoptions().coverage_mode;
-    seam::drawoptions().coverage_mode = 101;
+    int coverage = program_settings().draw_coverage;
+    program_settings().draw_coverage = 101;
     set_view(fitted(4000, 3000, 2000, 2000));
     WORLD_WINDOW before = view();
     double x0 = 0, y0 = 0;
@@ -364,7 +364,7 @@ TEST_F(Navigate, WindowAdjustBackedOutRestoresEverything)
     project_flags().checkpoint_due = 0;
     start_mode(MODE_WINADJ, 0);
     EXPECT_EQ(std::string(current_section()->rec.name), "PROJECT");
-    EXPECT_EQ(seam::drawoptions().coverage_mode, 104);
+    EXPECT_EQ(program_settings().draw_coverage, 104);
     const RECT& a = shell_state().plan_area;
     // A right click in step 1 goes back to step 0 ...
     drv.click(main, a.left + 100, a.top + 100);
@@ -376,14 +376,14 @@ TEST_F(Navigate, WindowAdjustBackedOutRestoresEverything)
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(current_section()->rec.number, roofa);
     EXPECT_EQ(current_detail(), -1);
-    EXPECT_EQ(seam::drawoptions().coverage_mode, 101);
+    EXPECT_EQ(program_settings().draw_coverage, 101);
     EXPECT_TRUE(near(view().xmax, before.xmax) && near(view().ymin, before.ymin));
     double x1 = 0, y1 = 0;
     get_mem_org(0, x1, y1);
     EXPECT_EQ(x1, x0);
     EXPECT_EQ(y1, y0);
     EXPECT_EQ(project_flags().project_modified, 0);
-    seam::drawoptions().coverage_mode = coverage;
+    program_settings().draw_coverage = coverage;
 }
 
 TEST_F(Navigate, WindowAdjustOverviewOfAnEmptyProjectHoldsTheDigitizerArea)

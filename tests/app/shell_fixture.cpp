@@ -42,8 +42,6 @@ std::vector<Message>& messages()
     return m;
 }
 
-MODEPROC recorder() { return record; }
-
 void react(int mode, Reaction reaction) { reactions()[mode] = std::move(reaction); }
 
 MODEPROC recorder() { return record; }

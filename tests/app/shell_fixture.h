@@ -39,8 +39,6 @@ void react(int mode, Reaction reaction);
 MODEPROC recorder();
 void install();
 void remove();
-// The recording procedure.
-MODEPROC recorder();
 }  // namespace modetest
 
 // Forgets the seams' records and the modes' messages.
