@@ -35,23 +35,11 @@ struct Handle {
     }
 };
 
-void reset_record(PLAN_REC& rec)
-{
-    rec.x_dpi = rec.y_dpi = 0.0;
-    rec.loaded = 0;
-    rec.multi_page = 0;
-    rec.orientation_normal = 1;
-    rec.page_count = 1;
-    rec.page = 1;
-    rec.width = rec.height = 0;
-    rec.tiles.clear();
-}
-
 }  // namespace
 
 int load_cals(const char* path, PLAN_REC* rec)
 {
-    reset_record(*rec);
+    plan_resetrecord(*rec);
     Handle file;
     file.fd = retry_open(path, OPEN_READ);
     if (file.fd < 0)

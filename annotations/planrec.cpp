@@ -57,6 +57,12 @@ double& plan_import_scalefactor()
     return factor;
 }
 
+std::uint64_t& plan_buffer_limit()
+{
+    static std::uint64_t limit = 1ull << 30;
+    return limit;
+}
+
 int plan_isloaded() { return plan_rec().loaded ? 1 : 0; }
 
 void plan_computeextents()
@@ -81,6 +87,18 @@ int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin)
     return 1;
 }
 
+void plan_resetrecord(PLAN_REC& rec)
+{
+    rec.x_dpi = rec.y_dpi = 0.0;
+    rec.loaded = 0;
+    rec.multi_page = 0;
+    rec.orientation_normal = 1;
+    rec.page_count = 1;
+    rec.page = 1;
+    rec.width = rec.height = 0;
+    rec.tiles.clear();
+}
+
 void plan_freetiles()
 {
     plan_rec().tiles.clear();
@@ -90,7 +108,7 @@ void plan_freetiles()
 bool MONO_PAGE::allocate(std::uint32_t w, std::uint32_t h)
 {
     const std::uint64_t rb = 2ull * ((w + 15ull) / 16);
-    if (w == 0 || h == 0 || rb * h > PLAN_MAX_BUFFER)
+    if (w == 0 || h == 0 || rb * h > plan_buffer_limit())
         return false;
     try {
         bits.assign(static_cast<std::size_t>(rb * h), 0xFF);
@@ -112,47 +130,63 @@ HBITMAP plan_createbitmap(int width, int height, const void* bits)
     return CreateBitmap(width, height, 1, 1, bits);
 }
 
-int plan_maketiles(const MONO_PAGE& page, PLAN_TILES& out)
+int plan_layouttiles(std::int64_t width, std::int64_t height, PLAN_TILES& out)
 {
     out.clear();
     try {
-        const std::size_t cols = (page.width + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE;
-        const std::size_t rows = (page.height + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE;
-        out.reserve(cols * rows);
+        out.reserve(static_cast<std::size_t>(((width + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE) *
+                                             ((height + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE)));
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    for (std::uint32_t y0 = 0; y0 < page.height; y0 += PLAN_TILE_SIZE) {
-        for (std::uint32_t x0 = 0; x0 < page.width; x0 += PLAN_TILE_SIZE) {
+    for (std::int64_t y0 = 0; y0 < height; y0 += PLAN_TILE_SIZE)
+        for (std::int64_t x0 = 0; x0 < width; x0 += PLAN_TILE_SIZE) {
             PLAN_TILE t;
             t.first_in_row = x0 == 0 ? 1 : 0;
             t.x0 = static_cast<std::int32_t>(x0);
             t.y0 = static_cast<std::int32_t>(y0);
-            t.x1 = static_cast<std::int32_t>(std::min<std::uint64_t>(x0 + PLAN_TILE_SIZE - 1ull, page.width - 1ull));
-            t.y1 = static_cast<std::int32_t>(std::min<std::uint64_t>(y0 + PLAN_TILE_SIZE - 1ull, page.height - 1ull));
+            t.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(x0 + PLAN_TILE_SIZE - 1, width - 1));
+            t.y1 = static_cast<std::int32_t>(std::min<std::int64_t>(y0 + PLAN_TILE_SIZE - 1, height - 1));
             t.width = t.x1 - t.x0 + 1;
             t.height = t.y1 - t.y0 + 1;
             t.row_bytes = mono_rowbytes(t.width);
             try {
-                t.bits.resize(static_cast<std::size_t>(t.row_bytes) * t.height);
+                t.bits.assign(static_cast<std::size_t>(t.row_bytes) * t.height, 0xFF);
             } catch (const std::bad_alloc&) {
                 out.clear();
                 return 2;
             }
-            for (std::int32_t r = 0; r < t.height; ++r)
-                std::memcpy(t.bits.data() + static_cast<std::size_t>(r) * t.row_bytes,
-                            page.bits.data() + static_cast<std::size_t>(y0 + r) * page.row_bytes + x0 / 8,
-                            static_cast<std::size_t>(t.row_bytes));
-            t.bitmap = plan_createbitmap(t.width, t.height, t.bits.data());
-            if (!t.bitmap) {
-                out.clear();
-                return 3;
-            }
             out.push_back(std::move(t));
+        }
+    return 0;
+}
+
+int plan_maketiles(const MONO_PAGE& page, PLAN_TILES& out)
+{
+    const int laid = plan_layouttiles(page.width, page.height, out);
+    if (laid != 0)
+        return laid;
+    for (PLAN_TILE& t : out) {
+        for (std::int32_t r = 0; r < t.height; ++r)
+            std::memcpy(t.bits.data() + static_cast<std::size_t>(r) * t.row_bytes,
+                        page.bits.data() + static_cast<std::size_t>(t.y0 + r) * page.row_bytes + t.x0 / 8,
+                        static_cast<std::size_t>(t.row_bytes));
+        t.bitmap = plan_createbitmap(t.width, t.height, t.bits.data());
+        if (!t.bitmap) {
+            out.clear();
+            return 3;
         }
     }
     return 0;
 }
+
+int& planimage_shown()
+{
+    static int shown = 1;
+    return shown;
+}
+
+int draw_planunderlay(HDC dc) { return planimage_shown() ? draw_planimage(dc) : 0; }
 
 int draw_planimage(HDC dc)
 {

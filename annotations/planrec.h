@@ -63,6 +63,9 @@ int plan_isloaded();
 int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin);
 // Recomputes the kept extents from the record and the offsets.
 void plan_computeextents();
+// The fields a reader resets before it reads: resolutions and size 0,
+// not loaded, one normal page, no tiles.
+void plan_resetrecord(PLAN_REC& rec);
 // Frees the tiles and marks the record unloaded.
 void plan_freetiles();
 
@@ -76,11 +79,16 @@ struct MONO_PAGE {
     std::uint32_t data_bytes() const { return (width + 7) / 8; }
     std::uint8_t* row(std::uint32_t r) { return bits.data() + static_cast<std::size_t>(r) * row_bytes; }
 };
-// The largest page buffer a reader allocates, in bytes.
-inline constexpr std::uint64_t PLAN_MAX_BUFFER = 1ull << 30;
+// The largest page buffer a reader or the rotation allocates, in bytes
+// (1 GiB; the fuzz targets lower it).
+std::uint64_t& plan_buffer_limit();
 // Row bytes of a monochrome bitmap row of width pixels.
 inline std::int32_t mono_rowbytes(std::int64_t width) { return static_cast<std::int32_t>(2 * ((width + 15) / 16)); }
 
+// Lays out white tiles (bits 0xFF, no bitmap) for a page of width x
+// height by the tiling rule: 0, or 1 without memory for the list, 2
+// without memory for the bits.
+int plan_layouttiles(std::int64_t width, std::int64_t height, PLAN_TILES& out);
 // Cuts the page into tiles (512 x 512, row-major). 0 done; else the
 // failure: 1 list memory, 2 bitmap memory, 3 bitmap creation; the tiles
 // made so far are freed.
@@ -91,6 +99,13 @@ int plan_maketiles(const MONO_PAGE& page, PLAN_TILES& out);
 using PLAN_BITMAP_MAKER = std::function<HBITMAP(int width, int height, const void* bits)>;
 void set_plan_bitmapmaker(PLAN_BITMAP_MAKER maker);
 HBITMAP plan_createbitmap(int width, int height, const void* bits);
+
+// The "Imported Plan Image" layer flag: the plan view draws the image only
+// while it is 1.
+int& planimage_shown();
+// What the plan view's redraw calls: draw_planimage while the layer is
+// shown.
+int draw_planunderlay(HDC dc);
 
 // Draws the own image under the plan in the active world window; 1 when
 // drawn, 0 when nothing is loaded.

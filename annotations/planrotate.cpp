@@ -68,41 +68,40 @@ int planimage_rotate_tiles(double angle)
     plan_rotatedsize(angle, width, height, w1, h1, sx, sy);
     const std::int64_t nw = static_cast<std::int64_t>(w1) + 1, nh = static_cast<std::int64_t>(h1) + 1;
     if (nw > 0x7FFFFFFE || nh > 0x7FFFFFFE ||
-        static_cast<std::uint64_t>(mono_rowbytes(nw)) * static_cast<std::uint64_t>(nh) > PLAN_MAX_BUFFER)
+        static_cast<std::uint64_t>(mono_rowbytes(nw)) * static_cast<std::uint64_t>(nh) > plan_buffer_limit())
         return -4;
     // The new list first, white, by the tiling rule.
     PLAN_TILES fresh;
-    try {
-        fresh.reserve(static_cast<std::size_t>(((nw + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE) *
-                                               ((nh + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE)));
-    } catch (const std::bad_alloc&) {
-        return -3;
+    switch (plan_layouttiles(nw, nh, fresh)) {
+    case 0: break;
+    case 1: return -3;
+    default: return -4;
     }
-    for (std::int64_t y0 = 0; y0 < nh; y0 += PLAN_TILE_SIZE)
-        for (std::int64_t x0 = 0; x0 < nw; x0 += PLAN_TILE_SIZE) {
-            PLAN_TILE t;
-            t.first_in_row = x0 == 0 ? 1 : 0;
-            t.x0 = static_cast<std::int32_t>(x0);
-            t.y0 = static_cast<std::int32_t>(y0);
-            t.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(x0 + PLAN_TILE_SIZE - 1, nw - 1));
-            t.y1 = static_cast<std::int32_t>(std::min<std::int64_t>(y0 + PLAN_TILE_SIZE - 1, nh - 1));
-            t.width = t.x1 - t.x0 + 1;
-            t.height = t.y1 - t.y0 + 1;
-            t.row_bytes = mono_rowbytes(t.width);
-            try {
-                t.bits.assign(static_cast<std::size_t>(t.row_bytes) * t.height, 0xFF);
-            } catch (const std::bad_alloc&) {
-                return -4;
-            }
-            fresh.push_back(std::move(t));
-        }
     const std::int32_t new_cols = static_cast<std::int32_t>((nw + PLAN_TILE_SIZE - 1) / PLAN_TILE_SIZE);
     // Backwards: new pixel (X, Y) less the shift, turned back by -angle.
     const double a = angle * PI / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
     for (std::int64_t Y = 0; Y < nh; ++Y) {
         const double ty = static_cast<double>(Y - sy);
-        for (std::int64_t X = 0; X < nw; ++X) {
+        // The columns whose source can lie in the old page: c and r are
+        // linear in X, each bounded to [-1, size] (a pixel of margin).
+        double lo = 0.0, hi = static_cast<double>(nw - 1);
+        auto bound = [&](double slope, double at0, double size) {
+            // at0 + slope * (X - sx) within [-1, size]
+            if (std::fabs(slope) < 1e-12) {
+                if (at0 < -1.0 || at0 > size)
+                    hi = -1.0;
+                return;
+            }
+            double x1 = (-1.0 - at0) / slope + sx, x2 = (size - at0) / slope + sx;
+            if (x1 > x2)
+                std::swap(x1, x2);
+            lo = std::max(lo, std::floor(x1));
+            hi = std::min(hi, std::ceil(x2));
+        };
+        bound(ca, -ty * sa, width);
+        bound(sa, ty * ca, height);
+        for (std::int64_t X = static_cast<std::int64_t>(lo); X <= static_cast<std::int64_t>(hi); ++X) {
             const double tx = static_cast<double>(X - sx);
             const double c = std::round(tx * ca - ty * sa);
             const double r = std::round(tx * sa + ty * ca);

@@ -533,14 +533,7 @@ int load_tiff(const char* path, int page, PLAN_REC* rec)
         show_message(text.c_str());
         return 0;
     }
-    rec->x_dpi = rec->y_dpi = 0.0;
-    rec->loaded = 0;
-    rec->multi_page = 0;
-    rec->orientation_normal = 1;
-    rec->page_count = 1;
-    rec->page = 1;
-    rec->width = rec->height = 0;
-    rec->tiles.clear();
+    plan_resetrecord(*rec);
     try {
         const long size = retry_lseek(file.fd, 0, SEEK_END);
         if (size < 0 || retry_lseek(file.fd, 0, SEEK_SET) != 0)

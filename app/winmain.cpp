@@ -26,6 +26,7 @@
 #include "app/view/appmsg.h"
 #include "app/regress.h"
 #include "app/view/viewmap.h"
+#include "annotations/planrec.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "materials/ssgrid.h"
@@ -230,6 +231,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_planview_drawing();
     install_planview_redraw();
     install_object_highlight(highlight_currentobject);
+    install_planimage_draw(draw_planunderlay);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();
