@@ -6,6 +6,8 @@
 #include <cmath>
 #include <new>
 
+#include "app/view/prompt.h"
+#include "platform/user.h"
 #include "app/view/viewmap.h"
 #include "model/message.h"
 
@@ -130,7 +132,11 @@ int planimage_rotate_fn(double angle, int* destroyed)
 {
     if (destroyed)
         *destroyed = 0;
+    HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    set_prompt("Rotating plan image; please wait...");
     const int result = planimage_rotate_tiles(angle);
+    set_prompt("");
+    SetCursor(old_cursor);
     switch (result) {
     case 0: return 1;
     case -1: show_message("ERROR(planimage_rotate_fn): No plan image is currently imported."); break;

@@ -1,6 +1,6 @@
 // Timing of the own bilevel readers on a large scanned drawing: load_tiff
 // and load_cals of a 14400 x 9600 Group 4 page (36 x 24 in at 400 dpi,
-// made here with netpbm and ImageMagick from a synthetic drawing: a
+// made here with netpbm from a synthetic drawing: a
 // border, a grid of lines, filled boxes, diagonals and specks), and the
 // rotation of its tiles by 45 degrees.
 #include <benchmark/benchmark.h>
@@ -52,7 +52,7 @@ struct Files {
     std::string tif, cal;
     Files()
     {
-        const std::string dir = "/tmp/vantrel-bench-plan-" + std::to_string(static_cast<long>(getpid()));
+        dir = "/tmp/vantrel-bench-plan-" + std::to_string(static_cast<long>(getpid()));
         std::system(("mkdir -p " + dir).c_str());
         const std::string pbm = dir + "/page.pbm";
         const std::string bytes = make_pbm();
@@ -62,10 +62,27 @@ struct Files {
         tif = dir + "/page.tif";
         cal = dir + "/page.cal";
         std::system(("/usr/bin/pamtotiff -g4 -xresolution 400 -yresolution 400 " + pbm + " > " + tif).c_str());
-        std::system(("/usr/bin/convert " + pbm + " CALS:" + cal).c_str());
+        // CALS: the header and the Group 4 data of a one-strip TIFF of the
+        // page (ImageMagick's pixel cache limit refuses a page this large).
+        const std::string one = dir + "/one.tif";
+        std::system(("/usr/bin/pamtotiff -g4 -rowsperstrip " + std::to_string(H) + " " + pbm + " > " + one).c_str());
+        std::system(("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + one +
+                     "'); o = im.tile[0][2]; n = im.tag_v2[279][0]; d = open('" + one +
+                     "', 'rb').read()[o:o + n]; h = b''.join(r.ljust(128) for r in [b'rtype: 1', b'rpelcnt: " +
+                     std::to_string(W) + "," + std::to_string(H) +
+                     "', b'rdensty: 0400']).ljust(2048); open('" + cal + "', 'wb').write(h + d)\"")
+                        .c_str());
+        std::remove(one.c_str());
         std::remove(pbm.c_str());
         generate_huffmantree();
     }
+    ~Files()
+    {
+        std::remove(tif.c_str());
+        std::remove(cal.c_str());
+        std::remove(dir.c_str());
+    }
+    std::string dir;
 };
 
 const Files& files()
