@@ -65,6 +65,21 @@ std::uint64_t& plan_buffer_limit()
 
 int plan_isloaded() { return plan_rec().loaded ? 1 : 0; }
 
+int plan_markerpixel(double x, double y, std::int32_t& column, std::int32_t& row)
+{
+    const PLAN_REC& r = plan_rec();
+    const PLAN_PLACE& p = plan_place();
+    if (!r.loaded || p.xmax <= p.xmin || p.ymax <= p.ymin)
+        return 0;
+    const double c = std::trunc((p.xmax - x) * r.width / (p.xmax - p.xmin));
+    const double w = std::trunc((y - p.ymin) * r.height / (p.ymax - p.ymin));
+    column = static_cast<std::int32_t>(std::clamp(c, -2147483647.0, 2147483647.0));
+    row = static_cast<std::int32_t>(std::clamp(w, -2147483647.0, 2147483647.0));
+    return 1;
+}
+
+int plan_ismultipage() { return plan_rec().loaded && plan_rec().page_count > 1 ? 1 : 0; }
+
 void plan_computeextents()
 {
     const PLAN_REC& r = plan_rec();

@@ -83,7 +83,12 @@ TEST_F(PlanRec, ExtentsOfAPage)
     EXPECT_DOUBLE_EQ(xmax, 900);
     EXPECT_DOUBLE_EQ(ymin, 100);
     EXPECT_DOUBLE_EQ(ymax, 700);
+    std::int32_t column = 0, row = 0;
+    ASSERT_EQ(plan_markerpixel(500, 400, column, row), 1);
+    EXPECT_EQ(column, 1200);
+    EXPECT_EQ(row, 900);
     plan_freetiles();
+    EXPECT_EQ(plan_markerpixel(500, 400, column, row), 0);
     xmax = -1;
     EXPECT_EQ(plan_getextents(&xmax, &ymax, &xmin, &ymin), 0);
     EXPECT_EQ(xmax, -1);
