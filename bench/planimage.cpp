@@ -67,7 +67,7 @@ struct Files {
         const std::string one = dir + "/one.tif";
         std::system(("/usr/bin/pamtotiff -g4 -rowsperstrip " + std::to_string(H) + " " + pbm + " > " + one).c_str());
         std::system(("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + one +
-                     "'); o = im.tile[0][2]; n = im.tag_v2[279][0]; d = open('" + one +
+                     "'); o = im.tag_v2[273][0]; n = im.tag_v2[279][0]; d = open('" + one +
                      "', 'rb').read()[o:o + n]; h = b''.join(r.ljust(128) for r in [b'rtype: 1', b'rpelcnt: " +
                      std::to_string(W) + "," + std::to_string(H) +
                      "', b'rdensty: 0400']).ljust(2048); open('" + cal + "', 'wb').write(h + d)\"")
