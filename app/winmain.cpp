@@ -39,6 +39,7 @@
 #include "app/view/appmsg.h"
 #include "app/regress.h"
 #include "app/view/viewmap.h"
+#include "annotations/planrec.h"
 #include "editing/modetable.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
@@ -270,6 +271,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_worldmap_hooks();
     install_view_modes();
     install_object_highlight(highlight_currentobject);
+    install_planimage_draw(draw_planunderlay);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();

@@ -4,6 +4,7 @@
 
 namespace {
 void (*g_object_highlight)(HDC) = nullptr;
+int (*g_planimage_draw)(HDC) = nullptr;
 }
 
 std::unique_ptr<LOGFONTA> create_dimenfont(int)
@@ -13,7 +14,13 @@ std::unique_ptr<LOGFONTA> create_dimenfont(int)
     return font;
 }
 
-void draw_planimage(HDC) {}
+void install_planimage_draw(int (*draw)(HDC hdc)) { g_planimage_draw = draw; }
+
+void planview_draw_planimage(HDC hdc)
+{
+    if (g_planimage_draw)
+        g_planimage_draw(hdc);
+}
 
 void install_object_highlight(void (*highlight)(HDC hdc)) { g_object_highlight = highlight; }
 

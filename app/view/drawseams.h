@@ -16,8 +16,10 @@
 // plot font of the current device and plot size. For now a default
 // description (init_logfont).
 std::unique_ptr<LOGFONTA> create_dimenfont(int kind);
-// The plan image under the plan, when one is loaded and shown.
-void draw_planimage(HDC hdc);
+// The plan image under the plan, when one is loaded and shown: the plan
+// image's drawing, which the shell installs at start; nothing until then.
+void install_planimage_draw(int (*draw)(HDC hdc));
+void planview_draw_planimage(HDC hdc);
 
 // ---- Roof objects ------------------------------------------------------------------
 // The current object drawn highlighted (inverting): the roof objects'

@@ -633,7 +633,7 @@ int clear_planview(HDC hdc)
     SelectObject(hdc, old_brush);
     if (project_flags().project_open)
         draw_outsidelimit(hdc);
-    draw_planimage(hdc);
+    planview_draw_planimage(hdc);
     draw_drawinglimit(hdc);
     draw_hilitesection(hdc);
     planview_highlight_object(hdc);
