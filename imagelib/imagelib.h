@@ -232,3 +232,16 @@ BOOL IS40_GetBMPDims(CISIO* source, std::uint32_t* width, std::uint32_t* height,
 // or 32 (RGB(A) rows top-down) or 1 or 8 (rows of indices and `palette`).
 void* IS40_ReadBMP(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
                    RGBQUAD* palette, std::uint32_t flags);
+
+// ---- PCX -------------------------------------------------------------------------------
+// Flags of IS40_ReadPCX.
+inline constexpr std::uint32_t IS40_PCX_DIB = 0x02;
+inline constexpr std::uint32_t IS40_PCX_PAD_ROWS = 0x08;  // also gives 24-bit rows blue, green, red
+
+// Size, planes x bits per plane and the header's resolution (unit 0).
+BOOL IS40_GetPCXDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bits,
+                     IS40_RESOLUTION* resolution, std::uint32_t reserved);
+// bits 1 (rows as stored), 8 (indices and `palette`) or 24 (RGB), or a
+// packed DIB with IS40_PCX_DIB.
+void* IS40_ReadPCX(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   RGBQUAD* palette, std::uint32_t flags);
