@@ -219,6 +219,22 @@ TEST(GifBuilt, LocalTableControlBlockAndLoopReadOnlyTheFirstFrame)
     EXPECT_EQ(colours[1].rgbReserved, 255);
 }
 
+TEST_F(GifTest, BuiltAnimationWithLocalTablesEqualsGiftopnmOfItsFirstFrame)
+{
+    std::vector<int> first, second;
+    for (int i = 0; i < 6 * 5; ++i) {
+        first.push_back((i * 7) % 8);
+        second.push_back(i % 3);
+    }
+    const std::string gif = dir.file("anim.gif");
+    write_file(gif, screen(6, 5, 1) + kLoop + control(0x08, 0) + image(6, 5, 2, first, 3) + control(0x09, 1) +
+                        image(6, 5, -1, second) + ";");
+    const imgtest::Pnm expected = giftopnm(gif);
+    const GifRead r = read_gif(read_file(gif), IS40_GIF_DIB);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(imgtest::dib_to_rgb(r.bytes), expected.pixels);
+}
+
 TEST(GifBuilt, PixelOutsideTheTableInUseIsCode12)
 {
     // A local table of 4 entries under a global one of 8: index 5 is outside
