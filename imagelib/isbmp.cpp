@@ -662,6 +662,10 @@ void* IS40_ReadBMP(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
         BMPHeaders h;
         if (!BMPGetDims(ctx, source, h))
             return nullptr;
+        if (h.height == 0) {
+            ctx.code = 6;  // nothing to read
+            return nullptr;
+        }
         void* result = nullptr;
         if (dib) {
             result = h.core() ? BMPReadCoreDIB(ctx, source, h) : BMPReadDIB(ctx, source, h);

@@ -199,10 +199,10 @@ std::int32_t GIFGetCode(CISGIFReader& r, std::uint32_t width)
 std::int32_t GIFDecode(CISGIFReader& r, bool setup, std::uint32_t min_size)
 {
     if (setup) {
-        // A minimum of 0 or 1 still codes with at least 2 bits of pixels.
-        if (min_size > 11)
+        // Codes are at most 12 bits: the minimum leaves room for one more.
+        if (min_size < 1 || min_size > 11)
             return 0;
-        r.min_code_size = min_size < 2 ? 2 : min_size;
+        r.min_code_size = min_size;
         reset_table(r);
         r.bit_pos = r.bit_count = 0;
         r.terminator_seen = false;

@@ -62,7 +62,8 @@ void* GIFRead(CISGIFReader& r, std::uint32_t* width, std::uint32_t* height, std:
 // Length of the next data sub-block read into `data` (0 for the empty one,
 // which sets the terminator flag, or a failed read).
 std::uint32_t GIFReadBlock(CISGIFReader& r, std::uint8_t* data);
-// `setup`: starts the decoder with `min_size` (false for a size above 11).
+// `setup`: starts the decoder with `min_size` (0 for a size of 0 or above
+// 11, else 1).
 // Otherwise the next pixel value, or below 0 at the end of the data.
 std::int32_t GIFDecode(CISGIFReader& r, bool setup, std::uint32_t min_size = 0);
 std::int32_t GIFGetCode(CISGIFReader& r, std::uint32_t width);

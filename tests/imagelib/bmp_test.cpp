@@ -299,6 +299,7 @@ TEST(BmpBuilt, RefusedFilesGiveTheirCodes)
             add("108-byte header", [](Bmp& f) { f.header_size = 108; }, bits, flags, 6);
             add("124-byte header", [](Bmp& f) { f.header_size = 124; }, bits, flags, 6);
             add("negative width", [](Bmp& f) { f.width = -2; }, bits, flags, 6);
+            add("no rows", [](Bmp& f) { f.height = 0; }, bits, flags, 6);
             add("more colours than the depth holds", [](Bmp& f) { f.colours_used = 300; }, bits, flags, 6);
             add("top-down RLE", [](Bmp& f) { f.compression = 1; f.height = -2; }, bits, flags, 6);
         }

@@ -256,6 +256,12 @@ TEST(GifBuilt, ErrorsGiveTheirCodes)
     EXPECT_EQ(read_gif(screen(0, 1, 0) + image(2, 1, -1, {1, 0}) + ";", 0).code, 12);
     EXPECT_EQ(read_gif(screen(2, 1, 0) + image(0, 1, -1, {}) + ";", 0).code, 12);
     EXPECT_EQ(read_gif(screen(2, 1, 0) + ";", 0).code, 3);
+    // A code size byte of 0 or above 11.
+    for (char size : {'\0', '\x0c'}) {
+        std::string bad = good;
+        bad[6 + 7 + 6 + 10] = size;
+        EXPECT_EQ(read_gif(bad, 0).code, 3) << int(size);
+    }
     EXPECT_EQ(read_gif(good, IS40_GIF_DIB | IS40_GIF_PAD_ROWS).code, 5);
     std::uint32_t w = 0, h = 0;
     EXPECT_EQ(IS40_ReadGIF(nullptr, &w, &h, nullptr, nullptr, 2), nullptr);
