@@ -206,3 +206,42 @@ BOOL IS40_GetWBMPDims(CISIO* source, std::uint32_t* width, std::uint32_t* height
 // pixel. `palette` gets black and white unless IS40_WBMP_DIB.
 void* IS40_ReadWBMP(CISIO* source, std::uint32_t* width, std::uint32_t* height, RGBQUAD* palette,
                     std::uint32_t bits, std::uint32_t flags);
+
+// ---- GIF -------------------------------------------------------------------------------
+// Flags of IS40_ReadGIF.
+inline constexpr std::uint32_t IS40_GIF_DIB = 0x02;
+inline constexpr std::uint32_t IS40_GIF_PAD_ROWS = 0x08;
+
+// The first image of the file: one palette index a byte, rows top-down, and
+// `palette` (256 entries; the transparent entry's fourth byte 0, the others
+// 255), or an 8-bit packed DIB with IS40_GIF_DIB. `transparent` (may be
+// null) receives the transparent index, or -1.
+void* IS40_ReadGIF(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::int32_t* transparent,
+                   RGBQUAD* palette, std::uint32_t flags);
+
+// ---- BMP -------------------------------------------------------------------------------
+// Flags of IS40_ReadBMP.
+inline constexpr std::uint32_t IS40_BMP_DIB = 0x02;
+inline constexpr std::uint32_t IS40_BMP_PAD_ROWS = 0x08;  // also keeps 24/32-bit files' blue-green-red order
+
+// Width and height as stored (negative for top-down rows), bit count, and
+// the pixels per metre of a 40-byte header (unit 2).
+BOOL IS40_GetBMPDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bits,
+                     IS40_RESOLUTION* resolution, std::uint32_t reserved);
+// IS40_BMP_DIB: a packed DIB with the pixels as stored; otherwise bits 24
+// or 32 (RGB(A) rows top-down) or 1 or 8 (rows of indices and `palette`).
+void* IS40_ReadBMP(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   RGBQUAD* palette, std::uint32_t flags);
+
+// ---- PCX -------------------------------------------------------------------------------
+// Flags of IS40_ReadPCX.
+inline constexpr std::uint32_t IS40_PCX_DIB = 0x02;
+inline constexpr std::uint32_t IS40_PCX_PAD_ROWS = 0x08;  // also gives 24-bit rows blue, green, red
+
+// Size, planes x bits per plane and the header's resolution (unit 0).
+BOOL IS40_GetPCXDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bits,
+                     IS40_RESOLUTION* resolution, std::uint32_t reserved);
+// bits 1 (rows as stored), 8 (indices and `palette`) or 24 (RGB), or a
+// packed DIB with IS40_PCX_DIB.
+void* IS40_ReadPCX(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   RGBQUAD* palette, std::uint32_t flags);

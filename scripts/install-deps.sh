@@ -29,6 +29,7 @@ PACKAGES=(
   libjpeg-turbo-progs
   imagemagick
   netpbm
+  giflib-tools
   libtiff-dev
   libtiff-tools
   libnetpbm-dev
