@@ -14,6 +14,7 @@
 #include "app/view/prompt.h"
 #include "app/view/rubberband.h"
 #include "app/view/selbar.h"
+#include "app/view/toolwindows.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
