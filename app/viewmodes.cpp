@@ -15,6 +15,7 @@
 #include "app/view/rubberband.h"
 #include "app/view/screendraw.h"
 #include "app/view/selbar.h"
+#include "app/view/toolwindows.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/worldmap.h"

@@ -15,6 +15,7 @@
 #include "app/view/screendraw.h"
 #include "app/view/sectchoose.h"
 #include "app/view/selbar.h"
+#include "app/view/toolwindows.h"
 #include "app/view/picking.h"
 #include "app/view/view_seams.h"
 #include "editing/modetable.h"
