@@ -3,6 +3,7 @@
 #include "estimating/accessories.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
+#include "estimating/objplanes.h"
 #include "estimating/panels.h"
 #include "estimating/rebuild_seams.h"
 #include "materials/items.h"
@@ -26,7 +27,7 @@ void calculate_quantities()
         if (node.details.empty()) {
             DetailSegmentList segments;
             if (node.owner == OWNER_GROUP_OBJECT) {
-                seam::objects_compute_details(node, segments);
+                objects_compute_details(&node, &segments);
             } else {
                 SECT_REC sect;
                 if (s_get_rec(node.section_no, sect) != -1) {

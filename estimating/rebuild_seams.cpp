@@ -5,9 +5,7 @@
 
 namespace seam {
 
-void objects_compute_planes(CoverageList&) {}
 int objects_group_to_secinfo(int object_id, INF_REC& rec) { return ::objects_group_to_secinfo(object_id, rec); }
-void objects_compute_details(const V3D_SECTLIST&, DetailSegmentList&) {}
 
 int exportpanels_active() { return 0; }
 void exportpanels_setplane(const V3D_SECTLIST&, const V3D_POLYLIST&) {}

@@ -11,12 +11,8 @@
 namespace seam {
 
 // ---- Roof objects -----------------------------------------------------------------
-// Appends the group objects' nodes to the list; nothing for now.
-void objects_compute_planes(CoverageList& nodes);
 // The section defaults equivalent of a group object (the objects' own).
 int objects_group_to_secinfo(int object_id, INF_REC& rec);
-// The detail segments of a group object's detail objects; none for now.
-void objects_compute_details(const V3D_SECTLIST& node, DetailSegmentList& segments);
 
 // ---- Panel layout, drawing and the shell --------------------------------------------------
 // 1 while the panel export collects.

@@ -13,6 +13,7 @@
 
 #include "model/lengthtext.h"
 #include "estimating/coverdraw.h"
+#include "estimating/objplanes.h"
 #include "estimating/panels.h"
 #include "estimating/rebuild_seams.h"
 #include "estimating/view3d_scene.h"
@@ -61,27 +62,11 @@ void panel_row_values(V3D_SECTLIST& node, const INF_REC& inf)
         show_message("WARNING: Zero width metal panels.");
     if (inf.panel_length <= 0)
         show_message("WARNING: Zero length metal panels.");
-    opn_metpan();
-    METPAN_REC rec;
-    int found = get_metpan_rec(inf.panel_material, rec);
-    cls_metpan();
-    int row = -1;
-    if (found == 1)
-        row = find_panel_size(inf.panel_width, inf.panel_length, rec.size_count, rec.sizes);
-    if (row < 0) {
-        if (!seam::planes_regression_active())
-            show_message(printf_text("WARNING: Length or width in section %s defaults does not match materials database.",
-                                     node.name.c_str())
-                             .c_str());
-        return;
-    }
-    const PANEL_SIZE& size = rec.sizes[static_cast<std::size_t>(row)];
-    node.tile_interval = size.tile_interval / 12.0;
-    node.start_offset = size.start_offset / 12.0;
-    node.min_length = round_length_feet(std::fabs(size.min_length));
-    node.horz_step = size.horz_step;
-    node.min_action = size.min_action;
-    node.step_action = size.step_action;
+    if (!copy_panel_size_row(node, inf.panel_material, inf.panel_width, inf.panel_length)
+        && !seam::planes_regression_active())
+        show_message(printf_text("WARNING: Length or width in section %s defaults does not match materials database.",
+                                 node.name.c_str())
+                         .c_str());
 }
 
 // Writes the node's coverage values from its defaults record. (The layout
@@ -91,18 +76,7 @@ void coverage_values(V3D_SECTLIST& node, const INF_REC& inf, bool size_row)
 {
     node.coverage = inf.coverage_type == COVERAGE_TILES ? COVERAGE_TILES : COVERAGE_PANELS;
     if (node.coverage == COVERAGE_TILES) {
-        double exposure = 0, width = 0, step = 0;
-        char action = 'S';
-        get_tileshingle_values(OWNER_SECTION, inf.tile_material, node.name.c_str(), exposure, width, step, action);
-        node.waste_factor = inf.waste_factor;
-        node.strip_width = exposure;
-        node.piece_length = width;
-        node.overlap = 0.0;
-        node.horz_step = step;
-        node.min_action = 'A';
-        node.step_action = action;
-        node.direction = 1;
-        node.overlap_material = -1;
+        tile_coverage_values(node, inf.tile_material, inf.waste_factor);
         return;
     }
     node.waste_factor = 0.0;
@@ -275,7 +249,7 @@ void rebuild_list(int type)
             } while (s_next_sibling(sect) != -1);
         }
     }
-    seam::objects_compute_planes(g_list);
+    objects_compute_planes();
 
     run_node_passes(g_list, type);
 }
@@ -299,6 +273,44 @@ int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 }  // namespace
 
 CoverageList& coverage_list() { return g_list; }
+
+void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
+{
+    double exposure = 0, width = 0, step = 0;
+    char action = 'S';
+    get_tileshingle_values(node.owner, material, node.name.c_str(), exposure, width, step, action);
+    node.coverage = COVERAGE_TILES;
+    node.waste_factor = waste_factor;
+    node.strip_width = exposure;
+    node.piece_length = width;
+    node.overlap = 0.0;
+    node.horz_step = step;
+    node.min_action = 'A';
+    node.step_action = action;
+    node.direction = 1;
+    node.overlap_material = -1;
+}
+
+int copy_panel_size_row(V3D_SECTLIST& node, int material, double width, double length)
+{
+    opn_metpan();
+    METPAN_REC rec;
+    int found = get_metpan_rec(material, rec);
+    cls_metpan();
+    int row = -1;
+    if (found == 1)
+        row = find_panel_size(width, length, rec.size_count, rec.sizes);
+    if (row < 0)
+        return 0;
+    const PANEL_SIZE& size = rec.sizes[static_cast<std::size_t>(row)];
+    node.tile_interval = size.tile_interval / 12.0;
+    node.start_offset = size.start_offset / 12.0;
+    node.min_length = round_length_feet(std::fabs(size.min_length));
+    node.horz_step = size.horz_step;
+    node.min_action = size.min_action;
+    node.step_action = size.step_action;
+    return 1;
+}
 int& view3d_rebuild_request() { return g_view3d_rebuild; }
 
 void free_view3d_sections()

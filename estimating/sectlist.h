@@ -112,6 +112,13 @@ int metaldata_to_view3d(int type);
 // after every change.
 void install_coverage_rebuild();
 
+// The tile or shingle coverage values of a node of the material (owner
+// kind, name and waste factor as the node has them).
+void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor);
+// Copies the size row of the metal panel material whose width and length
+// (feet) match into the node's row values; 1 when one matched.
+int copy_panel_size_row(V3D_SECTLIST& node, int material, double width, double length);
+
 // Exposure, width and step (feet) and step-action letter of a tile or
 // shingle material; owner kind 1 names a group object in the message.
 void get_tileshingle_values(int owner_kind, int material, const char* name, double& exposure,

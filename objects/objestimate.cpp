@@ -1,5 +1,7 @@
 #include "objects/objestimate.h"
 
+#include "app/view/inputpnt.h"
+#include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
 #include "model/units.h"
 #include "objects/objlists.h"
@@ -66,5 +68,42 @@ int objects_plane_slopevector(int plane_id, V3D_POINT& vector)
     v.z = 0.0;
     v.w = 1.0;
     vector = v;
+    return 1;
+}
+
+int polygon_farthest_point(double bearing, int count, const PNT2D* points, PNT2D& out)
+{
+    if (count <= 0 || !points)
+        return 0;
+    // The projection as a dot product with the bearing's unit vector, so
+    // that points level across the bearing tie exactly.
+    const PNT2D origin{0.0, 0.0, 0};
+    PNT2D unit;
+    pnt_at_bearing(unit, origin, 1.0, normalize_angle(bearing));
+    auto along = [&](const PNT2D& p) { return p.x * unit.x + p.y * unit.y; };
+    int best = 0;
+    double best_along = along(points[0]);
+    for (int i = 1; i < count; ++i) {
+        const double a = along(points[i]);
+        if (a > best_along) {
+            best_along = a;
+            best = i;
+        }
+    }
+    out = points[best];
+    return 1;
+}
+
+int objects_plane_rise_at(double x, double y, double slope, double slope_direction, int count,
+                          const PNT2D* points, double& rise)
+{
+    rise = 0.0;
+    const double units = world_units_per_foot();
+    PNT2D lowest;
+    if (units == 0.0 || !polygon_farthest_point(slope_direction, count, points, lowest))
+        return 0;
+    const PNT2D at{x, y, 0};
+    const double uphill = dist_along_bearing(lowest, at, normalize_angle(slope_direction + 180.0));
+    rise = uphill * slope / (12.0 * units);
     return 1;
 }

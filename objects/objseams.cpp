@@ -8,8 +8,6 @@ int g_walk_active = 0;
 int objectwalk_active() { return g_walk_active; }
 void objectwalk_setflag(int active) { g_walk_active = active ? 1 : 0; }
 
-int objects_compute_planes() { return 1; }
-int objects_compute_details(void*, void*) { return 0; }
 
 int draw_objects(HDC, int, int, int, int, int, int) { return 0; }
 void highlight_currentobject(HDC) {}

@@ -11,11 +11,6 @@
 int objectwalk_active();
 void objectwalk_setflag(int active);
 
-// The group objects in the 3-D section list: nothing is appended yet; 1.
-int objects_compute_planes();
-// Detail pieces of a group node: none yet; 0.
-int objects_compute_details(void* node, void* holder);
-
 // Drawing of the objects: nothing drawn yet; 0.
 int draw_objects(HDC dc, int real_section, int pass, int section_labels, int plane_labels, int coverage_mode,
                  int purpose);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/view/drawobjects.h"
 #include "app/view/screendraw.h"
@@ -357,4 +358,37 @@ int snapmarker_draw(HDC hdc)
     if (own)
         release_mem_hdc(hdc, HDC_PLANVIEW, -1);
     return 1;
+}
+
+namespace {
+
+struct XorSegment {
+    PNT2D a;
+    PNT2D b;
+};
+std::vector<XorSegment>& xorlines()
+{
+    static std::vector<XorSegment> lines;
+    return lines;
+}
+
+}  // namespace
+
+int addto_xorlinelist(double x1, double y1, double x2, double y2)
+{
+    const PNT2D a{x1, y1, 0}, b{x2, y2, 0};
+    std::vector<XorSegment>& lines = xorlines();
+    for (const XorSegment& s : lines)
+        if ((pnts_equal(s.a, a) && pnts_equal(s.b, b)) || (pnts_equal(s.a, b) && pnts_equal(s.b, a)))
+            return 0;
+    lines.push_back({a, b});
+    return 1;
+}
+
+void clear_xorlinelist() { xorlines().clear(); }
+
+void free_xorlinelist()
+{
+    xorlines().clear();
+    xorlines().shrink_to_fit();
 }

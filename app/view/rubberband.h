@@ -53,3 +53,12 @@ int snapmarker_set(int state, double x, double y);
 int snapmarker_off();
 int snapmarker_draw(HDC hdc);
 int snapmarker_state();
+
+// The segments already drawn in one inverting rubber-band pass. add 1 and
+// the segment added to the list; 0 when a segment with the same
+// two end points (either way round, within the point tolerance) is there
+// already, and the caller must not draw it again. Modes empty the list
+// between passes; free also gives its memory back.
+int addto_xorlinelist(double x1, double y1, double x2, double y2);
+void clear_xorlinelist();
+void free_xorlinelist();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "geometry/plan_scale.h"
 #include "model/units.h"
 #include "objects/objestimate.h"
 #include "objects_fixture.h"
@@ -71,4 +72,33 @@ TEST_F(GroupEstimate, SlopeVectorRunsAlongTheContours)
     objects_plane_slopevector(p, v);
     EXPECT_NEAR(v.x, 0, 1e-9);
     EXPECT_NEAR(v.y, -1, 1e-9);
+}
+
+TEST_F(GroupEstimate, LowestPointAndRiseAlongTheSlope)
+{
+    const std::vector<PNT2D> pts = rect(100, 100, 300, 200);
+    PNT2D low{-1, -1, 0};
+    EXPECT_EQ(polygon_farthest_point(90, 0, pts.data(), low), 0);
+    EXPECT_EQ(low.x, -1);
+    // Falling towards bearing 90 (decreasing world y): the first point of
+    // the lowest edge wins.
+    ASSERT_EQ(polygon_farthest_point(90, 4, pts.data(), low), 1);
+    EXPECT_EQ(low.x, 100);
+    EXPECT_EQ(low.y, 100);
+    ASSERT_EQ(polygon_farthest_point(270, 4, pts.data(), low), 1);
+    EXPECT_EQ(low.x, 300);
+    EXPECT_EQ(low.y, 200);
+
+    const double saved = world_units_per_foot();
+    set_world_units_per_foot(10.0);
+    double rise = -1;
+    // 6 in 12 over 10 ft (100 world units) uphill: 5 ft.
+    ASSERT_EQ(objects_plane_rise_at(200, 200, 6, 90, 4, pts.data(), rise), 1);
+    EXPECT_NEAR(rise, 5, 1e-9);
+    ASSERT_EQ(objects_plane_rise_at(250, 100, 6, 90, 4, pts.data(), rise), 1);
+    EXPECT_NEAR(rise, 0, 1e-9);
+    set_world_units_per_foot(0.0);
+    EXPECT_EQ(objects_plane_rise_at(200, 200, 6, 90, 4, pts.data(), rise), 0);
+    EXPECT_EQ(rise, 0);
+    set_world_units_per_foot(saved);
 }

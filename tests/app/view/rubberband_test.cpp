@@ -164,3 +164,24 @@ TEST_F(RubberBand, ShownLabelIsBlackOnWhiteOrWhiteOnBlack)
     EXPECT_GT(black, white);
     EXPECT_GT(white, 0);
 }
+
+TEST(XorLineList, SharedEdgeIsDrawnOnce)
+{
+    free_xorlinelist();
+    // Two adjacent squares share the edge (100, 0)-(100, 100), the second
+    // walking it the other way; a point a hair away is the same point.
+    const double a[][4] = {{0, 0, 100, 0}, {100, 0, 100, 100}, {100, 100, 0, 100}, {0, 100, 0, 0}};
+    const double b[][4] = {{100, 0, 200, 0}, {200, 0, 200, 100}, {200, 100, 100, 100}, {100, 100.0001, 100, 0}};
+    int drawn = 0;
+    for (const auto& s : a)
+        drawn += addto_xorlinelist(s[0], s[1], s[2], s[3]);
+    for (const auto& s : b)
+        drawn += addto_xorlinelist(s[0], s[1], s[2], s[3]);
+    EXPECT_EQ(drawn, 7);
+    EXPECT_EQ(addto_xorlinelist(0, 0, 100, 5), 1);  // a different segment
+    clear_xorlinelist();
+    EXPECT_EQ(addto_xorlinelist(100, 0, 100, 100), 1);  // a new pass
+    free_xorlinelist();
+    EXPECT_EQ(addto_xorlinelist(100, 0, 100, 100), 1);
+    free_xorlinelist();
+}
