@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/view/viewmap.h"
+#include "model/settings.h"
 
 namespace {
 PLAN_BITMAP_MAKER g_maker;
@@ -195,13 +196,7 @@ int plan_maketiles(const MONO_PAGE& page, PLAN_TILES& out)
     return 0;
 }
 
-int& planimage_shown()
-{
-    static int shown = 1;
-    return shown;
-}
-
-int draw_planunderlay(HDC dc) { return planimage_shown() ? draw_planimage(dc) : 0; }
+int draw_planunderlay(HDC dc) { return program_settings().show_importplan ? draw_planimage(dc) : 0; }
 
 int draw_planimage(HDC dc)
 {

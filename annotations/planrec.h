@@ -105,11 +105,8 @@ using PLAN_BITMAP_MAKER = std::function<HBITMAP(int width, int height, const voi
 void set_plan_bitmapmaker(PLAN_BITMAP_MAKER maker);
 HBITMAP plan_createbitmap(int width, int height, const void* bits);
 
-// The "Imported Plan Image" layer flag: the plan view draws the image only
-// while it is 1.
-int& planimage_shown();
-// What the plan view's redraw calls: draw_planimage while the layer is
-// shown.
+// What the plan view's redraw calls: draw_planimage while the "Imported
+// Plan Image" layer is shown (show_importplan).
 int draw_planunderlay(HDC dc);
 
 // Draws the own image under the plan in the active world window; 1 when
