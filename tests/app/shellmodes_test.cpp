@@ -64,6 +64,18 @@ protected:
         SetFocus(main);
         planview_redraw(1, 1);
     }
+    // A click on the plan at a client pixel, straight to the main window
+    // (the tool strips may lie over the plan's edge in a small window).
+    void click_plan(POINT p, int button = VK_LBUTTON)
+    {
+        LPARAM at = MAKELPARAM(p.x, p.y);
+        SendMessageA(main, WM_MOUSEMOVE, 0, at);
+        UINT down = button == VK_RBUTTON ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+        UINT up = button == VK_RBUTTON ? WM_RBUTTONUP : WM_LBUTTONUP;
+        SendMessageA(main, down, button == VK_RBUTTON ? MK_RBUTTON : MK_LBUTTON, at);
+        SendMessageA(main, up, 0, at);
+        drv.pump();
+    }
     static POINT pixel(double x, double y)
     {
         std::int32_t sx = 0, sy = 0;
@@ -98,7 +110,7 @@ TEST_F(ShellModes, SectionPickSelectsTheRoofUnderTheClickOrTheProject)
     EXPECT_EQ(prompt_text(), "SELECT ROOF SECTION");
     EXPECT_FALSE(menus_enabled());
     POINT shed = pixel(3900, 1300);
-    drv.click(main, shed.x, shed.y);
+    click_plan(shed);
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(current_name(), "SHED");
     EXPECT_TRUE(menus_enabled());
@@ -106,7 +118,7 @@ TEST_F(ShellModes, SectionPickSelectsTheRoofUnderTheClickOrTheProject)
     // Another roof becomes current, the reference point at its first point.
     start_mode(14, 0);
     POINT barn = pixel(2000, 2000);
-    drv.click(main, barn.x, barn.y);
+    click_plan(barn);
     EXPECT_EQ(current_name(), "BARN");
     EXPECT_EQ(ref_point().x, 1500);
     EXPECT_EQ(ref_point().y, 1500);
@@ -114,11 +126,11 @@ TEST_F(ShellModes, SectionPickSelectsTheRoofUnderTheClickOrTheProject)
     // Off every roof: the project.
     start_mode(14, 0);
     POINT off = pixel(5000, 3000);
-    drv.click(main, off.x, off.y);
+    click_plan(off);
     EXPECT_EQ(current_name(), "PROJECT");
     // A right click backs out.
     start_mode(14, 0);
-    drv.click(main, barn.x, barn.y, VK_RBUTTON);
+    click_plan(barn, VK_RBUTTON);
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(current_name(), "PROJECT");
 }
