@@ -7,6 +7,7 @@
 #include "app/addroof.h"
 #include "model/sections.h"
 #include "tests/app/addroof_script.h"
+#include "model/settings.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +23,8 @@ protected:
 TEST_F(X11AddRoof, RectangleByClicksAndByTypingOnTheServer)
 {
     set_placement(20, 20, 760, 520);
+    // The world map would lie over the main window whose pixels are compared.
+    ini_put_bool(INI_SECTION, "worldmap_show", 0);
     start();
     open_new_project(dir_.path().string() + "/");
     PNT2D c = addroof_script::prepare_drawing();

@@ -31,6 +31,9 @@ protected:
         ini_put_int(INI_SECTION, "window_y", 20);
         ini_put_int(INI_SECTION, "window_width", 760);
         ini_put_int(INI_SECTION, "window_height", 520);
+        // The world map would lie over the main window whose pixels the
+        // tests compare with what the program drew.
+        ini_put_bool(INI_SECTION, "worldmap_show", 0);
         main = shelltest::start();
     }
     void TearDown() override
