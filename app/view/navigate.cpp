@@ -1,6 +1,7 @@
 #include "app/view/navigate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -242,10 +243,15 @@ void compute_scrollbars(int on, int notify)
     }
     ranges(s.range_x, s.range_y, s.extent_x, s.extent_y);
     const WORLD_WINDOW& w = planview_window();
-    int hpage = static_cast<int>((w.xmax - w.xmin) / s.range_x * 100.0);
-    int hpos = 100 - static_cast<int>(w.xmax / s.range_x * 100.0);
-    int vpage = static_cast<int>((w.ymax - w.ymin) / s.range_y * 100.0);
-    int vpos = static_cast<int>(w.ymin / s.range_y * 100.0);
+    // A damaged project's window or extents may be no number at all: such
+    // a bar shows nothing rather than an undefined position.
+    auto percent = [](double v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e6, 1.0e6)) : 0;
+    };
+    int hpage = percent((w.xmax - w.xmin) / s.range_x * 100.0);
+    int hpos = 100 - percent(w.xmax / s.range_x * 100.0);
+    int vpage = percent((w.ymax - w.ymin) / s.range_y * 100.0);
+    int vpos = percent(w.ymin / s.range_y * 100.0);
     s.hpage = hpage > 0 ? hpage : 1;
     s.vpage = vpage > 0 ? vpage : 1;
     s.hpos = hpos;
