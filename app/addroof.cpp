@@ -9,6 +9,7 @@
 
 #include "app/addroof_seams.h"
 #include "app/command_seams.h"
+#include "app/cutoutdetails.h"
 #include "app/digitizer.h"
 #include "app/mainwnd.h"
 #include "app/view/appmsg.h"

@@ -37,17 +37,3 @@ int close_mansard(HWND, ADDROOF_STATE&)
     return answer("close_mansard", 0);
 }
 int mansard_entered() { return answer("mansard_entered", 0); }
-int addcutout_dialog(HWND, int)
-{
-    note("addcutout_dialog");
-    return answer("addcutout_dialog", 1);
-}
-int cutoutdetails_get(int, int& side, int& side_material, int& top, int& top_material, int& bottom,
-                      int& bottom_material)
-{
-    note("cutoutdetails_get");
-    side = top = bottom = 0;
-    side_material = top_material = bottom_material = -1;
-    return 1;
-}
-

@@ -27,10 +27,3 @@ int hiproof_cutout_count(const ADDROOF_STATE& state);
 int close_mansard(HWND main, ADDROOF_STATE& state);
 // The mansard dialog's "You've &Entered:" (0 low edges, 1 high edges).
 int mansard_entered();
-// "AddCutoutDlg" for the cutout kind (when its prompt is on): 1 OK.
-// Neutral 1 (as with the prompt off).
-int addcutout_dialog(HWND main, int disable);
-// The project's cutout detail values of a kind. Neutral: nothing added.
-int cutoutdetails_get(int kind, int& side, int& side_material, int& top, int& top_material, int& bottom,
-                      int& bottom_material);
-

@@ -2,6 +2,8 @@
 #include "app/winmain.h"
 
 #include "app/addroof.h"
+#include "app/cutoutdetails.h"
+#include "app/cutoutwizard.h"
 #include "geometry/outlinegeom.h"
 
 #include <fcntl.h>
@@ -280,6 +282,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_shellmodes();
     // The drawing modes the shell owns.
     install_addroof_mode();
+    install_cutoutwizard_mode();
+    install_cutoutdetails();
     install_drawoptions();
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);

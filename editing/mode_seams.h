@@ -54,8 +54,7 @@
     X(moveobject_proc, 81)                        \
     X(rotateobject_proc, 82)                      \
     X(mirrorobject_proc, 84)                      \
-    X(cv_erasemultiple, 85)                       \
-    X(cv_cutoutwizard_proc, 86)
+    X(cv_erasemultiple, 85)
 
 namespace seam {
 #define VANTREL_MODE_SEAM_DECL(name, number) LRESULT name(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);

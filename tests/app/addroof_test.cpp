@@ -19,6 +19,7 @@
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
+#include "model/projset.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/settings.h"
@@ -26,6 +27,7 @@
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
+#include "tests/app/section_lists.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
@@ -103,21 +105,6 @@ protected:
     TempDir dir_;
     double u_ = 0, cx_ = 0, cy_ = 0;
 };
-
-std::vector<POINT_REC> list_of(int number, int list)
-{
-    SECT_NODE* saved = current_section();
-    start_sec(0, number);
-    std::vector<POINT_REC> out;
-    POINT_REC rec;
-    for (int id = get_mem_list(list); id != -1; id = rec.next_id) {
-        if (get_mem_rec(list, id, rec) == -1)
-            break;
-        out.push_back(rec);
-    }
-    set_current_section(saved);
-    return out;
-}
 
 void expect_same_points(const std::vector<POINT_REC>& a, const std::vector<POINT_REC>& b, const char* what)
 {
@@ -731,6 +718,7 @@ TEST_F(AddRoof, TypedStartAndRectangleMakeACutoutUnderItsRoof)
     // A cutout (it takes no slope of its own): its details come from the
     // project's settings.
     answer_addroof(drv, '1', 6.0, "DOOR");
+    drv.expect_dialog("AddCutoutDlg", [](test::DialogModal& d) { d.ok(); });
     SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
     ADDROOF_STATE* s = addroof_state();
     ASSERT_NE(s, nullptr);
@@ -787,7 +775,10 @@ TEST_F(AddRoof, TypedStartAndRectangleMakeACutoutUnderItsRoof)
     ASSERT_EQ(s_find_parent(door.number, parent, 1), 0);
     EXPECT_EQ(parent.number, roof);
     EXPECT_EQ(current_section()->rec.number, roof);  // its roof is current
-    EXPECT_TRUE(seams::called("cutoutdetails_get"));
+    // AddCutoutDlg's OK gave the project its own plain-cutout values.
+    int material = 0;
+    EXPECT_EQ(projsettings_get_int("cutout_regular_topmatid", material, 5), 1);
+    EXPECT_EQ(material, -1);
     EXPECT_EQ(msgbox_script::pending(), 0u);
 }
 

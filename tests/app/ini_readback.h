@@ -1,31 +1,31 @@
 #pragma once
-// A section of the settings file as Python's configparser reads it (no
-// interpolation, case kept, duplicates refused): what another program
-// finds in the file.
+// Files read back by Python, as another program finds them: a section of
+// the settings file as configparser reads it (no interpolation, case kept,
+// duplicates refused).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "model/settings.h"
 #include "tests/support/temp_dir.h"
 
-inline std::map<std::string, std::string> configparser_section(const std::string& section)
+// Runs a Python script (/usr/bin/python3) with the arguments and an output
+// file as its last argument, into which it writes "key<TAB>value" lines;
+// returns them as a map.
+inline std::map<std::string, std::string> python_key_values(const std::string& script_text,
+                                                             const std::vector<std::string>& args)
 {
     TempDir tmp;
     std::string script = tmp.file("read.py"), out = tmp.file("out.txt");
-    std::ofstream(script) << "import configparser, sys\n"
-                             "p = configparser.ConfigParser(interpolation=None, strict=True)\n"
-                             "p.optionxform = str\n"
-                             "with open(sys.argv[1], encoding='cp1252') as f:\n"
-                             "    p.read_file(f)\n"
-                             "with open(sys.argv[3], 'w') as o:\n"
-                             "    for k, v in p[sys.argv[2]].items():\n"
-                             "        o.write(k + '\\t' + v + '\\n')\n";
-    std::string command =
-        "/usr/bin/python3 '" + script + "' '" + ini_file_path() + "' '" + section + "' '" + out + "'";
+    std::ofstream(script) << script_text;
+    std::string command = "/usr/bin/python3 '" + script + "'";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " '" + out + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::map<std::string, std::string> m;
     std::ifstream in(out);
@@ -35,4 +35,17 @@ inline std::map<std::string, std::string> configparser_section(const std::string
         m[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
     }
     return m;
+}
+
+inline std::map<std::string, std::string> configparser_section(const std::string& section)
+{
+    return python_key_values("import configparser, sys\n"
+                             "p = configparser.ConfigParser(interpolation=None, strict=True)\n"
+                             "p.optionxform = str\n"
+                             "with open(sys.argv[1], encoding='cp1252') as f:\n"
+                             "    p.read_file(f)\n"
+                             "with open(sys.argv[3], 'w') as o:\n"
+                             "    for k, v in p[sys.argv[2]].items():\n"
+                             "        o.write(k + '\\t' + v + '\\n')\n",
+                             {ini_file_path(), section});
 }

@@ -1,0 +1,257 @@
+// Cutouts with their detail runs: AddCutoutDlg and the program's and the
+// project's cutout detail values, and the cutout wizard (mode 86) driven
+// through the whole shell by scripts of messages.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/addroof.h"
+#include "app/cutoutdetails.h"
+#include "app/cutoutwizard.h"
+#include "app/view/inputpnt.h"
+#include "app/view/prompt.h"
+#include "app/view/sectchoose.h"
+#include "geometry/plan_scale.h"
+#include "model/dirs.h"
+#include "model/points.h"
+#include "model/projset.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/undo.h"
+#include "platform/msgbox.h"
+#include "tests/app/addroof_script.h"
+#include "tests/app/ini_readback.h"
+#include "tests/app/section_lists.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/geometry/store_roof.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace addroof_script;
+
+constexpr double SLOPE6 = 26.565051177077990;  // atan(6 / 12) in degrees
+
+// SETTINGS.G80 as another program reads it: Python's struct over the
+// 290-byte records (a 30-byte key and a 260-byte value, NUL-padded).
+std::map<std::string, std::string> project_settings_by_python()
+{
+    return python_key_values("import struct, sys\n"
+                             "data = open(sys.argv[1], 'rb').read()\n"
+                             "assert len(data) % 290 == 0\n"
+                             "with open(sys.argv[2], 'w') as o:\n"
+                             "    for k, v in struct.iter_unpack('<30s260s', data):\n"
+                             "        o.write(k.split(b'\\0')[0].decode() + '\\t' + v.split(b'\\0')[0].decode() + '\\n')\n",
+                             {project_file_path(PRJSET_FILE)});
+}
+
+class Cutouts : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+            if (box.text.find("Doesn't Exist") == std::string::npos)
+                ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
+        });
+    }
+    // The shell started with the program keys given (the others at their
+    // defaults) and a new project open.
+    void start_with(const std::map<std::string, std::string>& keys)
+    {
+        {
+            SettingsBatch batch;
+            cutoutdetail_settings() = CUTOUTDETAIL_SETTINGS{};
+            cutoutdetails_write_settings();
+            for (const auto& [k, v] : keys)
+                ini_put_string(INI_SECTION, k.c_str(), v.c_str());
+        }
+        start();
+        open_new_project(dir_.path().string() + "/");
+        prepare_drawing();
+        u_ = world_units_per_foot();
+    }
+    void TearDown() override
+    {
+        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
+        });
+        // The next test starts from the defaults again.
+        cutoutdetail_settings() = CUTOUTDETAIL_SETTINGS{};
+        ShellTest::TearDown();
+    }
+    // A gable 40 x 20 ft at 6 in 12, its ridge along x at 10 ft, in view.
+    int gable()
+    {
+        int g = store_roof_section("GABLE", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}},
+                                   {SLOPE6, -1, SLOPE6, -1});
+        project_changed();
+        start_sec(0, g);
+        view_about(store_world_x(20), store_world_y(10), 60);
+        return g;
+    }
+
+    TempDir dir_;
+    double u_ = 0;
+};
+
+// Adds a cutout of the kind (AddRoofDlg's button) named name by typing: a
+// start at model (x, y) and a rectangle w x h ft towards larger model x
+// and y (to the right and up on the screen).
+void typed_cutout(HWND main, test::Driver& drv, int button, const char* name, double x, double y, double w,
+                  double h, std::function<void(test::DialogModal&)> addcutout = {})
+{
+    drv.expect_dialog("AddRoofDlg", [button, name](test::DialogModal& d) {
+        d.set_text(100, name);
+        d.check(button);
+        d.ok();
+    });
+    if (addcutout)
+        drv.expect_dialog("AddCutoutDlg", addcutout);
+    SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
+    ASSERT_NE(addroof_state(), nullptr);
+    move_refpoint_marked(store_world_x(x), store_world_y(y));
+    move_to(main, store_world_x(x + 1), store_world_y(y + 1));
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "0");
+        d.set_text(101, "0");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    SendMessageA(main, WM_KEYDOWN, 'X', 0);
+    move_to(main, store_world_x(x + 1), store_world_y(y + 1));
+    drv.expect_dialog("CmdlineDlg", [w, h](test::DialogModal& d) {
+        d.set_text(100, std::to_string(w));
+        d.set_text(101, std::to_string(h));
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+}
+
+TEST_F(Cutouts, DoorWithItsPromptOffOpensNoDialogAndTakesTheProjectValues)
+{
+    start_with({{"cutoutdetails_door_prompt", "0"},
+                {"cutoutdetails_door_sill_add", "1"},
+                {"cutoutdetails_door_sill_matid", "7"}});
+    EXPECT_EQ(cutoutdetail_settings().prompt[CUTOUT_DOOR], 0);
+    EXPECT_EQ(cutoutdetail_settings().prompt[CUTOUT_WINDOW], 1);
+    int g = gable();
+    // No AddCutoutDlg is expected: the driver fails the test on one.
+    typed_cutout(main, drv, 112, "DOOR", 10, 2, 4, 4);
+    EXPECT_EQ(current_mode(), 0);
+    const SECT_NODE& door = *sec_list().back();
+    EXPECT_EQ(door.rec.kind, SK_CUTOUT);
+    EXPECT_STREQ(door.rec.name, "DOOR");
+    // Only the sill: the level edge below the door (a point a foot uphill
+    // lies in it), material 7.
+    std::vector<POINT_REC> runs = list_of(g, PL_DETAILS);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_DOUBLE_EQ(runs[0].y, store_world_y(2));
+    EXPECT_DOUBLE_EQ(runs[1].y, store_world_y(2));
+    EXPECT_DOUBLE_EQ(std::fabs(runs[0].x - runs[1].x), 4 * u_);
+    EXPECT_EQ(runs[2].y, -107.0);
+}
+
+TEST_F(Cutouts, NewProjectOffersTheWindowDefaultsAndKeepsItsOwnAfterOk)
+{
+    start_with({{"cutoutdetails_window_jamb_add", "1"},
+                {"cutoutdetails_window_jamb_matid", "0"},
+                {"cutoutdetails_window_sill_add", "1"}});
+    set_cutoutkind(CUTOUT_WINDOW);
+    std::string material_zero;
+    drv.expect_dialog("AddCutoutDlg", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Add Window Cutout");
+        EXPECT_EQ(d.text(200), "Window Cutout Details");
+        EXPECT_EQ(d.text(100), "&Jamb:");
+        EXPECT_EQ(d.text(110), "&Header:");
+        EXPECT_EQ(d.text(120), "&Sill:");
+        EXPECT_TRUE(d.visible(122));
+        std::vector<std::string> items = d.items(102);
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ(items[0], "-1 None");
+        // The defaults of the settings file.
+        EXPECT_TRUE(d.checked(101));
+        EXPECT_TRUE(d.enabled(102));
+        ASSERT_GE(d.selection(102), 1);
+        material_zero = items[static_cast<std::size_t>(d.selection(102))];
+        EXPECT_EQ(material_zero, "0 Default Detail");
+        EXPECT_FALSE(d.checked(111));
+        EXPECT_FALSE(d.enabled(112));
+        EXPECT_TRUE(d.checked(121));
+        EXPECT_EQ(d.selection(122), 0);
+        // The user changes them: no jambs, a header of material 0.
+        d.check(101, false);
+        EXPECT_FALSE(d.enabled(102));
+        d.check(111, true);
+        EXPECT_TRUE(d.enabled(112));
+        d.select(112, material_zero);
+        d.ok();
+    });
+    EXPECT_EQ(addcutout_dialog(main, 1), 1);
+    std::map<std::string, std::string> stored = project_settings_by_python();
+    EXPECT_EQ(stored["cutout_window_sideadd"], "0");
+    EXPECT_EQ(stored["cutout_window_sidematid"], "0");
+    EXPECT_EQ(stored["cutout_window_topadd"], "1");
+    EXPECT_EQ(stored["cutout_window_topmatid"], "0");
+    EXPECT_EQ(stored["cutout_window_bottomadd"], "1");
+    EXPECT_EQ(stored["cutout_window_bottommatid"], "-1");
+    EXPECT_EQ(stored.count("cutout_door_sideadd"), 0u);
+    EXPECT_EQ(stored.count("cutout_regular_sideadd"), 0u);
+
+    // Other program defaults later: the project keeps its own; Cancel
+    // stores nothing.
+    cutoutdetail_settings().rows[CUTOUT_WINDOW][CUTOUT_SIDE] = {1, 0};
+    cutoutdetail_settings().rows[CUTOUT_WINDOW][CUTOUT_TOP] = {0, -1};
+    drv.expect_dialog("AddCutoutDlg", [](test::DialogModal& d) {
+        EXPECT_FALSE(d.checked(101));
+        EXPECT_TRUE(d.checked(111));
+        EXPECT_EQ(d.selection(112), 1);
+        d.check(121, false);
+        d.cancel();
+    });
+    EXPECT_EQ(addcutout_dialog(main, 1), 0);
+    EXPECT_EQ(project_settings_by_python(), stored);
+    int side = 0, sm = 0, top = 0, tm = 0, bottom = 0, bm = 0;
+    cutoutdetails_get(CUTOUT_WINDOW, side, sm, top, tm, bottom, bm);
+    EXPECT_EQ((std::vector<int>{side, sm, top, tm, bottom, bm}), (std::vector<int>{0, 0, 1, 0, 1, -1}));
+}
+
+TEST_F(Cutouts, PlainCutoutHasTwoRowsAndItsBottomTakesTheHeadwall)
+{
+    start_with({});
+    int g = gable();
+    typed_cutout(main, drv, 104, "HOLE", 10, 2, 4, 4, [](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Add Cutout");
+        EXPECT_EQ(d.text(200), "Cutout Details");
+        EXPECT_EQ(d.text(100), "&Sidewall:");
+        EXPECT_EQ(d.text(110), "&Headwall:");
+        EXPECT_FALSE(d.visible(120));
+        EXPECT_FALSE(d.visible(121));
+        EXPECT_FALSE(d.visible(122));
+        d.check(111, true);
+        d.select(112, 1);
+        d.ok();
+    });
+    EXPECT_EQ(current_mode(), 0);
+    int side = 0, sm = 0, top = 0, tm = 0, bottom = 0, bm = 0;
+    cutoutdetails_get(CUTOUT_PLAIN, side, sm, top, tm, bottom, bm);
+    ASSERT_EQ(top, 1);
+    EXPECT_EQ(bottom, 1);
+    EXPECT_EQ(bm, tm);
+    EXPECT_EQ(project_settings_by_python().count("cutout_regular_bottomadd"), 0u);
+    // The headwall values along both level edges: above and below the hole.
+    std::vector<POINT_REC> runs = list_of(g, PL_DETAILS);
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_DOUBLE_EQ(runs[0].y, runs[1].y);
+    EXPECT_DOUBLE_EQ(runs[3].y, runs[4].y);
+    EXPECT_DOUBLE_EQ(std::fabs(runs[0].y - runs[3].y), 4 * u_);
+    EXPECT_EQ(runs[2].y, -100.0 - tm);
+    EXPECT_EQ(runs[5].y, -100.0 - tm);
+}
+
+}  // namespace
