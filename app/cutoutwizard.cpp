@@ -99,9 +99,8 @@ void toggle_figures(const CUTOUTWIZARD_STATE& s, bool marker)
     release_mem_hdc(dc, HDC_PLANVIEW, 86);
 }
 
-void forget_marker(const CUTOUTWIZARD_STATE& s)
+void forget_marker()
 {
-    (void)s;
     HDC dc = init_mem_hdc(HDC_PLANVIEW, 86);
     if (dc) {
         snapmarker_draw(dc);
@@ -253,7 +252,7 @@ void measuring(HWND main, CUTOUTWIZARD_STATE& s, UINT msg, WPARAM wparam, LPARAM
 
 void adjust_key(HWND main, CUTOUTWIZARD_STATE& s)
 {
-    forget_marker(s);
+    forget_marker();
     set_modecursor(CURSOR_ARROW);
     PNT2D ref = refpnt();
     double u = world_units_per_foot();

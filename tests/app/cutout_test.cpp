@@ -29,6 +29,7 @@
 #include "tests/app/section_lists.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -252,6 +253,240 @@ TEST_F(Cutouts, PlainCutoutHasTwoRowsAndItsBottomTakesTheHeadwall)
     EXPECT_DOUBLE_EQ(std::fabs(runs[0].y - runs[3].y), 4 * u_);
     EXPECT_EQ(runs[2].y, -100.0 - tm);
     EXPECT_EQ(runs[5].y, -100.0 - tm);
+}
+
+// ---- The cutout wizard ----
+
+class CutoutWizard : public Cutouts {
+protected:
+    void SetUp() override
+    {
+        Cutouts::SetUp();
+        start_with({});
+        gable_ = gable();
+        register_modeproc(CUTOUTWIZARD_MODE, cv_cutoutwizard_proc);  // the fixture records every mode
+        move_refpoint_marked(store_world_x(0), store_world_y(0));
+    }
+    // Starts the wizard from its command; the dialog's handler answers.
+    void start_wizard(std::function<void(test::DialogModal&)> dialog)
+    {
+        drv.expect_dialog("CutoutWizardDlg", std::move(dialog));
+        SendMessageA(main, WM_COMMAND, CUTOUTWIZARD_COMMAND, 0);
+        ASSERT_EQ(current_mode(), CUTOUTWIZARD_MODE);
+        ASSERT_NE(cutoutwizard_state(), nullptr);
+    }
+    // The cutouts under the gable, in list order.
+    std::vector<const SECT_NODE*> cutouts() const
+    {
+        std::vector<const SECT_NODE*> out;
+        for (const auto& n : sec_list()) {
+            SECT_REC parent;
+            if (n->rec.kind == SK_CUTOUT && s_find_parent(n->rec.number, parent, 1) == 0 &&
+                parent.number == gable_)
+                out.push_back(n.get());
+        }
+        return out;
+    }
+    // The plan area of a closed outline in square feet.
+    double area_sqft(const std::vector<POINT_REC>& pts) const
+    {
+        double a = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const POINT_REC& p = pts[i];
+            const POINT_REC& q = pts[(i + 1) % pts.size()];
+            a += p.x * q.y - q.x * p.y;
+        }
+        return std::fabs(a) / 2.0 / (u_ * u_);
+    }
+
+    int gable_ = -1;
+};
+
+// A plain cutout 3 x 7 ft of the typed size with headwall details.
+void answer_wizard(test::DialogModal& d, const std::string& width, const std::string& height)
+{
+    EXPECT_EQ(d.caption(), "Cutout Wizard");
+    EXPECT_EQ(d.items(100), (std::vector<std::string>{"Cutout", "Door Cutout", "Window Cutout"}));
+    d.select(100, 0);
+    EXPECT_EQ(d.text(500), "Cutout Details");
+    EXPECT_EQ(d.text(150), "Sidew&all:");
+    EXPECT_EQ(d.text(151), "H&eadwall:");
+    EXPECT_FALSE(d.visible(162));
+    d.set_text(101, width);
+    d.set_text(102, height);
+    d.check(160, false);
+    d.check(161, true);
+    d.select(104, "0 Default Detail");
+    d.press(VK_RETURN);
+}
+
+TEST_F(CutoutWizard, Locator2PutsTheClickAtTheBottomRightOfEachNamedCutout)
+{
+    int undo_before = undo_count();
+    start_wizard([](test::DialogModal& d) { answer_wizard(d, "3", "7"); });
+    CUTOUTWIZARD_STATE& s = *cutoutwizard_state();
+    EXPECT_EQ(s.step, 1);
+    EXPECT_EQ(prompt_text(),
+              "PLACE CUTOUT    A (Adjust)    R (Reference)    T (Toggle Locator Point)    P (Properties)");
+    // Confirming wrote the wizard's settings at once.
+    double width = 0, height = 0;
+    int type = -1;
+    EXPECT_EQ(ini_get_double(INI_SECTION, "cutoutwizard_width", "0", width), 3.0);
+    EXPECT_EQ(ini_get_double(INI_SECTION, "cutoutwizard_height", "0", height), 7.0);
+    EXPECT_EQ(ini_get_int(INI_SECTION, "cutoutwizard_type", -1, type), 0);
+    // T five times comes back round; twice gives the bottom-right corner.
+    for (int i = 0; i < 5; ++i)
+        SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    EXPECT_EQ(s.locator, 0);
+    SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    ASSERT_EQ(s.locator, 2);
+
+    click_at(main, store_world_x(13), store_world_y(2));
+    PNT2D p{store_world_x(13), store_world_y(2), 0};
+    EXPECT_DOUBLE_EQ(s.place.x, p.x);
+    EXPECT_EQ(s.step, 1);
+    EXPECT_EQ(current_mode(), CUTOUTWIZARD_MODE);
+    click_at(main, store_world_x(30), store_world_y(2));
+    click_at(main, store_world_x(22), store_world_y(11));
+
+    std::vector<const SECT_NODE*> made = cutouts();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_STREQ(made[0]->rec.name, "GABLE1");
+    EXPECT_STREQ(made[1]->rec.name, "GABLE2");
+    EXPECT_STREQ(made[2]->rec.name, "GABLE3");
+    EXPECT_EQ(current_section()->rec.number, gable_);
+    std::vector<POINT_REC> out = list_of(made[0]->rec.number, PL_OUTLINE);
+    ASSERT_EQ(out.size(), 4u);
+    double w = 3 * u_, h = 7 * u_;
+    const std::pair<double, double> want[4] = {{p.x + w, p.y - h}, {p.x, p.y - h}, {p.x, p.y}, {p.x + w, p.y}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(out[static_cast<std::size_t>(i)].x, want[i].first) << i;
+        EXPECT_DOUBLE_EQ(out[static_cast<std::size_t>(i)].y, want[i].second) << i;
+        EXPECT_EQ(out[static_cast<std::size_t>(i)].angle, -1.0);
+        EXPECT_EQ(out[static_cast<std::size_t>(i)].z, 0.0);
+    }
+    EXPECT_NEAR(area_sqft(out), 21.0, 1e-9);
+    INF_REC info;
+    ASSERT_NE(i_get_rec(made[0]->rec.info_index, info), -1);
+    EXPECT_EQ(info.outline_slope, 0.0);
+
+    // A plain cutout's bottom takes the headwall row: both level edges of
+    // each cutout get material 0 (the third lies on the upper plane).
+    std::vector<POINT_REC> runs = list_of(gable_, PL_DETAILS);
+    ASSERT_EQ(runs.size(), 18u);
+    EXPECT_DOUBLE_EQ(runs[0].y, store_world_y(9));
+    EXPECT_DOUBLE_EQ(runs[3].y, store_world_y(2));
+    for (std::size_t i = 2; i < runs.size(); i += 3)
+        EXPECT_EQ(runs[i].y, -100.0) << i;
+
+    // A cutout that would reach below 0 is refused: nothing stored, still
+    // placing.
+    view_about(10 * u_, 10 * u_, 40);
+    msgbox_script::expect(IDOK, "Negative point not accepted.");
+    click_at(main, 2 * u_, 5 * u_);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(cutouts().size(), 3u);
+    EXPECT_EQ(s.step, 1);
+    EXPECT_EQ(current_mode(), CUTOUTWIZARD_MODE);
+
+    // The right button ends the mode with one undo entry.
+    right_click_at(main, 10 * u_, 10 * u_);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(cutoutwizard_state(), nullptr);
+    EXPECT_EQ(undo_count(), undo_before + 1);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(CutoutWizard, SpecifyRectangleMeasuresAndARightClickKeepsTheOldValues)
+{
+    start_wizard([](test::DialogModal& d) { answer_wizard(d, "4", "4"); });
+    CUTOUTWIZARD_STATE& s = *cutoutwizard_state();
+    ASSERT_EQ(s.step, 1);
+    // P: the dialog again, the preview and the marker gone from the plan;
+    // Specify Rectangle measures 5 x 2 ft.
+    move_to(main, store_world_x(20), store_world_y(5));
+    drv.expect_dialog("CutoutWizardDlg", [](test::DialogModal& d) {
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+        EXPECT_EQ(d.text(101), "4");
+        d.click(122);
+    });
+    SendMessageA(main, WM_KEYDOWN, 'P', 0);
+    ASSERT_EQ(s.step, CUTOUTWIZARD_MEASURING);
+    EXPECT_EQ(s.measure, 2);
+    EXPECT_EQ(prompt_text().rfind("INPUT FIRST POINT OF RECTANGLE", 0), 0u) << prompt_text();
+    click_at(main, store_world_x(10), store_world_y(2));
+    drv.expect_dialog("CutoutWizardDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(101), "5");
+        EXPECT_EQ(d.text(102), "2");
+        d.click(120);  // Specify... of the width
+    });
+    click_at(main, store_world_x(15), store_world_y(4));
+    ASSERT_EQ(s.step, CUTOUTWIZARD_MEASURING);
+    EXPECT_EQ(s.measure, 0);
+    // A right click while measuring: the dialog with the values before.
+    click_at(main, store_world_x(10), store_world_y(2));
+    drv.expect_dialog("CutoutWizardDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(101), "5");
+        EXPECT_EQ(d.text(102), "2");
+        d.click(111);  // Cancel
+    });
+    right_click_at(main, store_world_x(12), store_world_y(2));
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(cutouts().empty());
+    EXPECT_EQ(cutoutwizard_values().width, 5.0);
+    EXPECT_EQ(cutoutwizard_values().height, 2.0);
+}
+
+TEST_F(CutoutWizard, DoorRowsAndTypedAdjustPlaceADoorWithItsSill)
+{
+    start_wizard([](test::DialogModal& d) {
+        d.select(100, "Door Cutout");
+        EXPECT_EQ(d.text(500), "Door Cutout Details");
+        EXPECT_EQ(d.text(150), "J&amb:");
+        EXPECT_EQ(d.text(151), "H&eader:");
+        EXPECT_EQ(d.text(152), "&Sill:");
+        EXPECT_TRUE(d.visible(162));
+        d.check(160, false);
+        d.check(161, false);
+        d.check(162, true);
+        EXPECT_TRUE(d.enabled(105));
+        d.select(105, "0 Default Detail");
+        d.set_text(101, "4");
+        d.set_text(102, "4");
+        d.click(110);
+    });
+    CUTOUTWIZARD_STATE& s = *cutoutwizard_state();
+    ASSERT_EQ(s.step, 1);
+    // The door's rows are the project's now.
+    int side = 0, sm = 0, top = 0, tm = 0, bottom = 0, bm = 0;
+    cutoutdetails_get(CUTOUT_DOOR, side, sm, top, tm, bottom, bm);
+    EXPECT_EQ((std::vector<int>{side, top, bottom, bm}), (std::vector<int>{0, 0, 1, 0}));
+    // A: 10 ft right and 2 ft up of the reference point (the cursor's side);
+    // locator 3 puts it at the bottom-left corner.
+    SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    move_to(main, store_world_x(5), store_world_y(1));
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "10");
+        d.set_text(101, "2");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    ASSERT_EQ(cutouts().size(), 1u);
+    std::vector<POINT_REC> out = list_of(cutouts()[0]->rec.number, PL_OUTLINE);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_DOUBLE_EQ(out[3].x, store_world_x(10));
+    EXPECT_DOUBLE_EQ(out[3].y, store_world_y(2));
+    std::vector<POINT_REC> runs = list_of(gable_, PL_DETAILS);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_DOUBLE_EQ(runs[0].y, store_world_y(2));
+    EXPECT_EQ(runs[2].y, -100.0);
+    // Esc right-clicks: the mode ends.
+    SendMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
+    drv.pump();
+    EXPECT_EQ(current_mode(), 0);
 }
 
 }  // namespace
