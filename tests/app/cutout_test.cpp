@@ -255,6 +255,34 @@ TEST_F(Cutouts, PlainCutoutHasTwoRowsAndItsBottomTakesTheHeadwall)
     EXPECT_EQ(runs[5].y, -100.0 - tm);
 }
 
+TEST_F(Cutouts, TheNineteenProgramKeysAreWrittenWithTheProgramSettings)
+{
+    start_with({});
+    CUTOUTDETAIL_SETTINGS& c = cutoutdetail_settings();
+    c.rows[CUTOUT_PLAIN][CUTOUT_TOP] = {1, 12};
+    c.rows[CUTOUT_WINDOW][CUTOUT_BOTTOM] = {1, 3};
+    c.prompt[CUTOUT_DOOR] = 0;
+    save_program_settings();
+    std::map<std::string, std::string> ini = configparser_section(INI_SECTION);
+    int keys = 0;
+    for (const auto& [k, v] : ini)
+        keys += k.rfind("cutoutdetails_", 0) == 0;
+    EXPECT_EQ(keys, 19);
+    EXPECT_EQ(ini["cutoutdetails_regular_headwall_add"], "1");
+    EXPECT_EQ(ini["cutoutdetails_regular_headwall_matid"], "12");
+    EXPECT_EQ(ini["cutoutdetails_regular_sidewall_matid"], "-1");
+    EXPECT_EQ(ini["cutoutdetails_regular_prompt"], "1");
+    EXPECT_EQ(ini["cutoutdetails_door_prompt"], "0");
+    EXPECT_EQ(ini["cutoutdetails_window_sill_add"], "1");
+    EXPECT_EQ(ini["cutoutdetails_window_sill_matid"], "3");
+    // Read back as the next start reads them.
+    c = CUTOUTDETAIL_SETTINGS{};
+    cutoutdetails_read_settings();
+    EXPECT_EQ(c.rows[CUTOUT_PLAIN][CUTOUT_TOP].material, 12);
+    EXPECT_EQ(c.rows[CUTOUT_WINDOW][CUTOUT_BOTTOM].add, 1);
+    EXPECT_EQ(c.prompt[CUTOUT_DOOR], 0);
+}
+
 // ---- The cutout wizard ----
 
 class CutoutWizard : public Cutouts {
@@ -302,7 +330,8 @@ protected:
     int gable_ = -1;
 };
 
-// A plain cutout 3 x 7 ft of the typed size with headwall details.
+// Answers the wizard: a plain cutout of the typed size with headwall
+// details of material 0 and no sidewall details.
 void answer_wizard(test::DialogModal& d, const std::string& width, const std::string& height)
 {
     EXPECT_EQ(d.caption(), "Cutout Wizard");

@@ -53,7 +53,8 @@ TEST_F(ModeTable, StandInsFillOnlyTheNumbersWithoutAProcedureYet)
     install_editing_modes();
     EXPECT_EQ(modeproc_of(40), counting);
     for (int mode = 1; mode <= MODE_LAST; ++mode) {
-        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && mode != 14 && mode != 15;
+        // 14 and 15 belong to the view, 86 (the cutout wizard) to the shell.
+        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && mode != 14 && mode != 15 && mode != 86;
         EXPECT_EQ(modeproc_of(mode) != nullptr, expected) << mode;
     }
 }
