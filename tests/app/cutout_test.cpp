@@ -294,14 +294,13 @@ protected:
         gable_ = gable();
         register_modeproc(CUTOUTWIZARD_MODE, cv_cutoutwizard_proc);  // the fixture records every mode
         move_refpoint_marked(store_world_x(0), store_world_y(0));
+        project_flags().checkpoint_due = 0;  // the stored gable is no edit of the mode's
     }
-    // Starts the wizard from its command; the dialog's handler answers.
+    // Runs the wizard's command; the dialog's handler answers.
     void start_wizard(std::function<void(test::DialogModal&)> dialog)
     {
         drv.expect_dialog("CutoutWizardDlg", std::move(dialog));
         SendMessageA(main, WM_COMMAND, CUTOUTWIZARD_COMMAND, 0);
-        ASSERT_EQ(current_mode(), CUTOUTWIZARD_MODE);
-        ASSERT_NE(cutoutwizard_state(), nullptr);
     }
     // The cutouts under the gable, in list order.
     std::vector<const SECT_NODE*> cutouts() const
@@ -353,6 +352,7 @@ TEST_F(CutoutWizard, Locator2PutsTheClickAtTheBottomRightOfEachNamedCutout)
 {
     int undo_before = undo_count();
     start_wizard([](test::DialogModal& d) { answer_wizard(d, "3", "7"); });
+    ASSERT_NE(cutoutwizard_state(), nullptr);
     CUTOUTWIZARD_STATE& s = *cutoutwizard_state();
     EXPECT_EQ(s.step, 1);
     EXPECT_EQ(prompt_text(),
@@ -430,6 +430,7 @@ TEST_F(CutoutWizard, Locator2PutsTheClickAtTheBottomRightOfEachNamedCutout)
 TEST_F(CutoutWizard, SpecifyRectangleMeasuresAndARightClickKeepsTheOldValues)
 {
     start_wizard([](test::DialogModal& d) { answer_wizard(d, "4", "4"); });
+    ASSERT_NE(cutoutwizard_state(), nullptr);
     CUTOUTWIZARD_STATE& s = *cutoutwizard_state();
     ASSERT_EQ(s.step, 1);
     // P: the dialog again, the preview and the marker gone from the plan;
@@ -481,10 +482,19 @@ TEST_F(CutoutWizard, DoorRowsAndTypedAdjustPlaceADoorWithItsSill)
         d.check(162, true);
         EXPECT_TRUE(d.enabled(105));
         d.select(105, "0 Default Detail");
+        // Another type shows its own rows; the door's are kept meanwhile.
+        d.select(100, "Window Cutout");
+        EXPECT_EQ(d.text(500), "Window Cutout Details");
+        EXPECT_FALSE(d.checked(162));
+        EXPECT_FALSE(d.enabled(105));
+        d.select(100, "Door Cutout");
+        EXPECT_TRUE(d.checked(162));
+        EXPECT_EQ(d.selection(105), 1);
         d.set_text(101, "4");
         d.set_text(102, "4");
         d.click(110);
     });
+    ASSERT_NE(cutoutwizard_state(), nullptr);
     CUTOUTWIZARD_STATE& s = *cutoutwizard_state();
     ASSERT_EQ(s.step, 1);
     // The door's rows are the project's now.
@@ -516,6 +526,17 @@ TEST_F(CutoutWizard, DoorRowsAndTypedAdjustPlaceADoorWithItsSill)
     SendMessageA(main, WM_KEYDOWN, VK_ESCAPE, 0);
     drv.pump();
     EXPECT_EQ(current_mode(), 0);
+}
+
+TEST_F(CutoutWizard, WithTheRootCurrentTheOnlyRoofTakesTheCutoutsAndCancelEnds)
+{
+    start_sec(0, 0);
+    int undo_before = undo_count();
+    start_wizard([](test::DialogModal& d) { d.cancel(); });
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(cutoutwizard_state(), nullptr);
+    EXPECT_EQ(current_section()->rec.number, gable_);
+    EXPECT_EQ(undo_count(), undo_before);
 }
 
 }  // namespace
