@@ -1,6 +1,5 @@
 #include "app/cutoutdetails.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/materialcheck.h"

@@ -2,7 +2,6 @@
 #include "app/cutoutwizard.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <new>
 
