@@ -18,25 +18,6 @@ int answer(const char* name, int neutral)
 }
 }  // namespace
 
-void addroof_specialstep(HWND, ADDROOF_STATE&, UINT, WPARAM, LPARAM) { note("addroof_specialstep"); }
-void addroof_walledge_start(HWND, ADDROOF_STATE&) { note("addroof_walledge_start"); }
-int hiproof_dialog(HWND)
-{
-    note("hiproof_dialog");
-    return answer("hiproof_dialog", 0);
-}
-int compute_hiproofpnts(ADDROOF_STATE&)
-{
-    note("compute_hiproofpnts");
-    return answer("compute_hiproofpnts", 0);
-}
-int hiproof_cutout_count(const ADDROOF_STATE&) { return answer("hiproof_cutout_count", 0); }
-int close_mansard(HWND, ADDROOF_STATE&)
-{
-    note("close_mansard");
-    return answer("close_mansard", 0);
-}
-int mansard_entered() { return answer("mansard_entered", 0); }
 int addcutout_dialog(HWND, int)
 {
     note("addcutout_dialog");
