@@ -105,21 +105,6 @@ protected:
     double u_ = 0, cx_ = 0, cy_ = 0;
 };
 
-std::vector<POINT_REC> list_of(int number, int list)
-{
-    SECT_NODE* saved = current_section();
-    start_sec(0, number);
-    std::vector<POINT_REC> out;
-    POINT_REC rec;
-    for (int id = get_mem_list(list); id != -1; id = rec.next_id) {
-        if (get_mem_rec(list, id, rec) == -1)
-            break;
-        out.push_back(rec);
-    }
-    set_current_section(saved);
-    return out;
-}
-
 void expect_same_points(const std::vector<POINT_REC>& a, const std::vector<POINT_REC>& b, const char* what)
 {
     ASSERT_EQ(a.size(), b.size()) << what;
