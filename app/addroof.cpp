@@ -893,6 +893,8 @@ void on_start(HWND main)
 
 void on_end(HWND main)
 {
+    if (g_state && g_state->step == 10)
+        ReleaseCapture();  // ended during the Tab walk over the wall's edges
     snapmarker_off();
     delete_rubberpens();
     closepreview_destroy();

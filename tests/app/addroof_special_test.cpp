@@ -256,6 +256,34 @@ TEST(BarrelDlgValues, HeightGivesTheCircleThroughBothEnds)
     }
 }
 
+TEST(BarrelFarSide, WholeStepsAcrossTheBaseUnlessAttached)
+{
+    double saved_units = world_units_per_foot();
+    double saved_snap = program_settings().snapval;
+    set_world_units_per_foot(100);
+    struct Case {
+        double snap;  // inches
+        int snapped;
+        double want;  // feet across
+    };
+    // A base at 45 degrees; the cursor 7.6 ft across it (and 3 ft along).
+    for (const Case& k : {Case{0, 1, 7.0}, Case{0, 0, 7.6}, Case{6, 1, 7.5}, Case{12, 1, 7.0}}) {
+        program_settings().snapval = k.snap;
+        ADDROOF_STATE s;
+        s.points[0] = PNT2D{5000, 5000, 0};
+        pnt_at_bearing(s.points[1], s.points[0], 2000, 45.0);
+        PNT2D along, cursor;
+        pnt_at_bearing(along, s.points[1], 300, 45.0);
+        pnt_at_bearing(cursor, along, 760, 135.0);
+        barrel_farside(s, cursor, k.snapped);
+        EXPECT_NEAR(pnt_distance(s.points[1], s.points[2]), k.want * 100, 1e-6) << k.snap << " " << k.snapped;
+        EXPECT_NEAR(pnt_distance(s.points[0], s.points[3]), k.want * 100, 1e-6);
+        EXPECT_NEAR(pnt_bearing(s.points[1], s.points[2]), 135.0, 1e-9);
+    }
+    program_settings().snapval = saved_snap;
+    set_world_units_per_foot(saved_units);
+}
+
 TEST_F(AddRoofSpecial, BadBarrelHeightWarnsAndCancelRepeatsTheStep)
 {
     start_addroof('5', 0, "B");
@@ -469,6 +497,42 @@ TEST(HipRoofPoints, SquareAtHundredUnitsAFoot)
     EXPECT_EQ(s.count, 500);
     hiproof_values() = HIPROOF_VALUES{};
     set_world_units_per_foot(saved);
+}
+
+TEST_F(AddRoofSpecial, HipRoofDlgKeepsItsValuesAndTakesNoNegativeSlope)
+{
+    program_settings().addroof_slope = 4.0;
+    drv.expect_dialog("HipRoofDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(101), "4");
+        EXPECT_EQ(d.text(102), "20");
+        EXPECT_EQ(d.text(100), "4");
+        EXPECT_FALSE(d.checked(103));
+        EXPECT_FALSE(d.enabled(104));
+        EXPECT_EQ(d.items(104), (std::vector<std::string>{"Cutout Edge Length", "Distance to Cutout",
+                                                          "On Slope Distance to Cutout"}));
+        d.check(103);
+        EXPECT_TRUE(d.enabled(104));
+        EXPECT_TRUE(d.enabled(105));
+        d.select(104, 2);
+        EXPECT_EQ(d.text(200), "On Slope Distance to &Cutout:");
+        d.set_text(100, "-3");
+        d.set_text(101, "7");
+        d.ok();
+    });
+    EXPECT_EQ(hiproof_dialog(main), 1);
+    EXPECT_EQ(program_settings().addroof_slope, 0.0);
+    EXPECT_EQ(hiproof_values().eaves, 7);
+    EXPECT_EQ(hiproof_values().add_cutout, 1);
+    EXPECT_EQ(hiproof_values().specify, 2);
+    // Cancel changes nothing.
+    drv.expect_dialog("HipRoofDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(101), "7");
+        EXPECT_TRUE(d.checked(103));
+        d.set_text(101, "9");
+        d.cancel();
+    });
+    EXPECT_EQ(hiproof_dialog(main), 0);
+    EXPECT_EQ(hiproof_values().eaves, 7);
 }
 
 TEST_F(AddRoofSpecial, MultiHipEqualsTheRegularDrawnByHand)
