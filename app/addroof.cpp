@@ -963,7 +963,7 @@ LRESULT cv_addroof(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_RBUTTONDOWN: on_rbutton(main, *s); break;
     case WM_KEYDOWN: on_key(main, *s, static_cast<int>(wparam)); break;
     case UM_RESETCURSOR:
-        set_modecursor(s->step == 0 || s->step == 9 || s->step == 10 ? CURSOR_SELECT : CURSOR_CROSS2);
+        set_modecursor(s->step == 0 || s->step == 9 ? CURSOR_SELECT : s->step == 10 ? CURSOR_ARROW : CURSOR_CROSS2);
         break;
     case UM_REDRAWTEMP: on_redrawtemp(*s); break;
     case UM_WALKDONE:

@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -192,6 +193,7 @@ TEST_F(AddRoofSpecial, BarrelByClicksHeightAnglesAndTypedWidth)
     answer_barrel_height(drv, "10", &seen);
     click_at(main, off(a, 30, 20.5).x, off(a, 30, 20.5).y);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_DOUBLE_EQ(seen, 20.0);
     int half = section_number("BARREL");
     ASSERT_NE(half, -1);
@@ -218,6 +220,7 @@ TEST_F(AddRoofSpecial, BarrelByClicksHeightAnglesAndTypedWidth)
     answer_barrel_angles(drv, "0", "180");
     key('D');
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_EQ(plane_shapes(section_number("BYANGLES")), half_shapes);
 
     // Height 5: R 12.5, angles 36.87 and 143.13, 12 facets, none empty.
@@ -227,6 +230,7 @@ TEST_F(AddRoofSpecial, BarrelByClicksHeightAnglesAndTypedWidth)
     answer_barrel_height(drv, "5");
     click_at(main, off(a, 30, 20.5).x, off(a, 30, 20.5).y);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     int low = section_number("LOW");
     out = list_of(low, PL_OUTLINE);
     ASSERT_EQ(out.size(), 4u);
@@ -300,6 +304,7 @@ TEST_F(AddRoofSpecial, BadBarrelHeightWarnsAndCancelRepeatsTheStep)
     answer_barrel_height(drv, "6");
     click_at(main, off(a, 30, 10.5).x, off(a, 30, 10.5).y);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     std::vector<POINT_REC> out = list_of(section_number("B"), PL_OUTLINE);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].angle, 0.0);
@@ -327,6 +332,7 @@ TEST_F(AddRoofSpecial, ConeClosedByFullCircle)
     EXPECT_NEAR(end, 53.0, 1.0);
     key('F');
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     int cone = section_number("CONE");
     std::vector<POINT_REC> out = list_of(cone, PL_OUTLINE);
     ASSERT_EQ(out.size(), 3u);
@@ -351,6 +357,7 @@ TEST_F(AddRoofSpecial, ConeArcByTypedAngle)
     answer_value(drv, "90");
     key('A');
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     std::vector<POINT_REC> out = list_of(section_number("ARC"), PL_OUTLINE);
     ASSERT_EQ(out.size(), 3u);
     // A quarter from the start (bearing 0) to bearing 90, straight up.
@@ -374,6 +381,7 @@ TEST_F(AddRoofSpecial, DomeHeightsGiveTheirRimAngles)
         answer_value(drv, k.height);
         key('F');
         ASSERT_EQ(current_mode(), 0);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
         int dome = section_number(k.name);
         std::vector<POINT_REC> out = list_of(dome, PL_OUTLINE);
         ASSERT_EQ(out.size(), 3u);
@@ -417,6 +425,7 @@ TEST_F(AddRoofSpecial, DomeHeightsGiveTheirRimAngles)
     EXPECT_EQ(prompt_text(), "ENTER LAST POINT    A (Angle), F (Full Circle)");
     SendMessageA(main, WM_RBUTTONDOWN, 0, pixel_of(cx_, cy_));
     EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_EQ(section_number("FLAT"), -1);
     EXPECT_EQ(msgbox_script::pending(), 0u);
 }
@@ -547,6 +556,7 @@ TEST_F(AddRoofSpecial, MultiHipEqualsTheRegularDrawnByHand)
     answer_close(drv, "&Sloped");
     right_click_at(main, f.x, off(f, 0, 20).y);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     int hand = section_number("HAND");
 
     // The multi hip: 4 eaves of 20 ft, its first corner (running left, then
@@ -565,6 +575,7 @@ TEST_F(AddRoofSpecial, MultiHipEqualsTheRegularDrawnByHand)
     EXPECT_EQ(s->locator, 1);
     click_at(main, f.x, off(f, 0, 20).y);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     int hip = section_number("HIP");
     ASSERT_NE(hip, -1);
     EXPECT_EQ(sec_list()[static_cast<std::size_t>(sections())]->rec.kind, SK_REGULAR);
@@ -598,6 +609,7 @@ TEST_F(AddRoofSpecial, MultiHipEqualsTheRegularDrawnByHand)
     start_hiproof("HEX", 6, 10);
     click_at(main, cx_ - 30 * u_, cy_);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     p = planes_of(section_number("HEX"));
     EXPECT_EQ(p.planes.size(), 6u);
     EXPECT_NEAR(p.area, 290.47, 0.005);
@@ -613,6 +625,7 @@ TEST_F(AddRoofSpecial, MultiHipCutoutsAndRefusals)
         start_hiproof(name, 4, 20, specify, specify == 0 ? 10 : 5);
         click_at(main, cx_, cy_);
         ASSERT_EQ(current_mode(), 0);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
         int hip = section_number(name.c_str());
         ASSERT_NE(hip, -1);
         const SECT_NODE& hole = *sec_list().back();
@@ -643,6 +656,7 @@ TEST_F(AddRoofSpecial, MultiHipCutoutsAndRefusals)
         ASSERT_EQ(current_mode(), ADDROOF_MODE);
         click_at(main, cx_ - 25 * u_, cy_);
         ASSERT_EQ(current_mode(), 0);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     }
     EXPECT_EQ(sections(), before + 2);
 
@@ -650,9 +664,11 @@ TEST_F(AddRoofSpecial, MultiHipCutoutsAndRefusals)
     msgbox_script::expect(IDOK, "ERROR(compute_hiproofpnts): Too many eaves.");
     start_hiproof("MANY", 501, 20);
     EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     msgbox_script::expect(IDOK, "ERROR(compute_hiproofpnts): Too few eaves.");
     start_hiproof("FEW", 2, 20);
     EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 
     // A typed position that puts a corner below 0: message 601, nothing.
     start_hiproof("NEG", 4, 20);
@@ -665,6 +681,7 @@ TEST_F(AddRoofSpecial, MultiHipCutoutsAndRefusals)
     msgbox_script::expect(IDOK, "Negative point not accepted.");
     key('A');
     EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_EQ(sections(), before + 2);
     EXPECT_EQ(msgbox_script::pending(), 0u);
 }
@@ -697,6 +714,7 @@ TEST_F(AddRoofSpecial, MansardClosesTheBandOnItsSide)
     answer_mansard(drv, 0, "5", "6", 0, 1);
     right_click_at(main, cx_, cy_);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     std::vector<POINT_REC> out = list_of(section_number("BAND"), PL_OUTLINE);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_NEAR(out[2].x, a.x - 20 * u_, 1e-9);
@@ -722,6 +740,7 @@ TEST_F(AddRoofSpecial, MansardClosesTheBandOnItsSide)
     answer_mansard(drv, 0, "5", "6", 0, 0);
     right_click_at(main, cx_, cy_);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     out = list_of(section_number("CORNER"), PL_OUTLINE);
     ASSERT_EQ(out.size(), 6u);
     PNT2D corner{out[1].x, out[1].y, 0}, inner{out[4].x, out[4].y, 0};
@@ -738,6 +757,7 @@ TEST_F(AddRoofSpecial, MansardClosesTheBandOnItsSide)
     answer_mansard(drv, 1, "13", "5", 1, 1);
     right_click_at(main, cx_, cy_);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     out = list_of(section_number("SLOPED"), PL_OUTLINE);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_NEAR(out[3].y, a.y - 12 * u_, 1e-9);
@@ -827,6 +847,7 @@ TEST_F(AddRoofSpecial, WallEdgeByClickAndByTabWalkBuildTheSameSection)
     EXPECT_EQ(s->edge, 2);
     click_at(main, f.x - 15 * u_, f.y + 8 * u_);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     int clicked = section_number("CLICKED");
 
     // The same edge by F2 and Tab: 0, 1, 2; Shift+Tab wraps from 0 to 3.
@@ -848,6 +869,7 @@ TEST_F(AddRoofSpecial, WallEdgeByClickAndByTabWalkBuildTheSameSection)
     EXPECT_EQ(s->step, 10);
     drv.key(VK_RETURN);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_EQ(GetCapture(), nullptr);
     int walked = section_number("WALKED");
     for (int list : {PL_OUTLINE, PL_LOWAREA}) {
@@ -875,6 +897,7 @@ TEST_F(AddRoofSpecial, WallEdgeByClickAndByTabWalkBuildTheSameSection)
     EXPECT_EQ(prompt_text(), "SELECT WALL TOP EDGE (F2 to walk through list)    T (Toggle Direction)");
     click_at(main, f.x - 15 * u_, f.y + 8 * u_);
     ASSERT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     low = list_of(section_number("TOP"), PL_LOWAREA);
     ASSERT_EQ(low.size(), 5u);
     EXPECT_NEAR(low[0].y, f.y, 1e-6);
@@ -886,6 +909,7 @@ TEST_F(AddRoofSpecial, WallEdgeByClickAndByTabWalkBuildTheSameSection)
     drv.key(VK_F2);
     drv.key(VK_ESCAPE);
     EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(sections(), before);
 }
