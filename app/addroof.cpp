@@ -7,11 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "app/addroof_seams.h"
+#include "app/addroof_special.h"
 #include "app/command_seams.h"
 #include "app/cutoutdetails.h"
 #include "app/digitizer.h"
+#include "app/hiproof.h"
 #include "app/mainwnd.h"
+#include "app/mansard.h"
 #include "app/view/appmsg.h"
 #include "app/view/closepreview.h"
 #include "app/view/drawoptions.h"
@@ -73,14 +75,9 @@ PNT2D refpnt() { return PNT2D{ref_point().x, ref_point().y, 0}; }
 
 int next_point_bits(const ADDROOF_STATE& s) { return s.polar_snap ? IS_ORTHO | IS_SNAP_POLAR : IS_ORTHO | IS_SNAP_XY; }
 
-// The input point of a mouse message.
 int input_point(LPARAM lparam, int bits, const PNT2D& origin, PNT2D& out)
 {
-    POINT p = lparam_topoint(lparam);
-    double x = 0, y = 0;
-    int attached = get_inputpoint(p.x, p.y, x, y, PICK_ALL, bits, origin.x, origin.y);
-    out = PNT2D{x, y, 0};
-    return attached;
+    return addroof_inputpoint(lparam, bits, origin, out);
 }
 
 PNT2D cursor_world(LPARAM lparam)
@@ -141,6 +138,10 @@ void set_step2(ADDROOF_STATE& s)
 // The first step once the reference point is settled.
 void first_step(HWND main, ADDROOF_STATE& s)
 {
+    if (type_of(s) == '8') {
+        addroof_hiproof_start(main, s);
+        return;
+    }
     s.step = 1;
     s.count = 0;
     s.points[0] = refpnt();
@@ -200,6 +201,8 @@ void fix_clicked_point(HWND main, ADDROOF_STATE& s, const PNT2D& p)
     after_point(s, 0);
     if (s.step == 2)
         refresh_mousemove(main);
+    else if (s.step == 3 || s.step == 4)
+        addroof_special_enter(main, s);
 }
 
 // An arc end at p: fixed without an edge; the tip follows the cursor.
@@ -643,7 +646,11 @@ void on_rbutton(HWND main, ADDROOF_STATE& s)
             addroof_abandon(s);
         return;
     }
-    default: addroof_abandon(s); return;
+    default:
+        if (s.step == 10)
+            ReleaseCapture();
+        addroof_abandon(s);
+        return;
     }
 }
 
@@ -886,6 +893,8 @@ void on_start(HWND main)
 
 void on_end(HWND main)
 {
+    if (g_state && g_state->step == 10)
+        ReleaseCapture();  // ended during the Tab walk over the wall's edges
     snapmarker_off();
     delete_rubberpens();
     closepreview_destroy();
@@ -900,6 +909,15 @@ void on_end(HWND main)
 }  // namespace
 
 ADDROOF_STATE* addroof_state() { return g_state.get(); }
+
+int addroof_inputpoint(LPARAM lparam, int bits, const PNT2D& origin, PNT2D& out)
+{
+    POINT p = lparam_topoint(lparam);
+    double x = 0, y = 0;
+    int attached = get_inputpoint(p.x, p.y, x, y, PICK_ALL, bits, origin.x, origin.y);
+    out = PNT2D{x, y, 0};
+    return attached;
+}
 
 char addroof_stored_kind(char type) { return type == '8' || type == '9' ? static_cast<char>(SK_REGULAR) : type; }
 
@@ -945,7 +963,7 @@ LRESULT cv_addroof(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_RBUTTONDOWN: on_rbutton(main, *s); break;
     case WM_KEYDOWN: on_key(main, *s, static_cast<int>(wparam)); break;
     case UM_RESETCURSOR:
-        set_modecursor(s->step == 0 || s->step == 9 || s->step == 10 ? CURSOR_SELECT : CURSOR_CROSS2);
+        set_modecursor(s->step == 0 || s->step == 9 ? CURSOR_SELECT : s->step == 10 ? CURSOR_ARROW : CURSOR_CROSS2);
         break;
     case UM_REDRAWTEMP: on_redrawtemp(*s); break;
     case UM_WALKDONE:
@@ -1012,6 +1030,8 @@ void addroof_typedpnt(HWND main, int code, ADDROOF_STATE& s, double value1, doub
         snapmarker_draw(dc.get());
         draw_band(dc.get(), s, 0);
     }
+    if (s.step == 3 || s.step == 4)
+        addroof_special_enter(main, s);
     addroof_keepvisible(main, s);
 }
 

@@ -50,6 +50,10 @@ ADDROOF_STATE* addroof_state();
 
 LRESULT cv_addroof(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);
 
+// The input point of a mouse message (get_inputpoint with the INPUT_SNAP
+// bits from origin, every pick flag): 1 when attached to a point.
+int addroof_inputpoint(LPARAM lparam, int bits, const PNT2D& origin, PNT2D& out);
+
 // The section kind a type is stored as: '8' (multi hip) and '9' (wall)
 // are regular sections.
 char addroof_stored_kind(char type);

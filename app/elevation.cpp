@@ -6,6 +6,7 @@
 #include "materials/picklists.h"
 #include "model/elevations.h"
 #include "model/message.h"
+#include "model/planview_hooks.h"
 #include "model/points.h"
 #include "model/sections.h"
 #include "model/store_seams.h"
@@ -85,11 +86,7 @@ int change_elevation(HWND main)
     }
     double old_value = first.z;
     change_elevation_value() = old_value;
-    enable_planwindow(0);
-    worldmap_enable(0);
-    INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "ChngHeightDlg", main, ChngHeightDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    INT_PTR r = planlocked_dialog(main, "ChngHeightDlg", ChngHeightDlgProc);
     if (r != 1)
         return 0;
     double dz = change_elevation_value() - old_value;

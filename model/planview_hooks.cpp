@@ -3,6 +3,8 @@
 #include "model/project_seams.h"
 
 #include "model/sections.h"
+#include "model/store_seams.h"
+#include "platform/dialog.h"
 
 namespace {
 
@@ -94,4 +96,14 @@ void worldmap_enable(int on)
 {
     if (shell_hooks().worldmap_enable)
         shell_hooks().worldmap_enable(on);
+}
+
+INT_PTR planlocked_dialog(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM))
+{
+    enable_planwindow(0);
+    worldmap_enable(0);
+    INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), template_name, owner, proc, 0);
+    enable_planwindow(1);
+    worldmap_enable(1);
+    return r;
 }

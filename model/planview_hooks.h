@@ -57,3 +57,6 @@ void worldmap_create();
 void worldmap_destroy();
 void worldmap_redrawtemp();
 void worldmap_enable(int on);
+// A dialog template of the resources run modally over owner with the world
+// map and the plan-image window disabled around it; the dialog's result.
+INT_PTR planlocked_dialog(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM));

@@ -153,3 +153,19 @@ int run_dialog_over_plan(const char* template_name, INT_PTR (*proc)(HWND, UINT, 
     enable_planwindow(1);
     return ok;
 }
+
+int dialog_okcancel(HWND dialog, int command, int ok_id, int cancel_id, void (*accept)(HWND), void (*cancel)())
+{
+    if (command == ok_id || command == IDOK) {
+        accept(dialog);
+        EndDialog(dialog, 1);
+        return 1;
+    }
+    if (command == cancel_id || command == IDCANCEL) {
+        if (cancel)
+            cancel();
+        EndDialog(dialog, 0);
+        return 1;
+    }
+    return 0;
+}

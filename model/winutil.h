@@ -34,6 +34,13 @@ std::string list_item_text(HWND list, int index);
 // The whole text of a dialog's control.
 std::string dlg_item_text(HWND dialog, int id);
 
+// The OK and Cancel buttons of a dialog whose buttons carry their own ids
+// (Enter and Esc come as IDOK and IDCANCEL): OK runs `accept` and ends the
+// dialog with 1, Cancel runs `cancel` (when given) and ends it with 0.
+// 1 when the command was one of them.
+int dialog_okcancel(HWND dialog, int command, int ok_id, int cancel_id, void (*accept)(HWND),
+                    void (*cancel)() = nullptr);
+
 // The first checked radio button id in [first_id, end_id) of a dialog, or
 // end_id when none is checked.
 int get_checked_radio(HWND dialog, int first_id, int end_id);

@@ -19,6 +19,7 @@
 #include "materials/tileshingle.h"
 #include "model/message.h"
 #include "model/numtext.h"
+#include "model/planview_hooks.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
@@ -437,11 +438,7 @@ int addarc_tosegments(int source, int& count, PNT2D* points, int max)
     PNT2D e = points[count - 1];
     PNT2D t = points[count];
     set_addarc_source(source);
-    enable_planwindow(0);
-    worldmap_enable(0);
-    INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "AddArcDlg", main_window(), AddArcDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    INT_PTR r = planlocked_dialog(main_window(), "AddArcDlg", AddArcDlgProc);
     if (r != 1) {
         count -= 2;
         return 1;

@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/addroof.h"
 #include "app/view/modes.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
+#include "model/points.h"
 #include "model/project_seams.h"
+#include "model/sections.h"
 #include "model/settings.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
@@ -74,6 +77,22 @@ inline PNT2D prepare_drawing()
     PNT2D centre{0.5 * world_corner_x(), 0.5 * world_corner_y(), 0};
     view_about(centre.x, centre.y, 80);
     return centre;
+}
+
+// The point list `list` of a section as stored, the current section kept.
+inline std::vector<POINT_REC> list_of(int number, int list)
+{
+    SECT_NODE* saved = current_section();
+    start_sec(0, number);
+    std::vector<POINT_REC> out;
+    POINT_REC rec;
+    for (int id = get_mem_list(list); id != -1; id = rec.next_id) {
+        if (get_mem_rec(list, id, rec) == -1)
+            break;
+        out.push_back(rec);
+    }
+    set_current_section(saved);
+    return out;
 }
 
 // Answers AddRoofDlg: the type's button ('0'..'9', cutouts '1'), the slope

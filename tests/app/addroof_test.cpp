@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/addroof.h"
-#include "app/addroof_seams.h"
 #include "app/elevation.h"
+#include "app/hiproof.h"
 #include "app/digitizer.h"
 #include "app/mainwnd.h"
 #include "app/view/view_seams.h"
@@ -348,11 +348,13 @@ TEST_F(AddRoof, ClosingOffersWhatTheOutlineAllows)
 {
     double u = u_;
     int undo_before = undo_count();
-    // Two points of a regular roof: only the mansard, which is not built yet.
+    // Two points of a regular roof: only the mansard, whose dialog is
+    // cancelled here.
     start_addroof();
     first_corner(main, cx_, cy_);
     click_at(main, addroof_state()->points[0].x - 10 * u, addroof_state()->points[0].y);
     record_close(drv, 0);
+    drv.expect_dialog("MansardDlg", [](test::DialogModal& d) { d.cancel(); });
     SendMessageA(main, WM_RBUTTONDOWN, 0, pixel_of(cx_, cy_));
     EXPECT_EQ(close_labels, (std::vector<std::string>{"&Mansard"}));
     expect_clean_abandon(0, undo_before);
@@ -894,6 +896,7 @@ TEST_F(AddRoof, EveryTypeIsStoredWithItsAnglesAndLists)
     addroof_buildsection(dome, 0);
     EXPECT_EQ(angles(list_of(sec_list().back()->rec.number, PL_OUTLINE)), (std::vector<double>{40, 40, 40}));
     // A mansard of 8 points entered by its low edges: points 3 to 7 unsloped.
+    program_settings().mansard_edgetype = 0;
     ADDROOF_STATE mansard =
         state_of('0', "MANSARD", {{0, 30}, {20, 30}, {20, 40}, {0, 40}, {2, 38}, {18, 38}, {18, 32}, {2, 32}});
     addroof_buildsection(mansard, 1);
@@ -907,8 +910,9 @@ TEST_F(AddRoof, EveryTypeIsStoredWithItsAnglesAndLists)
     const std::pair<double, double> hole[] = {{70, 35}, {80, 35}, {80, 45}, {70, 45}};
     for (int i = 0; i < 4; ++i)
         hip.cutout_points[static_cast<std::size_t>(i)] = {store_world_x(hole[i].first), store_world_y(hole[i].second), 0};
-    seams::answers()["hiproof_cutout_count"] = 4;
+    hiproof_values().add_cutout = 1;
     addroof_buildsection(hip, 0);
+    hiproof_values() = HIPROOF_VALUES{};
     int hipno = section_number("HIP");
     int holeno = section_number("HIP1");
     ASSERT_NE(hipno, -1);

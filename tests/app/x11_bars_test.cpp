@@ -66,17 +66,7 @@ TEST_F(X11Shell, ARealClickOnASelectionBarButtonStartsItsMode)
     RECT b = giline_button_rect(2);
     POINT at{b.left + 10, b.top + 8};
     ClientToScreen(giline_window(), &at);
-    Display* d = server_->display();
-    // Where the server put the window (a window manager may frame it).
-    int ox = 0, oy = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-    RECT m{};
-    GetWindowRect(main, &m);
-    xtest_.motion(d, 0, at.x - m.left + ox, at.y - m.top + oy, 0);
-    xtest_.button(d, 1, True, 0);
-    xtest_.button(d, 1, False, 0);
-    XFlush(d);
+    real_pointer(at, 1);
     ASSERT_TRUE(pump_until([&] { return current_mode() == 14; }));
     EXPECT_EQ(modetest::messages().back().wparam, mode_value(14, 2));
     ASSERT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);  // the button drawn pressed

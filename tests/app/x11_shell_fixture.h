@@ -93,6 +93,33 @@ protected:
         server_.reset();
     }
     bool shown(HWND w) { return x11::window_of(w) != 0 && x11test::differing_pixels(server_->display(), w) == 0; }
+    // The real pointer moved to a screen point of the program (where the
+    // server put the main window, a window manager may frame it), with a
+    // click of the button when button is not 0.
+    void real_pointer(POINT screen, unsigned button = 0)
+    {
+        Display* d = server_->display();
+        int ox = 0, oy = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+        RECT m{};
+        GetWindowRect(main, &m);
+        xtest_.motion(d, 0, screen.x - m.left + ox, screen.y - m.top + oy, 0);
+        if (button) {
+            xtest_.button(d, button, True, 0);
+            xtest_.button(d, button, False, 0);
+        }
+        XFlush(d);
+    }
+    // A real key press and release.
+    void real_key(KeySym sym)
+    {
+        Display* d = server_->display();
+        unsigned code = XKeysymToKeycode(d, sym);
+        xtest_.key(d, code, True, 0);
+        xtest_.key(d, code, False, 0);
+        XFlush(d);
+    }
 
     std::unique_ptr<x11test::Xvfb> server_;
     x11test::XTest xtest_;
