@@ -139,6 +139,20 @@ TEST_F(Preview, AnotherProjectsPlanIsReadWithoutTouchingEither)
     EXPECT_EQ(std::memcmp(&view_window(), &view, sizeof view), 0);
 }
 
+TEST_F(Preview, SaveAsShowsTheOpenProject)
+{
+    prepare_projects();
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    open("JOB", false);
+    drv.expect_dialog("Save Project As...", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(101), "JOB");
+        EXPECT_EQ(preview_state().lines[0], "SMITH HOUSE");
+        EXPECT_FALSE(preview_nodes().empty());
+        d.cancel();
+    });
+    EXPECT_EQ(run_opendlg_dialog(main, OPENDLG_SAVEAS), 0);
+}
+
 TEST_F(Preview, ACyclicPointChainEndsTheWalk)
 {
     start();
