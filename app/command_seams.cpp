@@ -59,11 +59,6 @@ int erase_multiple_cmd(HWND)
     note("erase_multiple_cmd");
     return answer("erase_multiple_cmd", 0);
 }
-int open_hdrvaldlg(HWND, int)
-{
-    note("open_hdrvaldlg");
-    return answer("open_hdrvaldlg", 0);
-}
 int header_notes_sheet(HWND, int)
 {
     note("header_notes_sheet");
@@ -74,25 +69,10 @@ int header_layout_sheet(HWND, int, int, int, int)
     note("header_layout_sheet");
     return answer("header_layout_sheet", 0);
 }
-int resetheader(HWND, int)
-{
-    note("resetheader");
-    return answer("resetheader", 0);
-}
 int section_defaults_sheet(HWND, int)
 {
     note("section_defaults_sheet");
     return answer("section_defaults_sheet", 0);
-}
-int open_secsummdlg(HWND)
-{
-    note("open_secsummdlg");
-    return answer("open_secsummdlg", 0);
-}
-int open_listdlg(HWND, int)
-{
-    note("open_listdlg");
-    return answer("open_listdlg", 0);
 }
 int inspect_hierarchy_fn(HWND)
 {
@@ -185,10 +165,6 @@ int titleblockeditor_fn(HWND, int)
 void free_namelists() { note("free_namelists"); }
 void show_splash() { note("show_splash"); }
 void register_planwindow() { note("register_planwindow"); }
-void register_preview() { note("register_preview"); }
-void preview_create(HWND, int) { note("preview_create"); }
-void preview_show(const char*, const char*) { note("preview_show"); }
-void preview_destroy() { note("preview_destroy"); }
 
 INT_PTR run_shell_dialog(HWND, const char* name)
 {

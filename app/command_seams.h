@@ -32,13 +32,9 @@ std::vector<std::pair<int, int>>& buttons();
 int copyroof_fn(HWND main);  // answer "copyroof_fn"
 int erase_section_cmd(HWND main);
 int erase_multiple_cmd(HWND main);
-int open_hdrvaldlg(HWND main, int flag);
 int header_notes_sheet(HWND main, int which);
 int header_layout_sheet(HWND main, int which, int a, int b, int c);
-int resetheader(HWND main, int flag);
 int section_defaults_sheet(HWND main, int option);
-int open_secsummdlg(HWND main);
-int open_listdlg(HWND main, int flag);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----
@@ -77,11 +73,5 @@ INT_PTR run_shell_dialog(HWND owner, const char* name);
 int dxf_underlay_loaded();
 int dxflayers_dialog(HWND owner);
 void show_splash();
-// The classes the owners register themselves (plan image window, file
-// preview).
+// The class the plan image window registers itself.
 void register_planwindow();
-void register_preview();
-// The file and project preview beside the choosers.
-void preview_create(HWND parent, int mode);
-void preview_show(const char* directory, const char* name);
-void preview_destroy();

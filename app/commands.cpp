@@ -8,6 +8,7 @@
 #include "app/view/quickmenu.h"
 #include "app/view/appmsg.h"
 #include "app/command_seams.h"
+#include "app/projectdlgs.h"
 #include "app/search.h"
 #include "app/view/toolwindows.h"
 #include "app/elevation.h"

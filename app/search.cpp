@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_seams.h"
+#include "app/preview.h"
 #include "app/view/dirbrowser.h"
 #include "model/dirs.h"
 #include "model/leconvert.h"
@@ -285,7 +286,7 @@ void show_selected_preview(HWND dialog)
     if (sel < 0)
         return;
     fs::path p(list_item_text(list, sel));
-    preview_show((p.parent_path().string() + "/").c_str(), to_upper(p.filename().string()).c_str());
+    preview_show((p.parent_path().string() + "/").c_str(), to_upper(p.filename().string()).c_str(), 0);
 }
 
 // Open: the selected project becomes the chosen one.
@@ -323,7 +324,7 @@ INT_PTR SearchDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
         SetFocus(GetDlgItem(dialog, ID_TEXT));
         if (program_settings().windows.preview_show) {
             preview_create(dialog, 0);
-            preview_show(nullptr, nullptr);
+            preview_show(nullptr, nullptr, 0);
         }
         return FALSE;
     case WM_CLOSE: end_search_dlg(dialog, 0); return TRUE;
@@ -420,7 +421,7 @@ void dosearch()
         first.path = g_settings.search_path.empty() ? default_search_path() : g_settings.search_path;
         if (g.dialog)
             SendDlgItemMessageA(g.dialog, ID_RESULTS, LB_RESETCONTENT, 0, 0);
-        preview_show(nullptr, nullptr);
+        preview_show(nullptr, nullptr, 0);
         show_searching(first.path);
         set_search_button("&Stop");
         g.stack.push_back(std::move(first));

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/command_seams.h"
+#include "app/preview.h"
 #include "app/search.h"
 #include "app/digitizer.h"
 #include "app/view/closepreview.h"
@@ -232,7 +233,7 @@ void register_shell_classes(HINSTANCE instance)
     register_planwindow();
     register_view3d();
     register_view3d_toolbar();
-    register_preview();
+    register_preview_class();
 }
 
 bool shell_startup(HINSTANCE instance, const char* command_line)

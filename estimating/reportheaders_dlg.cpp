@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "estimating/reportheaders.h"
+#include "materials/griddialog.h"
 #include "materials/sheet.h"
 #include "materials/ssgrid.h"
 #include "model/message.h"
@@ -15,13 +16,9 @@ namespace {
 
 constexpr int GRID_ID = 200;
 
-struct HeadersDialog {
-    HWND grid = nullptr;
-    std::unique_ptr<SSDATA> sheet;
-};
-HeadersDialog& headers_dialog()
+GRID_DIALOG& headers_dialog()
 {
-    static HeadersDialog d;
+    static GRID_DIALOG d;
     return d;
 }
 
@@ -63,15 +60,11 @@ bool reportheaders_dlg_addline(SSDATA& sheet)
 
 INT_PTR finish(HWND dialog, int result)
 {
-    HeadersDialog& d = headers_dialog();
+    GRID_DIALOG& d = headers_dialog();
     SendMessageA(d.grid, SSM_ENDMOVE, 0, 0);
-    if (result == 1) {
-        SendMessageA(d.grid, SSM_COMMIT, 0, 0);
+    if (result == 1 && commit_dialog_grid(d))
         reportheaders_dlg_save(*d.sheet);
-    }
-    DestroyWindow(d.grid);
-    d.grid = nullptr;
-    free_ssdata(d.sheet);
+    release_dialog_grid(d);
     EndDialog(dialog, result);
     return TRUE;
 }
@@ -80,7 +73,7 @@ INT_PTR finish(HWND dialog, int result)
 
 INT_PTR ReportHeadersDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
 {
-    HeadersDialog& d = headers_dialog();
+    GRID_DIALOG& d = headers_dialog();
     switch (message) {
     case WM_INITDIALOG: {
         center_window(dialog);
@@ -91,15 +84,7 @@ INT_PTR ReportHeadersDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
             return TRUE;
         }
         reportheaders_dlg_fill(*d.sheet);
-        d.grid = CreateWindowExA(0, SPREADSHEET_CLASS, "",
-                                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_CLIPCHILDREN, 0, 0,
-                                 10, 10, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(GRID_ID)), nullptr,
-                                 nullptr);
-        SendMessageA(d.grid, SSM_SETDATA, reinterpret_cast<WPARAM>(d.sheet.get()), 0);
-        RECT client{};
-        GetClientRect(dialog, &client);
-        SSLAYOUT layout{20, 20, client.right - 20, 11};
-        SendMessageA(d.grid, SSM_SETLAYOUT, reinterpret_cast<WPARAM>(&layout), 0);
+        attach_dialog_grid(dialog, GRID_ID, d, 11);
         SetFocus(GetDlgItem(dialog, 100));
         return FALSE;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/previewlist.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/numtext.h"
@@ -485,6 +486,10 @@ int objects_load(int from_path, const char* path)
 
 int readin_previewobjects(const char* project_dir, double& xmin, double& ymin, double& xmax, double& ymax)
 {
+    // The open project's objects and its current object are set aside
+    // while the other project's file is read.
+    int current_id = -1, current_kind = OBJ_NONE;
+    get_currentobject(current_id, current_kind);
     objects_swap_lists(0);
     load_objects_file(resolve_ci(path_join(project_dir ? project_dir : "", OBJECTS_FILE)), 0);
     int any = 0;
@@ -513,6 +518,7 @@ int readin_previewobjects(const char* project_dir, double& xmin, double& ymin, d
     for (const auto& h : l.holes)
         add_outline(h);
     objects_swap_lists(1);
+    set_currentobject(current_id, current_kind);
     return any;
 }
 

@@ -16,5 +16,3 @@ int objects_erase_fn() { return 0; }
 int importobjects_fn(HWND) { return 0; }
 int copyobject_fn() { return 0; }
 int setupobjecttemplates_dlg(HWND, int) { return 0; }
-
-void addto_previewlist(int, int, const PNT2D&, const PNT2D&, const PNT2D&) {}

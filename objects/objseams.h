@@ -21,7 +21,3 @@ int objects_erase_fn();
 int importobjects_fn(HWND window);
 int copyobject_fn();
 int setupobjecttemplates_dlg(HWND window, int guard);
-
-// The file preview's drawing list: one node (kind 0 line, 2 arc), its
-// colour and three points. Nothing is drawn yet.
-void addto_previewlist(int kind, int colour, const PNT2D& p1, const PNT2D& p2, const PNT2D& p3);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/view/modes.h"
+#include "app/view/previewlist.h"
 #include "materials/picklists.h"
 #include "model/dirs.h"
 #include "model/project.h"
@@ -159,6 +160,35 @@ struct OpenState {
     int mode = 0;
 };
 
+// The preview window beside the dialog (none in the plan-image and
+// objects modes, which have no preview box).
+bool preview_offered(int mode) { return mode != OPENDLG_PLAN && mode != OPENDLG_OBJECTS; }
+bool preview_on(int mode) { return preview_offered(mode) && program_settings().windows.preview_show; }
+
+void create_preview(HWND dialog, int mode)
+{
+    if (auto& create = filepreview_hooks().create)
+        create(dialog, mode);
+}
+
+void show_preview(const std::string& name)
+{
+    if (auto& show = filepreview_hooks().show)
+        show(project_state().chosen_dir.c_str(), name.c_str(), 0);
+}
+
+void destroy_preview()
+{
+    if (auto& destroy = filepreview_hooks().destroy)
+        destroy();
+}
+
+void end_dialog(HWND dialog, int result)
+{
+    destroy_preview();
+    EndDialog(dialog, result);
+}
+
 std::string item_text(HWND list, UINT get_len, UINT get_text, int index)
 {
     LRESULT len = SendMessageA(list, get_len, static_cast<WPARAM>(index), 0);
@@ -175,6 +205,13 @@ std::string typed_name(HWND dialog)
     char buf[NAME_LIMIT + 1] = {};
     GetDlgItemTextA(dialog, ID_NAME, buf, sizeof buf);
     return buf;
+}
+
+// Shows the typed name in the preview when it is on.
+void refresh_preview(HWND dialog, int mode)
+{
+    if (preview_on(mode))
+        show_preview(typed_name(dialog));
 }
 
 void show_path_upper(HWND dialog, const std::string& dir)
@@ -197,6 +234,7 @@ void enter_dir(HWND dialog, int mode, const std::string& dir)
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     refill_names(dialog, mode);
     show_path_upper(dialog, dir);
+    refresh_preview(dialog, mode);
 }
 
 void open_dir_entry(HWND dialog, int mode)
@@ -259,13 +297,13 @@ void confirm(HWND dialog, int mode)
     PROJECT_STATE& st = project_state();
     st.chosen_name = to_upper(name);
     if (name.empty()) {
-        EndDialog(dialog, 0);
+        end_dialog(dialog, 0);
         return;
     }
     bool must_exist = mode == OPENDLG_DELETE || mode == OPENDLG_DXF || mode == OPENDLG_PLAN || mode == OPENDLG_OBJECTS;
     if (must_exist && !name_listed(dialog, name)) {
         st.chosen_name.clear();
-        EndDialog(dialog, 0);
+        end_dialog(dialog, 0);
         return;
     }
     PROGRAM_SETTINGS& s = program_settings();
@@ -278,7 +316,7 @@ void confirm(HWND dialog, int mode)
         st.import_scale = project_scale() / s.importplan_scale;
         s.importplan_previouspath = without_slash(st.chosen_dir);
     }
-    EndDialog(dialog, 1);
+    end_dialog(dialog, 1);
 }
 
 void init_dialog(HWND dialog, int mode)
@@ -301,8 +339,20 @@ void init_dialog(HWND dialog, int mode)
     bool types = mode == OPENDLG_PLAN;
     for (int id : {ID_TYPESLABEL, ID_TYPES})
         ShowWindow(GetDlgItem(dialog, id), types ? SW_SHOW : SW_HIDE);
-    // The preview window is not offered yet: the box stays hidden.
-    ShowWindow(GetDlgItem(dialog, ID_PREVIEW), SW_HIDE);
+    if (preview_on(mode)) {
+        create_preview(dialog, mode);
+        show_preview(std::string());
+    }
+    if (!preview_offered(mode))
+        ShowWindow(GetDlgItem(dialog, ID_PREVIEW), SW_HIDE);
+    CheckDlgButton(dialog, ID_PREVIEW, preview_on(mode) ? BST_CHECKED : BST_UNCHECKED);
+    if (mode == OPENDLG_GRAPHIC) {
+        // The box takes the place of the hidden scale label.
+        RECT r{};
+        GetWindowRect(GetDlgItem(dialog, ID_SCALELABEL), &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(GetDlgItem(dialog, ID_PREVIEW), nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
     HWND sort = GetDlgItem(dialog, ID_SORT);
     SendMessageA(sort, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Name"));
     SendMessageA(sort, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Date"));
@@ -335,10 +385,14 @@ void init_dialog(HWND dialog, int mode)
         }
         SendMessageA(combo, CB_SETCURSEL, plan_type_entry(program_settings().plan_extension), 0);
     }
+    if (mode == OPENDLG_SAVEAS && preview_on(mode))
+        show_preview(st.chosen_name);
     SetFocus(name);
 }
 
 }  // namespace
+
+std::string chooser_extension(int mode) { return mode_extension(mode); }
 
 // ---- The sorted list ----
 
@@ -577,11 +631,32 @@ INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
         case IDOK: confirm(dialog, mode); return TRUE;
         case IDCANCEL:
             project_state().chosen_name.clear();
-            EndDialog(dialog, 0);
+            end_dialog(dialog, 0);
             return TRUE;
         case ID_NAME:
-            if (code == CBN_DBLCLK)
+            if (code == CBN_DBLCLK) {
                 confirm(dialog, mode);
+            } else if (code == CBN_EDITCHANGE) {
+                refresh_preview(dialog, mode);
+            } else if (code == CBN_SELCHANGE && preview_on(mode)) {
+                HWND combo = GetDlgItem(dialog, ID_NAME);
+                int sel = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+                if (sel >= 0)
+                    show_preview(item_text(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, sel));
+            }
+            return TRUE;
+        case ID_PREVIEW:
+            if (code == BN_CLICKED && preview_offered(mode)) {
+                bool on = IsDlgButtonChecked(dialog, ID_PREVIEW) == BST_CHECKED;
+                program_settings().windows.preview_show = on ? 1 : 0;
+                if (on) {
+                    create_preview(dialog, mode);
+                    show_preview(typed_name(dialog));
+                    SetFocus(GetDlgItem(dialog, ID_PREVIEW));
+                } else {
+                    destroy_preview();
+                }
+            }
             return TRUE;
         case ID_DIRLIST:
             if (code == LBN_DBLCLK)
@@ -595,6 +670,7 @@ INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
             if (code == CBN_SELCHANGE) {
                 filelist_sortbyname(mode) = SendDlgItemMessageA(dialog, ID_SORT, CB_GETCURSEL, 0, 0) == 1 ? 0 : 1;
                 refill_names(dialog, mode);
+                refresh_preview(dialog, mode);
             }
             return TRUE;
         case ID_TYPES:
@@ -617,5 +693,7 @@ int run_opendlg_dialog(HWND owner, int mode)
     if (mode < 0 || mode >= OPENDLG_MODES)
         return 0;
     INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "OpenDlg", owner, OpenDlgProc, mode);
+    // The preview lives only while the dialog is open, however it ended.
+    destroy_preview();
     return r == 1 ? 1 : 0;
 }

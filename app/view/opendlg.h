@@ -34,6 +34,9 @@ INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
 std::vector<std::string> list_chooser_files(const std::string& dir, int mode, bool by_name);
 void fill_file_list(HWND combo, const std::string& dir, int mode, HWND sort_combo);
 
+// The extension (with its period) of the files a mode lists.
+std::string chooser_extension(int mode);
+
 // The sorted list fill_file_list builds.
 void insert_sorted_file(const std::string& name, std::time_t created, bool by_name);
 std::vector<std::string> take_file_list();

@@ -99,7 +99,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {1300, nullptr, 53},              {1425, nullptr, 58},
         {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, "erase_section_cmd", 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
-        {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, "open_listdlg", 356},
+        {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, "settings_hub", 409},
         {6910, "open_dxf", 410},          {6922, "closeplan_fn", 418},    {7000, nullptr, 451},
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
@@ -114,7 +114,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
         if (c.id == 3010 || c.id == 3017)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
-        if (c.id == 5000 || c.id == 6200 || c.id == 7000)  // the title, the zoom and the reports need a project
+        if (c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 9300)  // the templates, closed at once
             drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) { d.click(IDOK); });
@@ -181,6 +181,7 @@ TEST_F(Commands, UndoCheckpointOnlyWhenTheProjectChanged)
     EXPECT_EQ(undo_list().entries[static_cast<std::size_t>(undo_list().position)].label.empty(), false);
     // A command without U never checkpoints.
     project_flags().checkpoint_due = 1;
+    drv.expect_dialog("Project Header Values", [](test::DialogModal& d) { d.click(IDCANCEL); });
     command(main, 5100);
     EXPECT_EQ(undo_list().top, entries + 1);
     project_flags().checkpoint_due = 0;

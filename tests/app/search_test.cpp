@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/preview.h"
 #include "app/search.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/project.h"
 #include "model/sections.h"
+#include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/paths.h"
 #include "tests/app/shell_fixture.h"
@@ -150,8 +152,19 @@ TEST_F(ProjectSearch, OpenOpensTheProjectFound)
         EXPECT_TRUE(d.idle_until([&] { return !search_is_running(); }));
         ASSERT_EQ(d.items(108).size(), 1u);
         d.select(108, 0);
+        // The preview beside the dialog shows the project chosen.
+        HWND preview = preview_state().window;
+        ASSERT_NE(preview, nullptr);
+        char title[64] = {};
+        GetWindowTextA(preview, title, sizeof title);
+        EXPECT_STREQ(title, "Preview: JOB");
+        // Its close box turns the dialog's preview box off.
+        SendMessageA(preview, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(d.checked(113));
+        EXPECT_EQ(program_settings().windows.preview_show, 0);
         d.click(111);
     });
+    program_settings().windows.preview_show = 1;
     SendMessageA(main, WM_COMMAND, 1425, 0);
     EXPECT_EQ(drv.pending(), 0u);
     EXPECT_EQ(project_flags().project_open, 1);
