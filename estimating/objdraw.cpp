@@ -77,11 +77,8 @@ void draw_groupobjects(HDC dc, int subpass, int not_root, int stage, int labels,
         return;
     const PROGRAM_SETTINGS& s = program_settings();
     const bool screen = outdev_kind() == OUTDEV_SCREEN;
-    // The group list may not change while drawing; walk it by ID.
-    std::vector<int> ids;
-    for (const GROUPOBJ_REC& g : object_lists().groups)
-        ids.push_back(g.id);
-    for (int id : ids) {
+    for (const GROUPOBJ_REC& g : object_lists().groups) {
+        const int id = g.id;
         if (!objects_draw_filter(id, OBJ_GROUP, not_root, stage, operation, 1))
             continue;
         V3D_SECTLIST* node = group_node(id);

@@ -28,10 +28,13 @@
 #include "platform/gdi/vector.h"
 #include "tests/app/view/draw_fixture.h"
 #include "tests/estimating/fixture.h"
+#include "tests/estimating/group_objects.h"
 #include "tests/objects/detail_stock.h"
 #include "tests/support/recording_sink.h"
 
 namespace {
+
+using namespace objtest;
 
 constexpr int PANEL_COLOUR = CI_MAGENTA;
 
@@ -65,40 +68,14 @@ protected:
         DrawTestOn<CoverageTest>::TearDown();
     }
 
-    static std::vector<PNT2D> rect(double x1, double y1, double x2, double y2)
-    {
-        return {{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}};
-    }
     static int add(int kind, const char* name, const std::vector<PNT2D>& pts)
     {
         int id = -1;
         EXPECT_EQ(objects_add(kind, "DEFAULT", static_cast<int>(pts.size()), pts.data(), id), 1);
-        if (kind == OBJ_PLANE)
-            objname_set(find_plane(id)->name, name);
-        else if (kind == OBJ_HOLE)
+        if (kind == OBJ_HOLE)
             objname_set(find_hole(id)->name, name);
         else
             objname_set(find_detail(id)->name, name);
-        return id;
-    }
-    static int group(const char* name)
-    {
-        int id = -1;
-        EXPECT_EQ(objects_add_group("DEFAULT", id), 1);
-        GROUPOBJ_REC* g = find_group(id);
-        objname_set(g->name, name);
-        g->coverage = GROUPTEMPLATE_REC{};
-        g->coverage.metalpanel_width = 18;
-        g->coverage.metalpanel_length = 480;
-        return id;
-    }
-    static int plane(int group_id, const char* name, const std::vector<PNT2D>& pts)
-    {
-        const int id = add(OBJ_PLANE, name, pts);
-        PLANEOBJ_REC* p = find_plane(id);
-        p->owner_group = group_id;
-        p->slope = 6;
-        p->slope_direction = 90;
         return id;
     }
     static void rebuild()
@@ -228,7 +205,9 @@ TEST_F(ObjectDrawing, OutlineModeDrawsNoCoverageButOutlinesAndLabels)
     EXPECT_GT(strokes_in(*layout, panel), 0);
     for (int mode : {COVERAGE_GRID_LENGTHS, COVERAGE_PLANES})
         EXPECT_GT(strokes_in(*draw(1, 0, mode, 1), panel), 0) << mode;
+    group("EMPTY");  // no planes: no label
     const auto outline = draw(1, 0, COVERAGE_OUTLINE, 1);
+    EXPECT_FALSE(has_text(*outline, "EMPTY"));
     EXPECT_EQ(strokes_in(*outline, panel), 0);
     PNT2D p, q;
     first_edge(pa_, OBJ_PLANE, p, q);

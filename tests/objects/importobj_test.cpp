@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/view/opendlg.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
 #include "model/project_seams.h"
@@ -150,7 +153,7 @@ TEST_F(ImportObjects, PointsByIdHolesByPolygonNameAndEmptyNames)
                                       {1, 999, 999, 0}, {1, 120, 0, 0}};
     ASSERT_EQ(import_polygons({polygon("P", "G", shuffled), hole("H", "P", square(30, 30, 30)),
                                hole("Lost", "NOPE", square(60, 60, 10)), polygon("", "", square(300, 0, 60)),
-                               polygon("Short", "G", {{0, 0, 0, 0}, {1, 10, 0, 0}})}),
+                               polygon("Short", "G", {{0, -9e6, -9e6, -9e6}, {1, 10, 0, 0}})}),
               1);
     const PLANEOBJ_REC* p = plane_named("P");
     ASSERT_NE(p, nullptr);
@@ -167,6 +170,9 @@ TEST_F(ImportObjects, PointsByIdHolesByPolygonNameAndEmptyNames)
     // The 2-point polygon is left out; the unnamed polygon and its unnamed
     // group take automatic names.
     EXPECT_EQ(plane_named("Short"), nullptr);
+    // ... and out of the placement: the lowest point is P's, not Short's.
+    EXPECT_NEAR(p->elevation, 0.0, 1e-9);
+    EXPECT_LT(p->points[0].x, 1e5);
     ASSERT_EQ(object_lists().planes.size(), 2u);
     ASSERT_EQ(object_lists().groups.size(), 2u);
     for (const PLANEOBJ_REC& q : object_lists().planes)
@@ -313,6 +319,34 @@ TEST_F(ImportObjects, AerialReportLineTypesTakeTheirRowsMaterials)
             EXPECT_EQ(d.owner_plane, plane_named("S")->id);
 }
 
+TEST_F(ImportObjects, AFaceOfMoreThan500LinesIsLeftOutByName)
+{
+    std::vector<std::string> lines, points;
+    std::string path;
+    for (int i = 0; i < 501; ++i) {
+        const double a = 6.283185307179586 * i / 501;
+        const std::string p = "Q" + std::to_string(i), q = "Q" + std::to_string((i + 1) % 501);
+        lines.push_back(el("LINE", {{"id", "M" + std::to_string(i)}, {"path", p + "," + q}}));
+        points.push_back(el("POINT", {{"id", p}, {"data", std::to_string(50 + 40 * std::cos(a)) + "," +
+                                                               std::to_string(50 + 40 * std::sin(a)) + ",0"}}));
+        path += (i ? ",M" : "M") + std::to_string(i);
+    }
+    lines.push_back(el("LINE", {{"id", "T1"}, {"path", "Q0,Q100"}}));
+    lines.push_back(el("LINE", {{"id", "T2"}, {"path", "Q100,Q200"}}));
+    lines.push_back(el("LINE", {{"id", "T3"}, {"path", "Q200,Q0"}}));
+    const std::string report =
+        el("REPORT", {},
+           {el("ROOF", {{"id", "R"}},
+               {el("FACE", {{"id", "F1"}, {"name", "Round"}}, {el("POLYGON", {{"path", path}})}),
+                el("FACE", {{"id", "F2"}, {"name", "Tri"}}, {el("POLYGON", {{"path", "T1,T2,T3"}})}),
+                el("LINES", {}, lines), el("POINTS", {}, points)})});
+    msgbox_script::expect(IDOK, "face Round");
+    ASSERT_EQ(import_report(report), 1);
+    EXPECT_EQ(plane_named("Round"), nullptr);
+    ASSERT_NE(plane_named("Tri"), nullptr);
+    EXPECT_EQ(plane_named("Tri")->count, 3);
+}
+
 TEST_F(ImportObjects, DialogRowsFiltersAndStoredKeys)
 {
     // Detail types 1 (ridge) and 7 (sidewall); materials 5 (ridge), 9 (sidewall).
@@ -368,7 +402,11 @@ TEST_F(ImportObjects, DialogRowsFiltersAndStoredKeys)
 
 TEST_F(ImportObjects, TheCommandRunsTheDialogAndTheChooser)
 {
-    xmltest::write(dir_.file("roof.xml"), el("VantrelPolygons", {}, {polygon("A", "G", square(0, 0, 120))}));
+    // The chooser starts in the import folder of the settings.
+    std::filesystem::create_directories(dir_.path() / "imports");
+    xmltest::write(dir_.file("imports/roof.xml"), el("VantrelPolygons", {}, {polygon("A", "G", square(0, 0, 120))}));
+    objects_install();
+    set_importobjects_path(1, dir_.file("imports/").c_str());
     object_settings().importobjects_xmlfileformat = 0;
     stock_detail_materials({{1, 1, "R"}}, {{5, 1, "Ridge cap"}});
     test::driver().expect_dialog("ImportObjectsDlg", [](test::DialogModal& d) { d.click(101); });
@@ -381,6 +419,9 @@ TEST_F(ImportObjects, TheCommandRunsTheDialogAndTheChooser)
     EXPECT_NE(plane_named("A"), nullptr);
     EXPECT_EQ(program_settings().windows.preview_show, 1);
     free_detailcolor_list();
+    install_object_store(OBJECT_STORE{});
+    set_settings_hook(HOOK_OBJECTS, nullptr, nullptr);
+    install_objects_startdir(nullptr);
 
     project_flags().project_open = 0;
     msgbox_script::clear_shown();
