@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,41 @@ TEST_F(ObjectDrawing, OutlineModeDrawsNoCoverageButOutlinesAndLabels)
     EXPECT_TRUE(stroke(*outline, p, q).has_value());
     for (const char* label : {"A", "B", "PA", "PA2", "PB", "HA", "DA"})
         EXPECT_TRUE(has_text(*outline, label)) << label;
+}
+
+TEST_F(ObjectDrawing, DxfPlotWithNameListAShowsOnlyGroupA)
+{
+    rebuild();
+    auto plot = [&] {
+        std::ostringstream out;
+        plot_state().out = &out;
+        {
+            OUTPUT_PASS pass(OUTDEV_DXF, 0);
+            for (int stage : {0, 1})
+                draw_objects(nullptr, 0, stage, 1, 0, COVERAGE_LAYOUT, PURPOSE_PLAN);
+        }
+        plot_state().out = nullptr;
+        return out.str();
+    };
+    auto has = [](const std::string& dxf, const char* text) {
+        return dxf.find(std::string("\n  1\n") + text + "\n") != std::string::npos;
+    };
+    const std::string all = plot();
+    EXPECT_TRUE(has(all, "A"));
+    EXPECT_TRUE(has(all, "B"));
+    namelist_add("A", 0);
+    const std::string only_a = plot();
+    EXPECT_TRUE(has(only_a, "A"));
+    EXPECT_FALSE(has(only_a, "B"));
+    // B's outline and coverage are gone too: fewer lines, none where B lies.
+    auto lines = [](const std::string& dxf) {
+        int n = 0;
+        for (std::size_t at = dxf.find("LINE\n"); at != std::string::npos; at = dxf.find("LINE\n", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_LT(lines(only_a), lines(all));
+    EXPECT_GT(lines(only_a), 0);
 }
 
 TEST_F(ObjectDrawing, DetailLabelsByMaterialNumberAndAbbreviation)
