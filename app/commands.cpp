@@ -24,6 +24,7 @@
 #include "materials/details.h"
 #include "materials/linksweep.h"
 #include "model/dirs.h"
+#include "objects/importobj.h"
 #include "objects/objseams.h"
 #include "model/lifecycle.h"
 #include "model/message.h"

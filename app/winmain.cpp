@@ -56,6 +56,7 @@
 #include "objects/objnames.h"
 #include "objects/objpick.h"
 #include "output/printing.h"
+#include "objects/objdraw.h"
 #include "objects/objseams.h"
 #include "platform/backend.h"
 #include "platform/serial.h"
@@ -147,6 +148,9 @@ void install_view_hooks()
     };
     h.objects_current_extents = [](double& x0, double& y0, double& x1, double& y1) {
         return objects_current_extents(x0, y0, x1, y1);
+    };
+    h.draw_objectlabel = [](HDC hdc, const char* text, double x, double y, int kind, int code) {
+        draw_objectlabel(hdc, text, kind, x, y, code);
     };
     h.refresh_view3d = [] {
         HWND view = view3d_window();

@@ -16,11 +16,13 @@
 #include "app/view/screendraw.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
+#include "estimating/objdraw.h"
 #include "estimating/panels.h"
 #include "estimating/planeresults.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
 #include "geometry/planecut.h"
+#include "materials/covername.h"
 #include "materials/details.h"
 #include "materials/metpan.h"
 #include "materials/program_settings.h"
@@ -32,7 +34,6 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "objects/objlists.h"
-#include "objects/objseams.h"
 #include "objects/objestimate.h"
 #include "platform/paths.h"
 
@@ -345,17 +346,7 @@ int section_material_name(const SECT_REC& section, std::string& out)
     INF_REC inf;
     if (get_sect_inf(section, inf) != 1)
         return 1;
-    if (inf.coverage_type == COVERAGE_TILES) {
-        TILESHINGLE_REC rec;
-        if (read_tileshingle_rec(inf.tile_material, rec) == 1)
-            out = rec.description;
-    } else {
-        opn_metpan();
-        METPAN_REC rec;
-        if (get_metpan_rec(inf.panel_material, rec) == 1)
-            out = rec.description;
-        cls_metpan();
-    }
+    out = coverage_material_name(inf.coverage_type, inf.tile_material, inf.panel_material);
     return 1;
 }
 

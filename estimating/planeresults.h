@@ -3,6 +3,7 @@
 // coverage node, and the small plane measures the layout uses.
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
+#include "geometry/planemeasure.h"
 
 // The result of the group, created (in group order) when missing; null for
 // no node or a group below 1.
@@ -20,11 +21,8 @@ void sum_plane_areas(V3D_SECTLIST& node);
 // The true area of a plane in square feet (0 for none or under 3 vertices).
 double plane_area(const V3D_POLYLIST* plane);
 
-// Rise per 12 of a plane with the unit normal n (normals point down).
-double get_plane_pitch(const V3D_POINT& normal);
+// Rise per 12 of a plane (get_plane_pitch of its normal).
 double plane_pitch_of(const V3D_POLYLIST& plane);
-// Plan direction in degrees 0..360 that a plane with this normal faces.
-double get_plane_direction(const V3D_POINT& normal);
 
 // |a x b| / 2.
 double triangle_area(const V3D_POINT& a, const V3D_POINT& b);

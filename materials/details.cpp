@@ -292,3 +292,12 @@ int get_detail_typeinfo(int material, std::string& abbreviation, int& color, std
     }
     return 0;
 }
+
+int get_detail_kind(int material)
+{
+    std::string abbreviation;
+    int colour = 0;
+    std::int16_t kind = 0;
+    get_detail_typeinfo(material, abbreviation, colour, kind);
+    return kind;
+}

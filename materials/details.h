@@ -131,3 +131,5 @@ const std::vector<DETAILCOLOR_NODE>& detailcolor_list();
 // colour list holds the material, else 0 with "", the plan colour setting
 // `detail` (4 when outside 0..15) and kind 0.
 int get_detail_typeinfo(int material, std::string& abbreviation, int& color, std::int16_t& kind);
+// The kind alone (0 when the colour list does not hold the material).
+int get_detail_kind(int material);

@@ -299,15 +299,6 @@ void fill_panel_sizes(HWND combo, int panel_id, bool widths, const std::string& 
 
 // ---- Detail materials with Filter ---------------------------------------------
 
-int material_kind(int material)
-{
-    std::string abbreviation;
-    int colour = 0;
-    std::int16_t kind = 0;
-    get_detail_typeinfo(material, abbreviation, colour, kind);
-    return kind;
-}
-
 bool detail_exists(int material)
 {
     opn_detail();
@@ -332,7 +323,7 @@ void fill_details(HWND dialog, int kind, int number)
 void enable_filter(HWND dialog, int kind)
 {
     int chosen = get_material_entry(GetDlgItem(dialog, IDC_VALUE), 2);
-    EnableWindow(GetDlgItem(dialog, IDC_FILTER), chosen == -1 || material_kind(chosen) == kind);
+    EnableWindow(GetDlgItem(dialog, IDC_FILTER), chosen == -1 || get_detail_kind(chosen) == kind);
 }
 
 void init_details(HWND dialog, int kind, bool whole, const std::string& cell)
@@ -341,7 +332,7 @@ void init_details(HWND dialog, int kind, bool whole, const std::string& cell)
     int number = whole ? -1 : cell_number(cell);
     bool on = detail_filter_setting(kind) != 0;
     bool enabled = true;
-    if (!whole && number != -1 && detail_exists(number) && material_kind(number) != kind) {
+    if (!whole && number != -1 && detail_exists(number) && get_detail_kind(number) != kind) {
         on = false;
         enabled = false;
     }

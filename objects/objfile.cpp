@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/opendlg.h"
 #include "app/view/previewlist.h"
 #include "model/dirs.h"
 #include "model/message.h"
@@ -611,4 +612,10 @@ void objects_install()
         g_unreadable.clear();
     };
     install_object_store(store);
+    install_objects_startdir([] {
+        int use_path = 0;
+        std::string directory;
+        get_importobjects_path(use_path, directory);
+        return use_path == 1 ? directory : std::string();
+    });
 }

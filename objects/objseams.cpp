@@ -9,10 +9,6 @@ int objectwalk_active() { return g_walk_active; }
 void objectwalk_setflag(int active) { g_walk_active = active ? 1 : 0; }
 
 
-int draw_objects(HDC, int, int, int, int, int, int) { return 0; }
-void highlight_currentobject(HDC) {}
-
 int objects_erase_fn() { return 0; }
-int importobjects_fn(HWND) { return 0; }
 int copyobject_fn() { return 0; }
 int setupobjecttemplates_dlg(HWND, int) { return 0; }

@@ -129,6 +129,8 @@ constexpr const char* SORT_KEYS[7] = {
 };
 int sort_group(int mode) { return mode <= OPENDLG_DELETE ? 0 : mode - 2; }
 
+std::string (*g_objects_startdir)() = nullptr;
+
 std::string mode_start_dir(int mode)
 {
     const PROGRAM_SETTINGS& s = program_settings();
@@ -147,6 +149,10 @@ std::string mode_start_dir(int mode)
             dir = s.plan_path;
         else if (s.plan_usepath == 2 && existing(s.importplan_previouspath))
             dir = s.importplan_previouspath;
+        break;
+    case OPENDLG_OBJECTS:
+        if (g_objects_startdir && existing(g_objects_startdir()))
+            dir = g_objects_startdir();
         break;
     case OPENDLG_REPORT:
         dir = s.usereportdir && existing(s.reportdir) ? s.reportdir : project_dir_path();
@@ -687,6 +693,8 @@ INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
     default: return FALSE;
     }
 }
+
+void install_objects_startdir(std::string (*start_dir)()) { g_objects_startdir = start_dir; }
 
 int run_opendlg_dialog(HWND owner, int mode)
 {

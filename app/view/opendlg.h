@@ -25,6 +25,11 @@ enum OPENDLG_MODE : int {
 };
 inline constexpr int OPENDLG_MODES = 9;
 
+// The start directory of the object import (mode 8), which the roof
+// objects install: empty, or one that does not exist, leaves the usual
+// projects directory.
+void install_objects_startdir(std::string (*start_dir)());
+
 // Runs the chooser; 1 with a name chosen, 0 otherwise.
 int run_opendlg_dialog(HWND owner, int mode);
 INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -15,9 +15,12 @@
 #include "objects/objlists.h"
 #include "platform/msgbox.h"
 #include "tests/estimating/fixture.h"
+#include "tests/estimating/group_objects.h"
 #include "tests/geometry/store_roof.h"
 
 namespace {
+
+using namespace objtest;
 
 class GroupNodesTest : public CoverageTest {
 protected:
@@ -38,44 +41,6 @@ protected:
         CoverageTest::TearDown();
     }
 
-    static std::vector<PNT2D> rect(double x1, double y1, double x2, double y2)
-    {
-        return {{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}};
-    }
-    // A group whose panels match the default panel material (18 x 480 in).
-    static int group(const char* name)
-    {
-        int id = -1;
-        EXPECT_EQ(objects_add_group("DEFAULT", id), 1);
-        GROUPOBJ_REC* g = find_group(id);
-        objname_set(g->name, name);
-        g->coverage = GROUPTEMPLATE_REC{};
-        g->coverage.metalpanel_width = 18;
-        g->coverage.metalpanel_length = 480;
-        return id;
-    }
-    static int plane(int group_id, const char* name, const std::vector<PNT2D>& pts, double slope = 6,
-                     double direction = 90, double elevation = 0)
-    {
-        int id = -1;
-        EXPECT_EQ(objects_add(OBJ_PLANE, "DEFAULT", static_cast<int>(pts.size()), pts.data(), id), 1);
-        PLANEOBJ_REC* p = find_plane(id);
-        p->owner_group = group_id;
-        objname_set(p->name, name);
-        p->slope = slope;
-        p->slope_direction = direction;
-        p->elevation = elevation;
-        return id;
-    }
-    static int hole(int plane_id, const char* name, const std::vector<PNT2D>& pts)
-    {
-        int id = -1;
-        EXPECT_EQ(objects_add(OBJ_HOLE, "DEFAULT", static_cast<int>(pts.size()), pts.data(), id), 1);
-        HOLEOBJ_REC* h = find_hole(id);
-        h->owner_plane = plane_id;
-        objname_set(h->name, name);
-        return id;
-    }
     // The whole rebuild: sections, then groups, then the passes over all.
     static void rebuild()
     {
