@@ -508,17 +508,16 @@ int printer_can_open(int which) { return hooks().printer_exists ? hooks().printe
 
 void load_printers(PS& s)
 {
-    std::string def = system_default_printer();
-    ini_get_string(INI_SECTION, "report_printer", def.c_str(), PATH_SIZE, s.report_printer);
-    ini_get_string(INI_SECTION, "plot_printer", def.c_str(), PATH_SIZE, s.plot_printer);
-    if (!printer_can_open(0))
-        s.report_printer = def;
-    if (!printer_can_open(1))
-        s.plot_printer = def;
+    ini_get_string(INI_SECTION, "report_printer", "", PATH_SIZE, s.report_printer);
+    ini_get_string(INI_SECTION, "plot_printer", "", PATH_SIZE, s.plot_printer);
+    s.printers_unchecked = {s.report_printer, s.plot_printer};
 }
 
 void save_printers(const PS& s)
 {
+    // A setting missing from the file is written as the default printer.
+    if (s.report_printer.empty() || s.plot_printer.empty())
+        check_printers();
     ini_put_string(INI_SECTION, "report_printer", s.report_printer.c_str());
     ini_put_string(INI_SECTION, "plot_printer", s.plot_printer.c_str());
 }
@@ -822,6 +821,26 @@ void set_settings_hook(SETTINGS_HOOK hook, SettingsIo load, SettingsIo save)
 }
 
 void set_printer_exists(PrinterExists test) { hooks().printer_exists = test; }
+
+void check_printers()
+{
+    PS& s = program_settings();
+    if (!s.printers_unchecked)
+        return;
+    const std::array<std::string, 2> loaded = *s.printers_unchecked;
+    s.printers_unchecked.reset();
+    std::optional<std::string> def;
+    for (int which = 0; which < 2; ++which) {
+        std::string& setting = which ? s.plot_printer : s.report_printer;
+        if (setting != loaded[static_cast<std::size_t>(which)])
+            continue;
+        if (setting.empty() || !printer_can_open(which)) {
+            if (!def)
+                def = system_default_printer();
+            setting = *def;
+        }
+    }
+}
 
 void locate_ini_file()
 {

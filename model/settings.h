@@ -12,6 +12,7 @@
 // of a SettingsBatch. A file that cannot be read is never written from
 // nothing; a write that fails is reported once.
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -243,6 +244,9 @@ struct PROGRAM_SETTINGS {
         plot_labels = 0, plot_plane = 0, plot_dtlnums = 0, plot_dtlmatnums = 0, plot_polygonlengths = 0,
         plot_slopetexts = 0, plot_slopearrows = 0, plot_autocenter = 1;
     std::string report_printer, plot_printer;
+    // The two printer settings as read, until check_printers has looked at
+    // them (the print service is asked only when printing needs it).
+    std::optional<std::array<std::string, 2>> printers_unchecked;
 
     COLOR_SETTINGS colors;
     WINDOW_SETTINGS windows;
@@ -298,7 +302,11 @@ void set_settings_hook(SETTINGS_HOOK hook, SettingsIo load, SettingsIo save);
 
 // Whether a printer setting names a printer that can be opened (0 report,
 // 1 plot printer): printing installs its printer_exists at start-up (until
-// then every printer counts as present). A setting naming none is reset at
-// load to the system's default printer (default_printer_device).
+// then every printer counts as present). A setting as loaded that is empty
+// or names no printer that opens is reset to the system's default printer
+// (default_printer_device) by check_printers, which printing calls before
+// it uses them: asking the print service costs more than the rest of
+// starting the program. A setting changed since the load is kept.
 using PrinterExists = int (*)(int which);
 void set_printer_exists(PrinterExists test);
+void check_printers();

@@ -53,6 +53,7 @@ std::unique_ptr<T[]> allocate(std::size_t count)
 
 std::string& setting_of(int which)
 {
+    check_printers();
     PROGRAM_SETTINGS& s = program_settings();
     return which ? s.plot_printer : s.report_printer;
 }

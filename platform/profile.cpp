@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/paths.h"
@@ -61,11 +62,22 @@ struct Identity {
     }
 };
 
+// Where each section and key stands in the lines, made when first asked
+// and dropped when lines are added or removed: the settings are read key by
+// key, hundreds of times at start-up.
+struct SectionIndex {
+    std::size_t begin = 0, end = 0;                      // lines after the header
+    std::unordered_map<std::string, std::size_t> keys;  // upper-case key: its first line
+};
+
 struct KeptFile {
     bool loaded = false;  // lines are the file's (an absent file has none)
     bool dirty = false;   // lines hold changes not yet written
     Identity identity;    // of the file the lines were read from or written to
     std::vector<std::string> lines;
+    std::optional<std::unordered_map<std::string, SectionIndex>> index;  // upper-case name: its first section
+
+    void lines_moved() { index.reset(); }
 };
 
 std::map<std::string, KeptFile>& kept_files()
@@ -135,6 +147,7 @@ KeptFile* kept(const std::string& path)
     if (known && !now.exists) {
         if (!f.dirty) {
             f.lines.clear();
+            f.lines_moved();
             f.identity = now;
         }
         f.loaded = true;
@@ -144,6 +157,7 @@ KeptFile* kept(const std::string& path)
     if (!read_bytes(path, bytes))
         return f.loaded ? &f : nullptr;
     f.lines = split_lines(bytes);
+    f.lines_moved();
     f.identity = now;
     f.loaded = true;
     f.dirty = false;
@@ -231,31 +245,58 @@ std::string value_of(const std::string& line)
 
 struct Ini {
     std::vector<std::string>& lines;
+    KeptFile* file = nullptr;  // null for the empty list of an unreadable file
 
     // [begin, end) of the lines of section (header excluded); nothing when
-    // the section is absent.
-    std::optional<std::pair<std::size_t, std::size_t>> find_section(const std::string& name) const
+    // the section is absent. The first section of that name counts.
+    const SectionIndex* section(const std::string& name) const
     {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto s = section_of(lines[i]);
-            if (s && iequals(*s, name)) {
-                std::size_t e = i + 1;
-                while (e < lines.size() && !section_of(lines[e]))
-                    ++e;
-                return std::make_pair(i + 1, e);
-            }
-        }
-        return std::nullopt;
+        if (!file)
+            return nullptr;
+        if (!file->index)
+            build_index();
+        auto it = file->index->find(to_upper(name));
+        return it == file->index->end() ? nullptr : &it->second;
     }
 
-    std::optional<std::size_t> find_key(std::size_t begin, std::size_t end, const std::string& key) const
+    std::optional<std::pair<std::size_t, std::size_t>> find_section(const std::string& name) const
     {
-        for (std::size_t i = begin; i < end; ++i) {
-            auto k = key_of(lines[i]);
-            if (k && iequals(*k, key))
-                return i;
+        const SectionIndex* s = section(name);
+        if (!s)
+            return std::nullopt;
+        return std::make_pair(s->begin, s->end);
+    }
+
+    std::optional<std::size_t> find_key(const std::string& section_name, const std::string& key) const
+    {
+        const SectionIndex* s = section(section_name);
+        if (!s)
+            return std::nullopt;
+        auto it = s->keys.find(to_upper(key));
+        if (it == s->keys.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    void build_index() const
+    {
+        auto& index = file->index.emplace();
+        SectionIndex* open = nullptr;  // the section whose lines these are
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (auto s = section_of(lines[i])) {
+                if (open)
+                    open->end = i;
+                auto [it, fresh] = index.try_emplace(to_upper(*s));
+                open = fresh ? &it->second : nullptr;
+                if (open)
+                    open->begin = open->end = i + 1;
+            } else if (open) {
+                if (auto k = key_of(lines[i]))
+                    open->keys.try_emplace(to_upper(*k), i);
+            }
         }
-        return std::nullopt;
+        if (open)
+            open->end = lines.size();
     }
 };
 
@@ -307,7 +348,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
         return 0;
     std::vector<std::string> none;
     KeptFile* f = kept(file_path(file));
-    Ini ini{f ? f->lines : none};
+    Ini ini{f ? f->lines : none, f};
     if (!section) {
         std::vector<std::string> names;
         for (const std::string& l : ini.lines)
@@ -325,7 +366,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
         return copy_list(names, buffer, size);
     }
     if (range)
-        if (auto at = ini.find_key(range->first, range->second, key))
+        if (auto at = ini.find_key(section, key))
             return copy_text(value_of(ini.lines[*at]), buffer, size);
     std::string def = default_value ? default_value : "";
     while (!def.empty() && def.back() == ' ')
@@ -339,11 +380,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
         return static_cast<UINT>(default_value);
     std::vector<std::string> none;
     KeptFile* f = kept(file_path(file));
-    Ini ini{f ? f->lines : none};
-    auto range = ini.find_section(section);
-    if (!range)
-        return static_cast<UINT>(default_value);
-    auto at = ini.find_key(range->first, range->second, key);
+    Ini ini{f ? f->lines : none, f};
+    auto at = ini.find_key(section, key);
     if (!at)
         return static_cast<UINT>(default_value);
     std::string v = value_of(ini.lines[*at]);
@@ -377,20 +415,22 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     KeptFile* kept_file = kept(path);
     if (!kept_file)
         return FALSE;
-    Ini ini{kept_file->lines};
+    Ini ini{kept_file->lines, kept_file};
     auto range = ini.find_section(section);
     if (!key) {
         if (!range)
             return TRUE;
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
                         ini.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
+        kept_file->lines_moved();
     } else if (!value) {
         if (!range)
             return TRUE;
-        auto at = ini.find_key(range->first, range->second, key);
+        auto at = ini.find_key(section, key);
         if (!at)
             return TRUE;
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+        kept_file->lines_moved();
     } else {
         std::string entry = std::string(key) + "=" + value;
         if (!range) {
@@ -398,7 +438,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
                 ini.lines.emplace_back();
             ini.lines.push_back("[" + std::string(section) + "]");
             ini.lines.push_back(entry);
-        } else if (auto at = ini.find_key(range->first, range->second, key)) {
+            kept_file->lines_moved();
+        } else if (auto at = ini.find_key(section, key)) {
             if (ini.lines[*at] == entry)
                 return TRUE;
             ini.lines[*at] = entry;
@@ -408,6 +449,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             while (pos > range->first && trim(ini.lines[pos - 1]).empty())
                 --pos;
             ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+            kept_file->lines_moved();
         }
     }
     return changed(path, *kept_file);

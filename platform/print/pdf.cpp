@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/print/lazy_cairo.h"
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -283,6 +285,8 @@ PdfWriter::~PdfWriter() = default;
 
 std::unique_ptr<PdfWriter> PdfWriter::create(const std::string& path, const PageSize& size, const std::string& title)
 {
+    if (!lazylib::available(lazylib::CAIRO))
+        return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->surface = cairo_pdf_surface_create(path.c_str(), size.width_pt, size.height_pt);
     if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS)

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/kernel.h"
+#include "platform/print/lazy_cups.h"
 #include "platform/winspool.h"
 
 namespace print {
@@ -45,6 +46,8 @@ class Connection {
 public:
     Connection()
     {
+        if (!lazylib::available(lazylib::CUPS))
+            return;
         http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 3000, nullptr);
         if (http_)
             httpSetTimeout(http_, 10.0, [](http_t*, void*) { return 0; }, nullptr);

@@ -608,6 +608,7 @@ TEST_F(Settings, MissingPrinterTakesTheSystemDefault)
     ini_put_string(INI_SECTION, "plot_printer", "Plotter,winspool,LPT2:");
     set_printer_exists([](int which) { return which == 1 ? 1 : 0; });
     load_program_settings();
+    check_printers();
     set_printer_exists(nullptr);
     EXPECT_EQ(program_settings().report_printer, "PDF File,PDF," + printing.documents());
     EXPECT_EQ(program_settings().plot_printer, "Plotter,winspool,LPT2:");

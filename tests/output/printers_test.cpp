@@ -182,20 +182,29 @@ TEST_F(CupsPrinters, QueuesListSortedAndOkStoresNameDriverAndPort)
     EXPECT_EQ(program_settings().plot_printer, pdf_file);
 }
 
-TEST_F(CupsPrinters, AVanishedPrinterIsResetToTheDefaultAtStartUp)
+TEST_F(CupsPrinters, AVanishedPrinterIsResetToTheDefaultWhenPrintingFirstLooks)
 {
     std::remove(ini_file_path().c_str());
     ini_put_string(INI_SECTION, "snapval", "12.0");
     ini_put_string(INI_SECTION, "report_printer", "gone,Local Raw Printer,file:///dev/null");
     ini_put_string(INI_SECTION, "plot_printer", "beta,Local Raw Printer,file:///dev/null");
     load_program_settings();
+    // Loading asks the print service nothing.
+    EXPECT_EQ(program_settings().report_printer, "gone,Local Raw Printer,file:///dev/null");
+    EXPECT_EQ(printer_exists(1), 1);
     EXPECT_EQ(program_settings().report_printer, "Alpha,Local Raw Printer,file:///dev/null");
     EXPECT_EQ(program_settings().plot_printer, "beta,Local Raw Printer,file:///dev/null");
     // Without the default queue "PDF File" is the default.
     ASSERT_TRUE(cups->remove_queue("Alpha"));
     ini_put_string(INI_SECTION, "report_printer", "Alpha,Local Raw Printer,file:///dev/null");
     load_program_settings();
+    check_printers();
     EXPECT_EQ(program_settings().report_printer, pdf_file);
+    // A setting the user changed after the load is the user's: kept.
+    load_program_settings();
+    program_settings().report_printer = "gone,Local Raw Printer,file:///dev/null";
+    check_printers();
+    EXPECT_EQ(program_settings().report_printer, "gone,Local Raw Printer,file:///dev/null");
     std::remove(ini_file_path().c_str());
 }
 

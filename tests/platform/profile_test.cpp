@@ -79,6 +79,32 @@ TEST(Profile, CreatesMissingFileAndListsKeysAndSections)
     EXPECT_STREQ(small, "abc");
 }
 
+TEST(Profile, ReadsFollowEveryChangeAndTheFirstOfRepeatedNamesCounts)
+{
+    TempDir dir;
+    std::string ini = dir.file("VANTREL.INI");
+    write_file(ini, "[A]\r\nk=1\r\nk=2\r\n;x=0\r\n[B]\r\nb=1\r\n[a]\r\nk=3\r\nlate=4\r\n");
+    EXPECT_EQ(get(ini, "a", "K"), "1");
+    EXPECT_EQ(get(ini, "A", "late"), "dflt");  // only the first [A] is read
+    EXPECT_EQ(get(ini, "A", ";x"), "dflt");
+    // Lines added or removed above a section move it; reads find it after.
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "new", "5", ini.c_str()));
+    EXPECT_EQ(get(ini, "B", "b"), "1");
+    EXPECT_EQ(get(ini, "A", "new"), "5");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "k", nullptr, ini.c_str()));
+    EXPECT_EQ(get(ini, "A", "k"), "2");
+    EXPECT_EQ(get(ini, "B", "b"), "1");
+    EXPECT_TRUE(WritePrivateProfileStringA("B", "b", "7", ini.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntA("b", "B", 0, ini.c_str()), 7u);
+    EXPECT_TRUE(WritePrivateProfileStringA("A", nullptr, nullptr, ini.c_str()));
+    EXPECT_EQ(get(ini, "A", "k"), "3");  // the second [A] is now the first
+    EXPECT_EQ(get(ini, "A", "late"), "4");
+    // A change made to the file by someone else is read again.
+    write_file(ini, "[B]\r\nb=8\r\n[C]\r\nc=9\r\n");
+    EXPECT_EQ(get(ini, "C", "c"), "9");
+    EXPECT_EQ(get(ini, "B", "b"), "8");
+}
+
 namespace {
 
 // Counts the opens and renames of files and fails the reads while told to.
