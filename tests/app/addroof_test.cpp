@@ -27,7 +27,6 @@
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
-#include "tests/app/section_lists.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"

@@ -26,7 +26,6 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/ini_readback.h"
-#include "tests/app/section_lists.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/plan_check.h"

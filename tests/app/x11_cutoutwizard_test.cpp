@@ -21,7 +21,7 @@
 #include "model/sections.h"
 #include "platform/dialog.h"
 #include "platform/x11/x11_backend.h"
-#include "tests/app/section_lists.h"
+#include "tests/app/addroof_script.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/plan_check.h"
@@ -139,14 +139,14 @@ TEST_F(X11CutoutWizard, APersonClicksTwoCutoutsIntoAGable)
     ASSERT_TRUE(pump_until([&] { return sec_list().size() == 4u; }));
     EXPECT_STREQ(sec_list()[2]->rec.name, "GABLE1");
     EXPECT_STREQ(sec_list()[3]->rec.name, "GABLE2");
-    std::vector<POINT_REC> out = list_of(sec_list()[2]->rec.number, PL_OUTLINE);
+    std::vector<POINT_REC> out = addroof_script::list_of(sec_list()[2]->rec.number, PL_OUTLINE);
     ASSERT_EQ(out.size(), 4u);
     EXPECT_DOUBLE_EQ(out[0].x, store_world_x(10));
     EXPECT_DOUBLE_EQ(out[0].y, store_world_y(9));
     EXPECT_DOUBLE_EQ(out[2].x, store_world_x(13));
     EXPECT_DOUBLE_EQ(out[2].y, store_world_y(2));
     // The headwall details above and below each cutout.
-    EXPECT_EQ(list_of(gable, PL_DETAILS).size(), 12u);
+    EXPECT_EQ(addroof_script::list_of(gable, PL_DETAILS).size(), 12u);
 
     click(on_screen(store_world_x(20), store_world_y(15)), 3);
     ASSERT_TRUE(pump_until([&] { return current_mode() == 0; }));
