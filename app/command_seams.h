@@ -42,9 +42,6 @@ int open_listdlg(HWND main, int flag);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----
-int open_dxf(HWND main);
-int dxfprops_fn(HWND main);
-int closedxf_fn(HWND main);
 int open_tiff(HWND main);
 int closeplan_fn(HWND main);
 void init_plandata();
@@ -72,10 +69,6 @@ void free_namelists();
 INT_PTR run_shell_dialog(HWND owner, const char* name);
 
 // ---- Tool windows, menus ----
-// The DXF underlay: 1 while one is loaded; its visible-layers dialog
-// ("DXFLayersDlg"), 1 when the layers changed.
-int dxf_underlay_loaded();
-int dxflayers_dialog(HWND owner);
 void show_splash();
 // The classes the owners register themselves (plan image window, file
 // preview).

@@ -53,7 +53,9 @@ TEST_F(ModeTable, StandInsFillOnlyTheNumbersWithoutAProcedureYet)
     install_editing_modes();
     EXPECT_EQ(modeproc_of(40), counting);
     for (int mode = 1; mode <= MODE_LAST; ++mode) {
-        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && mode != 14 && mode != 15;
+        // 14 and 15 are the shell's, 68 and 74 the DXF underlay's (dxf_install).
+        const bool expected =
+            WITHOUT_PROCEDURE.count(mode) == 0 && mode != 14 && mode != 15 && mode != 68 && mode != 74;
         EXPECT_EQ(modeproc_of(mode) != nullptr, expected) << mode;
     }
 }
