@@ -4,6 +4,7 @@
 // snap points, closing, and a project whose drawing cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 #include "annotations/dxfunderlay.h"
 #include "app/mainwnd.h"
 #include "app/view/modes.h"
+#include "app/view/outline_entry.h"
+#include "app/view/prompt.h"
 #include "app/view/picking.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
@@ -26,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -141,6 +145,69 @@ TEST_F(DxfUnderlay, ImportedMovedSavedAndReopenedWhereItWasMoved)
     EXPECT_EQ(dxf_loaded(), 1);
     EXPECT_NEAR(entity(0).x, before.x - 10 * u, 1e-9);
     EXPECT_NEAR(entity(0).y, before.y, 1e-9);
+}
+
+TEST_F(DxfUnderlay, MovedByTheMouseFromAChosenLocatorOrLeftWhereItWas)
+{
+    import();
+    fine_view();
+    const PNT2D first{entity(0).x, entity(0).y, 0}, point{entity(2).x, entity(2).y, 0};
+    // The rubber image drawn twice leaves the plan as it was.
+    const auto plain = plancheck::plan_pixels();
+    {
+        RubberDC dc;
+        draw_dxfimage(dc.get(), 300, 0, 6);
+    }
+    EXPECT_GT(plancheck::differing(plancheck::plan_pixels(), plain), 0u);
+    {
+        RubberDC dc;
+        draw_dxfimage(dc.get(), 300, 0, 6);
+    }
+    EXPECT_EQ(plancheck::differing(plancheck::plan_pixels(), plain), 0u);
+
+    // L, a click on the drawing's point: it carries the drawing; a right
+    // click ends without moving it, leaving a clean plan.
+    SendMessageA(main, WM_COMMAND, 6911, 0);
+    EXPECT_EQ(prompt_text(), "POSITION DXF IMAGE    A (Adjust), L (Locator Point)");
+    SendMessageA(main, WM_KEYDOWN, 'L', 0);
+    EXPECT_EQ(prompt_text(), "SELECT LOCATOR POINT");
+    addroof_script::click_at(main, point.x, point.y);
+    EXPECT_EQ(prompt_text(), "POSITION DXF IMAGE    A (Adjust), L (Locator Point)");
+    addroof_script::move_to(main, point.x + 400, point.y);
+    addroof_script::right_click_at(main, point.x + 400, point.y);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_DOUBLE_EQ(entity(0).x, first.x);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+
+    // A click 10 ft beside the locator (away from the drawing's points)
+    // moves it there.
+    SendMessageA(main, WM_COMMAND, 6911, 0);
+    addroof_script::click_at(main, first.x + 125, first.y);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_NEAR(entity(0).x, first.x + 125, 12.5);
+    EXPECT_DOUBLE_EQ(entity(0).y, first.y);
+    EXPECT_DOUBLE_EQ(dxf_underlay().offset_x, entity(0).x);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(DxfUnderlay, ThePreviewDrawsAFileWithoutTouchingTheUnderlay)
+{
+    import();
+    const std::vector<DXF_LIST> before = dxf_image().entities;
+    HDC dc = init_mem_hdc(HDC_PLANVIEW, 7);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(draw_dxfpreview(dc, drawings_.file("PLAN.DXF")), 1);
+    // The window holds the 10000-unit square at 100000 with a tenth around.
+    const WORLD_WINDOW& w = view_window().world;
+    EXPECT_LE(w.xmin, 99000.0);
+    EXPECT_GE(w.xmax, 111000.0);
+    EXPECT_NEAR(std::max(w.ymin - 99000.0, w.xmin - 99000.0), 0.0, 1e-6);  // one side is not widened
+    test::driver().expect_msgbox(IDOK, "Couldn't Open File.");
+    EXPECT_EQ(draw_dxfpreview(dc, drawings_.file("NONE.DXF")), 0);
+    release_mem_hdc(dc, HDC_PLANVIEW, 7);
+    ASSERT_EQ(dxf_image().entities.size(), before.size());
+    EXPECT_DOUBLE_EQ(entity(0).x, before[0].x);
+    redraw_view(1, 1);
 }
 
 TEST_F(DxfUnderlay, ProjectScaleDoublesTheDrawingInPlaceAndUndoPutsItBack)
