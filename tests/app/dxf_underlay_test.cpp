@@ -335,6 +335,18 @@ TEST_F(DxfUnderlay, AnUnreadableDrawingKeepsItsKeysUntilClosed)
     EXPECT_EQ(closedxf_fn(main), 0);
 }
 
+TEST_F(DxfUnderlay, ImportWarnsWhenPolylinePointsWereLeftOut)
+{
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\nRidge\n 90\n250\n";
+    for (int i = 0; i < 250; ++i)
+        text += " 10\n" + std::to_string(i) + "\n 20\n" + std::to_string(i % 2) + "\n";
+    write_file(drawings_.file("LONG.DXF"), text + "  0\nENDSEC\n  0\nEOF\n");
+    drv.expect_msgbox(IDOK, "WARNING: Not all points on large polylines were imported!");
+    import("LONG");
+    EXPECT_EQ(dxf_image().entities.size(), 198u);
+    EXPECT_EQ(dxf_loaded(), 1);
+}
+
 TEST_F(DxfUnderlay, ADrawingNamedOutsideAnyFolderIsNotOpened)
 {
     const std::string bad[] = {"../PLAN.DXF", drawings_.path().string() + "/../x/PLAN.DXF", "/etc/passwd",
