@@ -79,21 +79,6 @@ int inspect_hierarchy_fn(HWND)
     note("inspect_hierarchy_fn");
     return answer("inspect_hierarchy_fn", 0);
 }
-int open_dxf(HWND)
-{
-    note("open_dxf");
-    return answer("open_dxf", 0);
-}
-int dxfprops_fn(HWND)
-{
-    note("dxfprops_fn");
-    return answer("dxfprops_fn", 0);
-}
-int closedxf_fn(HWND)
-{
-    note("closedxf_fn");
-    return answer("closedxf_fn", 0);
-}
 int open_tiff(HWND)
 {
     note("open_tiff");
@@ -170,11 +155,5 @@ INT_PTR run_shell_dialog(HWND, const char* name)
 {
     note((std::string("dialog:") + name).c_str());
     return answer(name, 0);
-}
-int dxf_underlay_loaded() { return answer("dxf_underlay_loaded", 0); }
-int dxflayers_dialog(HWND)
-{
-    note("dxflayers_dialog");
-    return answer("dxflayers_dialog", 0);
 }
 

@@ -38,9 +38,6 @@ int section_defaults_sheet(HWND main, int option);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----
-int open_dxf(HWND main);
-int dxfprops_fn(HWND main);
-int closedxf_fn(HWND main);
 int open_tiff(HWND main);
 int closeplan_fn(HWND main);
 void init_plandata();
@@ -68,10 +65,6 @@ void free_namelists();
 INT_PTR run_shell_dialog(HWND owner, const char* name);
 
 // ---- Tool windows, menus ----
-// The DXF underlay: 1 while one is loaded; its visible-layers dialog
-// ("DXFLayersDlg"), 1 when the layers changed.
-int dxf_underlay_loaded();
-int dxflayers_dialog(HWND owner);
 void show_splash();
 // The class the plan image window registers itself.
 void register_planwindow();

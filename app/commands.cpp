@@ -7,6 +7,7 @@
 #include "app/drawdlg.h"
 #include "app/view/quickmenu.h"
 #include "app/view/appmsg.h"
+#include "annotations/dxfunderlay.h"
 #include "app/command_seams.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "annotations/dxfunderlay.h"
 #include "app/command_seams.h"
 #include "app/view/drawoptions.h"
 #include "model/winutil.h"

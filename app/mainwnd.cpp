@@ -8,6 +8,7 @@
 
 #include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
+#include "annotations/dxfunderlay.h"
 #include "app/command_seams.h"
 #include "app/search.h"
 #include "app/view/toolwindows.h"

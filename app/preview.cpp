@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/projdlg_seams.h"
+#include "annotations/dxfread.h"
 #include "app/search.h"
 #include "app/view/backbuffer.h"
 #include "app/view/drawmath.h"
@@ -60,6 +60,7 @@ struct Preview {
     HBITMAP image = nullptr;
     int image_loads = 0;
     std::string directory;  // of the last preview shown
+    std::string dxf_path;   // the drawing previewed, read again for each drawing
 };
 
 Preview& pv()
@@ -369,8 +370,7 @@ void on_create(HWND hwnd)
     make_back(hwnd, 10, 10);
     p.saved_view = view_window();
     p.saved_planview = planview_window();
-    if (p.mode == OPENDLG_DXF)
-        dxf_setaside_lists(1);
+    p.dxf_path.clear();
     p.le_project = 0;
     preview_freeimage();
 }
@@ -382,12 +382,8 @@ void on_destroy(HWND hwnd)
     if (p.back)
         DeleteObject(p.back);
     p.back = nullptr;
-    if (p.mode == OPENDLG_DXF) {
-        free_dxflist();
-        dxf_setaside_lists(0);
-    } else {
-        free_previewlist();
-    }
+    p.dxf_path.clear();
+    free_previewlist();
     view_window() = p.saved_view;
     planview_window() = p.saved_planview;
     RECT r{};
@@ -558,7 +554,16 @@ void preview_draw()
     p.area = area;
     if (area.right <= area.left || area.bottom <= area.top)
         return;
-    if (p.mode == OPENDLG_DXF ? dxflist_empty() != 0 : preview_nodes().empty() || !p.extents_defined)
+    if (p.mode == OPENDLG_DXF) {
+        if (p.dxf_path.empty())
+            return;
+        const VIEW_WINDOW saved = view_window();
+        set_pixelarea(area.left, area.top, area.right, area.bottom);
+        draw_dxfpreview(dc, p.dxf_path);
+        view_window() = saved;
+        return;
+    }
+    if (preview_nodes().empty() || !p.extents_defined)
         return;
     // The preview's own mapping, the program's put back afterwards.
     const VIEW_WINDOW saved = view_window();
@@ -569,10 +574,7 @@ void preview_draw()
     fixaspect(xmax, ymax, xmin, ymin, 1);
     set_worldwindow(xmax, ymax, xmin, ymin);
     HGDIOBJ old_pen = SelectObject(dc, thin_pen(CI_BLACK));
-    if (p.mode == OPENDLG_DXF)
-        draw_dxfimage(dc, 0, 13, 0);
-    else
-        draw_nodes(dc);
+    draw_nodes(dc);
     SelectObject(dc, old_pen);
     view_window() = saved;
 }
@@ -596,13 +598,7 @@ void preview_show(const char* directory, const char* name, int resized)
     SetWindowTextA(p.hwnd, exists ? (std::string("Preview: ") + name).c_str() : "Preview:");
     switch (p.mode) {
     case OPENDLG_DXF:
-        free_dxflist();
-        if (exists && readin_dxffile(path.c_str())) {
-            p.xmin = p.ymin = 0;
-            p.xmax = p.ymax = 10000;
-            p.extents_defined = true;
-            fit_dxfimage(1);
-        }
+        p.dxf_path = exists ? path : std::string();
         preview_draw();
         break;
     case OPENDLG_GRAPHIC: show_picture(path, exists, resized); break;

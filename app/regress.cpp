@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "annotations/dxfunderlay.h"
 #include "app/command_seams.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"

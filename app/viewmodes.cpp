@@ -8,6 +8,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
 #include "app/view/drawobjects.h"
+#include "app/view/dxfhooks.h"
 #include "app/view/modes.h"
 #include "app/view/toolwindows.h"
 #include "app/view/navigate.h"
@@ -206,7 +207,7 @@ void winadj_overview(HWND, WINADJ_STATE& st)
         get_mem_org(0, hx, hy);
     lx = std::max({lx, hx, st.view.xmax, world_corner_x()});
     ly = std::max({ly, hy, st.view.ymax, world_corner_y()});
-    if (dxf_getextents(x0, y0, x1, y1)) {
+    if (planview_dxf_extents(x0, y0, x1, y1)) {
         lx = std::max(lx, x1);
         ly = std::max(ly, y1);
     }

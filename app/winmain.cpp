@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "annotations/dxfunderlay.h"
 #include "app/command_seams.h"
 #include "app/preview.h"
 #include "app/search.h"
@@ -308,6 +309,9 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         set_worldwindow(xmax, ymax, xmin, ymin);
     });
 
+    // The DXF underlay joins the project life cycle, the plan view and the
+    // mode table.
+    dxf_install();
     // Every mode number with a procedure runs one: the modes still to come
     // stand in and end at once.
     install_editing_modes();

@@ -41,11 +41,9 @@
     X(cv_edgeangle, 65)                           \
     X(cv_inspectelev, 66)                         \
     X(cv_offset, 67)                              \
-    X(cv_movedxf, 68)                             \
     X(cv_moveplan, 69)                            \
     X(cv_scaleplan, 70)                           \
     X(modeprocedure_scaler, 71)                   \
-    X(cv_dxfprops, 74)                            \
     X(enterobject_proc, 75)                       \
     X(objectprops_proc, 77)                       \
     X(adjustobjectpoint_proc, 78)                 \

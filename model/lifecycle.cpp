@@ -14,6 +14,7 @@
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/project.h"
+#include "model/dxfproject_hooks.h"
 #include "model/project_seams.h"
 #include "model/projset.h"
 #include "model/recent.h"
@@ -373,7 +374,7 @@ void open_named(HWND window, const std::string& dir, const std::string& name)
     restore_worldmap();
     project_reset_refpoint();
     add_recent_project();
-    autoimportdxf_fn(window);
+    project_autoimport_dxf(window);
     autoimportplan_fn(window);
 }
 
@@ -538,7 +539,7 @@ int closeproj(HWND, int mode)
     int result = 1;
     if (project_flags().project_open) {
         save_project_time();
-        write_dxfsettings();
+        project_write_dxfsettings();
         write_plansettings();
         bool save = mode == CLOSE_SAVE;
         if (mode == CLOSE_ASK && project_flags().project_modified) {
@@ -613,7 +614,7 @@ void saveasproj_cmd(HWND window)
     hide_worldmap();
     remove_dir(project_tmp_path());
     free_project();
-    free_dxfimage();
+    project_free_dxf();
     close_planimage();
     open_named(window, project_state().chosen_dir, project_state().chosen_name);
 }
@@ -630,7 +631,7 @@ void deleteproj_cmd(HWND window)
     PROGRAM_DIRS& d = program_dirs();
     if (project_flags().project_open && same_dir(d.projects_dir + d.project_name, target)) {
         close_view3d();
-        free_dxfimage();
+        project_free_dxf();
         close_planimage();
         closeproj(window, CLOSE_DISCARD);
         d.project_name.clear();
@@ -671,7 +672,7 @@ void openproj_cmd(HWND window, int ask)
     }
     if (project_flags().project_open)
         closeproj(window, CLOSE_ASK);
-    free_dxfimage();
+    project_free_dxf();
     close_planimage();
     if (le) {
         if (answer == IDYES && !backup_le_project(chosen_dir_path))
@@ -709,7 +710,7 @@ void open_recent_project(HWND window, int command)
     }
     if (project_flags().project_open)
         closeproj(window, CLOSE_ASK);
-    free_dxfimage();
+    project_free_dxf();
     close_planimage();
     open_named(window, entry.substr(0, sep + 1), entry.substr(sep + 1));
 }

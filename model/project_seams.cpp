@@ -35,7 +35,6 @@ int write_helplist(int, int) { return 1; }
 int readin_helplist(HWND, int, int) { return 1; }
 void delete_helplist(int) {}
 void prune_namelist() {}
-void rescale_dxfimage(HWND, double) {}
 void rescale_planimage(double) {}
 
 namespace {
@@ -86,7 +85,6 @@ void project_set_dpsqr()
         set_dpsqr_fn()(project_scale());
 }
 
-void write_dxfsettings() {}
 void write_plansettings() {}
 
 namespace {
@@ -144,9 +142,7 @@ void free_view3d_list()
     if (view3d_hooks().free_list)
         view3d_hooks().free_list();
 }
-void free_dxfimage() {}
 void close_planimage() {}
-void autoimportdxf_fn(HWND) {}
 void autoimportplan_fn(HWND) {}
 
 namespace {

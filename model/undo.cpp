@@ -5,6 +5,7 @@
 #include "model/message.h"
 #include "model/points.h"
 #include "model/project.h"
+#include "model/dxfproject_hooks.h"
 #include "model/project_seams.h"
 #include "model/recfile.h"
 #include "model/savetx.h"
@@ -119,7 +120,7 @@ void step_history(HWND window, int step)
     project_changed();
     project_flags().checkpoint_due = 0;
     redraw_view(1, 1);
-    rescale_dxfimage(window, old_scale);
+    project_rescale_dxf(window, old_scale);
     rescale_planimage(old_scale);
 }
 
@@ -155,7 +156,7 @@ int stage_project_save(SaveTransaction& save)
 {
     ActiveSave active(save);
     save_project_time();
-    write_dxfsettings();
+    project_write_dxfsettings();
     write_plansettings();
     bool ok = true;
     ok = project_objects_save(1, -1) == 1 && ok;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/view/dxfhooks.h"
 #include "app/view/modes.h"
 #include "app/view/plotstate.h"
 #include "app/view/view_seams.h"
@@ -107,7 +108,7 @@ int underlay_extents(Box& box)
 {
     int any = 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (dxf_getextents(x0, y0, x1, y1)) {
+    if (planview_dxf_extents(x0, y0, x1, y1)) {
         box.add(x0, y0, x1, y1);
         any = 1;
     }
@@ -219,7 +220,7 @@ void compute_extent(double& extent_x, double& extent_y)
     }
     extent_x = std::max({world_corner_x(), lx + 100.0, cx});
     extent_y = std::max({world_corner_y(), ly + 100.0, cy});
-    if (dxf_getextents(x0, y0, x1, y1)) {
+    if (planview_dxf_extents(x0, y0, x1, y1)) {
         extent_x = std::max(extent_x, x1);
         extent_y = std::max(extent_y, y1);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/view/drawmath.h"
+#include "app/view/dxfhooks.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
@@ -403,7 +404,7 @@ int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge)
             set_place(b, p2);
         return 1;
     }
-    if ((flags & PICK_DXF) && dxf_pickpoint(px, py, p1, p2, edge)) {
+    if ((flags & PICK_DXF) && planview_dxf_pickpoint(px, py, p1, p2, edge)) {
         set_place(a, p1);
         set_place(b, p2);
         return 1;

@@ -10,6 +10,7 @@
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
 #include "app/view/drawseams.h"
+#include "app/view/dxfhooks.h"
 #include "app/view/navigate.h"
 #include "app/view/labels.h"
 #include "app/view/planmarks.h"
@@ -634,6 +635,7 @@ int clear_planview(HDC hdc)
     if (project_flags().project_open)
         draw_outsidelimit(hdc);
     planview_draw_planimage(hdc);
+    planview_draw_dxf(hdc);
     draw_drawinglimit(hdc);
     draw_hilitesection(hdc);
     planview_highlight_object(hdc);

@@ -20,16 +20,10 @@ std::vector<std::pair<int, int>>& buttons()
     static std::vector<std::pair<int, int>> b;
     return b;
 }
-Answers& answers()
-{
-    static Answers a;
-    return a;
-}
 void clear()
 {
     calls().clear();
     buttons().clear();
-    answers() = Answers{};
 }
 }  // namespace view_seams
 
@@ -46,27 +40,12 @@ void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
 }  // namespace
 
 
-int dxf_pickpoint(int, int, PNT2D& a, PNT2D& b, int)
-{
-    note("dxf_pickpoint");
-    const view_seams::Answers& an = view_seams::answers();
-    if (!an.dxf_hit)
-        return 0;
-    a = an.dxf_a;
-    b = an.dxf_b;
-    return 1;
-}
 int pick_helpline(int, int, PNT2D&, PNT2D&, int)
 {
     note("pick_helpline");
     return 0;
 }
 
-int dxf_getextents(double&, double&, double&, double&)
-{
-    note("dxf_getextents");
-    return 0;
-}
 int plan_getextents(double&, double&, double&, double&)
 {
     note("plan_getextents");

@@ -18,30 +18,20 @@ bool called(const std::string& name);
 // The toolbar button states set, oldest first (toolbar_setbutton keeps
 // them while seam recording is on).
 std::vector<std::pair<int, int>>& buttons();
-// What the underlay snap answers in tests (nothing unless set).
-struct Answers {
-    bool dxf_hit = false;
-    PNT2D dxf_a, dxf_b;
-};
-Answers& answers();
 void clear();
 }  // namespace view_seams
 
 // ---- Tool windows ----
 
-// ---- Underlay and help-line snapping (answers: nothing found) ----
-// 1 and the DXF underlay point (edge 0, in a) or line (edge 1, a to b)
-// under the pixel.
-int dxf_pickpoint(int px, int py, PNT2D& a, PNT2D& b, int edge);
+// ---- Help-line snapping (answers: nothing found) ----
 // While help lines are drawn: 1 and the help-line snap point (mode 0, in
 // a) or the help line (mode 1, a to b) under the pixel.
 int pick_helpline(int px, int py, PNT2D& a, PNT2D& b, int mode);
 
 // ---- Keys and menus of the idle mode ----
 // ---- Underlays (DXF drawing and plan image) ----
-// 1 with the world extents of the loaded DXF underlay (of the plan image);
-// 0 when none is loaded.
-int dxf_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
+// 1 with the world extents of the loaded plan image; 0 when none is
+// loaded.
 int plan_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
 // The plan area's background from the plan image's cached picture.
 void paint_planbackground(HDC hdc);

@@ -53,8 +53,10 @@ TEST_F(ModeTable, StandInsFillOnlyTheNumbersWithoutAProcedureYet)
     install_editing_modes();
     EXPECT_EQ(modeproc_of(40), counting);
     for (int mode = 1; mode <= MODE_LAST; ++mode) {
-        // 14 and 15 belong to the view, 86 (the cutout wizard) to the shell.
-        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && mode != 14 && mode != 15 && mode != 86;
+        // Installed by their own parts: 14 and 15 by the view, 68 and 74 by
+        // the DXF underlay (dxf_install), 86 (the cutout wizard) by the shell.
+        static const std::set<int> installed_elsewhere = {14, 15, 68, 74, 86};
+        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && installed_elsewhere.count(mode) == 0;
         EXPECT_EQ(modeproc_of(mode) != nullptr, expected) << mode;
     }
 }

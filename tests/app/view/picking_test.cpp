@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/dxfhooks.h"
 #include "app/view/picking.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
@@ -191,9 +192,13 @@ TEST_F(Picking, SearchOrderSectionObjectUnderlay)
         a = PNT2D{501, 502, 0};
         return 1;
     };
-    view_seams::answers().dxf_hit = true;
-    view_seams::answers().dxf_a = PNT2D{503, 504, 0};
-    view_seams::answers().dxf_b = PNT2D{505, 506, 0};
+    DXF_VIEW_HOOKS dxf;
+    dxf.pickpoint = [](int, int, PNT2D& a, PNT2D& b, int) {
+        a = PNT2D{503, 504, 0};
+        b = PNT2D{505, 506, 0};
+        return 1;
+    };
+    install_dxf_view_hooks(dxf);
     struct Case {
         int flags;
         double x, y, z, angle;
@@ -222,6 +227,7 @@ TEST_F(Picking, SearchOrderSectionObjectUnderlay)
         EXPECT_EQ(a.id, c.angle == -1 ? 77 : a.id);
         EXPECT_EQ(a.z, 0);
     }
+    install_dxf_view_hooks(DXF_VIEW_HOOKS{});
     // Another section's point: only under 0x008, the current one stays.
     POINT_REC a;
     EXPECT_EQ(point_at(300, 300, PICK_OUTLINE, a), 0);
