@@ -868,6 +868,8 @@ void locate_ini_file()
 
 void load_program_settings()
 {
+    // One look at the file for all the keys.
+    SettingsBatch batch;
     PS& s = program_settings();
     g_settings_unread = !profile_readable(ini_file_path().c_str());
     if (g_settings_unread) {

@@ -33,12 +33,33 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
+// Counts the outermost holds of writes (profile_hold_writes): within one,
+// the files are taken as they were when first looked at, so the settings
+// read or written key by key in a batch are not looked up on the disk for
+// every key.
+unsigned g_hold_generation = 0;
+int g_write_holds = 0;
+
 std::string file_path(LPCSTR file)
 {
     std::string f = file ? file : "win.ini";
-    if (f.find(PATH_SEP) == std::string::npos)
-        f = program_dir() + f;
-    return resolve_ci(f);
+    static std::map<std::string, std::string> resolved;  // within one hold
+    static unsigned resolved_in = 0;
+    if (g_write_holds > 0) {
+        if (resolved_in != g_hold_generation) {
+            resolved.clear();
+            resolved_in = g_hold_generation;
+        }
+        if (auto it = resolved.find(f); it != resolved.end())
+            return it->second;
+    }
+    std::string path = f;
+    if (path.find(PATH_SEP) == std::string::npos)
+        path = program_dir() + path;
+    path = resolve_ci(path);
+    if (g_write_holds > 0)
+        resolved[f] = path;
+    return path;
 }
 
 // ---- The kept copies of the settings files ---------------------------------------
@@ -76,6 +97,7 @@ struct KeptFile {
     Identity identity;    // of the file the lines were read from or written to
     std::vector<std::string> lines;
     std::optional<std::unordered_map<std::string, SectionIndex>> index;  // upper-case name: its first section
+    unsigned checked_in_hold = 0;  // the hold in which the identity was last checked
 
     void lines_moved() { index.reset(); }
 };
@@ -85,8 +107,6 @@ std::map<std::string, KeptFile>& kept_files()
     static std::map<std::string, KeptFile> files;
     return files;
 }
-
-int g_write_holds = 0;
 
 // The identity of the file; false when it could not be asked. (A check of
 // the kept copy, not a use of the file: it is made directly.)
@@ -140,6 +160,11 @@ std::vector<std::string> split_lines(const std::string& bytes)
 KeptFile* kept(const std::string& path)
 {
     KeptFile& f = kept_files()[path];
+    const bool held = g_write_holds > 0;
+    if (held && f.loaded && f.checked_in_hold == g_hold_generation)
+        return &f;
+    if (held)
+        f.checked_in_hold = g_hold_generation;
     Identity now;
     bool known = identity_of(path, now);
     if (f.loaded && (f.dirty || !known || now == f.identity))
@@ -455,7 +480,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     return changed(path, *kept_file);
 }
 
-void profile_hold_writes() { ++g_write_holds; }
+void profile_hold_writes()
+{
+    if (g_write_holds++ == 0)
+        ++g_hold_generation;
+}
 
 BOOL profile_readable(LPCSTR file) { return kept(file_path(file)) ? TRUE : FALSE; }
 

@@ -1,5 +1,6 @@
 #include "platform/resource.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,14 @@ Token Lexer::scan()
         t.kind = Token::String;
         ++pos_;
         while (!at_end()) {
+            // Plain characters up to the next quote, escape or line end in one go.
+            std::size_t stop = text_.find_first_of("\"\\\n", pos_);
+            if (stop == std::string_view::npos)
+                stop = text_.size();
+            t.text.append(text_.substr(pos_, stop - pos_));
+            pos_ = stop;
+            if (at_end())
+                break;
             char ch = text_[pos_++];
             if (ch == '"') {
                 if (!at_end() && text_[pos_] == '"') {
@@ -503,14 +512,23 @@ void parse_bitmap_picture(Lexer& lx, Resources& res, const Token& name)
                                          std::to_string(img.width) + " pixels wide");
             ok = false;
         }
+        // The palette index of each pixel character, -1 for none.
+        static const auto palette_index = [] {
+            std::array<signed char, 256> index;
+            index.fill(-1);
+            for (int i = 0; BITMAP_PALETTE_CHARS[i]; ++i)
+                index[static_cast<unsigned char>(BITMAP_PALETTE_CHARS[i])] = static_cast<signed char>(i);
+            return index;
+        }();
+        img.pixels.reserve(img.pixels.size() + row.text.size());
         for (char c : row.text) {
-            const char* at = c ? std::strchr(BITMAP_PALETTE_CHARS, c) : nullptr;
-            if (!at) {
+            int at = palette_index[static_cast<unsigned char>(c)];
+            if (at < 0) {
                 error(res, lx, row.line, what + ": unknown pixel '" + std::string(1, c) + "'");
                 ok = false;
                 break;
             }
-            img.pixels.push_back(BITMAP_PALETTE[at - BITMAP_PALETTE_CHARS]);
+            img.pixels.push_back(BITMAP_PALETTE[at]);
         }
         ++img.height;
     }
