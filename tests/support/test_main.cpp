@@ -43,8 +43,13 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     seam_recording() = true;
     // Text is drawn with the built-in font in tests, so pixels and extents
-    // do not depend on the fonts a machine has.
-    setenv("VANTREL_FONT_ENGINE", "builtin", 0);
+    // do not depend on the fonts a machine has; a test on a real X server,
+    // run by itself as ctest runs each, draws with the machine's fonts, as
+    // a person sees the program.
+    const std::string filter = ::testing::GTEST_FLAG(filter);
+    const bool one_x11_test = filter.find("X11") != std::string::npos &&
+                              filter.find_first_of("*?:-") == std::string::npos;
+    setenv("VANTREL_FONT_ENGINE", one_x11_test ? "freetype" : "builtin", 0);
     static std::unique_ptr<TempDir> home;
     if (!std::getenv("VANTREL_KEEP_HOME")) {
         home = std::make_unique<TempDir>();
