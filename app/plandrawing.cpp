@@ -1,5 +1,6 @@
 #include "app/plandrawing.h"
 
+#include "app/view/annothooks.h"
 #include "app/view/backbuffer.h"
 #include "app/view/inputpnt.h"
 #include "app/view/plotstate.h"
@@ -17,6 +18,7 @@ void draw_plan(const DRAW_OPTIONS& options)
     view_window().world = planview_window();
     draw_roofplan(dc, options.section_labels, options.plane_labels, options.third_flag, options.coverage_mode,
                   PURPOSE_PLAN);
+    planview_draw_annotations(dc);
     // The reference point marker ends the pass, as it ends a replay: the
     // inverting moves of the marker then always find it drawn.
     draw_refpoint(dc);

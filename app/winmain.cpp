@@ -1,6 +1,11 @@
 #include "app/plandrawing.h"
 #include "app/winmain.h"
 
+#include "annotations/helplines.h"
+#include "app/view/dimenfont.h"
+#include "estimating/helplineplanes.h"
+#include "output/plotport.h"
+
 #include "app/addroof.h"
 #include "app/cutoutdetails.h"
 #include "app/cutoutwizard.h"
@@ -291,6 +296,11 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_cutoutwizard_mode();
     install_cutoutdetails();
     install_drawoptions();
+    // Dimensions, notes, arrows and help lines: their stores, drawing,
+    // picking and modes; the help lines snap to the roof planes.
+    annotations_install();
+    install_helpline_planes();
+    install_dimenfont_plotter([] { return plotport_settings().hpgl_size == 0 ? 0 : 1; });
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
     set_settings_hook(HOOK_SEARCH, search_read_settings, search_write_settings);

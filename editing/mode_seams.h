@@ -9,7 +9,6 @@
     X(cv_zoom, 12)                                \
     X(cv_adjust, 13)                              \
     X(cv_erasedetail, 19)                         \
-    X(cv_addhelppnt, 20)                          \
     X(cv_erasepnt, 21)                            \
     X(cv_addpnt, 23)                              \
     X(cv_moveroof, 24)                            \
@@ -20,23 +19,13 @@
     X(cv_dormerwizard, 33)                        \
     X(cv_mirrorroof, 34)                          \
     X(cv_addlow, 35)                              \
-    X(cv_adddimen, 37)                            \
-    X(cv_deldimen, 38)                            \
-    X(cv_chngdimen, 39)                           \
     X(cv_addroof, 40)                             \
     X(cv_stretch, 41)                             \
-    X(cv_addnote, 46)                             \
-    X(cv_delnote, 47)                             \
-    X(cv_chngnote, 48)                            \
     X(cv_movedetail, 49)                          \
     X(cv_copydetail, 50)                          \
-    X(cv_addhelpline, 52)                         \
     X(cv_measuredist, 54)                         \
     X(cv_adddetail, 56)                           \
     X(cv_chngdetailmat, 57)                       \
-    X(cv_delhelp, 58)                             \
-    X(cv_addarrow, 59)                            \
-    X(cv_delarrow, 60)                            \
     X(cv_edgetoggle, 64)                          \
     X(cv_edgeangle, 65)                           \
     X(cv_inspectelev, 66)                         \

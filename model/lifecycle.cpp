@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/annotation_hooks.h"
 #include "model/colorstore.h"
 #include "model/dimen.h"
 #include "model/dircopy.h"
@@ -290,7 +291,7 @@ void free_project()
     project_objects_free();
     free_sectlist();
     free_inflist();
-    free_helplist(nullptr, 0);
+    project_helplines_free(nullptr, 0);
     free_dimenlist();
     project_flags().checkpoint_due = 0;
     reset_undo_list();
@@ -504,7 +505,7 @@ int openproj(HWND window)
             return fail_open(tmp);
         }
         int changed = validate_coverage();
-        readin_helplist(window, 1, -1);
+        project_helplines_read(window, 1, -1);
         f.planes_dirty = 1;
         run_coverage_rebuild(6);
         f.planes_dirty = 1;

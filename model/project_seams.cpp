@@ -31,9 +31,6 @@ void project_objects_free()
     if (g_object_store.free)
         g_object_store.free();
 }
-int write_helplist(int, int) { return 1; }
-int readin_helplist(HWND, int, int) { return 1; }
-void delete_helplist(int) {}
 void prune_namelist() {}
 void rescale_planimage(double) {}
 

@@ -25,10 +25,6 @@ int project_objects_save(int to_project, int slot);
 int project_objects_load(int from_path, const char* path);
 void project_objects_delete_undofile(int slot);
 void project_objects_free();
-// Help lines and points (HLPPNT.HPT and its undo copies).
-int write_helplist(int to_project, int slot);
-int readin_helplist(HWND window, int from_project, int slot);
-void delete_helplist(int slot);
 // Name list 0 keeps only names that still exist.
 void prune_namelist();
 // The plan view after the store changed under it: the plan view's redraw,

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <string>
 
+#include "model/annotation_hooks.h"
 #include "model/bytes.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
@@ -902,8 +903,8 @@ void delete_sect_snapshot(int slot)
 void erase_items(HWND, int helplines, int lowarea, int details, int dimensions, int notes, int arrows)
 {
     HDC dc = planview_open_dc();
-    if (helplines && helplines_exist()) {
-        free_helplist(dc, 1);
+    if (helplines && project_helplines_exist()) {
+        project_helplines_free(dc, 1);
         project_changed();
     }
     if (lowarea && g_current) {
@@ -924,12 +925,7 @@ void erase_items(HWND, int helplines, int lowarea, int details, int dimensions, 
                           (arrows && d.kind == DK_ARROW);
             if (!chosen)
                 continue;
-            if (d.kind == DK_DIMENSION)
-                draw_dimen(dc, &d, 16);
-            else if (d.kind == DK_NOTE)
-                draw_note(dc, &d, 16);
-            else
-                draw_arrow(dc, &d, 16);
+            project_draw_annotation(dc, d, 16);
             d.state = DIMEN_DELETED;
         }
         auto& list = dimen_list();
@@ -947,7 +943,6 @@ void project_changed()
     g_flags.checkpoint_due = 1;
     g_flags.planes_dirty = 1;
     run_coverage_rebuild(6);
-    free_helplinepnts();
-    rebuild_helplinepnts();
+    project_helplines_refresh();
     g_flags.planes_dirty = 1;
 }

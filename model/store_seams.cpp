@@ -12,10 +12,6 @@ CoverageRebuild g_coverage_rebuild = nullptr;
 }
 void set_coverage_rebuild(CoverageRebuild rebuild) { g_coverage_rebuild = rebuild; }
 int run_coverage_rebuild(int kind) { return g_coverage_rebuild ? g_coverage_rebuild(kind) : 0; }
-void free_helplinepnts() {}
-void rebuild_helplinepnts() {}
-int helplines_exist() { return 0; }
-void free_helplist(HDC, int) {}
 void enable_planwindow(int) {}
 namespace {
 HWND g_main_window = nullptr;
@@ -49,6 +45,3 @@ void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
 {
     xmax = ymax = xmin = ymin = -1;
 }
-void draw_dimen(HDC, const void*, int) {}
-void draw_note(HDC, const void*, int) {}
-void draw_arrow(HDC, const void*, int) {}

@@ -13,12 +13,6 @@
 using CoverageRebuild = int (*)(int kind);
 void set_coverage_rebuild(CoverageRebuild rebuild);
 int run_coverage_rebuild(int kind);
-// Help lines: their snap points, whether any exist, and freeing them
-// (with draw 1 each is drawn once more to erase it from the plan view).
-void free_helplinepnts();
-void rebuild_helplinepnts();
-int helplines_exist();
-void free_helplist(HDC dc, int draw);
 // The plan-image overview around modal dialogs (the world map's part is
 // in model/planview_hooks.h).
 void enable_planwindow(int on);
@@ -36,6 +30,3 @@ using ObjectNameTaken = int (*)(const char* name);
 void set_objectname_check(ObjectNameTaken check);
 // The plan view's world window: corner 0 (xmax, ymax), corner 1 (xmin, ymin).
 void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin);
-void draw_dimen(HDC dc, const void* dimen_rec, int raster_mode);
-void draw_note(HDC dc, const void* dimen_rec, int raster_mode);
-void draw_arrow(HDC dc, const void* dimen_rec, int raster_mode);

@@ -1,5 +1,6 @@
 #include "model/undo.h"
 
+#include "model/annotation_hooks.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
 #include "model/message.h"
@@ -42,7 +43,7 @@ bool write_snapshot(int slot)
         ok = project_objects_save(0, slot) == 1 && ok;
         ok = write_sections(0, slot) == 1 && ok;
         ok = write_inflist(0, slot) == 1 && ok;
-        ok = write_helplist(0, slot) == 1 && ok;
+        ok = project_helplines_write(0, slot) == 1 && ok;
         ok = write_dimnote(0, slot) == 1 && ok;
     }
     if (ok && !snapshot.commit()) {
@@ -60,7 +61,7 @@ void load_snapshot(HWND window, int slot)
     readin_sec(0, slot);
     readin_inf(0, slot);
     readin_dimnote(0, slot);
-    readin_helplist(window, 0, slot);
+    project_helplines_read(window, 0, slot);
 }
 
 // The name of the current section as stored ("" when none).
@@ -160,7 +161,7 @@ int stage_project_save(SaveTransaction& save)
     write_plansettings();
     bool ok = true;
     ok = project_objects_save(1, -1) == 1 && ok;
-    ok = write_helplist(1, -1) == 1 && ok;
+    ok = project_helplines_write(1, -1) == 1 && ok;
     ok = write_dimnote(1, -1) == 1 && ok;
     ok = write_sections(1, -1) == 1 && ok;
     ok = write_inflist(1, -1) == 1 && ok;
@@ -182,7 +183,7 @@ void delete_undo_slot(int slot)
     delete_sect_snapshot(slot);
     delete_inf_snapshot(slot);
     delete_dimen_snapshot(slot);
-    delete_helplist(slot);
+    project_helplines_delete(slot);
 }
 
 int get_undo_num()

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/view/devdraw.h"
+#include "app/view/dimenfont.h"
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
 #include "app/view/drawseams.h"

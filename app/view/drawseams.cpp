@@ -7,13 +7,6 @@ void (*g_object_highlight)(HDC) = nullptr;
 int (*g_planimage_draw)(HDC) = nullptr;
 }
 
-std::unique_ptr<LOGFONTA> create_dimenfont(int)
-{
-    auto font = std::make_unique<LOGFONTA>();
-    init_logfont(*font);
-    return font;
-}
-
 void install_planimage_draw(int (*draw)(HDC hdc)) { g_planimage_draw = draw; }
 
 void planview_draw_planimage(HDC hdc)

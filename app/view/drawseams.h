@@ -11,11 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/win32.h"
 
-// ---- Annotations ------------------------------------------------------------------
-// A new font description: kind 0 the plan's dimension and note text, 2 the
-// plot font of the current device and plot size. For now a default
-// description (init_logfont).
-std::unique_ptr<LOGFONTA> create_dimenfont(int kind);
+// ---- Plan image -------------------------------------------------------------------
 // The plan image under the plan, when one is loaded and shown: the plan
 // image's drawing, which the shell installs at start; nothing until then.
 void install_planimage_draw(int (*draw)(HDC hdc));

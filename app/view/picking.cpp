@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/view/annothooks.h"
 #include "app/view/drawmath.h"
 #include "app/view/dxfhooks.h"
 #include "app/view/view_seams.h"
@@ -409,11 +410,11 @@ int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge)
         set_place(b, p2);
         return 1;
     }
-    if (!edge && (flags & PICK_HELPSNAP) && pick_helpline(px, py, p1, p2, 0)) {
+    if (!edge && (flags & PICK_HELPSNAP) && planview_pick_helpline(px, py, p1, p2, 0)) {
         set_place(a, p1);
         return 1;
     }
-    if (edge && (flags & PICK_HELPLINES) && pick_helpline(px, py, p1, p2, 1)) {
+    if (edge && (flags & PICK_HELPLINES) && planview_pick_helpline(px, py, p1, p2, 1)) {
         set_place(a, p1);
         set_place(b, p2);
         return 1;

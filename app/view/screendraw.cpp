@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/view/annothooks.h"
 #include "app/view/devdraw.h"
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
@@ -637,6 +638,7 @@ int clear_planview(HDC hdc)
     planview_draw_planimage(hdc);
     planview_draw_dxf(hdc);
     draw_drawinglimit(hdc);
+    planview_draw_helplines(hdc);
     draw_hilitesection(hdc);
     planview_highlight_object(hdc);
     return 1;

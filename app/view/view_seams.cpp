@@ -40,12 +40,6 @@ void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
 }  // namespace
 
 
-int pick_helpline(int, int, PNT2D&, PNT2D&, int)
-{
-    note("pick_helpline");
-    return 0;
-}
-
 int plan_getextents(double&, double&, double&, double&)
 {
     note("plan_getextents");

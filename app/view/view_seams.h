@@ -23,10 +23,6 @@ void clear();
 
 // ---- Tool windows ----
 
-// ---- Help-line snapping (answers: nothing found) ----
-// While help lines are drawn: 1 and the help-line snap point (mode 0, in
-// a) or the help line (mode 1, a to b) under the pixel.
-int pick_helpline(int px, int py, PNT2D& a, PNT2D& b, int mode);
 
 // ---- Keys and menus of the idle mode ----
 // ---- Underlays (DXF drawing and plan image) ----

@@ -439,7 +439,7 @@ TEST_F(ShellModes, ModesStillToComeEndAtOnceAndLeaveTheInterface)
     for (int mode = 1; mode <= MODE_LAST; ++mode)
         register_modeproc(mode, nullptr);
     install_editing_modes();
-    for (int command : {3001, 2400, 6500, 3005}) {
+    for (int command : {3001, 2400, 6404, 3005}) {
         clear_records();
         SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
         EXPECT_EQ(current_mode(), 0) << command;
@@ -522,6 +522,8 @@ TEST_F(ShellModes, WalksOfNotesDimensionsAndSinglePoints)
     add(DK_NOTE, DIMEN_LIVE, 1800);
     add(DK_DIMENSION, DIMEN_DELETED, 2100);
     add(DK_DIMENSION, DIMEN_LIVE, 2400);
+    // The plan shows them.
+    settle();
     modetest::react(37, any_walking_mode);
     SendMessageA(main, WM_COMMAND, 6500, 0);
     ASSERT_EQ(current_mode(), 37);

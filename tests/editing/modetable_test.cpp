@@ -14,6 +14,11 @@ namespace {
 const std::set<int> WITHOUT_PROCEDURE = {1,  2,  3,  4,  5,  6,  7,  8,  9,  16, 17, 18, 22, 28, 29, 30,
                                          31, 36, 42, 43, 44, 45, 51, 53, 55, 61, 62, 63, 73, 76, 83};
 
+// Modes their own parts install: 14 and 15 the view's, the annotations'
+// (annotations_install), 68 and 74 the DXF underlay's (dxf_install) and 86,
+// the cutout wizard, the shell's.
+const std::set<int> OWN_INSTALL = {14, 15, 20, 37, 38, 39, 46, 47, 48, 52, 58, 59, 60, 68, 74, 86};
+
 int g_calls = 0;
 LRESULT counting(HWND, UINT, WPARAM, LPARAM)
 {
@@ -53,10 +58,7 @@ TEST_F(ModeTable, StandInsFillOnlyTheNumbersWithoutAProcedureYet)
     install_editing_modes();
     EXPECT_EQ(modeproc_of(40), counting);
     for (int mode = 1; mode <= MODE_LAST; ++mode) {
-        // Installed by their own parts: 14 and 15 by the view, 68 and 74 by
-        // the DXF underlay (dxf_install), 86 (the cutout wizard) by the shell.
-        static const std::set<int> installed_elsewhere = {14, 15, 68, 74, 86};
-        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && installed_elsewhere.count(mode) == 0;
+        const bool expected = WITHOUT_PROCEDURE.count(mode) == 0 && OWN_INSTALL.count(mode) == 0;
         EXPECT_EQ(modeproc_of(mode) != nullptr, expected) << mode;
     }
 }

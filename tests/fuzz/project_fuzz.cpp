@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "annotations/helplines.h"
 #include "app/regress.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
@@ -21,14 +22,15 @@ namespace {
 
 const char* const kStores[] = {"FILE00.SEC", "SECT00.SHP", "SECT01.SHP", "SECT02.SHP", "SECT03.SHP",
                                "SECINFO.VNI", "DIMEN.DAT",  "MULT.HDR",   "COLOR.PRJ",  "SETTINGS.G80",
-                               "OBJECTS.OBI"};
+                               "OBJECTS.OBI", "HLPPNT.HPT"};
 constexpr std::size_t kStoreCount = sizeof kStores / sizeof kStores[0];
 
 std::map<std::string, std::string> g_project;  // the saved project's files
 std::string g_runs;                             // the folder the run goes over
 HWND g_main = nullptr;
 
-// A hip roof with a skylight, a gable connected to it, and a dormer.
+// A hip roof with a skylight, a gable connected to it, and a dormer; help
+// lines and a help point over them.
 void make_project(const std::string& folder)
 {
     program_dirs().projects_dir = folder;
@@ -44,6 +46,10 @@ void make_project(const std::string& folder)
         prev = add_pnt(PL_OUTLINE, store_world_x(x), store_world_y(y), 0, -1, 0, 0, 1, prev, -1);
     int wing_no = store_roof_section("WING", SK_REGULAR, {{40, 0}, {60, 0}, {60, 20}, {40, 20}}, {s, -1, s, -1});
     store_connect_sections(main_no, wing_no);
+    // Help lines across both roofs and a help point.
+    insert_helpline(store_world_x(-5), store_world_y(10), store_world_x(65), store_world_y(10));
+    insert_helpline(store_world_x(30), store_world_y(-5), store_world_x(30), store_world_y(25));
+    insert_helpline(store_world_x(12), store_world_y(5), -1, -1);
     project_changed();
     closeproj(g_main, CLOSE_SAVE);
     for (const auto& e : std::filesystem::directory_iterator(folder + "SEED.DIR"))
