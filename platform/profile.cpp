@@ -100,6 +100,27 @@ struct KeptFile {
     unsigned checked_in_hold = 0;  // the hold in which the identity was last checked
 
     void lines_moved() { index.reset(); }
+
+    // A key line was inserted at `pos` into the section `upper_section`
+    // (upper case): the index follows it instead of being built again, so
+    // that writing many new keys stays linear.
+    void key_inserted(const std::string& upper_section, const std::string& upper_key, std::size_t pos)
+    {
+        if (!index)
+            return;
+        for (auto& [name, s] : *index) {
+            if (s.begin > pos)
+                ++s.begin;
+            if (s.end >= pos && (s.end > pos || name == upper_section))
+                ++s.end;
+            for (auto& [k, line] : s.keys)
+                if (line >= pos)
+                    ++line;
+        }
+        auto it = index->find(upper_section);
+        if (it != index->end())
+            it->second.keys.try_emplace(upper_key, pos);
+    }
 };
 
 std::map<std::string, KeptFile>& kept_files()
@@ -474,7 +495,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             while (pos > range->first && trim(ini.lines[pos - 1]).empty())
                 --pos;
             ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
-            kept_file->lines_moved();
+            kept_file->key_inserted(to_upper(section), to_upper(trim(key)), pos);
         }
     }
     return changed(path, *kept_file);

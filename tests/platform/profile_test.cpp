@@ -3,6 +3,7 @@
 #include <climits>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/crt.h"
 #include "platform/profile.h"
@@ -103,6 +104,37 @@ TEST(Profile, ReadsFollowEveryChangeAndTheFirstOfRepeatedNamesCounts)
     write_file(ini, "[B]\r\nb=8\r\n[C]\r\nc=9\r\n");
     EXPECT_EQ(get(ini, "C", "c"), "9");
     EXPECT_EQ(get(ini, "B", "b"), "8");
+}
+
+TEST(Profile, ManyNewKeysInEverySectionReadBackBeforeAndAfterTheFileIsReadAgain)
+{
+    TempDir dir;
+    std::string ini = dir.file("VANTREL.INI");
+    write_file(ini, "[A]\r\na0=x\r\n\r\n[B]\r\n\r\n[C]\r\nc0=y\r\n[a]\r\nlate=1\r\n");
+    const char* sections[] = {"A", "b", "C", "D"};
+    std::vector<std::string> written;
+    unsigned seed = 7;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        std::string section = sections[(seed >> 16) % 4];
+        std::string key = "k" + std::to_string(i);
+        ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), std::to_string(i * 3).c_str(),
+                                               ini.c_str()));
+        written.push_back(section + "/" + key);
+        if (i % 37 == 0)  // now and then an existing key changes in place
+            ASSERT_TRUE(WritePrivateProfileStringA("C", "c0", key.c_str(), ini.c_str()));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            std::string section = written[i].substr(0, written[i].find('/'));
+            std::string key = written[i].substr(written[i].find('/') + 1);
+            EXPECT_EQ(get(ini, section.c_str(), key.c_str()), std::to_string(i * 3)) << written[i];
+        }
+        EXPECT_EQ(get(ini, "A", "a0"), "x");
+        EXPECT_EQ(get(ini, "C", "c0"), "k185");
+        EXPECT_EQ(get(ini, "A", "late"), "dflt");  // still only the first [A]
+        profile_forget_all();  // the second pass reads the written file
+    }
 }
 
 namespace {
