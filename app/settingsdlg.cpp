@@ -451,6 +451,100 @@ void read_directories(HWND dlg)
     set_importobjects_path(objects_use, without_separator(field_text(dlg, 301, DIR_CHARS)).c_str());
 }
 
+// ---- The dialogs' common frame ---------------------------------------------------------
+
+// Centres and fills the dialog at WM_INITDIALOG (answering FALSE when
+// `init` set the focus itself); hands other commands to `command` (1 when
+// it took one); OK runs `accept` and ends with 1, Cancel ends with 0.
+INT_PTR settings_dialog(HWND dlg, UINT msg, WPARAM wparam, void (*init)(HWND), int (*command)(HWND, int, int),
+                        void (*accept)(HWND), INT_PTR init_answer = TRUE)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        center_window(dlg);
+        init(dlg);
+        return init_answer;
+    case WM_COMMAND:
+        if (command(dlg, LOWORD(wparam), HIWORD(wparam)))
+            return TRUE;
+        return dialog_okcancel(dlg, LOWORD(wparam), IDOK, IDCANCEL, accept) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+int no_command(HWND, int, int) { return 0; }
+
+// The snap value in inches, or millimetres when metric; never below an inch.
+void init_snap(HWND dlg)
+{
+    set_dlg_value(dlg, 100, program_settings().snapval, 6, 4, 1, UT_INCHES_MM);
+    set_unit_label(GetDlgItem(dlg, 500), UT_INCHES_MM);
+}
+
+void read_snap(HWND dlg) { program_settings().snapval = std::max(get_dlg_value(dlg, 100, 6, UT_INCHES_MM), 1.0); }
+
+void init_panellength(HWND dlg)
+{
+    const PROGRAM_SETTINGS& s = program_settings();
+    set_int_field(dlg, 110, s.min_lettersize);
+    set_int_field(dlg, 120, s.max_lettersize);
+    SetDlgItemTextA(dlg, 130, format_number(s.letter_scale, 6, 4).c_str());
+    item(dlg, 130, EM_LIMITTEXT, 6);
+    set_int_field(dlg, 150, s.polygonlengths_fontsize);
+    set_int_field(dlg, 151, s.details_fontsize);
+}
+
+int panellength_command(HWND dlg, int id, int)
+{
+    if (id != 140)
+        return 0;
+    SetDlgItemTextA(dlg, 110, "4");
+    SetDlgItemTextA(dlg, 120, "24");
+    SetDlgItemTextA(dlg, 130, "1");
+    SetDlgItemTextA(dlg, 150, "8");
+    SetDlgItemTextA(dlg, 151, "8");
+    return 1;
+}
+
+int panelunits_command(HWND dlg, int id, int code)
+{
+    if (id != IDC_PU_UNITS)
+        return 0;
+    // Code 1 is "1/10 Foot" in the decimal-feet list and "Inch" in the
+    // inch list.
+    if (code == CBN_SELCHANGE && !is_metric())
+        fill_precision(dlg, selected_code(dlg, IDC_PU_UNITS), 1);
+    return 1;
+}
+
+int repeat_command(HWND dlg, int id, int)
+{
+    if (id != 101 && id != 102)
+        return 0;
+    item(dlg, 100, LB_SETSEL, id == 101 ? TRUE : FALSE, -1);
+    return 1;
+}
+
+int directories_command(HWND dlg, int id, int code)
+{
+    if (id == DIRS_DEFAULT) {
+        default_directories(dlg);
+        return 1;
+    }
+    const DirRow* r = row_of(id);
+    if (!r)
+        return 0;
+    if (id == r->button && code == BN_CLICKED) {
+        browse_directory(dlg, *r);
+    } else if (id == r->list && code == CBN_SELCHANGE) {
+        enable_row(dlg, *r);
+        if (id == AUXILIARY_LIST && item(dlg, id, CB_GETCURSEL) == 0)
+            SetDlgItemTextA(dlg, AUXILIARY_EDIT, program_directory().c_str());
+    }
+    return 1;
+}
+
 // ---- The hub --------------------------------------------------------------------------
 
 int run_snapdlg(HWND owner) { return run_modal("SnapDlg", owner, SnapDlgProc); }
@@ -576,27 +670,7 @@ int open_snapdlg(HWND owner)
 
 INT_PTR SnapDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        center_window(dlg);
-        set_dlg_value(dlg, 100, program_settings().snapval, 6, 4, 1, UT_INCHES_MM);
-        set_unit_label(GetDlgItem(dlg, 500), UT_INCHES_MM);
-        return FALSE;  // the focus is set
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK) {
-            program_settings().snapval = std::max(get_dlg_value(dlg, 100, 6, UT_INCHES_MM), 1.0);
-            EndDialog(dlg, 1);
-            return TRUE;
-        }
-        if (LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dlg, 0);
-            return TRUE;
-        }
-        break;
-    default:
-        break;
-    }
-    return FALSE;
+    return settings_dialog(dlg, msg, wparam, init_snap, no_command, read_snap, FALSE);
 }
 
 INT_PTR AttachDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM) { return check_dialog(dlg, msg, wparam, ATTACH); }
@@ -629,110 +703,20 @@ INT_PTR RefPntDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM)
 
 INT_PTR PanelLengthDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM)
 {
-    const PROGRAM_SETTINGS& s = program_settings();
-    switch (msg) {
-    case WM_INITDIALOG:
-        center_window(dlg);
-        set_int_field(dlg, 110, s.min_lettersize);
-        set_int_field(dlg, 120, s.max_lettersize);
-        SetDlgItemTextA(dlg, 130, format_number(s.letter_scale, 6, 4).c_str());
-        item(dlg, 130, EM_LIMITTEXT, 6);
-        set_int_field(dlg, 150, s.polygonlengths_fontsize);
-        set_int_field(dlg, 151, s.details_fontsize);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == 140) {
-            SetDlgItemTextA(dlg, 110, "4");
-            SetDlgItemTextA(dlg, 120, "24");
-            SetDlgItemTextA(dlg, 130, "1");
-            SetDlgItemTextA(dlg, 150, "8");
-            SetDlgItemTextA(dlg, 151, "8");
-            return TRUE;
-        }
-        if (dialog_okcancel(dlg, LOWORD(wparam), IDOK, IDCANCEL, read_panellength))
-            return TRUE;
-        break;
-    default:
-        break;
-    }
-    return FALSE;
+    return settings_dialog(dlg, msg, wparam, init_panellength, panellength_command, read_panellength);
 }
 
 INT_PTR PanelUnitsDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        center_window(dlg);
-        init_panelunits(dlg);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDC_PU_UNITS && HIWORD(wparam) == CBN_SELCHANGE) {
-            if (!is_metric()) {
-                // Code 1 is "1/10 Foot" in the decimal-feet list and "Inch"
-                // in the inch list.
-                fill_precision(dlg, selected_code(dlg, IDC_PU_UNITS), 1);
-            }
-            return TRUE;
-        }
-        if (dialog_okcancel(dlg, LOWORD(wparam), IDOK, IDCANCEL, read_panelunits))
-            return TRUE;
-        break;
-    default:
-        break;
-    }
-    return FALSE;
+    return settings_dialog(dlg, msg, wparam, init_panelunits, panelunits_command, read_panelunits);
 }
 
 INT_PTR RepeatDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        center_window(dlg);
-        init_repeat(dlg);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == 101 || LOWORD(wparam) == 102) {
-            item(dlg, 100, LB_SETSEL, LOWORD(wparam) == 101 ? TRUE : FALSE, -1);
-            return TRUE;
-        }
-        if (dialog_okcancel(dlg, LOWORD(wparam), IDOK, IDCANCEL, read_repeat))
-            return TRUE;
-        break;
-    default:
-        break;
-    }
-    return FALSE;
+    return settings_dialog(dlg, msg, wparam, init_repeat, repeat_command, read_repeat);
 }
 
 INT_PTR DirectoriesDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        center_window(dlg);
-        init_directories(dlg);
-        return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wparam), code = HIWORD(wparam);
-        if (id == DIRS_DEFAULT) {
-            default_directories(dlg);
-            return TRUE;
-        }
-        if (const DirRow* r = row_of(id)) {
-            if (id == r->button && code == BN_CLICKED) {
-                browse_directory(dlg, *r);
-            } else if (id == r->list && code == CBN_SELCHANGE) {
-                enable_row(dlg, *r);
-                if (id == AUXILIARY_LIST && item(dlg, id, CB_GETCURSEL) == 0)
-                    SetDlgItemTextA(dlg, AUXILIARY_EDIT, program_directory().c_str());
-            }
-            return TRUE;
-        }
-        if (dialog_okcancel(dlg, id, IDOK, IDCANCEL, read_directories))
-            return TRUE;
-        break;
-    }
-    default:
-        break;
-    }
-    return FALSE;
+    return settings_dialog(dlg, msg, wparam, init_directories, directories_command, read_directories);
 }

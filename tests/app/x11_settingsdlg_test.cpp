@@ -14,47 +14,21 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/x11/x11_backend.h"
-#include "tests/app/shell_fixture.h"
-#include "tests/support/x11_session.h"
+#include "tests/app/x11_shell_fixture.h"
 
 namespace {
 
 using x11test::pump_until;
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// The box of a check box, not the far end of its label.
-POINT checkbox_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{r.left + 5, (r.top + r.bottom) / 2};
-}
-
-class X11Settings : public x11test::Session {
+class X11Settings : public X11ShellTest {
 protected:
-    void SetUp() override
-    {
-        Session::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        shelltest::prepare();
-        main = shelltest::start();
-        set_metric(0);
-    }
     void TearDown() override
     {
         user::set_modal_hook({});
-        if (main)
-            shelltest::finish(main);
-        Session::TearDown();
+        X11ShellTest::TearDown();
     }
-    HWND main = nullptr;
+    // A real click in the middle of a dialog's control.
+    void press(HWND dlg, int id) { x11test::click_window(server_->display(), xtest_, GetDlgItem(dlg, id)); }
 };
 
 }  // namespace
@@ -62,6 +36,7 @@ protected:
 TEST_F(X11Settings, ClicksAndKeysChangeTheSnapValueAndOrtho)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    set_metric(0);
     PROGRAM_SETTINGS& s = program_settings();
     s.snapval = 12.0;
     s.orthomode = 0;
@@ -71,12 +46,12 @@ TEST_F(X11Settings, ClicksAndKeysChangeTheSnapValueAndOrtho)
         HWND dlg = loop.window;
         if (loop.name == "SettingsDlg") {
             hub_shown = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
-            click(center_on_screen(GetDlgItem(dlg, 112)));  // "Snap &Value..."
+            press(dlg, 112);  // "Snap &Value..."
             snap_done = pump_until([&] { return s.snapval == 3.0; });
-            click(center_on_screen(GetDlgItem(dlg, 108)));  // "&Ortho..."
+            press(dlg, 108);  // "&Ortho..."
             ortho_done = pump_until([&] { return s.orthomode == 1; });
             EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
-            click(center_on_screen(GetDlgItem(dlg, IDOK)));
+            press(dlg, IDOK);
         } else if (loop.name == "SnapDlg") {
             snap_shown = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
             HWND edit = GetDlgItem(dlg, 100);
@@ -88,9 +63,9 @@ TEST_F(X11Settings, ClicksAndKeysChangeTheSnapValueAndOrtho)
             type(XK_Return);
         } else if (loop.name == "OrthoDlg") {
             ortho_shown = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
-            click(checkbox_on_screen(GetDlgItem(dlg, 100)));
+            press(dlg, 100);
             ortho_checked = pump_until([&] { return IsDlgButtonChecked(dlg, 100) == BST_CHECKED; });
-            click(center_on_screen(GetDlgItem(dlg, IDOK)));
+            press(dlg, IDOK);
         }
     });
     EXPECT_EQ(open_settingsdlg(main), 1);
