@@ -403,9 +403,35 @@ TEST_F(Settings, RepeatDialogShowsAndStoresTheFlagsAndTheFileReadsBack)
     EXPECT_EQ(get_repeatflag(32, 0), 1);
     EXPECT_EQ(get_repeatflag(33, 0), 0);
     EXPECT_EQ(s.repeat_flags[1], 1);
-    s.min_lettersize = 5;
-    s.panellength_units = 1;
-    s.plan_userextension = "TIF";
+    // What the other dialogs set, as they set it.
+    TempDir reports;
+    through_hub(121, "DirectoriesDlg", [&](test::DialogModal& d) {
+        d.select(100, "Specify");
+        d.set_text(110, reports.path().string() + "/");
+        d.select(114, "Previous");
+        d.set_text(113, "/backup/");
+        d.set_text(117, "tif");
+        d.click(IDOK);
+    });
+    through_hub(120, "PanelLengthDlg", [](test::DialogModal& d) {
+        d.set_text(110, "5");
+        d.set_text(130, "2.5");
+        d.set_text(151, "11");
+        d.click(IDOK);
+    });
+    through_hub(116, "PanelUnitsDlg", [](test::DialogModal& d) {
+        d.select(100, "Decimal Feet");
+        d.click(IDOK);
+    });
+    const std::pair<int, const char*> boxes[] = {
+        {101, "AttachDlg"}, {108, "OrthoDlg"}, {109, "RefPntDlg"}, {106, "ExportCLTDlg"}};
+    for (auto [button, name] : boxes) {
+        through_hub(button, name, [](test::DialogModal& d) {
+            d.check(100, !d.checked(100));
+            d.click(IDOK);
+        });
+    }
+    const PROGRAM_SETTINGS kept = s;
 
     shelltest::finish(main);
     main = nullptr;
@@ -418,6 +444,17 @@ TEST_F(Settings, RepeatDialogShowsAndStoresTheFlagsAndTheFileReadsBack)
     EXPECT_EQ(flags[36], '0');
     EXPECT_DOUBLE_EQ(c_atof(v["snapval"]), 2.5);
     EXPECT_EQ(v["min_lettersize"], "5");
+    EXPECT_DOUBLE_EQ(c_atof(v["letter_scale"]), 2.5);
+    EXPECT_EQ(v["details_fontsize"], "11");
     EXPECT_EQ(v["panellength_units"], "1");
+    EXPECT_EQ(v["panellength_prec"], "1");
     EXPECT_EQ(v["plan_userextension"], "TIF");
+    EXPECT_EQ(v["plan_usepath"], "2");
+    EXPECT_EQ(v["usereportdir"], "1");
+    EXPECT_EQ(v["reportdir"], reports.path().string());
+    EXPECT_EQ(v["mtlbkup"], "/backup");
+    EXPECT_EQ(v["attachmode"], std::to_string(kept.attachmode));
+    EXPECT_EQ(v["orthomode"], std::to_string(kept.orthomode));
+    EXPECT_EQ(v["show_refpnt"], std::to_string(kept.show_refpnt));
+    EXPECT_EQ(v["export_cltype"], std::to_string(kept.export_cltype));
 }
