@@ -66,7 +66,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
         {120, "PanelLengthDlg", 1203},   {116, "PanelUnitsDlg", 1205},   {109, "RefPntDlg", 1206},
         {108, "OrthoDlg", 1209},         {115, "ToolwindowsSettingsDlg", 1211},
         {110, "RepeatDlg", 1213},        {112, "SnapDlg", 1216},         {117, "QuickMenuDlg", 1218},
-        {118, "ShortcutsDlg", 1219},     {170, "ObjectsSettingsDlg", 1223},
+        {118, "ShortcutsDlg", 1219},     {170, "ObjectsSettingsDlg", 1223}, {140, "PrinterSetupDlg", 1220},
         {150, nullptr, 0},               {160, nullptr, 0},              {122, nullptr, 0},
         {105, nullptr, 0},               {107, nullptr, 0},              {119, nullptr, 0},
     };
@@ -88,7 +88,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
         hub.click(IDOK);
     });
     EXPECT_EQ(open_settingsdlg(main), 1);
-    EXPECT_EQ(seen.size(), 13u);
+    EXPECT_EQ(seen.size(), 14u);
     for (const char* seam : {"colors_settingsdlg", "comm_settingsdlg", "interface_settingsdlg"})
         EXPECT_TRUE(seams::called(seam)) << seam;
     clear_helptopic();
@@ -263,6 +263,15 @@ TEST_F(Settings, CheckBoxDialogsSetTheirSettingAndButtons)
         d.ok();
     });
     EXPECT_EQ(s.show_refpnt, 0);
+    // With a project open the marker is drawn around the change.
+    open_fake_project("/p/", "HOUSE");
+    for (int on : {1, 0}) {
+        through_hub(109, "RefPntDlg", [on](test::DialogModal& d) {
+            d.check(100, on == 1);
+            d.click(IDOK);
+        });
+        EXPECT_EQ(s.show_refpnt, on);
+    }
 }
 
 TEST_F(Settings, DirectoriesCheckTheOutputFoldersAndTheExtension)
