@@ -92,15 +92,20 @@ int closeplan_fn(HWND)
 void init_plandata() { note("init_plandata"); }
 void free_plandata() { note("free_plandata"); }
 void shutdown_image_libraries() { note("shutdown_image_libraries"); }
-int settings_hub(HWND)
+int colors_settingsdlg(HWND)
 {
-    note("settings_hub");
-    return answer("settings_hub", 0);
+    note("colors_settingsdlg");
+    return answer("colors_settingsdlg", 0);
 }
-int snap_settings_dlg(HWND)
+int comm_settingsdlg(HWND)
 {
-    note("snap_settings_dlg");
-    return answer("snap_settings_dlg", 0);
+    note("comm_settingsdlg");
+    return answer("comm_settingsdlg", 0);
+}
+int interface_settingsdlg(HWND)
+{
+    note("interface_settingsdlg");
+    return answer("interface_settingsdlg", 0);
 }
 int exportreport_fn(HWND)
 {

@@ -45,8 +45,13 @@ void free_plandata();
 void shutdown_image_libraries();
 // One step of the project search while its dialog idles.
 
-int settings_hub(HWND main);
-int snap_settings_dlg(HWND main);
+// The settings dialogs of later parts the Settings hub opens: "ColorsDlg",
+// "CommDlg" (digitizer and plotter) and the Interface property sheet; 1
+// after OK (answers "colors_settingsdlg", "comm_settingsdlg",
+// "interface_settingsdlg").
+int colors_settingsdlg(HWND owner);
+int comm_settingsdlg(HWND owner);
+int interface_settingsdlg(HWND owner);
 
 // ---- Output and materials ----
 int exportreport_fn(HWND main);

@@ -11,6 +11,7 @@
 #include "app/command_seams.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
+#include "app/settingsdlg.h"
 #include "app/view/toolwindows.h"
 #include "app/elevation.h"
 #include "app/sectcmds.h"
@@ -79,11 +80,11 @@ void redrawtemp_worldmap()
         worldmap_redrawtemp();
 }
 
-int settings_hub_with_topic(HWND main)
+int open_settingsdlg_with_topic(HWND main)
 {
     int saved = get_helptopic();
     set_helptopic(409);
-    settings_hub(main);
+    open_settingsdlg(main);
     set_helptopic(saved);
     return 1;
 }
@@ -207,7 +208,7 @@ const CommandEntry COMMANDS[] = {
     {6651, 446, R, 58, 1, nullptr},
     {6652, 104, R, 20, 0, nullptr},
     {6653, 302, R, 58, 0, nullptr},
-    {6800, 409, NONE, 0, 0, settings_hub},
+    {6800, 409, NONE, 0, 0, open_settingsdlg},
     {6910, 410, NONE, 0, 0, open_dxf},
     {6911, 411, NONE, 68, 0, nullptr},
     {6923, -1, NONE, 0, 0, dxfprops_fn},  // called directly
@@ -297,7 +298,7 @@ void snap_command(HWND main)
     toolbar_setbutton(10702, 1);
     int saved = get_helptopic();
     set_helptopic(HELP_SNAP);
-    snap_settings_dlg(main);
+    open_snapdlg(main);
     set_helptopic(saved);
     toolbar_setbutton(10702, 0);
 }
@@ -408,7 +409,7 @@ void open_pp(HWND main, WPARAM wparam)
         giline_focus(6);
         return;
     case 11003:
-        settings_hub_with_topic(main);
+        open_settingsdlg_with_topic(main);
         return;
     default:
         break;

@@ -100,7 +100,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, "erase_section_cmd", 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
-        {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, "settings_hub", 409},
+        {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, "closeplan_fn", 418},    {7000, nullptr, 451},
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
@@ -120,6 +120,11 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) { d.click(IDOK); });
         if (c.id == 1425)  // the project search, cancelled
             drv.expect_dialog("Search For Project", [](test::DialogModal& d) { d.cancel(); });
+        if (c.id == 6800)  // the Settings hub under its topic, closed at once
+            drv.expect_dialog("SettingsDlg", [&](test::DialogModal& d) {
+                topic_seen = get_helptopic();
+                d.click(IDOK);
+            });
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
@@ -132,7 +137,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         EXPECT_EQ(seams::buttons()[1], std::make_pair(c.id, 0));
         EXPECT_EQ(get_helptopic(), 0) << c.id;
         EXPECT_EQ(command_helptopic(c.id), c.topic) << c.id;
-        (void)topic_seen;
+        if (c.id == 6800)
+            EXPECT_EQ(topic_seen, 409);
     }
 }
 
@@ -258,8 +264,13 @@ TEST_F(Commands, OptionsAndReferencePoint)
     // Snap: its own topic for the dialog, the previous one back afterwards.
     set_helptopic(100);
     clear_records();
+    int snap_topic = -1;
+    drv.expect_dialog("SnapDlg", [&](test::DialogModal& d) {
+        snap_topic = get_helptopic();
+        d.cancel();
+    });
     command(main, 11006);
-    EXPECT_TRUE(seams::called("snap_settings_dlg"));
+    EXPECT_EQ(snap_topic, 1003);
     EXPECT_EQ(get_helptopic(), 100);
     clear_helptopic();
 

@@ -22,12 +22,6 @@ namespace {
 
 using Ids = std::vector<int>;
 
-int count_calls(const char* name)
-{
-    const auto& c = seams::calls();
-    return static_cast<int>(std::count(c.begin(), c.end(), name));
-}
-
 class Toolwindows : public ShellTest {
 protected:
     void SetUp() override
@@ -273,9 +267,15 @@ TEST_F(Toolwindows, PressDragOffAndBackThenReleaseRunsTheCommandOnce)
     EXPECT_EQ(find_toolbutton(6800)->state, 0);
     drv.mouse_move(top.hwnd, p.x + 2, p.y);  // back: pressed again
     EXPECT_EQ(find_toolbutton(6800)->state, 1);
+    int hubs = 0;
+    drv.expect_dialog("SettingsDlg", [&](test::DialogModal& d) {
+        ++hubs;
+        EXPECT_EQ(find_toolbutton(6800)->state, 1);  // pressed while the hub is open
+        d.click(IDOK);
+    });
     drv.mouse_up(top.hwnd, p.x + 2, p.y);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(count_calls("settings_hub"), 1);
+    EXPECT_EQ(hubs, 1);
     EXPECT_EQ(find_toolbutton(6800)->state, 0);  // the dispatcher released it
 
     // Released elsewhere: nothing runs.
@@ -283,7 +283,7 @@ TEST_F(Toolwindows, PressDragOffAndBackThenReleaseRunsTheCommandOnce)
     drv.mouse_down(top.hwnd, p.x, p.y);
     drv.mouse_move(top.hwnd, p.x + 60, p.y);
     drv.mouse_up(top.hwnd, p.x + 60, p.y);
-    EXPECT_EQ(count_calls("settings_hub"), 0);
+    EXPECT_EQ(hubs, 1);
     EXPECT_EQ(find_toolbutton(6800)->state, 0);
 }
 
@@ -357,7 +357,7 @@ TEST_F(Toolwindows, DuringAModeOnlyItsOptionButtonsLive)
     seams::clear();
     drv.mouse_down(top.hwnd, p.x, p.y);
     drv.mouse_up(top.hwnd, p.x, p.y);
-    EXPECT_EQ(count_calls("settings_hub"), 0);
+    EXPECT_EQ(drv.pending(), 0u);  // no hub opened
     EXPECT_EQ(find_toolbutton(6800)->state, 0);
 
     set_prompt("PICK FIRST POINT");

@@ -7,6 +7,7 @@
 #include "app/view/toolwindows.h"
 #include "model/settings.h"
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/resource.h"
 #include "platform/x11/x11_backend.h"
@@ -125,10 +126,14 @@ TEST_F(X11Toolwindows, StripsShowTheButtonsAndRealClicksRunTheirCommands)
     ASSERT_TRUE(pump_until([&] { return shown(main) && shows_picture(o, drawn); }));
 
     // Settings on the top strip: pressed and released over it.
-    seams::clear();
+    bool hub = false;
+    drv.expect_dialog("SettingsDlg", [&](test::DialogModal& d) {
+        hub = true;
+        EndDialog(d.hwnd(), 1);
+    });
     POINT s = on_surface(top, 0, 8);  // Setup's last button
     real_click(POINT{s.x + 12, s.y + 12});
-    EXPECT_TRUE(pump_until([&] { return seams::called("settings_hub"); }));
+    EXPECT_TRUE(pump_until([&] { return hub; }));
     ASSERT_TRUE(pump_until([&] { return shown(main) && shows_picture(s, "ICON_SETTINGS"); }));
 }
 
