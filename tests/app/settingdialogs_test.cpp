@@ -26,6 +26,9 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/user.h"
+#include "model/numtext.h"
+#include "tests/app/ini_readback.h"
+#include "tests/app/shell_fixture.h"
 #include "tests/objects/detail_stock.h"
 #include "tests/support/driver.h"
 #include "tests/support/print_env.h"
@@ -296,6 +299,13 @@ TEST_F(SettingDialogs, DimensionsShowTheChosenArrowInThePaintedSample)
         EXPECT_EQ(r.top, label.bottom + 8);
         EXPECT_EQ(r.right - r.left, 120);
         EXPECT_EQ(r.bottom - r.top, 24);
+        // No control covers it.
+        for (HWND c = GetWindow(d.hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT cr{}, both{};
+            GetWindowRect(c, &cr);
+            MapWindowPoints(nullptr, d.hwnd(), reinterpret_cast<POINT*>(&cr), 2);
+            EXPECT_FALSE(IntersectRect(&both, &cr, &r)) << GetDlgCtrlID(c);
+        }
         const int y = r.top + 12, x1 = r.left + 10, x2 = x1 + 100;
         const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
         EXPECT_EQ(standard.at(r.left, r.top), white);
@@ -381,6 +391,86 @@ TEST_F(SettingDialogs, TextSizesAreShownAndReadInTheUnitSystem)
     });
     EXPECT_EQ(open_notesettingsdlg(nullptr), 0);
     EXPECT_DOUBLE_EQ(ps.note_textsize, 3.25);
+}
+
+// ---- What the program writes -----------------------------------------------------------
+
+class SettingDialogsShell : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        saved_ = program_settings();
+        saved_cutouts_ = cutoutdetail_settings();
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        // The settings file as it was for the tests after this one.
+        program_settings() = saved_;
+        cutoutdetail_settings() = saved_cutouts_;
+        save_program_settings();
+    }
+    PROGRAM_SETTINGS saved_;
+    CUTOUTDETAIL_SETTINGS saved_cutouts_;
+};
+
+TEST_F(SettingDialogsShell, TheChosenSettingsAreInTheSettingsFileAfterTheProgramEnds)
+{
+    start();
+    stock_detail_materials({{1, 1, "R"}}, {{5, 1, "Ridge cap"}, {1200, 1, "Big number"}});
+    drv.expect_dialog("DimenSettingsDlg", [](test::DialogModal& d) {
+        d.select(100, "Meters");
+        d.select(101, "Tick");
+        d.set_text(102, "0.75");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(open_dimensettingsdlg(main), 1);
+    drv.expect_dialog("NoteSettingsDlg", [](test::DialogModal& d) {
+        d.set_text(100, "1.25");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(open_notesettingsdlg(main), 1);
+    drv.expect_dialog("LayersDlg", [](test::DialogModal& d) {
+        for (int id = 100; id <= 112; ++id)
+            d.check(id, id != 102 && id != 112);
+        test::driver().expect_dialog("ExportDXFLayerNamesDlg", [](test::DialogModal& n) {
+            n.set_text(100, "ROOF LINE");
+            n.set_text(112, "Arrows");
+            n.click(200);
+        });
+        msgbox_script::expect(IDOK, "WARNING: Invalid DXF layer name was reset.");
+        d.click(500);
+        d.click(IDOK);
+    });
+    EXPECT_EQ(open_layersdlg(main), 1);
+    drv.expect_dialog("CutoutSettingsDlg", [](test::DialogModal& d) {
+        d.check(100, true);
+        d.select(101, "5 Ridge cap");
+        d.check(170, true);
+        d.select(171, "1200 Big number");
+        d.check(301, false);
+        d.click(400);
+    });
+    EXPECT_EQ(open_cutoutsettingsdlg(main), 1);
+
+    shelltest::finish(main);
+    main = nullptr;
+    std::map<std::string, std::string> v = configparser_section(INI_SECTION);
+    EXPECT_EQ(v["dimen_unittype"], "2");
+    EXPECT_EQ(v["dimen_arrowtype"], "1");
+    EXPECT_NEAR(c_atof(v["dimen_textsize"]), 0.75, 1e-6);
+    EXPECT_NEAR(c_atof(v["note_textsize"]), 1.25, 1e-6);
+    EXPECT_EQ(v["export_layers"], "1101111111110");
+    EXPECT_EQ(v["dxflayername_outline"], "ROOF_LINE");
+    EXPECT_EQ(v["dxflayername_arrow"], "Arrows");
+    EXPECT_EQ(v["dxflayername_header"], "HEADER");
+    EXPECT_EQ(v["cutoutdetails_regular_sidewall_add"], "1");
+    EXPECT_EQ(v["cutoutdetails_regular_sidewall_matid"], "5");
+    EXPECT_EQ(v["cutoutdetails_window_sill_add"], "1");
+    EXPECT_EQ(v["cutoutdetails_window_sill_matid"], "-1");
+    EXPECT_EQ(v["cutoutdetails_door_prompt"], "0");
+    EXPECT_EQ(v["cutoutdetails_window_prompt"], "1");
 }
 
 // ---- The printer font list -------------------------------------------------------------
