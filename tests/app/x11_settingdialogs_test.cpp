@@ -18,13 +18,6 @@ namespace {
 
 using x11test::pump_until;
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 class X11SettingDialogs : public X11ShellTest {
 protected:
     void SetUp() override
@@ -38,6 +31,8 @@ protected:
         X11ShellTest::TearDown();
         program_settings() = saved_;
     }
+    // A real click in the middle of a control.
+    void click_control(HWND control) { x11test::click_window(server_->display(), xtest_, control); }
     // A point of the dialog's client area on the screen.
     static POINT screen_point(HWND dialog, int x, int y)
     {
@@ -73,7 +68,7 @@ TEST_F(X11SettingDialogs, APersonPicksTheTickArrowAndSeesItInTheSample)
 
         // Open the arrow list with the mouse, move to "Tick" and take it.
         HWND arrows = GetDlgItem(dlg, 101);
-        click(center_on_screen(arrows));
+        click_control(arrows);
         pump_until([&] { return SendMessageA(arrows, CB_GETDROPPEDSTATE, 0, 0) != 0; });
         type(XK_Down);
         type(XK_Return);
@@ -84,7 +79,7 @@ TEST_F(X11SettingDialogs, APersonPicksTheTickArrowAndSeesItInTheSample)
         });
 
         // A new text size, typed over the old one.
-        click(center_on_screen(GetDlgItem(dlg, 102)));
+        click_control(GetDlgItem(dlg, 102));
         type(XK_End);
         for (int i = 0; i < 8; ++i)
             type(XK_BackSpace);
