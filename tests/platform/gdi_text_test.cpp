@@ -1,5 +1,7 @@
 // Fonts and text: extents against drawn pixels, alignment, escapement,
 // forced widths, face names, enumeration; the FreeType engine when fonts exist.
+#include <fontconfig/fontconfig.h>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -170,6 +172,53 @@ TEST_F(TextTest, EnumeratedMonospaceFamiliesReportModernFixedPitch)
             }
         EXPECT_GT(fixed, 0);
     }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+// The scalable families fontconfig lists (by their first name), those
+// covering English when western is set.
+std::set<std::string> fontconfig_families(bool western)
+{
+    std::set<std::string> out;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcLangSet* english = FcLangSetCreate();
+    FcLangSetAdd(english, reinterpret_cast<const FcChar8*>("en"));
+    if (western)
+        FcPatternAddLangSet(pat, FC_LANG, english);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family &&
+                std::strlen(reinterpret_cast<const char*>(family)) < LF_FACESIZE)
+                out.insert(reinterpret_cast<const char*>(family));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcLangSetDestroy(english);
+    FcPatternDestroy(pat);
+    return out;
+}
+
+TEST_F(TextTest, AnsiEnumerationOffersTheWesternFamiliesOnly)
+{
+    if (!gdi::freetype_available())
+        GTEST_SKIP() << "fontconfig finds no font";
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    auto names = [this](BYTE charset) {
+        LOGFONTA lf{};
+        lf.lfCharSet = charset;
+        std::vector<LOGFONTA> families;
+        EnumFontFamiliesExA(dc, &lf, CollectFamily, reinterpret_cast<LPARAM>(&families), 0);
+        std::set<std::string> out;
+        for (const auto& f : families)
+            out.insert(f.lfFaceName);
+        return out;
+    };
+    EXPECT_EQ(names(ANSI_CHARSET), fontconfig_families(true));
+    EXPECT_EQ(names(DEFAULT_CHARSET), fontconfig_families(false));
     gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
