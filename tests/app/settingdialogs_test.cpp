@@ -535,7 +535,8 @@ TEST_F(PrinterFonts, WithoutAPrinterTheListStaysEmpty)
     EXPECT_TRUE(font_names().empty());
 }
 
-// Every scalable monospaced family fontconfig offers, by its first name.
+// Every scalable monospaced family for Western text fontconfig offers,
+// by its first name.
 std::vector<std::string> fontconfig_mono_families()
 {
     std::vector<std::string> out;
@@ -543,6 +544,10 @@ std::vector<std::string> fontconfig_mono_families()
     FcPattern* pat = FcPatternCreate();
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
+    FcLangSet* english = FcLangSetCreate();
+    FcLangSetAdd(english, reinterpret_cast<const FcChar8*>("en"));
+    FcPatternAddLangSet(pat, FC_LANG, english);
+    FcLangSetDestroy(english);
     FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
     if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
         for (int i = 0; i < set->nfont; ++i) {
