@@ -3,8 +3,6 @@
 // as a user would.
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -31,6 +29,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/objects/detail_stock.h"
 #include "tests/support/driver.h"
+#include "tests/support/fontconfig_families.h"
 #include "tests/support/print_env.h"
 
 namespace {
@@ -535,41 +534,13 @@ TEST_F(PrinterFonts, WithoutAPrinterTheListStaysEmpty)
     EXPECT_TRUE(font_names().empty());
 }
 
-// Every scalable monospaced family for Western text fontconfig offers,
-// by its first name.
-std::vector<std::string> fontconfig_mono_families()
-{
-    std::vector<std::string> out;
-    FcInit();
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
-    FcLangSet* english = FcLangSetCreate();
-    FcLangSetAdd(english, reinterpret_cast<const FcChar8*>("en"));
-    FcPatternAddLangSet(pat, FC_LANG, english);
-    FcLangSetDestroy(english);
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcChar8* family = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family &&
-                std::strlen(reinterpret_cast<const char*>(family)) < LF_FACESIZE)
-                out.emplace_back(reinterpret_cast<const char*>(family));
-        }
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(pat);
-    return out;
-}
-
 TEST_F(PrinterFonts, FontconfigMonospacedFacesOnceWhateverTheirCase)
 {
     if (!gdi::freetype_available())
         GTEST_SKIP() << "fontconfig offers no font";
     gdi::set_font_engine(gdi::FontEngineKind::FreeType);
     std::set<std::string> expected;  // upper-cased
-    for (const std::string& f : fontconfig_mono_families())
+    for (const std::string& f : fontconfig_families(true, true))
         expected.insert(upper(f));
     if (expected.empty())
         GTEST_SKIP() << "no monospaced font installed";

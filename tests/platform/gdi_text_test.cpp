@@ -1,12 +1,11 @@
 // Fonts and text: extents against drawn pixels, alignment, escapement,
 // forced widths, face names, enumeration; the FreeType engine when fonts exist.
-#include <fontconfig/fontconfig.h>
-
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "tests/platform/gdi_fixture.h"
+#include "tests/support/fontconfig_families.h"
 
 namespace {
 
@@ -175,33 +174,6 @@ TEST_F(TextTest, EnumeratedMonospaceFamiliesReportModernFixedPitch)
     gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
-// The scalable families fontconfig lists (by their first name), those
-// covering English when western is set.
-std::set<std::string> fontconfig_families(bool western)
-{
-    std::set<std::string> out;
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcLangSet* english = FcLangSetCreate();
-    FcLangSetAdd(english, reinterpret_cast<const FcChar8*>("en"));
-    if (western)
-        FcPatternAddLangSet(pat, FC_LANG, english);
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcChar8* family = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family &&
-                std::strlen(reinterpret_cast<const char*>(family)) < LF_FACESIZE)
-                out.insert(reinterpret_cast<const char*>(family));
-        }
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(os);
-    FcLangSetDestroy(english);
-    FcPatternDestroy(pat);
-    return out;
-}
-
 TEST_F(TextTest, AnsiEnumerationOffersTheWesternFamiliesOnly)
 {
     if (!gdi::freetype_available())
@@ -217,8 +189,8 @@ TEST_F(TextTest, AnsiEnumerationOffersTheWesternFamiliesOnly)
             out.insert(f.lfFaceName);
         return out;
     };
-    EXPECT_EQ(names(ANSI_CHARSET), fontconfig_families(true));
-    EXPECT_EQ(names(DEFAULT_CHARSET), fontconfig_families(false));
+    EXPECT_EQ(names(ANSI_CHARSET), fontconfig_families(true, false));
+    EXPECT_EQ(names(DEFAULT_CHARSET), fontconfig_families(false, false));
     gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
