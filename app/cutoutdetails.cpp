@@ -38,9 +38,9 @@ std::string project_key(int kind, int edge, const char* what)
     return std::string("cutout_") + KIND_NAMES[kind] + "_" + PROJECT_EDGES[edge] + what;
 }
 
-int valid_material(int material) { return material < -1 || material > 999 ? -1 : material; }
-
 }  // namespace
+
+int valid_cutout_material(int material) { return material < -1 || material > 999 ? -1 : material; }
 
 CUTOUTDETAIL_SETTINGS& cutoutdetail_settings()
 {
@@ -155,7 +155,7 @@ void store_addcutoutdlg(HWND dialog)
     int add[3] = {0, 0, 0}, material[3] = {-1, -1, -1};
     int rows = edges_of(g_dialog_kind);
     for (int r = 0; r < rows; ++r) {
-        material[r] = valid_material(get_material_entry(GetDlgItem(dialog, row_combo(r)), 1));
+        material[r] = valid_cutout_material(get_material_entry(GetDlgItem(dialog, row_combo(r)), 1));
         add[r] = IsDlgButtonChecked(dialog, row_check(r)) == BST_CHECKED ? 1 : 0;
     }
     if (rows == 2) {

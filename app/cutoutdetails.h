@@ -33,6 +33,9 @@ struct CUTOUTDETAIL_SETTINGS {
     std::array<int, 3> prompt{1, 1, 1};
 };
 CUTOUTDETAIL_SETTINGS& cutoutdetail_settings();
+// A detail material number as the cutout values keep it: one outside
+// -1 .. 999 becomes -1 (none).
+int valid_cutout_material(int material);
 
 // The 19 program keys, read at start-up and written at shutdown with the
 // other program settings (install_cutoutdetails hooks them in).

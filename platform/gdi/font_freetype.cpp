@@ -263,21 +263,30 @@ public:
             return out;
         FcPattern* pat = FcPatternCreate();
         FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_LANG, nullptr);
         FcFontSet* set = FcFontList(nullptr, pat, os);
-        std::set<std::string> seen;
+        std::map<std::string, std::size_t> seen;  // name -> index in out
         if (set) {
             for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* family = nullptr;
                 if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
                     continue;
                 std::string name = reinterpret_cast<const char*>(family);
-                if (name.size() >= LF_FACESIZE || !seen.insert(name).second)
+                if (name.size() >= LF_FACESIZE)
                     continue;
+                // A family is Western when any of its styles covers English.
+                FcLangSet* langs = nullptr;
+                bool western = FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) == FcResultMatch && langs &&
+                               FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("en")) != FcLangDifferentLang;
+                if (auto it = seen.find(name); it != seen.end()) {
+                    out[it->second].western = out[it->second].western || western;
+                    continue;
+                }
                 int spacing = 0;
                 bool mono = FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch &&
                             spacing == FC_MONO;
-                out.push_back({name, mono, mono ? FF_MODERN : FF_SWISS});
+                seen.emplace(name, out.size());
+                out.push_back({name, mono, mono ? FF_MODERN : FF_SWISS, western});
             }
             FcFontSetDestroy(set);
         }

@@ -51,6 +51,7 @@ struct FontFamily {
     std::string name;
     bool fixed_pitch = false;
     BYTE family = FF_DONTCARE;
+    bool western = true;  // covers the Western (ANSI) character set
 };
 
 class FontEngine {

@@ -480,6 +480,8 @@ int EnumFontFamiliesExA(HDC hdc, LOGFONTA* lf, FONTENUMPROCA proc, LPARAM param,
     for (const FontFamily& family : font_engine().families()) {
         if (!wanted.empty() && strcasecmp(wanted.c_str(), family.name.c_str()) != 0)
             continue;
+        if (lf->lfCharSet == ANSI_CHARSET && !family.western)
+            continue;
         ENUMLOGFONTEXA elf{};
         elf.elfLogFont.lfHeight = 16;
         elf.elfLogFont.lfWeight = FW_NORMAL;

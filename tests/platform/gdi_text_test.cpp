@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/platform/gdi_fixture.h"
+#include "tests/support/fontconfig_families.h"
 
 namespace {
 
@@ -170,6 +171,26 @@ TEST_F(TextTest, EnumeratedMonospaceFamiliesReportModernFixedPitch)
             }
         EXPECT_GT(fixed, 0);
     }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+TEST_F(TextTest, AnsiEnumerationOffersTheWesternFamiliesOnly)
+{
+    if (!gdi::freetype_available())
+        GTEST_SKIP() << "fontconfig finds no font";
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    auto names = [this](BYTE charset) {
+        LOGFONTA lf{};
+        lf.lfCharSet = charset;
+        std::vector<LOGFONTA> families;
+        EnumFontFamiliesExA(dc, &lf, CollectFamily, reinterpret_cast<LPARAM>(&families), 0);
+        std::set<std::string> out;
+        for (const auto& f : families)
+            out.insert(f.lfFaceName);
+        return out;
+    };
+    EXPECT_EQ(names(ANSI_CHARSET), fontconfig_families(true, false));
+    EXPECT_EQ(names(DEFAULT_CHARSET), fontconfig_families(false, false));
     gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
