@@ -59,7 +59,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
     start();
     struct Button {
         int id;
-        const char* dialog;  // null: a later dialog's seam, or one another unit builds
+        const char* dialog;  // null: a later dialog's seam
         int topic;
     } buttons[] = {
         {101, "AttachDlg", 1200},        {121, "DirectoriesDlg", 1201},  {106, "ExportCLTDlg", 1202},
@@ -68,7 +68,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
         {110, "RepeatDlg", 1213},        {112, "SnapDlg", 1216},         {117, "QuickMenuDlg", 1218},
         {118, "ShortcutsDlg", 1219},     {170, "ObjectsSettingsDlg", 1223}, {140, "PrinterSetupDlg", 1220},
         {150, nullptr, 0},               {160, nullptr, 0},              {122, nullptr, 0},
-        {105, nullptr, 0},               {107, nullptr, 0},              {119, nullptr, 0},
+        {105, "DimenSettingsDlg", 1204}, {107, "NoteSettingsDlg", 1208}, {119, "CutoutSettingsDlg", 1224},
     };
     set_helptopic(409);
     std::vector<int> seen;
@@ -88,7 +88,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
         hub.click(IDOK);
     });
     EXPECT_EQ(open_settingsdlg(main), 1);
-    EXPECT_EQ(seen.size(), 14u);
+    EXPECT_EQ(seen.size(), 17u);
     for (const char* seam : {"colors_settingsdlg", "comm_settingsdlg", "interface_settingsdlg"})
         EXPECT_TRUE(seams::called(seam)) << seam;
     clear_helptopic();
