@@ -86,6 +86,40 @@ int draw_pixels(HDC dc, const PLANIMG_REC& r, int x, int y, int width, int heigh
     return 1;
 }
 
+// Turns the pixels by quarters (1 to 3) of a turn in the rotation's own
+// sense, a pixel to a pixel: a quarter turn swaps the sides exactly, where
+// the general rotation's rounded sine and cosine would add a blank row and
+// column.
+int quarter_turn(PLANIMG_REC& r, int quarters)
+{
+    const std::int64_t w = r.width, h = r.height;
+    const std::int64_t w2 = quarters == 2 ? w : h, h2 = quarters == 2 ? h : w;
+    std::vector<std::uint8_t> turned;
+    try {
+        turned.resize(static_cast<std::size_t>(w2 * h2 * 3));
+    } catch (const std::bad_alloc&) {
+        show_message("ERROR(image_rotate): Could not allocate memory.");
+        return 0;
+    }
+    // (x, y) goes to (x cos - y sin, x sin + y cos), moved into the picture.
+    const int c = quarters == 2 ? -1 : 0, s = quarters == 1 ? 1 : quarters == 3 ? -1 : 0;
+    const std::int64_t shift_x = quarters == 1 ? h - 1 : quarters == 2 ? w - 1 : 0;
+    const std::int64_t shift_y = quarters == 2 ? h - 1 : quarters == 3 ? w - 1 : 0;
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::int64_t nx = x * c - y * s + shift_x, ny = x * s + y * c + shift_y;
+            const std::uint8_t* from = &r.pixels[static_cast<std::size_t>((y * w + x) * 3)];
+            std::uint8_t* to = &turned[static_cast<std::size_t>((ny * w2 + nx) * 3)];
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    r.pixels = std::move(turned);
+    r.width = static_cast<std::int32_t>(w2);
+    r.height = static_cast<std::int32_t>(h2);
+    return 1;
+}
+
 }  // namespace
 
 PLANIMG_REC& planimg_rec()
@@ -266,7 +300,12 @@ int image_rotate(double delta)
     PLANIMG_REC& r = planimg_rec();
     if (!r.loaded)
         return 0;
-    const double radians = normalize_angle(360.0 - delta) * kPi / 180.0;
+    const double degrees = normalize_angle(360.0 - delta);
+    if (degrees == 0.0)
+        return 1;
+    if (degrees == 90.0 || degrees == 180.0 || degrees == 270.0)
+        return quarter_turn(r, static_cast<int>(degrees) / 90);
+    const double radians = degrees * kPi / 180.0;
     std::uint32_t w2 = 0, h2 = 0;
     if (!IS40_GetRotatedPixelSize(radians, static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height),
                                   &w2, &h2)) {

@@ -177,14 +177,17 @@ std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* wid
     std::uint8_t* bgrx = nullptr;
     // A page that failed to draw is not passed off as a blank sheet.
     if (drawn && FSCRT_Bitmap_GetLineBuffer(bitmap, 0, &bgrx) == FSCRT_ERRCODE_SUCCESS && bgrx) {
+        // Blue-green-red-unused to red-green-blue in place (each pixel
+        // moves to a lower address), then copied out once.
         const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint8_t b = bgrx[i * 4], g = bgrx[i * 4 + 1], r = bgrx[i * 4 + 2];
+            bgrx[i * 3] = r;
+            bgrx[i * 3 + 1] = g;
+            bgrx[i * 3 + 2] = b;
+        }
         try {
-            rgb.resize(pixels * 3);
-            for (std::size_t i = 0; i < pixels; ++i) {
-                rgb[i * 3] = bgrx[i * 4 + 2];
-                rgb[i * 3 + 1] = bgrx[i * 4 + 1];
-                rgb[i * 3 + 2] = bgrx[i * 4];
-            }
+            rgb.assign(bgrx, bgrx + pixels * 3);
         } catch (const std::bad_alloc&) {
             rgb.clear();
             show_message("ERROR(pdf_load): malloc() failed.");

@@ -38,7 +38,7 @@ struct FSPDF_PageRec {
 
 struct FSCRT_BitmapRec {
     int width = 0, height = 0, pitch = 0;
-    std::vector<std::uint8_t> own;
+    std::unique_ptr<std::uint8_t[]> own;  // left unset: the caller fills it
     std::uint8_t* data = nullptr;
 };
 
@@ -453,13 +453,11 @@ FS_RESULT FSCRT_Bitmap_Create(FS_INT32 width, FS_INT32 height, FS_INT32 format, 
         rec->pitch = pitch;
         rec->data = static_cast<std::uint8_t*>(buffer);
     } else {
-        try {
-            rec->own.resize(static_cast<std::size_t>(bytes));
-        } catch (const std::bad_alloc&) {
+        rec->own.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
+        if (!rec->own)
             return FSCRT_ERRCODE_OUTOFMEMORY;
-        }
         rec->pitch = width * 4;
-        rec->data = rec->own.data();
+        rec->data = rec->own.get();
     }
     *bitmap = add(l.bitmaps, std::move(rec));
     return FSCRT_ERRCODE_SUCCESS;
