@@ -46,23 +46,21 @@ int image_read(const char* path, HDC dc, HBITMAP* out)
     return 1;
 }
 
-int image_getextension(int index, std::string& out)
+namespace {
+// One field of a type's entry: 1, or 0 with an empty text outside 0..19.
+int type_text(int index, std::string& out, const char* const IMAGEFILE_TYPE::*field)
 {
     out.clear();
     if (index < 0 || index > 19)
         return 0;
-    out = IMAGE_TYPES[index].extension;
+    out = IMAGE_TYPES[index].*field;
     return 1;
 }
+}  // namespace
 
-int image_getdescription(int index, std::string& out)
-{
-    out.clear();
-    if (index < 0 || index > 19)
-        return 0;
-    out = IMAGE_TYPES[index].description;
-    return 1;
-}
+int image_getextension(int index, std::string& out) { return type_text(index, out, &IMAGEFILE_TYPE::extension); }
+
+int image_getdescription(int index, std::string& out) { return type_text(index, out, &IMAGEFILE_TYPE::description); }
 
 int image_fill_filetypes(HWND combo)
 {

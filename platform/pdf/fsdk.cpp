@@ -108,6 +108,19 @@ bool alive(const Registry<T>& reg, const T* obj)
     return obj && reg.count(obj) != 0;
 }
 
+// Releases a handle of one of the registries.
+template <class T>
+FS_RESULT release(Registry<T> Library::*member, const T* obj)
+{
+    Library& l = lib();
+    std::lock_guard<std::recursive_mutex> g(l.lock);
+    Registry<T>& reg = l.*member;
+    if (!alive(reg, obj))
+        return FSCRT_ERRCODE_PARAM;
+    reg.erase(obj);
+    return FSCRT_ERRCODE_SUCCESS;
+}
+
 // A PDF begins with "%PDF-" within its first kilobyte; anything else is
 // not handed to the parser (which would scan a whole scan file for a
 // cross-reference table).
@@ -392,15 +405,7 @@ FS_RESULT FSPDF_Page_GetMatrix(FSCRT_PAGE page, FS_INT32 x, FS_INT32 y, FS_INT32
     return FSCRT_ERRCODE_SUCCESS;
 }
 
-FS_RESULT FSPDF_Page_Clear(FSCRT_PAGE page)
-{
-    Library& l = lib();
-    std::lock_guard<std::recursive_mutex> g(l.lock);
-    if (!alive(l.pages, page))
-        return FSCRT_ERRCODE_PARAM;
-    l.pages.erase(page);
-    return FSCRT_ERRCODE_SUCCESS;
-}
+FS_RESULT FSPDF_Page_Clear(FSCRT_PAGE page) { return release(&Library::pages, page); }
 
 // ---- Progress -------------------------------------------------------------------------
 
@@ -420,15 +425,7 @@ FS_RESULT FSCRT_Progress_Continue(FSCRT_PROGRESS progress, FSCRT_PAUSEHANDLER* p
     return r;
 }
 
-FS_RESULT FSCRT_Progress_Release(FSCRT_PROGRESS progress)
-{
-    Library& l = lib();
-    std::lock_guard<std::recursive_mutex> g(l.lock);
-    if (!alive(l.progresses, progress))
-        return FSCRT_ERRCODE_PARAM;
-    l.progresses.erase(progress);
-    return FSCRT_ERRCODE_SUCCESS;
-}
+FS_RESULT FSCRT_Progress_Release(FSCRT_PROGRESS progress) { return release(&Library::progresses, progress); }
 
 // ---- Bitmaps -------------------------------------------------------------------------
 
@@ -498,15 +495,7 @@ FS_RESULT FSCRT_Bitmap_GetLineBuffer(FSCRT_BITMAP bitmap, FS_INT32 line, std::ui
     return FSCRT_ERRCODE_SUCCESS;
 }
 
-FS_RESULT FSCRT_Bitmap_Release(FSCRT_BITMAP bitmap)
-{
-    Library& l = lib();
-    std::lock_guard<std::recursive_mutex> g(l.lock);
-    if (!alive(l.bitmaps, bitmap))
-        return FSCRT_ERRCODE_PARAM;
-    l.bitmaps.erase(bitmap);
-    return FSCRT_ERRCODE_SUCCESS;
-}
+FS_RESULT FSCRT_Bitmap_Release(FSCRT_BITMAP bitmap) { return release(&Library::bitmaps, bitmap); }
 
 // ---- Rendering -----------------------------------------------------------------------
 
@@ -538,15 +527,7 @@ FS_RESULT FSCRT_Renderer_CreateOnWindowsDC(HDC dc, FSCRT_RENDERER* renderer)
     return FSCRT_ERRCODE_SUCCESS;
 }
 
-FS_RESULT FSCRT_Renderer_Release(FSCRT_RENDERER renderer)
-{
-    Library& l = lib();
-    std::lock_guard<std::recursive_mutex> g(l.lock);
-    if (!alive(l.renderers, renderer))
-        return FSCRT_ERRCODE_PARAM;
-    l.renderers.erase(renderer);
-    return FSCRT_ERRCODE_SUCCESS;
-}
+FS_RESULT FSCRT_Renderer_Release(FSCRT_RENDERER renderer) { return release(&Library::renderers, renderer); }
 
 FS_RESULT FSPDF_RenderContext_Create(FSPDF_RENDERCONTEXT* context)
 {
@@ -598,15 +579,7 @@ FS_RESULT FSPDF_RenderContext_StartPage(FSPDF_RENDERCONTEXT context, FSCRT_RENDE
     return FSCRT_ERRCODE_TOBECONTINUED;
 }
 
-FS_RESULT FSPDF_RenderContext_Release(FSPDF_RENDERCONTEXT context)
-{
-    Library& l = lib();
-    std::lock_guard<std::recursive_mutex> g(l.lock);
-    if (!alive(l.contexts, context))
-        return FSCRT_ERRCODE_PARAM;
-    l.contexts.erase(context);
-    return FSCRT_ERRCODE_SUCCESS;
-}
+FS_RESULT FSPDF_RenderContext_Release(FSPDF_RENDERCONTEXT context) { return release(&Library::contexts, context); }
 
 // ---- Exit ----------------------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 #include "model/sections.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "platform/x11/x11_backend.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_session.h"
 
@@ -25,13 +24,6 @@ protected:
         image_close();
         project_flags().project_open = 0;
         Session::TearDown();
-    }
-    bool shown(HWND w) { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }
-    static POINT center_of(HWND w)
-    {
-        RECT r;
-        GetWindowRect(w, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     TempDir dir_;
 };
