@@ -537,6 +537,34 @@ TEST_F(PlanImg, DrawingUnderThePlanAndInTheMagnifier)
     ReleaseDC(nullptr, screen);
 }
 
+TEST_F(PlanImg, PdfPageDrawsShrunkWithHalftone)
+{
+    // A strip black on its left 45 points, 104 x 10368 pixels, shown 10 x
+    // 1000: about ten image pixels average into one screen pixel.
+    const std::string strip = make_pdf(dir, "strip", 100, 10000, {"0 setgray 0 0 45 10000 rectfill"});
+    ASSERT_EQ(open(strip), 1);
+    double xmax, ymax, xmin, ymin;
+    ASSERT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 1);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, 10, 1000);
+    HGDIOBJ old = SelectObject(dc, surface);
+    set_worldwindow(xmax, ymax, xmin, ymin);
+    set_pixelarea(0, 0, 9, 999);
+    const int mode = GetStretchBltMode(dc);
+    EXPECT_EQ(image_draw(dc), 1);
+    EXPECT_EQ(GetStretchBltMode(dc), mode);  // restored
+    EXPECT_EQ(GetPixel(dc, 1, 500) & 0xFFFFFF, RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 500) & 0xFFFFFF, RGB(255, 255, 255));
+    const int middle = GetRValue(GetPixel(dc, 4, 500));  // the edge, 45 points in: grey
+    EXPECT_GT(middle, 0);
+    EXPECT_LT(middle, 255);
+    SelectObject(dc, old);
+    DeleteObject(surface);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
 // ---- Pictures and combos ----------------------------------------------------------------
 
 TEST_F(PlanImg, LogosOfEveryCommonTypeBecomeBitmaps)
