@@ -113,6 +113,7 @@ protected:
     void TearDown() override
     {
         image_close();
+        plan_rec() = PLAN_REC();
         project_flags().project_open = 0;
         EXPECT_EQ(pdfsdk::live_handles(), 0);
     }
@@ -303,6 +304,24 @@ TEST_F(PlanImg, PageDialogNeedsAProjectAndSeveralPages)
     // The document gone: no dialog.
     planimg_rec().name = dir.file("gone.pdf");
     EXPECT_EQ(planpage_choose(nullptr, &page, 0), 0);
+
+    // The own reader's multi-page TIFF: its pages from its record, no preview.
+    image_close();
+    PLAN_REC& own = plan_rec();
+    own.loaded = 1;
+    own.page_count = 4;
+    own.page = 2;
+    own.path = "/plans/SHEETS.TIF";
+    test::driver().expect_dialog("Plan Image Page", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(103).size(), 4u);
+        EXPECT_EQ(d.selection(103), 1);
+        EXPECT_EQ(d.text(100), "/plans/SHEETS.TIF");
+        d.click(104);
+        d.click(105);
+    });
+    page = 1;
+    EXPECT_EQ(planpage_choose(nullptr, &page, 0), 1);
+    EXPECT_EQ(page, 3);
 }
 
 TEST_F(PlanImg, PdfTestAndLibraryTypes)
