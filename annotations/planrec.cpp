@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "annotations/planimg.h"
 #include "app/view/viewmap.h"
 #include "model/settings.h"
 
@@ -79,7 +80,13 @@ int plan_markerpixel(double x, double y, std::int32_t& column, std::int32_t& row
     return 1;
 }
 
-int plan_ismultipage() { return plan_rec().loaded && plan_rec().page_count > 1 ? 1 : 0; }
+int plan_ismultipage()
+{
+    PLANIMG_REC img;
+    if (image_getstate(&img))
+        return img.page_choice == 1 ? 1 : 0;
+    return plan_rec().loaded && plan_rec().page_count > 1 ? 1 : 0;
+}
 
 void plan_computeextents()
 {

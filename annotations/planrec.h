@@ -64,7 +64,8 @@ int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin);
 // The image pixel under world point (x, y), the marker of the magnifier:
 // 1 with it, 0 when no image is loaded or its extents are empty.
 int plan_markerpixel(double x, double y, std::int32_t& column, std::int32_t& row);
-// 1 when the own image holds two or more pages.
+// 1 when the loaded plan image offers a choice of pages: a library image
+// of a multi-page document, or the own image with two or more pages.
 int plan_ismultipage();
 // Recomputes the kept extents from the record and the offsets.
 void plan_computeextents();

@@ -29,7 +29,7 @@
 #include "model/settings.h"
 #include "model/winutil.h"
 #include "objects/objfile.h"
-#include "output/output_seams.h"
+#include "annotations/planimg.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"

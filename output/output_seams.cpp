@@ -1,11 +1,6 @@
 #include "output/output_seams.h"
 
 namespace output_seams {
-std::function<HBITMAP(const char*, HDC)>& image_answer()
-{
-    static std::function<HBITMAP(const char*, HDC)> f;
-    return f;
-}
 std::function<int(HDR_REC&)>& header_properties_answer()
 {
     static std::function<int(HDR_REC&)> f;
@@ -17,18 +12,6 @@ int& previewpasses()
     return n;
 }
 }  // namespace output_seams
-
-int image_read(const char* path, HDC dc, HBITMAP* bitmap)
-{
-    if (bitmap)
-        *bitmap = nullptr;
-    auto& answer = output_seams::image_answer();
-    HBITMAP b = answer ? answer(path, dc) : nullptr;
-    if (!b || !bitmap)
-        return 0;
-    *bitmap = b;
-    return 1;
-}
 
 int tbe_header_properties(HDR_REC& rec, int)
 {

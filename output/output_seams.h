@@ -8,11 +8,6 @@
 
 #include "platform/win32.h"
 
-// The image library: reads any picture it recognises into a bitmap for
-// the DC; 1 with the bitmap (the caller deletes it), 0 when it cannot.
-// Until then every picture fails to read, unless a test answers.
-int image_read(const char* path, HDC dc, HBITMAP* bitmap);
-
 // The title block editor's Header Properties sheet on a record (without
 // its Delete button when allow_delete is 0): 1 when the user confirmed it.
 // Until the sheet exists nothing is confirmed, unless a test answers.
@@ -26,8 +21,6 @@ void plot_previewpass(HWND dialog);
 void plot_movepopup(HWND dialog, int x, int y);
 
 namespace output_seams {
-// What image_read answers in tests (null: it cannot read).
-std::function<HBITMAP(const char* path, HDC dc)>& image_answer();
 // What tbe_header_properties answers in tests (null: not confirmed).
 std::function<int(HDR_REC& rec)>& header_properties_answer();
 int& previewpasses();

@@ -4,7 +4,7 @@
 #include "app/view/drawobjects.h"
 #include "model/message.h"
 #include "model/settings.h"
-#include "output/output_seams.h"
+#include "annotations/planimg.h"
 #include "output/printing.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

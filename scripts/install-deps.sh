@@ -41,6 +41,8 @@ PACKAGES=(
   cups-daemon
   cups-client
   poppler-utils
+  libpoppler-cpp-dev
+  ghostscript
   python3-ezdxf
   python3-pil
   hp2xx

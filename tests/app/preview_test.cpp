@@ -15,12 +15,12 @@
 #include "model/dirs.h"
 #include "model/project.h"
 #include "model/settings.h"
-#include "output/output_seams.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "tests/app/preview_project.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/le_files.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -209,23 +209,18 @@ TEST_F(Preview, TextLinesAreCutAtThePopupsWidth)
 TEST_F(Preview, APictureIsReadOnceAndReusedWhenThePopupIsResized)
 {
     start();
-    std::ofstream(dir.path() / ("PIC" + chooser_extension(OPENDLG_GRAPHIC))) << "picture";
-    int reads = 0;
-    output_seams::image_answer() = [&](const char*, HDC) {
-        ++reads;
-        return CreateBitmap(40, 20, 1, 32, nullptr);
-    };
+    write_bmp24((dir.path() / ("PIC" + chooser_extension(OPENDLG_GRAPHIC))).string(), 40, 20);
     preview_create(main, OPENDLG_GRAPHIC);
     HWND w = preview_state().window;
+    const int loads = preview_state().image_loads;
     preview_show((dir.path().string() + "/").c_str(), "PIC", 0);
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(preview_state().image_loads, loads + 1);
     EXPECT_TRUE(preview_state().has_image);
     SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(preview_state().image_loads, loads + 1);
     EXPECT_TRUE(preview_state().has_image);
     preview_destroy();
     EXPECT_FALSE(preview_state().has_image);
-    output_seams::image_answer() = nullptr;
 }
 
 TEST_F(Preview, TheCloseBoxTurnsThePreviewOffAndKeepsThePlacement)

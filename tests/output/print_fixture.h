@@ -34,7 +34,6 @@ protected:
         if (!env)
             return;  // skipped before setting up
         program_settings() = saved;
-        output_seams::image_answer() = nullptr;
         set_fake_printers(nullptr);
         set_printerinfo_allocation_failure(0);
         set_printer_exists(nullptr);

@@ -14,7 +14,9 @@
 #include "tests/support/driver.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -77,13 +79,6 @@ std::vector<int> images_per_page(const std::string& pdf, int pages)
     return counts;
 }
 
-HBITMAP logo_bitmap(int width, int height)
-{
-    HDC screen = gdi_create_screen_dc();
-    HBITMAP b = CreateCompatibleBitmap(screen, width, height);
-    gdi_release_window_dc(screen);
-    return b;
-}
 
 TEST(StripFormfeed, DropsNewlinesAndFormFeeds)
 {
@@ -209,13 +204,11 @@ TEST_F(TextPrinting, LogoFitsTenByTwoLineHeights)
         double drawn_width, drawn_height;
     };
     const Case cases[] = {{400, 100, 400, 100}, {1000, 100, 500, 50}, {120, 120, 100, 100}, {3, 2, 150, 100}};
-    program_settings().companylogo = "/LOGOS/ANYTOWN.PNG";
+    TempDir dir;
+    program_settings().companylogo = dir.file("ANYTOWN.BMP");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        output_seams::image_answer() = [&](const char* path, HDC) {
-            EXPECT_STREQ(path, "/LOGOS/ANYTOWN.PNG");
-            return logo_bitmap(c.width, c.height);
-        };
+        write_bmp24(program_settings().companylogo, c.width, c.height);
         HDC page = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(print_companylogo(page, 50), 1);
         HENHMETAFILE picture = CloseEnhMetaFile(page);
@@ -243,8 +236,9 @@ TEST_F(TextPrinting, LogoThatCannotBeReadIsLeftOut)
 
 TEST_F(TextPrinting, LogoTopsTheFirstPageAndPagesStartedByAFormFeed)
 {
-    program_settings().companylogo = "/LOGO.BMP";
-    output_seams::image_answer() = [](const char*, HDC) { return logo_bitmap(40, 10); };
+    TempDir dir;
+    program_settings().companylogo = dir.file("LOGO.BMP");
+    write_bmp24(program_settings().companylogo, 40, 10);
     // Page 2 begins with the rest of a form-feed line, page 3 after a line
     // holding only a form feed, page 4 after a full page.
     std::string text = "FIRST\n\fSECOND\n\f\nTHIRD\n" + numbered_lines(60);

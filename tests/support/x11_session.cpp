@@ -223,6 +223,15 @@ int Session::count_screen_pixels(RECT r, COLORREF colour)
 
 int Session::differing_pixels(HWND w) { return x11test::differing_pixels(server_->display(), w); }
 
+bool Session::shown(HWND top) { return x11::window_of(top) != 0 && differing_pixels(top) == 0; }
+
+POINT Session::center_of(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 int differing_pixels(Display* d, HWND w)
 {
     XSync(d, False);

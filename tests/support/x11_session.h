@@ -100,6 +100,10 @@ protected:
     // The pixels where the server's picture of a top-level window differs
     // from the window's surface; -1 when it cannot be read.
     int differing_pixels(HWND top);
+    // True when the server shows the window as the program drew it.
+    bool shown(HWND top);
+    // The screen point in the middle of a window.
+    static POINT center_of(HWND window);
 
     std::unique_ptr<Xvfb> server_;
     XTest xtest_;

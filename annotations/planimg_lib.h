@@ -1,0 +1,41 @@
+#pragma once
+// The inner steps of the library plan image (annotations/planimg.h): the
+// JPEG and PDF loads, the page preview of the page dialog, and the read of
+// pictures by their type.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "annotations/planimg.h"
+#include "imagelib/imagelib.h"
+
+// The record itself (the copy image_getstate gives leaves out the pixels).
+PLANIMG_REC& planimg_rec();
+
+// A 24-bit JPEG from an open image source into the record: 1 loaded, 0
+// after a message.
+int image_jpg_load(CISIO* source, double scale_factor);
+
+// Rasterises one page of a PDF (page below 1 means 1, above the count the
+// last) for the screen's resolution: the short side 36 inches, the long
+// side at most 108. RGB rows top-down, or empty when it fails; the outputs
+// are set as far as the document was read.
+std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height,
+                                   double* x_dpi, double* y_dpi, std::int32_t* multi_page,
+                                   std::int32_t* orientation_normal, std::int32_t* page_choice);
+
+// The zoom and pixel size of a page of w_pt x h_pt points at screen
+// resolution dpi_x x dpi_y.
+struct PDF_RASTER_SIZE {
+    double zoom = 1.0;
+    std::int32_t width = 0, height = 0;
+};
+PDF_RASTER_SIZE pdf_raster_size(double w_pt, double h_pt, int dpi_x, int dpi_y);
+
+// The picture of an open image source as a bitmap compatible with dc,
+// read by its guessed type (JPEG, PNG, BMP, GIF); null when the type is
+// not read here or the read fails.
+HBITMAP image_read_bytype(CISIO* source, HDC dc);
+
+// The combo order of the image types: type indices by extension.
+inline constexpr int IMAGEFILE_COMBO_ORDER[20] = {0, 9, 16, 3, 2, 1, 10, 17, 15, 5, 18, 4, 19, 11, 14, 7, 6, 12, 13, 8};

@@ -1,0 +1,755 @@
+// The library plan image: JPEG files and PDF pages loaded, rasterised,
+// turned and placed; the page dialog; pictures for logos and previews; the
+// image-type combos; the PDF library's handles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "annotations/planimg.h"
+#include "annotations/planimg_lib.h"
+#include "annotations/planrec.h"
+#include "imagelib/imagelib.h"
+#include "app/view/viewmap.h"
+#include "model/sections.h"
+#include "model/secinfo.h"
+#include "platform/controls.h"
+#include "platform/gdi.h"
+#include "platform/msgbox.h"
+#include "platform/pdf/fsdk.h"
+#include "platform/user.h"
+#include "tests/support/driver.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+bool run(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0; }
+std::string q(const std::string& path) { return "'" + path + "'"; }
+
+// A PDF of pages w x h points from PostScript page bodies (one a page).
+std::string make_pdf(const TempDir& dir, const std::string& name, double w, double h,
+                     const std::vector<std::string>& pages)
+{
+    const std::string ps = dir.file(name + ".ps"), pdf = dir.file(name + ".pdf");
+    std::ofstream out(ps);
+    out << "%!PS\n<< /PageSize [" << w << " " << h << "] >> setpagedevice\n";
+    for (const std::string& body : pages)
+        out << body << "\nshowpage\n";
+    out.close();
+    EXPECT_TRUE(run("ps2pdf -dDEVICEWIDTHPOINTS=" + std::to_string(static_cast<int>(w)) + " -dDEVICEHEIGHTPOINTS=" +
+                    std::to_string(static_cast<int>(h)) + " " + q(ps) + " " + q(pdf)));
+    return pdf;
+}
+
+// A page filled with one colour (r g b from 0 to 1), for telling pages apart.
+std::string filled(const char* rgb) { return std::string(rgb) + " setrgbcolor 0 0 10000 10000 rectfill"; }
+
+const char* const LETTER_DRAWING =
+    "0 0 1 setrgbcolor 72 72 moveto 540 720 lineto 3 setlinewidth stroke\n"
+    "1 0 0 setrgbcolor 100 400 200 100 rectfill\n"
+    "0 setgray 0.5 setlinewidth 306 396 120 0 360 arc stroke\n"
+    "/Helvetica findfont 24 scalefont setfont 100 600 moveto (Roof plan 1) show";
+
+struct Ppm {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+bool read_ppm(const std::string& path, Ppm& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> out.width >> out.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255)
+        return false;
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    in.read(reinterpret_cast<char*>(out.rgb.data()), static_cast<std::streamsize>(out.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+// A JPEG from a BMP by cjpeg (JFIF, density unit 0 of 1 x 1) with the JFIF
+// unit and densities then set as given.
+std::string make_jpeg(const TempDir& dir, const std::string& name, int w, int h, int unit, int xd, int yd,
+                      const std::string& options = "")
+{
+    const std::string bmp = dir.file(name + ".bmp"), jpg = dir.file(name + ".jpg");
+    write_bmp24(bmp, w, h, [](int x, int y) { return x < 10 && y < 5 ? 0xFF0000u : 0x2080C0u; });
+    EXPECT_TRUE(run("cjpeg -quality 95 " + options + " " + q(bmp) + " > " + q(jpg)));
+    std::string bytes = read_file(jpg);
+    EXPECT_EQ(bytes.substr(6, 5), std::string("JFIF\0", 5));
+    bytes[13] = static_cast<char>(unit);
+    bytes[14] = static_cast<char>(xd >> 8);
+    bytes[15] = static_cast<char>(xd & 0xFF);
+    bytes[16] = static_cast<char>(yd >> 8);
+    bytes[17] = static_cast<char>(yd & 0xFF);
+    write_file(jpg, bytes);
+    return jpg;
+}
+
+PLANIMG_REC state()
+{
+    PLANIMG_REC r;
+    image_getstate(&r);
+    return r;
+}
+
+// The colour of the loaded image's pixel as 0xRRGGBB.
+std::uint32_t pixel(int x, int y)
+{
+    const PLANIMG_REC& r = planimg_rec();
+    const std::size_t i = (static_cast<std::size_t>(y) * r.width + x) * 3;
+    return static_cast<std::uint32_t>(r.pixels[i]) << 16 | r.pixels[i + 1] << 8 | r.pixels[i + 2];
+}
+
+class PlanImg : public ::testing::Test {
+protected:
+    TempDir dir;
+    void TearDown() override
+    {
+        image_close();
+        plan_rec() = PLAN_REC();
+        project_flags().project_open = 0;
+        EXPECT_EQ(pdfsdk::live_handles(), 0);
+    }
+    int open(const std::string& path, int page_choice = 0, int page = 1)
+    {
+        return image_open(nullptr, path.c_str(), 1.0, page_choice, page);
+    }
+};
+
+}  // namespace
+
+// ---- PDF -----------------------------------------------------------------------------
+
+TEST(PdfRaster, ShortSideThirtySixInchesLongSideAtMost108)
+{
+    struct Case {
+        double w, h, zoom;
+        int width, height;
+    };
+    const Case cases[] = {
+        {612, 792, 2592.0 / 612, 3456, 4472},     // letter at the headless 96 dpi
+        {2592, 3456, 1.0, 3456, 4608},            // a 36 x 48 in sheet: as it is
+        {3000, 2592, 1.0, 4000, 3456},            // short side already 36 in
+        {100, 10000, 0.7776, 104, 10368},         // a strip: the long side holds it
+        {0, 500, 1.0, 0, 667},                    // no size: no zoom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const PDF_RASTER_SIZE s = pdf_raster_size(c.w, c.h, 96, 96);
+        EXPECT_NEAR(s.zoom, c.zoom, 1e-9);
+        EXPECT_EQ(s.width, c.width);
+        EXPECT_EQ(s.height, c.height);
+    }
+}
+
+TEST_F(PlanImg, LetterPageRasterisesAsPdftoppmRendersIt)
+{
+    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
+    ASSERT_EQ(open(pdf), 1);
+    const PLANIMG_REC r = state();
+    EXPECT_EQ(r.width, 3456);
+    EXPECT_EQ(r.height, 4472);
+    EXPECT_NEAR(r.x_dpi, 406.59, 0.005);
+    EXPECT_NEAR(r.y_dpi, 4472 * 72.0 / 792, 1e-9);
+    EXPECT_EQ(r.multi_page, 0);
+    EXPECT_EQ(r.page_choice, 0);
+    EXPECT_EQ(r.stretch_mode, HALFTONE);
+    EXPECT_EQ(r.page, 1);
+    EXPECT_EQ(r.name, pdf);
+    EXPECT_DOUBLE_EQ(r.offset_x, 100.0);
+
+    ASSERT_TRUE(run("pdftoppm -scale-to-x 3456 -scale-to-y 4472 -singlefile " + q(pdf) + " " + q(dir.file("ref"))));
+    Ppm ref;
+    ASSERT_TRUE(read_ppm(dir.file("ref.ppm"), ref));
+    ASSERT_EQ(ref.width, 3456);
+    ASSERT_EQ(ref.height, 4472);
+    // Tolerance: the page as a whole within 0.01 of a level of pdftoppm's,
+    // at most one sample in 100,000 more than 2 levels apart (anti-aliased
+    // edge pixels), none more than 32.
+    const std::vector<std::uint8_t>& ours = planimg_rec().pixels;
+    ASSERT_EQ(ours.size(), ref.rgb.size());
+    long long total = 0, apart = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const int d = std::abs(static_cast<int>(ours[i]) - ref.rgb[i]);
+        total += d;
+        apart += d > 2;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LT(static_cast<double>(total) / static_cast<double>(ours.size()), 0.01);
+    EXPECT_LE(apart, static_cast<long long>(ours.size() / 100000));
+    EXPECT_LE(worst, 32);
+    // And the drawing is there: the red box, white paper around it.
+    const double px = 3456.0 / 612;
+    EXPECT_EQ(pixel(static_cast<int>(200 * px), static_cast<int>((792 - 450) * px)), 0xFF0000u);
+    EXPECT_EQ(pixel(10, 10), 0xFFFFFFu);
+}
+
+TEST_F(PlanImg, LongStripAndLargeSheet)
+{
+    const std::string strip = make_pdf(dir, "strip", 100, 10000, {"0 setgray 0 0 50 10000 rectfill"});
+    ASSERT_EQ(open(strip), 1);
+    EXPECT_EQ(state().width, 104);
+    EXPECT_EQ(state().height, 10368);
+    EXPECT_EQ(pixel(10, 5000), 0x000000u);
+    EXPECT_EQ(pixel(100, 5000), 0xFFFFFFu);
+}
+
+TEST_F(PlanImg, PagesOutsideTheDocumentRenderItsFirstOrLastPage)
+{
+    const std::string pdf =
+        make_pdf(dir, "three", 100, 10000, {filled("1 0 0"), filled("0 1 0"), filled("0 0 1")});
+    struct Case {
+        int asked;
+        std::uint32_t colour;
+    };
+    for (const Case& c : {Case{0, 0xFF0000u}, Case{2, 0x00FF00u}, Case{3, 0x0000FFu}, Case{5, 0x0000FFu}}) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_EQ(image_pdf_load(pdf.c_str(), 1.0, c.asked), 1);
+        EXPECT_EQ(pixel(50, 5000), c.colour);
+        EXPECT_EQ(planimg_rec().page, c.asked);  // the page as asked is kept
+        EXPECT_EQ(planimg_rec().multi_page, 1);
+        EXPECT_EQ(planimg_rec().page_choice, 1);
+    }
+}
+
+TEST_F(PlanImg, ThreePagePdfOffersItsPagesOnePageAndJpegDoNot)
+{
+    project_flags().project_open = 1;
+    const std::string three =
+        make_pdf(dir, "three", 100, 10000, {filled("1 0 0"), filled("0 1 0"), filled("0 0 1")});
+    test::driver().expect_dialog("Plan Image Page", [](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Plan Image Page");
+        EXPECT_EQ(d.items(103), (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(d.selection(103), 0);
+        d.pump();
+        // The preview shows the selected page (a narrow strip) centred
+        // with a margin: the colour met first along the middle row.
+        auto preview_colour = [&] {
+            HWND area = d.item(101);
+            RECT r{};
+            GetClientRect(area, &r);
+            HDC dc = GetDC(area);
+            COLORREF found = RGB(255, 255, 255);
+            int first = -1;
+            for (int x = 0; x < r.right && first < 0; ++x) {
+                const COLORREF c = GetPixel(dc, x, r.bottom / 2) & 0xFFFFFF;
+                if (c != RGB(255, 255, 255))
+                    found = c, first = x;
+            }
+            EXPECT_EQ(GetPixel(dc, r.right / 2, 5) & 0xFFFFFF, RGB(255, 255, 255));  // the margin
+            ReleaseDC(area, dc);
+            EXPECT_NEAR(first, r.right / 2, 3);
+            return found;
+        };
+        EXPECT_EQ(preview_colour(), RGB(255, 0, 0));
+        d.click(104);  // Next
+        d.pump();
+        EXPECT_EQ(d.selection(103), 1);
+        EXPECT_EQ(preview_colour(), RGB(0, 255, 0));
+        d.click(104);
+        d.click(104);  // nothing past the last page
+        EXPECT_EQ(d.selection(103), 2);
+        d.click(102);  // Previous
+        d.pump();
+        EXPECT_EQ(d.selection(103), 1);
+        EXPECT_EQ(preview_colour(), RGB(0, 255, 0));
+        d.click(105);  // OK on page 2
+    });
+    ASSERT_EQ(open(three, 1, 1), 1);
+    EXPECT_EQ(test::driver().pending(), 0u);
+    EXPECT_EQ(state().page, 2);
+    EXPECT_EQ(state().page_choice, 1);
+    EXPECT_EQ(pixel(50, 5000), 0x00FF00u);
+    EXPECT_EQ(plan_ismultipage(), 1);
+
+    // Cancel keeps the page asked for.
+    test::driver().expect_dialog("PlanPageDlg", [](test::DialogModal& d) { d.cancel(); });
+    ASSERT_EQ(open(three, 1, 1), 1);
+    EXPECT_EQ(state().page, 1);
+
+    // No dialog for one page or a JPEG (the driver fails any it did not expect).
+    const std::string one = make_pdf(dir, "one", 100, 10000, {filled("1 0 0")});
+    ASSERT_EQ(open(one, 1, 1), 1);
+    EXPECT_EQ(plan_ismultipage(), 0);
+    const std::string jpg = make_jpeg(dir, "photo", 64, 48, 1, 200, 200);
+    ASSERT_EQ(open(jpg, 1, 1), 1);
+    EXPECT_EQ(plan_ismultipage(), 0);
+}
+
+TEST_F(PlanImg, PageDialogNeedsAProjectAndSeveralPages)
+{
+    const std::string three =
+        make_pdf(dir, "three", 100, 10000, {filled("1 0 0"), filled("0 1 0"), filled("0 0 1")});
+    ASSERT_EQ(image_pdf_load(three.c_str(), 1.0, 1), 1);
+    planimg_rec().loaded = 1;
+    planimg_rec().name = three;
+    int page = 3;
+    EXPECT_EQ(planpage_choose(nullptr, &page, 0), 0);  // no project
+    project_flags().project_open = 1;
+    test::driver().expect_dialog("Plan Image Page", [](test::DialogModal& d) {
+        EXPECT_EQ(d.selection(103), 2);  // starts at the page given
+        d.select(103, "1");
+        d.ok();
+    });
+    EXPECT_EQ(planpage_choose(nullptr, &page, 0), 1);
+    EXPECT_EQ(page, 1);
+    // The document gone: no dialog.
+    planimg_rec().name = dir.file("gone.pdf");
+    EXPECT_EQ(planpage_choose(nullptr, &page, 0), 0);
+
+    // The own reader's multi-page TIFF: its pages from its record, no preview.
+    image_close();
+    PLAN_REC& own = plan_rec();
+    own.loaded = 1;
+    own.page_count = 4;
+    own.page = 2;
+    own.path = "/plans/SHEETS.TIF";
+    test::driver().expect_dialog("Plan Image Page", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(103).size(), 4u);
+        EXPECT_EQ(d.selection(103), 1);
+        EXPECT_EQ(d.text(100), "/plans/SHEETS.TIF");
+        d.click(104);
+        d.click(105);
+    });
+    page = 1;
+    EXPECT_EQ(planpage_choose(nullptr, &page, 0), 1);
+    EXPECT_EQ(page, 3);
+}
+
+TEST_F(PlanImg, PdfTestAndLibraryTypes)
+{
+    const std::string pdf = make_pdf(dir, "one", 100, 10000, {filled("1 0 0")});
+    const std::string jpg = make_jpeg(dir, "photo", 32, 16, 1, 100, 100);
+    write_bmp24(dir.file("pic.bmp"), 8, 8);
+    write_file(dir.file("fake.pdf"), "not a document");
+    write_file(dir.file("damaged.pdf"), "%PDF-1.4\n1 0 obj garbage");
+    EXPECT_EQ(pdf_probe(pdf.c_str()), 1);
+    EXPECT_EQ(pdf_probe(jpg.c_str()), 0);
+    EXPECT_EQ(pdf_probe(dir.file("fake.pdf").c_str()), 0);
+    EXPECT_EQ(pdf_probe(dir.file("damaged.pdf").c_str()), 0);
+    EXPECT_EQ(pdf_probe(dir.file("missing.pdf").c_str()), 0);
+    EXPECT_EQ(plan_islibrarytype(pdf.c_str()), 1);
+    EXPECT_EQ(plan_islibrarytype(jpg.c_str()), 1);
+    EXPECT_EQ(plan_islibrarytype(dir.file("pic.bmp").c_str()), 0);
+    EXPECT_EQ(plan_islibrarytype(dir.file("missing.pdf").c_str()), 0);
+}
+
+// ---- JPEG ----------------------------------------------------------------------------
+
+TEST_F(PlanImg, JpegResolutionsAndDepths)
+{
+    struct Case {
+        const char* name;
+        int unit, xd, yd;
+        const char* options;
+        double x_dpi, y_dpi;
+        const char* message;  // null: loads silently
+    };
+    const char* const UNKNOWN = "WARNING: JPG has unknown resolution; make sure to confirm scale.";
+    const char* const DEPTH = "ERROR(image_jpg_load): Only JPG bit depths of 24 are supported.";
+    const Case cases[] = {
+        {"inch", 1, 200, 150, "", 200, 150, nullptr},
+        {"cm", 2, 118, 118, "", 299.7206, 299.7206, nullptr},
+        {"nounit", 0, 1, 1, "", 300, 300, UNKNOWN},
+        {"zerodensity", 1, 0, 0, "", 300, 300, UNKNOWN},  // a unit alone gives no size
+        {"grey", 1, 200, 200, "-grayscale", 0, 0, DEPTH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string jpg = make_jpeg(dir, c.name, 64, 48, c.unit, c.xd, c.yd, c.options);
+        if (c.message)
+            test::driver().expect_msgbox(IDOK, c.message);
+        const int loaded = open(jpg);
+        EXPECT_EQ(test::driver().pending(), 0u);
+        if (c.message == DEPTH) {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(image_isloaded(), 0);
+            continue;
+        }
+        ASSERT_EQ(loaded, 1);
+        const PLANIMG_REC r = state();
+        EXPECT_EQ(r.width, 64);
+        EXPECT_EQ(r.height, 48);
+        EXPECT_NEAR(r.x_dpi, c.x_dpi, 1e-4);
+        EXPECT_NEAR(r.y_dpi, c.y_dpi, 1e-4);
+        EXPECT_EQ(r.stretch_mode, COLORONCOLOR);
+        EXPECT_EQ(r.page, 1);
+        EXPECT_EQ(r.multi_page, 0);
+        EXPECT_EQ(pixel(2, 2) & 0xF00000u, 0xF00000u);  // the red corner, top-left
+        double xmax, ymax, xmin, ymin;
+        EXPECT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 1);
+        EXPECT_NEAR(xmax - xmin, 64 / c.x_dpi * 100, 1e-6);
+    }
+    // CMYK through ImageMagick.
+    write_bmp24(dir.file("c.bmp"), 16, 16);
+    ASSERT_TRUE(run("convert " + q(dir.file("c.bmp")) + " -colorspace CMYK " + q(dir.file("cmyk.jpg"))));
+    test::driver().expect_msgbox(IDOK, DEPTH);
+    EXPECT_EQ(open(dir.file("cmyk.jpg")), 0);
+}
+
+TEST_F(PlanImg, OtherTypesAreRefusedByName)
+{
+    write_bmp24(dir.file("pic.bmp"), 8, 8);
+    ASSERT_TRUE(run("convert " + q(dir.file("pic.bmp")) + " " + q(dir.file("pic.png"))));
+    write_file(dir.file("notes.txt"), "hello, plan");
+    const std::pair<std::string, const char*> cases[] = {
+        {"pic.bmp", "ERROR(image_open): BMP not supported"},
+        {"pic.png", "ERROR(image_open): PNG not supported."},
+        {"notes.txt", "ERROR(image_open): Unknown file type not supported."},
+        {"missing.jpg", "ERROR(image_open): Could not open file."},
+    };
+    for (const auto& [name, message] : cases) {
+        test::driver().expect_msgbox(IDOK, message);
+        EXPECT_EQ(open(dir.file(name)), 0) << name;
+        EXPECT_EQ(image_isloaded(), 0);
+    }
+}
+
+TEST_F(PlanImg, PropertiesTurnRescaleAndPlace)
+{
+    const std::string jpg = make_jpeg(dir, "photo", 64, 48, 1, 100, 100);
+    ASSERT_EQ(open(jpg), 1);
+    const std::vector<std::uint8_t> before = planimg_rec().pixels;
+    image_moveby(30, 40);
+    // The same rotation is not applied again; scale and invert are taken,
+    // and the image goes home.
+    EXPECT_EQ(image_setprops(nullptr, 2.0, 0.0, 1, 1), 1);
+    EXPECT_EQ(planimg_rec().pixels, before);
+    EXPECT_EQ(state().scale_factor, 2.0);
+    EXPECT_EQ(state().invert_colors, 1);
+    EXPECT_EQ(state().offset_x, 100.0);
+    // A quarter turn swaps the sides; the red corner moves from the
+    // top-left to the bottom-left (turned counter-clockwise on the screen).
+    EXPECT_EQ(image_setprops(nullptr, 2.0, 90.0, 0, 1), 1);
+    EXPECT_EQ(state().width, 48);
+    EXPECT_EQ(state().height, 64);
+    EXPECT_EQ(state().rotation_angle, 90.0);
+    EXPECT_EQ(pixel(2, 61) & 0xF00000u, 0xF00000u);
+    EXPECT_EQ(image_setprops(nullptr, 2.0, 0.0, 0, 1), 1);
+    EXPECT_EQ(state().width, 64);
+    EXPECT_EQ(state().rotation_angle, 0.0);
+
+    double xmax, ymax, xmin, ymin;
+    image_setoffsets(500, 600);
+    image_moveby(-100, 50);
+    ASSERT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 1);
+    EXPECT_DOUBLE_EQ(xmin, 400);
+    EXPECT_DOUBLE_EQ(ymin, 650);
+    EXPECT_DOUBLE_EQ(xmax, 400 + 64 / 100.0 * 2 * 100);
+    EXPECT_DOUBLE_EQ(ymax, 650 + 48 / 100.0 * 2 * 100);
+
+    // A project scale change keeps the drawing's size in feet.
+    const double saved = project_scale();
+    project_scale() = 0.25;
+    EXPECT_EQ(image_rescale(0.25), 0);
+    EXPECT_EQ(image_rescale(0.125), 1);
+    EXPECT_DOUBLE_EQ(state().scale_factor, 4.0);
+    EXPECT_EQ(state().offset_x, 100.0);
+    EXPECT_EQ(image_rescale(0.0), 1);
+    EXPECT_DOUBLE_EQ(state().scale_factor, 1.0);
+    project_scale() = saved;
+
+    // A lost resolution gives no extents (and says so), never zero-sized ones.
+    planimg_rec().x_dpi = 0;
+    test::driver().expect_msgbox(IDOK, "ERROR(image_getextents): Bad resolution.");
+    EXPECT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 0);
+    EXPECT_EQ(xmax, 0.0);
+
+    image_close();
+    EXPECT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 0);
+    EXPECT_EQ(image_setprops(nullptr, 1, 0, 0, 1), 0);
+    EXPECT_EQ(image_moveby(1, 1), 0);
+    EXPECT_EQ(image_setoffsets(1, 1), 0);
+    EXPECT_EQ(image_rotate(90), 0);
+    EXPECT_EQ(image_getstate(nullptr), 0);
+}
+
+// Quarter turns go pixel for pixel the way the library turns the picture
+// (whose rounded sine and cosine add a blank row and column to them).
+TEST_F(PlanImg, QuarterTurnsMatchTheLibrarysSense)
+{
+    const std::string jpg = make_jpeg(dir, "photo", 64, 48, 1, 100, 100);
+    for (double delta : {90.0, 180.0, 270.0}) {
+        SCOPED_TRACE(delta);
+        ASSERT_EQ(open(jpg), 1);
+        const PLANIMG_REC before = planimg_rec();
+        const double radians = std::fmod(360.0 - delta, 360.0) * 3.14159265358979323846 / 180.0;
+        std::uint32_t w2 = 0, h2 = 0;
+        ASSERT_TRUE(IS40_GetRotatedPixelSize(radians, 64, 48, &w2, &h2));
+        std::vector<std::uint8_t> lib(static_cast<std::size_t>(w2) * h2 * 3, 255);
+        ASSERT_TRUE(IS40_RotateImage(before.pixels.data(), 64, 48, 3, 64 * 3, lib.data(), w2 * 3, nullptr, 0, radians, 0));
+        ASSERT_EQ(image_rotate(delta), 1);
+        const PLANIMG_REC& r = planimg_rec();
+        EXPECT_EQ(r.width, delta == 180.0 ? 64 : 48);
+        EXPECT_EQ(r.height, delta == 180.0 ? 48 : 64);
+        // The red block's box in both.
+        auto box = [](const std::vector<std::uint8_t>& px, int w, int h) {
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 3];
+                    if (p[0] > 200 && p[2] < 100)
+                        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            return std::vector<int>{x0, y0, x1, y1};
+        };
+        const std::vector<int> ours = box(r.pixels, r.width, r.height);
+        const std::vector<int> theirs = box(lib, static_cast<int>(w2), static_cast<int>(h2));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(ours[i], theirs[i], 1) << i;  // the library samples a hair off the pixel centres
+    }
+}
+
+TEST_F(PlanImg, PageChangeReloadsTheDocument)
+{
+    const std::string pdf = make_pdf(dir, "two", 100, 10000, {filled("1 0 0"), filled("0 0 1")});
+    ASSERT_EQ(open(pdf), 1);
+    EXPECT_EQ(image_setprops(nullptr, 0.5, 0.0, 0, 2), 1);
+    EXPECT_EQ(state().page, 2);
+    EXPECT_EQ(state().scale_factor, 0.5);
+    EXPECT_EQ(pixel(50, 5000), 0x0000FFu);
+    // The document removed meanwhile: the image is gone, not half there.
+    std::remove(pdf.c_str());
+    test::driver().expect_msgbox(IDOK, "ERROR(image_open): Could not open file.");
+    EXPECT_EQ(image_setprops(nullptr, 0.5, 0.0, 0, 1), 0);
+    EXPECT_EQ(image_isloaded(), 0);
+}
+
+TEST_F(PlanImg, DrawingUnderThePlanAndInTheMagnifier)
+{
+    const std::string jpg = make_jpeg(dir, "photo", 64, 48, 1, 100, 100);
+    ASSERT_EQ(open(jpg), 1);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, 200, 200);
+    HGDIOBJ old = SelectObject(dc, surface);
+    RECT all{0, 0, 200, 200};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // One world unit a pixel: the image spans 64 x 48 units from (100, 100);
+    // world x grows to the left, so its column 0 is at the window's left.
+    set_worldwindow(100 + 64, 100 + 48, 100, 100);
+    set_pixelarea(0, 0, 63, 47);
+    EXPECT_EQ(image_draw(dc), 1);
+    auto red = [&](int x, int y) { return GetRValue(GetPixel(dc, x, y)) >= 0xF0 && GetBValue(GetPixel(dc, x, y)) < 0x60; };
+    EXPECT_TRUE(red(2, 2));
+    EXPECT_NEAR(GetBValue(GetPixel(dc, 40, 30)), 0xC0, 3);
+    EXPECT_NEAR(GetRValue(GetPixel(dc, 40, 30)), 0x20, 3);
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(image_draw_unscaled(dc, 100, 120), 1);
+    EXPECT_EQ(GetPixel(dc, 99, 130) & 0xFFFFFF, RGB(255, 255, 255));
+    EXPECT_TRUE(red(102, 122));
+    EXPECT_EQ(GetPixel(dc, 164, 168) & 0xFFFFFF, RGB(255, 255, 255));
+    image_close();
+    EXPECT_EQ(image_draw(dc), 0);
+    EXPECT_EQ(image_draw_unscaled(dc, 0, 0), 0);
+    SelectObject(dc, old);
+    DeleteObject(surface);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(PlanImg, PdfPageDrawsShrunkWithHalftone)
+{
+    // A strip black on its left 45 points, 104 x 10368 pixels, shown 10 x
+    // 1000: about ten image pixels average into one screen pixel.
+    const std::string strip = make_pdf(dir, "strip", 100, 10000, {"0 setgray 0 0 45 10000 rectfill"});
+    ASSERT_EQ(open(strip), 1);
+    double xmax, ymax, xmin, ymin;
+    ASSERT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 1);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, 10, 1000);
+    HGDIOBJ old = SelectObject(dc, surface);
+    set_worldwindow(xmax, ymax, xmin, ymin);
+    set_pixelarea(0, 0, 9, 999);
+    const int mode = GetStretchBltMode(dc);
+    EXPECT_EQ(image_draw(dc), 1);
+    EXPECT_EQ(GetStretchBltMode(dc), mode);  // restored
+    EXPECT_EQ(GetPixel(dc, 1, 500) & 0xFFFFFF, RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 500) & 0xFFFFFF, RGB(255, 255, 255));
+    const int middle = GetRValue(GetPixel(dc, 4, 500));  // the edge, 45 points in: grey
+    EXPECT_GT(middle, 0);
+    EXPECT_LT(middle, 255);
+    SelectObject(dc, old);
+    DeleteObject(surface);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+// ---- Pictures and combos ----------------------------------------------------------------
+
+TEST_F(PlanImg, LogosOfEveryCommonTypeBecomeBitmaps)
+{
+    // Two flat colours, so that GIF's palette and JPEG's coding keep them.
+    write_bmp24(dir.file("logo.bmp"), 40, 10, [](int x, int) { return x < 20 ? 0xFF0000u : 0x0000FFu; });
+    ASSERT_TRUE(run("convert " + q(dir.file("logo.bmp")) + " " + q(dir.file("logo.png"))));
+    ASSERT_TRUE(run("convert " + q(dir.file("logo.bmp")) + " " + q(dir.file("logo.gif"))));
+    ASSERT_TRUE(run("cjpeg -quality 100 " + q(dir.file("logo.bmp")) + " > " + q(dir.file("logo.jpg"))));
+    HDC screen = GetDC(nullptr);
+    for (const char* name : {"logo.bmp", "logo.png", "logo.gif", "logo.jpg"}) {
+        SCOPED_TRACE(name);
+        HBITMAP bitmap = nullptr;
+        ASSERT_EQ(image_read(dir.file(name).c_str(), screen, &bitmap), 1);
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info{};
+        GetObjectA(bitmap, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, 40);
+        EXPECT_EQ(info.bmHeight, 10);
+        HDC mem = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        const COLORREF left = GetPixel(mem, 5, 5), right = GetPixel(mem, 35, 5);
+        EXPECT_GE(GetRValue(left), 240);
+        EXPECT_LE(GetBValue(left), 15);
+        EXPECT_GE(GetBValue(right), 240);
+        EXPECT_LE(GetRValue(right), 15);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bitmap);
+    }
+    write_file(dir.file("notes.txt"), "no picture");
+    write_file(dir.file("cut.png"), read_file(dir.file("logo.png")).substr(0, 40));
+    for (const char* name : {"notes.txt", "cut.png", "missing.png"}) {
+        HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
+        EXPECT_EQ(image_read(dir.file(name).c_str(), screen, &bitmap), 0) << name;
+        EXPECT_EQ(bitmap, nullptr);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(ImageTypes, TableAndCombos)
+{
+    std::string text;
+    EXPECT_EQ(image_getextension(2, text), 1);
+    EXPECT_EQ(text, ".jpeg");
+    EXPECT_EQ(image_getdescription(18, text), 1);
+    EXPECT_EQ(text, "PGM document");
+    EXPECT_EQ(image_getextension(20, text), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(image_getdescription(-1, text), 0);
+    EXPECT_EQ(text, "");
+
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    image_fill_filetypes(combo);
+    image_fill_filetypes(combo);  // emptied first
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 20);
+    auto entry = [&](int i) {
+        char buffer[64] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+        return std::string(buffer);
+    };
+    EXPECT_EQ(entry(0), "BMP Document (*.BMP)");
+    EXPECT_EQ(entry(1), "EMF Document (*.EMF)");
+    EXPECT_EQ(entry(4), "JPEG Document (*.JPEG)");
+    EXPECT_EQ(entry(5), "JPEG Document (*.JPG)");
+    EXPECT_EQ(entry(10), "PGM document (*.PGM)");
+    EXPECT_EQ(entry(19), "WMF Document (*.WMF)");
+    int type = -1;
+    for (int t = 0; t < 20; ++t) {
+        EXPECT_EQ(image_select_filetype(combo, t), 1);
+        EXPECT_EQ(image_get_filetype(combo, &type), 1);
+        EXPECT_EQ(type, t);
+    }
+    EXPECT_EQ(image_select_filetype(combo, 20), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(image_get_filetype(combo, &type), 0);
+    EXPECT_EQ(type, 0);
+    DestroyWindow(combo);
+}
+
+// ---- The PDF library ---------------------------------------------------------------------
+
+TEST(PdfLibrary, ResultsHandlesAndShutdown)
+{
+    TempDir dir;
+    const std::string pdf = make_pdf(dir, "two", 200, 100, {filled("1 0 0"), filled("0 0 1")});
+    FSCRT_BSTR name;
+    FSCRT_BStr_Init(&name);
+    ASSERT_EQ(FSCRT_BStr_Set(&name, pdf.c_str(), static_cast<FS_DWORD>(pdf.size())), 0);
+    FSCRT_FILE file = nullptr;
+    ASSERT_EQ(FSCRT_File_CreateFromFileName(&name, 1, &file), 0);
+    FSCRT_BStr_Clear(&name);
+    EXPECT_EQ(name.str, nullptr);
+    FSCRT_DOCUMENT doc = nullptr;
+    ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, 0), 0);
+    FS_INT32 count = 0;
+    EXPECT_EQ(FSPDF_Doc_CountPages(doc, &count), 0);
+    EXPECT_EQ(count, 2);
+    FSCRT_PAGE page = nullptr;
+    EXPECT_EQ(FSPDF_Doc_GetPage(doc, 2, &page), FSCRT_ERRCODE_NOTFOUND);
+    ASSERT_EQ(FSPDF_Doc_GetPage(doc, 1, &page), 0);
+    FS_FLOAT w = 0, h = 0;
+    EXPECT_EQ(FSPDF_Page_GetSize(page, &w, &h), FSCRT_ERRCODE_NOTPARSED);
+    FSCRT_PROGRESS progress = nullptr;
+    EXPECT_EQ(FSPDF_Page_StartParse(page, 0, &progress), FSCRT_ERRCODE_FINISHED);
+    ASSERT_EQ(FSPDF_Page_GetSize(page, &w, &h), 0);
+    EXPECT_EQ(w, 200.0f);
+    EXPECT_EQ(h, 100.0f);
+    FSCRT_MATRIX m;
+    ASSERT_EQ(FSPDF_Page_GetMatrix(page, 10, 5, 20, 10, 0, &m), 0);
+    EXPECT_FLOAT_EQ(m.a, 0.1f);
+    EXPECT_FLOAT_EQ(m.d, -0.1f);
+    EXPECT_FLOAT_EQ(m.e, 10.0f);
+    EXPECT_FLOAT_EQ(m.f, 15.0f);
+
+    // A 40 x 20 bitmap: grey, the page drawn into its middle 20 x 10.
+    FSCRT_BITMAP bitmap = nullptr;
+    ASSERT_EQ(FSCRT_Bitmap_Create(40, 20, FSCRT_BITMAPFORMAT_32BPP_BGRx, nullptr, 0, &bitmap), 0);
+    EXPECT_EQ(FSCRT_Bitmap_FillRect(bitmap, 0xFF808080u, nullptr), 0);
+    FSCRT_RENDERER renderer = nullptr;
+    ASSERT_EQ(FSCRT_Renderer_CreateOnBitmap(bitmap, &renderer), 0);
+    FSPDF_RENDERCONTEXT context = nullptr;
+    ASSERT_EQ(FSPDF_RenderContext_Create(&context), 0);
+    FSPDF_RenderContext_SetMatrix(context, &m);
+    FSPDF_RenderContext_SetFlags(context, FSPDF_RENDERCONTEXTFLAG_ANTIALIAS);
+    ASSERT_EQ(FSPDF_RenderContext_StartPage(context, renderer, page, 0, &progress), FSCRT_ERRCODE_TOBECONTINUED);
+    FSCRT_PAUSEHANDLER pause;
+    pause.need_to_pause_now = [](FSCRT_PAUSEHANDLER*) { return 1; };
+    EXPECT_EQ(FSCRT_Progress_Continue(progress, &pause), FSCRT_ERRCODE_PAUSED);
+    EXPECT_EQ(FSCRT_Progress_Continue(progress, nullptr), FSCRT_ERRCODE_FINISHED);
+    EXPECT_EQ(FSCRT_Progress_Release(progress), 0);
+    std::uint8_t* row = nullptr;
+    ASSERT_EQ(FSCRT_Bitmap_GetLineBuffer(bitmap, 0, &row), 0);
+    auto bgr = [&](int x, int y) {
+        const std::uint8_t* p = row + (y * 40 + x) * 4;
+        return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    };
+    EXPECT_EQ(bgr(2, 2), 0x808080u);    // outside the page
+    EXPECT_EQ(bgr(20, 10), 0xFF0000u);  // blue, in blue-green-red order
+    EXPECT_EQ(bgr(35, 10), 0x808080u);
+
+    // Handles are released once; a closed document takes its pages along.
+    EXPECT_EQ(FSPDF_RenderContext_Release(context), 0);
+    EXPECT_EQ(FSCRT_Renderer_Release(renderer), 0);
+    EXPECT_EQ(FSCRT_Renderer_Release(renderer), FSCRT_ERRCODE_PARAM);
+    EXPECT_EQ(FSCRT_Bitmap_Release(bitmap), 0);
+    EXPECT_EQ(FSPDF_Doc_Close(doc), 0);
+    EXPECT_EQ(FSPDF_Page_Clear(page), FSCRT_ERRCODE_PARAM);
+    EXPECT_EQ(pdfsdk::live_handles(), 0);
+
+    // Wrong files; shutdown refuses loads until the manager starts afresh.
+    for (const std::string& path : {dir.file("missing.pdf"), dir.file("two.ps")}) {
+        FSCRT_BStr_Set(&name, path.c_str(), static_cast<FS_DWORD>(path.size()));
+        FSCRT_File_CreateFromFileName(&name, 1, &file);
+        EXPECT_LT(FSPDF_Doc_StartLoad(file, nullptr, &doc, 0), 0) << path;
+        EXPECT_EQ(doc, nullptr);
+    }
+    FSCRT_BStr_Clear(&name);
+    EXPECT_EQ(pdfsdk::live_handles(), 0);
+    EXPECT_EQ(FSCRT_PDFModule_Finalize(), 0);
+    EXPECT_EQ(pdf_probe(pdf.c_str()), 0);
+    EXPECT_EQ(FSCRT_Library_DestroyMgr(), 0);
+    EXPECT_EQ(pdf_probe(pdf.c_str()), 1);
+    pdf_shutdown();
+    EXPECT_EQ(pdfsdk::live_handles(), 0);
+}
