@@ -11,6 +11,7 @@
 #include "app/view/prompt.h"
 #include "app/view/screendraw.h"
 #include "app/view/selbar.h"
+#include "annotations/planrec.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewmap.h"
 #include "model/gdiobjects.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/view/annothooks.h"
 #include "app/view/dxfhooks.h"
 #include "app/view/modes.h"
 #include "app/view/plotstate.h"
@@ -112,7 +113,7 @@ int underlay_extents(Box& box)
         box.add(x0, y0, x1, y1);
         any = 1;
     }
-    if (plan_getextents(x0, y0, x1, y1)) {
+    if (planview_plan_extents(x0, y0, x1, y1)) {
         box.add(x0, y0, x1, y1);
         any = 1;
     }
@@ -224,7 +225,7 @@ void compute_extent(double& extent_x, double& extent_y)
         extent_x = std::max(extent_x, x1);
         extent_y = std::max(extent_y, y1);
     }
-    if (plan_getextents(x0, y0, x1, y1)) {
+    if (planview_plan_extents(x0, y0, x1, y1)) {
         extent_x = std::max(extent_x, x1);
         extent_y = std::max(extent_y, y1);
     }
@@ -470,7 +471,7 @@ void planbutton_update(int loaded)
 {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     SCROLL_STATE& s = scroll_state();
-    s.plan_greyed = (loaded == 1 && plan_getextents(x0, y0, x1, y1)) ? 0 : 1;
+    s.plan_greyed = (loaded == 1 && planview_plan_extents(x0, y0, x1, y1)) ? 0 : 1;
     repaint(s.vframe);
 }
 
@@ -504,7 +505,7 @@ void set_winadjmode(int on) { g_winadj = on ? 1 : 0; }
 int planimage_shown()
 {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!plan_getextents(x0, y0, x1, y1))
+    if (!planview_plan_extents(x0, y0, x1, y1))
         return 0;
     return view_hooks().underlay_shown ? view_hooks().underlay_shown(1) : 0;
 }
