@@ -34,12 +34,6 @@ PLAN_WINDOW& state()
 
 bool exists() { return state().window && IsWindow(state().window); }
 
-void activate_main()
-{
-    if (HWND main = main_window(); main && IsWindow(main))
-        SetActiveWindow(main);
-}
-
 void close_window(HWND hwnd)
 {
     program_settings().windows.planwindow_show = 0;
@@ -58,26 +52,15 @@ void on_create(HWND hwnd)
 {
     PLAN_WINDOW& w = state();
     w.window = hwnd;
-    w.menu = CreatePopupMenu();
-    AppendMenuA(w.menu, MF_STRING, 100, "Upper-&Right");
-    AppendMenuA(w.menu, MF_STRING, 101, "L&ower-Right");
-    AppendMenuA(w.menu, MF_STRING, 102, "Upper-&Left");
-    AppendMenuA(w.menu, MF_STRING, 103, "Lo&wer-Left");
-    AppendMenuA(w.menu, MF_STRING, 104, "&Close");
-    activate_main();
+    w.menu = create_plancorner_menu();
+    activate_main_window();
 }
 
 void on_destroy(HWND hwnd)
 {
     PLAN_WINDOW& w = state();
-    RECT r{};
-    if (GetWindowRect(hwnd, &r)) {
-        WINDOW_SETTINGS& ws = program_settings().windows;
-        ws.planwindow_x = r.left;
-        ws.planwindow_y = r.top;
-        ws.planwindow_width = r.right - r.left;
-        ws.planwindow_height = r.bottom - r.top;
-    }
+    WINDOW_SETTINGS& ws = program_settings().windows;
+    get_window_place(hwnd, ws.planwindow_x, ws.planwindow_y, ws.planwindow_width, ws.planwindow_height);
     w.window = nullptr;
     if (w.menu) {
         DestroyMenu(w.menu);
@@ -95,7 +78,7 @@ void on_rbuttondown(HWND hwnd, LPARAM lparam)
         if (id)
             run_command(hwnd, id);
     }
-    activate_main();
+    activate_main_window();
 }
 
 // The part of each tile inside the visible pixel rectangle, one screen
@@ -159,7 +142,7 @@ void create_planwindow()
     fit_to_workarea(x, y, ws.planwindow_width, ws.planwindow_height);
     CreateWindowExA(0, PLANWINDOW_CLASS, "Plan Image", WS_POPUPWINDOW | WS_DLGFRAME | WS_THICKFRAME, x, y,
                     ws.planwindow_width, ws.planwindow_height, main, nullptr, nullptr, nullptr);
-    activate_main();
+    activate_main_window();
 }
 
 void destroy_planwindow()
@@ -269,7 +252,7 @@ LRESULT PlanWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_LBUTTONDOWN:
     case WM_MOVE:
-        activate_main();
+        activate_main_window();
         return 0;
     case WM_ACTIVATE:
         if ((LOWORD(wparam) == WA_ACTIVE || LOWORD(wparam) == WA_CLICKACTIVE) && giline_state().edit_open) {

@@ -23,6 +23,7 @@
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/user.h"
 
 SCROLL_STATE& scroll_state()
@@ -497,6 +498,17 @@ void move_to_plancorner(HWND window, int corner)
     int x = (corner == 2 || corner == 3) ? plan.left : plan.right - width + 1;
     int y = (corner == 1 || corner == 3) ? plan.bottom - height + 1 : plan.top;
     MoveWindow(window, x, y, width, height, TRUE);
+}
+
+HMENU create_plancorner_menu()
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    const char* items[] = {"Upper-&Right", "L&ower-Right", "Upper-&Left", "Lo&wer-Left", "&Close"};
+    for (int i = 0; i < 5; ++i)
+        AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(100 + i), items[i]);
+    return menu;
 }
 
 int is_winadjmode() { return g_winadj; }
