@@ -7,6 +7,7 @@
 #include "annotations/planwindow.h"
 #include "app/view/navigate.h"
 #include "app/view/screendraw.h"
+#include "app/view/selbar.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "model/gdiobjects.h"
@@ -158,6 +159,15 @@ TEST_F(PlanWindow, CornerMenuCloseAndSettings)
     EXPECT_FALSE(IsWindowEnabled(hwnd));
     enable_planwindow(1);
     EXPECT_TRUE(IsWindowEnabled(hwnd));
+
+    // A click on it while a box of the selection bar is edited accepts
+    // the edit; the main window stays active.
+    HWND edit = ChildWindowFromPoint(GetDlgItem(giline_window(), GI_SECTIONBOX), POINT{5, 5});
+    drv.click(edit, 5, 5);
+    ASSERT_EQ(giline_state().edit_open, 1);
+    drv.click(hwnd, 20, 20);
+    EXPECT_EQ(giline_state().edit_open, 0);
+    EXPECT_EQ(GetActiveWindow(), main);
 
     // Without a project the right button opens no menu.
     drv.mouse_down(hwnd, 20, 20, VK_RBUTTON);
