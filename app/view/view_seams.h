@@ -21,8 +21,3 @@ std::vector<std::pair<int, int>>& buttons();
 void clear();
 }  // namespace view_seams
 
-// ---- Tool windows ----
-
-
-// ---- Keys and menus of the idle mode ----
-

@@ -61,7 +61,11 @@ TEST_F(PlanRec, ExtentsOfAPage)
     ASSERT_EQ(plan_markerpixel(500, 400, column, row), 1);
     EXPECT_EQ(column, 1200);
     EXPECT_EQ(row, 900);
+    EXPECT_EQ(plan_ismultipage(), 0);
+    plan_rec().page_count = 3;
+    EXPECT_EQ(plan_ismultipage(), 1);
     plan_freetiles();
+    EXPECT_EQ(plan_ismultipage(), 0);
     EXPECT_EQ(plan_markerpixel(500, 400, column, row), 0);
     xmax = -1;
     EXPECT_EQ(plan_getextents(&xmax, &ymax, &xmin, &ymin), 0);

@@ -5,6 +5,7 @@
 
 #include "annotations/planrec.h"
 #include "annotations/planwindow.h"
+#include "app/scrollframes.h"
 #include "app/view/navigate.h"
 #include "app/view/screendraw.h"
 #include "app/view/selbar.h"
@@ -308,4 +309,38 @@ TEST_F(PlanWindow, QuickRedrawOfAnUnchangedViewEqualsTheFullOne)
     // Hidden, the quick redraw draws no image.
     program_settings().show_importplan = 0;
     EXPECT_EQ(count_black(redraw_plan(1)), 0);
+}
+
+TEST_F(PlanWindow, TheImageWidensTheScrollRangeAndItsButtonShowsTheWindow)
+{
+    open_fake_project("/p/", "HOUSE");
+    const SCROLL_STATE& s = scroll_state();
+    double before_x = 0, before_y = 0;
+    compute_extent(before_x, before_y);
+    load_drawing();
+    plan_place().offset_x = before_x + 5000;
+    plan_computeextents();
+    double x = 0, y = 0;
+    compute_extent(x, y);
+    EXPECT_DOUBLE_EQ(x, before_x + 5000 + 900);
+    EXPECT_DOUBLE_EQ(y, before_y);
+
+    // The vertical frame's plan button: hides and shows the window again.
+    planbutton_update(1);
+    ASSERT_EQ(s.plan_greyed, 0);
+    show_planwindow(1);
+    HWND hwnd = planwindow_handle();
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    const RECT b = planbutton_rect(s.vframe);
+    drv.click(s.vframe, b.left + 3, b.top + 3);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(program_settings().windows.planwindow_show, 0);
+    drv.click(s.vframe, b.left + 3, b.top + 3);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(program_settings().windows.planwindow_show, 1);
+
+    // No image: the button is greyed.
+    plan_freetiles();
+    planbutton_update(1);
+    EXPECT_EQ(s.plan_greyed, 1);
 }
