@@ -3,6 +3,10 @@
 #include "app/view/devdraw.h"
 #include "app/view/plotstate.h"
 #include "annotations/helplines.h"
+#include "annotations/planrec.h"
+#include "annotations/planwindow.h"
+#include "app/view/viewhooks.h"
+#include "model/planview_hooks.h"
 #include "app/view/annothooks.h"
 #include "model/annotation_hooks.h"
 #include "model/settings.h"
@@ -40,7 +44,19 @@ void annotations_install()
             draw_arrows(dc);
         }
     };
+    // The plan image: its extents and drawing for the plan view; every
+    // full redraw draws the background cache anew at the next quick one.
+    view.plan_getextents = plan_getextents;
+    view.draw_planimage = [](HDC dc) {
+        planbackground_setdirty();
+        return draw_planunderlay(dc);
+    };
+    view.paint_planbackground = paint_planbackground;
     install_annotation_view_hooks(view);
+    // Its window follows the modes' mouse moves and is disabled around
+    // modal dialogs.
+    view_hooks().update_planwindow = [](double x, double y) { update_planwindow(x, y); };
+    install_planwindow_enable(planwindow_enable);
     install_annotation_draw(draw_dimen_rec);
     install_annotation_modes();
 }

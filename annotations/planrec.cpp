@@ -69,12 +69,27 @@ int plan_isloaded() { return plan_rec().loaded ? 1 : 0; }
 
 int plan_markerpixel(double x, double y, std::int32_t& column, std::int32_t& row)
 {
-    const PLAN_REC& r = plan_rec();
-    const PLAN_PLACE& p = plan_place();
-    if (!r.loaded || p.xmax <= p.xmin || p.ymax <= p.ymin)
+    double xmax = 0, ymax = 0, xmin = 0, ymin = 0;
+    std::int32_t width = 0, height = 0;
+    if (image_isloaded()) {
+        PLANIMG_REC state;
+        if (!image_getstate(&state) || !image_getextents(&xmax, &ymax, &xmin, &ymin))
+            return 0;
+        width = state.width;
+        height = state.height;
+    } else {
+        const PLAN_REC& r = plan_rec();
+        const PLAN_PLACE& p = plan_place();
+        if (!r.loaded)
+            return 0;
+        xmax = p.xmax, ymax = p.ymax, xmin = p.xmin, ymin = p.ymin;
+        width = r.width;
+        height = r.height;
+    }
+    if (xmax <= xmin || ymax <= ymin)
         return 0;
-    const double c = std::trunc((p.xmax - x) * r.width / (p.xmax - p.xmin));
-    const double w = std::trunc((y - p.ymin) * r.height / (p.ymax - p.ymin));
+    const double c = std::trunc((xmax - x) * width / (xmax - xmin));
+    const double w = std::trunc((y - ymin) * height / (ymax - ymin));
     column = static_cast<std::int32_t>(std::clamp(c, -2147483647.0, 2147483647.0));
     row = static_cast<std::int32_t>(std::clamp(w, -2147483647.0, 2147483647.0));
     return 1;
@@ -82,9 +97,10 @@ int plan_markerpixel(double x, double y, std::int32_t& column, std::int32_t& row
 
 int plan_ismultipage()
 {
-    PLANIMG_REC img;
-    if (image_getstate(&img))
-        return img.page_choice == 1 ? 1 : 0;
+    if (image_isloaded()) {
+        PLANIMG_REC state;
+        return image_getstate(&state) && state.page_choice == 1 ? 1 : 0;
+    }
     return plan_rec().loaded && plan_rec().page_count > 1 ? 1 : 0;
 }
 
@@ -96,10 +112,17 @@ void plan_computeextents()
     p.ymin = 100.0 + p.offset_y;
     p.xmax = r.x_dpi > 0.0 ? r.width * r.scale_factor * 100.0 / r.x_dpi + 100.0 + p.offset_x : p.xmin;
     p.ymax = r.y_dpi > 0.0 ? r.height * r.scale_factor * 100.0 / r.y_dpi + 100.0 + p.offset_y : p.ymin;
+    planbackground_setdirty();
 }
 
 int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin)
 {
+    if (image_isloaded()) {
+        // A library image with a bad resolution still counts as loaded;
+        // its extents are zero.
+        image_getextents(xmax, ymax, xmin, ymin);
+        return 1;
+    }
     if (!plan_isloaded())
         return 0;
     const PLAN_PLACE& p = plan_place();
@@ -126,6 +149,7 @@ void plan_freetiles()
 {
     plan_rec().tiles.clear();
     plan_rec().loaded = 0;
+    planbackground_setdirty();
 }
 
 bool MONO_PAGE::allocate(std::uint32_t w, std::uint32_t h)
@@ -207,6 +231,8 @@ int draw_planunderlay(HDC dc) { return program_settings().show_importplan ? draw
 
 int draw_planimage(HDC dc)
 {
+    if (image_isloaded())
+        return image_draw(dc);
     const PLAN_REC& rec = plan_rec();
     if (!rec.loaded || rec.width <= 0 || rec.height <= 0)
         return 0;
@@ -218,6 +244,10 @@ int draw_planimage(HDC dc)
     const double hd = rec.height > 1 ? rec.height - 1 : 1;
     HDC src = CreateCompatibleDC(dc);
     const int old_mode = SetStretchBltMode(dc, BLACKONWHITE);
+    // A tile's 0 bits are black and its 1 bits white, whatever colours
+    // the surface held.
+    const COLORREF old_text = SetTextColor(dc, RGB(0, 0, 0));
+    const COLORREF old_bk = SetBkColor(dc, RGB(255, 255, 255));
     bool have_last = false;
     std::int32_t last_dx2 = 0, last_dy1 = 0, last_dy2 = 0, last_y0 = 0;
     for (const PLAN_TILE& t : rec.tiles) {
@@ -271,6 +301,8 @@ int draw_planimage(HDC dc)
         last_dy2 = dy2;
         last_y0 = t.y0;
     }
+    SetBkColor(dc, old_bk);
+    SetTextColor(dc, old_text);
     SetStretchBltMode(dc, old_mode);
     DeleteDC(src);
     return 1;

@@ -59,7 +59,8 @@ PLAN_PLACE& plan_place();
 double& plan_import_scalefactor();
 
 int plan_isloaded();
-// 1 and the extents when the own image is loaded; else 0, outputs untouched.
+// 1 and the extents when a plan image is loaded (the library image tested
+// first, annotations/planimg.h); else 0, outputs untouched.
 int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin);
 // The image pixel under world point (x, y), the marker of the magnifier:
 // 1 with it, 0 when no image is loaded or its extents are empty.
@@ -110,6 +111,18 @@ HBITMAP plan_createbitmap(int width, int height, const void* bits);
 // Plan Image" layer is shown (show_importplan).
 int draw_planunderlay(HDC dc);
 
-// Draws the own image under the plan in the active world window; 1 when
-// drawn, 0 when nothing is loaded.
+// Draws the plan image under the plan in the active world window (a
+// library image first, else the own image); 1 when drawn, 0 when nothing
+// is loaded.
 int draw_planimage(HDC dc);
+
+// The plan view's background (screen colour, shading beyond the drawing
+// limit, the plan image, the limit's label) from a cache, drawn anew only
+// when the plan area, the screen colour or the world window changed or the
+// cache was marked dirty; then copied to the plan area of dc.
+void paint_planbackground(HDC dc);
+// The image changed (loaded, moved, rescaled, turned, closed): the next
+// paint draws the cache anew.
+void planbackground_setdirty();
+// Frees the cache's bitmap (at exit).
+void free_planbackground();

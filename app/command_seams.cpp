@@ -154,7 +154,6 @@ int titleblockeditor_fn(HWND, int)
 }
 void free_namelists() { note("free_namelists"); }
 void show_splash() { note("show_splash"); }
-void register_planwindow() { note("register_planwindow"); }
 
 INT_PTR run_shell_dialog(HWND, const char* name)
 {

@@ -71,5 +71,3 @@ INT_PTR run_shell_dialog(HWND owner, const char* name);
 
 // ---- Tool windows, menus ----
 void show_splash();
-// The class the plan image window registers itself.
-void register_planwindow();

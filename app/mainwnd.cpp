@@ -1,5 +1,7 @@
 #include "app/mainwnd.h"
 
+#include "annotations/planrec.h"
+#include "annotations/planwindow.h"
 #include "app/view/quickmenu.h"
 
 #include <algorithm>
@@ -209,6 +211,8 @@ void on_destroy(HWND hwnd)
         worldmap_destroy();
         program_settings().windows.worldmap_show = 1;
     }
+    // The plan image window keeps its place for the settings written below.
+    destroy_planwindow();
     if (f1_hook()) {
         UnhookWindowsHookEx(f1_hook());
         set_f1_hook(nullptr);
@@ -231,6 +235,7 @@ void on_destroy(HWND hwnd)
     }
     free_dxfimage();
     close_planimage();
+    free_planbackground();
     {
         // The settings file is written once, with every key.
         SettingsBatch batch;
@@ -542,6 +547,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             ClientToScreen(hwnd, reinterpret_cast<POINT*>(&plan.left));
             ClientToScreen(hwnd, reinterpret_cast<POINT*>(&plan.right));
             load_window_settings(plan);
+            create_planwindow();
         }
         return 0;
     case WM_MOVE:

@@ -9,6 +9,7 @@
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
 #include "app/view/subclass.h"
+#include "annotations/planwindow.h"
 #include "app/view/view_seams.h"
 #include "app/worldmap.h"
 #include "model/planview_hooks.h"

@@ -18,6 +18,7 @@
 #include "app/view/screendraw.h"
 #include "app/view/selbar.h"
 #include "app/view/toolwindows.h"
+#include "annotations/planrec.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/worldmap.h"
@@ -211,7 +212,7 @@ void winadj_overview(HWND, WINADJ_STATE& st)
         lx = std::max(lx, x1);
         ly = std::max(ly, y1);
     }
-    if (plan_getextents(x0, y0, x1, y1)) {
+    if (plan_getextents(&x1, &y1, &x0, &y0)) {
         lx = std::max(lx, x1);
         ly = std::max(ly, y1);
     }

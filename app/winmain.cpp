@@ -48,7 +48,7 @@
 #include "app/view/appmsg.h"
 #include "app/regress.h"
 #include "app/view/viewmap.h"
-#include "annotations/planrec.h"
+#include "annotations/planwindow.h"
 #include "editing/modetable.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
@@ -240,7 +240,7 @@ void register_shell_classes(HINSTANCE instance)
     register_one(instance, "VANTREL:WORLDMAP", WorldmapWndProc, 0, icon, stock_brush(WHITE_BRUSH), nullptr, 0,
                  IDC_CROSS);
     register_worldmapbuttons();
-    register_planwindow();
+    register_planwindow(instance);
     register_view3d();
     register_view3d_toolbar();
     register_preview_class();
@@ -284,7 +284,6 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     install_worldmap_hooks();
     install_view_modes();
     install_object_highlight(highlight_currentobject);
-    install_planimage_draw(draw_planunderlay);
     // The roof objects join the project's stores, names and settings, and
     // pick through the plan view's mapping.
     objects_install();

@@ -11,6 +11,7 @@
 #include "app/view/prompt.h"
 #include "app/view/screendraw.h"
 #include "app/view/selbar.h"
+#include "annotations/planrec.h"
 #include "app/view/view_seams.h"
 #include "app/view/viewmap.h"
 #include "model/gdiobjects.h"
@@ -43,12 +44,6 @@ MAP_STATE& map()
 }
 
 bool project_open() { return project_flags().project_open != 0; }
-
-void activate_main()
-{
-    if (HWND main = main_window(); main && IsWindow(main))
-        SetActiveWindow(main);
-}
 
 POINT mouse_point(LPARAM lparam)
 {
@@ -154,15 +149,10 @@ void on_create(HWND hwnd)
     make_back(hwnd, 10, 10);
     SetWindowTextA(hwnd, "Map");
     program_settings().windows.worldmap_show = 1;
-    m.menu = CreatePopupMenu();
-    AppendMenuA(m.menu, MF_STRING, 100, "Upper-&Right");
-    AppendMenuA(m.menu, MF_STRING, 101, "L&ower-Right");
-    AppendMenuA(m.menu, MF_STRING, 102, "Upper-&Left");
-    AppendMenuA(m.menu, MF_STRING, 103, "Lo&wer-Left");
-    AppendMenuA(m.menu, MF_STRING, 104, "&Close");
+    m.menu = create_plancorner_menu();
     m.strip = CreateWindowExA(0, "VANTREL:WORLDMAPBUTTONS", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd, nullptr,
                               nullptr, nullptr);
-    activate_main();
+    activate_main_window();
 }
 
 void on_size(HWND hwnd, int width, int height)
@@ -175,7 +165,7 @@ void on_size(HWND hwnd, int width, int height)
         worldmap_draw();
     else
         redraw_view(0, 1);
-    activate_main();
+    activate_main_window();
 }
 
 void on_destroy(HWND hwnd)
@@ -188,14 +178,8 @@ void on_destroy(HWND hwnd)
         DeleteObject(m.back);
         m.back = nullptr;
     }
-    RECT r{};
-    if (GetWindowRect(hwnd, &r)) {
-        WINDOW_SETTINGS& w = program_settings().windows;
-        w.worldmap_x = r.left;
-        w.worldmap_y = r.top;
-        w.worldmap_width = r.right - r.left;
-        w.worldmap_height = r.bottom - r.top;
-    }
+    WINDOW_SETTINGS& w = program_settings().windows;
+    get_window_place(hwnd, w.worldmap_x, w.worldmap_y, w.worldmap_width, w.worldmap_height);
     m.window = nullptr;
     m.strip = nullptr;
     if (m.menu) {
@@ -213,7 +197,7 @@ void on_lbuttondown(HWND hwnd, POINT p)
         m.corner = p;
         worldmap_zoomrect(m.anchor.x, m.anchor.y, m.corner.x, m.corner.y);
         free_mouse();
-        activate_main();
+        activate_main_window();
         return;
     }
     if (program_settings().windows.worldmap_mode == 1) {
@@ -226,7 +210,7 @@ void on_lbuttondown(HWND hwnd, POINT p)
     m.anchor = m.corner = p;
     rubber(hwnd);
     take_mouse(hwnd);
-    activate_main();
+    activate_main_window();
 }
 
 void on_keydown(HWND hwnd, int key)
@@ -384,7 +368,7 @@ void create_map()
         CreateWindowExA(0, "VANTREL:WORLDMAP", "Map", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
                         x, y, ws.worldmap_width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
     }
-    activate_main();
+    activate_main_window();
 }
 
 }  // namespace
@@ -469,7 +453,7 @@ LRESULT WorldmapWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         if (m.panning) {
             m.panning = false;
             free_mouse();
-            activate_main();
+            activate_main_window();
         }
         return 0;
     case WM_RBUTTONDOWN: {
@@ -487,7 +471,7 @@ LRESULT WorldmapWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
                 map_command(hwnd, id);
         }
         if (!m.panning)
-            activate_main();
+            activate_main_window();
         return 0;
     }
     case WM_COMMAND:
@@ -501,7 +485,7 @@ LRESULT WorldmapWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         on_keydown(hwnd, static_cast<int>(wparam));
         return 0;
     case WM_MOVE:
-        activate_main();
+        activate_main_window();
         return 0;
     case WM_DESTROY:
         on_destroy(hwnd);
@@ -551,12 +535,12 @@ LRESULT WorldmapbuttonsWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
         short x = static_cast<short>(LOWORD(lparam));
         program_settings().windows.worldmap_mode = x < c.right / 2 ? 0 : 1;
         InvalidateRect(hwnd, nullptr, TRUE);
-        activate_main();
+        activate_main_window();
         return 0;
     }
     case WM_RBUTTONDOWN:
         giline_finish_edit(1);
-        activate_main();
+        activate_main_window();
         return 0;
     case WM_MOUSEMOVE:
         if (HWND tip = hovertip_window(); tip && IsWindow(tip))

@@ -107,3 +107,15 @@ INT_PTR planlocked_dialog(HWND owner, const char* template_name, INT_PTR (*proc)
     worldmap_enable(1);
     return r;
 }
+
+namespace {
+void (*g_planwindow_enable)(int) = nullptr;
+}
+
+void install_planwindow_enable(void (*enable)(int on)) { g_planwindow_enable = enable; }
+
+void enable_planwindow(int on)
+{
+    if (g_planwindow_enable)
+        g_planwindow_enable(on);
+}

@@ -57,6 +57,11 @@ void worldmap_create();
 void worldmap_destroy();
 void worldmap_redrawtemp();
 void worldmap_enable(int on);
+// The "Plan Image" window disabled (0) or enabled (1) around modal
+// dialogs, with the world map. The window belongs to the annotations
+// library, which installs its operation at start; nothing until then.
+void install_planwindow_enable(void (*enable)(int on));
+void enable_planwindow(int on);
 // A dialog template of the resources run modally over owner with the world
 // map and the plan-image window disabled around it; the dialog's result.
 INT_PTR planlocked_dialog(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM));

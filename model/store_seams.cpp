@@ -12,7 +12,6 @@ CoverageRebuild g_coverage_rebuild = nullptr;
 }
 void set_coverage_rebuild(CoverageRebuild rebuild) { g_coverage_rebuild = rebuild; }
 int run_coverage_rebuild(int kind) { return g_coverage_rebuild ? g_coverage_rebuild(kind) : 0; }
-void enable_planwindow(int) {}
 namespace {
 HWND g_main_window = nullptr;
 ObjectNameTaken g_object_name_taken = nullptr;

@@ -13,9 +13,6 @@
 using CoverageRebuild = int (*)(int kind);
 void set_coverage_rebuild(CoverageRebuild rebuild);
 int run_coverage_rebuild(int kind);
-// The plan-image overview around modal dialogs (the world map's part is
-// in model/planview_hooks.h).
-void enable_planwindow(int on);
 // The main window, owner of the store's questions; null when none.
 HWND main_window_handle();
 // Set by the main window when it is created and destroyed.

@@ -89,6 +89,24 @@ void keep_window_onscreen(HWND hwnd)
         SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool get_window_place(HWND hwnd, int& x, int& y, int& width, int& height)
+{
+    RECT r{};
+    if (!hwnd || !GetWindowRect(hwnd, &r))
+        return false;
+    x = r.left;
+    y = r.top;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+void activate_main_window()
+{
+    if (HWND main = main_window(); main && IsWindow(main))
+        SetActiveWindow(main);
+}
+
 void center_window(HWND hwnd)
 {
     RECT r{};

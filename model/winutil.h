@@ -21,6 +21,11 @@ int fit_windowtomonitor(int& x, int& y, int& width, int& height);
 // Keeps a window of that size inside the main window's work area.
 void fit_to_workarea(int& x, int& y, int width, int height);
 void keep_window_onscreen(HWND hwnd);
+// A window's screen rectangle as place and size; false without one.
+bool get_window_place(HWND hwnd, int& x, int& y, int& width, int& height);
+// The main window made active again (tool windows give the activation
+// back after a click).
+void activate_main_window();
 
 // Centres a window on the work area of the main window's monitor (of the
 // primary monitor before the main window exists) and keeps it inside that

@@ -22,3 +22,20 @@ void planview_draw_annotations(HDC dc)
     if (g_hooks.draw_annotations)
         g_hooks.draw_annotations(dc);
 }
+
+int planview_plan_extents(double& xmin, double& ymin, double& xmax, double& ymax)
+{
+    return g_hooks.plan_getextents ? g_hooks.plan_getextents(&xmax, &ymax, &xmin, &ymin) : 0;
+}
+
+void planview_draw_planimage(HDC dc)
+{
+    if (g_hooks.draw_planimage)
+        g_hooks.draw_planimage(dc);
+}
+
+void planview_paint_planbackground(HDC dc)
+{
+    if (g_hooks.paint_planbackground)
+        g_hooks.paint_planbackground(dc);
+}

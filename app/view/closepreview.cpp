@@ -175,19 +175,11 @@ LRESULT closepreview_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case WM_CREATE: {
         p.hwnd = hwnd;
-        p.menu = CreatePopupMenu();
-        const char* items[] = {"Upper-&Right", "L&ower-Right", "Upper-&Left", "Lo&wer-Left", "&Close"};
-        for (int i = 0; i < 5; ++i)
-            AppendMenuA(p.menu, MF_STRING, static_cast<UINT_PTR>(100 + i), items[i]);
+        p.menu = create_plancorner_menu();
         return 0;
     }
     case WM_DESTROY: {
-        RECT r{};
-        GetWindowRect(hwnd, &r);
-        p.x = r.left;
-        p.y = r.top;
-        p.width = r.right - r.left;
-        p.height = r.bottom - r.top;
+        get_window_place(hwnd, p.x, p.y, p.width, p.height);
         if (p.menu)
             DestroyMenu(p.menu);
         p.menu = nullptr;

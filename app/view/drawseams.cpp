@@ -4,15 +4,6 @@
 
 namespace {
 void (*g_object_highlight)(HDC) = nullptr;
-int (*g_planimage_draw)(HDC) = nullptr;
-}
-
-void install_planimage_draw(int (*draw)(HDC hdc)) { g_planimage_draw = draw; }
-
-void planview_draw_planimage(HDC hdc)
-{
-    if (g_planimage_draw)
-        g_planimage_draw(hdc);
 }
 
 void install_object_highlight(void (*highlight)(HDC hdc)) { g_object_highlight = highlight; }

@@ -11,12 +11,6 @@
 #include "platform/gdi.h"
 #include "platform/win32.h"
 
-// ---- Plan image -------------------------------------------------------------------
-// The plan image under the plan, when one is loaded and shown: the plan
-// image's drawing, which the shell installs at start; nothing until then.
-void install_planimage_draw(int (*draw)(HDC hdc));
-void planview_draw_planimage(HDC hdc);
-
 // ---- Roof objects ------------------------------------------------------------------
 // The current object drawn highlighted (inverting): the roof objects'
 // highlight_currentobject, which the shell installs at start; nothing

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/view/annothooks.h"
 #include "app/view/dxfhooks.h"
 #include "app/view/modes.h"
 #include "app/view/plotstate.h"
@@ -22,6 +23,7 @@
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/user.h"
 
 SCROLL_STATE& scroll_state()
@@ -112,7 +114,7 @@ int underlay_extents(Box& box)
         box.add(x0, y0, x1, y1);
         any = 1;
     }
-    if (plan_getextents(x0, y0, x1, y1)) {
+    if (planview_plan_extents(x0, y0, x1, y1)) {
         box.add(x0, y0, x1, y1);
         any = 1;
     }
@@ -224,7 +226,7 @@ void compute_extent(double& extent_x, double& extent_y)
         extent_x = std::max(extent_x, x1);
         extent_y = std::max(extent_y, y1);
     }
-    if (plan_getextents(x0, y0, x1, y1)) {
+    if (planview_plan_extents(x0, y0, x1, y1)) {
         extent_x = std::max(extent_x, x1);
         extent_y = std::max(extent_y, y1);
     }
@@ -470,7 +472,7 @@ void planbutton_update(int loaded)
 {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     SCROLL_STATE& s = scroll_state();
-    s.plan_greyed = (loaded == 1 && plan_getextents(x0, y0, x1, y1)) ? 0 : 1;
+    s.plan_greyed = (loaded == 1 && planview_plan_extents(x0, y0, x1, y1)) ? 0 : 1;
     repaint(s.vframe);
 }
 
@@ -498,13 +500,24 @@ void move_to_plancorner(HWND window, int corner)
     MoveWindow(window, x, y, width, height, TRUE);
 }
 
+HMENU create_plancorner_menu()
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    const char* items[] = {"Upper-&Right", "L&ower-Right", "Upper-&Left", "Lo&wer-Left", "&Close"};
+    for (int i = 0; i < 5; ++i)
+        AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(100 + i), items[i]);
+    return menu;
+}
+
 int is_winadjmode() { return g_winadj; }
 void set_winadjmode(int on) { g_winadj = on ? 1 : 0; }
 
 int planimage_shown()
 {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!plan_getextents(x0, y0, x1, y1))
+    if (!planview_plan_extents(x0, y0, x1, y1))
         return 0;
     return view_hooks().underlay_shown ? view_hooks().underlay_shown(1) : 0;
 }

@@ -73,6 +73,10 @@ void planbutton_update(int loaded);
 // Moves a window (its size kept) to a corner of the plan area: 0 upper
 // right, 1 lower right, 2 upper left, 3 lower left.
 void move_to_plancorner(HWND window, int corner);
+// The corner menu of the tool windows over the plan: 100 "Upper-&Right",
+// 101 "L&ower-Right", 102 "Upper-&Left", 103 "Lo&wer-Left" (corner id - 100
+// of move_to_plancorner) and 104 "&Close".
+HMENU create_plancorner_menu();
 // The plan area in screen coordinates.
 RECT plan_area_screen();
 

@@ -76,7 +76,7 @@ LRESULT planview_redraw(int full, int notify)
             view_hooks().invalidate_view3d();
         run_coverage_rebuild(1);
     } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-        clear_planview(dc);
+        clear_planview(dc, 1);
         dlist_replay(dc);
         draw_refpoint(dc);
         release_mem_hdc(dc, HDC_PLANVIEW, -1);

@@ -622,7 +622,7 @@ int draw_hilitesection(HDC hdc)
     return 1;
 }
 
-int clear_planview(HDC hdc)
+void fill_planbackground(HDC hdc)
 {
     const PIXEL_AREA& a = view_window().area;
     int bg = background_index();
@@ -633,11 +633,22 @@ int clear_planview(HDC hdc)
     Rectangle(hdc, a.left, a.top, a.right + 1, a.bottom + 1);
     SelectObject(hdc, old_pen);
     SelectObject(hdc, old_brush);
-    if (project_flags().project_open)
-        draw_outsidelimit(hdc);
-    planview_draw_planimage(hdc);
-    planview_draw_dxf(hdc);
-    draw_drawinglimit(hdc);
+}
+
+int clear_planview(HDC hdc, int quick)
+{
+    if (quick && planimage_shown()) {
+        // The cached background: colour, shading, plan image and label.
+        planview_paint_planbackground(hdc);
+        planview_draw_dxf(hdc);
+    } else {
+        fill_planbackground(hdc);
+        if (project_flags().project_open)
+            draw_outsidelimit(hdc);
+        planview_draw_planimage(hdc);
+        planview_draw_dxf(hdc);
+        draw_drawinglimit(hdc);
+    }
     planview_draw_helplines(hdc);
     draw_hilitesection(hdc);
     planview_highlight_object(hdc);

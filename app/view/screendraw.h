@@ -92,7 +92,11 @@ int draw_outsidelimit(HDC hdc);
 int draw_hilitesection(HDC hdc);
 // The whole plan background: background colour, shading beyond the limit,
 // the plan image, the limit's label, the section and object highlights.
-int clear_planview(HDC hdc);
+// quick 1 (the quick redraw) takes colour, shading, plan image and label
+// from the plan image's background cache while the image is shown.
+int clear_planview(HDC hdc, int quick = 0);
+// The plan area filled with the screen colour (its pen and brush).
+void fill_planbackground(HDC hdc);
 
 // Installs the plan view's drawing into the project store's hooks
 // (model/planview_hooks.h): the back buffer, wiping point lists and

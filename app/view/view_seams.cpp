@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/seam_recording.h"
 
 namespace view_seams {
 std::vector<std::string>& calls()
@@ -26,24 +25,3 @@ void clear()
     buttons().clear();
 }
 }  // namespace view_seams
-
-namespace {
-// Only tests record the calls: the running program keeps nothing.
-template <class T>
-void keep(std::vector<T>& record, T entry)
-{
-    if (seam_recording())
-        record.push_back(std::move(entry));
-}
-
-void note(const char* name) { keep(view_seams::calls(), std::string(name)); }
-}  // namespace
-
-
-int plan_getextents(double&, double&, double&, double&)
-{
-    note("plan_getextents");
-    return 0;
-}
-void paint_planbackground(HDC) { note("paint_planbackground"); }
-void show_planwindow(int) { note("show_planwindow"); }

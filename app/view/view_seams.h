@@ -21,16 +21,3 @@ std::vector<std::pair<int, int>>& buttons();
 void clear();
 }  // namespace view_seams
 
-// ---- Tool windows ----
-
-
-// ---- Keys and menus of the idle mode ----
-// ---- Underlays (DXF drawing and plan image) ----
-// 1 with the world extents of the loaded plan image; 0 when none is
-// loaded.
-int plan_getextents(double& xmin, double& ymin, double& xmax, double& ymax);
-// The plan area's background from the plan image's cached picture.
-void paint_planbackground(HDC hdc);
-// Shows (1) or hides (0) the plan image overview window.
-void show_planwindow(int on);
-

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "annotations/planrec.h"
 
 namespace planfix {
@@ -192,5 +194,33 @@ struct BitWriter {
             put(*c == '1' ? 1u : 0u, 1);
     }
 };
+
+// The page as the readers' decoded buffer.
+inline MONO_PAGE page_of(const Page& p)
+{
+    MONO_PAGE m;
+    EXPECT_TRUE(m.allocate(static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y))
+                m.row(static_cast<std::uint32_t>(y))[x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+    return m;
+}
+
+// The page loaded as the own image at scale 1, offsets 0.
+inline void load_page(const Page& p, double xdpi = 300, double ydpi = 300)
+{
+    PLAN_REC& rec = plan_rec();
+    rec = PLAN_REC();
+    ASSERT_EQ(plan_maketiles(page_of(p), rec.tiles), 0);
+    rec.loaded = 1;
+    rec.width = p.width;
+    rec.height = p.height;
+    rec.x_dpi = xdpi;
+    rec.y_dpi = ydpi;
+    rec.scale_factor = 1.0;
+    plan_place() = PLAN_PLACE();
+    plan_computeextents();
+}
 
 }  // namespace planfix

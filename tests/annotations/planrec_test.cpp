@@ -11,32 +11,6 @@ using namespace planfix;
 
 namespace {
 
-MONO_PAGE page_of(const Page& p)
-{
-    MONO_PAGE m;
-    EXPECT_TRUE(m.allocate(static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)));
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (p.at(x, y))
-                m.row(static_cast<std::uint32_t>(y))[x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
-    return m;
-}
-
-void load_page(const Page& p, double xdpi = 300, double ydpi = 300)
-{
-    PLAN_REC& rec = plan_rec();
-    rec = PLAN_REC();
-    ASSERT_EQ(plan_maketiles(page_of(p), rec.tiles), 0);
-    rec.loaded = 1;
-    rec.width = p.width;
-    rec.height = p.height;
-    rec.x_dpi = xdpi;
-    rec.y_dpi = ydpi;
-    rec.scale_factor = 1.0;
-    plan_place() = PLAN_PLACE();
-    plan_computeextents();
-}
-
 class PlanRec : public ::testing::Test {
 protected:
     void TearDown() override
@@ -87,7 +61,11 @@ TEST_F(PlanRec, ExtentsOfAPage)
     ASSERT_EQ(plan_markerpixel(500, 400, column, row), 1);
     EXPECT_EQ(column, 1200);
     EXPECT_EQ(row, 900);
+    EXPECT_EQ(plan_ismultipage(), 0);
+    plan_rec().page_count = 3;
+    EXPECT_EQ(plan_ismultipage(), 1);
     plan_freetiles();
+    EXPECT_EQ(plan_ismultipage(), 0);
     EXPECT_EQ(plan_markerpixel(500, 400, column, row), 0);
     xmax = -1;
     EXPECT_EQ(plan_getextents(&xmax, &ymax, &xmin, &ymin), 0);

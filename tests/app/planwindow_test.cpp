@@ -1,0 +1,346 @@
+// The "Plan Image" window (the magnifier: marker, cross-hair, corner menu,
+// its settings) and the plan view's background cache.
+#include <cstdint>
+#include <vector>
+
+#include "annotations/planrec.h"
+#include "annotations/planwindow.h"
+#include "app/scrollframes.h"
+#include "app/view/navigate.h"
+#include "app/view/screendraw.h"
+#include "app/view/selbar.h"
+#include "app/view/viewhooks.h"
+#include "app/view/viewmap.h"
+#include "model/gdiobjects.h"
+#include "model/planview_hooks.h"
+#include "model/settings.h"
+#include "platform/profile.h"
+#include "tests/annotations/planimage_fixture.h"
+#include "tests/app/shell_fixture.h"
+
+using namespace planfix;
+
+namespace {
+
+class PlanWindow : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        // The window opens at its default place and size.
+        for (const char* key : {"planwindow_show", "planwindow_x", "planwindow_y", "planwindow_width",
+                                "planwindow_height"})
+            WritePrivateProfileStringA(INI_SECTION, key, nullptr, ini_file_path().c_str());
+        set_placement(10, 10, 800, 600);
+        start();
+    }
+    void TearDown() override
+    {
+        plan_freetiles();
+        ShellTest::TearDown();
+    }
+    // A drawing-like 2400 x 1800 page at 300 dpi: 100 to 900 by 100 to 700.
+    static Page load_drawing()
+    {
+        Page p = drawing(2400, 1800);
+        load_page(p);
+        return p;
+    }
+
+    // The client pixels of the window, as 0xRRGGBB.
+    static std::vector<std::uint32_t> client_pixels(HWND hwnd, int& width, int& height)
+    {
+        RECT c{};
+        GetClientRect(hwnd, &c);
+        width = c.right;
+        height = c.bottom;
+        HDC dc = GetDC(hwnd);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out[static_cast<std::size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFF;
+        ReleaseDC(hwnd, dc);
+        return out;
+    }
+};
+
+std::uint32_t rgb(COLORREF c) { return c & 0xFFFFFF; }
+
+// What the magnifier shows: the page around the marker pixel at the
+// centre, the screen colour beyond the page, the cross-hair inverting
+// through the centre (R2_NOTXORPEN) except where its lines cross.
+std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, int height, const Page& page,
+                            int column, int row, bool invert)
+{
+    const int cx = (width - 1) / 2, cy = (height - 1) / 2;
+    const std::uint32_t screen = rgb(colorindex_torgb(program_settings().colors.screen));
+    const std::uint32_t pen = rgb(colorindex_torgb(8));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int ix = column - cx + x, iy = row - cy + y;
+            std::uint32_t want = screen;
+            if (ix >= 0 && iy >= 0 && ix < page.width && iy < page.height)
+                want = page.at(ix, iy) != invert ? 0x000000u : 0xFFFFFFu;
+            if ((x == cx) != (y == cy))
+                want = ~(want ^ pen) & 0xFFFFFF;
+            const std::uint32_t got = shown[static_cast<std::size_t>(y) * width + x];
+            if (got != want)
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
+                       " instead of " + std::to_string(want);
+        }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(PlanWindow, TheMarkerPixelSitsUnderTheCrossHair)
+{
+    HWND hwnd = planwindow_handle();
+    ASSERT_TRUE(hwnd) << "made with the main window";
+    char title[32] = {};
+    GetWindowTextA(hwnd, title, sizeof title);
+    EXPECT_STREQ(title, "Plan Image");
+    EXPECT_EQ(GetParent(hwnd), main);
+    // Hidden until an image is loaded.
+    show_planwindow(1);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    const Page page = load_drawing();
+    show_planwindow(1);
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    // 130 x 130 on the plan area's lower-right corner.
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const RECT plan = plan_area_screen();
+    EXPECT_EQ(r.right - r.left, 130);
+    EXPECT_EQ(r.bottom - r.top, 130);
+    EXPECT_EQ(r.right - 1, plan.right);
+    EXPECT_EQ(r.bottom - 1, plan.bottom);
+
+    // A mode's mouse move, through the hook the modes call.
+    ASSERT_TRUE(view_hooks().update_planwindow);
+    view_hooks().update_planwindow(500, 400);
+    std::int32_t column = 0, row = 0;
+    planwindow_marker(column, row);
+    EXPECT_EQ(column, 1200);
+    EXPECT_EQ(row, 900);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> shown = client_pixels(hwnd, width, height);
+    ASSERT_GT(width, 20);
+    EXPECT_EQ(check_magnifier(shown, width, height, page, 1200, 900, false), "");
+
+    // Near the page's top-left corner (world xmax, ymin) the screen colour
+    // shows beyond it; inverted, the page shows its negative.
+    plan_rec().invert_colors = 1;
+    EXPECT_EQ(update_planwindow(899.9, 100.5), 1);
+    planwindow_marker(column, row);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 1);
+    shown = client_pixels(hwnd, width, height);
+    EXPECT_EQ(check_magnifier(shown, width, height, page, 0, 1, true), "");
+
+    // Hidden and gone again.
+    show_planwindow(0);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    destroy_planwindow();
+    EXPECT_EQ(planwindow_handle(), nullptr);
+    EXPECT_EQ(update_planwindow(500, 400), 0);
+    show_planwindow(1);  // nothing without the window
+    create_planwindow();
+    EXPECT_NE(planwindow_handle(), nullptr);
+}
+
+TEST_F(PlanWindow, CornerMenuCloseAndSettings)
+{
+    load_drawing();
+    show_planwindow(1);
+    HWND hwnd = planwindow_handle();
+    ASSERT_TRUE(hwnd && IsWindowVisible(hwnd));
+    // Disabled around modal dialogs, through the store's call.
+    enable_planwindow(0);
+    EXPECT_FALSE(IsWindowEnabled(hwnd));
+    enable_planwindow(1);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+
+    // A click on it while a box of the selection bar is edited accepts
+    // the edit; the main window stays active.
+    HWND edit = ChildWindowFromPoint(GetDlgItem(giline_window(), GI_SECTIONBOX), POINT{5, 5});
+    drv.click(edit, 5, 5);
+    ASSERT_EQ(giline_state().edit_open, 1);
+    drv.click(hwnd, 20, 20);
+    EXPECT_EQ(giline_state().edit_open, 0);
+    EXPECT_EQ(GetActiveWindow(), main);
+
+    // Without a project the right button opens no menu.
+    drv.mouse_down(hwnd, 20, 20, VK_RBUTTON);
+    drv.mouse_up(hwnd, 20, 20, VK_RBUTTON);
+    EXPECT_EQ(drv.pending(), 0u);
+
+    open_fake_project("/p/", "HOUSE");
+    const RECT plan = plan_area_screen();
+    RECT r{};
+    drv.expect_menu([](test::MenuModal& menu) { menu.choose(PLANWINDOW_CMD_FIRSTCORNER + 2); });
+    drv.mouse_down(hwnd, 20, 20, VK_RBUTTON);
+    drv.mouse_up(hwnd, 20, 20, VK_RBUTTON);
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, plan.left) << "upper-left";
+    EXPECT_EQ(r.top, plan.top);
+    EXPECT_EQ(GetActiveWindow(), main);
+    drv.expect_menu([](test::MenuModal& menu) { menu.choose(PLANWINDOW_CMD_CLOSE); });
+    drv.mouse_down(hwnd, 20, 20, VK_RBUTTON);
+    drv.mouse_up(hwnd, 20, 20, VK_RBUTTON);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(program_settings().windows.planwindow_show, 0);
+    // Closed, it stays hidden when an image asks for it.
+    show_planwindow(1);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+
+    // The main window's exit writes where it was and that it is closed.
+    GetWindowRect(hwnd, &r);
+    shelltest::finish(main);
+    main = nullptr;
+    int show = -1, x = -1, y = -1, w = -1, h = -1;
+    ini_get_bool(INI_SECTION, "planwindow_show", 1, show);
+    ini_get_int(INI_SECTION, "planwindow_x", -1, x);
+    ini_get_int(INI_SECTION, "planwindow_y", -1, y);
+    ini_get_int(INI_SECTION, "planwindow_width", -1, w);
+    ini_get_int(INI_SECTION, "planwindow_height", -1, h);
+    EXPECT_EQ(show, 0);
+    EXPECT_EQ(x, r.left);
+    EXPECT_EQ(y, r.top);
+    EXPECT_EQ(w, r.right - r.left);
+    EXPECT_EQ(h, r.bottom - r.top);
+    EXPECT_EQ(planwindow_handle(), nullptr);
+
+    // Started again it keeps its place; the title bar's close also closes.
+    shelltest::prepare();
+    main = shelltest::start();
+    hwnd = planwindow_handle();
+    ASSERT_TRUE(hwnd);
+    RECT again{};
+    GetWindowRect(hwnd, &again);
+    EXPECT_EQ(again.left, r.left);
+    EXPECT_EQ(again.top, r.top);
+    program_settings().windows.planwindow_show = 1;
+    show_planwindow(1);
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(program_settings().windows.planwindow_show, 0);
+}
+
+namespace {
+
+// The plan area drawn by the full or the quick redraw on a surface first
+// filled with a colour no redraw uses.
+std::vector<std::uint32_t> redraw_plan(int quick)
+{
+    const PIXEL_AREA& a = view_window().area;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, a.right + 1, a.bottom + 1);
+    HGDIOBJ old = SelectObject(dc, surface);
+    HBRUSH odd = CreateSolidBrush(RGB(1, 2, 3));
+    RECT all{0, 0, a.right + 1, a.bottom + 1};
+    FillRect(dc, &all, odd);
+    DeleteObject(odd);
+    clear_planview(dc, quick);
+    std::vector<std::uint32_t> out;
+    for (int y = a.top; y <= a.bottom; ++y)
+        for (int x = a.left; x <= a.right; ++x)
+            out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteObject(surface);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+int count_black(const std::vector<std::uint32_t>& pixels)
+{
+    int n = 0;
+    for (std::uint32_t p : pixels)
+        n += p == 0 ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(PlanWindow, QuickRedrawOfAnUnchangedViewEqualsTheFullOne)
+{
+    open_fake_project("/p/", "HOUSE");
+    load_drawing();
+    program_settings().show_importplan = 1;
+    ASSERT_EQ(planimage_shown(), 1);
+    // The page and the drawing limit's shading both in view.
+    set_worldwindow(1200, 800, 50, 50);
+    const std::vector<std::uint32_t> full = redraw_plan(0);
+    ASSERT_GT(count_black(full), 1000);
+    EXPECT_EQ(redraw_plan(1), full) << "drawn into the cache";
+    EXPECT_EQ(redraw_plan(1), full) << "copied from the cache";
+
+    // The image moved: the cache is drawn anew.
+    plan_place().offset_x = 37;
+    plan_computeextents();
+    const std::vector<std::uint32_t> moved = redraw_plan(1);
+    EXPECT_NE(moved, full);
+    EXPECT_EQ(moved, redraw_plan(0));
+    // Another world window and another screen colour: drawn anew.
+    set_worldwindow(1000, 700, 150, 80);
+    EXPECT_EQ(redraw_plan(1), redraw_plan(0));
+    program_settings().colors.screen = CI_LIGHTGRAY;
+    EXPECT_EQ(redraw_plan(1), redraw_plan(0));
+    program_settings().colors.screen = CI_WHITE;
+
+    // While nothing it keys on changes, the cache is copied: a change the
+    // image did not report shows only after the cache is marked dirty.
+    const std::vector<std::uint32_t> before = redraw_plan(1);
+    plan_rec().invert_colors = 1;
+    EXPECT_EQ(redraw_plan(1), before);
+    planbackground_setdirty();
+    const std::vector<std::uint32_t> inverted = redraw_plan(1);
+    EXPECT_NE(inverted, before);
+    plan_rec().invert_colors = 0;
+    // A full redraw marks it dirty itself.
+    redraw_plan(0);
+    EXPECT_EQ(redraw_plan(1), before);
+
+    // Hidden, the quick redraw draws no image.
+    program_settings().show_importplan = 0;
+    EXPECT_EQ(count_black(redraw_plan(1)), 0);
+}
+
+TEST_F(PlanWindow, TheImageWidensTheScrollRangeAndItsButtonShowsTheWindow)
+{
+    open_fake_project("/p/", "HOUSE");
+    const SCROLL_STATE& s = scroll_state();
+    double before_x = 0, before_y = 0;
+    compute_extent(before_x, before_y);
+    load_drawing();
+    plan_place().offset_x = before_x + 5000;
+    plan_computeextents();
+    double x = 0, y = 0;
+    compute_extent(x, y);
+    EXPECT_DOUBLE_EQ(x, before_x + 5000 + 900);
+    EXPECT_DOUBLE_EQ(y, before_y);
+
+    // The vertical frame's plan button: hides and shows the window again.
+    planbutton_update(1);
+    ASSERT_EQ(s.plan_greyed, 0);
+    show_planwindow(1);
+    HWND hwnd = planwindow_handle();
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    const RECT b = planbutton_rect(s.vframe);
+    drv.click(s.vframe, b.left + 3, b.top + 3);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(program_settings().windows.planwindow_show, 0);
+    drv.click(s.vframe, b.left + 3, b.top + 3);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(program_settings().windows.planwindow_show, 1);
+
+    // No image: the button is greyed.
+    plan_freetiles();
+    planbutton_update(1);
+    EXPECT_EQ(s.plan_greyed, 1);
+}
