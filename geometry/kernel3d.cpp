@@ -1,6 +1,9 @@
 #include "geometry/kernel3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <unordered_map>
 
 #include "geometry/conventions.h"
 #include "model/message.h"
@@ -580,43 +583,220 @@ int clip_line_to_plane(V3D_CUTLINE& line, const V3D_POINT& n, const V3D_POINT& p
     return 0;
 }
 
+namespace {
+
+// The joining of one plane's cut lines. Lines are taken in list order; the
+// first line a that meets a parallel line b (|dot| of their directions above
+// PARALLEL_COS) end to end takes b in (b turned first to run a's way when
+// they run opposite) and the search starts again from the head, until no
+// pair joins. Each visit of a parallel pair turns b to run a's way, also
+// when they do not join, so that the direction each line is left with
+// depends on the order of the visits.
+//
+// Scanning every pair again after each join costs the square of the lines
+// times the joins. Here the same visits are replayed from indexes: the
+// parallel pairs are found in a grid of the lines' unit directions, the
+// pairs that join do not depend on which way the lines run and are kept in
+// order, and of the visits only those that turn a line (pairs that run
+// opposite) are kept, in the order a pass makes them. A pass then goes from
+// one turn to the next up to the first joining pair, with the lines, their
+// ends and their directions exactly those of a full scan.
+class PlaneLineJoiner {
+public:
+    explicit PlaneLineJoiner(CutlineList& lines)
+    {
+        for (V3D_CUTLINE& line : lines) {
+            line_.push_back(&line);
+            unit_.push_back(vec_unit(vec_sub(line.p1, line.p0)));
+            cell_.push_back(NO_CELL);
+        }
+    }
+
+    void run()
+    {
+        const int n = static_cast<int>(line_.size());
+        for (int a = 0; a < n; ++a)
+            if (!line_[a]->done)
+                index(a);
+        for (int a = 0; a < n; ++a)
+            if (!line_[a]->done)
+                add_pairs(a);
+        for (;;) {
+            const bool joins = !joining_.empty();
+            const Visit stop = joins ? *joining_.begin() : Visit{n, n};
+            // The turns of this pass before its join, in the order visited.
+            Visit at{-1, -1};
+            for (auto it = opposed_.upper_bound(at); it != opposed_.end() && *it < stop;
+                 it = opposed_.upper_bound(at)) {
+                at = *it;
+                turn(at.second);
+            }
+            if (!joins)
+                return;
+            join(stop.first, stop.second);
+        }
+    }
+
+private:
+    using Visit = std::pair<int, int>;  // (line visiting, line visited)
+    static constexpr int NO_CELL = -1;
+    // Cells of the unit directions: 2^-6 is more than the greatest
+    // difference (0.01415) of a coordinate of two parallel unit vectors,
+    // and an exact divisor, so parallel directions lie in neighbouring cells.
+    static constexpr double CELL = 1.0 / 64.0;
+
+    std::vector<V3D_CUTLINE*> line_;
+    std::vector<V3D_POINT> unit_;
+    std::vector<int> cell_;
+    std::unordered_map<int, std::vector<int>> cells_;
+    std::set<Visit> opposed_;  // both visits of every parallel pair running opposite
+    std::set<Visit> joining_;  // (earlier, later) of every pair that joins
+
+    static int cell_key(int ix, int iy, int iz) { return ((ix + 128) * 256 + iy + 128) * 256 + iz + 128; }
+
+    // Whether a direction can be parallel to any (a unit vector of finite
+    // coordinates); the others never are and stay out of the grid.
+    static bool indexable(const V3D_POINT& u)
+    {
+        return std::isfinite(u.x) && std::isfinite(u.y) && std::isfinite(u.z) && vec_dot(u, u) > 0.5;
+    }
+
+    static int axis_cell(double c) { return static_cast<int>(std::floor(c / CELL)); }
+
+    void index(int a)
+    {
+        const V3D_POINT& u = unit_[a];
+        if (!indexable(u))
+            return;
+        cell_[a] = cell_key(axis_cell(u.x), axis_cell(u.y), axis_cell(u.z));
+        cells_[cell_[a]].push_back(a);
+    }
+
+    void unindex(int a)
+    {
+        if (cell_[a] == NO_CELL)
+            return;
+        std::vector<int>& in = cells_[cell_[a]];
+        in.erase(std::find(in.begin(), in.end(), a));
+        cell_[a] = NO_CELL;
+    }
+
+    double dot(int a, int b) const { return vec_dot(unit_[a], unit_[b]); }
+
+    // f(b, dot) for every live line b parallel to a, either way. A line is
+    // filed under its direction when it was indexed; turning it keeps the
+    // cell, and the cells round both u and -u are looked in.
+    template <class F>
+    void for_each_parallel(int a, F&& f) const
+    {
+        const V3D_POINT& u = unit_[a];
+        if (!indexable(u))
+            return;
+        for (double s : {1.0, -1.0}) {
+            const int cx = axis_cell(s * u.x), cy = axis_cell(s * u.y), cz = axis_cell(s * u.z);
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        auto it = cells_.find(cell_key(cx + dx, cy + dy, cz + dz));
+                        if (it == cells_.end())
+                            continue;
+                        for (int b : it->second) {
+                            if (b == a)
+                                continue;
+                            const double d = dot(a, b);
+                            if (d < -PARALLEL_COS || d > PARALLEL_COS)
+                                f(b, d);
+                        }
+                    }
+        }
+    }
+
+    // Whether parallel a and b meet end to end, b taken to run a's way:
+    // the same whichever way either runs.
+    bool meets(int a, int b, double d) const
+    {
+        const V3D_CUTLINE& A = *line_[a];
+        const V3D_CUTLINE& B = *line_[b];
+        const V3D_POINT& b0 = d < 0.0 ? B.p1 : B.p0;
+        const V3D_POINT& b1 = d < 0.0 ? B.p0 : B.p1;
+        return vec_distance(A.p0, b1) < EPS || vec_distance(A.p1, b0) < EPS;
+    }
+
+    void add_pairs(int a)
+    {
+        for_each_parallel(a, [&](int b, double d) {
+            if (d < 0.0) {
+                opposed_.insert({a, b});
+                opposed_.insert({b, a});
+            }
+            if (meets(a, b, d))
+                joining_.insert({std::min(a, b), std::max(a, b)});
+        });
+    }
+
+    void drop_pairs(int a)
+    {
+        for_each_parallel(a, [&](int b, double) {
+            opposed_.erase({a, b});
+            opposed_.erase({b, a});
+            joining_.erase({std::min(a, b), std::max(a, b)});
+        });
+    }
+
+    // b turned to run the other way: each of its parallel pairs changes
+    // from opposite to same way or back.
+    void turn(int b)
+    {
+        V3D_CUTLINE& B = *line_[b];
+        std::swap(B.p0, B.p1);
+        unit_[b] = vec_unit(vec_sub(B.p1, B.p0));
+        for_each_parallel(b, [&](int c, double d) {
+            if (d < 0.0) {
+                opposed_.insert({b, c});
+                opposed_.insert({c, b});
+            } else {
+                opposed_.erase({b, c});
+                opposed_.erase({c, b});
+            }
+        });
+    }
+
+    // a takes b in; b is done, and a's pairs are found again.
+    void join(int a, int b)
+    {
+        V3D_CUTLINE& A = *line_[a];
+        V3D_CUTLINE& B = *line_[b];
+        const bool opposite = dot(a, b) < 0.0;
+        drop_pairs(a);
+        drop_pairs(b);
+        unindex(a);
+        unindex(b);
+        if (opposite)
+            std::swap(B.p0, B.p1);
+        if (vec_distance(A.p0, B.p1) < EPS)
+            A.p0 = B.p0;
+        else
+            A.p1 = B.p1;
+        A.unlink_partner();
+        B.unlink_partner();
+        B.done = 1;
+        unit_[a] = vec_unit(vec_sub(A.p1, A.p0));
+        unit_[b] = vec_unit(vec_sub(B.p1, B.p0));
+        index(a);
+        add_pairs(a);
+    }
+};
+
+}  // namespace
+
 void merge_plane_lines(PlaneList& planes)
 {
     for (V3D_POLYLIST& plane : planes)
         for (V3D_CUTLINE& line : plane.cutlines)
             if (vec_distance(line.p0, line.p1) < EPS)
                 discard_line(line);
-    for (V3D_POLYLIST& plane : planes) {
-        bool joined = true;
-        while (joined) {
-            joined = false;
-            for (auto a = plane.cutlines.begin(); a != plane.cutlines.end() && !joined; ++a) {
-                if (a->done)
-                    continue;
-                for (auto b = plane.cutlines.begin(); b != plane.cutlines.end(); ++b) {
-                    if (b == a || b->done)
-                        continue;
-                    double dot = vec_dot(vec_unit(vec_sub(a->p1, a->p0)),
-                                         vec_unit(vec_sub(b->p1, b->p0)));
-                    if (dot < -PARALLEL_COS)
-                        std::swap(b->p0, b->p1);
-                    else if (!(dot > PARALLEL_COS))
-                        continue;
-                    if (vec_distance(a->p0, b->p1) < EPS)
-                        a->p0 = b->p0;
-                    else if (vec_distance(a->p1, b->p0) < EPS)
-                        a->p1 = b->p1;
-                    else
-                        continue;
-                    a->unlink_partner();
-                    b->unlink_partner();
-                    b->done = 1;
-                    joined = true;
-                    break;
-                }
-            }
-        }
-    }
+    for (V3D_POLYLIST& plane : planes)
+        PlaneLineJoiner(plane.cutlines).run();
 }
 
 void orient_segments(CutlineList& lines, int against, const V3D_POINT& dir)
