@@ -111,7 +111,7 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_rebuild_section)->Apply(sizes);
 BENCHMARK(BM_weighted_skeleton)->Apply(sizes);
-BENCHMARK(BM_merge_plane_lines)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_merge_plane_lines)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(20);
 #ifdef VANTREL_BENCH_WITH_CGAL
 BENCHMARK(BM_cgal_skeleton)->Apply(sizes);
 #endif

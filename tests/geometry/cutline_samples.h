@@ -4,6 +4,7 @@
 // other pair by pair, with a large dormer-like plane over the whole section
 // cut against every roof plane, for the differential test and the benchmark.
 // Every call with the same arguments builds the same list.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -54,17 +55,16 @@ inline ROOF_SECTION_INPUT section_input(int shape, int corners)
 // lines), as a dormer's planes are cut into a roof.
 inline PlaneList section_cut_lines(int shape, int corners)
 {
-    PlaneList planes = build_section_planes(section_input(shape, corners));
-    double xmax = -1e300, ymax = -1e300, xmin = 1e300, ymin = 1e300, zmax = -1e300;
+    const ROOF_SECTION_INPUT input = section_input(shape, corners);
+    PlaneList planes = build_section_planes(input);
+    double xmax = -1e300, ymax = -1e300, xmin = 1e300, ymin = 1e300, zmax = 0.0;
+    for (const ROOF_GEN_POINT& g : input.low_area) {
+        xmax = std::max(xmax, g.x), xmin = std::min(xmin, g.x);
+        ymax = std::max(ymax, g.y), ymin = std::min(ymin, g.y);
+    }
     for (const V3D_POLYLIST& p : planes)
-        if (p.polygon)
-            for (const V3D_POINT& v : p.polygon->vertices) {
-                xmax = std::max(xmax, v.x);
-                xmin = std::min(xmin, v.x);
-                ymax = std::max(ymax, v.y);
-                ymin = std::min(ymin, v.y);
-                zmax = std::max(zmax, v.z);
-            }
+        for (const V3D_POINT& v : p.polygon ? p.polygon->vertices : std::vector<V3D_POINT>{})
+            zmax = std::max(zmax, v.z);
     for (auto a = planes.begin(); a != planes.end(); ++a)
         for (auto b = std::next(a); b != planes.end(); ++b)
             if (a->polygon && b->polygon)
