@@ -6,11 +6,14 @@
 // serrated circle (every corner at nearly one time at the centre) shows the
 // cost of near ties. The joining of the cut lines (merge_plane_lines) is
 // timed on every pair of the section's planes cut against each other and a
-// plane over the whole section cut against each, as a dormer is cut in.
+// plane over the whole section cut against each, as a dormer is cut in,
+// and on one plane's line cut in up to 1,600 pieces.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "geometry/kernel3d.h"
 #include "geometry/roofsection.h"
@@ -79,6 +82,36 @@ void BM_merge_plane_lines(benchmark::State& state)
     state.counters["left"] = static_cast<double>(left);
 }
 
+// One line of a plane cut in n pieces in shuffled order, beside as many
+// pieces of a parallel line: every piece is joined. The pieces run one way
+// (as orient_plane_lines leaves them) or, with mixed 1, either way at
+// random, where the lines are turned one by one as the plain pass turns
+// them and the time grows with the square of the pieces.
+void BM_merge_collinear_pieces(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool mixed = state.range(1) != 0;
+    std::mt19937 rng(7);
+    std::vector<V3D_CUTLINE> pieces;
+    for (int row = 0; row < 2; ++row)
+        for (int k = 0; k < n; ++k) {
+            const V3D_POINT a{k * 3.0, k * 1.0 + row, 2.0, 0.0};
+            const V3D_POINT b{(k + 1) * 3.0, (k + 1) * 1.0 + row, 2.0, 0.0};
+            const bool reversed = mixed && rng() % 2;
+            pieces.emplace_back(reversed ? b : a, reversed ? a : b);
+        }
+    std::shuffle(pieces.begin(), pieces.end(), rng);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlaneList planes;
+        V3D_POLYLIST& plane = planes.emplace_front();
+        plane.cutlines.assign(pieces.begin(), pieces.end());
+        state.ResumeTiming();
+        merge_plane_lines(planes);
+        benchmark::DoNotOptimize(plane.cutlines.front().done);
+    }
+}
+
 #ifdef VANTREL_BENCH_WITH_CGAL
 void BM_cgal_skeleton(benchmark::State& state)
 {
@@ -112,6 +145,15 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_rebuild_section)->Apply(sizes);
 BENCHMARK(BM_weighted_skeleton)->Apply(sizes);
 BENCHMARK(BM_merge_plane_lines)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_merge_collinear_pieces)
+    ->ArgNames({"pieces", "mixed"})
+    ->Args({100, 0})
+    ->Args({400, 0})
+    ->Args({1600, 0})
+    ->Args({6400, 0})
+    ->Args({100, 1})
+    ->Args({400, 1})
+    ->Unit(benchmark::kMillisecond);
 #ifdef VANTREL_BENCH_WITH_CGAL
 BENCHMARK(BM_cgal_skeleton)->Apply(sizes);
 #endif

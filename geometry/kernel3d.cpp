@@ -1,7 +1,10 @@
 #include "geometry/kernel3d.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -594,13 +597,15 @@ namespace {
 // depends on the order of the visits.
 //
 // Scanning every pair again after each join costs the square of the lines
-// times the joins. Here the same visits are replayed from indexes: the
-// parallel pairs are found in a grid of the lines' unit directions, the
-// pairs that join do not depend on which way the lines run and are kept in
-// order, and of the visits only those that turn a line (pairs that run
-// opposite) are kept, in the order a pass makes them. A pass then goes from
-// one turn to the next up to the first joining pair, with the lines, their
-// ends and their directions exactly those of a full scan.
+// times the joins. Here the same visits are replayed from indexes. Which
+// pairs join does not depend on the way the lines run: they are found
+// through a grid of the line ends and kept in order. Of the other visits
+// only those that turn a line count, the visits of pairs running opposite,
+// found through a grid of the directions the lines run in; they are kept in
+// the order a pass makes them. A pass then goes from one turn to the next up
+// to the first joining pair, with the lines, their ends and their
+// directions exactly those of a full scan. Lines already run one way (as
+// orient_plane_lines leaves them) cost a few look-ups each.
 class PlaneLineJoiner {
 public:
     explicit PlaneLineJoiner(CutlineList& lines)
@@ -608,28 +613,51 @@ public:
         for (V3D_CUTLINE& line : lines) {
             line_.push_back(&line);
             unit_.push_back(vec_unit(vec_sub(line.p1, line.p0)));
-            cell_.push_back(NO_CELL);
         }
+        dir_cell_.assign(line_.size(), NO_CELL);
+        dir_slot_.assign(line_.size(), 0);
+        end_cell_.assign(line_.size(), {});
     }
 
     void run()
     {
         const int n = static_cast<int>(line_.size());
+        int live = 0;
+        for (int a = 0; a < n; ++a)
+            live += line_[a]->done ? 0 : 1;
+        if (live < 2)
+            return;
+        // A few lines are looked through one by one.
+        gridded_ = live > SMALL;
+        live_.assign(line_.size(), 0);
         for (int a = 0; a < n; ++a)
             if (!line_[a]->done)
                 index(a);
+        opposed_.assign(line_.size(), 0);
+        has_opposed_.assign((line_.size() + 63) / 64, 0);
         for (int a = 0; a < n; ++a)
-            if (!line_[a]->done)
-                add_pairs(a);
+            if (live_[a]) {
+                for_each_opposed(a, [&](int) { ++opposed_[a]; });
+                mark(a);
+                for_each_joining(a, [&](int b) { joining_.insert({std::min(a, b), std::max(a, b)}); });
+            }
+        std::vector<int> turns;
         for (;;) {
             const bool joins = !joining_.empty();
             const Visit stop = joins ? *joining_.begin() : Visit{n, n};
-            // The turns of this pass before its join, in the order visited.
-            Visit at{-1, -1};
-            for (auto it = opposed_.upper_bound(at); it != opposed_.end() && *it < stop;
-                 it = opposed_.upper_bound(at)) {
-                at = *it;
-                turn(at.second);
+            // The turns of this pass before its join, line by line in the
+            // order visited. While a visits the others, a line running
+            // opposite to a is turned by a's visit only, and turning it
+            // changes nothing else of a's visits: the lines a turns are
+            // those running opposite to it when it starts, in any order.
+            for (int a = next_opposed(0); a <= stop.first && a < n; a = next_opposed(a + 1)) {
+                turns.clear();
+                for_each_opposed(a, [&](int b) {
+                    if (a < stop.first || b < stop.second)
+                        turns.push_back(b);
+                });
+                for (int b : turns)
+                    turn(b);
             }
             if (!joins)
                 return;
@@ -641,124 +669,256 @@ private:
     using Visit = std::pair<int, int>;  // (line visiting, line visited)
     static constexpr int NO_CELL = -1;
     // Cells of the unit directions: 2^-6 is more than the greatest
-    // difference (0.01415) of a coordinate of two parallel unit vectors,
-    // and an exact divisor, so parallel directions lie in neighbouring cells.
-    static constexpr double CELL = 1.0 / 64.0;
+    // difference (0.01415) of a coordinate of two unit vectors whose dot
+    // product is over PARALLEL_COS, and scales exactly, so such directions
+    // lie in neighbouring cells.
+    static constexpr double DIR_SCALE = 64.0;
+    // Cells of the line ends, 2^-8 ft (scaling exactly): an end near
+    // another lies in its cell or, near a cell's side, in the next one.
+    static constexpr double END_SCALE = 256.0;
+    // From 2^40 ft on, ends near each other are equal.
+    static constexpr double END_EXACT = 1099511627776.0;
+    static constexpr int SMALL = 24;
+
+    struct EndCell {
+        double x = 0.0, y = 0.0, z = 0.0;
+        bool operator==(const EndCell&) const = default;
+    };
+    struct EndCellHash {
+        std::size_t operator()(const EndCell& c) const
+        {
+            std::uint64_t h = std::bit_cast<std::uint64_t>(c.x);
+            h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + std::bit_cast<std::uint64_t>(c.y);
+            h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + std::bit_cast<std::uint64_t>(c.z);
+            return static_cast<std::size_t>(h ^ (h >> 32));
+        }
+    };
+    using EndCells = std::array<std::optional<EndCell>, 2>;
 
     std::vector<V3D_CUTLINE*> line_;
     std::vector<V3D_POINT> unit_;
-    std::vector<int> cell_;
-    std::unordered_map<int, std::vector<int>> cells_;
-    std::set<Visit> opposed_;  // both visits of every parallel pair running opposite
+    std::vector<char> live_;
+    bool gridded_ = false;
+    std::vector<int> dir_cell_;
+    std::vector<std::size_t> dir_slot_;
+    std::unordered_map<int, std::vector<int>> dir_cells_;
+    std::vector<EndCells> end_cell_;
+    std::unordered_map<EndCell, std::vector<int>, EndCellHash> end_cells_;
+    std::vector<int> opposed_;  // how many parallel lines run opposite to each
+    std::vector<std::uint64_t> has_opposed_;  // a bit for each line with any
     std::set<Visit> joining_;  // (earlier, later) of every pair that joins
 
-    static int cell_key(int ix, int iy, int iz) { return ((ix + 128) * 256 + iy + 128) * 256 + iz + 128; }
+    void mark(int a)
+    {
+        const std::uint64_t bit = std::uint64_t{1} << (a % 64);
+        std::uint64_t& word = has_opposed_[static_cast<std::size_t>(a / 64)];
+        word = opposed_[a] > 0 ? word | bit : word & ~bit;
+    }
+
+    void count_opposed(int a, int b, int change)
+    {
+        opposed_[a] += change;
+        opposed_[b] += change;
+        mark(a);
+        mark(b);
+    }
+
+    // The first line from a on with a parallel line running opposite; the
+    // number of lines when none is.
+    int next_opposed(int a) const
+    {
+        const int n = static_cast<int>(line_.size());
+        if (a >= n)
+            return n;
+        std::size_t w = static_cast<std::size_t>(a / 64);
+        std::uint64_t word = has_opposed_[w] & (~std::uint64_t{0} << (a % 64));
+        while (word == 0) {
+            if (++w == has_opposed_.size())
+                return n;
+            word = has_opposed_[w];
+        }
+        return static_cast<int>(w * 64) + std::countr_zero(word);
+    }
+
+    static int dir_key(int ix, int iy, int iz) { return ((ix + 128) * 256 + iy + 128) * 256 + iz + 128; }
+    static int dir_axis(double c) { return static_cast<int>(std::floor(c * DIR_SCALE)); }
 
     // Whether a direction can be parallel to any (a unit vector of finite
     // coordinates); the others never are and stay out of the grid.
-    static bool indexable(const V3D_POINT& u)
+    static bool has_direction(const V3D_POINT& u)
     {
         return std::isfinite(u.x) && std::isfinite(u.y) && std::isfinite(u.z) && vec_dot(u, u) > 0.5;
     }
 
-    static int axis_cell(double c) { return static_cast<int>(std::floor(c / CELL)); }
+    // The cell of an end; none for an end no other end is near (a
+    // coordinate not finite). Past 2^40 ft the ends near each other are
+    // equal, and so is their cell.
+    static std::optional<EndCell> end_cell(const V3D_POINT& p)
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return std::nullopt;
+        return EndCell{std::floor(p.x * END_SCALE) + 0.0, std::floor(p.y * END_SCALE) + 0.0,
+                       std::floor(p.z * END_SCALE) + 0.0};
+    }
+
+    // The cells on one axis of the ends within EPS of coordinate c: c
+    // widened by twice EPS and by more than its rounding.
+    static std::pair<double, double> end_range(double c)
+    {
+        if (!(std::fabs(c) < END_EXACT)) {
+            const double k = std::floor(c * END_SCALE) + 0.0;
+            return {k, k};
+        }
+        const double m = 2.0 * EPS + std::fabs(c) * 0x1p-50;
+        return {std::floor((c - m) * END_SCALE) + 0.0, std::floor((c + m) * END_SCALE) + 0.0};
+    }
+
+    void index_direction(int a)
+    {
+        const V3D_POINT& u = unit_[a];
+        if (!gridded_ || !has_direction(u))
+            return;
+        dir_cell_[a] = dir_key(dir_axis(u.x), dir_axis(u.y), dir_axis(u.z));
+        std::vector<int>& in = dir_cells_[dir_cell_[a]];
+        dir_slot_[a] = in.size();
+        in.push_back(a);
+    }
+
+    void unindex_direction(int a)
+    {
+        if (!gridded_ || dir_cell_[a] == NO_CELL)
+            return;
+        std::vector<int>& in = dir_cells_[dir_cell_[a]];
+        const int last = in.back();
+        in[dir_slot_[a]] = last;
+        dir_slot_[last] = dir_slot_[a];
+        in.pop_back();
+        dir_cell_[a] = NO_CELL;
+    }
 
     void index(int a)
     {
-        const V3D_POINT& u = unit_[a];
-        if (!indexable(u))
+        live_[a] = 1;
+        if (!gridded_)
             return;
-        cell_[a] = cell_key(axis_cell(u.x), axis_cell(u.y), axis_cell(u.z));
-        cells_[cell_[a]].push_back(a);
+        index_direction(a);
+        const V3D_CUTLINE& A = *line_[a];
+        end_cell_[a] = {end_cell(A.p0), end_cell(A.p1)};
+        for (const std::optional<EndCell>& c : end_cell_[a])
+            if (c)
+                end_cells_[*c].push_back(a);
     }
 
     void unindex(int a)
     {
-        if (cell_[a] == NO_CELL)
+        live_[a] = 0;
+        if (!gridded_)
             return;
-        std::vector<int>& in = cells_[cell_[a]];
-        in.erase(std::find(in.begin(), in.end(), a));
-        cell_[a] = NO_CELL;
+        unindex_direction(a);
+        for (const std::optional<EndCell>& c : end_cell_[a])
+            if (c) {
+                std::vector<int>& in = end_cells_[*c];
+                in.erase(std::find(in.begin(), in.end(), a));
+            }
+        end_cell_[a] = {};
     }
 
     double dot(int a, int b) const { return vec_dot(unit_[a], unit_[b]); }
 
-    // f(b, dot) for every live line b parallel to a, either way. A line is
-    // filed under its direction when it was indexed; turning it keeps the
-    // cell, and the cells round both u and -u are looked in.
+    // f(b) for every live line b parallel to a and running opposite: its
+    // direction lies in a cell next to that of -u.
     template <class F>
-    void for_each_parallel(int a, F&& f) const
+    void for_each_opposed(int a, F&& f) const
     {
         const V3D_POINT& u = unit_[a];
-        if (!indexable(u))
+        if (!has_direction(u))
             return;
-        for (double s : {1.0, -1.0}) {
-            const int cx = axis_cell(s * u.x), cy = axis_cell(s * u.y), cz = axis_cell(s * u.z);
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dz = -1; dz <= 1; ++dz) {
-                        auto it = cells_.find(cell_key(cx + dx, cy + dy, cz + dz));
-                        if (it == cells_.end())
-                            continue;
-                        for (int b : it->second) {
-                            if (b == a)
-                                continue;
-                            const double d = dot(a, b);
-                            if (d < -PARALLEL_COS || d > PARALLEL_COS)
-                                f(b, d);
-                        }
+        if (!gridded_) {
+            for (int b = 0; b < static_cast<int>(line_.size()); ++b)
+                if (live_[b] && b != a && dot(a, b) < -PARALLEL_COS)
+                    f(b);
+            return;
+        }
+        const int cx = dir_axis(-u.x), cy = dir_axis(-u.y), cz = dir_axis(-u.z);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    auto it = dir_cells_.find(dir_key(cx + dx, cy + dy, cz + dz));
+                    if (it == dir_cells_.end())
+                        continue;
+                    for (int b : it->second)
+                        if (b != a && dot(a, b) < -PARALLEL_COS)
+                            f(b);
+                }
+    }
+
+    // f(b) for every live line b that joins a (a line may come more than
+    // once): parallel, and meeting a end to end with b taken to run a's
+    // way, whichever way either runs; an end of b is then in a cell within
+    // the range of an end of a.
+    template <class F>
+    void for_each_joining(int a, F&& f) const
+    {
+        const V3D_CUTLINE& A = *line_[a];
+        auto test = [&](int b) {
+            if (b == a)
+                return;
+            const double d = dot(a, b);
+            if (!(d < -PARALLEL_COS || d > PARALLEL_COS))
+                return;
+            const V3D_CUTLINE& B = *line_[b];
+            const V3D_POINT& b0 = d < 0.0 ? B.p1 : B.p0;
+            const V3D_POINT& b1 = d < 0.0 ? B.p0 : B.p1;
+            if (vec_distance(A.p0, b1) < EPS || vec_distance(A.p1, b0) < EPS)
+                f(b);
+        };
+        if (!gridded_) {
+            for (int b = 0; b < static_cast<int>(line_.size()); ++b)
+                if (live_[b])
+                    test(b);
+            return;
+        }
+        for (int e = 0; e < 2; ++e) {
+            if (!end_cell_[a][e])
+                continue;
+            const V3D_POINT& p = e == 0 ? A.p0 : A.p1;
+            const auto [x0, x1] = end_range(p.x);
+            const auto [y0, y1] = end_range(p.y);
+            const auto [z0, z1] = end_range(p.z);
+            for (double x = x0; x <= x1; ++x)
+                for (double y = y0; y <= y1; ++y)
+                    for (double z = z0; z <= z1; ++z) {
+                        auto it = end_cells_.find({x, y, z});
+                        if (it != end_cells_.end())
+                            for (int b : it->second)
+                                test(b);
                     }
         }
     }
 
-    // Whether parallel a and b meet end to end, b taken to run a's way:
-    // the same whichever way either runs.
-    bool meets(int a, int b, double d) const
-    {
-        const V3D_CUTLINE& A = *line_[a];
-        const V3D_CUTLINE& B = *line_[b];
-        const V3D_POINT& b0 = d < 0.0 ? B.p1 : B.p0;
-        const V3D_POINT& b1 = d < 0.0 ? B.p0 : B.p1;
-        return vec_distance(A.p0, b1) < EPS || vec_distance(A.p1, b0) < EPS;
-    }
-
     void add_pairs(int a)
     {
-        for_each_parallel(a, [&](int b, double d) {
-            if (d < 0.0) {
-                opposed_.insert({a, b});
-                opposed_.insert({b, a});
-            }
-            if (meets(a, b, d))
-                joining_.insert({std::min(a, b), std::max(a, b)});
-        });
+        for_each_opposed(a, [&](int b) { count_opposed(a, b, 1); });
+        for_each_joining(a, [&](int b) { joining_.insert({std::min(a, b), std::max(a, b)}); });
     }
 
     void drop_pairs(int a)
     {
-        for_each_parallel(a, [&](int b, double) {
-            opposed_.erase({a, b});
-            opposed_.erase({b, a});
-            joining_.erase({std::min(a, b), std::max(a, b)});
-        });
+        for_each_opposed(a, [&](int b) { count_opposed(a, b, -1); });
+        for_each_joining(a, [&](int b) { joining_.erase({std::min(a, b), std::max(a, b)}); });
     }
 
-    // b turned to run the other way: each of its parallel pairs changes
-    // from opposite to same way or back.
+    // b turned to run the other way: its pairs running opposite now run
+    // the same way and the other way round. Which pairs join stays.
     void turn(int b)
     {
+        for_each_opposed(b, [&](int c) { count_opposed(b, c, -1); });
         V3D_CUTLINE& B = *line_[b];
         std::swap(B.p0, B.p1);
+        unindex_direction(b);
         unit_[b] = vec_unit(vec_sub(B.p1, B.p0));
-        for_each_parallel(b, [&](int c, double d) {
-            if (d < 0.0) {
-                opposed_.insert({b, c});
-                opposed_.insert({c, b});
-            } else {
-                opposed_.erase({b, c});
-                opposed_.erase({c, b});
-            }
-        });
+        index_direction(b);
+        for_each_opposed(b, [&](int c) { count_opposed(b, c, 1); });
     }
 
     // a takes b in; b is done, and a's pairs are found again.
@@ -767,9 +927,11 @@ private:
         V3D_CUTLINE& A = *line_[a];
         V3D_CUTLINE& B = *line_[b];
         const bool opposite = dot(a, b) < 0.0;
+        // Each leaves the indexes once its pairs are dropped, so that the
+        // pair of the two is dropped once.
         drop_pairs(a);
-        drop_pairs(b);
         unindex(a);
+        drop_pairs(b);
         unindex(b);
         if (opposite)
             std::swap(B.p0, B.p1);
@@ -781,7 +943,6 @@ private:
         B.unlink_partner();
         B.done = 1;
         unit_[a] = vec_unit(vec_sub(A.p1, A.p0));
-        unit_[b] = vec_unit(vec_sub(B.p1, B.p0));
         index(a);
         add_pairs(a);
     }

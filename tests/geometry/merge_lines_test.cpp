@@ -152,8 +152,8 @@ V3D_POINT rotated(const V3D_POINT& dir, double angle)
 // or arbitrary ends, pieces either way round, in shuffled order), gaps just
 // under and just over the join tolerance, directions just inside and just
 // outside the parallel tolerance, overlapping and repeated pieces, pieces
-// too short to keep, lines done before, lines of no direction, and partners
-// within and across the planes.
+// too short to keep, lines done before, lines of no direction, lines far
+// out, and partners within and across the planes.
 PlaneList random_lines(unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -184,6 +184,8 @@ PlaneList random_lines(unsigned seed)
                          std::floor(unit(rng) * 10), 0};
             if (!whole)
                 at = vec_add(at, {unit(rng), unit(rng), unit(rng), 0});
+            if (pick(20) == 0)  // far out, where the ends are coarse
+                at.x += pick(2) ? 0x1p41 : 0x1p39;
             const int pieces = 1 + pick(8);
             for (int k = 0; k < pieces; ++k) {
                 V3D_POINT d = dir;
