@@ -85,8 +85,8 @@ void BM_merge_plane_lines(benchmark::State& state)
 // One line of a plane cut in n pieces in shuffled order, beside as many
 // pieces of a parallel line: every piece is joined. The pieces run one way
 // (as orient_plane_lines leaves them) or, with mixed 1, either way at
-// random, where the lines are turned one by one as the plain pass turns
-// them and the time grows with the square of the pieces.
+// random, where the lines are turned one by one as a pass that scanned
+// every pair would turn them.
 void BM_merge_collinear_pieces(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -153,6 +153,7 @@ BENCHMARK(BM_merge_collinear_pieces)
     ->Args({6400, 0})
     ->Args({100, 1})
     ->Args({400, 1})
+    ->Args({1600, 1})
     ->Unit(benchmark::kMillisecond);
 #ifdef VANTREL_BENCH_WITH_CGAL
 BENCHMARK(BM_cgal_skeleton)->Apply(sizes);
