@@ -601,11 +601,13 @@ namespace {
 // pairs join does not depend on the way the lines run: they are found
 // through a grid of the line ends and kept in order. Of the other visits
 // only those that turn a line count, the visits of pairs running opposite,
-// found through a grid of the directions the lines run in; they are kept in
-// the order a pass makes them. A pass then goes from one turn to the next up
-// to the first joining pair, with the lines, their ends and their
-// directions exactly those of a full scan. Lines already run one way (as
-// orient_plane_lines leaves them) cost a few look-ups each.
+// found through a grid of the directions the lines run in; each line keeps
+// the number of lines running opposite to it. A pass then goes only through
+// the lines with such a number, up to the first joining pair, and leaves
+// the lines, their ends and their directions exactly as a full scan does.
+// Lines already run one way (as orient_plane_lines leaves them) cost a few
+// look-ups each; parallel lines running either way at random are turned
+// one by one as the scan turns them.
 class PlaneLineJoiner {
 public:
     explicit PlaneLineJoiner(CutlineList& lines)
