@@ -1,6 +1,12 @@
 #include "geometry/kernel3d.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "geometry/conventions.h"
 #include "model/message.h"
@@ -580,43 +586,380 @@ int clip_line_to_plane(V3D_CUTLINE& line, const V3D_POINT& n, const V3D_POINT& p
     return 0;
 }
 
+namespace {
+
+// The joining of one plane's cut lines. Lines are taken in list order; the
+// first line a that meets a parallel line b (|dot| of their directions above
+// PARALLEL_COS) end to end takes b in (b turned first to run a's way when
+// they run opposite) and the search starts again from the head, until no
+// pair joins. Each visit of a parallel pair turns b to run a's way, also
+// when they do not join, so that the direction each line is left with
+// depends on the order of the visits.
+//
+// Scanning every pair again after each join costs the square of the lines
+// times the joins. Here the same visits are replayed from indexes. Which
+// pairs join does not depend on the way the lines run: they are found
+// through a grid of the line ends and kept in order. Of the other visits
+// only those that turn a line count, the visits of pairs running opposite,
+// found through a grid of the directions the lines run in; each line keeps
+// the number of lines running opposite to it. A pass then goes only through
+// the lines with such a number, up to the first joining pair, and leaves
+// the lines, their ends and their directions exactly as a full scan does.
+// Lines already run one way (as orient_plane_lines leaves them) cost a few
+// look-ups each; parallel lines running either way at random are turned
+// one by one as the scan turns them.
+class PlaneLineJoiner {
+public:
+    explicit PlaneLineJoiner(CutlineList& lines)
+    {
+        for (V3D_CUTLINE& line : lines) {
+            line_.push_back(&line);
+            unit_.push_back(vec_unit(vec_sub(line.p1, line.p0)));
+        }
+        dir_cell_.assign(line_.size(), NO_CELL);
+        dir_slot_.assign(line_.size(), 0);
+        end_cell_.assign(line_.size(), {});
+    }
+
+    void run()
+    {
+        const int n = static_cast<int>(line_.size());
+        int live = 0;
+        for (int a = 0; a < n; ++a)
+            live += line_[a]->done ? 0 : 1;
+        if (live < 2)
+            return;
+        // A few lines are looked through one by one.
+        gridded_ = live > SMALL;
+        live_.assign(line_.size(), 0);
+        for (int a = 0; a < n; ++a)
+            if (!line_[a]->done)
+                index(a);
+        opposed_.assign(line_.size(), 0);
+        has_opposed_.assign((line_.size() + 63) / 64, 0);
+        for (int a = 0; a < n; ++a)
+            if (live_[a]) {
+                for_each_opposed(a, [&](int) { ++opposed_[a]; });
+                mark(a);
+                for_each_joining(a, [&](int b) { joining_.insert({std::min(a, b), std::max(a, b)}); });
+            }
+        std::vector<int> turns;
+        for (;;) {
+            const bool joins = !joining_.empty();
+            const Visit stop = joins ? *joining_.begin() : Visit{n, n};
+            // The turns of this pass before its join, line by line in the
+            // order visited. While a visits the others, a line running
+            // opposite to a is turned by a's visit only, and turning it
+            // changes nothing else of a's visits: the lines a turns are
+            // those running opposite to it when it starts, in any order.
+            for (int a = next_opposed(0); a <= stop.first && a < n; a = next_opposed(a + 1)) {
+                turns.clear();
+                for_each_opposed(a, [&](int b) {
+                    if (a < stop.first || b < stop.second)
+                        turns.push_back(b);
+                });
+                for (int b : turns)
+                    turn(b);
+            }
+            if (!joins)
+                return;
+            join(stop.first, stop.second);
+        }
+    }
+
+private:
+    using Visit = std::pair<int, int>;  // (line visiting, line visited)
+    static constexpr int NO_CELL = -1;
+    // Cells of the unit directions: 2^-6 is more than the greatest
+    // difference (0.01415) of a coordinate of two unit vectors whose dot
+    // product is over PARALLEL_COS, and scales exactly, so such directions
+    // lie in neighbouring cells.
+    static constexpr double DIR_SCALE = 64.0;
+    // Cells of the line ends, 2^-8 ft (scaling exactly): an end near
+    // another lies in its cell or, near a cell's side, in the next one.
+    static constexpr double END_SCALE = 256.0;
+    // From 2^40 ft on, ends near each other are equal.
+    static constexpr double END_EXACT = 1099511627776.0;
+    static constexpr int SMALL = 24;
+
+    struct EndCell {
+        double x = 0.0, y = 0.0, z = 0.0;
+        bool operator==(const EndCell&) const = default;
+    };
+    struct EndCellHash {
+        std::size_t operator()(const EndCell& c) const
+        {
+            std::uint64_t h = std::bit_cast<std::uint64_t>(c.x);
+            h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + std::bit_cast<std::uint64_t>(c.y);
+            h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15ull + std::bit_cast<std::uint64_t>(c.z);
+            return static_cast<std::size_t>(h ^ (h >> 32));
+        }
+    };
+    using EndCells = std::array<std::optional<EndCell>, 2>;
+
+    std::vector<V3D_CUTLINE*> line_;
+    std::vector<V3D_POINT> unit_;
+    std::vector<char> live_;
+    bool gridded_ = false;
+    std::vector<int> dir_cell_;
+    std::vector<std::size_t> dir_slot_;
+    std::unordered_map<int, std::vector<int>> dir_cells_;
+    std::vector<EndCells> end_cell_;
+    std::unordered_map<EndCell, std::vector<int>, EndCellHash> end_cells_;
+    std::vector<int> opposed_;  // how many parallel lines run opposite to each
+    std::vector<std::uint64_t> has_opposed_;  // a bit for each line with any
+    std::set<Visit> joining_;  // (earlier, later) of every pair that joins
+
+    void mark(int a)
+    {
+        const std::uint64_t bit = std::uint64_t{1} << (a % 64);
+        std::uint64_t& word = has_opposed_[static_cast<std::size_t>(a / 64)];
+        word = opposed_[a] > 0 ? word | bit : word & ~bit;
+    }
+
+    void count_opposed(int a, int b, int change)
+    {
+        opposed_[a] += change;
+        opposed_[b] += change;
+        mark(a);
+        mark(b);
+    }
+
+    // The first line from a on with a parallel line running opposite; the
+    // number of lines when none is.
+    int next_opposed(int a) const
+    {
+        const int n = static_cast<int>(line_.size());
+        if (a >= n)
+            return n;
+        std::size_t w = static_cast<std::size_t>(a / 64);
+        std::uint64_t word = has_opposed_[w] & (~std::uint64_t{0} << (a % 64));
+        while (word == 0) {
+            if (++w == has_opposed_.size())
+                return n;
+            word = has_opposed_[w];
+        }
+        return static_cast<int>(w * 64) + std::countr_zero(word);
+    }
+
+    static int dir_key(int ix, int iy, int iz) { return ((ix + 128) * 256 + iy + 128) * 256 + iz + 128; }
+    static int dir_axis(double c) { return static_cast<int>(std::floor(c * DIR_SCALE)); }
+
+    // Whether a direction can be parallel to any (a unit vector of finite
+    // coordinates); the others never are and stay out of the grid.
+    static bool has_direction(const V3D_POINT& u)
+    {
+        return std::isfinite(u.x) && std::isfinite(u.y) && std::isfinite(u.z) && vec_dot(u, u) > 0.5;
+    }
+
+    // The cell of an end; none for an end no other end is near (a
+    // coordinate not finite). Past 2^40 ft the ends near each other are
+    // equal, and so is their cell.
+    static std::optional<EndCell> end_cell(const V3D_POINT& p)
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return std::nullopt;
+        return EndCell{std::floor(p.x * END_SCALE) + 0.0, std::floor(p.y * END_SCALE) + 0.0,
+                       std::floor(p.z * END_SCALE) + 0.0};
+    }
+
+    // The cells on one axis of the ends within EPS of coordinate c: c
+    // widened by twice EPS and by more than its rounding.
+    static std::pair<double, double> end_range(double c)
+    {
+        if (!(std::fabs(c) < END_EXACT)) {
+            const double k = std::floor(c * END_SCALE) + 0.0;
+            return {k, k};
+        }
+        const double m = 2.0 * EPS + std::fabs(c) * 0x1p-50;
+        return {std::floor((c - m) * END_SCALE) + 0.0, std::floor((c + m) * END_SCALE) + 0.0};
+    }
+
+    void index_direction(int a)
+    {
+        const V3D_POINT& u = unit_[a];
+        if (!gridded_ || !has_direction(u))
+            return;
+        dir_cell_[a] = dir_key(dir_axis(u.x), dir_axis(u.y), dir_axis(u.z));
+        std::vector<int>& in = dir_cells_[dir_cell_[a]];
+        dir_slot_[a] = in.size();
+        in.push_back(a);
+    }
+
+    void unindex_direction(int a)
+    {
+        if (!gridded_ || dir_cell_[a] == NO_CELL)
+            return;
+        std::vector<int>& in = dir_cells_[dir_cell_[a]];
+        const int last = in.back();
+        in[dir_slot_[a]] = last;
+        dir_slot_[last] = dir_slot_[a];
+        in.pop_back();
+        dir_cell_[a] = NO_CELL;
+    }
+
+    void index(int a)
+    {
+        live_[a] = 1;
+        if (!gridded_)
+            return;
+        index_direction(a);
+        const V3D_CUTLINE& A = *line_[a];
+        end_cell_[a] = {end_cell(A.p0), end_cell(A.p1)};
+        for (const std::optional<EndCell>& c : end_cell_[a])
+            if (c)
+                end_cells_[*c].push_back(a);
+    }
+
+    void unindex(int a)
+    {
+        live_[a] = 0;
+        if (!gridded_)
+            return;
+        unindex_direction(a);
+        for (const std::optional<EndCell>& c : end_cell_[a])
+            if (c) {
+                std::vector<int>& in = end_cells_[*c];
+                in.erase(std::find(in.begin(), in.end(), a));
+            }
+        end_cell_[a] = {};
+    }
+
+    double dot(int a, int b) const { return vec_dot(unit_[a], unit_[b]); }
+
+    // f(b) for every live line b parallel to a and running opposite: its
+    // direction lies in a cell next to that of -u.
+    template <class F>
+    void for_each_opposed(int a, F&& f) const
+    {
+        const V3D_POINT& u = unit_[a];
+        if (!has_direction(u))
+            return;
+        if (!gridded_) {
+            for (int b = 0; b < static_cast<int>(line_.size()); ++b)
+                if (live_[b] && b != a && dot(a, b) < -PARALLEL_COS)
+                    f(b);
+            return;
+        }
+        const int cx = dir_axis(-u.x), cy = dir_axis(-u.y), cz = dir_axis(-u.z);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    auto it = dir_cells_.find(dir_key(cx + dx, cy + dy, cz + dz));
+                    if (it == dir_cells_.end())
+                        continue;
+                    for (int b : it->second)
+                        if (b != a && dot(a, b) < -PARALLEL_COS)
+                            f(b);
+                }
+    }
+
+    // f(b) for every live line b that joins a (a line may come more than
+    // once): parallel, and meeting a end to end with b taken to run a's
+    // way, whichever way either runs; an end of b is then in a cell within
+    // the range of an end of a.
+    template <class F>
+    void for_each_joining(int a, F&& f) const
+    {
+        const V3D_CUTLINE& A = *line_[a];
+        auto test = [&](int b) {
+            if (b == a)
+                return;
+            const double d = dot(a, b);
+            if (!(d < -PARALLEL_COS || d > PARALLEL_COS))
+                return;
+            const V3D_CUTLINE& B = *line_[b];
+            const V3D_POINT& b0 = d < 0.0 ? B.p1 : B.p0;
+            const V3D_POINT& b1 = d < 0.0 ? B.p0 : B.p1;
+            if (vec_distance(A.p0, b1) < EPS || vec_distance(A.p1, b0) < EPS)
+                f(b);
+        };
+        if (!gridded_) {
+            for (int b = 0; b < static_cast<int>(line_.size()); ++b)
+                if (live_[b])
+                    test(b);
+            return;
+        }
+        for (int e = 0; e < 2; ++e) {
+            if (!end_cell_[a][e])
+                continue;
+            const V3D_POINT& p = e == 0 ? A.p0 : A.p1;
+            const auto [x0, x1] = end_range(p.x);
+            const auto [y0, y1] = end_range(p.y);
+            const auto [z0, z1] = end_range(p.z);
+            for (double x = x0; x <= x1; ++x)
+                for (double y = y0; y <= y1; ++y)
+                    for (double z = z0; z <= z1; ++z) {
+                        auto it = end_cells_.find({x, y, z});
+                        if (it != end_cells_.end())
+                            for (int b : it->second)
+                                test(b);
+                    }
+        }
+    }
+
+    void add_pairs(int a)
+    {
+        for_each_opposed(a, [&](int b) { count_opposed(a, b, 1); });
+        for_each_joining(a, [&](int b) { joining_.insert({std::min(a, b), std::max(a, b)}); });
+    }
+
+    void drop_pairs(int a)
+    {
+        for_each_opposed(a, [&](int b) { count_opposed(a, b, -1); });
+        for_each_joining(a, [&](int b) { joining_.erase({std::min(a, b), std::max(a, b)}); });
+    }
+
+    // b turned to run the other way: its pairs running opposite now run
+    // the same way and the other way round. Which pairs join stays.
+    void turn(int b)
+    {
+        for_each_opposed(b, [&](int c) { count_opposed(b, c, -1); });
+        V3D_CUTLINE& B = *line_[b];
+        std::swap(B.p0, B.p1);
+        unindex_direction(b);
+        unit_[b] = vec_unit(vec_sub(B.p1, B.p0));
+        index_direction(b);
+        for_each_opposed(b, [&](int c) { count_opposed(b, c, 1); });
+    }
+
+    // a takes b in; b is done, and a's pairs are found again.
+    void join(int a, int b)
+    {
+        V3D_CUTLINE& A = *line_[a];
+        V3D_CUTLINE& B = *line_[b];
+        const bool opposite = dot(a, b) < 0.0;
+        // Each leaves the indexes once its pairs are dropped, so that the
+        // pair of the two is dropped once.
+        drop_pairs(a);
+        unindex(a);
+        drop_pairs(b);
+        unindex(b);
+        if (opposite)
+            std::swap(B.p0, B.p1);
+        if (vec_distance(A.p0, B.p1) < EPS)
+            A.p0 = B.p0;
+        else
+            A.p1 = B.p1;
+        A.unlink_partner();
+        B.unlink_partner();
+        B.done = 1;
+        unit_[a] = vec_unit(vec_sub(A.p1, A.p0));
+        index(a);
+        add_pairs(a);
+    }
+};
+
+}  // namespace
+
 void merge_plane_lines(PlaneList& planes)
 {
     for (V3D_POLYLIST& plane : planes)
         for (V3D_CUTLINE& line : plane.cutlines)
             if (vec_distance(line.p0, line.p1) < EPS)
                 discard_line(line);
-    for (V3D_POLYLIST& plane : planes) {
-        bool joined = true;
-        while (joined) {
-            joined = false;
-            for (auto a = plane.cutlines.begin(); a != plane.cutlines.end() && !joined; ++a) {
-                if (a->done)
-                    continue;
-                for (auto b = plane.cutlines.begin(); b != plane.cutlines.end(); ++b) {
-                    if (b == a || b->done)
-                        continue;
-                    double dot = vec_dot(vec_unit(vec_sub(a->p1, a->p0)),
-                                         vec_unit(vec_sub(b->p1, b->p0)));
-                    if (dot < -PARALLEL_COS)
-                        std::swap(b->p0, b->p1);
-                    else if (!(dot > PARALLEL_COS))
-                        continue;
-                    if (vec_distance(a->p0, b->p1) < EPS)
-                        a->p0 = b->p0;
-                    else if (vec_distance(a->p1, b->p0) < EPS)
-                        a->p1 = b->p1;
-                    else
-                        continue;
-                    a->unlink_partner();
-                    b->unlink_partner();
-                    b->done = 1;
-                    joined = true;
-                    break;
-                }
-            }
-        }
-    }
+    for (V3D_POLYLIST& plane : planes)
+        PlaneLineJoiner(plane.cutlines).run();
 }
 
 void orient_segments(CutlineList& lines, int against, const V3D_POINT& dir)
