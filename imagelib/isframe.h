@@ -224,6 +224,22 @@ private:
     std::uint32_t data_ = 0;
 };
 
+// Frees a global block (one the system heap gave) when it goes out of scope.
+class ISGlobalBlock {
+public:
+    explicit ISGlobalBlock(void* block) : block_(block) {}
+    ~ISGlobalBlock()
+    {
+        if (block_)
+            GlobalFree(static_cast<HGLOBAL>(block_));
+    }
+    ISGlobalBlock(const ISGlobalBlock&) = delete;
+    ISGlobalBlock& operator=(const ISGlobalBlock&) = delete;
+
+private:
+    void* block_;
+};
+
 // Working memory: always zero-filled global blocks, freed with the object.
 class CISInternalAllocator : public CISOutBufAllocator {
 public:

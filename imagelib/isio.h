@@ -106,5 +106,7 @@ private:
 // The readers' first check: false with 5 for a null source, 38 for one
 // that is not open.
 bool ISSourceReady(ISCallContext& ctx, const CISIO* source);
+// The same, then 5 for a null width or height output.
+bool ISReadArgsReady(ISCallContext& ctx, const CISIO* source, const std::uint32_t* width, const std::uint32_t* height);
 
 }  // namespace ImgSource

@@ -448,12 +448,8 @@ void* IS40_ReadPCD(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
                    std::uint32_t flags)
 {
     return ISEntry<void*>("IS40_ReadPCD", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> void* {
-        if (!ISSourceReady(ctx, source))
+        if (!ISReadArgsReady(ctx, source, width, height))
             return nullptr;
-        if (!width || !height) {
-            ctx.code = 5;
-            return nullptr;
-        }
         ISInner inner;
         if (!(flags & IS40_PCD_DIB))
             return PCDReadImage(ctx, source, resolution, width, height);
@@ -464,10 +460,7 @@ void* IS40_ReadPCD(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
         }
         if (!rgb)
             return nullptr;
-        struct Release {
-            void* p;
-            ~Release() { GlobalFree(static_cast<HGLOBAL>(p)); }
-        } release{rgb};
+        const ISGlobalBlock release(rgb);
         const std::uint64_t size = ISDIBRowBytes(*width, 24) * *height + kISDIBHeaderSize;
         CISOutBufAllocator dib;
         if (!dib.allocate(size)) {

@@ -687,10 +687,7 @@ void* PSDReadDIB(CISPSDReader& r, std::uint32_t* width, std::uint32_t* height, s
     if (!pixels)
         return nullptr;
     // The inner result is a system block: freed here whatever happens.
-    struct Release {
-        void* p;
-        ~Release() { GlobalFree(static_cast<HGLOBAL>(p)); }
-    } release{pixels};
+    const ISGlobalBlock release(pixels);
     *width = w;
     *height = h;
     const std::int32_t read_code = r.ctx.code;
@@ -739,12 +736,8 @@ void* IS40_ReadPSD(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
                    RGBQUAD* palette, std::uint32_t flags)
 {
     return ISEntry<void*>("IS40_ReadPSD", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> void* {
-        if (!ISSourceReady(ctx, source))
+        if (!ISReadArgsReady(ctx, source, width, height))
             return nullptr;
-        if (!width || !height) {
-            ctx.code = 5;
-            return nullptr;
-        }
         CISPSDReader r(ctx, source);
         ISInner inner;
         if (flags & IS40_PSD_DIB)

@@ -402,12 +402,8 @@ void* IS40_ReadTLA(CISIO* source, std::uint32_t* width, std::uint32_t* height, c
                    std::uint32_t format, RGBQUAD* palette, std::uint32_t flags)
 {
     return ISEntry<void*>("IS40_ReadTLA", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> void* {
-        if (!ISSourceReady(ctx, source))
+        if (!ISReadArgsReady(ctx, source, width, height))
             return nullptr;
-        if (!width || !height) {
-            ctx.code = 5;
-            return nullptr;
-        }
         ISInner inner;
         std::int32_t code = 0;
         CISOutBufAllocator alloc;
