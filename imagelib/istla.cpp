@@ -197,7 +197,9 @@ std::int32_t TLAStream::next_strip()
     const std::uint32_t packed = le32(b);
     const std::uint32_t rows = le16(b + 4);
     const std::uint16_t filters = le16(b + 6);
-    if (rows == 0)
+    // A strip of no rows, or of more rows than the picture has left, is
+    // refused before anything is allocated for it.
+    if (rows == 0 || rows > height - std::min(height, rows_started_))
         return kTLANoRows;
     const std::uint64_t row_bytes = static_cast<std::uint64_t>(width) * bytes_per_pixel;
     const std::uint64_t strip_bytes = row_bytes * rows + 1;
@@ -226,6 +228,7 @@ std::int32_t TLAStream::next_strip()
     inflateReset(&z_);
     strip_rows_ = rows;
     rows_left_ = rows;
+    rows_started_ += rows;
     return kTLAOk;
 }
 

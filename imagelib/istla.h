@@ -69,6 +69,7 @@ private:
     bool z_ready_ = false;
     std::uint32_t rows_left_ = 0;
     std::uint32_t strip_rows_ = 0;
+    std::uint32_t rows_started_ = 0;  // rows of the strips read so far
     // A chunk header read ahead (the palette is optional).
     bool have_pending_ = false;
     std::uint16_t pending_tag_ = 0;

@@ -220,13 +220,15 @@ TEST_F(TlaTest, BadFilesGiveTheirCodes)
         EXPECT_NE(r.code, 0) << n;
         read_tla(good.substr(0, n), 0, IS40_TLA_DIB);
     }
-    // A strip of no rows is 48.
-    std::string norows = good;
+    // A strip of no rows, or of more rows than the picture has, is 48.
     const std::size_t strip = good.find(std::string("\x00\x6A\x00\x08\x00\x00\x00", 7));
     ASSERT_NE(strip, std::string::npos);
-    norows[strip + 11] = 0;
-    norows[strip + 12] = 0;
-    EXPECT_EQ(read_tla(norows, 1, 0).code, 48);
+    for (char high : {'\x00', '\x7F'}) {
+        std::string rows = good;
+        rows[strip + 11] = 0;
+        rows[strip + 12] = high;
+        EXPECT_EQ(read_tla(rows, 1, 0).code, 48);
+    }
 }
 
 TEST(TlaFilters, PaethThenUpThenSub)
