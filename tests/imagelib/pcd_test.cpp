@@ -85,6 +85,18 @@ Bits residual_start()
     return b;
 }
 
+// A grey pack (Y 100) with the given 4Base residuals, followed by two
+// sectors of zeros unless `cut`.
+std::string pack_with_residuals(const Bits& residuals, bool cut = false)
+{
+    std::string pack = flat_pack(100, 156, 137);
+    pack.resize(k4Base, '\0');
+    pack += residuals.bytes;
+    if (!cut)
+        pack.append(4096, '\0');
+    return pack;
+}
+
 class PcdTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -198,8 +210,6 @@ TEST(PcdUpsample, DoublesWithRoundedMeans)
 {
     // 2 x 2 in the top-left of a 4 x 4 plane.
     unsigned char p[17] = {10, 20, 0, 0, 30, 50};
-    p[4] = 30;
-    p[5] = 50;
     PCDUpsample2x(2, 2, 4, p);
     const unsigned char want[16] = {10, 15, 20, 20, 20, 28, 35, 35, 30, 40, 50, 50, 30, 40, 50, 50};
     EXPECT_EQ(std::vector<unsigned char>(p, p + 16), std::vector<unsigned char>(want, want + 16));
@@ -229,11 +239,7 @@ TEST(PcdResiduals, PassesStopAtTheirEnd)
         for (int i = 0; i < 4; ++i)
             b.put(2, 2);
         b.row(1024);
-        std::string pack = flat_pack(100, 156, 137);
-        pack.resize(k4Base, '\0');
-        pack += b.bytes;
-        pack.append(4096, '\0');
-        const Read r = read_pcd(pack, 4, 0);
+        const Read r = read_pcd(pack_with_residuals(b), 4, 0);
         ASSERT_EQ(r.code, 0);
         ASSERT_EQ(r.width, 1536u);
         ASSERT_EQ(r.height, 1024u);
@@ -252,34 +258,23 @@ TEST(PcdResiduals, PassesStopAtTheirEnd)
     b.row(11);
     b.put(2, 2);
     b.row(1024);
-    std::string pack = flat_pack(100, 156, 137);
-    pack.resize(k4Base, '\0');
-    pack += b.bytes;
-    pack.append(4096, '\0');
-    const Read r = read_pcd(pack, 4, 0);
+    const Read r = read_pcd(pack_with_residuals(b), 4, 0);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(pixel(r, 1535, 9), grey(110));
     EXPECT_EQ(pixel(r, 0, 11), grey(100));
 
     // A residual section cut short ends the pass; index 5 and 6 go on
     // without 16Base data.
-    std::string cut = flat_pack(100, 156, 137);
-    cut.resize(k4Base, '\0');
     Bits start = residual_start();
     start.row(2);
     start.put(2, 2);
-    cut += start.bytes;
-    const Read r5 = read_pcd(cut, 5, 0);
+    const Read r5 = read_pcd(pack_with_residuals(start, true), 5, 0);
     EXPECT_EQ(r5.code, 0);
     EXPECT_EQ(r5.width, 3072u);
     // Plane code 1 is corrupt.
     Bits bad = residual_start();
     bad.row(2, 1);
-    std::string corrupt = flat_pack(100, 156, 137);
-    corrupt.resize(k4Base, '\0');
-    corrupt += bad.bytes;
-    corrupt.append(4096, '\0');
-    EXPECT_EQ(read_pcd(corrupt, 4, 0).code, 63);
+    EXPECT_EQ(read_pcd(pack_with_residuals(bad), 4, 0).code, 63);
 }
 
 TEST(PcdFaults, OverviewsShortFilesAndSizes)
