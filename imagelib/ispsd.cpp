@@ -294,7 +294,11 @@ bool read_planes16(CISPSDReader& r, CISOutBufAllocator& out)
     }
     const std::uint32_t step = 2u * h.channels;
     const std::uint64_t pixels = static_cast<std::uint64_t>(h.columns) * h.rows;
-    if (h.channels == 0 || !allocate(r, out, pixels * step))
+    if (h.channels == 0) {
+        r.ctx.code = 47;
+        return false;
+    }
+    if (!allocate(r, out, pixels * step))
         return false;
     const std::uint64_t total = static_cast<std::uint64_t>(h.channels) * h.rows;
     std::vector<unsigned char> row, packed;
