@@ -204,6 +204,19 @@ TEST_F(PsdTest, SixteenBitSamplesAndCompressedSixteenBitDocuments)
     for (int i = 0; i < W * H; ++i)
         ASSERT_EQ(eight.bytes[3 * i], samples.bytes[8 * i]);  // the high byte
 
+    // 16-bit CMYK: kept as four samples, or three of c x k / 65535.
+    ASSERT_TRUE(make("-colorspace CMYK -depth 16 -compress None", file, expected));
+    const Read cmyk = read_psd(file, 24, IS40_PSD_16BIT | IS40_PSD_KEEP_CMYK);
+    const Read rgb16 = read_psd(file, 24, IS40_PSD_16BIT);
+    ASSERT_EQ(cmyk.bytes.size(), static_cast<std::size_t>(W * H * 8));
+    ASSERT_EQ(rgb16.bytes.size(), static_cast<std::size_t>(W * H * 6));
+    auto sample = [](const std::vector<unsigned char>& b, std::size_t i) { return (b[2 * i] << 8) | b[2 * i + 1]; };
+    for (int i = 0; i < W * H; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(sample(rgb16.bytes, 3 * i + c),
+                      static_cast<int>(static_cast<std::uint64_t>(sample(cmyk.bytes, 4 * i + c)) *
+                                       sample(cmyk.bytes, 4 * i + 3) / 65535));
+
     // Compressed 16-bit data is not read; an 8-bit document has no 16-bit samples.
     ASSERT_TRUE(make("-depth 16 -compress RLE", file, expected));
     EXPECT_EQ(read_psd(file, 24, 0).code, 5);
