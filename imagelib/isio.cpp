@@ -133,11 +133,12 @@ bool ISSourceReady(ISCallContext& ctx, const CISIO* source)
     return true;
 }
 
-bool ISReadArgsReady(ISCallContext& ctx, const CISIO* source, const std::uint32_t* width, const std::uint32_t* height)
+bool ISReadArgsReady(ISCallContext& ctx, const CISIO* source, const std::uint32_t* width, const std::uint32_t* height,
+                     const void* third)
 {
     if (!ISSourceReady(ctx, source))
         return false;
-    if (!width || !height) {
+    if (!width || !height || !third) {
         ctx.code = 5;
         return false;
     }

@@ -382,12 +382,8 @@ BOOL IS40_GetTLADims_(CISIO* source, std::uint32_t* width, std::uint32_t* height
                       const char* password, std::uint32_t /*reserved*/)
 {
     return ISEntry<BOOL>("IS40_GetTLADims_", FALSE, false, [&](ISThreadState&, ISCallContext& ctx) -> BOOL {
-        if (!ISSourceReady(ctx, source))
+        if (!ISReadArgsReady(ctx, source, width, height, bits))
             return FALSE;
-        if (!width || !height || !bits) {
-            ctx.code = 5;
-            return FALSE;
-        }
         ISInner inner;
         std::int32_t code = 0;
         auto s = TLAOpen(source, password, 0, nullptr, true, false, code);
