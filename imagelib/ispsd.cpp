@@ -234,18 +234,45 @@ bool read_bitmap_plane(CISPSDReader& r, CISOutBufAllocator& out)
     return true;
 }
 
-// Channels [0, take) of every pixel, interleaved `step` bytes apart (8-bit
-// samples; depth 16 gives the high bytes). Progress counts rows of all
-// channels read.
+// Channels [0, take) of every pixel into `out` (allocated here): channel
+// c at byte c x `sample` of each pixel of `step` bytes. `sample` 1 keeps
+// the high byte of 16-bit samples, 2 both bytes as stored. Progress counts
+// the rows of the one channel (`single`) or of all channels read.
+bool read_planes(CISPSDReader& r, CISOutBufAllocator& out, std::uint32_t take, std::uint32_t step,
+                 std::uint32_t sample, bool single)
+{
+    const PSDHeader& h = r.header;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(h.columns) * h.rows;
+    if (!read_counts(r) || !allocate(r, out, pixels * step))
+        return false;
+    const std::uint32_t bytes = h.depth / 8;
+    const std::uint64_t total = static_cast<std::uint64_t>(take) * h.rows;
+    std::vector<unsigned char> row, packed;
+    std::uint64_t done = 0;
+    for (std::uint32_t c = 0; c < take; ++c) {
+        for (std::uint32_t y = 0; y < h.rows; ++y, ++done) {
+            if (!next_row(r, done, row, packed))
+                return false;
+            unsigned char* d = out.data() + static_cast<std::uint64_t>(y) * h.columns * step + c * sample;
+            for (std::uint32_t x = 0; x < h.columns; ++x)
+                for (std::uint32_t k = 0; k < sample; ++k)
+                    d[static_cast<std::uint64_t>(x) * step + k] = row[static_cast<std::size_t>(x) * bytes + k];
+            const std::uint64_t report = single ? y : done;
+            const std::uint64_t of = single ? h.rows : total;
+            if (!ISProgress(r.ctx, static_cast<std::uint32_t>(report), static_cast<std::uint32_t>(of)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// 8-bit samples of channels [0, take), `step` bytes a pixel (depth 16
+// gives the high bytes).
 bool read_channels(CISPSDReader& r, CISOutBufAllocator& out, std::uint32_t take, std::uint32_t step,
                    bool single)
 {
     const PSDHeader& h = r.header;
-    if (h.depth == 1) {
-        r.ctx.code = 47;
-        return false;
-    }
-    if (h.channels < take) {
+    if (h.depth == 1 || h.channels < take) {
         r.ctx.code = 47;
         return false;
     }
@@ -257,27 +284,7 @@ bool read_channels(CISPSDReader& r, CISOutBufAllocator& out, std::uint32_t take,
             ISTrace("Unknown bit depth in PSD read: compressed, 16-bit, single channel, not grayscale.\n");
         return false;
     }
-    const std::uint64_t pixels = static_cast<std::uint64_t>(h.columns) * h.rows;
-    if (!read_counts(r) || !allocate(r, out, pixels * step))
-        return false;
-    const std::uint32_t bytes = h.depth / 8;
-    const std::uint64_t total = static_cast<std::uint64_t>(take) * h.rows;
-    std::vector<unsigned char> row, packed;
-    std::uint64_t done = 0;
-    for (std::uint32_t c = 0; c < take; ++c) {
-        for (std::uint32_t y = 0; y < h.rows; ++y, ++done) {
-            if (!next_row(r, static_cast<std::uint64_t>(c) * h.rows + y, row, packed))
-                return false;
-            unsigned char* d = out.data() + static_cast<std::uint64_t>(y) * h.columns * step + c;
-            for (std::uint32_t x = 0; x < h.columns; ++x)
-                d[static_cast<std::uint64_t>(x) * step] = row[static_cast<std::size_t>(x) * bytes];
-            const std::uint64_t report = single ? y : done;
-            const std::uint64_t of = single ? h.rows : total;
-            if (!ISProgress(r.ctx, static_cast<std::uint32_t>(report), static_cast<std::uint32_t>(of)))
-                return false;
-        }
-    }
-    return true;
+    return read_planes(r, out, take, step, 1, single);
 }
 
 // Every channel as 16-bit samples, interleaved, as stored.
@@ -292,31 +299,11 @@ bool read_planes16(CISPSDReader& r, CISOutBufAllocator& out)
         r.ctx.code = 46;
         return false;
     }
-    const std::uint32_t step = 2u * h.channels;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(h.columns) * h.rows;
     if (h.channels == 0) {
         r.ctx.code = 47;
         return false;
     }
-    if (!allocate(r, out, pixels * step))
-        return false;
-    const std::uint64_t total = static_cast<std::uint64_t>(h.channels) * h.rows;
-    std::vector<unsigned char> row, packed;
-    std::uint64_t done = 0;
-    for (std::uint32_t c = 0; c < h.channels; ++c) {
-        for (std::uint32_t y = 0; y < h.rows; ++y, ++done) {
-            if (!next_row(r, done, row, packed))
-                return false;
-            unsigned char* d = out.data() + static_cast<std::uint64_t>(y) * h.columns * step + 2 * c;
-            for (std::uint32_t x = 0; x < h.columns; ++x) {
-                d[static_cast<std::uint64_t>(x) * step] = row[2 * static_cast<std::size_t>(x)];
-                d[static_cast<std::uint64_t>(x) * step + 1] = row[2 * static_cast<std::size_t>(x) + 1];
-            }
-            if (!ISProgress(r.ctx, static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(total)))
-                return false;
-        }
-    }
-    return true;
+    return read_planes(r, out, h.channels, 2u * h.channels, 2, false);
 }
 
 // Indices or levels through the palette into RGB, in place in `out`.
