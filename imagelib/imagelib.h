@@ -245,3 +245,47 @@ BOOL IS40_GetPCXDims(CISIO* source, std::uint32_t* width, std::uint32_t* height,
 // packed DIB with IS40_PCX_DIB.
 void* IS40_ReadPCX(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
                    RGBQUAD* palette, std::uint32_t flags);
+
+// ---- PSD -------------------------------------------------------------------------------
+// Flags of IS40_ReadPSD.
+inline constexpr std::uint32_t IS40_PSD_DIB = 0x02;
+inline constexpr std::uint32_t IS40_PSD_KEEP_CMYK = 0x04;
+inline constexpr std::uint32_t IS40_PSD_16BIT = 0x08;
+
+// Columns, rows and colour mode (0 bitmap, 1 grey, 2 indexed, 3 RGB, 4
+// CMYK, 8 duotone) of the header; with `resolution` the resolution
+// resource (1005) of the image resources.
+BOOL IS40_GetPSDDims(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* mode,
+                     IS40_RESOLUTION* resolution, std::uint32_t reserved);
+// The composite image: bits 8 (indices or grey levels and `palette`), 24 or
+// 32 (RGB; CMYK bytes with IS40_PSD_KEEP_CMYK, 16-bit samples with
+// IS40_PSD_16BIT), or a packed DIB with IS40_PSD_DIB. Rows top-down.
+void* IS40_ReadPSD(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                   RGBQUAD* palette, std::uint32_t flags);
+
+// ---- Photo CD --------------------------------------------------------------------------
+// Flags of IS40_ReadPCD.
+inline constexpr std::uint32_t IS40_PCD_DIB = 0x02;
+
+// One image pack at resolution 1 (192 x 128) to 6 (6144 x 4096), upright:
+// RGB rows top-down or a 24-bit packed DIB.
+void* IS40_ReadPCD(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t resolution,
+                   std::uint32_t flags);
+
+// ---- TLA -------------------------------------------------------------------------------
+// Flags of IS40_ReadTLA.
+inline constexpr std::uint32_t IS40_TLA_DIB = 0x02;
+inline constexpr std::uint32_t IS40_TLA_PAD_ROWS = 0x08;
+
+// Size and bits per pixel (8 x bytes per pixel).
+BOOL IS40_GetTLADims_(CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bits,
+                      const char* password, std::uint32_t reserved);
+// format: bytes per output pixel, 1 (indices and `palette`), 2 (5-5-5 with
+// an alpha bit), 3 (RGB) or 4 (RGBA); or a packed DIB with IS40_TLA_DIB.
+void* IS40_ReadTLA(CISIO* source, std::uint32_t* width, std::uint32_t* height, const char* password,
+                   std::uint32_t format, RGBQUAD* palette, std::uint32_t flags);
+
+// ---- Generic read ---------------------------------------------------------------------
+// Any picture one of the readers knows, guessed from its bytes and then
+// its name, as a device-dependent bitmap; the other arguments are not used.
+HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t reserved1, HDC reserved2, std::uint32_t reserved3);

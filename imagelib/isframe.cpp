@@ -240,6 +240,30 @@ void* CISOutBufAllocator::hand_out()
     return out;
 }
 
+ISUserAllocPark::ISUserAllocPark() : state_(ISGetThreadState())
+{
+    if (!state_)
+        return;
+    alloc_ = state_->user_alloc;
+    realloc_ = state_->user_realloc;
+    free_ = state_->user_free;
+    data_ = state_->user_alloc_data;
+    state_->user_alloc = nullptr;
+    state_->user_realloc = nullptr;
+    state_->user_free = nullptr;
+    state_->user_alloc_data = 0;
+}
+
+ISUserAllocPark::~ISUserAllocPark()
+{
+    if (!state_)
+        return;
+    state_->user_alloc = alloc_;
+    state_->user_realloc = realloc_;
+    state_->user_free = free_;
+    state_->user_alloc_data = data_;
+}
+
 CISInternalAllocator::~CISInternalAllocator()
 {
     if (block_)

@@ -61,6 +61,11 @@ struct ISPNGOptions {
     ISPNGColour last_background;
 };
 
+// Caller data of a TLA file's tag blocks, one payload each.
+struct CFileDataTag {
+    std::vector<unsigned char> data;
+};
+
 // One per thread that ever called the library; lives until process exit.
 // Readers keep their own option blocks here (after the JPEG options).
 struct ISThreadState {
@@ -79,6 +84,8 @@ struct ISThreadState {
     std::int32_t metafile_arg2 = 100;
     std::int32_t last_error = 0;
     std::vector<ISLogEntry> log;
+    // The tag blocks of the last TLA file opened on this thread.
+    std::vector<CFileDataTag> file_data_tags;
 };
 
 // What an implementation routine reports back to its entry point.
@@ -197,6 +204,40 @@ protected:
     Kind kind_ = System;
     HGLOBAL block_ = nullptr;
     unsigned char* data_ = nullptr;
+};
+
+// Parks the thread's user allocation callbacks (and their user data) for
+// its lifetime: the blocks allocated meanwhile come from the system heap.
+// The callbacks are put back as they were on every way out.
+class ISUserAllocPark {
+public:
+    ISUserAllocPark();
+    ~ISUserAllocPark();
+    ISUserAllocPark(const ISUserAllocPark&) = delete;
+    ISUserAllocPark& operator=(const ISUserAllocPark&) = delete;
+
+private:
+    ISThreadState* state_;
+    ISAllocCallback alloc_ = nullptr;
+    ISReAllocCallback realloc_ = nullptr;
+    ISFreeCallback free_ = nullptr;
+    std::uint32_t data_ = 0;
+};
+
+// Frees a global block (one the system heap gave) when it goes out of scope.
+class ISGlobalBlock {
+public:
+    explicit ISGlobalBlock(void* block) : block_(block) {}
+    ~ISGlobalBlock()
+    {
+        if (block_)
+            GlobalFree(static_cast<HGLOBAL>(block_));
+    }
+    ISGlobalBlock(const ISGlobalBlock&) = delete;
+    ISGlobalBlock& operator=(const ISGlobalBlock&) = delete;
+
+private:
+    void* block_;
 };
 
 // Working memory: always zero-filled global blocks, freed with the object.

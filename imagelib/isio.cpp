@@ -133,6 +133,18 @@ bool ISSourceReady(ISCallContext& ctx, const CISIO* source)
     return true;
 }
 
+bool ISReadArgsReady(ISCallContext& ctx, const CISIO* source, const std::uint32_t* width, const std::uint32_t* height,
+                     const void* third)
+{
+    if (!ISSourceReady(ctx, source))
+        return false;
+    if (!width || !height || !third) {
+        ctx.code = 5;
+        return false;
+    }
+    return true;
+}
+
 CISIO_Memory::CISIO_Memory(const void* data, std::size_t size)
     : data_(static_cast<const unsigned char*>(data)), size_(data ? size : 0)
 {

@@ -103,8 +103,15 @@ private:
     bool at_end_ = false;
 };
 
+// What ISReadArgsReady takes for a call without a third output.
+inline constexpr int kISNoOutput = 0;
+
 // The readers' first check: false with 5 for a null source, 38 for one
 // that is not open.
 bool ISSourceReady(ISCallContext& ctx, const CISIO* source);
+// The same, then 5 for a null width or height output (or a null third
+// output when one is named).
+bool ISReadArgsReady(ISCallContext& ctx, const CISIO* source, const std::uint32_t* width, const std::uint32_t* height,
+                     const void* third = &kISNoOutput);
 
 }  // namespace ImgSource

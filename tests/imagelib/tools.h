@@ -4,14 +4,17 @@
 // small reader for the PNM files those tools write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imagelib/imagelib.h"
 #include "imagelib/isdib.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 #include "tests/support/temp_dir.h"
 
 namespace imgtest {
@@ -199,5 +202,66 @@ inline std::vector<unsigned char> dib_to_rgb(const std::vector<unsigned char>& d
 }
 
 inline std::string quote(const std::string& path) { return "'" + path + "'"; }
+
+// A bitmap's pixels read back with GetDIBits as top-down RGB rows; the
+// bitmap is deleted. Empty for null.
+inline Pnm bitmap_rgb(HBITMAP bitmap)
+{
+    Pnm out;
+    if (!bitmap)
+        return out;
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    if (GetDIBits(screen, bitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS)) {
+        const int w = info.bmiHeader.biWidth, h = std::abs(info.bmiHeader.biHeight);
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        info.bmiHeader.biHeight = h;
+        const std::size_t stride = (static_cast<std::size_t>(w) * 24 + 31) / 32 * 4;
+        std::vector<unsigned char> bits(stride * h);
+        if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(h), bits.data(), &info, DIB_RGB_COLORS) == h) {
+            out.width = w;
+            out.height = h;
+            out.channels = 3;
+            out.pixels.resize(static_cast<std::size_t>(w) * h * 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        out.pixels[(static_cast<std::size_t>(y) * w + x) * 3 + c] =
+                            bits[(h - 1 - y) * stride + x * 3 + 2 - c];
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    return out;
+}
+
+// The generic read of a file, read back as RGB rows; `code` gets the
+// read's code.
+inline Pnm generic_read(const std::string& path, std::int32_t& code)
+{
+    CISIO* source = IS40_OpenFileSource(path.c_str());
+    if (!source) {
+        code = ISGetLastErrorCode();
+        return {};
+    }
+    HBITMAP bitmap = IS40_ReadImage(source, 0, nullptr, 0);
+    code = ISGetLastErrorCode();
+    IS40_CloseSource(source);
+    return bitmap_rgb(bitmap);
+}
+
+// Largest difference between two equal-sized byte vectors (256 when the
+// sizes differ).
+inline int max_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+    return worst;
+}
 
 }  // namespace imgtest
