@@ -33,9 +33,7 @@ int image_read(const char* path, HDC dc, HBITMAP* out)
     if (!source)
         return 0;
     IS40_Seek(source, 0, 0);
-    HBITMAP bitmap = nullptr;
-    if (IS40_GuessFileType(source) != IS40_TYPE_UNKNOWN)
-        bitmap = image_read_bytype(source, dc);
+    HBITMAP bitmap = IS40_ReadImage(source, 0, dc, 0);
     IS40_CloseSource(source);
     if (!bitmap)
         return 0;

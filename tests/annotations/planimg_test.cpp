@@ -592,9 +592,12 @@ TEST_F(PlanImg, LogosOfEveryCommonTypeBecomeBitmaps)
     write_bmp24(dir.file("logo.bmp"), 40, 10, [](int x, int) { return x < 20 ? 0xFF0000u : 0x0000FFu; });
     ASSERT_TRUE(run("convert " + q(dir.file("logo.bmp")) + " " + q(dir.file("logo.png"))));
     ASSERT_TRUE(run("convert " + q(dir.file("logo.bmp")) + " " + q(dir.file("logo.gif"))));
+    for (const char* other : {"logo.pcx", "logo.tga", "logo.psd", "logo.ppm"})
+        ASSERT_TRUE(run("convert " + q(dir.file("logo.bmp")) + " " + q(dir.file(other))));
     ASSERT_TRUE(run("cjpeg -quality 100 " + q(dir.file("logo.bmp")) + " > " + q(dir.file("logo.jpg"))));
     HDC screen = GetDC(nullptr);
-    for (const char* name : {"logo.bmp", "logo.png", "logo.gif", "logo.jpg"}) {
+    for (const char* name :
+         {"logo.bmp", "logo.png", "logo.gif", "logo.jpg", "logo.pcx", "logo.tga", "logo.psd", "logo.ppm"}) {
         SCOPED_TRACE(name);
         HBITMAP bitmap = nullptr;
         ASSERT_EQ(image_read(dir.file(name).c_str(), screen, &bitmap), 1);
