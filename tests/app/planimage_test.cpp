@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -188,14 +189,22 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The rectangle as a G4 TIFF (RECT.TIF) or a CALS raster (RECT.CAL).
+    // The rectangle as a G4 TIFF (RECT.TIF) and a CALS raster (RECT.CAL),
+    // made once for the suite (ImageMagick takes its time).
+    static void SetUpTestSuite()
+    {
+        made_ = std::make_unique<TempDir>();
+        write_file(made_->file("rect.pbm"), planfix::pbm_bytes(rectangle_page()));
+        made_ok_ = planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + made_->file("rect.pbm") +
+                                " > " + made_->file("RECT.TIF")) &&
+                   planfix::run("/usr/bin/convert " + made_->file("rect.pbm") + " CALS:" + made_->file("RECT.CAL"));
+    }
+    static void TearDownTestSuite() { made_.reset(); }
     void write_scans()
     {
-        write_file(scans_.file("rect.pbm"), planfix::pbm_bytes(rectangle_page()));
-        ASSERT_TRUE(planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + scans_.file("rect.pbm") +
-                                 " > " + scans_.file("RECT.TIF")));
-        ASSERT_TRUE(planfix::run("/usr/bin/convert " + scans_.file("rect.pbm") + " CALS:" + scans_.file("RECT.CAL")));
-        std::filesystem::remove(scans_.file("rect.pbm"));
+        ASSERT_TRUE(made_ok_);
+        for (const char* name : {"RECT.TIF", "RECT.CAL"})
+            std::filesystem::copy_file(made_->file(name), scans_.file(name));
     }
 
     // Import Plan Image through the chooser at the drawing scale given.
@@ -231,6 +240,8 @@ protected:
 
     TempDir dir_;
     TempDir scans_;
+    static inline std::unique_ptr<TempDir> made_;
+    static inline bool made_ok_ = false;
 };
 
 // Imported at 1/4 in per ft into a 1/8 in per ft project, the 5 in long
