@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "annotations/ccitt.h"
+#include "annotations/modecommon.h"
 #include "annotations/planread.h"
 #include "annotations/planrec.h"
 #include "annotations/planrotate.h"
@@ -70,22 +71,7 @@ struct Hourglass {
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
-// The "Plan Image" window and the world map are disabled while a dialog of
-// the plan image is open.
-struct DialogGuard {
-    DialogGuard()
-    {
-        enable_planwindow(0);
-        worldmap_enable(0);
-    }
-    ~DialogGuard()
-    {
-        enable_planwindow(1);
-        worldmap_enable(1);
-    }
-    DialogGuard(const DialogGuard&) = delete;
-    DialogGuard& operator=(const DialogGuard&) = delete;
-};
+using annot::DialogGuard;
 
 void redraw_all()
 {
@@ -370,36 +356,32 @@ int autoimportplan_fn(HWND parent)
     return 1;
 }
 
+namespace {
+
+void put_keys(const std::string& name, double rotation, bool invert, double scale_factor, double offset_x,
+              double offset_y, int page)
+{
+    projsettings_put("plan_name", name);
+    projsettings_put_double("plan_rotationangle", rotation);
+    projsettings_put_bool("plan_invertcolors", invert);
+    projsettings_put_double("plan_scalefactor", scale_factor);
+    projsettings_put_double("plan_offsetx", offset_x);
+    projsettings_put_double("plan_offsety", offset_y);
+    projsettings_put_int("plan_pagenumber", page);
+}
+
+}  // namespace
+
 void write_plansettings()
 {
     PLAN_SUMMARY s;
-    if (plan_summary(s)) {
-        projsettings_put("plan_name", s.name);
-        projsettings_put_double("plan_rotationangle", s.rotation);
-        projsettings_put_bool("plan_invertcolors", s.invert_colors != 0);
-        projsettings_put_double("plan_scalefactor", s.scale_factor);
-        projsettings_put_double("plan_offsetx", s.offset_x);
-        projsettings_put_double("plan_offsety", s.offset_y);
-        projsettings_put_int("plan_pagenumber", s.page);
-        return;
-    }
-    if (g_kept.active) {
-        projsettings_put("plan_name", g_kept.name);
-        projsettings_put_double("plan_rotationangle", g_kept.rotation);
-        projsettings_put_bool("plan_invertcolors", g_kept.invert);
-        projsettings_put_double("plan_scalefactor", g_kept.scale_factor);
-        projsettings_put_double("plan_offsetx", g_kept.offset_x);
-        projsettings_put_double("plan_offsety", g_kept.offset_y);
-        projsettings_put_int("plan_pagenumber", g_kept.page);
-        return;
-    }
-    projsettings_put("plan_name", "");
-    projsettings_put_double("plan_rotationangle", 0.0);
-    projsettings_put_bool("plan_invertcolors", program_settings().importplan_invertcolors != 0);
-    projsettings_put_double("plan_scalefactor", 1.0);
-    projsettings_put_double("plan_offsetx", 0.0);
-    projsettings_put_double("plan_offsety", 0.0);
-    projsettings_put_int("plan_pagenumber", 1);
+    if (plan_summary(s))
+        put_keys(s.name, s.rotation, s.invert_colors != 0, s.scale_factor, s.offset_x, s.offset_y, s.page);
+    else if (g_kept.active)
+        put_keys(g_kept.name, g_kept.rotation, g_kept.invert, g_kept.scale_factor, g_kept.offset_x, g_kept.offset_y,
+                 g_kept.page);
+    else
+        put_keys("", 0.0, program_settings().importplan_invertcolors != 0, 1.0, 0.0, 0.0, 1);
 }
 
 // ---- Close ---------------------------------------------------------------------------

@@ -96,6 +96,16 @@ void snapmarker_move(const PNT2D& p)
     snapmarker_draw(dc.get());
 }
 
+// The plan was drawn anew: the figures of the step come back.
+void redraw_figures(int step, XorLine& line)
+{
+    if (step == 1) {
+        line.shown = false;
+        line.toggle();
+    }
+    snapmarker_draw(nullptr);
+}
+
 PNT2D input_point(LPARAM lparam, int flags, const PNT2D& origin)
 {
     const POINT c = annot::mouse_pixel(lparam);
@@ -264,11 +274,7 @@ LRESULT cv_moveplan(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         set_modecursor(CURSOR_CROSS2);
         return 0;
     case UM_REDRAWTEMP:
-        if (st.step == 1) {
-            st.line.shown = false;
-            st.line.toggle();
-        }
-        snapmarker_draw(nullptr);
+        redraw_figures(st.step, st.line);
         return 0;
     default:
         return 0;
@@ -473,24 +479,14 @@ LRESULT cv_scaleplan(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
             set_prompt(scale_prompt(st));
             return 0;
         }
-        // The arrow keys step the cursor one inch here.
-        PROGRAM_SETTINGS& s = program_settings();
-        const double snap = s.snapval;
-        s.snapval = 0;
-        const PNT2D origin = st.step ? st.first : annot::refpnt();
-        mode_defaultkeys(main, key, origin.x, origin.y);
-        s.snapval = snap;
+        annot::defaultkeys_unsnapped(main, key, st.step ? st.first : annot::refpnt());
         return 0;
     }
     case UM_RESETCURSOR:
         set_modecursor(CURSOR_CROSS2);
         return 0;
     case UM_REDRAWTEMP:
-        if (st.step == 1) {
-            st.line.shown = false;
-            st.line.toggle();
-        }
-        snapmarker_draw(nullptr);
+        redraw_figures(st.step, st.line);
         return 0;
     default:
         return 0;

@@ -54,19 +54,6 @@ planfix::Page rectangle_page()
     return p;
 }
 
-// SETTINGS.G80 of the open project as Python's struct reads it: key ->
-// value of each 290-byte record (a 30-byte key, a 260-byte value).
-std::map<std::string, std::string> settings_by_python()
-{
-    return python_key_values("import struct, sys\n"
-                             "data = open(sys.argv[1], 'rb').read()\n"
-                             "assert len(data) % 290 == 0\n"
-                             "with open(sys.argv[2], 'w') as o:\n"
-                             "    for k, v in struct.iter_unpack('<30s260s', data):\n"
-                             "        o.write(k.split(b'\\0')[0].decode() + '\\t' + v.split(b'\\0')[0].decode() + '\\n')\n",
-                             {project_file_path(PRJSET_FILE)});
-}
-
 // ---- A stand-in of the image library: one picture, 2000 x 1000 pixels at
 // 100 dpi, as a JPEG would load; every call recorded.
 struct FakeLibrary {
@@ -236,7 +223,7 @@ protected:
         openproj_cmd(main, 0);
         ASSERT_EQ(project_flags().project_open, 1);
     }
-    std::map<std::string, std::string> stored() const { return settings_by_python(); }
+    std::map<std::string, std::string> stored() const { return project_settings_by_python(); }
 
     TempDir dir_;
     TempDir scans_;
