@@ -55,6 +55,18 @@ bool at_project_section()
     return get_current_section(rec, 1) == 0 && rec.number == 0;
 }
 
+// A project open with a plan image loaded; else the message and the mode
+// ends.
+bool image_ready()
+{
+    if (!project_is_open() || !planimage_loaded()) {
+        show_message(project_is_open() ? NO_IMAGE : NO_PROJECT);
+        end_mode();
+        return false;
+    }
+    return true;
+}
+
 // An XOR line between two world points: drawing it twice erases it.
 struct XorLine {
     PNT2D from{}, to{};
@@ -142,16 +154,8 @@ LRESULT move_start()
         return 0;
     }
     snapmarker_off();
-    if (!project_is_open()) {
-        show_message(NO_PROJECT);
-        end_mode();
+    if (!image_ready())
         return 0;
-    }
-    if (!planimage_loaded()) {
-        show_message(NO_IMAGE);
-        end_mode();
-        return 0;
-    }
     if (at_project_section())
         g_move->saved_ref = ref_point();
     disable_menubar();
@@ -325,16 +329,8 @@ LRESULT scale_start(HWND main, int sub)
     }
     toolbar_setbutton(PROPS_COMMAND, 1);
     snapmarker_off();
-    if (!project_is_open()) {
-        show_message(NO_PROJECT);
-        end_mode();
+    if (!image_ready())
         return 0;
-    }
-    if (!planimage_loaded()) {
-        show_message(NO_IMAGE);
-        end_mode();
-        return 0;
-    }
     const int result = run_planpropsdlg(main, sub ? 1 : 0);
     if (result == 1) {
         plan_applyprops(main);

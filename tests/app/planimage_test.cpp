@@ -471,6 +471,12 @@ TEST_F(PlanImage, SavedClosedAndReopenedWhereItWas)
     EXPECT_NEAR(std::atof(keys["plan_scalefactor"].c_str()), 1.0, 1e-9);
     drv.expect_msgbox(IDOK, "No Plan Image is Currently Imported.");
     EXPECT_EQ(closeplan_fn(main), 0);
+    // Neither mode runs without an image.
+    for (int command : {6913, 6914}) {
+        drv.expect_msgbox(IDOK, "No Plan Image is Currently Imported.");
+        SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        EXPECT_EQ(current_mode(), 0) << command;
+    }
     EXPECT_EQ(drv.pending(), 0u);
 }
 
