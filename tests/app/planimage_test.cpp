@@ -16,6 +16,7 @@
 
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
+#include "app/addroof.h"
 #include "app/mainwnd.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -289,6 +290,37 @@ TEST_F(PlanImage, TracedScaleFromAMeasuredSideForTiffAndCals)
         EXPECT_NEAR((p.xmax - p.xmin) / world_units_per_foot(), 40.0, 0.2);
         EXPECT_EQ(drv.pending(), 0u);
     }
+
+    // Add Roof Section clicked at the frame's corners (pixel centres),
+    // without snapping: 40 x 20 ft within an image pixel and the clicks.
+    const PLAN_PLACE& p = plan_place();
+    const double px = (p.xmax - p.xmin) / 1000.0, tol = px + 2 * pixel_size();
+    const auto corner = [&](double column, double row) {
+        return PNT2D{p.xmax - column * px, p.ymin + row * px, 0};
+    };
+    addroof_script::prepare_drawing();
+    program_settings().snapval = 0.0;
+    frame_planimage();
+    redraw_view(1, 1);
+    addroof_script::answer_addroof(drv, '0', 6.0);
+    SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
+    ASSERT_EQ(current_mode(), ADDROOF_MODE);
+    for (const PNT2D& c : {corner(0.5, 0.5), corner(999.5, 0.5), corner(999.5, 499.5), corner(0.5, 499.5)})
+        click_at(main, c.x, c.y);
+    addroof_script::answer_close(drv, "&Sloped");
+    addroof_script::right_click_at(main, corner(0.5, 499.5).x, corner(0.5, 499.5).y);
+    ASSERT_EQ(current_mode(), 0);
+    const std::vector<POINT_REC> outline = addroof_script::list_of(sec_list().back()->rec.number, 0);
+    ASSERT_GE(outline.size(), 4u);
+    double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+    for (const POINT_REC& r : outline) {
+        xmin = std::min(xmin, r.x), xmax = std::max(xmax, r.x);
+        ymin = std::min(ymin, r.y), ymax = std::max(ymax, r.y);
+    }
+    const double u = world_units_per_foot();
+    EXPECT_NEAR(xmax - xmin, 40.0 * u - px, tol);
+    EXPECT_NEAR(ymax - ymin, 20.0 * u - px, tol);
+    EXPECT_EQ(drv.pending(), 0u);
 }
 
 // Move Plan Image: a locator on the image's corner, a click 100 x 50
