@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "annotations/ccitt.h"
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
 #include "app/addroof.h"
@@ -661,6 +662,30 @@ TEST_F(PlanImage, TheLibraryImageThroughItsFunctions)
     EXPECT_EQ(planimage_loaded(), 0);
     save();
     EXPECT_EQ(stored()["plan_name"], scans_.file("PHOTO.JPG"));
+}
+
+// The code trees are built when the main window is made and freed at
+// exit; without them neither import runs.
+TEST_F(PlanImage, ImportsNeedTheCodeTrees)
+{
+    EXPECT_EQ(plan_codetrees_built(), 1);
+    EXPECT_EQ(huffmantree_ready(), 1);
+    write_scans();
+    import(1);
+    ASSERT_EQ(plan_isloaded(), 1);
+    save();
+    free_plandata();
+    EXPECT_EQ(plan_isloaded(), 0);
+    EXPECT_EQ(huffmantree_ready(), 0);
+    drv.expect_msgbox(IDOK, "ERROR(open_tiff): Huffman tree could not be generated.");
+    EXPECT_EQ(open_tiff(main), 0);
+    drv.expect_msgbox(IDOK, "ERROR(autoimportplan_fn): Huffman tree could not be generated.");
+    EXPECT_EQ(autoimportplan_fn(main), 0);
+    init_plandata();
+    EXPECT_EQ(plan_codetrees_built(), 1);
+    EXPECT_EQ(autoimportplan_fn(main), 1);
+    EXPECT_EQ(plan_isloaded(), 1);
+    EXPECT_EQ(drv.pending(), 0u);
 }
 
 // Without a project both commands only say so.
