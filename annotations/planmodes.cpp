@@ -126,6 +126,14 @@ PNT2D input_point(LPARAM lparam, int flags, const PNT2D& origin)
     return p;
 }
 
+// The first point followed by the snap marker and the "Plan Image" window.
+void track_first_point(LPARAM lparam)
+{
+    const PNT2D p = input_point(lparam, 0, annot::refpnt());
+    snapmarker_move(p);
+    annot::update_planwindow(p);
+}
+
 // ---- Mode 69 ------------------------------------------------------------------------
 
 struct MOVEPLAN_STATE {
@@ -228,9 +236,7 @@ LRESULT cv_moveplan(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case WM_MOUSEMOVE: {
         if (st.step == 0) {
-            const PNT2D p = input_point(lparam, 0, annot::refpnt());
-            snapmarker_move(p);
-            annot::update_planwindow(p);
+            track_first_point(lparam);
             return 0;
         }
         const PNT2D p = input_point(lparam, IS_ORTHO | IS_SNAP_XY, annot::refpnt());
@@ -430,9 +436,7 @@ LRESULT cv_scaleplan(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case WM_MOUSEMOVE: {
         if (st.step == 0) {
-            const PNT2D p = input_point(lparam, 0, annot::refpnt());
-            snapmarker_move(p);
-            annot::update_planwindow(p);
+            track_first_point(lparam);
             return 0;
         }
         const PNT2D p = input_point(lparam, IS_ORTHO, st.first);
