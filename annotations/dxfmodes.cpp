@@ -6,6 +6,7 @@
 
 #include "annotations/dxfread.h"
 #include "annotations/dxfunderlay.h"
+#include "annotations/modecommon.h"
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
 #include "app/view/helptopic.h"
@@ -495,12 +496,7 @@ LRESULT cv_dxfprops(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_KEYDOWN: {
         // The arrow keys step the cursor without snapping here.
-        PROGRAM_SETTINGS& s = program_settings();
-        const double snap = s.snapval;
-        s.snapval = 0;
-        mode_defaultkeys(main, static_cast<int>(wparam), st.step ? st.first.x : ref_point().x,
-                         st.step ? st.first.y : ref_point().y);
-        s.snapval = snap;
+        annot::defaultkeys_unsnapped(main, static_cast<int>(wparam), st.step ? st.first : annot::refpnt());
         return 0;
     }
     case UM_RESETCURSOR:

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "annotations/dxfread.h"
+#include "annotations/modecommon.h"
 #include "app/view/dxfhooks.h"
 #include "app/view/helptopic.h"
 #include "app/view/modes.h"
@@ -35,22 +36,7 @@ constexpr const char* NO_PROJECT = "No Project is Currently Open.";
 constexpr const char* NO_UNDERLAY = "No DXF Image is Currently Imported.";
 constexpr const char* BAD_SCALE = "WARNING: Bad Scale was reset.";
 
-// The "Plan Image" window and the world map are disabled while a dialog of
-// the underlay is open.
-struct DialogGuard {
-    DialogGuard()
-    {
-        worldmap_enable(0);
-        enable_planwindow(0);
-    }
-    ~DialogGuard()
-    {
-        enable_planwindow(1);
-        worldmap_enable(1);
-    }
-    DialogGuard(const DialogGuard&) = delete;
-    DialogGuard& operator=(const DialogGuard&) = delete;
-};
+using annot::DialogGuard;
 
 bool project_is_open()
 {

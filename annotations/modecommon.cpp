@@ -13,7 +13,10 @@
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/project_seams.h"
+#include "model/planview_hooks.h"
 #include "model/sections.h"
+#include "model/settings.h"
+#include "model/store_seams.h"
 #include "model/undo.h"
 #include "model/units.h"
 #include "platform/user.h"
@@ -83,6 +86,27 @@ bool ask_offset(HWND main, const PNT2D& current, const PNT2D& origin, PNT2D& out
         return false;
     offset_by_scaled(current, origin, h, v, out);
     return true;
+}
+
+void defaultkeys_unsnapped(HWND main, int key, const PNT2D& origin)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    const double snap = s.snapval;
+    s.snapval = 0;
+    mode_defaultkeys(main, key, origin.x, origin.y);
+    s.snapval = snap;
+}
+
+DialogGuard::DialogGuard()
+{
+    worldmap_enable(0);
+    enable_planwindow(0);
+}
+
+DialogGuard::~DialogGuard()
+{
+    enable_planwindow(1);
+    worldmap_enable(1);
 }
 
 }  // namespace annot

@@ -24,5 +24,17 @@ double feet(double world);
 // current from origin; on OK out is origin offset by them on current's
 // side of it. False on Esc.
 bool ask_offset(HWND main, const PNT2D& current, const PNT2D& origin, PNT2D& out);
+// The keys every mode shares, with the arrow keys stepping the cursor one
+// inch (the snap value taken as 0 meanwhile).
+void defaultkeys_unsnapped(HWND main, int key, const PNT2D& origin);
+
+// The "Plan Image" window and the world map disabled while a dialog of an
+// underlay is open.
+struct DialogGuard {
+    DialogGuard();
+    ~DialogGuard();
+    DialogGuard(const DialogGuard&) = delete;
+    DialogGuard& operator=(const DialogGuard&) = delete;
+};
 
 }  // namespace annot

@@ -79,19 +79,6 @@ int inspect_hierarchy_fn(HWND)
     note("inspect_hierarchy_fn");
     return answer("inspect_hierarchy_fn", 0);
 }
-int open_tiff(HWND)
-{
-    note("open_tiff");
-    return answer("open_tiff", 0);
-}
-int closeplan_fn(HWND)
-{
-    note("closeplan_fn");
-    return answer("closeplan_fn", 0);
-}
-void init_plandata() { note("init_plandata"); }
-void free_plandata() { note("free_plandata"); }
-void shutdown_image_libraries() { note("shutdown_image_libraries"); }
 int colors_settingsdlg(HWND)
 {
     note("colors_settingsdlg");

@@ -38,11 +38,6 @@ int section_defaults_sheet(HWND main, int option);
 int inspect_hierarchy_fn(HWND main);
 
 // ---- View, underlays, 3D view ----
-int open_tiff(HWND main);
-int closeplan_fn(HWND main);
-void init_plandata();
-void free_plandata();
-void shutdown_image_libraries();
 // One step of the project search while its dialog idles.
 
 // The settings dialogs of later parts the Settings hub opens: "ColorsDlg",

@@ -8,6 +8,7 @@
 #include "app/view/quickmenu.h"
 #include "app/view/appmsg.h"
 #include "annotations/dxfunderlay.h"
+#include "annotations/plancmds.h"
 #include "app/command_seams.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"

@@ -11,6 +11,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/backbuffer.h"
 #include "annotations/dxfunderlay.h"
+#include "annotations/plancmds.h"
 #include "app/command_seams.h"
 #include "app/search.h"
 #include "app/view/toolwindows.h"
@@ -248,7 +249,8 @@ void on_destroy(HWND hwnd)
     ClipCursor(nullptr);
     destroy_toolwindows();
     free_plandata();
-    shutdown_image_libraries();
+    image_shutdown();
+    pdf_shutdown();
     free_detailcolor_list();
     free_namelists();
     set_main_window_handle(nullptr);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "annotations/dxfunderlay.h"
+#include "annotations/plancmds.h"
 #include "app/command_seams.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"

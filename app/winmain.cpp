@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "annotations/dxfunderlay.h"
+#include "annotations/plancmds.h"
 #include "app/command_seams.h"
 #include "app/preview.h"
 #include "app/search.h"
@@ -321,6 +322,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // The DXF underlay joins the project life cycle, the plan view and the
     // mode table.
     dxf_install();
+    // The plan image likewise.
+    planimage_install();
     // Every mode number with a procedure runs one: the modes still to come
     // stand in and end at once.
     install_editing_modes();

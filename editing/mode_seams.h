@@ -30,8 +30,6 @@
     X(cv_edgeangle, 65)                           \
     X(cv_inspectelev, 66)                         \
     X(cv_offset, 67)                              \
-    X(cv_moveplan, 69)                            \
-    X(cv_scaleplan, 70)                           \
     X(modeprocedure_scaler, 71)                   \
     X(enterobject_proc, 75)                       \
     X(objectprops_proc, 77)                       \

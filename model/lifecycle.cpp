@@ -16,6 +16,7 @@
 #include "model/points.h"
 #include "model/project.h"
 #include "model/dxfproject_hooks.h"
+#include "model/planimage_hooks.h"
 #include "model/project_seams.h"
 #include "model/projset.h"
 #include "model/recent.h"
@@ -376,7 +377,7 @@ void open_named(HWND window, const std::string& dir, const std::string& name)
     project_reset_refpoint();
     add_recent_project();
     project_autoimport_dxf(window);
-    autoimportplan_fn(window);
+    project_autoimport_planimage(window);
 }
 
 }  // namespace
@@ -541,7 +542,7 @@ int closeproj(HWND, int mode)
     if (project_flags().project_open) {
         save_project_time();
         project_write_dxfsettings();
-        write_plansettings();
+        project_write_plansettings();
         bool save = mode == CLOSE_SAVE;
         if (mode == CLOSE_ASK && project_flags().project_modified) {
             const PROGRAM_DIRS& d = program_dirs();
@@ -616,7 +617,7 @@ void saveasproj_cmd(HWND window)
     remove_dir(project_tmp_path());
     free_project();
     project_free_dxf();
-    close_planimage();
+    project_close_planimage();
     open_named(window, project_state().chosen_dir, project_state().chosen_name);
 }
 
@@ -633,7 +634,7 @@ void deleteproj_cmd(HWND window)
     if (project_flags().project_open && same_dir(d.projects_dir + d.project_name, target)) {
         close_view3d();
         project_free_dxf();
-        close_planimage();
+        project_close_planimage();
         closeproj(window, CLOSE_DISCARD);
         d.project_name.clear();
         set_maintitle();
@@ -674,7 +675,7 @@ void openproj_cmd(HWND window, int ask)
     if (project_flags().project_open)
         closeproj(window, CLOSE_ASK);
     project_free_dxf();
-    close_planimage();
+    project_close_planimage();
     if (le) {
         if (answer == IDYES && !backup_le_project(chosen_dir_path))
             return;
@@ -712,7 +713,7 @@ void open_recent_project(HWND window, int command)
     if (project_flags().project_open)
         closeproj(window, CLOSE_ASK);
     project_free_dxf();
-    close_planimage();
+    project_close_planimage();
     open_named(window, entry.substr(0, sep + 1), entry.substr(sep + 1));
 }
 

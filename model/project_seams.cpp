@@ -32,7 +32,6 @@ void project_objects_free()
         g_object_store.free();
 }
 void prune_namelist() {}
-void rescale_planimage(double) {}
 
 namespace {
 
@@ -81,8 +80,6 @@ void project_set_dpsqr()
     if (set_dpsqr_fn())
         set_dpsqr_fn()(project_scale());
 }
-
-void write_plansettings() {}
 
 namespace {
 VIEW3D_HOOKS& view3d_hooks()
@@ -139,8 +136,6 @@ void free_view3d_list()
     if (view3d_hooks().free_list)
         view3d_hooks().free_list();
 }
-void close_planimage() {}
-void autoimportplan_fn(HWND) {}
 
 namespace {
 ProjectChooser g_project_chooser = nullptr;

@@ -46,9 +46,6 @@ void install_view_upkeep(VIEW_UPKEEP upkeep);
 void refill_selection_bar();
 void refill_detail_box();
 void project_reset_refpoint();
-// The plan image keeps its drawing size across a change of the project
-// scale.
-void rescale_planimage(double old_scale);
 
 // set_dpsqr of the plan view belongs to the shell, above this library: the
 // shell installs it at start (it recomputes the world units per foot and
@@ -56,9 +53,6 @@ void rescale_planimage(double old_scale);
 void install_set_dpsqr(std::function<void(double&)> fn);
 void project_set_dpsqr();
 
-// The plan image keys of the project settings, written at save and close
-// by the underlay code.
-void write_plansettings();
 
 // The main window's title and the help topic belong to the shell, above
 // this library: the shell installs them at start; until then
@@ -107,10 +101,6 @@ int validate_coverage();
 void set_project_colors(const unsigned char* color_rec);
 // Frees the 3-D section list.
 void free_view3d_list();
-// The plan image: freed before another project opens, re-imported from
-// the project settings after.
-void close_planimage();
-void autoimportplan_fn(HWND window);
 
 // "OpenDlg", the project chooser (mode 0 open, 1 save as, 2 delete): 1 with
 // its result in project_state().chosen_dir and chosen_name. The dialog

@@ -11,6 +11,7 @@
 #include "model/numtext.h"
 #include "model/project.h"
 #include "model/dxfproject_hooks.h"
+#include "model/planimage_hooks.h"
 #include "model/project_seams.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
@@ -164,7 +165,7 @@ int run_titledlg(int is_new)
     worldmap_enable(1);
     if (!is_new && project_scale() != old_scale) {
         project_rescale_dxf(main_window(), old_scale);
-        rescale_planimage(old_scale);
+        project_rescale_planimage(old_scale);
     }
     return r == 1 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "model/points.h"
 #include "model/project.h"
 #include "model/dxfproject_hooks.h"
+#include "model/planimage_hooks.h"
 #include "model/project_seams.h"
 #include "model/recfile.h"
 #include "model/savetx.h"
@@ -122,7 +123,7 @@ void step_history(HWND window, int step)
     project_flags().checkpoint_due = 0;
     redraw_view(1, 1);
     project_rescale_dxf(window, old_scale);
-    rescale_planimage(old_scale);
+    project_rescale_planimage(old_scale);
 }
 
 // Saves every store into the project directory, all or nothing; a save
@@ -158,7 +159,7 @@ int stage_project_save(SaveTransaction& save)
     ActiveSave active(save);
     save_project_time();
     project_write_dxfsettings();
-    write_plansettings();
+    project_write_plansettings();
     bool ok = true;
     ok = project_objects_save(1, -1) == 1 && ok;
     ok = project_helplines_write(1, -1) == 1 && ok;

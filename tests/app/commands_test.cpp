@@ -101,7 +101,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, nullptr, 409},
-        {6910, nullptr, 410},          {6922, "closeplan_fn", 418},    {7000, nullptr, 451},
+        {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},            {9350, "dialog:QuoteTempDlg", 570},
@@ -116,6 +116,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 || c.id == 6910)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
+        if (c.id == 6922)  // Close Plan Image needs a project
+            drv.expect_msgbox(IDOK, "No Project is Currently Open.");
         if (c.id == 9300)  // the templates, closed at once
             drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) { d.click(IDOK); });
         if (c.id == 1425)  // the project search, cancelled

@@ -37,19 +37,6 @@ using namespace addroof_script;
 
 constexpr double SLOPE6 = 26.565051177077990;  // atan(6 / 12) in degrees
 
-// SETTINGS.G80 as another program reads it: Python's struct over the
-// 290-byte records (a 30-byte key and a 260-byte value, NUL-padded).
-std::map<std::string, std::string> project_settings_by_python()
-{
-    return python_key_values("import struct, sys\n"
-                             "data = open(sys.argv[1], 'rb').read()\n"
-                             "assert len(data) % 290 == 0\n"
-                             "with open(sys.argv[2], 'w') as o:\n"
-                             "    for k, v in struct.iter_unpack('<30s260s', data):\n"
-                             "        o.write(k.split(b'\\0')[0].decode() + '\\t' + v.split(b'\\0')[0].decode() + '\\n')\n",
-                             {project_file_path(PRJSET_FILE)});
-}
-
 class Cutouts : public ShellTest {
 protected:
     void SetUp() override

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/dirs.h"
+#include "model/projset.h"
 #include "model/settings.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +37,19 @@ inline std::map<std::string, std::string> python_key_values(const std::string& s
         m[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
     }
     return m;
+}
+
+// SETTINGS.G80 as another program reads it: Python's struct over the
+// 290-byte records (a 30-byte key and a 260-byte value, NUL-padded).
+inline std::map<std::string, std::string> project_settings_by_python()
+{
+    return python_key_values("import struct, sys\n"
+                             "data = open(sys.argv[1], 'rb').read()\n"
+                             "assert len(data) % 290 == 0\n"
+                             "with open(sys.argv[2], 'w') as o:\n"
+                             "    for k, v in struct.iter_unpack('<30s260s', data):\n"
+                             "        o.write(k.split(b'\\0')[0].decode() + '\\t' + v.split(b'\\0')[0].decode() + '\\n')\n",
+                             {project_file_path(PRJSET_FILE)});
 }
 
 inline std::map<std::string, std::string> configparser_section(const std::string& section)

@@ -221,6 +221,8 @@ TEST_F(PlanWindow, CornerMenuCloseAndSettings)
     GetWindowRect(hwnd, &again);
     EXPECT_EQ(again.left, r.left);
     EXPECT_EQ(again.top, r.top);
+    EXPECT_FALSE(plan_isloaded());  // the exit freed the image
+    load_drawing();
     program_settings().windows.planwindow_show = 1;
     show_planwindow(1);
     ASSERT_TRUE(IsWindowVisible(hwnd));

@@ -1,0 +1,703 @@
+// The plan image driven headless through the shell: a scanned rectangle
+// imported as G4 TIFF and as CALS, its scale measured and typed, moved by
+// the mouse and by typed offsets, its direction measured, saved, closed
+// and opened again (SETTINGS.G80 read back by Python), an image out of
+// reach when its project opens, the project scale changed, and the
+// library-read image through a stand-in of the image library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "annotations/ccitt.h"
+#include "annotations/plancmds.h"
+#include "annotations/planrec.h"
+#include "app/addroof.h"
+#include "app/mainwnd.h"
+#include "app/view/inputpnt.h"
+#include "app/view/modes.h"
+#include "app/view/prompt.h"
+#include "app/view/viewmap.h"
+#include "geometry/plan_scale.h"
+#include "model/dirs.h"
+#include "model/lifecycle.h"
+#include "model/project.h"
+#include "model/projset.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/undo.h"
+#include "platform/msgbox.h"
+#include "tests/annotations/planimage_fixture.h"
+#include "tests/app/addroof_script.h"
+#include "tests/app/ini_readback.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using addroof_script::click_at;
+using addroof_script::move_to;
+
+// A 1000 x 500 pixel page with a one-pixel black frame: the rectangle a
+// roofer traces, 5 x 2.5 in at 200 dpi.
+planfix::Page rectangle_page()
+{
+    planfix::Page p{1000, 500, std::vector<std::uint8_t>(1000u * 500u, 0)};
+    for (int x = 0; x < 1000; ++x)
+        p.set(x, 0), p.set(x, 499);
+    for (int y = 0; y < 500; ++y)
+        p.set(0, y), p.set(999, y);
+    return p;
+}
+
+// ---- A stand-in of the image library: one picture, 2000 x 1000 pixels at
+// 100 dpi, as a JPEG would load; every call recorded.
+struct FakeLibrary {
+    PLANIMG_REC rec;
+    std::vector<std::string> calls;
+    int fail_open = 0;
+};
+FakeLibrary g_lib;
+
+int fake_getstate(PLANIMG_REC* out)
+{
+    if (!g_lib.rec.loaded)
+        return 0;
+    *out = g_lib.rec;
+    return 1;
+}
+int fake_open(HWND, const char* path, double scale_factor, int page_choice, int page)
+{
+    g_lib.calls.push_back("open " + std::to_string(page_choice) + " " + std::to_string(page));
+    if (g_lib.fail_open)
+        return 0;
+    PLANIMG_REC r;
+    r.loaded = 1;
+    r.name = path;
+    r.width = 2000;
+    r.height = 1000;
+    r.x_dpi = r.y_dpi = 100.0;
+    r.scale_factor = scale_factor;
+    r.page = page;
+    g_lib.rec = r;
+    return 1;
+}
+int fake_setprops(HWND, double scale_factor, double rotation, int invert, int page)
+{
+    g_lib.calls.push_back("setprops");
+    g_lib.rec.scale_factor = scale_factor;
+    g_lib.rec.rotation_angle = rotation;
+    g_lib.rec.invert_colors = invert;
+    g_lib.rec.page = page;
+    g_lib.rec.offset_x = g_lib.rec.offset_y = 100.0;  // home, as the library does
+    return 1;
+}
+int fake_rescale(double previous)
+{
+    g_lib.calls.push_back("rescale");
+    g_lib.rec.scale_factor *= project_scale() / previous;
+    g_lib.rec.offset_x = g_lib.rec.offset_y = 100.0;
+    return 1;
+}
+int fake_moveby(double dx, double dy)
+{
+    g_lib.calls.push_back("moveby");
+    g_lib.rec.offset_x += dx;
+    g_lib.rec.offset_y += dy;
+    return 1;
+}
+int fake_setoffsets(double x, double y)
+{
+    g_lib.calls.push_back("setoffsets");
+    g_lib.rec.offset_x = x;
+    g_lib.rec.offset_y = y;
+    return 1;
+}
+void fake_close()
+{
+    g_lib.calls.push_back("close");
+    g_lib.rec = PLANIMG_REC{};
+}
+int fake_islibrarytype(const char* path)
+{
+    const std::string p = path;
+    return p.size() > 4 && (p.substr(p.size() - 4) == ".JPG" || p.substr(p.size() - 4) == ".jpg") ? 1 : 0;
+}
+int fake_getextents(double* xmax, double* ymax, double* xmin, double* ymin)
+{
+    const PLANIMG_REC& r = g_lib.rec;
+    if (!r.loaded)
+        return 0;
+    *xmin = r.offset_x;
+    *ymin = r.offset_y;
+    *xmax = r.width / r.x_dpi * r.scale_factor * 100.0 + r.offset_x;
+    *ymax = r.height / r.y_dpi * r.scale_factor * 100.0 + r.offset_y;
+    return 1;
+}
+int g_page_choice = 1;
+int fake_page_choose(HWND, int* page, int)
+{
+    g_lib.calls.push_back("page_choose");
+    *page = g_page_choice;
+    return 1;
+}
+
+class PlanImage : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        planimg_calls() = PLANIMG_CALLS{};
+        planimg_calls().page_choose = fake_page_choose;
+        g_page_choice = 1;
+        start();
+        open_new_project(dir_.path().string() + "/");
+        ASSERT_DOUBLE_EQ(project_scale(), 0.125);
+        register_modeproc(MODE_MOVEPLAN, cv_moveplan);
+        register_modeproc(MODE_SCALEPLAN, cv_scaleplan);
+        std::filesystem::create_directories(scans_.path());
+        PROGRAM_SETTINGS& s = program_settings();
+        s.plan_usepath = 2;
+        s.importplan_previouspath = scans_.path().string();
+        s.auto_importplan = 1;
+        s.importplan_invertcolors = 0;
+        s.rotateplan_specifyhorizontal = 1;
+        s.snapval = 12.0;
+        SetFocus(main);
+    }
+    void TearDown() override
+    {
+        planimg_calls() = PLANIMG_CALLS{};
+        g_lib = FakeLibrary{};
+        ShellTest::TearDown();
+    }
+
+    // The rectangle as a G4 TIFF (RECT.TIF) and a CALS raster (RECT.CAL),
+    // made once for the suite (ImageMagick takes its time).
+    static void SetUpTestSuite()
+    {
+        made_ = std::make_unique<TempDir>();
+        write_file(made_->file("rect.pbm"), planfix::pbm_bytes(rectangle_page()));
+        made_ok_ = planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + made_->file("rect.pbm") +
+                                " > " + made_->file("RECT.TIF")) &&
+                   planfix::run("/usr/bin/convert " + made_->file("rect.pbm") + " CALS:" + made_->file("RECT.CAL"));
+    }
+    static void TearDownTestSuite() { made_.reset(); }
+    void write_scans()
+    {
+        ASSERT_TRUE(made_ok_);
+        for (const char* name : {"RECT.TIF", "RECT.CAL"})
+            std::filesystem::copy_file(made_->file(name), scans_.file(name));
+    }
+
+    // Import Plan Image through the chooser at the drawing scale given.
+    void import(int type, const char* name = "RECT", const char* scale = "0.25")
+    {
+        program_settings().plan_extension = type;
+        drv.expect_dialog("OpenDlg", [=](test::DialogModal& d) {
+            EXPECT_EQ(d.caption(), "Import Plan Image");
+            d.set_text(101, name);
+            d.set_text(201, scale);
+            d.ok();
+        });
+        SendMessageA(main, WM_COMMAND, 6912, 0);
+    }
+
+    // World units a pixel of the plan view.
+    static double pixel_size()
+    {
+        const RECT& a = shell_state().plan_area;
+        const WORLD_WINDOW& w = planview_window();
+        return std::max((w.xmax - w.xmin) / (a.right - a.left), (w.ymax - w.ymin) / (a.bottom - a.top));
+    }
+
+    void save() { ASSERT_EQ(project_checkpoint(0), 1); }
+    void reopen()
+    {
+        project_state().chosen_dir = dir_.path().string() + "/";
+        project_state().chosen_name = "JOB";
+        openproj_cmd(main, 0);
+        ASSERT_EQ(project_flags().project_open, 1);
+    }
+    std::map<std::string, std::string> stored() const { return project_settings_by_python(); }
+
+    TempDir dir_;
+    TempDir scans_;
+    static inline std::unique_ptr<TempDir> made_;
+    static inline bool made_ok_ = false;
+};
+
+// Imported at 1/4 in per ft into a 1/8 in per ft project, the 5 in long
+// side measured and typed as 40 ft: the image then stands at full size.
+TEST_F(PlanImage, TracedScaleFromAMeasuredSideForTiffAndCals)
+{
+    write_scans();
+    for (int type : {1, 5}) {
+        SCOPED_TRACE(type);
+        import(type);
+        ASSERT_EQ(plan_isloaded(), 1);
+        EXPECT_EQ(plan_rec().width, 1000);
+        EXPECT_EQ(plan_rec().x_dpi, 200.0);
+        EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 0.5);
+        EXPECT_EQ(program_settings().show_importplan, 1);
+        const PLAN_PLACE& p = plan_place();
+        EXPECT_DOUBLE_EQ(p.xmin, 100.0);
+        EXPECT_DOUBLE_EQ(p.xmax, 350.0);
+        EXPECT_DOUBLE_EQ(p.ymax, 225.0);
+        // The view frames the image with 3.2 ft of drawing around it.
+        const WORLD_WINDOW& w = planview_window();
+        EXPECT_LE(w.xmin, 100.0);
+        EXPECT_GE(w.xmax, 350.0 + 40.0 - 1e-9);
+        EXPECT_GE(w.ymax, 225.0 + 40.0 - 1e-9);
+
+        // Plan Image Properties shows 1/4 in per ft; Specify Scale.
+        drv.expect_dialog("PlanPropsDlg", [](test::DialogModal& d) {
+            EXPECT_EQ(d.caption(), "Plan Image Properties");
+            EXPECT_EQ(d.text(101), "1000");
+            EXPECT_EQ(d.text(102), "500");
+            EXPECT_EQ(d.text(104), "True");
+            EXPECT_FALSE(d.enabled(151));
+            EXPECT_NEAR(std::atof(d.text(105).c_str()), 0.25, 1e-9);
+            d.click(109);
+        });
+        SendMessageA(main, WM_COMMAND, 6913, 0);
+        ASSERT_EQ(current_mode(), MODE_SCALEPLAN);
+        EXPECT_EQ(prompt_text(), "INPUT FIRST POINT");
+        // The long side: the frame's top corners (pixel column 0 lies at
+        // the largest x).
+        const double tol = 2 * pixel_size();
+        click_at(main, p.xmax, p.ymin);
+        EXPECT_EQ(prompt_text(), "INPUT SECOND POINT");
+        drv.expect_dialog("CmdlineDlg", [&](test::DialogModal& d) {
+            EXPECT_NEAR(std::atof(d.text(100).c_str()), 20.0, tol / 12.5 + 0.01);
+            d.set_text(100, "40");
+            d.ok();
+        });
+        // The dialog opens again on the measured scale; OK applies it.
+        drv.expect_dialog("PlanPropsDlg", [&](test::DialogModal& d) {
+            EXPECT_NEAR(std::atof(d.text(105).c_str()), 0.125, 0.125 * tol / 250 + 1e-6);
+            d.ok();
+        });
+        click_at(main, p.xmin, p.ymin);
+        EXPECT_EQ(current_mode(), 0);
+        EXPECT_NEAR(plan_rec().scale_factor, 1.0, tol / 250);
+        EXPECT_NEAR(p.xmax - p.xmin, 500.0, 2 * tol);
+        EXPECT_NEAR((p.xmax - p.xmin) / world_units_per_foot(), 40.0, 0.2);
+        EXPECT_EQ(drv.pending(), 0u);
+    }
+
+    // Add Roof Section clicked at the frame's corners (pixel centres),
+    // without snapping: 40 x 20 ft within an image pixel and the clicks.
+    const PLAN_PLACE& p = plan_place();
+    const double px = (p.xmax - p.xmin) / 1000.0, tol = px + 2 * pixel_size();
+    const auto corner = [&](double column, double row) {
+        return PNT2D{p.xmax - column * px, p.ymin + row * px, 0};
+    };
+    addroof_script::prepare_drawing();
+    program_settings().snapval = 0.0;
+    frame_planimage();
+    redraw_view(1, 1);
+    addroof_script::answer_addroof(drv, '0', 6.0);
+    SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
+    ASSERT_EQ(current_mode(), ADDROOF_MODE);
+    for (const PNT2D& c : {corner(0.5, 0.5), corner(999.5, 0.5), corner(999.5, 499.5), corner(0.5, 499.5)})
+        click_at(main, c.x, c.y);
+    addroof_script::answer_close(drv, "&Sloped");
+    addroof_script::right_click_at(main, corner(0.5, 499.5).x, corner(0.5, 499.5).y);
+    ASSERT_EQ(current_mode(), 0);
+    const std::vector<POINT_REC> outline = addroof_script::list_of(sec_list().back()->rec.number, 0);
+    ASSERT_GE(outline.size(), 4u);
+    double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+    for (const POINT_REC& r : outline) {
+        xmin = std::min(xmin, r.x), xmax = std::max(xmax, r.x);
+        ymin = std::min(ymin, r.y), ymax = std::max(ymax, r.y);
+    }
+    const double u = world_units_per_foot();
+    EXPECT_NEAR(xmax - xmin, 40.0 * u - px, tol);
+    EXPECT_NEAR(ymax - ymin, 20.0 * u - px, tol);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+// Move Plan Image: a locator on the image's corner, a click 100 x 50
+// units away moves it there (snapped to the 12 in step), a second click
+// moves it again from the same locator; A with typed feet puts it at those
+// distances from the reference point on the cursor's side.
+TEST_F(PlanImage, MovedByALocatorAndByTypedOffsets)
+{
+    write_scans();
+    import(1);
+    ASSERT_EQ(plan_isloaded(), 1);
+    const PLAN_PLACE& p = plan_place();
+    const PNT2D corner{p.xmax, p.ymin, 0};
+    SendMessageA(main, WM_COMMAND, 6914, 0);
+    ASSERT_EQ(current_mode(), MODE_MOVEPLAN);
+    EXPECT_EQ(prompt_text(), "SELECT LOCATOR POINT");
+    click_at(main, corner.x, corner.y);
+    EXPECT_EQ(prompt_text(), "POSITION PLAN IMAGE    A (Adjust)    R (Reference)");
+    click_at(main, corner.x + 100, corner.y + 50);
+    EXPECT_EQ(current_mode(), MODE_MOVEPLAN);
+    const double moved_x = p.xmax - corner.x, moved_y = p.ymin - corner.y;
+    EXPECT_NEAR(moved_x, 100.0, pixel_size());
+    EXPECT_NEAR(moved_y, 50.0, pixel_size());
+    EXPECT_DOUBLE_EQ(p.offset_x, moved_x);
+    EXPECT_DOUBLE_EQ(p.xmin, 100.0 + moved_x);
+    // A with the values proposed leaves the target at the cursor.
+    move_to(main, corner.x - 50, corner.y + 25);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) { d.ok(); });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    EXPECT_NEAR(p.xmax, corner.x + moved_x - 50, 1e-6);
+    EXPECT_NEAR(p.ymin, corner.y + moved_y + 25, 1e-6);
+    SendMessageA(main, WM_RBUTTONDOWN, 0, addroof_script::pixel_of(corner.x, corner.y));
+    EXPECT_EQ(current_mode(), 0);
+
+    // A fresh run: typed 10 ft across and 5 ft down from the locator,
+    // towards the cursor's side.
+    const PNT2D at{p.xmax, p.ymin, 0};
+    SendMessageA(main, WM_COMMAND, 6914, 0);
+    click_at(main, at.x, at.y);
+    const PNT2D locator{ref_point().x, ref_point().y, 0};
+    const double sx = p.xmax - locator.x, sy = p.ymin - locator.y;
+    move_to(main, locator.x - 60, locator.y + 60);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "10");
+        d.set_text(101, "5");
+        d.ok();
+    });
+    SendMessageA(main, WM_KEYDOWN, 'A', 0);
+    EXPECT_NEAR(p.xmax, locator.x + sx - 125.0, 1e-6);
+    EXPECT_NEAR(p.ymin, locator.y + sy + 62.5, 1e-6);
+    SendMessageA(main, WM_RBUTTONDOWN, 0, addroof_script::pixel_of(at.x, at.y));
+    EXPECT_EQ(current_mode(), 0);
+}
+
+// A line drawn straight up: 270 degrees for a horizontal line, 0 for a
+// vertical one; T toggles and the choice is kept in the INI.
+TEST_F(PlanImage, DirectionOfALineStraightUp)
+{
+    EXPECT_DOUBLE_EQ(plan_screen_direction({100, 100, 0}, {100, 50, 0}), 90.0);
+    EXPECT_DOUBLE_EQ(plan_screen_direction({100, 100, 0}, {50, 100, 0}), 0.0);
+    EXPECT_DOUBLE_EQ(plan_screen_direction({100, 100, 0}, {150, 100, 0}), 180.0);
+    EXPECT_DOUBLE_EQ(plan_screen_direction({100, 100, 0}, {100, 150, 0}), 270.0);
+    EXPECT_NEAR(plan_screen_direction({100, 100, 0}, {90, 90, 0}), 45.0, 1e-12);
+    EXPECT_DOUBLE_EQ(plan_screen_direction({100, 100, 0}, {100, 100, 0}), -1.0);
+
+    write_scans();
+    import(1);
+    ASSERT_EQ(plan_isloaded(), 1);
+    const PLAN_PLACE& p = plan_place();
+    const double cx = (p.xmin + p.xmax) / 2, cy = (p.ymin + p.ymax) / 2;
+    for (int horizontal : {1, 0}) {
+        SCOPED_TRACE(horizontal);
+        drv.expect_dialog("PlanPropsDlg", [](test::DialogModal& d) { d.click(140); });
+        SendMessageA(main, WM_COMMAND, 6913, 0);
+        EXPECT_EQ(prompt_text(), "INPUT FIRST POINT OF HORIZONTAL DIRECTION    T (Toggle Direction)");
+        if (!horizontal) {
+            SendMessageA(main, WM_KEYDOWN, 'T', 0);
+            EXPECT_EQ(prompt_text(), "INPUT FIRST POINT OF VERTICAL DIRECTION    T (Toggle Direction)");
+        }
+        click_at(main, cx, cy + 40);
+        EXPECT_EQ(prompt_text(), horizontal
+                                     ? "INPUT SECOND POINT IN POSITIVE HORIZONTAL DIRECTION    T (Toggle Direction)"
+                                     : "INPUT SECOND POINT IN POSITVE VERTICAL DIRECTION    T (Toggle Direction)");
+        std::string shown;
+        drv.expect_dialog("PlanPropsDlg", [&](test::DialogModal& d) {
+            shown = d.text(106);
+            d.cancel();
+        });
+        click_at(main, cx, cy - 40);
+        EXPECT_EQ(current_mode(), 0);
+        EXPECT_DOUBLE_EQ(plan_pending().rotation, horizontal ? 270.0 : 0.0);
+        EXPECT_NEAR(std::atof(shown.c_str()), horizontal ? 270.0 : 0.0, 1e-9);
+        // Cancel applied nothing.
+        EXPECT_EQ(plan_rec().rotation_angle, 0.0);
+    }
+    // The vertical choice stays for the next run and goes into the INI.
+    save_program_settings();
+    int kept = -1;
+    ini_get_int("VANTREL", "rotateplan_specifyhorizontal", 1, kept);
+    EXPECT_EQ(kept, 0);
+    // T back to horizontal, then a right click returns to the dialog.
+    drv.expect_dialog("PlanPropsDlg", [](test::DialogModal& d) { d.click(140); });
+    SendMessageA(main, WM_COMMAND, 6913, 0);
+    SendMessageA(main, WM_KEYDOWN, 'T', 0);
+    EXPECT_EQ(program_settings().rotateplan_specifyhorizontal, 1);
+    drv.expect_dialog("PlanPropsDlg", [](test::DialogModal& d) { d.cancel(); });
+    addroof_script::right_click_at(main, cx, cy);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+// Save, close, open again: the own image stores its move from (100, 100)
+// and comes back at the same place; an old plan_rotation 2 turns it by 270
+// degrees; Close asks first.
+TEST_F(PlanImage, SavedClosedAndReopenedWhereItWas)
+{
+    write_scans();
+    import(1);
+    ASSERT_EQ(plan_isloaded(), 1);
+    plan_moveby(30, -20);
+    const PLAN_PLACE before = plan_place();
+    save();
+    auto keys = stored();
+    EXPECT_EQ(keys["plan_name"], scans_.file("RECT.TIF"));
+    EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 30.0, 1e-9);
+    EXPECT_NEAR(std::atof(keys["plan_offsety"].c_str()), -20.0, 1e-9);
+    EXPECT_NEAR(std::atof(keys["plan_scalefactor"].c_str()), 0.5, 1e-9);
+    EXPECT_NEAR(std::atof(keys["plan_rotationangle"].c_str()), 0.0, 1e-9);
+    EXPECT_EQ(std::atoi(keys["plan_pagenumber"].c_str()), 1);
+    EXPECT_EQ(keys.count("plan_rotation"), 0u);
+
+    reopen();
+    ASSERT_EQ(plan_isloaded(), 1);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, before.xmin);
+    EXPECT_DOUBLE_EQ(plan_place().ymax, before.ymax);
+    EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 0.5);
+
+    // An unchanged scale rescales nothing; a changed one keeps the feet.
+    EXPECT_EQ(rescale_planimage(project_scale()), 0);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, before.xmin);
+    EXPECT_EQ(rescale_planimage(0.25), 1);
+    EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 0.25);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, 100.0);
+    EXPECT_DOUBLE_EQ(plan_place().xmax, 225.0);
+
+    // An older project: plan_rotation 2 and no plan_rotationangle.
+    save();
+    const std::string settings_path = project_file_path(PRJSET_FILE);
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    {
+        std::string bytes = read_file(settings_path);
+        std::string kept;
+        for (std::size_t at = 0; at + PRJSET_REC_SIZE <= bytes.size(); at += PRJSET_REC_SIZE) {
+            const PRJSET_REC r = prjset_from_bytes(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+            if (r.key != "plan_rotationangle")
+                kept += bytes.substr(at, PRJSET_REC_SIZE);
+        }
+        unsigned char rec[PRJSET_REC_SIZE];
+        prjset_to_bytes(PRJSET_REC{"plan_rotation", "2"}, rec);
+        kept.append(reinterpret_cast<const char*>(rec), PRJSET_REC_SIZE);
+        write_file(settings_path, kept);
+    }
+    reopen();
+    ASSERT_EQ(plan_isloaded(), 1);
+    EXPECT_DOUBLE_EQ(plan_rec().rotation_angle, 270.0);
+    EXPECT_EQ(plan_rec().width, 500);
+    EXPECT_EQ(plan_rec().height, 1000);
+
+    // Close Plan Image asks; Cancel keeps it, OK closes it.
+    drv.expect_msgbox(IDCANCEL, "About to Close Plan Image.");
+    EXPECT_EQ(closeplan_fn(main), 0);
+    EXPECT_EQ(plan_isloaded(), 1);
+    drv.expect_msgbox(IDOK, "About to Close Plan Image.");
+    SendMessageA(main, WM_COMMAND, 6922, 0);
+    EXPECT_EQ(plan_isloaded(), 0);
+    EXPECT_EQ(program_settings().show_importplan, 0);
+    save();
+    keys = stored();
+    EXPECT_EQ(keys["plan_name"], "");
+    EXPECT_NEAR(std::atof(keys["plan_scalefactor"].c_str()), 1.0, 1e-9);
+    drv.expect_msgbox(IDOK, "No Plan Image is Currently Imported.");
+    EXPECT_EQ(closeplan_fn(main), 0);
+    // Neither mode runs without an image.
+    for (int command : {6913, 6914}) {
+        drv.expect_msgbox(IDOK, "No Plan Image is Currently Imported.");
+        SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        EXPECT_EQ(current_mode(), 0) << command;
+    }
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+// An image renamed away while its project was closed keeps its keys
+// through a save and comes back once it is restored; Close Plan Image
+// then unlinks it.
+TEST_F(PlanImage, AnImageOutOfReachKeepsItsKeys)
+{
+    write_scans();
+    import(5);
+    ASSERT_EQ(plan_isloaded(), 1);
+    plan_moveby(12.5, 25);
+    save();
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    std::filesystem::rename(scans_.file("RECT.CAL"), scans_.file("AWAY.CAL"));
+    drv.expect_msgbox(IDOK, "RECT.CAL");
+    reopen();
+    EXPECT_EQ(plan_isloaded(), 0);
+    save();
+    auto keys = stored();
+    EXPECT_EQ(keys["plan_name"], scans_.file("RECT.CAL"));
+    EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 12.5, 1e-9);
+    EXPECT_NEAR(std::atof(keys["plan_offsety"].c_str()), 25.0, 1e-9);
+
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    std::filesystem::rename(scans_.file("AWAY.CAL"), scans_.file("RECT.CAL"));
+    reopen();
+    ASSERT_EQ(plan_isloaded(), 1);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, 112.5);
+    EXPECT_DOUBLE_EQ(plan_place().ymin, 125.0);
+
+    // Out of reach again: Close Plan Image unlinks it.
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    std::filesystem::remove(scans_.file("RECT.CAL"));
+    drv.expect_msgbox(IDOK, "RECT.CAL");
+    reopen();
+    drv.expect_msgbox(IDOK, "About to Close Plan Image.");
+    EXPECT_EQ(closeplan_fn(main), 1);
+    save();
+    EXPECT_EQ(stored()["plan_name"], "");
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+// Properties where only Invert Colors changed keep the image where it was
+// aligned; a change of scale sends it home.
+TEST_F(PlanImage, InvertingAloneKeepsTheOffsets)
+{
+    write_scans();
+    import(1);
+    plan_moveby(50, 50);
+    plan_pending() = PLAN_PENDING{plan_rec().scale_factor, 0.0, 1, 1};
+    EXPECT_EQ(plan_applyprops(main), 1);
+    EXPECT_EQ(plan_rec().invert_colors, 1);
+    EXPECT_DOUBLE_EQ(plan_place().offset_x, 50.0);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, 150.0);
+    EXPECT_EQ(plan_applyprops(main), 0);  // nothing changed
+    plan_pending().scale_factor = 1.0;
+    EXPECT_EQ(plan_applyprops(main), 1);
+    EXPECT_DOUBLE_EQ(plan_place().offset_x, 0.0);
+    EXPECT_DOUBLE_EQ(plan_place().xmax, 600.0);
+}
+
+// A TIFF of three pages asks for the page; choosing page 2 loads it.
+TEST_F(PlanImage, AMultiPageTiffOffersItsPages)
+{
+    write_file(scans_.file("rect.pbm"), planfix::pbm_bytes(rectangle_page()));
+    write_file(scans_.file("small.pbm"), planfix::pbm_bytes(planfix::drawing(300, 200)));
+    ASSERT_TRUE(planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + scans_.file("rect.pbm") +
+                             " > " + scans_.file("a.tif")));
+    ASSERT_TRUE(planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + scans_.file("small.pbm") +
+                             " > " + scans_.file("b.tif")));
+    ASSERT_TRUE(planfix::run("/usr/bin/tiffcp " + scans_.file("a.tif") + " " + scans_.file("b.tif") + " " +
+                             scans_.file("a.tif") + " " + scans_.file("PAGES.TIF")));
+    g_page_choice = 2;
+    import(1, "PAGES");
+    ASSERT_EQ(plan_isloaded(), 1);
+    EXPECT_EQ(plan_rec().page, 2);
+    EXPECT_EQ(plan_rec().width, 300);
+    EXPECT_EQ(plan_ismultipage(), 1);
+    save();
+    EXPECT_EQ(std::atoi(stored()["plan_pagenumber"].c_str()), 2);
+    reopen();
+    EXPECT_EQ(plan_rec().page, 2);
+    EXPECT_EQ(plan_rec().width, 300);
+}
+
+// The library image (a JPEG) through a stand-in of the image library: it
+// stores absolute offsets, re-imports at the same place, moves, rescales,
+// and keeps its offsets when only inverted.
+TEST_F(PlanImage, TheLibraryImageThroughItsFunctions)
+{
+    PLANIMG_CALLS& c = planimg_calls();
+    c.getstate = fake_getstate;
+    c.open = fake_open;
+    c.setprops = fake_setprops;
+    c.rescale = fake_rescale;
+    c.moveby = fake_moveby;
+    c.setoffsets = fake_setoffsets;
+    c.close = fake_close;
+    c.islibrarytype = fake_islibrarytype;
+    c.getextents = fake_getextents;
+    write_file(scans_.file("PHOTO.JPG"), "not read by the stand-in");
+    import(7, "PHOTO");
+    ASSERT_TRUE(g_lib.rec.loaded);
+    EXPECT_EQ(g_lib.calls.front(), "open 1 1");
+    EXPECT_DOUBLE_EQ(g_lib.rec.scale_factor, 0.5);
+    EXPECT_EQ(planimage_loaded(), 1);
+    EXPECT_EQ(plan_isloaded(), 0);
+    // Framed on the library image's extents: 1000 x 500 units from 100.
+    EXPECT_LE(planview_window().xmin, 100.0);
+    EXPECT_GE(planview_window().xmax, 1140.0 - 1e-9);
+
+    plan_moveby(10, 20);
+    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 110.0);
+    save();
+    auto keys = stored();
+    EXPECT_EQ(keys["plan_name"], scans_.file("PHOTO.JPG"));
+    EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 110.0, 1e-9);
+    EXPECT_NEAR(std::atof(keys["plan_offsety"].c_str()), 120.0, 1e-9);
+
+    g_lib.calls.clear();
+    reopen();
+    ASSERT_TRUE(g_lib.rec.loaded);
+    ASSERT_GE(g_lib.calls.size(), 4u);
+    EXPECT_EQ(g_lib.calls[0], "close");
+    EXPECT_EQ(g_lib.calls[1], "open 0 1");
+    EXPECT_EQ(g_lib.calls[2], "setprops");
+    EXPECT_EQ(g_lib.calls[3], "setoffsets");
+    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 110.0);
+    EXPECT_DOUBLE_EQ(g_lib.rec.offset_y, 120.0);
+
+    // Inverting alone keeps the offsets; the scale sends it home.
+    plan_pending() = PLAN_PENDING{g_lib.rec.scale_factor, 0.0, 1, 1};
+    EXPECT_EQ(plan_applyprops(main), 1);
+    EXPECT_EQ(g_lib.rec.invert_colors, 1);
+    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 110.0);
+    plan_pending().scale_factor = 1.0;
+    EXPECT_EQ(plan_applyprops(main), 1);
+    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 100.0);
+
+    EXPECT_EQ(rescale_planimage(project_scale()), 0);
+    g_lib.calls.clear();
+    EXPECT_EQ(rescale_planimage(0.25), 1);
+    EXPECT_EQ(g_lib.calls, std::vector<std::string>{"rescale"});
+
+    // Out of reach at the next opening: the keys stay.
+    save();
+    g_lib.fail_open = 1;
+    reopen();
+    EXPECT_EQ(planimage_loaded(), 0);
+    save();
+    EXPECT_EQ(stored()["plan_name"], scans_.file("PHOTO.JPG"));
+}
+
+// The code trees are built when the main window is made and freed at
+// exit; without them neither import runs.
+TEST_F(PlanImage, ImportsNeedTheCodeTrees)
+{
+    EXPECT_EQ(plan_codetrees_built(), 1);
+    EXPECT_EQ(huffmantree_ready(), 1);
+    write_scans();
+    import(1);
+    ASSERT_EQ(plan_isloaded(), 1);
+    save();
+    free_plandata();
+    EXPECT_EQ(plan_isloaded(), 0);
+    EXPECT_EQ(huffmantree_ready(), 0);
+    drv.expect_msgbox(IDOK, "ERROR(open_tiff): Huffman tree could not be generated.");
+    EXPECT_EQ(open_tiff(main), 0);
+    drv.expect_msgbox(IDOK, "ERROR(autoimportplan_fn): Huffman tree could not be generated.");
+    EXPECT_EQ(autoimportplan_fn(main), 0);
+    init_plandata();
+    EXPECT_EQ(plan_codetrees_built(), 1);
+    EXPECT_EQ(autoimportplan_fn(main), 1);
+    EXPECT_EQ(plan_isloaded(), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+// Without a project both commands only say so.
+TEST(PlanImageCommands, NeedAProject)
+{
+    test::Driver& drv = test::driver();
+    project_flags().project_open = 0;
+    drv.expect_msgbox(IDOK, "No Project is Currently Open.");
+    EXPECT_EQ(closeplan_fn(nullptr), 0);
+    drv.expect_msgbox(IDOK, "No Project is Currently Open.");
+    EXPECT_EQ(open_tiff(nullptr), 0);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The plan image on a real X server (VANTREL_X11_TESTS=1 with Xvfb), as a
+// roofer new to it tries it: Import Plan Image, the scan's name typed into
+// the chooser and Enter; the scan shows under the plan; Plan Image
+// Properties shows its size and scale and is closed with Cancel.
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <string>
+
+#include "annotations/plancmds.h"
+#include "annotations/planrec.h"
+#include "app/view/viewmap.h"
+#include "model/project_seams.h"
+#include "model/settings.h"
+#include "platform/dialog.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/annotations/planimage_fixture.h"
+#include "tests/app/x11_shell_fixture.h"
+#include "tests/support/plan_check.h"
+
+namespace {
+
+using x11test::pump_until;
+
+POINT center_on_screen(HWND hwnd)
+{
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The back-buffer pixel under a world point.
+std::uint32_t pixel_at(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    const std::vector<std::uint32_t> pixels = plancheck::plan_pixels();
+    const std::size_t i =
+        static_cast<std::size_t>(sy) * static_cast<std::size_t>(plancheck::plan_width()) + static_cast<std::size_t>(sx);
+    return i < pixels.size() ? pixels[i] : 0;
+}
+
+// The world point of an image pixel of the own image.
+PNT2D world_of(int column, int row)
+{
+    const PLAN_PLACE& p = plan_place();
+    const PLAN_REC& r = plan_rec();
+    return PNT2D{p.xmax - (p.xmax - p.xmin) * (column + 0.5) / r.width,
+                 p.ymin + (p.ymax - p.ymin) * (row + 0.5) / r.height, 0};
+}
+
+class X11PlanImage : public X11ShellTest {};
+
+}  // namespace
+
+TEST_F(X11PlanImage, ANewUserImportsAScanAndLooksAtItsProperties)
+{
+    open_project();
+    planimage_install();
+    TempDir scans;
+    // A drawing-like page: its solid box covers columns 333 to 582 and rows
+    // 20 to 249.
+    write_file(scans.file("p.pbm"), planfix::pbm_bytes(planfix::drawing(1000, 500)));
+    ASSERT_TRUE(planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + scans.file("p.pbm") +
+                             " > " + scans.file("BARN.TIF")));
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plan_usepath = 2;
+    s.importplan_previouspath = scans.path().string();
+    s.plan_extension = 1;
+    s.importplan_scale = 0.125;
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0 && differing_pixels(main) == 0; }));
+
+    bool chooser_on_screen = false;
+    std::string caption;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.name != "OpenDlg")
+            return;
+        HWND dlg = loop.window;
+        chooser_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+        char text[64] = {};
+        GetWindowTextA(dlg, text, sizeof text);
+        caption = text;
+        type_text("BARN");
+        type(XK_Return);
+    });
+    PostMessageA(main, WM_COMMAND, 6912, 0);
+    ASSERT_TRUE(pump_until([&] { return plan_isloaded() == 1 && IsWindowEnabled(main); }));
+    EXPECT_TRUE(chooser_on_screen);
+    EXPECT_EQ(caption, "Import Plan Image");
+    EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 1.0);
+
+    // The box is black on the plan, the page around it is not, and the
+    // server shows what was drawn.
+    redraw_view(1, 1);
+    const PNT2D box = world_of(458, 135), white = world_of(200, 300);
+    EXPECT_EQ(pixel_at(box.x, box.y) & 0xFFFFFF, 0u);
+    EXPECT_NE(pixel_at(white.x, white.y) & 0xFFFFFF, 0u);
+    EXPECT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);
+
+    // Plan Image Properties, looked at and cancelled.
+    bool props_on_screen = false;
+    std::string width, orientation;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.name != "PlanPropsDlg")
+            return;
+        HWND dlg = loop.window;
+        props_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+        char text[64] = {};
+        GetDlgItemTextA(dlg, 101, text, sizeof text);
+        width = text;
+        GetDlgItemTextA(dlg, 104, text, sizeof text);
+        orientation = text;
+        click(center_on_screen(GetDlgItem(dlg, 108)));
+    });
+    PostMessageA(main, WM_COMMAND, 6913, 0);
+    ASSERT_TRUE(pump_until([&] { return props_on_screen && current_mode() == 0 && IsWindowEnabled(main); }));
+    EXPECT_EQ(width, "1000");
+    EXPECT_EQ(orientation, "True");
+    EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 1.0);
+    user::set_modal_hook(nullptr);
+}
