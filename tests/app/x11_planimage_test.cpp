@@ -68,6 +68,8 @@ TEST_F(X11PlanImage, ANewUserImportsAScanAndLooksAtItsProperties)
     s.importplan_previouspath = scans.path().string();
     s.plan_extension = 1;
     s.importplan_scale = 0.125;
+    // The magnifier, which would stand over the plan, has its own test.
+    s.windows.planwindow_show = 0;
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0 && differing_pixels(main) == 0; }));
 
     bool chooser_on_screen = false;
