@@ -285,8 +285,10 @@ void* MetafileRender(CISMetafileReader& r, HENHMETAFILE handle, std::uint32_t* w
             r.ctx.code = 1;
         } else if (ISBitmapToRGB(r.ctx, bitmap, screen.get(), nullptr, out.data()) && r.ctx.code == 0) {
             result = out.hand_out();
-        } else if (r.ctx.code == 0) {
-            r.ctx.code = 26;
+        } else {
+            out.free();
+            if (r.ctx.code == 0)
+                r.ctx.code = 26;
         }
     }
     release();

@@ -25,8 +25,9 @@ namespace {
 constexpr DWORD kEmfSignature = 0x464D4520;  // " EMF"
 constexpr std::size_t kEmfHeaderMin = 88;
 constexpr double kCoordLimit = 1 << 24;   // device coordinates are clamped to this
-constexpr double kFontLimit = 4096;       // largest font cell drawn, in pixels
-constexpr double kPenLimit = 4096;        // widest pen drawn, in pixels
+// Fonts and pens are drawn no larger than twice the picture (and never
+// above 4,096 pixels): larger ones cover it whole and only cost time.
+constexpr double kSizeLimit = 4096;
 constexpr long long kDibPixelLimit = 1LL << 26;
 
 // Little-endian fields of a byte range; reads outside it give 0 and are
@@ -218,6 +219,12 @@ public:
             fw = 1;
         if (!(std::fabs(fh) >= 1e-9))
             fh = 1;
+        if (rect)
+            size_limit_ = std::clamp(2.0 * std::max(std::abs(static_cast<double>(rect->right) - rect->left),
+                                                    std::abs(static_cast<double>(rect->bottom) - rect->top)),
+                                     16.0, kSizeLimit);
+        else
+            size_limit_ = std::clamp(2.0 * std::max(std::fabs(fw), std::fabs(fh)), 16.0, kSizeLimit);
         if (rect) {
             outer_ = Xform{(rect->right - rect->left) / fw, 0, 0, (rect->bottom - rect->top) / fh, 0, 0};
             outer_.dx = rect->left - fl * outer_.m11;
@@ -248,6 +255,7 @@ private:
     HDC hdc_;
     const MetafileFile& file_;
     Xform outer_;  // reference pixels to target pixels
+    double size_limit_ = kSizeLimit;  // largest font cell and pen width, in pixels
     State st_;
     std::vector<State> saved_;
     std::vector<LogObject> objects_;
@@ -333,7 +341,7 @@ private:
             hp = reinterpret_cast<HPEN>(GetStockObject(NULL_PEN));
         } else {
             double w = p.cosmetic || p.width <= 0 ? 1 : p.width * (scale_x() + scale_y()) / 2;
-            int width = static_cast<int>(std::clamp(std::llround(w), 1LL, static_cast<long long>(kPenLimit)));
+            int width = static_cast<int>(std::clamp(std::llround(w), 1LL, static_cast<long long>(size_limit_)));
             int style = p.style >= PS_SOLID && p.style <= PS_INSIDEFRAME ? p.style : PS_SOLID;
             if (width > 1 && style != PS_NULL)
                 style = PS_SOLID;
@@ -357,8 +365,8 @@ private:
         LOGFONTA lf = st_.sel.font.font;
         double h = std::fabs(static_cast<double>(lf.lfHeight)) * scale_y();
         double w = std::fabs(static_cast<double>(lf.lfWidth)) * scale_x();
-        lf.lfHeight = static_cast<LONG>(std::copysign(std::min(std::round(h), kFontLimit), lf.lfHeight));
-        lf.lfWidth = static_cast<LONG>(std::min(std::round(w), kFontLimit));
+        lf.lfHeight = static_cast<LONG>(std::copysign(std::min(std::round(h), size_limit_), lf.lfHeight));
+        lf.lfWidth = static_cast<LONG>(std::min(std::round(w), size_limit_));
         if (lf.lfHeight == 0 && st_.sel.font.font.lfHeight != 0)
             lf.lfHeight = -1;
         if (mirrored()) {
@@ -1370,10 +1378,12 @@ HENHMETAFILE GetEnhMetaFileA(LPCSTR path)
     file->mm_h = h.szlMillimeters.cy;
     auto metafile = std::make_shared<EnhMetaFile>();
     metafile->caps = screen_caps();
-    metafile->frame = RECT{static_cast<LONG>(h.rclFrame.left * file->device_w / (file->mm_w * 100)),
-                           static_cast<LONG>(h.rclFrame.top * file->device_h / (file->mm_h * 100)),
-                           static_cast<LONG>(h.rclFrame.right * file->device_w / (file->mm_w * 100)),
-                           static_cast<LONG>(h.rclFrame.bottom * file->device_h / (file->mm_h * 100))};
+    auto px = [](double himetric, double pixels, double mm) {
+        return static_cast<LONG>(std::clamp(himetric * pixels / (mm * 100), -2147483647.0, 2147483647.0));
+    };
+    metafile->frame = RECT{px(h.rclFrame.left, file->device_w, file->mm_w), px(h.rclFrame.top, file->device_h, file->mm_h),
+                           px(h.rclFrame.right, file->device_w, file->mm_w),
+                           px(h.rclFrame.bottom, file->device_h, file->mm_h)};
     metafile->file = std::move(file);
     return static_cast<HENHMETAFILE>(register_object(metafile));
 }

@@ -458,7 +458,8 @@ int GetObjectA(HGDIOBJ h, int size, LPVOID out)
         WORD count = static_cast<WORD>(static_cast<const Palette&>(*object).entries.size());
         return give(&count, sizeof count);
     }
-    case Kind::EnhMetaFile: return 0;
+    case Kind::EnhMetaFile:
+    case Kind::MetaFile: return 0;
     }
     return 0;
 }

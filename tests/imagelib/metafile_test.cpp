@@ -156,6 +156,8 @@ TEST(Metafile, PlaceableWmfSizesFollowTheBoxAndTheFlags)
         {50, 50, kDIB | kPercent, 47, 23},   // half of that, truncated again
         {200, 100, kDIB | kSize, 200, 100},  // the size asked
         {100, 100, 0, 95, 47},               // 24-bit pixels
+        {1, 1, kSize, 1, 1},                 // the smallest picture
+        {3, 2, kSize | kDIB, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -176,6 +178,8 @@ TEST(Metafile, PlaceableWmfSizesFollowTheBoxAndTheFlags)
         // The ground covers the box but for the last column and row (a
         // rectangle without an outline leaves them, as on Windows).
         EXPECT_LE(black, static_cast<std::size_t>(c.width + c.height));
+        if (c.width < 10)
+            continue;
         EXPECT_GT(red, rgb.size() / 3 / 10);
         EXPECT_GT(blue, rgb.size() / 3 / 10);
         EXPECT_GT(green, rgb.size() / 3 / 20);
