@@ -1194,24 +1194,16 @@ private:
         case 0x0521: wmf_text(r, false); break;
         case 0x0A32: wmf_text(r, true); break;
         case 0x061D: pattern_blt(d(5), d(4), d(3), d(2), w32(r, 0)); break;
-        case 0x0940: {  // DIBBITBLT
-            bool has_bitmap = r.n / 2 != static_cast<std::size_t>(fn >> 8) + 3;
-            if (!has_bitmap) {
-                pattern_blt(d(8), d(7), d(6), d(5), w32(r, 0));
+        case 0x0940:    // DIBBITBLT
+        case 0x0B41: {  // DIBSTRETCHBLT: two more words, the source's size
+            const std::size_t k = fn == 0x0B41 ? 2 : 0;
+            // Without a bitmap the record is a pattern blit with a reserved word.
+            if (r.n / 2 == static_cast<std::size_t>(fn >> 8) + 3) {
+                pattern_blt(d(8 + k), d(7 + k), d(6 + k), d(5 + k), w32(r, 0));
                 break;
             }
-            wmf_dib(r, 8, d(7), d(6), d(5), d(4), w16(r, 3), w16(r, 2), w16(r, 5), w16(r, 4), DIB_RGB_COLORS,
-                    w32(r, 0));
-            break;
-        }
-        case 0x0B41: {  // DIBSTRETCHBLT
-            bool has_bitmap = r.n / 2 != static_cast<std::size_t>(fn >> 8) + 3;
-            if (!has_bitmap) {
-                pattern_blt(d(10), d(9), d(8), d(7), w32(r, 0));
-                break;
-            }
-            wmf_dib(r, 10, d(9), d(8), d(7), d(6), w16(r, 5), w16(r, 4), w16(r, 3), w16(r, 2), DIB_RGB_COLORS,
-                    w32(r, 0));
+            wmf_dib(r, 8 + k, d(7 + k), d(6 + k), d(5 + k), d(4 + k), w16(r, 3 + k), w16(r, 2 + k),
+                    w16(r, k ? 3 : 5), w16(r, k ? 2 : 4), DIB_RGB_COLORS, w32(r, 0));
             break;
         }
         case 0x0F43:  // STRETCHDIB

@@ -11,6 +11,7 @@
 #include "imagelib/isdib.h"
 #include "imagelib/ismetafile.h"
 #include "tests/imagelib/tools.h"
+#include "tests/support/python_tool.h"
 
 using imgtest::quote;
 using imgtest::Read;
@@ -19,20 +20,6 @@ using imgtest::run;
 namespace {
 
 constexpr std::uint32_t kSize = 1, kDIB = 2, kPercent = 4;
-
-// Runs a Python script (Debian's python3) with arguments; its standard output.
-std::string python(const std::string& script, const std::string& args)
-{
-    std::string command = "/usr/bin/python3 - " + args + " <<'EOF'\n" + script + "EOF\n";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, pipe))
-            out += buf;
-        pclose(pipe);
-    }
-    return out;
-}
 
 // A placeable WMF: box 0, 0, 1440, 720 at `units` per inch (argument 2),
 // window 1440 x 720: a light yellow ground over the whole box, a red
@@ -147,7 +134,7 @@ TEST(Metafile, PlaceableWmfSizesFollowTheBoxAndTheFlags)
 {
     TempDir dir;
     std::string wmf = dir.file("logo.wmf");
-    python(kWmfScript, quote(wmf) + " 1440 placeable");
+    python_output(kWmfScript, {wmf, "1440", "placeable"});
     struct Case {
         std::int32_t a, b;
         std::uint32_t flags, width, height;
@@ -198,7 +185,7 @@ TEST(Metafile, PlaceableWmfCoversWhatWmf2gdDraws)
 {
     TempDir dir;
     std::string wmf = dir.file("logo.wmf");
-    python(kWmfScript, quote(wmf) + " 1440 placeable");
+    python_output(kWmfScript, {wmf, "1440", "placeable"});
     // At the size the box gives on a 96 dpi screen and at a larger one.
     for (auto [w, h] : {std::pair{95, 47}, std::pair{400, 200}}) {
         SCOPED_TRACE(w);
@@ -267,7 +254,7 @@ TEST(Metafile, Fig2devEmfRendersAtItsFrameSizeAndCoversThePng)
     write_file(fig, kFigure);
     ASSERT_TRUE(run("fig2dev -L emf " + quote(fig) + " " + quote(emf)));
     ASSERT_TRUE(run("fig2dev -L png " + quote(fig) + " " + quote(png)));
-    std::istringstream size(python(kEmfSizeScript, quote(emf)));
+    std::istringstream size(python_output(kEmfSizeScript, {emf}));
     std::uint32_t width = 0, height = 0;
     double frame_w = 0, frame_h = 0;  // hundredths of a millimetre
     size >> width >> height >> frame_w >> frame_h;
@@ -301,7 +288,7 @@ TEST(Metafile, PlainWmfPlaysAtTheConversionExtents)
     // hundredths of a millimetre: 10 mm on the screen's 1024 pixels for 271 mm.
     TempDir dir;
     std::string wmf = dir.file("plain.wmf");
-    python(kWmfScript, quote(wmf) + " 1440 plain");
+    python_output(kWmfScript, {wmf, "1440", "plain"});
     Read r = read_metafile(wmf, 100, 100, 0, kDIB);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.width, 1024u * 1000 / 27100);
@@ -314,12 +301,12 @@ TEST(Metafile, FailuresGiveTheirCodes)
 {
     TempDir dir;
     std::string wmf = dir.file("logo.wmf"), zero = dir.file("zero.wmf"), emf = dir.file("huge.emf");
-    python(kWmfScript, quote(wmf) + " 1440 placeable");
-    python(kWmfScript, quote(zero) + " 0 placeable");
+    python_output(kWmfScript, {wmf, "1440", "placeable"});
+    python_output(kWmfScript, {zero, "0", "placeable"});
     std::string fig = dir.file("roof.fig");
     write_file(fig, kFigure);
     ASSERT_TRUE(run("fig2dev -L emf " + quote(fig) + " " + quote(emf)));
-    python(kEmfSizeScript, quote(emf) + " huge");
+    python_output(kEmfSizeScript, {emf, "huge"});
     std::string empty = dir.file("empty.wmf"), text = dir.file("text.wmf");
     write_file(empty, "");
     write_file(text, std::string(300, 'x'));
@@ -362,7 +349,7 @@ TEST(Metafile, ProgressStepsAndStop)
 {
     TempDir dir;
     std::string wmf = dir.file("logo.wmf");
-    python(kWmfScript, quote(wmf) + " 1440 placeable");
+    python_output(kWmfScript, {wmf, "1440", "placeable"});
     g_steps.clear();
     IS40_SetProgressCallback(note_step, 0);
     Read r = read_metafile(wmf, 100, 100, 0, kDIB);
@@ -379,7 +366,7 @@ TEST(Metafile, TruncatedAndCorruptCopiesEndWithoutACrash)
 {
     TempDir dir;
     std::string wmf = dir.file("logo.wmf"), emf = dir.file("roof.emf"), fig = dir.file("roof.fig");
-    python(kWmfScript, quote(wmf) + " 1440 placeable");
+    python_output(kWmfScript, {wmf, "1440", "placeable"});
     write_file(fig, kFigure);
     ASSERT_TRUE(run("fig2dev -L emf " + quote(fig) + " " + quote(emf)));
     std::string copy = dir.file("copy");
