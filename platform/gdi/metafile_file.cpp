@@ -18,6 +18,7 @@
 
 #include "platform/codepage.h"
 #include "platform/gdi/internal.h"
+#include "platform/paths.h"
 
 namespace gdi {
 namespace {
@@ -69,9 +70,10 @@ struct Bytes {
 
 bool read_whole_file(const char* path, std::vector<BYTE>& out)
 {
-    if (!path)
+    if (!path || !*path)
         return false;
-    std::ifstream in(path, std::ios::binary);
+    // Names the program makes match case-insensitively, as every file it opens.
+    std::ifstream in(resolve_ci(path), std::ios::binary);
     if (!in)
         return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -179,6 +179,10 @@ TEST(Metafile, PlaceableWmfSizesFollowTheBoxAndTheFlags)
     ASSERT_TRUE(ImgSource::ISReadDIBHeader(r.bytes.data(), h));
     EXPECT_EQ(h.biWidth, 95);
     EXPECT_EQ(h.biHeight, 47);
+    // The file name matches in any case, as the program's names do.
+    Read upper = read_metafile(dir.file("LOGO.WMF"), 100, 100, 0, kDIB);
+    EXPECT_EQ(upper.code, 0);
+    EXPECT_EQ(upper.bytes, r.bytes);
 }
 
 TEST(Metafile, PlaceableWmfCoversWhatWmf2gdDraws)

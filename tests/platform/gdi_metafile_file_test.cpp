@@ -315,10 +315,83 @@ TEST_F(MetafileFileTest, EmfRecordPastTheDataEndsPlayback)
     EXPECT_EQ(GetEnhMetaFileA(dir.file("missing.emf").c_str()), nullptr);
 }
 
+std::string wmf(const std::vector<std::vector<std::uint16_t>>& records, const std::string& tail = "");
+
+// The bounding box of the pixels of one colour (empty when none).
+RECT colour_box(const gdi::Surface& s, std::uint32_t colour)
+{
+    RECT r{s.width, s.height, 0, 0};
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y) == colour) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1);
+                r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r;
+}
+
+TEST_F(MetafileFileTest, TextRecordsDrawInTheirFontAndColour)
+{
+    TempDir dir;
+    // MM_TEXT, a 12-pixel font, green text "Hi" from (10, 8), top-left aligned.
+    Emf e;
+    {
+        Bytes b;
+        b.u32(1).i32(-12).i32(0).i32(0).i32(0).i32(400).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+        for (int i = 0; i < 32; ++i)
+            b.u16(i < 5 ? "Arial"[i] : 0);
+        e.add(82, b);  // EMR_EXTCREATEFONTINDIRECTW
+    }
+    e.add(EMR_SELECTOBJECT, i32s({1}));
+    e.add(24, i32s({0x00FF00}));   // EMR_SETTEXTCOLOR
+    e.add(18, i32s({TRANSPARENT}));  // EMR_SETBKMODE
+    {
+        Bytes b = i32s({0, 0, 0, 0});
+        b.u32(1).u32(0).u32(0);             // graphics mode, scales
+        b.i32(10).i32(8).u32(2).u32(76);    // reference point, characters, string offset
+        b.u32(0).i32(0).i32(0).i32(0).i32(0).u32(0);  // options, rectangle, no spacing
+        b.u16('H').u16('i');
+        e.add(84, b);  // EMR_EXTTEXTOUTW
+    }
+    std::string path = dir.file("text.emf");
+    write_file(path, e.bytes(64 * 27100 / 1024, 48 * 20300 / 768));
+    fill(0xFFFFFF);
+    play(dc, path, RECT{0, 0, W, H});
+    RECT box = colour_box(*surface, 0x00FF00);
+    EXPECT_GE(box.left, 10);
+    EXPECT_LT(box.left, 14);
+    EXPECT_GE(box.top, 8);
+    EXPECT_LE(box.bottom, 8 + 13);
+    EXPECT_GT(box.right - box.left, 6);  // two characters
+
+    // The same text from a Windows metafile (TEXTOUT: count, string, y, x).
+    std::string w = wmf({{0x020C, 48, 64},                                      // SETWINDOWEXT
+                         {0x02FB, static_cast<std::uint16_t>(-12), 0, 0, 0, 400, 0, 0, 0, 0,
+                          'A' | ('r' << 8), 'i' | ('a' << 8), 'l'},             // CREATEFONTINDIRECT
+                         {0x012D, 0},
+                         {0x0209, 0xFF00, 0},                                   // SETTEXTCOLOR
+                         {0x0102, TRANSPARENT},                                 // SETBKMODE
+                         {0x0521, 2, 'H' | ('i' << 8), 8, 10}});                // TEXTOUT
+    METAFILEPICT pict{MM_ANISOTROPIC, 64 * 27100 / 1024, 48 * 20300 / 768, nullptr};
+    HENHMETAFILE mf = SetWinMetaFileBits(static_cast<UINT>(w.size()), reinterpret_cast<const BYTE*>(w.data()),
+                                         nullptr, &pict);
+    ASSERT_NE(mf, nullptr);
+    fill(0xFFFFFF);
+    RECT all{0, 0, W, H};
+    EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &all));
+    DeleteEnhMetaFile(mf);
+    RECT again = colour_box(*surface, 0x00FF00);
+    EXPECT_EQ(again.left, box.left);
+    EXPECT_EQ(again.top, box.top);
+    EXPECT_EQ(again.right, box.right);
+}
+
 // ---- Windows metafiles -----------------------------------------------------------
 
 // A WMF: header and records (words), then META_EOF.
-std::string wmf(const std::vector<std::vector<std::uint16_t>>& records, const std::string& tail = "")
+std::string wmf(const std::vector<std::vector<std::uint16_t>>& records, const std::string& tail)
 {
     Bytes body;
     std::size_t max_words = 3;
