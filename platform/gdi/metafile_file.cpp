@@ -249,8 +249,9 @@ public:
             play_wmf(all);
         else
             play_emf(all);
-        RestoreDC(hdc_, -1);
+        // Our objects leave the DC before it gets the caller's back.
         release_realised();
+        RestoreDC(hdc_, -1);
     }
 
 private:

@@ -256,7 +256,15 @@ TEST_F(MetafileFileTest, EmfRecordsMapDrawAndFillPaths)
     DeleteEnhMetaFile(mf);
 
     fill(0xFFFFFF);
+    // The DC keeps its own objects and settings across the playback.
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    SetTextColor(dc, RGB(4, 5, 6));
     play(dc, path, RECT{0, 0, W, H});
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), reinterpret_cast<HGDIOBJ>(pen));
+    EXPECT_EQ(GetTextColor(dc), RGB(4, 5, 6));
+    SelectObject(dc, old_pen);
+    DeleteObject(pen);
     EXPECT_EQ(px(2, 2), 0xFF0000u);     // inside the triangle
     EXPECT_EQ(px(20, 20), 0xFFFFFFu);   // outside it
     EXPECT_EQ(px(50, 38), 0x00FF00u);   // the rectangle
