@@ -8,7 +8,8 @@
 // picture's frame there is mapped onto the rectangle given to
 // PlayEnhMetaFile. Every record is read field by field within its own size;
 // a record whose size runs past the data ends playback, and records we do
-// not know (clipping, regions, palettes, escapes ...) are skipped.
+// not know (clip regions other than rectangles, palettes, escapes ...) are
+// skipped.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -130,6 +131,7 @@ struct State {
     int bk_mode = OPAQUE, rop2 = R2_COPYPEN, poly_fill = ALTERNATE, stretch_mode = BLACKONWHITE;
     UINT text_align = TA_LEFT | TA_TOP;
     Point2 pos;  // current position, logical
+    std::optional<RECT> clip;  // the metafile's clip rectangle, in surface pixels
 };
 
 LogObject stock_object(std::uint32_t index)
@@ -242,6 +244,10 @@ public:
 
     void play()
     {
+        if (Dc* dc = find_dc(hdc_)) {
+            own_clip_ = dc->has_clip;
+            own_clip_rect_ = dc->clip;
+        }
         SaveDC(hdc_);
         SetBrushOrgEx(hdc_, 0, 0, nullptr);
         Bytes all{file_.bytes.data(), file_.bytes.size()};
@@ -252,6 +258,8 @@ public:
         // Our objects leave the DC before it gets the caller's back.
         release_realised();
         RestoreDC(hdc_, -1);
+        st_.clip.reset();
+        apply_clip();
     }
 
 private:
@@ -266,6 +274,52 @@ private:
     std::vector<std::vector<Point2>> path_;  // figures in target pixels
     std::vector<bool> path_closed_;
     std::vector<HGDIOBJ> realised_;
+    bool own_clip_ = false;  // the DC's clip before playback
+    RECT own_clip_rect_{};
+
+    // ---- Clipping (rectangles only) -------------------------------------------
+    // The DC draws within its own clip cut by the metafile's.
+    void apply_clip()
+    {
+        Dc* dc = find_dc(hdc_);
+        if (!dc)
+            return;
+        dc->has_clip = own_clip_ || st_.clip.has_value();
+        if (!st_.clip) {
+            dc->clip = own_clip_rect_;
+            return;
+        }
+        RECT r = *st_.clip;
+        if (own_clip_) {
+            r.left = std::max(r.left, own_clip_rect_.left);
+            r.top = std::max(r.top, own_clip_rect_.top);
+            r.right = std::min(r.right, own_clip_rect_.right);
+            r.bottom = std::min(r.bottom, own_clip_rect_.bottom);
+        }
+        dc->clip = r;
+    }
+    void intersect_clip(double l, double t, double r, double b)
+    {
+        Dc* dc = find_dc(hdc_);
+        if (!dc || in_path_)
+            return;
+        Point2 a = map(l, t), c = map(r, b);
+        RECT n{clamp_coord(std::min(a.x, c.x)) + dc->origin.x, clamp_coord(std::min(a.y, c.y)) + dc->origin.y,
+               clamp_coord(std::max(a.x, c.x)) + dc->origin.x, clamp_coord(std::max(a.y, c.y)) + dc->origin.y};
+        if (st_.clip) {
+            n.left = std::max(n.left, st_.clip->left);
+            n.top = std::max(n.top, st_.clip->top);
+            n.right = std::min(n.right, st_.clip->right);
+            n.bottom = std::min(n.bottom, st_.clip->bottom);
+        }
+        st_.clip = n;
+        apply_clip();
+    }
+    void reset_clip()
+    {
+        st_.clip.reset();
+        apply_clip();
+    }
 
     // ---- Coordinates ---------------------------------------------------------
     Xform page() const
@@ -408,6 +462,7 @@ private:
         }
         st_ = saved_[keep];
         saved_.resize(keep);
+        apply_clip();
     }
     void set_object(std::uint32_t index, LogObject o)
     {
@@ -1003,6 +1058,11 @@ private:
         case 63: draw_path(true, true); break;
         case 64: draw_path(false, true); break;
         case 67: case 68: in_path_ = false; path_.clear(); path_closed_.clear(); break;
+        case 30: intersect_clip(r.i32(8), r.i32(12), r.i32(16), r.i32(20)); break;  // INTERSECTCLIPRECT
+        case 75:  // EXTSELECTCLIPRGN: RGN_COPY without a region resets the clip
+            if (r.u32(12) == 5 && r.u32(8) == 0)
+                reset_clip();
+            break;
         case 83: emf_text(r, false); break;
         case 84: emf_text(r, true); break;
         case 76: case 77: {
@@ -1030,7 +1090,7 @@ private:
                 cx, cy, r.u32(64), SRCCOPY);
             break;
         }
-        default: break;  // clipping, regions, palettes, comments ...: skipped
+        default: break;  // regions, palettes, comments ...: skipped
         }
     }
     void play_emf(Bytes all)
@@ -1194,6 +1254,7 @@ private:
             polypolygon(rings, true);
             break;
         }
+        case 0x0416: intersect_clip(d(3), d(2), d(1), d(0)); break;  // INTERSECTCLIPRECT
         case 0x0521: wmf_text(r, false); break;
         case 0x0A32: wmf_text(r, true); break;
         case 0x061D: pattern_blt(d(5), d(4), d(3), d(2), w32(r, 0)); break;

@@ -340,6 +340,34 @@ RECT colour_box(const gdi::Surface& s, std::uint32_t colour)
     return r;
 }
 
+TEST_F(MetafileFileTest, ClipRectanglesHoldUntilRestored)
+{
+    TempDir dir;
+    Emf e;
+    e.add(EMR_CREATEBRUSHINDIRECT, i32s({1, BS_SOLID, 0x0000FF, 0}));
+    e.add(EMR_SELECTOBJECT, i32s({1}));
+    e.add(EMR_SELECTOBJECT, i32s({static_cast<std::int32_t>(0x80000000u | NULL_PEN)}));
+    e.add(EMR_SAVEDC, Bytes{});
+    e.add(30, i32s({10, 10, 20, 20}));  // EMR_INTERSECTCLIPRECT
+    e.add(30, i32s({15, 0, 40, 40}));
+    e.add(EMR_RECTANGLE, i32s({0, 0, 64, 30}));
+    e.add(EMR_RESTOREDC, i32s({-1}));
+    e.add(EMR_RECTANGLE, i32s({0, 40, 64, 48}));
+    std::string path = dir.file("clip.emf");
+    write_file(path, e.bytes(64 * 27100 / 1024, 48 * 20300 / 768));
+    fill(0xFFFFFF);
+    play(dc, path, RECT{0, 0, W, H});
+    EXPECT_EQ(colour_box(*surface, 0xFF0000).top, 10);
+    EXPECT_EQ(px(16, 12), 0xFF0000u);
+    EXPECT_EQ(px(12, 12), 0xFFFFFFu);   // cut by the second rectangle
+    EXPECT_EQ(px(25, 12), 0xFFFFFFu);   // and by the first
+    EXPECT_EQ(px(30, 44), 0xFF0000u);   // restored: no clip
+    // The DC draws everywhere again after playback.
+    RECT all{0, 0, W, H};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(px(1, 1), 0u);
+}
+
 TEST_F(MetafileFileTest, TextRecordsDrawInTheirFontAndColour)
 {
     TempDir dir;
