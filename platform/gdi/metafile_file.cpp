@@ -201,6 +201,28 @@ std::vector<Point2> arc_points(double l, double t, double r, double b, Point2 s,
     return pts;
 }
 
+// Where a DIB's colour table (or bit-field masks) lies, counted from the
+// start of its header, and its bytes.
+struct DibTable {
+    std::size_t at = 0, bytes = 0;
+    std::size_t end() const { return at + bytes; }
+};
+DibTable dib_table(Bytes header, UINT usage)
+{
+    const std::uint32_t size = header.u32(0), compression = header.u32(16), used = header.u32(32);
+    const std::uint16_t bpp = header.u16(14);
+    DibTable t{size, 0};
+    if (bpp <= 8) {
+        std::size_t n = used ? std::min<std::size_t>(used, std::size_t{1} << bpp) : (std::size_t{1} << bpp);
+        t.bytes = n * (usage == DIB_PAL_COLORS ? 2 : 4);
+    } else if (compression == BI_BITFIELDS) {
+        t.bytes = 12;
+        if (size >= 52)
+            t.at = 40;  // larger headers hold the masks themselves
+    }
+    return t;
+}
+
 class Player {
 public:
     Player(HDC hdc, const MetafileFile& file, const RECT* rect) : hdc_(hdc), file_(file)
@@ -728,38 +750,31 @@ private:
              double x, double y, double w, double h, long long xs, long long ys, long long ws, long long hs,
              UINT usage, DWORD rop)
     {
-        if (in_path_ || !rec.has(bmi_off, bmi_len) || !rec.has(bits_off, bits_len) || bmi_len < 40)
+        if (in_path_ || !rec.p || !rec.has(bmi_off, bmi_len) || !rec.has(bits_off, bits_len) || bmi_len < 40)
             return;
-        Bytes bmi = rec.sub(bmi_off, bmi_len);
+        const Bytes bmi{rec.p + bmi_off, bmi_len};  // within the record, checked above
         std::uint32_t size = bmi.u32(0);
         std::int32_t width = bmi.i32(4), height = bmi.i32(8);
         std::uint16_t planes = bmi.u16(12), bpp = bmi.u16(14);
-        std::uint32_t compression = bmi.u32(16), image_size = bmi.u32(20), used = bmi.u32(32);
+        std::uint32_t compression = bmi.u32(16), image_size = bmi.u32(20);
         if (size < 40 || size > bmi_len || width <= 0 || height == 0 || height == INT32_MIN || planes != 1)
             return;
         long long abs_h = height < 0 ? -static_cast<long long>(height) : height;
         if (static_cast<long long>(width) * abs_h > kDibPixelLimit)
             return;
-        std::size_t table = 0;
-        if (bpp <= 8) {
-            std::size_t n = used ? std::min<std::size_t>(used, std::size_t{1} << bpp) : (std::size_t{1} << bpp);
-            table = n * (usage == DIB_PAL_COLORS ? 2 : 4);
-        } else if (compression == BI_BITFIELDS) {
-            table = 12;
-        }
-        if (size + table > bmi_len)
+        const DibTable t = dib_table(bmi, usage);
+        const std::size_t table = t.bytes, table_at = t.at;
+        if (t.end() > bmi_len)
             return;
-        std::vector<BYTE> info(size + table + 4, 0);
-        std::memcpy(info.data(), bmi.p, size + table);
-        // Our header field by field: a 40-byte BITMAPINFOHEADER (larger ones cut down).
-        auto put32 = [&](std::size_t off, std::uint32_t v) {
+        // Our copy: a 40-byte BITMAPINFOHEADER (larger ones cut down), then
+        // the colour table or masks.
+        std::vector<BYTE> info(bmi.p, bmi.p + 40);
+        info.insert(info.end(), bmi.p + table_at, bmi.p + table_at + table);
+        info.resize(info.size() + 4, 0);
+        auto put32 = [&info](std::size_t off, std::uint32_t v) {
             for (int i = 0; i < 4; ++i)
                 info[off + i] = static_cast<BYTE>(v >> (8 * i));
         };
-        std::vector<BYTE> packed(40 + table + 4, 0);
-        std::memcpy(packed.data(), info.data(), 40);
-        std::memcpy(packed.data() + 40, info.data() + size, table);
-        info.swap(packed);
         put32(0, 40);
         std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
         if (compression == BI_RLE8 || compression == BI_RLE4) {
@@ -1140,19 +1155,13 @@ private:
         std::size_t off = 6 + 2 * word;
         if (!r.has(off, 40))
             return;
-        std::uint32_t size = r.u32(off);
-        std::uint16_t bpp = r.u16(off + 14);
-        std::uint32_t compression = r.u32(off + 16), used = r.u32(off + 32);
-        std::size_t table = 0;
-        if (bpp <= 8)
-            table = (used ? std::min<std::size_t>(used, std::size_t{1} << bpp) : (std::size_t{1} << bpp)) *
-                    (usage == DIB_PAL_COLORS ? 2 : 4);
-        else if (compression == BI_BITFIELDS)
-            table = 12;
-        if (size < 40 || size > r.n || !r.has(off, size + table))
+        const std::uint32_t size = r.u32(off);
+        if (size < 40 || size > r.n)
             return;
-        std::size_t bits_off = off + size + table;
-        dib(r, off, size + table, bits_off, r.n - bits_off, x, y, w, h, xs, ys, ws, hs, usage, rop);
+        const std::size_t head = std::max<std::size_t>(size, dib_table(r.sub(off, r.n - off), usage).end());
+        if (!r.has(off, head))
+            return;
+        dib(r, off, head, off + head, r.n - off - head, x, y, w, h, xs, ys, ws, hs, usage, rop);
     }
     void wmf_text(Bytes r, bool extended)
     {
