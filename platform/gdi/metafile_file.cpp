@@ -557,34 +557,39 @@ private:
         else
             Polyline(hdc_, d.data(), static_cast<int>(d.size()));
     }
-    void polypolygon(const std::vector<std::vector<Point2>>& rings, bool closed)
+    // Rings in target pixels filled as one figure (and outlined with the pen).
+    void fill_rings(const std::vector<std::vector<Point2>>& rings, bool with_pen)
     {
         std::vector<POINT> all;
         std::vector<INT> counts;
+        for (const auto& ring : rings) {
+            if (ring.size() < 2)
+                continue;
+            auto d = device(ring);
+            all.insert(all.end(), d.begin(), d.end());
+            counts.push_back(static_cast<INT>(d.size()));
+        }
+        if (counts.empty())
+            return;
+        realise(with_pen, true);
+        PolyPolygon(hdc_, all.data(), counts.data(), static_cast<int>(counts.size()));
+    }
+    void polypolygon(const std::vector<std::vector<Point2>>& rings, bool closed)
+    {
+        std::vector<std::vector<Point2>> dev_rings;
         for (const auto& r : rings) {
             auto dev = mapped(r);
             if (in_path_) {
                 path_add(dev, closed, false);
-                continue;
-            }
-            if (!closed) {
+            } else if (closed) {
+                dev_rings.push_back(std::move(dev));
+            } else if (dev.size() >= 2) {
                 auto d = device(dev);
-                if (d.size() >= 2) {
-                    realise(true, false);
-                    Polyline(hdc_, d.data(), static_cast<int>(d.size()));
-                }
-                continue;
+                realise(true, false);
+                Polyline(hdc_, d.data(), static_cast<int>(d.size()));
             }
-            if (r.size() < 2)
-                continue;
-            auto d = device(dev);
-            all.insert(all.end(), d.begin(), d.end());
-            counts.push_back(static_cast<INT>(d.size()));
         }
-        if (!counts.empty()) {
-            realise();
-            PolyPolygon(hdc_, all.data(), counts.data(), static_cast<int>(counts.size()));
-        }
+        fill_rings(dev_rings, true);
     }
     void bezier(const std::vector<Point2>& logical, bool from_current)
     {
@@ -670,21 +675,8 @@ private:
     void draw_path(bool fill, bool stroke)
     {
         in_path_ = false;
-        if (fill) {
-            std::vector<POINT> all;
-            std::vector<INT> counts;
-            for (const auto& f : path_) {
-                if (f.size() < 2)
-                    continue;
-                auto d = device(f);
-                all.insert(all.end(), d.begin(), d.end());
-                counts.push_back(static_cast<INT>(d.size()));
-            }
-            if (!counts.empty()) {
-                realise(false, true);
-                PolyPolygon(hdc_, all.data(), counts.data(), static_cast<int>(counts.size()));
-            }
-        }
+        if (fill)
+            fill_rings(path_, false);
         if (stroke) {
             realise(true, false);
             for (std::size_t i = 0; i < path_.size(); ++i) {
