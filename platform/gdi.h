@@ -208,6 +208,7 @@ inline constexpr DWORD OBJ_BITMAP = 7;
 inline constexpr DWORD OBJ_MEMDC = 10;
 inline constexpr DWORD OBJ_ENHMETADC = 12;
 inline constexpr DWORD OBJ_ENHMETAFILE = 13;
+inline constexpr DWORD OBJ_METAFILE = 9;
 
 // ---- Pens and brushes -------------------------------------------------------
 inline constexpr int PS_SOLID = 0;
@@ -265,6 +266,12 @@ inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
 
 inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_LOMETRIC = 2;
+inline constexpr int MM_HIMETRIC = 3;
+inline constexpr int MM_LOENGLISH = 4;
+inline constexpr int MM_HIENGLISH = 5;
+inline constexpr int MM_TWIPS = 6;
+inline constexpr int MM_ISOTROPIC = 7;
 inline constexpr int MM_ANISOTROPIC = 8;
 
 inline constexpr int AD_COUNTERCLOCKWISE = 1;
@@ -479,6 +486,9 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
+// Closed polygons of counts[i] points each, filled together (the fill
+// mode decides where they overlap) and outlined each.
+BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
@@ -584,3 +594,31 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc);
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);
+
+// ---- Metafile files -----------------------------------------------------------------
+// Enhanced (.EMF) and Windows (.WMF) metafile files are read whole and
+// checked (header, record sizes within the file); their records are played
+// by our own player (platform/gdi/metafile_file.cpp). The mapping modes,
+// world transform, window and viewport records act inside the player only:
+// the DCs themselves stay MM_TEXT.
+struct METAFILEPICT {
+    LONG mm;
+    LONG xExt;  // hundredths of a millimetre for MM_ANISOTROPIC / MM_ISOTROPIC
+    LONG yExt;
+    HMETAFILE hMF;
+};
+
+HENHMETAFILE GetEnhMetaFileA(LPCSTR path);
+// A Windows metafile file (not a placeable one: those start with a header
+// of their own, which GetMetaFileA refuses, as Windows does).
+HMETAFILE GetMetaFileA(LPCSTR path);
+// The metafile's bytes: with a null buffer their count, else the bytes
+// copied (0 when `size` is too small).
+UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID buffer);
+BOOL DeleteMetaFile(HMETAFILE metafile);
+// An enhanced metafile of Windows-metafile bytes. With MM_ANISOTROPIC or
+// MM_ISOTROPIC and positive extents the picture's frame is xExt x yExt
+// hundredths of a millimetre and the metafile's window maps onto it;
+// otherwise the window as the records set it is taken in the reference
+// device's pixels. Null when the bytes are not a Windows metafile.
+HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* bits, HDC reference, const METAFILEPICT* picture);

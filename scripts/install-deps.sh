@@ -30,6 +30,8 @@ PACKAGES=(
   imagemagick
   netpbm
   giflib-tools
+  fig2dev
+  libwmf-bin
   libtiff-dev
   libtiff-tools
   libnetpbm-dev

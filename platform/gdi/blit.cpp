@@ -147,12 +147,63 @@ std::uint32_t mask_channel(std::uint32_t v, std::uint32_t m)
 
 }  // namespace
 
-bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib)
+namespace {
+
+// Run-length pixels (RLE8, or RLE4 with `nibbles`) into 8-bit index rows,
+// bottom-up, `stride` bytes each. Reads no more than `length` bytes; pixels
+// the runs skip or never reach stay index 0; nothing outside the image is
+// written.
+void decode_rle(const BYTE* data, std::size_t length, bool nibbles, int width, int height, std::size_t stride,
+                std::vector<BYTE>& out)
+{
+    out.assign(stride * static_cast<std::size_t>(height), 0);
+    long long x = 0, y = 0;
+    std::size_t i = 0;
+    auto put = [&](BYTE index) {
+        if (x < width && y < height)
+            out[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] = index;
+        ++x;
+    };
+    while (i + 2 <= length && y < height) {
+        BYTE count = data[i], value = data[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count; ++k)
+                put(nibbles ? static_cast<BYTE>((k % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of bitmap
+            return;
+        } else if (value == 2) {  // delta
+            if (i + 2 > length)
+                return;
+            x += data[i];
+            y += data[i + 1];
+            i += 2;
+        } else {  // absolute run of `value` pixels, padded to a word
+            std::size_t bytes = nibbles ? (value + 1u) / 2 : value;
+            if (bytes > length - i)
+                return;
+            for (int k = 0; k < value; ++k) {
+                BYTE b = data[i + (nibbles ? k / 2 : k)];
+                put(nibbles ? static_cast<BYTE>((k % 2 == 0) ? b >> 4 : b & 0x0F) : b);
+            }
+            i += bytes + (bytes & 1);
+        }
+    }
+}
+
+}  // namespace
+
+bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib, bool allow_rle)
 {
     if (!info || !bits)
         return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
+    if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biPlanes != 1)
         return false;
     dib.width = h.biWidth;
     dib.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -160,8 +211,17 @@ bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usag
     dib.bpp = h.biBitCount;
     if (dib.bpp != 1 && dib.bpp != 4 && dib.bpp != 8 && dib.bpp != 16 && dib.bpp != 24 && dib.bpp != 32)
         return false;
-    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (dib.bpp == 16 || dib.bpp == 32)))
+    const bool rle = (h.biCompression == BI_RLE8 && dib.bpp == 8) || (h.biCompression == BI_RLE4 && dib.bpp == 4);
+    if (rle) {
+        // Run-length DIBs are bottom-up, bounded by biSizeImage and decoded
+        // whole into 8-bit indices.
+        if (!allow_rle || dib.top_down || h.biSizeImage == 0 ||
+            static_cast<long long>(dib.width) * dib.height > (1LL << 28))
+            return false;
+    } else if (h.biCompression != BI_RGB &&
+               !(h.biCompression == BI_BITFIELDS && (dib.bpp == 16 || dib.bpp == 32))) {
         return false;
+    }
     dib.stride = ((static_cast<std::size_t>(dib.width) * dib.bpp + 31) / 32) * 4;
     dib.bits = static_cast<const BYTE*>(bits);
     const BYTE* after = reinterpret_cast<const BYTE*>(info) + h.biSize;
@@ -192,6 +252,15 @@ bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usag
         dib.masks[0] = 0x7C00;
         dib.masks[1] = 0x03E0;
         dib.masks[2] = 0x001F;
+    }
+    if (rle) {
+        dib.decoded = std::make_shared<std::vector<BYTE>>();
+        dib.stride = ((static_cast<std::size_t>(dib.width) + 3) / 4) * 4;
+        decode_rle(dib.bits, h.biSizeImage, h.biCompression == BI_RLE4, dib.width, dib.height, dib.stride,
+                   *dib.decoded);
+        dib.bits = dib.decoded->data();
+        dib.bpp = 8;
+        dib.table.resize(256, 0);
     }
     return true;
 }
@@ -271,7 +340,7 @@ void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
 bool decode_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Surface& out)
 {
     Dib dib;
-    if (!parse_dib(dc, info, bits, usage, dib))
+    if (!parse_dib(dc, info, bits, usage, dib, true))
         return false;
     out = Surface(dib.width, dib.height, 0);
     for (int y = 0; y < dib.height; ++y)
@@ -526,7 +595,7 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits, co
         return 0;
     touch_section(*bitmap);
     Dib dib;
-    if (!parse_dib(find_dc(hdc), info, bits, usage, dib))
+    if (!parse_dib(find_dc(hdc), info, bits, usage, dib, true))
         return 0;
     Surface& s = *bitmap->surface;
     // `bits` holds `lines` scan lines starting at DIB line `start` (from the bottom).

@@ -13,7 +13,7 @@
 
 namespace gdi {
 
-enum class Kind { Pen, Brush, Font, Bitmap, Palette, EnhMetaFile };
+enum class Kind { Pen, Brush, Font, Bitmap, Palette, EnhMetaFile, MetaFile };
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
@@ -79,11 +79,32 @@ struct Palette : Object {
 };
 
 struct MetaRecord;
+// A metafile read from a file (or from Windows-metafile bytes): its bytes,
+// checked record by record as they are played.
+struct MetafileFile {
+    bool wmf = false;           // Windows-metafile records (else enhanced)
+    std::vector<BYTE> bytes;    // the whole file (a WMF without a placeable header)
+    ENHMETAHEADER header{};     // as read, or made for a WMF
+    // The reference device: pixels and millimetres (EMF: szlDevice and
+    // szlMillimeters) that turn hundredths of a millimetre into pixels.
+    double device_w = 1024, device_h = 768, mm_w = 271, mm_h = 203;
+    // WMF: the picture's frame in reference pixels when given (the window
+    // maps onto it), else 0.
+    double picture_w = 0, picture_h = 0;
+};
+
 struct EnhMetaFile : Object {
     EnhMetaFile() : Object(Kind::EnhMetaFile) {}
     std::vector<std::function<void(HDC)>> records;
     RECT frame{};  // in device pixels
     DeviceCaps caps;
+    std::shared_ptr<const MetafileFile> file;  // read from a file: played by its records
+};
+
+// A Windows metafile (GetMetaFileA): its bytes only.
+struct WinMetaFile : Object {
+    WinMetaFile() : Object(Kind::MetaFile) {}
+    std::vector<BYTE> bytes;
 };
 
 // Registry of GDI objects by handle value.
@@ -206,6 +227,10 @@ std::vector<PALETTEENTRY> halftone_entries();
 // Plays a recording onto a DC (PlayEnhMetaFile without the handle).
 bool play_metafile(HDC hdc, const EnhMetaFile& metafile, const RECT* rect);
 
+// Plays a metafile read from a file with its frame mapped onto `rect`
+// (metafile_file.cpp); a record running past the data ends playback.
+bool play_metafile_file(HDC hdc, const MetafileFile& file, const RECT* rect);
+
 // Metafile playback: a temporary object made by a record, deleted after play.
 void note_playback_object(void* temp);
 
@@ -248,8 +273,14 @@ struct Dib {
     std::vector<std::uint32_t> table;  // pixels
     std::uint32_t masks[3] = {0, 0, 0};
     const BYTE* bits = nullptr;
+    std::shared_ptr<std::vector<BYTE>> decoded;  // run-length DIBs: their pixels as 8-bit indices
 };
-bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib);
+// With `allow_rle`, RLE8 and RLE4 DIBs (bottom-up) are decoded, reading no
+// more than biSizeImage bytes of `bits`; without it they are refused.
+bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& dib,
+               bool allow_rle = false);
+// A whole DIB decoded into a top-down surface (run-length DIBs too).
+bool decode_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Surface& out);
 std::uint32_t dib_pixel(const Dib& dib, int x, int row);  // row counted from the top
 
 // DIB sections (dibsection.cpp).

@@ -96,6 +96,8 @@ bool gdi::play_metafile(HDC hdc, const EnhMetaFile& mf, const RECT* rect)
     Dc* dc = find_dc(hdc);
     if (!dc)
         return false;
+    if (mf.file)
+        return play_metafile_file(hdc, *mf.file, rect);
     const EnhMetaFile* metafile = &mf;
     // The picture's frame is mapped onto the rectangle (scaled when the
     // sizes differ, mirrored when the rectangle is).
@@ -154,6 +156,10 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE handle, UINT size, ENHMETAHEADER* header)
         return sizeof(ENHMETAHEADER);
     if (size < sizeof(ENHMETAHEADER))
         return 0;
+    if (metafile->file) {
+        *header = metafile->file->header;
+        return sizeof(ENHMETAHEADER);
+    }
     const DeviceCaps& c = metafile->caps;
     auto himetric = [](LONG v, int dpi) { return static_cast<LONG>((static_cast<long long>(v) * 2540 + dpi / 2) / dpi); };
     ENHMETAHEADER h{};

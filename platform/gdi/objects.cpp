@@ -216,6 +216,7 @@ DWORD GetObjectType(HGDIOBJ h)
     case Kind::Bitmap: return OBJ_BITMAP;
     case Kind::Palette: return OBJ_PAL;
     case Kind::EnhMetaFile: return OBJ_ENHMETAFILE;
+    case Kind::MetaFile: return OBJ_METAFILE;
     }
     return 0;
 }
@@ -335,7 +336,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         break;
     case Kind::Bitmap: return reinterpret_cast<HGDIOBJ>(select_bitmap(*dc, reinterpret_cast<HBITMAP>(h)));
     case Kind::Palette: return reinterpret_cast<HGDIOBJ>(SelectPalette(hdc, reinterpret_cast<HPALETTE>(h), FALSE));
-    case Kind::EnhMetaFile: return nullptr;
+    case Kind::EnhMetaFile:
+    case Kind::MetaFile: return nullptr;
     }
     if (dc->recording_only()) {
         // The metafile keeps its own copy: the caller may delete the object.
@@ -395,7 +397,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 BOOL DeleteObject(HGDIOBJ h)
 {
     auto object = find_object(h);
-    if (!object || object->kind == Kind::EnhMetaFile)
+    if (!object || object->kind == Kind::EnhMetaFile || object->kind == Kind::MetaFile)
         return FALSE;
     if (object->stock)
         return TRUE;
@@ -456,7 +458,8 @@ int GetObjectA(HGDIOBJ h, int size, LPVOID out)
         WORD count = static_cast<WORD>(static_cast<const Palette&>(*object).entries.size());
         return give(&count, sizeof count);
     }
-    case Kind::EnhMetaFile: return 0;
+    case Kind::EnhMetaFile:
+    case Kind::MetaFile: return 0;
     }
     return 0;
 }

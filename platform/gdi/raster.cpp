@@ -224,22 +224,29 @@ struct Edge {
 
 // Pixels of a polygon's interior: centres inside the polygon (vertices are
 // pixel corners), by the DC's fill mode.
-void fill_polygon(Dc& dc, const std::vector<POINT>& pts, const PixelSet& outline)
+// Several closed rings fill as one figure (PolyPolygon): holes by the fill mode.
+void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const PixelSet& outline)
 {
-    if (brush_of(dc).style == BS_NULL || pts.size() < 3)
+    if (brush_of(dc).style == BS_NULL)
         return;
     std::vector<Edge> edges;
     double miny = 1e300, maxy = -1e300;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        const POINT& a = pts[i];
-        const POINT& b = pts[(i + 1) % pts.size()];
-        double ax = static_cast<double>(a.x) + dc.origin.x, ay = static_cast<double>(a.y) + dc.origin.y;
-        double bx = static_cast<double>(b.x) + dc.origin.x, by = static_cast<double>(b.y) + dc.origin.y;
-        miny = std::min({miny, ay, by});
-        maxy = std::max({maxy, ay, by});
-        if (ay != by)
-            edges.push_back(Edge{ax, ay, bx, by});
+    for (const auto& pts : rings) {
+        if (pts.size() < 3)
+            continue;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const POINT& a = pts[i];
+            const POINT& b = pts[(i + 1) % pts.size()];
+            double ax = static_cast<double>(a.x) + dc.origin.x, ay = static_cast<double>(a.y) + dc.origin.y;
+            double bx = static_cast<double>(b.x) + dc.origin.x, by = static_cast<double>(b.y) + dc.origin.y;
+            miny = std::min({miny, ay, by});
+            maxy = std::max({maxy, ay, by});
+            if (ay != by)
+                edges.push_back(Edge{ax, ay, bx, by});
+        }
     }
+    if (edges.empty())
+        return;
     RECT lim = dc.limits();
     long long top = std::max<long long>(lim.top, static_cast<long long>(std::floor(miny)));
     long long bottom = std::min<long long>(lim.bottom, static_cast<long long>(std::ceil(maxy)));
@@ -603,7 +610,48 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         return FALSE;
     PixelSet outline(dc->limits());
     path_outline(*dc, outline, pts, true);
-    fill_polygon(*dc, pts, outline);
+    fill_polygon(*dc, {pts}, outline);
+    apply_pen(*dc, outline);
+    return TRUE;
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !points || !counts || polygons <= 0)
+        return FALSE;
+    std::vector<std::vector<POINT>> rings;
+    const POINT* p = points;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 2)
+            return FALSE;
+        rings.emplace_back(p, p + counts[i]);
+        p += counts[i];
+    }
+    if (dc->recording_only()) {
+        dc->record([rings](HDC t) {
+            std::vector<POINT> all;
+            std::vector<INT> n;
+            for (const auto& r : rings) {
+                auto mapped = map_points(r);
+                all.insert(all.end(), mapped.begin(), mapped.end());
+                n.push_back(static_cast<INT>(mapped.size()));
+            }
+            PolyPolygon(t, all.data(), n.data(), static_cast<int>(n.size()));
+        });
+        return TRUE;
+    }
+    if (dc->sink) {
+        for (const auto& r : rings)
+            vector_polygon(*dc, r);
+        return TRUE;
+    }
+    if (!dc->draw_surface())
+        return FALSE;
+    PixelSet outline(dc->limits());
+    for (const auto& r : rings)
+        path_outline(*dc, outline, r, true);
+    fill_polygon(*dc, rings, outline);
     apply_pen(*dc, outline);
     return TRUE;
 }

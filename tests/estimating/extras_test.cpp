@@ -22,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "tests/estimating/fixture.h"
 #include "tests/support/driver.h"
+#include "tests/support/python_tool.h"
 
 namespace {
 
@@ -42,15 +43,7 @@ std::string python_records(const std::string& path)
         "    d, q, u, c, m, o, r1, r2, r3 = struct.unpack_from('<31sd21sdd21sd16sf', b, off)\n"
         "    t = lambda s: s.split(b'\\0')[0].decode('cp1252')\n"
         "    print('%s|%r|%s|%r|%r|%s|%r|%r|%r' % (t(d), q, t(u), c, m, t(o), r1, r2 == bytes(16), r3))\n";
-    std::string command = "/usr/bin/python3 - '" + path + "' <<'EOF'\n" + script + "EOF\n";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, pipe))
-            out += buf;
-        pclose(pipe);
-    }
-    return out;
+    return python_output(script, {path});
 }
 
 class ExtrasTest : public CoverageTest {

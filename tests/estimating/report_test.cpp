@@ -43,6 +43,7 @@
 #include "tests/estimating/report_golden_sections.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/driver.h"
+#include "tests/support/python_tool.h"
 
 namespace {
 
@@ -330,20 +331,6 @@ TEST_F(ReportTest, HipReportsByGrouping)
     expect_golden(totals.twin, HIP_TOTALS_TAB, "totals only summary twin");
 }
 
-// What a python program reads from a file (its standard output).
-std::string python_output(const std::string& script, const std::string& arg)
-{
-    std::string command = "/usr/bin/python3 - '" + arg + "' <<'EOF'\n" + script + "EOF\n";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, pipe))
-            out += buf;
-        pclose(pipe);
-    }
-    return out;
-}
-
 void new_header_values()
 {
     ASSERT_GE(h_opn(0), 0);
@@ -391,7 +378,7 @@ TEST_F(ReportTest, FirstReportWritesTheDefaultReportHeaders)
         "p.read(sys.argv[1], encoding='cp1252')\n"
         "for k, v in p['REPORT HEADERS'].items():\n"
         "    print(k + '=' + v)\n",
-        ini_file_path());
+        {ini_file_path()});
     EXPECT_EQ(keys,
               "rh_0_title=PROJECT\nrh_0_name=PROJECT:\nrh_1_title=ADDRESS\nrh_1_name=ADDRESS:\n"
               "rh_2_title=ARCHITECT\nrh_2_name=ARCHITECT:\nrh_3_title=FILENAME\nrh_3_name=%FILENAME\n"
@@ -642,7 +629,7 @@ TEST_F(ReportTest, TemplatesAreKeptInTheirFile)
         "for off in range(4, len(data) - 38, 39):\n"
         "    r = struct.unpack_from('<21s7hi', data, off)\n"
         "    print(r[0].split(b'\\0')[0].decode(), r[1:])\n",
-        aux_file("REPINFO.IRT"));
+        {aux_file("REPINFO.IRT")});
     EXPECT_EQ(records,
               "(9, 8)\n"
               "ROOFS (112, 121, 143, 152, 172, 182, 130, 1)\n"
