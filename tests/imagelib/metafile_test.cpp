@@ -130,6 +130,22 @@ Single
 	 3000 3000 4200 3600 3000 4200 3000 3000
 )FIG";
 
+TEST(Metafile, TheGenericReadPlaysAMetafileFileIntoABitmap)
+{
+    TempDir dir;
+    std::string wmf = dir.file("logo.wmf");
+    python_output(kWmfScript, {wmf, "1440", "placeable"});
+    std::int32_t code = -1;
+    imgtest::Pnm picture = imgtest::generic_read(wmf, code);
+    EXPECT_EQ(code, 0);
+    // The generic read asks for 100 % of the picture's own size.
+    EXPECT_EQ(picture.width, 95);
+    EXPECT_EQ(picture.height, 47);
+    Read direct = read_metafile(wmf, 100, 100, 0, 0);
+    ASSERT_EQ(direct.code, 0);
+    EXPECT_EQ(picture.pixels, rgb_of(direct, 0));
+}
+
 TEST(Metafile, PlaceableWmfSizesFollowTheBoxAndTheFlags)
 {
     TempDir dir;
