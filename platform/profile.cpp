@@ -97,6 +97,7 @@ struct KeptFile {
     Identity identity;    // of the file the lines were read from or written to
     std::vector<std::string> lines;
     std::optional<std::unordered_map<std::string, SectionIndex>> index;  // upper-case name: its first section
+    std::optional<std::string> on_disk;  // the bytes last read from or written to the file
     unsigned checked_in_hold = 0;  // the hold in which the identity was last checked
 
     void lines_moved() { index.reset(); }
@@ -195,6 +196,7 @@ KeptFile* kept(const std::string& path)
             f.lines.clear();
             f.lines_moved();
             f.identity = now;
+            f.on_disk.reset();
         }
         f.loaded = true;
         return &f;
@@ -204,6 +206,7 @@ KeptFile* kept(const std::string& path)
         return f.loaded ? &f : nullptr;
     f.lines = split_lines(bytes);
     f.lines_moved();
+    f.on_disk = std::move(bytes);
     f.identity = now;
     f.loaded = true;
     f.dirty = false;
@@ -217,6 +220,13 @@ bool write_back(const std::string& path, KeptFile& f)
     std::string body;
     for (const std::string& l : f.lines)
         body += l + "\r\n";
+    // Sections written again as they were (the tool windows' at every exit)
+    // leave the file alone.
+    Identity now;
+    if (f.on_disk && *f.on_disk == body && identity_of(path, now) && now == f.identity) {
+        f.dirty = false;
+        return true;
+    }
     std::string tmp = path + ".$$$";
     int fd = -1;
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt)
@@ -243,6 +253,7 @@ bool write_back(const std::string& path, KeptFile& f)
     }
     crt::sync_dir(path_dir(path).c_str());
     f.dirty = false;
+    f.on_disk = std::move(body);
     if (!identity_of(path, f.identity))
         f.identity = Identity{};
     return true;

@@ -176,9 +176,20 @@ TEST(Profile, TheFileIsReadOnceAndHeldWritesGoOutOnce)
     EXPECT_TRUE(profile_release_writes());
     EXPECT_EQ(calls.renames, 1);
     EXPECT_EQ(read_file(ini), "[S]\r\na=9\r\nb=9\r\nc=9\r\n");
-    // A change made by someone else is read again.
+    // A section removed and written again as it was leaves the file alone.
+    profile_hold_writes();
+    EXPECT_TRUE(WritePrivateProfileStringA("S", nullptr, nullptr, ini.c_str()));
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_TRUE(WritePrivateProfileStringA("S", key, "9", ini.c_str()));
+    EXPECT_TRUE(profile_release_writes());
+    EXPECT_EQ(calls.renames, 1);
+    // A change made by someone else is read again, and a write that puts
+    // back the old text still reaches the file.
     write_file(ini, "[S]\r\na=5\r\n");
     EXPECT_EQ(get(ini, "S", "a"), "5");
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "a", "9", ini.c_str()));
+    EXPECT_EQ(calls.renames, 2);
+    EXPECT_EQ(read_file(ini), "[S]\r\na=9\r\n");
 }
 
 TEST(Profile, AFileThatCannotBeReadIsNeverWrittenFromNothing)
