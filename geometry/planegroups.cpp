@@ -61,8 +61,11 @@ public:
     }
     ROOF_NODE* first(const std::string& name) const
     {
-        auto it = first(name, [](const ROOF_NODE&) { return true; });
-        return it ? &**it : nullptr;
+        std::optional<RoofNodeList::iterator> found = first(name, [](const ROOF_NODE&) { return true; });
+        if (!found)
+            return nullptr;
+        ROOF_NODE& node = **found;  // the list's element, not the iterator
+        return &node;
     }
     void erase(RoofNodeList& nodes, RoofNodeList::iterator it)
     {
