@@ -120,12 +120,6 @@ int load_own(const std::string& path, int page)
 
 }  // namespace
 
-PLANIMG_CALLS& planimg_calls()
-{
-    static PLANIMG_CALLS calls;
-    return calls;
-}
-
 PLAN_PENDING& plan_pending()
 {
     static PLAN_PENDING pending;
@@ -135,7 +129,7 @@ PLAN_PENDING& plan_pending()
 int plan_summary(PLAN_SUMMARY& out)
 {
     PLANIMG_REC lib;
-    if (planimg_calls().getstate(&lib) && lib.loaded) {
+    if (image_getstate(&lib) && lib.loaded) {
         out = PLAN_SUMMARY{};
         out.library = 1;
         out.name = lib.name;
@@ -184,7 +178,7 @@ void frame_planimage()
     if (!plan_summary(s))
         return;
     if (s.library) {
-        if (!planimg_calls().getextents(&xmax, &ymax, &xmin, &ymin))
+        if (!image_getextents(&xmax, &ymax, &xmin, &ymin))
             return;
     } else if (!plan_getextents(&xmax, &ymax, &xmin, &ymin)) {
         return;
@@ -242,18 +236,17 @@ int open_tiff(HWND parent)
         return 0;
     close_planimage();
 
-    PLANIMG_CALLS& lib = planimg_calls();
     int ok = 0;
-    if (lib.islibrarytype(path.c_str())) {
+    if (plan_islibrarytype(path.c_str())) {
         Hourglass wait;
-        ok = lib.open(parent, path.c_str(), scale_factor, 1, 1);
+        ok = image_open(parent, path.c_str(), scale_factor, 1, 1);
     } else {
         plan_import_scalefactor() = scale_factor;
         ok = load_own(path, 1);
         PLAN_REC& rec = plan_rec();
         if (ok && rec.page_count > 1) {
             int page = rec.page;
-            lib.page_choose(parent, &page, 1);
+            planpage_choose(parent, &page, 1);
             if (page != rec.page) {
                 plan_freetiles();
                 Hourglass wait;
@@ -305,12 +298,11 @@ int autoimportplan_fn(HWND parent)
     const double rotation = stored_rotation(keys.rotation);
     const std::string path = resolve_ci(name);
 
-    PLANIMG_CALLS& lib = planimg_calls();
-    const bool library = lib.islibrarytype(path.c_str()) != 0;
+    const bool library = plan_islibrarytype(path.c_str()) != 0;
     int ok = 0;
     if (library) {
         Hourglass wait;
-        ok = lib.open(parent, path.c_str(), keys.scale_factor, 0, keys.page);
+        ok = image_open(parent, path.c_str(), keys.scale_factor, 0, keys.page);
     } else {
         plan_import_scalefactor() = keys.scale_factor;
         ok = load_own(path, keys.page);
@@ -322,8 +314,8 @@ int autoimportplan_fn(HWND parent)
             if (!s.orientation_normal)
                 show_message(BAD_ORIENTATION);
             Hourglass wait;
-            lib.setprops(parent, keys.scale_factor, rotation, keys.invert ? 1 : 0, keys.page);
-            lib.setoffsets(keys.offset_x, keys.offset_y);
+            image_setprops(parent, keys.scale_factor, rotation, keys.invert ? 1 : 0, keys.page);
+            image_setoffsets(keys.offset_x, keys.offset_y);
         } else {
             PLAN_REC& rec = plan_rec();
             // The file keeps the name the project knows it by.
@@ -407,8 +399,8 @@ int closeplan_fn(HWND parent)
 void close_planimage()
 {
     PLANIMG_REC lib;
-    if (planimg_calls().getstate(&lib) && lib.loaded)
-        planimg_calls().close();
+    if (image_getstate(&lib) && lib.loaded)
+        image_close();
     else
         plan_freetiles();
     g_kept = PLAN_KEPT{};
@@ -426,7 +418,7 @@ int rescale_planimage(double previous_scale)
     if (!plan_summary(s) || previous_scale == scale)
         return 0;
     if (s.library) {
-        planimg_calls().rescale(previous_scale);
+        image_rescale(previous_scale);
     } else {
         PLAN_REC& rec = plan_rec();
         rec.scale_factor *= previous_scale == 0.0 ? 1.0 : scale / previous_scale;
@@ -445,7 +437,7 @@ void plan_moveby(double dx, double dy)
     if (!plan_summary(s))
         return;
     if (s.library) {
-        planimg_calls().moveby(dx, dy);
+        image_moveby(dx, dy);
     } else {
         PLAN_PLACE& p = plan_place();
         p.offset_x += dx;
@@ -471,11 +463,11 @@ int plan_applyprops(HWND parent)
     if (s.library) {
         {
             Hourglass wait;
-            planimg_calls().setprops(parent, p.scale_factor, p.rotation, p.invert_colors, p.page);
+            image_setprops(parent, p.scale_factor, p.rotation, p.invert_colors, p.page);
         }
         // Inverting alone keeps the image where the user aligned it.
         if (same_place)
-            planimg_calls().setoffsets(s.offset_x, s.offset_y);
+            image_setoffsets(s.offset_x, s.offset_y);
     } else {
         PLAN_REC& rec = plan_rec();
         if (p.page != rec.page) {
@@ -649,7 +641,7 @@ INT_PTR PlanPropsDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
             return TRUE;
         case PP_SPECIFYPAGE: {
             int page = read_page(dialog);
-            planimg_calls().page_choose(dialog, &page, 0);
+            planpage_choose(dialog, &page, 0);
             set_page(dialog, page);
             return TRUE;
         }
