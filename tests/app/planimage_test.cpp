@@ -85,7 +85,6 @@ constexpr Scan CALS{5, "RECT.CAL", 1000, 500, 0};
 constexpr Scan JPEG{7, "RECT.JPG", 1000, 500, 1};
 constexpr Scan PDF{9, "RECT.PDF", 6912, 3456, 1};
 constexpr Scan ALL_SCANS[] = {TIFF, CALS, JPEG, PDF};
-constexpr Scan LIBRARY_SCANS[] = {JPEG, PDF};
 
 // The extents of whichever image is loaded.
 struct Extents {
@@ -594,7 +593,8 @@ TEST_F(PlanImage, AMultiPageTiffOffersItsPages)
 TEST_F(PlanImage, ALibraryImageSavedClosedAndReopenedWhereItWas)
 {
     write_scans();
-    for (const Scan& scan : LIBRARY_SCANS) {
+    // The PDF's re-import has its own test (three pages) below.
+    for (const Scan& scan : {JPEG}) {
         SCOPED_TRACE(scan.file);
         import(scan);
         ASSERT_EQ(image_isloaded(), 1);
