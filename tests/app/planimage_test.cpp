@@ -735,16 +735,22 @@ TEST_F(PlanImage, AThreePagePdfReimportsItsStoredPage)
     EXPECT_EQ(s.width, 5184);
     EXPECT_DOUBLE_EQ(s.offset_x, 110.0);
 
-    // Plan Image Properties offers the pages; page 3 applied.
+    // Plan Image Properties offers the pages: Specify Page, Next to page 3
+    // in the page dialog, and OK loads it.
     drv.expect_dialog("PlanPropsDlg", [&](test::DialogModal& d) {
         EXPECT_EQ(d.text(150), "2");
         EXPECT_TRUE(d.enabled(151));
-        d.cancel();
+        drv.expect_dialog("PlanPageDlg", [](test::DialogModal& p) {
+            EXPECT_EQ(p.text(103), "2");
+            p.click(104);
+            p.click(105);
+        });
+        d.click(151);
+        EXPECT_EQ(d.text(150), "3");
+        d.click(107);  // Enter would press Specify Page again, which has the focus
     });
     SendMessageA(main, WM_COMMAND, 6913, 0);
     EXPECT_EQ(current_mode(), 0);
-    plan_pending() = PLAN_PENDING{s.scale_factor, 0.0, 0, 3};
-    EXPECT_EQ(plan_applyprops(main), 1);
     s = summary();
     EXPECT_EQ(s.page, 3);
     EXPECT_EQ(s.width, 3456);
