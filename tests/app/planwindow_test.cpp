@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "annotations/planimg.h"
@@ -54,32 +55,37 @@ protected:
         load_page(p);
         return p;
     }
-
-    // The client pixels of the window, as 0xRRGGBB.
-    static std::vector<std::uint32_t> client_pixels(HWND hwnd, int& width, int& height)
-    {
-        RECT c{};
-        GetClientRect(hwnd, &c);
-        width = c.right;
-        height = c.bottom;
-        HDC dc = GetDC(hwnd);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                out[static_cast<std::size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFF;
-        ReleaseDC(hwnd, dc);
-        return out;
-    }
 };
 
-// What the magnifier shows: the image around the marker pixel at the
-// centre (pixel(ix, iy) of an image of width x height), the screen colour
-// beyond it, the cross-hair inverting through the centre (R2_NOTXORPEN)
-// except where its lines cross.
-std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, int height, int image_width,
-                            int image_height, const std::function<std::uint32_t(int, int)>& pixel, int column,
-                            int row)
+// The client pixels of the window, as GetPixel gives them.
+std::vector<std::uint32_t> client_pixels(HWND hwnd, int& width, int& height)
 {
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    width = c.right;
+    height = c.bottom;
+    HDC dc = GetDC(hwnd);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<std::size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFF;
+    ReleaseDC(hwnd, dc);
+    return out;
+}
+
+// What the magnifier shows: the image around the marker pixel at the
+// centre (pixel(ix, iy) of an image of image_width x image_height), the
+// screen colour beyond it, the cross-hair inverting through the centre
+// (R2_NOTXORPEN) except where its lines cross.
+std::string check_magnifier(HWND hwnd, int image_width, int image_height,
+                            const std::function<std::uint32_t(int, int)>& pixel)
+{
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shown = client_pixels(hwnd, width, height);
+    if (width <= 20 || height <= 20)
+        return "a window of " + std::to_string(width) + " x " + std::to_string(height);
+    std::int32_t column = 0, row = 0;
+    planwindow_marker(column, row);
     const int cx = (width - 1) / 2, cy = (height - 1) / 2;
     const std::uint32_t screen = rgb(colorindex_torgb(program_settings().colors.screen));
     const std::uint32_t pen = rgb(colorindex_torgb(8));
@@ -100,13 +106,20 @@ std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, 
 }
 
 // The same for a bilevel page.
-std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, int height, const Page& page,
-                            int column, int row, bool invert)
+std::string check_magnifier(HWND hwnd, const Page& page, bool invert)
 {
-    return check_magnifier(
-        shown, width, height, page.width, page.height,
-        [&](int x, int y) { return page.at(x, y) != invert ? 0x000000u : 0xFFFFFFu; }, column, row);
+    return check_magnifier(hwnd, page.width, page.height,
+                           [&](int x, int y) { return page.at(x, y) != invert ? 0x000000u : 0xFFFFFFu; });
 }
+
+// The marker pixel of the window as (column, row).
+std::pair<std::int32_t, std::int32_t> marker()
+{
+    std::int32_t column = 0, row = 0;
+    planwindow_marker(column, row);
+    return {column, row};
+}
+using Marker = std::pair<std::int32_t, std::int32_t>;
 
 }  // namespace
 
@@ -136,24 +149,15 @@ TEST_F(PlanWindow, TheMarkerPixelSitsUnderTheCrossHair)
     // A mode's mouse move, through the hook the modes call.
     ASSERT_TRUE(view_hooks().update_planwindow);
     view_hooks().update_planwindow(500, 400);
-    std::int32_t column = 0, row = 0;
-    planwindow_marker(column, row);
-    EXPECT_EQ(column, 1200);
-    EXPECT_EQ(row, 900);
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> shown = client_pixels(hwnd, width, height);
-    ASSERT_GT(width, 20);
-    EXPECT_EQ(check_magnifier(shown, width, height, page, 1200, 900, false), "");
+    EXPECT_EQ(marker(), Marker(1200, 900));
+    EXPECT_EQ(check_magnifier(hwnd, page, false), "");
 
     // Near the page's top-left corner (world xmax, ymin) the screen colour
     // shows beyond it; inverted, the page shows its negative.
     plan_rec().invert_colors = 1;
     EXPECT_EQ(update_planwindow(899.9, 100.5), 1);
-    planwindow_marker(column, row);
-    EXPECT_EQ(column, 0);
-    EXPECT_EQ(row, 1);
-    shown = client_pixels(hwnd, width, height);
-    EXPECT_EQ(check_magnifier(shown, width, height, page, 0, 1, true), "");
+    EXPECT_EQ(marker(), Marker(0, 1));
+    EXPECT_EQ(check_magnifier(hwnd, page, true), "");
 
     // Hidden and gone again.
     show_planwindow(0);
@@ -399,21 +403,12 @@ TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
     HWND hwnd = planwindow_handle();
     ASSERT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(update_planwindow(300.3, 250.7), 1);
-    std::int32_t column = 0, row = 0;
-    planwindow_marker(column, row);
-    EXPECT_EQ(column, 199);
-    EXPECT_EQ(row, 150);
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> shown = client_pixels(hwnd, width, height);
-    ASSERT_GT(width, 20);
-    EXPECT_EQ(check_magnifier(shown, width, height, 400, 300, pixel, column, row), "");
+    EXPECT_EQ(marker(), Marker(199, 150));
+    EXPECT_EQ(check_magnifier(hwnd, 400, 300, pixel), "");
     // At the top-left pixel the screen colour shows beyond the image.
     EXPECT_EQ(update_planwindow(499.9, 100.5), 1);
-    planwindow_marker(column, row);
-    EXPECT_EQ(column, 0);
-    EXPECT_EQ(row, 0);
-    shown = client_pixels(hwnd, width, height);
-    EXPECT_EQ(check_magnifier(shown, width, height, 400, 300, pixel, 0, 0), "");
+    EXPECT_EQ(marker(), Marker(0, 0));
+    EXPECT_EQ(check_magnifier(hwnd, 400, 300, pixel), "");
 
     // The plan view: quick equals full, drawn into the cache and copied.
     program_settings().show_importplan = 1;
