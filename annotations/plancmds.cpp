@@ -174,15 +174,8 @@ int plan_codetrees_built() { return g_trees_built; }
 void frame_planimage()
 {
     double xmax = 0, ymax = 0, xmin = 0, ymin = 0;
-    PLAN_SUMMARY s;
-    if (!plan_summary(s))
+    if (!plan_getextents(&xmax, &ymax, &xmin, &ymin))
         return;
-    if (s.library) {
-        if (!image_getextents(&xmax, &ymax, &xmin, &ymin))
-            return;
-    } else if (!plan_getextents(&xmax, &ymax, &xmin, &ymin)) {
-        return;
-    }
     const double m = 3.2 * world_units_per_foot();
     set_plan_window(xmax + m, ymax + m, xmin - m, ymin - m);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "annotations/planimg_lib.h"
@@ -79,6 +80,11 @@ int draw_pixels(HDC dc, const PLANIMG_REC& r, int sx, int sy, int sw, int sh, in
     }
     const std::size_t first = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(r.width) + sx) * 3;
     IS40_StretchDrawRGB(dc, r.pixels.data() + first, sw, sh, r.width * 3, x, y, width, height);
+    // Invert Colors shows the picture's negative, as the own image's tiles
+    // are drawn (the pixels themselves stay as read).
+    if (r.invert_colors == 1)
+        PatBlt(dc, width < 0 ? x + width + 1 : x, height < 0 ? y + height + 1 : y, std::abs(width), std::abs(height),
+               DSTINVERT);
     if (palette) {
         SelectPalette(dc, old_palette, TRUE);
         DeleteObject(palette);

@@ -409,6 +409,11 @@ TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
     EXPECT_EQ(update_planwindow(499.9, 100.5), 1);
     EXPECT_EQ(marker(), Marker(0, 0));
     EXPECT_EQ(check_magnifier(hwnd, 400, 300, pixel), "");
+    // Inverted, the negative shows (the pixels stay as read).
+    planimg_rec().invert_colors = 1;
+    EXPECT_EQ(update_planwindow(300.3, 250.7), 1);
+    EXPECT_EQ(check_magnifier(hwnd, 400, 300, [&](int x, int y) { return pixel(x, y) ^ 0xFFFFFFu; }), "");
+    planimg_rec().invert_colors = 0;
 
     // The plan view: quick equals full, drawn into the cache and copied.
     program_settings().show_importplan = 1;
@@ -424,6 +429,17 @@ TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
     EXPECT_EQ(moved, redraw_plan(0));
     image_setoffsets(100, 100);
     EXPECT_EQ(redraw_plan(1), full);
+    // Inverted through its properties: the cache is drawn anew, the image
+    // shows its negative, still as the full redraw has it.
+    image_setprops(main, 1.0, 0.0, 1, 1);
+    const std::vector<std::uint32_t> inverted = redraw_plan(1);
+    EXPECT_EQ(inverted, redraw_plan(0));
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(300.3, 250.7, sx, sy);
+    const std::size_t at = static_cast<std::size_t>(sy - view_window().area.top) *
+                               static_cast<std::size_t>(view_window().area.right - view_window().area.left + 1) +
+                           static_cast<std::size_t>(sx - view_window().area.left);
+    EXPECT_EQ(inverted[at], full[at] ^ 0xFFFFFFu);
     // Closed: no image in the quick redraw either.
     image_close();
     EXPECT_EQ(planimage_shown(), 0);
