@@ -5,6 +5,7 @@
 
 #include "annotations/ccitt.h"
 #include "annotations/modecommon.h"
+#include "annotations/planimg.h"
 #include "annotations/planread.h"
 #include "annotations/planrec.h"
 #include "annotations/planrotate.h"

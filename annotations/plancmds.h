@@ -7,7 +7,6 @@
 // start and end of its data.
 #include <string>
 
-#include "annotations/planimg.h"
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
 
