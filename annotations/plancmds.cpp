@@ -5,6 +5,7 @@
 
 #include "annotations/ccitt.h"
 #include "annotations/modecommon.h"
+#include "annotations/planimg.h"
 #include "annotations/planread.h"
 #include "annotations/planrec.h"
 #include "annotations/planrotate.h"
@@ -120,12 +121,6 @@ int load_own(const std::string& path, int page)
 
 }  // namespace
 
-PLANIMG_CALLS& planimg_calls()
-{
-    static PLANIMG_CALLS calls;
-    return calls;
-}
-
 PLAN_PENDING& plan_pending()
 {
     static PLAN_PENDING pending;
@@ -135,7 +130,7 @@ PLAN_PENDING& plan_pending()
 int plan_summary(PLAN_SUMMARY& out)
 {
     PLANIMG_REC lib;
-    if (planimg_calls().getstate(&lib) && lib.loaded) {
+    if (image_getstate(&lib) && lib.loaded) {
         out = PLAN_SUMMARY{};
         out.library = 1;
         out.name = lib.name;
@@ -180,15 +175,8 @@ int plan_codetrees_built() { return g_trees_built; }
 void frame_planimage()
 {
     double xmax = 0, ymax = 0, xmin = 0, ymin = 0;
-    PLAN_SUMMARY s;
-    if (!plan_summary(s))
+    if (!plan_getextents(&xmax, &ymax, &xmin, &ymin))
         return;
-    if (s.library) {
-        if (!planimg_calls().getextents(&xmax, &ymax, &xmin, &ymin))
-            return;
-    } else if (!plan_getextents(&xmax, &ymax, &xmin, &ymin)) {
-        return;
-    }
     const double m = 3.2 * world_units_per_foot();
     set_plan_window(xmax + m, ymax + m, xmin - m, ymin - m);
 }
@@ -242,18 +230,17 @@ int open_tiff(HWND parent)
         return 0;
     close_planimage();
 
-    PLANIMG_CALLS& lib = planimg_calls();
     int ok = 0;
-    if (lib.islibrarytype(path.c_str())) {
+    if (plan_islibrarytype(path.c_str())) {
         Hourglass wait;
-        ok = lib.open(parent, path.c_str(), scale_factor, 1, 1);
+        ok = image_open(parent, path.c_str(), scale_factor, 1, 1);
     } else {
         plan_import_scalefactor() = scale_factor;
         ok = load_own(path, 1);
         PLAN_REC& rec = plan_rec();
         if (ok && rec.page_count > 1) {
             int page = rec.page;
-            lib.page_choose(parent, &page, 1);
+            planpage_choose(parent, &page, 1);
             if (page != rec.page) {
                 plan_freetiles();
                 Hourglass wait;
@@ -305,12 +292,11 @@ int autoimportplan_fn(HWND parent)
     const double rotation = stored_rotation(keys.rotation);
     const std::string path = resolve_ci(name);
 
-    PLANIMG_CALLS& lib = planimg_calls();
-    const bool library = lib.islibrarytype(path.c_str()) != 0;
+    const bool library = plan_islibrarytype(path.c_str()) != 0;
     int ok = 0;
     if (library) {
         Hourglass wait;
-        ok = lib.open(parent, path.c_str(), keys.scale_factor, 0, keys.page);
+        ok = image_open(parent, path.c_str(), keys.scale_factor, 0, keys.page);
     } else {
         plan_import_scalefactor() = keys.scale_factor;
         ok = load_own(path, keys.page);
@@ -322,8 +308,8 @@ int autoimportplan_fn(HWND parent)
             if (!s.orientation_normal)
                 show_message(BAD_ORIENTATION);
             Hourglass wait;
-            lib.setprops(parent, keys.scale_factor, rotation, keys.invert ? 1 : 0, keys.page);
-            lib.setoffsets(keys.offset_x, keys.offset_y);
+            image_setprops(parent, keys.scale_factor, rotation, keys.invert ? 1 : 0, keys.page);
+            image_setoffsets(keys.offset_x, keys.offset_y);
         } else {
             PLAN_REC& rec = plan_rec();
             // The file keeps the name the project knows it by.
@@ -407,8 +393,8 @@ int closeplan_fn(HWND parent)
 void close_planimage()
 {
     PLANIMG_REC lib;
-    if (planimg_calls().getstate(&lib) && lib.loaded)
-        planimg_calls().close();
+    if (image_getstate(&lib) && lib.loaded)
+        image_close();
     else
         plan_freetiles();
     g_kept = PLAN_KEPT{};
@@ -426,7 +412,7 @@ int rescale_planimage(double previous_scale)
     if (!plan_summary(s) || previous_scale == scale)
         return 0;
     if (s.library) {
-        planimg_calls().rescale(previous_scale);
+        image_rescale(previous_scale);
     } else {
         PLAN_REC& rec = plan_rec();
         rec.scale_factor *= previous_scale == 0.0 ? 1.0 : scale / previous_scale;
@@ -445,7 +431,7 @@ void plan_moveby(double dx, double dy)
     if (!plan_summary(s))
         return;
     if (s.library) {
-        planimg_calls().moveby(dx, dy);
+        image_moveby(dx, dy);
     } else {
         PLAN_PLACE& p = plan_place();
         p.offset_x += dx;
@@ -471,11 +457,11 @@ int plan_applyprops(HWND parent)
     if (s.library) {
         {
             Hourglass wait;
-            planimg_calls().setprops(parent, p.scale_factor, p.rotation, p.invert_colors, p.page);
+            image_setprops(parent, p.scale_factor, p.rotation, p.invert_colors, p.page);
         }
         // Inverting alone keeps the image where the user aligned it.
         if (same_place)
-            planimg_calls().setoffsets(s.offset_x, s.offset_y);
+            image_setoffsets(s.offset_x, s.offset_y);
     } else {
         PLAN_REC& rec = plan_rec();
         if (p.page != rec.page) {
@@ -649,7 +635,7 @@ INT_PTR PlanPropsDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
             return TRUE;
         case PP_SPECIFYPAGE: {
             int page = read_page(dialog);
-            planimg_calls().page_choose(dialog, &page, 0);
+            planpage_choose(dialog, &page, 0);
             set_page(dialog, page);
             return TRUE;
         }

@@ -7,25 +7,8 @@
 // start and end of its data.
 #include <string>
 
-#include "annotations/planimg.h"
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
-
-// The library-read image as these commands reach it. The defaults are the
-// image library's own functions; tests put a double in their place.
-struct PLANIMG_CALLS {
-    int (*getstate)(PLANIMG_REC* out) = image_getstate;
-    int (*open)(HWND parent, const char* path, double scale_factor, int page_choice, int page) = image_open;
-    int (*setprops)(HWND parent, double scale_factor, double rotation, int invert_colors, int page) = image_setprops;
-    int (*rescale)(double previous_scale) = image_rescale;
-    int (*moveby)(double dx, double dy) = image_moveby;
-    int (*setoffsets)(double x, double y) = image_setoffsets;
-    void (*close)() = image_close;
-    int (*islibrarytype)(const char* path) = plan_islibrarytype;
-    int (*page_choose)(HWND parent, int* page, int guard) = planpage_choose;
-    int (*getextents)(double* xmax, double* ymax, double* xmin, double* ymin) = image_getextents;
-};
-PLANIMG_CALLS& planimg_calls();
 
 // The properties PlanPropsDlg and the measurements of mode 70 propose;
 // plan_applyprops applies them.

@@ -1,6 +1,8 @@
 #include "annotations/planimg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "annotations/planimg_lib.h"
@@ -59,9 +61,10 @@ const char* unsupported_message(std::int32_t type)
     }
 }
 
-// Draws the whole pixel buffer onto the destination rectangle in the
-// record's stretch mode (with the halftone palette for HALFTONE).
-int draw_pixels(HDC dc, const PLANIMG_REC& r, int x, int y, int width, int height)
+// Draws the pixels of the source rectangle (columns from sx, rows from
+// sy, sw x sh) onto the destination rectangle in the record's stretch mode
+// (with the halftone palette for HALFTONE).
+int draw_pixels(HDC dc, const PLANIMG_REC& r, int sx, int sy, int sw, int sh, int x, int y, int width, int height)
 {
     const int old_mode = SetStretchBltMode(dc, r.stretch_mode);
     POINT old_origin{};
@@ -75,7 +78,13 @@ int draw_pixels(HDC dc, const PLANIMG_REC& r, int x, int y, int width, int heigh
             RealizePalette(dc);
         }
     }
-    IS40_StretchDrawRGB(dc, r.pixels.data(), r.width, r.height, r.width * 3, x, y, width, height);
+    const std::size_t first = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(r.width) + sx) * 3;
+    IS40_StretchDrawRGB(dc, r.pixels.data() + first, sw, sh, r.width * 3, x, y, width, height);
+    // Invert Colors shows the picture's negative, as the own image's tiles
+    // are drawn (the pixels themselves stay as read).
+    if (r.invert_colors == 1)
+        PatBlt(dc, width < 0 ? x + width + 1 : x, height < 0 ? y + height + 1 : y, std::abs(width), std::abs(height),
+               DSTINVERT);
     if (palette) {
         SelectPalette(dc, old_palette, TRUE);
         DeleteObject(palette);
@@ -184,6 +193,7 @@ int image_open(HWND parent, const char* path, double scale_factor, int page_choi
     }
     r.loaded = 1;
     r.name = path;
+    planbackground_setdirty();
     if (page_choice && plan_ismultipage()) {
         int chosen = r.page;
         if (planpage_choose(parent, &chosen, 1) && chosen != r.page) {
@@ -351,6 +361,7 @@ int image_setprops(HWND parent, double scale_factor, double rotation, int invert
     r.offset_y = 100.0;
     if (rotation != r.rotation_angle && image_rotate(normalize_angle(rotation - r.rotation_angle)))
         r.rotation_angle = rotation;
+    planbackground_setdirty();
     return 1;
 }
 
@@ -363,6 +374,7 @@ int image_rescale(double previous_scale)
     r.scale_factor = previous_scale == 0.0 ? 1.0 : r.scale_factor * scale / previous_scale;
     r.offset_x = 100.0;
     r.offset_y = 100.0;
+    planbackground_setdirty();
     return 1;
 }
 
@@ -373,6 +385,7 @@ int image_setoffsets(double x, double y)
         return 0;
     r.offset_x = x;
     r.offset_y = y;
+    planbackground_setdirty();
     return 1;
 }
 
@@ -383,6 +396,7 @@ int image_moveby(double dx, double dy)
         return 0;
     r.offset_x += dx;
     r.offset_y += dy;
+    planbackground_setdirty();
     return 1;
 }
 
@@ -392,6 +406,7 @@ void image_close()
     r.loaded = 0;
     r.pixels.clear();
     r.pixels.shrink_to_fit();
+    planbackground_setdirty();
 }
 
 // ---- Extents and drawing -------------------------------------------------------------
@@ -424,7 +439,7 @@ int image_draw(HDC dc)
     std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     worldtoscreen(xmax, ymin, x1, y1);
     worldtoscreen(xmin, ymax, x2, y2);
-    return draw_pixels(dc, r, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+    return draw_pixels(dc, r, 0, 0, r.width, r.height, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }
 
 int image_draw_unscaled(HDC dc, int x, int y)
@@ -432,7 +447,22 @@ int image_draw_unscaled(HDC dc, int x, int y)
     const PLANIMG_REC& r = planimg_rec();
     if (!r.loaded || r.pixels.empty())
         return 0;
-    return draw_pixels(dc, r, x, y, r.width, r.height);
+    // One screen pixel an image pixel: only the part inside the clip box
+    // is converted and drawn (the magnifier shows a few of a page's
+    // millions of pixels at every mouse move).
+    RECT clip{};
+    std::int64_t left = 0, top = 0, right = r.width, bottom = r.height;
+    if (GetClipBox(dc, &clip) != 0) {
+        left = std::max<std::int64_t>(left, static_cast<std::int64_t>(clip.left) - x);
+        top = std::max<std::int64_t>(top, static_cast<std::int64_t>(clip.top) - y);
+        right = std::min<std::int64_t>(right, static_cast<std::int64_t>(clip.right) - x);
+        bottom = std::min<std::int64_t>(bottom, static_cast<std::int64_t>(clip.bottom) - y);
+    }
+    if (left >= right || top >= bottom)
+        return 1;
+    const int sw = static_cast<int>(right - left), sh = static_cast<int>(bottom - top);
+    return draw_pixels(dc, r, static_cast<int>(left), static_cast<int>(top), sw, sh, static_cast<int>(x + left),
+                       static_cast<int>(y + top), sw, sh);
 }
 
 // ---- Exit ----------------------------------------------------------------------------

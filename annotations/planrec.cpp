@@ -117,12 +117,10 @@ void plan_computeextents()
 
 int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin)
 {
-    if (image_isloaded()) {
-        // A library image with a bad resolution still counts as loaded;
-        // its extents are zero.
-        image_getextents(xmax, ymax, xmin, ymin);
-        return 1;
-    }
+    // A library image whose extents fail (a lost resolution) has none:
+    // zero extents would pass for a real place on the plan.
+    if (image_isloaded())
+        return image_getextents(xmax, ymax, xmin, ymin);
     if (!plan_isloaded())
         return 0;
     const PLAN_PLACE& p = plan_place();

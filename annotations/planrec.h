@@ -60,7 +60,8 @@ double& plan_import_scalefactor();
 
 int plan_isloaded();
 // 1 and the extents when a plan image is loaded (the library image tested
-// first, annotations/planimg.h); else 0, outputs untouched.
+// first, annotations/planimg.h); else 0, outputs untouched (zeroed for a
+// library image whose extents fail).
 int plan_getextents(double* xmax, double* ymax, double* xmin, double* ymin);
 // The image pixel under world point (x, y), the marker of the magnifier:
 // 1 with it, 0 when no image is loaded or its extents are empty.

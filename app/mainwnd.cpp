@@ -12,6 +12,7 @@
 #include "app/view/backbuffer.h"
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
+#include "annotations/planimg.h"
 #include "app/command_seams.h"
 #include "app/search.h"
 #include "app/view/toolwindows.h"

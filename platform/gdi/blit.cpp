@@ -556,13 +556,19 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
     if (aw == 0 || ah == 0 || aw * ah > (1LL << 28))
         return 0;
     Source source;
-    source.pixels = Surface(static_cast<int>(aw), static_cast<int>(ah), 0);
-    for (long long v = 0; v < ah; ++v)
-        for (long long u = 0; u < aw; ++u) {
-            long long px = std::clamp<long long>(left + u, 0, whole.width - 1);
-            long long py = std::clamp<long long>(top + v, 0, whole.height - 1);
-            source.pixels.at(static_cast<int>(u), static_cast<int>(v)) = whole.at(static_cast<int>(px), static_cast<int>(py));
-        }
+    if (left == 0 && top == 0 && aw == whole.width && ah == whole.height) {
+        // The whole DIB (a picture drawn entire): no second copy of it.
+        source.pixels = std::move(whole);
+    } else {
+        source.pixels = Surface(static_cast<int>(aw), static_cast<int>(ah), 0);
+        for (long long v = 0; v < ah; ++v)
+            for (long long u = 0; u < aw; ++u) {
+                long long px = std::clamp<long long>(left + u, 0, whole.width - 1);
+                long long py = std::clamp<long long>(top + v, 0, whole.height - 1);
+                source.pixels.at(static_cast<int>(u), static_cast<int>(v)) =
+                    whole.at(static_cast<int>(px), static_cast<int>(py));
+            }
+    }
     if (dc->recording_only()) {
         record_blit(*dc, xd, yd, wd, hd, std::move(source), ws, hs, rop);
         return static_cast<int>(ah);

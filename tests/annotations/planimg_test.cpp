@@ -462,6 +462,8 @@ TEST_F(PlanImg, PropertiesTurnRescaleAndPlace)
     test::driver().expect_msgbox(IDOK, "ERROR(image_getextents): Bad resolution.");
     EXPECT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 0);
     EXPECT_EQ(xmax, 0.0);
+    test::driver().expect_msgbox(IDOK, "ERROR(image_getextents): Bad resolution.");
+    EXPECT_EQ(plan_getextents(&xmax, &ymax, &xmin, &ymin), 0);
 
     image_close();
     EXPECT_EQ(image_getextents(&xmax, &ymax, &xmin, &ymin), 0);

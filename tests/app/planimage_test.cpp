@@ -2,19 +2,22 @@
 // imported as G4 TIFF and as CALS, its scale measured and typed, moved by
 // the mouse and by typed offsets, its direction measured, saved, closed
 // and opened again (SETTINGS.G80 read back by Python), an image out of
-// reach when its project opens, the project scale changed, and the
-// library-read image through a stand-in of the image library.
+// reach when its project opens, the project scale changed; the same
+// rectangle as a JPEG and as a PDF page read through the image library and
+// the PDF library, and a PDF of three pages.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "annotations/ccitt.h"
+#include "annotations/planimg.h"
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
 #include "app/addroof.h"
@@ -56,106 +59,58 @@ planfix::Page rectangle_page()
     return p;
 }
 
-// ---- A stand-in of the image library: one picture, 2000 x 1000 pixels at
-// 100 dpi, as a JPEG would load; every call recorded.
-struct FakeLibrary {
-    PLANIMG_REC rec;
-    std::vector<std::string> calls;
-    int fail_open = 0;
-};
-FakeLibrary g_lib;
+// The rectangle as the PostScript ps2pdf makes a 5 x 2.5 in page of: the
+// frame one 200th of an inch wide along the edges, as the scanned frame.
+constexpr const char* RECT_PS = "%!PS\n<< /PageSize [360 180] >> setpagedevice\n"
+                                "0 setgray 0.36 setlinewidth 0.18 0.18 359.64 179.64 rectstroke showpage\n";
+// Three pages of different sizes: 5 x 2.5, 3 x 2 and 2 x 2 in.
+constexpr const char* THREE_PS = "%!PS\n<< /PageSize [360 180] >> setpagedevice\n"
+                                 "0 setgray 0.18 0.18 359.64 179.64 rectstroke showpage\n"
+                                 "<< /PageSize [216 144] >> setpagedevice\n"
+                                 "0 setgray 0.18 0.18 215.64 143.64 rectstroke showpage\n"
+                                 "<< /PageSize [144 144] >> setpagedevice\n"
+                                 "0 setgray 0.18 0.18 143.64 143.64 rectstroke showpage\n";
 
-int fake_getstate(PLANIMG_REC* out)
+// One file of the rectangle: its chooser type, its file, the pixels it
+// loads with and which back end reads it. A PDF page is rasterised with
+// its short side 36 in at the headless 96 dpi: 6912 x 3456 pixels.
+struct Scan {
+    int type;
+    const char* file;
+    int width, height;
+    int library;
+};
+constexpr Scan TIFF{1, "RECT.TIF", 1000, 500, 0};
+constexpr Scan CALS{5, "RECT.CAL", 1000, 500, 0};
+constexpr Scan JPEG{7, "RECT.JPG", 1000, 500, 1};
+constexpr Scan PDF{9, "RECT.PDF", 6912, 3456, 1};
+constexpr Scan ALL_SCANS[] = {TIFF, CALS, JPEG, PDF};
+
+// The extents of whichever image is loaded.
+struct Extents {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+Extents extents()
 {
-    if (!g_lib.rec.loaded)
-        return 0;
-    *out = g_lib.rec;
-    return 1;
+    Extents e;
+    EXPECT_EQ(plan_getextents(&e.xmax, &e.ymax, &e.xmin, &e.ymin), 1);
+    return e;
 }
-int fake_open(HWND, const char* path, double scale_factor, int page_choice, int page)
+PLAN_SUMMARY summary()
 {
-    g_lib.calls.push_back("open " + std::to_string(page_choice) + " " + std::to_string(page));
-    if (g_lib.fail_open)
-        return 0;
-    PLANIMG_REC r;
-    r.loaded = 1;
-    r.name = path;
-    r.width = 2000;
-    r.height = 1000;
-    r.x_dpi = r.y_dpi = 100.0;
-    r.scale_factor = scale_factor;
-    r.page = page;
-    g_lib.rec = r;
-    return 1;
+    PLAN_SUMMARY s;
+    EXPECT_EQ(plan_summary(s), 1);
+    return s;
 }
-int fake_setprops(HWND, double scale_factor, double rotation, int invert, int page)
-{
-    g_lib.calls.push_back("setprops");
-    g_lib.rec.scale_factor = scale_factor;
-    g_lib.rec.rotation_angle = rotation;
-    g_lib.rec.invert_colors = invert;
-    g_lib.rec.page = page;
-    g_lib.rec.offset_x = g_lib.rec.offset_y = 100.0;  // home, as the library does
-    return 1;
-}
-int fake_rescale(double previous)
-{
-    g_lib.calls.push_back("rescale");
-    g_lib.rec.scale_factor *= project_scale() / previous;
-    g_lib.rec.offset_x = g_lib.rec.offset_y = 100.0;
-    return 1;
-}
-int fake_moveby(double dx, double dy)
-{
-    g_lib.calls.push_back("moveby");
-    g_lib.rec.offset_x += dx;
-    g_lib.rec.offset_y += dy;
-    return 1;
-}
-int fake_setoffsets(double x, double y)
-{
-    g_lib.calls.push_back("setoffsets");
-    g_lib.rec.offset_x = x;
-    g_lib.rec.offset_y = y;
-    return 1;
-}
-void fake_close()
-{
-    g_lib.calls.push_back("close");
-    g_lib.rec = PLANIMG_REC{};
-}
-int fake_islibrarytype(const char* path)
-{
-    const std::string p = path;
-    return p.size() > 4 && (p.substr(p.size() - 4) == ".JPG" || p.substr(p.size() - 4) == ".jpg") ? 1 : 0;
-}
-int fake_getextents(double* xmax, double* ymax, double* xmin, double* ymin)
-{
-    const PLANIMG_REC& r = g_lib.rec;
-    if (!r.loaded)
-        return 0;
-    *xmin = r.offset_x;
-    *ymin = r.offset_y;
-    *xmax = r.width / r.x_dpi * r.scale_factor * 100.0 + r.offset_x;
-    *ymax = r.height / r.y_dpi * r.scale_factor * 100.0 + r.offset_y;
-    return 1;
-}
-int g_page_choice = 1;
-int fake_page_choose(HWND, int* page, int)
-{
-    g_lib.calls.push_back("page_choose");
-    *page = g_page_choice;
-    return 1;
-}
+// The move of an image from its home corner (100, 100) as the back end
+// keeps it: the library image its corner, the own image the move.
+double home_offset(const Scan& scan) { return scan.library ? 100.0 : 0.0; }
 
 class PlanImage : public ShellTest {
 protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        planimg_calls() = PLANIMG_CALLS{};
-        planimg_calls().page_choose = fake_page_choose;
-        g_page_choice = 1;
         start();
         open_new_project(dir_.path().string() + "/");
         ASSERT_DOUBLE_EQ(project_scale(), 0.125);
@@ -173,31 +128,42 @@ protected:
     }
     void TearDown() override
     {
-        planimg_calls() = PLANIMG_CALLS{};
-        g_lib = FakeLibrary{};
+        image_close();
         ShellTest::TearDown();
     }
 
-    // The rectangle as a G4 TIFF (RECT.TIF) and a CALS raster (RECT.CAL),
-    // made once for the suite (ImageMagick takes its time).
+    // The rectangle as a G4 TIFF (RECT.TIF), a CALS raster (RECT.CAL), a
+    // 24-bit JPEG at 200 dpi (RECT.JPG) and a PDF page (RECT.PDF), and a PDF
+    // of three pages (THREE.PDF), made once for the suite (ImageMagick and
+    // Ghostscript take their time).
     static void SetUpTestSuite()
     {
         made_ = std::make_unique<TempDir>();
         write_file(made_->file("rect.pbm"), planfix::pbm_bytes(rectangle_page()));
+        write_file(made_->file("rect.ps"), RECT_PS);
+        write_file(made_->file("three.ps"), THREE_PS);
         made_ok_ = planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + made_->file("rect.pbm") +
                                 " > " + made_->file("RECT.TIF")) &&
-                   planfix::run("/usr/bin/convert " + made_->file("rect.pbm") + " CALS:" + made_->file("RECT.CAL"));
+                   planfix::run("/usr/bin/convert " + made_->file("rect.pbm") + " CALS:" + made_->file("RECT.CAL")) &&
+                   planfix::run("/usr/bin/convert " + made_->file("rect.pbm") +
+                                " -type TrueColor -units PixelsPerInch -density 200 -quality 100 JPG:" +
+                                made_->file("RECT.JPG")) &&
+                   planfix::run("/usr/bin/ps2pdf " + made_->file("rect.ps") + " " + made_->file("RECT.PDF")) &&
+                   planfix::run("/usr/bin/ps2pdf " + made_->file("three.ps") + " " + made_->file("THREE.PDF"));
     }
     static void TearDownTestSuite() { made_.reset(); }
     void write_scans()
     {
         ASSERT_TRUE(made_ok_);
-        for (const char* name : {"RECT.TIF", "RECT.CAL"})
+        for (const char* name : {"RECT.TIF", "RECT.CAL", "RECT.JPG", "RECT.PDF", "THREE.PDF"})
             std::filesystem::copy_file(made_->file(name), scans_.file(name));
     }
 
     // Import Plan Image through the chooser at the drawing scale given.
-    void import(int type, const char* name = "RECT", const char* scale = "0.25")
+    void import(const Scan& scan) { import(scan.type); }
+    // `then` queues the dialogs the import opens after the chooser.
+    void import(int type, const char* name = "RECT", const char* scale = "0.25",
+                const std::function<void()>& then = {})
     {
         program_settings().plan_extension = type;
         drv.expect_dialog("OpenDlg", [=](test::DialogModal& d) {
@@ -206,6 +172,8 @@ protected:
             d.set_text(201, scale);
             d.ok();
         });
+        if (then)
+            then();
         SendMessageA(main, WM_COMMAND, 6912, 0);
     }
 
@@ -234,33 +202,41 @@ protected:
 };
 
 // Imported at 1/4 in per ft into a 1/8 in per ft project, the 5 in long
-// side measured and typed as 40 ft: the image then stands at full size.
-TEST_F(PlanImage, TracedScaleFromAMeasuredSideForTiffAndCals)
+// side measured and typed as 40 ft: the image then stands at full size,
+// whichever file holds the rectangle; Add Roof Section clicked at the
+// frame's corners then traces 40 x 20 ft.
+TEST_F(PlanImage, TracedScaleFromAMeasuredSide)
 {
     write_scans();
-    for (int type : {1, 5}) {
-        SCOPED_TRACE(type);
-        import(type);
-        ASSERT_EQ(plan_isloaded(), 1);
-        EXPECT_EQ(plan_rec().width, 1000);
-        EXPECT_EQ(plan_rec().x_dpi, 200.0);
-        EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 0.5);
+    addroof_script::prepare_drawing();
+    for (const Scan& scan : ALL_SCANS) {
+        SCOPED_TRACE(scan.file);
+        program_settings().snapval = 12.0;
+        import(scan);
+        ASSERT_EQ(planimage_loaded(), 1);
+        EXPECT_EQ(image_isloaded(), scan.library);
+        EXPECT_EQ(plan_isloaded(), 1 - scan.library);
+        PLAN_SUMMARY s = summary();
+        EXPECT_EQ(s.library, scan.library);
+        EXPECT_EQ(s.width, scan.width);
+        EXPECT_EQ(s.height, scan.height);
+        EXPECT_DOUBLE_EQ(s.scale_factor, 0.5);
         EXPECT_EQ(program_settings().show_importplan, 1);
-        const PLAN_PLACE& p = plan_place();
-        EXPECT_DOUBLE_EQ(p.xmin, 100.0);
-        EXPECT_DOUBLE_EQ(p.xmax, 350.0);
-        EXPECT_DOUBLE_EQ(p.ymax, 225.0);
+        Extents e = extents();
+        EXPECT_NEAR(e.xmin, 100.0, 1e-9);
+        EXPECT_NEAR(e.xmax, 350.0, 1e-9);
+        EXPECT_NEAR(e.ymax, 225.0, 1e-9);
         // The view frames the image with 3.2 ft of drawing around it.
         const WORLD_WINDOW& w = planview_window();
         EXPECT_LE(w.xmin, 100.0);
-        EXPECT_GE(w.xmax, 350.0 + 40.0 - 1e-9);
-        EXPECT_GE(w.ymax, 225.0 + 40.0 - 1e-9);
+        EXPECT_GE(w.xmax, 350.0 + 40.0 - 1e-6);
+        EXPECT_GE(w.ymax, 225.0 + 40.0 - 1e-6);
 
         // Plan Image Properties shows 1/4 in per ft; Specify Scale.
-        drv.expect_dialog("PlanPropsDlg", [](test::DialogModal& d) {
+        drv.expect_dialog("PlanPropsDlg", [&](test::DialogModal& d) {
             EXPECT_EQ(d.caption(), "Plan Image Properties");
-            EXPECT_EQ(d.text(101), "1000");
-            EXPECT_EQ(d.text(102), "500");
+            EXPECT_EQ(d.text(101), std::to_string(scan.width));
+            EXPECT_EQ(d.text(102), std::to_string(scan.height));
             EXPECT_EQ(d.text(104), "True");
             EXPECT_FALSE(d.enabled(151));
             EXPECT_NEAR(std::atof(d.text(105).c_str()), 0.25, 1e-9);
@@ -272,7 +248,7 @@ TEST_F(PlanImage, TracedScaleFromAMeasuredSideForTiffAndCals)
         // The long side: the frame's top corners (pixel column 0 lies at
         // the largest x).
         const double tol = 2 * pixel_size();
-        click_at(main, p.xmax, p.ymin);
+        click_at(main, e.xmax, e.ymin);
         EXPECT_EQ(prompt_text(), "INPUT SECOND POINT");
         drv.expect_dialog("CmdlineDlg", [&](test::DialogModal& d) {
             EXPECT_NEAR(std::atof(d.text(100).c_str()), 20.0, tol / 12.5 + 0.01);
@@ -284,44 +260,46 @@ TEST_F(PlanImage, TracedScaleFromAMeasuredSideForTiffAndCals)
             EXPECT_NEAR(std::atof(d.text(105).c_str()), 0.125, 0.125 * tol / 250 + 1e-6);
             d.ok();
         });
-        click_at(main, p.xmin, p.ymin);
+        click_at(main, e.xmin, e.ymin);
         EXPECT_EQ(current_mode(), 0);
-        EXPECT_NEAR(plan_rec().scale_factor, 1.0, tol / 250);
-        EXPECT_NEAR(p.xmax - p.xmin, 500.0, 2 * tol);
-        EXPECT_NEAR((p.xmax - p.xmin) / world_units_per_foot(), 40.0, 0.2);
+        s = summary();
+        e = extents();
+        EXPECT_NEAR(s.scale_factor, 1.0, tol / 250);
+        EXPECT_DOUBLE_EQ(s.offset_x, home_offset(scan));
+        EXPECT_NEAR(e.xmax - e.xmin, 500.0, 2 * tol);
+        EXPECT_NEAR((e.xmax - e.xmin) / world_units_per_foot(), 40.0, 0.2);
+        EXPECT_EQ(drv.pending(), 0u);
+
+        // Add Roof Section clicked at the frame's corners (the centres of
+        // its 200 dpi pixels), without snapping: 40 x 20 ft within an image
+        // pixel and the clicks.
+        const double px = (e.xmax - e.xmin) / 1000.0, roof_tol = px + 2 * pixel_size();
+        const auto corner = [&](double column, double row) {
+            return PNT2D{e.xmax - column * px, e.ymin + row * px, 0};
+        };
+        program_settings().snapval = 0.0;
+        frame_planimage();
+        redraw_view(1, 1);
+        addroof_script::answer_addroof(drv, '0', 6.0);
+        SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
+        ASSERT_EQ(current_mode(), ADDROOF_MODE);
+        for (const PNT2D& c : {corner(0.5, 0.5), corner(999.5, 0.5), corner(999.5, 499.5), corner(0.5, 499.5)})
+            click_at(main, c.x, c.y);
+        addroof_script::answer_close(drv, "&Sloped");
+        addroof_script::right_click_at(main, corner(0.5, 499.5).x, corner(0.5, 499.5).y);
+        ASSERT_EQ(current_mode(), 0);
+        const std::vector<POINT_REC> outline = addroof_script::list_of(sec_list().back()->rec.number, 0);
+        ASSERT_GE(outline.size(), 4u);
+        double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+        for (const POINT_REC& r : outline) {
+            xmin = std::min(xmin, r.x), xmax = std::max(xmax, r.x);
+            ymin = std::min(ymin, r.y), ymax = std::max(ymax, r.y);
+        }
+        const double u = world_units_per_foot();
+        EXPECT_NEAR(xmax - xmin, 40.0 * u - px, roof_tol);
+        EXPECT_NEAR(ymax - ymin, 20.0 * u - px, roof_tol);
         EXPECT_EQ(drv.pending(), 0u);
     }
-
-    // Add Roof Section clicked at the frame's corners (pixel centres),
-    // without snapping: 40 x 20 ft within an image pixel and the clicks.
-    const PLAN_PLACE& p = plan_place();
-    const double px = (p.xmax - p.xmin) / 1000.0, tol = px + 2 * pixel_size();
-    const auto corner = [&](double column, double row) {
-        return PNT2D{p.xmax - column * px, p.ymin + row * px, 0};
-    };
-    addroof_script::prepare_drawing();
-    program_settings().snapval = 0.0;
-    frame_planimage();
-    redraw_view(1, 1);
-    addroof_script::answer_addroof(drv, '0', 6.0);
-    SendMessageA(main, WM_COMMAND, ADDROOF_COMMAND, 0);
-    ASSERT_EQ(current_mode(), ADDROOF_MODE);
-    for (const PNT2D& c : {corner(0.5, 0.5), corner(999.5, 0.5), corner(999.5, 499.5), corner(0.5, 499.5)})
-        click_at(main, c.x, c.y);
-    addroof_script::answer_close(drv, "&Sloped");
-    addroof_script::right_click_at(main, corner(0.5, 499.5).x, corner(0.5, 499.5).y);
-    ASSERT_EQ(current_mode(), 0);
-    const std::vector<POINT_REC> outline = addroof_script::list_of(sec_list().back()->rec.number, 0);
-    ASSERT_GE(outline.size(), 4u);
-    double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
-    for (const POINT_REC& r : outline) {
-        xmin = std::min(xmin, r.x), xmax = std::max(xmax, r.x);
-        ymin = std::min(ymin, r.y), ymax = std::max(ymax, r.y);
-    }
-    const double u = world_units_per_foot();
-    EXPECT_NEAR(xmax - xmin, 40.0 * u - px, tol);
-    EXPECT_NEAR(ymax - ymin, 20.0 * u - px, tol);
-    EXPECT_EQ(drv.pending(), 0u);
 }
 
 // Move Plan Image: a locator on the image's corner, a click 100 x 50
@@ -331,49 +309,56 @@ TEST_F(PlanImage, TracedScaleFromAMeasuredSideForTiffAndCals)
 TEST_F(PlanImage, MovedByALocatorAndByTypedOffsets)
 {
     write_scans();
-    import(1);
-    ASSERT_EQ(plan_isloaded(), 1);
-    const PLAN_PLACE& p = plan_place();
-    const PNT2D corner{p.xmax, p.ymin, 0};
-    SendMessageA(main, WM_COMMAND, 6914, 0);
-    ASSERT_EQ(current_mode(), MODE_MOVEPLAN);
-    EXPECT_EQ(prompt_text(), "SELECT LOCATOR POINT");
-    click_at(main, corner.x, corner.y);
-    EXPECT_EQ(prompt_text(), "POSITION PLAN IMAGE    A (Adjust)    R (Reference)");
-    click_at(main, corner.x + 100, corner.y + 50);
-    EXPECT_EQ(current_mode(), MODE_MOVEPLAN);
-    const double moved_x = p.xmax - corner.x, moved_y = p.ymin - corner.y;
-    EXPECT_NEAR(moved_x, 100.0, pixel_size());
-    EXPECT_NEAR(moved_y, 50.0, pixel_size());
-    EXPECT_DOUBLE_EQ(p.offset_x, moved_x);
-    EXPECT_DOUBLE_EQ(p.xmin, 100.0 + moved_x);
-    // A with the values proposed leaves the target at the cursor.
-    move_to(main, corner.x - 50, corner.y + 25);
-    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) { d.ok(); });
-    SendMessageA(main, WM_KEYDOWN, 'A', 0);
-    EXPECT_NEAR(p.xmax, corner.x + moved_x - 50, 1e-6);
-    EXPECT_NEAR(p.ymin, corner.y + moved_y + 25, 1e-6);
-    SendMessageA(main, WM_RBUTTONDOWN, 0, addroof_script::pixel_of(corner.x, corner.y));
-    EXPECT_EQ(current_mode(), 0);
+    for (const Scan& scan : {TIFF, JPEG, PDF}) {
+        SCOPED_TRACE(scan.file);
+        import(scan);
+        ASSERT_EQ(planimage_loaded(), 1);
+        const Extents start = extents();
+        const PNT2D corner{start.xmax, start.ymin, 0};
+        SendMessageA(main, WM_COMMAND, 6914, 0);
+        ASSERT_EQ(current_mode(), MODE_MOVEPLAN);
+        EXPECT_EQ(prompt_text(), "SELECT LOCATOR POINT");
+        click_at(main, corner.x, corner.y);
+        EXPECT_EQ(prompt_text(), "POSITION PLAN IMAGE    A (Adjust)    R (Reference)");
+        click_at(main, corner.x + 100, corner.y + 50);
+        EXPECT_EQ(current_mode(), MODE_MOVEPLAN);
+        Extents e = extents();
+        const double moved_x = e.xmax - corner.x, moved_y = e.ymin - corner.y;
+        EXPECT_NEAR(moved_x, 100.0, pixel_size());
+        EXPECT_NEAR(moved_y, 50.0, pixel_size());
+        EXPECT_DOUBLE_EQ(summary().offset_x, home_offset(scan) + moved_x);
+        EXPECT_DOUBLE_EQ(e.xmin, 100.0 + moved_x);
+        // A with the values proposed leaves the target at the cursor.
+        move_to(main, corner.x - 50, corner.y + 25);
+        drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) { d.ok(); });
+        SendMessageA(main, WM_KEYDOWN, 'A', 0);
+        e = extents();
+        EXPECT_NEAR(e.xmax, corner.x + moved_x - 50, 1e-6);
+        EXPECT_NEAR(e.ymin, corner.y + moved_y + 25, 1e-6);
+        SendMessageA(main, WM_RBUTTONDOWN, 0, addroof_script::pixel_of(corner.x, corner.y));
+        EXPECT_EQ(current_mode(), 0);
 
-    // A fresh run: typed 10 ft across and 5 ft down from the locator,
-    // towards the cursor's side.
-    const PNT2D at{p.xmax, p.ymin, 0};
-    SendMessageA(main, WM_COMMAND, 6914, 0);
-    click_at(main, at.x, at.y);
-    const PNT2D locator{ref_point().x, ref_point().y, 0};
-    const double sx = p.xmax - locator.x, sy = p.ymin - locator.y;
-    move_to(main, locator.x - 60, locator.y + 60);
-    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
-        d.set_text(100, "10");
-        d.set_text(101, "5");
-        d.ok();
-    });
-    SendMessageA(main, WM_KEYDOWN, 'A', 0);
-    EXPECT_NEAR(p.xmax, locator.x + sx - 125.0, 1e-6);
-    EXPECT_NEAR(p.ymin, locator.y + sy + 62.5, 1e-6);
-    SendMessageA(main, WM_RBUTTONDOWN, 0, addroof_script::pixel_of(at.x, at.y));
-    EXPECT_EQ(current_mode(), 0);
+        // A fresh run: typed 10 ft across and 5 ft down from the locator,
+        // towards the cursor's side.
+        const PNT2D at{e.xmax, e.ymin, 0};
+        SendMessageA(main, WM_COMMAND, 6914, 0);
+        click_at(main, at.x, at.y);
+        const PNT2D locator{ref_point().x, ref_point().y, 0};
+        const double sx = e.xmax - locator.x, sy = e.ymin - locator.y;
+        move_to(main, locator.x - 60, locator.y + 60);
+        drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+            d.set_text(100, "10");
+            d.set_text(101, "5");
+            d.ok();
+        });
+        SendMessageA(main, WM_KEYDOWN, 'A', 0);
+        e = extents();
+        EXPECT_NEAR(e.xmax, locator.x + sx - 125.0, 1e-6);
+        EXPECT_NEAR(e.ymin, locator.y + sy + 62.5, 1e-6);
+        SendMessageA(main, WM_RBUTTONDOWN, 0, addroof_script::pixel_of(at.x, at.y));
+        EXPECT_EQ(current_mode(), 0);
+        EXPECT_EQ(drv.pending(), 0u);
+    }
 }
 
 // A line drawn straight up: 270 degrees for a horizontal line, 0 for a
@@ -583,8 +568,13 @@ TEST_F(PlanImage, AMultiPageTiffOffersItsPages)
                              " > " + scans_.file("b.tif")));
     ASSERT_TRUE(planfix::run("/usr/bin/tiffcp " + scans_.file("a.tif") + " " + scans_.file("b.tif") + " " +
                              scans_.file("a.tif") + " " + scans_.file("PAGES.TIF")));
-    g_page_choice = 2;
-    import(1, "PAGES");
+    // The page dialog: Next from page 1 and OK.
+    import(1, "PAGES", "0.25", [&] {
+        drv.expect_dialog("PlanPageDlg", [](test::DialogModal& d) {
+            d.click(104);
+            d.click(105);
+        });
+    });
     ASSERT_EQ(plan_isloaded(), 1);
     EXPECT_EQ(plan_rec().page, 2);
     EXPECT_EQ(plan_rec().width, 300);
@@ -596,72 +586,178 @@ TEST_F(PlanImage, AMultiPageTiffOffersItsPages)
     EXPECT_EQ(plan_rec().width, 300);
 }
 
-// The library image (a JPEG) through a stand-in of the image library: it
-// stores absolute offsets, re-imports at the same place, moves, rescales,
-// and keeps its offsets when only inverted.
-TEST_F(PlanImage, TheLibraryImageThroughItsFunctions)
+// Save, close, open again with a library image: the keys hold its
+// absolute corner and it comes back there, turned and inverted as it was;
+// an unchanged scale rescales nothing, a changed one keeps its feet;
+// inverting alone keeps its offsets; closed, it leaves the "none" keys.
+TEST_F(PlanImage, ALibraryImageSavedClosedAndReopenedWhereItWas)
 {
-    PLANIMG_CALLS& c = planimg_calls();
-    c.getstate = fake_getstate;
-    c.open = fake_open;
-    c.setprops = fake_setprops;
-    c.rescale = fake_rescale;
-    c.moveby = fake_moveby;
-    c.setoffsets = fake_setoffsets;
-    c.close = fake_close;
-    c.islibrarytype = fake_islibrarytype;
-    c.getextents = fake_getextents;
-    write_file(scans_.file("PHOTO.JPG"), "not read by the stand-in");
-    import(7, "PHOTO");
-    ASSERT_TRUE(g_lib.rec.loaded);
-    EXPECT_EQ(g_lib.calls.front(), "open 1 1");
-    EXPECT_DOUBLE_EQ(g_lib.rec.scale_factor, 0.5);
-    EXPECT_EQ(planimage_loaded(), 1);
-    EXPECT_EQ(plan_isloaded(), 0);
-    // Framed on the library image's extents: 1000 x 500 units from 100.
-    EXPECT_LE(planview_window().xmin, 100.0);
-    EXPECT_GE(planview_window().xmax, 1140.0 - 1e-9);
+    write_scans();
+    // The PDF's re-import has its own test (three pages) below.
+    for (const Scan& scan : {JPEG}) {
+        SCOPED_TRACE(scan.file);
+        import(scan);
+        ASSERT_EQ(image_isloaded(), 1);
+        plan_moveby(30, -20);
+        const Extents before = extents();
+        EXPECT_DOUBLE_EQ(before.xmin, 130.0);
+        save();
+        auto keys = stored();
+        EXPECT_EQ(keys["plan_name"], scans_.file(scan.file));
+        EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 130.0, 1e-9);
+        EXPECT_NEAR(std::atof(keys["plan_offsety"].c_str()), 80.0, 1e-9);
+        EXPECT_NEAR(std::atof(keys["plan_scalefactor"].c_str()), 0.5, 1e-9);
+        EXPECT_NEAR(std::atof(keys["plan_rotationangle"].c_str()), 0.0, 1e-9);
+        EXPECT_EQ(keys["plan_invertcolors"], "0");
+        EXPECT_EQ(std::atoi(keys["plan_pagenumber"].c_str()), 1);
 
-    plan_moveby(10, 20);
-    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 110.0);
+        reopen();
+        ASSERT_EQ(image_isloaded(), 1);
+        EXPECT_EQ(plan_isloaded(), 0);
+        Extents e = extents();
+        EXPECT_DOUBLE_EQ(e.xmin, before.xmin);
+        EXPECT_DOUBLE_EQ(e.ymin, before.ymin);
+        EXPECT_NEAR(e.xmax, before.xmax, 1e-9);
+        EXPECT_NEAR(e.ymax, before.ymax, 1e-9);
+        EXPECT_DOUBLE_EQ(summary().scale_factor, 0.5);
+        EXPECT_EQ(program_settings().show_importplan, 1);
+
+        // Inverting alone keeps the offsets; a quarter turn goes home and
+        // swaps the sides.
+        plan_pending() = PLAN_PENDING{0.5, 0.0, 1, 1};
+        EXPECT_EQ(plan_applyprops(main), 1);
+        EXPECT_EQ(summary().invert_colors, 1);
+        EXPECT_DOUBLE_EQ(extents().xmin, 130.0);
+        EXPECT_EQ(plan_applyprops(main), 0);  // nothing changed
+        plan_pending().rotation = 90.0;
+        EXPECT_EQ(plan_applyprops(main), 1);
+        PLAN_SUMMARY s = summary();
+        EXPECT_EQ(s.width, scan.height);
+        EXPECT_EQ(s.height, scan.width);
+        EXPECT_DOUBLE_EQ(s.offset_x, 100.0);
+        plan_moveby(-40, 10);
+        save();
+        keys = stored();
+        EXPECT_NEAR(std::atof(keys["plan_rotationangle"].c_str()), 90.0, 1e-9);
+        EXPECT_EQ(keys["plan_invertcolors"], "1");
+        EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 60.0, 1e-9);
+        reopen();
+        ASSERT_EQ(image_isloaded(), 1);
+        s = summary();
+        EXPECT_DOUBLE_EQ(s.rotation, 90.0);
+        EXPECT_EQ(s.invert_colors, 1);
+        EXPECT_EQ(s.width, scan.height);
+        EXPECT_DOUBLE_EQ(s.offset_x, 60.0);
+        EXPECT_DOUBLE_EQ(s.offset_y, 110.0);
+
+        // An unchanged scale rescales nothing; a changed one keeps the feet
+        // and sends the image home.
+        EXPECT_EQ(rescale_planimage(project_scale()), 0);
+        EXPECT_DOUBLE_EQ(extents().xmin, 60.0);
+        EXPECT_EQ(rescale_planimage(0.25), 1);
+        EXPECT_DOUBLE_EQ(summary().scale_factor, 0.25);
+        e = extents();
+        EXPECT_DOUBLE_EQ(e.xmin, 100.0);
+        EXPECT_NEAR(e.ymax, 225.0, 1e-9);  // the long side, now upright
+
+        // Close Plan Image asks, then the project stores the "none" keys.
+        drv.expect_msgbox(IDOK, "About to Close Plan Image.");
+        SendMessageA(main, WM_COMMAND, 6922, 0);
+        EXPECT_EQ(image_isloaded(), 0);
+        EXPECT_EQ(planimage_loaded(), 0);
+        save();
+        EXPECT_EQ(stored()["plan_name"], "");
+        EXPECT_EQ(drv.pending(), 0u);
+    }
+}
+
+// A library image renamed away while its project was closed keeps its keys
+// through a save and comes back once restored.
+TEST_F(PlanImage, ALibraryImageOutOfReachKeepsItsKeys)
+{
+    write_scans();
+    for (const Scan& scan : {JPEG}) {
+        SCOPED_TRACE(scan.file);
+        import(scan);
+        ASSERT_EQ(image_isloaded(), 1);
+        plan_moveby(12.5, 25);
+        save();
+        ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+        std::filesystem::rename(scans_.file(scan.file), scans_.file("AWAY"));
+        drv.expect_msgbox(IDOK, scan.file);
+        reopen();
+        EXPECT_EQ(planimage_loaded(), 0);
+        save();
+        auto keys = stored();
+        EXPECT_EQ(keys["plan_name"], scans_.file(scan.file));
+        EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 112.5, 1e-9);
+
+        ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+        std::filesystem::rename(scans_.file("AWAY"), scans_.file(scan.file));
+        reopen();
+        ASSERT_EQ(image_isloaded(), 1);
+        EXPECT_DOUBLE_EQ(extents().xmin, 112.5);
+        EXPECT_DOUBLE_EQ(extents().ymin, 125.0);
+        drv.expect_msgbox(IDOK, "About to Close Plan Image.");
+        EXPECT_EQ(closeplan_fn(main), 1);
+        EXPECT_EQ(drv.pending(), 0u);
+    }
+}
+
+// A PDF of three pages: the import asks for the page (Next to page 2), the
+// project stores it and re-imports that page without asking; Plan Image
+// Properties offers the pages too, and page 3 is applied.
+TEST_F(PlanImage, AThreePagePdfReimportsItsStoredPage)
+{
+    write_scans();
+    import(9, "THREE", "0.25", [&] {
+        drv.expect_dialog("PlanPageDlg", [&](test::DialogModal& d) {
+            EXPECT_EQ(d.text(100), scans_.file("THREE.PDF"));
+            d.click(104);
+            d.click(105);
+        });
+    });
+    ASSERT_EQ(image_isloaded(), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    PLAN_SUMMARY s = summary();
+    EXPECT_EQ(s.page, 2);
+    EXPECT_EQ(s.multi_page, 1);
+    EXPECT_EQ(s.width, 5184);  // 3 x 2 in: the short side 36 in at 96 dpi
+    EXPECT_EQ(s.height, 3456);
+    plan_moveby(10, 10);
     save();
-    auto keys = stored();
-    EXPECT_EQ(keys["plan_name"], scans_.file("PHOTO.JPG"));
-    EXPECT_NEAR(std::atof(keys["plan_offsetx"].c_str()), 110.0, 1e-9);
-    EXPECT_NEAR(std::atof(keys["plan_offsety"].c_str()), 120.0, 1e-9);
+    EXPECT_EQ(std::atoi(stored()["plan_pagenumber"].c_str()), 2);
 
-    g_lib.calls.clear();
     reopen();
-    ASSERT_TRUE(g_lib.rec.loaded);
-    ASSERT_GE(g_lib.calls.size(), 4u);
-    EXPECT_EQ(g_lib.calls[0], "close");
-    EXPECT_EQ(g_lib.calls[1], "open 0 1");
-    EXPECT_EQ(g_lib.calls[2], "setprops");
-    EXPECT_EQ(g_lib.calls[3], "setoffsets");
-    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 110.0);
-    EXPECT_DOUBLE_EQ(g_lib.rec.offset_y, 120.0);
+    ASSERT_EQ(image_isloaded(), 1);
+    s = summary();
+    EXPECT_EQ(s.page, 2);
+    EXPECT_EQ(s.width, 5184);
+    EXPECT_DOUBLE_EQ(s.offset_x, 110.0);
 
-    // Inverting alone keeps the offsets; the scale sends it home.
-    plan_pending() = PLAN_PENDING{g_lib.rec.scale_factor, 0.0, 1, 1};
-    EXPECT_EQ(plan_applyprops(main), 1);
-    EXPECT_EQ(g_lib.rec.invert_colors, 1);
-    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 110.0);
-    plan_pending().scale_factor = 1.0;
-    EXPECT_EQ(plan_applyprops(main), 1);
-    EXPECT_DOUBLE_EQ(g_lib.rec.offset_x, 100.0);
-
-    EXPECT_EQ(rescale_planimage(project_scale()), 0);
-    g_lib.calls.clear();
-    EXPECT_EQ(rescale_planimage(0.25), 1);
-    EXPECT_EQ(g_lib.calls, std::vector<std::string>{"rescale"});
-
-    // Out of reach at the next opening: the keys stay.
+    // Plan Image Properties offers the pages: Specify Page, Next to page 3
+    // in the page dialog, and OK loads it.
+    drv.expect_dialog("PlanPropsDlg", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.text(150), "2");
+        EXPECT_TRUE(d.enabled(151));
+        drv.expect_dialog("PlanPageDlg", [](test::DialogModal& p) {
+            EXPECT_EQ(p.text(103), "2");
+            p.click(104);
+            p.click(105);
+        });
+        d.click(151);
+        EXPECT_EQ(d.text(150), "3");
+        d.click(107);  // Enter would press Specify Page again, which has the focus
+    });
+    SendMessageA(main, WM_COMMAND, 6913, 0);
+    EXPECT_EQ(current_mode(), 0);
+    s = summary();
+    EXPECT_EQ(s.page, 3);
+    EXPECT_EQ(s.width, 3456);
+    EXPECT_EQ(s.height, 3456);
     save();
-    g_lib.fail_open = 1;
-    reopen();
-    EXPECT_EQ(planimage_loaded(), 0);
-    save();
-    EXPECT_EQ(stored()["plan_name"], scans_.file("PHOTO.JPG"));
+    EXPECT_EQ(std::atoi(stored()["plan_pagenumber"].c_str()), 3);
+    EXPECT_EQ(drv.pending(), 0u);
 }
 
 // The code trees are built when the main window is made and freed at

@@ -1,8 +1,13 @@
 // The "Plan Image" window (the magnifier: marker, cross-hair, corner menu,
 // its settings) and the plan view's background cache.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "annotations/planimg.h"
+#include "annotations/planimg_lib.h"
 #include "annotations/planrec.h"
 #include "annotations/planwindow.h"
 #include "app/scrollframes.h"
@@ -17,10 +22,13 @@
 #include "platform/profile.h"
 #include "tests/annotations/planimage_fixture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace planfix;
 
 namespace {
+
+std::uint32_t rgb(COLORREF c) { return c & 0xFFFFFF; }
 
 class PlanWindow : public ShellTest {
 protected:
@@ -36,6 +44,7 @@ protected:
     }
     void TearDown() override
     {
+        image_close();
         plan_freetiles();
         ShellTest::TearDown();
     }
@@ -46,32 +55,37 @@ protected:
         load_page(p);
         return p;
     }
-
-    // The client pixels of the window, as 0xRRGGBB.
-    static std::vector<std::uint32_t> client_pixels(HWND hwnd, int& width, int& height)
-    {
-        RECT c{};
-        GetClientRect(hwnd, &c);
-        width = c.right;
-        height = c.bottom;
-        HDC dc = GetDC(hwnd);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                out[static_cast<std::size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFF;
-        ReleaseDC(hwnd, dc);
-        return out;
-    }
 };
 
-std::uint32_t rgb(COLORREF c) { return c & 0xFFFFFF; }
-
-// What the magnifier shows: the page around the marker pixel at the
-// centre, the screen colour beyond the page, the cross-hair inverting
-// through the centre (R2_NOTXORPEN) except where its lines cross.
-std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, int height, const Page& page,
-                            int column, int row, bool invert)
+// The client pixels of the window, as GetPixel gives them.
+std::vector<std::uint32_t> client_pixels(HWND hwnd, int& width, int& height)
 {
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    width = c.right;
+    height = c.bottom;
+    HDC dc = GetDC(hwnd);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<std::size_t>(y) * width + x] = GetPixel(dc, x, y) & 0xFFFFFF;
+    ReleaseDC(hwnd, dc);
+    return out;
+}
+
+// What the magnifier shows: the image around the marker pixel at the
+// centre (pixel(ix, iy) of an image of image_width x image_height), the
+// screen colour beyond it, the cross-hair inverting through the centre
+// (R2_NOTXORPEN) except where its lines cross.
+std::string check_magnifier(HWND hwnd, int image_width, int image_height,
+                            const std::function<std::uint32_t(int, int)>& pixel)
+{
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shown = client_pixels(hwnd, width, height);
+    if (width <= 20 || height <= 20)
+        return "a window of " + std::to_string(width) + " x " + std::to_string(height);
+    std::int32_t column = 0, row = 0;
+    planwindow_marker(column, row);
     const int cx = (width - 1) / 2, cy = (height - 1) / 2;
     const std::uint32_t screen = rgb(colorindex_torgb(program_settings().colors.screen));
     const std::uint32_t pen = rgb(colorindex_torgb(8));
@@ -79,8 +93,8 @@ std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, 
         for (int x = 0; x < width; ++x) {
             const int ix = column - cx + x, iy = row - cy + y;
             std::uint32_t want = screen;
-            if (ix >= 0 && iy >= 0 && ix < page.width && iy < page.height)
-                want = page.at(ix, iy) != invert ? 0x000000u : 0xFFFFFFu;
+            if (ix >= 0 && iy >= 0 && ix < image_width && iy < image_height)
+                want = pixel(ix, iy);
             if ((x == cx) != (y == cy))
                 want = ~(want ^ pen) & 0xFFFFFF;
             const std::uint32_t got = shown[static_cast<std::size_t>(y) * width + x];
@@ -90,6 +104,22 @@ std::string check_magnifier(const std::vector<std::uint32_t>& shown, int width, 
         }
     return "";
 }
+
+// The same for a bilevel page.
+std::string check_magnifier(HWND hwnd, const Page& page, bool invert)
+{
+    return check_magnifier(hwnd, page.width, page.height,
+                           [&](int x, int y) { return page.at(x, y) != invert ? 0x000000u : 0xFFFFFFu; });
+}
+
+// The marker pixel of the window as (column, row).
+std::pair<std::int32_t, std::int32_t> marker()
+{
+    std::int32_t column = 0, row = 0;
+    planwindow_marker(column, row);
+    return {column, row};
+}
+using Marker = std::pair<std::int32_t, std::int32_t>;
 
 }  // namespace
 
@@ -119,24 +149,15 @@ TEST_F(PlanWindow, TheMarkerPixelSitsUnderTheCrossHair)
     // A mode's mouse move, through the hook the modes call.
     ASSERT_TRUE(view_hooks().update_planwindow);
     view_hooks().update_planwindow(500, 400);
-    std::int32_t column = 0, row = 0;
-    planwindow_marker(column, row);
-    EXPECT_EQ(column, 1200);
-    EXPECT_EQ(row, 900);
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> shown = client_pixels(hwnd, width, height);
-    ASSERT_GT(width, 20);
-    EXPECT_EQ(check_magnifier(shown, width, height, page, 1200, 900, false), "");
+    EXPECT_EQ(marker(), Marker(1200, 900));
+    EXPECT_EQ(check_magnifier(hwnd, page, false), "");
 
     // Near the page's top-left corner (world xmax, ymin) the screen colour
     // shows beyond it; inverted, the page shows its negative.
     plan_rec().invert_colors = 1;
     EXPECT_EQ(update_planwindow(899.9, 100.5), 1);
-    planwindow_marker(column, row);
-    EXPECT_EQ(column, 0);
-    EXPECT_EQ(row, 1);
-    shown = client_pixels(hwnd, width, height);
-    EXPECT_EQ(check_magnifier(shown, width, height, page, 0, 1, true), "");
+    EXPECT_EQ(marker(), Marker(0, 1));
+    EXPECT_EQ(check_magnifier(hwnd, page, true), "");
 
     // Hidden and gone again.
     show_planwindow(0);
@@ -345,4 +366,81 @@ TEST_F(PlanWindow, TheImageWidensTheScrollRangeAndItsButtonShowsTheWindow)
     plan_freetiles();
     planbutton_update(1);
     EXPECT_EQ(s.plan_greyed, 1);
+}
+
+// A JPEG of coloured bands (400 x 300 pixels at 100 dpi) read through the
+// image library: the magnifier shows its pixels one for one around the
+// marker, and the plan view's quick redraw equals the full one, also after
+// the image was moved.
+TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
+{
+    open_fake_project("/p/", "HOUSE");
+    TempDir dir;
+    {
+        std::string ppm = "P6\n400 300\n255\n";
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                ppm += static_cast<char>((x / 7) * 37 % 256);
+                ppm += static_cast<char>((y / 5) * 53 % 256);
+                ppm += static_cast<char>(((x + y) / 11) * 91 % 256);
+            }
+        write_file(dir.file("bands.ppm"), ppm);
+    }
+    const std::string path = dir.file("BANDS.JPG");
+    ASSERT_TRUE(run("/usr/bin/convert " + dir.file("bands.ppm") +
+                    " -units PixelsPerInch -density 100 -quality 100 JPG:" + path));
+    ASSERT_EQ(image_open(main, path.c_str(), 1.0, 1, 1), 1);
+    const PLANIMG_REC& r = planimg_rec();
+    ASSERT_EQ(r.width, 400);
+    ASSERT_EQ(r.height, 300);
+    const auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = &r.pixels[(static_cast<std::size_t>(y) * r.width + x) * 3];
+        return rgb(RGB(p[0], p[1], p[2]));
+    };
+
+    // 100 to 500 by 100 to 400; column 0 at the largest x.
+    show_planwindow(1);
+    HWND hwnd = planwindow_handle();
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(update_planwindow(300.3, 250.7), 1);
+    EXPECT_EQ(marker(), Marker(199, 150));
+    EXPECT_EQ(check_magnifier(hwnd, 400, 300, pixel), "");
+    // At the top-left pixel the screen colour shows beyond the image.
+    EXPECT_EQ(update_planwindow(499.9, 100.5), 1);
+    EXPECT_EQ(marker(), Marker(0, 0));
+    EXPECT_EQ(check_magnifier(hwnd, 400, 300, pixel), "");
+    // Inverted, the negative shows (the pixels stay as read).
+    planimg_rec().invert_colors = 1;
+    EXPECT_EQ(update_planwindow(300.3, 250.7), 1);
+    EXPECT_EQ(check_magnifier(hwnd, 400, 300, [&](int x, int y) { return pixel(x, y) ^ 0xFFFFFFu; }), "");
+    planimg_rec().invert_colors = 0;
+
+    // The plan view: quick equals full, drawn into the cache and copied.
+    program_settings().show_importplan = 1;
+    ASSERT_EQ(planimage_shown(), 1);
+    set_worldwindow(700, 500, 50, 50);
+    const std::vector<std::uint32_t> full = redraw_plan(0);
+    EXPECT_EQ(redraw_plan(1), full) << "drawn into the cache";
+    EXPECT_EQ(redraw_plan(1), full) << "copied from the cache";
+    // Moved by the image library: the cache is drawn anew.
+    image_moveby(37, 0);
+    const std::vector<std::uint32_t> moved = redraw_plan(1);
+    EXPECT_NE(moved, full);
+    EXPECT_EQ(moved, redraw_plan(0));
+    image_setoffsets(100, 100);
+    EXPECT_EQ(redraw_plan(1), full);
+    // Inverted through its properties: the cache is drawn anew, the image
+    // shows its negative, still as the full redraw has it.
+    image_setprops(main, 1.0, 0.0, 1, 1);
+    const std::vector<std::uint32_t> inverted = redraw_plan(1);
+    EXPECT_EQ(inverted, redraw_plan(0));
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(300.3, 250.7, sx, sy);
+    const std::size_t at = static_cast<std::size_t>(sy - view_window().area.top) *
+                               static_cast<std::size_t>(view_window().area.right - view_window().area.left + 1) +
+                           static_cast<std::size_t>(sx - view_window().area.left);
+    EXPECT_EQ(inverted[at], full[at] ^ 0xFFFFFFu);
+    // Closed: no image in the quick redraw either.
+    image_close();
+    EXPECT_EQ(planimage_shown(), 0);
 }

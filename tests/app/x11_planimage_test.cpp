@@ -1,12 +1,14 @@
 // The plan image on a real X server (VANTREL_X11_TESTS=1 with Xvfb), as a
 // roofer new to it tries it: Import Plan Image, the scan's name typed into
-// the chooser and Enter; the scan shows under the plan; Plan Image
+// the chooser and Enter; the scan (a G4 TIFF, then the same page as a JPEG
+// read through the image library) shows under the plan; Plan Image
 // Properties shows its size and scale and is closed with Cancel.
 #include <X11/keysym.h>
 
 #include <cstdint>
 #include <string>
 
+#include "annotations/planimg.h"
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
 #include "app/view/viewmap.h"
@@ -40,14 +42,29 @@ std::uint32_t pixel_at(double x, double y)
     return i < pixels.size() ? pixels[i] : 0;
 }
 
-// The world point of an image pixel of the own image.
+// The world point of an image pixel of whichever image is loaded.
 PNT2D world_of(int column, int row)
 {
-    const PLAN_PLACE& p = plan_place();
-    const PLAN_REC& r = plan_rec();
-    return PNT2D{p.xmax - (p.xmax - p.xmin) * (column + 0.5) / r.width,
-                 p.ymin + (p.ymax - p.ymin) * (row + 0.5) / r.height, 0};
+    double xmax = 0, ymax = 0, xmin = 0, ymin = 0;
+    plan_getextents(&xmax, &ymax, &xmin, &ymin);
+    PLAN_SUMMARY s;
+    plan_summary(s);
+    return PNT2D{xmax - (xmax - xmin) * (column + 0.5) / s.width, ymin + (ymax - ymin) * (row + 0.5) / s.height, 0};
 }
+
+// Dark as the scan's ink (a JPEG's black need not be exactly 0).
+bool dark(std::uint32_t pixel)
+{
+    return (pixel & 0xFF) < 0x40 && ((pixel >> 8) & 0xFF) < 0x40 && ((pixel >> 16) & 0xFF) < 0x40;
+}
+
+// The page as the roofer has it: the chooser's type and how it is made.
+struct ScanFile {
+    int type;
+    const char* name;
+    const char* make;  // from p.pbm into the file
+    int library;
+};
 
 class X11PlanImage : public X11ShellTest {};
 
@@ -61,63 +78,80 @@ TEST_F(X11PlanImage, ANewUserImportsAScanAndLooksAtItsProperties)
     // A drawing-like page: its solid box covers columns 333 to 582 and rows
     // 20 to 249.
     write_file(scans.file("p.pbm"), planfix::pbm_bytes(planfix::drawing(1000, 500)));
-    ASSERT_TRUE(planfix::run("/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 " + scans.file("p.pbm") +
-                             " > " + scans.file("BARN.TIF")));
     PROGRAM_SETTINGS& s = program_settings();
     s.plan_usepath = 2;
     s.importplan_previouspath = scans.path().string();
-    s.plan_extension = 1;
     s.importplan_scale = 0.125;
     // The magnifier, which would stand over the plan, has its own test.
     s.windows.planwindow_show = 0;
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0 && differing_pixels(main) == 0; }));
 
-    bool chooser_on_screen = false;
-    std::string caption;
-    user::set_modal_hook([&](user::ModalLoop& loop) {
-        if (loop.name != "OpenDlg")
-            return;
-        HWND dlg = loop.window;
-        chooser_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
-        char text[64] = {};
-        GetWindowTextA(dlg, text, sizeof text);
-        caption = text;
-        type_text("BARN");
-        type(XK_Return);
-    });
-    PostMessageA(main, WM_COMMAND, 6912, 0);
-    ASSERT_TRUE(pump_until([&] { return plan_isloaded() == 1 && IsWindowEnabled(main); }));
-    EXPECT_TRUE(chooser_on_screen);
-    EXPECT_EQ(caption, "Import Plan Image");
-    EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 1.0);
+    const ScanFile files[] = {
+        {1, "BARN.TIF", "/usr/bin/pamtotiff -g4 -xresolution 200 -yresolution 200 {in} > {out}", 0},
+        {7, "BARN.JPG",
+         "/usr/bin/convert {in} -type TrueColor -units PixelsPerInch -density 200 -quality 100 JPG:{out}", 1},
+    };
+    for (const ScanFile& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string command = f.make;
+        command.replace(command.find("{in}"), 4, scans.file("p.pbm"));
+        command.replace(command.find("{out}"), 5, scans.file(f.name));
+        ASSERT_TRUE(planfix::run(command));
+        s.plan_extension = f.type;
 
-    // The box is black on the plan, the page around it is not, and the
-    // server shows what was drawn.
-    redraw_view(1, 1);
-    const PNT2D box = world_of(458, 135), white = world_of(200, 300);
-    EXPECT_EQ(pixel_at(box.x, box.y) & 0xFFFFFF, 0u);
-    EXPECT_NE(pixel_at(white.x, white.y) & 0xFFFFFF, 0u);
-    EXPECT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);
+        bool chooser_on_screen = false;
+        std::string caption;
+        user::set_modal_hook([&](user::ModalLoop& loop) {
+            if (loop.name != "OpenDlg")
+                return;
+            HWND dlg = loop.window;
+            chooser_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+            char text[64] = {};
+            GetWindowTextA(dlg, text, sizeof text);
+            caption = text;
+            type_text("BARN");
+            type(XK_Return);
+        });
+        PostMessageA(main, WM_COMMAND, 6912, 0);
+        ASSERT_TRUE(pump_until([&] {
+            return (f.library ? image_isloaded() : plan_isloaded()) == 1 && IsWindowEnabled(main);
+        }));
+        EXPECT_TRUE(chooser_on_screen);
+        EXPECT_EQ(caption, "Import Plan Image");
+        PLAN_SUMMARY summary;
+        ASSERT_EQ(plan_summary(summary), 1);
+        EXPECT_EQ(summary.library, f.library);
+        EXPECT_DOUBLE_EQ(summary.scale_factor, 1.0);
 
-    // Plan Image Properties, looked at and cancelled.
-    bool props_on_screen = false;
-    std::string width, orientation;
-    user::set_modal_hook([&](user::ModalLoop& loop) {
-        if (loop.name != "PlanPropsDlg")
-            return;
-        HWND dlg = loop.window;
-        props_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
-        char text[64] = {};
-        GetDlgItemTextA(dlg, 101, text, sizeof text);
-        width = text;
-        GetDlgItemTextA(dlg, 104, text, sizeof text);
-        orientation = text;
-        click(center_on_screen(GetDlgItem(dlg, 108)));
-    });
-    PostMessageA(main, WM_COMMAND, 6913, 0);
-    ASSERT_TRUE(pump_until([&] { return props_on_screen && current_mode() == 0 && IsWindowEnabled(main); }));
-    EXPECT_EQ(width, "1000");
-    EXPECT_EQ(orientation, "True");
-    EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 1.0);
+        // The box is dark on the plan, the page around it is not, and the
+        // server shows what was drawn.
+        redraw_view(1, 1);
+        const PNT2D box = world_of(458, 135), white = world_of(200, 300);
+        EXPECT_TRUE(dark(pixel_at(box.x, box.y))) << pixel_at(box.x, box.y);
+        EXPECT_FALSE(dark(pixel_at(white.x, white.y))) << pixel_at(white.x, white.y);
+        EXPECT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);
+
+        // Plan Image Properties, looked at and cancelled.
+        bool props_on_screen = false;
+        std::string width, orientation;
+        user::set_modal_hook([&](user::ModalLoop& loop) {
+            if (loop.name != "PlanPropsDlg")
+                return;
+            HWND dlg = loop.window;
+            props_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+            char text[64] = {};
+            GetDlgItemTextA(dlg, 101, text, sizeof text);
+            width = text;
+            GetDlgItemTextA(dlg, 104, text, sizeof text);
+            orientation = text;
+            click(center_on_screen(GetDlgItem(dlg, 108)));
+        });
+        PostMessageA(main, WM_COMMAND, 6913, 0);
+        ASSERT_TRUE(pump_until([&] { return props_on_screen && current_mode() == 0 && IsWindowEnabled(main); }));
+        EXPECT_EQ(width, "1000");
+        EXPECT_EQ(orientation, "True");
+        ASSERT_EQ(plan_summary(summary), 1);
+        EXPECT_DOUBLE_EQ(summary.scale_factor, 1.0);
+    }
     user::set_modal_hook(nullptr);
 }
