@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "app/view/imagetypes.h"
 #include "platform/gdi.h"
 #include "platform/win32.h"
 
@@ -52,13 +53,9 @@ int image_getextents(double* xmax, double* ymax, double* xmin, double* ymin);
 int image_draw(HDC dc);
 int image_draw_unscaled(HDC dc, int x, int y);
 
-// ---- Pictures for logos, previews and quotes; the image-type combos ----
+// ---- Pictures for logos, previews and quotes (the image-type combos are in
+// app/view/imagetypes.h) ----
 int image_read(const char* path, HDC dc, HBITMAP* out);
-int image_getextension(int index, std::string& out);
-int image_getdescription(int index, std::string& out);
-int image_fill_filetypes(HWND combo);
-int image_select_filetype(HWND combo, int type_index);
-int image_get_filetype(HWND combo, int* type_index);
 
 // ---- Exit ----
 void image_shutdown();

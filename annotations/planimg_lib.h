@@ -32,5 +32,3 @@ struct PDF_RASTER_SIZE {
 };
 PDF_RASTER_SIZE pdf_raster_size(double w_pt, double h_pt, int dpi_x, int dpi_y);
 
-// The combo order of the image types: type indices by extension.
-inline constexpr int IMAGEFILE_COMBO_ORDER[20] = {0, 9, 16, 3, 2, 1, 10, 17, 15, 5, 18, 4, 19, 11, 14, 7, 6, 12, 13, 8};

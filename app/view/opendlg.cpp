@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/view/imagetypes.h"
 #include "app/view/modes.h"
 #include "app/view/previewlist.h"
 #include "materials/picklists.h"
@@ -82,7 +83,11 @@ std::string mode_extension(int mode)
     case OPENDLG_TEXT: return ".TXT";
     case OPENDLG_PLAN: return plan_extension();
     case OPENDLG_OBJECTS: return ".XML";
-    case OPENDLG_GRAPHIC: return ".BMP";
+    case OPENDLG_GRAPHIC: {
+        std::string ext;
+        image_getextension(program_settings().graphic_extension, ext);
+        return to_upper(ext);
+    }
     default: return ".DIR";
     }
 }
@@ -342,7 +347,7 @@ void init_dialog(HWND dialog, int mode)
     bool scale = mode == OPENDLG_DXF || mode == OPENDLG_PLAN;
     for (int id : {ID_SCALELABEL, ID_SCALE, ID_UNIT})
         ShowWindow(GetDlgItem(dialog, id), scale ? SW_SHOW : SW_HIDE);
-    bool types = mode == OPENDLG_PLAN;
+    bool types = mode == OPENDLG_PLAN || mode == OPENDLG_GRAPHIC;
     for (int id : {ID_TYPESLABEL, ID_TYPES})
         ShowWindow(GetDlgItem(dialog, id), types ? SW_SHOW : SW_HIDE);
     if (preview_on(mode)) {
@@ -378,7 +383,11 @@ void init_dialog(HWND dialog, int mode)
         set_dlg_value(dialog, ID_SCALE, mode == OPENDLG_DXF ? s.importdxf_scale : s.importplan_scale, 8, 6, 0, 1);
         SetDlgItemTextA(dialog, ID_UNIT, get_unit_label(1));
     }
-    if (types) {
+    if (mode == OPENDLG_GRAPHIC) {
+        HWND combo = GetDlgItem(dialog, ID_TYPES);
+        image_fill_filetypes(combo);
+        image_select_filetype(combo, program_settings().graphic_extension);
+    } else if (types) {
         HWND combo = GetDlgItem(dialog, ID_TYPES);
         for (const PlanType& p : PLAN_TYPES) {
             std::string text = p.text;
@@ -680,6 +689,10 @@ INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
             }
             return TRUE;
         case ID_TYPES:
+            if (code == CBN_SELCHANGE && mode == OPENDLG_GRAPHIC) {
+                image_get_filetype(GetDlgItem(dialog, ID_TYPES), &program_settings().graphic_extension);
+                refill_names(dialog, mode);
+            }
             if (code == CBN_SELCHANGE && mode == OPENDLG_PLAN) {
                 int sel = static_cast<int>(SendDlgItemMessageA(dialog, ID_TYPES, CB_GETCURSEL, 0, 0));
                 if (sel >= 0 && sel < static_cast<int>(std::size(PLAN_TYPES)))

@@ -97,6 +97,34 @@ TEST_F(OpenDlgTest, ListsTheFilesOfEachMode)
     EXPECT_EQ(list_chooser_files(root(), OPENDLG_REPORT, true), Names{"JOB_SUMMARY"});
 }
 
+TEST_F(OpenDlgTest, SelectGraphicListsTheFilesOfTheChosenImageType)
+{
+    file("LOGO.BMP");
+    file("photo.jpg");
+    file("SCAN.JPEG");
+    file("MARK.PNG");
+    program_settings().graphic_extension = 0;
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Select Graphic");
+        ASSERT_TRUE(d.visible(204));
+        const Names types = d.items(204);
+        ASSERT_EQ(types.size(), 20u);
+        EXPECT_EQ(d.text(204), "BMP Document (*.BMP)");
+        EXPECT_EQ(d.items(101), Names{"LOGO"});
+        d.select(204, "JPEG Document (*.JPG)");
+        EXPECT_EQ(d.items(101), Names{"PHOTO"});  // not SCAN.JPEG: the extension exactly
+        d.select(204, "PNG Document (*.PNG)");
+        EXPECT_EQ(d.items(101), Names{"MARK"});
+        d.set_text(101, "mark");
+        d.ok();
+    });
+    EXPECT_EQ(run_opendlg_dialog(nullptr, OPENDLG_GRAPHIC), 1);
+    EXPECT_EQ(project_state().chosen_name, "MARK");
+    EXPECT_EQ(program_settings().graphic_extension, 4);  // kept for the next time
+    EXPECT_EQ(chooser_extension(OPENDLG_GRAPHIC), ".PNG");
+    program_settings().graphic_extension = 0;
+}
+
 TEST_F(OpenDlgTest, DateOrderIsNewestFirstAndEqualTimesByName)
 {
     folder("B.DIR", "2024-03-01 10:00");
