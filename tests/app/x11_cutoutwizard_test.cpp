@@ -32,13 +32,6 @@ using x11test::pump_until;
 
 constexpr double SLOPE6 = 26.565051177077990;  // atan(6 / 12) in degrees
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 class X11CutoutWizard : public X11ShellTest {
 protected:
     void TearDown() override
@@ -64,7 +57,7 @@ protected:
     // Replaces an edit's text as a person would: click, clear, type.
     void retype(HWND dialog, int id, const std::string& text)
     {
-        click(center_on_screen(GetDlgItem(dialog, id)));
+        click(x11test::Session::center_of(GetDlgItem(dialog, id)));
         type(XK_End);
         for (int i = 0; i < 12; ++i)
             type(XK_BackSpace);
@@ -100,13 +93,13 @@ TEST_F(X11CutoutWizard, APersonClicksTwoCutoutsIntoAGable)
         retype(dlg, 101, "3");
         retype(dlg, 102, "7");
         // Headwall details: the box ticked makes its material list usable.
-        click(center_on_screen(GetDlgItem(dlg, 161)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, 161)));
         filled = pump_until([&] {
             return IsDlgButtonChecked(dlg, 161) == BST_CHECKED && IsWindowEnabled(GetDlgItem(dlg, 104)) &&
                    dlg_item_text(dlg, 101) == "3" && dlg_item_text(dlg, 102) == "7";
         });
         EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
-        click(center_on_screen(GetDlgItem(dlg, 110)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, 110)));
     });
     register_modeproc(CUTOUTWIZARD_MODE, cv_cutoutwizard_proc);  // the fixture records every mode
     point_at(store_world_x(20), store_world_y(5));

@@ -16,13 +16,6 @@ namespace {
 
 using x11test::pump_until;
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 class X11DrawDlg : public x11test::Session {
 protected:
     void SetUp() override
@@ -57,19 +50,19 @@ TEST_F(X11DrawDlg, ClicksChooseTheCoverageAndOkKeepsIt)
             return;
         HWND dlg = loop.window;
         on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
-        click(center_on_screen(GetDlgItem(dlg, COVERAGE_PLANES)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, COVERAGE_PLANES)));
         greyed = pump_until([&] {
             return IsDlgButtonChecked(dlg, COVERAGE_PLANES) == BST_CHECKED && !IsWindowEnabled(GetDlgItem(dlg, 130)) &&
                    !IsWindowEnabled(GetDlgItem(dlg, 135));
         });
         // A template chosen from the list shows its options.
         HWND list = GetDlgItem(dlg, 150);
-        click(center_on_screen(list));
+        click(x11test::Session::center_of(list));
         chosen = pump_until([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) >= 0; });
-        click(center_on_screen(GetDlgItem(dlg, COVERAGE_GRID)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, COVERAGE_GRID)));
         pump_until([&] { return IsDlgButtonChecked(dlg, COVERAGE_GRID) == BST_CHECKED; });
         EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
-        click(center_on_screen(GetDlgItem(dlg, IDOK)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, IDOK)));
     });
     EXPECT_EQ(run_drawdlg(main), 1);
     EXPECT_TRUE(on_screen);

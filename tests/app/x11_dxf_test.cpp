@@ -24,13 +24,6 @@ namespace {
 
 using x11test::pump_until;
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 // Two long lines 4 ft apart: "Walls" above, "Hidden" below.
 constexpr const char* PLAN_DXF =
     "  0\nSECTION\n  2\nENTITIES\n"
@@ -59,7 +52,7 @@ protected:
         if (!IsWindowEnabled(g_drawdlg))
             return;
         KillTimer(nullptr, id);
-        g_test->click(center_on_screen(GetDlgItem(g_drawdlg, IDOK)));
+        g_test->click(x11test::Session::center_of(GetDlgItem(g_drawdlg, IDOK)));
     }
 
     // With VANTREL_X11_SHOT set: the whole screen as <shot>.<what>.png, to
@@ -183,7 +176,7 @@ TEST_F(X11Dxf, ANewUserImportsADrawingAndTurnsALayerOff)
             pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 450)));
             g_drawdlg = dlg;
-            click(center_on_screen(GetDlgItem(dlg, 450)));
+            click(x11test::Session::center_of(GetDlgItem(dlg, 450)));
             return;
         }
         if (loop.name != "DXFLayersDlg")
@@ -202,7 +195,7 @@ TEST_F(X11Dxf, ANewUserImportsADrawingAndTurnsALayerOff)
         ClientToScreen(list, &p);
         click(p);
         pump_until([&] { return SendMessageA(list, LB_GETSEL, 1, 0) == 0; });
-        click(center_on_screen(GetDlgItem(dlg, 103)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, 103)));
         // Back in Draw, once the layers are closed: its OK.
         SetTimer(nullptr, 0, 200, click_drawdlg_ok);
     });

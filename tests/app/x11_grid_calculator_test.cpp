@@ -85,13 +85,6 @@ INT_PTR grid_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
     return FALSE;
 }
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 class X11Grid : public x11test::Session {
 protected:
     void SetUp() override
@@ -274,10 +267,10 @@ TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
         HWND dlg = loop.window;
         calculator_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
         // 10 metres in feet and inches: two radio buttons and the value.
-        click(center_on_screen(GetDlgItem(dlg, CALC_FROM_METERS)));
-        click(center_on_screen(GetDlgItem(dlg, CALC_TO_FEET_INCHES)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, CALC_FROM_METERS)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, CALC_TO_FEET_INCHES)));
         pump_until([&] { return IsDlgButtonChecked(dlg, CALC_TO_FEET_INCHES) == BST_CHECKED; });
-        click(center_on_screen(GetDlgItem(dlg, CALC_FROM)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, CALC_FROM)));
         type(XK_BackSpace);
         type_text("10");
         pump_until([&] {
@@ -287,9 +280,9 @@ TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
             return answer == "32' 10\"";
         });
         // Rise 4 over a run of 12 (the stored boxes), in 12.
-        click(center_on_screen(GetDlgItem(dlg, CALC_IN12)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, CALC_IN12)));
         for (int id : {CALC_RUN, CALC_RISE}) {
-            click(center_on_screen(GetDlgItem(dlg, id)));
+            click(x11test::Session::center_of(GetDlgItem(dlg, id)));
             type(XK_End);
             type(XK_BackSpace);
             type_text(id == CALC_RUN ? "12" : "4");
@@ -301,7 +294,7 @@ TEST_F(X11CalculatorShell, RoofCalculatorFromTheHelpMenu)
             return slope == "4";
         });
         EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
-        click(center_on_screen(GetDlgItem(dlg, IDOK)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, IDOK)));
     });
     RECT help_item{};
     ASSERT_TRUE(GetMenuItemRect(main, bar, static_cast<UINT>(help), &help_item));

@@ -24,13 +24,6 @@ namespace {
 
 using x11test::pump_until;
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 // The back-buffer pixel under a world point.
 std::uint32_t pixel_at(double x, double y)
 {
@@ -144,7 +137,7 @@ TEST_F(X11PlanImage, ANewUserImportsAScanAndLooksAtItsProperties)
             width = text;
             GetDlgItemTextA(dlg, 104, text, sizeof text);
             orientation = text;
-            click(center_on_screen(GetDlgItem(dlg, 108)));
+            click(x11test::Session::center_of(GetDlgItem(dlg, 108)));
         });
         PostMessageA(main, WM_COMMAND, 6913, 0);
         ASSERT_TRUE(pump_until([&] { return props_on_screen && current_mode() == 0 && IsWindowEnabled(main); }));

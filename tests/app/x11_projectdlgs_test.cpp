@@ -21,13 +21,6 @@ namespace {
 
 using x11test::pump_until;
 
-POINT center_on_screen(HWND hwnd)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 RECT client_on_screen(HWND hwnd)
 {
     RECT r{};
@@ -43,7 +36,6 @@ protected:
         user::set_modal_hook({});
         X11ShellTest::TearDown();
     }
-    bool shown(HWND w) { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }
 };
 
 TEST_F(X11ProjectDialogs, ThePreviewShowsTheTypedProjectsPlanAndTitle)
@@ -81,7 +73,7 @@ TEST_F(X11ProjectDialogs, ThePreviewShowsTheTypedProjectsPlanAndTitle)
         RECT strip{c.left, c.bottom - 20, c.right, c.bottom};
         strip_drawn = count_screen_pixels(strip, colorindex_torgb(CI_LIGHTGRAY)) > 100 &&
                       count_screen_pixels(strip, RGB(0, 0, 0)) > 10;
-        click(center_on_screen(GetDlgItem(dlg, IDCANCEL)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, IDCANCEL)));
     });
     EXPECT_EQ(run_opendlg_dialog(main, OPENDLG_OPEN), 0);
     EXPECT_TRUE(dialog_shown);
@@ -117,7 +109,7 @@ TEST_F(X11ProjectDialogs, APersonTypesAHeaderValueIntoTheGrid)
             return std::string(text) == "SMITH HOUSE";
         });
         EXPECT_TRUE(pump_until([&] { return shown(dlg); }));
-        click(center_on_screen(GetDlgItem(dlg, IDOK)));
+        click(x11test::Session::center_of(GetDlgItem(dlg, IDOK)));
     });
     EXPECT_EQ(open_hdrvaldlg(main, 1), 1);
     EXPECT_TRUE(dialog_shown);

@@ -47,13 +47,6 @@ protected:
         }
         Session::TearDown();
     }
-    bool shown(HWND w) { return x11::window_of(w) != 0 && differing_pixels(w) == 0; }
-    static POINT center_of(HWND w)
-    {
-        RECT r;
-        GetWindowRect(w, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
 
     TempDir dir_;
     PROGRAM_DIRS saved_;
