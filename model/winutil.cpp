@@ -1,6 +1,7 @@
 #include "model/winutil.h"
 
 #include "model/store_seams.h"
+#include "platform/commctrl.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
@@ -185,5 +186,12 @@ int dialog_okcancel(HWND dialog, int command, int ok_id, int cancel_id, void (*a
         EndDialog(dialog, 0);
         return 1;
     }
+    return 0;
+}
+
+int propsheet_callback(HWND, UINT message, LPARAM lparam)
+{
+    if (message == PSCB_PRECREATE && lparam)
+        reinterpret_cast<DLGTEMPLATE*>(lparam)->style &= ~DS_CONTEXTHELP;
     return 0;
 }

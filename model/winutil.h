@@ -32,6 +32,11 @@ void activate_main_window();
 // area; its size is kept. Every dialog calls it at WM_INITDIALOG.
 void center_window(HWND hwnd);
 
+// The callback every property sheet of the program is created with: before
+// the sheet is made it takes the context-help button off its frame
+// (DS_CONTEXTHELP, 0x2000, cleared from the frame's template). Returns 0.
+int propsheet_callback(HWND hwnd, UINT message, LPARAM lparam);
+
 // The text of entry index of a combo box or a list box ("" when there is
 // no such entry).
 std::string combo_item_text(HWND combo, int index);
