@@ -11,7 +11,5 @@
 int objectwalk_active();
 void objectwalk_setflag(int active);
 
-// The object commands.
-int objects_erase_fn();
+// The object command Copy Object.
 int copyobject_fn();
-int setupobjecttemplates_dlg(HWND window, int guard);
