@@ -3,6 +3,7 @@
 // current template.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "objects/objdialogs.h"
 #include "objects_fixture.h"
 #include "platform/controls.h"
+#include "platform/crt.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "tests/materials/stock.h"
@@ -139,6 +141,38 @@ TEST_F(ObjectTemplates, CopyMakesAByteIdenticalTemplate)
     EXPECT_EQ(read_bytes(path("TEMPLATE1")), before);
     EXPECT_EQ(read_bytes(path("TEMPLATE2")), before);
     fs::permissions(path("TEMPLATE1"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ObjectTemplates, ACopyThatCannotBeWrittenWholeIsReportedAndRemoved)
+{
+    objects_grouptemplate_save(path("TEMPLATE1").c_str(), grouptemplate_defaults());
+    struct NoSpace {
+        NoSpace()
+        {
+            crt::set_file_call_hook([](crt::FileCall call, const char* p) {
+                const std::string s = p ? p : "";
+                return call == crt::FileCall::Write && s.size() >= 13 &&
+                               s.compare(s.size() - 13, 13, "TEMPLATE2.OTG") == 0
+                           ? ENOSPC
+                           : 0;
+            });
+        }
+        ~NoSpace() { crt::set_file_call_hook({}); }
+    } full;
+    test::driver().expect_dialog("Setup Object Templates", [](test::DialogModal& d) {
+        name(d, "TEMPLATE1");
+        test::driver().expect_dialog("Copy Group Object Template", [](test::DialogModal& n) {
+            n.set_text(100, "TEMPLATE2");
+            test::driver().expect_msgbox(IDOK, "ERROR(setupobjecttemplates_dlg_copy): Could not write target file.");
+            n.click(101);
+        });
+        d.click(160);
+        EXPECT_EQ(d.items(104).size(), 2u);  // DEFAULT and TEMPLATE1 only
+        d.click(1);
+    });
+    setupobjecttemplates_dlg(nullptr, 0);
+    EXPECT_FALSE(fs::exists(path("TEMPLATE2")));
+    EXPECT_TRUE(fs::exists(path("TEMPLATE1")));
 }
 
 TEST_F(ObjectTemplates, NamesThatAreNoPlainFileNameAreRefused)
