@@ -30,8 +30,8 @@ void defaults_show_coveragefields(HWND dialog)
 
 std::string tilesize_text(double width, double exposure)
 {
-    const std::string w = format_number(width, 12, 3);
-    const std::string e = format_number(exposure, 12, 3);
+    const std::string w = format_number(to_display_units(width, UT_INCHES_M), 12, 3);
+    const std::string e = format_number(to_display_units(exposure, UT_INCHES_M), 12, 3);
     if (is_metric())
         return w + " x " + e;
     return w + "\" x " + e + "\"";

@@ -79,8 +79,9 @@ inline constexpr int COVERAGE_TILE_SIZE = 701;
 // reverse when combo 800 shows "Tiles/Shingles".
 void defaults_show_coveragefields(HWND dialog);
 // Writes the width and exposure of the tile/shingle chosen in combo 700
-// into static 701 with 3 decimals: "%s x %s" in metric display units,
-// else "%s\" x %s\""; empty when none is chosen or it cannot be read.
+// into static 701 in display units with 3 decimals: "%s x %s" in metric
+// display units (metres), else "%s\" x %s\""; empty when none is chosen
+// or it cannot be read.
 void defaults_show_tilesize(HWND dialog);
-// The text defaults_show_tilesize shows for a tile of that size.
+// The text defaults_show_tilesize shows for a tile of that size (inches).
 std::string tilesize_text(double width, double exposure);
