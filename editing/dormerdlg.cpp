@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "editing/dormpreview.h"
 #include "materials/picklists.h"
@@ -105,14 +104,6 @@ void set_value(HWND dialog, int id, double value, int unit_type)
 }
 
 double get_value(HWND dialog, int id, int unit_type) { return get_dlg_value(dialog, id, VALUE_WIDTH, unit_type); }
-
-std::string text_of(HWND dialog, int id)
-{
-    int n = GetWindowTextLengthA(GetDlgItem(dialog, id));
-    std::vector<char> buf(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
-    GetDlgItemTextA(dialog, id, buf.data(), static_cast<int>(buf.size()));
-    return buf.data();
-}
 
 void select_text(HWND dialog, int id)
 {
@@ -488,13 +479,13 @@ void set_dormpickcaption(HWND dialog)
 void keep_dormtexts(HWND dialog)
 {
     DORMER_KEPT& k = dormer_kept();
-    k.name = text_of(dialog, DD_NAME);
+    k.name = dlg_item_text(dialog, DD_NAME);
     k.style = selection(dialog, DD_STYLE);
     k.specify = selection(dialog, DD_SPECIFY);
     k.widthtype = selection(dialog, DD_WIDTHTYPE);
     // Whole texts: a text cut short would come back as another value.
     for (std::size_t i = 0; i < k.texts.size(); ++i)
-        k.texts[i] = text_of(dialog, KEPT_EDITS[i]);
+        k.texts[i] = dlg_item_text(dialog, KEPT_EDITS[i]);
     k.details = IsDlgButtonChecked(dialog, DD_DETAILS) == BST_CHECKED ? 1 : 0;
 }
 
@@ -564,7 +555,7 @@ void save_dormdata(HWND dialog, DORMER_STATE* st)
         return;
     }
     PROGRAM_SETTINGS& s = program_settings();
-    std::string name = text_of(dialog, DD_NAME);
+    std::string name = dlg_item_text(dialog, DD_NAME);
     trim_blanks(name, 1);
     std::snprintf(st->name, sizeof st->name, "%s", name.c_str());
 

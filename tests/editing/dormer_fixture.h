@@ -19,6 +19,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/msgbox.h"
+#include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
@@ -30,20 +31,7 @@ inline double model_x(double wx) { return (world_corner_x() - wx) / world_units_
 inline double model_y(double wy) { return (world_corner_y() - wy) / world_units_per_foot(); }
 
 // A point list of a section as stored, in order.
-inline std::vector<POINT_REC> stored_list(int number, int list)
-{
-    SECT_NODE* saved = current_section();
-    start_sec(0, number);
-    std::vector<POINT_REC> out;
-    POINT_REC rec;
-    for (int id = get_mem_list(list); id != -1; id = rec.next_id) {
-        if (get_mem_rec(list, id, rec) == -1)
-            break;
-        out.push_back(rec);
-    }
-    set_current_section(saved);
-    return out;
-}
+using addroof_script::list_of;
 
 // A list's points in model feet (x, y) for comparison.
 inline std::vector<std::pair<double, double>> model_points(const std::vector<POINT_REC>& pts)

@@ -108,20 +108,20 @@ TEST_F(DormerBuild, GableDormerFromEachSpecifyIsOneSection)
         // Depth: the ridge at z + 3 meets the roof (z - 10) / 0.5 ft from
         // the eave.
         double depth = (c.z + 3 - 10) / 0.5 - 2;
-        std::vector<POINT_REC> outline = stored_list(d.rec.number, PL_OUTLINE);
+        std::vector<POINT_REC> outline = list_of(d.rec.number, PL_OUTLINE);
         expect_points(model_points(outline), {{17, 2}, {17, 2 + depth}, {23, 2 + depth}, {23, 2}}, "outline");
         for (const POINT_REC& p : outline) {
             EXPECT_NEAR(p.z, c.z, 1e-9);
             EXPECT_NEAR(p.angle, 45.0, 1e-9);
             EXPECT_EQ(p.partial_panel, 0);
         }
-        std::vector<POINT_REC> low = stored_list(d.rec.number, PL_LOWAREA);
+        std::vector<POINT_REC> low = list_of(d.rec.number, PL_LOWAREA);
         ASSERT_EQ(low.size(), 5u);
         EXPECT_TRUE(is_separator(low[4]));
         EXPECT_EQ(low[4].y, -2.0);
         EXPECT_EQ(angles_of(low), (std::vector<double>{45.0, -1.0, 45.0, -1.0}));
         EXPECT_EQ(low[0].partial_panel, 1);
-        EXPECT_TRUE(stored_list(d.rec.number, PL_DETAILS).empty());
+        EXPECT_TRUE(list_of(d.rec.number, PL_DETAILS).empty());
     }
 }
 
@@ -132,10 +132,7 @@ TEST_F(DormerBuild, GableDormerIsCutIntoTheRoof)
     ASSERT_EQ(rebuild_roof_node("MAIN", before), 1);
     EXPECT_NEAR(total_area(before.planes), 2 * 600 * SLOPE_FACTOR6, 1e-3);  // 1341.64
 
-    DORMER_STATE& st = on_front_eave(DK_DORMER, 17, 2);
-    st.slope = 12;
-    st.width = 6;
-    st.value = 12;
+    DORMER_STATE& st = gable_dormer(0, 12);
     ASSERT_EQ(create_dormer(st), 1);
     int dormer = sec_list().back()->rec.number;
 
@@ -192,10 +189,7 @@ TEST_F(DormerBuild, GableDormerIsCutIntoTheRoof)
 TEST_F(DormerBuild, OverhangsLeaveTheWallsFootprintAsTheHole)
 {
     int main_no = gable();
-    DORMER_STATE& st = on_front_eave(DK_DORMER, 17, 2);
-    st.slope = 12;
-    st.width = 6;
-    st.value = 12;
+    DORMER_STATE& st = gable_dormer(0, 12);
     st.side_overhang = 6;
     st.front_overhang = 6;
     ASSERT_EQ(create_dormer(st), 1);
@@ -233,10 +227,10 @@ TEST_F(DormerBuild, StylesTable)
         ASSERT_EQ(create_dormer(st), 1);
         const SECT_NODE& d = *sec_list().back();
         EXPECT_EQ(d.rec.kind, c.style == DS_BARREL ? SK_BARREL_DORMER : SK_DORMER);
-        std::vector<POINT_REC> outline = stored_list(d.rec.number, PL_OUTLINE);
+        std::vector<POINT_REC> outline = list_of(d.rec.number, PL_OUTLINE);
         ASSERT_EQ(outline.size(), 4u);
         EXPECT_EQ(outline[0].partial_panel, c.outline_end_type);
-        std::vector<POINT_REC> low = stored_list(d.rec.number, PL_LOWAREA);
+        std::vector<POINT_REC> low = list_of(d.rec.number, PL_LOWAREA);
         EXPECT_EQ(angles_of(low), c.low);
     }
 }
@@ -263,7 +257,7 @@ TEST_F(DormerBuild, ShedDepthMeetsTheParentRoof)
         EXPECT_NEAR(dormer_figure(st).depth, c.depth, 1e-9);
         ASSERT_EQ(create_dormer(st), 1);
         int dormer = sec_list().back()->rec.number;
-        expect_points(model_points(stored_list(dormer, PL_OUTLINE)),
+        expect_points(model_points(list_of(dormer, PL_OUTLINE)),
                       {{17, 2}, {17, 2 + c.depth}, {23, 2 + c.depth}, {23, 2}}, "outline");
         if (c.plane > 0) {
             ROOF_NODE node;
@@ -302,7 +296,7 @@ TEST_F(DormerBuild, BarrelSpringingAngles)
     ASSERT_EQ(create_dormer(st), 1);
     EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_EQ(st.barrel_height, 3.0);
-    std::vector<POINT_REC> outline = stored_list(sec_list().back()->rec.number, PL_OUTLINE);
+    std::vector<POINT_REC> outline = list_of(sec_list().back()->rec.number, PL_OUTLINE);
     EXPECT_EQ(angles_of(outline), (std::vector<double>{0, -1, 180, -1}));
     // The top at 15 meets the roof 10 ft from the eave.
     EXPECT_NEAR(model_y(outline[1].y), 10.0, 1e-9);
@@ -350,10 +344,7 @@ TEST_F(DormerBuild, DormerIsTheParentsLastChild)
     start_sec(0, main_no);
     SECT_REC r, m;
 
-    DORMER_STATE& st = on_front_eave(DK_DORMER, 17, 2);
-    st.slope = 12;
-    st.width = 6;
-    st.value = 12;
+    DORMER_STATE& st = gable_dormer(0, 12);
     ASSERT_EQ(create_dormer(st), 1);
     int dormer = sec_list().back()->rec.number;
     s_get_rec(main_no, m);
@@ -381,10 +372,10 @@ TEST_F(DormerBuild, FlatEaveTakesTheWidthAsDepth)
         EXPECT_EQ(dormer_figure(st).depth, 6.0) << style;
     }
     ASSERT_EQ(create_dormer(st), 1);
-    for (const POINT_REC& p : stored_list(sec_list().back()->rec.number, PL_OUTLINE)) {
+    for (const POINT_REC& p : list_of(sec_list().back()->rec.number, PL_OUTLINE)) {
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     }
-    expect_points(model_points(stored_list(sec_list().back()->rec.number, PL_OUTLINE)),
+    expect_points(model_points(list_of(sec_list().back()->rec.number, PL_OUTLINE)),
                   {{17, 2}, {17, 8}, {23, 8}, {23, 2}}, "outline");
 }
 
@@ -394,10 +385,7 @@ TEST_F(DormerBuild, NegativeCornerIsRefused)
 {
     gable();
     std::size_t sections = sec_list().size();
-    DORMER_STATE& st = on_front_eave(DK_DORMER, 17, 2);
-    st.slope = 12;
-    st.width = 6;
-    st.value = 12;
+    DORMER_STATE& st = gable_dormer(0, 12);
     st.place_y = 3 * u_;  // the back corners 8 ft into the roof, past y = 0
     msgbox_script::expect(IDOK, "Negative point not accepted.");
     EXPECT_EQ(create_dormer(st), 0);
@@ -413,7 +401,7 @@ TEST_F(DormerBuild, NegativeCornerIsRefused)
     msgbox_script::expect(IDOK, "Negative point not accepted.");
     EXPECT_EQ(create_eaveextension(ext), 0);
     EXPECT_EQ(sec_list().size(), sections);
-    EXPECT_TRUE(stored_list(current_section()->rec.number, PL_DETAILS).empty());
+    EXPECT_TRUE(list_of(current_section()->rec.number, PL_DETAILS).empty());
 }
 
 // ---- Eave extensions ----
@@ -449,7 +437,7 @@ protected:
     };
     std::vector<Run> runs_of(int number)
     {
-        std::vector<POINT_REC> pts = stored_list(number, PL_DETAILS);
+        std::vector<POINT_REC> pts = list_of(number, PL_DETAILS);
         std::vector<Run> out;
         for (std::size_t i = 0; i + 2 < pts.size(); i += 3) {
             EXPECT_TRUE(is_separator(pts[i + 2]));
@@ -489,10 +477,10 @@ TEST_F(EaveExtension, LengthAndLengthOnSlope)
         const SECT_NODE& ext = *sec_list().back();
         EXPECT_EQ(ext.rec.kind, SK_REGULAR);
         EXPECT_EQ(std::string(ext.rec.name), "EXT" + tag);
-        std::vector<POINT_REC> outline = stored_list(ext.rec.number, PL_OUTLINE);
+        std::vector<POINT_REC> outline = list_of(ext.rec.number, PL_OUTLINE);
         expect_points(model_points(outline), {{25, 0}, {25, -k.len}, {15, -k.len}, {15, 0}}, "outline");
         EXPECT_NEAR(outline[0].z, k.eave, 1e-9);
-        std::vector<POINT_REC> low = stored_list(ext.rec.number, PL_LOWAREA);
+        std::vector<POINT_REC> low = list_of(ext.rec.number, PL_LOWAREA);
         ASSERT_EQ(low.size(), 4u);  // no closer
         double alpha = pitch_deg(3);
         EXPECT_EQ(angles_of(low), (std::vector<double>{-1, alpha, -1, -1}));
@@ -546,7 +534,7 @@ TEST_F(EaveExtension, NoDetailsWhenTheSettingIsOff)
     program_settings().eaveextension_dodetails = 0;
     DORMER_STATE& st = extension(15, 10, 3, 0, 4);
     ASSERT_EQ(create_eaveextension(st), 1);
-    EXPECT_TRUE(stored_list(g, PL_DETAILS).empty());
+    EXPECT_TRUE(list_of(g, PL_DETAILS).empty());
     program_settings().eaveextension_dodetails = 1;
 }
 
@@ -611,7 +599,7 @@ TEST_F(DutchGable, EachSpecifyGivesOneSection)
         EXPECT_EQ(sec_list().size(), before + 1);
         const SECT_NODE& d = *sec_list().back();
         EXPECT_EQ(d.rec.kind, SK_DORMER);
-        std::vector<POINT_REC> outline = stored_list(d.rec.number, PL_OUTLINE);
+        std::vector<POINT_REC> outline = list_of(d.rec.number, PL_OUTLINE);
         expect_points(model_points(outline),
                       {{c.face_x, 10 - c.half_width}, {c.apex_x, 10 - c.half_width}, {c.apex_x, 10 + c.half_width},
                        {c.face_x, 10 + c.half_width}},
@@ -620,7 +608,7 @@ TEST_F(DutchGable, EachSpecifyGivesOneSection)
             EXPECT_NEAR(p.z, c.z, 1e-6);
             EXPECT_NEAR(p.angle, pitch_deg(6), 1e-9);
         }
-        EXPECT_EQ(angles_of(stored_list(d.rec.number, PL_LOWAREA)),
+        EXPECT_EQ(angles_of(list_of(d.rec.number, PL_LOWAREA)),
                   (std::vector<double>{pitch_deg(6), -1, pitch_deg(6), -1}));
         INF_REC info = defaults_of(d.rec.number);
         EXPECT_EQ(info.dormer_side_overhang, 0.0);
@@ -658,19 +646,19 @@ TEST_F(DutchGable, FrontOverhangAddsTheStripBehindTheFace)
     const SECT_NODE& strip = *sec_list().back();
     EXPECT_EQ(strip.rec.kind, SK_REGULAR);
     EXPECT_STREQ(strip.rec.name, "HIP1");
-    expect_points(model_points(stored_list(strip.rec.number, PL_OUTLINE)),
+    expect_points(model_points(list_of(strip.rec.number, PL_OUTLINE)),
                   {{36, 4}, {35.5, 4.5}, {35.5, 15.5}, {36, 16}}, "outline");
-    std::vector<POINT_REC> low = stored_list(strip.rec.number, PL_LOWAREA);
+    std::vector<POINT_REC> low = list_of(strip.rec.number, PL_LOWAREA);
     expect_points(model_points(low), {{36, 4}, {35.5, 4}, {35.5, 16}, {36, 16}}, "low area");
     EXPECT_EQ(angles_of(low), (std::vector<double>{-1, -1, -1, pitch_deg(6)}));
     // 5.75 sq ft in plan.
-    Points o = model_points(stored_list(strip.rec.number, PL_OUTLINE));
+    Points o = model_points(list_of(strip.rec.number, PL_OUTLINE));
     double twice = 0;
     for (std::size_t i = 0; i < o.size(); ++i)
         twice += o[i].first * o[(i + 1) % o.size()].second - o[(i + 1) % o.size()].first * o[i].second;
     EXPECT_NEAR(std::fabs(twice) / 2, 5.75, 1e-9);
     // The headwall run of 11 ft with the chain's headwall material.
-    std::vector<POINT_REC> runs = stored_list(strip.rec.number, PL_DETAILS);
+    std::vector<POINT_REC> runs = list_of(strip.rec.number, PL_DETAILS);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_NEAR(std::fabs(model_y(runs[1].y) - model_y(runs[0].y)), 11.0, 1e-9);
     EXPECT_EQ(runs[2].y, -109.0);
