@@ -5,16 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "editing/dormerbuild.h"
+#include "estimating/repinfo.h"
+#include "estimating/report.h"
 #include "estimating/sectlist.h"
 #include "geometry/edgetags.h"
+#include "model/dirs.h"
 #include "model/points.h"
 #include "model/sectchains.h"
 #include "model/sectnames.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "tests/editing/dormer_fixture.h"
 
 namespace {
@@ -702,6 +708,40 @@ TEST_F(DutchGable, FaceOffTheHipEndIsNotBuilt)
     msgbox_script::expect(IDOK, "beyond the eave");
     EXPECT_EQ(create_dormer(dutch(6, 0, 24, 0)), 0);
     EXPECT_EQ(sec_list().size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The cut list report of the roof: its Total Surface Area line.
+std::string total_surface_area_line(const char* name)
+{
+    REPINFO_REC r = current_report_options();
+    r.coverage = RPT_COVERAGE_BY_SECTION;
+    r.report_type = RPT_TYPE_CUTLIST;
+    set_current_report_options(r);
+    current_report_name() = name;
+    EXPECT_EQ(generate_report(nullptr, 0), 1);
+    std::ifstream in(project_file_path(std::string(name) + ".TXT"));
+    std::string line, found;
+    while (std::getline(in, line))
+        if (line.rfind("Total Surface Area", 0) == 0)
+            found = line;
+    while (!found.empty() && (found.back() == '\r' || found.back() == '\n'))
+        found.pop_back();
+    return found;
+}
+
+TEST_F(DormerBuild, CutListReportCountsTheDormer)
+{
+    gable();
+    // The first report of a program directory makes the items file.
+    if (crt::access(resolve_ci(auxfiles_path("ITEM.M73")).c_str(), 0) != 0)
+        msgbox_script::expect(IDOK, "Item File Doesn't Exist");
+    EXPECT_EQ(total_surface_area_line("JOB_BEFORE"), "Total Surface Area = 1341.64 SQR FT");
+    ASSERT_EQ(create_dormer(gable_dormer(0, 12)), 1);
+    EXPECT_EQ(total_surface_area_line("JOB_AFTER"), "Total Surface Area = 1350.53 SQR FT");
 }
 
 }  // namespace
