@@ -191,7 +191,15 @@ TEST_F(DormPreview, EachFocusedFieldMarksItsDimension)
         };
     };
     auto specify = [](int position) { return [position](test::DialogModal& d) { d.select(DD_SPECIFY, position); }; };
+    auto on_slope = [](const char* style) {
+        return [style](test::DialogModal& d) {
+            d.select(DD_STYLE, style);
+            d.select(DD_WIDTHTYPE, 1);
+        };
+    };
     const Case cases[] = {
+        {"gable width on slope", DK_DORMER, on_slope("Gable"), DD_WIDTH, 0, 0.5, 3, true},
+        {"hip width on slope", DK_DORMER, on_slope("Hip"), DD_WIDTH, 0, 0.5, 1.5, true},
         {"edge length", DK_DORMER, dormer("Gable", 1), DD_VALUE, 1, 0, 2, false},
         {"shed length on slope", DK_DORMER, dormer("Shed", 2), DD_VALUE, 1, 0, 0.5, true},
         {"ridge length", DK_DORMER, dormer("Gable", 2), DD_VALUE, 1, 1, 2.5, false},
