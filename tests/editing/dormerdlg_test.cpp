@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "editing/dormerbuild.h"
 #include "editing/dormerdlg.h"
 #include "model/settings.h"
 #include "platform/dialog.h"
@@ -442,6 +443,37 @@ TEST_F(DormerDialog, SettingsSurviveARestart)
     EXPECT_EQ(s.eaveextension_dodetails, 0);
     EXPECT_EQ(s.dorm_type, DS_SHED);
     EXPECT_EQ(s.dorm_width, 8.0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the dialog stores is what the dormer is built from: a width on the
+// slope becomes the plan width along the eave.
+TEST_F(DormerDialog, TheDialogsValuesBuildTheDormer)
+{
+    DORMER_STATE& st = on_front_eave(DK_DORMER, 17, 2);
+    drv.expect_dialog("DORMERDLG", [](test::DialogModal& d) {
+        d.set_text(DD_NAME, "FROMDLG");
+        d.set_text(DD_SLOPE, "12");
+        d.select(DD_SPECIFY, 0);
+        d.set_text(DD_VALUE, "12");
+        d.select(DD_WIDTHTYPE, 1);
+        d.set_text(DD_WIDTH, "5");
+        d.set_text(DD_SIDE, "0");
+        d.set_text(DD_FRONT, "0");
+        d.ok();
+    });
+    ASSERT_EQ(DialogBoxParamA(nullptr, "DORMERDLG", main, DormerDlgProc, DORMERDLG_FRESH), DORMERDLG_OK);
+    ASSERT_EQ(create_dormer(st), 1);
+    const SECT_NODE& d = *sec_list().back();
+    EXPECT_STREQ(d.rec.name, "FROMDLG");
+    auto pts = model_points(list_of(d.rec.number, PL_OUTLINE));
+    ASSERT_EQ(pts.size(), 4u);
+    // F on the edge-end side, Q on the start side: 2 x 5 x cos 45 apart.
+    EXPECT_NEAR(pts[3].first - pts[0].first, 10 * std::cos(std::atan(1.0)), 1e-9);
+    EXPECT_NEAR(pts[0].second, 2.0, 1e-9);
 }
 
 }  // namespace
