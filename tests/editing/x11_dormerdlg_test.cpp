@@ -3,8 +3,10 @@
 // keys and sees the preview's yellow highlight follow the focus.
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "editing/dormerdlg.h"
 #include "editing/dormpreview.h"
@@ -22,6 +24,23 @@
 namespace {
 
 using x11test::pump_until;
+
+// pump_until as the dialog's own loop runs: the dialog manager's keys
+// (Tab) are applied before a message is dispatched.
+template <class F>
+bool pump_dialog_until(F cond)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        while (user::pump_one()) {
+        }
+        x11::sync();
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 class X11DormerDialog : public X11ShellTest {
 protected:
@@ -102,13 +121,18 @@ TEST_F(X11DormerDialog, APersonFillsEachLayoutAndTheHighlightFollowsTheFocus)
     s.dutchgable_specify = 0;
     s.eaveextension_specify = 0;
 
-    // The dormer: the width marks the front, the side overhang its own.
+    // The dormer: the width marks the front, the Specify... button beside it
+    // nothing, the side overhang its own.
     INT_PTR r = run(DK_DORMER, [&](HWND dlg) {
         EXPECT_EQ(yellow_anywhere(dlg), 0);
         retype(dlg, DD_NAME, "DORMA");
         retype(dlg, DD_SLOPE, "9");
         retype(dlg, DD_WIDTH, "7");
         EXPECT_TRUE(pump_until([&] { return yellow_at(dlg, 1, 3) > 0; }));
+        // Tab moves on to the width's Specify... button: no highlight.
+        type(XK_Tab);
+        EXPECT_TRUE(pump_dialog_until([&] { return GetFocus() == GetDlgItem(dlg, 603); }));
+        EXPECT_TRUE(pump_until([&] { return yellow_anywhere(dlg) == 0; }));
         retype(dlg, DD_SIDE, "4");
         EXPECT_TRUE(pump_until([&] { return yellow_at(dlg, 0, 1.5) > 0 && yellow_at(dlg, 1, 3) == 0; }));
         EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
