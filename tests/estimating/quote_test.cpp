@@ -23,6 +23,7 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "tests/estimating/fixture.h"
 #include "tests/support/driver.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/python_tool.h"
@@ -599,18 +600,25 @@ TEST_F(QuoteTest, VariableTextsWithoutAProject)
 
 namespace {
 
+// An 8 x 10 inch printable area at 600 pixels per inch, the canvas a
+// quarter of it, the editor open.
+void letter_page_at_600_ppi()
+{
+    QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    m.ppi_x = m.ppi_y = 600;
+    m.printable_width = 8 * 600;
+    m.printable_height = 10 * 600;
+    m.zoom = 4;
+    set_quote_render_mode(QUOTE_RENDER_EDITOR);
+}
+
 class QuotePageTest : public QuoteTest {
 protected:
     void SetUp() override
     {
         QuoteTest::SetUp();
         kept_metrics_ = quote_page_metrics();
-        QUOTE_PAGE_METRICS& m = quote_page_metrics();
-        m.ppi_x = m.ppi_y = 600;
-        m.printable_width = 8 * 600;
-        m.printable_height = 10 * 600;
-        m.zoom = 4;
-        set_quote_render_mode(QUOTE_RENDER_EDITOR);
+        letter_page_at_600_ppi();
         project_flags().project_open = 0;
     }
     void TearDown() override
@@ -727,4 +735,70 @@ TEST_F(QuotePageTest, MonochromePrintingBlackensPensAndTextsButNotTheCanvas)
     set_quote_print_options(0, 2);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+}
+
+// ---- With a project --------------------------------------------------------------------
+
+namespace {
+
+class QuoteProjectTest : public CoverageTest {
+protected:
+    void SetUp() override
+    {
+        CoverageTest::SetUp();
+        new_project();
+        add_section("HIP", 'R', {100, 100, 420, 100, 420, 260, 100, 260});
+        feet_inch_lengths_and_default_panel();
+        kept_metrics_ = quote_page_metrics();
+        letter_page_at_600_ppi();
+        quote_template_reset();
+    }
+    void TearDown() override
+    {
+        quote_page_metrics() = kept_metrics_;
+        set_quote_render_mode(QUOTE_RENDER_NONE);
+        quote_template_reset();
+        CoverageTest::TearDown();
+    }
+    QUOTE_PAGE_METRICS kept_metrics_;
+};
+
+}  // namespace
+
+TEST_F(QuoteProjectTest, TheRenderedTwoDViewLeavesThePlanViewsWindowAsItWas)
+{
+    planview_window() = WORLD_WINDOW{900, 700, 50, 60};
+    set_worldwindow(900, 700, 50, 60);
+    set_pixelarea(0, 0, 640, 480);
+    const VIEW_WINDOW before = view_window();
+    const WORLD_WINDOW plan_before = planview_window();
+
+    QUOTE_ITEM v2 = make(QUOTE_VIEW2D_ITEM, 1, 4, 5, 1);
+    v2.data = QUOTE_VIEW2D{101 | 128};
+    QUOTE_ITEM fixed = fixtext("Roof");
+    quote_current_page() = {fixed, v2};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 1500);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    int lengths = program_settings().draw_polygonlengths;
+    draw_quote_page(nullptr, dc, 1);
+    EXPECT_EQ(program_settings().draw_polygonlengths, lengths);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    const VIEW_WINDOW& after = view_window();
+    EXPECT_EQ(after.world.xmax, before.world.xmax);
+    EXPECT_EQ(after.world.ymin, before.world.ymin);
+    EXPECT_EQ(after.area.right, before.area.right);
+    EXPECT_EQ(after.area.bottom, before.area.bottom);
+    EXPECT_EQ(planview_window().xmax, plan_before.xmax);
+    EXPECT_EQ(planview_window().ymin, plan_before.ymin);
+    // The project's title on the canvas: the header record of PROJECT.
+    ASSERT_GE(h_opn(0), 0);
+    h_copy_defaults();
+    h_cls();
+    EXPECT_EQ(quote_variable_text(6, QUOTE_TEXT_CANVAS), "PROJECT:");
 }
