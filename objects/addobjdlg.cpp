@@ -10,7 +10,7 @@
 #include "model/sections.h"
 #include "model/undo.h"
 #include "model/winutil.h"
-#include "objects/dlgguard.h"
+#include "objects/objdlgutil.h"
 #include "objects/grouptemplate.h"
 #include "objects/objdialogs.h"
 #include "objects/objnames.h"

@@ -10,7 +10,7 @@
 #include "model/matlistdraw.h"
 #include "model/units.h"
 #include "model/winutil.h"
-#include "objects/dlgguard.h"
+#include "objects/objdlgutil.h"
 #include "objects/objdialogs.h"
 #include "platform/commctrl.h"
 #include "platform/controls.h"
@@ -55,8 +55,6 @@ SheetState* g_sheet = nullptr;
 
 const char* const COVERAGE_TYPES[] = {"Metal Panels", "Tiles/Shingles"};
 const char* const GRID_NAMES[] = {"Vertical", "Horizontal"};
-const char* const PARTIAL_NAMES[] = {"At Left",   "At Right",  "At Both Ends (Single)", "At Both Ends (Dual)",
-                                     "In Middle", "Customized"};
 const char* const SEQUENCE_NAMES[] = {"Right to Left", "Left to Right", "Customized"};
 const char* const UNITS_IMPERIAL[] = {"Per Clip", "Inches O.C.", "Per Square Foot", "Per 100 Square Feet",
                                       "Per Panel"};
@@ -80,11 +78,7 @@ int fastener_unit_type(int unit)
 
 void add_strings(HWND dialog, int id, const char* const* texts, int count, int selected)
 {
-    HWND combo = GetDlgItem(dialog, id);
-    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i)
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    combo_set_strings(GetDlgItem(dialog, id), texts, count, selected);
 }
 
 int selection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0)); }
@@ -126,8 +120,10 @@ void coverage_fill(HWND page, const GROUPTEMPLATE_REC& r)
     fill_flatsheet_list(flat, 1);
     select_material_entry(flat, r.flatsheet_material, 0, 1);
     add_strings(page, IDC_GRID, GRID_NAMES, 2, r.grid_orientation == 1 ? 1 : 0);
-    add_strings(page, IDC_PARTIAL, PARTIAL_NAMES, 6, r.partial_type >= 1 && r.partial_type <= 5 ? r.partial_type : 0);
-    add_strings(page, IDC_SEQUENCE, SEQUENCE_NAMES, 3, r.sequence_type == 1 || r.sequence_type == 2 ? r.sequence_type : 0);
+    const int partial = r.partial_type >= 1 && r.partial_type <= 5 ? r.partial_type : 0;
+    add_strings(page, IDC_PARTIAL, OBJ_PARTIAL_NAMES, OBJ_PARTIAL_COUNT, partial);
+    const int sequence = r.sequence_type == 1 || r.sequence_type == 2 ? r.sequence_type : 0;
+    add_strings(page, IDC_SEQUENCE, SEQUENCE_NAMES, 3, sequence);
     HWND tile = GetDlgItem(page, IDC_TILE);
     fill_tileshingle_list(tile, 2);
     select_material_entry(tile, r.tileshingle_material, 0, 2);

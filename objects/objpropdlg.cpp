@@ -16,7 +16,7 @@
 #include "model/strhelp.h"
 #include "model/units.h"
 #include "model/winutil.h"
-#include "objects/dlgguard.h"
+#include "objects/objdlgutil.h"
 #include "objects/objdialogs.h"
 #include "objects/objnames.h"
 #include "platform/controls.h"
@@ -54,8 +54,6 @@ enum : int {
     IDC_GROUP_MATERIALS = 108,
 };
 
-const char* const PARTIAL_NAMES[] = {"At Left",   "At Right",  "At Both Ends (Single)", "At Both Ends (Dual)",
-                                     "In Middle", "Customized"};
 const char* const SEQUENCE_NAMES[] = {"Right to Left", "Left to Right"};
 
 OBJECTPROPS_STATE* state_of(HWND dialog)
@@ -128,13 +126,6 @@ void read_name(HWND dialog, OBJECTPROPS_STATE& s, int result)
         show_message(NAME_WARNINGS[s.kind]);
 }
 
-void add_strings(HWND combo, const char* const* texts, int count)
-{
-    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < count; ++i)
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
-}
-
 int combo_selection(HWND dialog, int id)
 {
     return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
@@ -157,13 +148,9 @@ void plane_fill(HWND dialog, const OBJECTPROPS_STATE& s)
     set_unit_label(GetDlgItem(dialog, 500), UT_SLOPE);
     value_field(dialog, IDC_PLANE_DIRECTION, 501, p.slope_direction, UT_ANGLE);
     value_field(dialog, IDC_PLANE_ELEVATION, 502, p.elevation, UT_FEET);
-    HWND partial = GetDlgItem(dialog, IDC_PLANE_PARTIAL);
-    add_strings(partial, PARTIAL_NAMES, 6);
     const int type = p.partial_type >= 1 && p.partial_type <= 5 ? p.partial_type : 0;
-    SendMessageA(partial, CB_SETCURSEL, static_cast<WPARAM>(type), 0);
-    HWND sequence = GetDlgItem(dialog, IDC_PLANE_SEQUENCE);
-    add_strings(sequence, SEQUENCE_NAMES, 2);
-    SendMessageA(sequence, CB_SETCURSEL, p.sequence_type == 1 ? 1 : 0, 0);
+    combo_set_strings(GetDlgItem(dialog, IDC_PLANE_PARTIAL), OBJ_PARTIAL_NAMES, OBJ_PARTIAL_COUNT, type);
+    combo_set_strings(GetDlgItem(dialog, IDC_PLANE_SEQUENCE), SEQUENCE_NAMES, 2, p.sequence_type == 1 ? 1 : 0);
     SendDlgItemMessageA(dialog, IDC_PLANE_INDEX, EM_LIMITTEXT, 4, 0);
     char index[16];
     std::snprintf(index, sizeof index, "%d", p.sequence_index);

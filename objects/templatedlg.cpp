@@ -10,7 +10,7 @@
 #include "model/recfile.h"
 #include "model/strhelp.h"
 #include "model/winutil.h"
-#include "objects/dlgguard.h"
+#include "objects/objdlgutil.h"
 #include "objects/grouptemplate.h"
 #include "objects/objdialogs.h"
 #include "objects/objsettings.h"

@@ -190,7 +190,8 @@ TEST_F(ObjectDialogs, PickButtonsEndWithTheirResults)
     struct Pick {
         int button, result;
     };
-    for (Pick p : {Pick{120, OBJPROPS_PICK_OWNER}, Pick{121, OBJPROPS_PICK_DIRECTION}, Pick{123, OBJPROPS_PICK_PARTIAL}}) {
+    const Pick picks[] = {{120, OBJPROPS_PICK_OWNER}, {121, OBJPROPS_PICK_DIRECTION}, {123, OBJPROPS_PICK_PARTIAL}};
+    for (Pick p : picks) {
         OBJECTPROPS_STATE s = plane_state();
         test::driver().expect_dialog("PlaneObjectPropsDlg", [&](test::DialogModal& d) {
             d.set_text(103, "-1");

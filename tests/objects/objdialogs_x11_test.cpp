@@ -221,7 +221,9 @@ TEST_F(X11ObjectDialogs, APersonEditsAPlaneAGroupsCoverageAndWhatToAdd)
         click(center_of(GetDlgItem(dlg, 110)));
         pump_until([&] { return loop.ended; });
     };
-    user::set_modal_hook([&](user::ModalLoop& loop) { next_entry(loop, loop.caption == "Cutout Object Properties" ? 101 : 103); });
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        next_entry(loop, loop.caption == "Cutout Object Properties" ? 101 : 103);
+    });
     s = OBJECTPROPS_STATE{};
     s.object_id = hole;
     s.kind = OBJ_HOLE;
@@ -272,9 +274,12 @@ TEST_F(X11ObjectDialogs, APersonMakesCopiesAndChoosesAGroupTemplate)
             type_text("newt");
             pump_until([&] { return text_of(GetDlgItem(dlg, 100)) == "NEWT"; });
             click(center_of(GetDlgItem(dlg, 102)));
-            pump_until([&] { return IsWindowEnabled(dlg) != FALSE && SendDlgItemMessageA(dlg, 104, CB_GETCOUNT, 0, 0) == 2; });
+            auto listed = [&](int count) {
+                return IsWindowEnabled(dlg) != FALSE && SendDlgItemMessageA(dlg, 104, CB_GETCOUNT, 0, 0) == count;
+            };
+            pump_until([&] { return listed(2); });
             click(center_of(GetDlgItem(dlg, 160)));
-            pump_until([&] { return IsWindowEnabled(dlg) != FALSE && SendDlgItemMessageA(dlg, 104, CB_GETCOUNT, 0, 0) == 3; });
+            pump_until([&] { return listed(3); });
             // The default template: open the list, one down, Enter.
             HWND def = GetDlgItem(dlg, 104);
             click(center_of(def));
@@ -283,7 +288,8 @@ TEST_F(X11ObjectDialogs, APersonMakesCopiesAndChoosesAGroupTemplate)
             type(XK_Down);
             type(XK_Return);
             pump_until([&] {
-                return SendMessageA(def, CB_GETDROPPEDSTATE, 0, 0) == 0 && SendMessageA(def, CB_GETCURSEL, 0, 0) != before;
+                return SendMessageA(def, CB_GETDROPPEDSTATE, 0, 0) == 0 &&
+                       SendMessageA(def, CB_GETCURSEL, 0, 0) != before;
             });
             chosen = text_of(def);
             pump_until([&] { return shown(dlg); });
