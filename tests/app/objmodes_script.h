@@ -92,11 +92,13 @@ inline double plan_area(const PLANEOBJ_REC& p)
 // Sloped area: the plan area over the cosine of the slope.
 inline double sloped_area(const PLANEOBJ_REC& p) { return plan_area(p) * std::hypot(1.0, p.slope / 12.0); }
 
-// The plan view two world units a pixel, (X0 - 100, Y0 - 100) at a corner.
+// The plan view two world units a pixel about the middle of WEST's right
+// half (35, 10 ft).
 inline void view_fixture(const RECT& area)
 {
-    WORLD_WINDOW w{X0 - 100 + 2.0 * (area.right - area.left), Y0 - 100 + 2.0 * (area.bottom - area.top), X0 - 100,
-                   Y0 - 100};
+    const PNT2D c = ft(35, 10);
+    const double hw = area.right - area.left, hh = area.bottom - area.top;
+    WORLD_WINDOW w{c.x + hw, c.y + hh, c.x - hw, c.y - hh};
     planview_window() = w;
     set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
 }

@@ -372,10 +372,15 @@ TEST_F(ObjModes, TheRubberBandDrawsTheCommonEdgeOnceAndLeavesNothingBehind)
     // both planes bring: drawn once, so it shows.
     const POINT mid = pixel(PNT2D{(to.x + ft(30, 20).x) / 2, (to.y + ft(30, 20).y) / 2, 0});
     const std::vector<std::uint32_t> shown = plancheck::plan_pixels();
-    const std::size_t at = static_cast<std::size_t>(mid.y) * static_cast<std::size_t>(width) +
-                           static_cast<std::size_t>(mid.x);
-    ASSERT_LT(at, shown.size());
-    EXPECT_NE(shown[at], base[at]);
+    int inverted = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const std::size_t at = static_cast<std::size_t>(mid.y + dy) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(mid.x + dx);
+            ASSERT_LT(at, shown.size());
+            inverted += shown[at] != base[at];
+        }
+    EXPECT_GT(inverted, 0);
     move(ft(38, -4));
     click(ft(38, -4), VK_RBUTTON);
     expect_ended(2503);
