@@ -14,6 +14,7 @@
 
 #include "app/plandrawing.h"
 #include "app/view/backbuffer.h"
+#include "bench/section_grid.h"
 #include "bench/temp_project.h"
 #include "app/view/dlist.h"
 #include "app/view/inputpnt.h"
@@ -40,30 +41,7 @@
 
 namespace {
 
-constexpr int kSections = 999;  // with the root, the 1000 sections a project holds
-constexpr int kPoints = 20;
-constexpr double kCorner = 30000.0;
-constexpr int kWidth = 1000, kHeight = 750;
-
-double world(double feet) { return kCorner - world_units_per_foot() * feet; }
-
-void add_section(int i)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "S%04d", i);
-    if (create_section(name, SK_REGULAR) != 1)
-        std::abort();
-    place_newsect(0, nullptr);
-    const double cx = 10 + 20.0 * (i % 40), cy = 10 + 20.0 * (i / 40);
-    const double slope = std::atan(0.5) * 57.29577951308232;
-    int prev = -1, low = -1;
-    for (int k = 0; k < kPoints; ++k) {
-        const double a = 2 * M_PI * k / kPoints;
-        const double x = world(cx + 8 * std::cos(a)), y = world(cy + 8 * std::sin(a));
-        prev = add_pnt(PL_OUTLINE, x, y, 0, -1, 0, 0, 1, prev, -1);
-        low = add_pnt(PL_LOWAREA, x, y, 0, slope, 0, 0, 1, low, -1);
-    }
-}
+using namespace section_grid;
 
 struct Project {
     TempProject files{kCorner};
@@ -71,9 +49,7 @@ struct Project {
 
     Project()
     {
-        for (int i = 0; i < kSections; ++i)
-            add_section(i);
-        start_sec(0, 0);
+        add_sections();
 
         create_fonts();
         create_thinpens();
