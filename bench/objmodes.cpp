@@ -11,25 +11,18 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/plandrawing.h"
 #include "app/view/appmsg.h"
-#include "app/view/backbuffer.h"
-#include "app/view/redraw.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
+#include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
-#include "estimating/planepick.h"
-#include "estimating/sectlist.h"
-#include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "objects/objcreate.h"
 #include "objects/objlists.h"
 #include "objects/objmodes.h"
 #include "objects/objpick.h"
 #include "objects/objpointmodes.h"
-#include "platform/gdi.h"
-#include "platform/gdi/surface.h"
 #include "platform/user.h"
 
 namespace {
@@ -47,7 +40,7 @@ PNT2D plane_point(int plane, int k)
 
 struct Project {
     TempProject files{kCorner};
-    HBITMAP bitmap = nullptr;
+    GridPlanView view;
     int group = -1;
 
     Project()
@@ -70,38 +63,14 @@ struct Project {
             find_plane(id)->slope = 6;
         }
         set_currentobject(group, OBJ_GROUP);
-
-        create_fonts();
-        create_thinpens();
-        create_linepens();
-        create_colorbrushes();
-        HDC screen = gdi_create_screen_dc();
-        bitmap = CreateCompatibleBitmap(screen, kWidth + 1, kHeight + 1);
-        set_backbuffer_surface(HDC_PLANVIEW, nullptr, bitmap);
-        // The whole drawing in view: 820 x 615 ft.
-        planview_window() =
-            WORLD_WINDOW{kCorner, kCorner, kCorner - 820 * world_units_per_foot(), kCorner - 615 * world_units_per_foot()};
-        set_pixelarea(0, 0, kWidth, kHeight);
-        install_coverage_rebuild();
-        install_coverage_drawing();
-        install_planview_redraw();
+        // Objects are picked through the plan view's mapping.
         set_objects_viewmap(screentoworld, convert_toworld);
-        VIEW_HOOKS& h = view_hooks();
-        h.pick_planevertex = pick_planevertex;
-        h.pick_planeedge = pick_planeedge;
-        h.objects_pick_point = [](int px, int py, int edges, PNT2D& a, PNT2D& b) {
+        view_hooks().objects_pick_point = [](int px, int py, int edges, PNT2D& a, PNT2D& b) {
             return objects_pick_point(px, py, edges, a, b);
         };
-        project_flags().planes_dirty = 1;
-        planview_redraw(1, 0);
+        view.draw();
     }
-    ~Project()
-    {
-        set_backbuffer_surface(HDC_PLANVIEW, nullptr, nullptr);
-        DeleteObject(bitmap);
-        free_view3d_sections();
-        objects_free();
-    }
+    ~Project() { objects_free(); }
 };
 
 Project& project()

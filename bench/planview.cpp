@@ -14,6 +14,7 @@
 
 #include "app/plandrawing.h"
 #include "app/view/backbuffer.h"
+#include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
 #include "app/view/dlist.h"
@@ -45,36 +46,12 @@ using namespace section_grid;
 
 struct Project {
     TempProject files{kCorner};
-    HBITMAP bitmap = nullptr;
+    GridPlanView view;
 
     Project()
     {
         add_sections();
-
-        create_fonts();
-        create_thinpens();
-        create_linepens();
-        create_colorbrushes();
-        HDC screen = gdi_create_screen_dc();
-        bitmap = CreateCompatibleBitmap(screen, kWidth + 1, kHeight + 1);
-        set_backbuffer_surface(HDC_PLANVIEW, nullptr, bitmap);
-        // The whole drawing in view: 820 x 615 ft.
-        planview_window() =
-            WORLD_WINDOW{kCorner, kCorner, kCorner - 820 * world_units_per_foot(), kCorner - 615 * world_units_per_foot()};
-        set_pixelarea(0, 0, kWidth, kHeight);
-        install_coverage_rebuild();
-        install_coverage_drawing();
-        install_planview_redraw();
-        view_hooks().pick_planevertex = pick_planevertex;
-        view_hooks().pick_planeedge = pick_planeedge;
-        project_flags().planes_dirty = 1;
-        planview_redraw(1, 0);
-    }
-    ~Project()
-    {
-        set_backbuffer_surface(HDC_PLANVIEW, nullptr, nullptr);
-        DeleteObject(bitmap);
-        free_view3d_sections();
+        view.draw();
     }
 };
 

@@ -13,9 +13,12 @@
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/project_seams.h"
+#include "model/settings.h"
 #include "objects/objcreate.h"
 #include "objects/objlists.h"
+#include "objects/objmodes.h"
 #include "platform/user.h"
+#include "tests/estimating/group_objects.h"
 
 namespace objmodes_script {
 
@@ -46,17 +49,7 @@ inline int add_plane(int group, const std::vector<PNT2D>& pts, const char* name)
 }
 
 // A group covered by the default metal panel (18 in wide, 40 ft long).
-inline int add_group(const char* name)
-{
-    int id = -1;
-    EXPECT_EQ(objects_add_group("DEFAULT", id), 1);
-    GROUPOBJ_REC* g = find_group(id);
-    objname_set(g->name, name);
-    g->coverage = GROUPTEMPLATE_REC{};
-    g->coverage.metalpanel_width = 18;
-    g->coverage.metalpanel_length = 480;
-    return id;
-}
+inline int add_group(const char* name) { return objtest::group(name); }
 
 inline West build_west()
 {
@@ -101,6 +94,23 @@ inline void view_fixture(const RECT& area)
     WORLD_WINDOW w{c.x + hw, c.y + hh, c.x - hw, c.y - hh};
     planview_window() = w;
     set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+}
+
+// The object modes as the program installs them (the shell tests record
+// every mode), no snapping, Ortho, Attach or repeating, the view on the
+// fixture and WEST built afresh (current).
+inline West prepare_fixture(const RECT& area)
+{
+    set_plan_scale(0.125);
+    view_fixture(area);
+    install_object_modes();
+    PROGRAM_SETTINGS& s = program_settings();
+    s.snapval = 0;
+    s.orthomode = 0;
+    s.attachmode = 0;
+    s.repeat_flags.fill(0);
+    objects_free();
+    return build_west();
 }
 
 inline POINT pixel(const PNT2D& p)

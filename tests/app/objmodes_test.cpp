@@ -51,18 +51,9 @@ protected:
         ShellTest::SetUp();
         start();
         open_new_project(dir_.path().string() + "/");
-        set_plan_scale(0.125);
-        view_fixture(shell_state().plan_area);
+        west_ = prepare_fixture(shell_state().plan_area);
         // The world map would take the clicks over the fixture.
         ShowWindow(worldmap_window(), SW_HIDE);
-        install_object_modes();
-        PROGRAM_SETTINGS& s = program_settings();
-        s.snapval = 0;
-        s.orthomode = 0;
-        s.attachmode = 0;
-        s.repeat_flags.fill(0);
-        objects_free();
-        west_ = build_west();
         ref_point() = REF_POINT{X0 - 50, Y0 - 50};
         project_checkpoint(-1);
         project_flags().checkpoint_due = 0;

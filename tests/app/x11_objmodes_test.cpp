@@ -28,12 +28,7 @@ using x11test::pump_until;
 
 class X11ObjModes : public X11Shell {
 protected:
-    void pointer_to(const PNT2D& p, bool press)
-    {
-        POINT at = pixel(p);
-        ClientToScreen(main, &at);
-        real_pointer(at, press ? 1 : 0);
-    }
+    void pointer_to(const PNT2D& p, bool press) { real_pointer_world(p.x, p.y, press); }
     // A real key with a modifier held around it.
     void real_key_with(KeySym modifier, KeySym sym)
     {
@@ -57,18 +52,7 @@ TEST_F(X11ObjModes, ARooferAdjustsTheSharedCornerThroughTheWalk)
     ini_put_bool(INI_SECTION, "worldmap_show", 0);
     start();
     open_new_project(dir_.path().string() + "/");
-    // The modes as the program installs them (the shell tests record every
-    // mode).
-    install_object_modes();
-    set_plan_scale(0.125);
-    view_fixture(shell_state().plan_area);
-    PROGRAM_SETTINGS& s = program_settings();
-    s.snapval = 0;
-    s.orthomode = 0;
-    s.attachmode = 0;
-    s.repeat_flags.fill(0);
-    objects_free();
-    const West w = build_west();
+    const West w = prepare_fixture(shell_state().plan_area);
     planview_redraw(1, 1);
     SetFocus(main);
     ASSERT_TRUE(pump_until([&] { return shown(main); }));
