@@ -252,6 +252,11 @@ TEST_F(ObjModes, GroupWalkPassesFromPlaneToPlaneBothWays)
     key(VK_TAB, test::Shift);
     EXPECT_EQ(w.member_id, west_.a);
     EXPECT_EQ(w.index, 3);
+    // A redraw that tells the modes puts the walk's marker back, so the
+    // next step erases it cleanly.
+    planview_redraw(1, 1);
+    EXPECT_FALSE(plancheck::plan_is_fresh_redraw());
+    planview_redraw(1, 1);
     // Back from A's point 0 the walk wraps to the last member, the detail.
     for (int i = 0; i < 4; ++i)
         key(VK_TAB, test::Shift);
@@ -372,6 +377,9 @@ TEST_F(ObjModes, TheRubberBandDrawsTheCommonEdgeOnceAndLeavesNothingBehind)
             inverted += shown[at] != base[at];
         }
     EXPECT_GT(inverted, 0);
+    // Redrawn with notice, the figure comes back and still goes cleanly.
+    planview_redraw(1, 1);
+    EXPECT_NE(plancheck::plan_pixels(), base);
     move(ft(38, -4));
     click(ft(38, -4), VK_RBUTTON);
     expect_ended(2503);
@@ -401,6 +409,30 @@ TEST_F(ObjModes, ANegativeTypedPointIsRefusedAndTheRepeatFlagAsksForTheNextPick)
     EXPECT_TRUE(pnts_equal(plane(west_.b).points[2], ft(62, 22)));
     key(VK_ESCAPE);
     expect_ended(2503);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, ReferencePointKeyRunsOverThePlacingStepAndHandsItBack)
+{
+    begin(MODE_ADJUSTOBJECTPOINT);
+    click(ft(60, 0));
+    ASSERT_EQ(adjustobjectpoint_state()->step, 1);
+    key('R');
+    EXPECT_EQ(current_mode(), MODE_REFPOINT);
+    EXPECT_EQ(mode_state().pushed_mode, MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(find_toolbutton(10703)->state, 1);
+    ref_point() = REF_POINT{ft(50, 0).x, ft(50, 0).y};
+    SendMessageA(main, UM_ENDMODE, 0, 0);  // the Reference Point mode ends
+    drv.pump();
+    EXPECT_EQ(current_mode(), MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(adjustobjectpoint_state()->step, 1);
+    EXPECT_EQ(prompt_text(), "ADJUST GROUP POINT    A (Adjust), R (Reference)");
+    // Typed offsets now measure from the new reference point.
+    move(ft(58, 1));
+    answer_offsets("5", "2");
+    key('A');
+    expect_ended(2503);
+    EXPECT_TRUE(pnts_equal(plane(west_.b).points[1], ft(55, 2)));
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
