@@ -1,8 +1,6 @@
 #include "objects/objpointmodes.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
@@ -94,12 +92,7 @@ int pick_entries(int id, int kind, POINT px, int edges, int details, std::int32_
 {
     count = 0;
     if (kind == OBJ_GROUP) {
-        int n = 0;
-        std::vector<OBJWALK_ENTRY> hits;
-        objects_hittest_group(id, px.x, px.y, edges, 0, details, n, hits);
-        const std::size_t k = std::min(hits.size(), entries.size());
-        std::copy_n(hits.begin(), k, entries.begin());
-        count = static_cast<std::int32_t>(k);
+        count = objects_group_hits(id, px.x, px.y, edges, details, entries);
         return count > 0;
     }
     int i = -1, j = -1, hit = 0;
@@ -122,7 +115,9 @@ int pick_entries(int id, int kind, POINT px, int edges, int details, std::int32_
 
 // ---- Modes 78 and 79 ----
 
-void draw_feedback(ObjRubberPass& pass, const POINTMODE& m, OBJPOINT_STATE& s)
+// The rubber band and the snap marker drawn once more: shown when they
+// were not, erased when they were.
+void toggle_feedback(ObjRubberPass& pass, const POINTMODE& m, OBJPOINT_STATE& s)
 {
     pass.new_pass();
     m.rubberband(pass, s);
@@ -135,7 +130,7 @@ void erase_feedback(const POINTMODE& m, OBJPOINT_STATE& s)
 {
     if (s.feedback_shown) {
         ObjRubberPass pass;
-        draw_feedback(pass, m, s);
+        toggle_feedback(pass, m, s);
     }
     snapmarker_off();
 }
@@ -168,7 +163,7 @@ void select_entries(const POINTMODE& m, HWND main, OBJPOINT_STATE& s)
     {
         ObjRubberPass pass;
         s.feedback_shown = false;
-        draw_feedback(pass, m, s);
+        toggle_feedback(pass, m, s);
     }
     refresh_mousemove(main);
 }
@@ -200,10 +195,10 @@ LRESULT pointmode_mousemove(const POINTMODE& m, LPARAM lparam)
         {
             ObjRubberPass pass;
             if (s->feedback_shown)
-                draw_feedback(pass, m, *s);
+                toggle_feedback(pass, m, *s);
             s->new_position = p;
             snapmarker_set(1, p.x, p.y);
-            draw_feedback(pass, m, *s);
+            toggle_feedback(pass, m, *s);
         }
         objmode_readouts(p);
     }
@@ -305,7 +300,7 @@ LRESULT pointmode_redraw(const POINTMODE& m)
     // The plan was drawn afresh: the figures are drawn once more.
     s->feedback_shown = false;
     ObjRubberPass pass;
-    draw_feedback(pass, m, *s);
+    toggle_feedback(pass, m, *s);
     return 0;
 }
 

@@ -101,12 +101,7 @@ void collect_group_hits()
         place = PNT2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0};
     std::int32_t px = 0, py = 0;
     worldtoscreen(place.x, place.y, px, py);
-    int count = 0;
-    std::vector<OBJWALK_ENTRY> hits;
-    objects_hittest_group(g_walk.object_id, px, py, g_walk.edges, 0, g_walk.details, count, hits);
-    const std::size_t n = std::min(hits.size(), g_walk.entries.size());
-    std::copy_n(hits.begin(), n, g_walk.entries.begin());
-    g_walk.count = static_cast<std::int32_t>(n);
+    g_walk.count = objects_group_hits(g_walk.object_id, px, py, g_walk.edges, g_walk.details, g_walk.entries);
 }
 
 LRESULT walk_on_endmode(HWND main)
@@ -122,6 +117,17 @@ LRESULT walk_on_endmode(HWND main)
 }  // namespace
 
 const OBJWALK_STATE& objectwalk_state() { return g_walk; }
+
+int objects_group_hits(int group_id, std::int32_t px, std::int32_t py, int edges, int details,
+                       OBJWALK_ENTRIES& entries)
+{
+    int count = 0;
+    std::vector<OBJWALK_ENTRY> hits;
+    objects_hittest_group(group_id, px, py, edges, 0, details, count, hits);
+    const std::size_t n = std::min(hits.size(), entries.size());
+    std::copy_n(hits.begin(), n, entries.begin());
+    return static_cast<int>(n);
+}
 
 int objectwalk_start(int id, int kind, int edges, int member_only, int details)
 {

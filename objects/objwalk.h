@@ -52,6 +52,11 @@ int objectwalk_step(int backward);
 // Ends the walk with its result (1) or without one (0). 1.
 int objectwalk_end(int accept);
 
+// Every member point or edge of a group that the pick box about the pixel
+// covers (details with details 1), at most OBJWALK_MAX_HITS; the count.
+int objects_group_hits(int group_id, std::int32_t px, std::int32_t py, int edges, int details,
+                       OBJWALK_ENTRIES& entries);
+
 // The sub-mode procedure and its handlers.
 LRESULT objectwalk_proc(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT objectwalk_on_start(HWND main, WPARAM wparam, LPARAM lparam);
