@@ -14,6 +14,9 @@
 // Its start handler calls objmode_start (project check, state block,
 // greyed user interface), then objmode_current_object, then sets up its
 // first step; its end handler frees its state and calls objmode_finish.
+// F2 starts the object walk (objwalk.h) with the mode's walk options; its
+// answer reaches on_walkdone. install_object_modes registers the modes
+// (objmodeinstall.cpp, one line a mode).
 #include <functional>
 #include <memory>
 #include <new>
