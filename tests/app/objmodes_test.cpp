@@ -118,6 +118,20 @@ protected:
         EXPECT_EQ(objectwalk_active(), 0);
     }
     const PLANEOBJ_REC& plane(int id) { return *find_plane(id); }
+    // The pixels about p (3 x 3) that differ from a picture of the plan.
+    static int changed_around(const std::vector<std::uint32_t>& before, POINT p)
+    {
+        const std::vector<std::uint32_t> now = plancheck::plan_pixels();
+        const int width = plancheck::plan_width();
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::size_t at = static_cast<std::size_t>((p.y + dy) * width + p.x + dx);
+                if (at < now.size() && at < before.size())
+                    n += now[at] != before[at];
+            }
+        return n;
+    }
 
     TempDir dir_;
     West west_;
@@ -354,7 +368,6 @@ TEST_F(ObjModes, TheRubberBandDrawsTheCommonEdgeOnceAndLeavesNothingBehind)
 {
     const int position = undo_list().position;
     const std::vector<std::uint32_t> base = plancheck::plan_pixels();
-    const int width = plancheck::plan_width();
     begin(MODE_ADJUSTOBJECTPOINT);
     click(ft(30, 0));
     const OBJPOINT_STATE* s = adjustobjectpoint_state();
@@ -367,16 +380,7 @@ TEST_F(ObjModes, TheRubberBandDrawsTheCommonEdgeOnceAndLeavesNothingBehind)
     // The middle of the rubber edge to the common corner (30, 20), which
     // both planes bring: drawn once, so it shows.
     const POINT mid = pixel(PNT2D{(to.x + ft(30, 20).x) / 2, (to.y + ft(30, 20).y) / 2, 0});
-    const std::vector<std::uint32_t> shown = plancheck::plan_pixels();
-    int inverted = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const std::size_t at = static_cast<std::size_t>(mid.y + dy) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(mid.x + dx);
-            ASSERT_LT(at, shown.size());
-            inverted += shown[at] != base[at];
-        }
-    EXPECT_GT(inverted, 0);
+    EXPECT_GT(changed_around(base, mid), 0);
     // Redrawn with notice, the figure comes back and still goes cleanly.
     planview_redraw(1, 1);
     EXPECT_NE(plancheck::plan_pixels(), base);
@@ -384,6 +388,27 @@ TEST_F(ObjModes, TheRubberBandDrawsTheCommonEdgeOnceAndLeavesNothingBehind)
     click(ft(38, -4), VK_RBUTTON);
     expect_ended(2503);
     EXPECT_EQ(undo_list().position, position);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, AnEndOfATwoPointDetailShowsOneRubberSegment)
+{
+    set_currentobject(west_.detail, OBJ_DETAIL);
+    planview_redraw(1, 1);
+    const std::vector<std::uint32_t> base = plancheck::plan_pixels();
+    begin(MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(prompt_text(), "SELECT DETAIL POINT (F2 to walk through list)");
+    click(ft(20, 0));
+    ASSERT_EQ(adjustobjectpoint_state()->step, 1);
+    EXPECT_EQ(prompt_text(), "ADJUST DETAIL POINT    A (Adjust), R (Reference)");
+    const PNT2D to = ft(20, -8);
+    move(to);
+    // Both edges at point 0 run to point 1: one segment, shown.
+    const POINT mid = pixel(PNT2D{(to.x + ft(30, 0).x) / 2, (to.y + ft(30, 0).y) / 2, 0});
+    EXPECT_GT(changed_around(base, mid), 0);
+    click(to);
+    expect_ended(2503);
+    EXPECT_TRUE(pnts_equal(find_detail(west_.detail)->points[0], to));
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
