@@ -1,5 +1,6 @@
 #include "tests/app/materials_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "materials/details.h"
@@ -130,7 +131,12 @@ SSDATA& MaterialsEditorTest::sheet_of(HWND grid) { return *spreadsheet_data(grid
 
 POINT MaterialsEditorTest::cell_point(HWND grid, int row, int col)
 {
-    const SSDATA& s = sheet_of(grid);
+    SSDATA& s = sheet_of(grid);
+    // A column scrolled out of view is scrolled in, as the scroll bar would.
+    if (int x = 0; col >= 0 && !sscolumn_left(s, col, x)) {
+        SendMessageA(grid, SSM_COMMIT, 0, 0);
+        SendMessageA(grid, SSM_MOVE, MAKEWPARAM(SSMOVE_LEFT_COLUMN, std::min(col, s.last_left_column)), 0);
+    }
     const int h = s.row_height;
     int x = 3;
     if (col >= 0) {

@@ -19,6 +19,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     std::string aux(const std::string& name) const { return dir_.file(name); }
     // The bytes of every file of the directory, by name.
     std::map<std::string, std::string> snapshot() const;
