@@ -49,6 +49,24 @@ std::vector<GRID_DIALOG>& page_grids()
 int page_index(HWND page) { return static_cast<int>(GetWindowLongPtrA(page, DWLP_USER)); }
 GRID_DIALOG& page_grid(int index) { return page_grids()[static_cast<std::size_t>(index)]; }
 
+// A grid sized to its columns that would be wider than the page (the
+// grid's font is wider than the one the page is measured in) would hang
+// over the page's edges, its row markers out of reach: it keeps the page's
+// margins instead and scrolls its columns sideways.
+void keep_grid_inside(HWND page, GRID_DIALOG& g)
+{
+    if (!g.sheet->fit_columns)
+        return;
+    RECT grid{}, client{};
+    GetWindowRect(g.grid, &grid);
+    GetClientRect(page, &client);
+    if (grid.right - grid.left <= client.right - 40)
+        return;
+    g.sheet->fit_columns = 0;
+    SSLAYOUT layout{20, 20, client.right - 20, GRID_ROWS};
+    SendMessageA(g.grid, SSM_SETLAYOUT, reinterpret_cast<WPARAM>(&layout), 0);
+}
+
 // A fresh sheet filled from the page's list and a grid showing it; false
 // (after message 501) when the sheet cannot be allocated.
 bool open_page_grid(HWND page, int index)
@@ -62,6 +80,7 @@ bool open_page_grid(HWND page, int index)
     }
     p.ops->fill(*g.sheet);
     attach_dialog_grid(page, GRID_ID, g, GRID_ROWS);
+    keep_grid_inside(page, g);
     return true;
 }
 
