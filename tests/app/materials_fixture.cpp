@@ -1,5 +1,7 @@
 #include "tests/app/materials_fixture.h"
 
+#include "tests/materials/close_all.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -16,28 +18,6 @@
 #include "platform/seam_recording.h"
 #include "platform/user.h"
 
-namespace {
-
-void close_all()
-{
-    cls_item();
-    cls_supplier();
-    cls_metpan();
-    cls_detail();
-    close_flatsheets_file();
-    close_detailtype_file();
-    close_tileshingle_file();
-    free_item_list();
-    free_supplier_list();
-    free_metpan_list();
-    free_detail_list();
-    free_detailtype_list();
-    free_flatsheets_list();
-    free_tileshingle_list();
-    free_detailcolor_list();
-}
-
-}  // namespace
 
 void MaterialsEditorTest::SetUp()
 {
@@ -50,7 +30,7 @@ void MaterialsEditorTest::SetUp()
     create_colorbrushes();
     create_thinpens();
     register_spreadsheet_class(nullptr);
-    close_all();
+    close_all_materials();
     // Every material file made with its defaults (each says so once).
     msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
         if (box.text.find("Doesn't Exist") == std::string::npos)
@@ -63,7 +43,7 @@ void MaterialsEditorTest::SetUp()
     open_flatsheets_file();
     open_detailtype_file();
     open_tileshingle_file();
-    close_all();
+    close_all_materials();
     msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
         ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
     });
@@ -72,7 +52,7 @@ void MaterialsEditorTest::SetUp()
 
 void MaterialsEditorTest::TearDown()
 {
-    close_all();
+    close_all_materials();
     delete_fonts();
     delete_colorbrushes();
     delete_thinpens();
@@ -122,7 +102,7 @@ void MaterialsEditorTest::stock(const std::vector<int>& suppliers, const std::ve
     }
     metpan_list().loaded = true;
     write_metpanlist();
-    close_all();
+    close_all_materials();
 }
 
 HWND MaterialsEditorTest::grid_of(HWND window) { return GetDlgItem(window, 200); }
