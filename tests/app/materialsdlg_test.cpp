@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/materialsdlg.h"
+#include "app/view/helptopic.h"
 #include "materials/extras_seams.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
@@ -51,6 +52,7 @@ TEST_F(MaterialsEditor, AddTakesFreeIdsAndDeleteFreesOne)
     stock({2}, {1, 4}, {0, 1, 2, 5});
     drv.expect_dialog("Setup Materials Database", [&](test::DialogModal& d) {
         EXPECT_EQ(propsheet::page_title(d.hwnd(), 0), "  Metal Panels  ");
+        EXPECT_EQ(get_helptopic(), 700);
         HWND grid = grid_of(d.page());
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(column(grid, MP_ID), (std::vector<std::string>{"0", "1", "2", "5"}));
