@@ -540,9 +540,18 @@ int closeproj(HWND, int mode)
     hide_worldmap();
     int result = 1;
     if (project_flags().project_open) {
+        // The keys of the close go into SETTINGS.G80 together, or none.
+        ProjsettingsGroup keys;
         save_project_time();
         project_write_dxfsettings();
         project_write_plansettings();
+        // (A project whose folder is gone has nowhere to keep them.)
+        if (!keys.commit() && dir_exists(project_dir_path())) {
+            std::string text = "ERROR(closeproj): The project time and the plan image and DXF image settings could "
+                               "not be saved (" + file_error_text(last_file_error()) +
+                               "). The project keeps its settings as they were before.";
+            show_message(text.c_str());
+        }
         bool save = mode == CLOSE_SAVE;
         if (mode == CLOSE_ASK && project_flags().project_modified) {
             const PROGRAM_DIRS& d = program_dirs();

@@ -7,6 +7,7 @@
 namespace {
 
 int g_attempts = 0;
+int g_last_error = 0;
 unsigned g_read_failures = 0;
 std::string g_read_failure_path;
 
@@ -40,6 +41,8 @@ auto retry(Op op, Failed failed)
         result = op();
         ++g_attempts;
     }
+    if (failed(result))
+        g_last_error = errno;
     return result;
 }
 
@@ -54,6 +57,13 @@ void put_le16(unsigned char* p, std::int16_t v)
 }  // namespace
 
 int last_retry_attempts() { return g_attempts; }
+
+int last_file_error() { return g_last_error; }
+
+std::string file_error_text(int error)
+{
+    return error == 0 ? std::string("unknown error") : std::string(std::strerror(error));
+}
 
 unsigned file_read_failures() { return g_read_failures; }
 const std::string& last_read_failure_path() { return g_read_failure_path; }
@@ -196,7 +206,15 @@ int retry_replace(const char* old_path, const char* new_path)
     return retry([&] { return crt::replace(old_path, new_path); }, [](int r) { return r != 0; });
 }
 
-int flush_file(int handle) { return handle == -1 ? -1 : crt::fsync(handle); }
+int flush_file(int handle)
+{
+    if (handle == -1)
+        return -1;
+    int r = crt::fsync(handle);
+    if (r != 0)
+        g_last_error = errno;
+    return r;
+}
 
 int retry_sync_dir(const char* path)
 {
@@ -220,6 +238,7 @@ bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
     }
     bool ok = crt::read_rest(fd, bytes) == 0;
     if (!ok) {
+        g_last_error = errno;
         note_read_failure(path);
         bytes.clear();
     }
@@ -229,7 +248,13 @@ bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
 
 bool write_all(int handle, const std::string& bytes)
 {
-    return handle >= 0 && crt::write_whole(handle, bytes.data(), bytes.size()) == 0;
+    if (handle < 0)
+        return false;
+    if (crt::write_whole(handle, bytes.data(), bytes.size()) != 0) {
+        g_last_error = errno;
+        return false;
+    }
+    return true;
 }
 
 int retry_fseek(FILE* stream, long offset, int origin)

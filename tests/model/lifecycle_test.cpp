@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/dxfproject_hooks.h"
 #include "model/lifecycle.h"
+#include "model/planimage_hooks.h"
 #include "model/project.h"
 #include "model/projset.h"
 #include "model/recent.h"
@@ -130,6 +132,49 @@ TEST_F(LifecycleTest, AShapeFileNameThatIsNoShapeFileNameLeavesTheProjectUnopene
         fs::remove_all(dir_.path() / "JOB.DIR");
         fs::remove_all(dir_.path() / "JOB.TMP");
     }
+}
+
+// The keys a close writes (the project time, the plan image's and the DXF
+// image's keys) after a save whose journal still stands for its files:
+// each kind, changed after the save, is found changed when the project
+// opens again (the journal's older SETTINGS.G80 never comes back).
+namespace {
+std::string g_plan_offset = "0";
+std::string g_dxf_name;
+}  // namespace
+
+TEST_F(LifecycleTest, KeysWrittenAtCloseAfterASaveAreKept)
+{
+    PLANIMAGE_PROJECT_HOOKS plan;
+    plan.write_settings = [] { projsettings_put("plan_offsetx", g_plan_offset); };
+    install_planimage_project_hooks(plan);
+    DXF_PROJECT_HOOKS dxf;
+    dxf.write_settings = [] { projsettings_put("dxf_name", g_dxf_name); };
+    install_dxf_project_hooks(dxf);
+    g_plan_offset = "10.5";
+    g_dxf_name = "FIRST.DXF";
+
+    open("JOB");
+    change("A");
+    ASSERT_EQ(project_checkpoint(0), 1);
+    ASSERT_TRUE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));  // a lazy save: the journal stays
+    g_plan_offset = "40.25";
+    g_dxf_name = "MOVED.DXF";
+    project_state().project_time += 90;
+    ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+
+    open("JOB");
+    std::string offset, name;
+    projsettings_get("plan_offsetx", offset, "", 260);
+    projsettings_get("dxf_name", name, "", 260);
+    int minutes = 0;
+    projsettings_get_int("projecttime", minutes, 0);
+    EXPECT_EQ(offset, "40.25");
+    EXPECT_EQ(name, "MOVED.DXF");
+    EXPECT_GE(minutes, 90);
+    install_planimage_project_hooks({});
+    install_dxf_project_hooks({});
 }
 
 // A project folder spelled in another case (copied from other media)
