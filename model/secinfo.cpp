@@ -474,11 +474,11 @@ int i_crt()
     ok = put_file_rec(fd, 0, 8, INF_SCALE_OFFSET, b) == 8 && ok;
     ok = put_file_rec(fd, 0, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE && ok;
     ok = retry_close(fd) == 0 && ok;
-    if (!ok) {
+    if (!ok || !readin_inf(1, 0)) {
         show_stringmsg(MSG_OPEN_FILE, "i_crt");
         return 0;
     }
-    return readin_inf(1, 0);
+    return 1;
 }
 
 int crt_defaultinf(const char* name)
