@@ -266,6 +266,28 @@ void report_unreadable(const std::string& dir)
     show_message(text.c_str());
 }
 
+// True when dir holds files and every one of them is what a save writes
+// before its journal is in place (a Save As into a new folder killed
+// early): no project, and nothing a recovery could complete.
+bool holds_only_an_unfinished_save(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (!list_dir_files(dir, names) || names.empty())
+        return false;
+    for (const std::string& n : names)
+        if (!is_save_work_name(n) || iequals(n, path_name(save_journal_path(dir))))
+            return false;
+    return true;
+}
+
+void report_incomplete(const std::string& dir)
+{
+    std::string text = "ERROR(openproj): " + dir +
+                       " holds no complete project: a save into it was interrupted before it was complete. It was "
+                       "not opened and was left as it is; save the project into it again, or delete it.";
+    show_message(text.c_str());
+}
+
 void report_damaged(const std::string& name)
 {
     std::string text = "ERROR(openproj): Project " + name +
@@ -405,6 +427,12 @@ int openproj(HWND window)
             return fail_open(tmp);
         }
     } else {
+        // Never taken for a new project: the folder of a Save As that was
+        // killed before its journal.
+        if (holds_only_an_unfinished_save(dir)) {
+            report_incomplete(dir);
+            return fail_open(tmp);
+        }
         // A save that was interrupted is completed (or cleared) before
         // anything reads the project's files.
         if (recover_saved_dir(dir) == Recovery::Failed) {

@@ -177,6 +177,24 @@ TEST_F(LifecycleTest, KeysWrittenAtCloseAfterASaveAreKept)
     install_dxf_project_hooks({});
 }
 
+// A Save As into a new folder killed before its journal was in place
+// leaves only its temporary files: the folder is reported as incomplete,
+// never opened as a new empty project, and left as it is.
+TEST_F(LifecycleTest, AFolderOfAnUnfinishedSaveAsIsNotOpenedAsANewProject)
+{
+    fs::create_directories(dir_.path() / "COPY.DIR");
+    write_file(dir_.file("COPY.DIR/FILE00.SEC.$SV"), "part");
+    write_file(dir_.file("COPY.DIR/SECT00.SHP.$SV"), "");
+    const auto before = contents("COPY.DIR");
+    msgbox_script::expect(IDOK, "COPY.DIR holds no complete project: a save into it was interrupted");
+    program_dirs().projects_dir = projects();
+    program_dirs().project_name = "COPY";
+    EXPECT_EQ(openproj(nullptr), 0);
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(contents("COPY.DIR"), before);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
 // A project folder spelled in another case (copied from other media)
 // opens, and the files it must make go into that folder.
 TEST_F(LifecycleTest, AProjectFolderInAnotherCaseSavesNewFiles)
