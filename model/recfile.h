@@ -74,6 +74,13 @@ std::string handle_path(int handle);
 // names it in messages ("No space left on device").
 int last_file_error();
 std::string file_error_text(int error);
+// The number of such failures so far: an operation takes it before it
+// starts and asks first_file_error_since for the cause of its failure.
+int file_failure_count();
+// The error of the first failure after count failures, not counting files
+// that were found missing (a missing file is often only looked for); the
+// first of those when there is no other; 0 when none failed since.
+int first_file_error_since(int count);
 
 // Record option of get_file_rec: 1 = a header-value record, whose five
 // 32-bit text sizes (plot sizes A to E) read as 0 become 9.

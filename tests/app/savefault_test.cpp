@@ -795,3 +795,59 @@ TEST_F(SaveFaults, Templates)
               },
               new_defaults, templates, [] {}, {}, {}});
 }
+
+// A full disk from any call on: each operation shows one message, which
+// names the system's reason (and never a cascade of its parts' reports).
+TEST_F(SaveFaults, AFullDiskShowsOneMessagePerOperation)
+{
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    auto one_message_each = [&](const char* what, const std::function<void()>& prepare,
+                                const std::function<void()>& run) {
+        SCOPED_TRACE(what);
+        prepare();
+        long total = 0;
+        {
+            FaultLayer count(Fault::OneEio, 0);
+            run();
+            total = count.calls();
+        }
+        for (long at = 1; at <= total; ++at) {
+            SCOPED_TRACE("full disk from call " + std::to_string(at));
+            prepare();
+            msgbox_script::clear_shown();
+            {
+                FaultLayer layer(Fault::DiskFull, at);
+                run();
+            }
+            std::vector<std::string> errors;
+            for (const msgbox_script::Box& b : msgbox_script::shown())
+                if (b.caption == "Error" || is_error_text(b.text))
+                    errors.push_back(b.text);
+            ASSERT_LE(errors.size(), 1u) << errors.front() << " | " << errors.back();
+            if (!errors.empty()) {
+                EXPECT_NE(errors[0].find("No space left on device"), std::string::npos) << errors[0];
+            }
+        }
+    };
+    one_message_each("save", [&] { open_changed(); }, [] { project_checkpoint(0); });
+    one_message_each("close with save", [&] { open_changed(); }, [] { closeproj(nullptr, CLOSE_SAVE); });
+    one_message_each(
+        "Save As",
+        [&] {
+            open_changed();
+            project_state().chosen_dir = projects();
+            project_state().chosen_name = "JOB2";
+        },
+        [] { saveasproj_cmd(nullptr); });
+    one_message_each(
+        "open",
+        [&] {
+            crash();
+            put_files(job_dir(), saved_);
+            fs::remove_all(job_tmp());
+        },
+        [&] {
+            program_dirs().project_name = "JOB";
+            openproj(nullptr);
+        });
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -193,6 +194,28 @@ TEST_F(LifecycleTest, AFolderOfAnUnfinishedSaveAsIsNotOpenedAsANewProject)
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_EQ(contents("COPY.DIR"), before);
     EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+// A project on read-only media: the open is refused with a message that
+// says so and how to open it, and nothing there is written.
+TEST_F(LifecycleTest, AProjectOnAReadOnlyFileSystemSaysSo)
+{
+    make_saved_project({"A"});
+    fs::remove_all(dir_.path() / "JOB.TMP");
+    const auto before = contents("JOB.DIR");
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        bool writes = call == crt::FileCall::MakeDir || call == crt::FileCall::Write ||
+                      call == crt::FileCall::Rename || call == crt::FileCall::Remove;
+        return writes && std::string(path).find("/JOB.") != std::string::npos ? EROFS : 0;
+    });
+    msgbox_script::expect(IDOK, "is read-only (Read-only file system): project JOB cannot be opened there");
+    program_dirs().project_name = "JOB";
+    EXPECT_EQ(openproj(nullptr), 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(contents("JOB.DIR"), before);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
 }
 
 // A project folder spelled in another case (copied from other media)
@@ -426,9 +449,11 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     open("JOB");
     change("B");
     fs::remove_all(dir_.path() / "JOB.DIR");
-    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
-    msgbox_script::expect(IDOK, "Its changes are kept in the Auto Backup files");
+    // One message for the close: the save's own is part of it.
+    msgbox_script::expect(IDOK, "ERROR(closeproj): The project could not be saved (No such file or directory). Its "
+                                "changes are kept in the Auto Backup files");
     EXPECT_EQ(closeproj(nullptr, CLOSE_SAVE), 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_TRUE(fs::exists(dir_.path() / "JOB.TMP"));
 
