@@ -203,6 +203,12 @@ bool lift_to_low_area(SkeletonResult& skeleton, const V3D_POLYGON& poly, const s
 
 }  // namespace
 
+void report_roof_not_made()
+{
+    RoofRebuildScope::Reports own;
+    report_once(&RoofRebuildScope::Reports::failed, own, "Error - Generate Roof - Roof Planes Not Made");
+}
+
 RoofRebuildScope::RoofRebuildScope() : outer_(g_rebuild_reports)
 {
     g_rebuild_reports = outer_ ? outer_ : &reports_;

@@ -60,6 +60,10 @@ private:
     Reports* outer_ = nullptr;
 };
 
+// Says that a roof has no planes ("Error - Generate Roof - Roof Planes Not
+// Made"), once in a rebuild.
+void report_roof_not_made();
+
 // The plane rising from the edge (x1, y1, z1)-(x2, y2, z2) at the slope,
 // covering the box and cut off below zmin; a construction wall (every tag
 // -9) for a slope below 0 or of 85 and more; none for an edge without extent
