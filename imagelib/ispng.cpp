@@ -524,7 +524,9 @@ void* PNGReadDIB(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::u
         return nullptr;
     const std::uint32_t colours = c == 1 ? 2 : c == 4 ? 16 : c == 8 ? 256 : 0;
     const std::uint64_t dib_row = ISDIBRowBytes(h.width, c);
-    const bool repack = h.bit_depth == 2;
+    // Only 2-bit indices are repacked (to 4-bit); 2-bit grey comes from
+    // libpng unpacked, a byte a pixel.
+    const bool repack = indexed && h.bit_depth == 2;
     // libpng's rows must fit the DIB's (or, for 2-bit indices, the
     // repacking buffer's).
     const std::uint64_t wanted = repack ? (static_cast<std::uint64_t>(h.width) * 2 + 7) / 8 : dib_row;

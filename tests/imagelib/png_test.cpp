@@ -169,6 +169,8 @@ TEST_F(PngTest, RowsEqualPngtopamCompositedOnBlackOrTheBackground)
         {"grey", "pnmtopng " + quote(pgm), 0, 8, {0, 0, 0}},
         {"grey_alpha", "pnmtopng -alpha=" + quote(alpha) + " -background=rgb:80/80/80 " + quote(pgm), 4, 8,
          {0x80, 0x80, 0x80}},
+        {"grey2", "pnmdepth 3 " + quote(pgm) + " | pnmtopng", 0, 2, {0, 0, 0}},
+        {"grey4", "pnmdepth 15 " + quote(pgm) + " | pnmtopng", 0, 4, {0, 0, 0}},
         {"grey16", "pnmdepth 65535 " + quote(pgm) + " | pnmtopng -force", 0, 16, {0, 0, 0}},
         {"bilevel", "pnmtopng " + quote(pbm), 0, 1, {0, 0, 0}},
         {"png8", "convert " + quote(pam) + " " + im + "PNG8:-", 3, 8, {0, 0, 0}},
