@@ -317,8 +317,8 @@ TEST_F(PngTest, DamagedFilesReturnTheirRowsWithCode15)
         std::int32_t code;
     } cases[] = {
         {flipped, 24, 0, 15},
-        {huge, 32, 0, 1},
-        {huge, 24, IS40_PNG_DIB, 1},
+        {huge, 32, 0, kISCodeTooLarge},  // 40000 x 40000: more pixels than any decoded
+        {huge, 24, IS40_PNG_DIB, kISCodeTooLarge},
         {whole.substr(0, 20), 24, 0, 15},
         {"GIF89a" + whole.substr(6), 24, 0, 15},
         {whole, 7, 0, 5},
