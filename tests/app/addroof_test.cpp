@@ -28,6 +28,9 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
+#include "app/view/backbuffer.h"
+#include "app/worldmap.h"
+#include "platform/gdi/surface.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
 
@@ -250,6 +253,36 @@ TEST_F(AddRoof, RectangleByClicksAndByTypingEqualsTheStoredOne)
     EXPECT_NEAR(area_clicked, 894.43, 0.005);
     EXPECT_EQ(pc, pt);
     EXPECT_EQ(pc, ps);
+}
+
+// The world map's back buffer pixels (empty when it has none).
+std::vector<std::uint32_t> map_pixels()
+{
+    std::vector<std::uint32_t> pixels;
+    HDC dc = open_backbuffer_dc(HDC_WORLDMAP);
+    if (!dc)
+        return pixels;
+    if (auto surface = gdi_dc_surface(dc))
+        pixels = surface->pixels;
+    close_backbuffer_dc(dc, HDC_WORLDMAP);
+    return pixels;
+}
+
+TEST_F(AddRoof, TheWorldMapShowsTheNewSection)
+{
+    ASSERT_NE(worldmap_window(), nullptr);
+    drv.pump();
+    const std::vector<std::uint32_t> before = map_pixels();
+    ASSERT_FALSE(before.empty());
+    start_addroof();
+    rectangle_by_clicks(main, drv, cx_ + 10 * u_, cy_ - 5 * u_);
+    ASSERT_EQ(sections(), 1);
+    drv.pump();
+    const std::vector<std::uint32_t> after = map_pixels();
+    EXPECT_NE(after, before);
+    // What a fresh drawing of the map shows.
+    worldmap_draw();
+    EXPECT_EQ(after, map_pixels());
 }
 
 TEST_F(AddRoof, TypedPointsFollowTheirCodes)
