@@ -168,7 +168,6 @@ void install_view_hooks()
     };
     h.invalidate_view3d = [] { view3d_state().rebuild_requested = 1; };
     h.require_section_kind = require_section_kind;
-    h.objectwalk_setflag = objectwalk_setflag;
     h.rightangle_closepnt = compute_rightangle_closepnt;
     h.drawing_templates = drawingtemplate_names;
     h.apply_drawingtemplate = [](const std::string& name) { apply_drawingtemplate(name); };
@@ -179,7 +178,6 @@ void install_view_hooks()
         int& shown = which == 0 ? program_settings().show_importdxf : program_settings().show_importplan;
         shown = !shown;
     };
-    set_objectwalk_reader(objectwalk_active);
     set_objects_refpoint_setter([](double x, double y) { move_refpoint_marked(x, y); });
     install_view_upkeep(VIEW_UPKEEP{giline_refill, giline_fill_details, reset_refpoint});
 }
