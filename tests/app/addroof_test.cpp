@@ -28,9 +28,8 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
-#include "app/view/backbuffer.h"
 #include "app/worldmap.h"
-#include "platform/gdi/surface.h"
+#include "tests/support/plan_check.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
 
@@ -255,18 +254,7 @@ TEST_F(AddRoof, RectangleByClicksAndByTypingEqualsTheStoredOne)
     EXPECT_EQ(pc, ps);
 }
 
-// The world map's back buffer pixels (empty when it has none).
-std::vector<std::uint32_t> map_pixels()
-{
-    std::vector<std::uint32_t> pixels;
-    HDC dc = open_backbuffer_dc(HDC_WORLDMAP);
-    if (!dc)
-        return pixels;
-    if (auto surface = gdi_dc_surface(dc))
-        pixels = surface->pixels;
-    close_backbuffer_dc(dc, HDC_WORLDMAP);
-    return pixels;
-}
+std::vector<std::uint32_t> map_pixels() { return plancheck::backbuffer_pixels(HDC_WORLDMAP); }
 
 TEST_F(AddRoof, TheWorldMapShowsTheNewSection)
 {

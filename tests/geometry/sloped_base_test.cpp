@@ -165,6 +165,19 @@ double lower_envelope(const std::vector<Corner>& c, double x, double y)
     return z;
 }
 
+// check_roof, and the roof's height at its sample points and corners is the
+// lower envelope of the edge planes.
+void check_envelope_roof(const std::vector<Corner>& c, const PlaneList& roof, std::mt19937& rng)
+{
+    std::vector<std::array<double, 3>> h;
+    check_roof(c, roof, rng, &h);
+    for (const auto& s : h)
+        EXPECT_NEAR(s[2], lower_envelope(c, s[0], s[1]), 1e-6);
+    for (const auto& p : roof)
+        for (const auto& v : p.polygon->vertices)
+            EXPECT_NEAR(v.z, lower_envelope(c, v.x, v.y), 1e-6);
+}
+
 }  // namespace
 
 TEST(SlopedBase, HipWithRaisedEndMeetsAtItsCorners)
@@ -182,13 +195,7 @@ TEST(SlopedBase, HipWithRaisedEndMeetsAtItsCorners)
                         EXPECT_NEAR(u.z, v.z, 1e-9) << "(" << u.x << ", " << u.y << ")";
                     }
     std::mt19937 rng(49);
-    std::vector<std::array<double, 3>> h;
-    check_roof(c, roof, rng, &h);
-    for (const auto& s : h)
-        EXPECT_NEAR(s[2], lower_envelope(c, s[0], s[1]), 1e-6);
-    for (const auto& p : roof)
-        for (const auto& v : p.polygon->vertices)
-            EXPECT_NEAR(v.z, lower_envelope(c, v.x, v.y), 1e-6);
+    check_envelope_roof(c, roof, rng);
 }
 
 TEST(SlopedBase, ConvexLowAreasAreTheLowerEnvelope)
@@ -232,14 +239,7 @@ TEST(SlopedBase, ConvexLowAreasAreTheLowerEnvelope)
                 for (std::size_t i = 0; i < cw.size(); ++i)
                     cw[i].slope = c[(2 * c.size() - 2 - i) % c.size()].slope;
             }
-            PlaneList roof = roof_of(cw);
-            std::vector<std::array<double, 3>> h;
-            check_roof(cw, roof, rng, &h);
-            for (const auto& p : h)
-                EXPECT_NEAR(p[2], lower_envelope(cw, p[0], p[1]), 1e-6);
-            for (const auto& p : roof)
-                for (const auto& v : p.polygon->vertices)
-                    EXPECT_NEAR(v.z, lower_envelope(cw, v.x, v.y), 1e-6);
+            check_envelope_roof(cw, roof_of(cw), rng);
         }
 }
 
