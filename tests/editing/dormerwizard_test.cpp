@@ -12,6 +12,7 @@
 #include "app/view/appmsg.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
+#include "app/view/viewmap.h"
 #include "app/view/prompt.h"
 #include "editing/dormerbuild.h"
 #include "editing/dormerdlg.h"
@@ -504,6 +505,77 @@ TEST_F(DormerWizard, ANegativeCornerIsRefusedAndPlacingGoesOn)
     move_to(main, wx(24), wy(3));
     right_click_at(main, wx(23), wy(2));
     EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(DormerWizard, EveryFigureDrawnTwiceIsGone)
+{
+    main_gable();
+    struct Case {
+        const char* what;
+        int kind, style, locator;
+        double side, front;
+    };
+    const Case cases[] = {
+        {"gable", DK_DORMER, DS_GABLE, 0, 0, 0},         {"gable with walls", DK_DORMER, DS_GABLE, 3, 6, 6},
+        {"hip with walls", DK_DORMER, DS_HIP, 1, 6, 0},  {"shed with walls", DK_DORMER, DS_SHED, 2, 0, 6},
+        {"barrel", DK_DORMER, DS_BARREL, 0, 6, 6},       {"extension", DK_EAVEEXTENSION, DS_GABLE, 1, 0, 0},
+    };
+    const std::vector<std::uint32_t> clean = plancheck::plan_pixels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DORMER_STATE& st = on_front_eave(c.kind, 17, 2);
+        st.style = c.style;
+        st.locator = c.locator;
+        st.width = 6;
+        st.slope = 12;
+        st.value = 4;
+        st.side_overhang = c.side;
+        st.front_overhang = c.front;
+        HDC dc = init_mem_hdc(HDC_PLANVIEW, DORMERWIZARD_MODE);
+        ASSERT_NE(dc, nullptr);
+        draw_dormerfigure(dc, st);
+        release_mem_hdc(dc, HDC_PLANVIEW, DORMERWIZARD_MODE);
+        EXPECT_GT(plancheck::differing(plancheck::plan_pixels(), clean), 50u);
+        dc = init_mem_hdc(HDC_PLANVIEW, DORMERWIZARD_MODE);
+        draw_dormerfigure(dc, st);
+        release_mem_hdc(dc, HDC_PLANVIEW, DORMERWIZARD_MODE);
+        EXPECT_EQ(plancheck::differing(plancheck::plan_pixels(), clean), 0u);
+    }
+}
+
+TEST_F(DormerWizard, AbandonedRunsBuildNothing)
+{
+    int g = main_gable();
+    int undo_before = undo_count();
+    std::size_t before = sec_list().size();
+    // Cancel in the dialog.
+    command(3015, [](test::DialogModal& d) { d.cancel(); });
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(dormer_state(), nullptr);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    // The right button while choosing the eave.
+    command(3020, [](test::DialogModal& d) { d.ok(); });
+    EXPECT_EQ(current_mode(), DORMERWIZARD_MODE);
+    right_click_at(main, wx(20), wy(0));
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    EXPECT_EQ(sec_list().size(), before);
+    EXPECT_EQ(undo_count(), undo_before);
+
+    // No room for another section: no dialog, the mode ends.
+    for (std::size_t i = sec_list().size(); i < 1000; ++i) {
+        char name[21];
+        std::snprintf(name, sizeof name, "F%zu", i);
+        ASSERT_EQ(create_section(name, SK_REGULAR), 1);
+    }
+    start_sec(0, g);
+    project_flags().checkpoint_due = 0;
+    msgbox_script::expect(IDOK, "Sections");
+    SendMessageA(main, WM_COMMAND, 3015, 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(dormer_state(), nullptr);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
