@@ -45,7 +45,9 @@ void BM_dormer_placement_move(benchmark::State& state)
     st->place_y = a.y;
     st->step = DORMER_STEP_PLACE;
     move_refpoint_marked(a.x, a.y);
-    const POINT p = pixel(a.x, a.y);
+    // Near the eave (Attach takes its point) or beside the grid, where
+    // every list and every roof's planes are searched in vain.
+    const POINT p = state.range(0) == 0 ? pixel(a.x, a.y) : pixel(world(810), world(560));
     int k = 0;
     for (auto _ : state) {
         ++k;
@@ -54,7 +56,7 @@ void BM_dormer_placement_move(benchmark::State& state)
     state.counters["sections"] = static_cast<double>(sec_list().size() - 1);
     free_dormer_state();
 }
-BENCHMARK(BM_dormer_placement_move)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dormer_placement_move)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
