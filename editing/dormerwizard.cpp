@@ -400,24 +400,13 @@ void placing(HWND main, DORMER_STATE& st, UINT msg, WPARAM wparam, LPARAM lparam
 
 void measuring(HWND main, DORMER_STATE& st, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    POINT p = lparam_topoint(lparam);
-    switch (msg) {
-    case WM_MOUSEMOVE: pickdist_mousemove(p.x, p.y); return;
-    case WM_LBUTTONDOWN: {
-        double a = 0, b = 0;
-        if (pickdist_click(p.x, p.y, a, b) != 1)
-            return;
+    double a = 0, b = 0;
+    switch (pickdist_message(main, msg, wparam, lparam, a, b)) {
+    case PICKDIST_TAKEN:
         dormer_kept().distance = a;
         dormer_opendialog(main, st, DORMERDLG_MEASURED);
         return;
-    }
-    case WM_RBUTTONDOWN:
-        pickdist_erase();
-        dormer_opendialog(main, st, DORMERDLG_MEASURE_CANCELLED);
-        return;
-    case WM_KEYDOWN: pickdist_keydown(main, static_cast<int>(wparam)); return;
-    case UM_RESETCURSOR: pickdist_setcursor(); return;
-    case UM_REDRAWTEMP: pickdist_redraw(); return;
+    case PICKDIST_BACKED_OUT: dormer_opendialog(main, st, DORMERDLG_MEASURE_CANCELLED); return;
     default: return;
     }
 }
