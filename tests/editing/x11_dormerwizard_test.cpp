@@ -40,29 +40,6 @@ protected:
         free_dormer_state();
         X11ShellTest::TearDown();
     }
-    POINT on_screen(double x, double y)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(x, y, sx, sy);
-        POINT p{sx, sy};
-        ClientToScreen(main, &p);
-        return p;
-    }
-    void point_at(double x, double y)
-    {
-        POINT p = on_screen(x, y);
-        xtest_.motion(server_->display(), 0, p.x, p.y, 0);
-        XFlush(server_->display());
-    }
-    void retype(HWND dialog, int id, const std::string& text)
-    {
-        click(x11test::Session::center_of(GetDlgItem(dialog, id)));
-        type(XK_End);
-        for (int i = 0; i < 14; ++i)
-            type(XK_BackSpace);
-        type_text(text);
-        EXPECT_TRUE(pump_until([&] { return dlg_item_text(dialog, id) == text; })) << id;
-    }
 };
 
 TEST_F(X11DormerWizard, APersonSlidesADormerAlongTheEaveAndClicksItIn)
@@ -107,16 +84,16 @@ TEST_F(X11DormerWizard, APersonSlidesADormerAlongTheEaveAndClicksItIn)
             return;
         HWND dlg = loop.window;
         ASSERT_TRUE(pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; }));
-        retype(dlg, DD_SLOPE, "12");
-        retype(dlg, DD_VALUE, "12");
-        retype(dlg, DD_WIDTH, "6");
-        retype(dlg, DD_SIDE, "0");
-        retype(dlg, DD_FRONT, "0");
+        retype_edit(dlg, DD_SLOPE, "12");
+        retype_edit(dlg, DD_VALUE, "12");
+        retype_edit(dlg, DD_WIDTH, "6");
+        retype_edit(dlg, DD_SIDE, "0");
+        retype_edit(dlg, DD_FRONT, "0");
         filled = true;
         click(x11test::Session::center_of(GetDlgItem(dlg, IDOK)));
     });
     register_modeproc(DORMERWIZARD_MODE, cv_dormerwizard);  // the fixture records every mode
-    point_at(store_world_x(30), store_world_y(10));
+    point_at_plan(store_world_x(30), store_world_y(10));
     ASSERT_TRUE(pump_until([&] { return true; }));
     SendMessageA(main, WM_COMMAND, 3015, 0);
     ASSERT_TRUE(filled);
@@ -124,10 +101,10 @@ TEST_F(X11DormerWizard, APersonSlidesADormerAlongTheEaveAndClicksItIn)
     ASSERT_EQ(dormer_state()->step, DORMER_STEP_CHOOSE);
 
     // The front eave, then the dormer follows the pointer along it.
-    click(on_screen(store_world_x(20), store_world_y(0)));
+    click(plan_on_screen(store_world_x(20), store_world_y(0)));
     ASSERT_TRUE(pump_until([&] { return dormer_state() && dormer_state()->step == DORMER_STEP_PLACE; }));
     const auto fresh = plancheck::plan_pixels();
-    point_at(store_world_x(23.2), store_world_y(1.9));
+    point_at_plan(store_world_x(23.2), store_world_y(1.9));
     ASSERT_TRUE(pump_until([&] {
         const DORMER_STATE* st = dormer_state();
         return st && std::fabs(st->place_x - store_world_x(23)) < 1e-6 &&
@@ -137,7 +114,7 @@ TEST_F(X11DormerWizard, APersonSlidesADormerAlongTheEaveAndClicksItIn)
     EXPECT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);
 
     std::size_t before = sec_list().size();
-    click(on_screen(store_world_x(23.2), store_world_y(1.9)));
+    click(plan_on_screen(store_world_x(23.2), store_world_y(1.9)));
     ASSERT_TRUE(pump_until([&] { return sec_list().size() == before + 1 && current_mode() == 0; }))
         << sec_list().size() << " " << before << " mode " << current_mode() << " step "
         << (dormer_state() ? dormer_state()->step : -1);
