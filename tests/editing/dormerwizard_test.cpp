@@ -107,6 +107,28 @@ void expect_as_built(const SECT_NODE& made, int parent, const DORMER_STATE& like
     EXPECT_NEAR(model_x(fig.q.x), 23, 1e-9);
     EXPECT_NEAR(model_y(fig.q.y), 2, 1e-9);
     EXPECT_NEAR(fig.elevation, 12, 1e-9);
+    // The roof it makes: two dormer planes of 15 sq ft in plan at 12 in
+    // 12, the front plane less the 30 sq ft footprint.
+    SECT_REC parent_rec;
+    s_get_rec(parent, parent_rec);
+    ROOF_NODE node;
+    ASSERT_EQ(rebuild_roof_node(parent_rec.name, node), 1);
+    int planes = 0;
+    double front = 0;
+    for (const auto& pl : node.planes) {
+        if (pl.id == made.rec.number) {
+            ++planes;
+            EXPECT_NEAR(plane_area(*pl.polygon), 21.21, 5e-3);
+        } else if (pl.id == parent) {
+            double cy = 0;
+            for (const auto& v : pl.polygon->vertices)
+                cy += v.y;
+            if (cy / pl.polygon->count() < 15)
+                front += plane_area(*pl.polygon);
+        }
+    }
+    EXPECT_EQ(planes, 2);
+    EXPECT_NEAR(front, 637.28, 5e-3);
 }
 
 TEST_F(DormerWizard, ClickedTypedAndOnSlopePlacesBuildTheSameDormer)
@@ -291,6 +313,13 @@ TEST_F(DormerWizard, UnslopedEdgesAreRefusedAndCancelOfAdjustKeepsPlacing)
     EXPECT_EQ(st.step, DORMER_STEP_PLACE);
     EXPECT_EQ(current_mode(), DORMERWIZARD_MODE);
     EXPECT_EQ(prompt_text(), PLACE_DORMER);
+    // R hands the plan to the Reference Point mode and gets it back.
+    SendMessageA(main, WM_KEYDOWN, 'R', 0);
+    EXPECT_EQ(current_mode(), MODE_REFPOINT);
+    EXPECT_EQ(mode_state().pushed_mode, DORMERWIZARD_MODE);
+    end_mode();
+    EXPECT_EQ(current_mode(), DORMERWIZARD_MODE);
+    EXPECT_EQ(st.step, DORMER_STEP_PLACE);
     // After a redraw the figure is drawn again; the right button ends.
     redraw_view(1, 1);
     right_click_at(main, wx(23), wy(2));
