@@ -7,7 +7,9 @@
 
 #include "app/view/appmsg.h"
 #include "app/view/inputpnt.h"
-#include "bench/plan_project.h"
+#include "bench/grid_planview.h"
+#include "bench/section_grid.h"
+#include "bench/temp_project.h"
 #include "editing/dormerstate.h"
 #include "editing/dormerwizard.h"
 #include "model/settings.h"
@@ -15,7 +17,31 @@
 
 namespace {
 
-using namespace planbench;
+using namespace section_grid;
+
+struct Project {
+    TempProject files{kCorner};
+    GridPlanView view;
+
+    Project()
+    {
+        add_sections();
+        view.draw();
+    }
+};
+
+Project& project()
+{
+    static Project p;
+    return p;
+}
+
+POINT pixel(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    return POINT{sx, sy};
+}
 
 void BM_dormer_placement_move(benchmark::State& state)
 {

@@ -14,7 +14,9 @@
 
 #include "app/plandrawing.h"
 #include "app/view/backbuffer.h"
-#include "bench/plan_project.h"
+#include "bench/grid_planview.h"
+#include "bench/section_grid.h"
+#include "bench/temp_project.h"
 #include "app/view/dlist.h"
 #include "app/view/inputpnt.h"
 #include "app/view/picking.h"
@@ -40,7 +42,31 @@
 
 namespace {
 
-using namespace planbench;
+using namespace section_grid;
+
+struct Project {
+    TempProject files{kCorner};
+    GridPlanView view;
+
+    Project()
+    {
+        add_sections();
+        view.draw();
+    }
+};
+
+Project& project()
+{
+    static Project p;
+    return p;
+}
+
+POINT pixel(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    return POINT{sx, sy};
+}
 
 void BM_pick_point_miss(benchmark::State& state)
 {
