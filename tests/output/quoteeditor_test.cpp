@@ -359,3 +359,74 @@ TEST_F(QuoteEditorTest, WithoutAPageSizeTheEditorStaysClosed)
     EXPECT_EQ(test::driver().pending(), 0u);
     EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
 }
+
+TEST_F(QuoteEditorTest, CloseKeepsTheEditorOpenWhenTheSaveDidNotHappen)
+{
+    auto& drv = test::driver();
+    bool closed_once = false;
+    drv.expect_dialog("QuoteTempDlg", [&](test::DialogModal& d) {
+        quote_template().modified = true;
+        drv.expect_msgbox(IDYES, "Do you wish to save current Quote Template?");
+        drv.expect_dialog("SaveFileDlg", [](test::DialogModal& save) { save.cancel(); });
+        d.click(IDCANCEL);
+        EXPECT_FALSE(d.ended());
+        EXPECT_NE(quote_editor_canvas(), nullptr);
+        drv.expect_msgbox(IDNO, "Do you wish to save current Quote Template?");
+        d.click(IDCANCEL);
+        closed_once = d.ended();
+    });
+    quote_template_editor(nullptr);
+    EXPECT_TRUE(closed_once);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
+}
+
+TEST_F(QuoteEditorTest, TextDialogsTakeTheirFontAsTheNextDefaultAndCancelKeepsAll)
+{
+    with_editor([](test::DialogModal&, HWND canvas) {
+        auto& drv = test::driver();
+        QUOTE_TEMPLATE& tpl = quote_template();
+        const LOGFONTA initial = tpl.default_font;
+        drv.expect_dialog("FixTextDlg", [](test::DialogModal& d) {
+            EXPECT_EQ(d.caption(), "Enter Text");
+            d.set_text(110, "Estimate");
+            d.ok();
+        });
+        command(canvas, 602);
+        ASSERT_EQ(quote_drag_state(), QUOTE_DRAG_PLACE);
+        left(canvas, 1, 2);
+        const QUOTE_ITEM& text = head();
+        ASSERT_EQ(text.type, QUOTE_FIXTEXT_ITEM);
+        EXPECT_EQ(std::get<QUOTE_FIXTEXT>(text.data).text, "Estimate");
+        EXPECT_GT(text.x2, text.x1);  // measured
+        EXPECT_LT(text.y2, text.y1);
+
+        // A company name that is not set cannot be placed: nothing changes.
+        program_settings().cmpnyname.clear();
+        tpl.default_size = 20;
+        const std::size_t count = quote_current_page().size();
+        drv.expect_dialog("VarTextDlg", [](test::DialogModal& d) {
+            EXPECT_EQ(d.caption(), "Select Variable");
+            EXPECT_EQ(d.items(110).size(), 12u);
+            d.select(110, 0);
+            d.ok();
+        });
+        command(canvas, 603);
+        EXPECT_EQ(quote_drag_state(), QUOTE_DRAG_NONE);
+        EXPECT_EQ(quote_current_page().size(), count);
+        EXPECT_EQ(tpl.default_size, 20);
+        EXPECT_STREQ(tpl.default_font.lfFaceName, initial.lfFaceName);
+        // The page number takes the dialog's font and size; after OK they
+        // are the defaults.
+        drv.expect_dialog("VarTextDlg", [](test::DialogModal& d) {
+            d.select(110, 5);
+            d.ok();
+        });
+        command(canvas, 603);
+        ASSERT_EQ(quote_drag_state(), QUOTE_DRAG_PLACE);
+        EXPECT_EQ(std::get<QUOTE_VARTEXT>(head().data).variable, 5);
+        EXPECT_EQ(std::get<QUOTE_VARTEXT>(head().data).size, 20);
+        quote_cancel_drag();
+        EXPECT_EQ(quote_current_page().size(), count);
+    });
+}
