@@ -92,3 +92,6 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh);
 // The font dialog on a copy of a text item's font: the size in points and
 // the canvas height of the font afterwards.
 void quote_choose_font(HWND owner, LOGFONTA& font, std::int32_t& size, bool fixed_pitch);
+// Fills the header-name box (110) of a dialog with the names of the default
+// header file and, with a project, the project's, and shows current.
+void quote_fill_header_names(HWND dialog, const char* current);

@@ -3,12 +3,21 @@
 // the fixed and variable text dialogs.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "app/view/helptopic.h"
 #include "app/view/quotestate.h"
 #include "estimating/quoterender.h"
+#include "app/view/opendlg.h"
+#include "estimating/quotesettings.h"
+#include "estimating/repinfo.h"
 #include "model/gdiobjects.h"
+#include "model/header.h"
+#include "model/project.h"
+#include "model/sections.h"
+#include "output/viewreports.h"
 #include "model/winutil.h"
 #include "output/quoteeditor.h"
 #include "platform/commdlg.h"
@@ -61,7 +70,21 @@ struct TextEdit {
     QUOTE_ITEM* item = nullptr;
     LOGFONTA font{};
     std::int32_t size = 12;
+    std::string folder;  // the text file chooser's working folder
 };
+
+template <std::size_t N>
+std::string field(const std::array<char, N>& chars)
+{
+    return std::string(chars.data(), strnlen(chars.data(), N));
+}
+
+template <std::size_t N>
+void set_field(std::array<char, N>& chars, const std::string& text)
+{
+    chars.fill(0);
+    text.copy(chars.data(), N - 1);
+}
 
 void keep_as_defaults(const TextEdit& t)
 {
@@ -153,9 +176,181 @@ INT_PTR VarTextDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
 }
 
-int run_text_dialog(HWND owner, QUOTE_ITEM& item, const char* name, DLGPROC proc, int topic)
+bool header_name_listed(HWND combo, const char* name)
+{
+    return SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)) != CB_ERR;
+}
+
+bool header_name_offered(const char* name)
+{
+    static const char* const kHidden[] = {"%COMMENTS", "%SCALE",    "%TIMEDATE", "%HDRNOTE1", "%HDRNOTE2",
+                                          "%HDRNOTE3", "%HDRNOTE4", "%HDRNOTE5", "%NORTHARROW"};
+    for (const char* hidden : kHidden)
+        if (strcasecmp(name, hidden) == 0)
+            return false;
+    return *name != 0;
+}
+
+void add_header_names(HWND combo, int defaults)
+{
+    if (h_opn(defaults) < 0)
+        return;
+    if (defaults && h_count() == -1)
+        h_crt_defaults();
+    HDR_REC rec;
+    for (int ok = h_first_rec(rec); ok > 0; ok = h_next_rec(rec))
+        if (rec.index >= 4 && rec.state == HDR_LIVE && header_name_offered(rec.name) &&
+            !header_name_listed(combo, rec.name))
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rec.name));
+    h_cls();
+}
+
+INT_PTR QuoteSheetHeaderDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    auto* t = reinterpret_cast<TextEdit*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        t = reinterpret_cast<TextEdit*>(lparam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
+        center_window(hwnd);
+        quote_fill_header_names(hwnd, field(std::get<QUOTE_HEADER>(t->item->data).name).c_str());
+        return FALSE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case 120: quote_choose_font(hwnd, t->font, t->size, false); return TRUE;
+        case IDOK: {
+            char name[20] = {};
+            GetDlgItemTextA(hwnd, 110, name, sizeof name);
+            back_to_item(*t);
+            set_field(std::get<QUOTE_HEADER>(t->item->data).name, name);
+            measure_text(*t->item, name);
+            EndDialog(hwnd, 1);
+            return TRUE;
+        }
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+// The text file chooser in the working folder; the chosen path, "" when
+// cancelled.
+std::string choose_text_file(HWND owner, TextEdit& t)
+{
+    set_helptopic(577);
+    int chosen = run_opendlg_dialog(owner, OPENDLG_TEXT);
+    if (!chosen)
+        return {};
+    t.folder = project_state().chosen_dir;
+    return t.folder + project_state().chosen_name + ".TXT";
+}
+
+INT_PTR QuoteTextFileDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    auto* t = reinterpret_cast<TextEdit*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        t = reinterpret_cast<TextEdit*>(lparam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
+        center_window(hwnd);
+        auto& f = std::get<QUOTE_TEXTFILE>(t->item->data);
+        if (field(f.name).empty()) {
+            std::string path = choose_text_file(hwnd, *t);
+            if (path.empty()) {
+                EndDialog(hwnd, 0);
+                return TRUE;
+            }
+            set_field(f.name, path);
+        }
+        SetDlgItemTextA(hwnd, 100, field(f.name).c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case 110: {
+            std::string path = choose_text_file(hwnd, *t);
+            if (!path.empty()) {
+                set_field(std::get<QUOTE_TEXTFILE>(t->item->data).name, path);
+                SetDlgItemTextA(hwnd, 100, path.c_str());
+            }
+            return TRUE;
+        }
+        case 120: quote_choose_font(hwnd, t->font, t->size, false); return TRUE;
+        case IDOK:
+            back_to_item(*t);
+            quote_settings().txtfiledir = t->folder;
+            EndDialog(hwnd, 1);
+            return TRUE;
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+// ReportSelectDlg choosing a template for name; false when cancelled.
+bool choose_report_template(HWND owner, std::string& name)
+{
+    read_repinfo();
+    quote_template_name() = name;
+    int ok = run_reportselect_dlg(owner, 0);
+    write_repinfo();
+    if (ok != 1)
+        return false;
+    name = quote_template_name();
+    return true;
+}
+
+INT_PTR QuoteReportDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    auto* t = reinterpret_cast<TextEdit*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        t = reinterpret_cast<TextEdit*>(lparam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
+        center_window(hwnd);
+        auto& f = std::get<QUOTE_TEXTFILE>(t->item->data);
+        if (!t->folder.empty()) {  // a new item: the template is chosen first
+            std::string name = field(f.name);
+            if (!choose_report_template(hwnd, name)) {
+                EndDialog(hwnd, 0);
+                return TRUE;
+            }
+            set_field(f.name, name.substr(0, 20));
+        }
+        SetDlgItemTextA(hwnd, 100, field(f.name).c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case 110: {
+            auto& f = std::get<QUOTE_TEXTFILE>(t->item->data);
+            std::string name = field(f.name);
+            if (choose_report_template(hwnd, name)) {
+                set_field(f.name, name.substr(0, 20));
+                SetDlgItemTextA(hwnd, 100, field(f.name).c_str());
+            }
+            return TRUE;
+        }
+        case 120: quote_choose_font(hwnd, t->font, t->size, true); return TRUE;
+        case IDOK:
+            back_to_item(*t);
+            quote_settings().reporttemp = field(std::get<QUOTE_TEXTFILE>(t->item->data).name);
+            EndDialog(hwnd, 1);
+            return TRUE;
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+int run_text_dialog(HWND owner, QUOTE_ITEM& item, const char* name, DLGPROC proc, int topic,
+                    const std::string& folder = {})
 {
     TextEdit t;
+    t.folder = folder;
     t.item = &item;
     t.font = *item.font();
     t.size = *item.font_size();
@@ -236,6 +431,41 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
             item = std::move(work);
         break;
     }
+    case QUOTE_HEADER_ITEM: {
+        QUOTE_ITEM work = item;
+        if (!std::holds_alternative<QUOTE_HEADER>(work.data))
+            work.data = QUOTE_HEADER{{}, tpl.default_font, tpl.default_size};
+        result = run_text_dialog(owner, work, "QuoteSheetHeaderDlg", QuoteSheetHeaderDlgProc, 583);
+        if (result)
+            item = std::move(work);
+        break;
+    }
+    case QUOTE_TEXTFILE_ITEM:
+    case QUOTE_REPORT_ITEM: {
+        const bool report = item.type == QUOTE_REPORT_ITEM;
+        QUOTE_ITEM work = item;
+        bool had = std::holds_alternative<QUOTE_TEXTFILE>(work.data);
+        if (!had) {
+            QUOTE_TEXTFILE f;
+            f.font = tpl.default_font;
+            f.size = tpl.default_size;
+            if (report)
+                set_field(f.name, quote_settings().reporttemp.substr(0, 20));
+            work.data = f;
+        }
+        // The text file's working folder; for a report, a mark that the
+        // template is to be chosen at once.
+        std::string folder = report ? (had ? "" : "new") : quote_settings().txtfiledir;
+        result = report ? run_text_dialog(owner, work, "QUOTEREPORTDLG", QuoteReportDlgProc, 578, folder)
+                        : run_text_dialog(owner, work, "QUOTETEXTFILEDLG", QuoteTextFileDlgProc, 577, folder);
+        // A file chosen with Select File stays with the item even after
+        // Cancel.
+        if (result || (!report && had))
+            item.data = work.data;
+        if (result)
+            item = std::move(work);
+        break;
+    }
     case QUOTE_VIEW3D_ITEM:
         if (!std::holds_alternative<QUOTE_VIEW3D>(item.data)) {
             item.data = QUOTE_VIEW3D{};
@@ -264,4 +494,16 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
     if (result)
         tpl.modified = true;
     return result;
+}
+
+void quote_fill_header_names(HWND dialog, const char* current)
+{
+    HWND combo = GetDlgItem(dialog, 110);
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    add_header_names(combo, 1);
+    if (project_flags().project_open)
+        add_header_names(combo, 0);
+    SetWindowTextA(combo, current);
+    SendMessageA(combo, CB_LIMITTEXT, 19, 0);
+    SetFocus(combo);
 }

@@ -1,5 +1,6 @@
 // The quote template editor on the "PDF File" report printer: its zoom,
 // the page commands, and editing the canvas by mouse messages.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -428,5 +429,38 @@ TEST_F(QuoteEditorTest, TextDialogsTakeTheirFontAsTheNextDefaultAndCancelKeepsAl
         EXPECT_EQ(std::get<QUOTE_VARTEXT>(head().data).size, 20);
         quote_cancel_drag();
         EXPECT_EQ(quote_current_page().size(), count);
+    });
+}
+
+TEST_F(QuoteEditorTest, HeaderNamesReportsAndTextFilesComeFromTheirChoosers)
+{
+    with_editor([](test::DialogModal&, HWND canvas) {
+        auto& drv = test::driver();
+        drv.expect_dialog("QuoteSheetHeaderDlg", [](test::DialogModal& d) {
+            EXPECT_EQ(d.caption(), "Quote Template Header");
+            std::vector<std::string> names = d.items(110);
+            for (const char* wanted : {"PROJECT:", "ADDRESS:", "ARCHITECT:"})
+                EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+            for (const char* hidden : {"%SCALE", "%NORTHARROW", "%COMMENTS"})
+                EXPECT_EQ(std::find(names.begin(), names.end(), hidden), names.end()) << hidden;
+            d.select(110, "PROJECT:");
+            d.ok();
+        });
+        command(canvas, 610);
+        ASSERT_EQ(quote_drag_state(), QUOTE_DRAG_PLACE);
+        EXPECT_STREQ(std::get<QUOTE_HEADER>(head().data).name.data(), "PROJECT:");
+        left(canvas, 1, 1);
+        const std::size_t count = quote_current_page().size();
+
+        // Cancelling the report chooser adds nothing.
+        drv.expect_dialog("ReportSelectDlg", [](test::DialogModal& d) { d.cancel(); });
+        command(canvas, 607);
+        EXPECT_EQ(quote_drag_state(), QUOTE_DRAG_NONE);
+        EXPECT_EQ(quote_current_page().size(), count);
+        // Nor does cancelling the text file chooser.
+        drv.expect_dialog("OpenDlg", [](test::DialogModal& d) { d.cancel(); });
+        command(canvas, 608);
+        EXPECT_EQ(quote_current_page().size(), count);
+        EXPECT_EQ(drv.pending(), 0u);
     });
 }
