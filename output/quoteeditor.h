@@ -95,3 +95,8 @@ void quote_choose_font(HWND owner, LOGFONTA& font, std::int32_t& size, bool fixe
 // Fills the header-name box (110) of a dialog with the names of the default
 // header file and, with a project, the project's, and shows current.
 void quote_fill_header_names(HWND dialog, const char* current);
+// The nested-item list (100) of QUOTEFLOATDLG: the description of every
+// nested item, entry select selected (0 when there is none such); the
+// selected position, -1 for none.
+void quote_fill_nested_list(HWND dialog, const QUOTE_ITEM& multi, int select);
+int quote_selected_nested(HWND dialog, const QUOTE_ITEM& multi);

@@ -10,7 +10,11 @@
 #include "app/view/helptopic.h"
 #include "app/view/quotestate.h"
 #include "estimating/quoterender.h"
+#include "app/view/imagetypes.h"
 #include "app/view/opendlg.h"
+#include "model/settings.h"
+#include "platform/controls.h"
+#include "platform/menu.h"
 #include "estimating/quotesettings.h"
 #include "estimating/repinfo.h"
 #include "model/gdiobjects.h"
@@ -346,6 +350,145 @@ INT_PTR QuoteReportDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
 }
 
+// A new graphic: the image chosen with the Select Graphic chooser, its
+// second corner from the image size; 0 when cancelled or unreadable.
+int choose_new_graphic(HWND owner, QUOTE_ITEM& item)
+{
+    set_helptopic(579);
+    int chosen = run_opendlg_dialog(owner, OPENDLG_GRAPHIC);
+    set_helptopic(570);
+    if (!chosen)
+        return 0;
+    std::string ext;
+    image_getextension(program_settings().graphic_extension, ext);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string& dir = project_state().chosen_dir;
+    auto& g = std::get<QUOTE_GRAPHIC>(item.data);
+    set_field(g.path, dir + project_state().chosen_name + ext);
+    quote_settings().bmpdir = dir;
+    SIZE size = quote_image_size(g.path.data());
+    const QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    if (size.cx <= 0 || size.cy <= 0 || m.ppi_x <= 0 || m.ppi_y <= 0)
+        return 0;
+    item.x2 = item.x1 + static_cast<double>(size.cx) / m.ppi_x * g.scale;
+    item.y2 = item.y1 - static_cast<double>(size.cy) / m.ppi_y * g.scale;
+    return 1;
+}
+
+INT_PTR Quote2DViewDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    auto* item = reinterpret_cast<QUOTE_ITEM*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
+        item = reinterpret_cast<QUOTE_ITEM*>(lparam);
+        center_window(hwnd);
+        const int mode = std::get<QUOTE_VIEW2D>(item->data).mode;
+        int k = std::clamp((mode & 127) - 100, 0, 3);
+        CheckRadioButton(hwnd, 100, 103, 100 + k);
+        CheckDlgButton(hwnd, 110, (mode & 128) ? BST_CHECKED : BST_UNCHECKED);
+        SetFocus(GetDlgItem(hwnd, 100 + k));
+        return FALSE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDOK: {
+            int mode = 101;
+            for (int id = 100; id <= 103; ++id)
+                if (IsDlgButtonChecked(hwnd, id) == BST_CHECKED)
+                    mode = id;
+            if (IsDlgButtonChecked(hwnd, 110) == BST_CHECKED)
+                mode += 128;
+            std::get<QUOTE_VIEW2D>(item->data).mode = mode;
+            EndDialog(hwnd, 1);
+            return TRUE;
+        }
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+// The multi object whose nested items QUOTEFLOATDLG edits.
+QUOTE_ITEM* g_float = nullptr;
+
+INT_PTR QuoteFloatDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+void float_add(HWND hwnd)
+{
+    HMENU menu = CreatePopupMenu();
+    static const std::pair<int, const char*> kEntries[] = {
+        {653, "Add &Variable Text..."}, {652, "Add &Fixed Text..."}, {660, "Add &Header..."},
+        {658, "Add &Text File..."},     {657, "Add &Report..."},     {656, "Add &2D View..."},
+        {655, "Add &3D View..."},       {654, "Add &Graphic..."}};
+    for (const auto& [id, text] : kEntries)
+        AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(id), text);
+    RECT r{};
+    GetWindowRect(GetDlgItem(hwnd, 140), &r);
+    int id = static_cast<int>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, r.left, r.top, 0,
+                                             hwnd, nullptr));
+    DestroyMenu(menu);
+    if (id < 652 || id > 660)
+        return;
+    QUOTE_ITEM item;
+    item.type = id - 650;
+    if (!edit_quote_item(hwnd, item, 1))
+        return;
+    g_float->items.push_back(std::move(item));
+    quote_fill_nested_list(hwnd, *g_float, static_cast<int>(g_float->items.size()) - 1);
+}
+
+INT_PTR QuoteFloatDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        center_window(hwnd);
+        quote_fill_nested_list(hwnd, *g_float, 0);
+        return TRUE;
+    case WM_COMMAND: {
+        const int sel = quote_selected_nested(hwnd, *g_float);
+        QUOTE_LIST& list = g_float->items;
+        switch (LOWORD(wparam)) {
+        case 100:
+            if (HIWORD(wparam) != LBN_DBLCLK)
+                return TRUE;
+            [[fallthrough]];
+        case 110:
+            if (sel >= 0) {
+                edit_quote_item(hwnd, list[static_cast<std::size_t>(sel)], 0);
+                quote_fill_nested_list(hwnd, *g_float, sel);
+            }
+            return TRUE;
+        case 120:
+            if (sel > 0) {
+                std::swap(list[static_cast<std::size_t>(sel)], list[static_cast<std::size_t>(sel - 1)]);
+                quote_fill_nested_list(hwnd, *g_float, sel - 1);
+            }
+            return TRUE;
+        case 130:
+            if (sel >= 0 && sel + 1 < static_cast<int>(list.size())) {
+                std::swap(list[static_cast<std::size_t>(sel)], list[static_cast<std::size_t>(sel + 1)]);
+                quote_fill_nested_list(hwnd, *g_float, sel + 1);
+            }
+            return TRUE;
+        case 140: float_add(hwnd); return TRUE;
+        case 150:
+            if (sel >= 0) {
+                list.erase(list.begin() + sel);
+                quote_fill_nested_list(hwnd, *g_float, std::min(sel, static_cast<int>(list.size()) - 1));
+            }
+            return TRUE;
+        case IDOK:
+        case IDCANCEL: EndDialog(hwnd, 1); return TRUE;
+        default: return FALSE;
+        }
+    }
+    default: return FALSE;
+    }
+}
+
 int run_text_dialog(HWND owner, QUOTE_ITEM& item, const char* name, DLGPROC proc, int topic,
                     const std::string& folder = {})
 {
@@ -480,12 +623,31 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
             item.x2 = 1;
             item.y2 = -1;
         }
-        result = fresh ? 1 : 0;
+        if (fresh) {
+            result = 1;
+        } else {
+            set_helptopic(581);
+            result = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "QUOTE2DVIEWDLG", owner, Quote2DViewDlgProc,
+                                     reinterpret_cast<LPARAM>(&item)) == 1;
+            set_helptopic(570);
+        }
+        break;
+    case QUOTE_GRAPHIC_ITEM:
+        if (!std::holds_alternative<QUOTE_GRAPHIC>(item.data))
+            item.data = QUOTE_GRAPHIC{};
+        result = fresh ? choose_new_graphic(owner, item) : 0;
         break;
     case QUOTE_MULTI_ITEM:
         if (fresh) {
             item.x2 = 1;
             item.y2 = -1;
+        } else {
+            QUOTE_ITEM* kept = g_float;
+            g_float = &item;
+            set_helptopic(582);
+            DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "QUOTEFLOATDLG", owner, QuoteFloatDlgProc, 0);
+            set_helptopic(570);
+            g_float = kept;
         }
         result = 1;
         break;
@@ -506,4 +668,23 @@ void quote_fill_header_names(HWND dialog, const char* current)
     SetWindowTextA(combo, current);
     SendMessageA(combo, CB_LIMITTEXT, 19, 0);
     SetFocus(combo);
+}
+
+void quote_fill_nested_list(HWND dialog, const QUOTE_ITEM& multi, int select)
+{
+    HWND list = GetDlgItem(dialog, 100);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (const QUOTE_ITEM& nested : multi.items) {
+        std::string d = quote_item_description(nested);
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.c_str()));
+    }
+    if (select < 0 || select >= static_cast<int>(multi.items.size()))
+        select = 0;
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+int quote_selected_nested(HWND dialog, const QUOTE_ITEM& multi)
+{
+    LRESULT sel = SendDlgItemMessageA(dialog, 100, LB_GETCURSEL, 0, 0);
+    return sel >= 0 && sel < static_cast<LRESULT>(multi.items.size()) ? static_cast<int>(sel) : -1;
 }

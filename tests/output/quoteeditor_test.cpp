@@ -464,3 +464,56 @@ TEST_F(QuoteEditorTest, HeaderNamesReportsAndTextFilesComeFromTheirChoosers)
         EXPECT_EQ(drv.pending(), 0u);
     });
 }
+
+TEST_F(QuoteEditorTest, ViewAndMultiObjectDialogs)
+{
+    auto& drv = test::driver();
+    // A new 2D view takes mode 101 without a dialog; Properties sets Planes
+    // with edge lengths.
+    QUOTE_ITEM view;
+    view.type = QUOTE_VIEW2D_ITEM;
+    ASSERT_EQ(edit_quote_item(nullptr, view, 1), 1);
+    EXPECT_EQ(std::get<QUOTE_VIEW2D>(view.data).mode, 101);
+    EXPECT_DOUBLE_EQ(view.x2, 1);
+    drv.expect_dialog("QUOTE2DVIEWDLG", [](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Setup 2D View");
+        EXPECT_TRUE(d.checked(101));
+        d.check(102);
+        d.check(110);
+        d.ok();
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, view, 0), 1);
+    EXPECT_EQ(std::get<QUOTE_VIEW2D>(view.data).mode, 230);
+    EXPECT_EQ(quote_item_description(view), "2D View - Plane, Edge Lengths");
+    QUOTE_ITEM view3d;
+    view3d.type = QUOTE_VIEW3D_ITEM;
+    ASSERT_EQ(edit_quote_item(nullptr, view3d, 1), 1);
+    EXPECT_EQ(quote_item_description(view3d), "3D View - Tilt 45\xB0, Pan 45\xB0, Zoom x1.00");
+
+    // The multi object's list: the first item up changes nothing, deleting
+    // the last selects the new last; every change stays.
+    QUOTE_ITEM multi;
+    multi.type = QUOTE_MULTI_ITEM;
+    multi.items = {view, view3d, view};
+    std::get<QUOTE_VIEW2D>(multi.items[2].data).mode = 100;
+    drv.expect_dialog("QUOTEFLOATDLG", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(100).size(), 3u);
+        EXPECT_EQ(d.selection(100), 0);
+        d.click(120);
+        EXPECT_EQ(d.selection(100), 0);
+        EXPECT_EQ(d.items(100)[0], "2D View - Plane, Edge Lengths");
+        d.click(130);
+        EXPECT_EQ(d.selection(100), 1);
+        EXPECT_EQ(d.items(100)[1], "2D View - Plane, Edge Lengths");
+        d.select(100, 2);
+        d.click(150);
+        EXPECT_EQ(d.items(100).size(), 2u);
+        EXPECT_EQ(d.selection(100), 1);
+        d.cancel();
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, multi, 0), 1);
+    ASSERT_EQ(multi.items.size(), 2u);
+    EXPECT_EQ(multi.items[0].type, QUOTE_VIEW3D_ITEM);
+    EXPECT_EQ(multi.items[1].type, QUOTE_VIEW2D_ITEM);
+    EXPECT_TRUE(quote_template().modified);
+}
