@@ -12,11 +12,13 @@
 #include "estimating/quoterender.h"
 #include "estimating/quotesettings.h"
 #include "model/sections.h"
+#include "model/settings.h"
 #include "output/quoteeditor.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "tests/output/print_fixture.h"
 #include "tests/support/driver.h"
+#include "tests/support/python_tool.h"
 
 namespace {
 
@@ -516,4 +518,106 @@ TEST_F(QuoteEditorTest, ViewAndMultiObjectDialogs)
     EXPECT_EQ(multi.items[0].type, QUOTE_VIEW3D_ITEM);
     EXPECT_EQ(multi.items[1].type, QUOTE_VIEW2D_ITEM);
     EXPECT_TRUE(quote_template().modified);
+}
+
+TEST_F(QuoteEditorTest, ATemplateMadeInTheEditorComesBackByQuickOpen)
+{
+    auto& drv = test::driver();
+    const std::string path = documents() + "/ROOFQUOTE.QUO";
+    std::string saved_bytes;
+    drv.expect_dialog("QuoteTempDlg", [&](test::DialogModal& d) {
+        HWND canvas = quote_editor_canvas();
+        command(canvas, 601);  // a line
+        left(canvas, 1, 1);
+        left(canvas, 4, 1.5);
+        drv.expect_dialog("FixTextDlg", [](test::DialogModal& t) {
+            t.set_text(110, "Quotation");
+            t.ok();
+        });
+        command(canvas, 602);
+        left(canvas, 1, 2);
+        drv.expect_dialog("VarTextDlg", [](test::DialogModal& t) {
+            t.select(110, 5);
+            t.ok();
+        });
+        command(canvas, 603);
+        left(canvas, 5, 2);
+        drv.expect_dialog("QuoteSheetHeaderDlg", [](test::DialogModal& t) {
+            t.select(110, "ADDRESS:");
+            t.ok();
+        });
+        command(canvas, 610);
+        left(canvas, 1, 3);
+        command(canvas, 605);  // a 3D view
+        left(canvas, 1, 6);
+        left(canvas, 3, 4);
+        drv.expect_msgbox(IDYES, "Do you wish to create a new page?");
+        command(canvas, QUOTE_CMD_ADDPAGE);
+        command(canvas, 606);  // a 2D view
+        left(canvas, 1, 4);
+        left(canvas, 3.5, 1.5);
+        command(canvas, 609);  // a multi object holding the rest
+        left(canvas, 1, 9);
+        left(canvas, 6, 5);
+        QUOTE_ITEM& multi = quote_current_page().front();
+        ASSERT_EQ(multi.type, QUOTE_MULTI_ITEM);
+        QUOTE_ITEM graphic;
+        graphic.type = QUOTE_GRAPHIC_ITEM;
+        QUOTE_GRAPHIC g;
+        std::snprintf(g.path.data(), g.path.size(), "/pictures/LOGO.BMP");
+        g.scale = 2;
+        graphic.data = g;
+        QUOTE_ITEM file;
+        file.type = QUOTE_TEXTFILE_ITEM;
+        QUOTE_TEXTFILE f;
+        std::snprintf(f.name.data(), f.name.size(), "/texts/TERMS.TXT");
+        f.font = quote_initial_font();
+        f.size = 9;
+        file.data = f;
+        QUOTE_ITEM report = file;
+        report.type = QUOTE_REPORT_ITEM;
+        std::get<QUOTE_TEXTFILE>(report.data).name = {};
+        std::snprintf(std::get<QUOTE_TEXTFILE>(report.data).name.data(), 21, "PRICE");
+        multi.items = {graphic, file, report};
+        EXPECT_EQ(quote_template().page_count, 2);
+
+        drv.expect_dialog("SaveFileDlg", [&](test::DialogModal& s) {
+            s.set_text(1152, path);
+            s.ok();
+        });
+        d.click(130);
+        EXPECT_FALSE(quote_template().modified);
+        saved_bytes = quote_file_bytes(quote_template());
+        d.click(IDCANCEL);
+    });
+    quote_template_editor(nullptr);
+    ASSERT_EQ(drv.pending(), 0u);
+    ASSERT_FALSE(saved_bytes.empty());
+    EXPECT_TRUE(quote_current_page().empty());  // freed at Close
+
+    // VANTREL.INI holds the path as the first recent template.
+    std::string ini = ini_file_path();
+    std::string out = python_output("import configparser, sys\n"
+                                    "p = configparser.ConfigParser(interpolation=None, strict=True)\n"
+                                    "p.optionxform = str\n"
+                                    "p.read(sys.argv[1], encoding='cp1252')\n"
+                                    "print(p['QUOTE']['qs_previous1'])\n",
+                                    {ini});
+    EXPECT_EQ(out, path + "\n");
+
+    drv.expect_dialog("QuoteTempDlg", [&](test::DialogModal& d) {
+        drv.expect_menu([](test::MenuModal& m) { m.choose(550); });
+        d.click(145);
+        d.pump();
+        const QUOTE_TEMPLATE& tpl = quote_template();
+        EXPECT_EQ(tpl.name, "ROOFQUOTE");
+        EXPECT_EQ(tpl.page_count, 2);
+        EXPECT_EQ(quote_file_bytes(tpl), saved_bytes);
+        ASSERT_EQ(tpl.pages[0].size(), 5u);
+        EXPECT_EQ(std::get<QUOTE_FIXTEXT>(tpl.pages[0][3].data).text, "Quotation");
+        EXPECT_EQ(tpl.pages[1].front().items.size(), 3u);
+        d.click(IDCANCEL);
+    });
+    quote_template_editor(nullptr);
+    EXPECT_EQ(drv.pending(), 0u);
 }
