@@ -10,7 +10,13 @@
 #include "app/view/helptopic.h"
 #include "app/view/quotestate.h"
 #include "estimating/quoterender.h"
+#include "app/view/backbuffer.h"
 #include "app/view/imagetypes.h"
+#include "app/view/view3d_render.h"
+#include "estimating/sectlist.h"
+#include "estimating/view3d_scene.h"
+#include "geometry/view3d.h"
+#include "platform/commctrl.h"
 #include "app/view/opendlg.h"
 #include "model/settings.h"
 #include "platform/controls.h"
@@ -489,6 +495,294 @@ INT_PTR QuoteFloatDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM)
     }
 }
 
+// A 300 x 300 preview bitmap filled white.
+HBITMAP create_filled_white(HWND hwnd)
+{
+    return create_filled_bitmap(hwnd, 300, 300, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+// ---- Graphic Properties -------------------------------------------------------------
+struct GraphicEdit {
+    QUOTE_ITEM* item = nullptr;
+    std::string path;
+    std::int32_t scale = 1;
+};
+
+int quote_zoom() { return std::max(1, quote_page_metrics().zoom); }
+
+void paint_graphic_preview(HWND hwnd, const GraphicEdit& g)
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT frame{};
+    GetWindowRect(GetDlgItem(hwnd, 120), &frame);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&frame), 2);
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    // The image cut off at the frame: drawn into a bitmap of its inside.
+    const int w = std::max<int>(1, frame.right - frame.left - 2), h = std::max<int>(1, frame.bottom - frame.top - 2);
+    HBITMAP inside = create_filled_bitmap(hwnd, w, h, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, inside);
+    quote_draw_image(mem, g.path.c_str(), 0, 0, static_cast<double>(g.scale) / quote_zoom());
+    BitBlt(dc, frame.left + 1, frame.top + 1, w, h, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(inside);
+    EndPaint(hwnd, &ps);
+}
+
+INT_PTR BitmapDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    auto* g = reinterpret_cast<GraphicEdit*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
+        g = reinterpret_cast<GraphicEdit*>(lparam);
+        center_window(hwnd);
+        SetDlgItemTextA(hwnd, 121, g->path.c_str());
+        SendDlgItemMessageA(hwnd, 100, EM_LIMITTEXT, 2, 0);
+        SetDlgItemInt(hwnd, 100, static_cast<UINT>(g->scale), FALSE);
+        SendDlgItemMessageA(hwnd, 100, EM_SETSEL, 0, -1);
+        SetFocus(GetDlgItem(hwnd, 100));
+        return FALSE;
+    case WM_PAINT: paint_graphic_preview(hwnd, *g); return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case 100:
+            if (HIWORD(wparam) == EN_CHANGE) {
+                int scale = static_cast<int>(GetDlgItemInt(hwnd, 100, nullptr, FALSE));
+                g->scale = std::clamp(scale, 1, 2 * quote_zoom());
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return TRUE;
+        case 110: {
+            QUOTE_ITEM probe = *g->item;
+            probe.data = QUOTE_GRAPHIC{};
+            std::get<QUOTE_GRAPHIC>(probe.data).scale = g->scale;
+            choose_new_graphic(hwnd, probe);
+            std::string chosen = field(std::get<QUOTE_GRAPHIC>(probe.data).path);
+            if (!chosen.empty()) {
+                g->path = chosen;
+                SetDlgItemTextA(hwnd, 121, chosen.c_str());
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return TRUE;
+        }
+        case IDOK: {
+            auto& data = std::get<QUOTE_GRAPHIC>(g->item->data);
+            set_field(data.path, g->path);
+            data.scale = g->scale;
+            SIZE size = quote_image_size(g->path.c_str());
+            const QUOTE_PAGE_METRICS& m = quote_page_metrics();
+            QUOTE_ITEM& item = *g->item;
+            item.x2 = item.x1;
+            item.y2 = item.y1;
+            if (size.cx > 0 && size.cy > 0 && m.ppi_x > 0 && m.ppi_y > 0) {
+                item.x2 = item.x1 + static_cast<double>(size.cx) / m.ppi_x * g->scale;
+                item.y2 = item.y1 - static_cast<double>(size.cy) / m.ppi_y * g->scale;
+            }
+            EndDialog(hwnd, 1);
+            return TRUE;
+        }
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
+// ---- Setup 3D View -------------------------------------------------------------------
+struct View3DEdit {
+    QUOTE_ITEM* item = nullptr;
+    double tilt = 45, pan = 45, zoom = 1.5;
+    int grid = 0, panels = 1;
+    HBITMAP preview = nullptr;
+    POINT last{0, 0};
+    bool setting = false;  // the dialog writes its own edits
+};
+
+bool project_is_open() { return project_flags().project_open != 0; }
+
+void quote_render_3d_preview(HWND hwnd, View3DEdit& v)
+{
+    if (!project_is_open() || !v.preview)
+        return;
+    view3d_set_view(v.tilt, v.pan, 2.5 - v.zoom, v.grid, v.panels);
+    HDC screen = GetDC(hwnd);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, v.preview);
+    RECT all{0, 0, 300, 300};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    render_view3d(dc, VIEW3D_PICTURE, 150, 150, 300, 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(hwnd, screen);
+    RECT area{0, 0, 314, 314};
+    InvalidateRect(hwnd, &area, FALSE);
+}
+
+void show_3d_values(HWND hwnd, View3DEdit& v)
+{
+    v.setting = true;
+    SetDlgItemInt(hwnd, 100, static_cast<UINT>(v.pan), FALSE);
+    SetDlgItemInt(hwnd, 110, static_cast<UINT>(v.tilt), FALSE);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", v.zoom);
+    SetDlgItemTextA(hwnd, 120, text);
+    SendDlgItemMessageA(hwnd, 101, UDM_SETPOS, 0, static_cast<LPARAM>(v.pan));
+    SendDlgItemMessageA(hwnd, 111, UDM_SETPOS, 0, static_cast<LPARAM>(v.tilt));
+    SendDlgItemMessageA(hwnd, 121, UDM_SETPOS, 0, static_cast<LPARAM>(std::trunc(v.zoom * 10)));
+    v.setting = false;
+}
+
+double dialog_number(HWND hwnd, int id)
+{
+    char text[32] = {};
+    GetDlgItemTextA(hwnd, id, text, sizeof text);
+    return std::atof(text);
+}
+
+void view3d_drag(HWND hwnd, View3DEdit& v, WPARAM keys, POINT p)
+{
+    const bool inside = p.x > 6 && p.x < 308 && p.y > 6 && p.y < 308;
+    const POINT last = v.last;
+    v.last = p;
+    if (!inside)
+        return;
+    bool changed = false;
+    if (keys & MK_LBUTTON) {
+        double tilt = std::clamp(v.tilt + (p.y - last.y) / 2.0, 0.0, 90.0);
+        double pan = v.pan - (p.x - last.x) / 2.0;
+        while (pan < 0)
+            pan += 360;
+        while (pan >= 360)
+            pan -= 360;
+        changed = tilt != v.tilt || pan != v.pan;
+        v.tilt = tilt;
+        v.pan = pan;
+    } else if (keys & MK_RBUTTON) {
+        double zoom = std::clamp(v.zoom + (p.y - last.y) * 0.025, 0.5, 2.0);
+        changed = zoom != v.zoom;
+        v.zoom = zoom;
+    } else {
+        return;
+    }
+    if (changed) {
+        show_3d_values(hwnd, v);
+        quote_render_3d_preview(hwnd, v);
+    }
+}
+
+INT_PTR Quote3DViewDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    auto* v = reinterpret_cast<View3DEdit*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
+        v = reinterpret_cast<View3DEdit*>(lparam);
+        center_window(hwnd);
+        v->preview = create_filled_white(hwnd);
+        SendDlgItemMessageA(hwnd, 101, UDM_SETRANGE, 0, MAKELPARAM(359, 0));
+        SendDlgItemMessageA(hwnd, 111, UDM_SETRANGE, 0, MAKELPARAM(90, 0));
+        SendDlgItemMessageA(hwnd, 121, UDM_SETRANGE, 0, MAKELPARAM(20, 5));
+        for (int id : {100, 110, 120})
+            SendDlgItemMessageA(hwnd, id, EM_LIMITTEXT, 3, 0);
+        show_3d_values(hwnd, *v);
+        CheckDlgButton(hwnd, 130, v->grid ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(hwnd, 140, v->panels ? BST_CHECKED : BST_UNCHECKED);
+        if (project_is_open()) {
+            view3d_state().panel_view = 1;
+            metaldata_to_view3d(0);
+            view3d_set_limits();
+            quote_render_3d_preview(hwnd, *v);
+        }
+        SetFocus(GetDlgItem(hwnd, 100));
+        return FALSE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, v->preview);
+        BitBlt(dc, 7, 7, 300, 300, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        EndPaint(hwnd, &ps);
+        return TRUE;
+    }
+    case WM_MOUSEMOVE:
+        view3d_drag(hwnd, *v, wparam,
+                    POINT{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
+                          static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))});
+        return TRUE;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        v->last = POINT{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
+                        static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))};
+        return TRUE;
+    case WM_NOTIFY: {
+        const auto* nm = reinterpret_cast<const NMUPDOWN*>(lparam);
+        if (nm->hdr.idFrom == 121 && nm->hdr.code == UDN_DELTAPOS) {
+            int pos = std::clamp(nm->iPos + nm->iDelta, 5, 20);
+            v->zoom = pos / 10.0;
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f", v->zoom);
+            v->setting = true;
+            SetDlgItemTextA(hwnd, 120, text);
+            v->setting = false;
+            quote_render_3d_preview(hwnd, *v);
+        }
+        return FALSE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case 100:
+        case 110:
+        case 120:
+            if (HIWORD(wparam) == EN_CHANGE && !v->setting) {
+                double n = dialog_number(hwnd, LOWORD(wparam));
+                if (LOWORD(wparam) == 100) {
+                    v->pan = std::fmod(std::fmod(n, 360.0) + 360.0, 360.0);
+                } else if (LOWORD(wparam) == 110) {
+                    v->tilt = std::clamp(n, 0.0, 90.0);
+                } else {
+                    v->zoom = std::clamp(n, 0.5, 2.0);
+                    if (project_is_open())
+                        SendDlgItemMessageA(hwnd, 121, UDM_SETPOS, 0, static_cast<LPARAM>(std::trunc(v->zoom * 10)));
+                }
+                quote_render_3d_preview(hwnd, *v);
+            }
+            return TRUE;
+        case 130:
+        case 140:
+            v->grid = IsDlgButtonChecked(hwnd, 130) == BST_CHECKED;
+            v->panels = IsDlgButtonChecked(hwnd, 140) == BST_CHECKED;
+            quote_render_3d_preview(hwnd, *v);
+            return TRUE;
+        case IDOK: {
+            auto& data = std::get<QUOTE_VIEW3D>(v->item->data);
+            data.tilt = v->tilt;
+            data.pan = v->pan;
+            data.distance = 2.5 - v->zoom;
+            data.show_grid = v->grid;
+            data.show_panels = v->panels;
+            EndDialog(hwnd, 1);
+            return TRUE;
+        }
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        default: return FALSE;
+        }
+    default: return FALSE;
+    }
+}
+
 int run_text_dialog(HWND owner, QUOTE_ITEM& item, const char* name, DLGPROC proc, int topic,
                     const std::string& folder = {})
 {
@@ -615,7 +909,24 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
             item.x2 = 1;
             item.y2 = -1;
         }
-        result = fresh ? 1 : 0;
+        if (fresh) {
+            result = 1;
+        } else {
+            const auto& data = std::get<QUOTE_VIEW3D>(item.data);
+            View3DEdit v;
+            v.item = &item;
+            v.tilt = data.tilt;
+            v.pan = data.pan;
+            v.zoom = 2.5 - data.distance;
+            v.grid = data.show_grid;
+            v.panels = data.show_panels;
+            set_helptopic(580);
+            result = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "QUOTE3DVIEWDLG", owner, Quote3DViewDlgProc,
+                                     reinterpret_cast<LPARAM>(&v)) == 1;
+            set_helptopic(570);
+            if (v.preview)
+                DeleteObject(v.preview);
+        }
         break;
     case QUOTE_VIEW2D_ITEM:
         if (!std::holds_alternative<QUOTE_VIEW2D>(item.data)) {
@@ -635,7 +946,18 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
     case QUOTE_GRAPHIC_ITEM:
         if (!std::holds_alternative<QUOTE_GRAPHIC>(item.data))
             item.data = QUOTE_GRAPHIC{};
-        result = fresh ? choose_new_graphic(owner, item) : 0;
+        if (fresh) {
+            result = choose_new_graphic(owner, item);
+        } else {
+            GraphicEdit g;
+            g.item = &item;
+            g.path = field(std::get<QUOTE_GRAPHIC>(item.data).path);
+            g.scale = std::get<QUOTE_GRAPHIC>(item.data).scale;
+            set_helptopic(579);
+            result = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "BITMAPDLG", owner, BitmapDlgProc,
+                                     reinterpret_cast<LPARAM>(&g)) == 1;
+            set_helptopic(570);
+        }
         break;
     case QUOTE_MULTI_ITEM:
         if (fresh) {

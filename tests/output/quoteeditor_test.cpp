@@ -621,3 +621,55 @@ TEST_F(QuoteEditorTest, ATemplateMadeInTheEditorComesBackByQuickOpen)
     quote_template_editor(nullptr);
     EXPECT_EQ(drv.pending(), 0u);
 }
+
+TEST_F(QuoteEditorTest, GraphicScaleAndThe3DViewValues)
+{
+    auto& drv = test::driver();
+    QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    m.ppi_x = m.ppi_y = 600;
+    m.zoom = 6;
+    QUOTE_ITEM graphic;
+    graphic.type = QUOTE_GRAPHIC_ITEM;
+    graphic.x1 = 1;
+    graphic.y1 = 2;
+    graphic.data = QUOTE_GRAPHIC{};
+    struct ScaleCase {
+        const char* typed;
+        int scale;
+    };
+    for (const ScaleCase& c : {ScaleCase{"45", 12}, ScaleCase{"0", 1}, ScaleCase{"7", 7}}) {
+        drv.expect_dialog("BITMAPDLG", [&](test::DialogModal& d) {
+            EXPECT_EQ(d.caption(), "Graphic Properties");
+            d.set_text(100, c.typed);
+            d.ok();
+        });
+        ASSERT_EQ(edit_quote_item(nullptr, graphic, 0), 1);
+        EXPECT_EQ(std::get<QUOTE_GRAPHIC>(graphic.data).scale, c.scale) << c.typed;
+        // No image: the second corner is the first.
+        EXPECT_DOUBLE_EQ(graphic.x2, graphic.x1);
+    }
+
+    QUOTE_ITEM view;
+    view.type = QUOTE_VIEW3D_ITEM;
+    ASSERT_EQ(edit_quote_item(nullptr, view, 1), 1);
+    std::get<QUOTE_VIEW3D>(view.data).pan = 0;
+    drv.expect_dialog("QUOTE3DVIEWDLG", [](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Setup 3D View");
+        EXPECT_EQ(d.text(120), "1.5");
+        EXPECT_EQ(d.text(100), "0");
+        // A 10-pixel drag to the right with the left button.
+        SendMessageA(d.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+        SendMessageA(d.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(110, 100));
+        EXPECT_EQ(d.text(100), "355");
+        d.set_text(120, "2.5");
+        d.ok();
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, view, 0), 1);
+    const auto& v = std::get<QUOTE_VIEW3D>(view.data);
+    EXPECT_DOUBLE_EQ(v.pan, 355);
+    EXPECT_DOUBLE_EQ(v.tilt, 45);
+    EXPECT_DOUBLE_EQ(v.distance, 0.5);  // zoom 2.0
+    drv.expect_dialog("QUOTE3DVIEWDLG", [](test::DialogModal& d) { d.cancel(); });
+    EXPECT_EQ(edit_quote_item(nullptr, view, 0), 0);
+    EXPECT_DOUBLE_EQ(std::get<QUOTE_VIEW3D>(view.data).distance, 0.5);
+}
