@@ -30,12 +30,6 @@ int g_printed_page = 1;
 
 bool project_open() { return project_flags().project_open != 0; }
 
-template <std::size_t N>
-std::string field(const std::array<char, N>& chars)
-{
-    return std::string(chars.data(), strnlen(chars.data(), N));
-}
-
 HFONT printer_font(const QUOTE_ITEM& item)
 {
     const LOGFONTA* f = item.font();
@@ -137,11 +131,11 @@ int flow_graphic(HDC dc, QUOTE_ITEM& item, const RECT& r, int mode, int& p)
 std::string textfile_path(const QUOTE_ITEM& item, const QUOTE_TEXTFILE& f)
 {
     if (item.type == QUOTE_TEXTFILE_ITEM)
-        return field(f.name);
+        return quote_chars(f.name);
     if (!project_open())
         return {};
     const std::string& project = program_dirs().project_name;
-    return resolve_ci(report_folder() + project + "_" + field(f.name) + ".TXT");
+    return resolve_ci(report_folder() + project + "_" + quote_chars(f.name) + ".TXT");
 }
 
 struct FileCloser {

@@ -189,12 +189,6 @@ std::string face_of(const QUOTE_ITEM& item)
     return f ? std::string(f->lfFaceName, strnlen(f->lfFaceName, LF_FACESIZE)) : std::string();
 }
 
-template <std::size_t N>
-std::string field(const std::array<char, N>& chars)
-{
-    return std::string(chars.data(), strnlen(chars.data(), N));
-}
-
 }  // namespace
 
 // ---- Printer and lifecycle -----------------------------------------------------------
@@ -477,11 +471,11 @@ std::string quote_item_description(const QUOTE_ITEM& item)
         if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&item.data))
             std::snprintf(text, sizeof text, item.type == QUOTE_REPORT_ITEM ? "Report - %s, %d pnt %s"
                                                                                : "Text File - %s, %d pnt %s",
-                          field(f->name).c_str(), f->size, face_of(item).c_str());
+                          quote_chars(f->name).c_str(), f->size, face_of(item).c_str());
         break;
     case QUOTE_HEADER_ITEM:
         if (const auto* h = std::get_if<QUOTE_HEADER>(&item.data))
-            std::snprintf(text, sizeof text, "Header - '%s', %d pnt %s", field(h->name).c_str(), h->size,
+            std::snprintf(text, sizeof text, "Header - '%s', %d pnt %s", quote_chars(h->name).c_str(), h->size,
                           face_of(item).c_str());
         break;
     case QUOTE_LINE_ITEM:
@@ -570,7 +564,7 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                 for (QUOTE_ITEM& nested : item.items)
                     if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&nested.data);
                         f && nested.type == QUOTE_REPORT_ITEM) {
-                        std::string name = field(f->name);
+                        std::string name = quote_chars(f->name);
                         if (!report_from_template(name.c_str()) && !on_screen) {
                             char text[160];
                             std::snprintf(text, sizeof text,

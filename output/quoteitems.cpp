@@ -13,6 +13,7 @@
 #include "app/view/backbuffer.h"
 #include "app/view/imagetypes.h"
 #include "app/view/view3d_render.h"
+#include "app/view/viewmap.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/view3d.h"
@@ -36,8 +37,6 @@
 #include "platform/user.h"
 
 namespace {
-
-long round_half_away(double v) { return static_cast<long>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 int screen_ppi_y()
 {
@@ -82,12 +81,6 @@ struct TextEdit {
     std::int32_t size = 12;
     std::string folder;  // the text file chooser's working folder
 };
-
-template <std::size_t N>
-std::string field(const std::array<char, N>& chars)
-{
-    return std::string(chars.data(), strnlen(chars.data(), N));
-}
 
 template <std::size_t N>
 void set_field(std::array<char, N>& chars, const std::string& text)
@@ -223,7 +216,7 @@ INT_PTR QuoteSheetHeaderDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
         t = reinterpret_cast<TextEdit*>(lparam);
         SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
         center_window(hwnd);
-        quote_fill_header_names(hwnd, field(std::get<QUOTE_HEADER>(t->item->data).name).c_str());
+        quote_fill_header_names(hwnd, quote_chars(std::get<QUOTE_HEADER>(t->item->data).name).c_str());
         return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
@@ -265,7 +258,7 @@ INT_PTR QuoteTextFileDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
         center_window(hwnd);
         auto& f = std::get<QUOTE_TEXTFILE>(t->item->data);
-        if (field(f.name).empty()) {
+        if (quote_chars(f.name).empty()) {
             std::string path = choose_text_file(hwnd, *t);
             if (path.empty()) {
                 EndDialog(hwnd, 0);
@@ -273,7 +266,7 @@ INT_PTR QuoteTextFileDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             }
             set_field(f.name, path);
         }
-        SetDlgItemTextA(hwnd, 100, field(f.name).c_str());
+        SetDlgItemTextA(hwnd, 100, quote_chars(f.name).c_str());
         return TRUE;
     }
     case WM_COMMAND:
@@ -322,31 +315,31 @@ INT_PTR QuoteReportDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         center_window(hwnd);
         auto& f = std::get<QUOTE_TEXTFILE>(t->item->data);
         if (!t->folder.empty()) {  // a new item: the template is chosen first
-            std::string name = field(f.name);
+            std::string name = quote_chars(f.name);
             if (!choose_report_template(hwnd, name)) {
                 EndDialog(hwnd, 0);
                 return TRUE;
             }
             set_field(f.name, name.substr(0, 20));
         }
-        SetDlgItemTextA(hwnd, 100, field(f.name).c_str());
+        SetDlgItemTextA(hwnd, 100, quote_chars(f.name).c_str());
         return TRUE;
     }
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case 110: {
             auto& f = std::get<QUOTE_TEXTFILE>(t->item->data);
-            std::string name = field(f.name);
+            std::string name = quote_chars(f.name);
             if (choose_report_template(hwnd, name)) {
                 set_field(f.name, name.substr(0, 20));
-                SetDlgItemTextA(hwnd, 100, field(f.name).c_str());
+                SetDlgItemTextA(hwnd, 100, quote_chars(f.name).c_str());
             }
             return TRUE;
         }
         case 120: quote_choose_font(hwnd, t->font, t->size, true); return TRUE;
         case IDOK:
             back_to_item(*t);
-            quote_settings().reporttemp = field(std::get<QUOTE_TEXTFILE>(t->item->data).name);
+            quote_settings().reporttemp = quote_chars(std::get<QUOTE_TEXTFILE>(t->item->data).name);
             EndDialog(hwnd, 1);
             return TRUE;
         case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
@@ -564,7 +557,7 @@ INT_PTR BitmapDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             probe.data = QUOTE_GRAPHIC{};
             std::get<QUOTE_GRAPHIC>(probe.data).scale = g->scale;
             choose_new_graphic(hwnd, probe);
-            std::string chosen = field(std::get<QUOTE_GRAPHIC>(probe.data).path);
+            std::string chosen = quote_chars(std::get<QUOTE_GRAPHIC>(probe.data).path);
             if (!chosen.empty()) {
                 g->path = chosen;
                 SetDlgItemTextA(hwnd, 121, chosen.c_str());
@@ -823,7 +816,8 @@ int edit_line(HWND owner, QUOTE_ITEM& item)
 void quote_choose_font(HWND owner, LOGFONTA& font, std::int32_t& size, bool fixed_pitch)
 {
     const int screen = screen_ppi_y();
-    font.lfHeight = round_half_away(-size * screen / 72.0);
+    double height = -size * screen / 72.0;
+    font.lfHeight = round_nearest(height);
     CHOOSEFONTA cf;
     cf.hwndOwner = owner;
     HDC printer = quote_printer_dc();
@@ -834,7 +828,8 @@ void quote_choose_font(HWND owner, LOGFONTA& font, std::int32_t& size, bool fixe
     ChooseFontA(&cf);
     if (printer)
         DeleteDC(printer);
-    size = std::max<std::int32_t>(1, static_cast<std::int32_t>(round_half_away(-font.lfHeight * 72.0 / screen)));
+    double points = -font.lfHeight * 72.0 / screen;
+    size = std::max<std::int32_t>(1, round_nearest(points));
     font.lfHeight = quote_font_height(size, true);
 }
 
@@ -951,7 +946,7 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
         } else {
             GraphicEdit g;
             g.item = &item;
-            g.path = field(std::get<QUOTE_GRAPHIC>(item.data).path);
+            g.path = quote_chars(std::get<QUOTE_GRAPHIC>(item.data).path);
             g.scale = std::get<QUOTE_GRAPHIC>(item.data).scale;
             set_helptopic(579);
             result = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "BITMAPDLG", owner, BitmapDlgProc,
