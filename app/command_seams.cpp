@@ -137,9 +137,4 @@ int titleblockeditor_fn(HWND, int)
 void free_namelists() { note("free_namelists"); }
 void show_splash() { note("show_splash"); }
 
-INT_PTR run_shell_dialog(HWND, const char* name)
-{
-    note((std::string("dialog:") + name).c_str());
-    return answer(name, 0);
-}
 

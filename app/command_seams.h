@@ -59,9 +59,5 @@ int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
 void free_namelists();
 
-// ---- Modal dialogs of later parts ("QuoteTempDlg"):
-// the dialog's result, the answer of its name (0).
-INT_PTR run_shell_dialog(HWND owner, const char* name);
-
 // ---- Tool windows, menus ----
 void show_splash();

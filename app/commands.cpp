@@ -30,6 +30,7 @@
 #include "model/dirs.h"
 #include "objects/importobj.h"
 #include "objects/objdialogs.h"
+#include "output/quoteeditor.h"
 #include "objects/objseams.h"
 #include "model/lifecycle.h"
 #include "model/message.h"
@@ -242,7 +243,7 @@ const CommandEntry COMMANDS[] = {
     {9350, 570, NONE, 0, 0, [](HWND m) {
          enable_planwindow(0);
          worldmap_show(0);
-         int r = static_cast<int>(run_shell_dialog(m, "QuoteTempDlg"));
+         int r = quote_template_editor(m);
          worldmap_show(1);
          enable_planwindow(1);
          return r;

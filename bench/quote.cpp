@@ -21,7 +21,9 @@
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/store_seams.h"
+#include "output/quoteeditor.h"
 #include "platform/gdi.h"
+#include "platform/user.h"
 #include "platform/gdi/surface.h"
 
 namespace {
@@ -110,6 +112,42 @@ void BM_quote_canvas_page(benchmark::State& state)
     }
 }
 BENCHMARK(BM_quote_canvas_page)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The editor's canvas moving the 2D view over the page: each mouse move
+// erases and redraws the rubber band only, whatever the project holds.
+void BM_quote_canvas_move(benchmark::State& state)
+{
+    static QuoteProject p;
+    static const QUOTE_LIST page = quote_current_page();
+    static HWND canvas = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "BENCH:QUOTEPARENT";
+        RegisterClassA(&wc);
+        HWND parent = CreateWindowExA(0, "BENCH:QUOTEPARENT", "", WS_POPUP, 0, 0, 980, 1220, nullptr, nullptr,
+                                      nullptr, nullptr);
+        HWND c = create_quote_canvas(parent);
+        MoveWindow(c, 0, 0, 960, 1200, TRUE);
+        return c;
+    }();
+    // The canvas starts its page afresh: the bench page goes on it again.
+    static bool placed = false;
+    if (!placed) {
+        quote_current_page() = page;
+        placed = true;
+    }
+    SendMessageA(canvas, WM_COMMAND, QUOTE_CMD_MOVE, 0);
+    if (quote_drag_state() != QUOTE_DRAG_MOVE)
+        state.SkipWithError("the view is not being moved");
+    int i = 0;
+    for (auto _ : state) {
+        int x = 40 + (i * 7) % 400, y = 400 + (i * 5) % 300;
+        SendMessageA(canvas, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+        ++i;
+    }
+    quote_cancel_drag();
+}
+BENCHMARK(BM_quote_canvas_move)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -134,6 +134,16 @@ void quote_template_reset();
 // The initial default text font.
 LOGFONTA quote_initial_font();
 
+// A stored character field as text, up to its terminator.
+template <std::size_t N>
+std::string quote_chars(const std::array<char, N>& chars)
+{
+    std::size_t n = 0;
+    while (n < N && chars[n])
+        ++n;
+    return std::string(chars.data(), n);
+}
+
 // The items of the current page.
 QUOTE_LIST& quote_current_page();
 

@@ -16,6 +16,7 @@
 #include "app/view/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/quantitycount.h"
+#include "estimating/quoteflow.h"
 #include "estimating/quotesettings.h"
 #include "estimating/repinfo.h"
 #include "estimating/sectlist.h"
@@ -27,6 +28,7 @@
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "platform/winspool.h"
 
 namespace {
 
@@ -185,12 +187,6 @@ std::string face_of(const QUOTE_ITEM& item)
 {
     const LOGFONTA* f = item.font();
     return f ? std::string(f->lfFaceName, strnlen(f->lfFaceName, LF_FACESIZE)) : std::string();
-}
-
-template <std::size_t N>
-std::string field(const std::array<char, N>& chars)
-{
-    return std::string(chars.data(), strnlen(chars.data(), N));
 }
 
 }  // namespace
@@ -475,11 +471,11 @@ std::string quote_item_description(const QUOTE_ITEM& item)
         if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&item.data))
             std::snprintf(text, sizeof text, item.type == QUOTE_REPORT_ITEM ? "Report - %s, %d pnt %s"
                                                                                : "Text File - %s, %d pnt %s",
-                          field(f->name).c_str(), f->size, face_of(item).c_str());
+                          quote_chars(f->name).c_str(), f->size, face_of(item).c_str());
         break;
     case QUOTE_HEADER_ITEM:
         if (const auto* h = std::get_if<QUOTE_HEADER>(&item.data))
-            std::snprintf(text, sizeof text, "Header - '%s', %d pnt %s", field(h->name).c_str(), h->size,
+            std::snprintf(text, sizeof text, "Header - '%s', %d pnt %s", quote_chars(h->name).c_str(), h->size,
                           face_of(item).c_str());
         break;
     case QUOTE_LINE_ITEM:
@@ -568,7 +564,7 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                 for (QUOTE_ITEM& nested : item.items)
                     if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&nested.data);
                         f && nested.type == QUOTE_REPORT_ITEM) {
-                        std::string name = field(f->name);
+                        std::string name = quote_chars(f->name);
                         if (!report_from_template(name.c_str()) && !on_screen) {
                             char text[160];
                             std::snprintf(text, sizeof text,
@@ -590,22 +586,37 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         set_quote_page_number(quote_template().current_page);
     }
 
-    for (auto it = page.rbegin(); it != page.rend(); ++it) {
-        QUOTE_ITEM& item = *it;
-        RECT r = quote_item_rect(item, on_screen != 0);
-        switch (item.type) {
-        case QUOTE_LINE_ITEM: item.done = draw_quote_line(dc, item, r, on_screen); break;
-        case QUOTE_FIXTEXT_ITEM: item.done = draw_quote_fixtext(dc, item, r, on_screen); break;
-        case QUOTE_VARTEXT_ITEM: item.done = draw_quote_vartext(dc, item, r, on_screen); break;
-        case QUOTE_HEADER_ITEM: item.done = draw_quote_header(dc, item, r, on_screen); break;
-        case QUOTE_GRAPHIC_ITEM: item.done = draw_quote_graphic(dc, item, r, on_screen); break;
-        case QUOTE_VIEW3D_ITEM: item.done = draw_quote_view3d(dc, item, r, on_screen); break;
-        case QUOTE_VIEW2D_ITEM: item.done = draw_quote_view2d(dc, item, r, on_screen); break;
-        case QUOTE_MULTI_ITEM:
-            if (on_screen)
-                item.done = draw_quote_multi_outline(dc, item, r);
-            break;
-        default: break;
+    // On paper a page goes on over continuation sheets while a multi
+    // object has nested items left; those sheets repeat the other items.
+    for (bool sheet_done = false; !sheet_done;) {
+        if (!on_screen)
+            set_quote_page_number(quote_printed_page());
+        sheet_done = true;
+        for (auto it = page.rbegin(); it != page.rend(); ++it) {
+            QUOTE_ITEM& item = *it;
+            RECT r = quote_item_rect(item, on_screen != 0);
+            switch (item.type) {
+            case QUOTE_LINE_ITEM: item.done = draw_quote_line(dc, item, r, on_screen); break;
+            case QUOTE_FIXTEXT_ITEM: item.done = draw_quote_fixtext(dc, item, r, on_screen); break;
+            case QUOTE_VARTEXT_ITEM: item.done = draw_quote_vartext(dc, item, r, on_screen); break;
+            case QUOTE_HEADER_ITEM: item.done = draw_quote_header(dc, item, r, on_screen); break;
+            case QUOTE_GRAPHIC_ITEM: item.done = draw_quote_graphic(dc, item, r, on_screen); break;
+            case QUOTE_VIEW3D_ITEM: item.done = draw_quote_view3d(dc, item, r, on_screen); break;
+            case QUOTE_VIEW2D_ITEM: item.done = draw_quote_view2d(dc, item, r, on_screen); break;
+            case QUOTE_MULTI_ITEM:
+                if (on_screen)
+                    item.done = draw_quote_multi_outline(dc, item, r);
+                else if (!item.done && !draw_quote_multi_flow(dc, item, r))
+                    sheet_done = false;
+                break;
+            default: break;
+            }
+        }
+        if (!sheet_done) {
+            EndPage(dc);
+            StartPage(dc);
+            quote_sheet_setup(dc);
+            set_quote_printed_page(quote_printed_page() + 1);
         }
     }
 

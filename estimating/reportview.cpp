@@ -19,6 +19,13 @@ namespace {
 
 constexpr int LIST_LINE = 99;
 
+bool ends_with_ci(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && iequals(std::string_view(text).substr(text.size() - tail.size()), tail);
+}
+
+}  // namespace
+
 std::string report_folder()
 {
     const PROGRAM_SETTINGS& s = program_settings();
@@ -27,13 +34,6 @@ std::string report_folder()
     const PROGRAM_DIRS& d = program_dirs();
     return d.projects_dir + d.project_name + ".DIR" + PATH_SEP;
 }
-
-bool ends_with_ci(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && iequals(std::string_view(text).substr(text.size() - tail.size()), tail);
-}
-
-}  // namespace
 
 int find_report_file(std::string& path, std::string& name, int flag)
 {

@@ -5,6 +5,9 @@
 
 #include "platform/win32.h"
 
+// The folder reports are written to, with a trailing separator: the
+// report folder when it is in use, else the project's ".DIR" folder.
+std::string report_folder();
 // The report to show: flag 1 the current report name's file; flag 0 the
 // file of a template matching the current options, else the newest
 // "<project>_*.TXT" of the report folder that is not a "_TAB.TXT" twin.

@@ -7,6 +7,10 @@
 #include "app/help.h"
 #include "app/view/prompt.h"
 #include "app/view/quickmenu.h"
+#include "app/view/helptopic.h"
+#include "app/view/quotestate.h"
+#include "app/worldmap.h"
+#include "estimating/quote.h"
 #include "materials/details.h"
 #include "model/dirs.h"
 #include "model/header.h"
@@ -104,7 +108,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
-        {10400, nullptr, 603},            {9350, "dialog:QuoteTempDlg", 570},
+        {10400, nullptr, 603},
         {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
     };
     for (const HandlerCase& c : cases) {
@@ -142,9 +146,36 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         EXPECT_EQ(seams::buttons()[1], std::make_pair(c.id, 0));
         EXPECT_EQ(get_helptopic(), 0) << c.id;
         EXPECT_EQ(command_helptopic(c.id), c.topic) << c.id;
-        if (c.id == 6800)
+        if (c.id == 6800) {
             EXPECT_EQ(topic_seen, 409);
+        }
     }
+}
+
+TEST_F(Commands, QuoteTemplateOpensTheEditorOverALockedPlan)
+{
+    start();
+    worldmap_show(1);
+    const bool map_shown = worldmap_window() && IsWindowVisible(worldmap_window());
+    bool seen = false;
+    drv.expect_dialog("QuoteTempDlg", [&](test::DialogModal& d) {
+        seen = true;
+        EXPECT_EQ(d.caption(), "Setup Quote Template - Quote Template [Page 1 of 1]");
+        EXPECT_EQ(get_helptopic(), 570);
+        EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_EDITOR);
+        if (worldmap_window()) {
+            EXPECT_FALSE(IsWindowVisible(worldmap_window()));
+        }
+        d.click(IDCANCEL);
+    });
+    command(main, 9350);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
+    if (worldmap_window()) {
+        EXPECT_EQ(IsWindowVisible(worldmap_window()) != 0, map_shown);
+    }
+    EXPECT_EQ(command_helptopic(9350), 570);
 }
 
 TEST_F(Commands, MaterialsCommandsKeepTheDetailColours)

@@ -1,0 +1,125 @@
+// The quote template editor on a real X server (VANTREL_X11_TESTS=1 with
+// Xvfb), walked as a new user would with real clicks and keys: the Setup
+// menu's command, Add Object, a fixed text typed and placed, a 3D view
+// placed and its corner dragged, a right click and Delete, and Close.
+#include <string>
+
+#include "app/view/quotestate.h"
+#include "estimating/quote.h"
+#include "output/quotecanvas_state.h"
+#include "output/quoteeditor.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/dialog.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/plan_check.h"
+#include "tests/support/x11_session.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using x11test::pump_until;
+
+class X11QuoteEditor : public x11test::Session {
+protected:
+    void SetUp() override
+    {
+        Session::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        shelltest::prepare();
+        main = shelltest::start();
+    }
+    void TearDown() override
+    {
+        user::set_modal_hook({});
+        if (main)
+            shelltest::finish(main);
+        Session::TearDown();
+    }
+    // The screen point of a page point on the canvas.
+    static POINT on_canvas(double x, double y)
+    {
+        POINT p = quote_handle_point(QUOTE_PLACEMENT{x, y, x, y}, 1);
+        ClientToScreen(quote_editor_canvas(), &p);
+        return p;
+    }
+    HWND main = nullptr;
+};
+
+}  // namespace
+
+TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    bool shown_whole = false, text_placed = false, view_resized = false, deleted = false;
+    std::size_t items_after_delete = 99;
+    UINT menu_id = 0;  // what the walk clicks in the next menu
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::Menu) {
+            pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
+            const QUOTE_EDITOR_STATE& e = quote_editor_state();
+            HMENU menu = menu_id == QUOTE_CMD_DELETE ? e.context_menu : e.add_menu;
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                if (GetMenuItemID(menu, i) == menu_id) {
+                    RECT r{};
+                    EXPECT_TRUE(GetMenuItemRect(loop.owner, menu, static_cast<UINT>(i), &r));
+                    click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                }
+            return;
+        }
+        if (loop.name == "FixTextDlg") {
+            type_text("Estimate");
+            type(XK_Return);
+            return;
+        }
+        if (loop.name != "QuoteTempDlg")
+            return;
+        HWND dlg = loop.window;
+        HWND canvas = quote_editor_canvas();
+        shown_whole = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+
+        // Add Object, then F: Add Fixed Text; the text typed; placed by a click.
+        menu_id = 602;
+        click(center_of(GetDlgItem(dlg, 150)));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_PLACE; });
+        click(on_canvas(1, 2));
+        text_placed = pump_until([&] {
+            return quote_drag_state() == QUOTE_DRAG_NONE && !quote_current_page().empty() &&
+                   quote_current_page().front().type == QUOTE_FIXTEXT_ITEM;
+        });
+
+        // Add Object, 3: a 3D view placed, its corner set 2 inches away.
+        menu_id = 605;
+        click(center_of(GetDlgItem(dlg, 150)));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_PLACE; });
+        click(on_canvas(2, 6));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_SECOND; });
+        click(on_canvas(4, 4));
+        view_resized = pump_until([&] {
+            const QUOTE_LIST& page = quote_current_page();
+            return quote_drag_state() == QUOTE_DRAG_NONE && !page.empty() && page.front().type == QUOTE_VIEW3D_ITEM &&
+                   page.front().x2 - page.front().x1 == 2;
+        });
+
+        // A right click inside the view, D: Delete.
+        menu_id = QUOTE_CMD_DELETE;
+        click(on_canvas(3, 5), 3);
+        deleted = pump_until([&] { return quote_current_page().size() == 1; });
+        items_after_delete = quote_current_page().size();
+        EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
+        (void)canvas;
+        msgbox_script::expect(IDNO, "Do you wish to save current Quote Template?");
+        click(center_of(GetDlgItem(dlg, IDCANCEL)));
+    });
+    SendMessageA(main, WM_COMMAND, 9350, 0);
+    EXPECT_TRUE(shown_whole);
+    EXPECT_TRUE(text_placed);
+    EXPECT_TRUE(view_resized);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(items_after_delete, 1u);
+    EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
