@@ -14,8 +14,6 @@ void planview_highlight_object(HDC hdc)
         g_object_highlight(hdc);
 }
 
-int multisel_mode_active() { return 0; }
-
 int get_quote_render_mode() { return 0; }
 HFONT get_quote_font(int) { return nullptr; }
 int get_quote_page_vdpi() { return 0; }

@@ -18,9 +18,6 @@
 void install_object_highlight(void (*highlight)(HDC hdc));
 void planview_highlight_object(HDC hdc);
 
-// ---- Modes whose running hides the current-section highlight ----------------------
-int multisel_mode_active();  // the multiple-section selection
-
 // ---- Quote pages drawn through the plan drawing -----------------------------------
 // 0 normally; 1 while a quote page item is drawn on the screen, 2 while a
 // quote is printed.
