@@ -90,11 +90,16 @@ void paint(const MOVEDETAIL_STATE& s, int kind)
 // its source.
 void put_back(MOVEDETAIL_STATE& s)
 {
-    if (s.erase_source)
+    const bool moving = s.erase_source != 0;
+    if (moving)
         paint(s, 1);
     else
         show_message(SAME_PLACE);
     end_mode();
+    // Hiding the run while dragged wiped what touched it (its label): the
+    // plan is drawn again.
+    if (moving)
+        redraw_view(1, 1);
 }
 
 void place(MOVEDETAIL_STATE& s)
