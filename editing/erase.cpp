@@ -183,15 +183,7 @@ void erasems_ok(HWND dialog)
     if (!chosen.empty() &&
         MessageBoxA(dialog, "WARNING: About to erase all selected roof sections (including all internal sections).",
                     "Erase Multiple Roof Sections", MB_OKCANCEL | MB_TASKMODAL) == IDOK) {
-        HDC dc = init_mem_hdc(HDC_PLANVIEW, -1);
-        for (const std::string& name : chosen)
-            if (SECT_NODE* node = section_named(name)) {
-                // A section erased with an earlier one's subtree is gone by now.
-                const std::string stored = node->rec.name;
-                erase_section(dc, stored.c_str(), 1);
-            }
-        if (dc)
-            release_mem_hdc(dc, HDC_PLANVIEW, -1);
+        erase_sections_named(chosen);
     }
     after_sections_erased();
     SetCursor(old);
@@ -295,6 +287,27 @@ LRESULT cv_erasedetail(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     default: break;
     }
     return 0;
+}
+
+int erase_sections_named(const std::vector<std::string>& names)
+{
+    HDC dc = init_mem_hdc(HDC_PLANVIEW, -1);
+    int erased = 0;
+    for (const std::string& name : names)
+        if (SECT_NODE* node = section_named(name)) {
+            // A section erased with an earlier one's subtree is gone by now.
+            const std::string stored = node->rec.name;
+            erase_section(dc, stored.c_str(), 0);
+            ++erased;
+        }
+    if (dc)
+        release_mem_hdc(dc, HDC_PLANVIEW, -1);
+    // One compaction and one rebuild of the planes for them all.
+    if (erased) {
+        s_compact_list();
+        project_changed();
+    }
+    return erased;
 }
 
 // ---- Erase Roof Section ----
