@@ -55,16 +55,6 @@ PNT2D input_point(LPARAM lparam)
     return PNT2D{x, y, 0};
 }
 
-void overview_marker(LPARAM lparam)
-{
-    if (!view_hooks().update_planwindow)
-        return;
-    const POINT p = client_point(lparam);
-    double x = 0, y = 0;
-    screentoworld(p.x, p.y, x, y);
-    view_hooks().update_planwindow(x, y);
-}
-
 // The temporary figures of the step: the snap marker, and in step 1 the
 // rubber band from the first point (inverting: twice erases).
 void draw_figures(const ADDDETAIL_STATE& s)
@@ -146,7 +136,7 @@ void on_rbutton(HWND main, ADDDETAIL_STATE& s)
 void on_mousemove(ADDDETAIL_STATE& s, LPARAM lparam)
 {
     if (s.step == 2) {
-        overview_marker(lparam);
+        update_planwindow_at(lparam);
         return;
     }
     const PNT2D p = input_point(lparam);

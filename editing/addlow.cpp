@@ -164,12 +164,7 @@ void on_mousemove(ADDLOW_STATE& s, LPARAM lparam)
     }
     default: return;
     }
-    if (view_hooks().update_planwindow) {
-        const POINT c = client_point(lparam);
-        double x = 0, y = 0;
-        screentoworld(c.x, c.y, x, y);
-        view_hooks().update_planwindow(x, y);
-    }
+    update_planwindow_at(lparam);
 }
 
 void on_lbutton(HWND main, ADDLOW_STATE& s, LPARAM lparam)
@@ -238,45 +233,23 @@ void on_rbutton(HWND main, ADDLOW_STATE& s)
     end_mode();
 }
 
-// "A" in step 0: the start point at typed distances from the reference
-// point, towards the cursor.
-void typed_start(HWND main, ADDLOW_STATE& s)
+// "A" in steps 0 and 8: the point at typed distances from `from`, towards
+// the cursor's side. False when cancelled (the mode ended) or refused
+// below zero (nothing changed).
+bool typed_point(HWND main, ADDLOW_STATE& s, const PNT2D& from, const PNT2D& cursor, PNT2D& out)
 {
-    const PNT2D ref = refpnt();
-    const PNT2D cursor = entry(s, 0);
-    double h = feet(std::fabs(cursor.x - ref.x)), v = feet(std::fabs(cursor.y - ref.y));
+    double h = feet(std::fabs(cursor.x - from.x)), v = feet(std::fabs(cursor.y - from.y));
     if (!cmdline_getvalues(main, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET)) {
         abandon(s);
-        return;
+        return false;
     }
-    PNT2D p;
-    offset_by_scaled(cursor, ref, h, v, p);
-    p.flag = 0;
-    if (negative(p)) {
+    offset_by_scaled(cursor, from, h, v, out);
+    out.flag = 0;
+    if (negative(out)) {
         show_stringmsg(601, nullptr);
-        return;
+        return false;
     }
-    take_start(main, s, p);
-}
-
-// "A" in step 8: the opposite corner at typed distances from the first.
-void typed_corner(HWND main, ADDLOW_STATE& s)
-{
-    const PNT2D first = entry(s, 0);
-    const PNT2D cursor = entry(s, 1);
-    double h = feet(std::fabs(cursor.x - first.x)), v = feet(std::fabs(cursor.y - first.y));
-    if (!cmdline_getvalues(main, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET)) {
-        abandon(s);
-        return;
-    }
-    PNT2D p;
-    offset_by_scaled(cursor, first, h, v, p);
-    p.flag = 0;
-    if (negative(p)) {
-        show_stringmsg(601, nullptr);
-        return;
-    }
-    finish_rectangle(main, s, p);
+    return true;
 }
 
 // "B": the last point taken back.
@@ -377,7 +350,9 @@ void on_key(HWND main, ADDLOW_STATE& s, int key)
     switch (s.step) {
     case 0:
         if (key == 'A') {
-            typed_start(main, s);
+            PNT2D p;
+            if (typed_point(main, s, refpnt(), entry(s, 0), p))
+                take_start(main, s, p);
         } else if (key == 'R') {
             toolbar_setbutton(REFPOINT_COMMAND, 1);
             start_mode(MODE_REFPOINT, 0);
@@ -387,10 +362,13 @@ void on_key(HWND main, ADDLOW_STATE& s, int key)
         return;
     case 1: step1_key(main, s, key); return;
     case 8:
-        if (key == 'A')
-            typed_corner(main, s);
-        else
+        if (key == 'A') {
+            PNT2D p;
+            if (typed_point(main, s, entry(s, 0), entry(s, 1), p))
+                finish_rectangle(main, s, p);
+        } else {
             mode_defaultkeys(main, key, entry(s, 1).x, entry(s, 1).y);
+        }
         return;
     default: return;
     }

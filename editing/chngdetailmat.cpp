@@ -159,14 +159,7 @@ LRESULT cv_chngdetailmat(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
             chngdetailmat_apply(main);
         end_mode();
         break;
-    case WM_MOUSEMOVE:
-        if (view_hooks().update_planwindow) {
-            double x = 0, y = 0;
-            screentoworld(static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam)), x,
-                          y);
-            view_hooks().update_planwindow(x, y);
-        }
-        break;
+    case WM_MOUSEMOVE: update_planwindow_at(lparam); break;
     case UM_ENDMODE:
         mode_finish_ui(0, CHNGDETAILMAT_COMMAND);
         mode_end_checkpoint(CHNGDETAILMAT_COMMAND);

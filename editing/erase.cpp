@@ -49,16 +49,6 @@ POINT client_point(LPARAM lparam)
     return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
 }
 
-void overview_marker(LPARAM lparam)
-{
-    if (!view_hooks().update_planwindow)
-        return;
-    const POINT p = client_point(lparam);
-    double x = 0, y = 0;
-    screentoworld(p.x, p.y, x, y);
-    view_hooks().update_planwindow(x, y);
-}
-
 std::string trimmed(const char* text)
 {
     std::string s = text ? text : "";
@@ -278,7 +268,7 @@ LRESULT cv_erasedetail(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
             mode_defaultkeys(main, static_cast<int>(wparam), 0.0, 0.0);
         break;
     case UM_WALKDONE: end_mode(); break;
-    case WM_MOUSEMOVE: overview_marker(lparam); break;
+    case WM_MOUSEMOVE: update_planwindow_at(lparam); break;
     case WM_RBUTTONDOWN: end_mode(); break;
     case UM_ENDMODE:
         mode_finish_ui(0, ERASEDETAIL_COMMAND);
@@ -360,7 +350,7 @@ LRESULT cv_erasemultiple(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
             break;
         const POINT p = client_point(lparam);
         multisel_hover(main, p.x, p.y);
-        overview_marker(lparam);
+        update_planwindow_at(lparam);
         break;
     }
     case WM_LBUTTONDOWN: {

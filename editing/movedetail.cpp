@@ -189,11 +189,7 @@ void on_mousemove(MOVEDETAIL_STATE& s, LPARAM lparam)
         toggle_figures(s);
         readouts(s, p);
     }
-    if (view_hooks().update_planwindow) {
-        double x = 0, y = 0;
-        screentoworld(px.x, px.y, x, y);
-        view_hooks().update_planwindow(x, y);
-    }
+    update_planwindow_at(lparam);
 }
 
 void on_lbutton(HWND main, MOVEDETAIL_STATE& s, LPARAM lparam)

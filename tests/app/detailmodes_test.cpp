@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/digitizer.h"
 #include "app/mainwnd.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -61,27 +62,10 @@ protected:
         });
         start();
         open_new_project(dir_.path().string() + "/");
-        for (auto [mode, proc] : std::vector<std::pair<int, MODEPROC>>{{ADDDETAIL_MODE, cv_adddetail},
-                                                                      {ADDLOW_MODE, cv_addlow},
-                                                                      {ERASEDETAIL_MODE, cv_erasedetail},
-                                                                      {ERASEMULTIPLE_MODE, cv_erasemultiple},
-                                                                      {MOVEDETAIL_MODE, cv_movedetail},
-                                                                      {COPYDETAIL_MODE, cv_copydetail},
-                                                                      {CHNGDETAILMAT_MODE, cv_chngdetailmat}})
-            register_modeproc(mode, proc);
-        install_walks();
-        stock_detail_materials({{1, 1, "R"}, {3, 3, "V"}, {4, 4, "E"}},
-                               {{7, 1, "Ridge cap"}, {9, 3, "Valley pan"}, {12, 4, "Eave trim"}});
-        PROGRAM_SETTINGS& s = program_settings();
-        s.snapval = 12.0;
-        s.orthomode = 0;
-        s.attachmode = 0;
-        s.repeat_flags.fill(0);
-        s.adddetail_multiple = 1;
+        prepare_detail_modes();
         u_ = world_units_per_foot();
         // The hips' model origin, and an 80 ft view about the first.
         view_about(store_world_x(O + 20), store_world_y(O + 10), 80);
-        detail_chooser() = DETAIL_CHOOSER{};
     }
     void TearDown() override
     {
@@ -268,6 +252,11 @@ TEST_F(DetailModes, AddLowAreaByRectangle)
     EXPECT_EQ(prompt_text(), "SELECT LOW AREA START POINT    A (Adjust), R (Reference)");
     // Two points and a right click store nothing.
     click_at(main, at(O, O).x, at(O, O).y);
+    // The tablet's closing buttons reach the mode once it takes points.
+    ASSERT_TRUE(digitizer_mode_hooks().addlow_entering);
+    EXPECT_EQ(digitizer_mode_hooks().addlow_entering(), 1);
+    digitizer_mode_hooks().addlow_setcode(2);
+    EXPECT_EQ(addlow_state()->close_code, 2);
     click_at(main, at(O + 40, O).x, at(O + 40, O).y);
     right_click_at(main, at(O + 40, O + 20).x, at(O + 40, O + 20).y);
     EXPECT_EQ(current_mode(), 0);

@@ -8,10 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "app/view/modes.h"
+#include "app/view/walks.h"
+#include "editing/adddetail.h"
+#include "editing/addlow.h"
+#include "editing/chngdetailmat.h"
+#include "editing/erase.h"
+#include "editing/getmatdlg.h"
+#include "editing/movedetail.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "model/settings.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/objects/detail_stock.h"
 
 namespace hip_script {
 
@@ -62,6 +72,32 @@ inline void store_cutout(const char* name, const char* parent, double x, double 
         prev = add_pnt(PL_OUTLINE, store_world_x(x + dx), store_world_y(y + dy), 0, -1, 0, 0, 0, prev, -1);
     place_newsect(1, parent);
     project_changed();
+}
+
+// The detail and erase modes and the sub-modes installed over the shell
+// tests' recorders; ridge (type 1), valley (3) and eave (4) materials 7, 9
+// and 12 in stock; snap 12 in, no Ortho, Attach or Repeat, Add Multiple
+// on, the chooser as the program starts it.
+inline void prepare_detail_modes()
+{
+    for (auto [mode, proc] : std::vector<std::pair<int, MODEPROC>>{{ADDDETAIL_MODE, cv_adddetail},
+                                                                  {ADDLOW_MODE, cv_addlow},
+                                                                  {ERASEDETAIL_MODE, cv_erasedetail},
+                                                                  {ERASEMULTIPLE_MODE, cv_erasemultiple},
+                                                                  {MOVEDETAIL_MODE, cv_movedetail},
+                                                                  {COPYDETAIL_MODE, cv_copydetail},
+                                                                  {CHNGDETAILMAT_MODE, cv_chngdetailmat}})
+        register_modeproc(mode, proc);
+    install_walks();
+    stock_detail_materials({{1, 1, "R"}, {3, 3, "V"}, {4, 4, "E"}},
+                           {{7, 1, "Ridge cap"}, {9, 3, "Valley pan"}, {12, 4, "Eave trim"}});
+    PROGRAM_SETTINGS& s = program_settings();
+    s.snapval = 12.0;
+    s.orthomode = 0;
+    s.attachmode = 0;
+    s.repeat_flags.fill(0);
+    s.adddetail_multiple = 1;
+    detail_chooser() = DETAIL_CHOOSER{};
 }
 
 }  // namespace hip_script

@@ -53,23 +53,7 @@ protected:
         ini_put_bool(INI_SECTION, "worldmap_show", 0);
         start();
         open_new_project(dir_.path().string() + "/");
-        for (auto [mode, proc] : std::vector<std::pair<int, MODEPROC>>{{ADDDETAIL_MODE, cv_adddetail},
-                                                                      {ADDLOW_MODE, cv_addlow},
-                                                                      {ERASEDETAIL_MODE, cv_erasedetail},
-                                                                      {ERASEMULTIPLE_MODE, cv_erasemultiple},
-                                                                      {MOVEDETAIL_MODE, cv_movedetail},
-                                                                      {COPYDETAIL_MODE, cv_copydetail},
-                                                                      {CHNGDETAILMAT_MODE, cv_chngdetailmat}})
-            register_modeproc(mode, proc);
-        install_walks();
-        stock_detail_materials({{1, 1, "R"}, {4, 4, "E"}}, {{7, 1, "Ridge cap"}, {12, 4, "Eave trim"}});
-        PROGRAM_SETTINGS& s = program_settings();
-        s.snapval = 12.0;
-        s.orthomode = 0;
-        s.attachmode = 0;
-        s.repeat_flags.fill(0);
-        s.adddetail_multiple = 1;
-        detail_chooser() = DETAIL_CHOOSER{};
+        prepare_detail_modes();
         addroof_script::view_about(store_world_x(O + 35), store_world_y(O + 30), 120);
     }
     // The real pointer onto a model point of the plan, with a click of the
