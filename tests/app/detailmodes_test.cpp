@@ -167,6 +167,36 @@ TEST_F(DetailModes, AddDetailAlongTheRidgeAHipLineAndAnEave)
     expect_fresh_plan();
 }
 
+TEST_F(DetailModes, AddDetailAlongAWalkedOutlineEdge)
+{
+    store_hip("HIP", O, O);
+    answer_getmat("12 Eave trim", false);
+    begin(ADDDETAIL_COMMAND);
+    drv.key(VK_F2);
+    drv.pump();
+    drv.key(VK_TAB);
+    drv.pump();
+    POINT_REC walked;
+    drv.key(VK_RETURN);
+    drv.pump();
+    walklist_get_point(walked);
+    const std::vector<Run> r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_DOUBLE_EQ(r[0].a.x, walked.x);
+    EXPECT_DOUBLE_EQ(r[0].a.y, walked.y);
+    // To the point before it: an outline edge of 40 or 20 ft.
+    POINT_REC before = walked;
+    ASSERT_NE(prev_pnt_wrap(PL_OUTLINE, before), -1);
+    EXPECT_DOUBLE_EQ(r[0].b.x, before.x);
+    EXPECT_DOUBLE_EQ(r[0].b.y, before.y);
+    EXPECT_EQ(r[0].code, 12.0);
+    // Add multiple: back in edge selection.
+    ASSERT_EQ(current_mode(), ADDDETAIL_MODE);
+    EXPECT_EQ(adddetail_state()->step, 2);
+    right_click_at(main, at(O + 20, O - 5).x, at(O + 20, O - 5).y);
+    EXPECT_EQ(current_mode(), 0);
+}
+
 TEST_F(DetailModes, AddDetailByTwoPointsAndTheNegativeRefusal)
 {
     store_hip("HIP", O, O);
