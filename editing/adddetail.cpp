@@ -156,9 +156,14 @@ void on_mousemove(ADDDETAIL_STATE& s, LPARAM lparam)
         view_hooks().update_planwindow(p.x, p.y);
 }
 
-// A point taken in step 0 or 1 (a click or a typed point).
+// A point taken in step 0 or 1 (a click or a typed point). One below
+// zero is refused: nothing taken, the step and its figures as they were.
 void take_point(HWND main, ADDDETAIL_STATE& s, const PNT2D& p)
 {
+    if (p.x < 0.0 || p.y < 0.0) {
+        show_stringmsg(601, nullptr);
+        return;
+    }
     if (s.step == 0) {
         erase_figures(s);
         s.first = s.second = p;
@@ -204,11 +209,6 @@ void typed_point(HWND main, ADDDETAIL_STATE& s)
     PNT2D p;
     offset_by_scaled(pending, ref, h, v, p);
     p.flag = 0;
-    if (p.x < 0.0 || p.y < 0.0) {
-        // Refused: nothing taken, the step and its figures as they were.
-        show_stringmsg(601, nullptr);
-        return;
-    }
     take_point(main, s, p);
 }
 
