@@ -6,7 +6,5 @@
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
 
-// The object commands.
-int objects_erase_fn();
+// The object command Copy Object.
 int copyobject_fn();
-int setupobjecttemplates_dlg(HWND window, int guard);
