@@ -1356,7 +1356,7 @@ int add_cutoutdetails(const ADDROOF_STATE& s, int, int side, int side_material, 
         int prev = get_last_pnt(PL_DETAILS);
         prev = add_pnt(PL_DETAILS, p.x, p.y, 0.0, -1.0, 0.0, 0.0, 0, prev, -1);
         prev = add_pnt(PL_DETAILS, q.x, q.y, 0.0, -1.0, 0.0, 0.0, 0, prev, -1);
-        add_pnt(PL_DETAILS, SEPARATOR_X, material == -1 ? -1.0 : -100.0 - material, 0.0, -1.0, 0.0, 0.0, 0, prev,
+        add_pnt(PL_DETAILS, SEPARATOR_X, write_detail_code(material, true), 0.0, -1.0, 0.0, 0.0, 0, prev,
                 -1);
     }
     return 1;

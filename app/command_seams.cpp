@@ -49,16 +49,6 @@ int copyroof_fn(HWND)
     note("copyroof_fn");
     return answer("copyroof_fn", 0);
 }
-int erase_section_cmd(HWND)
-{
-    note("erase_section_cmd");
-    return answer("erase_section_cmd", 0);
-}
-int erase_multiple_cmd(HWND)
-{
-    note("erase_multiple_cmd");
-    return answer("erase_multiple_cmd", 0);
-}
 int header_notes_sheet(HWND, int)
 {
     note("header_notes_sheet");

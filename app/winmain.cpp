@@ -52,6 +52,7 @@
 #include "app/regress.h"
 #include "app/view/viewmap.h"
 #include "annotations/planwindow.h"
+#include "editing/addlow.h"
 #include "editing/modetable.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
@@ -321,6 +322,13 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         planview_window() = WORLD_WINDOW{xmax, ymax, xmin, ymin};
         set_worldwindow(xmax, ymax, xmin, ymin);
     });
+    install_planview_window_getter([](double& xmax, double& ymax, double& xmin, double& ymin) {
+        const WORLD_WINDOW& w = planview_window();
+        xmax = w.xmax;
+        ymax = w.ymax;
+        xmin = w.xmin;
+        ymin = w.ymin;
+    });
 
     // The DXF underlay joins the project life cycle, the plan view and the
     // mode table.
@@ -330,6 +338,15 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // Every mode number with a procedure runs one: the modes still to come
     // stand in and end at once.
     install_editing_modes();
+    // The tablet's closing buttons reach Add Low Area while it takes points.
+    digitizer_mode_hooks().addlow_entering = [] {
+        const ADDLOW_STATE* s = addlow_state();
+        return s && s->step == 1 ? 1 : 0;
+    };
+    digitizer_mode_hooks().addlow_setcode = [](int code) {
+        if (ADDLOW_STATE* s = addlow_state())
+            s->close_code = code;
+    };
 
     SHELL_STATE& s = shell_state();
     s = SHELL_STATE{};

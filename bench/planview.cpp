@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/plandrawing.h"
 #include "app/view/backbuffer.h"
@@ -21,10 +23,14 @@
 #include "app/view/inputpnt.h"
 #include "app/view/picking.h"
 #include "app/view/plotstate.h"
+#include "app/view/outline_entry.h"
+#include "app/view/prompt.h"
 #include "app/view/redraw.h"
+#include "app/view/rubberband.h"
 #include "app/view/screendraw.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
+#include "editing/erase.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
@@ -99,6 +105,56 @@ void BM_full_redraw(benchmark::State& state)
         planview_redraw(1, 0);
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A mouse move of Add Detail's second point with Attach on: the input
+// point against the reference point, the rubber band from the first point
+// and the snap marker erased and drawn again, the two read-outs.
+void BM_adddetail_second_point_move(benchmark::State& state)
+{
+    project();
+    program_settings().attachmode = 1;
+    ref_point() = REF_POINT{world(10), world(10)};
+    const PNT2D first{world(12), world(12), 0};
+    const POINT p = pixel(world(10 + 20.0 * 38 + 8), world(10 + 20.0 * 24));
+    PNT2D second = first;
+    create_dottedpen();
+    snapmarker_set(1, second.x, second.y);
+    int hits = 0;
+    for (auto _ : state) {
+        double x = 0, y = 0;
+        hits += get_inputpoint(p.x, p.y, x, y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, ref_point().x, ref_point().y);
+        {
+            RubberDC dc;
+            rubber_line(dc.get(), first, second, 1);
+            snapmarker_draw(dc.get());
+            second = PNT2D{x, y, 0};
+            snapmarker_set(1, x, y);
+            rubber_line(dc.get(), first, second, 0);
+            snapmarker_draw(dc.get());
+        }
+        coorddisp_points(x, y, ref_point().x, ref_point().y, 0);
+        coorddisp_points(x, y, first.x, first.y, 1);
+    }
+    delete_rubberpens();
+    snapmarker_off();
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_adddetail_second_point_move)->Unit(benchmark::kMicrosecond);
+
+// Erase Multiple Sections with every section ticked, as the dialog's OK
+// erases them. Runs last: the project is gone afterwards.
+void BM_erase_multiple_every_section(benchmark::State& state)
+{
+    project();
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        for (std::size_t i = 1; i < sec_list().size(); ++i)
+            names.emplace_back(sec_list()[i]->rec.name);
+        state.counters["erased"] = erase_sections_named(names);
+    }
+    state.counters["left"] = static_cast<double>(sec_list().size());
+}
+BENCHMARK(BM_erase_multiple_every_section)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

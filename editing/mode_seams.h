@@ -5,10 +5,7 @@
 
 #define VANTREL_MODE_SEAMS(X)                     \
     X(cv_inspect, 10)                             \
-    X(cv_winadj, 11)                              \
-    X(cv_zoom, 12)                                \
     X(cv_adjust, 13)                              \
-    X(cv_erasedetail, 19)                         \
     X(cv_erasepnt, 21)                            \
     X(cv_addpnt, 23)                              \
     X(cv_moveroof, 24)                            \
@@ -17,14 +14,8 @@
     X(cv_eaarea, 27)                              \
     X(cv_matchedge, 32)                           \
     X(cv_mirrorroof, 34)                          \
-    X(cv_addlow, 35)                              \
-    X(cv_addroof, 40)                             \
     X(cv_stretch, 41)                             \
-    X(cv_movedetail, 49)                          \
-    X(cv_copydetail, 50)                          \
     X(cv_measuredist, 54)                         \
-    X(cv_adddetail, 56)                           \
-    X(cv_chngdetailmat, 57)                       \
     X(cv_edgetoggle, 64)                          \
     X(cv_edgeangle, 65)                           \
     X(cv_inspectelev, 66)                         \
@@ -34,8 +25,7 @@
     X(objectprops_proc, 77)                       \
     X(moveobject_proc, 81)                        \
     X(rotateobject_proc, 82)                      \
-    X(mirrorobject_proc, 84)                      \
-    X(cv_erasemultiple, 85)
+    X(mirrorobject_proc, 84)
 
 namespace seam {
 #define VANTREL_MODE_SEAM_DECL(name, number) LRESULT name(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -4,8 +4,13 @@
 
 #include "app/view/modes.h"
 #include "app/view/shellmodes.h"
+#include "editing/adddetail.h"
+#include "editing/chngdetailmat.h"
+#include "editing/addlow.h"
 #include "editing/connectmode.h"
 #include "editing/dormerwizard.h"
+#include "editing/erase.h"
+#include "editing/movedetail.h"
 #include "editing/mode_seams.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
@@ -99,6 +104,13 @@ void install_editing_modes()
     // The modes built so far, then the stand-ins of those still to come.
     stand_in(MODE_CONNECTMULTIPLE, cv_connectmultipleroofs);
     stand_in(DORMERWIZARD_MODE, cv_dormerwizard);
+    stand_in(ADDDETAIL_MODE, cv_adddetail);
+    stand_in(ADDLOW_MODE, cv_addlow);
+    stand_in(ERASEDETAIL_MODE, cv_erasedetail);
+    stand_in(ERASEMULTIPLE_MODE, cv_erasemultiple);
+    stand_in(MOVEDETAIL_MODE, cv_movedetail);
+    stand_in(COPYDETAIL_MODE, cv_copydetail);
+    stand_in(CHNGDETAILMAT_MODE, cv_chngdetailmat);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM

@@ -331,7 +331,7 @@ int edge_has_section_detail(int section_no, double fx, double fy, double tx, dou
         for (const DRAWN_DETAIL_RUN& run : runs_of(number)) {
             if (run.points.size() != 2)
                 continue;
-            if (!(run.code == -1 || (run.code <= -20 && run.code >= -27) || run.code <= -100))
+            if (!read_detail_code(run.code).override)
                 continue;
             const V3D_POINT a = model_of(run.points[0]), b = model_of(run.points[1]);
             if (on_plan_segment(a, b, ef) && on_plan_segment(a, b, et))
@@ -427,15 +427,9 @@ void map_section_details(const SECT_REC& section, const V3D_SECTLIST& node, Deta
         std::vector<DRAWN_DETAIL_RUN> runs = read_detail_runs();
         for (std::size_t b = 0; b < runs.size(); ++b) {
             const DRAWN_DETAIL_RUN& run = runs[b];
-            if (run.code == -1 || run.points.empty())
+            if (run.points.empty())
                 continue;
-            int material = -1;
-            if (is_auto_detail(run.code))
-                material = get_auto_detail_material(run.code);
-            else if (run.code <= -100)
-                material = -run.code - 100;
-            else if (run.code >= 0)
-                material = run.code;
+            const int material = read_detail_code(run.code).material;
             if (material < 0)
                 continue;
             Mapper m{node.planes, segments};

@@ -8,6 +8,7 @@
 #include "geometry/conventions.h"
 #include "geometry/plantests.h"
 #include "model/message.h"
+#include "model/points.h"
 
 using geom::EPS;
 
@@ -154,15 +155,8 @@ void assign_eaves(PlaneList& planes, const EAVE_INPUT& section, const DormerTest
             continue;
         }
         if (run.size() >= 2) {
-            int material;
-            if (d.code == -1.0)
-                material = -1;
-            else if (section.is_auto_detail && section.is_auto_detail(d.code))
-                material = section.auto_detail_material ? section.auto_detail_material(d.code) : -1;
-            else if (d.code <= -100.0)
-                material = static_cast<int>(std::fabs(d.code) - 100.0);
-            else
-                material = static_cast<int>(d.code);
+            const int material =
+                section.detail_material ? section.detail_material(d.code) : read_detail_code(d.code).material;
             if (material != -1 && material == section.eave_material) {
                 for (V3D_POLYLIST& p : planes) {
                     if (!p.polygon || is_flat_plane(&p))

@@ -45,13 +45,13 @@ struct DETAIL_POINT {
 
 // What assign_eaves needs of the section: its outline in model feet (list
 // order, clockwise or not), its detail points, its eave material and the
-// material an automatic detail code stands for (-1 none).
+// material a run's detail code stands for (-1 none).
 struct EAVE_INPUT {
     std::vector<V3D_POINT> outline;
     std::vector<DETAIL_POINT> details;
     int eave_material = -1;
-    std::function<bool(double)> is_auto_detail;
-    std::function<int(double)> auto_detail_material;
+    // The material of a run's code, -1 none (read_detail_code's by default).
+    std::function<int(double)> detail_material;
 };
 
 // Clears every tag but -8, then tags eaves (-5) and headwalls inside

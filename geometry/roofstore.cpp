@@ -212,10 +212,9 @@ void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info,
     info.eaves.outline = read_polygon(PL_OUTLINE);
     info.eaves.details = read_details();
     info.eaves.eave_material = inf.detail_material[ADI_EAVE];
-    info.eaves.is_auto_detail = [](double code) { return is_auto_detail(static_cast<int>(code)); };
-    info.eaves.auto_detail_material = [node](double code) {
+    info.eaves.detail_material = [node](double code) {
         CurrentSection use(node);
-        return get_auto_detail_material(static_cast<int>(code));
+        return read_detail_code(code).material;
     };
 }
 

@@ -13,6 +13,7 @@
 #include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
+#include "model/project_seams.h"
 #include "model/store_seams.h"
 #include "platform/paths.h"
 
@@ -634,6 +635,51 @@ int get_auto_detail_material(int value)
     if (i_get_rec(sect.info_index, inf) == -1)
         return -1;
     return inf.detail_material[static_cast<std::size_t>(index)];
+}
+
+DETAIL_CODE read_detail_code(double code)
+{
+    DETAIL_CODE d;
+    const int m = static_cast<int>(code);
+    if (code == -1.0) {
+        d.choice = -1;
+        d.override = true;
+        d.material = -1;
+    } else if (is_auto_detail(m)) {
+        d.override = is_auto_detail_b(m);
+        d.choice = d.override ? m + 10 : m;
+        d.material = get_auto_detail_material(m);
+    } else if (code > -100.0) {
+        d.choice = m;
+        d.override = false;
+        d.material = m;
+    } else {
+        d.choice = static_cast<int>(std::fabs(code) - 100.0);
+        d.override = true;
+        d.material = d.choice;
+    }
+    return d;
+}
+
+double write_detail_code(int choice, bool override)
+{
+    if (choice == -1)
+        return -1.0;
+    if (choice <= AD_RIDGE && choice >= AD_HEADWALL)
+        return override ? choice - 10 : choice;
+    return override ? -100.0 - choice : choice;
+}
+
+int append_detail_run(const PNT2D& a, const PNT2D& b, double code)
+{
+    set_current_detail(-1);
+    int prev = add_pnt(PL_DETAILS, a.x, a.y, 0.0, 0.0, 0.0, 0.0, 0, get_last_pnt(PL_DETAILS), -1);
+    if (prev == -1)
+        return 0;
+    prev = add_pnt(PL_DETAILS, b.x, b.y, 0.0, 0.0, 0.0, 0.0, 0, prev, -1);
+    if (prev == -1)
+        return 0;
+    return add_pnt(PL_DETAILS, SEPARATOR_X, code, 0.0, 0.0, 0.0, 0.0, 0, prev, -1) == -1 ? 0 : 1;
 }
 
 // ---- Extents ---------------------------------------------------------------------------------

@@ -68,6 +68,29 @@ bool is_auto_detail(int value);
 bool is_auto_detail_b(int value);
 int get_auto_detail_material(int value);
 
+// ---- Detail codes ------------------------------------------------------------------
+// A detail run's closer carries its code in y:
+//   -1            no material (counts as overriding)
+//   -10 .. -17    the section's automatic material of ridge, hip, valley, eave,
+//                 transition, rake, sidewall, headwall (AUTO_DETAIL_CODE)
+//   -20 .. -27    the same eight, override flag set
+//   m > -100      detail material m (truncated), flag clear
+//   -100 - m      detail material m, flag set
+// These two are the only places that read and write that encoding.
+struct DETAIL_CODE {
+    int choice = -1;        // -1 none, -10..-17 an automatic entry, else a material number
+    bool override = true;   // "Override Automatic Details"
+    int material = -1;      // the material the run stands for (the section default
+                            // for an automatic choice, of the current section)
+};
+DETAIL_CODE read_detail_code(double code);
+// The code of a choice (-1, -10..-17 or a material number) and flag.
+double write_detail_code(int choice, bool override);
+// Appends a run a -> b with its code after the last point of the current
+// section's detail list (the current detail is forgotten first); z, edge
+// angle, offsets and end type 0. 1 when the three points were added.
+int append_detail_run(const PNT2D& a, const PNT2D& b, double code);
+
 // The selected detail of the current section, -1 for none.
 int current_detail();
 void set_current_detail(int index);

@@ -57,6 +57,27 @@ PlanWindowFitter& plan_window_fn()
 
 void install_plan_window(PlanWindowFitter fn) { plan_window_fn() = std::move(fn); }
 
+namespace {
+
+PlanWindowGetter& planview_window_getter()
+{
+    static PlanWindowGetter fn;
+    return fn;
+}
+
+}  // namespace
+
+void install_planview_window_getter(PlanWindowGetter fn) { planview_window_getter() = std::move(fn); }
+
+void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
+{
+    if (planview_window_getter()) {
+        planview_window_getter()(xmax, ymax, xmin, ymin);
+        return;
+    }
+    xmax = ymax = xmin = ymin = -1;
+}
+
 void set_plan_window(double xmax, double ymax, double xmin, double ymin)
 {
     if (plan_window_fn())

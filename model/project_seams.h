@@ -86,6 +86,12 @@ void set_plan_window(double xmax, double ymax, double xmin, double ymin);
 using PlanWindowFitter =
     std::function<void(double& xmax, double& ymax, double& xmin, double& ymin, bool initial)>;
 void install_plan_window(PlanWindowFitter fn);
+// The plan view's current world window, corner 0 (xmax, ymax) and corner 1
+// (xmin, ymin): a new shape file keeps it as its view corners. The shell
+// installs the reading at start; until then all four are -1.
+using PlanWindowGetter = std::function<void(double& xmax, double& ymax, double& xmin, double& ymin)>;
+void install_planview_window_getter(PlanWindowGetter fn);
+void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin);
 // A new project's plan window: 10% to 90% of the digitizer area, stored as
 // the root's saved corners.
 void init_project_view();

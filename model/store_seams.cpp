@@ -40,7 +40,3 @@ int check_uniquename(const char* name, int show)
     }
     return 1;
 }
-void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin)
-{
-    xmax = ymax = xmin = ymin = -1;
-}

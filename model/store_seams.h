@@ -25,5 +25,3 @@ int check_uniquename(const char* name, int show);
 // an object bears the name (compared ignoring case).
 using ObjectNameTaken = int (*)(const char* name);
 void set_objectname_check(ObjectNameTaken check);
-// The plan view's world window: corner 0 (xmax, ymax), corner 1 (xmin, ymin).
-void get_planview_window(double& xmax, double& ymax, double& xmin, double& ymin);

@@ -13,5 +13,3 @@ void planview_highlight_object(HDC hdc)
     if (g_object_highlight)
         g_object_highlight(hdc);
 }
-
-int multisel_mode_active() { return 0; }

@@ -17,6 +17,3 @@
 // until then.
 void install_object_highlight(void (*highlight)(HDC hdc));
 void planview_highlight_object(HDC hdc);
-
-// ---- Modes whose running hides the current-section highlight ----------------------
-int multisel_mode_active();  // the multiple-section selection

@@ -13,6 +13,7 @@
 #include "app/view/drawseams.h"
 #include "app/view/quotestate.h"
 #include "app/view/dxfhooks.h"
+#include "app/view/inputpnt.h"
 #include "app/view/navigate.h"
 #include "app/view/labels.h"
 #include "app/view/planmarks.h"
@@ -344,33 +345,6 @@ void draw_pointlist(HDC hdc, int list, int n, int visible)
     SelectObject(hdc, old_pen);
 }
 
-namespace {
-
-// The material and star mark of a detail run's marker; false for a run
-// that is not drawn on this device.
-bool detail_material(double marker, int& material, bool& starred)
-{
-    int m = static_cast<int>(marker);
-    starred = false;
-    if (marker == -1.0) {
-        if (outdev_kind() != OUTDEV_SCREEN)
-            return false;
-        material = -1;
-        starred = true;
-    } else if (is_auto_detail(m)) {
-        material = get_auto_detail_material(m);
-        starred = is_auto_detail_b(m);
-    } else if (marker <= -100.0) {
-        material = std::abs(m) - 100;
-        starred = true;
-    } else {
-        material = m;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string detail_run_label(int screen, int run, int material, const std::string& abbreviation, bool starred)
 {
     const PROGRAM_SETTINGS& s = program_settings();
@@ -408,10 +382,12 @@ int draw_details(HDC hdc)
             break;
         if (count != 2)
             continue;
-        int material = -1;
-        bool starred = false;
-        if (!detail_material(pts[2].y, material, starred))
+        // A run without material is shown on the screen only.
+        const DETAIL_CODE code = read_detail_code(pts[2].y);
+        if (code.choice == -1 && !screen)
             continue;
+        const int material = code.material;
+        const bool starred = code.override;
         std::string abbreviation;
         int colour = s.colors.detail;
         std::int16_t type_kind = 0;
@@ -573,7 +549,7 @@ int draw_hilitesection(HDC hdc)
     const PROGRAM_SETTINGS& s = program_settings();
     if (!s.hilitecurrentsection || !project_flags().project_open)
         return 1;
-    if (multisel_mode_active() || connectmode_active() || is_winadjmode())
+    if (multisel_mode() || connectmode_active() || is_winadjmode())
         return 1;
     SECT_NODE* node = nullptr;
     for (auto& n : sec_list())

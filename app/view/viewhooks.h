@@ -71,3 +71,6 @@ struct VIEW_HOOKS {
 
 // The installed hooks (set members one by one, or the whole record).
 VIEW_HOOKS& view_hooks();
+// The plan image window's marker moved to the world point under the client
+// pixel of a mouse message (nothing without the hook).
+void update_planwindow_at(LPARAM lparam);

@@ -362,12 +362,7 @@ LRESULT cv_selectmode(HWND, UINT msg, WPARAM wparam, LPARAM lparam)
         toggle_marks(*g_walk);
         return 0;
     case WM_MOUSEMOVE:
-        if (view_hooks().update_planwindow) {
-            double x = 0, y = 0;
-            screentoworld(static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam)), x,
-                          y);
-            view_hooks().update_planwindow(x, y);
-        }
+        update_planwindow_at(lparam);
         return 0;
     case WM_LBUTTONDOWN:
         walk_step((wparam & MK_SHIFT) == 0);

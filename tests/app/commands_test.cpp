@@ -101,7 +101,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
     start();
     const HandlerCase cases[] = {
         {1300, nullptr, 53},              {1425, nullptr, 58},
-        {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, "erase_section_cmd", 300},
+        {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, nullptr, 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, nullptr, 409},
@@ -116,7 +116,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         int topic_seen = -1;
         if (c.id == 10400)  // the Roof Calculator itself
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
-        if (c.id == 3010 || c.id == 3017)  // the section commands need an open project
+        if (c.id == 3010 || c.id == 3017 || c.id == 4000)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
             c.id == 6910)  // these need a project

@@ -61,6 +61,51 @@ TEST_F(StoreTest, PointIdsAreTheSmallestFreeAndLinksFollowInsertAndDelete)
     EXPECT_EQ(sec_list().size(), 2u);  // low-area deletions keep the section
 }
 
+// The detail code of a run's closer, read and written as a table; the
+// automatic entries take the current section's defaults.
+TEST_F(StoreTest, DetailCodesReadAndWriteAsATable)
+{
+    new_project();
+    INF_REC zero;
+    i_get_rec(0, zero);
+    zero.detail_material[ADI_VALLEY] = 31;
+    zero.detail_material[ADI_EAVE] = 44;
+    i_put_rec(0, zero);
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+
+    struct Read {
+        double code;
+        int choice;
+        bool override;
+        int material;
+    };
+    for (const Read& r : std::vector<Read>{{-1, -1, true, -1},
+                                           {-12, -12, false, 31},
+                                           {-22, -12, true, 31},
+                                           {-13, -13, false, 44},
+                                           {-23, -13, true, 44},
+                                           {7, 7, false, 7},
+                                           {0, 0, false, 0},
+                                           {-107, 7, true, 7},
+                                           {-100, 0, true, 0}}) {
+        SCOPED_TRACE(r.code);
+        const DETAIL_CODE d = read_detail_code(r.code);
+        EXPECT_EQ(d.choice, r.choice);
+        EXPECT_EQ(d.override, r.override);
+        EXPECT_EQ(d.material, r.material);
+        // Writing back what was read gives the code again.
+        EXPECT_EQ(write_detail_code(d.choice, d.override), r.code);
+    }
+    struct Write {
+        int choice;
+        bool override;
+        double code;
+    };
+    for (const Write& w : std::vector<Write>{{-1, true, -1}, {-1, false, -1}, {7, true, -107}, {7, false, 7},
+                                             {0, true, -100}, {-12, true, -22}, {-12, false, -12}, {-17, true, -27}})
+        EXPECT_EQ(write_detail_code(w.choice, w.override), w.code) << w.choice << " " << w.override;
+}
+
 TEST_F(StoreTest, DeletingTheLastOutlinePointErasesTheSection)
 {
     new_project();
