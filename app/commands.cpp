@@ -29,7 +29,7 @@
 #include "model/dirs.h"
 #include "objects/importobj.h"
 #include "objects/objdialogs.h"
-#include "objects/objseams.h"
+#include "objects/objmovemodes.h"
 #include "model/lifecycle.h"
 #include "model/message.h"
 #include "model/project_seams.h"

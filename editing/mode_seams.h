@@ -33,9 +33,6 @@
     X(modeprocedure_scaler, 71)                   \
     X(enterobject_proc, 75)                       \
     X(objectprops_proc, 77)                       \
-    X(moveobject_proc, 81)                        \
-    X(rotateobject_proc, 82)                      \
-    X(mirrorobject_proc, 84)                      \
     X(cv_erasemultiple, 85)
 
 namespace seam {
