@@ -348,6 +348,7 @@ namespace {
 void put_keys(const std::string& name, double rotation, bool invert, double scale_factor, double offset_x,
               double offset_y, int page)
 {
+    ProjsettingsGroup keys;
     projsettings_put("plan_name", name);
     projsettings_put_double("plan_rotationangle", rotation);
     projsettings_put_bool("plan_invertcolors", invert);
@@ -355,6 +356,7 @@ void put_keys(const std::string& name, double rotation, bool invert, double scal
     projsettings_put_double("plan_offsetx", offset_x);
     projsettings_put_double("plan_offsety", offset_y);
     projsettings_put_int("plan_pagenumber", page);
+    keys.commit();
 }
 
 }  // namespace

@@ -109,11 +109,6 @@ int exportpanels_fn(HWND)
     note("exportpanels_fn");
     return answer("exportpanels_fn", 0);
 }
-int materials_fn(HWND)
-{
-    note("materials_fn");
-    return answer("materials_fn", 0);
-}
 int matinout_export_fn()
 {
     note("matinout_export_fn");

@@ -52,7 +52,6 @@ int interface_settingsdlg(HWND owner);
 int exportreport_fn(HWND main);
 int plot_fn(HWND main);
 int exportpanels_fn(HWND main);
-int materials_fn(HWND main);
 int matinout_export_fn();
 int matinout_import_fn();
 int mtldtl_fn();

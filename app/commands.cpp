@@ -10,6 +10,7 @@
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
 #include "app/command_seams.h"
+#include "app/materialsdlg.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
 #include "app/settingsdlg.h"

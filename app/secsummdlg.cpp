@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/mainwnd.h"
-#include "app/projdlg_seams.h"
 #include "app/projectdlgs.h"
 #include "app/view/modes.h"
 #include "estimating/sectlist.h"
@@ -23,6 +22,7 @@
 #include "model/project_seams.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "output/listings.h"
 #include "model/store_seams.h"
 #include "model/templates.h"
 #include "model/units.h"

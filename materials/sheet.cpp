@@ -5,6 +5,7 @@
 #include <new>
 
 #include "materials/matmsg.h"
+#include "model/strhelp.h"
 
 namespace {
 
@@ -121,4 +122,30 @@ void set_sscell(SSDATA& sheet, int row, int col, std::string_view text)
     // The text may be the cell's own (a commit of an unchanged edit).
     std::memmove(cell, text.data(), n);
     cell[n] = '\0';
+}
+
+int append_ssline(SSDATA& sheet, std::initializer_list<std::string_view> texts)
+{
+    const int row = sheet.rows;
+    if (!malloc_ssline(sheet, row)) {
+        free_ssline(&sheet, row);
+        return 0;
+    }
+    int c = 0;
+    for (std::string_view t : texts) {
+        if (c >= sheet.columns)
+            break;
+        set_sscell(sheet, row, c++, t);
+    }
+    sheet.rows = row + 1;
+    return 1;
+}
+
+std::string trimmed_sscell(const SSDATA& sheet, int row, int col)
+{
+    if (row < 0 || row >= sheet.rows || col < 0 || col >= sheet.columns || !sheet.cell(row, col))
+        return {};
+    std::string t = sheet.cell(row, col);
+    trim_blanks(t, 1);
+    return t;
 }

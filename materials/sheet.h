@@ -12,7 +12,9 @@
 // code words; the grid interprets a cell only when an editor opens on it.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/win32.h"
@@ -130,3 +132,11 @@ void insert_ssdata(SSDATA& sheet, int before_row, int row);
 
 // Stores text in a cell, at most its column's max_length characters.
 void set_sscell(SSDATA& sheet, int row, int col, std::string_view text);
+
+// Appends a row holding the texts (one per column, from column 0; missing
+// ones stay empty). Returns 1, or 0 when the row could not be allocated
+// (message 602 or 501 shown) and the sheet is unchanged.
+int append_ssline(SSDATA& sheet, std::initializer_list<std::string_view> texts);
+// The text of a cell with leading and trailing blanks removed ("" for a
+// cell outside the sheet).
+std::string trimmed_sscell(const SSDATA& sheet, int row, int col);

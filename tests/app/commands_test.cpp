@@ -159,8 +159,9 @@ TEST_F(Commands, MaterialsCommandsKeepTheDetailColours)
     command(main, 9102);
     EXPECT_TRUE(seams::called("matinout_import_fn"));
     EXPECT_TRUE(detailcolor_list_built());
+    drv.expect_dialog("Setup Materials Database", [](test::DialogModal& d) { d.cancel(); });
     command(main, 9100);
-    EXPECT_TRUE(seams::called("materials_fn"));
+    EXPECT_EQ(drv.pending(), 0u);
     msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
         ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
     });

@@ -452,6 +452,17 @@ TEST_F(PlanImage, SavedClosedAndReopenedWhereItWas)
     EXPECT_DOUBLE_EQ(plan_place().xmin, 100.0);
     EXPECT_DOUBLE_EQ(plan_place().xmax, 225.0);
 
+    // Saved, moved and closed without a save: the close's keys stay (the
+    // save's journal never puts its older keys back).
+    save();
+    plan_moveby(40, 10);
+    const PLAN_PLACE moved = plan_place();
+    ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    reopen();
+    ASSERT_EQ(plan_isloaded(), 1);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, moved.xmin);
+    EXPECT_DOUBLE_EQ(plan_place().ymax, moved.ymax);
+
     // An older project: plan_rotation 2 and no plan_rotationangle.
     save();
     const std::string settings_path = project_file_path(PRJSET_FILE);

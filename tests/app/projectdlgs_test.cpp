@@ -241,7 +241,13 @@ TEST_F(ProjectDialogs, SectionSummaryPrintAsksForTheLayoutAndCancelStays)
     clear_records();
     command(main, 5400);
     EXPECT_EQ(drv.pending(), 0u);
-    EXPECT_TRUE(seams::called("secsumm_rep(1)"));
+    // Expanded: the summary's five blocks each on a page of their own.
+    const std::string listing = read_file(program_dirs().program_dir + "pr_sec.txt");
+    std::size_t pages = 0;
+    for (std::size_t at = listing.find("PROJECT: "); at != std::string::npos; at = listing.find("PROJECT: ", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 5u);
+    EXPECT_NE(listing.find("SECTION SUMMARY"), std::string::npos);
 }
 
 TEST_F(ProjectDialogs, ListRoofSectionsChoosesWhatThePlanShows)

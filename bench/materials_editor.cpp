@@ -1,0 +1,113 @@
+// Timing of the materials editor's Metal Panels page on the headless back
+// end, with the largest list it shows: 1000 metal panels of 20 size rows
+// and 30 accessory items each. A page change is leaving the page (the
+// pending edit committed, the sheet stored into the list, the grid and
+// the sheet freed) and entering it again (a sheet filled from the list, a
+// grid made, attached and laid out). OK's write-back writes METPAN.M73
+// (sizes sorted, one record at a time, through a temporary file).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "materials/griddialog.h"
+#include "materials/mateditor.h"
+#include "materials/metpan.h"
+#include "materials/metpanpage.h"
+#include "materials/ssgrid.h"
+#include "model/dirs.h"
+#include "model/gdiobjects.h"
+#include "platform/user.h"
+
+namespace {
+
+constexpr int kPanels = 1000;
+
+// 1000 panels with full size rows and accessories, in a fresh
+// auxiliary-files directory.
+struct Database {
+    std::filesystem::path dir;
+    HWND page = nullptr;
+
+    Database()
+    {
+        char name[] = "/tmp/vantrel-bench-XXXXXX";
+        dir = mkdtemp(name);
+        program_dirs().auxfiles_dir = dir.string();
+        create_fonts();
+        create_colorbrushes();
+        create_thinpens();
+        register_spreadsheet_class(nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "BenchPage";
+        RegisterClassA(&wc);
+        page = CreateWindowExA(0, "BenchPage", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 760, 480, nullptr,
+                               nullptr, nullptr, nullptr);
+        auto& list = metpan_list();
+        list.records.clear();
+        for (int id = 0; id < kPanels; ++id) {
+            METPAN_REC r;
+            r.id = static_cast<std::int16_t>(id);
+            r.description = "PANEL " + std::to_string(id);
+            r.size_count = METPAN_REC::MAX_SIZES;
+            for (int k = 0; k < METPAN_REC::MAX_SIZES; ++k) {
+                r.sizes[static_cast<std::size_t>(k)].width = 1 + (METPAN_REC::MAX_SIZES - k) * 0.1;
+                r.sizes[static_cast<std::size_t>(k)].length = 10 + k;
+            }
+            r.accessory_count = METPAN_REC::MAX_ACCESSORIES;
+            for (int k = 0; k < METPAN_REC::MAX_ACCESSORIES; ++k)
+                r.accessory_ids[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+            list.records.push_back(r);
+        }
+        list.loaded = true;
+    }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database()
+    {
+        DestroyWindow(page);
+        free_metpan_list();
+        std::filesystem::remove_all(dir);
+    }
+
+    void enter(GRID_DIALOG& g)
+    {
+        g.sheet = malloc_ssdata();
+        init_metpandata(*g.sheet);
+        attach_dialog_grid(page, 200, g, 11);
+    }
+    void leave(GRID_DIALOG& g)
+    {
+        if (commit_dialog_grid(g))
+            store_metpandata(*g.sheet);
+        release_dialog_grid(g);
+    }
+};
+
+void BM_MetalPanelsPageChange(benchmark::State& state)
+{
+    Database db;
+    GRID_DIALOG g;
+    db.enter(g);
+    for (auto _ : state) {
+        db.leave(g);
+        db.enter(g);
+    }
+    db.leave(g);
+}
+BENCHMARK(BM_MetalPanelsPageChange)->Unit(benchmark::kMillisecond);
+
+void BM_MetalPanelsWriteBack(benchmark::State& state)
+{
+    Database db;
+    for (auto _ : state)
+        write_metpanlist();
+}
+BENCHMARK(BM_MetalPanelsWriteBack)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

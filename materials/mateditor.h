@@ -1,0 +1,60 @@
+#pragma once
+// The materials database editor's shared state and its page operations:
+// the seven in-memory material lists are edited through grid sheets, one
+// page per list; a page fills a fresh sheet from its list when it becomes
+// active and stores the sheet back when it is left; OK writes every loaded
+// list once (save_material_lists) and frees them (free_material_lists).
+// The property sheet and its page procedures sit above (app/materialsdlg.h).
+#include <memory>
+
+#include "materials/sheet.h"
+#include "platform/win32.h"
+
+// What the editor holds while the sheet is open.
+struct MATERIALS_EDITOR {
+    // Set when the sheet opens; cleared by whichever page first handles OK
+    // or Cancel, so that the write-back and the freeing happen once.
+    int editing_live = 0;
+    // Set when the sheet opens; cleared by the first activation of the
+    // start page, which centres the frame.
+    int centre_once = 0;
+    // The property sheet's frame (Enter and Escape in a grid press its
+    // buttons).
+    HWND frame = nullptr;
+    // The Extras sheet: built before the property sheet opens, freed after.
+    std::unique_ptr<SSDATA> extras;
+};
+MATERIALS_EDITOR& materials_editor();
+
+// The operations of one material page. copy reads the current row's texts
+// into a new record with the given id and appends it and its row; it
+// returns 1, or 0 when nothing was appended. remove deletes from the list
+// every record with the current row's id.
+struct MATERIAL_PAGE_OPS {
+    void (*load)();                  // at the page's creation
+    void (*fill)(SSDATA& sheet);     // columns and one row per record
+    void (*store)(SSDATA& sheet);    // the rows back into the list
+    int (*add)(SSDATA& sheet, int id);
+    int (*copy)(SSDATA& sheet, int id);
+    void (*remove)(SSDATA& sheet);
+    const char* add_noun;   // message 603 on Add
+    const char* copy_noun;  // messages 603 and 501 on Copy
+};
+
+// The smallest non-negative id that no row of the sheet holds (the first
+// cell of a row, blanks trimmed, read as a decimal integer).
+int next_free_id(const SSDATA& sheet);
+
+// Add and Copy on a page's sheet (the checks of a full sheet, message 603
+// with the page's noun); 1 when a row was appended.
+int material_page_add(SSDATA& sheet, const MATERIAL_PAGE_OPS& ops);
+int material_page_copy(SSDATA& sheet, const MATERIAL_PAGE_OPS& ops);
+// Delete: nothing without a current row; else the page's remove.
+void material_page_delete(SSDATA& sheet, const MATERIAL_PAGE_OPS& ops);
+
+// Writes each loaded list to its file: metal panels, details, items,
+// suppliers, detail types, flat sheets, tiles and shingles; then the
+// Extras sheet. Returns what save_suextrasdata returns.
+int save_material_lists();
+// Frees the seven lists in the order above, each marked not loaded.
+void free_material_lists();

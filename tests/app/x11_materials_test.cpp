@@ -1,0 +1,270 @@
+// On a real X server (VANTREL_X11_TESTS=1): a new user walks through the
+// materials editor with real clicks and keys: the Setup menu, the Metal
+// Panels tab, cells typed and tabbed through, Panel Data with two sizes,
+// Itemize with a Shift+click range in the chooser, a row moved by its
+// markers, Print and OK; the server shows what the program drew, and the
+// file holds the panel.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/materialsdlg.h"
+#include "materials/items.h"
+#include "materials/metpan.h"
+#include "materials/metpanpage.h"
+#include "materials/paneldata.h"
+#include "materials/ssgrid.h"
+#include "model/settings.h"
+#include "output/printing.h"
+#include "platform/commctrl.h"
+#include "platform/controls.h"
+#include "platform/gdi/fonts.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/app/x11_shell_fixture.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/print_env.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using x11test::pump_until;
+
+class X11Materials : public X11ShellTest {
+protected:
+    // Lets the program take what the server sent.
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            x11test::pump_once();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // A screen point in the middle of a cell (col -1: its row marker).
+    static POINT cell_on_screen(HWND grid, int row, int col)
+    {
+        const SSDATA& s = *spreadsheet_data(grid);
+        int x = 3;
+        if (col >= 0) {
+            sscolumn_left(s, col, x);
+            x += s.col(col).pixel_width / 2;
+        }
+        POINT p{x, ssrow_top(s, row) + s.row_height / 2};
+        ClientToScreen(grid, &p);
+        return p;
+    }
+    void click_control(HWND dialog, int id)
+    {
+        click(center_of(GetDlgItem(dialog, id)));
+        settle();
+    }
+    // A click on the cell, the text typed over the selected old one.
+    void type_into(HWND grid, int row, int col, const std::string& text)
+    {
+        click(cell_on_screen(grid, row, col));
+        ASSERT_TRUE(pump_until([&] {
+            const SSDATA& s = *spreadsheet_data(grid);
+            return s.current_row == row && s.current_column == col;
+        }));
+        // The old text selected, as a user does before typing over it.
+        type(XK_End);
+        type(XK_Home, true);
+        type_text(text);
+        settle();
+    }
+    void tab(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            type(XK_Tab);
+        settle();
+    }
+    // A shift+click at a screen point.
+    void shift_click(POINT p)
+    {
+        Display* d = server_->display();
+        const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        xtest_.key(d, shift, True, 0);
+        click(p);
+        xtest_.key(d, shift, False, 0);
+        XFlush(d);
+        settle();
+    }
+};
+
+TEST_F(X11Materials, ANewUserAddsAPanelWithItsSizesAndItems)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    // A database with supplier 2 and items 1 and 4; listings on paper.
+    supplier_list().records.clear();
+    SUPPLIER_REC supplier;
+    supplier.id = 2;
+    supplier.company = "Supplier 2";
+    supplier_list().records = {supplier};
+    supplier_list().loaded = true;
+    write_supplierlist();
+    free_supplier_list();
+    item_list().records.clear();
+    for (int id : {1, 4}) {
+        ITEM_REC item;
+        item.id = static_cast<std::int16_t>(id);
+        item.description = "Item " + std::to_string(id);
+        item_list().records.push_back(item);
+    }
+    item_list().loaded = true;
+    write_itemlist();
+    free_item_list();
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    PrintEnvironment env;
+    output_install();
+    const PROGRAM_SETTINGS saved = program_settings();
+    program_settings().report_printer = "PDF File,PDF," + env.documents();
+    program_settings().companylogo.clear();
+
+    HMENU bar = GetMenu(main);
+    int setup = -1, item = -1;
+    for (int i = 0; i < GetMenuItemCount(bar) && setup < 0; ++i)
+        if (HMENU sub = GetSubMenu(bar, i))
+            for (int k = 0; k < GetMenuItemCount(sub); ++k)
+                if (GetMenuItemID(sub, k) == 9100) {
+                    setup = i;
+                    item = k;
+                }
+    ASSERT_GE(setup, 0);
+    HMENU setup_menu = GetSubMenu(bar, setup);
+
+    bool sheet_shown = false, paneldata_shown = false, itemize_shown = false, chooser_shown = false;
+    bool sheet_after_shown = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::Menu) {
+            pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
+            RECT r{};
+            ASSERT_TRUE(GetMenuItemRect(main, setup_menu, static_cast<UINT>(item), &r));
+            click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            return;
+        }
+        if (loop.name == "SelectItemDlg") {
+            HWND dlg = loop.window;
+            chooser_shown = pump_until([&] { return x11::window_of(dlg) != 0 && shown(dlg); });
+            HWND list = GetDlgItem(dlg, IDC_SELITEM_LIST);
+            RECT first{}, second{};
+            SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+            SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+            POINT a{first.left + 20, (first.top + first.bottom) / 2};
+            POINT b{second.left + 20, (second.top + second.bottom) / 2};
+            ClientToScreen(list, &a);
+            ClientToScreen(list, &b);
+            click(a);
+            settle();
+            shift_click(b);
+            EXPECT_TRUE(pump_until([&] { return SendMessageA(list, LB_GETSELCOUNT, 0, 0) == 2; }));
+            click_control(dlg, IDOK);
+            return;
+        }
+        if (loop.name == "ItemDlg") {
+            HWND dlg = loop.window;
+            itemize_shown = pump_until([&] { return x11::window_of(dlg) != 0 && shown(dlg); });
+            click_control(dlg, IDC_ITEM_INSERT);
+            HWND grid = GetDlgItem(dlg, 200);
+            EXPECT_TRUE(pump_until([&] { return spreadsheet_data(grid)->rows == 2; }));
+            click_control(dlg, IDOK);
+            return;
+        }
+        if (loop.name == "LenWidthDlg") {
+            HWND dlg = loop.window;
+            paneldata_shown = pump_until([&] { return x11::window_of(dlg) != 0 && shown(dlg); });
+            HWND grid = GetDlgItem(dlg, 200);
+            const char* sizes[2][2] = {{"36", "40"}, {"24", "20"}};
+            for (int k = 0; k < 2; ++k) {
+                click_control(dlg, IDC_MAT_ADD);
+                ASSERT_TRUE(pump_until([&] { return spreadsheet_data(grid)->rows == k + 1; }));
+                type_into(grid, k, PD_WIDTH, sizes[k][0]);
+                tab();
+                type_text(sizes[k][1]);
+                tab();
+                type_text(sizes[k][0]);
+                tab(PD_COST - PD_EFF_WIDTH);
+                type_text("2");
+                tab();
+                type_text("0.25");
+                tab();
+            }
+            click_control(dlg, IDOK);
+            return;
+        }
+        if (loop.name != "Setup Materials Database")
+            return;
+        HWND frame = loop.window;
+        sheet_shown = pump_until([&] { return x11::window_of(frame) != 0 && shown(frame); });
+        // The Metal Panels tab.
+        HWND tabs = GetDlgItem(frame, propsheet::kTabId);
+        POINT t{20, 12};
+        ClientToScreen(tabs, &t);
+        click(t);
+        settle();
+        HWND page = propsheet::page_window(frame, 0);
+        HWND grid = GetDlgItem(page, 200);
+        click_control(page, IDC_MAT_ADD);
+        const int row = spreadsheet_data(grid)->rows - 1;
+        type_into(grid, row, MP_DESCRIPTION, "RIB PANEL");
+        tab();
+        type_text("2");
+        tab();
+        type_text("8");
+        tab();
+        type_text("LN FT");
+        tab();
+        click_control(page, IDC_MAT_PANELDATA);
+        ASSERT_TRUE(pump_until([&] { return !IsWindowEnabled(main) && paneldata_shown; }));
+        grid = GetDlgItem(page, 200);
+        click(cell_on_screen(grid, row, MP_DESCRIPTION));
+        settle();
+        click_control(page, IDC_MAT_ITEMIZE);
+        grid = GetDlgItem(page, 200);
+        // The row moved to the top by its markers.
+        click(cell_on_screen(grid, row, -1));
+        ASSERT_TRUE(pump_until([&] { return spreadsheet_data(grid)->row_moving == 1; }));
+        click(cell_on_screen(grid, 0, -1));
+        ASSERT_TRUE(pump_until([&] { return spreadsheet_data(grid)->row_moving == 0; }));
+        EXPECT_STREQ(spreadsheet_data(grid)->cell(0, MP_DESCRIPTION), "RIB PANEL");
+        click_control(page, IDC_MAT_PRINT_METPAN);
+        sheet_after_shown = pump_until([&] { return shown(frame); });
+        click_control(frame, IDOK);
+    });
+    RECT setup_item{};
+    ASSERT_TRUE(GetMenuItemRect(main, bar, static_cast<UINT>(setup), &setup_item));
+    click(POINT{(setup_item.left + setup_item.right) / 2, (setup_item.top + setup_item.bottom) / 2});
+    ASSERT_TRUE(pump_until([&] { return sheet_after_shown && IsWindowEnabled(main); }));
+    user::set_modal_hook({});
+    EXPECT_TRUE(sheet_shown);
+    EXPECT_TRUE(paneldata_shown);
+    EXPECT_TRUE(itemize_shown);
+    EXPECT_TRUE(chooser_shown);
+
+    load_metpan_list();
+    ASSERT_FALSE(metpan_list().records.empty());
+    const METPAN_REC& panel = metpan_list().records[0];
+    EXPECT_EQ(panel.description, "RIB PANEL");
+    EXPECT_EQ(unpack_supplier_color(panel.supplier_color, SC_SUPPLIER), 2);
+    EXPECT_EQ(unpack_supplier_color(panel.supplier_color, SC_COLOR), 8);
+    EXPECT_EQ(panel.unit, 'L');
+    ASSERT_EQ(panel.size_count, 2);
+    EXPECT_DOUBLE_EQ(panel.sizes[0].width, 2);
+    EXPECT_DOUBLE_EQ(panel.sizes[0].length, 20);
+    EXPECT_DOUBLE_EQ(panel.sizes[1].width, 3);
+    EXPECT_DOUBLE_EQ(panel.sizes[1].cost, 2);
+    EXPECT_DOUBLE_EQ(panel.sizes[1].markup, 0.25);
+    ASSERT_EQ(panel.accessory_count, 2);
+    EXPECT_EQ(panel.accessory_ids[0], 1);
+    EXPECT_EQ(panel.accessory_ids[1], 4);
+    free_metpan_list();
+    const auto pdfs = PrintEnvironment::files(env.documents());
+    ASSERT_EQ(pdfs.size(), 1u);
+    const auto pages = pdf_page_texts(env.documents() + "/" + pdfs[0]);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages[0].find("RIB PANEL"), std::string::npos);
+    EXPECT_NE(pages[0].find("24.0\" X 20.0'"), std::string::npos);
+    program_settings() = saved;
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+}  // namespace
