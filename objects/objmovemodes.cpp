@@ -41,17 +41,6 @@ const OBJMODE_INFO MOVE{MODE_MOVEOBJECT, CMD_MOVEOBJECT, "moveobject_on_initmode
 const OBJMODE_INFO ROTATE{MODE_ROTATEOBJECT, CMD_ROTATEOBJECT, "rotateobject_on_initmode", false};
 const OBJMODE_INFO MIRROR{MODE_MIRROROBJECT, CMD_MIRROROBJECT, "mirrorobject_on_initmode", true};
 
-const char* kind_word(int kind)
-{
-    switch (kind) {
-    case OBJ_PLANE: return "PLANE";
-    case OBJ_HOLE: return "CUTOUT";
-    case OBJ_DETAIL: return "DETAIL";
-    case OBJ_GROUP: return "GROUP";
-    default: return "";
-    }
-}
-
 double normalised(double a)
 {
     a = std::fmod(a, 360.0);
@@ -740,7 +729,7 @@ std::string moveobject_prompt(int kind, int step)
 {
     if (step == 1)
         return "SELECT LOCATOR POINT (F2 to walk through list)";
-    return std::string("POSITION ") + kind_word(kind) +
+    return std::string("POSITION ") + objmode_kind_word(kind) +
            " OBJECT    A (Adjust), R (Reference), L (Locator Point)";
 }
 
@@ -748,7 +737,7 @@ std::string rotateobject_prompt(int kind, int step)
 {
     if (step == 1)
         return "SELECT LOCATOR POINT (F2 to walk through list)";
-    return std::string("ROTATE ") + kind_word(kind) + " OBJECT    A (Angle), R (Reference), L (Locator Point)";
+    return std::string("ROTATE ") + objmode_kind_word(kind) + " OBJECT    A (Angle), R (Reference), L (Locator Point)";
 }
 
 int objects_first_locator(int id, int kind, PNT2D& point)
