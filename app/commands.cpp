@@ -32,7 +32,7 @@
 #include "objects/importobj.h"
 #include "objects/objdialogs.h"
 #include "output/quoteeditor.h"
-#include "objects/objseams.h"
+#include "objects/objmovemodes.h"
 #include "model/lifecycle.h"
 #include "model/message.h"
 #include "model/project_seams.h"

@@ -23,7 +23,6 @@
 #include "app/view/navigate.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
-#include "objects/objseams.h"
 #include "app/commands.h"
 #include "app/view/drawobjects.h"
 #include "app/help.h"

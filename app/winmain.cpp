@@ -67,7 +67,6 @@
 #include "objects/objpick.h"
 #include "output/printing.h"
 #include "objects/objdraw.h"
-#include "objects/objseams.h"
 #include "platform/backend.h"
 #include "platform/serial.h"
 #include "platform/gdi.h"

@@ -22,10 +22,7 @@
     X(cv_offset, 67)                              \
     X(modeprocedure_scaler, 71)                   \
     X(enterobject_proc, 75)                       \
-    X(objectprops_proc, 77)                       \
-    X(moveobject_proc, 81)                        \
-    X(rotateobject_proc, 82)                      \
-    X(mirrorobject_proc, 84)
+    X(objectprops_proc, 77)
 
 namespace seam {
 #define VANTREL_MODE_SEAM_DECL(name, number) LRESULT name(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "model/message.h"
-
 void rotate_pnt(PNT2D& p, const PNT2D& centre, double angle)
 {
     double d = pnt_distance(centre, p);
@@ -15,10 +13,6 @@ void rotate_pnt(PNT2D& p, const PNT2D& centre, double angle)
 
 void mir_pnt(PNT2D& p, const PNT2D& a, const PNT2D& b)
 {
-    if (p.x <= 0.0) {
-        show_message("DBG mir_pnt   pnt is negative");
-        return;
-    }
     double dx = b.x - a.x;
     double dy = b.y - a.y;
     double len = std::hypot(dx, dy);

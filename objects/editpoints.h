@@ -7,6 +7,6 @@
 // increased by angle (degrees, the sum normalised to [0, 360)).
 void rotate_pnt(PNT2D& p, const PNT2D& centre, double angle);
 
-// Reflects p in place about the line through a and b. A point whose x is
-// 0 or less is left alone after the message "DBG mir_pnt   pnt is negative".
+// Reflects p in place about the line through a and b (every point; a
+// result below 0 is the caller's to shift back).
 void mir_pnt(PNT2D& p, const PNT2D& a, const PNT2D& b);

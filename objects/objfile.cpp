@@ -25,7 +25,6 @@
 #include "objects/objlists.h"
 #include "objects/objmodes.h"
 #include "objects/objnames.h"
-#include "objects/objseams.h"
 #include "objects/objsettings.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -2,6 +2,7 @@
 #include "app/view/modes.h"
 #include "app/view/viewhooks.h"
 #include "objects/objmodes.h"
+#include "objects/objmovemodes.h"
 #include "objects/objpointmodes.h"
 #include "objects/objwalk.h"
 
@@ -11,4 +12,5 @@ void install_object_modes()
     set_objectwalk_reader(objectwalk_active);
     view_hooks().objectwalk_setflag = [](int on) { objectwalk_setflag(on); };
     install_objectpoint_modes();
+    install_moveobject_modes();
 }

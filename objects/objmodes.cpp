@@ -97,6 +97,17 @@ void objmode_finish(const OBJMODE_INFO& info, int checkpoint_command, const std:
     mode_finish_ui(0, info.command);
 }
 
+const char* objmode_kind_word(int kind)
+{
+    switch (kind) {
+    case OBJ_PLANE: return "PLANE";
+    case OBJ_HOLE: return "CUTOUT";
+    case OBJ_DETAIL: return "DETAIL";
+    case OBJ_GROUP: return "GROUP";
+    default: return "";
+    }
+}
+
 // ---- Keys and the repeat rule ----
 
 int objmode_typed_offset(HWND main, const PNT2D& held, PNT2D& out)

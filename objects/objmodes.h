@@ -90,6 +90,10 @@ int objmode_current_object(int warn, int& id, int& kind);
 void objmode_finish(const OBJMODE_INFO& info, int checkpoint_command,
                     const std::function<void()>& before_checkpoint = {});
 
+// The word of an object kind in the prompts: "PLANE", "CUTOUT", "DETAIL",
+// "GROUP" (empty for another kind).
+const char* objmode_kind_word(int kind);
+
 // ---- Keys and the repeat rule -----------------------------------------------------------
 // A: the snap marker erased and forgotten, the arrow cursor, then
 // "HORIZONTAL:" and "VERTICAL:" in feet, proposed as the distances of the

@@ -55,25 +55,14 @@ const POINTMODE ADD{{MODE_ADDOBJECTPOINT, CMD_ADDOBJECTPOINT, "addobjectpoint_on
                     g_add};
 const OBJMODE_INFO REMOVE{MODE_REMOVEOBJECTPOINT, CMD_REMOVEOBJECTPOINT, "removeobjectpoint_on_initmode", true};
 
-const char* kind_word(int kind)
-{
-    switch (kind) {
-    case OBJ_PLANE: return "PLANE";
-    case OBJ_HOLE: return "CUTOUT";
-    case OBJ_DETAIL: return "DETAIL";
-    case OBJ_GROUP: return "GROUP";
-    default: return "";
-    }
-}
-
 std::string select_prompt(int kind, const char* what)
 {
-    return std::string("SELECT ") + kind_word(kind) + " " + what + " (F2 to walk through list)";
+    return std::string("SELECT ") + objmode_kind_word(kind) + " " + what + " (F2 to walk through list)";
 }
 
 std::string place_prompt(const char* verb, int kind)
 {
-    return std::string(verb) + " " + kind_word(kind) + " POINT    A (Adjust), R (Reference)";
+    return std::string(verb) + " " + objmode_kind_word(kind) + " POINT    A (Adjust), R (Reference)";
 }
 
 // Point i of an object (the zero point when it has none).

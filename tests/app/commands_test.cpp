@@ -250,9 +250,12 @@ TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
     EXPECT_EQ(seams::buttons().back(), std::make_pair(3003, 1));
     EXPECT_EQ(get_helptopic(), 223);
     SendMessageA(main, UM_ENDMODE, 0, 0);
-    // Copy Object: its handler does not confirm yet, so no mode.
+    // Copy Object without a project makes no copy, so no mode (the copy
+    // placed by Move Object is tried in the object mode tests).
     clear_records();
+    msgbox_script::expect(IDOK, "No Project is currently open.");
     command(main, 2508);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_TRUE(modetest::messages().empty());
     EXPECT_EQ(seams::buttons().back(), std::make_pair(2508, 0));
 }

@@ -26,6 +26,7 @@
 #include "objects/objfile.h"
 #include "objects/objlists.h"
 #include "objects/objmodes.h"
+#include "objects/objmovemodes.h"
 #include "objects/objpointmodes.h"
 #include "objects/objwalk.h"
 #include "platform/msgbox.h"
@@ -63,7 +64,8 @@ protected:
     }
     void TearDown() override
     {
-        for (int mode : {MODE_ADJUSTOBJECTPOINT, MODE_ADDOBJECTPOINT, MODE_REMOVEOBJECTPOINT})
+        for (int mode : {MODE_ADJUSTOBJECTPOINT, MODE_ADDOBJECTPOINT, MODE_REMOVEOBJECTPOINT, MODE_MOVEOBJECT,
+                         MODE_ROTATEOBJECT, MODE_MIRROROBJECT})
             register_modeproc(mode, nullptr);
         register_submode(SUBMODE_OBJECTWALK, nullptr);
         objectwalk_setflag(0);
@@ -162,6 +164,12 @@ TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBa
         {"80 without object", 80, 2505, no_object, nullptr},
         {"79 on a detail", 79, 2504, detail, nullptr},
         {"80 on a detail", 80, 2505, detail, nullptr},
+        {"81 without project", 81, 2506, no_project, "No Project is currently open."},
+        {"82 without project", 82, 2507, no_project, "No Project is currently open."},
+        {"84 without project", 84, 2509, no_project, "No Project is currently open."},
+        {"81 without object", 81, 2506, no_object, "WARNING: No current Object."},
+        {"82 without object", 82, 2507, no_object, "WARNING: No current Object."},
+        {"84 without object", 84, 2509, no_object, nullptr},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +210,7 @@ TEST_F(ObjModes, WalkOverATriangleAndADetailMarksEachEdgeInTurn)
 {
     const int triangle = add_object(OBJ_PLANE, {ft(70, 0), ft(80, 0), ft(75, 10)});
     planview_redraw(1, 1);
-    set_current_mode(81);  // a mode that only records what reaches it
+    set_current_mode(85);  // a mode that only records what reaches it
     objectwalk_start(triangle, OBJ_PLANE, 1, 0, 0);
     drv.pump();
     const OBJWALK_STATE& w = objectwalk_state();
@@ -220,7 +228,7 @@ TEST_F(ObjModes, WalkOverATriangleAndADetailMarksEachEdgeInTurn)
     modetest::messages().clear();
     key(VK_ESCAPE);
     EXPECT_EQ(objectwalk_active(), 0);
-    EXPECT_EQ(current_mode(), 81);
+    EXPECT_EQ(current_mode(), 85);
     ASSERT_FALSE(modetest::messages().empty());
     EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(UM_WALKDONE));
     EXPECT_EQ(modetest::messages().back().wparam, 0u);
@@ -234,7 +242,7 @@ TEST_F(ObjModes, WalkOverATriangleAndADetailMarksEachEdgeInTurn)
     }
     modetest::messages().clear();
     key(VK_RETURN);
-    EXPECT_EQ(current_mode(), 81);
+    EXPECT_EQ(current_mode(), 85);
     ASSERT_FALSE(modetest::messages().empty());
     EXPECT_EQ(modetest::messages().back().wparam, 1u);
     int count = 0;
@@ -533,3 +541,259 @@ TEST_F(ObjModes, RemovePointOnAGroupRemovesEveryMemberCornerThere)
 }
 
 }  // namespace
+
+// ---- Move, Copy, Rotate and Mirror Object ----
+
+namespace {
+
+std::vector<PNT2D> points_of(const PLANEOBJ_REC& p)
+{
+    return std::vector<PNT2D>(p.points.begin(), p.points.begin() + p.count);
+}
+
+int group_planes(int group)
+{
+    int n = 0;
+    for (const PLANEOBJ_REC& p : object_lists().planes)
+        n += p.owner_group == group;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ObjModes, MovingAPlaneByTypedOffsetsTakesItsCutoutAndDetailAndUndoRestoresTheFile)
+{
+    const int cutout = add_corner_cutout(west_);
+    set_currentobject(west_.a, OBJ_PLANE);
+    objects_save(1, 0);
+    const std::string before = file_bytes(objects_file_path());
+    project_checkpoint(-1);
+    project_flags().checkpoint_due = 0;
+    const int position = undo_list().position;
+    planview_redraw(1, 1);
+
+    begin(MODE_MOVEOBJECT);
+    EXPECT_EQ(prompt_text(), "POSITION PLANE OBJECT    A (Adjust), R (Reference), L (Locator Point)");
+    EXPECT_TRUE(pnts_equal(moveobject_state()->locator, ft(0, 0)));
+    EXPECT_NEAR(ref_point().x, ft(0, 0).x, 1e-9);
+    move(ft(5, 0));  // the plus side
+    answer_offsets("40", "0");
+    key('A');
+    expect_ended(2506);
+    EXPECT_TRUE(pnts_equal(plane(west_.a).points[0], ft(40, 0)));
+    EXPECT_TRUE(pnts_equal(find_hole(cutout)->points[0], ft(65, 0)));
+    EXPECT_TRUE(pnts_equal(find_detail(west_.detail)->points[0], ft(60, 0)));
+    EXPECT_TRUE(pnts_equal(plane(west_.b).points[0], ft(30, 0)));  // B stays
+    ASSERT_EQ(undo_list().position, position + 1);
+    EXPECT_NE(last_undo_label().find("Move Object..."), std::string::npos);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+
+    undo_fn(main);
+    drv.pump();
+    objects_save(1, 0);
+    EXPECT_EQ(file_bytes(objects_file_path()), before);
+
+    // A move that would put the cutout's corner at x = -1 is refused whole.
+    set_currentobject(west_.a, OBJ_PLANE);
+    find_hole(cutout)->points[0].x = X0 - 100.0;
+    const std::vector<PNT2D> a_before = points_of(plane(west_.a));
+    const int refused_at = undo_list().position;
+    begin(MODE_MOVEOBJECT);
+    move(ft(-1, 0));  // the minus side
+    answer_offsets(std::to_string((X0 - 100.0 + 1.0) / U()), "0");
+    msgbox_script::expect(IDOK, "Negative point not accepted.");
+    key('A');
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    expect_ended(2506);
+    EXPECT_EQ(points_of(plane(west_.a)).size(), a_before.size());
+    for (std::size_t i = 0; i < a_before.size(); ++i)
+        EXPECT_TRUE(pnts_equal(plane(west_.a).points[i], a_before[i]));
+    EXPECT_NEAR(find_hole(cutout)->points[0].x, X0 - 100.0, 1e-9);
+    EXPECT_EQ(undo_list().position, refused_at);
+}
+
+TEST_F(ObjModes, CopyObjectIsPlacedByMoveObjectAndAnUnmovedCopyIsAnnounced)
+{
+    set_currentobject(west_.a, OBJ_PLANE);
+    objects_save(1, 0);
+    const std::string before = file_bytes(objects_file_path());
+    const int position = undo_list().position;
+    SendMessageA(main, WM_COMMAND, CMD_COPYOBJECT, 0);
+    drv.pump();
+    ASSERT_EQ(current_mode(), MODE_MOVEOBJECT);
+    ASSERT_NE(moveobject_state(), nullptr);
+    EXPECT_EQ(moveobject_state()->suboption, MOVEOBJECT_COPY);
+    const int copy = moveobject_state()->object_id;
+    EXPECT_NE(copy, west_.a);
+    EXPECT_EQ(group_planes(west_.group), 3);
+    click(ft(40, 0));
+    expect_ended(2506);
+    EXPECT_TRUE(pnts_equal(plane(copy).points[0], ft(40, 0)));
+    EXPECT_TRUE(pnts_equal(plane(west_.a).points[0], ft(0, 0)));
+    EXPECT_NEAR(sloped_area(plane(copy)), 670.82, 0.005);
+    ASSERT_EQ(undo_list().position, position + 1);
+    EXPECT_NE(last_undo_label().find("Copy Object..."), std::string::npos);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    undo_fn(main);
+    drv.pump();
+    objects_save(1, 0);
+    EXPECT_EQ(file_bytes(objects_file_path()), before);
+
+    // A click without moving leaves the copy on A, and says so.
+    set_currentobject(west_.a, OBJ_PLANE);
+    SendMessageA(main, WM_COMMAND, CMD_COPYOBJECT, 0);
+    drv.pump();
+    ASSERT_NE(moveobject_state(), nullptr);
+    const int second = moveobject_state()->object_id;
+    msgbox_script::expect(IDOK, "WARNING: Copy of Object now exists in same place as original.");
+    click(ft(0, 0));
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    expect_ended(2506);
+    EXPECT_EQ(points_of(plane(second)).size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(pnts_equal(plane(second).points[static_cast<std::size_t>(i)],
+                               plane(west_.a).points[static_cast<std::size_t>(i)]));
+}
+
+TEST_F(ObjModes, RotateReadsTheCursorBearingAndTurnsTheGroupWithItsSlopes)
+{
+    objects_save(1, 0);
+    const std::string before = file_bytes(objects_file_path());
+    const int position = undo_list().position;
+    find_plane(west_.a)->slope_direction = 0.0;
+    begin(MODE_ROTATEOBJECT);
+    EXPECT_EQ(prompt_text(), "ROTATE GROUP OBJECT    A (Angle), R (Reference), L (Locator Point)");
+    move(ft(0, -10));  // straight up from the centre
+    ASSERT_NE(rotateobject_state(), nullptr);
+    EXPECT_NEAR(rotateobject_state()->angle, 90.0, 1e-9);
+    // A typed -90 turns by 270; Cancel turns nothing.
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(100), "90");
+        d.set_text(100, "-90");
+        d.cancel();
+    });
+    key('A');
+    expect_ended(2507);
+    EXPECT_EQ(undo_list().position, position);
+
+    begin(MODE_ROTATEOBJECT);
+    click(ft(0, -10));
+    expect_ended(2507);
+    EXPECT_NEAR(plane(west_.a).slope_direction, 90.0, 1e-9);
+    EXPECT_NEAR(sloped_area(plane(west_.a)), 670.82, 0.005);
+    EXPECT_NEAR(sloped_area(plane(west_.a)) + sloped_area(plane(west_.b)), 1341.64, 0.005);
+    ASSERT_EQ(undo_list().position, position + 1);
+    EXPECT_NE(last_undo_label().find("Rotate Object..."), std::string::npos);
+
+    undo_fn(main);
+    drv.pump();
+    objects_save(1, 0);
+    EXPECT_EQ(file_bytes(objects_file_path()), before);
+
+    // Typed: -90 is a turn of 270.
+    set_currentobject(west_.group, OBJ_GROUP);
+    const double direction = plane(west_.a).slope_direction;
+    begin(MODE_ROTATEOBJECT);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        d.set_text(100, "-90");
+        d.ok();
+    });
+    key('A');
+    expect_ended(2507);
+    EXPECT_NEAR(plane(west_.a).slope_direction, std::fmod(direction + 270.0, 360.0), 1e-9);
+}
+
+TEST_F(ObjModes, RotationAngleFromTheCursor)
+{
+    const PNT2D c{1000, 1000, 0};
+    EXPECT_EQ(rotateobject_angle(c, c, c, 0), 0.0);
+    EXPECT_NEAR(rotateobject_angle(c, c, PNT2D{1000, 900, 0}, 0), 90.0, 1e-9);
+    // The locator on bearing 90, the cursor on bearing 0: a turn of 270.
+    EXPECT_NEAR(rotateobject_angle(c, PNT2D{1000, 900, 0}, PNT2D{900, 1000, 0}, 0), 270.0, 1e-9);
+    EXPECT_NEAR(rotateobject_angle(c, c, PNT2D{900, 999, 0}, 0), 1.0, 1e-9);  // rounded
+    EXPECT_NEAR(rotateobject_angle(c, c, PNT2D{900, 999, 0}, 1), 0.5729, 1e-3);  // attached
+}
+
+TEST_F(ObjModes, MirrorByArrowsAndByAnglesMakesTheSameCopies)
+{
+    set_currentobject(west_.a, OBJ_PLANE);
+    find_plane(west_.a)->slope_direction = 0.0;
+    const OBJ_BOX a_box = plane(west_.a).box;
+    struct MirrorCase {
+        const char* name;
+        int arrow;
+        const char* angle;
+    };
+    const MirrorCase cases[] = {
+        {"right", VK_RIGHT, "0"}, {"up", VK_UP, "90"}, {"left", VK_LEFT, "180"}, {"down", VK_DOWN, "270"}};
+    for (const MirrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PNT2D> copies[2];
+        for (int by_angle = 0; by_angle < 2; ++by_angle) {
+            set_currentobject(west_.a, OBJ_PLANE);
+            const int position = undo_list().position;
+            begin(MODE_MIRROROBJECT);
+            EXPECT_EQ(prompt_text(),
+                      "SELECT OBJECT EDGE FOR MIRROR AXIS (F2 to walk through list), Arrow Keys, A (Angle)");
+            if (by_angle) {
+                const std::string angle = c.angle;
+                drv.expect_dialog("CmdlineDlg", [angle](test::DialogModal& d) {
+                    EXPECT_EQ(d.text(100), "0");
+                    d.set_text(100, angle);
+                    d.ok();
+                });
+                key('A');
+            } else {
+                key(c.arrow);
+            }
+            // Move Object places the mirrored copy; Esc leaves it there silently.
+            ASSERT_EQ(current_mode(), MODE_MOVEOBJECT);
+            ASSERT_NE(moveobject_state(), nullptr);
+            EXPECT_EQ(moveobject_state()->suboption, MOVEOBJECT_MIRROR);
+            const int copy = moveobject_state()->object_id;
+            msgbox_script::clear_shown();
+            key(VK_ESCAPE);
+            EXPECT_TRUE(msgbox_script::shown().empty());
+            expect_ended(2506);
+            copies[by_angle] = points_of(plane(copy));
+            EXPECT_NEAR(sloped_area(plane(copy)), 670.82, 0.005);
+            if (c.arrow == VK_RIGHT) {
+                EXPECT_NEAR(plane(copy).box.xmax, a_box.xmin, 1e-9);  // its left side on A's right side
+            }
+            ASSERT_EQ(undo_list().position, position + 1);
+            EXPECT_NE(last_undo_label().find("Mirror Object..."), std::string::npos);
+            undo_fn(main);
+            drv.pump();
+        }
+        ASSERT_EQ(copies[0].size(), copies[1].size());
+        for (std::size_t i = 0; i < copies[0].size(); ++i)
+            EXPECT_TRUE(pnts_equal(copies[0][i], copies[1][i]));
+    }
+    // A right click makes nothing.
+    const std::size_t planes = object_lists().planes.size();
+    set_currentobject(west_.a, OBJ_PLANE);
+    planview_redraw(1, 1);
+    begin(MODE_MIRROROBJECT);
+    click(ft(45, 10), VK_RBUTTON);
+    expect_ended(2509);
+    EXPECT_EQ(object_lists().planes.size(), planes);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, MirrorAboutAClickedEdgeOfAGroup)
+{
+    const std::size_t planes = object_lists().planes.size();
+    begin(MODE_MIRROROBJECT);
+    click(ft(60, 10));  // B's right-hand edge as the user sees it: x = 60 ft
+    ASSERT_EQ(current_mode(), MODE_MOVEOBJECT);
+    key(VK_ESCAPE);
+    EXPECT_EQ(object_lists().planes.size(), planes + 2);
+    int id = -1, kind = OBJ_NONE;
+    get_currentobject(id, kind);
+    EXPECT_EQ(kind, OBJ_GROUP);
+    EXPECT_NE(id, west_.group);
+    PNT2D min, max;
+    ASSERT_EQ(objects_group_extents(id, min, max), 1);
+    EXPECT_NEAR(min.x, ft(60, 0).x, 1e-9);
+    EXPECT_NEAR(max.x, ft(120, 0).x, 1e-9);
+}

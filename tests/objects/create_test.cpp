@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "objects/editpoints.h"
+#include "platform/msgbox.h"
 #include "objects_fixture.h"
 
 using Create = ObjectsTest;
@@ -166,4 +167,15 @@ TEST_F(Create, MirrorAboutASlantedAxisReflects)
     rotate_pnt(c, PNT2D{200, 200, 0}, 90);
     EXPECT_NEAR(c.x, 200, 1e-9);
     EXPECT_NEAR(c.y, 300, 1e-9);
+}
+
+TEST_F(Create, APointAtXZeroIsMirroredLikeAnyOther)
+{
+    // An object corner may lie on x = 0; its mirror image must not stay behind.
+    msgbox_script::clear_shown();
+    PNT2D p{0, 50, 0};
+    mir_pnt(p, PNT2D{100, 0, 0}, PNT2D{100, 300, 0});
+    EXPECT_NEAR(p.x, 200, 1e-9);
+    EXPECT_NEAR(p.y, 50, 1e-9);
+    EXPECT_TRUE(msgbox_script::shown().empty());
 }

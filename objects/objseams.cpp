@@ -1,3 +1,0 @@
-#include "objects/objseams.h"
-
-int copyobject_fn() { return 0; }
