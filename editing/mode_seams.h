@@ -9,7 +9,6 @@
     X(cv_zoom, 12)                                \
     X(cv_adjust, 13)                              \
     X(cv_erasedetail, 19)                         \
-    X(cv_erasepnt, 21)                            \
     X(cv_addpnt, 23)                              \
     X(cv_moveroof, 24)                            \
     X(cv_rotateroof, 25)                          \
