@@ -12,6 +12,7 @@
 #include "editing/erase.h"
 #include "editing/movedetail.h"
 #include "editing/mode_seams.h"
+#include "editing/pointmodes.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
 #include "model/undo.h"
@@ -103,6 +104,7 @@ void install_editing_modes()
     };
     // The modes built so far, then the stand-ins of those still to come.
     stand_in(MODE_CONNECTMULTIPLE, cv_connectmultipleroofs);
+    stand_in(MODE_ERASEPNT, cv_erasepnt);
     stand_in(DORMERWIZARD_MODE, cv_dormerwizard);
     stand_in(ADDDETAIL_MODE, cv_adddetail);
     stand_in(ADDLOW_MODE, cv_addlow);
