@@ -195,8 +195,11 @@ int plan_opendlg(HWND parent, std::string& path, double& scale_factor)
 {
     int chosen = 0;
     {
+        // The world map is hidden while the chooser is open.
         DialogGuard guard;
+        worldmap_setshown(0);
         chosen = run_opendlg(parent, 7);
+        worldmap_setshown(1);
     }
     const PROJECT_STATE& ps = project_state();
     if (!chosen || ps.chosen_name.empty())
