@@ -2,6 +2,7 @@
 #include "app/winmain.h"
 
 #include "annotations/helplines.h"
+#include "app/covervalid.h"
 #include "app/view/dimenfont.h"
 #include "estimating/helplineplanes.h"
 #include "output/plotport.h"
@@ -276,6 +277,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // project opened sets the plan scale values from its scale.
     install_coverage_rebuild();
     install_coverage_drawing();
+    // Every project open checks the coverage of its sections and groups.
+    install_coverage_validation();
     install_set_dpsqr(set_dpsqr);
     // Printing tests the printer settings as they load, and reports where
     // each printed document went.

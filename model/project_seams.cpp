@@ -146,7 +146,11 @@ void set_help_context(int topic)
         help_context_fn()(topic);
 }
 
-int validate_coverage() { return 0; }
+namespace {
+int (*g_validate_coverage)() = nullptr;
+}
+void install_validate_coverage(int (*check)()) { g_validate_coverage = check; }
+int validate_coverage() { return g_validate_coverage ? g_validate_coverage() : 0; }
 void set_project_colors(const unsigned char* color_rec)
 {
     if (view3d_hooks().set_colors)

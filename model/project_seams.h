@@ -101,8 +101,11 @@ int open_titledlg(int is_new);
 // without it open_titledlg leaves the title as it is and returns 1.
 int run_titledlg(int is_new);
 void install_title_dialog(int (*dialog)(int is_new));
-// Section defaults checked against the materials database; 1 = changed.
+// Section and group coverage checked against the materials database at a
+// project open; 1 = the user reset affected items. The shell installs the
+// check at start-up (it asks the user); without one nothing is checked.
 int validate_coverage();
+void install_validate_coverage(int (*check)());
 // Shading colours of the 3D view from the project's colour scheme.
 void set_project_colors(const unsigned char* color_rec);
 // Frees the 3-D section list.
