@@ -14,6 +14,7 @@
 #include "materials/details.h"
 #include "materials/extras_seams.h"
 #include "materials/metpanpage.h"
+#include "materials/tilepage.h"
 #include "materials/paneldata.h"
 #include "materials/ssgrid.h"
 #include "model/matlistdraw.h"
@@ -33,10 +34,14 @@ namespace {
 constexpr int GRID_ID = 200;
 constexpr int GRID_ROWS = 11;
 
+void print_tileshingles() { tileshingle_rep(); }
+
 // The pages in tab order. A new page is one row here plus its procedure.
 const MATERIAL_PAGE pages[] = {
     {"MetPanDlg", "  Metal Panels  ", MetPanDlgProc, "MetPanDlgProc", 700, &metpan_page_ops, IDC_MAT_PRINT_METPAN,
      metpan_rep, IDC_MAT_PANELDATA, ACC_METPAN},
+    {"TileShingleDlg", "  Tiles/Shingles  ", TileShingleDlgProc, "TileShingleDlgProc", 707, &tileshingle_page_ops,
+     IDC_MAT_PRINT, print_tileshingles, 0, ACC_TILE},
 };
 
 // The sheet and grid of each page while it is the active page.
@@ -224,6 +229,11 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 INT_PTR MetPanDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return material_page_proc(page, message, wparam, lparam);
 }

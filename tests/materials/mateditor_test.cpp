@@ -13,6 +13,7 @@
 #include "materials/metpanpage.h"
 #include "materials/paneldata.h"
 #include "materials/tileshingle.h"
+#include "materials/tilepage.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "tests/materials/fixture.h"
@@ -508,3 +509,170 @@ TEST_F(Itemize, ChooserEntriesGiveTheirIds)
 }
 
 }  // namespace
+
+// ---- Tiles/Shingles ------------------------------------------------------------------
+
+class TilePage : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        tileshingle_list().records.clear();
+        tileshingle_list().loaded = true;
+        init_tileshingledata(*sheet);
+    }
+    // A new row with the given cells typed over its defaults.
+    void row_with(std::initializer_list<std::pair<int, const char*>> cells)
+    {
+        ASSERT_EQ(add_tileshingleline(*sheet, next_free_id(*sheet)), 1);
+        for (auto [col, text] : cells)
+            put(sheet->rows - 1, col, text);
+    }
+    static const TILESHINGLE_REC& rec(std::size_t k) { return tileshingle_list().records.at(k); }
+};
+
+TEST_F(TilePage, ANewRowStoresTheDefaults)
+{
+    row_with({});
+    store_tileshingledata(*sheet);
+    const TILESHINGLE_REC& r = rec(0);
+    EXPECT_DOUBLE_EQ(r.width, 36);
+    EXPECT_DOUBLE_EQ(r.exposure, 12);
+    EXPECT_DOUBLE_EQ(r.step, 18);
+    EXPECT_EQ(r.step_action, 1);
+    EXPECT_EQ(r.reuse_extra, 0);
+    EXPECT_DOUBLE_EQ(r.reuse_width, 0);
+    EXPECT_EQ(r.pieces_per_bundle, 1);
+    EXPECT_EQ(r.cost_unit, 0);
+    EXPECT_DOUBLE_EQ(r.cost, 1);
+    EXPECT_DOUBLE_EQ(r.markup, 0);
+    EXPECT_EQ(r.supplier_color, 0xFFFF);
+    EXPECT_EQ(r.accessory_count, 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(TilePage, BadValuesAreCorrectedWithOneMessagePerFieldInOrder)
+{
+    struct Case {
+        std::vector<std::pair<int, const char*>> cells;
+        double TILESHINGLE_REC::*field;
+        double want;
+    };
+    const std::vector<Case> cases = {
+        {{{TS_WIDTH, "12"}, {TS_STEP, "10"}}, &TILESHINGLE_REC::step, 5},
+        {{{TS_WIDTH, "12"}, {TS_STEP, "30"}}, &TILESHINGLE_REC::step, 15},  // halved, still above half
+        {{{TS_WIDTH, "12"}, {TS_STEP, "6"}}, &TILESHINGLE_REC::step, 6},
+        {{{TS_STEP, "-1"}}, &TILESHINGLE_REC::step, 0},
+        {{{TS_WIDTH, "0"}, {TS_STEP, "0"}}, &TILESHINGLE_REC::width, 12},
+        {{{TS_EXPOSURE, "0"}}, &TILESHINGLE_REC::exposure, 12},
+        {{{TS_REUSE_WIDTH, "-3"}}, &TILESHINGLE_REC::reuse_width, 0},
+        {{{TS_COST, "-3"}}, &TILESHINGLE_REC::cost, 0},
+        {{{TS_MARKUP, "-3"}}, &TILESHINGLE_REC::markup, 0},
+    };
+    for (const Case& c : cases) {
+        std::initializer_list<std::pair<int, const char*>> none{};
+        row_with(none);
+        for (auto [col, text] : c.cells)
+            put(sheet->rows - 1, col, text);
+    }
+    row_with({{TS_PIECES, "0"}, {TS_STEP_ACTION, "X"}, {TS_REUSE_EXTRA, "MAYBE"}, {TS_UNIT, "QQ"}});
+    expect_boxes({"Bad Width Was Reset.", "Bad Exposure Was Reset.", "Bad Step Was Reset.",
+                  "Bad Step Action Was Reset.", "Bad Reuse Extra Was Reset.", "Bad Reuse Width Was Reset.",
+                  "Bad Pieces Per Bundle Was Reset.", "Bad Unit of Measure Was Reset."});
+    store_tileshingledata(*sheet);
+    EXPECT_EQ(boxes().size(), 8u);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_DOUBLE_EQ(rec(i).*cases[i].field, cases[i].want) << i;
+    const TILESHINGLE_REC& last = rec(cases.size());
+    EXPECT_EQ(last.pieces_per_bundle, 1);
+    EXPECT_EQ(last.step_action, 1);
+    EXPECT_EQ(last.reuse_extra, 0);
+    EXPECT_EQ(last.cost_unit, 0);
+}
+
+TEST_F(TilePage, UnitTextsStoreAsTheirCodesAndShowAgain)
+{
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"SQUARE", 3}, {"SQR FT", 2}, {"Q", 3}, {"BUNDLE", 4}, {"LN FT", 1}, {"PIECE", 0}};
+    for (auto [text, code] : cases)
+        row_with({{TS_UNIT, text}});
+    store_tileshingledata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    auto again = malloc_ssdata();
+    init_tileshingledata(*again);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rec(i).cost_unit, cases[i].second) << cases[i].first;
+        EXPECT_EQ(std::string(again->cell(static_cast<int>(i), TS_UNIT)),
+                  cases[i].second == 3 ? "SQUARE" : cases[i].first);
+    }
+    free_ssdata(again);
+}
+
+TEST_F(TilePage, MetricCellsAreMetresAndPricesPerMetricUnit)
+{
+    set_metric(1);
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_tileshingledata(*sheet);
+    row_with({{TS_UNIT, "SQR M"}, {TS_COST, "5"}});
+    store_tileshingledata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NEAR(rec(0).cost, 0.4645152, 1e-6);
+    EXPECT_NEAR(rec(0).width, 39.37008, 1e-5);
+    EXPECT_NEAR(rec(0).step, 19.68504, 1e-5);
+    set_metric(0);
+}
+
+TEST_F(TilePage, CopyCorrectsSilentlyAndKeepsTheAccessories)
+{
+    TILESHINGLE_REC r;
+    r.id = 4;
+    r.description = "SLATE";
+    r.accessory_count = 2;
+    r.accessory_ids[0] = 3;
+    r.accessory_ids[1] = 8;
+    r.accessory_qty[1] = 2.5;
+    tileshingle_list().records = {r};
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_tileshingledata(*sheet);
+    put(0, TS_STEP_ACTION, "X");
+    put(0, TS_DESCRIPTION, "SLATE 2");
+    sheet->current_row = 0;
+    ASSERT_EQ(material_page_copy(*sheet, tileshingle_page_ops), 1);
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(tileshingle_list().records.size(), 2u);
+    const TILESHINGLE_REC& c = rec(1);
+    EXPECT_EQ(c.id, 0);
+    EXPECT_EQ(c.description, "SLATE 2");
+    EXPECT_EQ(c.step_action, 1);
+    EXPECT_EQ(c.accessory_count, 2);
+    EXPECT_EQ(c.accessory_ids[1], 8);
+    EXPECT_DOUBLE_EQ(c.accessory_qty[1], 2.5);
+    EXPECT_EQ(std::string(sheet->cell(1, TS_STEP_ACTION)), "STAIR");
+    expect_boxes({"Bad Step Action Was Reset."});
+    store_tileshingledata(*sheet);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(rec(0).step_action, 1);
+    EXPECT_EQ(rec(0).accessory_count, 2);
+}
+
+TEST_F(TilePage, ALongListShowsItsFirstThousandAndKeepsTheRest)
+{
+    tileshingle_list().records.clear();
+    for (int id = 0; id < 1002; ++id) {
+        TILESHINGLE_REC r;
+        r.id = static_cast<std::int16_t>(id);
+        tileshingle_list().records.push_back(r);
+    }
+    tileshingle_list().records[1001].width = 7;
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_tileshingledata(*sheet);
+    EXPECT_EQ(sheet->rows, 1000);
+    store_tileshingledata(*sheet);
+    store_tileshingledata(*sheet);
+    ASSERT_EQ(tileshingle_list().records.size(), 1002u);
+    EXPECT_EQ(rec(1001).id, 1001);
+    EXPECT_DOUBLE_EQ(rec(1001).width, 7);
+}
