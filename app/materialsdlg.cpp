@@ -15,6 +15,7 @@
 #include "materials/extras_seams.h"
 #include "materials/metpanpage.h"
 #include "materials/tilepage.h"
+#include "materials/detailpage.h"
 #include "materials/paneldata.h"
 #include "materials/ssgrid.h"
 #include "model/matlistdraw.h"
@@ -42,6 +43,8 @@ const MATERIAL_PAGE pages[] = {
      metpan_rep, IDC_MAT_PANELDATA, ACC_METPAN},
     {"TileShingleDlg", "  Tiles/Shingles  ", TileShingleDlgProc, "TileShingleDlgProc", 707, &tileshingle_page_ops,
      IDC_MAT_PRINT, print_tileshingles, 0, ACC_TILE},
+    {"DetailDlg", "  Details  ", DetailDlgProc, "DetailDlgProc", 701, &detail_page_ops, IDC_MAT_PRINT, detail_rep, 0,
+     ACC_DETAIL},
 };
 
 // The sheet and grid of each page while it is the active page.
@@ -234,6 +237,11 @@ INT_PTR MetPanDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return material_page_proc(page, message, wparam, lparam);
 }

@@ -36,6 +36,7 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 // Page procedures.
 INT_PTR MetPanDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The sub-dialogs (creation parameter the record id; Itemize takes its
 // accessory kind from itemize_kind, set by the opening page).

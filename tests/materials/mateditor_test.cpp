@@ -14,6 +14,7 @@
 #include "materials/paneldata.h"
 #include "materials/tileshingle.h"
 #include "materials/tilepage.h"
+#include "materials/detailpage.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "tests/materials/fixture.h"
@@ -675,4 +676,105 @@ TEST_F(TilePage, ALongListShowsItsFirstThousandAndKeepsTheRest)
     ASSERT_EQ(tileshingle_list().records.size(), 1002u);
     EXPECT_EQ(rec(1001).id, 1001);
     EXPECT_DOUBLE_EQ(rec(1001).width, 7);
+}
+
+// ---- Details -------------------------------------------------------------------------
+
+class DetailPage : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        detail_list().records.clear();
+        detail_list().loaded = true;
+        init_detaildata(*sheet);
+    }
+    void row_with(std::initializer_list<std::pair<int, const char*>> cells)
+    {
+        ASSERT_EQ(add_detailline(*sheet, next_free_id(*sheet)), 1);
+        for (auto [col, text] : cells)
+            put(sheet->rows - 1, col, text);
+    }
+    static const DETAIL_REC& rec(std::size_t k) { return detail_list().records.at(k); }
+};
+
+TEST_F(DetailPage, ANewRowStoresTheDefaults)
+{
+    row_with({});
+    store_detaildata(*sheet);
+    const DETAIL_REC& r = rec(0);
+    EXPECT_DOUBLE_EQ(r.width, 1);
+    EXPECT_DOUBLE_EQ(r.length, 3);
+    EXPECT_DOUBLE_EQ(r.overlap, 0);
+    EXPECT_EQ(r.cost_unit, 'L');
+    EXPECT_EQ(r.reuse_extra, 'Y');
+    EXPECT_DOUBLE_EQ(r.reuse_length, 0);
+    EXPECT_DOUBLE_EQ(r.cost, 1);
+    EXPECT_DOUBLE_EQ(r.markup, 0);
+    EXPECT_EQ(r.supplier, -1);
+    EXPECT_EQ(r.detail_type, -1);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(DetailPage, BadValuesAreCorrectedWithOneMessagePerFieldInOrder)
+{
+    row_with({{DT_LENGTH, "0"}});
+    row_with({{DT_OVERLAP, "40"}});
+    row_with({{DT_WIDTH, "-5"}, {DT_SUPPLIER, "-9"}});
+    row_with({{DT_REUSE_EXTRA, "MAYBE"}, {DT_UNIT, "X"}});
+    row_with({{DT_REUSE_EXTRA, "NO"}, {DT_UNIT, "PIECE"}, {DT_TYPE, "7"}});
+    expect_boxes({"Bad Length Was Reset.", "Bad Overlap Was Reset.", "Bad Unit of Measure Was Reset.",
+                  "Bad Reuse Extra Was Reset."});
+    store_detaildata(*sheet);
+    EXPECT_EQ(boxes().size(), 4u);
+    EXPECT_DOUBLE_EQ(rec(0).length, 3);
+    EXPECT_DOUBLE_EQ(rec(1).overlap, 0);
+    EXPECT_DOUBLE_EQ(rec(2).width, 0);
+    EXPECT_EQ(rec(2).supplier, -1);
+    EXPECT_EQ(rec(3).reuse_extra, 'Y');
+    EXPECT_EQ(rec(3).cost_unit, 'L');
+    EXPECT_EQ(rec(4).reuse_extra, 'N');
+    EXPECT_EQ(rec(4).cost_unit, 'P');
+    EXPECT_EQ(rec(4).detail_type, 7);
+    auto again = malloc_ssdata();
+    init_detaildata(*again);
+    EXPECT_EQ(std::string(again->cell(4, DT_UNIT)), "PIECE");
+    EXPECT_EQ(std::string(again->cell(4, DT_REUSE_EXTRA)), "NO");
+    EXPECT_EQ(std::string(again->cell(0, DT_WIDTH)), "12");
+    free_ssdata(again);
+}
+
+TEST_F(DetailPage, MetricPricePerMetreStoresPerFoot)
+{
+    set_metric(1);
+    row_with({{DT_UNIT, "LN M"}, {DT_COST, "2"}});
+    store_detaildata(*sheet);
+    EXPECT_NEAR(rec(0).cost, 0.6096, 1e-6);
+    EXPECT_NEAR(rec(0).length, 3.28084, 1e-5);
+    set_metric(0);
+}
+
+TEST_F(DetailPage, CopyKeepsTheAccessoriesOfTheSource)
+{
+    DETAIL_REC r;
+    r.id = 2;
+    r.accessory_count = 1;
+    r.accessory_ids[0] = 9;
+    r.accessory_qty[0] = 4;
+    detail_list().records = {r};
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_detaildata(*sheet);
+    put(0, DT_LENGTH, "0");
+    sheet->current_row = 0;
+    ASSERT_EQ(material_page_copy(*sheet, detail_page_ops), 1);
+    EXPECT_TRUE(boxes().empty());  // the copy corrects silently
+    EXPECT_DOUBLE_EQ(rec(1).length, 3);
+    EXPECT_EQ(std::string(sheet->cell(1, DT_LENGTH)), "3");
+    material_page_delete(*sheet, detail_page_ops);  // the source
+    ASSERT_EQ(detail_list().records.size(), 1u);
+    EXPECT_EQ(rec(0).id, 0);
+    EXPECT_EQ(rec(0).accessory_count, 1);
+    EXPECT_EQ(rec(0).accessory_ids[0], 9);
+    EXPECT_DOUBLE_EQ(rec(0).accessory_qty[0], 4);
 }
