@@ -16,6 +16,7 @@
 #include "materials/metpanpage.h"
 #include "materials/tilepage.h"
 #include "materials/detailpage.h"
+#include "materials/dtltypepage.h"
 #include "materials/paneldata.h"
 #include "materials/ssgrid.h"
 #include "model/matlistdraw.h"
@@ -36,6 +37,8 @@ constexpr int GRID_ID = 200;
 constexpr int GRID_ROWS = 11;
 
 void print_tileshingles() { tileshingle_rep(); }
+void print_detailtypes() { detailtype_rep(); }
+void print_flatsheets() { flatsheets_rep(); }
 
 // The pages in tab order. A new page is one row here plus its procedure.
 const MATERIAL_PAGE pages[] = {
@@ -45,6 +48,10 @@ const MATERIAL_PAGE pages[] = {
      IDC_MAT_PRINT, print_tileshingles, 0, ACC_TILE},
     {"DetailDlg", "  Details  ", DetailDlgProc, "DetailDlgProc", 701, &detail_page_ops, IDC_MAT_PRINT, detail_rep, 0,
      ACC_DETAIL},
+    {"DetailTypeDlg", "  Detail Types  ", DetailTypeDlgProc, "DetailTypeDlgProc", 704, &detailtype_page_ops,
+     IDC_MAT_PRINT, print_detailtypes, 0, -1},
+    {"FlatSheetsDlg", "  Flat Sheets  ", FlatSheetsDlgProc, "FlatSheetsDlgProc", 706, &flatsheets_page_ops,
+     IDC_MAT_PRINT, print_flatsheets, 0, -1},
 };
 
 // The sheet and grid of each page while it is the active page.
@@ -242,6 +249,16 @@ INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR DetailTypeDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR FlatSheetsDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return material_page_proc(page, message, wparam, lparam);
 }

@@ -37,6 +37,8 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 INT_PTR MetPanDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR DetailTypeDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR FlatSheetsDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The sub-dialogs (creation parameter the record id; Itemize takes its
 // accessory kind from itemize_kind, set by the opening page).

@@ -15,6 +15,7 @@
 #include "materials/tileshingle.h"
 #include "materials/tilepage.h"
 #include "materials/detailpage.h"
+#include "materials/dtltypepage.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "tests/materials/fixture.h"
@@ -777,4 +778,123 @@ TEST_F(DetailPage, CopyKeepsTheAccessoriesOfTheSource)
     EXPECT_EQ(rec(0).accessory_count, 1);
     EXPECT_EQ(rec(0).accessory_ids[0], 9);
     EXPECT_DOUBLE_EQ(rec(0).accessory_qty[0], 4);
+}
+
+// ---- Detail Types and Flat Sheets ----------------------------------------------------
+
+class TypeAndSheetPages : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        detailtype_list().records.clear();
+        detailtype_list().loaded = true;
+        flatsheets_list().records.clear();
+        flatsheets_list().loaded = true;
+    }
+};
+
+TEST_F(TypeAndSheetPages, DetailTypesStoreKindAndColourCorrected)
+{
+    init_detailtypedata(*sheet);
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"M", "4"}, {"r", "9"}, {"X", "3"}, {"V", "16"}, {"H", "-2"}};
+    for (auto [kind, color] : rows) {
+        ASSERT_EQ(add_detailtypeline(*sheet, next_free_id(*sheet)), 1);
+        put(sheet->rows - 1, DTY_KIND, kind);
+        put(sheet->rows - 1, DTY_COLOR, color);
+    }
+    expect_boxes({"Bad Detail Type Was Reset.", "Bad Color Was Reset."});
+    store_detailtypedata(*sheet);
+    EXPECT_EQ(boxes().size(), 2u);
+    const auto& t = detailtype_list().records;
+    ASSERT_EQ(t.size(), 5u);
+    const std::vector<std::pair<int, int>> want = {{0, 4}, {1, 9}, {0, 3}, {3, 4}, {2, 4}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(t[i].kind, want[i].first) << i;
+        EXPECT_EQ(t[i].color, want[i].second) << i;
+    }
+    EXPECT_EQ(t[0].description, "");
+    EXPECT_EQ(t[0].abbreviation, "");
+}
+
+TEST_F(TypeAndSheetPages, DeletingADetailTypeClearsItFromItsDetails)
+{
+    for (int id : {2, 3}) {
+        DETAILTYPE_REC t;
+        t.id = static_cast<std::int16_t>(id);
+        detailtype_list().records.push_back(t);
+    }
+    detail_list().records.clear();
+    for (int type : {3, 2, 3}) {
+        DETAIL_REC d;
+        d.id = static_cast<std::int16_t>(detail_list().records.size());
+        d.detail_type = static_cast<std::int16_t>(type);
+        detail_list().records.push_back(d);
+    }
+    detail_list().loaded = true;
+    init_detailtypedata(*sheet);
+    sheet->current_row = 1;
+    material_page_delete(*sheet, detailtype_page_ops);
+    ASSERT_EQ(detailtype_list().records.size(), 1u);
+    EXPECT_EQ(detailtype_list().records[0].id, 2);
+    EXPECT_EQ(detail_list().records[0].detail_type, -1);
+    EXPECT_EQ(detail_list().records[1].detail_type, 2);
+    EXPECT_EQ(detail_list().records[2].detail_type, -1);
+}
+
+TEST_F(TypeAndSheetPages, FlatSheetsStoreDefaultsAndCorrections)
+{
+    init_flatsheetsdata(*sheet);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(add_flatsheetsline(*sheet, next_free_id(*sheet)), 1);
+    put(1, FS_WIDTH, "0");
+    put(1, FS_LENGTH, "-1");
+    put(2, FS_SUPPLIER, "-5");
+    put(2, FS_COST, "-1");
+    put(2, FS_MARKUP, "-1");
+    expect_boxes({"Bad Flat Sheet Width Was Reset.", "Bad Flat Sheet Length Was Reset.",
+                  "Bad Flat Sheet Cost Was Reset.", "Bad Flat Sheet Markup Was Reset.",
+                  "Bad Flat Sheet Supplier Was Reset."});
+    store_flatsheetsdata(*sheet);
+    EXPECT_EQ(boxes().size(), 5u);
+    const auto& f = flatsheets_list().records;
+    ASSERT_EQ(f.size(), 3u);
+    for (const FLATSHEETS_REC& r : f) {
+        EXPECT_DOUBLE_EQ(r.width, 48);
+        EXPECT_DOUBLE_EQ(r.length, 120);
+        EXPECT_DOUBLE_EQ(r.cost, 0);
+        EXPECT_EQ(r.supplier, -1);
+    }
+}
+
+TEST_F(TypeAndSheetPages, MetricFlatSheetDefaultsAreMetres)
+{
+    set_metric(1);
+    init_flatsheetsdata(*sheet);
+    ASSERT_EQ(add_flatsheetsline(*sheet, 0), 1);
+    store_flatsheetsdata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NEAR(flatsheets_list().records[0].width, 47.244096, 1e-5);
+    EXPECT_NEAR(flatsheets_list().records[0].length, 118.11024, 1e-5);
+    set_metric(0);
+}
+
+TEST_F(TypeAndSheetPages, CopyCorrectsSilently)
+{
+    init_flatsheetsdata(*sheet);
+    add_flatsheetsline(*sheet, 0);
+    put(0, FS_WIDTH, "0");
+    sheet->current_row = 0;
+    ASSERT_EQ(material_page_copy(*sheet, flatsheets_page_ops), 1);
+    EXPECT_EQ(std::string(sheet->cell(1, FS_WIDTH)), "48");
+    auto types = malloc_ssdata();
+    init_detailtypedata(*types);
+    add_detailtypeline(*types, 0);
+    set_sscell(*types, 0, DTY_COLOR, "99");
+    types->current_row = 0;
+    ASSERT_EQ(material_page_copy(*types, detailtype_page_ops), 1);
+    EXPECT_EQ(std::string(types->cell(1, DTY_COLOR)), "4");
+    EXPECT_TRUE(boxes().empty());
+    free_ssdata(types);
 }
