@@ -17,6 +17,7 @@
 #include "materials/tilepage.h"
 #include "materials/detailpage.h"
 #include "materials/dtltypepage.h"
+#include "materials/itempage.h"
 #include "materials/paneldata.h"
 #include "materials/ssgrid.h"
 #include "model/matlistdraw.h"
@@ -48,6 +49,9 @@ const MATERIAL_PAGE pages[] = {
      IDC_MAT_PRINT, print_tileshingles, 0, ACC_TILE},
     {"DetailDlg", "  Details  ", DetailDlgProc, "DetailDlgProc", 701, &detail_page_ops, IDC_MAT_PRINT, detail_rep, 0,
      ACC_DETAIL},
+    {"EditItemDlg", "  Items  ", EditItemProc, "EditItemProc", 702, &item_page_ops, IDC_MAT_PRINT, item_rep, 0, -1},
+    {"SupplierDlg", "  Suppliers  ", SupplierDlgProc, "SupplierDlgProc", 703, &supplier_page_ops, IDC_MAT_PRINT,
+     supplier_rep, 0, -1},
     {"DetailTypeDlg", "  Detail Types  ", DetailTypeDlgProc, "DetailTypeDlgProc", 704, &detailtype_page_ops,
      IDC_MAT_PRINT, print_detailtypes, 0, -1},
     {"FlatSheetsDlg", "  Flat Sheets  ", FlatSheetsDlgProc, "FlatSheetsDlgProc", 706, &flatsheets_page_ops,
@@ -249,6 +253,16 @@ INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR EditItemProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR SupplierDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return material_page_proc(page, message, wparam, lparam);
 }

@@ -126,16 +126,7 @@ void init_detaildata(SSDATA& sheet)
     set_sscolumn(sheet.col(DT_MARKUP), "Markup", 6, 6, 0, 0, SSCELL_TEXT, "");
     set_sscolumn(sheet.col(DT_SUPPLIER), "Supplier", 3, 8, 0, 0, SSCELL_SUPPLIER, "");
     set_sscolumn(sheet.col(DT_ORDER_INFO), "Order Info", 20, 20, 0, 0, SSCELL_TEXT, "");
-    const auto& records = detail_list().records;
-    unshown().clear();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i >= static_cast<std::size_t>(SS_MAX_ROWS)) {
-            unshown().assign(records.begin() + SS_MAX_ROWS, records.end());
-            break;
-        }
-        if (!append_row(sheet, records[i]))
-            break;
-    }
+    fill_material_rows(sheet, detail_list().records, unshown(), append_row);
 }
 
 void store_detaildata(SSDATA& sheet)

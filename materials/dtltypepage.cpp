@@ -115,21 +115,6 @@ int append_sheet_row(SSDATA& sheet, const FLATSHEETS_REC& r)
 
 void load_flatsheets() { load_flatsheets_list(); }
 
-// The rows of a list into a sheet, the records past the 1000th kept aside.
-template <typename Rec, typename Append>
-void fill_rows(SSDATA& sheet, const std::vector<Rec>& records, std::vector<Rec>& unshown, Append append)
-{
-    unshown.clear();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i >= static_cast<std::size_t>(SS_MAX_ROWS)) {
-            unshown.assign(records.begin() + SS_MAX_ROWS, records.end());
-            break;
-        }
-        if (!append(sheet, records[i]))
-            break;
-    }
-}
-
 int current_id(const SSDATA& sheet)
 {
     const int row = sheet.current_row;
@@ -150,7 +135,7 @@ void init_detailtypedata(SSDATA& sheet)
     set_sscolumn(sheet.col(DTY_KIND), "Type", 1, 6, 0, 1, SSCELL_DETAIL_KIND, "");
     set_sscolumn(sheet.col(DTY_ABBREVIATION), "Abbreviation", 14, 10, 0, 0, SSCELL_TEXT, "");
     set_sscolumn(sheet.col(DTY_COLOR), "Color", 2, 6, 0, 0, SSCELL_COLOR, "");
-    fill_rows(sheet, detailtype_list().records, unshown_types(), append_type_row);
+    fill_material_rows(sheet, detailtype_list().records, unshown_types(), append_type_row);
 }
 
 void store_detailtypedata(SSDATA& sheet)
@@ -217,7 +202,7 @@ void init_flatsheetsdata(SSDATA& sheet)
     set_sscolumn(sheet.col(FS_MARKUP), "Markup", 6, 6, 0, 0, SSCELL_TEXT, "");
     set_sscolumn(sheet.col(FS_SUPPLIER), "Supplier", 3, 8, 0, 0, SSCELL_SUPPLIER, "");
     set_sscolumn(sheet.col(FS_ORDER_INFO), "Order Info", 20, 20, 0, 0, SSCELL_TEXT, "");
-    fill_rows(sheet, flatsheets_list().records, unshown_sheets(), append_sheet_row);
+    fill_material_rows(sheet, flatsheets_list().records, unshown_sheets(), append_sheet_row);
 }
 
 void store_flatsheetsdata(SSDATA& sheet)

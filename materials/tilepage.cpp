@@ -170,16 +170,7 @@ void init_tileshingledata(SSDATA& sheet)
     set_sscolumn(sheet.col(TS_SUPPLIER), "Supplier", 3, 8, 0, 0, SSCELL_SUPPLIER, "");
     set_sscolumn(sheet.col(TS_COLOR), "Color", 2, 6, 0, 0, SSCELL_COLOR_DEFAULT, "");
     set_sscolumn(sheet.col(TS_ORDER_INFO), "Order Info", 20, 20, 0, 0, SSCELL_TEXT, "");
-    const auto& records = tileshingle_list().records;
-    unshown().clear();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i >= static_cast<std::size_t>(SS_MAX_ROWS)) {
-            unshown().assign(records.begin() + SS_MAX_ROWS, records.end());
-            break;
-        }
-        if (!append_row(sheet, records[i]))
-            break;
-    }
+    fill_material_rows(sheet, tileshingle_list().records, unshown(), append_row);
 }
 
 void store_tileshingledata(SSDATA& sheet)

@@ -16,6 +16,7 @@
 #include "materials/tilepage.h"
 #include "materials/detailpage.h"
 #include "materials/dtltypepage.h"
+#include "materials/itempage.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "tests/materials/fixture.h"
@@ -897,4 +898,147 @@ TEST_F(TypeAndSheetPages, CopyCorrectsSilently)
     EXPECT_EQ(std::string(types->cell(1, DTY_COLOR)), "4");
     EXPECT_TRUE(boxes().empty());
     free_ssdata(types);
+}
+
+// ---- Items and Suppliers -------------------------------------------------------------
+
+class ItemAndSupplierPages : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        items({3, 4, 5});
+        supplier_list().records.clear();
+        for (int id : {6, 7}) {
+            SUPPLIER_REC s;
+            s.id = static_cast<std::int16_t>(id);
+            supplier_list().records.push_back(s);
+        }
+        supplier_list().loaded = true;
+        detail_list().records.clear();
+        detail_list().loaded = true;
+    }
+    template <class Rec>
+    static void accessories(Rec& r, std::initializer_list<int> ids)
+    {
+        r.accessory_count = 0;
+        for (int id : ids) {
+            const auto k = static_cast<std::size_t>(r.accessory_count++);
+            r.accessory_ids[k] = static_cast<std::int16_t>(id);
+            r.accessory_qty[k] = 10.0 + static_cast<double>(k);
+        }
+    }
+};
+
+TEST_F(ItemAndSupplierPages, DeletingAnItemDropsItFromPanelsAndDetails)
+{
+    panels({2});
+    METPAN_REC& p = metpan_list().records[0];
+    accessories(p, {3, 4, 5});
+    p.accessory_unit = {'P', 'L', 'S'};
+    DETAIL_REC d;
+    accessories(d, {4, 3, 4});
+    detail_list().records = {d};
+    init_itemdata(*sheet);
+    sheet->current_row = 1;  // item 4
+    material_page_delete(*sheet, item_page_ops);
+    ASSERT_EQ(item_list().records.size(), 2u);
+    ASSERT_EQ(p.accessory_count, 2);
+    EXPECT_EQ(p.accessory_ids[0], 3);
+    EXPECT_EQ(p.accessory_ids[1], 5);
+    EXPECT_DOUBLE_EQ(p.accessory_qty[1], 12);
+    EXPECT_EQ(p.accessory_unit[1], 'S');
+    const DETAIL_REC& dd = detail_list().records[0];
+    ASSERT_EQ(dd.accessory_count, 1);
+    EXPECT_EQ(dd.accessory_ids[0], 3);
+    EXPECT_DOUBLE_EQ(dd.accessory_qty[0], 11);
+}
+
+TEST_F(ItemAndSupplierPages, DeletingASupplierClearsPanelsDetailsAndItemsButNotTiles)
+{
+    panels({1});
+    pack_supplier_color(&metpan_list().records[0].supplier_color, SC_SUPPLIER, 7);
+    pack_supplier_color(&metpan_list().records[0].supplier_color, SC_COLOR, 5);
+    DETAIL_REC d;
+    d.supplier = 7;
+    detail_list().records = {d};
+    item_list().records[0].supplier = 7;
+    item_list().records[1].supplier = 6;
+    TILESHINGLE_REC t;
+    pack_supplier_color(&t.supplier_color, SC_SUPPLIER, 7);
+    tileshingle_list().records = {t};
+    init_supplierdata(*sheet);
+    sheet->current_row = 1;  // supplier 7
+    material_page_delete(*sheet, supplier_page_ops);
+    ASSERT_EQ(supplier_list().records.size(), 1u);
+    EXPECT_EQ(unpack_supplier_color(metpan_list().records[0].supplier_color, SC_SUPPLIER), -1);
+    EXPECT_EQ(unpack_supplier_color(metpan_list().records[0].supplier_color, SC_COLOR), 5);
+    EXPECT_EQ(detail_list().records[0].supplier, -1);
+    EXPECT_EQ(item_list().records[0].supplier, -1);
+    EXPECT_EQ(item_list().records[1].supplier, 6);
+    EXPECT_EQ(unpack_supplier_color(tileshingle_list().records[0].supplier_color, SC_SUPPLIER), 7);
+}
+
+TEST_F(ItemAndSupplierPages, ItemRowsStoreTypeCostAndSupplier)
+{
+    item_list().records.clear();
+    init_itemdata(*sheet);
+    const std::vector<std::pair<const char*, char>> types = {{"cont", 'C'}, {"DISCRETE", 'D'}, {"X", 'D'}};
+    for (auto [text, letter] : types) {
+        ASSERT_EQ(add_itemline(*sheet, next_free_id(*sheet)), 1);
+        put(sheet->rows - 1, IT_TYPE, text);
+    }
+    put(0, IT_UNIT_COST, "-2");
+    put(0, IT_SUPPLIER, "-4");
+    put(1, IT_MARKUP, "0.25");
+    expect_boxes({"Bad Item Type Was Reset."});
+    store_itemdata(*sheet);
+    EXPECT_EQ(boxes().size(), 1u);
+    const auto& it = item_list().records;
+    for (std::size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(it[i].type, types[i].second) << i;
+    EXPECT_DOUBLE_EQ(it[0].unit_cost, 0);
+    EXPECT_EQ(it[0].supplier, -1);
+    EXPECT_DOUBLE_EQ(it[1].unit_cost, 1);
+    EXPECT_DOUBLE_EQ(it[1].markup, 0.25);
+}
+
+TEST_F(ItemAndSupplierPages, ALongItemListKeepsTheRecordsWithoutARow)
+{
+    item_list().records.clear();
+    for (int id = 0; id < 1003; ++id) {
+        ITEM_REC r;
+        r.id = static_cast<std::int16_t>(id);
+        r.description = "I" + std::to_string(id);
+        item_list().records.push_back(r);
+    }
+    init_itemdata(*sheet);
+    EXPECT_EQ(sheet->rows, 1000);
+    put(0, IT_DESCRIPTION, "EDITED");
+    store_itemdata(*sheet);
+    store_itemdata(*sheet);
+    const auto& it = item_list().records;
+    ASSERT_EQ(it.size(), 1003u);
+    EXPECT_EQ(it[0].description, "EDITED");
+    EXPECT_EQ(it[1002].description, "I1002");
+}
+
+TEST_F(ItemAndSupplierPages, SupplierRowsStoreTheirTexts)
+{
+    supplier_list().records.clear();
+    init_supplierdata(*sheet);
+    add_supplierline(*sheet, 0);
+    add_supplierline(*sheet, 1);
+    put(1, SU_COMPANY, "ACME");
+    put(1, SU_PHONE, "555");
+    sheet->current_row = 1;
+    ASSERT_EQ(material_page_copy(*sheet, supplier_page_ops), 1);
+    store_supplierdata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    const auto& s = supplier_list().records;
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].company, "");
+    EXPECT_EQ(s[2].id, 2);
+    EXPECT_EQ(s[2].company, "ACME");
+    EXPECT_EQ(s[2].phone, "555");
 }
