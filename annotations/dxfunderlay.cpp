@@ -206,12 +206,14 @@ int dxf_underlay_loaded() { return dxf_image().entities.empty() ? 0 : 1; }
 void write_dxfsettings()
 {
     const DXF_UNDERLAY& u = dxf_underlay();
+    ProjsettingsGroup keys;
     if (!u.file_name.empty()) {
         projsettings_put("dxf_name", u.file_name);
         projsettings_put("dxf_importtext", u.import_text ? "1" : "0");
         projsettings_put("dxf_scale", c_fixed(u.scale, 10));
         projsettings_put("dxf_offsetx", c_fixed(u.offset_x, 10));
         projsettings_put("dxf_offsety", c_fixed(u.offset_y, 10));
+        keys.commit();
         return;
     }
     projsettings_put("dxf_name", "");
@@ -219,6 +221,7 @@ void write_dxfsettings()
     projsettings_put("dxf_scale", c_fixed(12.0, 10));
     projsettings_put("dxf_offsetx", c_fixed(0.0, 10));
     projsettings_put("dxf_offsety", c_fixed(0.0, 10));
+    keys.commit();
 }
 
 // ---- Scale -----------------------------------------------------------------------------

@@ -195,8 +195,11 @@ int plan_opendlg(HWND parent, std::string& path, double& scale_factor)
 {
     int chosen = 0;
     {
+        // The world map is hidden while the chooser is open.
         DialogGuard guard;
+        worldmap_setshown(0);
         chosen = run_opendlg(parent, 7);
+        worldmap_setshown(1);
     }
     const PROJECT_STATE& ps = project_state();
     if (!chosen || ps.chosen_name.empty())
@@ -348,6 +351,7 @@ namespace {
 void put_keys(const std::string& name, double rotation, bool invert, double scale_factor, double offset_x,
               double offset_y, int page)
 {
+    ProjsettingsGroup keys;
     projsettings_put("plan_name", name);
     projsettings_put_double("plan_rotationangle", rotation);
     projsettings_put_bool("plan_invertcolors", invert);
@@ -355,6 +359,7 @@ void put_keys(const std::string& name, double rotation, bool invert, double scal
     projsettings_put_double("plan_offsetx", offset_x);
     projsettings_put_double("plan_offsety", offset_y);
     projsettings_put_int("plan_pagenumber", page);
+    keys.commit();
 }
 
 }  // namespace

@@ -221,7 +221,9 @@ int image_jpg_load(CISIO* source, double scale_factor)
     IS40_Seek(source, 0, 0);
     void* buffer = IS40_ReadJPG(source, &width, &height, 24, 0);
     if (!buffer) {
-        show_message("ERROR(image_jpg_load): Could not read JPG.");
+        show_message(ISGetLastErrorCode() == IS40_ERR_TOO_MANY_PIXELS
+                         ? "ERROR(image_jpg_load): The JPG has more than 150 million pixels."
+                         : "ERROR(image_jpg_load): Could not read JPG.");
         return 0;
     }
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;

@@ -1428,7 +1428,8 @@ void postaddroof_fn(HWND main)
     if (!st.postaddroof_drawingtemplate.empty())
         apply_drawingtemplate(st.postaddroof_drawingtemplate);
     metaldata_to_view3d(1);
-    update_scrollbars(1, 0);
+    // The world map shows the new section too.
+    update_scrollbars(1, 1);
 }
 
 int walledge_prompt(const ADDROOF_STATE& s)

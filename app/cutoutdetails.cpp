@@ -107,11 +107,12 @@ int cutoutdetails_put(int kind, int side, int side_material, int top, int top_ma
     int k = kind_index(kind);
     const int add[3] = {side, top, bottom};
     const int material[3] = {side_material, top_material, bottom_material};
+    ProjsettingsGroup keys;
     for (int e = 0; e < edges_of(k); ++e) {
         projsettings_put_bool(project_key(k, e, "add"), add[e] == 1);
         projsettings_put_int(project_key(k, e, "matid"), material[e]);
     }
-    return 1;
+    return keys.commit() ? 1 : 0;
 }
 
 // ---- AddCutoutDlg ------------------------------------------------------------------------

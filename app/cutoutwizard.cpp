@@ -215,13 +215,11 @@ void on_end()
 
 void measuring(HWND main, CUTOUTWIZARD_STATE& s, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    POINT p = lparam_topoint(lparam);
-    switch (msg) {
-    case WM_MOUSEMOVE: pickdist_mousemove(p.x, p.y); return;
-    case WM_LBUTTONDOWN: {
-        double a = 0, b = 0;
-        if (pickdist_click(p.x, p.y, a, b) != 1)
-            return;
+    double a = 0, b = 0;
+    int answer = pickdist_message(main, msg, wparam, lparam, a, b);
+    if (answer == PICKDIST_GOING_ON)
+        return;
+    if (answer == PICKDIST_TAKEN) {
         CUTOUTWIZARD_VALUES& v = cutoutwizard_values();
         if (s.measure == 2) {
             v.width = a;
@@ -231,20 +229,9 @@ void measuring(HWND main, CUTOUTWIZARD_STATE& s, UINT msg, WPARAM wparam, LPARAM
         } else {
             v.width = a;
         }
-        s.step = 0;
-        wizard_dialog(main, s);
-        return;
     }
-    case WM_RBUTTONDOWN:
-        pickdist_erase();
-        s.step = 0;
-        wizard_dialog(main, s);
-        return;
-    case WM_KEYDOWN: pickdist_keydown(main, static_cast<int>(wparam)); return;
-    case UM_RESETCURSOR: pickdist_setcursor(); return;
-    case UM_REDRAWTEMP: pickdist_redraw(); return;
-    default: return;
-    }
+    s.step = 0;
+    wizard_dialog(main, s);
 }
 
 // ---- Step 1: placing ----

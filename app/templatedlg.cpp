@@ -10,6 +10,7 @@
 #include "app/command_seams.h"
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
+#include "model/dirs.h"
 #include "model/message.h"
 #include "model/numtext.h"
 #include "model/recfile.h"
@@ -368,9 +369,11 @@ int get_newname(std::string& name, int kind, int disable_windows)
 int open_templatedlg(HWND main)
 {
     for (;;) {
-        // DEFAULT.VNI is always there.
-        int fd = retry_open(template_path("DEFAULT").c_str(), OPEN_UPDATE);
-        if (fd < 0)
+        // DEFAULT.VNI is always there: made when it does not exist, left
+        // alone (and reported) when it exists but cannot be opened.
+        bool missing = false;
+        int fd = open_template_file("DEFAULT", "open_templatedlg", missing);
+        if (fd < 0 && missing)
             fd = crt_defaultinf("DEFAULT");
         if (fd >= 0)
             retry_close(fd);
@@ -389,12 +392,18 @@ int open_templatedlg(HWND main)
             std::string text = "About to Delete Template: " + template_name();
             if (MessageBoxA(main, text.c_str(), "Delete Template", MB_OKCANCEL | MB_TASKMODAL) != IDOK)
                 return 1;
+            const std::string path = template_path(template_name());
+            if (!is_plain_file_name(template_name()) || retry_remove(path.c_str()) != 0) {
+                std::string error = "ERROR(open_templatedlg): The template " + path + " could not be deleted (" +
+                                    file_error_text(last_file_error()) + ").";
+                show_message(error.c_str());
+                break;
+            }
+            retry_sync_dir(program_dirs().auxfiles_dir.c_str());
             if (iequals(program_settings().templatename, template_name())) {
                 program_settings().templatename = "DEFAULT";
                 ini_put_string(INI_SECTION, "templatename", "DEFAULT");
             }
-            if (is_plain_file_name(template_name()))
-                retry_remove(template_path(template_name()).c_str());
             break;
         }
         case 3: copy_template(); break;

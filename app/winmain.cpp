@@ -28,6 +28,8 @@
 #include "app/view/quickmenu.h"
 #include "app/shortcuts.h"
 #include "app/view3d.h"
+#include "app/view/sectchoose.h"
+#include "geometry/view3d.h"
 #include "app/view/opendlg.h"
 #include "app/view/drawmath.h"
 #include "app/view/inputpnt.h"
@@ -164,6 +166,8 @@ void install_view_hooks()
         if (view && IsWindow(view) && metaldata_to_view3d(0))
             InvalidateRect(view, nullptr, FALSE);
     };
+    h.invalidate_view3d = [] { view3d_state().rebuild_requested = 1; };
+    h.require_section_kind = require_section_kind;
     h.rightangle_closepnt = compute_rightangle_closepnt;
     h.drawing_templates = drawingtemplate_names;
     h.apply_drawingtemplate = [](const std::string& name) { apply_drawingtemplate(name); };

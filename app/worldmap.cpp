@@ -404,6 +404,7 @@ void install_worldmap_hooks()
         if (map().window && IsWindow(map().window))
             EnableWindow(map().window, on ? TRUE : FALSE);
     };
+    h.worldmap_show = worldmap_show;
     install_shell_view_hooks(h);
 }
 

@@ -10,6 +10,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "bench/section_grid.h"
+#include "bench/temp_project.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "model/gdiobjects.h"
@@ -54,3 +55,29 @@ struct GridPlanView {
         planview_redraw(1, 0);
     }
 };
+
+// The grid's project in a temporary folder with its plan drawn, made on
+// first use, and the pixel of a world point in it.
+struct GridProject {
+    TempProject files{section_grid::kCorner};
+    GridPlanView view;
+
+    GridProject()
+    {
+        section_grid::add_sections();
+        view.draw();
+    }
+};
+
+inline GridProject& grid_project()
+{
+    static GridProject p;
+    return p;
+}
+
+inline POINT grid_pixel(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    return POINT{sx, sy};
+}

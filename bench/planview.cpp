@@ -44,29 +44,8 @@ namespace {
 
 using namespace section_grid;
 
-struct Project {
-    TempProject files{kCorner};
-    GridPlanView view;
-
-    Project()
-    {
-        add_sections();
-        view.draw();
-    }
-};
-
-Project& project()
-{
-    static Project p;
-    return p;
-}
-
-POINT pixel(double x, double y)
-{
-    std::int32_t sx = 0, sy = 0;
-    worldtoscreen(x, y, sx, sy);
-    return POINT{sx, sy};
-}
+GridProject& project() { return grid_project(); }
+POINT pixel(double x, double y) { return grid_pixel(x, y); }
 
 void BM_pick_point_miss(benchmark::State& state)
 {

@@ -16,7 +16,6 @@
     X(cv_expand, 26)                              \
     X(cv_eaarea, 27)                              \
     X(cv_matchedge, 32)                           \
-    X(cv_dormerwizard, 33)                        \
     X(cv_mirrorroof, 34)                          \
     X(cv_addlow, 35)                              \
     X(cv_addroof, 40)                             \

@@ -5,6 +5,7 @@
 #include "app/view/modes.h"
 #include "app/view/shellmodes.h"
 #include "editing/connectmode.h"
+#include "editing/dormerwizard.h"
 #include "editing/mode_seams.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
@@ -97,6 +98,7 @@ void install_editing_modes()
     };
     // The modes built so far, then the stand-ins of those still to come.
     stand_in(MODE_CONNECTMULTIPLE, cv_connectmultipleroofs);
+    stand_in(DORMERWIZARD_MODE, cv_dormerwizard);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM

@@ -36,6 +36,64 @@ void compact(std::vector<V3D_POINT>& v, AttrArray* attrs, const std::vector<bool
         *attrs = std::move(out_attrs);
 }
 
+// The distance of p from the line through a and b (from a when they
+// coincide).
+double off_line(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
+{
+    V3D_POINT d = vec_sub(b, a);
+    double len = vec_length(d);
+    V3D_POINT ap = vec_sub(p, a);
+    if (len < EPS * 1e-6)
+        return vec_length(ap);
+    V3D_POINT c{};
+    vec_cross(d, ap, c);
+    return vec_length(c) / len;
+}
+
+// The vertices to keep when corners go only where the outline stays within
+// EPS of where it was: vertex i goes when every vertex between its kept
+// neighbours (i and those dropped before) lies within EPS of the line
+// through them. Neighbours that coincide leave a spike, dropped when it is
+// straight. One vertex at a time, so that a long shallow curve is not
+// flattened by many small steps.
+std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
+{
+    const std::size_t n = v.size();
+    std::vector<bool> keep(n, true);
+    std::vector<std::size_t> at(n);
+    for (std::size_t i = 0; i < n; ++i)
+        at[i] = i;
+    for (bool again = true; again && at.size() >= 3;) {
+        again = false;
+        for (std::size_t k = 0; k < at.size() && at.size() >= 3;) {
+            std::size_t prev = at[(k + at.size() - 1) % at.size()];
+            std::size_t next = at[(k + 1) % at.size()];
+            const V3D_POINT& a = v[prev];
+            V3D_POINT b = v[next];
+            if (vec_distance(a, b) < EPS) {
+                // A spike: its line runs to its farthest vertex.
+                double far = -1.0;
+                for (std::size_t j = (prev + 1) % n; j != next; j = (j + 1) % n)
+                    if (vec_distance(a, v[j]) > far) {
+                        far = vec_distance(a, v[j]);
+                        b = v[j];
+                    }
+            }
+            bool near = true;
+            for (std::size_t j = (prev + 1) % n; near && j != next; j = (j + 1) % n)
+                near = off_line(a, b, v[j]) < EPS;
+            if (near) {
+                keep[at[k]] = false;
+                at.erase(at.begin() + static_cast<std::ptrdiff_t>(k));
+                again = true;
+            } else {
+                ++k;
+            }
+        }
+    }
+    return keep;
+}
+
 bool on_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
     return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
@@ -87,14 +145,7 @@ void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
             keep[i] = vec_distance(v[i], v[(i + 1) % n]) > EPS;
         if (!apply(keep))
             return;
-        n = v.size();
-        keep.assign(n, true);
-        for (std::size_t i = 0; i < n; ++i) {
-            V3D_POINT a = unit_from(v[i == 0 ? n - 1 : i - 1], v[i]);
-            V3D_POINT b = unit_from(v[i], v[(i + 1) % n]);
-            keep[i] = real_corner(vec_dot(a, b));
-        }
-        if (!apply(keep))
+        if (!apply(corners_kept(v)))
             return;
         changed = changed || dropped;
     }

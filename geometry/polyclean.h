@@ -9,8 +9,11 @@
 #include "geometry/kernel3d.h"
 
 // Drops short edges and collinear vertices (spikes included), keeps attrs in
-// step, orients the polygon (want_ccw) and recomputes the normal. Tags travel
-// with their vertices. A polygon left with fewer than 3 vertices after a
+// step, orients the polygon (want_ccw) and recomputes the normal. A vertex
+// is collinear when dropping it leaves every vertex dropped within EPS of
+// the new edge, however little the outline turns there (a round tower
+// traced with many points keeps its corners). Tags travel with their
+// vertices. A polygon left with fewer than 3 vertices after a
 // change is freed (the plane is left empty).
 void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs = nullptr);
 

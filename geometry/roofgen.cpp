@@ -43,6 +43,95 @@ bool edge_plane_normal(const V3D_POINT& a, const V3D_POINT& b, double slope, V3D
 
 bool sloped(double slope) { return slope > 0.0 && slope < 85.0; }
 
+// The rise of the plane with the normal per unit of plan distance, uphill.
+double plan_rise(const V3D_POINT& n) { return std::hypot(n.x, n.y) / std::fabs(n.z); }
+
+using PlanPoint = std::array<double, 2>;
+
+// Where the roof of a low area at more than one height starts: each sloped
+// edge's plane where it stands at the lowest height of the low area, each
+// unsloped edge's wall where it stands; corner k is where the lines of
+// edges k-1 and k meet, on the line along which their planes meet, below
+// (or at) the low area's own corner k. False where neighbouring lines run
+// parallel without being one line.
+bool base_corners(const V3D_POLYGON& poly, const std::vector<V3D_POINT>& normals, double zmin,
+                  std::vector<PlanPoint>& out)
+{
+    const int n = poly.count();
+    // Each line as a unit normal (a, b) and offset c: a x + b y = c.
+    std::vector<std::array<double, 3>> lines(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const V3D_POINT& a = poly[i];
+        const V3D_POINT& nn = normals[static_cast<std::size_t>(i)];
+        std::array<double, 3>& l = lines[static_cast<std::size_t>(i)];
+        if (sloped(a.w))
+            l = {nn.x, nn.y, nn.x * a.x + nn.y * a.y - nn.z * (zmin - a.z)};
+        else {
+            const V3D_POINT& b = poly[(i + 1) % n];
+            l = {b.y - a.y, a.x - b.x, 0.0};
+            l[2] = l[0] * a.x + l[1] * a.y;
+        }
+        double len = std::hypot(l[0], l[1]);
+        for (double& c : l)
+            c /= len;
+    }
+    out.assign(static_cast<std::size_t>(n), PlanPoint{});
+    for (int k = 0; k < n; ++k) {
+        const auto& p = lines[static_cast<std::size_t>((k + n - 1) % n)];
+        const auto& q = lines[static_cast<std::size_t>(k)];
+        const V3D_POINT& v = poly[k];
+        double det = p[0] * q[1] - p[1] * q[0];
+        if (std::fabs(det) < 1e-9) {
+            // One line: the corner moves square to it.
+            double off = q[0] * v.x + q[1] * v.y - q[2];
+            if (std::fabs(p[0] * q[0] + p[1] * q[1] - 1.0) > 1e-9 ||
+                std::fabs(off - (p[0] * v.x + p[1] * v.y - p[2])) > 1e-9)
+                return false;
+            out[static_cast<std::size_t>(k)] = {v.x - off * q[0], v.y - off * q[1]};
+            continue;
+        }
+        out[static_cast<std::size_t>(k)] = {(p[2] * q[1] - q[2] * p[1]) / det, (p[0] * q[2] - q[0] * p[2]) / det};
+    }
+    return true;
+}
+
+// Twice the signed plan area (counter-clockwise positive).
+template <class Corners>
+double twice_area(const Corners& pts)
+{
+    double a = 0.0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto& p = pts[i];
+        const auto& q = pts[(i + 1) % pts.size()];
+        a += p[0] * q[1] - q[0] * p[1];
+    }
+    return a;
+}
+
+// True when two sides of the ring that are not neighbours cross or touch.
+bool ring_touches_itself(const std::vector<std::array<double, 3>>& r)
+{
+    const std::size_t k = r.size();
+    auto orient = [](const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& c) {
+        double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        return (v > 0.0) - (v < 0.0);
+    };
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = i + 2; j < k; ++j) {
+            if (i == 0 && j == k - 1)
+                continue;
+            const auto& a = r[i];
+            const auto& b = r[(i + 1) % k];
+            const auto& c = r[j];
+            const auto& d = r[(j + 1) % k];
+            if (orient(a, b, c) * orient(a, b, d) <= 0 && orient(c, d, a) * orient(c, d, b) <= 0 &&
+                std::max(a[0], b[0]) >= std::min(c[0], d[0]) && std::max(c[0], d[0]) >= std::min(a[0], b[0]) &&
+                std::max(a[1], b[1]) >= std::min(c[1], d[1]) && std::max(c[1], d[1]) >= std::min(a[1], b[1]))
+                return true;
+        }
+    return false;
+}
+
 // The level plane of a low area with a level edge: the whole low area,
 // with the attributes of its first edge that is not unsloped.
 PlaneList level_plane(const V3D_POLYGON& poly, const AttrArray& attrs, std::int16_t id)
@@ -63,7 +152,62 @@ PlaneList level_plane(const V3D_POLYGON& poly, const AttrArray& attrs, std::int1
     return out;
 }
 
+// The plan corners of a polygon as (x, y, 0).
+std::vector<std::array<double, 3>> plan_ring(const V3D_POLYGON& poly)
+{
+    std::vector<std::array<double, 3>> r;
+    for (const V3D_POINT& v : poly.vertices)
+        r.push_back({v.x, v.y, 0.0});
+    return r;
+}
+
+// Moves the faces of a skeleton that started below a low area at more than
+// one height (at `start`) onto the low area: each start corner becomes the
+// low area's corner at its height (time (z - zmin) / reference). False
+// unless the faces then cover the low area once, every one a simple ring
+// that runs counter-clockwise: the wavefront met itself before it reached
+// the low area.
+bool lift_to_low_area(SkeletonResult& skeleton, const V3D_POLYGON& poly, const std::vector<PlanPoint>& start,
+                      const PlaneList& inner, double zmin, double reference)
+{
+    double covered = 0.0;
+    for (SkeletonFace& f : skeleton.faces) {
+        for (auto& c : f.corners) {
+            if (c[2] != 0.0)
+                continue;
+            for (std::size_t k = 0; k < start.size(); ++k)
+                if (c[0] == start[k][0] && c[1] == start[k][1]) {
+                    const V3D_POINT& v = poly[static_cast<int>(k)];
+                    c = {v.x, v.y, (v.z - zmin) / reference};
+                    break;
+                }
+        }
+        double a = twice_area(f.corners);
+        if (!(a > 0.0) || ring_touches_itself(f.corners))
+            return false;
+        covered += a;
+    }
+    double want = std::fabs(twice_area(plan_ring(poly)));
+    double whole = want;
+    std::size_t h = 0;
+    for (const V3D_POLYLIST& outline : inner) {
+        if (!outline.polygon)
+            continue;
+        if (std::find(skeleton.holes_left_out.begin(), skeleton.holes_left_out.end(), static_cast<int>(h)) ==
+            skeleton.holes_left_out.end())
+            want -= std::fabs(twice_area(plan_ring(*outline.polygon)));
+        ++h;
+    }
+    return std::fabs(covered - want) <= 1e-9 * whole;
+}
+
 }  // namespace
+
+void report_roof_not_made()
+{
+    RoofRebuildScope::Reports own;
+    report_once(&RoofRebuildScope::Reports::failed, own, "Error - Generate Roof - Roof Planes Not Made");
+}
 
 RoofRebuildScope::RoofRebuildScope() : outer_(g_rebuild_reports)
 {
@@ -189,11 +333,23 @@ PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrAr
     if (sloped_edges > 4 && zmin < 0.0)
         report_once(&RoofRebuildScope::Reports::invalid_height, own, "Error(neighbour_clip) - invalid height.");
 
+    // A low area at more than one height: the wavefront starts where every
+    // plane stands at the lowest height, outside the low area, and reaches
+    // each corner of the low area at the corner's own height.
+    std::vector<PlanPoint> start;
+    if (!level_base && !base_corners(poly, normals, zmin, start)) {
+        report_once(&RoofRebuildScope::Reports::failed, own, "Error - Generate Roof - Roof Planes Not Made");
+        return PlaneList{};
+    }
     std::vector<std::vector<SkeletonEdge>> loops(1);
     for (int i = 0; i < n; ++i) {
         const V3D_POINT& a = poly[i];
         bool s = sloped(a.w);
-        loops[0].push_back({a.x, a.y, s ? 1.0 : 0.0, s ? i : -1});
+        if (level_base)
+            loops[0].push_back({a.x, a.y, s ? 1.0 : 0.0, s ? i : -1});
+        else
+            loops[0].push_back({start[static_cast<std::size_t>(i)][0], start[static_cast<std::size_t>(i)][1],
+                                0.0, s ? i : -1});
     }
     // The interior outlines' planes rise from the base height away from
     // their courtyards; an edge without a usable slope stays as a wall.
@@ -229,13 +385,18 @@ PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrAr
         for (SkeletonEdge& e : loop)
             if (e.face >= 0)
                 e.speed = reference / tan_deg(slope_of[static_cast<std::size_t>(e.face)]);
+    if (!level_base)
+        for (SkeletonEdge& e : loops[0])
+            if (e.face >= 0)
+                e.speed = reference / plan_rise(normals[static_cast<std::size_t>(e.face)]);
 
     SkeletonResult skeleton = weighted_skeleton(loops);
-    if (skeleton.status == SkeletonStatus::outer_crosses) {
+    if (skeleton.status == SkeletonStatus::outer_crosses && (level_base || ring_touches_itself(plan_ring(poly)))) {
         report_once(&RoofRebuildScope::Reports::crossing, own, "Error - Generate Roof - Low Area Crosses Itself");
         return PlaneList{};
     }
-    if (skeleton.status == SkeletonStatus::failed) {
+    if (skeleton.status != SkeletonStatus::ok ||
+        (!level_base && !lift_to_low_area(skeleton, poly, start, inner, zmin, reference))) {
         report_once(&RoofRebuildScope::Reports::failed, own, "Error - Generate Roof - Roof Planes Not Made");
         return PlaneList{};
     }
@@ -266,15 +427,7 @@ PlaneList generate_roof(PlaneList& generating, PlaneList* interior, const AttrAr
             // Clockwise from above: the corners in reverse.
             std::vector<V3D_POINT> pts;
             for (auto c = sf->corners.rbegin(); c != sf->corners.rend(); ++c) {
-                double z = zmin + reference * (*c)[2];
-                if (!level_base && f < n) {
-                    // A low area at more than one height: each plane holds its
-                    // own edge.
-                    const V3D_POINT& a = poly[f];
-                    const V3D_POINT& nn = normals[static_cast<std::size_t>(f)];
-                    z = a.z - (nn.x * ((*c)[0] - a.x) + nn.y * ((*c)[1] - a.y)) / nn.z;
-                }
-                pts.push_back({(*c)[0], (*c)[1], z, 0.0});
+                pts.push_back({(*c)[0], (*c)[1], zmin + reference * (*c)[2], 0.0});
             }
             V3D_POLYLIST& plane = result.emplace_back();
             plane.id = id;

@@ -20,11 +20,17 @@
 // at 12 / rise per unit of height, so that its plane rises at its slope, and
 // an unsloped edge (or one of 85 degrees or more) stays, so its neighbours'
 // planes pass over it as a gable. They cover the low area once in plan,
-// meet without gaps or steps (a low area whose points stand at different
-// heights has each plane hold its own edge instead), and come out one per
+// meet without gaps or steps, and come out one per
 // sloped edge (more when an edge's face is pinched apart or wraps round a
 // courtyard's planes), each starting at its lowest level edge, clockwise
-// and untagged. A low area with a level edge (slope 0) is one level plane. A low area whose edges cross or touch is refused with a
+// and untagged. Over a low area whose points stand at different heights
+// every plane still holds its own edge: the wavefront starts where the
+// planes stand at the lowest height and reaches each corner at its own
+// height (over a convex low area the roof is the lower envelope of the
+// edge planes); where it would meet itself before reaching the low area
+// (an edge that rises so steeply along itself that a neighbour's plane
+// passes under it) no planes are made, with a message.
+// A low area with a level edge (slope 0) is one level plane. A low area whose edges cross or touch is refused with a
 // message and gives no planes; an interior outline that crosses or lies
 // outside is left out with a message. The result is empty when no plane
 // could be made.
@@ -53,6 +59,10 @@ private:
     Reports reports_;
     Reports* outer_ = nullptr;
 };
+
+// Says that a roof has no planes ("Error - Generate Roof - Roof Planes Not
+// Made"), once in a rebuild.
+void report_roof_not_made();
 
 // The plane rising from the edge (x1, y1, z1)-(x2, y2, z2) at the slope,
 // covering the box and cut off below zmin; a construction wall (every tag

@@ -67,6 +67,10 @@ void roof_generating_polygon(const ROOF_SECTION_INPUT& s, PlaneList& generating,
     create_polylist_node(generating, std::move(poly), s.id);
     clean_polygon(generating.front(), 0, &attrs);
     purge_empty_planes(generating);
+    // A low area with no extent (its points on one line) is a section
+    // without a roof: say so.
+    if (generating.empty() || generating.front().polygon->count() < 3)
+        report_roof_not_made();
 }
 
 namespace {

@@ -33,6 +33,11 @@ using ISJPGPassCallback = BOOL (*)(const void* buffer, std::uint32_t width, std:
 // ---- Frame -----------------------------------------------------------------------
 // The code recorded by the thread's last IS40_ call (0 when it never called).
 std::int32_t ISGetLastErrorCode();
+// No reader decodes a picture of more pixels than this (15,000 x 10,000):
+// a few damaged header bytes must not cost gigabytes and seconds. Such a
+// picture is refused, before anything is allocated, with this code.
+inline constexpr std::uint64_t IS40_MAX_PIXELS = 150000000ull;
+inline constexpr std::int32_t IS40_ERR_TOO_MANY_PIXELS = 80;
 // Nothing to release: thread states live until process exit.
 void IS40_Shutdown();
 // Options of the calling thread (the library runs with the defaults when

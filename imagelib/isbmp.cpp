@@ -666,6 +666,8 @@ void* IS40_ReadBMP(CISIO* source, std::uint32_t* width, std::uint32_t* height, s
             ctx.code = 6;  // nothing to read
             return nullptr;
         }
+        if (h.width > 0 && ISPictureTooLarge(ctx, static_cast<std::uint32_t>(h.width), h.abs_height()))
+            return nullptr;
         void* result = nullptr;
         if (dib) {
             result = h.core() ? BMPReadCoreDIB(ctx, source, h) : BMPReadDIB(ctx, source, h);

@@ -93,6 +93,20 @@ struct ISCallContext {
     std::int32_t code = 0;
 };
 
+// The pixel limit of every reader (IS40_MAX_PIXELS) and its code.
+inline constexpr std::uint64_t kISMaxPixels = IS40_MAX_PIXELS;
+inline constexpr std::int32_t kISCodeTooLarge = IS40_ERR_TOO_MANY_PIXELS;
+
+// True (with the code set) when a picture of this size is not decoded.
+inline bool ISPictureTooLarge(ISCallContext& ctx, std::uint64_t width, std::uint64_t height)
+{
+    // Sides of at most 32 bits: the product stays within 64.
+    if (width <= 0xFFFFFFFFull && height <= 0xFFFFFFFFull && width * height <= kISMaxPixels)
+        return false;
+    ctx.code = kISCodeTooLarge;
+    return true;
+}
+
 // Thrown by decoder hooks written in C++ and caught by the routine that
 // drove the decoder. Never thrown through a C library's frames.
 class ISException : public std::exception {

@@ -5,6 +5,8 @@
 #include "imagelib/imagelib.h"
 #include "imagelib/isdib.h"
 #include "imagelib/ismetafile.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
 
 namespace ImgSource {
 
@@ -56,6 +58,22 @@ std::uint32_t tiff_depth(CISIO* source)
     return 24;
 }
 
+// The device the picture will be drawn on (the screen when none is named):
+// no metafile is played into a bitmap larger than it.
+ISMetafileBound drawn_at(HDC dc)
+{
+    HDC screen = dc ? nullptr : GetDC(nullptr);
+    HDC device = dc ? dc : screen;
+    ISMetafileBound bound;
+    if (device) {
+        bound.width = GetDeviceCaps(device, HORZRES);
+        bound.height = GetDeviceCaps(device, VERTRES);
+    }
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return bound;
+}
+
 }  // namespace
 
 ISGenericReader ISGenericReaderOfType(std::int32_t type)
@@ -96,7 +114,7 @@ ISGenericReader ISGenericReaderOfName(const std::string& path)
 
 using namespace ImgSource;
 
-HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC /*reserved2*/, std::uint32_t /*reserved3*/)
+HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC dc, std::uint32_t /*reserved3*/)
 {
     return ISEntry<HBITMAP>("IS40_ReadImage", nullptr, true, [&](ISThreadState& state, ISCallContext& ctx) -> HBITMAP {
         CISGenericReadBase base;
@@ -188,8 +206,8 @@ HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC /*reserve
             // The metafile reader takes a file name: only a file source has one.
             if (source->open_mode() == CISIO::kFileRead) {
                 const std::string path = source->path();
-                dib = IS40_ReadMetafile(path.c_str(), &w, &h, state.metafile_arg1, state.metafile_arg2,
-                                        static_cast<std::uint32_t>(state.metafile_arg3), 2);
+                dib = ISReadMetafileWithin(path.c_str(), &w, &h, state.metafile_arg1, state.metafile_arg2,
+                                           static_cast<std::uint32_t>(state.metafile_arg3), 2, drawn_at(dc));
             } else {
                 metafile_refused = true;
             }
@@ -225,15 +243,18 @@ HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC /*reserve
         default: break;
         }
         const std::int32_t read_code = metafile_refused ? 5 : ISGetLastErrorCode();
+        // A reader that ran out of data (or met damage) stops there with
+        // its code: the rows it never read are not made into a picture.
+        if (dib && read_code != 0) {
+            GlobalFree(static_cast<HGLOBAL>(dib));
+            dib = nullptr;
+        }
         if (!dib) {
             ctx.code = read_code;
             return nullptr;
         }
         HBITMAP bitmap = ISDIBToBitmap(ctx, dib, nullptr, nullptr);
         GlobalFree(static_cast<HGLOBAL>(dib));
-        // A picture the reader got only in part keeps the reader's code.
-        if (bitmap && ctx.code == 0)
-            ctx.code = read_code;
         base.code = ctx.code;
         return bitmap;
     });

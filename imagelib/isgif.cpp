@@ -118,8 +118,13 @@ bool read_pixels(CISGIFReader& r, unsigned char* pixels, std::uint32_t width, st
     std::uint32_t row = 0, column = 0, pass = 0, done = 0;
     while (row < height) {
         const std::int32_t v = GIFDecode(r, false);
-        if (v < 0)
+        if (v < 0) {
+            // The data ended before the picture did: the rows so far, and
+            // the code that says so.
+            if (r.ctx.code == 0)
+                r.ctx.code = 3;
             return true;
+        }
         if (static_cast<std::uint32_t>(v) >= colour_count)
             r.ctx.code = 12;
         const std::uint32_t at = dib ? height - 1 - row : row;
@@ -318,6 +323,8 @@ void* GIFRead(CISGIFReader& r, std::uint32_t* width_out, std::uint32_t* height_o
         r.ctx.code = 12;
         return nullptr;
     }
+    if (ISPictureTooLarge(r.ctx, width, height))
+        return nullptr;
     std::uint64_t row_bytes = width;
     std::uint64_t head_bytes = 0;
     if (dib) {

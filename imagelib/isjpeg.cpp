@@ -288,14 +288,18 @@ std::unique_ptr<ISJPGDecoder> ISJPGOpenDecoder(ISCallContext& ctx, CISIO* source
     d->source = source;
     install_errors(d->cinfo, d->err);
     try {
-        if (!jpg_read_header(&d->cinfo, &d->err, source, (flags & IS40_JPG_SEEK_BACK) != 0, &d->created) ||
-            !jpg_start(d.get(), (flags & IS40_JPG_RAW_YCBCR) != 0, state ? state->jpg.scale_num : 1,
-                       state ? state->jpg.scale_denom : 1))
-        {
+        auto refused = [&] {
             char message[JMSG_LENGTH_MAX];
             (*d->err.pub.format_message)(reinterpret_cast<j_common_ptr>(&d->cinfo), message);
             throw ISException(message, 9);
-        }
+        };
+        if (!jpg_read_header(&d->cinfo, &d->err, source, (flags & IS40_JPG_SEEK_BACK) != 0, &d->created))
+            refused();
+        if (ISPictureTooLarge(ctx, d->cinfo.image_width, d->cinfo.image_height))
+            return nullptr;
+        if (!jpg_start(d.get(), (flags & IS40_JPG_RAW_YCBCR) != 0, state ? state->jpg.scale_num : 1,
+                       state ? state->jpg.scale_denom : 1))
+            refused();
         const jpeg_decompress_struct& c = d->cinfo;
         if (!d->row_buffer.resize(static_cast<std::int32_t>(c.output_width * c.output_components * 2))) {
             ctx.code = 1;

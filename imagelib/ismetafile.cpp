@@ -1,5 +1,6 @@
 #include "imagelib/ismetafile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -166,7 +167,7 @@ std::int64_t whole(double v)
 
 void* MetafileRender(CISMetafileReader& r, HENHMETAFILE handle, std::uint32_t* width_out,
                      std::uint32_t* height_out, std::int32_t a, std::int32_t b, std::uint32_t colour,
-                     std::uint32_t flags)
+                     std::uint32_t flags, const ISMetafileBound& bound)
 {
     ENHMETAHEADER header{};
     if (GetEnhMetaFileHeader(handle, sizeof header, &header) == 0) {
@@ -213,6 +214,15 @@ void* MetafileRender(CISMetafileReader& r, HENHMETAFILE handle, std::uint32_t* w
         r.ctx.code = 23;
         return nullptr;
     }
+    // Never larger than what it is drawn at, its shape kept.
+    if (bound.width > 0 && bound.height > 0 && (width > bound.width || height > bound.height)) {
+        const double scale = std::min(static_cast<double>(bound.width) / static_cast<double>(width),
+                                      static_cast<double>(bound.height) / static_cast<double>(height));
+        width = std::max<std::int64_t>(1, whole(static_cast<double>(width) * scale));
+        height = std::max<std::int64_t>(1, whole(static_cast<double>(height) * scale));
+    }
+    if (ISPictureTooLarge(r.ctx, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
+        return nullptr;
     // The result block (a 32-bit DIB of the screen-compatible bitmap, or 3
     // bytes a pixel) must be one the allocator can give.
     const std::uint64_t result_size = (flags & kDIB) ? kISDIBHeaderSize + static_cast<std::uint64_t>(width) * 4 * height
@@ -300,7 +310,8 @@ void* MetafileRender(CISMetafileReader& r, HENHMETAFILE handle, std::uint32_t* w
 }
 
 void* MetafileRead(CISMetafileReader& r, const char* path, std::uint32_t* width, std::uint32_t* height,
-                   std::int32_t a, std::int32_t b, std::uint32_t background, std::uint32_t flags)
+                   std::int32_t a, std::int32_t b, std::uint32_t background, std::uint32_t flags,
+                   const ISMetafileBound& bound)
 {
     ISInner inner;
     if (!path) {
@@ -316,7 +327,7 @@ void* MetafileRead(CISMetafileReader& r, const char* path, std::uint32_t* width,
     HENHMETAFILE handle = MetafileOpen(r, path, a, b);
     if (!handle)
         return nullptr;
-    void* result = MetafileRender(r, handle, width, height, a, b, background, flags);
+    void* result = MetafileRender(r, handle, width, height, a, b, background, flags, bound);
     DeleteEnhMetaFile(handle);
     return result;
 }
@@ -330,6 +341,12 @@ using namespace ImgSource;
 void* IS40_ReadMetafile(const char* path, std::uint32_t* width, std::uint32_t* height, std::int32_t a,
                         std::int32_t b, std::uint32_t background, std::uint32_t flags)
 {
+    return ISReadMetafileWithin(path, width, height, a, b, background, flags, ISMetafileBound{});
+}
+
+void* ISReadMetafileWithin(const char* path, std::uint32_t* width, std::uint32_t* height, std::int32_t a,
+                           std::int32_t b, std::uint32_t background, std::uint32_t flags, ISMetafileBound bound)
+{
     if (width)
         *width = 0;
     if (height)
@@ -337,7 +354,7 @@ void* IS40_ReadMetafile(const char* path, std::uint32_t* width, std::uint32_t* h
     return ISEntry<void*>("IS40_ReadMetafile", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> void* {
         std::uint32_t w = 0, h = 0;
         CISMetafileReader reader(ctx);
-        void* result = MetafileRead(reader, path, &w, &h, a, b, background, flags);
+        void* result = MetafileRead(reader, path, &w, &h, a, b, background, flags, bound);
         if (result) {
             if (width)
                 *width = w;

@@ -142,6 +142,8 @@ std::unique_ptr<PCXState> PCXOpen(ISCallContext& ctx, CISIO* source, std::uint32
         ctx.code = 22;
         return nullptr;
     }
+    if (ISPictureTooLarge(ctx, s->width, s->height))
+        return nullptr;
     // Four 8-bit planes have no result to go to.
     if (s->file_bits > 24) {
         ctx.code = 28;

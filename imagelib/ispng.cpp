@@ -159,6 +159,13 @@ bool png_open(ISCallContext& ctx, CISIO* source, PNGSession& s, PNGHeader& h)
     return true;
 }
 
+// png_open for a read of the pixels: no larger picture than the library
+// decodes.
+bool png_open_to_decode(ISCallContext& ctx, CISIO* source, PNGSession& s, PNGHeader& h)
+{
+    return png_open(ctx, source, s, h) && !ISPictureTooLarge(ctx, h.width, h.height);
+}
+
 bool has_alpha_channel(const PNGHeader& h) { return h.colour_type & PNG_COLOR_MASK_ALPHA; }
 bool has_trns(const PNGSession& s) { return png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0; }
 bool is_grey(const PNGHeader& h)
@@ -364,7 +371,7 @@ void* PNGReadRGB(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::u
     }
     PNGSession s;
     PNGHeader h;
-    if (!png_open(ctx, source, s, h))
+    if (!png_open_to_decode(ctx, source, s, h))
         return nullptr;
     PNGTransforms t;
     if (!PNGSetupDepth(s.png, s.info, bits, h, palette, t)) {
@@ -411,7 +418,7 @@ void* PNGReadGrayAlpha(ISCallContext& ctx, CISIO* source, std::uint32_t* width, 
     ISInner inner;
     PNGSession s;
     PNGHeader h;
-    if (!png_open(ctx, source, s, h))
+    if (!png_open_to_decode(ctx, source, s, h))
         return nullptr;
     if (!is_grey(h)) {
         ctx.code = 28;
@@ -447,7 +454,7 @@ void* PNGReadRGBA(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::
     const bool sixteen = bits == 64;
     PNGSession s;
     PNGHeader h;
-    if (!png_open(ctx, source, s, h))
+    if (!png_open_to_decode(ctx, source, s, h))
         return nullptr;
     PNGKeepBackground(s.png, s.info);
     PNGTransforms t;
@@ -490,7 +497,7 @@ void* PNGReadDIB(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::u
     }
     PNGSession s;
     PNGHeader h;
-    if (!png_open(ctx, source, s, h))
+    if (!png_open_to_decode(ctx, source, s, h))
         return nullptr;
     std::uint32_t c = 0;
     const bool indexed = h.colour_type == PNG_COLOR_TYPE_PALETTE;
@@ -524,7 +531,9 @@ void* PNGReadDIB(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::u
         return nullptr;
     const std::uint32_t colours = c == 1 ? 2 : c == 4 ? 16 : c == 8 ? 256 : 0;
     const std::uint64_t dib_row = ISDIBRowBytes(h.width, c);
-    const bool repack = h.bit_depth == 2;
+    // Only 2-bit indices are repacked (to 4-bit); 2-bit grey comes from
+    // libpng unpacked, a byte a pixel.
+    const bool repack = indexed && h.bit_depth == 2;
     // libpng's rows must fit the DIB's (or, for 2-bit indices, the
     // repacking buffer's).
     const std::uint64_t wanted = repack ? (static_cast<std::uint64_t>(h.width) * 2 + 7) / 8 : dib_row;

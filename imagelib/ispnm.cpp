@@ -313,6 +313,8 @@ void* ISPNMRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
         ctx.code = 78;
         return nullptr;
     }
+    if (ISPictureTooLarge(ctx, h.width, h.height))
+        return nullptr;
     const std::uint64_t w = h.width;
     std::uint64_t row_bytes = 0;
     switch (bits) {

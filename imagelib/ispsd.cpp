@@ -81,6 +81,8 @@ bool read_sections(CISPSDReader& r, bool dims)
         r.ctx.code = 47;
         return false;
     }
+    if (!dims && ISPictureTooLarge(r.ctx, h.columns, h.rows))
+        return false;
 
     // Colour-mode data: the palette of indexed (and grey) files.
     grey_ramp(r.palette);

@@ -197,6 +197,8 @@ void* TGAReadRGB(CISTGAReader& r, std::uint32_t* width_out, std::uint32_t* heigh
     else if (flags & IS40_TGA_BGR_PAD)
         row_bytes = (row_bytes + 3) / 4 * 4;
     const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
+    if (ISPictureTooLarge(r.ctx, h.width, h.height))
+        return nullptr;
     CISOutBufAllocator alloc;
     if (!alloc.allocate(row_bytes * h.height + head)) {
         r.ctx.code = 1;
@@ -273,6 +275,8 @@ void* TGAReadIndexed(CISTGAReader& r, std::uint32_t* width_out, std::uint32_t* h
     else if (flags & IS40_TGA_BGR_PAD)
         row_bytes = (row_bytes + 3) / 4 * 4;
     const std::uint64_t head = dib ? kISDIBHeaderSize + 256 * sizeof(RGBQUAD) : 0;
+    if (ISPictureTooLarge(r.ctx, h.width, h.height))
+        return nullptr;
     CISOutBufAllocator alloc;
     if (!alloc.allocate(row_bytes * h.height + head)) {
         r.ctx.code = 1;

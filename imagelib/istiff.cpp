@@ -859,6 +859,9 @@ void* ISTIFFRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::u
     if (!h)
         return nullptr;
     h->flags = flags;
+    const TIFFInfo info = read_info(h->tif);
+    if (ISPictureTooLarge(ctx, info.width, info.height))
+        return nullptr;
     if (flags & IS40_TIFF_DIB) {
         bits = dib_bits(h->tif);
         if ((bits == 1 || bits == 8) && (flags & IS40_TIFF_PAD_ROWS)) {

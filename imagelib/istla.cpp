@@ -417,6 +417,8 @@ void* IS40_ReadTLA(CISIO* source, std::uint32_t* width, std::uint32_t* height, c
             std::uint64_t row_bytes = static_cast<std::uint64_t>(s->width) * format;
             if (flags & IS40_TLA_PAD_ROWS)
                 row_bytes = (row_bytes + 3) / 4 * 4;
+            if (ISPictureTooLarge(ctx, s->width, s->height))
+                return nullptr;
             if (!alloc.allocate(row_bytes * s->height)) {
                 ctx.code = 1;
                 return nullptr;
@@ -449,6 +451,8 @@ void* IS40_ReadTLA(CISIO* source, std::uint32_t* width, std::uint32_t* height, c
         *height = s->height;
         const std::uint64_t stride = ISDIBRowBytes(s->width, 8 * fmt);
         const std::uint32_t table = fmt == 1 ? 1024 : 0;
+        if (ISPictureTooLarge(ctx, s->width, s->height))
+            return nullptr;
         if (!alloc.allocate(kISDIBHeaderSize + table + stride * s->height)) {
             ctx.code = 1;
             return nullptr;

@@ -59,6 +59,8 @@ void* WBMPRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width_out, std:
         ctx.code = 53;
         return nullptr;
     }
+    if (ISPictureTooLarge(ctx, width, height))
+        return nullptr;
     const std::uint64_t packed = (static_cast<std::uint64_t>(width) + 7) / 8;
     std::uint64_t row_bytes = 0;
     if (bits == 1)

@@ -1,5 +1,6 @@
 #include "model/lifecycle.h"
 
+#include <cerrno>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -266,6 +267,42 @@ void report_unreadable(const std::string& dir)
     show_message(text.c_str());
 }
 
+// True when dir holds files and every one of them is what a save writes
+// before its journal is in place (a Save As into a new folder killed
+// early): no project, and nothing a recovery could complete.
+bool holds_only_an_unfinished_save(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (!list_dir_files(dir, names) || names.empty())
+        return false;
+    for (const std::string& n : names)
+        if (!is_save_work_name(n) || iequals(n, path_name(save_journal_path(dir))))
+            return false;
+    return true;
+}
+
+bool is_read_only_error(int error) { return error == EROFS || error == EACCES || error == EPERM; }
+
+// Opening writes into the project's folder and beside it (the Auto Backup
+// folder), and every save does: a project on read-only media is opened
+// from a copy.
+void report_read_only(const std::string& dir, int error)
+{
+    std::string text = "ERROR(openproj): The folder " + path_dir(dir) + " is read-only (" + file_error_text(error) +
+                       "): project " + to_upper(program_dirs().project_name) +
+                       " cannot be opened there, because opening and saving a project write into its folder. "
+                       "Copy the folder " + path_name(dir) + " to a writable folder and open the project from there.";
+    show_message(text.c_str());
+}
+
+void report_incomplete(const std::string& dir)
+{
+    std::string text = "ERROR(openproj): " + dir +
+                       " holds no complete project: a save into it was interrupted before it was complete. It was "
+                       "not opened and was left as it is; save the project into it again, or delete it.";
+    show_message(text.c_str());
+}
+
 void report_damaged(const std::string& name)
 {
     std::string text = "ERROR(openproj): Project " + name +
@@ -401,14 +438,33 @@ int openproj(HWND window)
     DirKind kind = DirKind::NEW_EMPTY;
     if (!dir_exists(dir)) {
         if (retry_mkdir(dir.c_str()) != 0) {
-            show_stringmsg(MSG_OPEN_FILE, "openproj");
+            if (is_read_only_error(last_file_error()))
+                report_read_only(dir, last_file_error());
+            else
+                show_stringmsg(MSG_OPEN_FILE, "openproj");
             return fail_open(tmp);
         }
     } else {
+        if (crt::access(dir.c_str(), 2) != 0 && is_read_only_error(errno)) {
+            report_read_only(dir, errno);
+            return fail_open(tmp);
+        }
+        // Never taken for a new project: the folder of a Save As that was
+        // killed before its journal.
+        if (holds_only_an_unfinished_save(dir)) {
+            report_incomplete(dir);
+            return fail_open(tmp);
+        }
         // A save that was interrupted is completed (or cleared) before
         // anything reads the project's files.
+        const int failures = file_failure_count();
         if (recover_saved_dir(dir) == Recovery::Failed) {
-            report_unreadable(dir);
+            std::string reason = failure_reason(failures);
+            std::string text = "ERROR(openproj): The last save of " + dir + " could not be completed" +
+                               (reason.empty() ? std::string() : " (" + reason + ")") +
+                               ". The project was not opened and was left as it is; it is completed when the "
+                               "project is opened again.";
+            show_message(text.c_str());
             return fail_open(tmp);
         }
         kind = classify_project_dir(dir);
@@ -419,8 +475,18 @@ int openproj(HWND window)
     }
     f.project_open = 1;
 
-    if (!dir_exists(tmp))
-        retry_mkdir(tmp.c_str());
+    if (!dir_exists(tmp) && retry_mkdir(tmp.c_str()) != 0) {
+        // Without it no change could be undone or kept after a crash.
+        int error = last_file_error();
+        if (is_read_only_error(error)) {
+            report_read_only(dir, error);
+        } else {
+            std::string text = "ERROR(openproj): Project " + name + " was not opened: its Auto Backup folder " + tmp +
+                               " could not be made (" + file_error_text(error) + "). The project was left as it is.";
+            show_message(text.c_str());
+        }
+        return fail_open(tmp);
+    }
     bool restored = false;
     std::vector<std::string> snapshot;
     if (newest_complete_snapshot(tmp, snapshot) >= 0) {
@@ -540,9 +606,21 @@ int closeproj(HWND, int mode)
     hide_worldmap();
     int result = 1;
     if (project_flags().project_open) {
-        save_project_time();
-        project_write_dxfsettings();
-        project_write_plansettings();
+        // The keys of the close go into SETTINGS.G80 together, or none.
+        // (A project whose folder is gone has nowhere to keep them.)
+        std::string keys_failure;
+        {
+            const int failures = file_failure_count();
+            ProjsettingsGroup keys;
+            save_project_time();
+            project_write_dxfsettings();
+            project_write_plansettings();
+            if (!keys.commit() && dir_exists(project_dir_path())) {
+                keys_failure = failure_reason(failures);
+                if (keys_failure.empty())
+                    keys_failure = "unknown error";
+            }
+        }
         bool save = mode == CLOSE_SAVE;
         if (mode == CLOSE_ASK && project_flags().project_modified) {
             const PROGRAM_DIRS& d = program_dirs();
@@ -556,14 +634,41 @@ int closeproj(HWND, int mode)
             }
         }
         bool keep_snapshots = false;
-        if (save && !project_checkpoint(0)) {
-            // The changes are not lost: a snapshot of them stays in the
-            // undo directory and is offered when the project opens again.
-            project_checkpoint(-1);
-            keep_snapshots = true;
-            show_message("ERROR(closeproj): The project could not be saved. Its changes are kept in the Auto "
-                         "Backup files and will be offered for restoring when the project is opened again.");
-            result = 0;
+        if (save) {
+            // The save writes the keys too: its own message covers them.
+            keys_failure.clear();
+            const int failures = file_failure_count();
+            bool saved = false, kept = false;
+            std::string reason;
+            {
+                HeldMessages held;
+                saved = project_checkpoint(0) == 1;
+                if (!saved) {
+                    reason = failure_reason(failures, &held);
+                    // The changes are not lost: a snapshot of them stays in
+                    // the undo directory and is offered when the project
+                    // opens again.
+                    kept = project_checkpoint(-1) == 1;
+                }
+            }
+            if (!saved) {
+                keep_snapshots = true;
+                std::string because = reason.empty() ? std::string() : " (" + reason + ")";
+                std::string text = kept ? "ERROR(closeproj): The project could not be saved" + because +
+                                              ". Its changes are kept in the Auto Backup files and will be offered "
+                                              "for restoring when the project is opened again."
+                                        : "ERROR(closeproj): The project could not be saved" + because +
+                                              ", and its changes could not be kept in the Auto Backup files "
+                                              "either: they are lost. Its files were left as they were.";
+                show_message(text.c_str());
+                result = 0;
+            }
+        }
+        if (!keys_failure.empty()) {
+            std::string text = "ERROR(closeproj): The project time and the plan image and DXF image settings could "
+                               "not be saved (" + keys_failure +
+                               "). The project keeps its settings as they were before.";
+            show_message(text.c_str());
         }
         if (!keep_snapshots)
             remove_dir(project_tmp_path());
@@ -603,9 +708,22 @@ void saveasproj_cmd(HWND window)
     // with the open project's state saved over it, written all or nothing:
     // after a failure the target holds what it held before. The old
     // project's directory is never written.
-    if (!save_project_as(source_dir, target_dir)) {
+    const int failures = file_failure_count();
+    bool saved = false;
+    std::string reason;
+    {
+        // The copy's and the stores' own reports are held: one message.
+        HeldMessages held;
+        saved = save_project_as(source_dir, target_dir);
+        if (!saved)
+            reason = failure_reason(failures, &held);
+    }
+    if (!saved) {
         project_changed();
-        show_message("ERROR(saveasproj_cmd): The project could not be saved under the new name.");
+        std::string text = "ERROR(saveasproj_cmd): The project could not be saved under the new name" +
+                           (reason.empty() ? std::string() : " (" + reason + ")") + ". " + target_dir +
+                           " holds what it held before; the open project is unchanged.";
+        show_message(text.c_str());
         return;
     }
     // The overwritten project's own auto backup (left by an unclean end)

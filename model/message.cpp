@@ -2,11 +2,31 @@
 
 #include <cstdio>
 
+#include "model/recfile.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
 
+namespace {
+HeldMessages* g_held = nullptr;
+}
+
+HeldMessages::HeldMessages() : outer_(g_held) { g_held = this; }
+
+HeldMessages::~HeldMessages() { g_held = outer_; }
+
+std::string failure_reason(int file_errors_since, const HeldMessages* held)
+{
+    if (int error = first_file_error_since(file_errors_since))
+        return file_error_text(error);
+    return held && held->any() ? held->texts().front() : std::string();
+}
+
 int show_message(const char* text)
 {
+    if (g_held) {
+        g_held->hold(text ? text : "");
+        return IDOK;
+    }
     return MessageBoxA(nullptr, text ? text : "", "Vantrel", MB_OK | MB_TASKMODAL);
 }
 
@@ -16,8 +36,13 @@ int show_stringmsg(int id, const char* argument)
     if (LoadStringA(nullptr, static_cast<UINT>(id), format, sizeof format) == 0)
         return MessageBoxA(nullptr, "DisplayString", "Error", MB_OK | MB_TASKMODAL);
     const char* caption = (id >= 500 && id <= 513) ? "Error" : "Vantrel";
-    if (!argument)
+    if (!argument) {
+        if (g_held) {
+            g_held->hold(format);
+            return IDOK;
+        }
         return MessageBoxA(nullptr, format, caption, MB_OK | MB_TASKMODAL);
+    }
     // The string-table text is the format; only its %s take the argument,
     // and any other conversion is shown as it stands.
     std::string text;
@@ -33,6 +58,10 @@ int show_stringmsg(int id, const char* argument)
         } else {
             text += *p;
         }
+    }
+    if (g_held) {
+        g_held->hold(text);
+        return IDOK;
     }
     return MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_TASKMODAL);
 }

@@ -2,6 +2,7 @@
 // The message helpers through which every routine reports a failure.
 // There is no log file: failures are shown at once in a task-modal box.
 #include <string>
+#include <vector>
 
 // String-table ids of the error texts shown under the caption "Error".
 enum : int {
@@ -32,3 +33,28 @@ int show_stringmsg(int id, const char* argument);
 // A file that exists but could not be opened, which the routine leaves as
 // it is: "ERROR(<routine>): <path> could not be opened; it was left as it is."
 void report_unopenable(const std::string& path, const char* routine);
+
+// While one lives, the texts of show_message and show_stringmsg are held
+// instead of shown: an operation that fails in many of its parts at once
+// (a save writes every store, and a full disk fails them all) reports once,
+// in its own words, what was not done and why. Holds nest: the texts go to
+// the innermost one.
+class HeldMessages {
+public:
+    HeldMessages();
+    ~HeldMessages();
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+    bool any() const { return !texts_.empty(); }
+    const std::vector<std::string>& texts() const { return texts_; }
+    void hold(std::string text) { texts_.push_back(std::move(text)); }
+
+private:
+    std::vector<std::string> texts_;
+    HeldMessages* outer_;
+};
+
+// Why an operation failed, for its one message: the system's reason of the
+// last file call that failed since file_errors_since was taken (see
+// file_failure_count), else the first held text (when given), else "".
+std::string failure_reason(int file_errors_since, const HeldMessages* held = nullptr);

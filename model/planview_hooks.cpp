@@ -97,6 +97,11 @@ void worldmap_enable(int on)
     if (shell_hooks().worldmap_enable)
         shell_hooks().worldmap_enable(on);
 }
+void worldmap_setshown(int on)
+{
+    if (shell_hooks().worldmap_show)
+        shell_hooks().worldmap_show(on);
+}
 
 INT_PTR planlocked_dialog(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM))
 {

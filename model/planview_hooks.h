@@ -47,6 +47,9 @@ struct SHELL_VIEW_HOOKS {
     void (*worldmap_redrawtemp)() = nullptr;
     // Disables (0) or enables (1) the world map around modal dialogs.
     void (*worldmap_enable)(int on) = nullptr;
+    // Hides (0) or shows again (1) the world map around the dialogs it
+    // must not stand over.
+    void (*worldmap_show)(int on) = nullptr;
 };
 void install_shell_view_hooks(const SHELL_VIEW_HOOKS& hooks);
 const SHELL_VIEW_HOOKS& shell_view_hooks();
@@ -57,6 +60,8 @@ void worldmap_create();
 void worldmap_destroy();
 void worldmap_redrawtemp();
 void worldmap_enable(int on);
+// Hides (0) or shows again without activating (1) an open world map.
+void worldmap_setshown(int on);
 // The "Plan Image" window disabled (0) or enabled (1) around modal
 // dialogs, with the world map. The window belongs to the annotations
 // library, which installs its operation at start; nothing until then.

@@ -139,7 +139,7 @@ int projsettings_get(std::string_view key, std::string& destination, std::string
                           size);
         return 1;
     }
-    Handle fd(retry_open(path.c_str(), OPEN_UPDATE));
+    Handle fd(retry_open(path.c_str(), OPEN_READ));
     if (fd.get() < 0)
         return 0;
     unsigned char bytes[PRJSET_REC_SIZE];
@@ -158,40 +158,52 @@ int projsettings_put(std::string_view key, std::string_view value)
     if (!project_flags().project_open)
         return 0;
     PRJSET_REC rec{std::string(key.substr(0, PRJSET_KEY_SIZE - 1)), std::string(value)};
-    unsigned char record[PRJSET_REC_SIZE];
-    prjset_to_bytes(rec, record);
-    std::string path = settings_path();
-    // While the project is being saved the value joins the save.
-    if (SaveTransaction* save = active_save_for(path)) {
-        std::string bytes;
-        if (!save->content(PRJSET_FILE, bytes)) {
-            save->fail();
-            return 0;
-        }
-        bool found = false;
-        int index = find_record(bytes, rec.key, found);
-        put_image_rec(bytes, index, PRJSET_REC_SIZE, 0, record);
-        save->put(PRJSET_FILE, std::move(bytes));
-        return 1;
+    SaveTransaction* save = active_save_for(settings_path());
+    if (!save) {
+        // On its own: a group of one key.
+        ProjsettingsGroup group;
+        return projsettings_put(key, value) == 1 && group.commit() ? 1 : 0;
     }
-    Handle fd(retry_open(path.c_str(), OPEN_UPDATE | crt::O_CREAT_, OPEN_PERMISSION));
-    if (fd.get() < 0)
+    std::string bytes;
+    if (!save->content(PRJSET_FILE, bytes)) {
+        save->fail();
         return 0;
+    }
     // The first record that matches is replaced; without a match the new
     // record goes to the first index that holds no whole record, so a
-    // partial record left at the end is overwritten, never followed. A
-    // read that fails writes nothing: it must not be taken for the end.
-    unsigned failures = file_read_failures();
-    unsigned char bytes[PRJSET_REC_SIZE];
-    int index = 0;
-    while (get_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, bytes) == PRJSET_REC_SIZE) {
-        if (iequals(prjset_from_bytes(bytes).key, rec.key))
-            break;
-        ++index;
-    }
-    if (file_read_failures() != failures)
-        return 0;
-    return put_file_rec(fd.get(), index, PRJSET_REC_SIZE, 0, record) == PRJSET_REC_SIZE ? 1 : 0;
+    // partial record left at the end is overwritten, never followed.
+    unsigned char record[PRJSET_REC_SIZE];
+    prjset_to_bytes(rec, record);
+    bool found = false;
+    int index = find_record(bytes, rec.key, found);
+    put_image_rec(bytes, index, PRJSET_REC_SIZE, 0, record);
+    save->put(PRJSET_FILE, std::move(bytes));
+    return 1;
+}
+
+ProjsettingsGroup::ProjsettingsGroup()
+{
+    if (!project_flags().project_open)
+        return;
+    std::string path = settings_path();
+    joined_ = active_save_for(path);
+    if (joined_)
+        return;
+    // Settled first: a lazy journal would otherwise be carried into this
+    // small save (it stays correct either way).
+    settle_saved_file(path);
+    own_.emplace(project_dir_path());
+    active_.emplace(*own_);
+}
+
+bool ProjsettingsGroup::commit()
+{
+    if (joined_)
+        return !joined_->failed();
+    if (!own_)
+        return true;
+    active_.reset();
+    return own_->commit();
 }
 
 int projsettings_get_bool(std::string_view key, bool& result, bool default_value)

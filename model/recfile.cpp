@@ -2,11 +2,26 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 
 namespace {
 
 int g_attempts = 0;
+int g_last_error = 0;
+int g_failure_count = 0;
+// The errors of the latest failures, the last at the back.
+std::deque<int> g_recent_errors;
+constexpr std::size_t RECENT_ERRORS = 256;
+
+void note_file_error(int error)
+{
+    g_last_error = error;
+    ++g_failure_count;
+    g_recent_errors.push_back(error);
+    if (g_recent_errors.size() > RECENT_ERRORS)
+        g_recent_errors.pop_front();
+}
 unsigned g_read_failures = 0;
 std::string g_read_failure_path;
 
@@ -40,6 +55,8 @@ auto retry(Op op, Failed failed)
         result = op();
         ++g_attempts;
     }
+    if (failed(result))
+        note_file_error(errno);
     return result;
 }
 
@@ -54,6 +71,29 @@ void put_le16(unsigned char* p, std::int16_t v)
 }  // namespace
 
 int last_retry_attempts() { return g_attempts; }
+
+int last_file_error() { return g_last_error; }
+
+int file_failure_count() { return g_failure_count; }
+
+int first_file_error_since(int count)
+{
+    int since = g_failure_count - count;
+    if (since <= 0)
+        return 0;
+    std::size_t from = static_cast<std::size_t>(since) < g_recent_errors.size()
+                           ? g_recent_errors.size() - static_cast<std::size_t>(since)
+                           : 0;
+    for (std::size_t i = from; i < g_recent_errors.size(); ++i)
+        if (g_recent_errors[i] != ENOENT)
+            return g_recent_errors[i];
+    return g_recent_errors[from];
+}
+
+std::string file_error_text(int error)
+{
+    return error == 0 ? std::string("unknown error") : std::string(std::strerror(error));
+}
 
 unsigned file_read_failures() { return g_read_failures; }
 const std::string& last_read_failure_path() { return g_read_failure_path; }
@@ -149,7 +189,12 @@ int retry_fclose(FILE* stream)
     g_attempts = 1;
     stream_paths().erase(stream);
     bool failed = crt::stream_failed(stream);
+    int error = crt::stream_error(stream);
     int r = std::fclose(stream);
+    if (failed)
+        note_file_error(error);
+    else if (r != 0)
+        note_file_error(errno);
     return failed ? EOF : r;
 }
 
@@ -196,7 +241,15 @@ int retry_replace(const char* old_path, const char* new_path)
     return retry([&] { return crt::replace(old_path, new_path); }, [](int r) { return r != 0; });
 }
 
-int flush_file(int handle) { return handle == -1 ? -1 : crt::fsync(handle); }
+int flush_file(int handle)
+{
+    if (handle == -1)
+        return -1;
+    int r = crt::fsync(handle);
+    if (r != 0)
+        note_file_error(errno);
+    return r;
+}
 
 int retry_sync_dir(const char* path)
 {
@@ -220,6 +273,7 @@ bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
     }
     bool ok = crt::read_rest(fd, bytes) == 0;
     if (!ok) {
+        note_file_error(errno);
         note_read_failure(path);
         bytes.clear();
     }
@@ -229,7 +283,13 @@ bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
 
 bool write_all(int handle, const std::string& bytes)
 {
-    return handle >= 0 && crt::write_whole(handle, bytes.data(), bytes.size()) == 0;
+    if (handle < 0)
+        return false;
+    if (crt::write_whole(handle, bytes.data(), bytes.size()) != 0) {
+        note_file_error(errno);
+        return false;
+    }
+    return true;
 }
 
 int retry_fseek(FILE* stream, long offset, int origin)

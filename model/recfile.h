@@ -69,6 +69,19 @@ void note_read_failure(const std::string& path);
 // The path a handle of retry_open was opened with ("" when unknown).
 std::string handle_path(int handle);
 
+// The system's error (an errno value) of the last file call of this layer
+// that still failed after its tries (0 before any), and the text that
+// names it in messages ("No space left on device").
+int last_file_error();
+std::string file_error_text(int error);
+// The number of such failures so far: an operation takes it before it
+// starts and asks first_file_error_since for the cause of its failure.
+int file_failure_count();
+// The error of the first failure after count failures, not counting files
+// that were found missing (a missing file is often only looked for); the
+// first of those when there is no other; 0 when none failed since.
+int first_file_error_since(int count);
+
 // Record option of get_file_rec: 1 = a header-value record, whose five
 // 32-bit text sizes (plot sizes A to E) read as 0 become 9.
 inline constexpr int RECOPT_PLAIN = 0;

@@ -14,6 +14,7 @@
 #include "model/recfile.h"
 #include "model/savetx.h"
 #include "model/store_seams.h"
+#include "model/templates.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -452,54 +453,52 @@ int i_crt()
     }
     // The chosen template, else DEFAULT.VNI as it stands, else a new
     // DEFAULT.VNI with the factory defaults: a user's DEFAULT template is
-    // never overwritten here.
+    // never overwritten here. A template that exists but cannot be read is
+    // reported and left alone; the project then takes the factory defaults.
+    bool missing = true;
     int tpl = -1;
     if (is_plain_file_name(template_name()))
-        tpl = retry_open(auxfiles_path(to_upper(template_name()) + ".VNI").c_str(), OPEN_UPDATE);
-    if (tpl < 0)
-        tpl = retry_open(auxfiles_path("DEFAULT.VNI").c_str(), OPEN_UPDATE);
-    if (tpl < 0)
+        tpl = open_template_file(template_name(), "i_crt", missing);
+    if (tpl < 0 && missing)
+        tpl = open_template_file("DEFAULT", "i_crt", missing);
+    if (tpl < 0 && missing)
         tpl = crt_defaultinf("DEFAULT");
-    if (tpl < 0) {
-        retry_close(fd);
-        show_stringmsg(MSG_OPEN_FILE, "i_crt");
-        return 0;
-    }
     unsigned char buf[INF_REC_SIZE];
-    if (get_file_rec(tpl, 0, INF_REC_SIZE, INF_FILE_HEADER, buf) != INF_REC_SIZE)
+    if (tpl < 0 || get_file_rec(tpl, 0, INF_REC_SIZE, INF_FILE_HEADER, buf) != INF_REC_SIZE)
         pack_inf_rec(default_inf_rec(), buf);
-    retry_close(tpl);
+    if (tpl >= 0)
+        retry_close(tpl);
     bool ok = put_file_version(fd) == 1;
     unsigned char b[8];
     le::put_f64(b, 0, g_scale);
     ok = put_file_rec(fd, 0, 8, INF_SCALE_OFFSET, b) == 8 && ok;
     ok = put_file_rec(fd, 0, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE && ok;
     ok = retry_close(fd) == 0 && ok;
-    if (!ok) {
+    if (!ok || !readin_inf(1, 0)) {
         show_stringmsg(MSG_OPEN_FILE, "i_crt");
         return 0;
     }
-    return readin_inf(1, 0);
+    return 1;
 }
 
 int crt_defaultinf(const char* name)
 {
-    std::string path = auxfiles_path(to_upper(name ? name : "DEFAULT") + ".VNI");
-    int fd = name && !is_plain_file_name(name) ? -1 : retry_open(path.c_str(), OPEN_CREATE);
-    if (fd < 0) {
+    std::string tpl = to_upper(name ? name : "DEFAULT");
+    if (!is_plain_file_name(tpl)) {
         show_stringmsg(MSG_OPEN_FILE, "crt_defaultinf");
         return -1;
     }
-    unsigned char buf[INF_REC_SIZE];
-    pack_inf_rec(default_inf_rec(), buf);
-    unsigned char b[8];
-    le::put_f64(b, 0, DEFAULT_PROJECT_SCALE);
-    if (put_file_version(fd) != 1 || put_file_rec(fd, 0, 8, INF_SCALE_OFFSET, b) != 8 ||
-        put_file_rec(fd, 0, INF_REC_SIZE, INF_FILE_HEADER, buf) != INF_REC_SIZE) {
-        retry_close(fd);
-        show_stringmsg(MSG_OPEN_FILE, "crt_defaultinf");
+    // Made whole under its name or not at all; an existing template is
+    // never written over.
+    if (!write_new_template(tpl, inf_file_bytes(DEFAULT_PROJECT_SCALE, default_inf_rec()))) {
+        std::string text = "ERROR(crt_defaultinf): The template " + template_path(tpl) + " could not be made (" +
+                           file_error_text(last_file_error()) + ").";
+        show_message(text.c_str());
         return -1;
     }
+    int fd = retry_open(template_path(tpl).c_str(), OPEN_READ);
+    if (fd < 0)
+        show_stringmsg(MSG_OPEN_FILE, "crt_defaultinf");
     return fd;
 }
 

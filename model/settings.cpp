@@ -120,6 +120,9 @@ void ini_put_double(const char* section, const char* key, double value)
 namespace {
 
 bool g_write_failure_shown = false;
+// Batches open (SettingsBatch): within one a write only changes the kept
+// copy, so its success says nothing about the file.
+int g_batches = 0;
 // The settings file was there but could not be read when the settings
 // were loaded: the defaults in memory must not be written over it.
 bool g_settings_unread = false;
@@ -142,20 +145,39 @@ void settings_written(BOOL ok)
 
 }  // namespace
 
-SettingsBatch::SettingsBatch() { profile_hold_writes(); }
+SettingsBatch::SettingsBatch()
+{
+    ++g_batches;
+    profile_hold_writes();
+}
 
-SettingsBatch::~SettingsBatch() { settings_written(profile_release_writes()); }
+SettingsBatch::~SettingsBatch()
+{
+    BOOL ok = profile_release_writes();
+    if (--g_batches == 0)
+        settings_written(ok);
+}
+
+namespace {
+
+void written_key(BOOL ok)
+{
+    if (g_batches == 0 || !ok)
+        settings_written(ok);
+}
+
+}  // namespace
 
 void ini_put_string(const char* section, const char* key, const char* text)
 {
     std::string path = ini_file_path();
-    settings_written(WritePrivateProfileStringA(section, key, text ? text : "", path.c_str()));
+    written_key(WritePrivateProfileStringA(section, key, text ? text : "", path.c_str()));
 }
 
 void ini_clear_section(const char* section)
 {
     std::string path = ini_file_path();
-    settings_written(WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str()));
+    written_key(WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str()));
 }
 
 // ---- Flag texts ------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "model/templates.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "model/bytes.h"
 #include "model/dircopy.h"
@@ -12,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace {
 
@@ -30,6 +33,25 @@ std::vector<std::string> aux_files(const char* pattern)
     } while (FindNextFileA(find, &data));
     FindClose(find);
     return names;
+}
+
+// The temporary file of a template being written ("<NAME>.VN$"); one this
+// old was left by a program that was killed (no write takes that long; a
+// younger one may be another running copy's in a shared folder).
+constexpr const char* TEMP_ENDING = ".VN$";
+constexpr long STALE_TEMP_SECONDS = 15 * 60;
+
+std::string template_temp_path(const std::string& name) { return auxfiles_path(to_upper(name) + TEMP_ENDING); }
+
+void clear_stale_template_temps()
+{
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& file : aux_files("*.VN$")) {
+        std::string path = auxfiles_path(file);
+        struct stat st;
+        if (sysfile::stat(path, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= STALE_TEMP_SECONDS)
+            retry_remove(path.c_str());
+    }
 }
 
 std::string without_extension(const std::string& name)
@@ -90,6 +112,7 @@ int convert_old_templates()
 std::vector<std::string> template_names()
 {
     convert_old_templates();
+    clear_stale_template_temps();
     std::vector<std::string> names;
     for (const std::string& file : aux_files("*.VNI"))
         names.push_back(without_extension(file));
@@ -125,10 +148,53 @@ int inf_differs(const INF_REC& a, const INF_REC& b)
 
 std::string template_path(const std::string& name) { return auxfiles_path(to_upper(name) + ".VNI"); }
 
+int open_template_file(const std::string& name, const char* routine, bool& missing)
+{
+    missing = false;
+    if (!is_plain_file_name(name)) {
+        show_stringmsg(MSG_OPEN_FILE, routine);
+        return -1;
+    }
+    std::string path = template_path(name);
+    int fd = retry_open(path.c_str(), OPEN_READ);
+    if (fd >= 0)
+        return fd;
+    int error = last_file_error();
+    if (error == ENOENT) {
+        missing = true;
+        return -1;
+    }
+    // Not known to be missing: never made anew over the user's template.
+    std::string text = std::string("ERROR(") + routine + "): The template " + path + " could not be opened (" +
+                       file_error_text(error) + "). It was left as it is.";
+    show_message(text.c_str());
+    return -1;
+}
+
+bool write_new_template(const std::string& name, const std::string& bytes)
+{
+    std::string temp = template_temp_path(name);
+    int fd = retry_open(temp.c_str(), OPEN_CREATE | crt::O_EXACTNAME_);
+    bool ok = fd >= 0 && write_all(fd, bytes) && flush_file(fd) == 0;
+    if (fd >= 0)
+        ok = retry_close(fd) == 0 && ok;
+    // The rename never replaces a file: an existing template stays.
+    ok = ok && retry_rename(temp.c_str(), template_path(name).c_str()) == 0;
+    if (!ok) {
+        int error = last_file_error();
+        retry_remove(temp.c_str());
+        errno = error;
+        return false;
+    }
+    retry_sync_dir(program_dirs().auxfiles_dir.c_str());
+    return true;
+}
+
 int read_template_rec(const std::string& name, INF_REC& rec)
 {
-    int fd = is_plain_file_name(name) ? retry_open(template_path(name).c_str(), OPEN_UPDATE) : -1;
-    if (fd < 0)
+    bool missing = false;
+    int fd = open_template_file(name, "read_template_rec", missing);
+    if (fd < 0 && missing)
         fd = crt_defaultinf(name.c_str());
     if (fd < 0)
         return 0;
@@ -145,25 +211,21 @@ int read_template_rec(const std::string& name, INF_REC& rec)
 
 int copy_template_file(const std::string& from, const std::string& to)
 {
-    int source = is_plain_file_name(from) ? retry_open(template_path(from).c_str(), OPEN_UPDATE) : -1;
-    if (source < 0) {
+    std::string bytes;
+    if (!is_plain_file_name(from) || !read_whole_file(template_path(from), bytes)) {
         show_message("ERROR(copy_template): Could not open source file.");
         return 0;
     }
-    // The target is new: copying never writes over another template.
-    int target = is_plain_file_name(to) ? retry_open(template_path(to).c_str(), OPEN_CREATE_NEW) : -1;
-    if (target < 0) {
-        retry_close(source);
+    // Never over another template.
+    if (!is_plain_file_name(to) || file_access(template_path(to).c_str(), 0) == 0) {
         show_stringmsg(MSG_OPEN_FILE, "copy_template");
         return 0;
     }
-    int ok = copy_file_handles(source, target) == 0;
-    retry_close(source);
-    if (retry_close(target) != 0)
-        ok = 0;
-    if (!ok) {
-        retry_remove(template_path(to).c_str());
-        show_stringmsg(MSG_OPEN_FILE, "copy_template");
+    if (!write_new_template(to, bytes)) {
+        std::string text = "ERROR(copy_template): The template " + template_path(to) + " could not be written (" +
+                           file_error_text(last_file_error()) + "). No copy was made.";
+        show_message(text.c_str());
+        return 0;
     }
-    return ok ? 1 : 0;
+    return 1;
 }

@@ -29,10 +29,25 @@ int inf_differs(const INF_REC& a, const INF_REC& b);
 // The path of template name's file.
 std::string template_path(const std::string& name);
 
-// Record 0 of template name; a template that cannot be opened is made with
-// the factory defaults first. 1 when read, 0 after a message.
+// Opens template name's file for reading: its handle, or -1. A file that
+// does not exist sets missing (nothing is reported: the caller may make
+// it); any other failure is reported, naming routine, the file and the
+// system's reason, and the file is left as it is.
+int open_template_file(const std::string& name, const char* routine, bool& missing);
+
+// Puts bytes in place as template name's file, which must not exist: the
+// bytes go to "<NAME>.VN$" first, are flushed and then renamed, so that a
+// kill or a full disk never leaves a part of a template under its name.
+// True when in place; nothing is reported (last_file_error() tells why).
+// Temporary files that a killed write left are removed when the names are
+// listed (template_names) once they are old enough to be nobody's.
+bool write_new_template(const std::string& name, const std::string& bytes);
+
+// Record 0 of template name; only a template that does not exist is made
+// with the factory defaults first. 1 when read, 0 after a message.
 int read_template_rec(const std::string& name, INF_REC& rec);
 
 // Copies template from's file to a new template to (an existing one is
-// never overwritten). 1 when copied, 0 after a message.
+// never overwritten, and a copy cut short is never left under its name).
+// 1 when copied, 0 after a message.
 int copy_template_file(const std::string& from, const std::string& to);

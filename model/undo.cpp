@@ -134,17 +134,28 @@ int save_project()
     // The journal stands for the new files until the project is closed
     // (or saved or opened again): a save flushes one file, not every one.
     save.set_lazy(true);
-    bool staged = stage_project_save(save) == 1;
-    bool ok = staged && save.commit();
+    // The stores' own reports are held: a save that failed says so once.
+    const int failures = file_failure_count();
+    bool ok = false;
+    std::string reason;
+    {
+        HeldMessages held;
+        ok = stage_project_save(save) == 1 && save.commit();
+        if (!ok)
+            reason = failure_reason(failures, &held);
+    }
     PROJECT_FLAGS& f = project_flags();
     f.checkpoint_due = 0;
     if (!ok) {
+        std::string because = reason.empty() ? std::string() : " Reason: " + reason;
         if (save.pending())
-            show_message("ERROR(project_checkpoint): The project could not be saved completely; the save is "
-                         "completed when the project is saved or opened again.");
-        else if (staged)
-            show_message("ERROR(project_checkpoint): The project could not be saved; its files were left as they "
-                         "were.");
+            show_message(("ERROR(project_checkpoint): The project could not be saved completely; the save is "
+                          "completed when the project is saved or opened again." + because)
+                             .c_str());
+        else
+            show_message(("ERROR(project_checkpoint): The project could not be saved; its files were left as they "
+                          "were." + because)
+                             .c_str());
         return 0;
     }
     f.project_modified = 0;
@@ -231,9 +242,24 @@ int project_checkpoint(int id)
     }
     entry(u.position).label = command_label(id);
     project_flags().checkpoint_due = 0;
-    if (!write_snapshot(slot)) {
+    const int failures = file_failure_count();
+    bool written = false;
+    std::string reason;
+    {
+        // The stores' own reports are held: one message says what was lost.
+        HeldMessages held;
+        written = write_snapshot(slot);
+        if (!written)
+            reason = failure_reason(failures, &held);
+    }
+    if (!written) {
         // An entry without a snapshot: undoing to it reloads nothing.
         delete_undo_slot(slot);
+        std::string text = "ERROR(project_checkpoint): The Auto Backup of the project could not be written (" +
+                           (reason.empty() ? std::string("unknown error") : reason) +
+                           "): this state of the project cannot be restored by Undo or after a crash. The "
+                           "project's own files were not changed.";
+        show_message(text.c_str());
         return 0;
     }
     entry(u.position).slot = static_cast<std::int16_t>(slot);

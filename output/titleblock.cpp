@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 
+#include "materials/matfile.h"
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/settings.h"
@@ -93,30 +94,30 @@ void tbe_info_read_headers()
 
 int tbe_write_borders()
 {
-    int ok = 1;
+    // Each border file is written whole under a temporary name and then
+    // takes the old one's place: a kill or a full disk leaves every file
+    // as it was or as it is now, never emptied. The first failure is
+    // reported and ends the writing (one message).
     for (int size = 0; size < 5; ++size) {
-        int fd = retry_open(border_file_path(size).c_str(), OPEN_CREATE);
-        if (fd < 0) {
-            show_stringmsg(MSG_OPEN_FILE, "tbe_write_borders");
-            ok = 0;
-            continue;
-        }
-        int i = 0;
-        for (const TBE_NODE& node : tbe_list()) {
-            if (node.kind != TBE_BORDER || node.plot_size != size)
-                continue;
-            unsigned char buf[BORDER_REC_SIZE];
-            pack_border_rec(node.border, buf);
-            if (put_file_rec(fd, i++, BORDER_REC_SIZE, 0, buf) != BORDER_REC_SIZE) {
-                show_stringmsg(MSG_OPEN_FILE, "tbe_write_borders");
-                ok = 0;
-                break;
-            }
-        }
-        if (retry_close(fd) != 0)
-            ok = 0;
+        bool written = matfile::rewrite_file(
+            border_file_path(size), "BDR", false,
+            [size](int handle) {
+                int i = 0;
+                for (const TBE_NODE& node : tbe_list()) {
+                    if (node.kind != TBE_BORDER || node.plot_size != size)
+                        continue;
+                    unsigned char buf[BORDER_REC_SIZE];
+                    pack_border_rec(node.border, buf);
+                    if (put_file_rec(handle, i++, BORDER_REC_SIZE, 0, buf) != BORDER_REC_SIZE)
+                        return false;
+                }
+                return true;
+            },
+            matfile::RewriteMessages{matfile::MsgStyle::StringTable, "tbe_write_borders", "tbe_write_borders"});
+        if (!written)
+            return 0;
     }
-    return ok;
+    return 1;
 }
 
 int tbe_write_headers()

@@ -48,8 +48,10 @@ void tbe_write_settings();
 // ---- Reading and writing ----
 void tbe_info_read_borders();
 void tbe_info_read_headers();
-// Writes every size's border file; 0 when one could not be created
-// (message 504 for each), the others are written.
+// Writes every size's border file, each whole under a temporary name that
+// then takes the file's place; 0 after the first file that could not be
+// written (reported once; the files before it are new, the rest as they
+// were).
 int tbe_write_borders();
 // Writes the header nodes as records 0, 1, ... of DEFMULT.HDR, marks every
 // later live record stale and sets the count word to the number written;

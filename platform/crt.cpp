@@ -56,6 +56,7 @@ struct StreamCookie {
     int fd = -1;
     bool text = true;
     bool failed = false;
+    int error = 0;  // errno of the write that failed the stream
     FILE* stream = nullptr;
     std::vector<char> buf;  // raw bytes read ahead
     std::size_t next = 0;   // first unconsumed byte of buf
@@ -134,6 +135,7 @@ ssize_t stream_write(void* cookie, const char* data, size_t size)
         return static_cast<ssize_t>(size);
     if (!c->drop_buffer()) {
         c->failed = true;
+        c->error = errno;
         return static_cast<ssize_t>(size);
     }
     bool ok;
@@ -149,8 +151,10 @@ ssize_t stream_write(void* cookie, const char* data, size_t size)
     } else {
         ok = write_whole(c->fd, data, size) == 0;
     }
-    if (!ok)
+    if (!ok) {
         c->failed = true;
+        c->error = errno;
+    }
     // The stream's position follows the file's (appending writes move it
     // to the end).
     off_t at = ::lseek(c->fd, 0, SEEK_CUR);
@@ -389,6 +393,12 @@ bool stream_failed(FILE* stream)
 {
     auto it = streams().find(stream);
     return it != streams().end() && it->second->failed;
+}
+
+int stream_error(FILE* stream)
+{
+    auto it = streams().find(stream);
+    return it != streams().end() && it->second->failed ? it->second->error : 0;
 }
 
 }  // namespace crt

@@ -86,6 +86,8 @@ FILE* fopen(const char* path, const char* mode);
 // True when a write of a stream opened by fopen failed: the stream then
 // writes nothing more and its fclose returns EOF.
 bool stream_failed(FILE* stream);
+// The errno of the write that failed the stream (0 while it has not failed).
+int stream_error(FILE* stream);
 
 // ---- The file call hook (tests) ----------------------------------------------
 // Every system file call the platform makes (the calls above, the streams'

@@ -1,7 +1,9 @@
 #include "app/view/pickdist.h"
 
 #include <cmath>
+#include <cstdint>
 
+#include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
@@ -13,6 +15,7 @@
 #include "app/view/viewmap.h"
 #include "geometry/plangeom.h"
 #include "model/settings.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -187,4 +190,19 @@ int pickdist_erase()
     pickdist_redraw();
     snapmarker_off();
     return 1;
+}
+
+int pickdist_message(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, double& a, double& b)
+{
+    const int px = static_cast<std::int16_t>(LOWORD(lparam)), py = static_cast<std::int16_t>(HIWORD(lparam));
+    switch (msg) {
+    case WM_MOUSEMOVE: pickdist_mousemove(px, py); break;
+    case WM_LBUTTONDOWN: return pickdist_click(px, py, a, b) == 1 ? PICKDIST_TAKEN : PICKDIST_GOING_ON;
+    case WM_RBUTTONDOWN: pickdist_erase(); return PICKDIST_BACKED_OUT;
+    case WM_KEYDOWN: pickdist_keydown(window, static_cast<int>(wparam)); break;
+    case UM_RESETCURSOR: pickdist_setcursor(); break;
+    case UM_REDRAWTEMP: pickdist_redraw(); break;
+    default: break;
+    }
+    return PICKDIST_GOING_ON;
 }

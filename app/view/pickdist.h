@@ -33,3 +33,14 @@ int pickdist_setcursor();
 int pickdist_redraw();
 // Erases the marker and the figure and forgets the marker (backing out).
 int pickdist_erase();
+
+// What pickdist_message made of a message.
+enum PICKDIST_ANSWER : int {
+    PICKDIST_GOING_ON = 0,
+    PICKDIST_TAKEN = 1,      // the second point: a and b hold the result
+    PICKDIST_BACKED_OUT = 2  // the right button: marker and figure erased
+};
+// The measuring step of a mode in one call: mouse moves, left clicks,
+// keys, the right button, UM_RESETCURSOR and UM_REDRAWTEMP go where they
+// belong.
+int pickdist_message(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, double& a, double& b);

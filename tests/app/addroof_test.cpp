@@ -28,6 +28,8 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
+#include "app/worldmap.h"
+#include "tests/support/plan_check.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
 
@@ -250,6 +252,25 @@ TEST_F(AddRoof, RectangleByClicksAndByTypingEqualsTheStoredOne)
     EXPECT_NEAR(area_clicked, 894.43, 0.005);
     EXPECT_EQ(pc, pt);
     EXPECT_EQ(pc, ps);
+}
+
+std::vector<std::uint32_t> map_pixels() { return plancheck::backbuffer_pixels(HDC_WORLDMAP); }
+
+TEST_F(AddRoof, TheWorldMapShowsTheNewSection)
+{
+    ASSERT_NE(worldmap_window(), nullptr);
+    drv.pump();
+    const std::vector<std::uint32_t> before = map_pixels();
+    ASSERT_FALSE(before.empty());
+    start_addroof();
+    rectangle_by_clicks(main, drv, cx_ + 10 * u_, cy_ - 5 * u_);
+    ASSERT_EQ(sections(), 1);
+    drv.pump();
+    const std::vector<std::uint32_t> after = map_pixels();
+    EXPECT_NE(after, before);
+    // What a fresh drawing of the map shows.
+    worldmap_draw();
+    EXPECT_EQ(after, map_pixels());
 }
 
 TEST_F(AddRoof, TypedPointsFollowTheirCodes)

@@ -10,6 +10,7 @@
 #include "objects/objwalk.h"
 #include "model/undo.h"
 #include "model/settings.h"
+#include "platform/crt.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -439,6 +440,24 @@ TEST_F(MainWindow, SecondaryWindowsKeptInTheWorkArea)
     EXPECT_EQ(r.left, 1024 - 130);
     EXPECT_EQ(r.top, 100);
     DestroyWindow(w);
+}
+
+// A full disk at exit: the settings file cannot be written by the exit's
+// writes (the program's keys, then the tool windows'), and the box that
+// says so appears once.
+TEST_F(MainWindow, AFullDiskAtExitReportsTheSettingsOnce)
+{
+    start();
+    msgbox_script::clear_shown();
+    drv.expect_msgbox(IDOK, "ERROR: The settings could not be saved to");
+    crt::set_file_call_hook([](crt::FileCall call, const char*) {
+        return call == crt::FileCall::Write || call == crt::FileCall::Sync ? ENOSPC : 0;
+    });
+    SendMessageA(main, WM_CLOSE, 0, 0);
+    drv.pump();
+    crt::set_file_call_hook({});
+    EXPECT_EQ(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(drv.pending(), 0u);
 }
 
 }  // namespace

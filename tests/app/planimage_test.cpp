@@ -40,6 +40,8 @@
 #include "tests/app/addroof_script.h"
 #include "tests/app/ini_readback.h"
 #include "tests/app/shell_fixture.h"
+#include "app/worldmap.h"
+#include "model/planview_hooks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -205,6 +207,24 @@ protected:
 // side measured and typed as 40 ft: the image then stands at full size,
 // whichever file holds the rectangle; Add Roof Section clicked at the
 // frame's corners then traces 40 x 20 ft.
+TEST_F(PlanImage, TheWorldMapIsHiddenWhileTheChooserIsOpen)
+{
+    program_settings().windows.worldmap_show = 1;
+    update_scrollbars(1, 0);
+    HWND map = worldmap_window();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(IsWindowVisible(map));
+    bool hidden = false;
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        hidden = !IsWindowVisible(map);
+        d.cancel();
+    });
+    SendMessageA(main, WM_COMMAND, 6912, 0);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(IsWindowVisible(map));
+}
+
 TEST_F(PlanImage, TracedScaleFromAMeasuredSide)
 {
     write_scans();
@@ -451,6 +471,17 @@ TEST_F(PlanImage, SavedClosedAndReopenedWhereItWas)
     EXPECT_DOUBLE_EQ(plan_rec().scale_factor, 0.25);
     EXPECT_DOUBLE_EQ(plan_place().xmin, 100.0);
     EXPECT_DOUBLE_EQ(plan_place().xmax, 225.0);
+
+    // Saved, moved and closed without a save: the close's keys stay (the
+    // save's journal never puts its older keys back).
+    save();
+    plan_moveby(40, 10);
+    const PLAN_PLACE moved = plan_place();
+    ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    reopen();
+    ASSERT_EQ(plan_isloaded(), 1);
+    EXPECT_DOUBLE_EQ(plan_place().xmin, moved.xmin);
+    EXPECT_DOUBLE_EQ(plan_place().ymax, moved.ymax);
 
     // An older project: plan_rotation 2 and no plan_rotationangle.
     save();

@@ -26,17 +26,22 @@
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "model/dimen.h"
+#include "model/dxfproject_hooks.h"
 #include "model/leconvert.h"
 #include "model/lifecycle.h"
 #include "model/message.h"
+#include "model/planimage_hooks.h"
 #include "model/project_seams.h"
 #include "model/project.h"
+#include "model/projset.h"
 #include "model/savetx.h"
 #include "model/settings.h"
+#include "model/templates.h"
 #include "model/undo.h"
 #include "objects/objcreate.h"
 #include "objects/objfile.h"
 #include "objects/objlists.h"
+#include "output/titleblock.h"
 #include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -687,4 +692,162 @@ TEST_F(SaveFaults, SettingsFile)
     EXPECT_EQ(count.renames_of("VANTREL.INI.$$$"), 1);
     program_dirs() = saved_dirs;
     profile_forget_all();
+}
+
+namespace {
+// The keys the plan image and the DXF image write at every save and close.
+std::string g_plan_offset;
+std::string g_dxf_name;
+}  // namespace
+
+TEST_F(SaveFaults, KeysAtCloseAfterASave)
+{
+    // A save whose journal still stands for its files, then the keys of
+    // each kind changed and the project closed without another save: the
+    // keys go into SETTINGS.G80 together and the journal is settled.
+    PLANIMAGE_PROJECT_HOOKS plan;
+    plan.write_settings = [] { projsettings_put("plan_offsetx", g_plan_offset); };
+    install_planimage_project_hooks(plan);
+    DXF_PROJECT_HOOKS dxf;
+    dxf.write_settings = [] { projsettings_put("dxf_name", g_dxf_name); };
+    install_dxf_project_hooks(dxf);
+    auto prepare = [&] {
+        g_plan_offset = "12.5";
+        g_dxf_name = "FIRST.DXF";
+        open_changed(false);
+        ASSERT_EQ(project_checkpoint(0), 1);
+        ASSERT_TRUE(fs::exists(job_dir() / "SAVE.JNL"));
+        g_plan_offset = "40.25";
+        g_dxf_name = "MOVED.DXF";
+        project_state().project_time += 90;
+    };
+    auto close = [] {
+        closeproj(nullptr, CLOSE_DISCARD);
+        return !error_shown();
+    };
+    exercise({"keys at close", prepare, close, [&] { return project_files(); }, [&] { recover_job(); }, {},
+              [&](bool) { crash(); }});
+    install_planimage_project_hooks({});
+    install_dxf_project_hooks({});
+}
+
+TEST_F(SaveFaults, BorderFiles)
+{
+    // A.BDR..E.BDR rewritten by the title block editor: a border added to
+    // A, B's removed, the others as they were.
+    const fs::path aux = root() / "AUX";
+    Files start;
+    for (char letter : std::string("ABCDE"))
+        start[std::string(1, letter) + ".BDR"] = std::string(48, letter) + std::string(48, static_cast<char>(letter + 1));
+    auto prepare = [&] {
+        put_files(aux, start);
+        tbe_list_free();
+        tbe_info_read_borders();
+        tbe_list().remove_if([](const TBE_NODE& n) { return n.kind == TBE_BORDER && n.plot_size == 1; });
+        tbe_settings().tbe_plotsize = 0;
+        tbe_add_border(10, 20, 300, 400);
+    };
+    // Each file judged by itself: complete old or complete new.
+    auto write = [] { return tbe_write_borders() == 1 && !error_shown(); };
+    for (char letter : std::string("ABCDE")) {
+        const std::string name = std::string(1, letter) + ".BDR";
+        auto border = [&] { return files_in(aux, [&](const std::string& n) { return n != name; }); };
+        exercise({"border file " + name, prepare, write, border, [] {}, write, {}});
+    }
+    tbe_list_free();
+    tbe_settings() = TBE_SETTINGS{};
+}
+
+TEST_F(SaveFaults, Templates)
+{
+    // The user's templates are never made anew after a failure to open
+    // them; a missing DEFAULT is made whole; a copy is whole or absent.
+    const fs::path aux = root() / "AUX";
+    INF_REC users = default_inf_rec();
+    users.outline_slope = 7;
+    const std::string user_default = inf_file_bytes(0.25, users);
+    auto templates = [&] {
+        return files_in(aux, [](const std::string& n) { return n.size() < 4 || n.substr(n.size() - 4) != ".VNI"; });
+    };
+    auto read_default = [&] {
+        INF_REC rec;
+        return read_template_rec("DEFAULT", rec) == 1 && !error_shown();
+    };
+    exercise({"the user's DEFAULT read", [&] { put_files(aux, {{"DEFAULT.VNI", user_default}}); }, read_default,
+              templates, [] {}, read_default, {}});
+    exercise({"a missing DEFAULT made", [&] { put_files(aux, {}); }, read_default, templates, [] {}, read_default,
+              {}});
+    auto copy = [] { return copy_template_file("DEFAULT", "COPY") == 1; };
+    exercise({"template copy", [&] { put_files(aux, {{"DEFAULT.VNI", user_default}}); }, copy, templates, [] {},
+              copy, {}});
+    // A new project's defaults: the chosen template missing, the user's
+    // DEFAULT read and never written.
+    auto new_defaults = [&] {
+        template_name() = "GONE";
+        bool ok = i_crt() == 1 && !error_shown();
+        template_name() = "DEFAULT";
+        return ok;
+    };
+    exercise({"a new project's defaults",
+              [&] {
+                  crash();
+                  put_files(aux, {{"DEFAULT.VNI", user_default}});
+              },
+              new_defaults, templates, [] {}, {}, {}});
+}
+
+// A full disk from any call on: each operation shows one message, which
+// names the system's reason (and never a cascade of its parts' reports).
+TEST_F(SaveFaults, AFullDiskShowsOneMessagePerOperation)
+{
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    auto one_message_each = [&](const char* what, const std::function<void()>& prepare,
+                                const std::function<void()>& run) {
+        SCOPED_TRACE(what);
+        prepare();
+        long total = 0;
+        {
+            FaultLayer count(Fault::OneEio, 0);
+            run();
+            total = count.calls();
+        }
+        for (long at = 1; at <= total; ++at) {
+            SCOPED_TRACE("full disk from call " + std::to_string(at));
+            prepare();
+            msgbox_script::clear_shown();
+            {
+                FaultLayer layer(Fault::DiskFull, at);
+                run();
+            }
+            std::vector<std::string> errors;
+            for (const msgbox_script::Box& b : msgbox_script::shown())
+                if (b.caption == "Error" || is_error_text(b.text))
+                    errors.push_back(b.text);
+            ASSERT_LE(errors.size(), 1u) << errors.front() << " | " << errors.back();
+            if (!errors.empty()) {
+                EXPECT_NE(errors[0].find("No space left on device"), std::string::npos) << errors[0];
+            }
+        }
+    };
+    one_message_each("save", [&] { open_changed(); }, [] { project_checkpoint(0); });
+    one_message_each("close with save", [&] { open_changed(); }, [] { closeproj(nullptr, CLOSE_SAVE); });
+    one_message_each(
+        "Save As",
+        [&] {
+            open_changed();
+            project_state().chosen_dir = projects();
+            project_state().chosen_name = "JOB2";
+        },
+        [] { saveasproj_cmd(nullptr); });
+    one_message_each(
+        "open",
+        [&] {
+            crash();
+            put_files(job_dir(), saved_);
+            fs::remove_all(job_tmp());
+        },
+        [&] {
+            program_dirs().project_name = "JOB";
+            openproj(nullptr);
+        });
 }

@@ -18,6 +18,7 @@
 #include "app/view/walks.h"
 #include "editing/modetable.h"
 #include "geometry/plan_scale.h"
+#include "geometry/view3d.h"
 #include "model/dimen.h"
 #include "model/points.h"
 #include "model/project_seams.h"
@@ -145,6 +146,33 @@ TEST_F(ShellModes, DetailPickWithoutDetailsEndsWithItsMessage)
     EXPECT_EQ(current_mode(), 0);
     EXPECT_TRUE(menus_enabled());
     EXPECT_EQ(giline_button_pressed(1), 0);
+}
+
+TEST_F(ShellModes, DetailPickOffersTheSectionChooserOverTheProject)
+{
+    start_with_project();
+    add_outline_section("BARN", SK_REGULAR, {1500, 1500, 2500, 1500, 2500, 2500});
+    add_outline_section("SHED", SK_REGULAR, {3000, 1200, 4000, 1200, 4000, 2000});
+    start_sec(0, 0);  // the project itself: no details of its own
+    drv.expect_dialog("RoofListDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(100).size(), 2u);
+        d.cancel();
+    });
+    start_mode(14, 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(current_name(), "PROJECT");
+}
+
+TEST_F(ShellModes, AFullRedrawTellsThe3DViewItsSceneIsOld)
+{
+    start_with_project();
+    add_outline_section("BARN", SK_REGULAR, {1500, 1500, 2500, 1500, 2500, 2500});
+    view3d_state().rebuild_requested = 0;
+    planview_redraw(0, 0);  // a replay: the plan did not change
+    EXPECT_EQ(view3d_state().rebuild_requested, 0);
+    planview_redraw(1, 0);
+    EXPECT_EQ(view3d_state().rebuild_requested, 1);
 }
 
 TEST_F(ShellModes, DetailPickTakesTheRunClickedThroughTheSelection)

@@ -21,6 +21,11 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "tests/app/shell_fixture.h"
+#include "app/digitizer.h"
+#include "app/regress.h"
+#include "app/view/previewlist.h"
+#include "app/view/viewhooks.h"
+#include "model/planview_hooks.h"
 
 namespace {
 
@@ -187,6 +192,56 @@ TEST_F(StartUp, AcceleratorsPassTheLoopForEveryWindow)
     msgbox_script::expect(IDOK, "No Project is currently open.");
     drv.key(VK_F6);
     EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartUp, EveryHookTheShellOwnsIsInstalled)
+{
+    start();
+    const VIEW_HOOKS& v = view_hooks();
+    const std::pair<const char*, bool> view[] = {
+        {"objects_pick", bool(v.objects_pick)},
+        {"set_currentobject", bool(v.set_currentobject)},
+        {"objectwalk_setflag", bool(v.objectwalk_setflag)},
+        {"objects_pick_point", bool(v.objects_pick_point)},
+        {"draw_objectlabel", bool(v.draw_objectlabel)},
+        {"objects_extents", bool(v.objects_extents)},
+        {"objects_current_extents", bool(v.objects_current_extents)},
+        {"get_currentobject", bool(v.get_currentobject)},
+        {"refpoint_to_currentobject", bool(v.refpoint_to_currentobject)},
+        {"fill_objectbox", bool(v.fill_objectbox)},
+        {"select_objectbox", bool(v.select_objectbox)},
+        {"objectbox_get", bool(v.objectbox_get)},
+        {"refresh_view3d", bool(v.refresh_view3d)},
+        {"invalidate_view3d", bool(v.invalidate_view3d)},
+        {"pick_planevertex", bool(v.pick_planevertex)},
+        {"pick_planeedge", bool(v.pick_planeedge)},
+        {"drawing_templates", bool(v.drawing_templates)},
+        {"apply_drawingtemplate", bool(v.apply_drawingtemplate)},
+        {"underlay_shown", bool(v.underlay_shown)},
+        {"toggle_underlay", bool(v.toggle_underlay)},
+        {"update_planwindow", bool(v.update_planwindow)},
+        {"require_section_kind", bool(v.require_section_kind)},
+        {"rightangle_closepnt", bool(v.rightangle_closepnt)},
+    };
+    for (const auto& [name, installed] : view)
+        EXPECT_TRUE(installed) << name;
+    const SHELL_VIEW_HOOKS& s = shell_view_hooks();
+    EXPECT_TRUE(s.update_scrollbars && s.worldmap_exists && s.worldmap_create && s.worldmap_destroy &&
+                s.worldmap_redrawtemp && s.worldmap_enable && s.worldmap_show);
+    const TOOLWINDOW_HOOKS& t = toolwindow_hooks();
+    EXPECT_TRUE(t.run_command && t.undo_text && t.command_help && t.layout_main);
+    const FILEPREVIEW_HOOKS& f = filepreview_hooks();
+    EXPECT_TRUE(f.create && f.show && f.destroy);
+    // Add Low Area (35) and the object entry (75) still stand in: they bring
+    // their digitizer hooks with them.
+    const DIGITIZER_MODE_HOOKS& d = digitizer_mode_hooks();
+    EXPECT_TRUE(d.addroof_entering && d.addroof_setcode);
+    const REGRESS_HOOKS& r = regress_hooks();
+    EXPECT_TRUE(r.open_project && r.rebuild_planes && r.section_planes && r.close_project);
 }
 
 }  // namespace

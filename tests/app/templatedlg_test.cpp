@@ -2,6 +2,7 @@
 // user would.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "model/settings.h"
 #include "model/templates.h"
 #include "platform/controls.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "tests/app/shell_fixture.h"
@@ -107,14 +109,33 @@ TEST_F(TemplateDialogs, CopyChooseAndDeleteATemplate)
         d.click(101);
     });
     drv.expect_msgbox(IDOK, "WARNING: Cannot copy template due to invalid name.");
-    // Deleting the chosen template puts DEFAULT back in its place.
+    // A delete that fails is reported and the template stays chosen.
     drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) {
         d.set_text(100, "myroof");
         d.click(103);
     });
     drv.expect_msgbox(IDOK, "About to Delete Template: MYROOF");
+    drv.expect_msgbox(IDOK, "MYROOF.VNI could not be deleted (Permission denied).");
+    drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) {
+        EXPECT_TRUE(contains(d.items(104), "MYROOF"));
+        d.set_text(100, "myroof");
+        d.click(103);
+    });
+    // Deleting the chosen template puts DEFAULT back in its place.
+    drv.expect_msgbox(IDOK, "About to Delete Template: MYROOF");
     then_close();
+    int refused = 0;
+    crt::set_file_call_hook([&refused](crt::FileCall call, const char* path) {
+        std::string p = path;
+        bool mine = call == crt::FileCall::Remove && p.size() >= 10 && p.substr(p.size() - 10) == "MYROOF.VNI";
+        if (!mine || refused == 3)
+            return 0;
+        ++refused;
+        return EACCES;
+    });
     command(9300);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(refused, 3);
     EXPECT_EQ(drv.pending(), 0u);
     EXPECT_FALSE(fs::exists(template_path("MYROOF")));
     EXPECT_EQ(program_settings().templatename, "DEFAULT");

@@ -2,11 +2,16 @@
 // The shell started on a real X server (VANTREL_X11_TESTS=1; skipped
 // otherwise), with a temporary folder for a project; closed again after
 // the test.
+#include <X11/keysym.h>
+
+#include <cstdint>
 #include <string>
 
+#include "app/view/viewmap.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
+#include "model/winutil.h"
 #include "platform/msgbox.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/driver.h"
@@ -53,6 +58,32 @@ protected:
         // A new project shows its title first.
         test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
         ASSERT_EQ(openproj(main), 1);
+    }
+    // The screen point of a world point of the plan.
+    POINT plan_on_screen(double x, double y)
+    {
+        std::int32_t sx = 0, sy = 0;
+        worldtoscreen(x, y, sx, sy);
+        POINT p{sx, sy};
+        ClientToScreen(main, &p);
+        return p;
+    }
+    // The real pointer onto a world point of the plan.
+    void point_at_plan(double x, double y)
+    {
+        POINT p = plan_on_screen(x, y);
+        xtest_.motion(server_->display(), 0, p.x, p.y, 0);
+        XFlush(server_->display());
+    }
+    // Replaces an edit's text as a person would: click, clear, type.
+    void retype_edit(HWND dialog, int id, const std::string& text)
+    {
+        click(x11test::Session::center_of(GetDlgItem(dialog, id)));
+        type(XK_End);
+        for (int i = 0; i < 14; ++i)
+            type(XK_BackSpace);
+        type_text(text);
+        EXPECT_TRUE(x11test::pump_until([&] { return dlg_item_text(dialog, id) == text; })) << id;
     }
 
     HWND main = nullptr;

@@ -4,6 +4,7 @@
 // templates with their file and dialog.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -607,6 +608,24 @@ REPINFO_REC template_of(const char* name, int coverage, int flags = 0)
     r.coverage = static_cast<std::int16_t>(coverage);
     r.flags = flags;
     return r;
+}
+
+// A killed save of the report templates leaves its temporary file: the
+// next save removes those a quarter of an hour old, and only its own.
+TEST_F(ReportTest, ATemplateSaveRemovesTheStaleTemporariesOfAKilledOne)
+{
+    namespace fs = std::filesystem;
+    for (const char* name : {"RPT1A2B.TMP", "RPT0001.TMP", "MPN0002.TMP", "RPTNOTE.TMP"})
+        write_file(aux_file(name), "left");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(20);
+    for (const char* name : {"RPT1A2B.TMP", "MPN0002.TMP", "RPTNOTE.TMP"})
+        fs::last_write_time(aux_file(name), old);
+    repinfo_list() = {template_of("ROOFS", 112)};
+    EXPECT_TRUE(write_repinfo());
+    EXPECT_FALSE(fs::exists(aux_file("RPT1A2B.TMP")));
+    EXPECT_TRUE(fs::exists(aux_file("RPT0001.TMP")));  // young: maybe another copy's
+    EXPECT_TRUE(fs::exists(aux_file("MPN0002.TMP")));  // a catalogue's
+    EXPECT_TRUE(fs::exists(aux_file("RPTNOTE.TMP")));  // not a temporary name
 }
 
 TEST_F(ReportTest, TemplatesAreKeptInTheirFile)

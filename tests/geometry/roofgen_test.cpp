@@ -304,3 +304,36 @@ TEST(GenerateRoof, InteriorOutlineRisesAwayFromTheCourtyard)
     for (const auto& p : r)
         EXPECT_NEAR(std::acos(-p.normal.z) * 57.29577951308232, s, 1e-6);
 }
+
+TEST(GenerateRoof, RegularPolygonsOfManyCornersKeepTheirArea)
+{
+    // A round tower traced with many points: every corner turns less than
+    // a degree, yet each stands out of its neighbours' line by more than
+    // the clean-up's tolerance.
+    const double s = pitch_deg(6), r = 15.0;
+    for (int n : {8, 24, 100, 440, 450, 500, 501, 1000, 2000}) {
+        SCOPED_TRACE(n);
+        std::vector<XY> pts;
+        std::vector<double> slopes(static_cast<std::size_t>(n), s);
+        for (int i = 0; i < n; ++i)
+            pts.push_back({r * std::cos(-2 * M_PI * i / n), r * std::sin(-2 * M_PI * i / n)});
+        double plan = n / 2.0 * r * r * std::sin(2 * M_PI / n);
+        if (n > 500) {
+            // Beyond the clean-up's 500 points the outline and the low area
+            // are taken as they are, each with a word.
+            msgbox_script::expect(IDOK, "ERROR(clean_polygon): More than 500 vertices.");
+            msgbox_script::expect(IDOK, "ERROR(clean_polygon): More than 500 vertices.");
+        }
+        PlaneList roof = build_section_planes(section_of(pts, slopes));
+        EXPECT_NEAR(total_area(roof), plan / std::cos(s / 57.29577951308232), 1e-6 * plan);
+    }
+}
+
+TEST(GenerateRoof, LowAreaWithoutExtentSaysSo)
+{
+    // Four points on one line (one of them a hair off it): no roof, and a word.
+    double s = pitch_deg(6);
+    msgbox_script::expect(IDOK, "Error - Generate Roof - Roof Planes Not Made");
+    PlaneList r = build_section_planes(section_of({{0, 0}, {10, 0.00002}, {20, 0}, {30, 0}}, {s, s, s, s}));
+    EXPECT_TRUE(r.empty());
+}

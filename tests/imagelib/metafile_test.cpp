@@ -344,7 +344,7 @@ TEST(Metafile, FailuresGiveTheirCodes)
         {zero, 27},   // 0 units per inch: no size
         {empty, 27},  // nothing in the file
         {text, 41},   // not a metafile: the placeable path cannot convert it
-        {emf, 1},     // a frame whose picture is above the allocator's limit
+        {emf, ImgSource::kISCodeTooLarge},  // a frame whose picture has more pixels than any decoded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

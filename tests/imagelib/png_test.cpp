@@ -169,6 +169,8 @@ TEST_F(PngTest, RowsEqualPngtopamCompositedOnBlackOrTheBackground)
         {"grey", "pnmtopng " + quote(pgm), 0, 8, {0, 0, 0}},
         {"grey_alpha", "pnmtopng -alpha=" + quote(alpha) + " -background=rgb:80/80/80 " + quote(pgm), 4, 8,
          {0x80, 0x80, 0x80}},
+        {"grey2", "pnmdepth 3 " + quote(pgm) + " | pnmtopng", 0, 2, {0, 0, 0}},
+        {"grey4", "pnmdepth 15 " + quote(pgm) + " | pnmtopng", 0, 4, {0, 0, 0}},
         {"grey16", "pnmdepth 65535 " + quote(pgm) + " | pnmtopng -force", 0, 16, {0, 0, 0}},
         {"bilevel", "pnmtopng " + quote(pbm), 0, 1, {0, 0, 0}},
         {"png8", "convert " + quote(pam) + " " + im + "PNG8:-", 3, 8, {0, 0, 0}},
@@ -315,8 +317,8 @@ TEST_F(PngTest, DamagedFilesReturnTheirRowsWithCode15)
         std::int32_t code;
     } cases[] = {
         {flipped, 24, 0, 15},
-        {huge, 32, 0, 1},
-        {huge, 24, IS40_PNG_DIB, 1},
+        {huge, 32, 0, kISCodeTooLarge},  // 40000 x 40000: more pixels than any decoded
+        {huge, 24, IS40_PNG_DIB, kISCodeTooLarge},
         {whole.substr(0, 20), 24, 0, 15},
         {"GIF89a" + whole.substr(6), 24, 0, 15},
         {whole, 7, 0, 5},

@@ -332,10 +332,10 @@ TEST_F(PsdTest, TruncatedAndCorruptCopiesGiveCodes)
         EXPECT_NE(r.code, 0) << n;
         read_psd(cut, 24, IS40_PSD_DIB);
     }
-    // A size above the allocator's limit is 1; a section longer than the
+    // A size beyond the pixel limit is refused; a section longer than the
     // file is 3.
     const std::string big = psd_bytes(3, 8, 3, 60000, 60000, "", "", 0, "");
-    EXPECT_EQ(read_psd(big, 24, 0).code, 1);
+    EXPECT_EQ(read_psd(big, 24, 0).code, kISCodeTooLarge);
     std::string resources = file;
     resources[30] = '\x7F';  // the resource section's length, far beyond the file
     EXPECT_EQ(read_psd(resources, 24, 0).code, 3);

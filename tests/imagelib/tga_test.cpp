@@ -260,7 +260,7 @@ TEST_F(TgaTest, DamagedFilesGiveTheirCodes)
         {small, 8, 0, 28, false},                                            // 24-bit file at 8 bits
         {small, 16, 0, 5, false},
         {header(0, 0, 1, 0, 0, 0, 2, 1, 8, 0) + "ab", 8, 0, 32, false},     // mapped without a map
-        {header(0, 0, 2, 0, 0, 0, 65535, 65535, 32, 0), 32, 0, 1, false},    // more than memory allows
+        {header(0, 0, 2, 0, 0, 0, 65535, 65535, 32, 0), 32, 0, kISCodeTooLarge, false},  // beyond the pixel limit
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -481,7 +481,7 @@ TEST_F(TiffTest, DamagedFilesAndRefusals)
         {&grey_holed, 8, 0, 20, true},  // strips past the end: noted, the image kept
         {&cut, 32, 0, 20, false},
         {&not_tiff, 24, 0, 20, false},
-        {&huge, 32, 0, 1, false},       // 70000 x 70000 x 4 bytes: refused before reading
+        {&huge, 32, 0, kISCodeTooLarge, false},  // 70000 x 70000: refused before reading
         {&strips, 12, 0, 5, false},
         {&strips, 1, 0, 28, false},
         {&strips, 8, 0, 28, false},

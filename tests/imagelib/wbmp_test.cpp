@@ -147,7 +147,7 @@ TEST(Wbmp, Refusals)
         {{0, 0, 0, 1}, 1, 0, true, 53},                            // width 0
         {{0, 0, 8}, 1, 0, true, 53},                               // no height
         {{0, 0, 0x90, 0x80, 0x80, 0x80, 0x00, 1}, 1, 0, true, 53},  // a width past 32 bits
-        {{0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}, 1, 0, true, 1},  // no such memory
+        {{0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}, 1, 0, true, kISCodeTooLarge},  // beyond the pixel limit
         {{0, 0, 8, 1, 0}, 8, 0, false, 5},                         // no palette
         {{0, 0, 8, 1, 0}, 1, IS40_WBMP_DIB | IS40_WBMP_PAD_ROWS, true, 5},
         {{0, 0, 8, 1, 0}, 1, IS40_WBMP_PAD_ROWS, false, 5},

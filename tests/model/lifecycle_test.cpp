@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/dxfproject_hooks.h"
 #include "model/lifecycle.h"
+#include "model/planimage_hooks.h"
 #include "model/project.h"
 #include "model/projset.h"
 #include "model/recent.h"
@@ -130,6 +133,89 @@ TEST_F(LifecycleTest, AShapeFileNameThatIsNoShapeFileNameLeavesTheProjectUnopene
         fs::remove_all(dir_.path() / "JOB.DIR");
         fs::remove_all(dir_.path() / "JOB.TMP");
     }
+}
+
+// The keys a close writes (the project time, the plan image's and the DXF
+// image's keys) after a save whose journal still stands for its files:
+// each kind, changed after the save, is found changed when the project
+// opens again (the journal's older SETTINGS.G80 never comes back).
+namespace {
+std::string g_plan_offset = "0";
+std::string g_dxf_name;
+}  // namespace
+
+TEST_F(LifecycleTest, KeysWrittenAtCloseAfterASaveAreKept)
+{
+    PLANIMAGE_PROJECT_HOOKS plan;
+    plan.write_settings = [] { projsettings_put("plan_offsetx", g_plan_offset); };
+    install_planimage_project_hooks(plan);
+    DXF_PROJECT_HOOKS dxf;
+    dxf.write_settings = [] { projsettings_put("dxf_name", g_dxf_name); };
+    install_dxf_project_hooks(dxf);
+    g_plan_offset = "10.5";
+    g_dxf_name = "FIRST.DXF";
+
+    open("JOB");
+    change("A");
+    ASSERT_EQ(project_checkpoint(0), 1);
+    ASSERT_TRUE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));  // a lazy save: the journal stays
+    g_plan_offset = "40.25";
+    g_dxf_name = "MOVED.DXF";
+    project_state().project_time += 90;
+    ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+
+    open("JOB");
+    std::string offset, name;
+    projsettings_get("plan_offsetx", offset, "", 260);
+    projsettings_get("dxf_name", name, "", 260);
+    int minutes = 0;
+    projsettings_get_int("projecttime", minutes, 0);
+    EXPECT_EQ(offset, "40.25");
+    EXPECT_EQ(name, "MOVED.DXF");
+    EXPECT_GE(minutes, 90);
+    install_planimage_project_hooks({});
+    install_dxf_project_hooks({});
+}
+
+// A Save As into a new folder killed before its journal was in place
+// leaves only its temporary files: the folder is reported as incomplete,
+// never opened as a new empty project, and left as it is.
+TEST_F(LifecycleTest, AFolderOfAnUnfinishedSaveAsIsNotOpenedAsANewProject)
+{
+    fs::create_directories(dir_.path() / "COPY.DIR");
+    write_file(dir_.file("COPY.DIR/FILE00.SEC.$SV"), "part");
+    write_file(dir_.file("COPY.DIR/SECT00.SHP.$SV"), "");
+    const auto before = contents("COPY.DIR");
+    msgbox_script::expect(IDOK, "COPY.DIR holds no complete project: a save into it was interrupted");
+    program_dirs().projects_dir = projects();
+    program_dirs().project_name = "COPY";
+    EXPECT_EQ(openproj(nullptr), 0);
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(contents("COPY.DIR"), before);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+// A project on read-only media: the open is refused with a message that
+// says so and how to open it, and nothing there is written.
+TEST_F(LifecycleTest, AProjectOnAReadOnlyFileSystemSaysSo)
+{
+    make_saved_project({"A"});
+    fs::remove_all(dir_.path() / "JOB.TMP");
+    const auto before = contents("JOB.DIR");
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        bool writes = call == crt::FileCall::MakeDir || call == crt::FileCall::Write ||
+                      call == crt::FileCall::Rename || call == crt::FileCall::Remove;
+        return writes && std::string(path).find("/JOB.") != std::string::npos ? EROFS : 0;
+    });
+    msgbox_script::expect(IDOK, "is read-only (Read-only file system): project JOB cannot be opened there");
+    program_dirs().project_name = "JOB";
+    EXPECT_EQ(openproj(nullptr), 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(contents("JOB.DIR"), before);
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
 }
 
 // A project folder spelled in another case (copied from other media)
@@ -363,9 +449,11 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     open("JOB");
     change("B");
     fs::remove_all(dir_.path() / "JOB.DIR");
-    msgbox_script::expect(IDOK, "The project could not be saved; its files were left as they were.");
-    msgbox_script::expect(IDOK, "Its changes are kept in the Auto Backup files");
+    // One message for the close: the save's own is part of it.
+    msgbox_script::expect(IDOK, "ERROR(closeproj): The project could not be saved (No such file or directory). Its "
+                                "changes are kept in the Auto Backup files");
     EXPECT_EQ(closeproj(nullptr, CLOSE_SAVE), 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_EQ(project_flags().project_open, 0);
     EXPECT_TRUE(fs::exists(dir_.path() / "JOB.TMP"));
 

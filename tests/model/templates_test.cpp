@@ -2,11 +2,14 @@
 // listing, the record comparison and copying a template's file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <unistd.h>
 
 #include "model/templates.h"
 #include "platform/msgbox.h"
@@ -134,3 +137,38 @@ TEST_F(Templates, AMissingTemplateIsMadeWithTheFactoryDefaults)
 }
 
 }  // namespace
+
+// A template write killed before its rename leaves "<NAME>.VN$": never
+// listed as a template, removed at a listing once it is a quarter of an
+// hour old (a younger one may be another running copy's).
+TEST_F(Templates, TheTemporaryFileOfAKilledWriteIsRemovedWhenStale)
+{
+    write_bytes(aux() / "DEFAULT.VNI", inf_file_bytes(0.125, default_inf_rec()));
+    write_bytes(aux() / "OLD.VN$", "part");
+    write_bytes(aux() / "NEW.VN$", "part");
+    fs::last_write_time(aux() / "OLD.VN$", fs::file_time_type::clock::now() - std::chrono::minutes(20));
+    EXPECT_EQ(template_names(), (std::vector<std::string>{"DEFAULT"}));
+    EXPECT_FALSE(fs::exists(aux() / "OLD.VN$"));
+    EXPECT_TRUE(fs::exists(aux() / "NEW.VN$"));
+}
+
+// Only a template that does not exist is made anew: one that cannot be
+// opened is reported and left as it is.
+TEST_F(Templates, ATemplateThatCannotBeOpenedIsLeftAsItIs)
+{
+    INF_REC users = default_inf_rec();
+    users.outline_slope = 7;
+    const std::string bytes = inf_file_bytes(0.25, users);
+    write_bytes(aux() / "DEFAULT.VNI", bytes);
+    fs::permissions(aux() / "DEFAULT.VNI", fs::perms::none);
+    INF_REC rec;
+    if (::access((aux() / "DEFAULT.VNI").c_str(), R_OK) != 0) {  // not when the tests run as root
+        msgbox_script::expect(IDOK, "could not be opened (Permission denied). It was left as it is.");
+        EXPECT_EQ(read_template_rec("DEFAULT", rec), 0);
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+    }
+    fs::permissions(aux() / "DEFAULT.VNI", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(bytes_of(aux() / "DEFAULT.VNI"), bytes);
+    ASSERT_EQ(read_template_rec("DEFAULT", rec), 1);
+    EXPECT_EQ(rec.outline_slope, 7);
+}

@@ -84,7 +84,7 @@ TEST_F(TitleBlockTest, BorderFileThatCannotBeWrittenIsReported)
 {
     std::filesystem::create_directories(bdr('B'));
     tbe_begin();
-    test::driver().expect_msgbox(IDOK, "tbe_write_borders - Couldn't Open File.");
+    test::driver().expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
     EXPECT_EQ(tbe_end(1), 0);
     EXPECT_EQ(test::driver().pending(), 0u);
     EXPECT_TRUE(std::filesystem::exists(bdr('A')));

@@ -16,18 +16,22 @@
 
 namespace plancheck {
 
-// The plan view's back buffer pixels (empty when it has none).
-inline std::vector<std::uint32_t> plan_pixels()
+// The pixels of a back buffer (HDC_PLANVIEW, HDC_WORLDMAP, ...; empty when
+// it has none).
+inline std::vector<std::uint32_t> backbuffer_pixels(int kind)
 {
     std::vector<std::uint32_t> pixels;
-    HDC dc = open_backbuffer_dc(HDC_PLANVIEW);
+    HDC dc = open_backbuffer_dc(kind);
     if (!dc)
         return pixels;
     if (auto surface = gdi_dc_surface(dc))
         pixels = surface->pixels;
-    close_backbuffer_dc(dc, HDC_PLANVIEW);
+    close_backbuffer_dc(dc, kind);
     return pixels;
 }
+
+// The plan view's back buffer pixels (empty when it has none).
+inline std::vector<std::uint32_t> plan_pixels() { return backbuffer_pixels(HDC_PLANVIEW); }
 
 // The width of the back buffer in pixels (0 when it has none).
 inline int plan_width()
