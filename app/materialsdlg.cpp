@@ -14,6 +14,10 @@
 #include "materials/details.h"
 #include "materials/extras_seams.h"
 #include "materials/metpanpage.h"
+#include "materials/tilepage.h"
+#include "materials/detailpage.h"
+#include "materials/dtltypepage.h"
+#include "materials/itempage.h"
 #include "materials/paneldata.h"
 #include "materials/ssgrid.h"
 #include "model/matlistdraw.h"
@@ -33,10 +37,25 @@ namespace {
 constexpr int GRID_ID = 200;
 constexpr int GRID_ROWS = 11;
 
+void print_tileshingles() { tileshingle_rep(); }
+void print_detailtypes() { detailtype_rep(); }
+void print_flatsheets() { flatsheets_rep(); }
+
 // The pages in tab order. A new page is one row here plus its procedure.
 const MATERIAL_PAGE pages[] = {
     {"MetPanDlg", "  Metal Panels  ", MetPanDlgProc, "MetPanDlgProc", 700, &metpan_page_ops, IDC_MAT_PRINT_METPAN,
      metpan_rep, IDC_MAT_PANELDATA, ACC_METPAN},
+    {"TileShingleDlg", "  Tiles/Shingles  ", TileShingleDlgProc, "TileShingleDlgProc", 707, &tileshingle_page_ops,
+     IDC_MAT_PRINT, print_tileshingles, 0, ACC_TILE},
+    {"DetailDlg", "  Details  ", DetailDlgProc, "DetailDlgProc", 701, &detail_page_ops, IDC_MAT_PRINT, detail_rep, 0,
+     ACC_DETAIL},
+    {"EditItemDlg", "  Items  ", EditItemProc, "EditItemProc", 702, &item_page_ops, IDC_MAT_PRINT, item_rep, 0, -1},
+    {"SupplierDlg", "  Suppliers  ", SupplierDlgProc, "SupplierDlgProc", 703, &supplier_page_ops, IDC_MAT_PRINT,
+     supplier_rep, 0, -1},
+    {"DetailTypeDlg", "  Detail Types  ", DetailTypeDlgProc, "DetailTypeDlgProc", 704, &detailtype_page_ops,
+     IDC_MAT_PRINT, print_detailtypes, 0, -1},
+    {"FlatSheetsDlg", "  Flat Sheets  ", FlatSheetsDlgProc, "FlatSheetsDlgProc", 706, &flatsheets_page_ops,
+     IDC_MAT_PRINT, print_flatsheets, 0, -1},
 };
 
 // The sheet and grid of each page while it is the active page.
@@ -224,6 +243,36 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 INT_PTR MetPanDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR EditItemProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR SupplierDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR DetailTypeDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
+INT_PTR FlatSheetsDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 {
     return material_page_proc(page, message, wparam, lparam);
 }

@@ -35,6 +35,12 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
 
 // Page procedures.
 INT_PTR MetPanDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR TileShingleDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR DetailDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR EditItemProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR SupplierDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR DetailTypeDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR FlatSheetsDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The sub-dialogs (creation parameter the record id; Itemize takes its
 // accessory kind from itemize_kind, set by the opening page).

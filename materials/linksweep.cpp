@@ -53,26 +53,11 @@ bool repair_supplier(std::int16_t& supplier)
     return true;
 }
 
-// Drops the accessory entries whose item no longer exists, moving the
-// later entries (id, quantity and unit together) down in order.
+// Drops the accessory entries whose item no longer exists.
 template <class Rec>
 bool repair_accessories(Rec& rec)
 {
-    int kept = 0;
-    for (int k = 0; k < rec.accessory_count; ++k) {
-        if (!item_exists(rec.accessory_ids[k]))
-            continue;
-        if (kept != k) {
-            rec.accessory_ids[kept] = rec.accessory_ids[k];
-            rec.accessory_qty[kept] = rec.accessory_qty[k];
-            rec.accessory_unit[kept] = rec.accessory_unit[k];
-        }
-        ++kept;
-    }
-    if (kept == rec.accessory_count)
-        return false;
-    rec.accessory_count = static_cast<std::int16_t>(kept);
-    return true;
+    return matfile::drop_accessories(rec, [](int id) { return !item_exists(id); });
 }
 
 // Rewrites a repaired record in place.

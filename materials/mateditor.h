@@ -6,6 +6,7 @@
 // list once (save_material_lists) and frees them (free_material_lists).
 // The property sheet and its page procedures sit above (app/materialsdlg.h).
 #include <memory>
+#include <vector>
 
 #include "materials/sheet.h"
 #include "platform/win32.h"
@@ -40,6 +41,23 @@ struct MATERIAL_PAGE_OPS {
     const char* add_noun;   // message 603 on Add
     const char* copy_noun;  // messages 603 and 501 on Copy
 };
+
+// One row per record of a list, appended by append (0 when no row could
+// be added); the records past the 1000th, which get no row, are kept in
+// unshown for the page's store to put back after the stored ones.
+template <typename Rec, typename Append>
+void fill_material_rows(SSDATA& sheet, const std::vector<Rec>& records, std::vector<Rec>& unshown, Append append)
+{
+    unshown.clear();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i >= static_cast<std::size_t>(SS_MAX_ROWS)) {
+            unshown.assign(records.begin() + SS_MAX_ROWS, records.end());
+            break;
+        }
+        if (!append(sheet, records[i]))
+            break;
+    }
+}
 
 // The smallest non-negative id that no row of the sheet holds (the first
 // cell of a row, blanks trimmed, read as a decimal integer).

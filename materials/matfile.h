@@ -364,4 +364,28 @@ void clear_accessories(Rec& r, Unit unit)
     r.accessory_unit.fill(unit);
 }
 
+// Drops the accessory entries whose item id drop accepts, moving the later
+// entries (id, quantity and unit together) down in order; true when any
+// entry was dropped.
+template <class Rec, class Drop>
+bool drop_accessories(Rec& rec, Drop drop)
+{
+    int kept = 0;
+    for (int k = 0; k < rec.accessory_count; ++k) {
+        if (drop(static_cast<int>(rec.accessory_ids[static_cast<std::size_t>(k)])))
+            continue;
+        if (kept != k) {
+            const auto from = static_cast<std::size_t>(k), to = static_cast<std::size_t>(kept);
+            rec.accessory_ids[to] = rec.accessory_ids[from];
+            rec.accessory_qty[to] = rec.accessory_qty[from];
+            rec.accessory_unit[to] = rec.accessory_unit[from];
+        }
+        ++kept;
+    }
+    if (kept == rec.accessory_count)
+        return false;
+    rec.accessory_count = static_cast<std::int16_t>(kept);
+    return true;
+}
+
 }  // namespace matfile

@@ -13,6 +13,10 @@
 #include "materials/metpanpage.h"
 #include "materials/paneldata.h"
 #include "materials/tileshingle.h"
+#include "materials/tilepage.h"
+#include "materials/detailpage.h"
+#include "materials/dtltypepage.h"
+#include "materials/itempage.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "tests/materials/fixture.h"
@@ -508,3 +512,533 @@ TEST_F(Itemize, ChooserEntriesGiveTheirIds)
 }
 
 }  // namespace
+
+// ---- Tiles/Shingles ------------------------------------------------------------------
+
+class TilePage : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        tileshingle_list().records.clear();
+        tileshingle_list().loaded = true;
+        init_tileshingledata(*sheet);
+    }
+    // A new row with the given cells typed over its defaults.
+    void row_with(std::initializer_list<std::pair<int, const char*>> cells)
+    {
+        ASSERT_EQ(add_tileshingleline(*sheet, next_free_id(*sheet)), 1);
+        for (auto [col, text] : cells)
+            put(sheet->rows - 1, col, text);
+    }
+    static const TILESHINGLE_REC& rec(std::size_t k) { return tileshingle_list().records.at(k); }
+};
+
+TEST_F(TilePage, ANewRowStoresTheDefaults)
+{
+    row_with({});
+    store_tileshingledata(*sheet);
+    const TILESHINGLE_REC& r = rec(0);
+    EXPECT_DOUBLE_EQ(r.width, 36);
+    EXPECT_DOUBLE_EQ(r.exposure, 12);
+    EXPECT_DOUBLE_EQ(r.step, 18);
+    EXPECT_EQ(r.step_action, 1);
+    EXPECT_EQ(r.reuse_extra, 0);
+    EXPECT_DOUBLE_EQ(r.reuse_width, 0);
+    EXPECT_EQ(r.pieces_per_bundle, 1);
+    EXPECT_EQ(r.cost_unit, 0);
+    EXPECT_DOUBLE_EQ(r.cost, 1);
+    EXPECT_DOUBLE_EQ(r.markup, 0);
+    EXPECT_EQ(r.supplier_color, 0xFFFF);
+    EXPECT_EQ(r.accessory_count, 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(TilePage, BadValuesAreCorrectedWithOneMessagePerFieldInOrder)
+{
+    struct Case {
+        std::vector<std::pair<int, const char*>> cells;
+        double TILESHINGLE_REC::*field;
+        double want;
+    };
+    const std::vector<Case> cases = {
+        {{{TS_WIDTH, "12"}, {TS_STEP, "10"}}, &TILESHINGLE_REC::step, 5},
+        {{{TS_WIDTH, "12"}, {TS_STEP, "30"}}, &TILESHINGLE_REC::step, 15},  // halved, still above half
+        {{{TS_WIDTH, "12"}, {TS_STEP, "6"}}, &TILESHINGLE_REC::step, 6},
+        {{{TS_STEP, "-1"}}, &TILESHINGLE_REC::step, 0},
+        {{{TS_WIDTH, "0"}, {TS_STEP, "0"}}, &TILESHINGLE_REC::width, 12},
+        {{{TS_EXPOSURE, "0"}}, &TILESHINGLE_REC::exposure, 12},
+        {{{TS_REUSE_WIDTH, "-3"}}, &TILESHINGLE_REC::reuse_width, 0},
+        {{{TS_COST, "-3"}}, &TILESHINGLE_REC::cost, 0},
+        {{{TS_MARKUP, "-3"}}, &TILESHINGLE_REC::markup, 0},
+    };
+    for (const Case& c : cases) {
+        std::initializer_list<std::pair<int, const char*>> none{};
+        row_with(none);
+        for (auto [col, text] : c.cells)
+            put(sheet->rows - 1, col, text);
+    }
+    row_with({{TS_PIECES, "0"}, {TS_STEP_ACTION, "X"}, {TS_REUSE_EXTRA, "MAYBE"}, {TS_UNIT, "QQ"}});
+    expect_boxes({"Bad Width Was Reset.", "Bad Exposure Was Reset.", "Bad Step Was Reset.",
+                  "Bad Step Action Was Reset.", "Bad Reuse Extra Was Reset.", "Bad Reuse Width Was Reset.",
+                  "Bad Pieces Per Bundle Was Reset.", "Bad Unit of Measure Was Reset."});
+    store_tileshingledata(*sheet);
+    EXPECT_EQ(boxes().size(), 8u);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_DOUBLE_EQ(rec(i).*cases[i].field, cases[i].want) << i;
+    const TILESHINGLE_REC& last = rec(cases.size());
+    EXPECT_EQ(last.pieces_per_bundle, 1);
+    EXPECT_EQ(last.step_action, 1);
+    EXPECT_EQ(last.reuse_extra, 0);
+    EXPECT_EQ(last.cost_unit, 0);
+}
+
+TEST_F(TilePage, UnitTextsStoreAsTheirCodesAndShowAgain)
+{
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"SQUARE", 3}, {"SQR FT", 2}, {"Q", 3}, {"BUNDLE", 4}, {"LN FT", 1}, {"PIECE", 0}};
+    for (auto [text, code] : cases)
+        row_with({{TS_UNIT, text}});
+    store_tileshingledata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    auto again = malloc_ssdata();
+    init_tileshingledata(*again);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rec(i).cost_unit, cases[i].second) << cases[i].first;
+        EXPECT_EQ(std::string(again->cell(static_cast<int>(i), TS_UNIT)),
+                  cases[i].second == 3 ? "SQUARE" : cases[i].first);
+    }
+    free_ssdata(again);
+}
+
+TEST_F(TilePage, MetricCellsAreMetresAndPricesPerMetricUnit)
+{
+    set_metric(1);
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_tileshingledata(*sheet);
+    row_with({{TS_UNIT, "SQR M"}, {TS_COST, "5"}});
+    store_tileshingledata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NEAR(rec(0).cost, 0.4645152, 1e-6);
+    EXPECT_NEAR(rec(0).width, 39.37008, 1e-5);
+    EXPECT_NEAR(rec(0).step, 19.68504, 1e-5);
+    set_metric(0);
+}
+
+TEST_F(TilePage, CopyCorrectsSilentlyAndKeepsTheAccessories)
+{
+    TILESHINGLE_REC r;
+    r.id = 4;
+    r.description = "SLATE";
+    r.accessory_count = 2;
+    r.accessory_ids[0] = 3;
+    r.accessory_ids[1] = 8;
+    r.accessory_qty[1] = 2.5;
+    tileshingle_list().records = {r};
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_tileshingledata(*sheet);
+    put(0, TS_STEP_ACTION, "X");
+    put(0, TS_DESCRIPTION, "SLATE 2");
+    sheet->current_row = 0;
+    ASSERT_EQ(material_page_copy(*sheet, tileshingle_page_ops), 1);
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(tileshingle_list().records.size(), 2u);
+    const TILESHINGLE_REC& c = rec(1);
+    EXPECT_EQ(c.id, 0);
+    EXPECT_EQ(c.description, "SLATE 2");
+    EXPECT_EQ(c.step_action, 1);
+    EXPECT_EQ(c.accessory_count, 2);
+    EXPECT_EQ(c.accessory_ids[1], 8);
+    EXPECT_DOUBLE_EQ(c.accessory_qty[1], 2.5);
+    EXPECT_EQ(std::string(sheet->cell(1, TS_STEP_ACTION)), "STAIR");
+    expect_boxes({"Bad Step Action Was Reset."});
+    store_tileshingledata(*sheet);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(rec(0).step_action, 1);
+    EXPECT_EQ(rec(0).accessory_count, 2);
+}
+
+TEST_F(TilePage, ALongListShowsItsFirstThousandAndKeepsTheRest)
+{
+    tileshingle_list().records.clear();
+    for (int id = 0; id < 1002; ++id) {
+        TILESHINGLE_REC r;
+        r.id = static_cast<std::int16_t>(id);
+        tileshingle_list().records.push_back(r);
+    }
+    tileshingle_list().records[1001].width = 7;
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_tileshingledata(*sheet);
+    EXPECT_EQ(sheet->rows, 1000);
+    store_tileshingledata(*sheet);
+    store_tileshingledata(*sheet);
+    ASSERT_EQ(tileshingle_list().records.size(), 1002u);
+    EXPECT_EQ(rec(1001).id, 1001);
+    EXPECT_DOUBLE_EQ(rec(1001).width, 7);
+}
+
+// ---- Details -------------------------------------------------------------------------
+
+class DetailPage : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        detail_list().records.clear();
+        detail_list().loaded = true;
+        init_detaildata(*sheet);
+    }
+    void row_with(std::initializer_list<std::pair<int, const char*>> cells)
+    {
+        ASSERT_EQ(add_detailline(*sheet, next_free_id(*sheet)), 1);
+        for (auto [col, text] : cells)
+            put(sheet->rows - 1, col, text);
+    }
+    static const DETAIL_REC& rec(std::size_t k) { return detail_list().records.at(k); }
+};
+
+TEST_F(DetailPage, ANewRowStoresTheDefaults)
+{
+    row_with({});
+    store_detaildata(*sheet);
+    const DETAIL_REC& r = rec(0);
+    EXPECT_DOUBLE_EQ(r.width, 1);
+    EXPECT_DOUBLE_EQ(r.length, 3);
+    EXPECT_DOUBLE_EQ(r.overlap, 0);
+    EXPECT_EQ(r.cost_unit, 'L');
+    EXPECT_EQ(r.reuse_extra, 'Y');
+    EXPECT_DOUBLE_EQ(r.reuse_length, 0);
+    EXPECT_DOUBLE_EQ(r.cost, 1);
+    EXPECT_DOUBLE_EQ(r.markup, 0);
+    EXPECT_EQ(r.supplier, -1);
+    EXPECT_EQ(r.detail_type, -1);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(DetailPage, BadValuesAreCorrectedWithOneMessagePerFieldInOrder)
+{
+    row_with({{DT_LENGTH, "0"}});
+    row_with({{DT_OVERLAP, "40"}});
+    row_with({{DT_WIDTH, "-5"}, {DT_SUPPLIER, "-9"}});
+    row_with({{DT_REUSE_EXTRA, "MAYBE"}, {DT_UNIT, "X"}});
+    row_with({{DT_REUSE_EXTRA, "NO"}, {DT_UNIT, "PIECE"}, {DT_TYPE, "7"}});
+    expect_boxes({"Bad Length Was Reset.", "Bad Overlap Was Reset.", "Bad Unit of Measure Was Reset.",
+                  "Bad Reuse Extra Was Reset."});
+    store_detaildata(*sheet);
+    EXPECT_EQ(boxes().size(), 4u);
+    EXPECT_DOUBLE_EQ(rec(0).length, 3);
+    EXPECT_DOUBLE_EQ(rec(1).overlap, 0);
+    EXPECT_DOUBLE_EQ(rec(2).width, 0);
+    EXPECT_EQ(rec(2).supplier, -1);
+    EXPECT_EQ(rec(3).reuse_extra, 'Y');
+    EXPECT_EQ(rec(3).cost_unit, 'L');
+    EXPECT_EQ(rec(4).reuse_extra, 'N');
+    EXPECT_EQ(rec(4).cost_unit, 'P');
+    EXPECT_EQ(rec(4).detail_type, 7);
+    auto again = malloc_ssdata();
+    init_detaildata(*again);
+    EXPECT_EQ(std::string(again->cell(4, DT_UNIT)), "PIECE");
+    EXPECT_EQ(std::string(again->cell(4, DT_REUSE_EXTRA)), "NO");
+    EXPECT_EQ(std::string(again->cell(0, DT_WIDTH)), "12");
+    free_ssdata(again);
+}
+
+TEST_F(DetailPage, MetricPricePerMetreStoresPerFoot)
+{
+    set_metric(1);
+    row_with({{DT_UNIT, "LN M"}, {DT_COST, "2"}});
+    store_detaildata(*sheet);
+    EXPECT_NEAR(rec(0).cost, 0.6096, 1e-6);
+    EXPECT_NEAR(rec(0).length, 3.28084, 1e-5);
+    set_metric(0);
+}
+
+TEST_F(DetailPage, CopyKeepsTheAccessoriesOfTheSource)
+{
+    DETAIL_REC r;
+    r.id = 2;
+    r.accessory_count = 1;
+    r.accessory_ids[0] = 9;
+    r.accessory_qty[0] = 4;
+    detail_list().records = {r};
+    free_ssdata(sheet);
+    sheet = malloc_ssdata();
+    init_detaildata(*sheet);
+    put(0, DT_LENGTH, "0");
+    sheet->current_row = 0;
+    ASSERT_EQ(material_page_copy(*sheet, detail_page_ops), 1);
+    EXPECT_TRUE(boxes().empty());  // the copy corrects silently
+    EXPECT_DOUBLE_EQ(rec(1).length, 3);
+    EXPECT_EQ(std::string(sheet->cell(1, DT_LENGTH)), "3");
+    material_page_delete(*sheet, detail_page_ops);  // the source
+    ASSERT_EQ(detail_list().records.size(), 1u);
+    EXPECT_EQ(rec(0).id, 0);
+    EXPECT_EQ(rec(0).accessory_count, 1);
+    EXPECT_EQ(rec(0).accessory_ids[0], 9);
+    EXPECT_DOUBLE_EQ(rec(0).accessory_qty[0], 4);
+}
+
+// ---- Detail Types and Flat Sheets ----------------------------------------------------
+
+class TypeAndSheetPages : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        detailtype_list().records.clear();
+        detailtype_list().loaded = true;
+        flatsheets_list().records.clear();
+        flatsheets_list().loaded = true;
+    }
+};
+
+TEST_F(TypeAndSheetPages, DetailTypesStoreKindAndColourCorrected)
+{
+    init_detailtypedata(*sheet);
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"M", "4"}, {"r", "9"}, {"X", "3"}, {"V", "16"}, {"H", "-2"}};
+    for (auto [kind, color] : rows) {
+        ASSERT_EQ(add_detailtypeline(*sheet, next_free_id(*sheet)), 1);
+        put(sheet->rows - 1, DTY_KIND, kind);
+        put(sheet->rows - 1, DTY_COLOR, color);
+    }
+    expect_boxes({"Bad Detail Type Was Reset.", "Bad Color Was Reset."});
+    store_detailtypedata(*sheet);
+    EXPECT_EQ(boxes().size(), 2u);
+    const auto& t = detailtype_list().records;
+    ASSERT_EQ(t.size(), 5u);
+    const std::vector<std::pair<int, int>> want = {{0, 4}, {1, 9}, {0, 3}, {3, 4}, {2, 4}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(t[i].kind, want[i].first) << i;
+        EXPECT_EQ(t[i].color, want[i].second) << i;
+    }
+    EXPECT_EQ(t[0].description, "");
+    EXPECT_EQ(t[0].abbreviation, "");
+}
+
+TEST_F(TypeAndSheetPages, DeletingADetailTypeClearsItFromItsDetails)
+{
+    for (int id : {2, 3}) {
+        DETAILTYPE_REC t;
+        t.id = static_cast<std::int16_t>(id);
+        detailtype_list().records.push_back(t);
+    }
+    detail_list().records.clear();
+    for (int type : {3, 2, 3}) {
+        DETAIL_REC d;
+        d.id = static_cast<std::int16_t>(detail_list().records.size());
+        d.detail_type = static_cast<std::int16_t>(type);
+        detail_list().records.push_back(d);
+    }
+    detail_list().loaded = true;
+    init_detailtypedata(*sheet);
+    sheet->current_row = 1;
+    material_page_delete(*sheet, detailtype_page_ops);
+    ASSERT_EQ(detailtype_list().records.size(), 1u);
+    EXPECT_EQ(detailtype_list().records[0].id, 2);
+    EXPECT_EQ(detail_list().records[0].detail_type, -1);
+    EXPECT_EQ(detail_list().records[1].detail_type, 2);
+    EXPECT_EQ(detail_list().records[2].detail_type, -1);
+}
+
+TEST_F(TypeAndSheetPages, FlatSheetsStoreDefaultsAndCorrections)
+{
+    init_flatsheetsdata(*sheet);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(add_flatsheetsline(*sheet, next_free_id(*sheet)), 1);
+    put(1, FS_WIDTH, "0");
+    put(1, FS_LENGTH, "-1");
+    put(2, FS_SUPPLIER, "-5");
+    put(2, FS_COST, "-1");
+    put(2, FS_MARKUP, "-1");
+    expect_boxes({"Bad Flat Sheet Width Was Reset.", "Bad Flat Sheet Length Was Reset.",
+                  "Bad Flat Sheet Cost Was Reset.", "Bad Flat Sheet Markup Was Reset.",
+                  "Bad Flat Sheet Supplier Was Reset."});
+    store_flatsheetsdata(*sheet);
+    EXPECT_EQ(boxes().size(), 5u);
+    const auto& f = flatsheets_list().records;
+    ASSERT_EQ(f.size(), 3u);
+    for (const FLATSHEETS_REC& r : f) {
+        EXPECT_DOUBLE_EQ(r.width, 48);
+        EXPECT_DOUBLE_EQ(r.length, 120);
+        EXPECT_DOUBLE_EQ(r.cost, 0);
+        EXPECT_EQ(r.supplier, -1);
+    }
+}
+
+TEST_F(TypeAndSheetPages, MetricFlatSheetDefaultsAreMetres)
+{
+    set_metric(1);
+    init_flatsheetsdata(*sheet);
+    ASSERT_EQ(add_flatsheetsline(*sheet, 0), 1);
+    store_flatsheetsdata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NEAR(flatsheets_list().records[0].width, 47.244096, 1e-5);
+    EXPECT_NEAR(flatsheets_list().records[0].length, 118.11024, 1e-5);
+    set_metric(0);
+}
+
+TEST_F(TypeAndSheetPages, CopyCorrectsSilently)
+{
+    init_flatsheetsdata(*sheet);
+    add_flatsheetsline(*sheet, 0);
+    put(0, FS_WIDTH, "0");
+    sheet->current_row = 0;
+    ASSERT_EQ(material_page_copy(*sheet, flatsheets_page_ops), 1);
+    EXPECT_EQ(std::string(sheet->cell(1, FS_WIDTH)), "48");
+    auto types = malloc_ssdata();
+    init_detailtypedata(*types);
+    add_detailtypeline(*types, 0);
+    set_sscell(*types, 0, DTY_COLOR, "99");
+    types->current_row = 0;
+    ASSERT_EQ(material_page_copy(*types, detailtype_page_ops), 1);
+    EXPECT_EQ(std::string(types->cell(1, DTY_COLOR)), "4");
+    EXPECT_TRUE(boxes().empty());
+    free_ssdata(types);
+}
+
+// ---- Items and Suppliers -------------------------------------------------------------
+
+class ItemAndSupplierPages : public PageOps {
+protected:
+    void SetUp() override
+    {
+        PageOps::SetUp();
+        items({3, 4, 5});
+        supplier_list().records.clear();
+        for (int id : {6, 7}) {
+            SUPPLIER_REC s;
+            s.id = static_cast<std::int16_t>(id);
+            supplier_list().records.push_back(s);
+        }
+        supplier_list().loaded = true;
+        detail_list().records.clear();
+        detail_list().loaded = true;
+    }
+    template <class Rec>
+    static void accessories(Rec& r, std::initializer_list<int> ids)
+    {
+        r.accessory_count = 0;
+        for (int id : ids) {
+            const auto k = static_cast<std::size_t>(r.accessory_count++);
+            r.accessory_ids[k] = static_cast<std::int16_t>(id);
+            r.accessory_qty[k] = 10.0 + static_cast<double>(k);
+        }
+    }
+};
+
+TEST_F(ItemAndSupplierPages, DeletingAnItemDropsItFromPanelsAndDetails)
+{
+    panels({2});
+    METPAN_REC& p = metpan_list().records[0];
+    accessories(p, {3, 4, 5});
+    p.accessory_unit = {'P', 'L', 'S'};
+    DETAIL_REC d;
+    accessories(d, {4, 3, 4});
+    detail_list().records = {d};
+    init_itemdata(*sheet);
+    sheet->current_row = 1;  // item 4
+    material_page_delete(*sheet, item_page_ops);
+    ASSERT_EQ(item_list().records.size(), 2u);
+    ASSERT_EQ(p.accessory_count, 2);
+    EXPECT_EQ(p.accessory_ids[0], 3);
+    EXPECT_EQ(p.accessory_ids[1], 5);
+    EXPECT_DOUBLE_EQ(p.accessory_qty[1], 12);
+    EXPECT_EQ(p.accessory_unit[1], 'S');
+    const DETAIL_REC& dd = detail_list().records[0];
+    ASSERT_EQ(dd.accessory_count, 1);
+    EXPECT_EQ(dd.accessory_ids[0], 3);
+    EXPECT_DOUBLE_EQ(dd.accessory_qty[0], 11);
+}
+
+TEST_F(ItemAndSupplierPages, DeletingASupplierClearsPanelsDetailsAndItemsButNotTiles)
+{
+    panels({1});
+    pack_supplier_color(&metpan_list().records[0].supplier_color, SC_SUPPLIER, 7);
+    pack_supplier_color(&metpan_list().records[0].supplier_color, SC_COLOR, 5);
+    DETAIL_REC d;
+    d.supplier = 7;
+    detail_list().records = {d};
+    item_list().records[0].supplier = 7;
+    item_list().records[1].supplier = 6;
+    TILESHINGLE_REC t;
+    pack_supplier_color(&t.supplier_color, SC_SUPPLIER, 7);
+    tileshingle_list().records = {t};
+    init_supplierdata(*sheet);
+    sheet->current_row = 1;  // supplier 7
+    material_page_delete(*sheet, supplier_page_ops);
+    ASSERT_EQ(supplier_list().records.size(), 1u);
+    EXPECT_EQ(unpack_supplier_color(metpan_list().records[0].supplier_color, SC_SUPPLIER), -1);
+    EXPECT_EQ(unpack_supplier_color(metpan_list().records[0].supplier_color, SC_COLOR), 5);
+    EXPECT_EQ(detail_list().records[0].supplier, -1);
+    EXPECT_EQ(item_list().records[0].supplier, -1);
+    EXPECT_EQ(item_list().records[1].supplier, 6);
+    EXPECT_EQ(unpack_supplier_color(tileshingle_list().records[0].supplier_color, SC_SUPPLIER), 7);
+}
+
+TEST_F(ItemAndSupplierPages, ItemRowsStoreTypeCostAndSupplier)
+{
+    item_list().records.clear();
+    init_itemdata(*sheet);
+    const std::vector<std::pair<const char*, char>> types = {{"cont", 'C'}, {"DISCRETE", 'D'}, {"X", 'D'}};
+    for (auto [text, letter] : types) {
+        ASSERT_EQ(add_itemline(*sheet, next_free_id(*sheet)), 1);
+        put(sheet->rows - 1, IT_TYPE, text);
+    }
+    put(0, IT_UNIT_COST, "-2");
+    put(0, IT_SUPPLIER, "-4");
+    put(1, IT_MARKUP, "0.25");
+    expect_boxes({"Bad Item Type Was Reset."});
+    store_itemdata(*sheet);
+    EXPECT_EQ(boxes().size(), 1u);
+    const auto& it = item_list().records;
+    for (std::size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(it[i].type, types[i].second) << i;
+    EXPECT_DOUBLE_EQ(it[0].unit_cost, 0);
+    EXPECT_EQ(it[0].supplier, -1);
+    EXPECT_DOUBLE_EQ(it[1].unit_cost, 1);
+    EXPECT_DOUBLE_EQ(it[1].markup, 0.25);
+}
+
+TEST_F(ItemAndSupplierPages, ALongItemListKeepsTheRecordsWithoutARow)
+{
+    item_list().records.clear();
+    for (int id = 0; id < 1003; ++id) {
+        ITEM_REC r;
+        r.id = static_cast<std::int16_t>(id);
+        r.description = "I" + std::to_string(id);
+        item_list().records.push_back(r);
+    }
+    init_itemdata(*sheet);
+    EXPECT_EQ(sheet->rows, 1000);
+    put(0, IT_DESCRIPTION, "EDITED");
+    store_itemdata(*sheet);
+    store_itemdata(*sheet);
+    const auto& it = item_list().records;
+    ASSERT_EQ(it.size(), 1003u);
+    EXPECT_EQ(it[0].description, "EDITED");
+    EXPECT_EQ(it[1002].description, "I1002");
+}
+
+TEST_F(ItemAndSupplierPages, SupplierRowsStoreTheirTexts)
+{
+    supplier_list().records.clear();
+    init_supplierdata(*sheet);
+    add_supplierline(*sheet, 0);
+    add_supplierline(*sheet, 1);
+    put(1, SU_COMPANY, "ACME");
+    put(1, SU_PHONE, "555");
+    sheet->current_row = 1;
+    ASSERT_EQ(material_page_copy(*sheet, supplier_page_ops), 1);
+    store_supplierdata(*sheet);
+    EXPECT_TRUE(boxes().empty());
+    const auto& s = supplier_list().records;
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].company, "");
+    EXPECT_EQ(s[2].id, 2);
+    EXPECT_EQ(s[2].company, "ACME");
+    EXPECT_EQ(s[2].phone, "555");
+}
