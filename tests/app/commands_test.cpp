@@ -139,8 +139,9 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         EXPECT_EQ(seams::buttons()[1], std::make_pair(c.id, 0));
         EXPECT_EQ(get_helptopic(), 0) << c.id;
         EXPECT_EQ(command_helptopic(c.id), c.topic) << c.id;
-        if (c.id == 6800)
+        if (c.id == 6800) {
             EXPECT_EQ(topic_seen, 409);
+        }
     }
 }
 

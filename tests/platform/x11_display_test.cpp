@@ -570,12 +570,14 @@ TEST_F(X11Display, SecondInstanceBoxIsAboveAndTheRunningWindowComesForward)
             XFree(children);
         return top;
     };
-    if (!std::getenv("VANTREL_X11_WM"))
+    if (!std::getenv("VANTREL_X11_WM")) {
         EXPECT_NE(topmost(), other);
+    }
     EXPECT_FALSE(platform_raise_other_instance("VANTREL:NOSUCH"));
     EXPECT_TRUE(platform_raise_other_instance("VANTREL:MAIN"));
-    if (!std::getenv("VANTREL_X11_WM"))
+    if (!std::getenv("VANTREL_X11_WM")) {
         EXPECT_TRUE(pump_until([&] { return topmost() == other; }));
+    }
 
     // The box asks to stay above.
     msgbox_script::end();

@@ -164,8 +164,9 @@ TEST_F(OpenDlgTest, TheProjectsVolumeLeadsBackToTheProjectsDirectory)
         if (v != "/" && root().rfind(v, 0) == 0)
             home_or_root = v;
     EXPECT_EQ(volume_start_dir(home_or_root, root()), root());
-    if (home_or_root != "/")
+    if (home_or_root != "/") {
         EXPECT_EQ(volume_start_dir("/", root()), "/");
+    }
 }
 
 TEST_F(OpenDlgTest, DialogModesEndWithTheChosenName)
@@ -189,8 +190,9 @@ TEST_F(OpenDlgTest, DialogModesEndWithTheChosenName)
             EXPECT_EQ(d.caption(), c.mode == OPENDLG_DELETE ? "Delete Project" : c.mode == OPENDLG_OPEN ? "Open Project" : "Save Project As...");
             EXPECT_EQ(d.items(101), Names{"JOB1"});
             EXPECT_FALSE(d.visible(201));
-            if (c.mode == OPENDLG_SAVEAS)
+            if (c.mode == OPENDLG_SAVEAS) {
                 EXPECT_EQ(d.text(101), "JOB");
+            }
             d.set_text(101, c.typed);
             d.ok();
         });
