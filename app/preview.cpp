@@ -645,6 +645,22 @@ void preview_create(HWND parent, int mode)
     const WINDOW_SETTINGS& w = program_settings().windows;
     int x = w.preview_x, y = w.preview_y;
     int width = std::max(w.preview_width, 40), height = std::max(w.preview_height, 40);
+    RECT work{}, owner{};
+    get_workarea(work);
+    if (x == 0 && y == 0 && parent && GetWindowRect(parent, &owner)) {
+        // Never placed yet: beside the dialog, as tall as it, on the side
+        // with room; wide enough for its caption and a plan.
+        height = std::max<int>(height, owner.bottom - owner.top);
+        width = std::max(width, height * 3 / 4);
+        x = owner.right + 4;
+        if (work.right > work.left && x + width > work.right && owner.left - width - 4 >= work.left)
+            x = owner.left - width - 4;
+        y = owner.top;
+    }
+    if (work.right > work.left && work.bottom > work.top) {
+        width = std::min<int>(width, work.right - work.left);
+        height = std::min<int>(height, work.bottom - work.top);
+    }
     fit_to_workarea(x, y, width, height);
     HWND hwnd = CreateWindowExA(0, CLASS_NAME, "", WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_THICKFRAME,
                                 x, y, width, height, parent, nullptr, nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "model/bytes.h"
 #include "model/dircopy.h"
@@ -124,6 +126,17 @@ int inf_differs(const INF_REC& a, const INF_REC& b)
 }
 
 std::string template_path(const std::string& name) { return auxfiles_path(to_upper(name) + ".VNI"); }
+
+void ensure_default_template()
+{
+    std::error_code ec;
+    (void)std::filesystem::symlink_status(template_path("DEFAULT"), ec);
+    if (ec != std::errc::no_such_file_or_directory)
+        return;
+    int fd = crt_defaultinf("DEFAULT");
+    if (fd >= 0)
+        retry_close(fd);
+}
 
 int read_template_rec(const std::string& name, INF_REC& rec)
 {

@@ -29,6 +29,10 @@ int inf_differs(const INF_REC& a, const INF_REC& b);
 // The path of template name's file.
 std::string template_path(const std::string& name);
 
+// Makes DEFAULT.VNI with the factory defaults when it does not exist (a
+// fresh install); one that is there, or cannot be looked at, is left alone.
+void ensure_default_template();
+
 // Record 0 of template name; a template that cannot be opened is made with
 // the factory defaults first. 1 when read, 0 after a message.
 int read_template_rec(const std::string& name, INF_REC& rec);
