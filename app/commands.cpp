@@ -28,6 +28,7 @@
 #include "materials/linksweep.h"
 #include "model/dirs.h"
 #include "objects/importobj.h"
+#include "objects/objdialogs.h"
 #include "objects/objseams.h"
 #include "model/lifecycle.h"
 #include "model/message.h"

@@ -174,7 +174,6 @@ void install_view_hooks()
         int& shown = which == 0 ? program_settings().show_importdxf : program_settings().show_importplan;
         shown = !shown;
     };
-    set_objectwalk_reader(objectwalk_active);
     set_objects_refpoint_setter([](double x, double y) { move_refpoint_marked(x, y); });
     install_view_upkeep(VIEW_UPKEEP{giline_refill, giline_fill_details, reset_refpoint});
 }

@@ -33,9 +33,6 @@
     X(modeprocedure_scaler, 71)                   \
     X(enterobject_proc, 75)                       \
     X(objectprops_proc, 77)                       \
-    X(adjustobjectpoint_proc, 78)                 \
-    X(addobjectpoint_proc, 79)                    \
-    X(removeobjectpoint_proc, 80)                 \
     X(moveobject_proc, 81)                        \
     X(rotateobject_proc, 82)                      \
     X(mirrorobject_proc, 84)                      \

@@ -65,3 +65,23 @@ void set_dlg_value(HWND dialog, int id, double value, int width, int decimals, i
 // optional unit suffix, any other a length or number with fractions and
 // unit marks; then converted from display units of unit_type.
 double get_dlg_value(HWND dialog, int id, int width, int unit_type);
+
+// ---- The coverage controls of the coverage pages ------------------------------------
+// The Section Defaults sheet and the group coverage sheet share these ids:
+// coverage type combo 800 ("Metal Panels", "Tiles/Shingles"); the metal
+// panel controls 600/100, 602/102/503, 604/104/501, 616/116, 615/115,
+// 614/114; the tile/shingle controls 750/700, 751/701, 752/702/782.
+inline constexpr int COVERAGE_TYPE_COMBO = 800;
+inline constexpr int COVERAGE_TILE_COMBO = 700;
+inline constexpr int COVERAGE_TILE_SIZE = 701;
+
+// Shows the metal panel controls and hides the tile/shingle ones, or the
+// reverse when combo 800 shows "Tiles/Shingles".
+void defaults_show_coveragefields(HWND dialog);
+// Writes the width and exposure of the tile/shingle chosen in combo 700
+// into static 701 in display units with 3 decimals: "%s x %s" in metric
+// display units (metres), else "%s\" x %s\""; empty when none is chosen
+// or it cannot be read.
+void defaults_show_tilesize(HWND dialog);
+// The text defaults_show_tilesize shows for a tile of that size (inches).
+std::string tilesize_text(double width, double exposure);

@@ -160,6 +160,18 @@ void h_get_value(int index, char* text)
         h_cls();
 }
 
+void h_get_name(int index, char* text)
+{
+    if (!text)
+        return;
+    text[0] = '\0';
+    HDR_REC r;
+    if (read_project_rec(index, r) && r.state == HDR_LIVE)
+        copy_limited(text, r.name, 20);
+    if (h_handle() >= 0)
+        h_cls();
+}
+
 void h_put_value(int index, const char* text)
 {
     HDR_REC r;

@@ -60,6 +60,8 @@ int set_hdrflag(std::uint8_t* flag, int yes);
 bool check_hdrflag(std::uint8_t flag, char other);
 // The value text of a live record of the project's MULT.HDR ("" else).
 void h_get_value(int index, char* text);
+// The name (title) text of a live record of the project's MULT.HDR ("" else).
+void h_get_name(int index, char* text);
 void h_put_value(int index, const char* text);
 // The value of the first live record from record 4 on whose name equals
 // name ignoring case and whose value is not empty; "" when none.

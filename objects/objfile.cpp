@@ -23,6 +23,7 @@
 #include "objects/grouptemplate.h"
 #include "objects/objfile.h"
 #include "objects/objlists.h"
+#include "objects/objmodes.h"
 #include "objects/objnames.h"
 #include "objects/objseams.h"
 #include "objects/objsettings.h"
@@ -602,6 +603,7 @@ void objects_install()
 {
     objects_install_namecheck();
     objects_install_settings();
+    install_object_modes();
     OBJECT_STORE store;
     store.save = objects_save;
     store.load = objects_load;

@@ -536,6 +536,16 @@ int edge_of(const Rec* r, int i, PNT2D& a, PNT2D& b)
 
 }  // namespace
 
+int objects_pointcount(int id, int kind)
+{
+    switch (kind) {
+    case OBJ_PLANE: return find_plane(id) ? find_plane(id)->count : 0;
+    case OBJ_HOLE: return find_hole(id) ? find_hole(id)->count : 0;
+    case OBJ_DETAIL: return find_detail(id) ? find_detail(id)->count : 0;
+    default: return 0;
+    }
+}
+
 int objects_get_edge(int id, int kind, int i, PNT2D& a, PNT2D& b)
 {
     a = PNT2D{};

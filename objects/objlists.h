@@ -103,6 +103,9 @@ int objects_rotate(int id, int kind, double cx, double cy, double angle, int che
 int points_translate(int count, PNT2D* points, double dx, double dy, int check_only);
 int points_rotate(int count, PNT2D* points, double cx, double cy, double angle, int check_only);
 
+// The number of points of a plane, hole or detail; 0 when there is none.
+int objects_pointcount(int id, int kind);
+
 // Points i and (i + 1) mod count of a plane, hole or detail; 0 with zero
 // points when i is out of range, the kind is another or the object missing.
 int objects_get_edge(int id, int kind, int i, PNT2D& a, PNT2D& b);

@@ -1,17 +1,10 @@
 #pragma once
 // Object operations whose work belongs to parts of the program not built
-// yet (the object walk procedure, the selection bar's and dialogs'
-// controls, the object commands).
+// yet (the selection bar's and dialogs' controls, the object commands).
 // Each stands here under its own name and does nothing, or answers the
 // neutral value given; its owner replaces it.
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
 
-// The object walk's active flag (its sub-mode procedure comes later).
-int objectwalk_active();
-void objectwalk_setflag(int active);
-
-// The object commands.
-int objects_erase_fn();
+// The object command Copy Object.
 int copyobject_fn();
-int setupobjecttemplates_dlg(HWND window, int guard);

@@ -6,7 +6,7 @@
 #include "model/settings.h"
 #include "objects/grouptemplate.h"
 #include "objects/objrecords.h"
-#include "objects/objseams.h"
+#include "objects/objwalk.h"
 #include "platform/paths.h"
 
 const std::array<const char*, IMPORT_LINE_TYPES> IMPORT_LINE_WORDS{

@@ -13,6 +13,7 @@
 #include "model/winutil.h"
 #include "app/view/prompt.h"
 #include "output/output_seams.h"
+#include "estimating/quoterender.h"
 #include "output/printing.h"
 #include "output/preview.h"
 #include "platform/controls.h"
@@ -310,4 +311,6 @@ void output_install()
             set_prompt(line.c_str());
     });
     pp_install();
+    // Quote pages are measured and printed on the report printer.
+    install_quote_printer(GetMyPrinterDC);
 }

@@ -10,7 +10,7 @@
 #include "app/view/dimenfont.h"
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
-#include "app/view/drawseams.h"
+#include "app/view/quotestate.h"
 #include "app/view/previewfeed.h"
 #include "app/view/plotstate.h"
 #include "app/view/screendraw.h"
@@ -434,9 +434,9 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     double ww = std::fabs(v.world.xmax - v.world.xmin);
     double p = ww == 0.0 ? 0.0 : c * ((v.area.right - v.area.left) / ww);
     int m = s.max_lettersize;
-    int vdpi = get_quote_page_vdpi();
-    if (get_quote_render_mode() == 2 && vdpi > 0)
-        m = static_cast<int>(s.max_lettersize * vdpi / 72.0);
+    QUOTE_PAGE_METRICS page;
+    if (get_quote_render_mode() == QUOTE_RENDER_PRINTING && get_quote_page_metrics(page) && page.ppi_y > 0)
+        m = static_cast<int>(s.max_lettersize * page.ppi_y / 72.0);
     int cw = std::max(1, static_cast<int>(s.letter_scale * p * 0.6));
     int ch = std::max(1, static_cast<int>(s.letter_scale * p));
     cw = std::max(static_cast<int>(s.min_lettersize * 0.6), std::min(static_cast<int>(m * 0.6), cw));

@@ -15,9 +15,3 @@ void planview_highlight_object(HDC hdc)
 }
 
 int multisel_mode_active() { return 0; }
-
-int get_quote_render_mode() { return 0; }
-HFONT get_quote_font(int) { return nullptr; }
-int get_quote_page_vdpi() { return 0; }
-void quote_select_pen(HDC, int) {}
-void quote_set_textcolor(HDC, int) {}

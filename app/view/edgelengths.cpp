@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/view/devtext.h"
-#include "app/view/drawseams.h"
+#include "app/view/quotestate.h"
 #include "app/view/labels.h"
 #include "app/view/plotstate.h"
 #include "geometry/plan_scale.h"

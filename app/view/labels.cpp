@@ -8,7 +8,7 @@
 
 #include "app/view/devtext.h"
 #include "app/view/drawobjects.h"
-#include "app/view/drawseams.h"
+#include "app/view/quotestate.h"
 #include "app/view/plotstate.h"
 #include "app/view/screendraw.h"
 

@@ -11,6 +11,7 @@
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
 #include "app/view/drawseams.h"
+#include "app/view/quotestate.h"
 #include "app/view/dxfhooks.h"
 #include "app/view/navigate.h"
 #include "app/view/labels.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/view/drawseams.h"
+#include "app/view/quotestate.h"
 #include "app/view/screendraw.h"
 #include "app/view/viewmap.h"
 #include "geometry/bsptree.h"

@@ -114,10 +114,13 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_dialog("CalcDlg", [](test::DialogModal& d) { d.ok(); });
         if (c.id == 3010 || c.id == 3017)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
-        if (c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 || c.id == 6910)  // these need a project
+        if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
+            c.id == 6910)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 6922)  // Close Plan Image needs a project
             drv.expect_msgbox(IDOK, "No Project is Currently Open.");
+        if (c.id == 2511)  // the group templates, closed at once
+            drv.expect_dialog("Setup Object Templates", [](test::DialogModal& d) { d.click(1); });
         if (c.id == 9300)  // the templates, closed at once
             drv.expect_dialog("Setup Default Templates", [](test::DialogModal& d) { d.click(IDOK); });
         if (c.id == 1425)  // the project search, cancelled

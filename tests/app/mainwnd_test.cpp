@@ -7,7 +7,7 @@
 #include "app/view/viewmap.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
-#include "objects/objseams.h"
+#include "objects/objwalk.h"
 #include "model/undo.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
@@ -326,12 +326,19 @@ TEST_F(MainWindow, ModeMessagesKeepTheModeNumber)
     SendMessageA(main, UM_ENDMODE, 0, 0);
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(get_helptopic(), 0);
-    // Unless the object walk was running.
+    // Unless the object walk was running: it ends alone and answers the
+    // mode beneath as cancelled.
+    register_submode(SUBMODE_OBJECTWALK, objectwalk_proc);
     set_current_mode(75);
     objectwalk_setflag(1);
+    modetest::messages().clear();
     SendMessageA(main, UM_ENDMODE, 0, 0);
     EXPECT_EQ(current_mode(), 75);
-    objectwalk_setflag(0);
+    EXPECT_EQ(objectwalk_active(), 0);
+    ASSERT_EQ(modetest::messages().size(), 1u);
+    EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(UM_WALKDONE));
+    EXPECT_EQ(modetest::messages().back().wparam, 0u);
+    register_submode(SUBMODE_OBJECTWALK, nullptr);
     SendMessageA(main, UM_ENDMODE, 0, 0);
     set_current_mode(40);
     for (UINT forwarded : {UM_RESETCURSOR, UM_WALKDONE, UM_SELDONE, UM_REDRAWTEMP}) {

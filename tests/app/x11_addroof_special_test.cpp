@@ -23,14 +23,7 @@ using x11test::pump_until;
 class X11AddRoofSpecial : public X11Shell {
 protected:
     // The real pointer onto a world point of the plan, with a click.
-    void pointer_to(double x, double y, bool press)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(x, y, sx, sy);
-        POINT at{sx, sy};
-        ClientToScreen(main, &at);
-        real_pointer(at, press ? 1 : 0);
-    }
+    void pointer_to(double x, double y, bool press) { real_pointer_world(x, y, press); }
 
     TempDir dir_;
 };

@@ -67,6 +67,7 @@ protected:
 #include <string>
 
 #include "app/view/closepreview.h"
+#include "app/view/viewmap.h"
 #include "platform/backend.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/shell_fixture.h"
@@ -110,6 +111,16 @@ protected:
             xtest_.button(d, button, False, 0);
         }
         XFlush(d);
+    }
+    // The real pointer onto the pixel of a world point of the plan, with a
+    // left click when press.
+    void real_pointer_world(double x, double y, bool press)
+    {
+        std::int32_t sx = 0, sy = 0;
+        worldtoscreen(x, y, sx, sy);
+        POINT at{sx, sy};
+        ClientToScreen(main, &at);
+        real_pointer(at, press ? 1 : 0);
     }
     // A real key press and release.
     void real_key(KeySym sym)

@@ -202,6 +202,49 @@ TEST_F(PickLists, PanelSizeRows)
     }
 }
 
+TEST_F(PickLists, TileSizeAndCoverageControls)
+{
+    EXPECT_EQ(tilesize_text(36, 12), "36\" x 12\"");
+    EXPECT_EQ(tilesize_text(17.125, 5.25), "17.125\" x 5.25\"");
+    set_metric(1);
+    EXPECT_EQ(tilesize_text(1000 / 25.4, 500 / 25.4), "1 x 0.5");  // metres
+    set_metric(0);
+
+    // A page with the coverage type, one control of each set and the tile size.
+    auto child = [&](const char* cls, int id, DWORD style) {
+        return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 100, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND type = child("COMBOBOX", 800, CBS_DROPDOWNLIST);
+    HWND metal = child("EDIT", 104, 0);
+    HWND tile = child("COMBOBOX", 700, CBS_DROPDOWNLIST);
+    HWND size = child("STATIC", 701, 0);
+    for (const char* t : {"Metal Panels", "Tiles/Shingles"})
+        SendMessageA(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    SendMessageA(type, CB_SETCURSEL, 0, 0);
+    ShowWindow(parent, SW_SHOW);
+    defaults_show_coveragefields(parent);
+    EXPECT_TRUE(IsWindowVisible(metal));
+    EXPECT_FALSE(IsWindowVisible(tile));
+    SendMessageA(type, CB_SETCURSEL, 1, 0);
+    defaults_show_coveragefields(parent);
+    EXPECT_FALSE(IsWindowVisible(metal));
+    EXPECT_TRUE(IsWindowVisible(tile));
+
+    stock_tiles({4});
+    fill_tileshingle_list(tile, 2);
+    SetWindowTextA(size, "old");
+    SendMessageA(tile, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    defaults_show_tilesize(parent);
+    char text[32] = {};
+    GetWindowTextA(size, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    SendMessageA(tile, CB_SETCURSEL, 0, 0);
+    defaults_show_tilesize(parent);
+    GetWindowTextA(size, text, sizeof text);
+    EXPECT_STREQ(text, "36\" x 12\"");
+}
+
 TEST_F(PickLists, DialogValuesInDisplayUnits)
 {
     struct Case {

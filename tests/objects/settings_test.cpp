@@ -6,7 +6,7 @@
 #include "model/settings.h"
 #include "objects/grouptemplate.h"
 #include "objects/objfile.h"
-#include "objects/objseams.h"
+#include "objects/objwalk.h"
 #include "objects_fixture.h"
 #include "platform/profile.h"
 

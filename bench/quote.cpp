@@ -1,0 +1,116 @@
+// Timing of one quote page drawn on the editor's canvas with a project of
+// 999 sections open (each a 12 x 12 ft hip in a grid of 40 x 25): a page
+// holding a 2D view, a 3D view and a multi object with a report, as a
+// roofer's standard quote does. Each drawing rebuilds the coverage, the 3D
+// scene and the report, as the canvas does after every edit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/plandrawing.h"
+#include "app/view/quotestate.h"
+#include "app/view/viewmap.h"
+#include "bench/temp_project.h"
+#include "estimating/quote.h"
+#include "estimating/quoterender.h"
+#include "estimating/sectlist.h"
+#include "geometry/view3d.h"
+#include "model/gdiobjects.h"
+#include "model/points.h"
+#include "model/store_seams.h"
+#include "platform/gdi.h"
+#include "platform/gdi/surface.h"
+
+namespace {
+
+constexpr double kCorner = 30000.0;
+
+struct QuoteProject {
+    TempProject files{kCorner};
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+
+    QuoteProject()
+    {
+        const double u = world_units_per_foot();
+        const double slope = std::atan(0.5) * 57.29577951308232;
+        for (int i = 0; i < 999; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "H%04d", i);
+            if (create_section(name, SK_REGULAR) != 1)
+                std::abort();
+            place_newsect(0, nullptr);
+            const double x0 = kCorner - u * (2 + 16.0 * (i % 40)), y0 = kCorner - u * (2 + 16.0 * (i / 40));
+            const double xs[4] = {x0, x0 - 12 * u, x0 - 12 * u, x0};
+            const double ys[4] = {y0, y0, y0 - 12 * u, y0 - 12 * u};
+            int outline = -1, low = -1;
+            for (int k = 0; k < 4; ++k) {
+                outline = add_pnt(PL_OUTLINE, xs[k], ys[k], 0, -1, 0, 0, 1, outline, -1);
+                low = add_pnt(PL_LOWAREA, xs[k], ys[k], 0, slope, 0, 0, 1, low, -1);
+            }
+        }
+        start_sec(0, 0);
+        create_fonts();
+        create_linepens();
+        create_colorbrushes();
+        create_palette_brushes();
+        install_coverage_rebuild();
+        install_coverage_drawing();
+
+        QUOTE_PAGE_METRICS& m = quote_page_metrics();
+        m.ppi_x = m.ppi_y = 600;
+        m.printable_width = 8 * 600;
+        m.printable_height = 10 * 600;
+        m.zoom = 5;
+        set_quote_render_mode(QUOTE_RENDER_EDITOR);
+        quote_template_reset();
+
+        QUOTE_ITEM view2d;
+        view2d.type = QUOTE_VIEW2D_ITEM;
+        view2d.x1 = 0.5, view2d.y1 = 5, view2d.x2 = 4, view2d.y2 = 1.5;
+        view2d.data = QUOTE_VIEW2D{101};
+        QUOTE_ITEM view3d = view2d;
+        view3d.type = QUOTE_VIEW3D_ITEM;
+        view3d.x1 = 4.2, view3d.x2 = 7.7;
+        view3d.data = QUOTE_VIEW3D{};
+        QUOTE_ITEM report;
+        report.type = QUOTE_REPORT_ITEM;
+        QUOTE_TEXTFILE r;
+        std::strcpy(r.name.data(), "PRICE");
+        r.font = quote_initial_font();
+        report.data = r;
+        QUOTE_ITEM multi;
+        multi.type = QUOTE_MULTI_ITEM;
+        multi.x1 = 0.5, multi.y1 = 9.5, multi.x2 = 7.5, multi.y2 = 5.5;
+        multi.items = {report};
+        quote_current_page() = {view2d, view3d, multi};
+
+        HDC screen = gdi_create_screen_dc();
+        bitmap = CreateCompatibleBitmap(screen, 960, 1200);
+        dc = CreateCompatibleDC(screen);
+        SelectObject(dc, bitmap);
+    }
+    ~QuoteProject()
+    {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        free_view3d_sections();
+    }
+};
+
+void BM_quote_canvas_page(benchmark::State& state)
+{
+    static QuoteProject p;
+    for (auto _ : state) {
+        project_flags().planes_dirty = 1;
+        draw_quote_page(nullptr, p.dc, 1);
+    }
+}
+BENCHMARK(BM_quote_canvas_page)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

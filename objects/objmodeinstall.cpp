@@ -1,0 +1,14 @@
+// The object modes and the object walk join the mode framework.
+#include "app/view/modes.h"
+#include "app/view/viewhooks.h"
+#include "objects/objmodes.h"
+#include "objects/objpointmodes.h"
+#include "objects/objwalk.h"
+
+void install_object_modes()
+{
+    register_submode(SUBMODE_OBJECTWALK, objectwalk_proc);
+    set_objectwalk_reader(objectwalk_active);
+    view_hooks().objectwalk_setflag = [](int on) { objectwalk_setflag(on); };
+    install_objectpoint_modes();
+}

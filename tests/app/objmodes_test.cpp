@@ -1,0 +1,535 @@
+// The object modes' common start and end, the object walk, and Adjust,
+// Add and Remove Point on Object, driven through the shell headless by
+// mouse messages, keys and the prompt-line questions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/mainwnd.h"
+#include "app/view/appmsg.h"
+#include "app/view/inputpnt.h"
+#include "app/view/modes.h"
+#include "app/view/prompt.h"
+#include "app/view/redraw.h"
+#include "app/view/toolwindows.h"
+#include "app/worldmap.h"
+#include "geometry/plan_scale.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/undo.h"
+#include "objects/objfile.h"
+#include "objects/objlists.h"
+#include "objects/objmodes.h"
+#include "objects/objpointmodes.h"
+#include "objects/objwalk.h"
+#include "platform/msgbox.h"
+#include "tests/app/objmodes_script.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/plan_check.h"
+#include "tests/support/temp_dir.h"
+
+using namespace objmodes_script;
+
+namespace {
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ObjModes : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        start();
+        open_new_project(dir_.path().string() + "/");
+        west_ = prepare_fixture(shell_state().plan_area);
+        // The world map would take the clicks over the fixture.
+        ShowWindow(worldmap_window(), SW_HIDE);
+        ref_point() = REF_POINT{X0 - 50, Y0 - 50};
+        project_checkpoint(-1);
+        project_flags().checkpoint_due = 0;
+        SetFocus(main);
+        planview_redraw(1, 1);
+        msgbox_script::clear_shown();
+    }
+    void TearDown() override
+    {
+        for (int mode : {MODE_ADJUSTOBJECTPOINT, MODE_ADDOBJECTPOINT, MODE_REMOVEOBJECTPOINT})
+            register_modeproc(mode, nullptr);
+        register_submode(SUBMODE_OBJECTWALK, nullptr);
+        objectwalk_setflag(0);
+        objects_free();
+        ShellTest::TearDown();
+    }
+    void move(const PNT2D& p)
+    {
+        POINT px = pixel(p), s = px;
+        ClientToScreen(main, &s);
+        SetCursorPos(s.x, s.y);
+        drv.mouse_move(main, px.x, px.y);
+        drv.pump();
+    }
+    void click(const PNT2D& p, int button = VK_LBUTTON)
+    {
+        move(p);
+        drv.click(main, pixel(p).x, pixel(p).y, button);
+        drv.pump();
+    }
+    void key(int vk, unsigned mods = test::NoMods)
+    {
+        drv.key(vk, mods);
+        drv.pump();
+    }
+    void begin(int mode)
+    {
+        start_mode(mode, 0);
+        drv.pump();
+        ASSERT_EQ(current_mode(), mode);
+    }
+    void answer_offsets(const std::string& h, const std::string& v)
+    {
+        drv.expect_dialog("CmdlineDlg", [h, v](test::DialogModal& d) {
+            d.set_text(100, h);
+            d.set_text(101, v);
+            d.ok();
+        });
+    }
+    std::string last_undo_label() const
+    {
+        const UNDO_LIST& u = undo_list();
+        return u.entries[static_cast<std::size_t>(u.position)].label;
+    }
+    // The mode ended properly: idle mode, its tool button up, the menus back.
+    void expect_ended(int command)
+    {
+        EXPECT_EQ(current_mode(), 0);
+        ASSERT_NE(find_toolbutton(command), nullptr);
+        EXPECT_EQ(find_toolbutton(command)->state, 0);
+        EXPECT_EQ(prompt_text(), "");
+        EXPECT_EQ(objectwalk_active(), 0);
+    }
+    const PLANEOBJ_REC& plane(int id) { return *find_plane(id); }
+    // The pixels about p (3 x 3) that differ from a picture of the plan.
+    static int changed_around(const std::vector<std::uint32_t>& before, POINT p)
+    {
+        const std::vector<std::uint32_t> now = plancheck::plan_pixels();
+        const int width = plancheck::plan_width();
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::size_t at = static_cast<std::size_t>((p.y + dy) * width + p.x + dx);
+                if (at < now.size() && at < before.size())
+                    n += now[at] != before[at];
+            }
+        return n;
+    }
+
+    TempDir dir_;
+    West west_;
+};
+
+// ---- The common start ----
+
+// One row a mode and situation; the other object modes add theirs.
+struct StartCase {
+    const char* name;
+    int mode;
+    int command;
+    std::function<void(const West&)> arrange;  // the situation
+    const char* message;                        // the box shown, null none
+};
+
+TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBack)
+{
+    auto no_project = [](const West&) { project_flags().project_open = 0; };
+    auto no_object = [](const West&) { set_currentobject(-1, OBJ_NONE); };
+    auto detail = [](const West& w) { set_currentobject(w.detail, OBJ_DETAIL); };
+    const StartCase cases[] = {
+        {"78 without project", 78, 2503, no_project, "No Project is currently open."},
+        {"79 without project", 79, 2504, no_project, "No Project is currently open."},
+        {"80 without project", 80, 2505, no_project, "No Project is currently open."},
+        {"78 without object", 78, 2503, no_object, nullptr},
+        {"79 without object", 79, 2504, no_object, nullptr},
+        {"80 without object", 80, 2505, no_object, nullptr},
+        {"79 on a detail", 79, 2504, detail, nullptr},
+        {"80 on a detail", 80, 2505, detail, nullptr},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(west_);
+        msgbox_script::clear_shown();
+        if (c.message)
+            msgbox_script::expect(IDOK, c.message);
+        toolbar_setbutton(c.command, 1);
+        start_mode(c.mode, 0);
+        drv.pump();
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+        if (!c.message)
+            EXPECT_TRUE(msgbox_script::shown().empty());
+        expect_ended(c.command);
+        EXPECT_EQ(toolbar_buttonenabled(2500), 1);
+        project_flags().project_open = 1;
+        set_currentobject(west_.group, OBJ_GROUP);
+    }
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, AStartedModeGreysEverythingButTheOptionButtons)
+{
+    const int position = undo_list().position;
+    begin(MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(prompt_text(), "SELECT GROUP POINT (F2 to walk through list)");
+    EXPECT_EQ(toolbar_buttonenabled(2500), 0);
+    EXPECT_EQ(toolbar_buttonenabled(10703), 1);
+    click(ft(45, 10), VK_RBUTTON);
+    expect_ended(2503);
+    EXPECT_EQ(toolbar_buttonenabled(2500), 1);
+    EXPECT_EQ(undo_list().position, position);
+}
+
+// ---- The object walk ----
+
+TEST_F(ObjModes, WalkOverATriangleAndADetailMarksEachEdgeInTurn)
+{
+    const int triangle = add_object(OBJ_PLANE, {ft(70, 0), ft(80, 0), ft(75, 10)});
+    planview_redraw(1, 1);
+    set_current_mode(81);  // a mode that only records what reaches it
+    objectwalk_start(triangle, OBJ_PLANE, 1, 0, 0);
+    drv.pump();
+    const OBJWALK_STATE& w = objectwalk_state();
+    EXPECT_EQ(prompt_text(), "[<Shift>] <Tab> Next Edge, <Enter> Accept, <Esc> Quit");
+    std::vector<int> marked{w.index};
+    for (int i = 0; i < 3; ++i) {
+        key(VK_TAB);
+        marked.push_back(w.index);
+    }
+    EXPECT_EQ(marked, (std::vector<int>{0, 1, 2, 0}));
+    key(VK_TAB, test::Shift);
+    EXPECT_EQ(w.index, 2);
+    EXPECT_EQ(w.next, 0);
+    // Esc ends the walk, never the mode; the mode hears it was cancelled.
+    modetest::messages().clear();
+    key(VK_ESCAPE);
+    EXPECT_EQ(objectwalk_active(), 0);
+    EXPECT_EQ(current_mode(), 81);
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(UM_WALKDONE));
+    EXPECT_EQ(modetest::messages().back().wparam, 0u);
+
+    objectwalk_start(west_.detail, OBJ_DETAIL, 1, 0, 0);
+    drv.pump();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.index, 0);
+        EXPECT_EQ(w.next, 1);
+        key(VK_TAB, i == 1 ? test::Shift : test::NoMods);
+    }
+    modetest::messages().clear();
+    key(VK_RETURN);
+    EXPECT_EQ(current_mode(), 81);
+    ASSERT_FALSE(modetest::messages().empty());
+    EXPECT_EQ(modetest::messages().back().wparam, 1u);
+    int count = 0;
+    OBJWALK_ENTRIES entries{};
+    objectwalk_get(count, entries);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(entries[0].id, west_.detail);
+    EXPECT_EQ(entries[0].edge, 1);
+    EXPECT_EQ(entries[0].i, 0);
+    EXPECT_EQ(entries[0].j, 1);
+    set_current_mode(0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, GroupWalkPassesFromPlaneToPlaneBothWays)
+{
+    set_current_mode(81);
+    objectwalk_start(west_.group, OBJ_GROUP, 0, 1, 1);
+    drv.pump();
+    const OBJWALK_STATE& w = objectwalk_state();
+    EXPECT_EQ(w.member_id, west_.a);
+    for (int i = 0; i < 3; ++i)
+        key(VK_TAB);
+    EXPECT_EQ(w.member_id, west_.a);
+    EXPECT_EQ(w.index, 3);
+    key(VK_TAB);
+    EXPECT_EQ(w.member_id, west_.b);
+    EXPECT_EQ(w.index, 0);
+    key(VK_TAB, test::Shift);
+    EXPECT_EQ(w.member_id, west_.a);
+    EXPECT_EQ(w.index, 3);
+    // A redraw that tells the modes puts the walk's marker back, so the
+    // next step erases it cleanly.
+    planview_redraw(1, 1);
+    EXPECT_FALSE(plancheck::plan_is_fresh_redraw());
+    planview_redraw(1, 1);
+    // Back from A's point 0 the walk wraps to the last member, the detail.
+    for (int i = 0; i < 4; ++i)
+        key(VK_TAB, test::Shift);
+    EXPECT_EQ(w.member_id, west_.detail);
+    EXPECT_EQ(w.index, 1);
+    key(VK_RETURN);
+    int count = 0;
+    OBJWALK_ENTRIES entries{};
+    objectwalk_get(count, entries);
+    ASSERT_EQ(count, 1);  // member-only: the marked point alone
+    EXPECT_EQ(entries[0].id, west_.detail);
+    EXPECT_EQ(entries[0].kind, OBJ_DETAIL);
+    set_current_mode(0);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, AWalkWithNothingToWalkEndsAtOnceAsCancelled)
+{
+    const int empty = add_group("EMPTY");
+    const int bare = add_group("BARE");
+    // A plane read from a file can hold no points.
+    const int pointless = add_plane(bare, {ft(70, 0), ft(80, 0), ft(75, 10)}, "P");
+    find_plane(pointless)->count = 0;
+    for (int group : {empty, bare}) {
+        set_currentobject(group, OBJ_GROUP);
+        planview_redraw(1, 1);
+        begin(MODE_ADJUSTOBJECTPOINT);
+        key(VK_F2);
+        expect_ended(2503);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    }
+}
+
+// ---- Adjust Point on Object ----
+
+struct AdjustCase {
+    const char* name;
+    bool cutout;
+    int entries;
+};
+
+TEST_F(ObjModes, AdjustingTheSharedCornerByWalkAndTypedOffsetsMovesEveryMember)
+{
+    for (const AdjustCase& c : {AdjustCase{"planes and detail", false, 3}, AdjustCase{"and a cutout", true, 4}}) {
+        SCOPED_TRACE(c.name);
+        objects_free();
+        west_ = build_west();
+        const int cutout = c.cutout ? add_corner_cutout(west_) : -1;
+        objects_save(1, 0);
+        const std::string before = file_bytes(objects_file_path());
+        project_checkpoint(-1);
+        project_flags().checkpoint_due = 0;
+        const int position = undo_list().position;
+        planview_redraw(1, 1);
+
+        begin(MODE_ADJUSTOBJECTPOINT);
+        key(VK_F2);
+        EXPECT_EQ(prompt_text(), "[<Shift>] <Tab> Next Point, <Enter> Accept, <Esc> Quit");
+        key(VK_TAB);  // A's point 1: the shared eave corner
+        key(VK_RETURN);
+        const OBJPOINT_STATE* s = adjustobjectpoint_state();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->step, 1);
+        EXPECT_EQ(s->count, c.entries);
+        EXPECT_EQ(prompt_text(), "ADJUST GROUP POINT    A (Adjust), R (Reference)");
+        EXPECT_NEAR(ref_point().x, ft(30, 0).x, 1e-9);
+        move(ft(35, 0));  // the held point lies towards B
+        answer_offsets("10", "0");
+        key('A');
+        expect_ended(2503);
+
+        const PNT2D moved = ft(40, 0);
+        EXPECT_TRUE(pnts_equal(plane(west_.a).points[1], moved));
+        EXPECT_TRUE(pnts_equal(plane(west_.b).points[0], moved));
+        EXPECT_TRUE(pnts_equal(find_detail(west_.detail)->points[1], moved));
+        if (cutout != -1)
+            EXPECT_TRUE(pnts_equal(find_hole(cutout)->points[1], moved));
+        EXPECT_NEAR(plan_area(plane(west_.a)), 700.0, 1e-6);
+        EXPECT_NEAR(plan_area(plane(west_.b)), 500.0, 1e-6);
+        EXPECT_NEAR(sloped_area(plane(west_.a)), 782.62, 0.005);
+        EXPECT_NEAR(sloped_area(plane(west_.b)), 559.02, 0.005);
+        EXPECT_NEAR(sloped_area(plane(west_.a)) + sloped_area(plane(west_.b)), 1341.64, 0.005);
+        ASSERT_EQ(undo_list().position, position + 1);
+        EXPECT_NE(last_undo_label().find("Adjust Point on Object..."), std::string::npos);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+
+        undo_fn(main);
+        drv.pump();
+        objects_save(1, 0);
+        EXPECT_EQ(file_bytes(objects_file_path()), before);
+    }
+}
+
+TEST_F(ObjModes, TheRubberBandDrawsTheCommonEdgeOnceAndLeavesNothingBehind)
+{
+    const int position = undo_list().position;
+    const std::vector<std::uint32_t> base = plancheck::plan_pixels();
+    begin(MODE_ADJUSTOBJECTPOINT);
+    click(ft(30, 0));
+    const OBJPOINT_STATE* s = adjustobjectpoint_state();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->count, 3);
+    const PNT2D to = ft(36, -6);
+    move(to);
+    EXPECT_NEAR(s->new_position.x, to.x, 1.0);
+    EXPECT_NEAR(s->new_position.y, to.y, 1.0);
+    // The middle of the rubber edge to the common corner (30, 20), which
+    // both planes bring: drawn once, so it shows.
+    const POINT mid = pixel(PNT2D{(to.x + ft(30, 20).x) / 2, (to.y + ft(30, 20).y) / 2, 0});
+    EXPECT_GT(changed_around(base, mid), 0);
+    // Redrawn with notice, the figure comes back and still goes cleanly.
+    planview_redraw(1, 1);
+    EXPECT_NE(plancheck::plan_pixels(), base);
+    move(ft(38, -4));
+    click(ft(38, -4), VK_RBUTTON);
+    expect_ended(2503);
+    EXPECT_EQ(undo_list().position, position);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, AnEndOfATwoPointDetailShowsOneRubberSegment)
+{
+    set_currentobject(west_.detail, OBJ_DETAIL);
+    planview_redraw(1, 1);
+    const std::vector<std::uint32_t> base = plancheck::plan_pixels();
+    begin(MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(prompt_text(), "SELECT DETAIL POINT (F2 to walk through list)");
+    click(ft(20, 0));
+    ASSERT_EQ(adjustobjectpoint_state()->step, 1);
+    EXPECT_EQ(prompt_text(), "ADJUST DETAIL POINT    A (Adjust), R (Reference)");
+    const PNT2D to = ft(20, -8);
+    move(to);
+    // Both edges at point 0 run to point 1: one segment, shown.
+    const POINT mid = pixel(PNT2D{(to.x + ft(30, 0).x) / 2, (to.y + ft(30, 0).y) / 2, 0});
+    EXPECT_GT(changed_around(base, mid), 0);
+    click(to);
+    expect_ended(2503);
+    EXPECT_TRUE(pnts_equal(find_detail(west_.detail)->points[0], to));
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, ANegativeTypedPointIsRefusedAndTheRepeatFlagAsksForTheNextPick)
+{
+    program_settings().repeat_flags[40] = 1;  // mode 78
+    begin(MODE_ADJUSTOBJECTPOINT);
+    click(ft(60, 20));
+    ASSERT_EQ(adjustobjectpoint_state()->step, 1);
+    move(ft(55, 20));  // towards smaller x: the minus side
+    answer_offsets("1000", "0");
+    msgbox_script::expect(IDOK, "Negative point not accepted.");
+    key('A');
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(current_mode(), MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(adjustobjectpoint_state()->step, 0);
+    EXPECT_EQ(prompt_text(), "SELECT GROUP POINT (F2 to walk through list)");
+    EXPECT_TRUE(pnts_equal(plane(west_.b).points[2], ft(60, 20)));
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    // The next pick, then a click places it.
+    click(ft(60, 20));
+    click(ft(62, 22));
+    EXPECT_TRUE(pnts_equal(plane(west_.b).points[2], ft(62, 22)));
+    key(VK_ESCAPE);
+    expect_ended(2503);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, ReferencePointKeyRunsOverThePlacingStepAndHandsItBack)
+{
+    begin(MODE_ADJUSTOBJECTPOINT);
+    click(ft(60, 0));
+    ASSERT_EQ(adjustobjectpoint_state()->step, 1);
+    key('R');
+    EXPECT_EQ(current_mode(), MODE_REFPOINT);
+    EXPECT_EQ(mode_state().pushed_mode, MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(find_toolbutton(10703)->state, 1);
+    ref_point() = REF_POINT{ft(50, 0).x, ft(50, 0).y};
+    SendMessageA(main, UM_ENDMODE, 0, 0);  // the Reference Point mode ends
+    drv.pump();
+    EXPECT_EQ(current_mode(), MODE_ADJUSTOBJECTPOINT);
+    EXPECT_EQ(adjustobjectpoint_state()->step, 1);
+    EXPECT_EQ(prompt_text(), "ADJUST GROUP POINT    A (Adjust), R (Reference)");
+    // Typed offsets now measure from the new reference point.
+    move(ft(58, 1));
+    answer_offsets("5", "2");
+    key('A');
+    expect_ended(2503);
+    EXPECT_TRUE(pnts_equal(plane(west_.b).points[1], ft(55, 2)));
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+// ---- Add Point and Remove Point ----
+
+TEST_F(ObjModes, AddPointOnTheSharedEdgeInsertsItIntoBothPlanes)
+{
+    begin(MODE_ADDOBJECTPOINT);
+    EXPECT_EQ(prompt_text(), "SELECT GROUP EDGE (F2 to walk through list)");
+    click(ft(30, 10));
+    const OBJPOINT_STATE* s = addobjectpoint_state();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->count, 2);
+    EXPECT_EQ(prompt_text(), "ADD GROUP POINT    A (Adjust), R (Reference)");
+    click(ft(32, 10));
+    expect_ended(2504);
+    ASSERT_EQ(plane(west_.a).count, 5);
+    ASSERT_EQ(plane(west_.b).count, 5);
+    EXPECT_TRUE(pnts_equal(plane(west_.a).points[2], ft(32, 10)));
+    EXPECT_TRUE(pnts_equal(plane(west_.b).points[4], ft(32, 10)));
+    EXPECT_NE(last_undo_label().find("Add Point to Object..."), std::string::npos);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, PointLimitsShowTheirNotesAndChangeNoObject)
+{
+    const int triangle = add_object(OBJ_PLANE, {ft(70, 0), ft(80, 0), ft(75, 10)});
+    std::vector<PNT2D> ring;
+    for (int k = 0; k < OBJ_MAX_POINTS; ++k) {
+        const double a = 2 * M_PI * k / OBJ_MAX_POINTS;
+        ring.push_back(ft(80 + 8 * std::cos(a), 30 + 8 * std::sin(a)));
+    }
+    const int full = add_object(OBJ_PLANE, ring);
+    planview_redraw(1, 1);
+
+    set_currentobject(triangle, OBJ_PLANE);
+    begin(MODE_REMOVEOBJECTPOINT);
+    EXPECT_EQ(prompt_text(), "SELECT PLANE POINT (F2 to walk through list)");
+    msgbox_script::expect(IDOK, "Note that objects will consist of at least three points.");
+    click(ft(80, 0));
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    expect_ended(2505);
+    EXPECT_EQ(plane(triangle).count, 3);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+
+    set_currentobject(full, OBJ_PLANE);
+    begin(MODE_ADDOBJECTPOINT);
+    click(ft(88, 30));
+    ASSERT_EQ(addobjectpoint_state()->step, 1);
+    msgbox_script::expect(IDOK, "Note that objects will not have maximum number of points exceeded.");
+    click(ft(90, 30));
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    expect_ended(2504);
+    EXPECT_EQ(plane(full).count, OBJ_MAX_POINTS);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(ObjModes, RemovePointOnAGroupRemovesEveryMemberCornerThere)
+{
+    const int cutout = add_corner_cutout(west_);
+    planview_redraw(1, 1);
+    begin(MODE_REMOVEOBJECTPOINT);
+    key(VK_F2);
+    key(VK_TAB);
+    key(VK_RETURN);  // A's point 1
+    expect_ended(2505);
+    EXPECT_EQ(plane(west_.a).count, 3);
+    EXPECT_EQ(plane(west_.b).count, 3);
+    EXPECT_EQ(find_hole(cutout)->count, 3);
+    EXPECT_EQ(find_detail(west_.detail)->count, 2);  // details are not picked
+    EXPECT_NE(last_undo_label().find("Remove Point from Object..."), std::string::npos);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+}  // namespace

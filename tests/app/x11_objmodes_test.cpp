@@ -1,0 +1,105 @@
+// Adjust Point on Object on a real X server (VANTREL_X11_TESTS=1 with
+// Xvfb) as a roofer would: the command from the Object menu by keyboard,
+// F2 and the walk with Tab and Shift+Tab to the corner WEST's planes share,
+// Enter, a move and a click; the server shows what the program drew, and
+// the plan is a fresh redraw once the mode ended.
+#include <cmath>
+
+#include "app/mainwnd.h"
+#include "app/view/inputpnt.h"
+#include "app/view/redraw.h"
+#include "geometry/plan_scale.h"
+#include "model/settings.h"
+#include "objects/objmodes.h"
+#include "objects/objpointmodes.h"
+#include "objects/objwalk.h"
+#include "tests/app/objmodes_script.h"
+#include "tests/app/x11_shell_fixture.h"
+#include "tests/support/plan_check.h"
+#include "tests/support/temp_dir.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace objmodes_script;
+using x11test::pump_until;
+
+class X11ObjModes : public X11Shell {
+protected:
+    void pointer_to(const PNT2D& p, bool press) { real_pointer_world(p.x, p.y, press); }
+    // A real key with a modifier held around it.
+    void real_key_with(KeySym modifier, KeySym sym)
+    {
+        Display* d = server_->display();
+        const unsigned mod = XKeysymToKeycode(d, modifier), code = XKeysymToKeycode(d, sym);
+        xtest_.key(d, mod, True, 0);
+        xtest_.key(d, code, True, 0);
+        xtest_.key(d, code, False, 0);
+        xtest_.key(d, mod, False, 0);
+        XFlush(d);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(X11ObjModes, ARooferAdjustsTheSharedCornerThroughTheWalk)
+{
+    if (!xtest_.ok())
+        GTEST_SKIP() << "no XTest extension";
+    set_placement(20, 20, 760, 520);
+    ini_put_bool(INI_SECTION, "worldmap_show", 0);
+    start();
+    open_new_project(dir_.path().string() + "/");
+    const West w = prepare_fixture(shell_state().plan_area);
+    planview_redraw(1, 1);
+    SetFocus(main);
+    ASSERT_TRUE(pump_until([&] { return shown(main); }));
+
+    // Object > Adjust Point on Object: Alt+B opens the menu, the item is
+    // chosen in it.
+    drv.expect_menu([&](test::MenuModal& m) { m.choose(CMD_ADJUSTOBJECTPOINT); });
+    real_key_with(XK_Alt_L, XK_b);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == MODE_ADJUSTOBJECTPOINT; }));
+
+    // The walk: point 0 of A, then on to the shared corner and back and
+    // forth once.
+    real_key(XK_F2);
+    const OBJWALK_STATE& walk = objectwalk_state();
+    ASSERT_TRUE(pump_until([&] { return objectwalk_active() && walk.index == 0; }));
+    real_key(XK_Tab);
+    ASSERT_TRUE(pump_until([&] { return walk.index == 1; }));
+    real_key_with(XK_Shift_L, XK_Tab);
+    ASSERT_TRUE(pump_until([&] { return walk.index == 0; }));
+    real_key(XK_Tab);
+    ASSERT_TRUE(pump_until([&] { return walk.index == 1; }));
+    EXPECT_EQ(walk.member_id, w.a);
+    EXPECT_TRUE(pump_until([&] { return shown(main); }));
+    real_key(XK_Return);
+    ASSERT_TRUE(pump_until([&] {
+        const OBJPOINT_STATE* st = adjustobjectpoint_state();
+        return st && st->step == 1;
+    }));
+    EXPECT_EQ(adjustobjectpoint_state()->count, 3);
+
+    // The rubber band follows the pointer; a click places the corner.
+    pointer_to(ft(38, -3), false);
+    ASSERT_TRUE(pump_until([&] {
+        const OBJPOINT_STATE* st = adjustobjectpoint_state();
+        return st && std::fabs(st->new_position.y - ft(38, -3).y) < 2.0;
+    }));
+    EXPECT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);
+    pointer_to(ft(40, 0), true);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == 0; }));
+
+    const PNT2D placed = find_plane(w.a)->points[1];
+    EXPECT_NEAR(placed.x, ft(40, 0).x, 2.0);
+    EXPECT_NEAR(placed.y, ft(40, 0).y, 2.0);
+    EXPECT_TRUE(pnts_equal(find_plane(w.b)->points[0], placed));
+    EXPECT_TRUE(pnts_equal(find_detail(w.detail)->points[1], placed));
+    EXPECT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+}  // namespace
