@@ -653,8 +653,14 @@ void preview_create(HWND parent, int mode)
         height = std::max<int>(height, owner.bottom - owner.top);
         width = std::max(width, height * 3 / 4);
         x = owner.right + 4;
-        if (work.right > work.left && x + width > work.right && owner.left - width - 4 >= work.left)
-            x = owner.left - width - 4;
+        if (work.right > work.left) {
+            // Never over the dialog: narrower when neither side has room.
+            const int right_room = work.right - (owner.right + 4), left_room = owner.left - 4 - work.left;
+            if (width > right_room && width > left_room)
+                width = std::max({right_room, left_room, 100});
+            if (width > right_room && width <= left_room)
+                x = owner.left - 4 - width;
+        }
         y = owner.top;
     }
     if (work.right > work.left && work.bottom > work.top) {
