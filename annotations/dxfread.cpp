@@ -84,6 +84,11 @@ std::string trimmed(const std::string& s)
 enum class Pending { None, Line, Polyline, LwPolyline, Point, Circle, Arc, Text };
 
 struct EntityReader {
+    EntityReader(DXF_IMAGE& image_, double scale_, bool take_text_, int& warning_)
+        : image(image_), scale(scale_), take_text(take_text_), warning(warning_)
+    {
+    }
+
     DXF_IMAGE& image;
     double scale;
     bool take_text;
@@ -339,7 +344,7 @@ int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_t
         show_stringmsg(MSG_OPEN_FILE, "readin_dxffile");
         return 0;
     }
-    EntityReader r{image, scale == 0.0 ? 12.0 : scale, skip_text == 0 && ignore_text == 0, warning};
+    EntityReader r(image, scale == 0.0 ? 12.0 : scale, skip_text == 0 && ignore_text == 0, warning);
     bool section_armed = false;
     bool in_entities = false;
     std::string code_line, value;

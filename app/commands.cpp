@@ -463,6 +463,17 @@ int backup_project_cmd(HWND main)
     if (GetDriveTypeA(target.c_str()) == DRIVE_REMOVABLE)
         question += "  Make sure disk is in.";
     if (MessageBoxA(main, question.c_str(), "Backup Project", MB_OKCANCEL | MB_TASKMODAL) == IDOK) {
+        // The backup folder is made when it is missing (the default one in
+        // the program directory on a fresh install).
+        std::error_code ec;
+        std::filesystem::create_directories(backup, ec);
+        if (ec || !dir_exists(backup)) {
+            std::string text = "The backup folder " + backup + " could not be made: " +
+                               (ec ? ec.message() : std::string("it is not a folder")) + ".";
+            MessageBoxA(main, text.c_str(), "Backup Project", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+            set_prompt("");
+            return 0;
+        }
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         // Saving onto itself, asking before overwriting, copying, opening
         // again and the redraw are the life cycle's.

@@ -1,7 +1,9 @@
 // Vantrel: roof measuring and material estimating.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "app/cmdline.h"
 #include "app/regress.h"
 #include "app/winmain.h"
 #include "platform/backend.h"
@@ -11,10 +13,6 @@
 
 int main(int argc, char** argv)
 {
-    if (program_dir().empty()) {
-        std::fprintf(stderr, "Vantrel: cannot create the program directory\n");
-        return 1;
-    }
     // The command line as the program sees it: the arguments joined by
     // blanks ("vantrel /rp FOLDER" or "vantrel \"/rp FOLDER\"").
     std::string command_line;
@@ -22,6 +20,20 @@ int main(int argc, char** argv)
         if (i > 1)
             command_line += ' ';
         command_line += argv[i];
+    }
+    // "--help" prints the usage; anything not understood is reported with
+    // it (in a box too when a display is open) and ends the program.
+    switch (classify_command_line(command_line)) {
+    case CommandLineKind::Run: break;
+    case CommandLineKind::Help: return check_command_line(command_line, stdout, stderr, false);
+    case CommandLineKind::Unknown: {
+        bool box = std::getenv("DISPLAY") && platform_init_backend() && x11::active();
+        return check_command_line(command_line, stdout, stderr, box);
+    }
+    }
+    if (program_dir().empty()) {
+        std::fprintf(stderr, "Vantrel: cannot create the program directory\n");
+        return 1;
     }
     // The regression run is unattended: it never needs a display, and its
     // message boxes go to standard error with their default answer. Any

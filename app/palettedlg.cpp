@@ -1,6 +1,7 @@
 // The "Color Palette Settings" dialog: the colour schemes of COLOR.LST,
 // the edited ramp with its bar, and the project's scheme in COLOR.PRJ.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -271,7 +272,7 @@ INT_PTR PaletteDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
                 if (iequal(n.rec.name, name))
                     return TRUE;
             SchemeNode node;
-            std::strncpy(node.rec.name, name, COLOR_NAME_LEN - 1);
+            std::snprintf(node.rec.name, sizeof node.rec.name, "%s", name);
             store_values(node.rec, clamped_edits(dialog));
             d.schemes.push_back(node);
             refill_combo(dialog);
@@ -295,7 +296,7 @@ INT_PTR PaletteDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
             char name[COLOR_NAME_LEN] = {};
             GetDlgItemTextA(dialog, IDC_SCHEMES, name, sizeof name);
             std::memset(cur.name, 0, sizeof cur.name);
-            std::strncpy(cur.name, name, COLOR_NAME_LEN - 1);
+            std::snprintf(cur.name, sizeof cur.name, "%s", name);
             store_values(cur, clamped_edits(dialog));
             write_schemes();
             d.schemes.clear();

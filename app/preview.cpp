@@ -645,6 +645,28 @@ void preview_create(HWND parent, int mode)
     const WINDOW_SETTINGS& w = program_settings().windows;
     int x = w.preview_x, y = w.preview_y;
     int width = std::max(w.preview_width, 40), height = std::max(w.preview_height, 40);
+    RECT work{}, owner{};
+    get_workarea(work);
+    if (x == 0 && y == 0 && parent && GetWindowRect(parent, &owner)) {
+        // Never placed yet: beside the dialog, as tall as it, on the side
+        // with room; wide enough for its caption and a plan.
+        height = std::max<int>(height, owner.bottom - owner.top);
+        width = std::max(width, height * 3 / 4);
+        x = owner.right + 4;
+        if (work.right > work.left) {
+            // Never over the dialog: narrower when neither side has room.
+            const int right_room = work.right - (owner.right + 4), left_room = owner.left - 4 - work.left;
+            if (width > right_room && width > left_room)
+                width = std::max({right_room, left_room, 100});
+            if (width > right_room && width <= left_room)
+                x = owner.left - 4 - width;
+        }
+        y = owner.top;
+    }
+    if (work.right > work.left && work.bottom > work.top) {
+        width = std::min<int>(width, work.right - work.left);
+        height = std::min<int>(height, work.bottom - work.top);
+    }
     fit_to_workarea(x, y, width, height);
     HWND hwnd = CreateWindowExA(0, CLASS_NAME, "", WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_THICKFRAME,
                                 x, y, width, height, parent, nullptr, nullptr, nullptr);

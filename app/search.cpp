@@ -320,12 +320,14 @@ INT_PTR SearchDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
         g.dialog = dialog;
         center_window(dialog);
         fill_controls(dialog);
-        SendDlgItemMessageA(dialog, ID_TEXT, EM_SETSEL, 0, -1);
-        SetFocus(GetDlgItem(dialog, ID_TEXT));
         if (program_settings().windows.preview_show) {
             preview_create(dialog, 0);
             preview_show(nullptr, nullptr, 0);
         }
+        // The focus goes to the search text after the preview is up, so
+        // that typing goes into the text.
+        SendDlgItemMessageA(dialog, ID_TEXT, EM_SETSEL, 0, -1);
+        SetFocus(GetDlgItem(dialog, ID_TEXT));
         return FALSE;
     case WM_CLOSE: end_search_dlg(dialog, 0); return TRUE;
     case WM_COMMAND: {

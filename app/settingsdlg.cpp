@@ -393,7 +393,7 @@ void default_directories(HWND dlg)
             item(dlg, r.list, CB_SETCURSEL, 0);
             SetDlgItemTextA(dlg, r.edit, program.c_str());
         } else {
-            SetDlgItemTextA(dlg, r.edit, "A:");
+            SetDlgItemTextA(dlg, r.edit, default_backup_dir().c_str());
         }
         enable(dlg, r.edit, false);
         enable(dlg, r.button, false);

@@ -549,15 +549,32 @@ int open_view3d(HWND owner, int display_mode)
     bool maximised = false;
     if (!v.window) {
         v.timer_id = 0;
+        constexpr int NOT_STORED = -32768;
         int show = 0, x = 0, y = 0, w = 200, h = 200;
         ini_get_int("VIEW3D", "window_show", 0, show);
-        ini_get_int("VIEW3D", "window_x", 0, x);
-        ini_get_int("VIEW3D", "window_y", 0, y);
+        ini_get_int("VIEW3D", "window_x", NOT_STORED, x);
+        ini_get_int("VIEW3D", "window_y", NOT_STORED, y);
         ini_get_int("VIEW3D", "window_width", 200, w);
         ini_get_int("VIEW3D", "window_height", 200, h);
         maximised = show == 1;
+        RECT work{};
+        get_workarea(work);
+        const int work_w = work.right - work.left, work_h = work.bottom - work.top;
+        if ((x == NOT_STORED || y == NOT_STORED) && work_w > 0 && work_h > 0) {
+            // The first time: two thirds of the work area, in its middle.
+            w = std::max(w, work_w * 2 / 3);
+            h = std::max(h, work_h * 2 / 3);
+            x = work.left + (work_w - std::min(w, work_w)) / 2;
+            y = work.top + (work_h - std::min(h, work_h)) / 2;
+        } else if (x == NOT_STORED || y == NOT_STORED) {
+            x = y = 0;
+        }
         w = std::max(w, MIN_WIDTH);
         h = std::max(h, MIN_HEIGHT);
+        if (work_w > 0 && work_h > 0) {
+            w = std::min(w, std::max(work_w, MIN_WIDTH));
+            h = std::min(h, std::max(work_h, MIN_HEIGHT));
+        }
         if (!maximised)
             fit_to_workarea(x, y, w, h);
         v.light_elevation = 45;

@@ -1,6 +1,7 @@
 #include "model/settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 // ---- Accessors -------------------------------------------------------------
 
 std::string ini_file_path() { return program_dirs().program_dir + INI_FILE_NAME; }
+
+std::string default_backup_dir() { return path_join(program_dirs().program_dir, "BACKUP"); }
 
 namespace {
 
@@ -54,8 +57,9 @@ bool starts_with_number(std::string_view text)
 int ini_get_bool(const char* section, const char* key, int default_value, int& out)
 {
     std::string path = ini_file_path();
+    // A switch is 0 or 1: any other value keeps the default.
     int v = static_cast<int>(GetPrivateProfileIntA(section, key, default_value ? 1 : 0, path.c_str()));
-    out = v != 0 ? 1 : 0;
+    out = v == 0 || v == 1 ? v : (default_value ? 1 : 0);
     return out;
 }
 
@@ -447,6 +451,25 @@ void save_auxfiles(const PS& s)
     ini_put_string(INI_SECTION, "auxiliaryfiles_path", s.auxiliaryfiles_path.c_str());
 }
 
+// The backup folder: a folder the program makes itself unless the user
+// named another. A floppy drive letter ("A:", the old default) is no
+// folder here and stands for the default too.
+bool is_drive_letter(const std::string& path)
+{
+    return path.size() == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+void load_backup(PS& s)
+{
+    const std::string def = default_backup_dir();
+    ini_get_string(INI_SECTION, "mtlbkup", def.c_str(), PATH_SIZE, s.mtlbkup);
+    s.mtlbkup = strip_trailing_seps(s.mtlbkup);
+    if (s.mtlbkup.empty() || is_drive_letter(s.mtlbkup))
+        s.mtlbkup = def;
+}
+
+void save_backup(const PS& s) { ini_put_string(INI_SECTION, "mtlbkup", s.mtlbkup.c_str()); }
+
 void load_repeat(PS& s)
 {
     std::string text;
@@ -688,7 +711,7 @@ const std::vector<KeyDef>& key_table()
         B("projects_usepath", &PS::projects_usepath, "0"),
         D("projects_path", &PS::projects_path),
         C("(auxiliary files)", load_auxfiles, save_auxfiles),
-        T("mtlbkup", &PS::mtlbkup, "A:", PATH_SIZE),
+        C("mtlbkup", load_backup, save_backup),
         C("(recent projects)", load_recent, save_recent),
         R("default_scale", &PS::default_scale, "0.125"),
         T("templatename", &PS::templatename, "DEFAULT", 256),

@@ -24,6 +24,9 @@ inline constexpr const char* INI_FILE_NAME = "VANTREL.INI";
 // The settings file's path: the program directory and "VANTREL.INI".
 std::string ini_file_path();
 
+// The backup folder of a fresh install: "BACKUP" in the program directory.
+std::string default_backup_dir();
+
 // ---- Accessors -------------------------------------------------------------
 // Each takes the section first; keys are matched ignoring case. The getters
 // store the value in out and return it.
@@ -147,7 +150,7 @@ struct PROGRAM_SETTINGS {
     std::string projects_path;
     int auxiliaryfiles_usepath = 0;
     std::string auxiliaryfiles_path;
-    std::string mtlbkup = "A:";
+    std::string mtlbkup;  // the backup folder (default_backup_dir when not set)
     int max_pp = 9;
     std::array<std::string, MAX_RECENT_PROJECTS> recent_projects;
     double default_scale = 0.125;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "model/bytes.h"
 #include "model/dircopy.h"
@@ -188,6 +190,17 @@ bool write_new_template(const std::string& name, const std::string& bytes)
     }
     retry_sync_dir(program_dirs().auxfiles_dir.c_str());
     return true;
+}
+
+void ensure_default_template()
+{
+    std::error_code ec;
+    (void)std::filesystem::symlink_status(template_path("DEFAULT"), ec);
+    if (ec != std::errc::no_such_file_or_directory)
+        return;
+    int fd = crt_defaultinf("DEFAULT");
+    if (fd >= 0)
+        retry_close(fd);
 }
 
 int read_template_rec(const std::string& name, INF_REC& rec)

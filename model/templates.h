@@ -43,6 +43,10 @@ int open_template_file(const std::string& name, const char* routine, bool& missi
 // listed (template_names) once they are old enough to be nobody's.
 bool write_new_template(const std::string& name, const std::string& bytes);
 
+// Makes DEFAULT.VNI with the factory defaults when it does not exist (a
+// fresh install); one that is there, or cannot be looked at, is left alone.
+void ensure_default_template();
+
 // Record 0 of template name; only a template that does not exist is made
 // with the factory defaults first. 1 when read, 0 after a message.
 int read_template_rec(const std::string& name, INF_REC& rec);

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int ID_SCALE = 100, ID_NAME = 101, ID_ADDRESS = 102, ID_ARCHITECT = 103, ID_TPLLABEL = 106,
+// The name, address and architect fields are 101, 102 and 103.
+constexpr int ID_SCALE = 100, ID_NAME = 101, ID_TPLLABEL = 106,
               ID_TEMPLATE = 107, ID_COMMENTS = 110, ID_TIME = 200, ID_UNIT = 900;
 constexpr int HEADER_FIELD = 29;
 
@@ -74,6 +75,8 @@ void init_titledlg(HWND dialog, int is_new)
     if (is_new) {
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
         scale = program_settings().default_scale;
+        // The list always offers DEFAULT, also on a fresh install.
+        ensure_default_template();
         fill_template_list(GetDlgItem(dialog, ID_TEMPLATE), 1, 1, program_settings().templatename.c_str());
     } else {
         ShowWindow(GetDlgItem(dialog, ID_TPLLABEL), SW_HIDE);

@@ -75,8 +75,6 @@ ATTRS parse_attrs(const std::string& text)
     return a;
 }
 
-void set_name(char (&out)[OBJ_NAME_SIZE], const std::string& text) { objname_set(out, text.c_str()); }
-
 void on_roof(READ_STATE& st, const ATTRS& a)
 {
     // A new roof also ends the faces of the one before.

@@ -1,4 +1,5 @@
 // Plain text on the report printer, page by page, with the company logo.
+#include <algorithm>
 #include <cstring>
 
 #include "app/view/drawobjects.h"
@@ -18,6 +19,23 @@ void start_page(HDC dc, HFONT font)
 {
     StartPage(dc);
     SelectObject(dc, font);
+}
+
+// The widest line of the stream in dc's selected font (the lines as they
+// are printed: form feeds and line ends dropped).
+int widest_line(HDC dc, std::FILE* stream)
+{
+    std::rewind(stream);
+    char line[LINE_CHARS + 1];
+    int widest = 0;
+    while (std::fgets(line, sizeof line, stream)) {
+        strip_formfeed(line);
+        SIZE size{};
+        if (line[0] && GetTextExtentPoint32A(dc, line, static_cast<int>(std::strlen(line)), &size))
+            widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    std::rewind(stream);
+    return widest;
 }
 
 }  // namespace
@@ -98,6 +116,18 @@ void print_textfile(std::FILE* stream)
     lf.lfHeight = -(12 * GetDeviceCaps(dc, LOGPIXELSY) / 72);
     HFONT font = CreateFontIndirectA(&lf);
     HGDIOBJ old_font = SelectObject(dc, font);
+    // Nothing printed may be cut: lines wider than the printable width (a
+    // report's 79 columns on A4) get a font small enough for the widest.
+    const int printable = GetDeviceCaps(dc, HORZRES);
+    for (int widest = stream ? widest_line(dc, stream) : 0; widest > printable && lf.lfHeight < -1;
+         widest = widest_line(dc, stream)) {
+        LONG smaller = static_cast<LONG>(static_cast<long long>(lf.lfHeight) * printable / widest);
+        lf.lfHeight = std::max(smaller, static_cast<LONG>(lf.lfHeight + 1));
+        SelectObject(dc, old_font);
+        DeleteObject(font);
+        font = CreateFontIndirectA(&lf);
+        SelectObject(dc, font);
+    }
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     int line_height = tm.tmHeight;

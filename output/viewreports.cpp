@@ -74,31 +74,105 @@ std::string& quote_template_name()
     return name;
 }
 
+namespace {
+
+// The report list's margins in the dialog: its left and right edges, and
+// the gap from its bottom to the client bottom (where the button row is).
+struct ViewerLayout {
+    HWND dialog = nullptr;  // the dialog laid out (none while it is made)
+    int list_right_gap = 0, list_bottom_gap = 0, button_bottom_gap = 0;
+    SIZE smallest{};
+};
+// A report line's columns.
+constexpr int REPORT_COLUMNS = 79;
+ViewerLayout g_viewer;
+
+RECT rect_in(HWND dialog, HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The list fills the width and the height left above the button row; the
+// buttons keep their gap to the bottom.
+void viewreports_resize(HWND dialog)
+{
+    if (dialog != g_viewer.dialog)
+        return;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    HWND list = GetDlgItem(dialog, 120);
+    RECT l = rect_in(dialog, list);
+    MoveWindow(list, l.left, l.top, std::max<int>(client.right - g_viewer.list_right_gap - l.left, 40),
+               std::max<int>(client.bottom - g_viewer.list_bottom_gap - l.top, 40), TRUE);
+    for (int id : {2, 140, 103, 104, 105}) {
+        HWND b = GetDlgItem(dialog, id);
+        RECT r = rect_in(dialog, b);
+        MoveWindow(b, r.left, client.bottom - g_viewer.button_bottom_gap - (r.bottom - r.top), r.right - r.left,
+                   r.bottom - r.top, TRUE);
+    }
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
+}  // namespace
+
 void viewreports_layout(HWND dialog)
 {
+    // The report in the fixed font, wide enough for its 79 columns, and as
+    // tall as most of the work area.
+    g_viewer.dialog = nullptr;
+    HWND list = GetDlgItem(dialog, 120);
+    // The viewer can be resized (its frame first: the rest is measured
+    // inside it).
+    SetWindowLongA(dialog, GWL_STYLE, GetWindowLongA(dialog, GWL_STYLE) | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    // The font the report is shown in (the list's, set as it is filled).
+    HFONT font = list_font() ? list_font() : reinterpret_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    RECT client{};
+    GetClientRect(dialog, &client);
+    RECT l = rect_in(dialog, list);
+    RECT close = rect_in(dialog, GetDlgItem(dialog, 2));
+    g_viewer.list_right_gap = client.right - l.right;
+    g_viewer.list_bottom_gap = client.bottom - l.bottom;
+    g_viewer.button_bottom_gap = client.bottom - close.bottom;
+
+    // A line of the widest character (all are as wide in a fixed font).
+    int widest = 7;
+    if (HDC dc = GetDC(list)) {
+        HGDIOBJ old = SelectObject(dc, font);
+        for (char c = ' '; c < 127; ++c) {
+            SIZE size{};
+            if (GetTextExtentPoint32A(dc, &c, 1, &size))
+                widest = std::max<int>(widest, size.cx);
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+    }
+    const int line_width = REPORT_COLUMNS * widest;
+    // The columns, the vertical scroll bar, the borders and a little room.
+    const int wanted_list = line_width + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXBORDER) + 4;
+
     RECT box{};
     GetWindowRect(dialog, &box);
     RECT work{};
     get_workarea(work);
+    const int width = std::min(std::max<int>(box.right - box.left, box.right - box.left + wanted_list - (l.right - l.left)),
+                               std::max<int>(work.right - work.left, box.right - box.left));
     const int height = std::max(static_cast<int>(box.bottom - box.top), static_cast<int>((work.bottom - work.top) * 0.95));
-    const int grow = height - (box.bottom - box.top);
-    if (grow <= 0)
-        return;
-    MoveWindow(dialog, box.left, box.top, box.right - box.left, height, FALSE);
-    for (int id : {2, 140, 103, 104, 105}) {
-        HWND b = GetDlgItem(dialog, id);
-        RECT r{};
-        GetWindowRect(b, &r);
-        POINT p{r.left, r.top};
-        ScreenToClient(dialog, &p);
-        MoveWindow(b, p.x, p.y + grow, r.right - r.left, r.bottom - r.top, FALSE);
+    g_viewer.smallest = SIZE{box.right - box.left, box.bottom - box.top};
+    MoveWindow(dialog, box.left, box.top, width, height, FALSE);
+    g_viewer.dialog = dialog;
+    viewreports_resize(dialog);
+    // A frame that changed with the new style takes its share: the list
+    // gets what it still lacks.
+    RECT now = rect_in(dialog, list);
+    if (now.right - now.left < wanted_list && width < work.right - work.left) {
+        int wider = std::min<int>(wanted_list - (now.right - now.left), work.right - work.left - width);
+        MoveWindow(dialog, box.left, box.top, width + wider, height, FALSE);
+        viewreports_resize(dialog);
     }
-    HWND list = GetDlgItem(dialog, 120);
-    RECT r{};
-    GetWindowRect(list, &r);
-    POINT p{r.left, r.top};
-    ScreenToClient(dialog, &p);
-    MoveWindow(list, p.x, p.y, r.right - r.left, r.bottom - r.top + grow, FALSE);
 }
 
 void report_toclipboard(HWND dialog, HWND listbox, int flag)
@@ -183,7 +257,7 @@ int viewreports_fn(HWND window)
     return 1;
 }
 
-INT_PTR ViewReportsDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+INT_PTR ViewReportsDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_INITDIALOG: {
@@ -223,6 +297,15 @@ INT_PTR ViewReportsDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
     case WM_CLOSE:
         SendMessageA(dialog, WM_COMMAND, 2, 0);
         return TRUE;
+    case WM_SIZE:
+        viewreports_resize(dialog);
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        if (g_viewer.smallest.cx > 0)
+            info->ptMinTrackSize = POINT{g_viewer.smallest.cx, g_viewer.smallest.cy};
+        return TRUE;
+    }
     case WM_COMMAND: {
         const int id = LOWORD(wparam);
         switch (id) {

@@ -15,8 +15,9 @@ int viewreports_fn(HWND window);
 // The template a quote chooses with ReportSelectDlg in mode 0.
 std::string& quote_template_name();
 
-// Makes the dialog as tall as 95% of the work area, the buttons kept at
-// the bottom and the list grown with it.
+// Makes the dialog resizable, as tall as 95% of the work area and wide
+// enough for a report's 79 columns in the list's fixed font (within the
+// work area); the buttons stay at the bottom and the list fills the rest.
 void viewreports_layout(HWND dialog);
 // Puts every line (flag 1) or the selected lines (0) of the list on the
 // clipboard, each ended by CR LF.

@@ -391,6 +391,8 @@ HFONT control_font(HWND control);
 // Classic 3-D frame pieces shared by the controls.
 void draw_raised(HDC dc, RECT r);
 void draw_sunken(HDC dc, RECT r);
+// The round sunken well of a radio button, its inside in system colour face.
+void draw_sunken_round(HDC dc, RECT r, int face);
 void fill_sys(HDC dc, const RECT& r, int colour_index);
 
 }  // namespace controls

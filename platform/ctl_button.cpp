@@ -104,8 +104,13 @@ void paint(HWND hwnd, HDC dc)
         int top = (r.bottom - r.top - box) / 2;
         bool left_text = (style & BS_LEFTTEXT) != 0;
         RECT b{left_text ? r.right - box : r.left, top, left_text ? r.right : r.left + box, top + box};
-        fill_sys(dc, b, enabled && !st->pushed ? COLOR_WINDOW : COLOR_BTNFACE);
-        draw_sunken(dc, b);
+        const int face = enabled && !st->pushed ? COLOR_WINDOW : COLOR_BTNFACE;
+        if (is_radio(t)) {
+            draw_sunken_round(dc, b, face);
+        } else {
+            fill_sys(dc, b, face);
+            draw_sunken(dc, b);
+        }
         if (st->check != BST_UNCHECKED) {
             HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(st->check == BST_INDETERMINATE || !enabled ? COLOR_GRAYTEXT
                                                                                                      : COLOR_WINDOWTEXT));

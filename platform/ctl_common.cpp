@@ -1,6 +1,7 @@
 // Pieces every standard control uses: class registration, item order,
 // the clipboard, notifications, fonts and the classic 3-D look.
 #include <cctype>
+#include <tuple>
 
 #include "platform/ctl_internal.h"
 #include "platform/user_internal.h"
@@ -152,6 +153,34 @@ void draw_sunken(HDC dc, RECT r)
     edge_lines(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     InflateRect(&r, -1, -1);
     edge_lines(dc, r, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+}
+
+void draw_sunken_round(HDC dc, RECT r, int face)
+{
+    // The face, then two rings: the upper left half of each in the shadow
+    // colours, the lower right half in the light ones.
+    HBRUSH brush = CreateSolidBrush(GetSysColor(face));
+    HPEN face_pen = CreatePen(PS_SOLID, 1, GetSysColor(face));
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    HGDIOBJ old_pen = SelectObject(dc, face_pen);
+    Ellipse(dc, r.left, r.top, r.right, r.bottom);
+    auto ring = [dc](RECT e, int upper_left, int lower_right) {
+        for (auto [colour, from, to] : {std::tuple{upper_left, POINT{e.right, e.top}, POINT{e.left, e.bottom}},
+                                        std::tuple{lower_right, POINT{e.left, e.bottom}, POINT{e.right, e.top}}}) {
+            HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
+            HGDIOBJ old = SelectObject(dc, pen);
+            Arc(dc, e.left, e.top, e.right, e.bottom, from.x, from.y, to.x, to.y);
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+    };
+    ring(r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    InflateRect(&r, -1, -1);
+    ring(r, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(face_pen);
+    DeleteObject(brush);
 }
 
 void draw_label(HDC dc, HWND hwnd, const std::string& text, RECT r, UINT format, bool enabled)

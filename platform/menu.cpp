@@ -359,7 +359,12 @@ public:
             return false;
         switch (msg.message) {
         case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: key(static_cast<int>(msg.wParam)); return true;
+        case WM_SYSKEYDOWN:
+            // The character the key types comes next and chooses by
+            // mnemonic.
+            TranslateMessage(&msg);
+            key(static_cast<int>(msg.wParam));
+            return true;
         case WM_KEYUP:
         case WM_SYSKEYUP: return true;
         case WM_CHAR:

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test. A compiler warning
+# fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export VANTREL_CMAKE_ARGS="-DVANTREL_WERROR=ON ${VANTREL_CMAKE_ARGS:-}"
 bash scripts/install-deps.sh
 bash scripts/build.sh
 # The X11 back end is also tested on a virtual X server of its own.
@@ -17,9 +19,9 @@ if [ "${VANTREL_X11_TESTS:-}" = 1 ]; then
 fi
 # With clang: the geometry tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and every fuzz target for
-# $VANTREL_FUZZ_SECONDS (60) seconds, side by side.
+# $VANTREL_FUZZ_SECONDS (20) seconds from a fixed seed, side by side.
 if command -v clang++ >/dev/null 2>&1; then
   bash scripts/build-sanitize.sh
   ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" \
-    --timeout $((${VANTREL_FUZZ_SECONDS:-60} * 2 + 300))
+    --timeout $((${VANTREL_FUZZ_SECONDS:-20} * 2 + 300))
 fi

@@ -30,7 +30,7 @@ void enter(HWND dialog, const std::string& dir)
     HWND list = GetDlgItem(dialog, ID_DIRS);
     fill_dir_list(list, dir, OPENDLG_TEXT);
     SendMessageA(list, LB_SETCURSEL, 0, 0);
-    SetDlgItemTextA(dialog, ID_PATH, to_upper(without_slash(dir)).c_str());
+    SetDlgItemTextA(dialog, ID_PATH, without_slash(dir).c_str());  // as it is on disk
 }
 
 void open_selected(HWND dialog)

@@ -138,7 +138,9 @@ bool name_char_allowed(int c, int allow_period)
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == VK_BACK || c == ' ')
         return true;
     if (c == '.')
-        return allow_period == 1;
+        return allow_period >= 1;
+    if (c == '/')
+        return allow_period == 2;
     return c != 0 && std::strchr("!#$%&'()+,-;=[]^_{}~@`", c) != nullptr;
 }
 
@@ -525,6 +527,20 @@ void walklist_get_point(POINT_REC& out) { out = walklist_request().point; }
 void walklist_get_partnerpoint(POINT_REC& out) { out = walklist_request().partner; }
 
 // ---- Control subclasses ----
+
+bool is_name_text(std::string_view text, int allow_period)
+{
+    if (text.empty())
+        return false;
+    for (char ch : text) {
+        int c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+        if (c == VK_BACK || !name_char_allowed(c, allow_period))
+            return false;
+    }
+    return true;
+}
 
 void subclass_nameedit(HWND combo, int allow_period)
 {

@@ -18,6 +18,7 @@
 // or gives the plan back to the mode the Reference Point mode interrupted.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/sections.h"
 #include "platform/win32.h"
@@ -136,8 +137,11 @@ void walklist_get_partnerpoint(POINT_REC& out);
 // ---- Control subclasses for dialogs ---------------------------------------------
 // The edit field of a combo box (the child at client point 5,5) turns
 // lower case to upper case and takes only the characters of names (the
-// period only with allow_period 1).
+// period only with allow_period 1; with 2, a path: periods and slashes).
 void subclass_nameedit(HWND combo, int allow_period);
+// True when text is not empty and each of its characters is one a name
+// edit with allow_period takes (letters of either case).
+bool is_name_text(std::string_view text, int allow_period);
 // The same filter on an edit control itself.
 void subclass_nameedit_control(HWND edit, int allow_period);
 // Shift+click on a multiple-selection list box selects (or clears, as the

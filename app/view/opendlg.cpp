@@ -164,6 +164,10 @@ std::string mode_start_dir(int mode)
         break;
     default: break;
     }
+    // Never the working folder: a relative or empty folder stands for the
+    // projects directory, and that for the program directory.
+    if (dir.empty() || dir.front() != '/')
+        dir = !projects.empty() && projects.front() == '/' ? projects : program_dirs().program_dir;
     return with_slash(dir);
 }
 
@@ -225,9 +229,11 @@ void refresh_preview(HWND dialog, int mode)
         show_preview(typed_name(dialog));
 }
 
+// Shows the directory as it is on disk: an upper-cased path would name a
+// folder that does not exist.
 void show_path_upper(HWND dialog, const std::string& dir)
 {
-    SetDlgItemTextA(dialog, ID_DIRTEXT, to_upper(without_slash(dir)).c_str());
+    SetDlgItemTextA(dialog, ID_DIRTEXT, without_slash(dir).c_str());
 }
 
 void refill_names(HWND dialog, int mode)
@@ -295,6 +301,59 @@ double read_scale(HWND dialog, double fallback)
     return scale;
 }
 
+bool project_name_mode(int mode) { return mode == OPENDLG_OPEN || mode == OPENDLG_SAVEAS; }
+
+void refuse(HWND dialog, int mode, const std::string& text)
+{
+    MessageBoxA(dialog, text.c_str(), MODE_TEXTS[mode].caption, MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(dialog, ID_NAME));
+}
+
+// A project named in the name field of Open Project or Save As: a plain
+// name is in the directory shown; a path ("~/Jobs/HIP40", "/home/ann/Jobs/
+// HIP40", "OLD/HIP40") names the folder (an existing one, its parts found
+// ignoring case; a relative one from the directory shown) and the project.
+// False, with a message and the dialog left open, when the folder does not
+// exist or the name cannot be a project's.
+bool take_project_path(HWND dialog, int mode, std::string& name)
+{
+    PROJECT_STATE& st = project_state();
+    std::string folder = st.chosen_dir;
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        std::string part = name.substr(0, slash);
+        name.erase(0, slash + 1);
+        const char* home = std::getenv("HOME");
+        if (part == "~" || part.rfind("~/", 0) == 0) {
+            if (!home || !*home) {
+                refuse(dialog, mode, "The folder " + part + " does not exist.");
+                return false;
+            }
+            part = home + part.substr(1);
+        } else if (part.empty()) {
+            part = "/";
+        } else if (part.front() != '/') {
+            part = with_slash(st.chosen_dir) + part;
+        }
+        std::string resolved = resolve_ci(without_slash(fs::path(part).lexically_normal().string()));
+        if (!dir_exists(resolved)) {
+            refuse(dialog, mode, "The folder " + without_slash(part) + " does not exist.");
+            return false;
+        }
+        folder = with_slash(resolved);
+    }
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (!is_name_text(name, 0)) {
+        refuse(dialog, mode,
+               "\"" + name + "\" cannot be a project name.  A project name has letters, digits, blanks and the "
+               "characters ! # $ % & ' ( ) + , - ; = [ ] ^ _ { } ~ @ `.");
+        return false;
+    }
+    st.chosen_dir = folder;
+    return true;
+}
+
 void confirm(HWND dialog, int mode)
 {
     if (GetFocus() == GetDlgItem(dialog, ID_DIRLIST)) {
@@ -306,11 +365,14 @@ void confirm(HWND dialog, int mode)
     if (mode != OPENDLG_DXF && mode != OPENDLG_PLAN)
         name.erase(name.find_last_not_of(' ') + 1);
     PROJECT_STATE& st = project_state();
-    st.chosen_name = to_upper(name);
     if (name.empty()) {
+        st.chosen_name.clear();
         end_dialog(dialog, 0);
         return;
     }
+    if (project_name_mode(mode) && !take_project_path(dialog, mode, name))
+        return;
+    st.chosen_name = to_upper(name);
     bool must_exist = mode == OPENDLG_DELETE || mode == OPENDLG_DXF || mode == OPENDLG_PLAN || mode == OPENDLG_OBJECTS;
     if (must_exist && !name_listed(dialog, name)) {
         st.chosen_name.clear();
@@ -330,6 +392,36 @@ void confirm(HWND dialog, int mode)
     end_dialog(dialog, 1);
 }
 
+// The plan image chooser is wider, for the long names of plan files: the
+// dialog grows 80 pixels, the controls right of the name move along and
+// the name field takes the room.
+void widen_opendlg(HWND dialog)
+{
+    constexpr int WIDER = 80;
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + WIDER, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    auto rect_of = [dialog](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    for (int id : {103, ID_DIRTEXT, ID_DIRLIST, 109, ID_DRIVES, ID_SCALELABEL, ID_SCALE, ID_PREVIEW, ID_TYPESLABEL,
+                   ID_TYPES, ID_UNIT, IDOK, IDCANCEL}) {
+        HWND control = GetDlgItem(dialog, id);
+        if (!control)
+            continue;
+        RECT r = rect_of(control);
+        SetWindowPos(control, nullptr, r.left + WIDER, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    if (HWND name = GetDlgItem(dialog, ID_NAME)) {
+        RECT r = rect_of(name);
+        SetWindowPos(name, nullptr, 0, 0, r.right - r.left + WIDER, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    }
+}
+
 void init_dialog(HWND dialog, int mode)
 {
     SetWindowLongPtrA(dialog, DWLP_USER, mode);
@@ -343,6 +435,8 @@ void init_dialog(HWND dialog, int mode)
         EnableWindow(GetDlgItem(dialog, ID_DIRLIST), FALSE);
         EnableWindow(GetDlgItem(dialog, ID_DRIVES), FALSE);
     }
+    if (mode == OPENDLG_PLAN)
+        widen_opendlg(dialog);
     center_window(dialog);
     bool scale = mode == OPENDLG_DXF || mode == OPENDLG_PLAN;
     for (int id : {ID_SCALELABEL, ID_SCALE, ID_UNIT})
@@ -369,7 +463,8 @@ void init_dialog(HWND dialog, int mode)
     SendMessageA(sort, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Date"));
     SendMessageA(sort, CB_SETCURSEL, filelist_sortbyname(mode) ? 0 : 1, 0);
     HWND name = GetDlgItem(dialog, ID_NAME);
-    subclass_nameedit(name, mode == OPENDLG_PLAN ? 1 : 0);
+    // The plan image's names have periods; a project may be typed as a path.
+    subclass_nameedit(name, mode == OPENDLG_PLAN ? 1 : project_name_mode(mode) ? 2 : 0);
     SendMessageA(name, CB_LIMITTEXT, NAME_LIMIT, 0);
     st.chosen_dir = mode_start_dir(mode);
     fill_file_list(name, st.chosen_dir, mode, sort);

@@ -49,8 +49,6 @@ RubberDC::~RubberDC()
 }
 
 namespace {
-constexpr double DEG = 3.14159265358979323846 / 180.0;
-
 bool negative(const PNT2D& p) { return p.x < 0.0 || p.y < 0.0; }
 
 int lowarea_colour() { return program_settings().colors.lowarea; }

@@ -283,7 +283,7 @@ void save_quickmenu(HWND dlg)
         ini_clear_section(SECTION);
         ini_put_int(SECTION, "numquickmenuids", static_cast<int>(ids.size()));
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            char key[16];
+            char key[32];
             std::snprintf(key, sizeof key, "qm_%zu", i);
             ini_put_int(SECTION, key, ids[i]);
         }

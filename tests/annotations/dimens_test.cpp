@@ -122,8 +122,9 @@ TEST_F(Dimens, DrawingTwiceInModeSixRestoresThePicture)
         draw_dimen(dc_, *font, 350, 100, 50, 100, "12'-0\"", 6);
         draw_arrow(dc_, 100, 300, 300, 350, 6);
         draw_note(dc_, *font, note, 6);
-        if (round == 0)
+        if (round == 0) {
             EXPECT_NE(surface_->pixels, white);
+        }
     }
     EXPECT_EQ(surface_->pixels, white);
     // Mode 13 draws, mode 16 wipes (the lines) back to the background.
@@ -155,8 +156,9 @@ TEST_F(Dimens, PickBoxOrderAndStatus)
     for (const Case& c : cases) {
         DIMEN_REC got;
         EXPECT_EQ(pick_dimen(px, py + c.dy, got), c.hit ? 1 : 0) << c.dy;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_STREQ(got.text, "B");
+        }
     }
     DIMEN_REC got;
     EXPECT_EQ(pick_arrow(px, py, got), 0);

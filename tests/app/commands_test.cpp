@@ -381,7 +381,31 @@ TEST_F(Commands, BackupAsksThenCopies)
     msgbox_script::expect(IDCANCEL, "Backing up to ");
     command(main, 1400);
     EXPECT_EQ(prompt_text(), "");
-    program_settings().mtlbkup = "A:";
+    program_settings().mtlbkup = default_backup_dir();
+}
+
+TEST_F(Commands, BackupOnAFreshInstallMakesItsFolder)
+{
+    start();
+    // The default: "BACKUP" in the program directory, not there yet.
+    const std::string backup = program_dirs().program_dir + "BACKUP";
+    ASSERT_EQ(program_settings().mtlbkup, backup);
+    ASSERT_FALSE(std::filesystem::exists(backup));
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    msgbox_script::expect(IDOK, "Backing up to " + backup + "/JOB.");
+    command(main, 1400);
+    EXPECT_TRUE(std::filesystem::is_directory(backup + "/JOB.DIR"));
+    EXPECT_EQ(project_flags().project_open, 1);
+
+    // A folder that cannot be made says why, and nothing is copied.
+    write_file(dir.file("FILE"), "x");
+    program_settings().mtlbkup = dir.file("FILE") + "/BACKUP";
+    msgbox_script::expect(IDOK, "Backing up to ");
+    msgbox_script::expect(IDOK, "The backup folder " + dir.file("FILE") + "/BACKUP could not be made: Not a directory.");
+    command(main, 1400);
+    EXPECT_EQ(project_flags().project_open, 1);
+    program_settings().mtlbkup = backup;
 }
 
 TEST_F(Commands, DrawAndEstimateRebuildThePlanes)

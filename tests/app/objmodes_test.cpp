@@ -181,8 +181,9 @@ TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBa
         start_mode(c.mode, 0);
         drv.pump();
         EXPECT_EQ(msgbox_script::pending(), 0u);
-        if (!c.message)
+        if (!c.message) {
             EXPECT_TRUE(msgbox_script::shown().empty());
+        }
         expect_ended(c.command);
         EXPECT_EQ(toolbar_buttonenabled(2500), 1);
         project_flags().project_open = 1;
@@ -354,8 +355,9 @@ TEST_F(ObjModes, AdjustingTheSharedCornerByWalkAndTypedOffsetsMovesEveryMember)
         EXPECT_TRUE(pnts_equal(plane(west_.a).points[1], moved));
         EXPECT_TRUE(pnts_equal(plane(west_.b).points[0], moved));
         EXPECT_TRUE(pnts_equal(find_detail(west_.detail)->points[1], moved));
-        if (cutout != -1)
+        if (cutout != -1) {
             EXPECT_TRUE(pnts_equal(find_hole(cutout)->points[1], moved));
+        }
         EXPECT_NEAR(plan_area(plane(west_.a)), 700.0, 1e-6);
         EXPECT_NEAR(plan_area(plane(west_.b)), 500.0, 1e-6);
         EXPECT_NEAR(sloped_area(plane(west_.a)), 782.62, 0.005);

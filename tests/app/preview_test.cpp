@@ -11,6 +11,7 @@
 #include "app/view/opendlg.h"
 #include "app/view/previewlist.h"
 #include "app/view/viewmap.h"
+#include "model/winutil.h"
 #include "model/bytes.h"
 #include "model/dirs.h"
 #include "model/project.h"
@@ -268,3 +269,30 @@ TEST_F(Preview, ALightEditionProjectShowsOnlyItsPanel)
 }
 
 }  // namespace
+
+TEST_F(Preview, FirstOpensBesideTheChooserInsideTheWorkArea)
+{
+    start();
+    WINDOW_SETTINGS& s = program_settings().windows;
+    s.preview_show = 1;
+    s.preview_x = s.preview_y = 0;
+    s.preview_width = 140;
+    s.preview_height = 260;
+    drv.expect_dialog("Open Project", [](test::DialogModal& d) {
+        HWND w = preview_state().window;
+        ASSERT_NE(w, nullptr);
+        RECT dialog{}, preview{}, work{};
+        GetWindowRect(d.hwnd(), &dialog);
+        GetWindowRect(w, &preview);
+        get_workarea(work);
+        // Not over the chooser, and within the work area.
+        EXPECT_TRUE(preview.left >= dialog.right || preview.right <= dialog.left);
+        EXPECT_GE(preview.left, work.left);
+        EXPECT_GE(preview.top, work.top);
+        EXPECT_LE(preview.right, work.right);
+        EXPECT_LE(preview.bottom, work.bottom);
+        EXPECT_GE(preview.bottom - preview.top, dialog.bottom - dialog.top);
+        d.cancel();
+    });
+    run_opendlg_dialog(main, OPENDLG_OPEN);
+}

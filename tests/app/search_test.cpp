@@ -205,7 +205,7 @@ TEST_F(ProjectSearch, BrowseChoosesTheSearchFolder)
         auto it = std::find_if(dirs.begin(), dirs.end(), [](const std::string& s) { return iequals(s, "[sub]"); });
         ASSERT_NE(it, dirs.end());
         d.double_click_item(110, static_cast<int>(it - dirs.begin()));
-        EXPECT_EQ(d.text(100), to_upper(dir_.path().string() + "/sub"));
+        EXPECT_EQ(d.text(100), dir_.path().string() + "/sub");  // as on disk
         d.click(IDOK);
     });
     SendMessageA(main, WM_COMMAND, 1425, 0);
@@ -213,3 +213,18 @@ TEST_F(ProjectSearch, BrowseChoosesTheSearchFolder)
 }
 
 }  // namespace
+
+TEST_F(ProjectSearch, TypingGoesIntoTheSearchTextWithThePreviewOn)
+{
+    start();
+    program_settings().windows.preview_show = 1;
+    drv.expect_dialog("Search For Project", [&](test::DialogModal& d) {
+        ASSERT_NE(preview_state().window, nullptr);
+        EXPECT_EQ(GetFocus(), d.item(100));
+        d.type("HIP");
+        EXPECT_EQ(d.text(100), "HIP");
+        d.click(112);
+    });
+    SendMessageA(main, WM_COMMAND, 1425, 0);
+    EXPECT_EQ(drv.pending(), 0u);
+}

@@ -338,7 +338,7 @@ TEST_F(Settings, DirectoriesCheckTheOutputFoldersAndTheExtension)
         for (int list : {150, 300, 100, 101, 102, 106, 114, 212, 201})
             EXPECT_EQ(d.selection(list), 0) << list;
         EXPECT_EQ(d.text(110), program);
-        EXPECT_EQ(d.text(113), "A:");
+        EXPECT_EQ(d.text(113), default_backup_dir());
         EXPECT_EQ(d.text(117), "PLN");
         EXPECT_FALSE(d.enabled(301));
         EXPECT_FALSE(d.enabled(123));
@@ -346,7 +346,7 @@ TEST_F(Settings, DirectoriesCheckTheOutputFoldersAndTheExtension)
     });
     EXPECT_EQ(s.plan_usepath, 0);
     EXPECT_EQ(s.plan_userextension, "PLN");
-    EXPECT_EQ(s.mtlbkup, "A:");
+    EXPECT_EQ(s.mtlbkup, default_backup_dir());
     int use = -1;
     std::string dir;
     get_importobjects_path(use, dir);

@@ -510,8 +510,9 @@ TEST_F(ShellModes, AChangingModeLeavesOneUndoEntryWithItsMenuText)
         SendMessageA(main, WM_COMMAND, 3001, 0);
         EXPECT_EQ(current_mode(), 0);
         EXPECT_EQ(undo_list().position, before + (changes ? 1 : 0)) << changes;
-        if (changes)
+        if (changes) {
             EXPECT_EQ(undo_label(), "Change Roof Outline Add Point...");
+        }
         EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     }
 }

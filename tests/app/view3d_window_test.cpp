@@ -16,6 +16,7 @@
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"
 #include "geometry/view3d.h"
+#include "model/winutil.h"
 #include "model/colorstore.h"
 #include "model/dirs.h"
 #include "model/settings.h"
@@ -358,6 +359,30 @@ TEST_F(View3DWindow, ClosingMaximisedIsRememberedAndReopensMaximised)
     EXPECT_EQ(show, 0);
     EXPECT_GE(w, 287);
     EXPECT_GE(h, 320);
+}
+
+TEST_F(View3DWindow, FirstOpensInTheMiddleOfTheWorkAreaAtTwoThirdsOfIt)
+{
+    HWND view = open();
+    ASSERT_TRUE(view);
+    RECT r{}, work{};
+    GetWindowRect(view, &r);
+    get_workarea(work);
+    EXPECT_GE(r.left, work.left);
+    EXPECT_GE(r.top, work.top);
+    EXPECT_LE(r.right, work.right);
+    EXPECT_LE(r.bottom, work.bottom);
+    EXPECT_GE(r.right - r.left, (work.right - work.left) * 2 / 3);
+    EXPECT_GE(r.bottom - r.top, (work.bottom - work.top) * 2 / 3);
+    // Closed and opened again: where it was left.
+    SetWindowPos(view, nullptr, work.left + 10, work.top + 20, 400, 350, SWP_NOZORDER);
+    SendMessageA(view, WM_KEYDOWN, VK_ESCAPE, 0);
+    view = open();
+    ASSERT_TRUE(view);
+    GetWindowRect(view, &r);
+    EXPECT_EQ(r.left, work.left + 10);
+    EXPECT_EQ(r.top, work.top + 20);
+    EXPECT_EQ(r.right - r.left, 400);
 }
 
 TEST_F(View3DWindow, CopiesThePictureLessTheToolbarToTheClipboard)

@@ -189,10 +189,12 @@ TEST_F(ObjectDrawing, StagesOfEachObjectOnTheScreenAndOnPlots)
             EXPECT_EQ(shown.has_value(), c.expected[i] == FRONT);
             if (c.output != OUTDEV_SCREEN)
                 continue;
-            if (dimmed)
+            if (dimmed) {
                 EXPECT_EQ(*dimmed, colorindex_torgb(colours.blank));
-            if (shown)
+            }
+            if (shown) {
                 EXPECT_EQ(*shown, colorindex_torgb(kinds[i] == OBJ_DETAIL ? colours.detail : colours.outline));
+            }
         }
     }
     set_outdev_kind(OUTDEV_SCREEN);
@@ -270,8 +272,9 @@ TEST_F(ObjectDrawing, DetailLabelsByMaterialNumberAndAbbreviation)
         const auto sink = draw(1, 0, COVERAGE_LAYOUT);  // object labels off
         SCOPED_TRACE(c.label);
         EXPECT_EQ(texts(*sink).size(), *c.label ? 1u : 0u);
-        if (*c.label)
+        if (*c.label) {
             EXPECT_TRUE(has_text(*sink, c.label));
+        }
     }
     free_detailcolor_list();
 }
@@ -315,8 +318,9 @@ TEST_F(ObjectDrawing, LabelsReplayFromTheDisplayListUnderAMovedWindow)
     // The plane label sits centred over its box's centre, now 100 pixels
     // further right and down than before the scroll.
     for (const gdi::VectorGlyphRun& r : fresh->runs)
-        if (r.text == "PA")
+        if (r.text == "PA") {
             EXPECT_NEAR(r.y, pixel({1050, 1050, 0}).y - 1, 8.0);
+        }
 }
 
 TEST_F(ObjectDrawing, HighlightDrawnTwiceRestoresTheBackBuffer)

@@ -18,6 +18,7 @@
 #include <CGAL/create_straight_skeleton_2.h>
 #endif
 
+#ifdef VANTREL_COMPARE_WITH_CGAL
 namespace {
 
 using Corner = std::array<double, 3>;
@@ -61,6 +62,7 @@ bool same_ring(const std::vector<Corner>& a, const std::vector<Corner>& b, doubl
 }
 
 }  // namespace
+#endif
 
 TEST(SkeletonAgainstCgal, EqualPitchPlanesMatchTheInteriorStraightSkeleton)
 {

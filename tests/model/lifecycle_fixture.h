@@ -26,6 +26,9 @@ protected:
         program_settings().max_pp = 9;
         // The chooser's stand-in: a name the test placed counts as chosen.
         install_project_chooser([](HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; });
+        // No title dialog, whatever a shell started earlier in this process
+        // installed.
+        install_title_dialog(nullptr);
     }
     void TearDown() override
     {

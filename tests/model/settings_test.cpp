@@ -96,7 +96,7 @@ KeyMap imperial_defaults()
     KeyMap m = {
         {"interface_ismetric", "0"}, {"snapval", "12.0000"},
         {"projects_usepath", "0"}, {"projects_path", dir}, {"auxiliaryfiles_usepath", "0"},
-        {"auxiliaryfiles_path", dir}, {"mtlbkup", "A:"}, {"max_pp", "9"}, {"default_scale", "0.1250"}, {"templatename", "DEFAULT"},
+        {"auxiliaryfiles_path", dir}, {"mtlbkup", dir + "/BACKUP"}, {"max_pp", "9"}, {"default_scale", "0.1250"}, {"templatename", "DEFAULT"},
         {"resetheader_notes", "1"}, {"resetheader_layout", "1"}, {"graphic_extension", "0"},
         {"import_usepath", "0"}, {"import_path", dir}, {"plan_usepath", "0"}, {"plan_path", dir},
         {"importplan_previouspath", dir}, {"plan_userextension", "PLN"}, {"plan_extension", "0"},
@@ -480,6 +480,29 @@ TEST_F(Settings, FirstRunAsksForTheUnitSystem)
     ini_put_string(INI_SECTION, "interface_ismetric", "0");
     load_program_settings();
     EXPECT_EQ(is_metric(), 0);
+}
+
+TEST_F(Settings, ValuesOutsideTheirRangeKeepTheDefault)
+{
+    // A switch is 0 or 1: 7 is no switch and keeps the default, imperial.
+    ini_put_string(INI_SECTION, "snapval", "12.0");
+    ini_put_string(INI_SECTION, "interface_ismetric", "7");
+    ini_put_string(INI_SECTION, "smartmouse", "-1");
+    load_program_settings();
+    EXPECT_EQ(is_metric(), 0);
+    EXPECT_EQ(program_settings().smartmouse, 1);
+
+    // The backup folder: unset, empty or a floppy drive letter is the
+    // program directory's BACKUP; a named folder stays.
+    const std::string backup = program_dirs().program_dir + "BACKUP";
+    for (const char* stored : {"", "A:", "b:"}) {
+        ini_put_string(INI_SECTION, "mtlbkup", stored);
+        load_program_settings();
+        EXPECT_EQ(program_settings().mtlbkup, backup) << stored;
+    }
+    ini_put_string(INI_SECTION, "mtlbkup", "/media/usb/Jobs/");
+    load_program_settings();
+    EXPECT_EQ(program_settings().mtlbkup, "/media/usb/Jobs");
 }
 
 TEST_F(Settings, InterfaceUnitsChoiceCorrectsPanelPrecision)

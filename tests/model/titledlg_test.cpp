@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/project_seams.h"
 #include "model/secinfo.h"
@@ -63,6 +64,28 @@ TEST_F(TitleDlgTest, NewScaleIsNotWrittenUntilTheProjectIsSaved)
     EXPECT_EQ(project_flags().project_modified, 1);
     ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
     EXPECT_EQ(bytes_of(secinfo), before);
+}
+
+TEST_F(TitleDlgTest, ANewProjectOffersTheDefaultTemplateOnAFreshInstall)
+{
+    open_saved_job();
+    // No template yet, as on a fresh program directory: DEFAULT is made
+    // before the list is filled.
+    const std::string def = auxfiles_path("DEFAULT.VNI");
+    std::filesystem::remove(def);
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(d.items(107), std::vector<std::string>{"DEFAULT"});
+        EXPECT_EQ(d.selection(107), 0);
+        d.ok();
+    });
+    EXPECT_EQ(run_titledlg(1), 1);
+    EXPECT_TRUE(std::filesystem::exists(def));
+    // One that is there is left as it is.
+    std::ofstream(def, std::ios::binary | std::ios::app) << "kept";
+    const std::string before = bytes_of(def);
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
+    EXPECT_EQ(run_titledlg(1), 1);
+    EXPECT_EQ(bytes_of(def), before);
 }
 
 }  // namespace

@@ -223,11 +223,13 @@ TEST_F(AerialReader, LineSharedByTwoFacesIsOneSegmentAndPointIdsKeepTheirCase)
     EXPECT_EQ(ridges, 1);
     // L10 ends at p4 (7, 7, 7 ft), not at P4.
     for (const AERIAL_LINE& l : d.lines)
-        if (l.id == "L10")
+        if (l.id == "L10") {
             EXPECT_EQ(l.second, "p4");
+        }
     for (const AERIAL_POINT& p : d.points)
-        if (p.id == "p4")
+        if (p.id == "p4") {
             EXPECT_DOUBLE_EQ(p.x, 84);
+        }
     // The hole-free faces are named by their names, owned by the roof.
     char name[OBJ_NAME_SIZE], owner[OBJ_NAME_SIZE];
     int count = 0, flag = 0;

@@ -315,8 +315,9 @@ TEST_F(ImportObjects, AerialReportLineTypesTakeTheirRowsMaterials)
         {"Detail2", 17}, {"Detail3", 11}, {"Detail4", 17}, {"Detail5", 12}, {"Detail6", 14}, {"Detail7", 18}};
     EXPECT_EQ(details, expected);
     for (const DETAILOBJ_REC& d : object_lists().details)
-        if (std::strcmp(d.name, "Detail3") == 0)
+        if (std::strcmp(d.name, "Detail3") == 0) {
             EXPECT_EQ(d.owner_plane, plane_named("S")->id);
+        }
 }
 
 TEST_F(ImportObjects, AFaceOfMoreThan500LinesIsLeftOutByName)

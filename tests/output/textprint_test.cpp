@@ -179,6 +179,39 @@ TEST_F(TextPrinting, ReportsPrintAsVantrelDocumentInTwelvePointLines)
     EXPECT_EQ(pdf_info(pdf, "Page size").rfind("612 x 792 pts", 0), 0u);
 }
 
+TEST_F(TextPrinting, AReportLineOnA4ShowsEveryCharacter)
+{
+    // 79 columns, the last a character with ink across its cell.
+    std::string line;
+    for (int i = 0; i < 78; ++i)
+        line += static_cast<char>('A' + i % 26);
+    line += 'M';
+    for (const char* paper : {"a4", "letter"}) {
+        SCOPED_TRACE(paper);
+        setenv("PAPERSIZE", paper, 1);
+        Stream s("Short line\n" + line + "\n");
+        print_textfile(s.f);
+        std::string pdf = documents() + "/Vantrel Document.pdf";
+        std::vector<PdfWord> words = pdf_words(pdf);
+        ASSERT_EQ(words.size(), 3u);
+        const PdfWord& last = words[2];
+        EXPECT_EQ(last.text, line);
+        // The page shows ink in the last character's cell: the line was not
+        // cut at the printable area's edge.
+        const int dpi = 144;
+        GreyImage page = pdf_render(pdf, dpi);
+        ASSERT_GT(page.width, 0);
+        double cell = (last.x_max - last.x_min) / 79.0;
+        int dark = 0;
+        for (int y = static_cast<int>(last.y_min * dpi / 72); y < static_cast<int>(last.y_max * dpi / 72); ++y)
+            for (int x = static_cast<int>((last.x_max - cell) * dpi / 72); x < static_cast<int>(last.x_max * dpi / 72); ++x)
+                if (x >= 0 && x < page.width && y >= 0 && y < page.height && page.at(x, y) < 128)
+                    ++dark;
+        EXPECT_GT(dark, 4) << "the line ends at " << last.x_max << " pt";
+    }
+    setenv("PAPERSIZE", "letter", 1);
+}
+
 TEST_F(TextPrinting, AnEmptyTextGivesAnEmptyDocument)
 {
     Stream empty("");

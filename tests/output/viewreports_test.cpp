@@ -22,6 +22,7 @@
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"
+#include "model/gdiobjects.h"
 #include "model/namelist.h"
 #include "model/settings.h"
 #include "output/viewreports.h"
@@ -187,6 +188,45 @@ TEST_F(ViewReportsTest, GeneratePriceListsTheNewReportAndCopyAllUsesCrLf)
         d.click(2);
     });
     ASSERT_EQ(viewreports_fn(nullptr), 1);
+}
+
+TEST_F(ViewReportsTest, TheViewerShowsAReportsColumnsAndIsResizable)
+{
+    auto& drv = test::driver();
+    create_fonts();
+    drv.expect_dialog("ViewReportsDlg", [&](test::DialogModal& d) {
+        HWND dialog = d.hwnd(), list = d.item(120);
+        EXPECT_TRUE(GetWindowLongA(dialog, GWL_STYLE) & WS_THICKFRAME);
+        // 79 columns of the list's font fit beside its scroll bar.
+        HDC dc = GetDC(list);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        SIZE line{};
+        const std::string columns(79, '8');
+        GetTextExtentPoint32A(dc, columns.c_str(), 79, &line);
+        ReleaseDC(list, dc);
+        RECT client{}, frame{};
+        GetClientRect(list, &client);  // without the scroll bar when it shows
+        GetWindowRect(list, &frame);
+        EXPECT_NE(SendMessageA(list, WM_GETFONT, 0, 0), 0);
+        EXPECT_GE(client.right, line.cx);
+        EXPECT_GE(frame.right - frame.left, line.cx + GetSystemMetrics(SM_CXVSCROLL));
+        // Made larger: the list takes the room, the buttons follow the bottom.
+        RECT before{}, list_before{}, close_before{};
+        GetWindowRect(dialog, &before);
+        GetWindowRect(list, &list_before);
+        GetWindowRect(d.item(2), &close_before);
+        SetWindowPos(dialog, nullptr, 0, 0, before.right - before.left + 50, before.bottom - before.top - 30,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        RECT list_after{}, close_after{};
+        GetWindowRect(list, &list_after);
+        GetWindowRect(d.item(2), &close_after);
+        EXPECT_EQ(list_after.right - list_after.left, list_before.right - list_before.left + 50);
+        EXPECT_EQ(list_after.bottom - list_after.top, list_before.bottom - list_before.top - 30);
+        EXPECT_EQ(close_after.top - close_before.top, -30);
+        d.click(2);
+    });
+    ASSERT_EQ(viewreports_fn(nullptr), 1);
+    delete_fonts();
 }
 
 TEST_F(ViewReportsTest, SpecifyWithoutSectionsAsksAndCancelReturnsToAll)

@@ -259,6 +259,29 @@ TEST_F(Menus, MenuBarOpensByClickAndByAltMnemonic)
     EXPECT_EQ(commands(w), (std::vector<UINT>{ID_REDO, ID_OPEN}));
 }
 
+TEST_F(Menus, LettersChooseByMnemonicInAnOpenMenu)
+{
+    HWND w = top(0, 0, 300, 300);
+    SetMenu(w, make_bar());
+    SetFocus(w);
+    // Alt+F, then X: Exit.
+    drv.expect_menu([](test::MenuModal& m) { m.key('X'); });
+    drv.key('F', test::Alt);
+    EXPECT_EQ(commands(w), std::vector<UINT>{ID_EXIT});
+    // The letter of a submenu opens it.
+    drv.expect_menu([](test::MenuModal& m) {
+        m.key('M');
+        m.key('Z');
+    });
+    drv.key('E', test::Alt);
+    EXPECT_EQ(commands(w), (std::vector<UINT>{ID_EXIT, 777}));
+    // A popup menu too.
+    drv.expect_menu([](test::MenuModal& m) { m.key('R'); });
+    TrackPopupMenu(GetSubMenu(GetMenu(w), 1), TPM_LEFTALIGN, 10, 10, 0, w, nullptr);
+    drv.pump();
+    EXPECT_EQ(commands(w), (std::vector<UINT>{ID_EXIT, 777, ID_REDO}));
+}
+
 TEST_F(Menus, ItemRectanglesOfTheBarAndOfAnOpenPopup)
 {
     HWND w = top(0, 0, 300, 300);

@@ -121,8 +121,9 @@ TEST(Profile, ManyNewKeysInEverySectionReadBackBeforeAndAfterTheFileIsReadAgain)
         ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), std::to_string(i * 3).c_str(),
                                                ini.c_str()));
         written.push_back(section + "/" + key);
-        if (i % 37 == 0)  // now and then an existing key changes in place
+        if (i % 37 == 0) {  // now and then an existing key changes in place
             ASSERT_TRUE(WritePrivateProfileStringA("C", "c0", key.c_str(), ini.c_str()));
+        }
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < written.size(); ++i) {

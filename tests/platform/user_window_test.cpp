@@ -1,5 +1,6 @@
 // Window tree, creation order, geometry, activation and focus.
 #include <algorithm>
+#include <tuple>
 
 #include "platform/headless/headless.h"
 #include "platform/user_internal.h"
@@ -402,6 +403,7 @@ TEST_F(Windows, MonitorsAndWorkAreas)
 
 }  // namespace
 
+#include "platform/controls.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -617,3 +619,23 @@ TEST_F(WindowTest, ASurfaceIsMadeAndItsFramePaintedOnlyWhenNeeded)
 }
 
 }  // namespace wintest
+
+TEST_F(Windows, RadioButtonsAreRoundAndCheckBoxesSquare)
+{
+    HWND main = top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    for (auto [id, y, style] : {std::tuple{1, 10, DWORD{BS_AUTORADIOBUTTON}}, std::tuple{2, 40, DWORD{BS_AUTOCHECKBOX}}})
+        CreateWindowExA(0, "BUTTON", "Choice", WS_CHILD | WS_VISIBLE | style, 10, y, 100, 20, main,
+                        reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+    drv.pump();
+    auto surface = top_level_surface(main);
+    ASSERT_TRUE(surface);
+    auto px = [&](int x, int y) { return gdi::colorref_from_pixel(surface->at(x, y)); };
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), window = GetSysColor(COLOR_WINDOW);
+    // The 13-pixel well starts at the button's left, centred in its height.
+    const int radio_top = 10 + (20 - 13) / 2, box_top = 40 + (20 - 13) / 2;
+    EXPECT_EQ(px(10, box_top), shadow);            // the square's corner
+    EXPECT_NE(px(10, radio_top), shadow);          // the circle leaves its corner
+    EXPECT_NE(px(10, radio_top), window);
+    EXPECT_EQ(px(10 + 6, radio_top), shadow);      // its top
+    EXPECT_EQ(px(10 + 6, radio_top + 6), window);  // its inside
+}

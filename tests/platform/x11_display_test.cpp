@@ -210,6 +210,35 @@ TEST_F(X11Display, MenuOpensAsAPopupAndTakesTheClick)
     DestroyWindow(w);
 }
 
+TEST_F(X11Display, AltFThenXChoosesExitByItsLetter)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && differing_pixels(w) == 0; })) << differing_pixels(w);
+    POINT inside{30, 20};
+    ClientToScreen(w, &inside);
+    click(inside);  // the keyboard's focus
+    ASSERT_TRUE(pump_until([&] { return !seen.clicks.empty(); }));
+    bool popped = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind != user::ModalKind::Menu || !loop.window)
+            return;
+        popped = true;
+        pump_until([&] { return differing_pixels(loop.window) == 0; });
+        type(XK_x);  // "E&xit"
+    });
+    Display* d = server_->display();
+    KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    xtest_.key(d, alt, True, 0);
+    type(XK_f);
+    xtest_.key(d, alt, False, 0);
+    XFlush(d);
+    ASSERT_TRUE(pump_until([&] { return !seen.commands.empty(); }));
+    user::set_modal_hook({});
+    EXPECT_TRUE(popped);
+    EXPECT_EQ(seen.commands[0], 102u);
+    DestroyWindow(w);
+}
+
 TEST_F(X11Display, CopiedTextIsReadByAnotherClient)
 {
     if (!have_program("xclip"))
@@ -570,12 +599,14 @@ TEST_F(X11Display, SecondInstanceBoxIsAboveAndTheRunningWindowComesForward)
             XFree(children);
         return top;
     };
-    if (!std::getenv("VANTREL_X11_WM"))
+    if (!std::getenv("VANTREL_X11_WM")) {
         EXPECT_NE(topmost(), other);
+    }
     EXPECT_FALSE(platform_raise_other_instance("VANTREL:NOSUCH"));
     EXPECT_TRUE(platform_raise_other_instance("VANTREL:MAIN"));
-    if (!std::getenv("VANTREL_X11_WM"))
+    if (!std::getenv("VANTREL_X11_WM")) {
         EXPECT_TRUE(pump_until([&] { return topmost() == other; }));
+    }
 
     // The box asks to stay above.
     msgbox_script::end();

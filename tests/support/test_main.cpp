@@ -1,11 +1,13 @@
 // main() of every test program: each process gets its own program
-// directory ($VANTREL_HOME), the built-in font, and every test runs with
-// scripted message boxes, dialogs and menus (tests/support/driver.h), so a
-// modal that no test expected fails the test that showed it. Every test
+// directory ($VANTREL_HOME), each test a fresh working folder, the built-in
+// font, and every test runs with scripted message boxes, dialogs and menus
+// (tests/support/driver.h), so a modal that no test expected fails the test
+// that showed it. Every test
 // starts with no windows and the virtual clock at 0.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -18,9 +20,31 @@
 
 namespace {
 
+// The folder the tests of this process work in: each test starts in a
+// fresh, empty working folder of its own under it, so that nothing a test
+// leaves in the working folder (or a relative path it follows) meets
+// another test, another suite or the folder ctest was started from.
+std::string& work_base()
+{
+    static std::string base;
+    return base;
+}
+
+void enter_fresh_working_folder()
+{
+    if (work_base().empty())
+        return;
+    static int count = 0;
+    std::string dir = work_base() + "/" + std::to_string(++count);
+    mkdir(dir.c_str(), 0755);
+    if (chdir(dir.c_str()) != 0)
+        ADD_FAILURE() << "cannot enter the working folder " << dir;
+}
+
 class MessageBoxGuard : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        enter_fresh_working_folder();
         test::driver().begin();
         msgbox_script::begin();
         msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
@@ -62,6 +86,10 @@ int main(int argc, char** argv)
         // Printing never reaches the machine's own CUPS: a test that wants
         // CUPS starts its own (tests/support/private_cups.h).
         setenv("CUPS_SERVER", home->file("no-cups.sock").c_str(), 1);
+        // The working folders, beside the program directory (never inside
+        // it, where the program makes its own folders).
+        static std::unique_ptr<TempDir> work = std::make_unique<TempDir>();
+        work_base() = work->path().string();
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new MessageBoxGuard);
     return RUN_ALL_TESTS();

@@ -387,8 +387,9 @@ TEST_F(DeviceDraw, MeasureOnlyPassFeedsThePreviewAndWritesNothing)
             calls[static_cast<std::size_t>(measure)] = drawn(feed_.calls);
         }
         EXPECT_EQ(written[1], "") << device;
-        if (device != OUTDEV_PRINTER)
+        if (device != OUTDEV_PRINTER) {
             EXPECT_NE(written[0], "") << device;
+        }
         EXPECT_EQ(calls[1], calls[0]) << device;
         EXPECT_GE(calls[0].size(), 6u) << device;
         if (device == OUTDEV_PRINTER) {

@@ -10,6 +10,7 @@
 #include "model/dirs.h"
 #include "model/project.h"
 #include "model/settings.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
@@ -164,8 +165,9 @@ TEST_F(OpenDlgTest, TheProjectsVolumeLeadsBackToTheProjectsDirectory)
         if (v != "/" && root().rfind(v, 0) == 0)
             home_or_root = v;
     EXPECT_EQ(volume_start_dir(home_or_root, root()), root());
-    if (home_or_root != "/")
+    if (home_or_root != "/") {
         EXPECT_EQ(volume_start_dir("/", root()), "/");
+    }
 }
 
 TEST_F(OpenDlgTest, DialogModesEndWithTheChosenName)
@@ -189,8 +191,9 @@ TEST_F(OpenDlgTest, DialogModesEndWithTheChosenName)
             EXPECT_EQ(d.caption(), c.mode == OPENDLG_DELETE ? "Delete Project" : c.mode == OPENDLG_OPEN ? "Open Project" : "Save Project As...");
             EXPECT_EQ(d.items(101), Names{"JOB1"});
             EXPECT_FALSE(d.visible(201));
-            if (c.mode == OPENDLG_SAVEAS)
+            if (c.mode == OPENDLG_SAVEAS) {
                 EXPECT_EQ(d.text(101), "JOB");
+            }
             d.set_text(101, c.typed);
             d.ok();
         });
@@ -202,7 +205,7 @@ TEST_F(OpenDlgTest, DialogModesEndWithTheChosenName)
     drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
         EXPECT_EQ(d.items(104), (Names{"[..]", "[plans]"}));
         d.double_click_item(104, 1);
-        EXPECT_EQ(d.text(107), to_upper(root() + "plans"));
+        EXPECT_EQ(d.text(107), root() + "plans");  // as on disk, not upper-cased
         EXPECT_TRUE(d.items(101).empty());
         d.select(800, "Date");
         d.double_click_item(104, 0);
@@ -215,3 +218,104 @@ TEST_F(OpenDlgTest, DialogModesEndWithTheChosenName)
 }
 
 }  // namespace
+
+TEST_F(OpenDlgTest, ThePlanImageChooserIsWider)
+{
+    struct Layout {
+        int width = 0;
+        RECT dirtext{}, name{}, ok{}, sort{};
+    };
+    auto layout_of = [&](int mode) {
+        Layout l;
+        drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+            RECT frame{};
+            GetWindowRect(d.hwnd(), &frame);
+            l.width = frame.right - frame.left;
+            GetWindowRect(d.item(107), &l.dirtext);
+            GetWindowRect(d.item(101), &l.name);
+            GetWindowRect(d.item(IDOK), &l.ok);
+            GetWindowRect(d.item(800), &l.sort);
+            d.cancel();
+        });
+        run_opendlg_dialog(nullptr, mode);
+        return l;
+    };
+    Layout text = layout_of(OPENDLG_TEXT), plan = layout_of(OPENDLG_PLAN);
+    EXPECT_EQ(plan.width, text.width + 80);
+    // Against the dialog's left edge: the right column moves 80 pixels, the
+    // name field grows 80, what stands below the name stays.
+    auto from_left = [](const RECT& r, const RECT& anchor) { return r.left - anchor.left; };
+    EXPECT_EQ(from_left(plan.dirtext, plan.sort), from_left(text.dirtext, text.sort) + 80);
+    EXPECT_EQ(from_left(plan.ok, plan.sort), from_left(text.ok, text.sort) + 80);
+    EXPECT_EQ(plan.name.right - plan.name.left, text.name.right - text.name.left + 80);
+    EXPECT_EQ(from_left(plan.name, plan.sort), from_left(text.name, text.sort));
+}
+
+TEST_F(OpenDlgTest, ATypedPathNamesTheFolderAndTheProject)
+{
+    folder("Jobs/Old");
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", dir_.path().c_str(), 1);
+    struct Case {
+        int mode;
+        std::string typed;
+        std::string dir;   // the chosen directory, "" when refused
+        std::string name;  // the chosen name
+        std::string message;
+    } cases[] = {
+        {OPENDLG_OPEN, "JOBS/HIP40", root() + "Jobs/", "HIP40", ""},
+        {OPENDLG_OPEN, "~/JOBS/OLD/HIP40", root() + "Jobs/Old/", "HIP40", ""},
+        {OPENDLG_OPEN, to_upper(root()) + "JOBS/OLD/../HIP40", root() + "Jobs/", "HIP40", ""},
+        {OPENDLG_SAVEAS, "jobs/Copy 2 ", root() + "Jobs/", "COPY 2", ""},
+        {OPENDLG_OPEN, "HIP40", root(), "HIP40", ""},
+        {OPENDLG_OPEN, "NOPE/HIP40", "", "", "The folder " + root() + "NOPE does not exist."},
+        {OPENDLG_OPEN, "HIP40.DIR", "", "", "\"HIP40.DIR\" cannot be a project name."},
+        {OPENDLG_SAVEAS, "JOBS/", "", "", "\"\" cannot be a project name."},
+        {OPENDLG_OPEN, "JOBS/..", "", "", "\"..\" cannot be a project name."},
+    };
+    for (const Case& c : cases) {
+        project_state().chosen_dir.clear();
+        if (!c.message.empty())
+            msgbox_script::expect(IDOK, c.message);
+        drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+            d.set_text(101, c.typed);
+            d.ok();
+            EXPECT_EQ(d.ended(), c.message.empty()) << c.typed;
+            if (!d.ended())
+                d.cancel();
+        });
+        EXPECT_EQ(run_opendlg_dialog(nullptr, c.mode), c.message.empty() ? 1 : 0) << c.typed;
+        if (c.message.empty()) {
+            EXPECT_EQ(project_state().chosen_dir, c.dir) << c.typed;
+            EXPECT_EQ(project_state().chosen_name, c.name) << c.typed;
+        }
+    }
+    setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(OpenDlgTest, TypingAPathKeepsItsSlashesAndTheChooserStartsInTheProjectsFolder)
+{
+    folder("Jobs");
+    program_dirs().projects_dir = "relative/";
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        // A relative projects folder never means the working folder.
+        EXPECT_EQ(d.text(107), without_trailing_sep(program_dirs().program_dir));
+        d.cancel();
+    });
+    run_opendlg_dialog(nullptr, OPENDLG_OPEN);
+    program_dirs().projects_dir = root();
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        d.focus(101);
+        d.type("jobs/hip.40");
+        EXPECT_EQ(d.text(101), "JOBS/HIP.40");
+        d.cancel();
+    });
+    run_opendlg_dialog(nullptr, OPENDLG_OPEN);
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        d.focus(101);
+        d.type("jobs/hip.40");
+        EXPECT_EQ(d.text(101), "JOBSHIP40");  // Delete Project takes names only
+        d.cancel();
+    });
+    run_opendlg_dialog(nullptr, OPENDLG_DELETE);
+}
