@@ -5,8 +5,6 @@
 
 #define VANTREL_MODE_SEAMS(X)                     \
     X(cv_inspect, 10)                             \
-    X(cv_adjust, 13)                              \
-    X(cv_addpnt, 23)                              \
     X(cv_moveroof, 24)                            \
     X(cv_rotateroof, 25)                          \
     X(cv_expand, 26)                              \

@@ -1,6 +1,7 @@
-// Remove Point on the 40 x 20 ft hip at 6 in 12, driven through the shell:
-// the corners of the outline and the low area, the Shift partner, the low
-// area's last three points, the undo entry and the plan left clean.
+// Point Adjust, Add Point and Remove Point on the 40 x 20 ft hip at 6 in
+// 12, driven through the shell: the corners of the outline and the low
+// area, the Shift partner, typed offsets and their refusal below 0, the
+// list limits, the undo entries and the plan left clean.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "app/mainwnd.h"
+#include "app/view/inputpnt.h"
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
 #include "app/view/redraw.h"
 #include "app/view/viewmap.h"
+#include "editing/addpoint.h"
+#include "editing/pointadjust.h"
 #include "editing/pointmodes.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"
@@ -35,6 +39,11 @@ using namespace addroof_script;
 constexpr double SLOPE6 = 26.565051177077990;  // atan(6 / 12) in degrees
 constexpr int REPEAT_ERASE_OUTLINE = 6;
 constexpr int REPEAT_ERASE_LOWAREA = 10;
+constexpr int REPEAT_ADJUST_DETAIL = 3;
+constexpr int REPEAT_ADJUST_OUTLINE = 4;
+constexpr int REPEAT_ADDPNT_OUTLINE = 5;
+constexpr int REPEAT_ADJUST_LOWAREA = 7;
+constexpr int REPEAT_ADDPNT_LOWAREA = 9;
 
 class PointModes : public ShellTest {
 protected:
@@ -47,13 +56,21 @@ protected:
         u_ = world_units_per_foot();
         corner_ = PNT2D{c.x + 20 * u_, c.y - 10 * u_, 0};
         register_modeproc(MODE_ERASEPNT, cv_erasepnt);
+        register_modeproc(MODE_ADJUST, cv_adjust);
+        register_modeproc(MODE_ADDPNT, cv_addpnt);
         number_ = store_hip("HIP");
         start_sec(0, number_);
         project_checkpoint(-1);
         project_flags().checkpoint_due = 0;
         program_settings().repeat_flags[REPEAT_ERASE_OUTLINE] = 0;
         program_settings().repeat_flags[REPEAT_ERASE_LOWAREA] = 0;
+        for (int flag : {REPEAT_ADJUST_OUTLINE, REPEAT_ADJUST_LOWAREA, REPEAT_ADJUST_DETAIL, REPEAT_ADDPNT_OUTLINE,
+                         REPEAT_ADDPNT_LOWAREA})
+            program_settings().repeat_flags[static_cast<std::size_t>(flag)] = 0;
         SetFocus(main);
+        // Snapped input points lie whole feet from the corner.
+        ref_point().x = hip_corner(0).x;
+        ref_point().y = hip_corner(0).y;
         planview_redraw(1, 1);
         msgbox_script::clear_shown();
     }
@@ -124,6 +141,44 @@ protected:
     {
         SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(id), 0);
         drv.pump();
+    }
+    // The world point model feet (dx, dy) from corner 0 (x grows to the
+    // left, y downward: the hip spans dx -40..0 and dy 0..20).
+    PNT2D from_corner(double dx, double dy) const { return PNT2D{corner_.x + dx * u_, corner_.y + dy * u_, 0}; }
+    void move(const PNT2D& p) { move_to(main, p.x, p.y); drv.pump(); }
+    void click(const PNT2D& p, bool shift = false)
+    {
+        if (shift)
+            drv.key_down(VK_SHIFT);
+        click_at(main, p.x, p.y, shift);
+        drv.pump();
+        if (shift)
+            drv.key_up(VK_SHIFT);
+    }
+    void key(int vk)
+    {
+        SendMessageA(main, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+        drv.pump();
+    }
+    void answer_values(const std::string& h, const std::string& v)
+    {
+        drv.expect_dialog("CmdlineDlg", [h, v](test::DialogModal& d) {
+            d.set_text(100, h);
+            d.set_text(101, v);
+            d.ok();
+        });
+    }
+    void cancel_values()
+    {
+        drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) { d.cancel(); });
+    }
+    std::vector<PNT2D> corners_of(int list)
+    {
+        std::vector<PNT2D> out;
+        for (const POINT_REC& p : list_of(number_, list))
+            if (!is_separator(p))
+                out.push_back(PNT2D{p.x, p.y, 0});
+        return out;
     }
     std::string last_undo_label() const
     {
@@ -202,6 +257,216 @@ TEST_F(PointModes, RepeatKeepsRemovingUntilARightClick)
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(undo_list().position, position + 1);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+// ---- Point Adjust ------------------------------------------------------------
+
+TEST_F(PointModes, PointAdjustWithShiftMovesBothCornersByTypedOffsets)
+{
+    const int position = undo_list().position;
+    ref_point().x = hip_corner(0).x;
+    ref_point().y = hip_corner(0).y;
+    command_(ADJUST_CMD_LOWAREA);
+    ASSERT_EQ(current_mode(), MODE_ADJUST);
+    EXPECT_EQ(prompt_text(), "SELECT POINT (F2 to walk through list)     + <Shift> (Low Area and Outline)");
+    click_corner(0, true);
+    ASSERT_EQ(adjust_state()->step, 1);
+    EXPECT_EQ(adjust_state()->neighbours, 2);
+    EXPECT_EQ(prompt_text(), "ADJUST POINT    A (Adjust), R (Reference)");
+    // Outward along the 40 ft eave's line: 10 ft from the reference point.
+    move(from_corner(5, 0));
+    answer_values("10", "0");
+    key('A');
+    EXPECT_EQ(current_mode(), 0);
+    const PNT2D moved = from_corner(10, 0);
+    for (int list : {PL_LOWAREA, PL_OUTLINE}) {
+        const std::vector<PNT2D> c = corners_of(list);
+        ASSERT_EQ(c.size(), 4u) << list;
+        EXPECT_NEAR(c[0].x, moved.x, 1e-9) << list;
+        EXPECT_NEAR(c[0].y, moved.y, 1e-9) << list;
+    }
+    EXPECT_NEAR(roof_area(), 1006.23, 0.005);
+    ASSERT_EQ(undo_list().position, position + 1);
+    EXPECT_EQ(last_undo_label(), "Change Low Area Point Adjust...");
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(PointModes, PointAdjustDragWithoutShiftMovesOnlyItsList)
+{
+    command_(ADJUST_CMD_OUTLINE);
+    click_corner(2, false);
+    ASSERT_EQ(adjust_state()->step, 1);
+    move(from_corner(-42, 22));
+    click(from_corner(-42, 22));
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_NEAR(corners_of(PL_OUTLINE)[2].x, from_corner(-42, 22).x, 1e-9);
+    EXPECT_NEAR(corners_of(PL_OUTLINE)[2].y, from_corner(-42, 22).y, 1e-9);
+    EXPECT_NEAR(corners_of(PL_LOWAREA)[2].x, hip_corner(2).x, 1e-9);
+    EXPECT_EQ(last_undo_label(), "Change Roof Outline Point Adjust...");
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(PointModes, PointAdjustRightClickOrCancelLeavesThePointEvenWithRepeat)
+{
+    program_settings().repeat_flags[REPEAT_ADJUST_LOWAREA] = 1;
+    const std::vector<PNT2D> outline = corners_of(PL_OUTLINE), low = corners_of(PL_LOWAREA);
+    const int position = undo_list().position;
+    for (bool right_click : {true, false}) {
+        command_(ADJUST_CMD_LOWAREA);
+        click_corner(1, true);
+        ASSERT_EQ(adjust_state()->step, 1);
+        move(from_corner(-45, -3));
+        if (right_click) {
+            right_click_at(main, from_corner(-45, -3).x, from_corner(-45, -3).y);
+            drv.pump();
+        } else {
+            cancel_values();
+            key('A');
+        }
+        EXPECT_EQ(current_mode(), 0) << right_click;
+        EXPECT_EQ(adjust_state(), nullptr);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_DOUBLE_EQ(corners_of(PL_OUTLINE)[k].x, outline[k].x);
+            EXPECT_DOUBLE_EQ(corners_of(PL_LOWAREA)[k].y, low[k].y);
+        }
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw()) << right_click;
+    }
+    EXPECT_EQ(undo_list().position, position);
+}
+
+TEST_F(PointModes, PointAdjustRefusesANegativePositionInEveryList)
+{
+    const int position = undo_list().position;
+    for (int command : {ADJUST_CMD_OUTLINE, ADJUST_CMD_LOWAREA}) {
+        ref_point().x = hip_corner(0).x;
+        ref_point().y = hip_corner(0).y;
+        command_(command);
+        click_corner(0, true);
+        move(from_corner(-1, -1));
+        answer_values("0", "100000");
+        msgbox_script::expect(IDOK, "Negative point not accepted.");
+        key('A');
+        EXPECT_EQ(current_mode(), 0) << command;
+        EXPECT_DOUBLE_EQ(corners_of(PL_OUTLINE)[0].y, hip_corner(0).y);
+        EXPECT_DOUBLE_EQ(corners_of(PL_LOWAREA)[0].y, hip_corner(0).y);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    }
+    EXPECT_EQ(undo_list().position, position);
+}
+
+TEST_F(PointModes, DetailPointAdjustNeverMovesOutlineOrLowArea)
+{
+    ASSERT_EQ(append_detail_run(hip_corner(0), hip_corner(1), -1), 1);
+    set_current_detail(0);
+    command_(ADJUST_CMD_DETAIL);
+    ASSERT_EQ(current_mode(), MODE_ADJUST);
+    EXPECT_EQ(prompt_text(), "SELECT POINT (F2 to walk through list)");
+    click_corner(0, true);
+    ASSERT_EQ(adjust_state()->step, 1);
+    EXPECT_EQ(adjust_state()->shift, 0);
+    EXPECT_EQ(adjust_state()->neighbours, 1);
+    click(from_corner(3, 2), true);
+    EXPECT_EQ(current_mode(), 0);
+    const std::vector<POINT_REC> run = list_of(number_, PL_DETAILS);
+    ASSERT_GE(run.size(), 2u);
+    EXPECT_NEAR(run[0].x, from_corner(3, 2).x, 1e-9);
+    EXPECT_DOUBLE_EQ(corners_of(PL_OUTLINE)[0].x, hip_corner(0).x);
+    EXPECT_DOUBLE_EQ(corners_of(PL_LOWAREA)[0].x, hip_corner(0).x);
+    EXPECT_EQ(last_undo_label(), "Change Detail Point Adjust...");
+}
+
+// ---- Add Point -------------------------------------------------------------------
+
+TEST_F(PointModes, AddPointWithShiftSplitsTheEaveInBothLists)
+{
+    const int position = undo_list().position;
+    command_(ADDPNT_CMD_LOWAREA);
+    ASSERT_EQ(current_mode(), MODE_ADDPNT);
+    EXPECT_EQ(prompt_text(), "SELECT EDGE (F2 to walk through list)     + <Shift> (Low Area and Outline)");
+    click(from_corner(-20, 0), true);
+    ASSERT_EQ(addpnt_state()->step, 1);
+    EXPECT_EQ(prompt_text(), "ADD POINT    A (Adjust), R (Reference)");
+    move(from_corner(-20, -5));
+    click(from_corner(-20, -5));
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(points(PL_LOWAREA), 5);
+    EXPECT_EQ(points(PL_OUTLINE), 5);
+    const std::vector<POINT_REC> outline = list_of(number_, PL_OUTLINE);
+    ASSERT_EQ(outline.size(), 5u);
+    EXPECT_NEAR(outline[1].x, from_corner(-20, -5).x, 1e-9);
+    EXPECT_NEAR(outline[1].y, from_corner(-20, -5).y, 1e-9);
+    EXPECT_EQ(outline[1].z, 0.0);
+    EXPECT_NEAR(outline[1].angle, SLOPE6, 1e-9);
+    EXPECT_NEAR(list_of(number_, PL_LOWAREA)[1].x, from_corner(-20, -5).x, 1e-9);
+    EXPECT_NEAR(roof_area(), 1006.23, 0.005);
+    ASSERT_EQ(undo_list().position, position + 1);
+    EXPECT_EQ(last_undo_label(), "Change Low Area Add Point...");
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(PointModes, AddPointOnTheClosingEdgeBecomesTheFirstPoint)
+{
+    command_(ADDPNT_CMD_OUTLINE);
+    click(from_corner(0, 10));
+    ASSERT_EQ(addpnt_state()->step, 1);
+    EXPECT_EQ(addpnt_state()->insert_kind, 0);
+    click(from_corner(3, 10));
+    EXPECT_EQ(current_mode(), 0);
+    const std::vector<PNT2D> c = corners_of(PL_OUTLINE);
+    ASSERT_EQ(c.size(), 5u);
+    EXPECT_NEAR(c[0].x, from_corner(3, 10).x, 1e-9);
+    EXPECT_NEAR(c[1].x, hip_corner(0).x, 1e-9);
+    EXPECT_EQ(points(PL_LOWAREA), 4);
+    EXPECT_EQ(last_undo_label(), "Change Roof Outline Add Point...");
+}
+
+TEST_F(PointModes, AddPointRefusesNegativeAndCancelledPositions)
+{
+    const int position = undo_list().position;
+    ref_point().x = hip_corner(0).x;
+    ref_point().y = hip_corner(0).y;
+    command_(ADDPNT_CMD_LOWAREA);
+    click(from_corner(-20, 0), true);
+    move(from_corner(-20, -1));
+    answer_values("0", "100000");
+    msgbox_script::expect(IDOK, "Negative point not accepted.");
+    key('A');
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(points(PL_LOWAREA), 4);
+    EXPECT_EQ(points(PL_OUTLINE), 4);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+
+    command_(ADDPNT_CMD_OUTLINE);
+    click(from_corner(-20, 0));
+    cancel_values();
+    key('A');
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(points(PL_OUTLINE), 4);
+    EXPECT_EQ(undo_list().position, position);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(PointModes, AddPointStopsAtFiveHundredPoints)
+{
+    // 496 more outline points on the closing edge make 500.
+    int prev = list_of(number_, PL_OUTLINE).back().id;
+    for (int k = 1; k <= 496; ++k) {
+        const PNT2D p = from_corner(0, 20.0 - k * 0.04);
+        prev = add_pnt(PL_OUTLINE, p.x, p.y, 0, SLOPE6, 0, 0, 0, prev, -1);
+    }
+    ASSERT_EQ(points(PL_OUTLINE), 500);
+    msgbox_script::expect(IDOK, "Maximum Number of Points reached.");
+    command_(ADDPNT_CMD_OUTLINE);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_EQ(points(PL_OUTLINE), 500);
+    // The low area has room; its Shift partner in the full outline is skipped.
+    msgbox_script::expect(IDOK, "Maximum Number of Points reached.");
+    command_(ADDPNT_CMD_LOWAREA);
+    ASSERT_EQ(current_mode(), MODE_ADDPNT);
+    click(from_corner(-20, 0), true);
+    click(from_corner(-20, -5));
+    EXPECT_EQ(points(PL_LOWAREA), 5);
+    EXPECT_EQ(points(PL_OUTLINE), 500);
 }
 
 }  // namespace
