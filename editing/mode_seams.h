@@ -7,7 +7,6 @@
     X(cv_inspect, 10)                             \
     X(cv_moveroof, 24)                            \
     X(cv_rotateroof, 25)                          \
-    X(cv_eaarea, 27)                              \
     X(cv_matchedge, 32)                           \
     X(cv_mirrorroof, 34)                          \
     X(cv_stretch, 41)                             \

@@ -16,6 +16,7 @@
 #include "app/view/redraw.h"
 #include "app/view/viewmap.h"
 #include "editing/addpoint.h"
+#include "editing/edgeadjust.h"
 #include "editing/expand.h"
 #include "editing/pointadjust.h"
 #include "editing/pointmodes.h"
@@ -45,6 +46,7 @@ constexpr int REPEAT_ADJUST_OUTLINE = 4;
 constexpr int REPEAT_ADDPNT_OUTLINE = 5;
 constexpr int REPEAT_ADJUST_LOWAREA = 7;
 constexpr int REPEAT_ADDPNT_LOWAREA = 9;
+constexpr int REPEAT_EAAREA = 8;
 
 class PointModes : public ShellTest {
 protected:
@@ -60,12 +62,14 @@ protected:
         register_modeproc(MODE_ADJUST, cv_adjust);
         register_modeproc(MODE_ADDPNT, cv_addpnt);
         register_modeproc(MODE_EXPAND, cv_expand);
+        register_modeproc(MODE_EAAREA, cv_eaarea);
         number_ = store_hip("HIP");
         start_sec(0, number_);
         project_checkpoint(-1);
         project_flags().checkpoint_due = 0;
         program_settings().repeat_flags[REPEAT_ERASE_OUTLINE] = 0;
         program_settings().repeat_flags[REPEAT_ERASE_LOWAREA] = 0;
+        program_settings().repeat_flags[REPEAT_EAAREA] = 0;
         for (int flag : {REPEAT_ADJUST_OUTLINE, REPEAT_ADJUST_LOWAREA, REPEAT_ADJUST_DETAIL, REPEAT_ADDPNT_OUTLINE,
                          REPEAT_ADDPNT_LOWAREA})
             program_settings().repeat_flags[static_cast<std::size_t>(flag)] = 0;
