@@ -67,12 +67,6 @@ void toggle_band(const ADJUST_STATE& s, bool marker)
         snapmarker_draw(dc.get());
 }
 
-void toggle_marker()
-{
-    RubberDC dc;
-    snapmarker_draw(dc.get());
-}
-
 // The colour of the current detail's material.
 int detail_colour()
 {
@@ -196,21 +190,14 @@ void place_at(ADJUST_STATE& s, const PNT2D& p)
 
 void adjust_key(HWND main, ADJUST_STATE& s)
 {
-    toggle_marker();
-    snapmarker_off();
-    set_modecursor(CURSOR_ARROW);
-    const PNT2D ref{ref_point().x, ref_point().y, 0};
-    const double u = world_units_per_foot();
-    double h = std::fabs(ref.x - s.drag_x) / u, v = std::fabs(ref.y - s.drag_y) / u;
-    const int ok = cmdline_getvalues(main, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET);
+    PNT2D at;
+    const int ok = ask_offset_from_ref(main, drag_of(s), at);
     toggle_band(s, false);
     if (!ok) {
         put_back(s);
         end_mode();
         return;
     }
-    PNT2D at;
-    offset_by_scaled(drag_of(s), ref, h, v, at);
     place_at(s, at);
 }
 
@@ -246,44 +233,25 @@ void on_mousemove(ADJUST_STATE& s, LPARAM lparam)
         update_planwindow_at(lparam);
         return;
     }
-    int attached = 0;
-    const PNT2D p = input_from_ref(g_cursor.x, g_cursor.y, attached);
-    {
-        RubberDC dc;
-        snapmarker_draw(dc.get());
-        adjust_drawband(dc.get(), s, ADJUST_INVERTED);
-        s.drag_x = p.x;
-        s.drag_y = p.y;
-        snapmarker_set(attached, p.x, p.y);
-        adjust_drawband(dc.get(), s, ADJUST_INVERTED);
-        snapmarker_draw(dc.get());
-    }
-    if (view_hooks().update_planwindow)
-        view_hooks().update_planwindow(p.x, p.y);
+    follow_input(
+        g_cursor.x, g_cursor.y, [&s](HDC dc) { adjust_drawband(dc, s, ADJUST_INVERTED); },
+        [&s](const PNT2D& p) {
+            s.drag_x = p.x;
+            s.drag_y = p.y;
+        });
     readouts(s);
 }
 
 void on_key(HWND main, ADJUST_STATE& s, int key)
 {
-    if (s.step == 0 && key == VK_F2) {
+    if (s.step == 0 && key == VK_F2)
         walklist_start(s.list, 0, s.list == PL_DETAILS ? 0 : 1);
-        return;
-    }
-    if (s.step == 1 && key == 'A') {
+    else if (s.step == 1 && key == 'A')
         adjust_key(main, s);
-        return;
-    }
-    if (s.step == 1 && key == 'R') {
-        toolbar_setbutton(REFPOINT_COMMAND, 1);
-        start_mode(MODE_REFPOINT, 0);
-        return;
-    }
-    double x = 0, y = 0;
-    screentoworld(g_cursor.x, g_cursor.y, x, y);
-    if (s.step == 1)
-        mode_defaultkeys(main, key, ref_point().x, ref_point().y);
+    else if (s.step == 1)
+        placing_key(main, key);
     else
-        mode_defaultkeys(main, key, x, y);
+        picking_key(main, key, g_cursor);
 }
 
 void on_rbutton(ADJUST_STATE& s)

@@ -1,14 +1,24 @@
 // Shared pieces of the point and edge editing modes.
 #include "editing/pointedit.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "app/view/inputpnt.h"
+#include "app/view/drawobjects.h"
+#include "app/view/modes.h"
+#include "app/view/prompt.h"
+#include "app/view/rubberband.h"
+#include "app/view/shellmodes.h"
+#include "app/view/toolwindows.h"
+#include "app/view/viewhooks.h"
 #include "app/view/outline_entry.h"
 #include "app/view/picking.h"
 #include "app/view/viewmap.h"
 #include "model/points.h"
 #include "model/settings.h"
+#include "model/units.h"
+#include "geometry/plan_scale.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -36,6 +46,58 @@ PNT2D cursor_point_from_ref(HWND window)
     ortho_point(x, y, ref_point().x, ref_point().y);
     snap_point(x, y, ref_point().x, ref_point().y);
     return PNT2D{x, y, 0};
+}
+
+PNT2D follow_input(int px, int py, const std::function<void(HDC)>& draw, const std::function<void(const PNT2D&)>& move)
+{
+    int attached = 0;
+    const PNT2D p = input_from_ref(px, py, attached);
+    {
+        RubberDC dc;
+        snapmarker_draw(dc.get());
+        draw(dc.get());
+        move(p);
+        snapmarker_set(attached, p.x, p.y);
+        draw(dc.get());
+        snapmarker_draw(dc.get());
+    }
+    if (view_hooks().update_planwindow)
+        view_hooks().update_planwindow(p.x, p.y);
+    return p;
+}
+
+int ask_offset_from_ref(HWND window, const PNT2D& drag, PNT2D& out)
+{
+    {
+        RubberDC dc;
+        snapmarker_draw(dc.get());
+    }
+    snapmarker_off();
+    set_modecursor(CURSOR_ARROW);
+    const PNT2D ref{ref_point().x, ref_point().y, 0};
+    const double u = world_units_per_foot();
+    double h = std::fabs(ref.x - drag.x) / u, v = std::fabs(ref.y - drag.y) / u;
+    if (!cmdline_getvalues(window, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET))
+        return 0;
+    offset_by_scaled(drag, ref, h, v, out);
+    return 1;
+}
+
+void placing_key(HWND window, int key)
+{
+    if (key == 'R') {
+        toolbar_setbutton(REFPOINT_COMMAND, 1);
+        start_mode(MODE_REFPOINT, 0);
+        return;
+    }
+    mode_defaultkeys(window, key, ref_point().x, ref_point().y);
+}
+
+void picking_key(HWND window, int key, POINT cursor)
+{
+    double x = 0, y = 0;
+    screentoworld(cursor.x, cursor.y, x, y);
+    mode_defaultkeys(window, key, x, y);
 }
 
 bool negative_position(const PNT2D& p) { return p.x < 0.0 || p.y < 0.0; }

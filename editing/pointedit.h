@@ -5,6 +5,8 @@
 // position out of the negative range (x = -2 closes a run, so a point
 // there would read as one), wiping an edge off the plan and finding the
 // other list's point on a spot.
+#include <functional>
+
 #include "geometry/plangeom.h"
 #include "model/sections.h"
 #include "platform/win32.h"
@@ -23,6 +25,25 @@ PNT2D input_from_ref(int px, int py, int& attached);
 // The world point under the mouse cursor, made orthogonal and snapped
 // relative to the reference point (for a pick outside the plan area).
 PNT2D cursor_point_from_ref(HWND window);
+
+// One mouse move of a placing step: the input point (input_from_ref);
+// the figure and the snap marker erased, the drag position moved there
+// (move), both drawn again (draw draws the figure in the inverting way);
+// the plan-image marker follows. Returns the input point.
+PNT2D follow_input(int px, int py, const std::function<void(HDC)>& draw, const std::function<void(const PNT2D&)>& move);
+
+// The "A" key of a placing step: the snap marker erased and forgotten, the
+// arrow cursor, "HORIZONTAL:" and "VERTICAL:" in feet proposing the drag
+// position's distances from the reference point. 1 with out := the
+// reference point offset by the typed values towards the drag position's
+// side; 0 when cancelled.
+int ask_offset_from_ref(HWND window, const PNT2D& drag, PNT2D& out);
+
+// The other keys of a placing step: "R" runs the Reference Point mode
+// over the mode, the rest the default keys about the reference point.
+void placing_key(HWND window, int key);
+// The other keys of a picking step: the default keys about the cursor.
+void picking_key(HWND window, int key, POINT cursor);
 
 // A position a point list cannot hold: x or y below 0.
 bool negative_position(const PNT2D& p);
