@@ -2,6 +2,7 @@
 // 12, driven through the shell: the corners of the outline and the low
 // area, the Shift partner, typed offsets and their refusal below 0, the
 // list limits, the undo entries and the plan left clean.
+#include "app/view/walks.h"
 #include "tests/app/pointmodes_fixture.h"
 
 namespace {
@@ -285,6 +286,58 @@ TEST_F(PointModes, AddPointStopsAtFiveHundredPoints)
     click(from_corner(-20, -5));
     EXPECT_EQ(points(PL_LOWAREA), 5);
     EXPECT_EQ(points(PL_OUTLINE), 500);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pointmodes_fixture;
+using namespace addroof_script;
+
+TEST_F(PointModes, DetailPointAdjustWithoutCurrentDetailSelectsOneFirst)
+{
+    install_walks();
+    ASSERT_EQ(append_detail_run(from_corner(-5, 5), from_corner(-25, 5), -1), 1);
+    set_current_detail(-1);
+    // Cancelled: the mode ends.
+    command_(ADJUST_CMD_DETAIL);
+    ASSERT_EQ(current_mode(), MODE_ADJUST);
+    EXPECT_EQ(selectdetail_active(), 1);
+    right_click_at(main, from_corner(-15, 15).x, from_corner(-15, 15).y);
+    drv.pump();
+    EXPECT_EQ(current_mode(), 0);
+    // Chosen on the plan: its points are picked and moved.
+    command_(ADJUST_CMD_DETAIL);
+    ASSERT_EQ(selectdetail_active(), 1);
+    click(from_corner(-15, 5));
+    ASSERT_EQ(current_detail(), 0);
+    ASSERT_EQ(current_mode(), MODE_ADJUST);
+    EXPECT_EQ(prompt_text(), "SELECT POINT (F2 to walk through list)");
+    click(from_corner(-25, 5));
+    ASSERT_EQ(adjust_state()->step, 1);
+    click(from_corner(-25, 8));
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_NEAR(list_of(number_, PL_DETAILS)[1].y, from_corner(-25, 8).y, 1e-9);
+}
+
+TEST_F(PointModes, ShiftMovesOnlyTheFirstCoincidingPartner)
+{
+    // A second low-area run with a corner on the outline's corner 1.
+    int prev = list_of(number_, PL_LOWAREA).back().id;
+    for (auto [dx, dy] : {std::pair{-40.0, 0.0}, {-35.0, 0.0}, {-35.0, 5.0}})
+        prev = add_pnt(PL_LOWAREA, from_corner(dx, dy).x, from_corner(dx, dy).y, 0, SLOPE6, 0, 0, 1, prev, -1);
+    add_pnt(PL_LOWAREA, SEPARATOR_X, -2, 0, 0, 0, 0, 0, prev, -1);
+    command_(ADJUST_CMD_OUTLINE);
+    click_corner(1, true);
+    ASSERT_EQ(adjust_state()->step, 1);
+    click(from_corner(-42, -1));
+    EXPECT_EQ(current_mode(), 0);
+    const std::vector<PNT2D> low = corners_of(PL_LOWAREA);
+    ASSERT_EQ(low.size(), 7u);
+    EXPECT_NEAR(low[1].x, from_corner(-42, -1).x, 1e-9);
+    EXPECT_EQ(low[4].x, hip_corner(1).x);
+    EXPECT_EQ(low[4].y, hip_corner(1).y);
 }
 
 }  // namespace
