@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/view/walks.h"
 #include "editing/edgeadjust.h"
 #include "model/dirs.h"
 #include "tests/app/pointmodes_fixture.h"
@@ -87,6 +88,32 @@ TEST_F(EdgeAdjust, LowAreaEaveSetAtADistanceFromTheOppositeSide)
     EXPECT_NEAR(roof_area(), 670.82, 0.005);
     ASSERT_EQ(undo_list().position, position + 1);
     EXPECT_EQ(last_undo_label(), "Change Low Area Edge Adjust...");
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+TEST_F(EdgeAdjust, BothEdgesChosenByWalkingTheLists)
+{
+    install_walks();
+    command_(EAAREA_COMMAND);
+    // The walk starts on the closing edge; Tab goes on to the eave.
+    key(VK_F2);
+    key(VK_TAB);
+    key(VK_RETURN);
+    ASSERT_EQ(current_mode(), MODE_EAAREA);
+    ASSERT_EQ(eaarea_state()->step, 1);
+    // The reference edge: the low area chosen in "SelectDlg", three edges on.
+    drv.expect_dialog("SelectDlg", [](test::DialogModal& d) { d.click(102); });
+    key(VK_F2);
+    key(VK_TAB);
+    key(VK_TAB);
+    key(VK_TAB);
+    std::string proposed;
+    answer_value("15", &proposed);
+    key(VK_RETURN);
+    EXPECT_EQ(current_mode(), 0);
+    EXPECT_DOUBLE_EQ(std::stod(proposed), 20.0);
+    EXPECT_NEAR(corners_of(PL_LOWAREA)[0].y, from_corner(0, 5).y, 1e-9);
+    EXPECT_NEAR(corners_of(PL_LOWAREA)[1].y, from_corner(0, 5).y, 1e-9);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
