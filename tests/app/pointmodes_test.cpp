@@ -341,3 +341,35 @@ TEST_F(PointModes, ShiftMovesOnlyTheFirstCoincidingPartner)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pointmodes_fixture;
+using namespace addroof_script;
+
+TEST_F(PointModes, AddPointOnATwoPointListKeepsBothHalves)
+{
+    std::vector<POINT_REC> low = list_of(number_, PL_LOWAREA);
+    delete_pnt(PL_LOWAREA, low[2].id);
+    delete_pnt(PL_LOWAREA, low[3].id);
+    project_checkpoint(-1);
+    project_flags().checkpoint_due = 0;
+    planview_redraw(1, 1);
+    command_(ADDPNT_CMD_LOWAREA);
+    click(from_corner(-20, 0));
+    ASSERT_EQ(addpnt_state()->step, 1);
+    EXPECT_EQ(addpnt_state()->several, 1);
+    EXPECT_EQ(addpnt_state()->two_only, 1);
+    click(from_corner(-20, 6));
+    EXPECT_EQ(current_mode(), 0);
+    // The two edges overlap: the pick finds the closing one, and the new
+    // point becomes the first.
+    const std::vector<PNT2D> c = corners_of(PL_LOWAREA);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_NEAR(c[0].y, from_corner(-20, 6).y, 1e-9);
+    EXPECT_EQ(c[1].x, hip_corner(0).x);
+    EXPECT_EQ(points(PL_OUTLINE), 4);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+}  // namespace
