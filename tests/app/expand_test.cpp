@@ -191,6 +191,14 @@ TEST_F(Expand, OkKeepsTheValuesForNextTimeAndWritesThemAtExit)
     ASSERT_EQ(ini.count("expand_distance"), 1u);
     EXPECT_DOUBLE_EQ(std::stod(ini["expand_distance"]), 0.5);
     EXPECT_DOUBLE_EQ(std::stod(ini["expand_slope"]), 8.0);
+
+    // Read back at the next start.
+    expand_settings() = EXPAND_STATE{};
+    start();
+    EXPECT_EQ(expand_settings().apply_to, EXPAND_LOWAREA);
+    EXPECT_EQ(expand_settings().distance_type, 1);
+    EXPECT_DOUBLE_EQ(expand_settings().distance, 0.5);
+    EXPECT_DOUBLE_EQ(expand_settings().slope, 8.0);
 }
 
 TEST_F(Expand, APointBelowZeroStoresNothing)
