@@ -820,3 +820,5 @@ int run_opendlg_dialog(HWND owner, int mode, const std::string& start_dir)
     destroy_preview();
     return r == 1 ? 1 : 0;
 }
+
+int run_opendlg_dialog(HWND owner, int mode) { return run_opendlg_dialog(owner, mode, std::string()); }
