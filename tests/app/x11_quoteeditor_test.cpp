@@ -1,6 +1,6 @@
 // The quote template editor on a real X server (VANTREL_X11_TESTS=1 with
 // Xvfb), walked as a new user would with real clicks and keys: the Setup
-// menu's command, Add Object, a fixed text typed and placed, a 3D view
+// menu's Quote Template, Add Object, a fixed text typed and placed, a 3D view
 // placed and its corner dragged, a right click and Delete, Settings, Save,
 // Print on "PDF File", and Close.
 #include <filesystem>
@@ -69,11 +69,33 @@ protected:
 TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    HMENU bar = GetMenu(main);
+    int setup_at = -1;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char text[32] = {};
+        GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (std::string(text) == "&Setup")
+            setup_at = i;
+    }
+    ASSERT_GE(setup_at, 0);
+    bool walked = false;
     bool shown_whole = false, text_placed = false, view_resized = false, deleted = false;
     bool settings_shown = false, saved = false;
     std::size_t items_after_delete = 99;
     UINT menu_id = 0;  // what the walk clicks in the next menu
     user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::Menu && !quote_editor_canvas()) {
+            // The Setup menu is open: Quote Template.
+            pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
+            HMENU setup = GetSubMenu(GetMenu(main), setup_at);
+            for (int i = 0; i < GetMenuItemCount(setup); ++i)
+                if (GetMenuItemID(setup, i) == 9350) {
+                    RECT r{};
+                    EXPECT_TRUE(GetMenuItemRect(main, setup, static_cast<UINT>(i), &r));
+                    click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                }
+            return;
+        }
         if (loop.kind == user::ModalKind::Menu) {
             pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
             const QUOTE_EDITOR_STATE& e = quote_editor_state();
@@ -148,8 +170,12 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
         click(center_of(GetDlgItem(dlg, 120)));
         pump_until([&] { return std::filesystem::exists(prints->documents() + "/Vantrel Document.pdf"); });
         click(center_of(GetDlgItem(dlg, IDCANCEL)));
+        walked = true;
     });
-    SendMessageA(main, WM_COMMAND, 9350, 0);
+    RECT setup{};
+    ASSERT_TRUE(GetMenuItemRect(main, bar, static_cast<UINT>(setup_at), &setup));
+    click(POINT{(setup.left + setup.right) / 2, (setup.top + setup.bottom) / 2});
+    EXPECT_TRUE(pump_until([&] { return walked && !quote_editor_canvas() && IsWindowEnabled(main); }));
     EXPECT_TRUE(shown_whole);
     EXPECT_TRUE(text_placed);
     EXPECT_TRUE(view_resized);
