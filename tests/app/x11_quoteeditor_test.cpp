@@ -80,7 +80,7 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
     ASSERT_GE(setup_at, 0);
     bool walked = false;
     bool shown_whole = false, text_placed = false, view_resized = false, deleted = false;
-    bool settings_shown = false, saved = false;
+    bool settings_shown = false, saved = false, corner_dragged = false;
     std::size_t items_after_delete = 99;
     UINT menu_id = 0;  // what the walk clicks in the next menu
     user::set_modal_hook([&](user::ModalLoop& loop) {
@@ -153,6 +153,16 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
                    page.front().x2 - page.front().x1 == 2;
         });
 
+        // Its upper-right corner taken and put an inch further: a 3-inch square.
+        click(on_canvas(4, 4));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_SECOND; });
+        click(on_canvas(5, 3));
+        corner_dragged = pump_until([&] {
+            const QUOTE_LIST& page = quote_current_page();
+            return quote_drag_state() == QUOTE_DRAG_NONE && page.front().type == QUOTE_VIEW3D_ITEM &&
+                   page.front().x2 - page.front().x1 == 3 && page.front().y1 - page.front().y2 == 3;
+        });
+
         // A right click inside the view, D: Delete.
         menu_id = QUOTE_CMD_DELETE;
         click(on_canvas(3, 5), 3);
@@ -179,6 +189,7 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
     EXPECT_TRUE(shown_whole);
     EXPECT_TRUE(text_placed);
     EXPECT_TRUE(view_resized);
+    EXPECT_TRUE(corner_dragged);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(items_after_delete, 1u);
     EXPECT_TRUE(settings_shown);
