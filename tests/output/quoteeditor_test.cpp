@@ -678,7 +678,7 @@ TEST_F(QuoteEditorTest, GraphicScaleAndThe3DViewValues)
     EXPECT_DOUBLE_EQ(std::get<QUOTE_VIEW3D>(view.data).distance, 0.5);
 }
 
-TEST_F(QuoteEditorTest, TheFontChooserStoresPointsAndTheCanvasHeight)
+TEST_F(QuoteEditorTest, TheFontChooserStoresPointsAndTheCanvasHeightAndANewTextTakesTheLastFont)
 {
     auto& drv = test::driver();
     HDC screen = GetDC(nullptr);
@@ -706,6 +706,37 @@ TEST_F(QuoteEditorTest, TheFontChooserStoresPointsAndTheCanvasHeight)
     quote_choose_font(nullptr, font, size, false);
     EXPECT_EQ(size, 14);
     EXPECT_EQ(font.lfHeight, -19);
+
+    // A text's font chosen and the text OK'd: the next new text starts in it.
+    QUOTE_ITEM text;
+    text.type = QUOTE_FIXTEXT_ITEM;
+    std::string face;
+    drv.expect_dialog("FixTextDlg", [&](test::DialogModal& d) {
+        d.set_text(110, "Roof");
+        drv.expect_dialog("Font", [&](test::DialogModal& f) {
+            const std::vector<std::string> faces = f.items(cdlg::kFace);
+            ASSERT_FALSE(faces.empty());
+            face = faces.back();
+            f.select(cdlg::kFace, face);
+            f.set_text(cdlg::kSize, "16");
+            f.ok();
+        });
+        d.click(120);
+        d.click(IDOK);  // Enter would press the focused Set Font button
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, text, 1), 1);
+    EXPECT_EQ(std::get<QUOTE_FIXTEXT>(text.data).size, 16);
+    QUOTE_ITEM next;
+    next.type = QUOTE_VARTEXT_ITEM;
+    drv.expect_dialog("VarTextDlg", [](test::DialogModal& d) {
+        d.select(110, 5);
+        d.ok();
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, next, 1), 1);
+    const auto& v = std::get<QUOTE_VARTEXT>(next.data);
+    EXPECT_EQ(v.size, 16);
+    EXPECT_EQ(v.font.lfFaceName, face);
+    EXPECT_EQ(std::get<QUOTE_FIXTEXT>(text.data).font.lfFaceName, face);
     EXPECT_EQ(drv.pending(), 0u);
 }
 
