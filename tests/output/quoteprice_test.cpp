@@ -14,15 +14,11 @@
 #include "estimating/quotesettings.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
-#include "geometry/plan_scale.h"
-#include "materials/details.h"
 #include "materials/metpan.h"
 #include "model/header.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
-#include "platform/profile.h"
 #include "tests/estimating/fixture.h"
-#include "tests/geometry/store_roof.h"
 #include "tests/output/print_fixture.h"
 #include "tests/support/pdf_tools.h"
 
@@ -69,60 +65,24 @@ std::string today()
     return text;
 }
 
-class QuotePriceTest : public CoverageTest, protected PrintJoin {
+class QuotePriceTest : public PricedProjectTest, protected PrintJoin {
 protected:
     void SetUp() override
     {
-        CoverageTest::SetUp();
-        kept_settings_ = program_settings();
-        kept_units_ = world_units_per_foot();
-        set_world_units_per_foot(10.0);
-        set_world_corner(6000.0, 4400.0);
-        PROGRAM_SETTINGS& s = program_settings();
-        s = PROGRAM_SETTINGS{};
-        set_fixed_values(s.fixed);
-        program_dirs().program_dir = dir_.path().string() + "/";
-        profile_forget_all();
+        PricedProjectTest::SetUp();
         join();
 
-        // 36 in panels of 40 ft at 2.00 a linear foot, markup 0.25; lengths
-        // rounded up to the inch; the partial panel at left (the default).
-        feet_inch_lengths_and_default_panel();
-        METPAN_REC panel = default_metpan_rec();
-        panel.id = 0;
-        panel.description = "RIB PANEL";
-        panel.unit = 'L';
-        PANEL_SIZE& row = panel.sizes[0];
-        row.width = row.eff_width = 3.0;
-        row.length = 40.0;
-        row.cost = 2.0;
-        row.markup = 0.25;
-        row.min_length = 0;
-        row.min_action = 'A';
-        metpan_list().records = {panel};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
-        store_items({});
-        detail_list().records.clear();
-        detail_list().loaded = true;
-        write_detaillist();
-        free_detail_list();
-
-        // A 40 x 20 ft hip at 6 in 12.
-        const double a = six_in_twelve();
-        const int number = store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {a, a, a, a});
-        ASSERT_NE(number, -1);
+        // 36 in panels of 40 ft at 2.00 a linear foot, markup 0.25; a 40 x
+        // 20 ft hip at 6 in 12, the partial panel at left.
+        METPAN_REC panel = rib_panel(0, 'L');
+        panel.sizes[0].cost = 2.0;
+        store_panels({panel});
+        const int number = roof("HIP", true);
         SECT_REC rec;
         s_get_rec(number, rec);
         INF_REC inf;
         i_get_rec(rec.info_index, inf);
         ASSERT_EQ(inf.partial_panel, 1);  // At Left
-        inf.panel_width = 3.0;
-        inf.panel_length = 40.0;
-        inf.panel_material = 0;
-        i_put_rec(rec.info_index, inf);
-        project_flags().planes_dirty = 1;
 
         ASSERT_GE(h_opn(0), 0);
         h_copy_defaults();
@@ -155,11 +115,7 @@ protected:
         set_quote_render_mode(QUOTE_RENDER_NONE);
         quote_template_reset();
         leave();
-        program_settings() = kept_settings_;
-        set_world_units_per_foot(kept_units_);
-        profile_forget_all();
-        current_report_name().clear();
-        CoverageTest::TearDown();
+        PricedProjectTest::TearDown();
     }
     static QUOTE_ITEM at(int type, double x1, double y1, double x2, double y2)
     {
@@ -172,8 +128,6 @@ protected:
         return item;
     }
 
-    PROGRAM_SETTINGS kept_settings_;
-    double kept_units_ = 0.0;
     QUOTE_PAGE_METRICS kept_metrics_;
 };
 
