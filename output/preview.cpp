@@ -16,7 +16,7 @@
 #include "model/recfile.h"
 #include "model/settings.h"
 #include "model/units.h"
-#include "output/output_seams.h"
+#include "output/plotjob_hooks.h"
 #include "output/plotsheet.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
