@@ -1,0 +1,394 @@
+// The plotted sheet as a user checks it: the DXF file read back by ezdxf
+// (paper and model space, layers switched off), the HPGL pen files, the
+// title block's placeholders, the lists, and the plot dialog's passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <map>
+#include <set>
+
+#include "app/plotjob.h"
+#include "app/view/devdraw.h"
+#include "app/view/plotstate.h"
+#include "app/view/previewfeed.h"
+#include "app/view/screendraw.h"
+#include "estimating/detailpieces.h"
+#include "materials/program_settings.h"
+#include "model/units.h"
+#include "output/plotdraw.h"
+#include "output/plotout.h"
+#include "output/preview.h"
+#include "tests/app/plot_project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plot_project::lines_of;
+
+class PlotSheet : public PlotFilesTest {
+protected:
+    void SetUp() override
+    {
+        PlotFilesTest::SetUp();
+        set_metric(0);
+        close_all_materials();
+        free_view3d_sections();
+        reset_detail_run_counter();
+        pp_install();
+        pp_freelists();
+        pp_zerooffsets();
+        ASSERT_EQ(i_crt(), 1);
+        plot_project::build();
+        PROGRAM_SETTINGS& s = program_settings();
+        s.plot_grid = 102;  // Plane
+        s.plot_border = 1;
+        s.plot_notes = s.plot_dimensions = s.plot_arrows = 1;
+        s.plot_space = 0;
+        set_plot_size(0);
+        plot_state().plot_scale = 0.125;
+        plot_state().sheetfactor = 10.0;
+        start_sec(0, 0);  // the plot job draws with the root current
+    }
+    void TearDown() override
+    {
+        pp_freelists();
+        install_preview_feed(nullptr);
+        free_view3d_sections();
+        close_all_materials();
+        PlotFilesTest::TearDown();
+    }
+    std::string work() const { return dir_.path().string(); }
+    // One DXF plot pass of the sheet into the temporary file.
+    std::string dxf_sheet()
+    {
+        {
+            OUTPUT_PASS pass(OUTDEV_DXF, 0);
+            EXPECT_EQ(opfiles(), 1);
+            plot_setarea();
+            const PROGRAM_SETTINGS& s = program_settings();
+            plot_drawing(nullptr, s.plot_grid, s.plot_labels, s.plot_plane, s.plot_notes, s.plot_dimensions,
+                         s.plot_arrows);
+            dxf_closefile();
+        }
+        return plot_project::read_dxf(dxf_tempfile_path(), work());
+    }
+    static std::vector<double> numbers(const std::string& line)
+    {
+        std::vector<double> out;
+        std::istringstream in(line);
+        std::string word;
+        while (in >> word) {
+            char* end = nullptr;
+            double v = std::strtod(word.c_str(), &end);
+            if (end && *end == '\0' && end != word.c_str())
+                out.push_back(v);
+        }
+        return out;
+    }
+    static double length_of(const std::string& line)
+    {
+        std::vector<double> n = numbers(line);
+        return n.size() < 4 ? -1 : std::hypot(n[2] - n[0], n[3] - n[1]);
+    }
+};
+
+TEST_F(PlotSheet, PaperSpaceDxfHoldsThePlanTheBorderAndTheAnnotationsInInches)
+{
+    const std::string dxf = dxf_sheet();
+    ASSERT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    // The plan's segments, each once whichever planes share it: the roof's
+    // middle on the sheet's middle (5.5, 4.25), eaves 5 in, ends 2.5 in,
+    // hips 1.767767 in, the ridge 2.5 in.
+    std::set<std::string> segments;
+    for (const std::string& l : lines_of(dxf, "LINE ")) {
+        if (l.rfind("LINE PLANE", 0) != 0 && l.rfind("LINE OUTLINE", 0) != 0)
+            continue;
+        std::vector<double> n = numbers(l);
+        std::pair<double, double> a{n[0], n[1]}, b{n[2], n[3]};
+        if (b < a)
+            std::swap(a, b);
+        char key[96];
+        std::snprintf(key, sizeof key, "(%.3f, %.3f)-(%.3f, %.3f)", a.first, a.second, b.first, b.second);
+        segments.insert(key);
+    }
+    EXPECT_EQ(segments, (std::set<std::string>{
+                            "(3.000, 3.000)-(8.000, 3.000)", "(3.000, 5.500)-(8.000, 5.500)",
+                            "(3.000, 3.000)-(3.000, 5.500)", "(8.000, 3.000)-(8.000, 5.500)",
+                            "(3.000, 3.000)-(4.250, 4.250)", "(3.000, 5.500)-(4.250, 4.250)",
+                            "(6.750, 4.250)-(8.000, 3.000)", "(6.750, 4.250)-(8.000, 5.500)",
+                            "(4.250, 4.250)-(6.750, 4.250)"}))
+        << dxf;
+    // The border 9.5 x 7 in.
+    std::vector<double> border;
+    for (const std::string& l : lines_of(dxf, "LINE BORDER"))
+        border.push_back(length_of(l));
+    std::sort(border.begin(), border.end());
+    ASSERT_EQ(border.size(), 4u) << dxf;
+    EXPECT_NEAR(border[0], 7.0, 0.001);
+    EXPECT_NEAR(border[3], 9.5, 0.001);
+    // The dimension's and the note's texts.
+    EXPECT_EQ(lines_of(dxf, "TEXT DIMENSION _40'").size(), 1u) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT NOTE FRONT").size(), 1u) << dxf;
+    // One arrow of five vertices, its shaft 10 ft = 1.25 in.
+    const std::vector<std::string> arrows = lines_of(dxf, "POLYLINE ARROW");
+    ASSERT_EQ(arrows.size(), 1u) << dxf;
+    EXPECT_EQ(arrows[0].rfind("POLYLINE ARROW 5 ", 0), 0u);
+    std::regex pt("(-?[0-9.]+),(-?[0-9.]+)");
+    std::vector<PNT2D> v;
+    for (std::sregex_iterator it(arrows[0].begin(), arrows[0].end(), pt), end; it != end; ++it)
+        v.push_back({std::stod((*it)[1]), std::stod((*it)[2]), 0});
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_NEAR(std::hypot(v[1].x - v[0].x, v[1].y - v[0].y), 1.25, 0.001);  // tail to head
+}
+
+TEST_F(PlotSheet, TitleBlockAndCutListLieInsideTheBorder)
+{
+    program_settings().export_cltype = 0;  // no plane list beside the sheet
+    const std::string dxf = dxf_sheet();
+    const std::vector<std::string> headers = lines_of(dxf, "TEXT HEADER");
+    ASSERT_FALSE(headers.empty()) << dxf;
+    for (const std::string& h : headers) {
+        std::vector<double> n = numbers(h);
+        ASSERT_GE(n.size(), 3u) << h;
+        const double x = n[n.size() - 3], y = n[n.size() - 2];
+        EXPECT_TRUE(x > 0.75 && x < 10.25 && y > 0.75 && y < 7.75) << h;
+    }
+    auto has = [&](const std::string& text) { return dxf.find("TEXT HEADER " + text + " ") != std::string::npos; };
+    EXPECT_TRUE(has("894.43_sqr_ft.")) << dxf;
+    EXPECT_TRUE(has("Scale:_0.125\"_=_1'")) << dxf;
+    EXPECT_TRUE(has("PROJECT:")) << dxf;
+    EXPECT_TRUE(has("Length")) << dxf;
+    EXPECT_TRUE(has("Number")) << dxf;
+    EXPECT_TRUE(has("40.00'_X_36.00\"_Metal_Panel") || dxf.find("40.00'_X_36.00\"") != std::string::npos) << dxf;
+    // The counts: 42 pieces, 18 of them 11'3".
+    int pieces = 0, long_ones = 0;
+    double row_of_long = -1;
+    for (const std::string& h : headers) {
+        std::vector<double> n = numbers(h);
+        if (h.rfind("TEXT HEADER 11'3\"", 0) == 0)
+            row_of_long = n[n.size() - 2];
+    }
+    for (const std::string& h : headers) {
+        if (h.rfind("TEXT HEADER _", 0) != 0)
+            continue;
+        std::vector<double> n = numbers(h);
+        const int count = std::atoi(h.substr(h.find_first_not_of('_', 12)).c_str());  // "%6d", blanks shown as _
+        pieces += count;
+        if (std::fabs(n[n.size() - 2] - row_of_long) < 0.001)
+            long_ones = count;
+    }
+    EXPECT_EQ(pieces, 42) << dxf;
+    EXPECT_EQ(long_ones, 18) << dxf;
+}
+
+TEST_F(PlotSheet, ArrowOnALayerNotExportedLeavesNothing)
+{
+    program_settings().export_layers[DRAW_ARROW] = 0;
+    const std::string dxf = dxf_sheet();
+    EXPECT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    EXPECT_TRUE(lines_of(dxf, "POLYLINE").empty()) << dxf;
+}
+
+TEST_F(PlotSheet, SlopeArrowsWithThePlaneLayerOffWriteNothingOnIt)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_grid = 103;
+    s.plot_slopearrows = 1;
+    s.export_layers[DRAW_PLANE] = 0;
+    const std::string dxf = dxf_sheet();
+    EXPECT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    EXPECT_TRUE(lines_of(dxf, "POLYLINE PLANE").empty()) << dxf;
+    EXPECT_TRUE(lines_of(dxf, "LINE PLANE").empty()) << dxf;
+}
+
+TEST_F(PlotSheet, ModelSpaceDxfIsInRealInches)
+{
+    program_settings().plot_space = 1;
+    plot_state().sheetfactor = 10.0;
+    const std::string dxf = dxf_sheet();
+    ASSERT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    std::map<double, int> lengths;  // of the distinct plan segments
+    std::set<std::string> seen;
+    for (const std::string& l : lines_of(dxf, "LINE PLANE")) {
+        std::vector<double> n = numbers(l);
+        std::pair<double, double> a{std::round(n[0]), std::round(n[1])}, b{std::round(n[2]), std::round(n[3])};
+        if (b < a)
+            std::swap(a, b);
+        if (seen.insert(std::to_string(a.first) + std::to_string(a.second) + std::to_string(b.first) +
+                        std::to_string(b.second))
+                .second)
+            ++lengths[std::round(length_of(l) * 1000) / 1000];
+    }
+    EXPECT_EQ(lengths, (std::map<double, int>{{169.706, 4}, {240.0, 3}, {480.0, 2}})) << dxf;
+    EXPECT_NE(dxf.find("Scale:_1'_=_1'"), std::string::npos) << dxf;
+}
+
+}  // namespace
+
+namespace {
+
+// The Plot command's dialog driven as a user would.
+class PlotDialog : public PlotSheet {
+protected:
+    void SetUp() override
+    {
+        PlotSheet::SetUp();
+        PROGRAM_SETTINGS& s = program_settings();
+        s.plot_autocenter = 0;
+        s.export_plotsize = 0;
+        s.plotter_plotsize = 0;
+        s.usedxfdir = 0;
+        plot_scaleratio() = 1.0;
+    }
+    std::string project_dxf() const { return dir_.file("JOB.DXF"); }
+    std::string temp_dxf() const { return dir_.file("JOB.TEM"); }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Runs the Plot command; `inside` acts in the dialog after its first
+    // pass and must end it.
+    void run_plot(const std::function<void(test::DialogModal&)>& inside)
+    {
+        auto& drv = test::driver();
+        drv.expect_dialog("PlotPreviewDlg", [&](test::DialogModal& d) {
+            d.advance_time(150);  // the first pass runs from the timer
+            inside(d);
+        });
+        plot_fn(nullptr);
+        EXPECT_EQ(drv.pending(), 0u);
+    }
+};
+
+TEST_F(PlotDialog, FirstPassOnTheTimerThenExportAndExit)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    run_plot([&](test::DialogModal& d) {
+        EXPECT_FALSE(pp_items(PP_PLAN).empty());
+        EXPECT_FALSE(pp_items(PP_BORDER).empty());
+        EXPECT_FALSE(pp_items(PP_HEADERS).empty());
+        EXPECT_EQ(d.text(105), "0.125000");
+        EXPECT_EQ(d.text(120), "Ex&port DXF");
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) {
+            EXPECT_EQ(p.text(99), "OK to Export DXF?");
+            p.click(100);  // Export DXF and Exit
+        });
+        d.click(120);
+    });
+    EXPECT_FALSE(fs::exists(temp_dxf()));
+    ASSERT_TRUE(fs::exists(project_dxf()));
+    const std::string dxf = plot_project::read_dxf(project_dxf(), work());
+    EXPECT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    EXPECT_EQ(lines_of(dxf, "LINE BORDER").size(), 4u);
+    EXPECT_EQ(plotpreview_isopen(), 0);
+}
+
+TEST_F(PlotDialog, CancelInThePromptKeepsTheOldDrawingAndLeavesNoTemporaryFile)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    std::ofstream(project_dxf()) << "old drawing";
+    run_plot([&](test::DialogModal& d) {
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(101); });
+        d.click(120);
+        EXPECT_FALSE(d.ended());  // the dialog stays open
+        d.click(IDCANCEL);
+    });
+    EXPECT_FALSE(fs::exists(temp_dxf()));
+    EXPECT_EQ(read(project_dxf()), "old drawing");
+}
+
+TEST_F(PlotDialog, PlainExportReplacesTheDrawingAndKeepsTheDialogOpen)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    std::ofstream(project_dxf()) << "old drawing";
+    run_plot([&](test::DialogModal& d) {
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(102); });
+        d.click(120);
+        EXPECT_FALSE(d.ended());
+        d.click(IDCANCEL);
+    });
+    EXPECT_FALSE(fs::exists(temp_dxf()));
+    EXPECT_NE(read(project_dxf()).find("ENTITIES"), std::string::npos);
+}
+
+TEST_F(PlotDialog, MissingDxfDirectoryFallsBackBesideTheProjectAndSwitchesItOff)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_plottype = PLOT_TYPE_DXF;
+    s.usedxfdir = 1;
+    s.dxfdir = dir_.file("NOWHERE");
+    run_plot([&](test::DialogModal& d) {
+        test::driver().expect_msgbox(IDOK, "Target DXF Directory Does Not Exist.");
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        d.click(120);
+    });
+    EXPECT_TRUE(fs::exists(project_dxf()));
+    EXPECT_EQ(program_settings().usedxfdir, 0);
+}
+
+TEST_F(PlotDialog, ScalesThatAreNotPositiveNumbersAreRefused)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    run_plot([&](test::DialogModal& d) {
+        for (const char* bad : {"0", "-0.125", "abc", "nan", ""}) {
+            d.set_text(105, bad);
+            test::driver().expect_msgbox(IDOK, "ERROR(plot_pp): Invalid scale.");
+            d.click(120);
+            EXPECT_FALSE(fs::exists(temp_dxf())) << bad;
+            EXPECT_EQ(test::driver().pending(), 0u) << bad;
+        }
+        d.click(IDCANCEL);
+    });
+    EXPECT_FALSE(fs::exists(project_dxf()));
+}
+
+TEST_F(PlotDialog, PlotterSizesTheyCannotTakeAreRefusedAndNothingIsWritten)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_plottype = PLOT_TYPE_DMPL;
+    s.plotter_plotsize = 0;
+    plotport_settings().hpgl_size = 0;
+    // The first pass and the plot are both refused.
+    test::driver().expect_msgbox(IDOK, "Only C and D plot sizes are supported for DMPL Plot.");
+    run_plot([&](test::DialogModal& d) {
+        test::driver().expect_msgbox(IDOK, "Only C and D plot sizes are supported for DMPL Plot.");
+        d.click(120);
+        EXPECT_EQ(test::driver().pending(), 0u);
+        d.select(100, 3);  // HPGL, the small plotter
+        d.select(110, 2);  // C
+        test::driver().expect_msgbox(IDOK, "Only A and B plot sizes are supported for Small HPGL Plot.");
+        d.click(120);
+        d.click(IDCANCEL);
+    });
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_FALSE(fs::exists(penfile_path(n))) << n;
+}
+
+TEST_F(PlotDialog, UpdatePreviewDiscardsADragAndThePlotUsesIt)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    run_plot([&](test::DialogModal& d) {
+        pp_blockoffset(PP_HEADERS) = {500, 0};  // as a drag leaves it
+        d.click(150);
+        EXPECT_EQ(pp_blockoffset(PP_HEADERS).x, 0);
+        pp_blockoffset(PP_BORDER) = {1000, 0};  // one inch to the left
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        d.click(120);
+    });
+    const std::string dxf = plot_project::read_dxf(project_dxf(), work());
+    double lowest_x = 100;
+    for (const std::string& l : lines_of(dxf, "LINE BORDER")) {
+        std::vector<double> n = numbers(l);
+        lowest_x = std::min({lowest_x, n[0], n[2]});
+    }
+    EXPECT_NEAR(lowest_x, -0.25, 0.001) << dxf;
+}
+
+}  // namespace
