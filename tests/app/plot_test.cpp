@@ -18,6 +18,7 @@
 #include "app/view/screendraw.h"
 #include "estimating/detailpieces.h"
 #include "materials/program_settings.h"
+#include "model/namelist.h"
 #include "model/units.h"
 #include "output/plotdraw.h"
 #include "output/plotout.h"
@@ -62,6 +63,7 @@ protected:
         PlotFilesTest::TearDown();
     }
     std::string work() const { return dir_.path().string(); }
+    static std::string temp_dxf_path() { return dxf_tempfile_path(); }
     // One DXF plot pass of the sheet into the temporary file.
     std::string dxf_sheet()
     {
@@ -389,6 +391,66 @@ TEST_F(PlotDialog, UpdatePreviewDiscardsADragAndThePlotUsesIt)
         lowest_x = std::min({lowest_x, n[0], n[2]});
     }
     EXPECT_NEAR(lowest_x, -0.25, 0.001) << dxf;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlotSheet, DrawingExportWritesModelSpaceWithoutTitleBlockAndKeepsEverySetting)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_plottype = PLOT_TYPE_PRINTER;
+    s.plot_grid = 104;
+    s.panellength_prec = 1;
+    s.plot_border = 1;
+    s.export_layers[DRAW_NOTE] = 0;  // the export writes every layer
+    namelist_add("HIP", 0);
+    set_worldwindow(7000, 5000, 5000, 3000);
+    const PROGRAM_SETTINGS before = s;
+    const double ratio = plot_scaleratio();
+    project_flags().planes_dirty = 0;
+    ASSERT_EQ(export_brevindaldrawing(), 1);
+    const std::string file = dir_.file("JOB.DIR/JOB_BREVINDAL_DRAWING.DXF");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(temp_dxf_path()));
+    const std::string dxf = plot_project::read_dxf(file, work());
+    EXPECT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    EXPECT_TRUE(lines_of(dxf, "TEXT HEADER").empty()) << dxf;
+    EXPECT_TRUE(lines_of(dxf, "LINE BORDER").empty()) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT NOTE FRONT").size(), 1u) << dxf;
+    EXPECT_TRUE(lines_of(dxf, "TEXT DIMENSION").empty()) << dxf;
+    // The plan in real inches: eaves of 480 in.
+    int eaves = 0;
+    for (const std::string& l : lines_of(dxf, "LINE "))
+        eaves += std::fabs(length_of(l) - 480.0) < 0.01;
+    EXPECT_GE(eaves, 2) << dxf;
+    // Every setting as it was; the cut lists are counted again for the
+    // user's next report.
+    EXPECT_EQ(s.plot_plottype, before.plot_plottype);
+    EXPECT_EQ(s.plot_grid, before.plot_grid);
+    EXPECT_EQ(s.panellength_prec, before.panellength_prec);
+    EXPECT_EQ(s.plot_space, before.plot_space);
+    EXPECT_EQ(s.plot_border, before.plot_border);
+    EXPECT_EQ(s.export_layers, before.export_layers);
+    EXPECT_EQ(plot_scaleratio(), ratio);
+    EXPECT_EQ(project_flags().planes_dirty, 1);
+    EXPECT_EQ(namelist_contains("HIP", 0), 1);
+    EXPECT_TRUE(namelist_is_empty(2));
+    EXPECT_EQ(current_section()->rec.number, 0);
+    EXPECT_EQ(view_window().world.xmax, 7000);
+    EXPECT_EQ(plot_isbatch(), 0);
+}
+
+TEST_F(PlotSheet, DrawingExportThatCannotWriteItsFileSaysSo)
+{
+    // A folder holds the drawing's name: the drawing cannot be put there.
+    fs::create_directories(dir_.file("JOB.DIR/JOB_BREVINDAL_DRAWING.DXF/KEEP"));
+    test::driver().expect_msgbox(IDOK, "JOB_BREVINDAL_DRAWING.DXF");
+    EXPECT_EQ(export_brevindaldrawing(), 0);
+    EXPECT_TRUE(fs::exists(temp_dxf_path()));  // the drawing is kept
+    EXPECT_TRUE(fs::exists(dir_.file("JOB.DIR/JOB_BREVINDAL_DRAWING.DXF/KEEP")));
+    EXPECT_EQ(plot_isbatch(), 0);
 }
 
 }  // namespace
