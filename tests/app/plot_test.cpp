@@ -3,6 +3,10 @@
 // title block's placeholders, the lists, and the plot dialog's passes.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "model/units.h"
 #include "output/plotdraw.h"
 #include "output/plotout.h"
+#include "output/plotport.h"
 #include "output/preview.h"
 #include "tests/app/plot_project.h"
 
@@ -451,6 +456,100 @@ TEST_F(PlotSheet, DrawingExportThatCannotWriteItsFileSaysSo)
     EXPECT_TRUE(fs::exists(temp_dxf_path()));  // the drawing is kept
     EXPECT_TRUE(fs::exists(dir_.file("JOB.DIR/JOB_BREVINDAL_DRAWING.DXF/KEEP")));
     EXPECT_EQ(plot_isbatch(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A plotter on a pseudo-terminal standing for COM2.
+class PlotHpgl : public PlotDialog {
+protected:
+    void SetUp() override
+    {
+        PlotDialog::SetUp();
+        char name[256];
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        set_plotport_device("COM2", name);
+        plotport_settings().plotport = 2;
+        plotport_settings().hpgl_size = 1;
+        PROGRAM_SETTINGS& s = program_settings();
+        s.plot_plottype = PLOT_TYPE_HPGL;
+        s.plotter_plotsize = 0;
+        s.plot_border = 0;
+        s.plot_dimensions = s.plot_notes = s.plot_arrows = 0;
+    }
+    void TearDown() override
+    {
+        set_plotport_device("COM2", "");
+        close(master_);
+        close(slave_);
+        PlotDialog::TearDown();
+    }
+    std::string drain() const
+    {
+        std::string got;
+        char buf[4096];
+        pollfd p{master_, POLLIN, 0};
+        while (poll(&p, 1, 50) > 0) {
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    int master_ = -1, slave_ = -1;
+};
+
+// The longest run of black pixels along rows (or columns) of a PBM image.
+int longest_run(const std::string& pbm_path, bool rows)
+{
+    std::ifstream in(pbm_path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0;
+    in >> magic >> w >> h;
+    in.get();
+    if (magic != "P4" || w <= 0 || h <= 0)
+        return -1;
+    const int stride = (w + 7) / 8;
+    std::vector<unsigned char> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+    in.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    auto black = [&](int x, int y) {
+        return (bits[static_cast<std::size_t>(y * stride + x / 8)] >> (7 - x % 8)) & 1;
+    };
+    int best = 0;
+    const int outer = rows ? h : w, inner = rows ? w : h;
+    for (int a = 0; a < outer; ++a) {
+        int run = 0;
+        for (int b = 0; b < inner; ++b) {
+            run = (rows ? black(b, a) : black(a, b)) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+TEST_F(PlotHpgl, PlotAndExitSendsThePenFilesWhichHp2xxDrawsToScale)
+{
+    run_plot([&](test::DialogModal& d) {
+        EXPECT_EQ(d.text(120), "&Plot");
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        d.click(120);
+    });
+    std::string all;
+    for (int n = 1; n <= 5; ++n)
+        all += read(penfile_path(n));
+    ASSERT_NE(all.find("PD;PA"), std::string::npos);
+    EXPECT_EQ(all.substr(all.size() - 4), "SP;\n");
+    EXPECT_EQ(drain(), all);
+    const std::string hpgl = dir_.file("PLOT.HPGL"), pbm = dir_.file("PLOT.PBM"), log = dir_.file("HP2XX.TXT");
+    std::ofstream(hpgl, std::ios::binary) << all;
+    const std::string cmd = "hp2xx -q -t -m pbm -d 100 -f '" + pbm + "' '" + hpgl + "' > '" + log + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << read(log);
+    EXPECT_EQ(read(log), "");
+    EXPECT_NEAR(longest_run(pbm, true), 500, 5);
+    EXPECT_NEAR(longest_run(pbm, false), 250, 3);
 }
 
 }  // namespace
