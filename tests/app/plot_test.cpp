@@ -28,6 +28,7 @@
 #include "output/plotout.h"
 #include "output/plotport.h"
 #include "output/preview.h"
+#include "platform/paths.h"
 #include "tests/app/plot_project.h"
 
 namespace {
@@ -550,6 +551,83 @@ TEST_F(PlotHpgl, PlotAndExitSendsThePenFilesWhichHp2xxDrawsToScale)
     EXPECT_EQ(read(log), "");
     EXPECT_NEAR(longest_run(pbm, true), 500, 5);
     EXPECT_NEAR(longest_run(pbm, false), 250, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a dimension's text goes by the free space on each side of it: the
+// text " 40'" is 4 feet long at the text size of 1 foot.
+TEST_F(PlotSheet, DimensionWithTwoFeetFreeOnEachSideIsTheShortForm)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.dimen_textsize = 1.0;
+    s.plot_notes = s.plot_arrows = 0;
+    struct Case {
+        double length;  // feet
+        bool text_inside;
+    } cases[] = {{8.0, false}, {8.08, true}, {20.0, true}, {4.0, false}};
+    for (const Case& c : cases) {
+        dimen_list().clear();
+        append_dimen(DK_DIMENSION, plot_project::at(0, -4), plot_project::at(c.length, -4), "40'");
+        const std::string dxf = dxf_sheet();
+        const std::vector<std::string> texts = lines_of(dxf, "TEXT DIMENSION");
+        ASSERT_EQ(texts.size(), 1u) << dxf;
+        const double x = numbers(texts[0])[0];
+        // The dimension runs from x 3 to 3 + length / 8 inches.
+        const bool inside = x > 3.0 && x < 3.0 + c.length / 8.0;
+        EXPECT_EQ(inside, c.text_inside) << c.length << "\n" << dxf;
+    }
+}
+
+TEST_F(PlotSheet, FileNameWithNameXOneIsTheBareProjectName)
+{
+    const int n = plot_project::add_header_a("%FILENAME", "", 1, 0, 10000, 6500);
+    std::string dxf = dxf_sheet();
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER JOB ").size(), 1u) << dxf;
+    plot_project::place_header_a(n, 'Y', 0, 0, 10000, 6500);
+    dxf = dxf_sheet();
+    const std::string full = to_upper(program_dirs().projects_dir + "JOB");
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER " + full + " ").size(), 1u) << dxf;
+}
+
+TEST_F(PlotSheet, CutListOneRowTooLongIsReplacedByTheTwoLines)
+{
+    // 1 heading row, 3 rows for the entry and its 10 piece lengths: 14.
+    program_settings().export_cltype = 0;  // no plane list beside the sheet
+    plot_project::place_header_a(0, 'Y', 2800, 1000, 1200, 1000 + 14 * 250);
+    std::string dxf = dxf_sheet();
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER Length").size(), 1u) << dxf;
+    plot_project::place_header_a(0, 'Y', 2800, 1000, 1200, 1000 + 13 * 250);
+    dxf = dxf_sheet();
+    EXPECT_TRUE(lines_of(dxf, "TEXT HEADER Length").empty()) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER CUT_LIST_SUMMARY_IS_TOO_LONG_TO_FIT_HERE").size(), 1u) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER PLEASE_REFER_TO_CUT_LIST_SUMMARY_REPORT").size(), 1u) << dxf;
+}
+
+TEST_F(PlotSheet, NameListZeroLimitsThePlanAndTheTotalArea)
+{
+    const double s6 = six_in_twelve();
+    const int shed = store_roof_section("SHED", SK_REGULAR, {{50, 0}, {90, 0}, {90, 20}, {50, 20}}, {s6, s6, s6, s6});
+    SECT_REC rec;
+    s_get_rec(shed, rec);
+    INF_REC inf;
+    i_get_rec(rec.info_index, inf);
+    inf.panel_width = 3.0;
+    i_put_rec(rec.info_index, inf);
+    project_flags().planes_dirty = 1;
+    start_sec(0, 0);
+    std::string dxf = dxf_sheet();
+    EXPECT_NE(dxf.find("TEXT HEADER 1788.85_sqr_ft."), std::string::npos) << dxf;
+    namelist_add("HIP", 0);
+    dxf = dxf_sheet();
+    EXPECT_NE(dxf.find("TEXT HEADER 894.43_sqr_ft."), std::string::npos) << dxf;
+    // Only the hip's planes: nothing right of its east end (x 8 in).
+    for (const std::string& l : lines_of(dxf, "LINE PLANE")) {
+        std::vector<double> n = numbers(l);
+        EXPECT_LE(std::max(n[0], n[2]), 8.001) << l;
+    }
 }
 
 }  // namespace
