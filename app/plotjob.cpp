@@ -402,7 +402,13 @@ int printer_pass(HWND window, int preview, HDC surface)
     PLOT_STATE& s = plot_state();
     HDC metafile = nullptr;
     if (!preview) {
-        metafile = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+        // Recorded against the plot printer, so that its whole area plays
+        // back at 1:1.
+        HDC reference = GetMyPrinterDC(1, 1);
+        if (!reference)
+            return 0;
+        metafile = CreateEnhMetaFileA(reference, nullptr, nullptr, nullptr);
+        DeleteDC(reference);
         if (!metafile)
             return 0;
         printer_createpens();

@@ -27,6 +27,11 @@
 #include "output/plotdraw.h"
 #include "output/plotout.h"
 #include "output/plotport.h"
+#include "output/printing.h"
+#include "platform/gdi/fonts.h"
+#include "platform/winspool.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/print_env.h"
 #include "output/preview.h"
 #include "platform/paths.h"
 #include "tests/app/plot_project.h"
@@ -628,6 +633,77 @@ TEST_F(PlotSheet, NameListZeroLimitsThePlanAndTheTotalArea)
         std::vector<double> n = numbers(l);
         EXPECT_LE(std::max(n[0], n[2]), 8.001) << l;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "PDF File" as the plot printer.
+class PlotPdf : public PlotDialog {
+protected:
+    void SetUp() override
+    {
+        PlotDialog::SetUp();
+        gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+        env_ = std::make_unique<PrintEnvironment>();
+        output_install();
+        PROGRAM_SETTINGS& s = program_settings();
+        s.plot_printer = "PDF File,PDF," + env_->documents();
+        s.plot_plottype = PLOT_TYPE_PRINTER;
+        s.printer_plotsize = 0;
+        s.printerplot_monochrome = 1;
+    }
+    void TearDown() override
+    {
+        set_fake_printers(nullptr);
+        set_printer_exists(nullptr);
+        env_.reset();
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+        PlotDialog::TearDown();
+    }
+    std::unique_ptr<PrintEnvironment> env_;
+};
+
+TEST_F(PlotPdf, PrintAndExitPutsTheSheetOnPaperToScale)
+{
+    run_plot([&](test::DialogModal& d) {
+        EXPECT_EQ(d.text(120), "&Print");
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) {
+            EXPECT_EQ(p.text(99), "OK to Print?");
+            p.click(100);
+        });
+        d.click(120);
+    });
+    const std::vector<std::string> files = PrintEnvironment::files(env_->documents());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string pdf = env_->documents() + "/" + files[0];
+    std::string text;
+    for (const std::string& page : pdf_page_texts(pdf))
+        text += page;
+    for (const char* want : {"PROJECT:", "894.43 sqr ft.", "Scale: 0.125\" = 1'", "FRONT", "40'",
+                             "40.00' X 36.00\"", "11'3\"", "18"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    GreyImage page = pdf_render(pdf, 100);
+    ASSERT_GT(page.width, 0);
+    // The longest dark runs across and down the page: the border.
+    int across = 0, down = 0;
+    for (int y = 0; y < page.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < page.width; ++x) {
+            run = page.at(x, y) < 128 ? run + 1 : 0;
+            across = std::max(across, run);
+        }
+    }
+    for (int x = 0; x < page.width; ++x) {
+        int run = 0;
+        for (int y = 0; y < page.height; ++y) {
+            run = page.at(x, y) < 128 ? run + 1 : 0;
+            down = std::max(down, run);
+        }
+    }
+    EXPECT_NEAR(across, 950, 3);
+    EXPECT_NEAR(down, 700, 3);
 }
 
 }  // namespace
