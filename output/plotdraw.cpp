@@ -236,7 +236,7 @@ void plot_drawing(HDC hdc, int coverage_mode, int section_labels, int plane_labe
         }
         HDC saved_printer = plot_state().printer_dc;
         HDC measuring = nullptr;
-        if (kind == OUTDEV_PRINTER && !saved_printer) {
+        if (kind == OUTDEV_PRINTER && !saved_printer && printer_exists(1)) {
             measuring = GetMyPrinterDC(1, 1);
             plot_state().printer_dc = measuring;
         }

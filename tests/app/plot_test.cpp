@@ -257,6 +257,13 @@ protected:
         s.usedxfdir = 0;
         plot_scaleratio() = 1.0;
     }
+    static int current_section_number_of(const char* name)
+    {
+        for (const auto& n : sec_list())
+            if (std::string(n->rec.name) == name)
+                return n->rec.number;
+        return -1;
+    }
     std::string project_dxf() const { return dir_.file("JOB.DXF"); }
     std::string temp_dxf() const { return dir_.file("JOB.TEM"); }
     static std::string read(const std::string& path)
@@ -268,10 +275,12 @@ protected:
     }
     // Runs the Plot command; `inside` acts in the dialog after its first
     // pass and must end it.
-    void run_plot(const std::function<void(test::DialogModal&)>& inside)
+    void run_plot(const std::function<void(test::DialogModal&)>& inside, int printer_messages = 0)
     {
         auto& drv = test::driver();
         drv.expect_dialog("PlotPreviewDlg", [&](test::DialogModal& d) {
+            for (int i = 0; i < printer_messages; ++i)
+                drv.expect_msgbox(IDOK);
             d.advance_time(150);  // the first pass runs from the timer
             inside(d);
         });
@@ -704,6 +713,61 @@ TEST_F(PlotPdf, PrintAndExitPutsTheSheetOnPaperToScale)
     }
     EXPECT_NEAR(across, 950, 3);
     EXPECT_NEAR(down, 700, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlotDialog, ATypeChangeResetsTheOffsetsAndShowsThatTypesControls)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_plottype = PLOT_TYPE_PRINTER;
+    s.printerplot_monochrome = 1;
+    s.exportdxf_monochrome = 0;
+    s.plot_printer = "";
+    run_plot([&](test::DialogModal& d) {
+        EXPECT_TRUE(d.checked(101));
+        EXPECT_TRUE(d.visible(103));
+        EXPECT_FALSE(d.visible(104));
+        pp_blockoffset(PP_CUTLIST) = {300, 300};
+        d.select(100, 1);  // Export DXF
+        EXPECT_EQ(pp_blockoffset(PP_CUTLIST).x, 0);
+        EXPECT_EQ(d.text(120), "Ex&port DXF");
+        EXPECT_FALSE(d.checked(101));  // the DXF export's own Monochrome
+        EXPECT_FALSE(d.visible(103));
+        EXPECT_TRUE(d.visible(104));
+        d.select(104, 1);  // Model Space: no scale to enter
+        EXPECT_FALSE(d.enabled(105));
+        d.select(104, 0);
+        EXPECT_TRUE(d.enabled(105));
+        d.select(100, 3);  // HPGL
+        EXPECT_EQ(d.text(120), "&Plot");
+        EXPECT_FALSE(d.visible(101));
+        d.click(IDCANCEL);
+    }, 1);
+}
+
+TEST_F(PlotDialog, AfterThePlotNameListsAndTheCurrentSectionAreAsBefore)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    namelist_clear(0);
+    namelist_add("HIP", 0);
+    const int hip = current_section_number_of("HIP");
+    start_sec(0, hip);
+    run_plot([&](test::DialogModal& d) {
+        // The plot draws every section unless chosen in the dialog.
+        EXPECT_TRUE(namelist_is_empty(0));
+        EXPECT_EQ(namelist_contains("HIP", 2), 1);
+        EXPECT_EQ(current_section()->rec.number, 0);
+        EXPECT_EQ(plotpreview_isopen(), 1);
+        d.click(IDCANCEL);
+    });
+    EXPECT_EQ(namelist_contains("HIP", 0), 1);
+    EXPECT_TRUE(namelist_is_empty(2));
+    EXPECT_EQ(current_section()->rec.number, hip);
+    EXPECT_EQ(plotpreview_isopen(), 0);
+    EXPECT_EQ(pp_window(), nullptr);
 }
 
 }  // namespace
