@@ -87,6 +87,7 @@ struct PLOT_JOB {
     double ratio = 1.0;
     int printer_monochrome = 0;  // the check box memories
     int dxf_monochrome = 0;
+    bool worldmap_was_shown = false;
     HMENU options = nullptr;
     HMENU move = nullptr;
 };
@@ -231,7 +232,9 @@ void teardown(HWND dialog)
     if (j.move)
         DestroyMenu(j.move);
     j.options = j.move = nullptr;
-    worldmap_show(1);
+    // The map comes back only when it was shown before the dialog.
+    if (j.worldmap_was_shown)
+        worldmap_show(1);
 }
 
 void preview_pass(HWND dialog)
@@ -351,6 +354,7 @@ void init_dialog(HWND dialog)
     j.move = build_move_menu();
     pp_initcontrols(dialog);
     pp_createwindow(dialog);
+    j.worldmap_was_shown = worldmap_window() && IsWindowVisible(worldmap_window());
     worldmap_show(0);
     j.first_pass = 1;
     SetTimer(dialog, FIRST_PASS_TIMER, 100, nullptr);
