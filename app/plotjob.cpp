@@ -360,6 +360,13 @@ void init_dialog(HWND dialog)
     SetTimer(dialog, FIRST_PASS_TIMER, 100, nullptr);
 }
 
+// The file of the drawing export.
+std::string batch_drawing_path()
+{
+    const PROGRAM_DIRS& d = program_dirs();
+    return d.projects_dir + d.project_name + ".DIR/" + d.project_name + "_BREVINDAL_DRAWING.DXF";
+}
+
 // The files of a DXF plot pass: the temporary file goes to the target.
 int finish_dxf(HWND window)
 {
@@ -368,7 +375,7 @@ int finish_dxf(HWND window)
     const std::string temp = dxf_tempfile_path();
     std::string target;
     if (plot_isbatch()) {
-        target = d.projects_dir + d.project_name + ".DIR/" + d.project_name + "_BREVINDAL_DRAWING.DXF";
+        target = batch_drawing_path();
     } else {
         target = d.projects_dir + d.project_name + ".DXF";
         if (ps.usedxfdir == 1) {
@@ -757,6 +764,38 @@ INT_PTR AlsoPlotDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
     }
 }
 
+namespace {
+
+// What a plot changes for its time and puts back: name list 0 (saved in
+// list 2 and emptied, so that every section is drawn unless chosen) and
+// the current section (the root is current while plotting).
+class PLOT_SCOPE {
+public:
+    PLOT_SCOPE()
+    {
+        namelist_copy(0, 2);
+        namelist_clear(0);
+        SECT_NODE* current = current_section();
+        current_number_ = current ? current->rec.number : -1;
+        start_sec(0, 0);
+        pp_zerooffsets();
+    }
+    ~PLOT_SCOPE()
+    {
+        namelist_copy(2, 0);
+        namelist_clear(2);
+        if (current_number_ >= 0)
+            start_sec(0, current_number_);
+    }
+    PLOT_SCOPE(const PLOT_SCOPE&) = delete;
+    PLOT_SCOPE& operator=(const PLOT_SCOPE&) = delete;
+
+private:
+    int current_number_ = -1;
+};
+
+}  // namespace
+
 int plot_fn(HWND main)
 {
     if (!project_flags().project_open) {
@@ -764,20 +803,13 @@ int plot_fn(HWND main)
         return 0;
     }
     plotpreview_isopen() = 1;
-    namelist_copy(0, 2);
-    namelist_clear(0);
-    SECT_NODE* current = current_section();
-    const int current_number = current ? current->rec.number : -1;
-    start_sec(0, 0);
-    pp_zerooffsets();
-    set_helptopic(HELP_PLOT);
-    enable_planwindow(0);
-    DialogBoxParamA(nullptr, "PlotPreviewDlg", main, PlotPreviewDlgProc, 0);
-    enable_planwindow(1);
-    namelist_copy(2, 0);
-    namelist_clear(2);
-    if (current_number >= 0)
-        start_sec(0, current_number);
+    {
+        PLOT_SCOPE scope;
+        set_helptopic(HELP_PLOT);
+        enable_planwindow(0);
+        DialogBoxParamA(nullptr, "PlotPreviewDlg", main, PlotPreviewDlgProc, 0);
+        enable_planwindow(1);
+    }
     plotpreview_isopen() = 0;
     return 1;
 }
@@ -852,39 +884,28 @@ void plot_batchsettings(int flag)
 int export_brevindaldrawing()
 {
     const VIEW_WINDOW saved_view = view_window();
-    namelist_copy(0, 2);
-    namelist_clear(0);
-    SECT_NODE* current = current_section();
-    const int current_number = current ? current->rec.number : -1;
-    start_sec(0, 0);
-    pp_zerooffsets();
-    plot_isbatch() = 1;
-    plot_batchsettings(0);
-    pp_freelists();
-    plot_pp(nullptr, 1);
-    double xmin, ymin, xmax, ymax;
-    if (pp_blockextents(xmin, ymin, xmax, ymax)) {
-        const SHEET_CENTER& c = plot_sheetcenter();
-        pp_blockoffset(PP_PLAN) = {c.x - (xmin + xmax) / 2.0, c.y - (ymin + ymax) / 2.0};
+    int written = 0;
+    {
+        PLOT_SCOPE scope;
+        plot_isbatch() = 1;
+        plot_batchsettings(0);
+        pp_freelists();
+        plot_pp(nullptr, 1);
+        double xmin, ymin, xmax, ymax;
+        if (pp_blockextents(xmin, ymin, xmax, ymax)) {
+            const SHEET_CENTER& c = plot_sheetcenter();
+            pp_blockoffset(PP_PLAN) = {c.x - (xmin + xmax) / 2.0, c.y - (ymin + ymax) / 2.0};
+        }
+        std::error_code ec;
+        written = plot_pp(nullptr, 0) == 1 && std::filesystem::exists(resolve_ci(batch_drawing_path()), ec);
+        pp_freelists();
+        pp_zerooffsets();
+        plot_batchsettings(1);
+        plot_isbatch() = 0;
     }
-    const PROGRAM_DIRS& d = program_dirs();
-    const std::string target =
-        resolve_ci(d.projects_dir + d.project_name + ".DIR/" + d.project_name + "_BREVINDAL_DRAWING.DXF");
-    std::error_code ec;
-    int written = plot_pp(nullptr, 0);
-    if (written == 1 && !std::filesystem::exists(target, ec))
-        written = 0;
-    pp_freelists();
-    pp_zerooffsets();
-    plot_batchsettings(1);
-    plot_isbatch() = 0;
-    namelist_copy(2, 0);
-    namelist_clear(2);
-    if (current_number >= 0)
-        start_sec(0, current_number);
     set_worldwindow(saved_view.world.xmax, saved_view.world.ymax, saved_view.world.xmin, saved_view.world.ymin);
     set_pixelarea(saved_view.area.left, saved_view.area.top, saved_view.area.right, saved_view.area.bottom);
-    return written == 1 ? 1 : 0;
+    return written;
 }
 
 namespace {

@@ -771,3 +771,38 @@ TEST_F(PlotDialog, AfterThePlotNameListsAndTheCurrentSectionAreAsBefore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotSheet, PlaceholdersDrawTheNorthArrowCommentsNotesAndCompany)
+{
+    program_settings().cmpnyname = "Smith Roofing";
+    // The north arrow: pointing up the sheet (90 degrees), 8 ft long.
+    plot_project::add_header_a("%NORTHARROW", "", 90, 8, 2000, 2000);
+    plot_project::add_header_a("%COMMENTS", "", 0, 0, 10000, 6000);
+    plot_project::add_header_a("%HDRNOTE2", "", 0, 0, 10000, 5000);
+    plot_project::add_header_a("%COMPANYNAME", "", 0, 0, 10000, 2000);
+    std::ofstream(dir_.file("JOB.DIR/COMMENTS.TXT")) << "FIRST LINE\n\nTHIRD LINE\n";
+    std::ofstream(dir_.file("JOB.DIR/HDRNOTE2.TXT")) << "NOTE TWO\n";
+    const std::string dxf = dxf_sheet();
+    EXPECT_EQ(dxf.rfind("AUDIT 0 0", 0), 0u) << dxf;
+    // The shaft from the head at DXF (9, 6.5) down to the tail 1 in below.
+    bool shaft = false;
+    for (const std::string& l : lines_of(dxf, "LINE HEADER")) {
+        std::vector<double> n = numbers(l);
+        shaft = shaft || (std::fabs(n[0] - 9) < 0.001 && std::fabs(n[1] - 5.5) < 0.001 && std::fabs(n[2] - 9) < 0.001 &&
+                          std::fabs(n[3] - 6.5) < 0.001);
+    }
+    EXPECT_TRUE(shaft) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER N ").size(), 1u) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER Smith_Roofing ").size(), 1u) << dxf;
+    EXPECT_EQ(lines_of(dxf, "TEXT HEADER NOTE_TWO ").size(), 1u) << dxf;
+    // The empty second line keeps its place: the third is two lines down.
+    const std::vector<std::string> first = lines_of(dxf, "TEXT HEADER FIRST_LINE ");
+    const std::vector<std::string> third = lines_of(dxf, "TEXT HEADER THIRD_LINE ");
+    ASSERT_EQ(first.size(), 1u) << dxf;
+    ASSERT_EQ(third.size(), 1u) << dxf;
+    EXPECT_NEAR(numbers(first[0])[1] - numbers(third[0])[1], 2 * 9 / 72.27, 0.002);
+}
+
+}  // namespace
