@@ -806,3 +806,31 @@ TEST_F(PlotSheet, PlaceholdersDrawTheNorthArrowCommentsNotesAndCompany)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotDialog, AlsoPlotFromTheOptionsMenuLeavesTheBorderOff)
+{
+    program_settings().plot_plottype = PLOT_TYPE_DXF;
+    run_plot([&](test::DialogModal& d) {
+        EXPECT_FALSE(pp_items(PP_BORDER).empty());
+        auto& drv = test::driver();
+        drv.expect_menu([](test::MenuModal& m) { m.choose(600); });
+        drv.expect_dialog("AlsoPlotDlg", [](test::DialogModal& a) {
+            EXPECT_TRUE(a.checked(103));
+            a.check(103, false);
+            a.click(104);
+        });
+        d.click(114);  // "Option&s..."
+        EXPECT_EQ(program_settings().plot_border, 0);
+        d.click(150);  // "Update Previe&w"
+        EXPECT_TRUE(pp_items(PP_BORDER).empty());
+        // A pass has run: Save New Positions asks before it writes.
+        drv.expect_menu([](test::MenuModal& m) { m.choose(606); });
+        drv.expect_msgbox(IDCANCEL, "About to Save New Positions to Header Layout.");
+        d.click(114);
+        d.click(IDCANCEL);
+    });
+}
+
+}  // namespace
