@@ -4,6 +4,7 @@
 #include "objects/objmodes.h"
 #include "objects/objmovemodes.h"
 #include "objects/objpointmodes.h"
+#include "objects/objpropsmode.h"
 #include "objects/objwalk.h"
 
 void install_object_modes()
@@ -13,4 +14,5 @@ void install_object_modes()
     view_hooks().objectwalk_setflag = [](int on) { objectwalk_setflag(on); };
     install_objectpoint_modes();
     install_moveobject_modes();
+    install_objectprops_mode();
 }
