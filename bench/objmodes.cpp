@@ -7,6 +7,8 @@
 //   point to attach to among every section, generated roof plane and
 //   object, erases the rubber band and the snap marker and draws them
 //   again.
+// - Add Object's next-point step with Attach on: a move picks the point
+//   to attach to and draws the rubber right angle again.
 // - Move Object on BIG: a move erases and draws the outlines of every
 //   plane, cutout and detail of the group (some 11,600 segments, each
 //   drawn once a pass).
@@ -26,10 +28,13 @@
 #include "model/settings.h"
 #include "objects/objcreate.h"
 #include "objects/objlists.h"
+#include "objects/objentermode.h"
+#include "objects/objpropsmode.h"
 #include "objects/objmodes.h"
 #include "objects/objmovemodes.h"
 #include "objects/objpick.h"
 #include "objects/objpointmodes.h"
+#include "platform/dialog.h"
 #include "platform/user.h"
 
 namespace {
@@ -161,6 +166,39 @@ void BM_moveobject_move_group(benchmark::State& state)
     moveobject_proc(nullptr, UM_ENDMODE, 0, 0);
 }
 BENCHMARK(BM_moveobject_move_group)->Unit(benchmark::kMillisecond);
+
+void BM_enterobject_move_attach(benchmark::State& state)
+{
+    project();
+    PROGRAM_SETTINGS& s = program_settings();
+    s.snapval = 0;
+    s.attachmode = 1;
+    // AddObjectDlg answered: a plane.
+    user::set_modal_hook([](user::ModalLoop& loop) {
+        if (loop.name == "AddObjectDlg") {
+            CheckDlgButton(loop.window, 201, BST_CHECKED);
+            CheckDlgButton(loop.window, 200, BST_UNCHECKED);
+            SendMessageA(loop.window, WM_COMMAND, IDOK, 0);
+        } else if (loop.cancel) {
+            loop.cancel();
+        }
+    });
+    enterobject_proc(nullptr, UM_STARTMODE, MODE_ENTEROBJECT, 0);
+    user::set_modal_hook(nullptr);
+    const ENTEROBJECT_STATE* st = enterobject_state();
+    if (!st || st->kind != OBJ_PLANE)
+        std::abort();
+    enterobject_proc(nullptr, WM_LBUTTONDOWN, 0, pixel(PNT2D{world(805), world(555), 0}));
+    if (st->step != ENTER_NEXT)
+        std::abort();
+    const LPARAM at[2] = {pixel(PNT2D{world(810), world(560), 0}), pixel(PNT2D{world(10 + 8), world(10), 0})};
+    int i = 0;
+    for (auto _ : state)
+        enterobject_proc(nullptr, WM_MOUSEMOVE, 0, at[i++ & 1]);
+    enterobject_proc(nullptr, WM_RBUTTONDOWN, 0, 0);
+    enterobject_proc(nullptr, UM_ENDMODE, 0, 0);
+}
+BENCHMARK(BM_enterobject_move_attach)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

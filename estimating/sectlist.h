@@ -10,6 +10,7 @@
 
 #include "estimating/quantities.h"
 #include "geometry/kernel3d.h"
+#include "model/secinfo.h"
 #include "model/sections.h"
 
 // One run of equal counted lengths of a cut list.
@@ -99,6 +100,9 @@ void free_view3d_sections();
 void purge_empty_sections(CoverageList& nodes);
 // The node of a section number, null when none.
 V3D_SECTLIST* find_coverage_node(int section_no);
+// The section defaults of a coverage node (for a group object's node the
+// group's coverage settings as section defaults); 1 when found.
+int coverage_node_defaults(const V3D_SECTLIST& node, INF_REC& rec);
 
 // The request to rebuild the hidden-surface scene of the 3-D view.
 int& view3d_rebuild_request();

@@ -1,6 +1,7 @@
 // The object modes and the object walk join the mode framework.
 #include "app/view/modes.h"
 #include "app/view/viewhooks.h"
+#include "objects/objentermode.h"
 #include "objects/objmodes.h"
 #include "objects/objmovemodes.h"
 #include "objects/objpointmodes.h"
@@ -15,4 +16,5 @@ void install_object_modes()
     install_objectpoint_modes();
     install_moveobject_modes();
     install_objectprops_mode();
+    install_enterobject_mode();
 }

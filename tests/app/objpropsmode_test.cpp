@@ -286,18 +286,16 @@ TEST_F(ObjProps, AfterAddObjectTheCheckpointIsAddObjectsAndTheRepeatFlagStartsIt
         project_changed();
         modetest::messages().clear();
         next_dialog("HoleObjectPropsDlg", [](test::DialogModal& d) { d.cancel(); });
+        if (repeat)
+            next_dialog("AddObjectDlg", [](test::DialogModal& d) { d.cancel(); });
         start_mode(MODE_OBJECTPROPS, OBJECTPROPS_ADDED);
         drv.pump();
         EXPECT_EQ(find_hole(id)->owner_plane, west_.a);  // Cancel keeps the cutout
         ASSERT_EQ(undo_list().position, position + 1);
         EXPECT_NE(last_undo_label().find("Add Object..."), std::string::npos);
-        EXPECT_EQ(current_mode(), repeat ? MODE_ENTEROBJECT : 0);
-        if (repeat) {
-            EXPECT_EQ(get_helptopic(), 110);
-            EXPECT_EQ(find_toolbutton(CMD_ENTEROBJECT)->state, 1);
-            SendMessageA(main, UM_ENDMODE, 0, 0);
-            drv.pump();
-        }
+        // Add Object again shows its dialog first; Cancel there ends it.
+        EXPECT_EQ(drv.pending(), 0u);
+        EXPECT_EQ(current_mode(), 0);
     }
     // From the menu the repeat flag is not asked.
     set_currentobject(west_.a, OBJ_PLANE);

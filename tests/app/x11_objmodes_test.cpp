@@ -10,7 +10,9 @@
 #include "app/view/redraw.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
+#include "objects/objentermode.h"
 #include "objects/objmodes.h"
+#include "objects/objpropsmode.h"
 #include "objects/objmovemodes.h"
 #include "objects/objpointmodes.h"
 #include "objects/objwalk.h"
@@ -165,6 +167,65 @@ TEST_F(X11ObjModes, ARooferMovesTurnsAndMirrorsWestFromTheMenu)
     real_key(XK_Escape);
     ended_clean();
     EXPECT_EQ(object_lists().planes.size(), planes + 2);
+}
+
+// The roofer's rectangle traced with Add Object from the menu: the
+// dialogs answered, the corners clicked with the real pointer, a real
+// right click and "&Sloped" in "CLOSE:"; the server shows what the
+// program drew and the plan is a fresh full redraw.
+TEST_F(X11ObjModes, ARooferTracesAPlaneWithAddObject)
+{
+    if (!xtest_.ok())
+        GTEST_SKIP() << "no XTest extension";
+    set_placement(20, 20, 760, 520);
+    ini_put_bool(INI_SECTION, "worldmap_show", 0);
+    start();
+    open_new_project(dir_.path().string() + "/");
+    prepare_fixture(shell_state().plan_area);
+    program_settings().snapval = 12;
+    planview_redraw(1, 1);
+    SetFocus(main);
+    ASSERT_TRUE(pump_until([&] { return shown(main); }));
+    const std::size_t planes = object_lists().planes.size();
+
+    drv.expect_menu([](test::MenuModal& m) { m.choose(CMD_ENTEROBJECT); });
+    drv.expect_dialog("AddObjectDlg", [](test::DialogModal& d) {
+        d.check(201);
+        d.check(100, false);
+        d.ok();
+    });
+    real_key_with(XK_Alt_L, XK_b);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == MODE_ENTEROBJECT; }));
+    const PNT2D corners[] = {ft(70, 0), ft(40, 0), ft(40, 20), ft(70, 20)};
+    int n = 0;
+    for (const PNT2D& c : corners) {
+        pointer_to(c, true);
+        ++n;
+        ASSERT_TRUE(pump_until([&] {
+            const ENTEROBJECT_STATE* st = enterobject_state();
+            return st && st->count == n;
+        }));
+    }
+    pointer_to(ft(60, 15), false);
+    EXPECT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);
+    drv.expect_dialog("CmdlineDlg", [](test::DialogModal& d) {
+        for (int id = 100; id < 105; ++id)
+            if (d.exists(id) && d.text(id) == "&Sloped") {
+                d.click(id);
+                return;
+            }
+        d.cancel();
+    });
+    drv.expect_dialog("PlaneObjectPropsDlg", [](test::DialogModal& d) { d.ok(); });
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(ft(60, 15).x, ft(60, 15).y, sx, sy);
+    POINT at{sx, sy};
+    ClientToScreen(main, &at);
+    real_pointer(at, 3);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == 0 && object_lists().planes.size() == planes + 1; }));
+    EXPECT_EQ(object_lists().planes.back().count, 4);
+    EXPECT_TRUE(pump_until([&] { return shown(main); })) << x11test::differing_pixels(server_->display(), main);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
 }  // namespace
