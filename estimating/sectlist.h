@@ -10,7 +10,6 @@
 
 #include "estimating/quantities.h"
 #include "geometry/kernel3d.h"
-#include "model/secinfo.h"
 #include "model/sections.h"
 
 // One run of equal counted lengths of a cut list.
@@ -100,6 +99,7 @@ void free_view3d_sections();
 void purge_empty_sections(CoverageList& nodes);
 // The node of a section number, null when none.
 V3D_SECTLIST* find_coverage_node(int section_no);
+struct INF_REC;
 // The section defaults of a coverage node (for a group object's node the
 // group's coverage settings as section defaults); 1 when found.
 int coverage_node_defaults(const V3D_SECTLIST& node, INF_REC& rec);

@@ -12,6 +12,7 @@
 #include "materials/metpan.h"
 #include "model/sections.h"
 #include "model/runmode.h"
+#include "model/secinfo.h"
 #include "objects/objcreate.h"
 #include "objects/objlists.h"
 #include "platform/msgbox.h"
