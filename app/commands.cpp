@@ -12,6 +12,7 @@
 #include "app/command_seams.h"
 #include "app/materialsdlg.h"
 #include "editing/erase.h"
+#include "editing/inspectelev.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
 #include "app/settingsdlg.h"

@@ -9,6 +9,10 @@
 #include "editing/addlow.h"
 #include "editing/connectmode.h"
 #include "editing/dormerwizard.h"
+#include "editing/edgeangle.h"
+#include "editing/inspect.h"
+#include "editing/inspectelev.h"
+#include "editing/scaler.h"
 #include "editing/erase.h"
 #include "editing/movedetail.h"
 #include "editing/mode_seams.h"
@@ -113,6 +117,12 @@ void install_editing_modes()
     stand_in(MOVEDETAIL_MODE, cv_movedetail);
     stand_in(COPYDETAIL_MODE, cv_copydetail);
     stand_in(CHNGDETAILMAT_MODE, cv_chngdetailmat);
+    stand_in(INSPECT_MODE, cv_inspect);
+    stand_in(MEASUREDIST_MODE, cv_measuredist);
+    stand_in(EDGETOGGLE_MODE, cv_edgetoggle);
+    stand_in(EDGEANGLE_MODE, cv_edgeangle);
+    stand_in(INSPECTELEV_MODE, cv_inspectelev);
+    stand_in(SCALER_MODE, modeprocedure_scaler);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM
