@@ -13,7 +13,6 @@
     X(cv_matchedge, 32)                           \
     X(cv_mirrorroof, 34)                          \
     X(cv_stretch, 41)                             \
-    X(cv_offset, 67)                              \
     X(enterobject_proc, 75)                       \
     X(objectprops_proc, 77)
 

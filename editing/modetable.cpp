@@ -15,6 +15,7 @@
 #include "editing/scaler.h"
 #include "editing/erase.h"
 #include "editing/movedetail.h"
+#include "editing/offset.h"
 #include "editing/mode_seams.h"
 #include "editing/pointmodes.h"
 #include "model/project_seams.h"
@@ -123,6 +124,7 @@ void install_editing_modes()
     stand_in(EDGEANGLE_MODE, cv_edgeangle);
     stand_in(INSPECTELEV_MODE, cv_inspectelev);
     stand_in(SCALER_MODE, modeprocedure_scaler);
+    stand_in(OFFSET_MODE, cv_offset);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM
