@@ -902,6 +902,8 @@ void edgeangle_allslope(HWND main, EDGEANGLE_STATE& s)
         disable_menubar();
         giline_disable();
         toolbar_setoptions(0, 1, 1, 1, 1);
+        // Specify Elevation reads the planes.
+        metaldata_to_view3d(6);
         INF_REC info;
         i_get_rec(s.info_index, info);
         edgeangle_slopedialog(main, s, 1, info.outline_slope);

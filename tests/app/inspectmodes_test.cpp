@@ -30,6 +30,7 @@
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/store_files.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
@@ -361,6 +362,35 @@ TEST_F(InspectModes, MeasureScaleGivesTheScaleOfADesiredDistance)
     msgbox_script::expect(IDOK, "Sorry, those points are too close together.");
     click_model(O + 40, O);
     expect_unchanged();
+}
+
+// Every inspecting command, then a save: the store files as before.
+TEST_F(InspectModes, NoneOfThemChangesAByte)
+{
+    const auto first = store_files::save_and_read(main);
+    ASSERT_GE(first.size(), 3u);
+    undo_before_ = undo_index();
+    program_settings().attachmode = 1;
+    command_(INSPECT_CMD_OUTLINE);
+    key(VK_SPACE);
+    click_model(O + 40, O + 20);
+    key(VK_ESCAPE);
+    drv.expect_dialog("MeasureDistDlg", [](test::DialogModal& d) { d.ok(); });
+    command_(MEASUREDIST_CMD);
+    click_model(O, O);
+    click_model(O + 40, O);
+    drv.expect_dialog("InspectElevationDlg", [](test::DialogModal& d) { d.ok(); });
+    command_(INSPECTELEV_CMD);
+    click_model(O + 20, O + 10);
+    drv.expect_dialog("HierarchyDlg", [](test::DialogModal& d) { d.ok(); });
+    command_(HIERARCHY_CMD);
+    drv.expect_dialog("ScalerDlg", [](test::DialogModal& d) { d.cancel(); });
+    command_(SCALER_CMD);
+    click_model(O, O);
+    click_model(O, O + 20);
+    EXPECT_EQ(drv.pending(), 0u);
+    expect_unchanged();
+    EXPECT_TRUE(store_files::save_and_read(main) == first);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/store_files.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
@@ -307,6 +308,35 @@ TEST_F(OffsetMode, ArrowedStartPointOnlyTurnsWithT)
     }
     EXPECT_EQ(inf().partial_panel, 7);
     right_click_model(O + 20, O + 10);
+}
+
+// Save, Adjust Panel Offset and Adjust Tile Offset accepted, Undo, save:
+// the store files as the first save wrote them.
+TEST_F(OffsetMode, UndoGivesTheSavedFilesBack)
+{
+    const auto first = store_files::save_and_read(main);
+    ASSERT_GE(first.size(), 3u);
+    for (int command : {PANELOFFSET_CMD, TILEOFFSET_CMD}) {
+        SCOPED_TRACE(command);
+        command_(command);
+        click_model(O + 20, O);
+        key(VK_LEFT, 3);
+        click_model(O + 20, O + 10);
+        EXPECT_EQ(current_mode(), 0);
+        EXPECT_NE(eave().panel_offset + eave().tile_offset, 0.0);
+        undo_fn(main);
+        drv.pump();
+        start_sec(0, number_);
+        EXPECT_EQ(eave().panel_offset, 0.0);
+        EXPECT_EQ(eave().tile_offset, 0.0);
+        EXPECT_EQ(eave().partial_panel, 1);
+        EXPECT_EQ(inf().partial_panel, 1);
+        EXPECT_EQ(list_of(number_, PL_LOWAREA)[1].angle, -1.0);
+        const auto again = store_files::save_and_read(main);
+        ASSERT_EQ(again.size(), first.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(again[i] == first[i]) << first[i].first;
+    }
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +27,7 @@
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/store_files.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
@@ -280,22 +279,26 @@ TEST_F(SlopeModes, TheSlopesSourcesProposeTheirSlope)
 {
     struct Case {
         const char* name;
+        int command;
         int button;                          // 111 length, 110 point, 112 elevation
         std::vector<std::pair<double, double>> clicks;  // model feet after the dialog
         const char* typed;                   // the on-slope answer, or null
         double proposed;
     };
     const Case cases[] = {
-        {"length", 111, {{O, O - 5}, {O + 10, O - 5}}, "11.1803", 6.0},
-        {"shorter length", 111, {{O, O - 5}, {O + 10, O - 5}}, "9", 0.0},
-        {"point", 110, {{O + 20, O + 4}}, nullptr, 6.0},
-        {"elevation", 112, {{O + 20, O + 6}}, "5", 9.0},
+        {"length", ADJUSTSLOPE_CMD, 111, {{O, O - 5}, {O + 10, O - 5}}, "11.1803", 6.0},
+        {"shorter length", ADJUSTSLOPE_CMD, 111, {{O, O - 5}, {O + 10, O - 5}}, "9", 0.0},
+        {"point", ADJUSTSLOPE_CMD, 110, {{O + 20, O + 4}}, nullptr, 6.0},
+        {"elevation", ADJUSTSLOPE_CMD, 112, {{O + 20, O + 6}}, "5", 9.0},
+        // Adjust All Slope measures from the section's elevation too.
+        {"all, elevation", ADJUSTALLSLOPE_CMD, 112, {{O + 20, O + 6}}, "5", 9.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drv.expect_dialog("AdjustSlopeDlg", [&c](test::DialogModal& d) { d.click(c.button); });
-        command_(ADJUSTSLOPE_CMD);
-        click_model(O + 20, O);  // the eave
+        command_(c.command);
+        if (c.command == ADJUSTSLOPE_CMD)
+            click_model(O + 20, O);  // the eave
         ASSERT_EQ(current_mode(), EDGEANGLE_MODE);
         if (c.typed)
             answer_value(drv, c.typed);
@@ -400,22 +403,7 @@ TEST_F(SlopeModes, EdgeToggleMakesTheGableAndGivesTheDefaultBack)
 // wrote them.
 TEST_F(SlopeModes, UndoGivesTheSavedFilesBack)
 {
-    auto save_and_read = [&] {
-        SendMessageA(main, WM_COMMAND, 1100, 0);
-        drv.pump();
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const std::string& name : list_dir_files(project_dir_path())) {
-            const bool store = name == "FILE00.SEC" || name == "SECINFO.VNI" ||
-                               (name.rfind("SECT", 0) == 0 && name.size() > 4 &&
-                                name.substr(name.size() - 4) == ".SHP");
-            if (!store)
-                continue;
-            std::ifstream in(project_dir_path() + "/" + name, std::ios::binary);
-            files.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    };
+    auto save_and_read = [&] { return store_files::save_and_read(main); };
     const auto first = save_and_read();
     ASSERT_GE(first.size(), 3u);
     auto undo_and_compare = [&](const char* what) {
