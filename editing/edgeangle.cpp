@@ -26,6 +26,7 @@
 #include "app/view/viewmap.h"
 #include "app/view/walks.h"
 #include "editing/inspectelev.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
@@ -70,11 +71,6 @@ constexpr int ID_UNIT = 154;
 constexpr int ID_MULTIPLE = 200;
 
 constexpr int DLG_OK = 0, DLG_CANCEL = 1, DLG_POINT = 2, DLG_LENGTH = 3, DLG_ELEVATION = 4;
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 PNT2D xy(const POINT_REC& p) { return PNT2D{p.x, p.y, 0}; }
 
@@ -161,9 +157,7 @@ LRESULT edgetoggle_start()
         end_mode();
         return 0;
     }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     set_modecursor(CURSOR_SELECT);
     set_prompt(TOGGLE_PROMPT);
     return 0;
@@ -179,14 +173,6 @@ int g_multiple_flag = 0;
 int edgeangle_command(const EDGEANGLE_STATE* s)
 {
     return s && s->sub == 1 ? ADJUSTALLSLOPE_CMD : ADJUSTSLOPE_CMD;
-}
-
-void with_planview(void (*draw)(HDC))
-{
-    if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-        draw(dc);
-        release_mem_hdc(dc, HDC_PLANVIEW, -1);
-    }
 }
 
 void set_single_prompt(EDGEANGLE_STATE& s)
@@ -233,16 +219,6 @@ void set_state_cursor(const EDGEANGLE_STATE& s)
         set_modecursor(CURSOR_ARROW);
     else
         set_modecursor(CURSOR_SELECT);
-}
-
-INT_PTR run_slope_dialog(HWND main, LPARAM all)
-{
-    enable_planwindow(0);
-    worldmap_enable(0);
-    const INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "AdjustSlopeDlg", main, AdjustSlopeDlgProc, all);
-    enable_planwindow(1);
-    worldmap_enable(1);
-    return r;
 }
 
 void apply_all_slope(EDGEANGLE_STATE& s, double slope)
@@ -342,12 +318,6 @@ PNT2D input_point(int px, int py, int flags, const PNT2D& origin, int& attached)
 
 PNT2D ref_origin() { return PNT2D{ref_point().x, ref_point().y, 0}; }
 
-void follow_planwindow(const PNT2D& p)
-{
-    if (view_hooks().update_planwindow)
-        view_hooks().update_planwindow(p.x, p.y);
-}
-
 void on_mousemove(EDGEANGLE_STATE& s, int px, int py)
 {
     int attached = 0;
@@ -359,7 +329,7 @@ void on_mousemove(EDGEANGLE_STATE& s, int px, int py)
     } else {
         double x = 0, y = 0;
         screentoworld(px, py, x, y);
-        follow_planwindow(PNT2D{x, y, 0});
+        follow_planwindow(x, y);
         return;
     }
     with_planview([](HDC dc) {
@@ -382,7 +352,7 @@ void on_mousemove(EDGEANGLE_STATE& s, int px, int py)
         coorddisp_points(p.x, p.y, ref.x, ref.y, 0);
     if (s.step == 5)
         coorddisp_points(p.x, p.y, s.pt1.x, s.pt1.y, 2);
-    follow_planwindow(p);
+    follow_planwindow(p.x, p.y);
 }
 
 void back_to_dialog(HWND main, EDGEANGLE_STATE& s)
@@ -543,9 +513,7 @@ void edgeangle_startsingle(EDGEANGLE_STATE& s)
         set_single_prompt(s);
         metaldata_to_view3d(6);
     }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     set_modecursor(CURSOR_SELECT);
 }
 
@@ -619,14 +587,14 @@ LRESULT cv_edgetoggle(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     EDGETOGGLE_STATE& s = *g_toggle;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         double x = 0, y = 0;
         screentoworld(g_cursor.x, g_cursor.y, x, y);
-        follow_planwindow(PNT2D{x, y, 0});
+        follow_planwindow(x, y);
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         POINT_REC end_pnt, start_pnt;
         if (pick_listrange(g_cursor.x, g_cursor.y, PL_LOWAREA, end_pnt, start_pnt, 2, s.first.id, s.last.id))
             toggle_edge(start_pnt, end_pnt);
@@ -759,7 +727,7 @@ void edgeangle_slopedialog(HWND main, EDGEANGLE_STATE& s, int has_value, double 
         g_slope = slope;
     g_multiple_flag = s.multiple;
     set_prompt("");
-    const INT_PTR r = run_slope_dialog(main, s.sub == 1 ? 1 : 0);
+    const INT_PTR r = planlocked_dialog_param(main, "AdjustSlopeDlg", AdjustSlopeDlgProc, s.sub == 1 ? 1 : 0);
     switch (r) {
     case DLG_OK:
         if (s.sub == 1) {
@@ -899,9 +867,7 @@ void edgeangle_allslope(HWND main, EDGEANGLE_STATE& s)
         return;
     }
     if (s.kind != SK_DOME) {
-        disable_menubar();
-        giline_disable();
-        toolbar_setoptions(0, 1, 1, 1, 1);
+        mode_lock_ui();
         // Specify Elevation reads the planes.
         metaldata_to_view3d(6);
         INF_REC info;
@@ -953,11 +919,11 @@ LRESULT cv_edgeangle(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     EDGEANGLE_STATE& s = *g_state;
     switch (msg) {
     case WM_MOUSEMOVE:
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         on_mousemove(s, g_cursor.x, g_cursor.y);
         return 0;
     case WM_LBUTTONDOWN:
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         on_lbutton(main, s, g_cursor.x, g_cursor.y);
         return 0;
     case WM_RBUTTONDOWN: on_rbutton(main, s); return 0;

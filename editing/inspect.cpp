@@ -17,6 +17,7 @@
 #include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plangeom.h"
@@ -105,9 +106,7 @@ LRESULT start(int sub)
         end_mode();
         return 0;
     }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     if (list == PL_DETAILS) {
         opn_detail();
         g_detail_open = 1;
@@ -262,7 +261,8 @@ LRESULT cv_inspect(HWND, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_LBUTTONDOWN: {
         mark_current(s);
-        const int px = static_cast<std::int16_t>(LOWORD(lparam)), py = static_cast<std::int16_t>(HIWORD(lparam));
+        const POINT at = mouse_point(lparam);
+        const int px = at.x, py = at.y;
         const int flags = s.list == PL_LOWAREA ? PICK_LOWAREA : s.list == PL_DETAILS ? PICK_DETAILS : PICK_OUTLINE;
         POINT_REC hit, other;
         if (pick_point(px, py, flags, hit, other, 0)) {
@@ -283,10 +283,10 @@ LRESULT cv_inspect(HWND, UINT msg, WPARAM wparam, LPARAM lparam)
         end_mode();
         return 0;
     case WM_MOUSEMOVE: {
+        const POINT p = mouse_point(lparam);
         double x = 0, y = 0;
-        screentoworld(static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam)), x, y);
-        if (view_hooks().update_planwindow)
-            view_hooks().update_planwindow(x, y);
+        screentoworld(p.x, p.y, x, y);
+        follow_planwindow(x, y);
         return 0;
     }
     case UM_REDRAWTEMP: mark_current(s); return 0;

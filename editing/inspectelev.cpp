@@ -27,6 +27,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "app/view/walks.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
@@ -48,25 +49,6 @@
 namespace {
 
 constexpr double TOLERANCE = 0.0001;
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
-
-void follow_planwindow(double x, double y)
-{
-    if (view_hooks().update_planwindow)
-        view_hooks().update_planwindow(x, y);
-}
-
-void with_planview(void (*draw)(HDC))
-{
-    if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-        draw(dc);
-        release_mem_hdc(dc, HDC_PLANVIEW, -1);
-    }
-}
 
 // The marks of the measured points (inverting: twice erases them).
 void mark_points(const PNT2D* points, int count)
@@ -151,12 +133,7 @@ void measure_result(HWND main, MEASUREDIST_STATE& s)
 {
     const PNT2D both[2] = {s.first, s.second};
     mark_points(both, 2);
-    enable_planwindow(0);
-    worldmap_enable(0);
-    DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "MeasureDistDlg", main, MeasureDistDlgProc,
-                    reinterpret_cast<LPARAM>(&s));
-    enable_planwindow(1);
-    worldmap_enable(1);
+    planlocked_dialog_param(main, "MeasureDistDlg", MeasureDistDlgProc, reinterpret_cast<LPARAM>(&s));
     mark_points(both, 2);
     if (get_repeatflag(MEASUREDIST_MODE, 0)) {
         s.step = 0;
@@ -212,9 +189,7 @@ LRESULT measure_start()
         end_mode();
         return 0;
     }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     g_measure->step = 0;
     set_modecursor(CURSOR_CROSS2);
     set_prompt(FIRST_PROMPT);
@@ -243,11 +218,7 @@ void inspect_here(HWND main, const PNT2D& p)
         return;
     g_point_height = at.z;
     mark_points(&p, 1);
-    enable_planwindow(0);
-    worldmap_enable(0);
-    DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "InspectElevationDlg", main, InspectElevationDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    planlocked_dialog_param(main, "InspectElevationDlg", InspectElevationDlgProc, 0);
     mark_points(&p, 1);
     if (get_repeatflag(INSPECTELEV_MODE, 0)) {
         set_modecursor(CURSOR_CROSS2);
@@ -303,9 +274,7 @@ LRESULT inspectelev_start()
     s_chain_head(inspected);
     start_sec(0, inspected.number);
     g_inspect_started = 1;
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     set_modecursor(CURSOR_CROSS2);
     set_prompt(ELEV_PROMPT);
     metaldata_to_view3d(6);
@@ -441,12 +410,7 @@ INT_PTR MeasureDistDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
         SetFocus(GetDlgItem(dialog, IDOK));
         return FALSE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wparam));
-            return TRUE;
-        }
-        return FALSE;
+    case WM_COMMAND: return end_on_ok_or_cancel(dialog, wparam);
     default: return FALSE;
     }
 }
@@ -466,7 +430,7 @@ LRESULT cv_measuredist(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     MEASUREDIST_STATE& s = *g_measure;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         int attached = 0;
         const PNT2D p = input_point(g_cursor.x, g_cursor.y, 0, 0, 0, attached);
         with_planview([](HDC dc) { snapmarker_draw(dc); });
@@ -476,7 +440,7 @@ LRESULT cv_measuredist(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         int attached = 0;
         measure_take(main, s, input_point(g_cursor.x, g_cursor.y, 0, 0, 0, attached));
         return 0;
@@ -524,12 +488,7 @@ INT_PTR InspectElevationDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
         show_length_row(dialog, 0, g_section_height, g_section_height == -1);
         show_length_row(dialog, 1, g_point_height, false);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wparam));
-            return TRUE;
-        }
-        return FALSE;
+    case WM_COMMAND: return end_on_ok_or_cancel(dialog, wparam);
     default: return FALSE;
     }
 }
@@ -551,7 +510,7 @@ LRESULT cv_inspectelev(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         int attached = 0;
         const PNT2D p = input_point(g_cursor.x, g_cursor.y, IS_SNAP_XY, ref_point().x, ref_point().y, attached);
         with_planview([](HDC dc) { snapmarker_draw(dc); });
@@ -563,7 +522,7 @@ LRESULT cv_inspectelev(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = client_point(lparam);
+        g_cursor = mouse_point(lparam);
         int attached = 0;
         inspect_here(main,
                      input_point(g_cursor.x, g_cursor.y, IS_SNAP_XY, ref_point().x, ref_point().y, attached));
@@ -654,12 +613,7 @@ INT_PTR HierarchyDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
         SetFocus(list);
         return FALSE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wparam));
-            return TRUE;
-        }
-        return FALSE;
+    case WM_COMMAND: return end_on_ok_or_cancel(dialog, wparam);
     default: return FALSE;
     }
 }

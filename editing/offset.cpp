@@ -21,6 +21,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "app/view/walks.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "estimating/coverdraw.h"
 #include "estimating/sectlist.h"
@@ -489,9 +490,7 @@ LRESULT start(int sub)
         set_prompt(TILE_PROMPT);
         set_modecursor(CURSOR_ARROW);
     }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     rebuild_planes();
     offset_savescreen(s);
     offset_restorescreen(s);
@@ -572,7 +571,8 @@ LRESULT cv_offset(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     if (!g_state)
         return 0;
     OFFSET_STATE& s = *g_state;
-    const int px = static_cast<std::int16_t>(LOWORD(lparam)), py = static_cast<std::int16_t>(HIWORD(lparam));
+    const POINT at = mouse_point(lparam);
+    const int px = at.x, py = at.y;
     switch (msg) {
     case WM_LBUTTONDOWN: on_lbutton(s, px, py); return 0;
     case WM_RBUTTONDOWN: on_rbutton(s); return 0;
@@ -614,8 +614,7 @@ LRESULT cv_offset(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE: {
         double x = 0, y = 0;
         screentoworld(px, py, x, y);
-        if (view_hooks().update_planwindow)
-            view_hooks().update_planwindow(x, y);
+        follow_planwindow(x, y);
         return 0;
     }
     case UM_REDRAWTEMP: redraw_temp(s); return 0;

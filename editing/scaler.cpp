@@ -19,6 +19,7 @@
 #include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "geometry/plan_scale.h"
 #include "materials/picklists.h"
@@ -45,14 +46,6 @@ constexpr int ID_DESIRED_UNIT = 500;
 constexpr int ID_SCALE_UNIT = 502;
 
 std::unique_ptr<SCALER_STATE> g_state;
-
-void with_planview(void (*draw)(HDC))
-{
-    if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-        draw(dc);
-        release_mem_hdc(dc, HDC_PLANVIEW, -1);
-    }
-}
 
 void draw_band(HDC dc)
 {
@@ -112,9 +105,7 @@ LRESULT start()
         end_mode();
         return 0;
     }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     g_state->step = 0;
     set_modecursor(CURSOR_CROSS2);
     set_prompt("INPUT FIRST POINT");
@@ -134,11 +125,7 @@ void take_second(HWND main, SCALER_STATE& s, int px, int py)
         return;
     }
     with_planview(mark_both);
-    enable_planwindow(0);
-    worldmap_enable(0);
-    DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "ScalerDlg", main, ScalerDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    planlocked_dialog_param(main, "ScalerDlg", ScalerDlgProc, 0);
     UpdateWindow(main);
     with_planview(mark_both);
     end_mode();
@@ -199,7 +186,8 @@ LRESULT modeprocedure_scaler(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     if (!g_state)
         return 0;
     SCALER_STATE& s = *g_state;
-    const int px = static_cast<std::int16_t>(LOWORD(lparam)), py = static_cast<std::int16_t>(HIWORD(lparam));
+    const POINT at = mouse_point(lparam);
+    const int px = at.x, py = at.y;
     switch (msg) {
     case WM_MOUSEMOVE: {
         int attached = 0;
@@ -209,8 +197,7 @@ LRESULT modeprocedure_scaler(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
             s.second = p;
         snapmarker_set(attached, p.x, p.y);
         with_planview(draw_figures);
-        if (view_hooks().update_planwindow)
-            view_hooks().update_planwindow(p.x, p.y);
+        follow_planwindow(p.x, p.y);
         return 0;
     }
     case WM_LBUTTONDOWN:
