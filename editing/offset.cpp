@@ -142,9 +142,11 @@ void find_origin(OFFSET_STATE& s)
         return;
     const PNT2D a = feet_of(s.point), b = feet_of(s.other);
     const V3D_POINT pa{a.x, a.y, s.point.z, 1}, pb{b.x, b.y, s.other.z, 1};
+    // The layout's planes, whose first vertices its strips start from.
+    const PlaneList& planes = node->offset_planes.empty() ? node->planes : node->offset_planes;
     std::vector<const V3D_POLYLIST*> visited;
     double best = -1;
-    for (const V3D_POLYLIST& plane : node->planes) {
+    for (const V3D_POLYLIST& plane : planes) {
         if (std::find(visited.begin(), visited.end(), &plane) != visited.end())
             continue;
         // The whole group counts as visited.

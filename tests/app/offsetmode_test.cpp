@@ -310,6 +310,36 @@ TEST_F(OffsetMode, ArrowedStartPointOnlyTurnsWithT)
     right_click_model(O + 20, O + 10);
 }
 
+// S projects a picked point onto the layout's direction: along the eave
+// with the vertical grid, so that corners 40 ft apart differ by 40 ft and
+// a corner straight up the slope gives the same offset.
+TEST_F(OffsetMode, SPlacesThePanelsAtAPickedPoint)
+{
+    command_(PANELOFFSET_CMD);
+    click_model(O + 20, O);
+    auto pick = [&](double mx, double my) {
+        key('S');
+        EXPECT_EQ(prompt_text(), "SELECT POINT");
+        EXPECT_EQ(offset_state()->step, 2);
+        click_model(mx, my);
+        EXPECT_EQ(offset_state()->step, 1);
+        EXPECT_EQ(eave().partial_panel, 5);
+        return eave().panel_offset;
+    };
+    const double h0 = pick(O, O);
+    const double h1 = pick(O + 40, O);
+    const double h3 = pick(O, O + 20);
+    EXPECT_NEAR(h0 - h1, 40.0, 1e-6);
+    EXPECT_NEAR(h3, h0, 1e-6);
+    // A right click in step 2 goes back to the keys.
+    key('S');
+    right_click_model(O + 20, O + 10);
+    EXPECT_EQ(offset_state()->step, 1);
+    EXPECT_EQ(prompt_text(), "ADJUST PANEL OFFSET    <-, ->, L, R, E, D, M, S, B");
+    right_click_model(O + 20, O + 10);
+    EXPECT_EQ(current_mode(), 0);
+}
+
 // Save, Adjust Panel Offset and Adjust Tile Offset accepted, Undo, save:
 // the store files as the first save wrote them.
 TEST_F(OffsetMode, UndoGivesTheSavedFilesBack)
