@@ -99,6 +99,16 @@ void plane_box(const V3D_POLYGON& poly, double& xmin, double& ymin, double& xmax
     }
 }
 
+// 1 when the plane has a polygon whose plan bounding box (returned) holds
+// the point.
+bool box_holds(const V3D_POLYLIST& plane, double x, double y, double& xmin, double& ymin, double& xmax, double& ymax)
+{
+    if (!plane.polygon || plane.polygon->count() < 3)
+        return false;
+    plane_box(*plane.polygon, xmin, ymin, xmax, ymax);
+    return x >= xmin && x <= xmax && y >= ymin && y <= ymax;
+}
+
 bool on_plan_segment(double x, double y, const V3D_POINT& a, const V3D_POINT& b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -355,12 +365,9 @@ int inspect_elevation_at(double x, double y, const char* section, V3D_POINT& out
         }
     if (!node)
         return 0;
+    double xmin, ymin, xmax, ymax;
     for (const V3D_POLYLIST& plane : node->planes) {
-        if (!plane.polygon || plane.polygon->count() < 3)
-            continue;
-        double xmin, ymin, xmax, ymax;
-        plane_box(*plane.polygon, xmin, ymin, xmax, ymax);
-        if (x < xmin || x > xmax || y < ymin || y > ymax)
+        if (!box_holds(plane, x, y, xmin, ymin, xmax, ymax))
             continue;
         if (pnt_in_polygon(x, y, plane.polygon->vertices.data(), plane.polygon->count())) {
             out = V3D_POINT{x, y, plane_z_at(plane.normal, (*plane.polygon)[0], x, y), 1};
@@ -368,11 +375,7 @@ int inspect_elevation_at(double x, double y, const char* section, V3D_POINT& out
         }
     }
     for (const V3D_POLYLIST& plane : node->planes) {
-        if (!plane.polygon || plane.polygon->count() < 3)
-            continue;
-        double xmin, ymin, xmax, ymax;
-        plane_box(*plane.polygon, xmin, ymin, xmax, ymax);
-        if (x < xmin || x > xmax || y < ymin || y > ymax)
+        if (!box_holds(plane, x, y, xmin, ymin, xmax, ymax))
             continue;
         const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
         V3D_POINT d{cx - x, cy - y, 0, 1};

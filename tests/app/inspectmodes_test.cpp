@@ -29,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/hipmode_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/store_files.h"
 #include "tests/geometry/store_roof.h"
@@ -43,14 +44,12 @@ using namespace hip_script;
 constexpr double O = 200;  // model feet of the hip's first corner
 constexpr int REPEAT_MEASUREDIST = 22, REPEAT_INSPECTELEV = 23;
 
-class InspectModes : public ShellTest {
+class InspectModes : public HipModeTest {
 protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        start();
-        open_new_project(dir_.path().string() + "/");
-        prepare_detail_modes();
+        start_project();
         register_modeproc(INSPECT_MODE, cv_inspect);
         register_modeproc(MEASUREDIST_MODE, cv_measuredist);
         register_modeproc(INSPECTELEV_MODE, cv_inspectelev);
@@ -77,21 +76,6 @@ protected:
         redraw_view(1, 1);
         EXPECT_EQ(plancheck::differing(after, plancheck::plan_pixels()), 0u);
     }
-    void command_(int id)
-    {
-        SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(id), 0);
-        drv.pump();
-    }
-    void key(int vk)
-    {
-        SendMessageA(main, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
-        drv.pump();
-    }
-    void click_model(double mx, double my)
-    {
-        click_at(main, at(mx, my).x, at(mx, my).y);
-        drv.pump();
-    }
     static std::string xy_text(double mx, double my)
     {
         char buf[64];
@@ -99,7 +83,6 @@ protected:
         return buf;
     }
 
-    TempDir dir_;
     int number_ = -1;
     int undo_before_ = 0;
 };

@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/hipmode_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/store_files.h"
 #include "tests/support/plan_check.h"
@@ -40,7 +41,7 @@ using namespace hip_script;
 constexpr double O = 200;
 constexpr int REPEAT_OFFSET = 33, REPEAT_TILEOFFSET = 35;
 
-class OffsetMode : public ShellTest {
+class OffsetMode : public HipModeTest {
 protected:
     void SetUp() override
     {
@@ -108,27 +109,6 @@ protected:
         out.append(b.begin(), b.end());
         return out;
     }
-    void command_(int id)
-    {
-        SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(id), 0);
-        drv.pump();
-    }
-    void key(int vk, int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            SendMessageA(main, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
-        drv.pump();
-    }
-    void click_model(double mx, double my)
-    {
-        click_at(main, at(mx, my).x, at(mx, my).y);
-        drv.pump();
-    }
-    void right_click_model(double mx, double my)
-    {
-        right_click_at(main, at(mx, my).x, at(mx, my).y);
-        drv.pump();
-    }
     // The cut list of the gable: (length, count) of every run.
     std::vector<std::pair<double, int>> cut_list()
     {
@@ -148,14 +128,7 @@ protected:
         start_sec(0, number_);
         return out;
     }
-    void expect_fresh_plan()
-    {
-        const auto after = plancheck::plan_pixels();
-        redraw_view(1, 1);
-        EXPECT_EQ(plancheck::differing(after, plancheck::plan_pixels()), 0u);
-    }
 
-    TempDir dir_;
     int number_ = -1;
 };
 

@@ -26,6 +26,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/hipmode_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/store_files.h"
 #include "tests/geometry/store_roof.h"
@@ -40,14 +41,12 @@ using namespace hip_script;
 constexpr double O = 200;  // model feet of the hip's first corner
 constexpr int REPEAT_EDGETOGGLE = 11, REPEAT_EDGEANGLE = 12;
 
-class SlopeModes : public ShellTest {
+class SlopeModes : public HipModeTest {
 protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        start();
-        open_new_project(dir_.path().string() + "/");
-        prepare_detail_modes();
+        start_project();
         register_modeproc(EDGEANGLE_MODE, cv_edgeangle);
         register_modeproc(EDGETOGGLE_MODE, cv_edgetoggle);
         program_settings().repeat_flags[REPEAT_EDGETOGGLE] = 0;
@@ -92,26 +91,6 @@ protected:
         i_get_rec(current_section()->rec.info_index, info);
         return info.outline_slope;
     }
-    void command_(int id)
-    {
-        SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(id), 0);
-        drv.pump();
-    }
-    void key(int vk)
-    {
-        SendMessageA(main, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
-        drv.pump();
-    }
-    void click_model(double mx, double my)
-    {
-        click_at(main, at(mx, my).x, at(mx, my).y);
-        drv.pump();
-    }
-    void right_click_model(double mx, double my)
-    {
-        right_click_at(main, at(mx, my).x, at(mx, my).y);
-        drv.pump();
-    }
     // Answers AdjustSlopeDlg with a slope (and the clipboard choice).
     void answer_slope(const std::string& slope, int clipboard = 0)
     {
@@ -122,14 +101,7 @@ protected:
         });
     }
     std::string last_undo() const { return undo_label(undo_index()); }
-    void expect_fresh_plan()
-    {
-        const auto after = plancheck::plan_pixels();
-        redraw_view(1, 1);
-        EXPECT_EQ(plancheck::differing(after, plancheck::plan_pixels()), 0u);
-    }
 
-    TempDir dir_;
     int number_ = -1;
 };
 
