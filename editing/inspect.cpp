@@ -233,7 +233,8 @@ std::string inspect_text(INSPECT_STATE& s)
     if (s.start == 0)
         suffix = format(metric ? "%.3f m" : "%.2f'", len(pnt_distance(xy(s.previous), xy(p)) / w));
     s.start = 0;
-    return format(metric ? "DETAIL: LIST POINT (%.3f,%.3f)<%.2f,%.2f> %s" : "DETAIL: LIST POINT (%.2f,%.2f)<%.2f,%.2f> %s",
+    return format(metric ? "DETAIL: LIST POINT (%.3f,%.3f)<%.2f,%.2f> %s"
+                         : "DETAIL: LIST POINT (%.2f,%.2f)<%.2f,%.2f> %s",
                   X, Y, p.x, p.y, suffix.c_str());
 }
 

@@ -425,7 +425,8 @@ LRESULT start(int sub)
         show_stringmsg(MSG_NO_PROJECT, nullptr);
         return refuse();
     }
-    const int mask = sub == 1 ? (SKM_REGULAR | SKM_BARREL | SKM_DORMER | SKM_BARREL_DORMER) : (SKM_REGULAR | SKM_DORMER);
+    const int mask =
+        sub == 1 ? (SKM_REGULAR | SKM_BARREL | SKM_DORMER | SKM_BARREL_DORMER) : (SKM_REGULAR | SKM_DORMER);
     if (require_section_kind(mask) == 0)
         return refuse();
     const SECT_REC rec = current_section()->rec;

@@ -399,3 +399,39 @@ TEST_F(SlopeModes, UndoGivesTheSavedFilesBack)
 }
 
 }  // namespace
+
+namespace {
+
+// On a barrel the picked outline edge takes a typed elevation angle,
+// brought into [0, 360) and held at 180.
+TEST_F(SlopeModes, BarrelEdgesTakeAnElevationAngle)
+{
+    const int barrel =
+        store_roof_section("BARREL", SK_BARREL, {{O + 60, O}, {O + 100, O}, {O + 100, O + 20}, {O + 60, O + 20}}, {});
+    for (const POINT_REC& p0 : list_of(barrel, PL_OUTLINE)) {
+        POINT_REC p = p0;
+        p.angle = 30;
+        put_mem_rec(PL_OUTLINE, p.id, p);
+    }
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    struct Case {
+        const char* typed;
+        double angle;
+    };
+    for (Case c : {Case{"400", 40.0}, Case{"200", 180.0}, Case{"-90", 180.0}}) {
+        SCOPED_TRACE(c.typed);
+        start_sec(0, barrel);
+        drv.expect_dialog("CmdlineDlg", [c](test::DialogModal& d) {
+            d.set_text(100, c.typed);
+            d.ok();
+        });
+        command_(ADJUSTSLOPE_CMD);
+        ASSERT_EQ(current_mode(), EDGEANGLE_MODE);
+        EXPECT_EQ(prompt_text(), "SELECT EDGE");
+        click_model(O + 80, O);
+        EXPECT_EQ(current_mode(), 0);
+        EXPECT_NEAR(list_of(barrel, PL_OUTLINE)[0].angle, c.angle, 1e-9);
+    }
+}
+
+}  // namespace
