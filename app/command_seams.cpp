@@ -64,11 +64,6 @@ int section_defaults_sheet(HWND, int)
     note("section_defaults_sheet");
     return answer("section_defaults_sheet", 0);
 }
-int inspect_hierarchy_fn(HWND)
-{
-    note("inspect_hierarchy_fn");
-    return answer("inspect_hierarchy_fn", 0);
-}
 int colors_settingsdlg(HWND)
 {
     note("colors_settingsdlg");

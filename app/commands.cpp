@@ -13,6 +13,7 @@
 #include "app/plotjob.h"
 #include "app/materialsdlg.h"
 #include "editing/erase.h"
+#include "editing/inspectelev.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
 #include "app/settingsdlg.h"

@@ -9,8 +9,13 @@
 #include "editing/addlow.h"
 #include "editing/connectmode.h"
 #include "editing/dormerwizard.h"
+#include "editing/edgeangle.h"
+#include "editing/inspect.h"
+#include "editing/inspectelev.h"
+#include "editing/scaler.h"
 #include "editing/erase.h"
 #include "editing/movedetail.h"
+#include "editing/offset.h"
 #include "editing/mode_seams.h"
 #include "editing/pointmodes.h"
 #include "editing/pointadjust.h"
@@ -118,6 +123,13 @@ void install_editing_modes()
     stand_in(MOVEDETAIL_MODE, cv_movedetail);
     stand_in(COPYDETAIL_MODE, cv_copydetail);
     stand_in(CHNGDETAILMAT_MODE, cv_chngdetailmat);
+    stand_in(INSPECT_MODE, cv_inspect);
+    stand_in(MEASUREDIST_MODE, cv_measuredist);
+    stand_in(EDGETOGGLE_MODE, cv_edgetoggle);
+    stand_in(EDGEANGLE_MODE, cv_edgeangle);
+    stand_in(INSPECTELEV_MODE, cv_inspectelev);
+    stand_in(SCALER_MODE, modeprocedure_scaler);
+    stand_in(OFFSET_MODE, cv_offset);
     stand_in(MODE_ADJUST, cv_adjust);
     stand_in(MODE_ADDPNT, cv_addpnt);
     stand_in(MODE_EXPAND, cv_expand);

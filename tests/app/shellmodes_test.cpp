@@ -467,7 +467,7 @@ TEST_F(ShellModes, ModesStillToComeEndAtOnceAndLeaveTheInterface)
     for (int mode = 1; mode <= MODE_LAST; ++mode)
         register_modeproc(mode, nullptr);
     install_editing_modes();
-    for (int command : {3001, 2400, 6404, 3005}) {
+    for (int command : {3001, 2400, 2502, 3005}) {
         clear_records();
         SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
         EXPECT_EQ(current_mode(), 0) << command;

@@ -6,7 +6,12 @@
 
 #include "app/view/appmsg.h"
 #include "app/view/modes.h"
+#include "editing/edgeangle.h"
+#include "editing/inspect.h"
+#include "editing/inspectelev.h"
 #include "editing/modetable.h"
+#include "editing/offset.h"
+#include "editing/scaler.h"
 #include "platform/user.h"
 
 namespace {
@@ -77,6 +82,34 @@ TEST_F(ModeTable, NumbersWithoutProcedureAndAbove86DropEveryMessage)
             EXPECT_EQ(dispatch_modeproc(nullptr, msg, 0, 0), 0);
     }
     EXPECT_EQ(g_calls, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The slope, offset and inspection modes run their own procedures.
+TEST_F(ModeTable, InstalledModesRunTheirOwnProcedures)
+{
+    install_editing_modes();
+    struct Built {
+        int mode;
+        MODEPROC proc;
+        const char* name;
+    };
+    const Built built[] = {
+        {INSPECT_MODE, cv_inspect, "cv_inspect"},
+        {MEASUREDIST_MODE, cv_measuredist, "cv_measuredist"},
+        {EDGETOGGLE_MODE, cv_edgetoggle, "cv_edgetoggle"},
+        {EDGEANGLE_MODE, cv_edgeangle, "cv_edgeangle"},
+        {INSPECTELEV_MODE, cv_inspectelev, "cv_inspectelev"},
+        {OFFSET_MODE, cv_offset, "cv_offset"},
+        {SCALER_MODE, modeprocedure_scaler, "modeprocedure_scaler"},
+    };
+    for (const Built& b : built) {
+        EXPECT_EQ(modeproc_of(b.mode), b.proc) << b.mode;
+        EXPECT_STREQ(mode_entry(b.mode)->procedure, b.name);
+    }
 }
 
 }  // namespace

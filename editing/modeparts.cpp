@@ -1,0 +1,55 @@
+#include "editing/modeparts.h"
+
+#include "app/view/modes.h"
+#include "app/view/selbar.h"
+#include "app/view/toolwindows.h"
+#include "app/view/viewhooks.h"
+#include "app/view/viewmap.h"
+#include "model/planview_hooks.h"
+#include "platform/dialog.h"
+#include "platform/user.h"
+
+void mode_lock_ui()
+{
+    disable_menubar();
+    giline_disable();
+    toolbar_setoptions(0, 1, 1, 1, 1);
+}
+
+void with_planview(void (*draw)(HDC))
+{
+    if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
+        draw(dc);
+        release_mem_hdc(dc, HDC_PLANVIEW, -1);
+    }
+}
+
+void follow_planwindow(double x, double y)
+{
+    if (view_hooks().update_planwindow)
+        view_hooks().update_planwindow(x, y);
+}
+
+POINT mouse_point(LPARAM lparam)
+{
+    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
+}
+
+INT_PTR planlocked_dialog_param(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM),
+                                LPARAM param)
+{
+    enable_planwindow(0);
+    worldmap_enable(0);
+    const INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), template_name, owner, proc, param);
+    enable_planwindow(1);
+    worldmap_enable(1);
+    return r;
+}
+
+INT_PTR end_on_ok_or_cancel(HWND dialog, WPARAM wparam)
+{
+    if (LOWORD(wparam) != IDOK && LOWORD(wparam) != IDCANCEL)
+        return FALSE;
+    EndDialog(dialog, LOWORD(wparam));
+    return TRUE;
+}
