@@ -69,6 +69,23 @@ bool pump_until(F cond)
     return false;
 }
 
+// The same for a test that acts inside a modal (from the modal hook): the
+// messages go through the innermost modal loop's filter as they do in the
+// loop itself (Tab, Enter and Esc of the dialog manager).
+void pump_modal_once();
+template <class F>
+bool pump_modal_until(F cond)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        pump_modal_once();
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // Starts a server (and the window manager VANTREL_X11_WM names) for a
 // test; the reason to skip the test when it cannot run, else empty.
 std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest);
@@ -104,6 +121,8 @@ protected:
     bool shown(HWND top);
     // The screen point in the middle of a window.
     static POINT center_of(HWND window);
+    // The screen point in the middle of a property sheet's tab.
+    static POINT tab_point(HWND sheet, int index);
 
     std::unique_ptr<Xvfb> server_;
     XTest xtest_;
