@@ -411,27 +411,15 @@ int write_template(const std::string& name, const INF_REC& rec)
 
 int run_sheet(HWND parent, const std::string& caption)
 {
-    PROPSHEETPAGEA pages[3]{};
-    const char* templates[3] = {"Defaults1PageDlg", "Defaults2PageDlg", "Defaults3PageDlg"};
-    const DLGPROC procs[3] = {Defaults1PageDlgProc, Defaults2PageDlgProc, Defaults3PageDlgProc};
-    for (int i = 0; i < 3; ++i) {
-        pages[i].dwSize = sizeof(PROPSHEETPAGEA);
-        pages[i].pszTemplate = templates[i];
-        pages[i].pfnDlgProc = procs[i];
-    }
-    PROPSHEETHEADERA header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
-    header.hwndParent = parent;
-    header.pszCaption = caption.c_str();
-    header.nPages = 3;
-    header.nStartPage = 0;
-    header.ppsp = pages;
-    header.pfnCallback = propsheet_callback;
+    static constexpr COVERSHEET_PAGE pages[] = {
+        {"Defaults1PageDlg", nullptr, Defaults1PageDlgProc},
+        {"Defaults2PageDlg", nullptr, Defaults2PageDlgProc},
+        {"Defaults3PageDlg", nullptr, Defaults3PageDlgProc},
+    };
     INT_PTR result = 0;
     {
         PlanWindowsGuard off(1);
-        result = PropertySheetA(&header);
+        result = run_coversheet(parent, caption, pages);
     }
     if (parent)
         UpdateWindow(parent);

@@ -2,6 +2,7 @@
 #include "materials/coverpages.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "materials/metpan.h"
 #include "materials/picklists.h"
@@ -198,4 +199,27 @@ INT_PTR coversheet_page(COVERSHEET_STATE* sheet, int index, HWND page, UINT msg,
     }
     SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
     return TRUE;
+}
+
+INT_PTR run_coversheet(HWND parent, const std::string& caption, std::span<const COVERSHEET_PAGE> pages)
+{
+    std::vector<PROPSHEETPAGEA> sheet_pages(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        PROPSHEETPAGEA& p = sheet_pages[i];
+        p.dwSize = sizeof(PROPSHEETPAGEA);
+        p.dwFlags = pages[i].title ? PSP_USETITLE : 0;
+        p.pszTemplate = pages[i].template_name;
+        p.pszTitle = pages[i].title;
+        p.pfnDlgProc = pages[i].proc;
+    }
+    PROPSHEETHEADERA header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
+    header.hwndParent = parent;
+    header.pszCaption = caption.c_str();
+    header.nPages = static_cast<UINT>(sheet_pages.size());
+    header.nStartPage = 0;
+    header.ppsp = sheet_pages.data();
+    header.pfnCallback = propsheet_callback;
+    return PropertySheetA(&header);
 }

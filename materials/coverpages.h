@@ -6,7 +6,10 @@
 // use the same control ids for these.
 #include <array>
 #include <functional>
+#include <span>
+#include <string>
 
+#include "platform/dialog.h"
 #include "platform/win32.h"
 
 // A material number read from a combo (get_material_entry's mode); numbers
@@ -75,3 +78,15 @@ struct COVERSHEET_STATE {
 // runs).
 INT_PTR coversheet_page(COVERSHEET_STATE* sheet, int index, HWND page, UINT msg, LPARAM lparam,
                         const std::function<void()>& fill, const std::function<void()>& read);
+
+// One page of a coverage sheet: its template, its tab's title (null: the
+// template's caption) and its procedure.
+struct COVERSHEET_PAGE {
+    const char* template_name;
+    const char* title;
+    DLGPROC proc;
+};
+// Runs a coverage sheet over parent: the pages from the first, OK and
+// Cancel without an Apply button, no context-help button. The result of
+// PropertySheetA.
+INT_PTR run_coversheet(HWND parent, const std::string& caption, std::span<const COVERSHEET_PAGE> pages);

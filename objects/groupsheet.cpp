@@ -138,34 +138,17 @@ int groupobject_materials_sheet(HWND parent, int guard, int caption_kind, const 
     SheetState* outer = g_sheet;
     g_sheet = &state;
 
-    PROPSHEETPAGEA pages[2]{};
-    const char* templates[2] = {"GroupObjectMaterials1PageDlg", "GroupObjectMaterials2PageDlg"};
-    const char* titles[2] = {"   Coverage   ", "   Clips and Fasteners   "};
-    const DLGPROC procs[2] = {GroupObjectMaterials1PageDlgProc, GroupObjectMaterials2PageDlgProc};
-    for (int i = 0; i < 2; ++i) {
-        pages[i].dwSize = sizeof(PROPSHEETPAGEA);
-        pages[i].dwFlags = PSP_USETITLE;
-        pages[i].pszTemplate = templates[i];
-        pages[i].pszTitle = titles[i];
-        pages[i].pfnDlgProc = procs[i];
-    }
+    static constexpr COVERSHEET_PAGE pages[] = {
+        {"GroupObjectMaterials1PageDlg", "   Coverage   ", GroupObjectMaterials1PageDlgProc},
+        {"GroupObjectMaterials2PageDlg", "   Clips and Fasteners   ", GroupObjectMaterials2PageDlgProc},
+    };
     const std::string caption =
         std::string(caption_kind == 1 ? "Group Object Template: " : "Group Object Materials     Group: ") +
         (name ? name : "");
-    PROPSHEETHEADERA header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
-    header.hwndParent = parent;
-    header.pszCaption = caption.c_str();
-    header.nPages = 2;
-    header.nStartPage = 0;
-    header.ppsp = pages;
-    header.pfnCallback = propsheet_callback;
-
     INT_PTR result = 0;
     {
         PlanWindowsGuard off(guard);
-        result = PropertySheetA(&header);
+        result = run_coversheet(parent, caption, pages);
     }
     g_sheet = outer;
     if (result < 1 || !state.pages.applied)

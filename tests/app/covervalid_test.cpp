@@ -17,6 +17,7 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "tests/app/section_inf.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/materials/stock.h"
 #include "tests/support/temp_dir.h"
@@ -45,13 +46,13 @@ protected:
         const int a = make("A");
         add_pnt(0, 1000, 1000, 0, 0, 0, 0, 0, -1, -1);
         const int c = make("C");
-        set_inf(a, [](INF_REC& r) {
+        change_section_inf(a, [](INF_REC& r) {
             r.panel_width = 1.5;
             r.panel_length = 40;
             r.outline_slope = 7;
             r.dormer_side_overhang = 2;
         });
-        set_inf(c, [](INF_REC& r) {
+        change_section_inf(c, [](INF_REC& r) {
             r.coverage_type = 1;
             r.tile_material = 99;
         });
@@ -63,16 +64,6 @@ protected:
     void expect_size_warning()
     {
         drv.expect_msgbox(IDOK, "WARNING: Length or width in section A defaults does not match materials database.");
-    }
-    template <class F>
-    static void set_inf(int number, F change)
-    {
-        SECT_REC r;
-        s_get_rec(number, r);
-        INF_REC inf;
-        i_get_rec(r.info_index, inf);
-        change(inf);
-        i_put_rec(r.info_index, inf);
     }
     static INF_REC inf_of(const char* name)
     {
@@ -188,12 +179,12 @@ protected:
         char empty[8] = "N";  // no outline: never tested
         EXPECT_EQ(create_section(empty, SK_REGULAR), 1);
         place_newsect(0, nullptr);
-        set_inf(current_section()->rec.number, [](INF_REC& r) {
+        change_section_inf(current_section()->rec.number, [](INF_REC& r) {
             r.coverage_type = 1;
             r.tile_material = 99;
         });
         if (!c.project_valid)
-            set_inf(0, [](INF_REC& r) {
+            change_section_inf(0, [](INF_REC& r) {
                 r.coverage_type = 1;
                 r.tile_material = 99;
                 r.outline_slope = 7;

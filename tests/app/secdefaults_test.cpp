@@ -19,6 +19,7 @@
 #include "model/templates.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
+#include "tests/app/section_inf.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/materials/stock.h"
 #include "tests/support/python_tool.h"
@@ -69,28 +70,10 @@ protected:
             if (n->rec.number == number)
                 set_current_section(n.get());
     }
-    static INF_REC inf_of(int number)
-    {
-        SECT_REC r;
-        s_get_rec(number, r);
-        INF_REC inf;
-        i_get_rec(r.info_index, inf);
-        return inf;
-    }
-    template <class F>
-    static void change_inf(int number, F change)
-    {
-        SECT_REC r;
-        s_get_rec(number, r);
-        INF_REC inf;
-        i_get_rec(r.info_index, inf);
-        change(inf);
-        i_put_rec(r.info_index, inf);
-    }
     // Gives a section a slope and overhangs of its own.
     static void own_reals(int number, double slope, double side, double front)
     {
-        change_inf(number, [&](INF_REC& r) {
+        change_section_inf(number, [&](INF_REC& r) {
             r.outline_slope = slope;
             r.dormer_side_overhang = side;
             r.dormer_front_overhang = front;
@@ -138,7 +121,7 @@ TEST_F(SectionDefaults, AChainIsEditedThroughItsFirstSectionAndEachMemberKeepsIt
         d.set_text(153, "0.5");
         d.ok();
     });
-    const INF_REC ra = inf_of(a), rb = inf_of(b), rc = inf_of(c);
+    const INF_REC ra = section_inf(a), rb = section_inf(b), rc = section_inf(c);
     EXPECT_EQ(ra.panel_material, 3);
     EXPECT_DOUBLE_EQ(ra.panel_width, 1.5);
     EXPECT_DOUBLE_EQ(ra.panel_length, 10);
@@ -165,7 +148,7 @@ TEST_F(SectionDefaults, AChainIsEditedThroughItsFirstSectionAndEachMemberKeepsIt
         d.ok();
     });
     EXPECT_EQ(project_flags().project_modified, 0);
-    EXPECT_EQ(inf_differs(inf_of(b), rb), 0);
+    EXPECT_EQ(inf_differs(section_inf(b), rb), 0);
 
     // Cancel changes nothing.
     sheet("Section Defaults     Section: A... (Regular)", [](test::DialogModal& d) {
@@ -173,7 +156,7 @@ TEST_F(SectionDefaults, AChainIsEditedThroughItsFirstSectionAndEachMemberKeepsIt
         d.cancel();
     });
     EXPECT_EQ(project_flags().project_modified, 0);
-    EXPECT_DOUBLE_EQ(inf_of(a).overlap, 4);
+    EXPECT_DOUBLE_EQ(section_inf(a).overlap, 4);
 }
 
 TEST_F(SectionDefaults, ProjectDefaultsAreCopiedToEverySectionOnlyWhenAsked)
@@ -199,32 +182,58 @@ TEST_F(SectionDefaults, ProjectDefaultsAreCopiedToEverySectionOnlyWhenAsked)
         EXPECT_EQ(project_flags().project_modified, 1);
     }
     // No changed PROJECT alone; Yes gave everyone the record.
-    const INF_REC root = inf_of(0);
+    const INF_REC root = section_inf(0);
     EXPECT_DOUBLE_EQ(root.overlap, 6);
     for (int s : {a, b}) {
-        EXPECT_TRUE(same_but_own_reals(inf_of(s), root)) << s;
+        EXPECT_TRUE(same_but_own_reals(section_inf(s), root)) << s;
     }
-    EXPECT_DOUBLE_EQ(inf_of(a).outline_slope, 5);
-    EXPECT_DOUBLE_EQ(inf_of(a).dormer_side_overhang, 1);
-    EXPECT_DOUBLE_EQ(inf_of(a).dormer_front_overhang, 2);
-    EXPECT_DOUBLE_EQ(inf_of(b).outline_slope, 9);
+    EXPECT_DOUBLE_EQ(section_inf(a).outline_slope, 5);
+    EXPECT_DOUBLE_EQ(section_inf(a).dormer_side_overhang, 1);
+    EXPECT_DOUBLE_EQ(section_inf(a).dormer_front_overhang, 2);
+    EXPECT_DOUBLE_EQ(section_inf(b).outline_slope, 9);
 }
 
 TEST_F(SectionDefaults, ANoAnswerLeavesTheOtherSectionsAlone)
 {
     const int a = make("A", SK_REGULAR);
-    const INF_REC before = inf_of(a);
+    const INF_REC before = section_inf(a);
     make_current(0);
     drv.expect_msgbox(IDNO, "copy the PROJECT section defaults");
     sheet("Section Defaults     Section: PROJECT", [](test::DialogModal& d) {
         d.set_text(104, "3");
         d.ok();
     });
-    EXPECT_DOUBLE_EQ(inf_of(0).overlap, 3);
-    EXPECT_EQ(inf_differs(inf_of(a), before), 0);
+    EXPECT_DOUBLE_EQ(section_inf(0).overlap, 3);
+    EXPECT_EQ(inf_differs(section_inf(a), before), 0);
+}
+
+TEST_F(SectionDefaults, ADormerWithoutPlanesOfItsOwnEditsItsParents)
+{
+    const int a = make("A", SK_REGULAR);
+    const int d = make("D", SK_DORMER, "A");
+    make_current(d);
+    sheet("Section Defaults     Section: A (Regular)", [](test::DialogModal& dlg) {
+        dlg.set_text(104, "5");
+        dlg.ok();
+    });
+    EXPECT_DOUBLE_EQ(section_inf(a).overlap, 5);
+    EXPECT_DOUBLE_EQ(section_inf(d).overlap, 0);
 }
 
 // ---- Templates ----------------------------------------------------------------------------
+
+// A template that can be neither read nor made opens no sheet (it would
+// edit a record never loaded).
+TEST_F(SectionDefaults, AnUnreadableTemplateOpensNoSheet)
+{
+    const std::string saved = template_name();
+    template_name() = "A/B";
+    drv.expect_msgbox(IDOK, "Couldn't Open File.");
+    EXPECT_EQ(section_defaults_sheet(main, 1), 0);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    template_name() = saved;
+}
 
 TEST_F(SectionDefaults, ANewTemplateIsMadeEditedAndWrittenWithTheDefaultScale)
 {
@@ -393,7 +402,7 @@ TEST_F(SectionDefaults, PageRules)
             if (c.kind == SK_CUTOUT)
                 make(roof.c_str(), SK_REGULAR);
             number = make(name.c_str(), c.kind, c.kind == SK_CUTOUT ? roof.c_str() : nullptr);
-            change_inf(number, c.stored);
+            change_section_inf(number, c.stored);
         }
         for (const std::string& text : c.boxes)
             drv.expect_msgbox(IDOK, text);
@@ -403,7 +412,7 @@ TEST_F(SectionDefaults, PageRules)
         EXPECT_EQ(drv.pending(), 0u);
         EXPECT_EQ(msgbox_script::pending(), 0u);
         if (c.check)
-            c.check(inf_of(number));
+            c.check(section_inf(number));
     }
 }
 

@@ -6,14 +6,13 @@
 #include <X11/keysym.h>
 
 #include "app/view/redraw.h"
-#include "app/view/viewmap.h"
-#include "geometry/plan_scale.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "platform/commctrl.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/x11/x11_backend.h"
+#include "tests/app/section_inf.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/materials/stock.h"
 #include "tests/model/store_fixture.h"
@@ -45,14 +44,6 @@ protected:
                    SendMessageA(combo, CB_GETCURSEL, 0, 0) == before + 1;
         });
     }
-    static INF_REC inf_of(int number)
-    {
-        SECT_REC r;
-        s_get_rec(number, r);
-        INF_REC inf;
-        i_get_rec(r.info_index, inf);
-        return inf;
-    }
 };
 
 TEST_F(X11SectionDefaults, APersonWalksThePagesAndAnswersTheValidationAtTheNextOpen)
@@ -65,11 +56,6 @@ TEST_F(X11SectionDefaults, APersonWalksThePagesAndAnswersTheValidationAtTheNextO
     stock_tiles({9});
     stock_details({{1, 1}}, {{20, 1}});
     open_project();
-    const RECT& a = shell_state().plan_area;
-    WORLD_WINDOW w{1000 + 10.0 * (a.right - a.left), 1000 + 10.0 * (a.bottom - a.top), 1000, 1000};
-    planview_window() = w;
-    set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
-    set_plan_scale(0.125);
     const int roof = add_outline_section("A", SK_REGULAR, {1500, 1500, 2500, 1500, 2500, 2300, 1500, 2300});
     start_sec(0, roof);
     planview_redraw(1, 1);
@@ -116,7 +102,7 @@ TEST_F(X11SectionDefaults, APersonWalksThePagesAndAnswersTheValidationAtTheNextO
     EXPECT_TRUE(details_paged);
     EXPECT_TRUE(ridge_taken);
     EXPECT_TRUE(typed);
-    const INF_REC edited = inf_of(roof);
+    const INF_REC edited = section_inf(roof);
     EXPECT_EQ(edited.panel_material, 3);
     EXPECT_DOUBLE_EQ(edited.panel_width, 2);
     EXPECT_DOUBLE_EQ(edited.panel_length, 20);
@@ -145,8 +131,8 @@ TEST_F(X11SectionDefaults, APersonWalksThePagesAndAnswersTheValidationAtTheNextO
     user::set_modal_hook({});
     EXPECT_TRUE(asked);
     EXPECT_EQ(project_flags().project_modified, 1);
-    EXPECT_EQ(inf_of(roof).panel_material, default_inf_rec().panel_material);
-    EXPECT_DOUBLE_EQ(inf_of(roof).panel_length, 40);
+    EXPECT_EQ(section_inf(roof).panel_material, default_inf_rec().panel_material);
+    EXPECT_DOUBLE_EQ(section_inf(roof).panel_length, 40);
     EXPECT_TRUE(pump_until([&] { return differing_pixels(main) == 0; }));
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
