@@ -59,11 +59,6 @@ int header_layout_sheet(HWND, int, int, int, int)
     note("header_layout_sheet");
     return answer("header_layout_sheet", 0);
 }
-int section_defaults_sheet(HWND, int)
-{
-    note("section_defaults_sheet");
-    return answer("section_defaults_sheet", 0);
-}
 int colors_settingsdlg(HWND)
 {
     note("colors_settingsdlg");

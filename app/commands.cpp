@@ -16,6 +16,7 @@
 #include "editing/inspectelev.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
+#include "app/secdefaults.h"
 #include "app/settingsdlg.h"
 #include "app/view/toolwindows.h"
 #include "app/elevation.h"

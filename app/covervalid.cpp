@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <list>
 #include <string>
+#include <unordered_map>
 
+#include "materials/matfile.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
 #include "model/project_seams.h"
@@ -50,41 +52,78 @@ std::string& group_template()
     return name;
 }
 
+// The metal panels and tiles one check looks at: each file is read once,
+// from start to end, at the first lookup (a project has many sections and
+// groups but few materials). The first record of an id counts, as in a
+// lookup by id.
+class MaterialIndex {
+public:
+    const TILESHINGLE_REC* tile(int id)
+    {
+        if (id == -1)
+            return nullptr;
+        if (!tiles_read_) {
+            tiles_read_ = true;
+            if (open_tileshingle_file() == 1) {
+                TILESHINGLE_REC rec;
+                for (int ok = get_first_tileshingle_rec(rec); ok == 1; ok = get_next_tileshingle_rec(rec))
+                    tiles_.emplace(rec.id, rec);
+            }
+            close_tileshingle_file();
+        }
+        auto it = tiles_.find(id);
+        return it == tiles_.end() ? nullptr : &it->second;
+    }
+    const METPAN_REC* panel(int id)
+    {
+        if (!panels_read_) {
+            panels_read_ = true;
+            opn_metpan();
+            METPAN_REC rec;
+            for (bool ok = metpan_file_handle() >= 0 && matfile::read_at(metpan_file_handle(), 0, rec); ok;
+                 ok = get_next_metpan_rec(rec) == 1)
+                panels_.emplace(rec.id, rec);
+            cls_metpan();
+        }
+        auto it = panels_.find(id);
+        return id == -1 || it == panels_.end() ? nullptr : &it->second;
+    }
+
+private:
+    bool tiles_read_ = false;
+    bool panels_read_ = false;
+    std::unordered_map<int, TILESHINGLE_REC> tiles_;
+    std::unordered_map<int, METPAN_REC> panels_;
+};
+
 // Tiles/shingles: the material must exist and have exposure and width.
-bool tiles_valid(int material)
+bool tiles_valid(MaterialIndex& index, int material)
 {
-    if (material == -1 || open_tileshingle_file() != 1)
-        return false;
-    TILESHINGLE_REC rec;
-    bool found = get_tileshingle_rec(material, rec) == 1;
-    close_tileshingle_file();
-    return found && rec.exposure / 12.0 > 0 && rec.width / 12.0 > 0;
+    const TILESHINGLE_REC* rec = index.tile(material);
+    return rec && rec->exposure / 12.0 > 0 && rec->width / 12.0 > 0;
 }
 
 // Metal panels: a size the material offers (within 0.01 ft).
-bool panels_valid(int material, double width, double length)
+bool panels_valid(MaterialIndex& index, int material, double width, double length)
 {
     if (!(width > 0) || !(length > 0))
         return false;
-    opn_metpan();
-    METPAN_REC rec;
-    bool found = get_metpan_rec(material, rec) == 1;
-    cls_metpan();
-    return found && find_panel_size(width, length, rec.size_count, rec.sizes) != -1;
+    const METPAN_REC* rec = index.panel(material);
+    return rec && find_panel_size(width, length, rec->size_count, rec->sizes) != -1;
 }
 
-bool section_coverage_valid(const INF_REC& rec)
+bool section_coverage_valid(MaterialIndex& index, const INF_REC& rec)
 {
     if (rec.coverage_type == 1)
-        return tiles_valid(rec.tile_material);
-    return panels_valid(rec.panel_material, rec.panel_width, rec.panel_length);
+        return tiles_valid(index, rec.tile_material);
+    return panels_valid(index, rec.panel_material, rec.panel_width, rec.panel_length);
 }
 
-bool group_coverage_valid(const GROUPTEMPLATE_REC& rec)
+bool group_coverage_valid(MaterialIndex& index, const GROUPTEMPLATE_REC& rec)
 {
     if (rec.coverage_type == 1)
-        return tiles_valid(rec.tileshingle_material);
-    return panels_valid(rec.metalpanel_material, rec.metalpanel_width / 12.0, rec.metalpanel_length / 12.0);
+        return tiles_valid(index, rec.tileshingle_material);
+    return panels_valid(index, rec.metalpanel_material, rec.metalpanel_width / 12.0, rec.metalpanel_length / 12.0);
 }
 
 // Record 0 of a project template, creating the template with defaults
@@ -176,6 +215,7 @@ void check_section_coverage()
     if (!current_section())
         return;
     start_sec(1, -1);
+    MaterialIndex index;
     for (const auto& node : sec_list()) {
         set_current_section(node.get());
         const SECT_REC& rec = node->rec;
@@ -184,7 +224,7 @@ void check_section_coverage()
         INF_REC inf;
         if (i_get_rec(rec.info_index, inf) != INF_REC_SIZE)
             continue;
-        if (!section_coverage_valid(inf))
+        if (!section_coverage_valid(index, inf))
             coveragelist_add(0, rec.name);
     }
     fd_pop();
@@ -192,13 +232,14 @@ void check_section_coverage()
 
 void check_group_coverage()
 {
+    MaterialIndex index;
     char name[64] = {};
     int id = 0;
     while (objects_nextbyname(GROUP_KIND, -1, name, id)) {
         GROUPOBJ_REC rec;
         if (objects_get_group(id, rec) != 1)
             continue;
-        if (!group_coverage_valid(rec.coverage) && !coveragelist_contains(1, rec.name))
+        if (!group_coverage_valid(index, rec.coverage) && !coveragelist_contains(1, rec.name))
             coveragelist_add(1, rec.name);
     }
 }

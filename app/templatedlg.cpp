@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_seams.h"
+#include "app/secdefaults.h"
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
 #include "model/dirs.h"

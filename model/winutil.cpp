@@ -140,6 +140,14 @@ std::string item_text(HWND control, UINT length_msg, UINT text_msg, int index)
 std::string combo_item_text(HWND combo, int index) { return item_text(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 std::string list_item_text(HWND list, int index) { return item_text(list, LB_GETTEXTLEN, LB_GETTEXT, index); }
 
+void combo_set_strings(HWND combo, const char* const* texts, int count, int selected)
+{
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < count; ++i)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
 std::string dlg_item_text(HWND dialog, int id)
 {
     HWND control = GetDlgItem(dialog, id);

@@ -41,6 +41,8 @@ int propsheet_callback(HWND hwnd, UINT message, LPARAM lparam);
 // no such entry).
 std::string combo_item_text(HWND combo, int index);
 std::string list_item_text(HWND list, int index);
+// Empties a combo box, adds count texts and selects entry selected.
+void combo_set_strings(HWND combo, const char* const* texts, int count, int selected);
 // The whole text of a dialog's control.
 std::string dlg_item_text(HWND dialog, int id);
 

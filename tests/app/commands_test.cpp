@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/shell.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/materials/stock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {1300, nullptr, 53},              {1425, nullptr, 58},
         {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, nullptr, 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
-        {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
+        {5103, "header_notes_sheet", 373}, {5200, nullptr, 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, nullptr, 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
         {8500, nullptr, 500},              {9101, "matinout_export_fn", 557},
@@ -120,7 +121,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 3010 || c.id == 3017 || c.id == 4000)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
-            c.id == 6910 || c.id == 6406 || c.id == 8500)  // these need a project
+            c.id == 6910 || c.id == 6406 || c.id == 5200 || c.id == 8500)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 6922)  // Close Plan Image needs a project
             drv.expect_msgbox(IDOK, "No Project is Currently Open.");
@@ -521,11 +522,20 @@ TEST_F(Commands, ExitClosesTheMainWindow)
 
 namespace {
 
+// The materials the Section Defaults sheet of a new project lists.
+void stock_coverage_materials()
+{
+    stock_metpan(0, {{1.5, 40}});
+    stock_items({5});
+    stock_tiles({9});
+}
+
 // Open Project on a name that is not yet a project makes it and shows its
 // Section Defaults; on a saved project it does not.
 TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
 {
     start();
+    stock_coverage_materials();
     TempDir dir;
     for (bool saved_first : {false, true}) {
         if (saved_first) {
@@ -537,11 +547,18 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
             d.set_text(101, "roofs");
             d.ok();
         });
-        if (!saved_first)
+        bool sheet_shown = false;
+        if (!saved_first) {
             drv.expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
+            drv.expect_dialog("Section Defaults     Section: PROJECT", [&](test::DialogModal& d) {
+                sheet_shown = true;
+                d.cancel();
+            });
+        }
         command(main, 1000);
         ASSERT_EQ(project_flags().project_open, 1);
-        EXPECT_EQ(seams::called("section_defaults_sheet"), !saved_first) << saved_first;
+        EXPECT_EQ(drv.pending(), 0u);
+        EXPECT_EQ(sheet_shown, !saved_first) << saved_first;
         EXPECT_EQ(open_secdflts_after_open(), 0);
     }
 }
@@ -604,6 +621,7 @@ namespace {
 TEST_F(Commands, ProjectsAreMadeCopiedAndDeletedThroughTheChooser)
 {
     start();
+    stock_coverage_materials();
     TempDir dir;
     const std::string root = dir.path().string() + "/";
     program_dirs().projects_dir = root;
@@ -623,6 +641,7 @@ TEST_F(Commands, ProjectsAreMadeCopiedAndDeletedThroughTheChooser)
         d.set_text(102, "12 OAK LANE");
         d.ok();
     });
+    drv.expect_dialog("Section Defaults     Section: PROJECT", [](test::DialogModal& d) { d.cancel(); });
     command(main, 1000);
     ASSERT_EQ(project_flags().project_open, 1);
     EXPECT_DOUBLE_EQ(project_scale(), 0.125);

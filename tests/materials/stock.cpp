@@ -87,13 +87,30 @@ void stock_details(const std::vector<std::pair<int, int>>& types, const std::vec
     build_detailcolor_list();
 }
 
-void stock_metpan(int id, const std::vector<std::pair<double, double>>& sizes)
+void stock_metpan(int id, const std::vector<std::pair<double, double>>& sizes) { stock_metpans({{id, sizes}}); }
+
+void stock_metpans(const std::vector<std::pair<int, PanelSizes>>& panels)
 {
-    METPAN_REC r = named<METPAN_REC>(id, "Panel");
-    r.size_count = static_cast<std::int16_t>(sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        r.sizes[i].width = sizes[i].first;
-        r.sizes[i].length = sizes[i].second;
+    std::vector<METPAN_REC> recs;
+    for (const auto& [id, sizes] : panels) {
+        METPAN_REC r = named<METPAN_REC>(id, "Panel");
+        r.size_count = static_cast<std::int16_t>(sizes.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            r.sizes[i].width = sizes[i].first;
+            r.sizes[i].length = sizes[i].second;
+        }
+        recs.push_back(r);
     }
-    replace(metpan_list(), write_metpanlist, {r});
+    replace(metpan_list(), write_metpanlist, recs);
+}
+
+void stock_tile_exposures(const std::vector<std::pair<int, double>>& tiles)
+{
+    std::vector<TILESHINGLE_REC> recs;
+    for (auto [id, exposure] : tiles) {
+        TILESHINGLE_REC r = named<TILESHINGLE_REC>(id, "Tile");
+        r.exposure = exposure;
+        recs.push_back(r);
+    }
+    replace(tileshingle_list(), write_tileshingle_list, recs);
 }

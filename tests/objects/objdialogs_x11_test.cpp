@@ -2,9 +2,7 @@
 // a plane renamed and sloped by typing and tabbing, a group's coverage sheet
 // paged by its tab, AddObjectDlg's radios, and the group templates opened,
 // copied and chosen.
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
 
 #include "model/dirs.h"
@@ -28,23 +26,7 @@
 
 namespace {
 
-// Runs the program's side until cond holds or five seconds pass; messages
-// go through the innermost modal loop's filter as they do in the loop
-// itself (Tab, Enter and Esc of the dialog manager).
-template <class F>
-bool pump_until(F cond)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        while (user::pump_one()) {
-        }
-        x11::sync();
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
+using x11test::pump_modal_until;
 
 std::string text_of(HWND window)
 {
@@ -86,26 +68,13 @@ protected:
     void retype(HWND edit, const std::string& text)
     {
         click(center_of(edit));
-        pump_until([&] { return GetFocus() == edit; });
+        pump_modal_until([&] { return GetFocus() == edit; });
         type(XK_End);
         for (int i = GetWindowTextLengthA(edit); i > 0; --i)
             type(XK_BackSpace);
         type_text(text);
-        pump_until([&] { return text_of(edit) == text; });
+        pump_modal_until([&] { return text_of(edit) == text; });
     }
-    // The screen point in the middle of a sheet's tab.
-    static POINT tab_point(HWND sheet, int index)
-    {
-        HWND tab = GetDlgItem(sheet, propsheet::kTabId);
-        int x = 2;
-        for (int i = 0; i < index; ++i)
-            x += controls::text_width(tab, propsheet::page_title(sheet, i)) + 12;
-        const int w = controls::text_width(tab, propsheet::page_title(sheet, index)) + 12;
-        POINT p{x + w / 2, 10};
-        ClientToScreen(tab, &p);
-        return p;
-    }
-
     TempDir dir_;
     PROGRAM_DIRS saved_;
 };
@@ -130,18 +99,18 @@ TEST_F(X11ObjectDialogs, APersonEditsAPlaneAGroupsCoverageAndWhatToAdd)
         if (loop.name != "PlaneObjectPropsDlg")
             return;
         HWND dlg = loop.window;
-        drawn = pump_until([&] { return shown(dlg); });
+        drawn = pump_modal_until([&] { return shown(dlg); });
         type_text("ridge");
-        ok_enabled = pump_until([&] { return IsWindowEnabled(GetDlgItem(dlg, 110)) != FALSE; });
+        ok_enabled = pump_modal_until([&] { return IsWindowEnabled(GetDlgItem(dlg, 110)) != FALSE; });
         retype(GetDlgItem(dlg, 103), "4");
         type(XK_Tab);
-        pump_until([&] { return GetFocus() == GetDlgItem(dlg, 104); });
+        pump_modal_until([&] { return GetFocus() == GetDlgItem(dlg, 104); });
         type_text("-90");
-        typed = pump_until([&] { return text_of(GetDlgItem(dlg, 104)) == "-90"; });
+        typed = pump_modal_until([&] { return text_of(GetDlgItem(dlg, 104)) == "-90"; });
         direction_text = text_of(GetDlgItem(dlg, 104));
-        redrawn = pump_until([&] { return shown(dlg); });
+        redrawn = pump_modal_until([&] { return shown(dlg); });
         click(center_of(GetDlgItem(dlg, 110)));
-        pump_until([&] { return loop.ended; });
+        pump_modal_until([&] { return loop.ended; });
     });
     OBJECTPROPS_STATE s;
     s.object_id = plane;
@@ -162,22 +131,22 @@ TEST_F(X11ObjectDialogs, APersonEditsAPlaneAGroupsCoverageAndWhatToAdd)
     user::set_modal_hook([&](user::ModalLoop& loop) {
         HWND dlg = loop.window;
         if (loop.name == "GroupObjectPropsDlg") {
-            pump_until([&] { return shown(dlg); });
+            pump_modal_until([&] { return shown(dlg); });
             click(center_of(GetDlgItem(dlg, 108)));
-            pump_until([&] { return sheet_closed && IsWindowEnabled(dlg) != FALSE && shown(dlg); });
+            pump_modal_until([&] { return sheet_closed && IsWindowEnabled(dlg) != FALSE && shown(dlg); });
             click(center_of(GetDlgItem(dlg, 110)));
-            pump_until([&] { return loop.ended; });
+            pump_modal_until([&] { return loop.ended; });
             return;
         }
-        sheet_drawn = pump_until([&] { return shown(dlg); });
+        sheet_drawn = pump_modal_until([&] { return shown(dlg); });
         click(tab_point(dlg, 1));
-        page_drawn = pump_until([&] {
+        page_drawn = pump_modal_until([&] {
             HWND page = propsheet::page_window(dlg, 1);
             return page && IsWindowVisible(page) && shown(dlg);
         });
         retype(GetDlgItem(propsheet::page_window(dlg, 1), 161), "12");
         type(XK_Return);
-        sheet_closed = pump_until([&] { return loop.ended; });
+        sheet_closed = pump_modal_until([&] { return loop.ended; });
     });
     s = OBJECTPROPS_STATE{};
     s.object_id = group;
@@ -208,18 +177,18 @@ TEST_F(X11ObjectDialogs, APersonEditsAPlaneAGroupsCoverageAndWhatToAdd)
     auto next_entry = [&](user::ModalLoop& loop, int id) {
         HWND dlg = loop.window;
         HWND combo = GetDlgItem(dlg, id);
-        pump_until([&] { return shown(dlg); });
+        pump_modal_until([&] { return shown(dlg); });
         click(center_of(combo));
-        pump_until([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; });
+        pump_modal_until([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; });
         type(XK_Down);
         type(XK_Return);
-        pump_until([&] {
+        pump_modal_until([&] {
             return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) == 0 && SendMessageA(combo, CB_GETCURSEL, 0, 0) == 1;
         });
-        if (pump_until([&] { return shown(dlg); }))
+        if (pump_modal_until([&] { return shown(dlg); }))
             ++lists_drawn;
         click(center_of(GetDlgItem(dlg, 110)));
-        pump_until([&] { return loop.ended; });
+        pump_modal_until([&] { return loop.ended; });
     };
     user::set_modal_hook([&](user::ModalLoop& loop) {
         next_entry(loop, loop.caption == "Cutout Object Properties" ? 101 : 103);
@@ -243,15 +212,15 @@ TEST_F(X11ObjectDialogs, APersonEditsAPlaneAGroupsCoverageAndWhatToAdd)
     bool greyed = false, listed = false;
     user::set_modal_hook([&](user::ModalLoop& loop) {
         HWND dlg = loop.window;
-        pump_until([&] { return shown(dlg); });
+        pump_modal_until([&] { return shown(dlg); });
         click(center_of(GetDlgItem(dlg, 202)));
-        greyed = pump_until([&] { return !IsWindowEnabled(GetDlgItem(dlg, 301)) && shown(dlg); });
+        greyed = pump_modal_until([&] { return !IsWindowEnabled(GetDlgItem(dlg, 301)) && shown(dlg); });
         click(center_of(GetDlgItem(dlg, 200)));
-        listed = pump_until([&] {
+        listed = pump_modal_until([&] {
             return IsWindowEnabled(GetDlgItem(dlg, 301)) && SendDlgItemMessageA(dlg, 301, CB_GETCOUNT, 0, 0) == 1;
-        }) && pump_until([&] { return shown(dlg); });
+        }) && pump_modal_until([&] { return shown(dlg); });
         click(center_of(GetDlgItem(dlg, 110)));
-        pump_until([&] { return loop.ended; });
+        pump_modal_until([&] { return loop.ended; });
     });
     int kind = -1, snap = -1;
     std::string name;
@@ -269,46 +238,46 @@ TEST_F(X11ObjectDialogs, APersonMakesCopiesAndChoosesAGroupTemplate)
     user::set_modal_hook([&](user::ModalLoop& loop) {
         HWND dlg = loop.window;
         if (loop.name == "SetupObjectTemplatesDlg") {
-            pump_until([&] { return shown(dlg); });
+            pump_modal_until([&] { return shown(dlg); });
             // The name combo has the focus; the name edit makes it upper case.
             type_text("newt");
-            pump_until([&] { return text_of(GetDlgItem(dlg, 100)) == "NEWT"; });
+            pump_modal_until([&] { return text_of(GetDlgItem(dlg, 100)) == "NEWT"; });
             click(center_of(GetDlgItem(dlg, 102)));
             auto listed = [&](int count) {
                 return IsWindowEnabled(dlg) != FALSE && SendDlgItemMessageA(dlg, 104, CB_GETCOUNT, 0, 0) == count;
             };
-            pump_until([&] { return listed(2); });
+            pump_modal_until([&] { return listed(2); });
             click(center_of(GetDlgItem(dlg, 160)));
-            pump_until([&] { return listed(3); });
+            pump_modal_until([&] { return listed(3); });
             // The default template: open the list, one down, Enter.
             HWND def = GetDlgItem(dlg, 104);
             click(center_of(def));
-            pump_until([&] { return SendMessageA(def, CB_GETDROPPEDSTATE, 0, 0) != 0; });
+            pump_modal_until([&] { return SendMessageA(def, CB_GETDROPPEDSTATE, 0, 0) != 0; });
             const LRESULT before = SendMessageA(def, CB_GETCURSEL, 0, 0);
             type(XK_Down);
             type(XK_Return);
-            pump_until([&] {
+            pump_modal_until([&] {
                 return SendMessageA(def, CB_GETDROPPEDSTATE, 0, 0) == 0 &&
                        SendMessageA(def, CB_GETCURSEL, 0, 0) != before;
             });
             chosen = text_of(def);
-            pump_until([&] { return shown(dlg); });
+            pump_modal_until([&] { return shown(dlg); });
             click(center_of(GetDlgItem(dlg, 1)));
-            pump_until([&] { return loop.ended; });
+            pump_modal_until([&] { return loop.ended; });
             return;
         }
         if (loop.caption == "Copy Group Object Template") {
-            namer_drawn = pump_until([&] { return shown(dlg); });
+            namer_drawn = pump_modal_until([&] { return shown(dlg); });
             retype(GetDlgItem(GetDlgItem(dlg, 100), 1001), "COPY2");
             click(center_of(GetDlgItem(dlg, 101)));
-            pump_until([&] { return loop.ended; });
+            pump_modal_until([&] { return loop.ended; });
             return;
         }
         // The sheet of NEWT: the overlap typed, Enter is OK.
-        sheet_drawn = pump_until([&] { return shown(dlg); });
+        sheet_drawn = pump_modal_until([&] { return shown(dlg); });
         retype(GetDlgItem(propsheet::page_window(dlg, 0), 104), "6");
         type(XK_Return);
-        pump_until([&] { return loop.ended; });
+        pump_modal_until([&] { return loop.ended; });
     });
     EXPECT_EQ(setupobjecttemplates_dlg(nullptr, 0), 1);
     EXPECT_TRUE(sheet_drawn);

@@ -9,6 +9,9 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/commctrl.h"
+#include "platform/ctl_internal.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/x11/x11_backend.h"
@@ -109,6 +112,13 @@ void pump_once()
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
+    }
+    x11::sync();
+}
+
+void pump_modal_once()
+{
+    while (user::pump_one()) {
     }
     x11::sync();
 }
@@ -230,6 +240,18 @@ POINT Session::center_of(HWND window)
     RECT r;
     GetWindowRect(window, &r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT Session::tab_point(HWND sheet, int index)
+{
+    HWND tab = GetDlgItem(sheet, propsheet::kTabId);
+    int x = 2;
+    for (int i = 0; i < index; ++i)
+        x += controls::text_width(tab, propsheet::page_title(sheet, i)) + 12;
+    const int w = controls::text_width(tab, propsheet::page_title(sheet, index)) + 12;
+    POINT p{x + w / 2, 10};
+    ClientToScreen(tab, &p);
+    return p;
 }
 
 int differing_pixels(Display* d, HWND w)

@@ -54,19 +54,33 @@ struct XTest {
 };
 
 // Runs the program's side (its queue, the server's events) until cond
-// holds or five seconds pass.
+// holds or five seconds pass. pump_modal_until is the same for a test that
+// acts inside a modal (from the modal hook): the messages go through the
+// innermost modal loop's filter as they do in the loop itself (Tab, Enter
+// and Esc of the dialog manager).
 void pump_once();
+void pump_modal_once();
 template <class F>
-bool pump_until(F cond)
+bool pump_with_until(void (*pump)(), F cond)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
-        pump_once();
+        pump();
         if (cond())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+template <class F>
+bool pump_until(F cond)
+{
+    return pump_with_until(pump_once, cond);
+}
+template <class F>
+bool pump_modal_until(F cond)
+{
+    return pump_with_until(pump_modal_once, cond);
 }
 
 // Starts a server (and the window manager VANTREL_X11_WM names) for a
@@ -104,6 +118,8 @@ protected:
     bool shown(HWND top);
     // The screen point in the middle of a window.
     static POINT center_of(HWND window);
+    // The screen point in the middle of a property sheet's tab.
+    static POINT tab_point(HWND sheet, int index);
 
     std::unique_ptr<Xvfb> server_;
     XTest xtest_;
