@@ -109,11 +109,6 @@ int matinout_import_fn()
     note("matinout_import_fn");
     return answer("matinout_import_fn", 0);
 }
-int mtldtl_fn()
-{
-    note("mtldtl_fn");
-    return answer("mtldtl_fn", 0);
-}
 int exportbrevindal_fn()
 {
     note("exportbrevindal_fn");

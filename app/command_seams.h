@@ -52,7 +52,6 @@ int plot_fn(HWND main);
 int exportpanels_fn(HWND main);
 int matinout_export_fn();
 int matinout_import_fn();
-int mtldtl_fn();
 int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
 void free_namelists();

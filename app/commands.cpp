@@ -28,6 +28,7 @@
 #include "app/worldmap.h"
 #include "materials/details.h"
 #include "materials/linksweep.h"
+#include "materials/mtldtl.h"
 #include "model/dirs.h"
 #include "objects/importobj.h"
 #include "objects/objdialogs.h"
@@ -256,7 +257,7 @@ const CommandEntry COMMANDS[] = {
     {10600, 606, NONE, 0, 0, check_for_updates},
     // Commands without a menu item
     {12000, 2000, NONE, 0, 0, [](HWND) { return exportbrevindal_fn(); }},
-    {12001, 2001, NONE, 0, 0, [](HWND) { return mtldtl_fn(); }},
+    {12001, 2001, NONE, 0, 0, mtldtl_fn},
 };
 // clang-format on
 

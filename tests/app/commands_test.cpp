@@ -109,7 +109,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
-        {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
+        {12000, "exportbrevindal_fn", 2000}, {12001, nullptr, 2001},
     };
     for (const HandlerCase& c : cases) {
         clear_records();
@@ -134,6 +134,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
                 topic_seen = get_helptopic();
                 d.click(IDOK);
             });
+        if (c.id == 12001)  // the associations, closed at once
+            drv.expect_dialog("Metal Panel and Detail Associations", [](test::DialogModal& d) { d.click(103); });
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
