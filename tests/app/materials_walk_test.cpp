@@ -233,4 +233,28 @@ TEST_F(MaterialsWalk, EveryPageEditedIsWrittenAsTypedAndRewrittenTheSame)
         EXPECT_EQ(again.at(name), written.at(name)) << name;
 }
 
+// Deleting an item sweeps it from the panels and details in memory only:
+// Cancel leaves every file as it was.
+TEST_F(MaterialsWalk, CancelAfterDeletingAnItemLeavesTheFiles)
+{
+    stock({2}, {1, 4}, {0});
+    drv.expect_dialog("Setup Materials Database", [](test::DialogModal& d) {
+        itemize(d, 0, {1});
+        d.show_page(DETAILS);
+        itemize(d, 0, {0, 1});
+        d.click(IDOK);
+    });
+    ASSERT_EQ(materials_fn(nullptr), 1);
+    const auto before = snapshot();
+    drv.expect_dialog("Setup Materials Database", [](test::DialogModal& d) {
+        d.show_page(ITEMS);
+        delete_row(d, 1);
+        d.show_page(DETAILS);
+        d.show_page(METPAN);
+        d.click(IDCANCEL);
+    });
+    ASSERT_EQ(materials_fn(nullptr), 0);
+    EXPECT_EQ(snapshot(), before);
+}
+
 }  // namespace
