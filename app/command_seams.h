@@ -50,7 +50,6 @@ int interface_settingsdlg(HWND owner);
 int exportreport_fn(HWND main);
 int plot_fn(HWND main);
 int exportpanels_fn(HWND main);
-int matinout_export_fn();
 int matinout_import_fn();
 int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);

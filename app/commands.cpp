@@ -11,6 +11,7 @@
 #include "annotations/plancmds.h"
 #include "app/command_seams.h"
 #include "app/materialsdlg.h"
+#include "app/matinout.h"
 #include "editing/erase.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
@@ -231,7 +232,7 @@ const CommandEntry COMMANDS[] = {
     {8400, 505, NONE, 0, 0, [](HWND m) { screenimage_toclipboard(m); return 1; }},
     // Setup
     {9100, 551, NONE, 0, 0, [](HWND m) { int r = materials_fn(m); check_material_links(); return r; }},
-    {9101, 557, NONE, 0, 0, [](HWND) { return matinout_export_fn(); }},
+    {9101, 557, NONE, 0, 0, matinout_export_fn},
     {9102, 558, NONE, 0, 0, [](HWND) {
          free_detailcolor_list();
          int r = matinout_import_fn();

@@ -106,7 +106,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
-        {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
+        {8500, "plot_fn", 500},           {9101, nullptr, 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
         {12000, "exportbrevindal_fn", 2000}, {12001, nullptr, 2001},
@@ -134,6 +134,8 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
                 topic_seen = get_helptopic();
                 d.click(IDOK);
             });
+        if (c.id == 9101)  // the export's folder dialog, cancelled
+            drv.expect_dialog("Export Materials Database", [](test::DialogModal& d) { d.click(104); });
         if (c.id == 12001)  // the associations, closed at once
             drv.expect_dialog("Metal Panel and Detail Associations", [](test::DialogModal& d) { d.click(103); });
         if (c.id == 1300)  // Delete Project's chooser
