@@ -84,20 +84,10 @@ int exportpanels_fn(HWND)
     note("exportpanels_fn");
     return answer("exportpanels_fn", 0);
 }
-int matinout_export_fn()
-{
-    note("matinout_export_fn");
-    return answer("matinout_export_fn", 0);
-}
 int matinout_import_fn()
 {
     note("matinout_import_fn");
     return answer("matinout_import_fn", 0);
-}
-int mtldtl_fn()
-{
-    note("mtldtl_fn");
-    return answer("mtldtl_fn", 0);
 }
 int exportbrevindal_fn()
 {

@@ -12,6 +12,7 @@
 #include "app/command_seams.h"
 #include "app/plotjob.h"
 #include "app/materialsdlg.h"
+#include "app/matinout.h"
 #include "editing/erase.h"
 #include "editing/inspectelev.h"
 #include "app/projectdlgs.h"
@@ -31,6 +32,7 @@
 #include "app/worldmap.h"
 #include "materials/details.h"
 #include "materials/linksweep.h"
+#include "materials/mtldtl.h"
 #include "model/dirs.h"
 #include "objects/importobj.h"
 #include "objects/objdialogs.h"
@@ -233,7 +235,7 @@ const CommandEntry COMMANDS[] = {
     {8400, 505, NONE, 0, 0, [](HWND m) { screenimage_toclipboard(m); return 1; }},
     // Setup
     {9100, 551, NONE, 0, 0, [](HWND m) { int r = materials_fn(m); check_material_links(); return r; }},
-    {9101, 557, NONE, 0, 0, [](HWND) { return matinout_export_fn(); }},
+    {9101, 557, NONE, 0, 0, matinout_export_fn},
     {9102, 558, NONE, 0, 0, [](HWND) {
          free_detailcolor_list();
          int r = matinout_import_fn();
@@ -259,7 +261,7 @@ const CommandEntry COMMANDS[] = {
     {10600, 606, NONE, 0, 0, check_for_updates},
     // Commands without a menu item
     {12000, 2000, NONE, 0, 0, [](HWND) { return exportbrevindal_fn(); }},
-    {12001, 2001, NONE, 0, 0, [](HWND) { return mtldtl_fn(); }},
+    {12001, 2001, NONE, 0, 0, mtldtl_fn},
 };
 // clang-format on
 

@@ -12,7 +12,7 @@
 #include "materials/mateditor.h"
 #include "materials/matmsg.h"
 #include "materials/details.h"
-#include "materials/extras_seams.h"
+#include "materials/extraspage.h"
 #include "materials/metpanpage.h"
 #include "materials/tilepage.h"
 #include "materials/detailpage.h"
@@ -40,6 +40,17 @@ constexpr int GRID_ROWS = 11;
 void print_tileshingles() { tileshingle_rep(); }
 void print_detailtypes() { detailtype_rep(); }
 void print_flatsheets() { flatsheets_rep(); }
+void print_extras();
+
+// The Extras page has no list of its own: its grid edits the sheet the
+// editor built before the property sheet opened.
+// Its Add and Copy are add_suextrasline and copy_suextrasline; Delete only
+// removes the row.
+void no_list() {}
+void remove_no_record(SSDATA&) {}
+const MATERIAL_PAGE_OPS suextras_page_ops{no_list, nullptr, nullptr, nullptr, nullptr, remove_no_record,
+                                          "Extras", "Extras"};
+bool edits_extras(const MATERIAL_PAGE& p) { return p.ops == &suextras_page_ops; }
 
 // The pages in tab order. A new page is one row here plus its procedure.
 const MATERIAL_PAGE pages[] = {
@@ -56,6 +67,8 @@ const MATERIAL_PAGE pages[] = {
      IDC_MAT_PRINT, print_detailtypes, 0, -1},
     {"FlatSheetsDlg", "  Flat Sheets  ", FlatSheetsDlgProc, "FlatSheetsDlgProc", 706, &flatsheets_page_ops,
      IDC_MAT_PRINT, print_flatsheets, 0, -1},
+    {"SUExtrasDlg", "  Extras  ", SUExtrasDlgProc, "SUExtrasDlgProc", 705, &suextras_page_ops, IDC_MAT_PRINT,
+     print_extras, 0, -1},
 };
 
 // The sheet and grid of each page while it is the active page.
@@ -86,12 +99,31 @@ void keep_grid_inside(HWND page, GRID_DIALOG& g)
     SendMessageA(g.grid, SSM_SETLAYOUT, reinterpret_cast<WPARAM>(&layout), 0);
 }
 
-// A fresh sheet filled from the page's list and a grid showing it; false
-// (after message 501) when the sheet cannot be allocated.
+// The Extras sheet, on its page's grid while that page is active.
+SSDATA* extras_sheet()
+{
+    for (int i = 0; i < material_page_count(); ++i)
+        if (edits_extras(material_page(i)) && page_grid(i).sheet)
+            return page_grid(i).sheet.get();
+    return materials_editor().extras.get();
+}
+
+void print_extras() { extras_rep(extras_sheet()); }
+
+// A fresh sheet filled from the page's list (the Extras page: the editor's
+// sheet) and a grid showing it; false (after message 501) when the sheet
+// cannot be allocated.
 bool open_page_grid(HWND page, int index)
 {
     const MATERIAL_PAGE& p = material_page(index);
     GRID_DIALOG& g = page_grid(index);
+    if (edits_extras(p)) {
+        g.sheet = std::move(materials_editor().extras);
+        if (!g.sheet)
+            return false;
+        attach_dialog_grid(page, GRID_ID, g, GRID_ROWS);
+        return true;
+    }
     g.sheet = malloc_ssdata();
     if (!g.sheet) {
         show_stringmsg(MSG_OUT_OF_MEMORY, p.proc_name);
@@ -107,8 +139,23 @@ bool open_page_grid(HWND page, int index)
 void store_page(int index)
 {
     GRID_DIALOG& g = page_grid(index);
-    if (commit_dialog_grid(g))
+    if (commit_dialog_grid(g) && material_page(index).ops->store)
         material_page(index).ops->store(*g.sheet);
+}
+
+// The grid gone; the page's sheet freed, the Extras sheet handed back to
+// the editor.
+void close_page_grid(int index)
+{
+    GRID_DIALOG& g = page_grid(index);
+    if (edits_extras(material_page(index)) && g.sheet) {
+        if (g.grid)
+            DestroyWindow(g.grid);
+        g.grid = nullptr;
+        materials_editor().extras = std::move(g.sheet);
+        return;
+    }
+    release_dialog_grid(g);
 }
 
 void activate_page(HWND page, int index)
@@ -128,20 +175,20 @@ void activate_page(HWND page, int index)
 void apply_page(int index)
 {
     MATERIALS_EDITOR& editor = materials_editor();
-    GRID_DIALOG& g = page_grid(index);
     if (editor.editing_live) {
         store_page(index);
+        close_page_grid(index);
         save_material_lists();
         free_material_lists();
         editor.editing_live = 0;
     }
-    release_dialog_grid(g);
+    close_page_grid(index);
 }
 
 void reset_page(int index)
 {
     MATERIALS_EDITOR& editor = materials_editor();
-    release_dialog_grid(page_grid(index));
+    close_page_grid(index);
     if (editor.editing_live) {
         free_material_lists();
         editor.editing_live = 0;
@@ -157,7 +204,7 @@ void run_record_dialog(HWND page, int index, bool panel_data)
         return;
     store_page(index);
     const int id = c_atoi(trimmed_sscell(*g.sheet, g.sheet->current_row, 0));
-    release_dialog_grid(g);
+    close_page_grid(index);
     if (panel_data) {
         DialogBoxParamA(nullptr, "LenWidthDlg", page, LenWidthDlgProc, id);
     } else {
@@ -175,11 +222,11 @@ void page_command(HWND page, int index, int id)
         return;
     SendMessageA(g.grid, SSM_ENDMOVE, 0, 0);
     if (id == IDC_MAT_ADD) {
-        if (material_page_add(*g.sheet, *p.ops))
+        if (edits_extras(p) ? add_suextrasline(*g.sheet) : material_page_add(*g.sheet, *p.ops))
             SendMessageA(g.grid, SSM_ADDLINE, 0, 0);
     } else if (id == IDC_MAT_COPY) {
         SendMessageA(g.grid, SSM_COMMIT, 0, 0);
-        if (material_page_copy(*g.sheet, *p.ops))
+        if (edits_extras(p) ? copy_suextrasline(*g.sheet) : material_page_copy(*g.sheet, *p.ops))
             SendMessageA(g.grid, SSM_ADDLINE, 0, 0);
     } else if (id == IDC_MAT_DELETE) {
         SendMessageA(g.grid, SSM_COMMIT, 0, 0);
@@ -217,7 +264,7 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
         case PSN_SETACTIVE: activate_page(page, index); break;
         case PSN_KILLACTIVE:
             store_page(index);
-            release_dialog_grid(page_grid(index));
+            close_page_grid(index);
             break;
         case PSN_APPLY: apply_page(index); break;
         case PSN_RESET: reset_page(index); break;
@@ -277,6 +324,11 @@ INT_PTR FlatSheetsDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
     return material_page_proc(page, message, wparam, lparam);
 }
 
+INT_PTR SUExtrasDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return material_page_proc(page, message, wparam, lparam);
+}
+
 int materials_fn(HWND parent)
 {
     const int count = material_page_count();
@@ -311,7 +363,6 @@ int materials_fn(HWND parent)
     free_detailcolor_list();
     init_suextrasdata(editor.extras);
     const INT_PTR result = PropertySheetA(&header);
-    free_ssdata(editor.extras);
     build_detailcolor_list();
     // A sheet that ended without OK or Cancel reaching a page leaves
     // nothing loaded behind.
@@ -319,8 +370,9 @@ int materials_fn(HWND parent)
         free_material_lists();
         editor.editing_live = 0;
     }
-    for (GRID_DIALOG& g : page_grids())
-        release_dialog_grid(g);
+    for (int i = 0; i < count; ++i)
+        close_page_grid(i);
+    free_ssdata(editor.extras);
     editor.frame = nullptr;
     if (result < 0) {
         show_message("Warning - File COMCTL32.DLL out of date.");

@@ -41,6 +41,7 @@ INT_PTR EditItemProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR SupplierDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR DetailTypeDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR FlatSheetsDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR SUExtrasDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The sub-dialogs (creation parameter the record id; Itemize takes its
 // accessory kind from itemize_kind, set by the opening page).

@@ -1,7 +1,7 @@
 #include "materials/mateditor.h"
 
 #include "materials/details.h"
-#include "materials/extras_seams.h"
+#include "materials/extraspage.h"
 #include "materials/items.h"
 #include "materials/matmsg.h"
 #include "materials/metpan.h"

@@ -164,5 +164,8 @@ HWND page_window(HWND frame, int index);  // null until the page was created
 // Switches to page index as a click on its tab would.
 bool select_page(HWND frame, int index);
 std::string page_title(HWND frame, int index);
+// Where page index's tab lies in the tab strip's client area (the tabs wrap
+// into rows when they do not fit side by side); empty when there is none.
+RECT tab_rect(HWND frame, int index);
 
 }  // namespace propsheet

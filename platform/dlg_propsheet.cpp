@@ -16,6 +16,7 @@ struct Page {
 
 struct Sheet {
     std::vector<Page> pages;
+    int tab_rows = 1;  // the tabs wrap into rows when they do not fit side by side
     int current = -1;
     DWORD flags = 0;
     INT_PTR result = 0;
@@ -47,19 +48,42 @@ controls::Store<Tabs>& tabs()
     return s;
 }
 
-std::vector<RECT> tab_rects(HWND tab, HWND frame)
+// One row of tabs is this high; the strip above the pages is 2 pixels more
+// than its rows.
+constexpr int kTabRowHeight = kTabHeight - 2;
+int strip_height(int rows) { return 2 + rows * kTabRowHeight; }
+
+// The tabs side by side from the left, a tab that would cross the strip's
+// right edge starting a new row below (as a multi-line tab control does).
+std::vector<RECT> layout_tabs(HWND tab, const std::vector<Page>& pages, int width)
 {
     std::vector<RECT> out;
-    Sheet* sh = sheets().get(frame);
-    if (!sh)
-        return out;
-    int x = 2;
-    for (const Page& p : sh->pages) {
+    int x = 2, row = 0;
+    for (const Page& p : pages) {
         int w = controls::text_width(tab, p.title) + 12;
-        out.push_back(RECT{x, 2, x + w, kTabHeight});
+        if (x > 2 && x + w > width - 2) {
+            x = 2;
+            ++row;
+        }
+        out.push_back(RECT{x, 2 + row * kTabRowHeight, x + w, strip_height(row + 1)});
         x += w;
     }
     return out;
+}
+
+std::vector<RECT> tab_rects(HWND tab, HWND frame)
+{
+    Sheet* sh = sheets().get(frame);
+    if (!sh)
+        return {};
+    RECT c;
+    GetClientRect(tab, &c);
+    return layout_tabs(tab, sh->pages, c.right);
+}
+
+int tab_rows(const std::vector<RECT>& rects)
+{
+    return rects.empty() ? 1 : (rects.back().top - 2) / kTabRowHeight + 1;
 }
 
 bool set_page(HWND frame, int index);
@@ -71,8 +95,8 @@ void paint_tabs(HWND hwnd, HDC dc, const Tabs& t)
     RECT r;
     GetClientRect(hwnd, &r);
     controls::fill_sys(dc, r, COLOR_BTNFACE);
-    controls::draw_raised(dc, RECT{0, kTabHeight - 1, r.right, r.bottom});
     std::vector<RECT> rects = tab_rects(hwnd, GetParent(hwnd));
+    controls::draw_raised(dc, RECT{0, strip_height(tab_rows(rects)) - 1, r.right, r.bottom});
     Sheet* sh = sheets().get(GetParent(hwnd));
     for (std::size_t i = 0; sh && i < rects.size(); ++i) {
         RECT tr = rects[i];
@@ -156,7 +180,9 @@ RECT page_area(HWND frame)
 {
     RECT c;
     GetClientRect(frame, &c);
-    return RECT{kMargin + 3, kMargin + kTabHeight + 3, c.right - kMargin - 3, c.bottom - kMargin - kButtonH - kMargin - 3};
+    Sheet* sh = sheets().get(frame);
+    const int strip = strip_height(sh ? sh->tab_rows : 1);
+    return RECT{kMargin + 3, kMargin + strip + 3, c.right - kMargin - 3, c.bottom - kMargin - kButtonH - kMargin - 3};
 }
 
 bool set_page(HWND frame, int index)
@@ -325,6 +351,12 @@ HWND page_window(HWND frame, int index)
 
 bool select_page(HWND frame, int index) { return set_page(frame, index); }
 
+RECT tab_rect(HWND frame, int index)
+{
+    std::vector<RECT> rects = tab_rects(GetDlgItem(frame, kTabId), frame);
+    return index >= 0 && index < static_cast<int>(rects.size()) ? rects[static_cast<std::size_t>(index)] : RECT{};
+}
+
 std::string page_title(HWND frame, int index)
 {
     Sheet* sh = sheets().get(frame);
@@ -405,6 +437,10 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header)
     HWND frame = dialog::create_from_template(frame_tpl, owner, CALLBACK_frame, 0);
     if (!frame)
         return -1;
+    // Tabs that do not fit in one row wrap; the frame grows by the rows added.
+    const int rows = tab_rows(layout_tabs(GetDlgItem(frame, propsheet::kTabId), pages, client_w - 2 * kMargin));
+    client_h += strip_height(rows) - kTabHeight;
+    by += strip_height(rows) - kTabHeight;
     // Size the frame to its client area and lay out its controls.
     RECT wr{0, 0, client_w, client_h};
     AdjustWindowRectEx(&wr, static_cast<DWORD>(GetWindowLongA(frame, GWL_STYLE)), FALSE,
@@ -426,6 +462,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header)
     SendMessageA(frame, DM_SETDEFID, IDOK, 0);
     Sheet& sh = sheets().make(frame);
     sh.pages = std::move(pages);
+    sh.tab_rows = rows;
     sh.flags = header->dwFlags;
     // The tab strip lies under the pages.
     SetWindowPos(GetDlgItem(frame, propsheet::kTabId), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

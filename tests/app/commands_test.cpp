@@ -108,10 +108,10 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {5103, "header_notes_sheet", 373}, {5200, nullptr, 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, nullptr, 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
-        {8500, nullptr, 500},              {9101, "matinout_export_fn", 557},
+        {8500, nullptr, 500},              {9101, nullptr, 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
-        {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
+        {12000, "exportbrevindal_fn", 2000}, {12001, nullptr, 2001},
     };
     for (const HandlerCase& c : cases) {
         clear_records();
@@ -136,6 +136,10 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
                 topic_seen = get_helptopic();
                 d.click(IDOK);
             });
+        if (c.id == 9101)  // the export's folder dialog, cancelled
+            drv.expect_dialog("Export Materials Database", [](test::DialogModal& d) { d.click(104); });
+        if (c.id == 12001)  // the associations, closed at once
+            drv.expect_dialog("Metal Panel and Detail Associations", [](test::DialogModal& d) { d.click(103); });
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);

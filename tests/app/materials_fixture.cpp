@@ -112,8 +112,9 @@ SSDATA& MaterialsEditorTest::sheet_of(HWND grid) { return *spreadsheet_data(grid
 POINT MaterialsEditorTest::cell_point(HWND grid, int row, int col)
 {
     SSDATA& s = sheet_of(grid);
-    // A column scrolled out of view is scrolled in, as the scroll bar would.
-    if (int x = 0; col >= 0 && !sscolumn_left(s, col, x)) {
+    // A column scrolled out of view, or cut by the right edge, is scrolled
+    // in, as the scroll bar would.
+    if (int x = 0; col >= 0 && (!sscolumn_left(s, col, x) || x + s.col(col).pixel_width > s.client.right)) {
         SendMessageA(grid, SSM_COMMIT, 0, 0);
         SendMessageA(grid, SSM_MOVE, MAKEWPARAM(SSMOVE_LEFT_COLUMN, std::min(col, s.last_left_column)), 0);
     }

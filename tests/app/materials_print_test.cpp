@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "app/materialsdlg.h"
+#include "materials/details.h"
+#include "materials/extras.h"
 #include "materials/items.h"
+#include "materials/tileshingle.h"
+#include "materials/tilepage.h"
+#include "platform/msgbox.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"
 #include "model/secinfo.h"
@@ -100,6 +105,99 @@ TEST_F(MaterialsPrint, TheMetalPanelsPagePrintsItsListing)
     EXPECT_TRUE(contains(p, "Item 4")) << p;
     EXPECT_TRUE(contains(p, "BARE PANEL")) << p;
     EXPECT_TRUE(contains(p, "Error - No panel size specified")) << p;
+}
+
+// Every page's Print: a listing of its rows under its title.
+TEST_F(MaterialsPrint, EveryPagePrintsItsRows)
+{
+    stock({2}, {1, 4}, {});
+    SUPPLIER_REC supplier;
+    supplier.id = 3;
+    supplier.company = "ROOF SUPPLY";
+    supplier.address1 = "1 MAIN ST";
+    supplier.address3 = "SPRINGFIELD";
+    supplier.phone = "555-0100";
+    load_supplier_list();
+    supplier_list().records.push_back(supplier);
+    write_supplierlist();
+    free_supplier_list();
+    TILESHINGLE_REC slate;
+    slate.id = 1;
+    slate.description = "SLATE";
+    slate.reuse_extra = 1;
+    slate.cost_unit = 4;
+    slate.accessory_count = 2;
+    slate.accessory_ids[0] = 9;  // an item that is gone
+    slate.accessory_ids[1] = 4;
+    TILESHINGLE_REC shake = slate;
+    shake.id = 2;
+    shake.description = "SHAKE";
+    shake.reuse_extra = 0;
+    shake.cost_unit = 2;
+    shake.accessory_count = 0;
+    tileshingle_list().records = {slate, shake};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
+    open_extrasfile(1, 1);
+    put_extras_version(1);
+    EXTRA_REC crane;
+    crane.description = "Crane";
+    crane.unit = "Hours";
+    crane.cost = 125.5;
+    put_extrarec(0, crane, 1);
+    close_extrasfile(1);
+
+    struct Case {
+        int page;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {1, {"TILE/SHINGLE DATA", "SLATE", "Yes", "Bundle", "SHAKE", "No", "Sqr Ft", "Item 4"}},
+        {2, {"DETAIL DATA", "Default Detail"}},
+        {3, {"ITEM DATA", "Item 1", "Item 4"}},
+        {4, {"SUPPLIER DATA", "Supplier 2", "ROOF SUPPLY", "1 MAIN ST", "SPRINGFIELD", "Phone: 555-0100"}},
+        {5, {"DETAIL TYPE DATA", "High Eave", "Dark Blue"}},
+        {6, {"FLAT SHEETS DATA", "Default Flat Sheet"}},
+        {7, {"EXTRAS DATA", "Crane", "Hours", "125.5"}},
+    };
+    for (const Case& c : cases) {
+        drv.expect_dialog("Setup Materials Database", [&](test::DialogModal& d) {
+            d.show_page(c.page);
+            d.click(IDC_MAT_PRINT);
+            d.click(IDCANCEL);
+        });
+        materials_fn(nullptr);
+        const auto pages = printed();
+        ASSERT_EQ(pages.size(), 1u) << c.page;
+        for (const std::string& part : c.shown)
+            EXPECT_TRUE(contains(pages[0], part)) << c.page << " " << part << "\n" << pages[0];
+        if (c.page == 1) {
+            EXPECT_EQ(pages[0].find("Item 4"), pages[0].rfind("Item 4"));  // once: item 9 is left out
+        }
+        if (c.page == 4) {
+            EXPECT_EQ(pages[0].find("Phone:"), pages[0].rfind("Phone:"));  // only where set
+            EXPECT_FALSE(contains(pages[0], "Fax:"));
+        }
+        for (const std::string& f : PrintEnvironment::files(env->documents()))
+            std::remove((env->documents() + "/" + f).c_str());
+    }
+
+    // A tile width of 0: the listing takes the corrected width, the cell keeps 0.
+    drv.expect_dialog("Setup Materials Database", [&](test::DialogModal& d) {
+        d.show_page(1);
+        HWND grid = grid_of(d.page());
+        type_cell(d, grid, 0, TS_WIDTH, "0");
+        drv.expect_msgbox(IDOK, "Bad Width Was Reset.");
+        drv.expect_msgbox(IDOK, "Bad Step Was Reset.");  // 18 is more than half of 12
+        d.click(IDC_MAT_PRINT);
+        EXPECT_EQ(sheet_of(grid).cell(0, TS_WIDTH), std::string("0"));
+        d.click(IDCANCEL);
+    });
+    materials_fn(nullptr);
+    const auto pages = printed();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(contains(pages[0], "SLATE                  12.0")) << pages[0];
 }
 
 // A project in memory: the root, a 40 x 20 ft hip roof in 3 ft by 40 ft

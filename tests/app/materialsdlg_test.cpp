@@ -3,12 +3,12 @@
 // and Escape in a grid, and what OK and Cancel leave in the files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/materialsdlg.h"
 #include "app/view/helptopic.h"
-#include "materials/extras_seams.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "materials/metpanpage.h"
@@ -17,7 +17,6 @@
 #include "platform/commctrl.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
-#include "platform/seam_recording.h"
 #include "tests/app/materials_fixture.h"
 #include "tests/support/python_tool.h"
 
@@ -173,8 +172,6 @@ TEST_F(MaterialsEditor, EnterInTheGridIsOkAndEscapeIsCancel)
 TEST_F(MaterialsEditor, OkRightAfterOpeningRewritesOnlyTheMetalPanels)
 {
     stock({2}, {1, 4}, {0, 3});
-    seam_recording() = true;
-    extras_seams::calls().clear();
     const auto before = snapshot();
     struct stat old_metpan {};
     stat(aux("METPAN.M73").c_str(), &old_metpan);
@@ -183,12 +180,13 @@ TEST_F(MaterialsEditor, OkRightAfterOpeningRewritesOnlyTheMetalPanels)
     struct stat new_metpan {};
     stat(aux("METPAN.M73").c_str(), &new_metpan);
     EXPECT_NE(new_metpan.st_ino, old_metpan.st_ino);  // a new file took its place
-    seam_recording() = false;
     const auto after = snapshot();
     EXPECT_EQ(after.at("METPAN.M73"), before.at("METPAN.M73"));  // written anew, the same bytes
     for (const auto& [name, bytes] : before)
         EXPECT_EQ(after.at(name), bytes) << name;
-    EXPECT_EQ(extras_seams::calls(), (std::vector<std::string>{"init_suextrasdata", "save_suextrasdata"}));
+    // The default extras, missing before, are written as they were shown: none.
+    EXPECT_EQ(before.count("EXTRAS.XTR"), 0u);
+    EXPECT_EQ(after.at("EXTRAS.XTR"), std::string("\1\0\0\0", 4));
 }
 
 // ---- Panel Data ------------------------------------------------------------------------
@@ -271,6 +269,42 @@ TEST_F(MaterialsEditor, ItemizeOpensTheChooserUpTo28RowsAndRefusesAt29)
     EXPECT_EQ(panel.accessory_ids[28], 5);
     EXPECT_EQ(panel.accessory_unit[28], 'L');
     EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Eight tabs are wider than the sheet: they wrap into a second row, every
+// one inside the strip and above the pages, so that a click reaches each.
+TEST_F(MaterialsEditor, EveryTabLiesInsideTheStripAboveThePages)
+{
+    drv.expect_dialog("Setup Materials Database", [&](test::DialogModal& d) {
+        HWND tab = GetDlgItem(d.hwnd(), propsheet::kTabId);
+        RECT strip{};
+        GetClientRect(tab, &strip);
+        const int count = propsheet::page_count(d.hwnd());
+        ASSERT_EQ(count, 8);
+        int bottom = 0;
+        for (int i = 0; i < count; ++i) {
+            const RECT r = propsheet::tab_rect(d.hwnd(), i);
+            EXPECT_GE(r.left, 0) << i;
+            EXPECT_LE(r.right, strip.right) << i;
+            bottom = std::max(bottom, static_cast<int>(r.bottom));
+        }
+        EXPECT_GT(propsheet::tab_rect(d.hwnd(), 7).top, propsheet::tab_rect(d.hwnd(), 0).top);
+        for (int i = count - 1; i >= 0; --i) {
+            d.show_page(i);
+            EXPECT_EQ(d.page_index(), i);
+            RECT page{};
+            GetWindowRect(d.page(), &page);
+            POINT top_left{page.left, page.top};
+            ScreenToClient(tab, &top_left);
+            EXPECT_GE(top_left.y, bottom) << i;
+        }
+        d.click(IDCANCEL);
+    });
+    EXPECT_EQ(materials_fn(nullptr), 0);
 }
 
 }  // namespace

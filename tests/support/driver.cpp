@@ -594,19 +594,8 @@ void DialogModal::show_page(int index)
         ADD_FAILURE() << "the sheet has no page " << index;
         return;
     }
-    // The tabs sit side by side from the left; find the one by its title width.
-    int x = 2;
-    HDC dc = GetDC(tab);
-    for (int i = 0;; ++i) {
-        std::string title = propsheet::page_title(hwnd(), i);
-        int w = controls::text_width(tab, title) + 12;
-        if (i == index) {
-            ReleaseDC(tab, dc);
-            driver().click(tab, x + w / 2, 10);
-            return;
-        }
-        x += w;
-    }
+    const RECT r = propsheet::tab_rect(hwnd(), index);
+    driver().click(tab, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
 }  // namespace test
