@@ -11,6 +11,7 @@
 #include "annotations/plancmds.h"
 #include "app/command_seams.h"
 #include "app/materialsdlg.h"
+#include "editing/copyroof.h"
 #include "editing/erase.h"
 #include "app/projectdlgs.h"
 #include "app/search.h"
@@ -119,7 +120,7 @@ const CommandEntry COMMANDS[] = {
     {3003, 223, R, 24, 0, nullptr},
     {3004, 224, R, 25, 0, nullptr},
     {3005, 225, R, 26, 0, nullptr},
-    {3008, 228, R, 0, 0, copyroof_fn},  // chains into Move (special)
+    {3008, 228, R, 0, 0, [](HWND m) { return copyroof_fn(m, 0, PNT2D{}, PNT2D{}); }},  // chains into Move (special)
     {3009, 229, R, 34, 0, nullptr},
     {3010, 230, R | U, 0, 0, rename_section_cmd},
     {3011, 231, R | U, 0, 0, change_elevation},

@@ -7,13 +7,8 @@
     X(cv_inspect, 10)                             \
     X(cv_adjust, 13)                              \
     X(cv_addpnt, 23)                              \
-    X(cv_moveroof, 24)                            \
-    X(cv_rotateroof, 25)                          \
     X(cv_expand, 26)                              \
     X(cv_eaarea, 27)                              \
-    X(cv_matchedge, 32)                           \
-    X(cv_mirrorroof, 34)                          \
-    X(cv_stretch, 41)                             \
     X(cv_measuredist, 54)                         \
     X(cv_edgetoggle, 64)                          \
     X(cv_edgeangle, 65)                           \

@@ -10,7 +10,12 @@
 #include "editing/connectmode.h"
 #include "editing/dormerwizard.h"
 #include "editing/erase.h"
+#include "editing/matchedge.h"
+#include "editing/mirrorroof.h"
+#include "editing/moveroof.h"
 #include "editing/movedetail.h"
+#include "editing/rotateroof.h"
+#include "editing/stretch.h"
 #include "editing/mode_seams.h"
 #include "editing/pointmodes.h"
 #include "model/project_seams.h"
@@ -113,6 +118,11 @@ void install_editing_modes()
     stand_in(MOVEDETAIL_MODE, cv_movedetail);
     stand_in(COPYDETAIL_MODE, cv_copydetail);
     stand_in(CHNGDETAILMAT_MODE, cv_chngdetailmat);
+    stand_in(MOVEROOF_MODE, cv_moveroof);
+    stand_in(ROTATEROOF_MODE, cv_rotateroof);
+    stand_in(MIRRORROOF_MODE, cv_mirrorroof);
+    stand_in(STRETCH_MODE, cv_stretch);
+    stand_in(MATCHEDGE_MODE, cv_matchedge);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM
