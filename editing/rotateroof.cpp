@@ -235,20 +235,25 @@ void draw_rotatepreview(HDC dc, const ROTATEROOF_STATE& s)
 {
     if (!dc)
         return;
+    // The turn as a matrix, taken from rotate_pnt's turn of the two unit
+    // vectors: one pair of products a vertex instead of a bearing and a
+    // distance each.
+    PNT2D ex{s.centre.x + 1.0, s.centre.y, 0}, ey{s.centre.x, s.centre.y + 1.0, 0};
+    rotate_pnt(ex, s.centre, s.angle);
+    rotate_pnt(ey, s.centre, s.angle);
+    const double xx = ex.x - s.centre.x, xy = ex.y - s.centre.y, yx = ey.x - s.centre.x, yy = ey.y - s.centre.y;
+    auto turned = [&](const PNT2D& p) {
+        const double dx = p.x - s.centre.x, dy = p.y - s.centre.y;
+        return PNT2D{s.centre.x + dx * xx + dy * yx, s.centre.y + dx * xy + dy * yy, 0};
+    };
     const int old_rop = SetROP2(dc, R2_NOT);
     for (const PREVIEW_NODE& node : s.preview) {
         if (node.outline.empty())
             continue;
-        auto at = [&](std::size_t i) {
-            PNT2D p = node.outline[i];
-            if (s.angle != 0.0)
-                rotate_pnt(p, s.centre, s.angle);
-            return p;
-        };
-        const PNT2D first = at(0);
+        const PNT2D first = turned(node.outline[0]);
         world_moveto(dc, first.x, first.y);
         for (std::size_t i = 1; i < node.outline.size(); ++i) {
-            const PNT2D p = at(i);
+            const PNT2D p = turned(node.outline[i]);
             world_lineto(dc, p.x, p.y);
         }
         world_lineto(dc, first.x, first.y);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -623,6 +624,84 @@ TEST_F(SectionModes, MatchingEqualElevationsChangesNothing)
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(undo_count(), entries);
     expect_same_files(before);
+}
+
+// Save, run a mode that changes the project, Undo, save: every stored
+// file as it was, for each mode.
+TEST_F(SectionModes, UndoAfterEachModeRestoresEveryByte)
+{
+    const int a = store_hip("A", O, O);
+    const int b = store_hip("B", O + 40, O);
+    store_connect_sections(a, b);
+    store_cutout("AC1", "A", O + 10, O + 2);
+    store_hip("HIGH", O, O + 30);
+    make_current("A");
+    append_detail_run(at(O + 4, O + 4), at(O + 20, O + 4), 7);
+    project_changed();
+    move_refpoint_marked(at(O, O).x, at(O, O).y);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"move",
+         [&] {
+             begin(MOVEROOF_COMMAND);
+             answer_values("6", "4");
+             key('A');
+         }},
+        {"rotate",
+         [&] {
+             begin(ROTATEROOF_COMMAND);
+             answer_value("30");
+             key('A');
+         }},
+        {"copy",
+         [&] {
+             begin(COPYROOF_COMMAND);
+             answer_values("0", "60");
+             key('A');
+         }},
+        {"mirror",
+         [&] {
+             begin(MIRRORROOF_COMMAND);
+             key(VK_DOWN);
+             answer_values("0", "0");
+             key('A');
+         }},
+        {"stretch",
+         [&] {
+             begin(STRETCH_COMMAND);
+             click_at(main, at(O + 38, O - 2).x, at(O + 38, O - 2).y);
+             click_at(main, at(O + 42, O + 22).x, at(O + 42, O + 22).y);
+             answer_values("4", "0");
+             key('A');
+         }},
+        {"match edge",
+         [&] {
+             begin(MATCHEDGE_COMMAND);
+             drv.expect_dialog("RoofListDlg", [](test::DialogModal& d) {
+                 d.select(100, "HIGH");
+                 d.ok();
+             });
+             click_at(main, at(O + 20, O + 20).x, at(O + 20, O + 20).y);
+             drv.expect_dialog("MatchEdgeDlg", [](test::DialogModal& d) { d.ok(); });
+             click_at(main, at(O + 20, O + 30).x, at(O + 20, O + 30).y);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_current("A");
+        move_refpoint_marked(at(O, O).x, at(O, O).y);
+        const auto before = saved_files();
+        const int entries = undo_count();
+        make_current("A");
+        c.run();
+        EXPECT_EQ(current_mode(), 0);
+        ASSERT_EQ(undo_count(), entries + 1);
+        begin(3405);
+        expect_same_files(before);
+    }
 }
 
 }  // namespace
