@@ -16,7 +16,6 @@
 #include "app/view/screendraw.h"
 #include "app/view/sectchoose.h"
 #include "app/view/selbar.h"
-#include "app/view/shellmodes.h"
 #include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
@@ -31,6 +30,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "objects/objmodes.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -104,25 +104,15 @@ void step0_key(HWND main, MOVEROOF_STATE& s, int key)
 {
     switch (key) {
     case 'A': {
-        {
-            RubberDC dc;
-            snapmarker_draw(dc.get());
-        }
-        snapmarker_off();
-        set_modecursor(CURSOR_ARROW);
-        const PNT2D ref{ref_point().x, ref_point().y, 0};
         const PNT2D moved{s.locator.x + s.offset_x, s.locator.y + s.offset_y, 0};
-        const double u = world_units_per_foot();
-        double h = std::fabs(moved.x - ref.x) / u, v = std::fabs(moved.y - ref.y) / u;
-        const int ok = cmdline_getvalues(main, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET);
+        PNT2D at;
+        const int ok = objmode_typed_offset(main, moved, at);
         toggle_figures(s, false);
         if (!ok) {
             warn_copy_in_place(s);
             end_mode();
             return;
         }
-        PNT2D at;
-        offset_by_scaled(moved, ref, h, v, at);
         s.offset_x = at.x - s.locator.x;
         s.offset_y = at.y - s.locator.y;
         apply_and_end(s);
@@ -135,10 +125,7 @@ void step0_key(HWND main, MOVEROOF_STATE& s, int key)
         set_modecursor(CURSOR_SELECT);
         set_prompt("SELECT LOCATOR POINT (F2 to walk through list)");
         return;
-    case 'R':
-        toolbar_setbutton(REFPOINT_COMMAND, 1);
-        start_mode(MODE_REFPOINT, 0);
-        return;
+    case 'R': objmode_refpoint_key(); return;
     default: mode_defaultkeys(main, key, ref_point().x, ref_point().y); return;
     }
 }

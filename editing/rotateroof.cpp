@@ -16,7 +16,6 @@
 #include "app/view/screendraw.h"
 #include "app/view/sectchoose.h"
 #include "app/view/selbar.h"
-#include "app/view/shellmodes.h"
 #include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "editing/modetable.h"
@@ -27,6 +26,7 @@
 #include "model/sections.h"
 #include "model/units.h"
 #include "objects/editpoints.h"
+#include "objects/objmodes.h"
 #include "objects/objmovemodes.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -134,11 +134,7 @@ void on_key(HWND main, ROTATEROOF_STATE& s, int key)
     switch (key) {
     case 'A': {
         set_modecursor(CURSOR_ARROW);
-        {
-            RubberDC dc;
-            snapmarker_draw(dc.get());
-        }
-        snapmarker_off();
+        objmode_snapmarker_erase();
         double angle = s.angle;
         const int ok = cmdline_getvalue(main, "ROTATION ANGLE:", angle, UT_ANGLE);
         toggle_figures(s, false);
@@ -157,10 +153,7 @@ void on_key(HWND main, ROTATEROOF_STATE& s, int key)
         set_modecursor(CURSOR_SELECT);
         set_prompt("SELECT LOCATOR POINT (F2 to walk through list)");
         return;
-    case 'R':
-        toolbar_setbutton(REFPOINT_COMMAND, 1);
-        start_mode(MODE_REFPOINT, 0);
-        return;
+    case 'R': objmode_refpoint_key(); return;
     default: mode_defaultkeys(main, key, ref_point().x, ref_point().y); return;
     }
 }

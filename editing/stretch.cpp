@@ -19,7 +19,6 @@
 #include "app/view/screendraw.h"
 #include "app/view/sectchoose.h"
 #include "app/view/selbar.h"
-#include "app/view/shellmodes.h"
 #include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
@@ -34,6 +33,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "objects/objmodes.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -243,11 +243,7 @@ void on_rbutton(HWND main, STRETCH_STATE& s)
 
 void open_stretchdlg(HWND main, STRETCH_STATE& s)
 {
-    {
-        RubberDC dc;
-        snapmarker_draw(dc.get());
-    }
-    snapmarker_off();
+    objmode_snapmarker_erase();
     worldmap_enable(0);
     enable_planwindow(0);
     STRETCH_STATE before = s;
@@ -268,23 +264,13 @@ void on_key(HWND main, STRETCH_STATE& s, int key)
     }
     switch (key) {
     case 'A': {
-        {
-            RubberDC dc;
-            snapmarker_draw(dc.get());
-        }
-        snapmarker_off();
-        set_modecursor(CURSOR_ARROW);
-        const PNT2D ref{ref_point().x, ref_point().y, 0};
-        const double u = world_units_per_foot();
-        double h = std::fabs(s.current.x - ref.x) / u, v = std::fabs(s.current.y - ref.y) / u;
-        const int ok = cmdline_getvalues(main, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET);
+        PNT2D at;
+        const int ok = objmode_typed_offset(main, s.current, at);
         toggle_preview(s, false);
         if (!ok) {
             end_mode();
             return;
         }
-        PNT2D at;
-        offset_by_scaled(s.current, ref, h, v, at);
         s.current = at;
         stretch_and_go_on(s);
         return;
@@ -296,10 +282,7 @@ void on_key(HWND main, STRETCH_STATE& s, int key)
         set_modecursor(CURSOR_SELECT);
         set_prompt("SELECT LOCATOR POINT");
         return;
-    case 'R':
-        toolbar_setbutton(REFPOINT_COMMAND, 1);
-        start_mode(MODE_REFPOINT, 0);
-        return;
+    case 'R': objmode_refpoint_key(); return;
     case 'S': open_stretchdlg(main, s); return;
     default: mode_defaultkeys(main, key, ref_point().x, ref_point().y); return;
     }

@@ -24,12 +24,14 @@
 #include "editing/stretch.h"
 #include "estimating/planeresults.h"
 #include "objects/editpoints.h"
+#include "objects/objlists.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "model/dirs.h"
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/project.h"
+#include "model/project_seams.h"
 #include "model/secinfo.h"
 #include "model/sectnames.h"
 #include "model/sections.h"
@@ -624,6 +626,64 @@ TEST_F(SectionModes, MatchingEqualElevationsChangesNothing)
     EXPECT_EQ(current_mode(), 0);
     EXPECT_EQ(undo_count(), entries);
     expect_same_files(before);
+}
+
+// Barrel Dormer points never move, nor what lies below them; a dormer
+// picked first in Match Edge moves the whole roof it belongs to.
+TEST_F(SectionModes, BarrelDormersStayAndADormerMovesItsRoof)
+{
+    store_hip("ROOF1", O, O);
+    char name[] = "BD1";
+    ASSERT_EQ(create_section(name, SK_BARREL_DORMER), 1);
+    int prev = -1;
+    for (auto [dx, dy] : std::vector<std::pair<double, double>>{{36, 8}, {38, 8}, {38, 12}, {36, 12}})
+        prev = add_pnt(PL_OUTLINE, at(O + dx, O + dy).x, at(O + dx, O + dy).y, 2, -1, 0, 0, 1, prev, -1);
+    place_newsect(1, "ROOF1");
+    const auto barrel = points("BD1", PL_OUTLINE);
+    make_current("ROOF1");
+    STRETCH_STATE s;
+    s.section = current_section()->rec.number;
+    collect_stretchtree(s.found, at(O + 42, O + 22).x, at(O + 42, O + 22).y, at(O + 30, O - 2).x,
+                        at(O + 30, O - 2).y);
+    EXPECT_EQ(s.found.size(), 4u);  // the hip's two outline and two low-area corners
+    for (const STRETCH_PNT& e : s.found)
+        EXPECT_EQ(e.section, s.section);
+    s.locator = PNT2D{s.found[0].x, s.found[0].y, 0};
+    s.current = PNT2D{s.locator.x - 5 * u_, s.locator.y, 0};
+    ASSERT_EQ(store_stretchpnts(nullptr, s), 1);
+    expect_shifted(points("BD1", PL_OUTLINE), barrel, 0, 0);
+    EXPECT_EQ(points("ROOF1", PL_OUTLINE)[1].x, at(O + 45, O).x);
+
+    // The dormer's roof and the roof's chain move.
+    const int b = store_hip("ROOF2", O + 45, O);
+    store_connect_sections(number_of("ROOF1"), b);
+    char dormer[] = "D1";
+    ASSERT_EQ(create_section(dormer, SK_DORMER), 1);
+    place_newsect(1, "ROOF1");
+    MATCHEDGE_STATE m;
+    m.first_section = sect_node_named("D1")->rec;
+    EXPECT_EQ(matchedge_roof(m), (std::vector<int>{number_of("ROOF1"), b}));
+}
+
+TEST_F(SectionModes, PruningKeepsTheNamesOfSectionsAndGroupsThatExist)
+{
+    store_hip("ROOF1", O, O);
+    GROUPOBJ_REC group;
+    group.id = 7;
+    objname_set(group.name, "GRP1");
+    object_lists().groups.push_back(group);
+    for (const char* n : {"GONE", "GRP1", "ROOF1", "OLD"})
+        namelist_add(n, 0);
+    namelist_add("STALE", 2);
+    EXPECT_EQ(prune_namelist(), 1);
+    EXPECT_EQ(namelist_count(0), 2);
+    char first[32] = {}, second[32] = {};
+    namelist_get(0, 0, first);
+    namelist_get(0, 1, second);
+    EXPECT_STREQ(first, "ROOF1");
+    EXPECT_STREQ(second, "GRP1");
+    EXPECT_TRUE(namelist_is_empty(2));
+    object_lists().groups.clear();
 }
 
 // Save, run a mode that changes the project, Undo, save: every stored
