@@ -5,10 +5,6 @@
 
 #define VANTREL_MODE_SEAMS(X)                     \
     X(cv_inspect, 10)                             \
-    X(cv_adjust, 13)                              \
-    X(cv_addpnt, 23)                              \
-    X(cv_expand, 26)                              \
-    X(cv_eaarea, 27)                              \
     X(cv_measuredist, 54)                         \
     X(cv_edgetoggle, 64)                          \
     X(cv_edgeangle, 65)                           \

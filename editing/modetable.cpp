@@ -18,8 +18,13 @@
 #include "editing/stretch.h"
 #include "editing/mode_seams.h"
 #include "editing/pointmodes.h"
+#include "editing/pointadjust.h"
+#include "editing/addpoint.h"
+#include "editing/edgeadjust.h"
+#include "editing/expand.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
+#include "model/settings.h"
 #include "model/undo.h"
 
 namespace {
@@ -123,6 +128,11 @@ void install_editing_modes()
     stand_in(MIRRORROOF_MODE, cv_mirrorroof);
     stand_in(STRETCH_MODE, cv_stretch);
     stand_in(MATCHEDGE_MODE, cv_matchedge);
+    stand_in(MODE_ADJUST, cv_adjust);
+    stand_in(MODE_ADDPNT, cv_addpnt);
+    stand_in(MODE_EXPAND, cv_expand);
+    stand_in(MODE_EAAREA, cv_eaarea);
+    set_settings_hook(HOOK_EXPAND, expand_read_settings, expand_write_settings);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM

@@ -2,6 +2,7 @@
 // the page commands, and editing the canvas by mouse messages.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "estimating/quote.h"
 #include "estimating/quoterender.h"
 #include "estimating/quotesettings.h"
+#include "geometry/view3d.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "output/quotecanvas_state.h"
 #include "output/quoteeditor.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
@@ -672,4 +675,64 @@ TEST_F(QuoteEditorTest, GraphicScaleAndThe3DViewValues)
     drv.expect_dialog("QUOTE3DVIEWDLG", [](test::DialogModal& d) { d.cancel(); });
     EXPECT_EQ(edit_quote_item(nullptr, view, 0), 0);
     EXPECT_DOUBLE_EQ(std::get<QUOTE_VIEW3D>(view.data).distance, 0.5);
+}
+
+TEST_F(QuoteEditorTest, TheChoosersStartInTheLastFoldersUsed)
+{
+    auto& drv = test::driver();
+    namespace fs = std::filesystem;
+    const std::string logos = documents() + "/Logos", texts = documents() + "/Texts";
+    fs::create_directories(logos);
+    fs::create_directories(texts);
+    quote_settings().bmpdir = logos + "/";
+    quote_settings().txtfiledir = texts + "/";
+
+    QUOTE_ITEM graphic;
+    graphic.type = QUOTE_GRAPHIC_ITEM;
+    std::string shown;
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        shown = d.text(107);
+        d.cancel();
+    });
+    EXPECT_EQ(edit_quote_item(nullptr, graphic, 1), 0);
+    EXPECT_EQ(shown, logos);
+
+    QUOTE_ITEM file;
+    file.type = QUOTE_TEXTFILE_ITEM;
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        shown = d.text(107);
+        d.cancel();
+    });
+    EXPECT_EQ(edit_quote_item(nullptr, file, 1), 0);
+    EXPECT_EQ(shown, texts);
+
+    // A folder that has gone: the chooser starts where it usually does.
+    quote_settings().bmpdir = documents() + "/Gone/";
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        shown = d.text(107);
+        d.cancel();
+    });
+    EXPECT_EQ(edit_quote_item(nullptr, graphic, 1), 0);
+    EXPECT_NE(shown, documents() + "/Gone");
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+TEST_F(QuoteEditorTest, OnAPaletteDisplayTheCanvasRealisesTheThreeDPalette)
+{
+    SHADE_TABLE& t = shade_table();
+    const int kept = t.palette_mode;
+    for (int palette : {0, 1}) {
+        t.palette_mode = palette;
+        with_editor([&](test::DialogModal&, HWND canvas) {
+            EXPECT_EQ(quote_editor_state().palette != nullptr, palette == 1);
+            EXPECT_EQ(SendMessageA(canvas, WM_QUERYNEWPALETTE, 0, 0), palette);
+            EXPECT_EQ(quote_editor_state().palette != nullptr, palette == 1);
+            if (palette) {
+                EXPECT_NE(t.brush[0], nullptr);
+            }
+        });
+        EXPECT_EQ(quote_editor_state().palette, nullptr);
+    }
+    t.palette_mode = kept;
 }
