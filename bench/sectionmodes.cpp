@@ -41,6 +41,18 @@ GridProject& chained()
     return p;
 }
 
+// The same rebuild before the sections are chained, for comparison (runs
+// first: the chain, once made, stays).
+void BM_rebuild_unchained(benchmark::State& state)
+{
+    grid_project();
+    for (auto _ : state) {
+        project_flags().planes_dirty = 1;
+        run_coverage_rebuild(6);
+    }
+}
+BENCHMARK(BM_rebuild_unchained)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_moveroof_mousemove(benchmark::State& state)
 {
     chained();
