@@ -47,7 +47,6 @@ int interface_settingsdlg(HWND owner);
 
 // ---- Output and materials ----
 int exportreport_fn(HWND main);
-int plot_fn(HWND main);
 int exportpanels_fn(HWND main);
 int matinout_export_fn();
 int matinout_import_fn();

@@ -3,6 +3,7 @@
 
 #include "annotations/helplines.h"
 #include "app/covervalid.h"
+#include "app/plotjob.h"
 #include "app/view/dimenfont.h"
 #include "estimating/helplineplanes.h"
 #include "output/plotport.h"
@@ -283,6 +284,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // Printing tests the printer settings as they load, and reports where
     // each printed document went.
     output_install();
+    install_plot_job();
     // The store's erasing draws on the plan view; the current section is
     // highlighted there.
     install_planview_drawing();

@@ -108,7 +108,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {5103, "header_notes_sheet", 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
-        {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
+        {8500, nullptr, 500},              {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
         {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
@@ -121,7 +121,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 3010 || c.id == 3017 || c.id == 4000)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
-            c.id == 6910)  // these need a project
+            c.id == 6910 || c.id == 8500)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 6922)  // Close Plan Image needs a project
             drv.expect_msgbox(IDOK, "No Project is Currently Open.");
