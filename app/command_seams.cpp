@@ -44,11 +44,6 @@ int answer(const char* name, int neutral)
 }
 }  // namespace
 
-int copyroof_fn(HWND)
-{
-    note("copyroof_fn");
-    return answer("copyroof_fn", 0);
-}
 int header_notes_sheet(HWND, int)
 {
     note("header_notes_sheet");

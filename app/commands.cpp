@@ -13,6 +13,7 @@
 #include "app/plotjob.h"
 #include "app/materialsdlg.h"
 #include "app/matinout.h"
+#include "editing/copyroof.h"
 #include "editing/erase.h"
 #include "editing/inspectelev.h"
 #include "app/projectdlgs.h"
@@ -124,7 +125,7 @@ const CommandEntry COMMANDS[] = {
     {3003, 223, R, 24, 0, nullptr},
     {3004, 224, R, 25, 0, nullptr},
     {3005, 225, R, 26, 0, nullptr},
-    {3008, 228, R, 0, 0, copyroof_fn},  // chains into Move (special)
+    {3008, 228, R, 0, 0, [](HWND m) { return copyroof_fn(m, 0, PNT2D{}, PNT2D{}); }},  // chains into Move (special)
     {3009, 229, R, 34, 0, nullptr},
     {3010, 230, R | U, 0, 0, rename_section_cmd},
     {3011, 231, R | U, 0, 0, change_elevation},

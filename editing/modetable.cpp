@@ -14,9 +14,13 @@
 #include "editing/inspectelev.h"
 #include "editing/scaler.h"
 #include "editing/erase.h"
+#include "editing/matchedge.h"
+#include "editing/mirrorroof.h"
+#include "editing/moveroof.h"
 #include "editing/movedetail.h"
 #include "editing/offset.h"
-#include "editing/mode_seams.h"
+#include "editing/rotateroof.h"
+#include "editing/stretch.h"
 #include "editing/pointmodes.h"
 #include "editing/pointadjust.h"
 #include "editing/addpoint.h"
@@ -108,36 +112,38 @@ const MODE_ENTRY* mode_entry(int mode)
 
 void install_editing_modes()
 {
-    auto stand_in = [](int mode, MODEPROC proc) {
+    // Each mode's procedure, unless one is registered already.
+    auto install = [](int mode, MODEPROC proc) {
         if (!modeproc_of(mode))
             register_modeproc(mode, proc);
     };
-    // The modes built so far, then the stand-ins of those still to come.
-    stand_in(MODE_CONNECTMULTIPLE, cv_connectmultipleroofs);
-    stand_in(MODE_ERASEPNT, cv_erasepnt);
-    stand_in(DORMERWIZARD_MODE, cv_dormerwizard);
-    stand_in(ADDDETAIL_MODE, cv_adddetail);
-    stand_in(ADDLOW_MODE, cv_addlow);
-    stand_in(ERASEDETAIL_MODE, cv_erasedetail);
-    stand_in(ERASEMULTIPLE_MODE, cv_erasemultiple);
-    stand_in(MOVEDETAIL_MODE, cv_movedetail);
-    stand_in(COPYDETAIL_MODE, cv_copydetail);
-    stand_in(CHNGDETAILMAT_MODE, cv_chngdetailmat);
-    stand_in(INSPECT_MODE, cv_inspect);
-    stand_in(MEASUREDIST_MODE, cv_measuredist);
-    stand_in(EDGETOGGLE_MODE, cv_edgetoggle);
-    stand_in(EDGEANGLE_MODE, cv_edgeangle);
-    stand_in(INSPECTELEV_MODE, cv_inspectelev);
-    stand_in(SCALER_MODE, modeprocedure_scaler);
-    stand_in(OFFSET_MODE, cv_offset);
-    stand_in(MODE_ADJUST, cv_adjust);
-    stand_in(MODE_ADDPNT, cv_addpnt);
-    stand_in(MODE_EXPAND, cv_expand);
-    stand_in(MODE_EAAREA, cv_eaarea);
+    install(MODE_CONNECTMULTIPLE, cv_connectmultipleroofs);
+    install(MODE_ERASEPNT, cv_erasepnt);
+    install(DORMERWIZARD_MODE, cv_dormerwizard);
+    install(ADDDETAIL_MODE, cv_adddetail);
+    install(ADDLOW_MODE, cv_addlow);
+    install(ERASEDETAIL_MODE, cv_erasedetail);
+    install(ERASEMULTIPLE_MODE, cv_erasemultiple);
+    install(MOVEDETAIL_MODE, cv_movedetail);
+    install(COPYDETAIL_MODE, cv_copydetail);
+    install(CHNGDETAILMAT_MODE, cv_chngdetailmat);
+    install(INSPECT_MODE, cv_inspect);
+    install(MEASUREDIST_MODE, cv_measuredist);
+    install(EDGETOGGLE_MODE, cv_edgetoggle);
+    install(EDGEANGLE_MODE, cv_edgeangle);
+    install(INSPECTELEV_MODE, cv_inspectelev);
+    install(SCALER_MODE, modeprocedure_scaler);
+    install(OFFSET_MODE, cv_offset);
+    install(MOVEROOF_MODE, cv_moveroof);
+    install(ROTATEROOF_MODE, cv_rotateroof);
+    install(MIRRORROOF_MODE, cv_mirrorroof);
+    install(STRETCH_MODE, cv_stretch);
+    install(MATCHEDGE_MODE, cv_matchedge);
+    install(MODE_ADJUST, cv_adjust);
+    install(MODE_ADDPNT, cv_addpnt);
+    install(MODE_EXPAND, cv_expand);
+    install(MODE_EAAREA, cv_eaarea);
     set_settings_hook(HOOK_EXPAND, expand_read_settings, expand_write_settings);
-#define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
-    VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
-#undef VANTREL_INSTALL_SEAM
 }
 
 int mode_end_checkpoint(int command)

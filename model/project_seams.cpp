@@ -4,7 +4,9 @@
 
 #include "geometry/plan_scale.h"
 
+#include "model/namelist.h"
 #include "model/project.h"
+#include "model/sections.h"
 #include "model/store_seams.h"
 #include "model/secinfo.h"
 
@@ -31,7 +33,20 @@ void project_objects_free()
     if (g_object_store.free)
         g_object_store.free();
 }
-void prune_namelist() {}
+int prune_namelist()
+{
+    namelist_clear(2);
+    for (const auto& node : sec_list())
+        if (namelist_contains(node->rec.name, 0))
+            namelist_add(node->rec.name, 2);
+    if (g_object_store.group_names)
+        for (const std::string& name : g_object_store.group_names())
+            if (namelist_contains(name.c_str(), 0))
+                namelist_add(name.c_str(), 2);
+    namelist_copy(2, 0);
+    namelist_clear(2);
+    return 1;
+}
 
 namespace {
 

@@ -5,6 +5,8 @@
 // given). Each owner replaces its entry by the real operation and deletes
 // it here.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "model/planview_hooks.h"
 #include "platform/win32.h"
@@ -19,14 +21,18 @@ struct OBJECT_STORE {
     int (*load)(int from_path, const char* path) = nullptr;
     int (*delete_undofile)(int slot) = nullptr;
     void (*free)() = nullptr;
+    // The names of the group objects in list order.
+    std::vector<std::string> (*group_names)() = nullptr;
 };
 void install_object_store(const OBJECT_STORE& store);
 int project_objects_save(int to_project, int slot);
 int project_objects_load(int from_path, const char* path);
 void project_objects_delete_undofile(int slot);
 void project_objects_free();
-// Name list 0 keeps only names that still exist.
-void prune_namelist();
+// Name list 0 keeps only the names of sections and group objects that
+// still exist (sections first, then groups in list order); list 2, its
+// working copy, is left empty. Called after an undo or redo. Returns 1.
+int prune_namelist();
 // The plan view after the store changed under it: the plan view's redraw,
 // which the shell installs at start (nothing until then).
 void redraw_view(int full, int notify);

@@ -607,6 +607,12 @@ void objects_install()
     store.save = objects_save;
     store.load = objects_load;
     store.delete_undofile = objects_delete_undofile;
+    store.group_names = [] {
+        std::vector<std::string> names;
+        for (const GROUPOBJ_REC& g : object_lists().groups)
+            names.emplace_back(g.name);
+        return names;
+    };
     // A closed project's unreadable file is read again when it is opened.
     store.free = [] {
         objects_free();

@@ -20,6 +20,8 @@
 #include "model/project.h"
 #include "model/runmode.h"
 #include "model/undo.h"
+#include "model/points.h"
+#include "model/sectnames.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
@@ -249,20 +251,43 @@ TEST_F(Commands, UndoCheckpointOnlyWhenTheProjectChanged)
 TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
 {
     start();
-    command(main, 3008);  // cancelled in its first step
-    EXPECT_TRUE(seams::called("copyroof_fn"));
+    // Without a project nothing is copied and no mode starts.
+    msgbox_script::expect(IDOK, "No Project is currently open.");
+    command(main, 3008);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_TRUE(modetest::messages().empty());
     ASSERT_EQ(seams::buttons().size(), 2u);
     EXPECT_EQ(seams::buttons().back(), std::make_pair(3008, 0));
 
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    char name[] = "ROOF1";
+    ASSERT_EQ(create_section(name, SK_REGULAR), 1);
+    int prev = -1;
+    for (auto [x, y] : {std::pair{3000.0, 3000.0}, {3500.0, 3000.0}, {3500.0, 3250.0}, {3000.0, 3250.0}})
+        prev = add_pnt(PL_OUTLINE, x, y, 0, 26.565, 0, 0, 0, prev, -1);
+    place_newsect(0, nullptr);
+    // The name asked for the copy cancelled: no copy, no mode.
     clear_records();
-    seams::answers()["copyroof_fn"] = 1;
+    drv.expect_dialog("RoofNameDlg", [](test::DialogModal& d) { d.cancel(); });
     command(main, 3008);
+    EXPECT_TRUE(modetest::messages().empty());
+    EXPECT_EQ(sect_node_named("ROOF2"), nullptr);
+
+    clear_records();
+    drv.expect_dialog("RoofNameDlg", [](test::DialogModal& d) {
+        d.set_text(100, "ROOF2");
+        d.ok();
+    });
+    command(main, 3008);
+    ASSERT_NE(sect_node_named("ROOF2"), nullptr);
+    EXPECT_EQ(current_section(), sect_node_named("ROOF2"));
     ASSERT_FALSE(modetest::messages().empty());
     EXPECT_EQ(modetest::messages().back().wparam, mode_value(24, 1));
     EXPECT_EQ(seams::buttons().back(), std::make_pair(3003, 1));
     EXPECT_EQ(get_helptopic(), 223);
     SendMessageA(main, UM_ENDMODE, 0, 0);
+    closeproj(main, CLOSE_DISCARD);
     // Copy Object without a project makes no copy, so no mode (the copy
     // placed by Move Object is tried in the object mode tests).
     clear_records();

@@ -461,26 +461,6 @@ TEST_F(ShellModes, EdgeWalkMarksTheClosingEdgeFirstAndWrapsBothWays)
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
-TEST_F(ShellModes, ModesStillToComeEndAtOnceAndLeaveTheInterface)
-{
-    start_with_project();
-    for (int mode = 1; mode <= MODE_LAST; ++mode)
-        register_modeproc(mode, nullptr);
-    install_editing_modes();
-    for (int command : {3001, 2400, 2502, 3005}) {
-        clear_records();
-        SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
-        EXPECT_EQ(current_mode(), 0) << command;
-        EXPECT_TRUE(menus_enabled()) << command;
-        EXPECT_EQ(giline_state().disabled, 0);
-        ASSERT_FALSE(seams::buttons().empty());
-        EXPECT_EQ(seams::buttons().front(), std::make_pair(command, 1));
-        EXPECT_EQ(seams::buttons().back(), std::make_pair(command, 0)) << command;
-        EXPECT_EQ(prompt_text(), "");
-        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
-    }
-}
-
 // A mode that changes the project (or not) and ends.
 bool g_changes = false;
 void editing_mode(HWND, UINT msg, WPARAM, LPARAM)
