@@ -15,11 +15,6 @@ namespace seam {
 int objects_group_to_secinfo(int object_id, INF_REC& rec);
 
 // ---- Panel layout, drawing and the shell --------------------------------------------------
-// 1 while the panel export collects.
-int exportpanels_active();
-// The panel export's announcement of a plane and of one counted panel.
-void exportpanels_setplane(const V3D_SECTLIST& node, const V3D_POLYLIST& plane);
-void exportpanels_addpanel(const V3D_POLYLIST& panel, double length);
 // 1 while the planes regression run is active.
 int planes_regression_active();
 
