@@ -84,12 +84,7 @@ int exportbrevindal_fn()
         show_stringmsg(MSG_NO_PROJECT, "");
         return 0;
     }
-    enable_planwindow(0);
-    worldmap_enable(0);
-    const INT_PTR answer =
-        DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "UploadDlg", GetActiveWindow(), UploadDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    const INT_PTR answer = planlocked_dialog(GetActiveWindow(), "UploadDlg", UploadDlgProc);
     if (answer == 0)
         return 0;
     const int report = brevindal_report();

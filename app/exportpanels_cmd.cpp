@@ -267,12 +267,7 @@ int exportpanels_fn(HWND main)
         show_stringmsg(MSG_NO_PROJECT, "");
         return 0;
     }
-    enable_planwindow(0);
-    worldmap_enable(0);
-    const INT_PTR answer =
-        DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "ExportPanelsDlg", main, ExportPanelsDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    const INT_PTR answer = planlocked_dialog(main, "ExportPanelsDlg", ExportPanelsDlgProc);
     if (answer != 1)
         return 0;
     {

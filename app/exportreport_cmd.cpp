@@ -78,12 +78,7 @@ int exportreport_fn(HWND main)
         show_stringmsg(MSG_NO_PROJECT, "");
         return 0;
     }
-    enable_planwindow(0);
-    worldmap_enable(0);
-    const INT_PTR answer =
-        DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "ExportReportDlg", main, ExportReportDlgProc, 0);
-    enable_planwindow(1);
-    worldmap_enable(1);
+    const INT_PTR answer = planlocked_dialog(main, "ExportReportDlg", ExportReportDlgProc);
     if (answer != 1)
         return 0;
     HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));

@@ -64,6 +64,7 @@
 #include "model/dirs.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
+#include "objects/objentermode.h"
 #include "objects/objfile.h"
 #include "objects/objlists.h"
 #include "objects/objnames.h"
@@ -353,6 +354,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         if (ADDLOW_STATE* s = addlow_state())
             s->close_code = code;
     };
+    // And Add Object its closing, arc and back-up buttons.
+    digitizer_mode_hooks().enterobject_digbutton = enterobject_digbutton;
 
     SHELL_STATE& s = shell_state();
     s = SHELL_STATE{};

@@ -15,9 +15,7 @@
     X(cv_edgeangle, 65)                           \
     X(cv_inspectelev, 66)                         \
     X(cv_offset, 67)                              \
-    X(modeprocedure_scaler, 71)                   \
-    X(enterobject_proc, 75)                       \
-    X(objectprops_proc, 77)
+    X(modeprocedure_scaler, 71)
 
 namespace seam {
 #define VANTREL_MODE_SEAM_DECL(name, number) LRESULT name(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -2,6 +2,7 @@
 // its mode with the right sub-option, topic and button.
 #include <filesystem>
 
+#include "annotations/planwindow.h"
 #include "app/view/appmsg.h"
 #include "app/commands.h"
 #include "app/help.h"
@@ -157,9 +158,14 @@ TEST_F(Commands, QuoteTemplateOpensTheEditorOverALockedPlan)
     start();
     worldmap_show(1);
     const bool map_shown = worldmap_window() && IsWindowVisible(worldmap_window());
+    const HWND plan = planwindow_handle();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(plan));
+    const int topic = get_helptopic();
     bool seen = false;
     drv.expect_dialog("QuoteTempDlg", [&](test::DialogModal& d) {
         seen = true;
+        EXPECT_FALSE(IsWindowEnabled(plan));
         EXPECT_EQ(d.caption(), "Setup Quote Template - Quote Template [Page 1 of 1]");
         EXPECT_EQ(get_helptopic(), 570);
         EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_EDITOR);
@@ -172,6 +178,8 @@ TEST_F(Commands, QuoteTemplateOpensTheEditorOverALockedPlan)
     EXPECT_TRUE(seen);
     EXPECT_EQ(drv.pending(), 0u);
     EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
+    EXPECT_TRUE(IsWindowEnabled(plan));
+    EXPECT_EQ(get_helptopic(), topic);
     if (worldmap_window()) {
         EXPECT_EQ(IsWindowVisible(worldmap_window()) != 0, map_shown);
     }

@@ -173,6 +173,49 @@ TEST_F(ExportPanels, UsePathPutsTheFileThere)
     EXPECT_EQ(exportpanels_xml_path(), (fs::path(work()) / (program_dirs().project_name + "_EXPORTPANELS.XML")).string());
 }
 
+TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
+{
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    auto env = std::make_unique<PrintEnvironment>();
+    output_install();
+    PROGRAM_SETTINGS& s = program_settings();
+    s.report_printer = "PDF File,PDF," + env->documents();
+    s.exportpanels_doxml = 0;
+    s.exportpanels_dolabels = 1;
+    s.exportpanels_labellengths = 1;
+    auto& drv = test::driver();
+    EXPECT_EQ(run([&](test::DialogModal& d) {
+                  EXPECT_TRUE(d.enabled(130));
+                  drv.expect_msgbox(IDOK, "Please ensure Avery 5160 labels are loaded.");
+                  drv.expect_msgbox(IDOK, "Panel labels have been printed.");
+                  d.click(102);
+              }),
+              1);
+    const std::vector<std::string> files = PrintEnvironment::files(env->documents());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string pdf = env->documents() + "/" + files[0];
+    EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+    int ids = 0;
+    for (int page = 1; page <= 2; ++page) {
+        int on_page = 0;
+        for (const PdfWord& w : pdf_words(pdf, page))
+            on_page += w.text.rfind("HIP_", 0) == 0;
+        EXPECT_EQ(on_page, page == 1 ? 30 : 12);
+        ids += on_page;
+    }
+    EXPECT_EQ(ids, 42);
+    // The 31st label: top left of the second sheet (the 5160 grid's first cell).
+    const std::vector<PdfWord> second = pdf_words(pdf, 2);
+    ASSERT_FALSE(second.empty());
+    const PdfWord& first = second.front();
+    EXPECT_LT(first.x_min, 0.19 * 72 + 2.625 * 72);
+    EXPECT_LT(first.y_max, 0.5 * 72 + 72);
+    set_fake_printers(nullptr);
+    set_printer_exists(nullptr);
+    env.reset();
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
 // Panels of one plane given directly: a square of side 1 at x from `at`.
 void add_square(double x, double y)
 {

@@ -7,6 +7,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "output/quoteeditor.h"
+#include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
@@ -77,4 +78,21 @@ TEST_F(Quote2DViewTest, ThePreviewShowsThePlanAndThePlanViewKeepsItsMapping)
         EXPECT_EQ(program_settings().draw_polygonlengths, lengths);
     }
     EXPECT_EQ(std::get<QUOTE_VIEW2D>(view.data).mode, 103 + 128);
+}
+
+TEST_F(Quote2DViewTest, WithAProjectTheTypedZoomMovesTheZoomSpin)
+{
+    auto& drv = test::driver();
+    QUOTE_ITEM view;
+    view.type = QUOTE_VIEW3D_ITEM;
+    ASSERT_EQ(edit_quote_item(nullptr, view, 1), 1);
+    drv.expect_dialog("QUOTE3DVIEWDLG", [](test::DialogModal& d) {
+        EXPECT_EQ(LOWORD(SendDlgItemMessageA(d.hwnd(), 121, UDM_GETPOS, 0, 0)), 15);
+        d.set_text(120, "2.5");
+        EXPECT_EQ(LOWORD(SendDlgItemMessageA(d.hwnd(), 121, UDM_GETPOS, 0, 0)), 20);
+        d.ok();
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, view, 0), 1);
+    EXPECT_DOUBLE_EQ(std::get<QUOTE_VIEW3D>(view.data).distance, 0.5);  // zoom 2.0
+    EXPECT_EQ(drv.pending(), 0u);
 }
