@@ -69,25 +69,10 @@ int interface_settingsdlg(HWND)
     note("interface_settingsdlg");
     return answer("interface_settingsdlg", 0);
 }
-int exportreport_fn(HWND)
-{
-    note("exportreport_fn");
-    return answer("exportreport_fn", 0);
-}
-int exportpanels_fn(HWND)
-{
-    note("exportpanels_fn");
-    return answer("exportpanels_fn", 0);
-}
 int matinout_import_fn()
 {
     note("matinout_import_fn");
     return answer("matinout_import_fn", 0);
-}
-int exportbrevindal_fn()
-{
-    note("exportbrevindal_fn");
-    return answer("exportbrevindal_fn", 0);
 }
 int titleblockeditor_fn(HWND, int)
 {

@@ -44,10 +44,7 @@ int comm_settingsdlg(HWND owner);
 int interface_settingsdlg(HWND owner);
 
 // ---- Output and materials ----
-int exportreport_fn(HWND main);
-int exportpanels_fn(HWND main);
 int matinout_import_fn();
-int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
 void free_namelists();
 

@@ -5,6 +5,7 @@
 #include "app/covervalid.h"
 #include "app/plotjob.h"
 #include "app/view/dimenfont.h"
+#include "estimating/exportreport.h"
 #include "estimating/helplineplanes.h"
 #include "output/plotport.h"
 
@@ -313,6 +314,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     set_settings_hook(HOOK_CLOSEPREVIEW, closepreview_read_settings, closepreview_write_settings);
     set_settings_hook(HOOK_FILELISTSORT, load_filelist_sort, save_filelist_sort);
     set_settings_hook(HOOK_SEARCH, search_read_settings, search_write_settings);
+    set_settings_hook(HOOK_EXPORTREPORT, exportreport_read_settings, exportreport_write_settings);
     install_project_chooser(run_opendlg_dialog);
     install_title_dialog(run_titledlg);
     // Opening and creating projects set the plan view's window.

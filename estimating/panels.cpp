@@ -9,6 +9,7 @@
 #include "app/view/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/planeresults.h"
+#include "estimating/exportpanels.h"
 #include "estimating/rebuild_seams.h"
 #include "geometry/cutouts.h"
 #include "geometry/edgetags.h"
@@ -380,8 +381,8 @@ void plane_group_layout(HDC dc, V3D_SECTLIST& node, int op, int colour, const ME
     }
     const double w = node.strip_width;
     for (V3D_POLYLIST& r : node.offset_planes) {
-        if (seam::exportpanels_active() && node.coverage == COVERAGE_PANELS)
-            seam::exportpanels_setplane(node, r);
+        if (exportpanels_active() && node.coverage == COVERAGE_PANELS)
+            exportpanels_setplane(node, r);
         if (r.kind == DONE_MARK || !r.polygon || r.polygon->count() < 3)
             continue;
         V3D_POINT a, b;
@@ -941,8 +942,8 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             if (part.polygon)
                 clip_plane_by_plane(part, g, along(h, g, pos + u), 1);
             if (part.polygon && part.polygon->count() >= 3) {
-                if (seam::exportpanels_active() && node.coverage == COVERAGE_PANELS)
-                    seam::exportpanels_addpanel(part, u);
+                if (exportpanels_active() && node.coverage == COVERAGE_PANELS)
+                    exportpanels_addpanel(part, u);
                 area = plane_area(&part);
                 waste = u * node.strip_width - area;
                 if (waste < EPS)

@@ -11,11 +11,6 @@
 namespace seam {
 
 // ---- Panel layout, drawing and the shell --------------------------------------------------
-// 1 while the panel export collects.
-int exportpanels_active();
-// The panel export's announcement of a plane and of one counted panel.
-void exportpanels_setplane(const V3D_SECTLIST& node, const V3D_POLYLIST& plane);
-void exportpanels_addpanel(const V3D_POLYLIST& panel, double length);
 // 1 while the planes regression run is active.
 int planes_regression_active();
 

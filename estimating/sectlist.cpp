@@ -15,6 +15,7 @@
 #include "estimating/coverdraw.h"
 #include "estimating/objplanes.h"
 #include "estimating/panels.h"
+#include "estimating/exportpanels.h"
 #include "estimating/rebuild_seams.h"
 #include "objects/objestimate.h"
 #include "estimating/view3d_scene.h"
@@ -387,7 +388,7 @@ int metaldata_to_view3d(int type)
     PROJECT_FLAGS& flags = project_flags();
     if (g_list.empty())
         flags.planes_dirty = 1;
-    if (flags.planes_dirty || seam::exportpanels_active()) {
+    if (flags.planes_dirty || exportpanels_active()) {
         rebuild_list(type);
         set_current_section(nullptr);
     }

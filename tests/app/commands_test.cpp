@@ -113,7 +113,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {8500, nullptr, 500},              {9101, nullptr, 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
-        {12000, "exportbrevindal_fn", 2000}, {12001, nullptr, 2001},
+        {12000, nullptr, 2000}, {12001, nullptr, 2001},
     };
     for (const HandlerCase& c : cases) {
         clear_records();
@@ -123,7 +123,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 3010 || c.id == 3017 || c.id == 4000)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
-            c.id == 6910 || c.id == 6406 || c.id == 5200 || c.id == 8500)  // these need a project
+            c.id == 6910 || c.id == 6406 || c.id == 5200 || c.id == 8500 || c.id == 12000)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 6922)  // Close Plan Image needs a project
             drv.expect_msgbox(IDOK, "No Project is Currently Open.");

@@ -1,0 +1,193 @@
+// The Brevindal export on the roofer's hip: the tagged report's lines in
+// their order, the user's options afterwards, and the command's dialog
+// with its kept name and password.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/exportbrevindal_cmd.h"
+#include "app/plotjob.h"
+#include "app/view/plotstate.h"
+#include "estimating/brevindal.h"
+#include "estimating/detailpieces.h"
+#include "estimating/quantitycount.h"
+#include "estimating/repinfo.h"
+#include "estimating/report.h"
+#include "estimating/sectlist.h"
+#include "materials/listing.h"
+#include "model/dirs.h"
+#include "model/settings.h"
+#include "model/units.h"
+#include "output/preview.h"
+#include "tests/app/plot_project.h"
+#include "tests/support/driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Brevindal : public PlotFilesTest {
+protected:
+    void SetUp() override
+    {
+        PlotFilesTest::SetUp();
+        set_metric(0);
+        close_all_materials();
+        free_view3d_sections();
+        reset_detail_run_counter();
+        pp_install();
+        pp_freelists();
+        pp_zerooffsets();
+        ASSERT_EQ(i_crt(), 1);
+        plot_project::build();
+        start_sec(0, 0);
+        brevindal_username().clear();
+        brevindal_password().clear();
+    }
+    void TearDown() override
+    {
+        pp_freelists();
+        free_view3d_sections();
+        close_all_materials();
+        PlotFilesTest::TearDown();
+    }
+    static std::string tagged_path()
+    {
+        return project_file_path(program_dirs().project_name + "_BREVINDAL_REPORT_TAB.TXT");
+    }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        std::erase(text, '\r');
+        return text;
+    }
+    // The tags of the file in order, one each.
+    static std::vector<std::string> tags(const std::string& text)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("###", 0) == 0)
+                out.push_back(line.substr(0, line.find('\t')));
+        return out;
+    }
+};
+
+TEST_F(Brevindal, TaggedReportOfTheHip)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    report_sections_choice() = RPT_SECTIONS_SPECIFY;
+    s.tabtext = 0;
+    const REPINFO_REC before = current_report_options();
+    ASSERT_EQ(brevindal_report(), 1);
+    const std::string text = read(tagged_path());
+    // Every tag in the report's order.
+    std::vector<std::string> t = tags(text);
+    t.erase(std::unique(t.begin(), t.end()), t.end());
+    const std::vector<std::string> order = {"###PROJECTFILENAME", "###METALPANELS", "###SECTIONNAME",
+                                            "###PANELDESCRIPTION", "###PANELLENGTH", "###PANELWIDTH",
+                                            "###PANELORDERINFO", "###PLANELINE", "###METALPANELLINE"};
+    ASSERT_GE(t.size(), order.size()) << text;
+    EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + static_cast<long>(order.size())), order) << text;
+    EXPECT_NE(text.find("###PANELLENGTH\t40.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("###PANELWIDTH\t36.00\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("###PANELEFFECTIVEWIDTH"), std::string::npos) << text;  // equal to the width
+    // Full-length pieces of 11.1803 ft, up to the 1/8 inch.
+    EXPECT_NE(text.find("11'2.125\""), std::string::npos) << text;
+    EXPECT_NE(text.find("###METALPANELTOTAL\t  42\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("###TOTALSURFACEAREA\t894.43"), std::string::npos) << text;
+    for (const char* tag : {"###METALPANELITEMS", "###OVERLAPITEMS", "###DETAILS"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag;
+    EXPECT_FALSE(fs::exists(project_file_path(program_dirs().project_name + "_BREVINDAL_REPORT.TXT")));
+    // The user's options are back, and the lists are counted afresh.
+    EXPECT_EQ(report_sections_choice(), RPT_SECTIONS_SPECIFY);
+    EXPECT_EQ(s.tabtext, 0);
+    EXPECT_EQ(s.panellength_prec, 1);
+    EXPECT_TRUE(current_report_options().same_options(before));
+    EXPECT_EQ(get_brevindal_mode(), 0);
+    EXPECT_EQ(project_flags().planes_dirty, 1);
+}
+
+TEST_F(Brevindal, UserReportAfterwardsKeepsItsOwnPrecision)
+{
+    // The user's report at whole inches: 11'3" lines, merged at that precision.
+    ASSERT_EQ(brevindal_report(), 1);
+    metaldata_to_view3d(6);
+    calculate_quantities();
+    bool at_inches = false, at_eighths = false;
+    for (const V3D_SECTLIST& node : coverage_list())
+        for (const PLANE_RESULT& r : node.results)
+            for (const CUTLIST_NODE& c : r.cuts) {
+                at_inches |= std::fabs(c.length - 11.25) < 1e-9;
+                at_eighths |= std::fabs(c.length - (11.0 + 2.125 / 12.0)) < 1e-9;
+            }
+    EXPECT_TRUE(at_inches);
+    EXPECT_FALSE(at_eighths);
+}
+
+TEST_F(Brevindal, UploadDialogKeepsNameAndPasswordForTheRun)
+{
+    auto& drv = test::driver();
+    drv.expect_dialog("UploadDlg", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.caption(), "Export Brevindal Information");
+        EXPECT_FALSE(d.enabled(103));  // empty name: only Export Only
+        EXPECT_TRUE(d.enabled(104));
+        d.set_text(100, "roofer");
+        EXPECT_FALSE(d.enabled(103));
+        d.set_text(101, "secret");
+        EXPECT_TRUE(d.enabled(103));
+        d.click(105);
+    });
+    EXPECT_EQ(exportbrevindal_fn(), 0);
+    EXPECT_TRUE(brevindal_username().empty());  // Cancel keeps what was kept
+
+    drv.expect_dialog("UploadDlg", [&](test::DialogModal& d) {
+        d.set_text(100, "roofer");
+        d.set_text(101, "secret");
+        drv.expect_msgbox(IDOK, "Brevindal information has been exported but not uploaded");
+        d.click(103);
+    });
+    EXPECT_EQ(exportbrevindal_fn(), 1);
+    EXPECT_EQ(brevindal_username(), "roofer");
+    EXPECT_TRUE(fs::exists(tagged_path()));
+    EXPECT_TRUE(fs::exists(dir_.file("JOB.DIR/JOB_BREVINDAL_DRAWING.DXF")));
+
+    drv.expect_dialog("UploadDlg", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.text(100), "roofer");
+        EXPECT_EQ(d.text(101), "secret");
+        EXPECT_TRUE(d.enabled(103));
+        d.set_text(100, "");
+        drv.expect_msgbox(IDOK, "Brevindal information has been exported.");
+        d.click(104);
+    });
+    EXPECT_EQ(exportbrevindal_fn(), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    // Kept in the run only: in no file of the project or the program.
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
+        if (!e.is_regular_file())
+            continue;
+        EXPECT_EQ(read(e.path().string()).find("secret"), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(Brevindal, NoSuccessWhenTheDrawingCannotBeWritten)
+{
+    fs::create_directories(dir_.file("JOB.DIR/JOB_BREVINDAL_DRAWING.DXF/KEEP"));
+    auto& drv = test::driver();
+    drv.expect_dialog("UploadDlg", [&](test::DialogModal& d) {
+        drv.expect_msgbox(IDOK, "JOB_BREVINDAL_DRAWING.DXF");
+        d.click(104);
+    });
+    EXPECT_EQ(exportbrevindal_fn(), 0);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+}  // namespace

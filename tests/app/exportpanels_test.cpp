@@ -1,0 +1,284 @@
+// Export Panels on the roofer's hip: the panels collected from the
+// counting pass, their production order, the XML file read back by
+// xmllint and python's xml, and the plot and labels on "PDF File".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/exportpanels_cmd.h"
+#include "estimating/detailpieces.h"
+#include "estimating/exportpanels.h"
+#include "estimating/sectlist.h"
+#include "model/dirs.h"
+#include "model/settings.h"
+#include "model/units.h"
+#include "output/printing.h"
+#include "platform/gdi/fonts.h"
+#include "platform/winspool.h"
+#include "tests/app/plot_project.h"
+#include "tests/support/driver.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/support/print_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportPanels : public PlotFilesTest {
+protected:
+    void SetUp() override
+    {
+        PlotFilesTest::SetUp();
+        set_metric(0);
+        close_all_materials();
+        free_view3d_sections();
+        reset_detail_run_counter();
+        ASSERT_EQ(i_crt(), 1);
+        plot_project::build();
+        PROGRAM_SETTINGS& s = program_settings();
+        s.exportpanels_doxml = 1;
+        s.exportpanels_doplot = 0;
+        s.exportpanels_dolabels = 0;
+        s.exportpanels_usepath = 0;
+    }
+    void TearDown() override
+    {
+        exportpanels_free();
+        free_view3d_sections();
+        close_all_materials();
+        PlotFilesTest::TearDown();
+    }
+    std::string work() const { return dir_.path().string(); }
+
+    int run(const std::function<void(test::DialogModal&)>& handler)
+    {
+        auto& drv = test::driver();
+        drv.expect_dialog("ExportPanelsDlg", handler);
+        const int r = exportpanels_fn(nullptr);
+        EXPECT_EQ(drv.pending(), 0u);
+        return r;
+    }
+
+    std::string python(const std::string& code, const std::string& path)
+    {
+        const std::string script = work() + "/check.py";
+        std::ofstream(script) << code;
+        const std::string out = work() + "/check.txt";
+        const std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' > '" + out + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(out);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+constexpr const char* kSummary = R"PY(import sys, math, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print("ROOFS", root.findtext("NumberOfRoofs"), len(root.findall("Roof")))
+def pts(e, p):
+    n = len(e) // 2
+    return [(float(e.findtext(p % ("X", i + 1))), float(e.findtext(p % ("Y", i + 1)))) for i in range(n)]
+def area(ps):
+    return abs(sum(ps[i][0] * ps[(i + 1) % len(ps)][1] - ps[(i + 1) % len(ps)][0] * ps[i][1]
+                   for i in range(len(ps)))) / 2
+def text(ft):
+    inches = math.ceil(ft * 12 - 1e-6)
+    return "%d'%d\"" % (inches // 12, inches % 12)
+for roof in root.findall("Roof"):
+    print("ROOF", roof.findtext("RoofName"), roof.findtext("NumberOfPlanes"), roof.findtext("MaterialWidth"),
+          roof.findtext("MaterialCoilWidth"), roof.findtext("MaterialLength"))
+    for plane in roof.findall("Plane"):
+        panels = plane.findall("MetalPanel")
+        orders = sorted(int(p.findtext("PanelOrder")) for p in panels)
+        widths = [max(x for x, y in pts(p.find("Extents2DPolygon"), "%s2D%d")) for p in panels]
+        heights = [text(max(y for x, y in pts(p.find("Extents2DPolygon"), "%s2D%d"))) for p in panels]
+        total = sum(area(pts(p.find("Aligned2DPolygon"), "%s2D%d")) for p in panels)
+        print("PLANE", plane.findtext("PlaneName"), plane.findtext("NumberOfPanels"), len(panels),
+              orders == list(range(1, len(panels) + 1)), max(widths) <= 3.0 + 1e-6, "%.2f" % total,
+              " ".join(heights))
+)PY";
+
+TEST_F(ExportPanels, HipXmlSaysWhatTheCutListSays)
+{
+    EXPECT_EQ(run([](test::DialogModal& d) {
+                  EXPECT_TRUE(d.checked(100));
+                  EXPECT_FALSE(d.enabled(120));  // plot off: its lengths choice too
+                  test::driver().expect_msgbox(IDOK, "Panels information has been exported to:");
+                  d.click(102);
+              }),
+              1);
+    EXPECT_EQ(exportpanels_active(), 0);
+    EXPECT_TRUE(exportpanels_list().empty());
+    const std::string path = exportpanels_xml_path();
+    EXPECT_EQ(path, program_dirs().projects_dir + program_dirs().project_name + "_EXPORTPANELS.XML");
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    const std::string s = python(kSummary, path);
+    EXPECT_NE(s.find("ROOFS 1 1\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("ROOF HIP 4 3.0000000000 3.0000000000 40.0000000000\n"), std::string::npos) << s;
+    const std::string trapezoid = "3'5\" 6'9\" 10'1\" 11'3\" 11'3\" 11'3\" 11'3\" 11'3\" 11'3\" 11'3\" 11'3\" 7'10\" "
+                                  "4'6\" 1'2\"";
+    const std::string triangle = "3'5\" 6'9\" 10'1\" 11'3\" 9'0\" 5'8\" 2'3\"";
+    // The hip's planes: trapezoids 1 and 3, triangles 2 and 4.
+    EXPECT_NE(s.find("PLANE HIP(1) 14 14 True True 335.41 "), std::string::npos) << s;
+    EXPECT_NE(s.find("PLANE HIP(2) 7 7 True True 111.80 "), std::string::npos) << s;
+    EXPECT_NE(s.find("PLANE HIP(3) 14 14 True True 335.41 "), std::string::npos) << s;
+    EXPECT_NE(s.find("PLANE HIP(4) 7 7 True True 111.80 "), std::string::npos) << s;
+    // The heights as the cut list gives them, in some order per plane.
+    auto sorted_words = [](const std::string& line) {
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        std::string t;
+        while (in >> t)
+            w.push_back(t);
+        std::sort(w.begin(), w.end());
+        return w;
+    };
+    std::istringstream lines(s);
+    std::string line;
+    int planes = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("PLANE ", 0) != 0)
+            continue;
+        ++planes;
+        std::vector<std::string> w = sorted_words(line);
+        const std::string& want = line.find(" 14 14 ") != std::string::npos ? trapezoid : triangle;
+        std::vector<std::string> expected = sorted_words(want);
+        for (const std::string& e : expected) {
+            auto at = std::find(w.begin(), w.end(), e);
+            ASSERT_NE(at, w.end()) << e << " in " << line;
+            w.erase(at);
+        }
+    }
+    EXPECT_EQ(planes, 4);
+}
+
+TEST_F(ExportPanels, CancelExportsNothing)
+{
+    EXPECT_EQ(run([](test::DialogModal& d) { d.click(103); }), 0);
+    EXPECT_FALSE(fs::exists(exportpanels_xml_path()));
+}
+
+TEST_F(ExportPanels, UsePathPutsTheFileThere)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.exportpanels_usepath = 1;
+    s.exportpanels_path = work();
+    EXPECT_EQ(exportpanels_xml_path(), (fs::path(work()) / (program_dirs().project_name + "_EXPORTPANELS.XML")).string());
+}
+
+TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
+{
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    auto env = std::make_unique<PrintEnvironment>();
+    output_install();
+    PROGRAM_SETTINGS& s = program_settings();
+    s.report_printer = "PDF File,PDF," + env->documents();
+    s.exportpanels_doxml = 0;
+    s.exportpanels_dolabels = 1;
+    s.exportpanels_labellengths = 1;
+    auto& drv = test::driver();
+    EXPECT_EQ(run([&](test::DialogModal& d) {
+                  EXPECT_TRUE(d.enabled(130));
+                  drv.expect_msgbox(IDOK, "Please ensure Avery 5160 labels are loaded.");
+                  drv.expect_msgbox(IDOK, "Panel labels have been printed.");
+                  d.click(102);
+              }),
+              1);
+    const std::vector<std::string> files = PrintEnvironment::files(env->documents());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string pdf = env->documents() + "/" + files[0];
+    EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+    int ids = 0;
+    for (int page = 1; page <= 2; ++page) {
+        int on_page = 0;
+        for (const PdfWord& w : pdf_words(pdf, page))
+            on_page += w.text.rfind("HIP_", 0) == 0;
+        EXPECT_EQ(on_page, page == 1 ? 30 : 12);
+        ids += on_page;
+    }
+    EXPECT_EQ(ids, 42);
+    // The 31st label: top left of the second sheet (the 5160 grid's first cell).
+    const std::vector<PdfWord> second = pdf_words(pdf, 2);
+    ASSERT_FALSE(second.empty());
+    const PdfWord& first = second.front();
+    EXPECT_LT(first.x_min, 0.19 * 72 + 2.625 * 72);
+    EXPECT_LT(first.y_max, 0.5 * 72 + 72);
+    set_fake_printers(nullptr);
+    set_printer_exists(nullptr);
+    env.reset();
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+// Panels of one plane given directly: a square of side 1 at x from `at`.
+void add_square(double x, double y)
+{
+    exportpanels_addpanel(std::vector<V3D_POINT>{{x, y, 0, 1}, {x + 1, y, 0, 1}, {x + 1, y + 1, 0, 1}, {x, y + 1, 0, 1}},
+                          1.0);
+}
+
+TEST(ExportPanelsOrder, KeysWithinAHundredthGoBySmallestY)
+{
+    const V3D_POINT normal{0, 0, -1, 1}, run{-1, 0, 0, 1};  // run rotation: the identity
+    struct Case {
+        double second_x;
+        int first_order, second_order;
+    } cases[] = {
+        {0.005, 2, 1},  // the largest x agree within 0.01: smaller y first
+        {0.02, 2, 1},   // the larger x first
+        {-0.02, 1, 2},
+    };
+    for (const Case& c : cases) {
+        exportpanels_free();
+        exportpanels_set_active(1);
+        exportpanels_setplane(0, 3.0, 40.0, "Roof", 1, normal, run, 0);
+        add_square(0.0, 5.0);
+        add_square(c.second_x, 0.0);
+        exportpanels_compute_panelorder();
+        ASSERT_EQ(exportpanels_list().size(), 2u);
+        auto it = exportpanels_list().begin();
+        EXPECT_EQ(it->second.panel_order, c.first_order) << c.second_x;
+        EXPECT_EQ(std::next(it)->second.panel_order, c.second_order) << c.second_x;
+    }
+    exportpanels_free();
+}
+
+TEST(ExportPanelsOrder, ListSortsByNameWithoutCasePlaneAndPanel)
+{
+    exportpanels_free();
+    exportpanels_set_active(1);
+    const V3D_POINT normal{0, 0, -1, 1}, run{-1, 0, 0, 1};
+    exportpanels_setplane(0, 3.0, 40.0, "b", 2, normal, run, 0);
+    add_square(0, 0);
+    exportpanels_setplane(0, 3.0, 40.0, "A", 1, normal, run, 0);
+    add_square(0, 0);
+    add_square(2, 0);
+    exportpanels_setplane(0, 3.0, 40.0, "B", 1, normal, run, 0);
+    add_square(0, 0);
+    // A zero run direction or a plane seen edge on records nothing.
+    exportpanels_setplane(0, 3.0, 40.0, "C", 1, normal, V3D_POINT{0, 0, 0, 1}, 0);
+    add_square(0, 0);
+    exportpanels_setplane(0, 3.0, 40.0, "C", 1, V3D_POINT{1, 0, 0, 1}, run, 0);
+    add_square(0, 0);
+    // Pieces across the slope are not exported.
+    exportpanels_setplane(0, 3.0, 40.0, "D", 1, normal, run, 1);
+    add_square(0, 0);
+    std::vector<std::string> ids;
+    for (const auto& [key, node] : exportpanels_list())
+        ids.push_back(exportpanels_panel_id(node));
+    EXPECT_EQ(ids, (std::vector<std::string>{"A_1_1", "A_1_2", "B_1_1", "b_2_1"}));
+    EXPECT_EQ(exportpanels_count_roofs(), 2);
+    EXPECT_EQ(exportpanels_count_planes(exportpanels_list().begin()), 1);
+    EXPECT_EQ(exportpanels_count_planes(std::next(exportpanels_list().begin(), 2)), 2);
+    EXPECT_EQ(exportpanels_count_panels(exportpanels_list().begin()), 2);
+    exportpanels_free();
+    EXPECT_EQ(exportpanels_active(), 0);
+}
+
+}  // namespace
