@@ -49,16 +49,6 @@ int copyroof_fn(HWND)
     note("copyroof_fn");
     return answer("copyroof_fn", 0);
 }
-int header_notes_sheet(HWND, int)
-{
-    note("header_notes_sheet");
-    return answer("header_notes_sheet", 0);
-}
-int header_layout_sheet(HWND, int, int, int, int)
-{
-    note("header_layout_sheet");
-    return answer("header_layout_sheet", 0);
-}
 int section_defaults_sheet(HWND, int)
 {
     note("section_defaults_sheet");

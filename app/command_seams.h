@@ -30,8 +30,6 @@ std::vector<std::pair<int, int>>& buttons();
 
 // ---- Section and project commands ----
 int copyroof_fn(HWND main);  // answer "copyroof_fn"
-int header_notes_sheet(HWND main, int which);
-int header_layout_sheet(HWND main, int which, int a, int b, int c);
 int section_defaults_sheet(HWND main, int option);
 int inspect_hierarchy_fn(HWND main);
 
