@@ -18,6 +18,7 @@
 #include "model/settings.h"
 #include "output/printing.h"
 #include "output/titleblock.h"
+#include "platform/dialog.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_env.h"
 #include "tests/support/python_tool.h"
@@ -273,4 +274,90 @@ TEST_F(HeaderSheets, LayoutEditsTheTitleBlockEditorsList)
     EXPECT_EQ(r.show_value[0], 3);  // 'N' with show name 'Y': the older form's yes
     EXPECT_EQ(r.show_value[1], 3);
     EXPECT_EQ(r.show_value[2], 0);
+}
+
+// ---- Header Notes ----------------------------------------------------------------------
+
+namespace {
+
+std::string note_file(int n) { return project_file_path("HDRNOTE" + std::to_string(n) + ".TXT"); }
+
+}  // namespace
+
+TEST_F(HeaderSheets, NotesAreReadAndWrittenLineForLine)
+{
+    start();
+    open_new_project(dir_.path().string() + "/");
+    const std::string long_line(300, 'q');
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::string shown;
+        std::string typed;  // replaces the field when not "-"
+        std::string written;
+    } cases[] = {
+        {"three lines", "one\ntwo\nthree\n", "one\r\ntwo\r\nthree", "-", "one\ntwo\nthree"},
+        {"a long line", long_line + "\nend", std::string(250, 'q') + "\r\n" + std::string(50, 'q') + "\r\nend", "-",
+         std::string(250, 'q') + "\n" + std::string(50, 'q') + "\nend"},
+        {"a long line typed", "", "", std::string(260, 'w'), std::string(250, 'w') + "\n" + std::string(10, 'w')},
+        {"an emptied field", "words\n", "words", "", ""},
+        {"an empty file", "", "", "-", ""},
+    };
+    for (const Case& c : cases) {
+        write_file(note_file(2), c.stored);
+        drv.expect_dialog("Project Header Notes", [&](test::DialogModal& d) {
+            EXPECT_EQ(d.page_index(), 0);
+            d.show_page(1);
+            EXPECT_EQ(d.text(100), c.shown) << c.what;
+            if (c.typed != "-")
+                d.set_text(100, c.typed);
+            d.click(IDOK);
+        });
+        EXPECT_EQ(header_notes_sheet(main, 0), 1);
+        EXPECT_EQ(read_file(note_file(2)), c.written) << c.what;
+    }
+}
+
+TEST_F(HeaderSheets, NotesRewriteOnlyThePagesShown)
+{
+    start();
+    open_new_project(dir_.path().string() + "/");
+    for (int n = 1; n <= 5; ++n)
+        write_file(note_file(n), "note " + std::to_string(n) + "\n");
+    drv.expect_dialog("Project Header Notes", [&](test::DialogModal& d) {
+        d.show_page(2);
+        d.click(IDOK);
+    });
+    EXPECT_EQ(header_notes_sheet(main, 0), 1);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(read_file(note_file(n)), "note " + std::to_string(n) + (n == 1 || n == 3 ? "" : "\n")) << n;
+
+    // Escape in the field cancels the whole sheet: nothing is written.
+    drv.expect_dialog("Project Header Notes", [&](test::DialogModal& d) {
+        d.show_page(3);
+        SetDlgItemTextA(d.page(), 100, "changed");
+        d.focus(100);
+        d.press(VK_ESCAPE);
+        d.pump();
+    });
+    EXPECT_EQ(header_notes_sheet(main, 0), 1);
+    EXPECT_EQ(read_file(note_file(4)), "note 4\n");
+}
+
+TEST_F(HeaderSheets, DefaultNotesAreTheAuxiliaryDirectorysFiles)
+{
+    start();
+    write_file(auxfiles_path("HDRNOTE5.TXT"), "default\n");
+    drv.expect_dialog("Setup Default Header Notes", [&](test::DialogModal& d) {
+        d.show_page(4);
+        EXPECT_EQ(d.page_index(), 4);
+        EXPECT_EQ(d.text(100), "default");
+        SetDlgItemTextA(d.page(), 100, "first\r\nsecond");
+        d.click(IDOK);
+    });
+    command(9201);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(read_file(auxfiles_path("HDRNOTE5.TXT")), "first\nsecond");
+    drv.expect_msgbox(IDOK, "No Project is Currently Open.");
+    EXPECT_EQ(header_notes_sheet(main, 0), 0);
 }
