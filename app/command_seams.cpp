@@ -59,21 +59,6 @@ int inspect_hierarchy_fn(HWND)
     note("inspect_hierarchy_fn");
     return answer("inspect_hierarchy_fn", 0);
 }
-int colors_settingsdlg(HWND)
-{
-    note("colors_settingsdlg");
-    return answer("colors_settingsdlg", 0);
-}
-int comm_settingsdlg(HWND)
-{
-    note("comm_settingsdlg");
-    return answer("comm_settingsdlg", 0);
-}
-int interface_settingsdlg(HWND)
-{
-    note("interface_settingsdlg");
-    return answer("interface_settingsdlg", 0);
-}
 int exportreport_fn(HWND)
 {
     note("exportreport_fn");
@@ -115,6 +100,3 @@ int titleblockeditor_fn(HWND, int)
     return answer("titleblockeditor_fn", 0);
 }
 void free_namelists() { note("free_namelists"); }
-void show_splash() { note("show_splash"); }
-
-

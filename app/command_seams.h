@@ -36,13 +36,6 @@ int inspect_hierarchy_fn(HWND main);
 // ---- View, underlays, 3D view ----
 // One step of the project search while its dialog idles.
 
-// The settings dialogs of later parts the Settings hub opens: "ColorsDlg",
-// "CommDlg" (digitizer and plotter) and the Interface property sheet; 1
-// after OK (answers "colors_settingsdlg", "comm_settingsdlg",
-// "interface_settingsdlg").
-int colors_settingsdlg(HWND owner);
-int comm_settingsdlg(HWND owner);
-int interface_settingsdlg(HWND owner);
 
 // ---- Output and materials ----
 int exportreport_fn(HWND main);
@@ -54,6 +47,3 @@ int mtldtl_fn();
 int exportbrevindal_fn();
 int titleblockeditor_fn(HWND main, int flag);
 void free_namelists();
-
-// ---- Tool windows, menus ----
-void show_splash();
