@@ -15,6 +15,7 @@
 #include "app/digitizer.h"
 #include "app/settingsdlg.h"
 #include "model/gdiobjects.h"
+#include "model/recent.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "output/plotport.h"
@@ -225,4 +226,88 @@ TEST_F(HubDialogs, ColorsSampleShowsTheChosenColours)
     EXPECT_EQ(c.screen, CI_BLACK);
     EXPECT_EQ(c.letter, CI_BLACK);
     EXPECT_EQ(c.polyback, CI_LIGHTGRAY);
+}
+
+// ---- Interface Settings ------------------------------------------------------------------
+
+TEST_F(HubDialogs, InterfaceSheetStoresItsPages)
+{
+    start();
+    PROGRAM_SETTINGS& s = program_settings();
+    s.max_pp = 9;
+    for (int i = 0; i < 9; ++i)
+        s.recent_projects[static_cast<std::size_t>(i)] = "/jobs/P" + std::to_string(i + 1);
+    sync_recent_menu();
+    s.export_precision = 25;
+    s.postaddroof_drawingtemplate = "GONE";
+    s.line_thickness = 1;
+    s.hilite_thickness = 3;
+    const HPEN pen_before = line_pen(CI_BLACK);
+    through_hub(122, "Interface Settings", [&](test::DialogModal& d) {
+        EXPECT_EQ(d.page_index(), 0);
+        EXPECT_EQ(d.text(600), "Anytown Roofing");
+        EXPECT_EQ(GetFocus(), d.item(600));
+        EXPECT_EQ(d.items(300), (Names{"", ".0", ".00", ".000", ".0000"}));
+        EXPECT_EQ(d.selection(300), 4);
+        EXPECT_EQ(d.text(301), get_unit_label(UT_FEET));
+        EXPECT_EQ(d.items(111).size(), 10u);
+        d.set_text(600, "  Acme Roofs  ");
+        d.set_text(601, " c:/logos/acme.bmp ");
+        d.select(111, "3");
+        d.show_page(1);
+        EXPECT_EQ(d.items(103).size(), 10u);
+        EXPECT_EQ(d.selection(151), 2);
+        d.select(151, "5");  // the highlight alone keeps the pens
+        d.show_page(2);
+        EXPECT_EQ(d.items(115)[d.selection(115)], "6");
+        EXPECT_EQ(d.items(107)[d.selection(107)], "None (use current drawing options)");
+        EXPECT_TRUE(d.checked(105));  // "import_ignoretext" 0: text imported
+        d.check(105, false);
+        d.click(IDOK);
+    });
+    EXPECT_EQ(s.cmpnyname, "Acme Roofs");
+    EXPECT_EQ(s.companylogo, "C:/LOGOS/ACME.BMP");
+    EXPECT_EQ(s.max_pp, 3);
+    EXPECT_EQ(s.recent_projects[2], "/jobs/P3");
+    for (int i = 3; i < 9; ++i)
+        EXPECT_TRUE(s.recent_projects[static_cast<std::size_t>(i)].empty()) << i;
+    char text[64] = {};
+    EXPECT_GT(GetMenuStringA(GetMenu(main), ID_RECENT_FIRST + 2, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_EQ(GetMenuStringA(GetMenu(main), ID_RECENT_FIRST + 3, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_EQ(s.hilite_thickness, 5);
+    EXPECT_EQ(line_pen(CI_BLACK), pen_before);
+    EXPECT_EQ(s.export_precision, 6);
+    EXPECT_EQ(s.postaddroof_drawingtemplate, "");
+    EXPECT_EQ(s.import_ignoretext, 1);
+
+    // The line width makes the pens anew; a page never shown changes nothing.
+    s.export_precision = 3;
+    s.auto_importdxf = 0;
+    through_hub(122, "Interface Settings", [&](test::DialogModal& d) {
+        d.show_page(1);
+        d.select(103, "4");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(s.line_thickness, 4);
+    EXPECT_NE(line_pen(CI_BLACK), pen_before);
+    EXPECT_EQ(s.export_precision, 3);
+    EXPECT_EQ(s.auto_importdxf, 0);
+
+    // Cancel keeps everything.
+    through_hub(122, "Interface Settings", [&](test::DialogModal& d) {
+        d.set_text(600, "Other");
+        d.click(IDCANCEL);
+    });
+    EXPECT_EQ(s.cmpnyname, "Acme Roofs");
+
+    shelltest::finish(main);
+    main = nullptr;
+    std::map<std::string, std::string> v = configparser_section("VANTREL");
+    EXPECT_EQ(v["cmpnyname"], "Acme Roofs");
+    EXPECT_EQ(v["companylogo"], "C:/LOGOS/ACME.BMP");
+    EXPECT_EQ(v["max_pp"], "3");
+    EXPECT_EQ(v["line_thickness"], "4");
+    EXPECT_EQ(v["hilite_thickness"], "5");
+    EXPECT_EQ(v["export_precision"], "3");
+    EXPECT_EQ(v["postaddroof_drawingtemplate"], "");
 }
