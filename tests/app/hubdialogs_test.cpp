@@ -22,6 +22,7 @@
 #include "platform/gdi.h"
 #include "tests/app/ini_readback.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -310,4 +311,28 @@ TEST_F(HubDialogs, InterfaceSheetStoresItsPages)
     EXPECT_EQ(v["hilite_thickness"], "5");
     EXPECT_EQ(v["export_precision"], "3");
     EXPECT_EQ(v["postaddroof_drawingtemplate"], "");
+}
+
+TEST_F(HubDialogs, ColorsAndInterfaceOkRedrawThePlan)
+{
+    start();
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    program_settings().colors.screen = CI_WHITE;
+    through_hub(150, "ColorsDlg", [&](test::DialogModal& d) {
+        d.select(105, "Dark Blue");
+        d.click(IDOK);
+    });
+    const std::vector<std::uint32_t> pixels = plancheck::plan_pixels();
+    ASSERT_FALSE(pixels.empty());
+    const int width = plancheck::plan_width();
+    const std::size_t middle = pixels.size() / 2 + static_cast<std::size_t>(width / 2);
+    EXPECT_EQ(pixels[middle] & 0xFFFFFFu, 0x000080u);  // the new background (0xRRGGBB)
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    through_hub(122, "Interface Settings", [&](test::DialogModal& d) {
+        d.show_page(1);
+        d.select(103, "3");
+        d.click(IDOK);
+    });
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
