@@ -285,17 +285,8 @@ int store_to_file()
             ok = 0;
         ++written;
     }
-    HDR_REC rec;
-    rec.index = static_cast<std::int16_t>(written - 1);
-    while (h_next_rec(rec) == 1) {
-        rec.state = HDR_STALE;
-        pack_hdr_rec(rec, buf);
-        if (put_file_rec(h_handle(), rec.index, HDR_REC_SIZE, HDR_FILE_HEADER, buf) != HDR_REC_SIZE) {
-            ok = 0;
-            break;
-        }
-    }
-    h_set_count(written);
+    if (!h_stale_after(written))
+        ok = 0;
     return ok;
 }
 
@@ -448,28 +439,12 @@ int header_layout_sheet(HWND parent, int defaults, int page, int disable, int ed
             worldmap_enable(0);
         }
         enum_printerfonts(0, 1);
-        static const char* const titles[PAGES] = {"     A     ", "     B     ", "     C     ", "     D     ",
-                                                  "     E     "};
-        static INT_PTR (*const procs[PAGES])(HWND, UINT, WPARAM, LPARAM) = {HdrPageAProc, HdrPageBProc, HdrPageCProc, HdrPageDProc, HdrPageEProc};
-        PROPSHEETPAGEA psp[PAGES]{};
-        for (int i = 0; i < PAGES; ++i) {
-            psp[i].dwSize = sizeof psp[i];
-            psp[i].dwFlags = PSP_USETITLE;
-            psp[i].pszTemplate = "HeaderPageDlg";
-            psp[i].pszTitle = titles[i];
-            psp[i].pfnDlgProc = procs[i];
-            psp[i].lParam = i;
-        }
-        PROPSHEETHEADERA header{};
-        header.dwSize = sizeof header;
-        header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
-        header.hwndParent = parent;
-        header.pszCaption = defaults ? "Setup Default Header Layout" : "Project Header Layout";
-        header.nPages = PAGES;
-        header.nStartPage = static_cast<UINT>(start_page());
-        header.ppsp = psp;
-        header.pfnCallback = propsheet_callback;
-        if (PropertySheetA(&header) < 0)
+        static const PROPSHEET_PAGE_DEF pages[PAGES] = {
+            {"HeaderPageDlg", "     A     ", HdrPageAProc}, {"HeaderPageDlg", "     B     ", HdrPageBProc},
+            {"HeaderPageDlg", "     C     ", HdrPageCProc}, {"HeaderPageDlg", "     D     ", HdrPageDProc},
+            {"HeaderPageDlg", "     E     ", HdrPageEProc}};
+        const char* caption = defaults ? "Setup Default Header Layout" : "Project Header Layout";
+        if (run_property_sheet(parent, caption, pages, PAGES, start_page()) < 0)
             show_message("Warning - File COMCTL32.DLL out of date.");
         release_grids();
         free_fontlist();

@@ -161,32 +161,13 @@ int header_notes_sheet(HWND parent, int defaults)
     HdrNotesState& st = state();
     st = HdrNotesState{};
     st.defaults = defaults;
-    static const char* const templates[NOTES] = {"HdrNote1PageDlg", "HdrNote2PageDlg", "HdrNote3PageDlg",
-                                                 "HdrNote4PageDlg", "HdrNote5PageDlg"};
-    static const char* const titles[NOTES] = {"          Note 1          ", "          Note 2          ",
-                                              "          Note 3          ", "          Note 4          ",
-                                              "          Note 5          "};
-    static INT_PTR (*const procs[NOTES])(HWND, UINT, WPARAM, LPARAM) = {
-        HdrNote1PageProc, HdrNote2PageProc, HdrNote3PageProc, HdrNote4PageProc, HdrNote5PageProc};
-    PROPSHEETPAGEA psp[NOTES]{};
-    for (int i = 0; i < NOTES; ++i) {
-        psp[i].dwSize = sizeof psp[i];
-        psp[i].dwFlags = PSP_USETITLE;
-        psp[i].pszTemplate = templates[i];
-        psp[i].pszTitle = titles[i];
-        psp[i].pfnDlgProc = procs[i];
-        psp[i].lParam = i;
-    }
-    PROPSHEETHEADERA header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
-    header.hwndParent = parent;
-    header.pszCaption = defaults ? "Setup Default Header Notes" : "Project Header Notes";
-    header.nPages = NOTES;
-    header.nStartPage = 0;
-    header.ppsp = psp;
-    header.pfnCallback = propsheet_callback;
-    PropertySheetA(&header);
+    static const PROPSHEET_PAGE_DEF pages[NOTES] = {
+        {"HdrNote1PageDlg", "          Note 1          ", HdrNote1PageProc},
+        {"HdrNote2PageDlg", "          Note 2          ", HdrNote2PageProc},
+        {"HdrNote3PageDlg", "          Note 3          ", HdrNote3PageProc},
+        {"HdrNote4PageDlg", "          Note 4          ", HdrNote4PageProc},
+        {"HdrNote5PageDlg", "          Note 5          ", HdrNote5PageProc}};
+    run_property_sheet(parent, defaults ? "Setup Default Header Notes" : "Project Header Notes", pages, NOTES, 0);
     if (parent)
         UpdateWindow(parent);
     return 1;

@@ -307,36 +307,15 @@ INT_PTR InterfaceSettingsCommandsPageDlgProc(HWND h, UINT m, WPARAM w, LPARAM l)
 int interface_settings_sheet(HWND parent, int disable)
 {
     state() = InterfaceSheetState{};
-    static const char* const templates[PAGES] = {"InterfaceSettingsGeneralPageDlg",
-                                                 "InterfaceSettingsVisibilityPageDlg",
-                                                 "InterfaceSettingsCommandsPageDlg"};
-    static const char* const titles[PAGES] = {"General", "Visibility", "Commands"};
-    static INT_PTR (*const procs[PAGES])(HWND, UINT, WPARAM, LPARAM) = {
-        InterfaceSettingsGeneralPageDlgProc, InterfaceSettingsVisibilityPageDlgProc,
-        InterfaceSettingsCommandsPageDlgProc};
-    PROPSHEETPAGEA psp[PAGES]{};
-    for (int i = 0; i < PAGES; ++i) {
-        psp[i].dwSize = sizeof psp[i];
-        psp[i].dwFlags = PSP_USETITLE;
-        psp[i].pszTemplate = templates[i];
-        psp[i].pszTitle = titles[i];
-        psp[i].pfnDlgProc = procs[i];
-        psp[i].lParam = i;
-    }
-    PROPSHEETHEADERA header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
-    header.hwndParent = parent;
-    header.pszCaption = "Interface Settings";
-    header.nPages = PAGES;
-    header.nStartPage = 0;
-    header.ppsp = psp;
-    header.pfnCallback = propsheet_callback;
+    static const PROPSHEET_PAGE_DEF pages[PAGES] = {
+        {"InterfaceSettingsGeneralPageDlg", "General", InterfaceSettingsGeneralPageDlgProc},
+        {"InterfaceSettingsVisibilityPageDlg", "Visibility", InterfaceSettingsVisibilityPageDlgProc},
+        {"InterfaceSettingsCommandsPageDlg", "Commands", InterfaceSettingsCommandsPageDlgProc}};
     if (disable) {
         enable_planwindow(0);
         worldmap_enable(0);
     }
-    PropertySheetA(&header);
+    run_property_sheet(parent, "Interface Settings", pages, PAGES, 0);
     if (disable) {
         enable_planwindow(1);
         worldmap_enable(1);
