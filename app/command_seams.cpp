@@ -64,11 +64,6 @@ int exportreport_fn(HWND)
     note("exportreport_fn");
     return answer("exportreport_fn", 0);
 }
-int plot_fn(HWND)
-{
-    note("plot_fn");
-    return answer("plot_fn", 0);
-}
 int exportpanels_fn(HWND)
 {
     note("exportpanels_fn");

@@ -39,7 +39,6 @@ int inspect_hierarchy_fn(HWND main);
 
 // ---- Output and materials ----
 int exportreport_fn(HWND main);
-int plot_fn(HWND main);
 int exportpanels_fn(HWND main);
 int matinout_export_fn();
 int matinout_import_fn();

@@ -11,6 +11,7 @@
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
 #include "app/command_seams.h"
+#include "app/plotjob.h"
 #include "app/materialsdlg.h"
 #include "editing/erase.h"
 #include "app/projectdlgs.h"

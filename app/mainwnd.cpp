@@ -2,6 +2,7 @@
 
 #include "annotations/planrec.h"
 #include "annotations/planwindow.h"
+#include "app/plotjob.h"
 #include "app/view/quickmenu.h"
 
 #include <algorithm>
@@ -542,7 +543,10 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_SIZE:
         update_maintitle();
-        layout_mainwindow(hwnd, static_cast<int>(wparam));
+        // The plot preview stretches over the work area; the main window
+        // keeps its layout under it.
+        if (!plotpreview_isopen())
+            layout_mainwindow(hwnd, static_cast<int>(wparam));
         if (s.window_settings_due) {
             s.window_settings_due = 0;
             RECT plan = s.plan_area;

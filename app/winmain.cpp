@@ -3,6 +3,7 @@
 
 #include "annotations/helplines.h"
 #include "app/covervalid.h"
+#include "app/plotjob.h"
 #include "app/view/dimenfont.h"
 #include "estimating/helplineplanes.h"
 #include "output/plotport.h"
@@ -63,6 +64,7 @@
 #include "model/dirs.h"
 #include "model/project_seams.h"
 #include "model/settings.h"
+#include "objects/objentermode.h"
 #include "objects/objfile.h"
 #include "objects/objlists.h"
 #include "objects/objnames.h"
@@ -284,6 +286,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     // Printing tests the printer settings as they load, and reports where
     // each printed document went.
     output_install();
+    install_plot_job();
     // The store's erasing draws on the plan view; the current section is
     // highlighted there.
     install_planview_drawing();
@@ -350,6 +353,8 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
         if (ADDLOW_STATE* s = addlow_state())
             s->close_code = code;
     };
+    // And Add Object its closing, arc and back-up buttons.
+    digitizer_mode_hooks().enterobject_digbutton = enterobject_digbutton;
 
     SHELL_STATE& s = shell_state();
     s = SHELL_STATE{};

@@ -103,9 +103,17 @@ struct QuoteProject {
     }
 };
 
-void BM_quote_canvas_page(benchmark::State& state)
+// One project for both benchmarks: a second one would find the first's
+// sections in the section list and could not create its own.
+QuoteProject& quote_project()
 {
     static QuoteProject p;
+    return p;
+}
+
+void BM_quote_canvas_page(benchmark::State& state)
+{
+    QuoteProject& p = quote_project();
     for (auto _ : state) {
         project_flags().planes_dirty = 1;
         draw_quote_page(nullptr, p.dc, 1);
@@ -117,7 +125,7 @@ BENCHMARK(BM_quote_canvas_page)->Unit(benchmark::kMillisecond)->Iterations(3);
 // erases and redraws the rubber band only, whatever the project holds.
 void BM_quote_canvas_move(benchmark::State& state)
 {
-    static QuoteProject p;
+    quote_project();
     static const QUOTE_LIST page = quote_current_page();
     static HWND canvas = [] {
         WNDCLASSA wc{};

@@ -5,12 +5,8 @@
 
 #define VANTREL_MODE_SEAMS(X)                     \
     X(cv_inspect, 10)                             \
-    X(cv_adjust, 13)                              \
-    X(cv_addpnt, 23)                              \
     X(cv_moveroof, 24)                            \
     X(cv_rotateroof, 25)                          \
-    X(cv_expand, 26)                              \
-    X(cv_eaarea, 27)                              \
     X(cv_matchedge, 32)                           \
     X(cv_mirrorroof, 34)                          \
     X(cv_stretch, 41)                             \
@@ -19,9 +15,7 @@
     X(cv_edgeangle, 65)                           \
     X(cv_inspectelev, 66)                         \
     X(cv_offset, 67)                              \
-    X(modeprocedure_scaler, 71)                   \
-    X(enterobject_proc, 75)                       \
-    X(objectprops_proc, 77)
+    X(modeprocedure_scaler, 71)
 
 namespace seam {
 #define VANTREL_MODE_SEAM_DECL(name, number) LRESULT name(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -13,8 +13,13 @@
 #include "editing/movedetail.h"
 #include "editing/mode_seams.h"
 #include "editing/pointmodes.h"
+#include "editing/pointadjust.h"
+#include "editing/addpoint.h"
+#include "editing/edgeadjust.h"
+#include "editing/expand.h"
 #include "model/project_seams.h"
 #include "model/sections.h"
+#include "model/settings.h"
 #include "model/undo.h"
 
 namespace {
@@ -113,6 +118,11 @@ void install_editing_modes()
     stand_in(MOVEDETAIL_MODE, cv_movedetail);
     stand_in(COPYDETAIL_MODE, cv_copydetail);
     stand_in(CHNGDETAILMAT_MODE, cv_chngdetailmat);
+    stand_in(MODE_ADJUST, cv_adjust);
+    stand_in(MODE_ADDPNT, cv_addpnt);
+    stand_in(MODE_EXPAND, cv_expand);
+    stand_in(MODE_EAAREA, cv_eaarea);
+    set_settings_hook(HOOK_EXPAND, expand_read_settings, expand_write_settings);
 #define VANTREL_INSTALL_SEAM(name, number) stand_in(number, seam::name);
     VANTREL_MODE_SEAMS(VANTREL_INSTALL_SEAM)
 #undef VANTREL_INSTALL_SEAM

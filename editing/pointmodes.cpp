@@ -17,6 +17,7 @@
 #include "app/view/viewmap.h"
 #include "app/view/walks.h"
 #include "editing/modetable.h"
+#include "editing/pointedit.h"
 #include "geometry/plangeom.h"
 #include "model/message.h"
 #include "model/points.h"
@@ -38,26 +39,7 @@ POINT client_point(LPARAM lparam)
     return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
 }
 
-PNT2D xy(const POINT_REC& p) { return PNT2D{p.x, p.y}; }
-
 int erase_command(int list) { return list == PL_LOWAREA ? ERASEPNT_CMD_LOWAREA : ERASEPNT_CMD_OUTLINE; }
-
-// The first point of the list on p's spot.
-bool find_on_spot(int list, const PNT2D& p, POINT_REC& out)
-{
-    POINT_REC first, last;
-    if (get_first_last_pnt(list, first, last) == -1)
-        return false;
-    POINT_REC r = first;
-    for (;;) {
-        if (!is_separator(r) && pnts_equal(xy(r), p)) {
-            out = r;
-            return true;
-        }
-        if (r.id == last.id || get_mem_rec(list, r.next_id, r) == -1)
-            return false;
-    }
-}
 
 void read_range(ERASEPNT_STATE& s) { get_first_last_pnt(s.list, s.first, s.last); }
 
@@ -138,7 +120,7 @@ const ERASEPNT_STATE* erasepnt_state() { return g_erase.get(); }
 
 void erasepnt_remove(int list, const POINT_REC& point, int shift)
 {
-    const PNT2D spot = xy(point);
+    const PNT2D spot = pnt_of(point);
     delete_pnt(list, point.id);
     const int other = list == PL_OUTLINE ? PL_LOWAREA : PL_OUTLINE;
     POINT_REC partner;

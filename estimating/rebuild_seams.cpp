@@ -1,11 +1,8 @@
 #include "estimating/rebuild_seams.h"
 
 #include "model/runmode.h"
-#include "objects/objestimate.h"
 
 namespace seam {
-
-int objects_group_to_secinfo(int object_id, INF_REC& rec) { return ::objects_group_to_secinfo(object_id, rec); }
 
 int exportpanels_active() { return 0; }
 void exportpanels_setplane(const V3D_SECTLIST&, const V3D_POLYLIST&) {}

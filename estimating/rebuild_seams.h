@@ -10,10 +10,6 @@
 
 namespace seam {
 
-// ---- Roof objects -----------------------------------------------------------------
-// The section defaults equivalent of a group object (the objects' own).
-int objects_group_to_secinfo(int object_id, INF_REC& rec);
-
 // ---- Panel layout, drawing and the shell --------------------------------------------------
 // 1 while the panel export collects.
 int exportpanels_active();
@@ -24,7 +20,3 @@ void exportpanels_addpanel(const V3D_POLYLIST& panel, double length);
 int planes_regression_active();
 
 }  // namespace seam
-
-// The section defaults of a coverage node (a group object's equivalent for
-// owner 1); 1 when found.
-int coverage_node_defaults(const V3D_SECTLIST& node, INF_REC& rec);

@@ -16,6 +16,7 @@
 #include "estimating/objplanes.h"
 #include "estimating/panels.h"
 #include "estimating/rebuild_seams.h"
+#include "objects/objestimate.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
 #include "geometry/roofstore.h"
@@ -341,7 +342,7 @@ V3D_SECTLIST* find_coverage_node(int section_no)
 int coverage_node_defaults(const V3D_SECTLIST& node, INF_REC& rec)
 {
     if (node.owner == OWNER_GROUP_OBJECT)
-        return seam::objects_group_to_secinfo(node.object_id, rec);
+        return objects_group_to_secinfo(node.object_id, rec);
     SECT_REC sect;
     if (s_get_rec(node.section_no, sect) == -1)
         return 0;

@@ -99,6 +99,10 @@ void free_view3d_sections();
 void purge_empty_sections(CoverageList& nodes);
 // The node of a section number, null when none.
 V3D_SECTLIST* find_coverage_node(int section_no);
+struct INF_REC;
+// The section defaults of a coverage node (for a group object's node the
+// group's coverage settings as section defaults); 1 when found.
+int coverage_node_defaults(const V3D_SECTLIST& node, INF_REC& rec);
 
 // The request to rebuild the hidden-surface scene of the 3-D view.
 int& view3d_rebuild_request();

@@ -118,6 +118,23 @@ inline int sign_of(Approx a) { return sign_within(a.v, a.e); }
 
 inline int sign_of(const mpq_class& q) { return sgn(q); }
 
+// Raised when a value has left the doubles (an infinity or not a number
+// from an input far out of range): the run cannot go on and fails.
+struct OutOfRange {};
+
+// The largest corner coordinate and the largest ratio of edge speeds a run
+// takes on.
+constexpr double kLargestCoordinate = 1e15;
+constexpr double kLargestSpeed = 1e9;
+
+// A double as an exact rational.
+mpq_class rational(double v)
+{
+    if (!std::isfinite(v))
+        throw OutOfRange{};
+    return mpq_class(v);
+}
+
 Approx approx_of(const mpq_class& q)
 {
     double v = q.get_d();
@@ -164,7 +181,7 @@ inline int sign_of(Fine a) { return sign_within(a.v, a.e); }
 Fine fine_of(const mpq_class& q)
 {
     double hi = q.get_d();
-    mpq_class rest = q - hi;
+    mpq_class rest = q - rational(hi);
     double lo = rest.get_d();
     long double v = static_cast<long double>(hi) + lo;
     return {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
@@ -184,7 +201,7 @@ int cross_sign(double ax, double ay, double bx, double by)
         return -1;
     if (ep == 0.0 && eq == 0.0 && d == 0.0)
         return 0;  // p and q exact and equal
-    return sign_of(mpq_class(ax) * mpq_class(by) - mpq_class(ay) * mpq_class(bx));
+    return sign_of(rational(ax) * rational(by) - rational(ay) * rational(bx));
 }
 
 // The exact sign of (b - a) x (c - a): positive when a, b, c turn left.
@@ -195,8 +212,8 @@ int orient(double ax, double ay, double bx, double by, double cx, double cy)
     int r = sign_of(s);
     if (r != kUnsure)
         return r;
-    mpq_class X(ax), Y(ay);
-    return sign_of((mpq_class(bx) - X) * (mpq_class(cy) - Y) - (mpq_class(by) - Y) * (mpq_class(cx) - X));
+    mpq_class X = rational(ax), Y = rational(ay);
+    return sign_of((rational(bx) - X) * (rational(cy) - Y) - (rational(by) - Y) * (rational(cx) - X));
 }
 
 // The exact sign of (b - a) . (c - b).
@@ -207,8 +224,8 @@ int onward(double ax, double ay, double bx, double by, double cx, double cy)
     int r = sign_of(s);
     if (r != kUnsure)
         return r;
-    mpq_class X(bx), Y(by);
-    return sign_of((X - mpq_class(ax)) * (mpq_class(cx) - X) + (Y - mpq_class(ay)) * (mpq_class(cy) - Y));
+    mpq_class X = rational(bx), Y = rational(by);
+    return sign_of((X - rational(ax)) * (rational(cx) - X) + (Y - rational(ay)) * (rational(cy) - Y));
 }
 
 // The solution of three planes a x + b y + c t = e by Cramer's rule:
@@ -425,7 +442,7 @@ private:
 mpq_class Wavefront::offset(int plane) const
 {
     const Plane& p = planes_[static_cast<std::size_t>(plane)];
-    return p.exact >= 0 ? offsets_[static_cast<std::size_t>(p.exact)] : mpq_class(p.e.v);
+    return p.exact >= 0 ? offsets_[static_cast<std::size_t>(p.exact)] : rational(p.e.v);
 }
 
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
@@ -434,9 +451,9 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
         mpq_class a[3], b[3], c[3], e[3];
         for (int i = 0; i < 3; ++i) {
             const Plane& pl = planes_[static_cast<std::size_t>(p.plane[i])];
-            a[i] = pl.a;
-            b[i] = pl.b;
-            c[i] = pl.c;
+            a[i] = rational(pl.a);
+            b[i] = rational(pl.b);
+            c[i] = rational(pl.c);
             e[i] = offset(p.plane[i]);
         }
         mpq_class d, nx, ny, nt;
@@ -506,9 +523,9 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         }
         mpq_class A[3], B[3], C[3];
         for (int m = 0; m < 3; ++m) {
-            A[m] = a[m].v;
-            B[m] = b[m].v;
-            C[m] = c[m].v;
+            A[m] = rational(a[m].v);
+            B[m] = rational(b[m].v);
+            C[m] = rational(c[m].v);
         }
         mpq_class D = A[0] * (B[1] * C[2] - B[2] * C[1]) - A[1] * (B[0] * C[2] - B[2] * C[0]) +
                       A[2] * (B[0] * C[1] - B[1] * C[0]);
@@ -543,7 +560,7 @@ int Wavefront::side(int plane, Point& q)
     }
     const auto& x = exact(q);
     const Plane& pp = planes_[static_cast<std::size_t>(plane)];
-    return sign_of(mpq_class(pp.a) * x[0] + mpq_class(pp.b) * x[1] + mpq_class(pp.c) * x[2] - offset(plane));
+    return sign_of(rational(pp.a) * x[0] + rational(pp.b) * x[1] + rational(pp.c) * x[2] - offset(plane));
 }
 
 // True when both points are the meeting point of the same three planes.
@@ -614,7 +631,7 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
     }
     const auto& a = exact(p);
     const auto& b = exact(q);
-    return sign_of(mpq_class(dx) * (b[0] - a[0]) + mpq_class(dy) * (b[1] - a[1]));
+    return sign_of(rational(dx) * (b[0] - a[0]) + rational(dy) * (b[1] - a[1]));
 }
 
 // True when the planes are one plane (their coefficients proportional).
@@ -689,7 +706,7 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
             return add_plane(nx, ny, 0.0, e, -1, false);
     }
     const auto& x = exact(q);
-    mpq_class e = mpq_class(nx) * x[0] + mpq_class(ny) * x[1];
+    mpq_class e = rational(nx) * x[0] + rational(ny) * x[1];
     offsets_.push_back(e);
     int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
     planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
@@ -699,7 +716,7 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
 
 int Wavefront::plane_through_input(double nx, double ny, double px, double py)
 {
-    mpq_class e = mpq_class(nx) * mpq_class(px) + mpq_class(ny) * mpq_class(py);
+    mpq_class e = rational(nx) * rational(px) + rational(ny) * rational(py);
     offsets_.push_back(e);
     int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
     planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
@@ -1449,6 +1466,15 @@ bool Wavefront::prepare(const std::vector<std::vector<SkeletonEdge>>& loops, Ske
 {
     if (loops.empty())
         return false;
+    // Corners and speeds far beyond any roof would overflow the arithmetic:
+    // such a run fails at once.
+    for (const auto& loop : loops)
+        for (const SkeletonEdge& e : loop)
+            if (!(std::fabs(e.x) <= kLargestCoordinate && std::fabs(e.y) <= kLargestCoordinate) ||
+                !(e.speed <= kLargestSpeed) || (e.speed > 0.0 && e.speed < 1.0 / kLargestSpeed)) {
+                result.status = SkeletonStatus::failed;
+                return false;
+            }
     std::vector<SkeletonEdge> outer = turned(loops[0], true);
     if (outer.empty())
         return false;
@@ -2025,5 +2051,11 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
 SkeletonResult weighted_skeleton(const std::vector<std::vector<SkeletonEdge>>& loops)
 {
     Wavefront w;
-    return w.run(loops);
+    try {
+        return w.run(loops);
+    } catch (const OutOfRange&) {
+        SkeletonResult failed;
+        failed.status = SkeletonStatus::failed;
+        return failed;
+    }
 }

@@ -39,7 +39,8 @@ struct SkeletonFace {
 enum class SkeletonStatus {
     ok,
     outer_crosses,  // the outer loop crosses or touches itself: no faces
-    failed,         // the wavefront could not be completed: no faces
+    failed,         // the wavefront could not be completed, or corners or speeds
+                    // lie far out of range: no faces
 };
 
 struct SkeletonResult {

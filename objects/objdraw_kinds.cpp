@@ -2,6 +2,8 @@
 // labels, object labels on the screen and on plots, the detail objects of
 // a group in their materials' colours, and the highlight of the current
 // object.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +26,7 @@
 #include "model/settings.h"
 #include "objects/objdraw.h"
 #include "objects/objlists.h"
+#include "objects/objpropsmode.h"
 
 namespace {
 
@@ -246,10 +249,48 @@ void draw_group_detailobjects(HDC dc, int group_id)
     free_labelpoints();
 }
 
+namespace {
+
+// The part of the segment a-b inside the area (edges inclusive); 0 when
+// none of it is.
+int clip_pixel_segment(const PIXEL_AREA& area, POINT& a, POINT& b)
+{
+    if (area.left > area.right || area.top > area.bottom)
+        return 0;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(a.x - area.left), static_cast<double>(area.right - a.x),
+                         static_cast<double>(a.y - area.top), static_cast<double>(area.bottom - a.y)};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return 0;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return 0;
+    const POINT from = a;
+    if (t0 > 0.0)
+        a = POINT{static_cast<LONG>(std::lround(from.x + t0 * dx)), static_cast<LONG>(std::lround(from.y + t0 * dy))};
+    if (t1 < 1.0)
+        b = POINT{static_cast<LONG>(std::lround(from.x + t1 * dx)), static_cast<LONG>(std::lround(from.y + t1 * dy))};
+    return 1;
+}
+
+}  // namespace
+
 void highlight_currentobject(HDC dc)
 {
     const PROGRAM_SETTINGS& s = program_settings();
-    if (!dc || !s.hilitecurrentsection || !project_flags().project_open || is_winadjmode())
+    if (!dc || !s.hilitecurrentsection || !project_flags().project_open || is_winadjmode() ||
+        objectprops_hides_highlight())
         return;
     int id = -1, kind = OBJ_NONE;
     get_currentobject(id, kind);
@@ -281,15 +322,25 @@ void highlight_currentobject(HDC dc)
     }
     if (ring.size() < 2)
         return;
-    HPEN pen = CreatePen(PS_SOLID, s.line_thickness + 2 * s.hilite_thickness, RGB(255, 255, 0));
+    const int width = s.line_thickness + 2 * s.hilite_thickness;
+    HPEN pen = CreatePen(PS_SOLID, width, RGB(255, 255, 0));
     HGDIOBJ old_pen = SelectObject(dc, pen);
     const int old_rop = SetROP2(dc, R2_NOTXORPEN);
+    // Kept inside the view's pixel area by the pen's half width: outside it
+    // no repaint clears the back buffer, so an inverting line there would
+    // come and go with every redraw.
+    const PIXEL_AREA& area = view_window().area;
+    const int inset = width / 2 + 1;
+    const PIXEL_AREA inside{area.left + inset, area.top + inset, area.right - inset, area.bottom - inset};
     const std::size_t edges = closed ? ring.size() : ring.size() - 1;
     for (std::size_t i = 0; i < edges; ++i) {
-        const PNT2D& a = ring[i];
-        const PNT2D& b = ring[(i + 1) % ring.size()];
-        world_moveto(dc, a.x, a.y);
-        world_lineto(dc, b.x, b.y);
+        POINT a{}, b{};
+        worldtoscreen(ring[i].x, ring[i].y, a.x, a.y);
+        worldtoscreen(ring[(i + 1) % ring.size()].x, ring[(i + 1) % ring.size()].y, b.x, b.y);
+        if (!clip_pixel_segment(inside, a, b))
+            continue;
+        MoveToEx(dc, a.x, a.y, nullptr);
+        LineTo(dc, b.x, b.y);
     }
     SetROP2(dc, old_rop);
     SelectObject(dc, old_pen);

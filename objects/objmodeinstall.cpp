@@ -1,9 +1,11 @@
 // The object modes and the object walk join the mode framework.
 #include "app/view/modes.h"
 #include "app/view/viewhooks.h"
+#include "objects/objentermode.h"
 #include "objects/objmodes.h"
 #include "objects/objmovemodes.h"
 #include "objects/objpointmodes.h"
+#include "objects/objpropsmode.h"
 #include "objects/objwalk.h"
 
 void install_object_modes()
@@ -13,4 +15,6 @@ void install_object_modes()
     view_hooks().objectwalk_setflag = [](int on) { objectwalk_setflag(on); };
     install_objectpoint_modes();
     install_moveobject_modes();
+    install_objectprops_mode();
+    install_enterobject_mode();
 }

@@ -6,11 +6,6 @@ std::function<int(HDR_REC&)>& header_properties_answer()
     static std::function<int(HDR_REC&)> f;
     return f;
 }
-int& previewpasses()
-{
-    static int n = 0;
-    return n;
-}
 }  // namespace output_seams
 
 int tbe_header_properties(HDR_REC& rec, int)
@@ -18,6 +13,3 @@ int tbe_header_properties(HDR_REC& rec, int)
     auto& answer = output_seams::header_properties_answer();
     return answer ? answer(rec) : 0;
 }
-
-void plot_previewpass(HWND) { ++output_seams::previewpasses(); }
-void plot_movepopup(HWND, int, int) {}

@@ -14,14 +14,7 @@
 struct HDR_REC;
 int tbe_header_properties(HDR_REC& rec, int allow_delete);
 
-// The plot job: a preview pass of the plot dialog, and its Move popup
-// shown at a screen point. Until the plot job exists nothing happens
-// (output_seams::previewpasses counts the passes asked for).
-void plot_previewpass(HWND dialog);
-void plot_movepopup(HWND dialog, int x, int y);
-
 namespace output_seams {
 // What tbe_header_properties answers in tests (null: not confirmed).
 std::function<int(HDR_REC& rec)>& header_properties_answer();
-int& previewpasses();
 }  // namespace output_seams

@@ -16,7 +16,7 @@
 #include "model/recfile.h"
 #include "model/settings.h"
 #include "model/units.h"
-#include "output/output_seams.h"
+#include "output/plotjob_hooks.h"
 #include "output/plotsheet.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -42,6 +42,10 @@ struct PREVIEW_STATE {
     int dragging = 0;
     POINT start{}, last{};
     int anchor = 0;
+    // A block too large to redraw at every mouse move is dragged as the
+    // box around its items (found when the drag starts).
+    bool drag_box = false;
+    PNT2D box_min{}, box_max{};
     // The window.
     HWND window = nullptr;
     HBITMAP buffer = nullptr;
@@ -179,6 +183,51 @@ void draw_item(HDC hdc, const PP_ITEM& item, const PNT2D& o, int outline)
     }
 }
 
+void draw_worldrect_outline(HDC hdc, double x0, double y0, double x1, double y1)
+{
+    world_moveto(hdc, x0, y0);
+    world_lineto(hdc, x1, y0);
+    world_lineto(hdc, x1, y1);
+    world_lineto(hdc, x0, y1);
+    world_lineto(hdc, x0, y0);
+}
+
+// Blocks of more items than this are dragged as their box.
+constexpr std::size_t DRAG_ITEMS_MAX = 5000;
+
+// The box around a block's items (texts by their anchor points).
+void find_drag_box(int block)
+{
+    PREVIEW_STATE& s = pp();
+    const auto& items = s.lists[static_cast<std::size_t>(block)];
+    s.drag_box = items.size() > DRAG_ITEMS_MAX;
+    if (!s.drag_box)
+        return;
+    bool any = false;
+    auto add = [&](double x, double y) {
+        if (!any) {
+            s.box_min = s.box_max = {x, y, 0};
+            any = true;
+            return;
+        }
+        s.box_min.x = std::min(s.box_min.x, x);
+        s.box_min.y = std::min(s.box_min.y, y);
+        s.box_max.x = std::max(s.box_max.x, x);
+        s.box_max.y = std::max(s.box_max.y, y);
+    };
+    for (const PP_ITEM& item : items) {
+        if (const auto* l = std::get_if<PP_LINE>(&item)) {
+            add(l->x1, l->y1);
+            add(l->x2, l->y2);
+        } else if (const auto* a = std::get_if<PP_ARC>(&item)) {
+            add(a->cx - a->radius, a->cy - a->radius);
+            add(a->cx + a->radius, a->cy + a->radius);
+        } else if (const auto* t = std::get_if<PP_TEXT>(&item)) {
+            add(t->x, t->y);
+        }
+    }
+}
+
 // The block drawn in outline mode with the inverting raster operation, at
 // its offset moved by the mouse's way from the start to `at`.
 void draw_outline_at(int block, POINT at)
@@ -191,7 +240,12 @@ void draw_outline_at(int block, POINT at)
     HDC hdc = init_mem_hdc(HDC_PLOTPREVIEW, 1);
     if (hdc) {
         int rop = SetROP2(hdc, R2_NOT);
-        pp_drawblock(hdc, block, 1);
+        if (s.drag_box) {
+            const PNT2D o = offset;
+            draw_worldrect_outline(hdc, s.box_min.x + o.x, s.box_min.y + o.y, s.box_max.x + o.x, s.box_max.y + o.y);
+        } else {
+            pp_drawblock(hdc, block, 1);
+        }
         SetROP2(hdc, rop);
         release_mem_hdc(hdc, HDC_PLOTPREVIEW, 1);
     }
@@ -420,6 +474,7 @@ void pp_startmove(int block)
         return;
     s.drag_block = block;
     s.dragging = 1;
+    find_drag_box(block);
     if (s.window)
         SetFocus(s.window);
     set_window_cursor(program_settings().dichromatic_cursor == 1 ? "CrossCursor+" : "CrossCursor");

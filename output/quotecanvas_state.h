@@ -8,6 +8,7 @@ struct QUOTE_EDITOR_STATE {
     HWND dialog = nullptr;
     HWND canvas = nullptr;
     HBITMAP back = nullptr;  // the canvas back buffer
+    HPALETTE palette = nullptr;  // the 3D palette on a palette display
     HMENU add_menu = nullptr, insert_menu = nullptr, pages_menu = nullptr;
     HMENU context_menu = nullptr;  // the item menu on show
     int drag = QUOTE_DRAG_NONE;

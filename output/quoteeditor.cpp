@@ -14,6 +14,7 @@
 #include "estimating/quoteflow.h"
 #include "estimating/quoterender.h"
 #include "estimating/quotesettings.h"
+#include "geometry/view3d.h"
 #include "model/message.h"
 #include "model/winutil.h"
 #include "output/printing.h"
@@ -377,6 +378,24 @@ void make_back(HWND hwnd, int width, int height)
     g_editor.back = fresh;
 }
 
+// On a palette display: the 3D palette made afresh and realised in the
+// canvas, the previous one deleted. Nothing on other displays.
+void realise_canvas_palette(HWND hwnd)
+{
+    if (!shade_table().palette_mode)
+        return;
+    HPALETTE fresh = create_view3d_palette();
+    if (!fresh)
+        return;
+    HDC dc = GetDC(hwnd);
+    SelectPalette(dc, fresh, FALSE);
+    RealizePalette(dc);
+    ReleaseDC(hwnd, dc);
+    if (g_editor.palette)
+        DeleteObject(g_editor.palette);
+    g_editor.palette = fresh;
+}
+
 }  // namespace
 
 LRESULT QuoteCanvasWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -387,6 +406,7 @@ LRESULT QuoteCanvasWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         e.canvas = hwnd;
         quote_reset_pages();
         make_back(hwnd, 10, 10);
+        realise_canvas_palette(hwnd);
         set_quote_canvas(hwnd);
         build_menus();
         e.drag = QUOTE_DRAG_NONE;
@@ -413,10 +433,20 @@ LRESULT QuoteCanvasWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         if (e.back)
             DeleteObject(e.back);
         e.back = nullptr;
+        if (e.palette)
+            DeleteObject(e.palette);
+        e.palette = nullptr;
         destroy_menus();
         set_quote_canvas(nullptr);
         e.canvas = nullptr;
         return 0;
+    case WM_QUERYNEWPALETTE:
+        if (!shade_table().palette_mode)
+            return 0;
+        realise_canvas_palette(hwnd);
+        create_palette_brushes();
+        quote_redraw();
+        return 1;
     case WM_COMMAND: quote_canvas_command(hwnd, LOWORD(wparam)); return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:

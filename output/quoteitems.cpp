@@ -8,6 +8,9 @@
 #include <string>
 
 #include "app/view/helptopic.h"
+#include "app/view/navigate.h"
+#include "app/view/plotstate.h"
+#include "estimating/coverdraw.h"
 #include "app/view/quotestate.h"
 #include "estimating/quoterender.h"
 #include "app/view/backbuffer.h"
@@ -242,7 +245,7 @@ INT_PTR QuoteSheetHeaderDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
 std::string choose_text_file(HWND owner, TextEdit& t)
 {
     set_helptopic(577);
-    int chosen = run_opendlg_dialog(owner, OPENDLG_TEXT);
+    int chosen = run_opendlg_dialog(owner, OPENDLG_TEXT, t.folder);
     if (!chosen)
         return {};
     t.folder = project_state().chosen_dir;
@@ -354,7 +357,7 @@ INT_PTR QuoteReportDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 int choose_new_graphic(HWND owner, QUOTE_ITEM& item)
 {
     set_helptopic(579);
-    int chosen = run_opendlg_dialog(owner, OPENDLG_GRAPHIC);
+    int chosen = run_opendlg_dialog(owner, OPENDLG_GRAPHIC, quote_settings().bmpdir);
     set_helptopic(570);
     if (!chosen)
         return 0;
@@ -375,35 +378,129 @@ int choose_new_graphic(HWND owner, QUOTE_ITEM& item)
     return 1;
 }
 
+// ---- Setup 2D View -------------------------------------------------------------------
+struct View2DEdit {
+    QUOTE_ITEM* item = nullptr;
+    int mode = 101;
+    HBITMAP preview = nullptr;
+    VIEW_WINDOW saved;  // the plan view's mapping while the preview uses it
+    bool mapped = false;
+};
+
+bool project_is_open() { return project_flags().project_open != 0; }
+
+// A 300 x 300 preview bitmap filled white.
+HBITMAP create_filled_white(HWND hwnd)
+{
+    return create_filled_bitmap(hwnd, 300, 300, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+// The plan in the preview bitmap as the quote page draws it, with the edge
+// lengths as check 110 says for this drawing only.
+void quote_render_2d_preview(HWND hwnd, int mode, HBITMAP bitmap)
+{
+    if (!project_is_open() || !bitmap)
+        return;
+    int& lengths = program_settings().draw_polygonlengths;
+    const int kept_lengths = lengths;
+    lengths = IsDlgButtonChecked(hwnd, 110) == BST_CHECKED ? 1 : 0;
+    HDC screen = GetDC(hwnd);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    SetROP2(dc, R2_COPYPEN);
+    RECT all{0, 0, 300, 300};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    draw_roofplan(dc, 0, 0, 0, mode, PURPOSE_QUOTE);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(hwnd, screen);
+    lengths = kept_lengths;
+    RECT area{0, 0, 314, 314};
+    InvalidateRect(hwnd, &area, FALSE);
+}
+
+void restore_plan_mapping(View2DEdit& v)
+{
+    if (!v.mapped)
+        return;
+    set_pixelarea(v.saved.area.left, v.saved.area.top, v.saved.area.right, v.saved.area.bottom);
+    set_worldwindow(v.saved.world.xmax, v.saved.world.ymax, v.saved.world.xmin, v.saved.world.ymin);
+    v.mapped = false;
+}
+
+int checked_2d_mode(HWND hwnd)
+{
+    for (int id = 100; id <= 103; ++id)
+        if (IsDlgButtonChecked(hwnd, id) == BST_CHECKED)
+            return id;
+    return 101;
+}
+
 INT_PTR Quote2DViewDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    auto* item = reinterpret_cast<QUOTE_ITEM*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    auto* v = reinterpret_cast<View2DEdit*>(GetWindowLongPtrA(hwnd, DWLP_USER));
     switch (msg) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
-        item = reinterpret_cast<QUOTE_ITEM*>(lparam);
+        v = reinterpret_cast<View2DEdit*>(lparam);
         center_window(hwnd);
-        const int mode = std::get<QUOTE_VIEW2D>(item->data).mode;
+        const int mode = std::get<QUOTE_VIEW2D>(v->item->data).mode;
         int k = std::clamp((mode & 127) - 100, 0, 3);
+        v->mode = 100 + k;
         CheckRadioButton(hwnd, 100, 103, 100 + k);
         CheckDlgButton(hwnd, 110, (mode & 128) ? BST_CHECKED : BST_UNCHECKED);
         SetFocus(GetDlgItem(hwnd, 100 + k));
+        v->preview = create_filled_white(hwnd);
+        if (project_is_open()) {
+            metaldata_to_view3d(6);
+            v->saved = view_window();
+            v->mapped = true;
+            set_outdev_kind(OUTDEV_SCREEN);
+            set_pixelarea(0, 0, 300, 300);
+            zoomcurrent_fn(hwnd, 0, 1);
+            const WORLD_WINDOW& w = planview_window();
+            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+            quote_render_2d_preview(hwnd, v->mode, v->preview);
+        }
         return FALSE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, v->preview);
+        BitBlt(dc, 7, 7, 300, 300, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        EndPaint(hwnd, &ps);
+        return TRUE;
     }
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
+        case 100:
+        case 101:
+        case 102:
+        case 103:
+            v->mode = LOWORD(wparam);
+            quote_render_2d_preview(hwnd, v->mode, v->preview);
+            return TRUE;
+        case 110: quote_render_2d_preview(hwnd, v->mode, v->preview); return TRUE;
         case IDOK: {
-            int mode = 101;
-            for (int id = 100; id <= 103; ++id)
-                if (IsDlgButtonChecked(hwnd, id) == BST_CHECKED)
-                    mode = id;
+            int mode = checked_2d_mode(hwnd);
             if (IsDlgButtonChecked(hwnd, 110) == BST_CHECKED)
                 mode += 128;
-            std::get<QUOTE_VIEW2D>(item->data).mode = mode;
+            std::get<QUOTE_VIEW2D>(v->item->data).mode = mode;
+            restore_plan_mapping(*v);
             EndDialog(hwnd, 1);
             return TRUE;
         }
-        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        case IDCANCEL:
+            restore_plan_mapping(*v);
+            EndDialog(hwnd, 0);
+            return TRUE;
         default: return FALSE;
         }
     default: return FALSE;
@@ -486,12 +583,6 @@ INT_PTR QuoteFloatDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM)
     }
     default: return FALSE;
     }
-}
-
-// A 300 x 300 preview bitmap filled white.
-HBITMAP create_filled_white(HWND hwnd)
-{
-    return create_filled_bitmap(hwnd, 300, 300, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 // ---- Graphic Properties -------------------------------------------------------------
@@ -597,8 +688,6 @@ struct View3DEdit {
     POINT last{0, 0};
     bool setting = false;  // the dialog writes its own edits
 };
-
-bool project_is_open() { return project_flags().project_open != 0; }
 
 void quote_render_3d_preview(HWND hwnd, View3DEdit& v)
 {
@@ -932,10 +1021,15 @@ int edit_quote_item(HWND owner, QUOTE_ITEM& item, int fresh)
         if (fresh) {
             result = 1;
         } else {
+            View2DEdit v;
+            v.item = &item;
             set_helptopic(581);
             result = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "QUOTE2DVIEWDLG", owner, Quote2DViewDlgProc,
-                                     reinterpret_cast<LPARAM>(&item)) == 1;
+                                     reinterpret_cast<LPARAM>(&v)) == 1;
             set_helptopic(570);
+            restore_plan_mapping(v);
+            if (v.preview)
+                DeleteObject(v.preview);
         }
         break;
     case QUOTE_GRAPHIC_ITEM:

@@ -483,24 +483,28 @@ void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end)
     }
 }
 
-void dev_poly4(HDC hdc, const PNT2D& tip, const PNT2D& barb1, const PNT2D& barb2, const PNT2D& tail)
+void dev_poly4(HDC hdc, const PNT2D& head, const PNT2D& tail, const PNT2D& barb1, const PNT2D& barb2)
 {
-    PNT2D pts[4] = {tip, barb1, barb2, tail};
+    // An arrow on a layer that is not exported leaves nothing, neither in
+    // the file nor on the preview (as lines do).
+    if (outdev_kind() == OUTDEV_DXF && !dxf_layerison())
+        return;
+    PNT2D pts[4] = {head, tail, barb1, barb2};
     for (PNT2D& p : pts) {
         plot_transform(p.x, p.y);
         offset(p);
     }
-    const PNT2D &t = pts[0], &b1 = pts[1], &b2 = pts[2], &tl = pts[3];
-    preview_moveto(hdc, t.x, t.y);
-    preview_lineto(hdc, b1.x, b1.y);
+    const PNT2D &h = pts[0], &t = pts[1], &b1 = pts[2], &b2 = pts[3];
+    preview_moveto(hdc, h.x, h.y);
+    preview_lineto(hdc, t.x, t.y);
+    preview_moveto(hdc, b1.x, b1.y);
+    preview_lineto(hdc, h.x, h.y);
     preview_moveto(hdc, b2.x, b2.y);
-    preview_lineto(hdc, t.x, t.y);
-    preview_moveto(hdc, tl.x, tl.y);
-    preview_lineto(hdc, t.x, t.y);
+    preview_lineto(hdc, h.x, h.y);
     PLOT_STATE& s = plot_state();
     if (writing() && outdev_kind() == OUTDEV_DXF) {
         std::string text = "  0\nPOLYLINE\n  8\n" + s.dxf_layer + "\n 66\n1\n";
-        for (const PNT2D* v : {&b1, &t, &b2, &t, &tl}) {
+        for (const PNT2D* v : {&t, &h, &b1, &h, &b2}) {
             double x = 0, y = 0;
             sheet_to_dxf(v->x, v->y, x, y);
             text += "  0\nVERTEX\n  8\n" + s.dxf_layer + "\n 10\n" + dxf_num(x) + "\n 20\n" + dxf_num(y) + "\n";
@@ -508,5 +512,5 @@ void dev_poly4(HDC hdc, const PNT2D& tip, const PNT2D& barb1, const PNT2D& barb2
         text += "  0\nSEQEND\n";
         plot_write(text);
     }
-    sheet_to_dxf(tl.x, tl.y, s.dxf_x, s.dxf_y);
+    sheet_to_dxf(b2.x, b2.y, s.dxf_x, s.dxf_y);
 }

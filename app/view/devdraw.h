@@ -33,9 +33,10 @@ void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 // point's, counter-clockwise as seen on the screen, radius |centre start|.
 // Equal bearings draw the whole circle on every device.
 void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end);
-// An arrow as one DXF polyline (barb 1, tip, barb 2, tip, tail); the
-// preview shows tip-barb 1, barb 2-tip and tail-tip.
-void dev_poly4(HDC hdc, const PNT2D& tip, const PNT2D& barb1, const PNT2D& barb2, const PNT2D& tail);
+// An arrow as one DXF polyline (tail, head, barb 1, head, barb 2); the
+// preview shows head-tail, barb 1-head and barb 2-head. On a DXF layer
+// that is not exported nothing is written or previewed.
+void dev_poly4(HDC hdc, const PNT2D& head, const PNT2D& tail, const PNT2D& barb1, const PNT2D& barb2);
 
 // ---- HPGL (world units; written as world / HPGL divisor) ----
 // "PU;PA%.4f,%.4f;\n" and "PD;PA%.4f,%.4f;\n".

@@ -135,6 +135,9 @@ constexpr const char* SORT_KEYS[7] = {
 int sort_group(int mode) { return mode <= OPENDLG_DELETE ? 0 : mode - 2; }
 
 std::string (*g_objects_startdir)() = nullptr;
+// The folder the caller gave this run of the chooser; empty for the mode's
+// own start.
+std::string g_given_startdir;
 
 std::string mode_start_dir(int mode)
 {
@@ -142,6 +145,8 @@ std::string mode_start_dir(int mode)
     const std::string projects = program_dirs().projects_dir;
     auto existing = [&](const std::string& d) { return !d.empty() && dir_exists(d); };
     std::string dir = projects;
+    if (existing(g_given_startdir))
+        return with_slash(g_given_startdir);
     switch (mode) {
     case OPENDLG_DXF:
         if (s.import_usepath == 1 && existing(s.import_path))
@@ -804,12 +809,16 @@ INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 
 void install_objects_startdir(std::string (*start_dir)()) { g_objects_startdir = start_dir; }
 
-int run_opendlg_dialog(HWND owner, int mode)
+int run_opendlg_dialog(HWND owner, int mode, const std::string& start_dir)
 {
     if (mode < 0 || mode >= OPENDLG_MODES)
         return 0;
+    g_given_startdir = start_dir;
     INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(1), "OpenDlg", owner, OpenDlgProc, mode);
+    g_given_startdir.clear();
     // The preview lives only while the dialog is open, however it ended.
     destroy_preview();
     return r == 1 ? 1 : 0;
 }
+
+int run_opendlg_dialog(HWND owner, int mode) { return run_opendlg_dialog(owner, mode, std::string()); }

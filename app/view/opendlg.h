@@ -30,7 +30,9 @@ inline constexpr int OPENDLG_MODES = 9;
 // projects directory.
 void install_objects_startdir(std::string (*start_dir)());
 
-// Runs the chooser; 1 with a name chosen, 0 otherwise.
+// Runs the chooser; 1 with a name chosen, 0 otherwise. It starts in
+// start_dir when that folder exists, else where the mode starts.
+int run_opendlg_dialog(HWND owner, int mode, const std::string& start_dir);
 int run_opendlg_dialog(HWND owner, int mode);
 INT_PTR OpenDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
 

@@ -1,6 +1,8 @@
 #include "app/view/rubberband.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -362,14 +364,98 @@ int snapmarker_draw(HDC hdc)
 
 namespace {
 
+// The segments drawn in the current pass, chained by the grid cell of
+// each segment's first end in an open-addressed table, so that a pass of
+// many thousand segments finds a repeat among a few neighbours. A point
+// within the tolerance of p lies in the cells that the square of the
+// tolerance about p touches (one to four of them). The cell size and the
+// tolerance are fixed for the pass when its first segment arrives; the
+// table is emptied by moving on to a new generation.
+constexpr std::uint32_t NO_SEGMENT = 0xffffffffu;
+
 struct XorSegment {
     PNT2D a;
     PNT2D b;
+    std::uint32_t next = NO_SEGMENT;  // the previous segment begun in the same cell
 };
-std::vector<XorSegment>& xorlines()
+struct XorCell {
+    std::uint64_t key = 0;
+    std::uint32_t head = NO_SEGMENT;
+    std::uint32_t generation = 0;  // the slot is in use when it equals the table's
+};
+struct XorLines {
+    std::vector<XorSegment> segments;
+    std::vector<XorCell> cells;  // a power of two in size
+    std::uint32_t generation = 1;
+    double cell = 1.0;
+    double tolerance = 0.0;
+};
+XorLines& xorlines()
 {
-    static std::vector<XorSegment> lines;
+    static XorLines lines;
     return lines;
+}
+
+std::int64_t cell_index(double v, double cell) { return static_cast<std::int64_t>(std::floor(v / cell)); }
+
+std::uint64_t cell_key(std::int64_t cx, std::int64_t cy)
+{
+    return (static_cast<std::uint64_t>(cx) << 32) ^ (static_cast<std::uint64_t>(cy) & 0xffffffffULL);
+}
+
+// The slot of a cell: the one holding its key, else the empty one where it
+// would go.
+XorCell& cell_slot(XorLines& l, std::uint64_t key)
+{
+    const std::size_t mask = l.cells.size() - 1;
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+    while (l.cells[i].generation == l.generation && l.cells[i].key != key)
+        i = (i + 1) & mask;
+    return l.cells[i];
+}
+
+void chain_segment(XorLines& l, std::uint32_t index)
+{
+    XorSegment& s = l.segments[index];
+    XorCell& c = cell_slot(l, cell_key(cell_index(s.a.x, l.cell), cell_index(s.a.y, l.cell)));
+    if (c.generation != l.generation) {
+        c.generation = l.generation;
+        c.key = cell_key(cell_index(s.a.x, l.cell), cell_index(s.a.y, l.cell));
+        c.head = NO_SEGMENT;
+    }
+    s.next = c.head;
+    c.head = index;
+}
+
+// Room for one more segment at half load at most.
+void reserve_cells(XorLines& l)
+{
+    if ((l.segments.size() + 1) * 2 <= l.cells.size())
+        return;
+    l.cells.assign(std::max<std::size_t>(1024, l.cells.size() * 2), XorCell{});
+    l.generation = 1;
+    for (std::uint32_t i = 0; i < l.segments.size(); ++i)
+        chain_segment(l, i);
+}
+
+// A segment of the pass whose first end lies near p and that joins a and b
+// either way round.
+bool drawn_near(XorLines& l, const PNT2D& p, const PNT2D& a, const PNT2D& b)
+{
+    const std::int64_t x0 = cell_index(p.x - l.tolerance, l.cell), x1 = cell_index(p.x + l.tolerance, l.cell);
+    const std::int64_t y0 = cell_index(p.y - l.tolerance, l.cell), y1 = cell_index(p.y + l.tolerance, l.cell);
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+        for (std::int64_t cy = y0; cy <= y1; ++cy) {
+            const XorCell& c = cell_slot(l, cell_key(cx, cy));
+            if (c.generation != l.generation)
+                continue;
+            for (std::uint32_t i = c.head; i != NO_SEGMENT; i = l.segments[i].next) {
+                const XorSegment& s = l.segments[i];
+                if ((pnts_equal(s.a, a) && pnts_equal(s.b, b)) || (pnts_equal(s.a, b) && pnts_equal(s.b, a)))
+                    return true;
+            }
+        }
+    return false;
 }
 
 }  // namespace
@@ -377,18 +463,37 @@ std::vector<XorSegment>& xorlines()
 int addto_xorlinelist(double x1, double y1, double x2, double y2)
 {
     const PNT2D a{x1, y1, 0}, b{x2, y2, 0};
-    std::vector<XorSegment>& lines = xorlines();
-    for (const XorSegment& s : lines)
-        if ((pnts_equal(s.a, a) && pnts_equal(s.b, b)) || (pnts_equal(s.a, b) && pnts_equal(s.b, a)))
-            return 0;
-    lines.push_back({a, b});
+    XorLines& l = xorlines();
+    if (l.segments.empty()) {
+        l.tolerance = std::max(point_tolerance(), 0.0);
+        l.cell = std::max(16.0 * l.tolerance, 1e-6);
+    }
+    reserve_cells(l);
+    // A repeat begins at a or at b.
+    if (drawn_near(l, a, a, b) || drawn_near(l, b, a, b))
+        return 0;
+    l.segments.push_back({a, b, NO_SEGMENT});
+    chain_segment(l, static_cast<std::uint32_t>(l.segments.size() - 1));
     return 1;
 }
 
-void clear_xorlinelist() { xorlines().clear(); }
+void clear_xorlinelist()
+{
+    XorLines& l = xorlines();
+    l.segments.clear();
+    if (++l.generation == 0) {
+        // After four billion passes the old marks would look current.
+        l.cells.assign(l.cells.size(), XorCell{});
+        l.generation = 1;
+    }
+}
 
 void free_xorlinelist()
 {
-    xorlines().clear();
-    xorlines().shrink_to_fit();
+    XorLines& l = xorlines();
+    l.segments.clear();
+    l.segments.shrink_to_fit();
+    l.cells.clear();
+    l.cells.shrink_to_fit();
+    l.generation = 1;
 }

@@ -2,6 +2,7 @@
 // its mode with the right sub-option, topic and button.
 #include <filesystem>
 
+#include "annotations/planwindow.h"
 #include "app/view/appmsg.h"
 #include "app/commands.h"
 #include "app/help.h"
@@ -106,7 +107,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {5103, nullptr, 373}, {5200, "section_defaults_sheet", 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, "inspect_hierarchy_fn", 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
-        {8500, "plot_fn", 500},           {9101, "matinout_export_fn", 557},
+        {8500, nullptr, 500},              {9101, "matinout_export_fn", 557},
         {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
         {12000, "exportbrevindal_fn", 2000}, {12001, "mtldtl_fn", 2001},
@@ -119,7 +120,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 3010 || c.id == 3017 || c.id == 4000)  // the section commands need an open project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
-            c.id == 6910)  // these need a project
+            c.id == 6910 || c.id == 8500)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
         if (c.id == 6922 || c.id == 5103)  // Close Plan Image and the header notes need a project
             drv.expect_msgbox(IDOK, "No Project is Currently Open.");
@@ -157,9 +158,14 @@ TEST_F(Commands, QuoteTemplateOpensTheEditorOverALockedPlan)
     start();
     worldmap_show(1);
     const bool map_shown = worldmap_window() && IsWindowVisible(worldmap_window());
+    const HWND plan = planwindow_handle();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(plan));
+    const int topic = get_helptopic();
     bool seen = false;
     drv.expect_dialog("QuoteTempDlg", [&](test::DialogModal& d) {
         seen = true;
+        EXPECT_FALSE(IsWindowEnabled(plan));
         EXPECT_EQ(d.caption(), "Setup Quote Template - Quote Template [Page 1 of 1]");
         EXPECT_EQ(get_helptopic(), 570);
         EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_EDITOR);
@@ -172,6 +178,8 @@ TEST_F(Commands, QuoteTemplateOpensTheEditorOverALockedPlan)
     EXPECT_TRUE(seen);
     EXPECT_EQ(drv.pending(), 0u);
     EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
+    EXPECT_TRUE(IsWindowEnabled(plan));
+    EXPECT_EQ(get_helptopic(), topic);
     if (worldmap_window()) {
         EXPECT_EQ(IsWindowVisible(worldmap_window()) != 0, map_shown);
     }

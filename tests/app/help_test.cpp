@@ -2,6 +2,7 @@
 // highlighted menu item.
 #include "app/view/toolwindows.h"
 #include "app/view/appmsg.h"
+#include "app/plotjob.h"
 #include "app/help.h"
 #include "geometry/view3d.h"
 #include "model/dirs.h"
@@ -137,7 +138,9 @@ TEST_F(Help, F1OnAMenuItemOpensItsTopicInstead)
     std::vector<DWORD_PTR> topics = topics_opened();
     ASSERT_FALSE(topics.empty());
     EXPECT_EQ(topics.back(), 500u);
-    EXPECT_FALSE(seams::called("plot_fn"));
+    // The command did not run: it would have said that no project is open
+    // (a message box nobody expected) and opened no preview.
+    EXPECT_EQ(plotpreview_isopen(), 0);
     EXPECT_EQ(shell_state().f1_on_menu, 0);
 }
 

@@ -1,11 +1,16 @@
 // The quote template editor on a real X server (VANTREL_X11_TESTS=1 with
 // Xvfb), walked as a new user would with real clicks and keys: the Setup
-// menu's command, Add Object, a fixed text typed and placed, a 3D view
-// placed and its corner dragged, a right click and Delete, and Close.
+// menu's Quote Template, Add Object, a fixed text typed and placed, a 3D view
+// placed and its corner dragged, a right click and Delete, Settings, Save,
+// Print on "PDF File", and Close.
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/view/quotestate.h"
 #include "estimating/quote.h"
+#include "estimating/quotesettings.h"
+#include "model/settings.h"
 #include "output/quotecanvas_state.h"
 #include "output/quoteeditor.h"
 #include "platform/menu.h"
@@ -13,7 +18,9 @@
 #include "platform/dialog.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/plan_check.h"
+#include "tests/support/print_env.h"
 #include "tests/support/x11_session.h"
 
 #include <X11/keysym.h>
@@ -29,14 +36,20 @@ protected:
         Session::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        prints = std::make_unique<PrintEnvironment>();
         shelltest::prepare();
         main = shelltest::start();
+        kept_printer = program_settings().report_printer;
+        program_settings().report_printer = "PDF File,PDF," + prints->documents();
     }
     void TearDown() override
     {
         user::set_modal_hook({});
-        if (main)
+        if (main) {
+            program_settings().report_printer = kept_printer;
             shelltest::finish(main);
+        }
+        prints.reset();
         Session::TearDown();
     }
     // The screen point of a page point on the canvas.
@@ -47,6 +60,8 @@ protected:
         return p;
     }
     HWND main = nullptr;
+    std::unique_ptr<PrintEnvironment> prints;
+    std::string kept_printer;
 };
 
 }  // namespace
@@ -54,10 +69,33 @@ protected:
 TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    HMENU bar = GetMenu(main);
+    int setup_at = -1;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char text[32] = {};
+        GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (std::string(text) == "&Setup")
+            setup_at = i;
+    }
+    ASSERT_GE(setup_at, 0);
+    bool walked = false;
     bool shown_whole = false, text_placed = false, view_resized = false, deleted = false;
+    bool settings_shown = false, saved = false, corner_dragged = false;
     std::size_t items_after_delete = 99;
     UINT menu_id = 0;  // what the walk clicks in the next menu
     user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::Menu && !quote_editor_canvas()) {
+            // The Setup menu is open: Quote Template.
+            pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
+            HMENU setup = GetSubMenu(GetMenu(main), setup_at);
+            for (int i = 0; i < GetMenuItemCount(setup); ++i)
+                if (GetMenuItemID(setup, i) == 9350) {
+                    RECT r{};
+                    EXPECT_TRUE(GetMenuItemRect(main, setup, static_cast<UINT>(i), &r));
+                    click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                }
+            return;
+        }
         if (loop.kind == user::ModalKind::Menu) {
             pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
             const QUOTE_EDITOR_STATE& e = quote_editor_state();
@@ -72,6 +110,17 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
         }
         if (loop.name == "FixTextDlg") {
             type_text("Estimate");
+            type(XK_Return);
+            return;
+        }
+        if (loop.name == "QuoteSettingsDlg") {
+            settings_shown = pump_until([&] { return x11::window_of(loop.window) != 0; });
+            type(XK_Return);
+            return;
+        }
+        if (loop.name == "SaveFileDlg") {
+            pump_until([&] { return x11::window_of(loop.window) != 0; });
+            type_text("ROOFQUOTE");
             type(XK_Return);
             return;
         }
@@ -104,6 +153,16 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
                    page.front().x2 - page.front().x1 == 2;
         });
 
+        // Its upper-right corner taken and put an inch further: a 3-inch square.
+        click(on_canvas(4, 4));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_SECOND; });
+        click(on_canvas(5, 3));
+        corner_dragged = pump_until([&] {
+            const QUOTE_LIST& page = quote_current_page();
+            return quote_drag_state() == QUOTE_DRAG_NONE && page.front().type == QUOTE_VIEW3D_ITEM &&
+                   page.front().x2 - page.front().x1 == 3 && page.front().y1 - page.front().y2 == 3;
+        });
+
         // A right click inside the view, D: Delete.
         menu_id = QUOTE_CMD_DELETE;
         click(on_canvas(3, 5), 3);
@@ -111,15 +170,39 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
         items_after_delete = quote_current_page().size();
         EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
         (void)canvas;
-        msgbox_script::expect(IDNO, "Do you wish to save current Quote Template?");
+
+        // Settings and OK; Save under a name typed; Print without a project.
+        click(center_of(GetDlgItem(dlg, 170)));
+        pump_until([&] { return settings_shown && IsWindowEnabled(dlg); });
+        click(center_of(GetDlgItem(dlg, 130)));
+        saved = pump_until([&] { return !quote_template().modified && IsWindowEnabled(dlg); });
+        msgbox_script::expect(IDYES, "No Project is currently open.  Do you want to print?");
+        click(center_of(GetDlgItem(dlg, 120)));
+        pump_until([&] { return std::filesystem::exists(prints->documents() + "/Vantrel Document.pdf"); });
         click(center_of(GetDlgItem(dlg, IDCANCEL)));
+        walked = true;
     });
-    SendMessageA(main, WM_COMMAND, 9350, 0);
+    RECT setup{};
+    ASSERT_TRUE(GetMenuItemRect(main, bar, static_cast<UINT>(setup_at), &setup));
+    click(POINT{(setup.left + setup.right) / 2, (setup.top + setup.bottom) / 2});
+    EXPECT_TRUE(pump_until([&] { return walked && !quote_editor_canvas() && IsWindowEnabled(main); }));
     EXPECT_TRUE(shown_whole);
     EXPECT_TRUE(text_placed);
     EXPECT_TRUE(view_resized);
+    EXPECT_TRUE(corner_dragged);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(items_after_delete, 1u);
+    EXPECT_TRUE(settings_shown);
+    EXPECT_TRUE(saved);
+    // The template saved where the chooser started, first of the recent ones.
+    const std::string quo = quote_settings().recent[0];
+    EXPECT_NE(quo.find("ROOFQUOTE"), std::string::npos) << quo;
+    EXPECT_TRUE(std::filesystem::exists(quo)) << quo;
+    std::filesystem::remove(quo);  // a repeated run saves afresh
+    // The page printed: the fixed text on the one sheet.
+    const std::vector<std::string> sheets = pdf_page_texts(prints->documents() + "/Vantrel Document.pdf");
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_NE(sheets[0].find("Estimate"), std::string::npos) << sheets[0];
     EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }

@@ -16,11 +16,11 @@ const std::set<int> WITHOUT_PROCEDURE = {1,  2,  3,  4,  5,  6,  7,  8,  9,  16,
 
 // Modes their own parts install: 14 and 15 the view's, the annotations'
 // (annotations_install), 68 and 74 the DXF underlay's (dxf_install), 69
-// and 70 the plan image's (planimage_install), 78 to 80 the roof objects'
+// and 70 the plan image's (planimage_install), 75 to 84 the roof objects'
 // (objects_install) and 11, 12 (window adjust, zoom) and 86, the cutout
 // wizard, the shell's.
 const std::set<int> OWN_INSTALL = {11, 12, 14, 15, 20, 37, 38, 39, 46, 47, 48, 52, 58,
-                                   59, 60, 68, 69, 70, 74, 78, 79, 80, 81, 82, 84, 86};
+                                   59, 60, 68, 69, 70, 74, 75, 77, 78, 79, 80, 81, 82, 84, 86};
 
 int g_calls = 0;
 LRESULT counting(HWND, UINT, WPARAM, LPARAM)

@@ -3,6 +3,8 @@
 #include "tests/materials/close_all.h"
 
 #include "estimating/detailpieces.h"
+#include "estimating/repinfo.h"
+#include "geometry/plan_scale.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"
@@ -11,6 +13,8 @@
 #include "materials/tileshingle.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/profile.h"
+#include "tests/geometry/store_roof.h"
 
 void CoverageTest::SetUp()
 {
@@ -28,6 +32,78 @@ void CoverageTest::TearDown()
     free_view3d_sections();
     close_all_materials();
     StoreTest::TearDown();
+}
+
+void PricedProjectTest::SetUp()
+{
+    CoverageTest::SetUp();
+    saved_settings_ = program_settings();
+    saved_units_ = world_units_per_foot();
+    set_world_units_per_foot(10.0);
+    set_world_corner(6000.0, 4400.0);
+    PROGRAM_SETTINGS& s = program_settings();
+    s = PROGRAM_SETTINGS{};
+    set_fixed_values(s.fixed);
+    program_dirs().program_dir = dir_.path().string() + "/";
+    profile_forget_all();
+    feet_inch_lengths_and_default_panel();
+    store_panels({rib_panel(0, 'L')});
+    store_items({});
+    detail_list().records.clear();
+    detail_list().loaded = true;
+    write_detaillist();
+    free_detail_list();
+}
+
+void PricedProjectTest::TearDown()
+{
+    program_settings() = saved_settings_;
+    set_world_units_per_foot(saved_units_);
+    profile_forget_all();
+    current_report_name().clear();
+    CoverageTest::TearDown();
+}
+
+METPAN_REC PricedProjectTest::rib_panel(int id, char unit)
+{
+    METPAN_REC p = default_metpan_rec();
+    p.id = static_cast<std::int16_t>(id);
+    p.description = "RIB PANEL";
+    p.unit = unit;
+    PANEL_SIZE& row = p.sizes[0];
+    row.width = row.eff_width = 3.0;
+    row.length = 40.0;
+    row.cost = 1.0;
+    row.markup = 0.25;
+    row.min_length = 0;
+    row.min_action = 'A';
+    return p;
+}
+
+void PricedProjectTest::store_panels(std::vector<METPAN_REC> panels)
+{
+    metpan_list().records = std::move(panels);
+    metpan_list().loaded = true;
+    write_metpanlist();
+    free_metpan_list();
+}
+
+int PricedProjectTest::roof(const char* name, bool hip, double pitch, int material, double width)
+{
+    const double a = std::atan(pitch / 12.0) * 57.29577951308232;
+    std::vector<double> angles = hip ? std::vector<double>{a, a, a, a} : std::vector<double>{a, -1, a, -1};
+    int number = store_roof_section(name, SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, angles);
+    EXPECT_NE(number, -1);
+    SECT_REC rec;
+    s_get_rec(number, rec);
+    INF_REC inf;
+    i_get_rec(rec.info_index, inf);
+    inf.panel_width = width;
+    inf.panel_length = 40.0;
+    inf.panel_material = static_cast<std::int16_t>(material);
+    i_put_rec(rec.info_index, inf);
+    project_flags().planes_dirty = 1;
+    return number;
 }
 
 V3D_POLYLIST& add_plane(PlaneList& planes, std::initializer_list<V3D_POINT> vertices, int group, int section)

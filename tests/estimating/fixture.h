@@ -12,12 +12,32 @@
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
 #include "materials/items.h"
+#include "materials/metpan.h"
+#include "model/settings.h"
 #include "tests/model/store_fixture.h"
 
 class CoverageTest : public StoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A project for priced reports: fresh program settings (put back after),
+// 10 world units a foot, panel lengths in feet and whole inches rounded up,
+// no items or details, and METPAN holding a 3 ft rib panel of 40 ft at 1.00
+// a linear foot with markup 0.25.
+class PricedProjectTest : public CoverageTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static METPAN_REC rib_panel(int id, char unit);
+    static void store_panels(std::vector<METPAN_REC> panels);
+    // A 40 x 20 ft roof at pitch in 12 covered with 3 ft panels of a
+    // material; its section number.
+    int roof(const char* name, bool hip, double pitch = 6.0, int material = 0, double width = 3.0);
+
+    PROGRAM_SETTINGS saved_settings_;
+    double saved_units_ = 0.0;
 };
 
 // An item record of the given type letter, and ITEM.M73 holding the items.

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "estimating/objplanes.h"
+#include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "materials/metpan.h"
 #include "model/sections.h"
 #include "model/runmode.h"
+#include "model/secinfo.h"
 #include "objects/objcreate.h"
 #include "objects/objlists.h"
 #include "platform/msgbox.h"
@@ -203,6 +205,12 @@ TEST_F(GroupNodesTest, CoverageValuesOfAGroupNode)
     EXPECT_EQ(plane_node.sequence, 0);
     EXPECT_EQ(plane_node.sequence_index, 3);
     EXPECT_EQ(plane_node.tile_offset, 0.5);
+    // The node's section defaults are the group's coverage settings.
+    c.clip_amount = 16;
+    INF_REC defaults;
+    ASSERT_EQ(coverage_node_defaults(*node, defaults), 1);
+    EXPECT_EQ(defaults.clip_amount, 16);
+    EXPECT_EQ(defaults.panel_width, 1.5);
 
     // Panels of 24 x 120 in match no size row: a warning, the row values 0.
     c.metalpanel_width = 24;

@@ -98,77 +98,8 @@ struct Report {
     }
 };
 
-class ReportTest : public CoverageTest {
+class ReportTest : public PricedProjectTest {
 protected:
-    void SetUp() override
-    {
-        CoverageTest::SetUp();
-        saved_settings_ = program_settings();
-        saved_units_ = world_units_per_foot();
-        set_world_units_per_foot(10.0);
-        set_world_corner(6000.0, 4400.0);
-        PROGRAM_SETTINGS& s = program_settings();
-        s = PROGRAM_SETTINGS{};
-        set_fixed_values(s.fixed);
-        program_dirs().program_dir = dir_.path().string() + "/";
-        profile_forget_all();
-        feet_inch_lengths_and_default_panel();
-        store_panels({rib_panel(0, 'L')});
-        store_items({});
-        detail_list().records.clear();
-        detail_list().loaded = true;
-        write_detaillist();
-        free_detail_list();
-    }
-    void TearDown() override
-    {
-        program_settings() = saved_settings_;
-        set_world_units_per_foot(saved_units_);
-        profile_forget_all();
-        current_report_name().clear();
-        CoverageTest::TearDown();
-    }
-    static METPAN_REC rib_panel(int id, char unit)
-    {
-        METPAN_REC p = default_metpan_rec();
-        p.id = static_cast<std::int16_t>(id);
-        p.description = "RIB PANEL";
-        p.unit = unit;
-        PANEL_SIZE& row = p.sizes[0];
-        row.width = row.eff_width = 3.0;
-        row.length = 40.0;
-        row.cost = 1.0;
-        row.markup = 0.25;
-        row.min_length = 0;
-        row.min_action = 'A';
-        return p;
-    }
-    static void store_panels(std::vector<METPAN_REC> panels)
-    {
-        metpan_list().records = std::move(panels);
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
-    }
-    // A 40 x 20 ft roof at pitch in 12 covered with 3 ft panels of a
-    // material; its section number.
-    int roof(const char* name, bool hip, double pitch = 6.0, int material = 0, double width = 3.0)
-    {
-        const double a = std::atan(pitch / 12.0) * 57.29577951308232;
-        std::vector<double> angles = hip ? std::vector<double>{a, a, a, a} : std::vector<double>{a, -1, a, -1};
-        int number = store_roof_section(name, SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, angles);
-        EXPECT_NE(number, -1);
-        SECT_REC rec;
-        s_get_rec(number, rec);
-        INF_REC inf;
-        i_get_rec(rec.info_index, inf);
-        inf.panel_width = width;
-        inf.panel_length = 40.0;
-        inf.panel_material = static_cast<std::int16_t>(material);
-        i_put_rec(rec.info_index, inf);
-        project_flags().planes_dirty = 1;
-        return number;
-    }
     static void options(int coverage, int type, int flags = 0)
     {
         REPINFO_REC r = current_report_options();
@@ -299,8 +230,6 @@ protected:
         set_current_report_options(r);
     }
 
-    PROGRAM_SETTINGS saved_settings_;
-    double saved_units_ = 0.0;
 };
 
 TEST_F(ReportTest, GableReportsOfEveryType)

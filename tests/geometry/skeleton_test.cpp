@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -207,6 +208,28 @@ TEST(Skeletons, FasterSidesMakeALongerRidge)
     ASSERT_EQ(side.corners.size(), 4u);
     EXPECT_NEAR(side.corners[2][0] - side.corners[3][0], 30.0, 1e-12);
     EXPECT_NEAR(highest(side), 5.0, 1e-12);
+}
+
+TEST(Skeletons, CornersAndSpeedsOutOfRangeFailWithoutFaces)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double x;      // the second corner's x
+        double speed;  // the first edge's speed
+    };
+    const Case cases[] = {
+        {"a corner at infinity", inf, 1.0},        {"a corner not a number", nan, 1.0},
+        {"a corner far out", 1e300, 1.0},         {"an edge infinitely fast", 40.0, inf},
+        {"an edge's speed not a number", 40.0, nan}, {"an edge far too fast", 40.0, 1e300},
+        {"an edge barely moving", 40.0, 1e-300},
+    };
+    for (const Case& c : cases) {
+        SkeletonResult r = weighted_skeleton({{{0, 0, c.speed, 0}, {c.x, 0, 1, 1}, {40, 20, 1, 2}, {0, 20, 1, 3}}});
+        EXPECT_EQ(r.status, SkeletonStatus::failed) << c.what;
+        EXPECT_TRUE(r.faces.empty()) << c.what;
+    }
 }
 
 TEST(Skeletons, CollinearEdgesAtOneSpeedPartAtTheirCommonPoint)

@@ -7,7 +7,7 @@
 #include "app/view/previewfeed.h"
 #include "model/header.h"
 #include "model/recfile.h"
-#include "output/output_seams.h"
+#include "output/plotjob_hooks.h"
 #include "output/plotout.h"
 #include "output/preview.h"
 #include "platform/controls.h"
@@ -29,7 +29,6 @@ protected:
         pp_anchor() = 0;
         pp_overflow() = 0;
         pp_setcurblock(-1);
-        output_seams::previewpasses() = 0;
         program_settings().plot_plottype = PLOT_TYPE_PRINTER;
         set_plot_size(0);
         plot_state().plot_scale = 0.125;
@@ -158,11 +157,22 @@ TEST_F(PreviewTest, AutoScaleOfAWidePlanIsLimitedByTheWidth)
     double xmin, ymin, xmax, ymax;
     ASSERT_EQ(pp_blockextents(xmin, ymin, xmax, ymax), 1);
     EXPECT_EQ(xmax - xmin, 4000);
+    // The plot job's preview pass runs once the field holds the new scale.
+    static std::vector<std::string> passes;
+    passes.clear();
+    install_plot_hooks(
+        [](HWND dialog) {
+            char field[32];
+            GetDlgItemTextA(dialog, 105, field, sizeof field);
+            passes.emplace_back(field);
+        },
+        nullptr);
     EXPECT_EQ(pp_autoscale(parent_), 1);
+    install_plot_hooks(nullptr, nullptr);
     char text[32];
     GetDlgItemTextA(parent_, 105, text, sizeof text);
     EXPECT_STREQ(text, "0.275000");
-    EXPECT_EQ(output_seams::previewpasses(), 1);
+    EXPECT_EQ(passes, std::vector<std::string>{"0.275000"});
     EXPECT_TRUE(pp_items(PP_PLAN).empty());
     EXPECT_EQ(pp_autoscale(parent_), 0);  // no plan
 }

@@ -15,9 +15,10 @@
 #include "platform/winspool.h"
 #include "tests/support/print_env.h"
 
-class OutputPrintTest : public ::testing::Test {
+// Printing joined for one test: join() in SetUp, leave() in TearDown.
+class PrintJoin {
 protected:
-    void SetUp() override
+    void join()
     {
         gdi::set_font_engine(gdi::FontEngineKind::FreeType);
         env = std::make_unique<PrintEnvironment>();
@@ -29,7 +30,7 @@ protected:
         program_settings().companylogo.clear();
         set_prompt("");
     }
-    void TearDown() override
+    void leave()
     {
         if (!env)
             return;  // skipped before setting up
@@ -45,4 +46,10 @@ protected:
     std::unique_ptr<PrintEnvironment> env;
     PROGRAM_SETTINGS saved;
     std::string pdf_file;  // the "PDF File" printer as a setting
+};
+
+class OutputPrintTest : public ::testing::Test, protected PrintJoin {
+protected:
+    void SetUp() override { join(); }
+    void TearDown() override { leave(); }
 };

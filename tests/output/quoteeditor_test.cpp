@@ -2,6 +2,7 @@
 // the page commands, and editing the canvas by mouse messages.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include "estimating/quote.h"
 #include "estimating/quoterender.h"
 #include "estimating/quotesettings.h"
+#include "geometry/view3d.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "output/quotecanvas_state.h"
 #include "output/quoteeditor.h"
+#include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "tests/output/print_fixture.h"
@@ -672,4 +676,126 @@ TEST_F(QuoteEditorTest, GraphicScaleAndThe3DViewValues)
     drv.expect_dialog("QUOTE3DVIEWDLG", [](test::DialogModal& d) { d.cancel(); });
     EXPECT_EQ(edit_quote_item(nullptr, view, 0), 0);
     EXPECT_DOUBLE_EQ(std::get<QUOTE_VIEW3D>(view.data).distance, 0.5);
+}
+
+TEST_F(QuoteEditorTest, TheFontChooserStoresPointsAndTheCanvasHeightAndANewTextTakesTheLastFont)
+{
+    auto& drv = test::driver();
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 96);
+    ReleaseDC(nullptr, screen);
+    QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    m.ppi_x = m.ppi_y = 600;
+    m.zoom = 6;
+    LOGFONTA font = quote_initial_font();
+    std::int32_t size = 12;
+    drv.expect_dialog("Font", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(cdlg::kSize), "12");
+        d.set_text(cdlg::kSize, "14");
+        d.ok();
+    });
+    quote_choose_font(nullptr, font, size, false);
+    EXPECT_EQ(size, 14);
+    EXPECT_EQ(font.lfHeight, -19);  // 14 points at 600 pixels an inch over 6
+    // Cancelled: the size stays.
+    drv.expect_dialog("Font", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(cdlg::kSize), "14");
+        d.set_text(cdlg::kSize, "30");
+        d.cancel();
+    });
+    quote_choose_font(nullptr, font, size, false);
+    EXPECT_EQ(size, 14);
+    EXPECT_EQ(font.lfHeight, -19);
+
+    // A text's font chosen and the text OK'd: the next new text starts in it.
+    QUOTE_ITEM text;
+    text.type = QUOTE_FIXTEXT_ITEM;
+    std::string face;
+    drv.expect_dialog("FixTextDlg", [&](test::DialogModal& d) {
+        d.set_text(110, "Roof");
+        drv.expect_dialog("Font", [&](test::DialogModal& f) {
+            const std::vector<std::string> faces = f.items(cdlg::kFace);
+            ASSERT_FALSE(faces.empty());
+            face = faces.back();
+            f.select(cdlg::kFace, face);
+            f.set_text(cdlg::kSize, "16");
+            f.ok();
+        });
+        d.click(120);
+        d.click(IDOK);  // Enter would press the focused Set Font button
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, text, 1), 1);
+    EXPECT_EQ(std::get<QUOTE_FIXTEXT>(text.data).size, 16);
+    QUOTE_ITEM next;
+    next.type = QUOTE_VARTEXT_ITEM;
+    drv.expect_dialog("VarTextDlg", [](test::DialogModal& d) {
+        d.select(110, 5);
+        d.ok();
+    });
+    ASSERT_EQ(edit_quote_item(nullptr, next, 1), 1);
+    const auto& v = std::get<QUOTE_VARTEXT>(next.data);
+    EXPECT_EQ(v.size, 16);
+    EXPECT_EQ(v.font.lfFaceName, face);
+    EXPECT_EQ(std::get<QUOTE_FIXTEXT>(text.data).font.lfFaceName, face);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+TEST_F(QuoteEditorTest, TheChoosersStartInTheLastFoldersUsed)
+{
+    auto& drv = test::driver();
+    namespace fs = std::filesystem;
+    const std::string logos = documents() + "/Logos", texts = documents() + "/Texts";
+    fs::create_directories(logos);
+    fs::create_directories(texts);
+    quote_settings().bmpdir = logos + "/";
+    quote_settings().txtfiledir = texts + "/";
+
+    QUOTE_ITEM graphic;
+    graphic.type = QUOTE_GRAPHIC_ITEM;
+    std::string shown;
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        shown = d.text(107);
+        d.cancel();
+    });
+    EXPECT_EQ(edit_quote_item(nullptr, graphic, 1), 0);
+    EXPECT_EQ(shown, logos);
+
+    QUOTE_ITEM file;
+    file.type = QUOTE_TEXTFILE_ITEM;
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        shown = d.text(107);
+        d.cancel();
+    });
+    EXPECT_EQ(edit_quote_item(nullptr, file, 1), 0);
+    EXPECT_EQ(shown, texts);
+
+    // A folder that has gone: the chooser starts where it usually does.
+    quote_settings().bmpdir = documents() + "/Gone/";
+    drv.expect_dialog("OpenDlg", [&](test::DialogModal& d) {
+        shown = d.text(107);
+        d.cancel();
+    });
+    EXPECT_EQ(edit_quote_item(nullptr, graphic, 1), 0);
+    EXPECT_NE(shown, documents() + "/Gone");
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+TEST_F(QuoteEditorTest, OnAPaletteDisplayTheCanvasRealisesTheThreeDPalette)
+{
+    SHADE_TABLE& t = shade_table();
+    const int kept = t.palette_mode;
+    for (int palette : {0, 1}) {
+        t.palette_mode = palette;
+        with_editor([&](test::DialogModal&, HWND canvas) {
+            EXPECT_EQ(quote_editor_state().palette != nullptr, palette == 1);
+            EXPECT_EQ(SendMessageA(canvas, WM_QUERYNEWPALETTE, 0, 0), palette);
+            EXPECT_EQ(quote_editor_state().palette != nullptr, palette == 1);
+            if (palette) {
+                EXPECT_NE(t.brush[0], nullptr);
+            }
+        });
+        EXPECT_EQ(quote_editor_state().palette, nullptr);
+    }
+    t.palette_mode = kept;
 }

@@ -16,6 +16,7 @@
 #include "tests/output/print_fixture.h"
 #include "tests/support/driver.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/support/picture_files.h"
 
 namespace {
 
@@ -167,6 +168,34 @@ TEST_F(QuotePrintTest, BlankLinesAreSkippedAndLongLinesCut)
     double line = words[1].y_min - words[0].y_min;
     EXPECT_GT(line, 5.0);
     EXPECT_LT(line, 15.0);  // 10 points and a little
+}
+
+TEST_F(QuotePrintTest, AGraphicTallerThanTheBoxPrintsOnASheetOfItsOwn)
+{
+    // 100 pixels at scale 20: 2000 printer pixels, the box is 1800 high.
+    const std::string logo = documents() + "/TALL.BMP";
+    write_bmp24(logo, 10, 100, [](int, int) { return 0u; });
+    QUOTE_ITEM graphic;
+    graphic.type = QUOTE_GRAPHIC_ITEM;
+    QUOTE_GRAPHIC g;
+    std::snprintf(g.path.data(), g.path.size(), "%s", logo.c_str());
+    g.scale = 20;
+    graphic.data = g;
+    quote_current_page() = {page_number(6, 1),
+                            multi(1, 4, 3, 1, {fixed_text("Before", 0, 0), graphic, fixed_text("After", 0, 0)})};
+    std::vector<std::string> sheets = print();
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(lines_of(sheets[0]), (std::vector<std::string>{"1", "Before"}));
+    EXPECT_EQ(lines_of(sheets[1]), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(lines_of(sheets[2]), (std::vector<std::string>{"3", "After"}));
+    // The graphic is on the second sheet alone.
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        GreyImage image = pdf_render(documents() + "/Vantrel Document.pdf", 20, sheet);
+        int dark = 0;
+        for (std::uint8_t v : image.pixels)
+            dark += v < 64;
+        EXPECT_EQ(dark > 100, sheet == 2) << sheet << ": " << dark;
+    }
 }
 
 TEST_F(QuotePrintTest, WithoutAProjectViewsPrintPlaceholdersAndReportsNothing)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/plan_scale.h"
 #include "model/numtext.h"
 #include "tests/app/view/draw_fixture.h"
 
@@ -183,5 +184,28 @@ TEST(XorLineList, SharedEdgeIsDrawnOnce)
     EXPECT_EQ(addto_xorlinelist(100, 0, 100, 100), 1);  // a new pass
     free_xorlinelist();
     EXPECT_EQ(addto_xorlinelist(100, 0, 100, 100), 1);
+    free_xorlinelist();
+}
+
+TEST(XorLineList, EndsWithinTheToleranceMatchAcrossTheIndexCellsAndManySegmentsStayDistinct)
+{
+    set_plan_scale(0.125);
+    const double tol = point_tolerance();
+    free_xorlinelist();
+    // Ends that lie on both sides of a cell border of the index, each
+    // within the tolerance of the first drawing, either way round.
+    const double border = 16.0 * tol * 10;
+    ASSERT_EQ(addto_xorlinelist(border - 0.4 * tol, 50, 500, 500), 1);
+    EXPECT_EQ(addto_xorlinelist(border + 0.4 * tol, 50, 500, 500), 0);
+    EXPECT_EQ(addto_xorlinelist(500, 500 + 0.9 * tol, border + 0.5 * tol, 50), 0);
+    EXPECT_EQ(addto_xorlinelist(border + 1.5 * tol, 50, 500, 500), 1);  // beyond the tolerance
+    // Thousands of segments (the table grows): each once, a repeat refused.
+    clear_xorlinelist();
+    int drawn = 0;
+    for (int i = 0; i < 5000; ++i)
+        drawn += addto_xorlinelist(i * 3.0 * tol, 0, i * 3.0 * tol, 100);
+    EXPECT_EQ(drawn, 5000);
+    for (int i = 0; i < 5000; i += 7)
+        EXPECT_EQ(addto_xorlinelist(i * 3.0 * tol, 100, i * 3.0 * tol, 0), 0);
     free_xorlinelist();
 }
