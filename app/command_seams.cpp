@@ -44,31 +44,6 @@ int answer(const char* name, int neutral)
 }
 }  // namespace
 
-int header_notes_sheet(HWND, int)
-{
-    note("header_notes_sheet");
-    return answer("header_notes_sheet", 0);
-}
-int header_layout_sheet(HWND, int, int, int, int)
-{
-    note("header_layout_sheet");
-    return answer("header_layout_sheet", 0);
-}
-int colors_settingsdlg(HWND)
-{
-    note("colors_settingsdlg");
-    return answer("colors_settingsdlg", 0);
-}
-int comm_settingsdlg(HWND)
-{
-    note("comm_settingsdlg");
-    return answer("comm_settingsdlg", 0);
-}
-int interface_settingsdlg(HWND)
-{
-    note("interface_settingsdlg");
-    return answer("interface_settingsdlg", 0);
-}
 int matinout_import_fn()
 {
     note("matinout_import_fn");
@@ -80,6 +55,3 @@ int titleblockeditor_fn(HWND, int)
     return answer("titleblockeditor_fn", 0);
 }
 void free_namelists() { note("free_namelists"); }
-void show_splash() { note("show_splash"); }
-
-

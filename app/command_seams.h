@@ -29,24 +29,12 @@ std::vector<std::pair<int, int>>& buttons();
 // ---- Project search ----
 
 // ---- Section and project commands ----
-int header_notes_sheet(HWND main, int which);
-int header_layout_sheet(HWND main, int which, int a, int b, int c);
 
 // ---- View, underlays, 3D view ----
 // One step of the project search while its dialog idles.
 
-// The settings dialogs of later parts the Settings hub opens: "ColorsDlg",
-// "CommDlg" (digitizer and plotter) and the Interface property sheet; 1
-// after OK (answers "colors_settingsdlg", "comm_settingsdlg",
-// "interface_settingsdlg").
-int colors_settingsdlg(HWND owner);
-int comm_settingsdlg(HWND owner);
-int interface_settingsdlg(HWND owner);
 
 // ---- Output and materials ----
 int matinout_import_fn();
 int titleblockeditor_fn(HWND main, int flag);
 void free_namelists();
-
-// ---- Tool windows, menus ----
-void show_splash();

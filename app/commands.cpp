@@ -5,6 +5,7 @@
 
 #include "app/about.h"
 #include "app/drawdlg.h"
+#include "app/hdrsheets.h"
 #include "app/view/quickmenu.h"
 #include "app/view/appmsg.h"
 #include "annotations/dxfunderlay.h"

@@ -14,6 +14,7 @@
 #include "model/numtext.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "output/plotport.h"
 #include "platform/serial.h"
 #include "platform/user.h"
 
@@ -285,6 +286,7 @@ void reload_portsettings()
 {
     PORT_SETTINGS& s = port_settings();
     s = read_portsettings();
+    load_plotport_settings();  // the plotter's keys travel with the digitizer's
     set_world_corner(s.digwidth * 100.0, s.digheight * 100.0);
     close_digitizer();
     if (s.usedig == 1)

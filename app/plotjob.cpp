@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_seams.h"
+#include "app/hdrsheets.h"
 #include "app/layersdlg.h"
 #include "app/projectdlgs.h"
 #include "app/settingprocs.h"

@@ -8,6 +8,7 @@
 #include "app/command_seams.h"
 #include "app/digitizer.h"
 #include "app/help.h"
+#include "app/hubdialogs.h"
 #include "app/mainwnd.h"
 #include "app/settingdialogs.h"
 #include "app/shortcuts.h"
@@ -583,7 +584,7 @@ const HubButton HUB_BUTTONS[] = {
     {105, 1204, false, open_dimensettingsdlg},
     {121, 1201, false, [](HWND d) { return run_modal("DirectoriesDlg", d, DirectoriesDlgProc); }},
     {106, 1202, false, [](HWND d) { return run_modal("ExportCLTDlg", d, ExportCLTDlgProc); }},
-    {122, 1207, false, interface_settingsdlg},
+    {122, 1207, false, [](HWND d) { return interface_settings_sheet(d, 0); }},
     {118, 1219, false, shortcuts_settingsdlg},
     {107, 1208, false, open_notesettingsdlg},
     {170, 1223, true, [](HWND d) { return objectssettings_dlg(d, 0); }},

@@ -23,6 +23,7 @@
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
 #include "app/command_seams.h"
+#include "app/splash.h"
 #include "app/preview.h"
 #include "app/search.h"
 #include "app/digitizer.h"

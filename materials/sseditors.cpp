@@ -368,38 +368,6 @@ void init_colors(HWND dialog, int parameter)
     SetFocus(combo);
 }
 
-void draw_color_item(const DRAWITEMSTRUCT& d, bool with_default)
-{
-    if (d.itemID == static_cast<UINT>(-1))
-        return;
-    HDC dc = d.hDC;
-    bool selected = (d.itemState & ODS_SELECTED) != 0;
-    HBRUSH face = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    FillRect(dc, &d.rcItem, face);
-    DeleteObject(face);
-    std::string name = combo_item_text(d.hwndItem, static_cast<int>(d.itemID));
-    int saved = SaveDC(dc);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, name.c_str(), static_cast<int>(name.size()), &size);
-    int y = d.rcItem.top + ((d.rcItem.bottom - d.rcItem.top) - size.cy) / 2;
-    ExtTextOutA(dc, d.rcItem.left + 18, y, ETO_CLIPPED, &d.rcItem, name.c_str(), static_cast<UINT>(name.size()), nullptr);
-    // A swatch of the colour ("Default" has none).
-    int index = static_cast<int>(d.itemID) - (with_default ? 1 : 0);
-    HBRUSH swatch = index >= 0 ? CreateSolidBrush(colorindex_torgb(index)) : nullptr;
-    if (swatch) {
-        SelectObject(dc, GetStockObject(BLACK_PEN));
-        SelectObject(dc, swatch);
-        Rectangle(dc, d.rcItem.left + 5, d.rcItem.top + 2, d.rcItem.left + 17, d.rcItem.bottom - 2);
-    }
-    RestoreDC(dc, saved);
-    if (swatch)
-        DeleteObject(swatch);
-    if (d.itemState & ODS_FOCUS)
-        DrawFocusRect(dc, &d.rcItem);
-}
-
 INT_PTR run_dialog(HWND owner, const char* name, DLGPROC proc, int parameter)
 {
     return DialogBoxParamA(kProgramResources, name, owner, proc, static_cast<LPARAM>(parameter));

@@ -161,6 +161,24 @@ int h_handle() { return g_hdr_fd; }
 int h_count() { return g_hdr_count; }
 void h_set_count(int count) { g_hdr_count = count; }
 
+int h_stale_after(int written)
+{
+    unsigned char buf[HDR_REC_SIZE];
+    int ok = 1;
+    HDR_REC rec;
+    rec.index = static_cast<std::int16_t>(written - 1);
+    while (h_next_rec(rec) == 1) {
+        rec.state = HDR_STALE;
+        pack_hdr_rec(rec, buf);
+        if (put_file_rec(g_hdr_fd, rec.index, HDR_REC_SIZE, HDR_FILE_HEADER, buf) != HDR_REC_SIZE) {
+            ok = 0;
+            break;
+        }
+    }
+    g_hdr_count = written;
+    return ok;
+}
+
 void h_set_current(int handle, int count)
 {
     g_hdr_fd = handle;

@@ -12,3 +12,10 @@ BOOL measure_matlist_item(MEASUREITEMSTRUCT* measure);
 // item is disabled) and the rest follows. An item number of -1 (no item)
 // draws empty texts. Returns TRUE.
 BOOL draw_matlist_item(const DRAWITEMSTRUCT* draw, int plain);
+
+// WM_DRAWITEM of a colour list: the 16 colours in COLOR_INDEX order (after
+// a "Default" entry when with_default), each its name at x = 18 in the
+// system colours of a selected or plain item and a swatch from x 5 to 16,
+// 2 pixels inside the item's top and bottom, framed black; a focus
+// rectangle on the focused item.
+void draw_color_item(const DRAWITEMSTRUCT& d, bool with_default);

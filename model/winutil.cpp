@@ -1,5 +1,7 @@
 #include "model/winutil.h"
 
+#include <vector>
+
 #include "model/store_seams.h"
 #include "platform/commctrl.h"
 #include "platform/controls.h"
@@ -202,4 +204,30 @@ int propsheet_callback(HWND, UINT message, LPARAM lparam)
     if (message == PSCB_PRECREATE && lparam)
         reinterpret_cast<DLGTEMPLATE*>(lparam)->style &= ~DS_CONTEXTHELP;
     return 0;
+}
+
+INT_PTR run_property_sheet(HWND parent, const char* caption, const PROPSHEET_PAGE_DEF* pages, int count,
+                           int start_page)
+{
+    std::vector<PROPSHEETPAGEA> psp(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        PROPSHEETPAGEA& p = psp[static_cast<std::size_t>(i)];
+        p = PROPSHEETPAGEA{};
+        p.dwSize = sizeof p;
+        p.dwFlags = PSP_USETITLE;
+        p.pszTemplate = pages[i].template_name;
+        p.pszTitle = pages[i].title;
+        p.pfnDlgProc = pages[i].proc;
+        p.lParam = i;
+    }
+    PROPSHEETHEADERA header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
+    header.hwndParent = parent;
+    header.pszCaption = caption;
+    header.nPages = static_cast<UINT>(count);
+    header.nStartPage = static_cast<UINT>(start_page);
+    header.ppsp = psp.data();
+    header.pfnCallback = propsheet_callback;
+    return PropertySheetA(&header);
 }

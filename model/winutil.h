@@ -37,6 +37,19 @@ void center_window(HWND hwnd);
 // (DS_CONTEXTHELP, 0x2000, cleared from the frame's template). Returns 0.
 int propsheet_callback(HWND hwnd, UINT message, LPARAM lparam);
 
+// One page of run_property_sheet: its template, tab title and procedure
+// (the page's lParam is its index).
+struct PROPSHEET_PAGE_DEF {
+    const char* template_name;
+    const char* title;
+    INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM);
+};
+// Runs a modal property sheet of the pages with OK and Cancel, no Apply
+// button and no context help, on start_page. PropertySheetA's result: 1
+// after OK, 0 after Cancel, -1 when the sheet could not be made.
+INT_PTR run_property_sheet(HWND parent, const char* caption, const PROPSHEET_PAGE_DEF* pages, int count,
+                           int start_page);
+
 // The text of entry index of a combo box or a list box ("" when there is
 // no such entry).
 std::string combo_item_text(HWND combo, int index);

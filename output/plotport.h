@@ -1,8 +1,9 @@
 #pragma once
 // The pen plotter's port: the settings that choose it, and sending the
-// pen files to it. "COM1".."COM9" are serial ports set to 9600 baud with
-// the chosen parity, word length and stop bits and hardware output flow
-// control; "LPT1".. are parallel ports, used as they are.
+// pen files to it through the serial layer (platform/serial.h).
+// "COM1".."COM9" are serial ports set to 9600 baud with the chosen parity,
+// word length and stop bits and hardware output flow control; "LPT1"..
+// are parallel ports, used as they are.
 #include <string>
 
 struct PLOTPORT_SETTINGS {
@@ -18,13 +19,10 @@ PLOTPORT_SETTINGS& plotport_settings();
 void load_plotport_settings();
 void save_plotport_settings();
 
-// "COM2", "LPT2" ... for the setting.
+// "COM2", "LPT2" ... for the setting: the port names of platform/serial.h
+// (COMn /dev/ttyS(n-1) or VANTREL_COM<n>, LPTn /dev/lp(n-1) or
+// VANTREL_LPT<n>).
 std::string plotport_name(int plotport);
-// The device a port name opens: COMn /dev/ttyS(n-1), LPTn /dev/lp(n-1),
-// unless set_plotport_device named another (a USB adapter, a test's
-// pseudo-terminal); an empty path removes the choice.
-std::string plotport_device(const std::string& name);
-void set_plotport_device(const std::string& name, const std::string& path);
 
 // Opens the port of plotport with its settings; 0 after the message.
 int open_plotter();
@@ -35,7 +33,5 @@ void close_plotter(int abandoned);
 // user chose to quit ("Plotter timed out.  Quit Plotting?" after 30
 // seconds without progress; No waits 30 seconds more).
 int write_plotter(char c);
-// Sends PEN1.FIL .. PEN5.FIL of the program directory. Serial ports use
-// clear-to-send flow control only (the data-set-ready line has no
-// terminal setting).
+// Sends PEN1.FIL .. PEN5.FIL of the program directory.
 void spoolplot();

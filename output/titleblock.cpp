@@ -137,19 +137,9 @@ int tbe_write_headers()
             ok = 0;
         ++written;
     }
-    // Headers removed in the editor stay as stale records; the file never
-    // shrinks.
-    HDR_REC rec;
-    rec.index = static_cast<std::int16_t>(written - 1);
-    while (h_next_rec(rec) == 1) {
-        rec.state = HDR_STALE;
-        pack_hdr_rec(rec, buf);
-        if (put_file_rec(h_handle(), rec.index, HDR_REC_SIZE, HDR_FILE_HEADER, buf) != HDR_REC_SIZE) {
-            ok = 0;
-            break;
-        }
-    }
-    h_set_count(written);
+    // Headers removed in the editor stay as stale records.
+    if (!h_stale_after(written))
+        ok = 0;
     return h_cls() == 0 && ok;
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 struct Port {
     int fd = -1;
+    bool parallel = false;  // "LPT<n>": no line settings
     COMMTIMEOUTS timeouts;
 };
 
@@ -40,16 +41,21 @@ Port* port_of(HANDLE handle)
     return &it->second;
 }
 
-// The port number of "COM<n>" or "\\.\COM<n>" (letters in any case); 0
-// when the name is no port.
-int port_number(const char* name)
+// The port number of "COM<n>" or "\\.\COM<n>" (and of "LPT<n>", with
+// parallel set; letters in any case); 0 when the name is no port.
+int port_number(const char* name, bool& parallel)
 {
     std::string s = name ? name : "";
     if (s.rfind("\\\\.\\", 0) == 0)
         s.erase(0, 4);
-    if (s.size() < 4 || std::toupper(static_cast<unsigned char>(s[0])) != 'C' ||
-        std::toupper(static_cast<unsigned char>(s[1])) != 'O' || std::toupper(static_cast<unsigned char>(s[2])) != 'M')
+    if (s.size() < 4)
         return 0;
+    std::string prefix = s.substr(0, 3);
+    for (char& c : prefix)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (prefix != "COM" && prefix != "LPT")
+        return 0;
+    parallel = prefix == "LPT";
     int n = 0;
     for (std::size_t i = 3; i < s.size(); ++i) {
         if (!std::isdigit(static_cast<unsigned char>(s[i])) || n > 9999)
@@ -109,19 +115,27 @@ int remaining_ms(std::chrono::steady_clock::time_point end)
 
 }  // namespace
 
-std::string serial_device_path(int port)
+namespace {
+
+std::string device_path(const char* variable, const char* device, int port)
 {
     if (port < 1)
         return {};
-    std::string key = "VANTREL_COM" + std::to_string(port);
+    std::string key = variable + std::to_string(port);
     if (const char* over = std::getenv(key.c_str()); over && *over)
         return over;
-    return "/dev/ttyS" + std::to_string(port - 1);
+    return device + std::to_string(port - 1);
 }
+
+}  // namespace
+
+std::string serial_device_path(int port) { return device_path("VANTREL_COM", "/dev/ttyS", port); }
+std::string parallel_device_path(int port) { return device_path("VANTREL_LPT", "/dev/lp", port); }
 
 HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, void*, DWORD disposition, DWORD, HANDLE)
 {
-    int n = port_number(name);
+    bool parallel = false;
+    int n = port_number(name, parallel);
     if (n < 1) {
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
@@ -130,11 +144,25 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, void*, DWORD disposition, DWORD, H
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::string path = serial_device_path(n);
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    std::string path = parallel ? parallel_device_path(n) : serial_device_path(n);
+    int fd = ::open(path.c_str(), (parallel ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(to_error(errno));
         return INVALID_HANDLE_VALUE;
+    }
+    if (parallel) {
+        // Used as it is: the printer port's own settings stay.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        Port p;
+        p.fd = fd;
+        p.parallel = true;
+        std::uintptr_t id = g_next_port++;
+        ports()[id] = p;
+        return reinterpret_cast<HANDLE>(id);
     }
     termios t{};
     if (!::isatty(fd) || ::tcgetattr(fd, &t) != 0) {
@@ -169,7 +197,8 @@ BOOL CloseHandle(HANDLE handle)
     Port* p = port_of(handle);
     if (!p)
         return FALSE;
-    ::ioctl(p->fd, TIOCNXCL);
+    if (!p->parallel)
+        ::ioctl(p->fd, TIOCNXCL);
     ::flock(p->fd, LOCK_UN);
     ::close(p->fd);
     ports().erase(reinterpret_cast<std::uintptr_t>(handle));
@@ -181,6 +210,10 @@ BOOL GetCommState(HANDLE port, LPDCB dcb)
     Port* p = port_of(port);
     if (!p || !dcb)
         return FALSE;
+    if (p->parallel) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     termios t{};
     if (::tcgetattr(p->fd, &t) != 0) {
         SetLastError(to_error(errno));
@@ -214,6 +247,10 @@ BOOL SetCommState(HANDLE port, LPDCB dcb)
     Port* p = port_of(port);
     if (!p || !dcb)
         return FALSE;
+    if (p->parallel) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     const Speed* speed = nullptr;
     for (const Speed& s : SPEEDS)
         if (s.baud == dcb->BaudRate)
@@ -368,6 +405,18 @@ BOOL WriteFile(HANDLE port, LPCVOID buffer, DWORD count, LPDWORD written, void* 
     }
     if (written)
         *written = put;
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE port)
+{
+    Port* p = port_of(port);
+    if (!p)
+        return FALSE;
+    if (::isatty(p->fd))
+        ::tcdrain(p->fd);
+    else
+        ::fsync(p->fd);
     return TRUE;
 }
 

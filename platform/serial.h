@@ -4,10 +4,13 @@
 //
 // CreateFileA opens "COM<n>" (or "\\.\COM<n>"): port n is the device
 // /dev/ttyS<n-1> unless the environment variable VANTREL_COM<n> names
-// another device (a USB adapter's /dev/ttyUSB0, a pseudo-terminal). Other
-// names are not files this layer opens. A port is opened by one handle at
-// a time (a second open, also from another program using the same rule,
-// fails with ERROR_ACCESS_DENIED).
+// another device (a USB adapter's /dev/ttyUSB0, a pseudo-terminal). It
+// opens the parallel port "LPT<n>" too: the device /dev/lp<n-1> unless
+// VANTREL_LPT<n> names another; a parallel port has no line settings
+// (GetCommState and SetCommState fail with ERROR_NOT_SUPPORTED) and is
+// written as it is. Other names are not files this layer opens. A port is
+// opened by one handle at a time (a second open, also from another program
+// using the same rule, fails with ERROR_ACCESS_DENIED).
 #include <string>
 
 #include "platform/win32.h"
@@ -33,6 +36,11 @@ BOOL CloseHandle(HANDLE handle);
 // The device path of port n: VANTREL_COM<n> when set and not empty, else
 // "/dev/ttyS<n-1>"; empty for n below 1.
 std::string serial_device_path(int port);
+// The same for parallel port n: VANTREL_LPT<n>, else "/dev/lp<n-1>".
+std::string parallel_device_path(int port);
+
+// Waits until everything written to the port has been sent.
+BOOL FlushFileBuffers(HANDLE port);
 
 // ---- Line settings ------------------------------------------------------
 inline constexpr BYTE NOPARITY = 0;

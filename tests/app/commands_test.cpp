@@ -107,7 +107,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {1300, nullptr, 53},              {1425, nullptr, 58},
         {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, nullptr, 300},
         {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
-        {5103, "header_notes_sheet", 373}, {5200, nullptr, 352}, {5600, nullptr, 356},
+        {5103, nullptr, 373}, {5200, nullptr, 352}, {5600, nullptr, 356},
         {6200, nullptr, 402},    {6406, nullptr, 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
         {8500, nullptr, 500},              {9101, nullptr, 557},
@@ -125,7 +125,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 2501 || c.id == 5000 || c.id == 6200 || c.id == 7000 || c.id == 5600 ||
             c.id == 6910 || c.id == 6406 || c.id == 5200 || c.id == 8500 || c.id == 12000)  // these need a project
             drv.expect_msgbox(IDOK, "No Project is currently open.");
-        if (c.id == 6922)  // Close Plan Image needs a project
+        if (c.id == 6922 || c.id == 5103)  // Close Plan Image and the header notes need a project
             drv.expect_msgbox(IDOK, "No Project is Currently Open.");
         if (c.id == 2511)  // the group templates, closed at once
             drv.expect_dialog("Setup Object Templates", [](test::DialogModal& d) { d.click(1); });

@@ -1,6 +1,7 @@
 // The plotted sheet as a user checks it: the DXF file read back by ezdxf
 // (paper and model space, layers switched off), the HPGL pen files, the
 // title block's placeholders, the lists, and the plot dialog's passes.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -485,7 +486,7 @@ protected:
         PlotDialog::SetUp();
         char name[256];
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        set_plotport_device("COM2", name);
+        setenv("VANTREL_COM2", name, 1);
         plotport_settings().plotport = 2;
         plotport_settings().hpgl_size = 1;
         PROGRAM_SETTINGS& s = program_settings();
@@ -496,7 +497,7 @@ protected:
     }
     void TearDown() override
     {
-        set_plotport_device("COM2", "");
+        unsetenv("VANTREL_COM2");
         close(master_);
         close(slave_);
         PlotDialog::TearDown();

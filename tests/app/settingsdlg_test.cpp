@@ -67,7 +67,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
         {108, "OrthoDlg", 1209},         {115, "ToolwindowsSettingsDlg", 1211},
         {110, "RepeatDlg", 1213},        {112, "SnapDlg", 1216},         {117, "QuickMenuDlg", 1218},
         {118, "ShortcutsDlg", 1219},     {170, "ObjectsSettingsDlg", 1223}, {140, "PrinterSetupDlg", 1220},
-        {150, nullptr, 0},               {160, nullptr, 0},              {122, nullptr, 0},
+        {150, "ColorsDlg", 1221},        {160, "CommDlg", 1222},         {122, "Interface Settings", 1207},
         {105, "DimenSettingsDlg", 1204}, {107, "NoteSettingsDlg", 1208}, {119, "CutoutSettingsDlg", 1224},
     };
     set_helptopic(409);
@@ -88,9 +88,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
         hub.click(IDOK);
     });
     EXPECT_EQ(open_settingsdlg(main), 1);
-    EXPECT_EQ(seen.size(), 17u);
-    for (const char* seam : {"colors_settingsdlg", "comm_settingsdlg", "interface_settingsdlg"})
-        EXPECT_TRUE(seams::called(seam)) << seam;
+    EXPECT_EQ(seen.size(), 20u);
     clear_helptopic();
 }
 

@@ -4,11 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "output/plotout.h"
 #include "output/plotport.h"
-#include "output/plotport_line.h"
+#include "platform/serial.h"
 #include "tests/output/plot_fixture.h"
 
 class PlotPortTest : public PlotFilesTest {
@@ -19,11 +20,12 @@ protected:
         char name[256];
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
         slave_name_ = name;
-        set_plotport_device("COM2", slave_name_);
+        setenv("VANTREL_COM2", slave_name_.c_str(), 1);
     }
     void TearDown() override
     {
-        set_plotport_device("COM2", "");
+        unsetenv("VANTREL_COM2");
+        unsetenv("VANTREL_LPT2");
         close(master_);
         close(slave_);
         PlotFilesTest::TearDown();
@@ -72,34 +74,45 @@ TEST_F(PlotPortTest, PenFilesReachThePlotterByteForByteAtTheChosenLineSettings)
     EXPECT_TRUE(t.c_cflag & CRTSCTS);
 }
 
-TEST_F(PlotPortTest, LineSettingsTranslateToTerminalFlags)
+TEST_F(PlotPortTest, LineSettingsReachTheTerminal)
 {
-    // A pseudo-terminal keeps eight bits and no parity whatever is set, so
-    // the character size and parity are checked on the translation.
+    // A pseudo-terminal keeps eight bits and no parity whatever is set; the
+    // odd-parity flag and the stop bits show what was asked.
     struct Case {
         int parity, wordlen, stopbits;
-        tcflag_t size, parity_flags;
-        bool cstopb;
+        bool parodd, cstopb;
     };
     const Case cases[] = {
-        {0, 1, 0, CS8, 0, false},
-        {1, 1, 0, CS8, PARENB | PARODD, false},
-        {2, 0, 1, CS7, PARENB, true},
-        {7, 0, 0, CS7, PARENB, false},
+        {0, 1, 0, false, false},
+        {1, 0, 1, true, true},
+        {2, 0, 1, false, true},
+        {7, 1, 0, false, false},
     };
     for (const Case& c : cases) {
-        PLOTPORT_SETTINGS s;
-        s.plotparity = c.parity;
-        s.plotwordlen = c.wordlen;
-        s.plotstopbits = c.stopbits;
+        plotport_settings().plotparity = c.parity;
+        plotport_settings().plotwordlen = c.wordlen;
+        plotport_settings().plotstopbits = c.stopbits;
+        for (int n = 1; n <= 5; ++n)
+            write_pen(n, "SP" + std::to_string(n) + ";");
+        spoolplot();
+        EXPECT_EQ(drain(), "SP1;SP2;SP3;SP4;SP5;") << c.parity;
         termios t{};
-        plotport_termios(plotport_line(s), t);
-        EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.parity << c.wordlen;
-        EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity_flags) << c.parity;
-        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb);
+        ASSERT_EQ(tcgetattr(slave_, &t), 0);
+        EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parodd) << c.parity;
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb) << c.stopbits;
         EXPECT_TRUE(t.c_cflag & CRTSCTS);
         EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
     }
+}
+
+TEST_F(PlotPortTest, BusyPortIsReported)
+{
+    HANDLE other = CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    test::driver().expect_msgbox(IDOK, "open_plotter - Could Not Access Port.");
+    spoolplot();
+    EXPECT_EQ(test::driver().pending(), 0u);
+    CloseHandle(other);
 }
 
 TEST_F(PlotPortTest, UnreadPlotterTimesOutAndYesAbandons)
@@ -124,17 +137,20 @@ TEST_F(PlotPortTest, PortNamesAndParallelPorts)
     EXPECT_EQ(plotport_name(2), "COM2");
     EXPECT_EQ(plotport_name(9), "COM9");
     EXPECT_EQ(plotport_name(11), "LPT2");
-    EXPECT_EQ(plotport_device("COM1"), "/dev/ttyS0");
-    EXPECT_EQ(plotport_device("LPT2"), "/dev/lp1");
+    EXPECT_EQ(serial_device_path(1), "/dev/ttyS0");
+    unsetenv("VANTREL_LPT2");
+    EXPECT_EQ(parallel_device_path(2), "/dev/lp1");
     // LPT2 through the pseudo-terminal: sent as it is, no serial settings.
     termios before{};
     ASSERT_EQ(tcgetattr(slave_, &before), 0);
-    set_plotport_device("LPT2", slave_name_);
+    setenv("VANTREL_LPT2", slave_name_.c_str(), 1);
     plotport_settings().plotport = 11;
+    plotport_settings().plotstopbits = 1;
     for (int n = 1; n <= 5; ++n)
         write_pen(n, "P" + std::to_string(n) + "\n");
     spoolplot();
-    set_plotport_device("LPT2", "");
+    // The terminal's own output processing stays on (new lines become CR LF).
+    EXPECT_EQ(drain(), "P1\r\nP2\r\nP3\r\nP4\r\nP5\r\n");
     termios after{};
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
@@ -143,7 +159,7 @@ TEST_F(PlotPortTest, PortNamesAndParallelPorts)
 
 TEST_F(PlotPortTest, PortThatCannotBeOpenedIsReported)
 {
-    set_plotport_device("COM2", dir_.file("no-such-port"));
+    setenv("VANTREL_COM2", dir_.file("no-such-port").c_str(), 1);
     test::driver().expect_msgbox(IDOK, "open_plotter - Could Not Access Port.");
     spoolplot();
     EXPECT_EQ(test::driver().pending(), 0u);

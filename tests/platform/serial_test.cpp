@@ -97,8 +97,10 @@ TEST(SerialPath, NamesThatAreNoPortOrNoDeviceFail)
     };
     setenv("VANTREL_COM7", "/nonexistent/tty", 1);
     setenv("VANTREL_COM8", "/dev/null", 1);  // a device, but no terminal
+    setenv("VANTREL_LPT7", "/nonexistent/lp", 1);
     const Case cases[] = {
-        {"COM", ERROR_INVALID_NAME},          {"LPT1", ERROR_INVALID_NAME},
+        {"COM", ERROR_INVALID_NAME},          {"LPTx", ERROR_INVALID_NAME},
+        {"LPT7", ERROR_FILE_NOT_FOUND},
         {"COM1x", ERROR_INVALID_NAME},        {"/tmp/file", ERROR_INVALID_NAME},
         {"COM7", ERROR_FILE_NOT_FOUND},       {"\\\\.\\com8", ERROR_FILE_NOT_FOUND},
     };
@@ -110,6 +112,7 @@ TEST(SerialPath, NamesThatAreNoPortOrNoDeviceFail)
     }
     unsetenv("VANTREL_COM7");
     unsetenv("VANTREL_COM8");
+    unsetenv("VANTREL_LPT7");
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x1234)));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -229,6 +232,34 @@ TEST_F(SerialPort, TimedReadsWaitForTheTotalAndTheGap)
     device_sends("ab");
     ASSERT_TRUE(ReadFile(port_, buf, sizeof buf, &got, nullptr));
     EXPECT_EQ(std::string(buf, got), "ab");
+}
+
+TEST_F(SerialPort, ParallelPortIsWrittenAsItIs)
+{
+    unsetenv("VANTREL_LPT2");
+    EXPECT_EQ(parallel_device_path(2), "/dev/lp1");
+    EXPECT_EQ(parallel_device_path(0), "");
+    setenv("VANTREL_LPT2", slave_name_.c_str(), 1);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave_, &before), 0);
+    HANDLE lpt = CreateFileA("lpt2", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lpt, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA("LPT2", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    DCB dcb;
+    EXPECT_FALSE(GetCommState(lpt, &dcb));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(SetCommState(lpt, &dcb));
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(lpt, "PU;", 3, &put, nullptr));
+    EXPECT_EQ(put, 3u);
+    EXPECT_TRUE(FlushFileBuffers(lpt));
+    EXPECT_EQ(device_reads(), "PU;");
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);  // no line settings made
+    EXPECT_TRUE(CloseHandle(lpt));
+    unsetenv("VANTREL_LPT2");
 }
 
 TEST_F(SerialPort, WritesReachTheDevice)
