@@ -33,7 +33,6 @@
 namespace {
 
 constexpr int MSG_NEGATIVE_POINT = 601;
-constexpr double DEG_TO_RAD = 0.017453292519943295;
 constexpr int FIELD_WIDTH = 8;
 
 std::unique_ptr<EXPAND_STATE> g_expand;

@@ -36,8 +36,6 @@ namespace {
 CoverageList g_list;
 int g_view3d_rebuild = 0;
 
-constexpr double ROW_MATCH = 0.01;
-
 template <typename... Args>
 std::string printf_text(const char* format, Args... args)
 {
