@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export VANTREL_CMAKE_ARGS="${VANTREL_CMAKE_ARGS:-}"
+# Compiler warnings fail the build.
+export VANTREL_CMAKE_ARGS="-DVANTREL_WERROR=ON ${VANTREL_CMAKE_ARGS:-}"
 bash scripts/install-deps.sh
 bash scripts/build.sh
 # The X11 back end is also tested on a virtual X server of its own.
