@@ -11,6 +11,7 @@
 #include <iterator>
 #include <list>
 #include <string>
+#include <strings.h>
 
 #include "app/fontlist.h"
 #include "app/hdrsheets.h"
@@ -170,7 +171,10 @@ void read_rows(const SSDATA& sheet, int page)
         r.text_size[s] = c_atoi(trimmed_sscell(sheet, row, C_SIZE));
         r.angle[s] = c_atoi(trimmed_sscell(sheet, row, C_ANGLE));
         std::string font = trimmed_sscell(sheet, row, C_FONT);
-        if (!find_fontname(font)) {
+        // Without a plot printer there is no list to judge a name by: the
+        // names stay as typed. The default face is what a reset would give,
+        // whether the printer lists it or not.
+        if (!font_names().empty() && strcasecmp(font.c_str(), DEFAULT_FONT) != 0 && !find_fontname(font)) {
             font = DEFAULT_FONT;
             bad_font = true;
         }
