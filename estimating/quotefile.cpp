@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int ITEM_HEAD = 36;
-constexpr int LOGFONT_BYTES = 60;
 constexpr int QUOTE_FILE_CHARS = 260;
 
 QUOTE_TEMPLATE g_template = [] {
