@@ -1,6 +1,7 @@
 // The whole-section modes walked on a real X server (VANTREL_X11_TESTS=1
-// with Xvfb) as a person would: Copy placed with a click, Move, Rotate and
-// Mirror by an arrow key; after each mode the server shows what the
+// with Xvfb) as a person would: Copy placed with a click, Move, Rotate,
+// Mirror by an arrow key, Stretch by a box with "StretchDlg", and Match
+// Edge with "MatchEdgeDlg"; after each mode the server shows what the
 // program drew and the plan is a fresh drawing.
 #include <functional>
 #include <string>
@@ -90,7 +91,7 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(X11SectionModes, APersonCopiesMovesTurnsAndMirrors)
+TEST_F(X11SectionModes, APersonCopiesMovesTurnsMirrorsStretchesAndMatches)
 {
     store_hip("ROOF1", O, O);
     store_hip("HIGH", O, O + 30);
@@ -139,6 +140,35 @@ TEST_F(X11SectionModes, APersonCopiesMovesTurnsAndMirrors)
     ASSERT_NE(sect_node_named("MIRROR1"), nullptr);
     EXPECT_NEAR(sect_node_named("MIRROR1")->rec.xmax, store_world_x(O + 40), 1e-6);
     expect_settled("Mirror");
+
+    // Stretch ROOF1's left end 4 ft out, the options seen in StretchDlg.
+    set_current_section(sect_node_named("ROOF1"));
+    SendMessageA(main, WM_COMMAND, STRETCH_COMMAND, 0);
+    ASSERT_EQ(current_mode(), STRETCH_MODE);
+    pointer_to(O - 2, O - 2, 1);
+    pointer_to(O + 2, O + 22, 1);
+    ASSERT_TRUE(pump_until([&] { return stretch_state() && stretch_state()->step == 2; }));
+    answer_shown("StretchDlg", [](test::DialogModal& d) { EXPECT_TRUE(d.checked(100)); }, 110);
+    real_key(XK_s);
+    // The dialog answered and gone before the next click.
+    ASSERT_TRUE(pump_until([&] { return drv.pending() == 0 && stretch_state() && stretch_state()->step == 2; }));
+    pointer_to(O - 4, O, 1);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == 0; }));
+    EXPECT_NEAR(outline("ROOF1")[0].x, store_world_x(O - 4), 1e-6);
+    expect_settled("Stretch");
+
+    // Match Edge: ROOF1's lower eave onto HIGH's upper one, 10 ft on.
+    set_current_section(sect_node_named("ROOF1"));
+    SendMessageA(main, WM_COMMAND, MATCHEDGE_COMMAND, 0);
+    ASSERT_EQ(current_mode(), MATCHEDGE_MODE);
+    answer_shown("RoofListDlg", [](test::DialogModal& d) { d.select(100, "HIGH"); });
+    pointer_to(O + 20, O + 20, 1);
+    ASSERT_TRUE(pump_until([&] { return matchedge_state() && matchedge_state()->step == 1; }));
+    answer_shown("MatchEdgeDlg", [](test::DialogModal& d) { EXPECT_TRUE(d.checked(110)); });
+    pointer_to(O + 20, O + 30, 1);
+    ASSERT_TRUE(pump_until([&] { return current_mode() == 0; }));
+    EXPECT_NEAR(outline("ROOF1")[2].y, store_world_y(O + 30), 1e-6);
+    expect_settled("Match Edge");
 }
 
 }  // namespace
