@@ -54,4 +54,3 @@ int titleblockeditor_fn(HWND, int)
     note("titleblockeditor_fn");
     return answer("titleblockeditor_fn", 0);
 }
-void free_namelists() { note("free_namelists"); }

@@ -37,4 +37,3 @@ std::vector<std::pair<int, int>>& buttons();
 // ---- Output and materials ----
 int matinout_import_fn();
 int titleblockeditor_fn(HWND main, int flag);
-void free_namelists();

@@ -34,6 +34,7 @@
 #include "geometry/plan_scale.h"
 #include "geometry/bsptree.h"
 #include "geometry/view3d.h"
+#include "model/namelist.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/project_seams.h"
@@ -253,7 +254,7 @@ void on_destroy(HWND hwnd)
     image_shutdown();
     pdf_shutdown();
     free_detailcolor_list();
-    free_namelists();
+    namelist_free_all();
     set_main_window_handle(nullptr);
     install_shell_title({});
     install_help_context({});

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/secinfo.h"
 #include "materials/items.h"
 #include "model/units.h"
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "app/view/drawoptions.h"
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/secinfo.h"
 #include "estimating/sectlist.h"
 #include "model/sections.h"
 #include "platform/win32.h"

@@ -10,7 +10,9 @@
 #include "estimating/accessories.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/runmode.h"
+#include "model/secinfo.h"
 #include "geometry/cutouts.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
@@ -539,7 +541,7 @@ void barrel_strips(HDC dc, V3D_SECTLIST& node, int op, int colour, const METPAN_
         break;
     }
     default:
-        if (!seam::planes_regression_active())
+        if (!is_regressionrun())
             show_message("ERROR:calculate_panels - Illegal barrel panel type");
         return;
     }

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "estimating/cutlines.h"
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/secinfo.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
 #include "materials/listing.h"

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "estimating/flatsheets.h"
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/secinfo.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
 #include "materials/details.h"

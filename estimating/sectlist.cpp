@@ -16,7 +16,9 @@
 #include "estimating/objplanes.h"
 #include "estimating/panels.h"
 #include "estimating/exportpanels.h"
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/runmode.h"
+#include "model/secinfo.h"
 #include "objects/objestimate.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
@@ -63,7 +65,7 @@ void panel_row_values(V3D_SECTLIST& node, const INF_REC& inf)
     if (inf.panel_length <= 0)
         show_message("WARNING: Zero length metal panels.");
     if (!copy_panel_size_row(node, inf.panel_material, inf.panel_width, inf.panel_length)
-        && !seam::planes_regression_active())
+        && !is_regressionrun())
         show_message(printf_text("WARNING: Length or width in section %s defaults does not match materials database.",
                                  node.name.c_str())
                          .c_str());

@@ -6,7 +6,8 @@
 #include "tests/app/planshow_test.h"
 
 #include "app/view/redraw.h"
-#include "estimating/rebuild_seams.h"
+#include "estimating/sectlist.h"
+#include "model/secinfo.h"
 #include "app/view/viewmap.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_dir.h"
