@@ -378,6 +378,19 @@ int choose_new_graphic(HWND owner, QUOTE_ITEM& item)
     return 1;
 }
 
+// Painting a view dialog: its preview bitmap at (7, 7).
+void paint_preview(HWND hwnd, HBITMAP preview)
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, preview);
+    BitBlt(dc, 7, 7, 300, 300, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EndPaint(hwnd, &ps);
+}
+
 // ---- Setup 2D View -------------------------------------------------------------------
 struct View2DEdit {
     QUOTE_ITEM* item = nullptr;
@@ -467,17 +480,7 @@ INT_PTR Quote2DViewDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         }
         return FALSE;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(hwnd, &ps);
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, v->preview);
-        BitBlt(dc, 7, 7, 300, 300, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        EndPaint(hwnd, &ps);
-        return TRUE;
-    }
+    case WM_PAINT: paint_preview(hwnd, v->preview); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case 100:
@@ -788,17 +791,7 @@ INT_PTR Quote3DViewDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         SetFocus(GetDlgItem(hwnd, 100));
         return FALSE;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(hwnd, &ps);
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, v->preview);
-        BitBlt(dc, 7, 7, 300, 300, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        EndPaint(hwnd, &ps);
-        return TRUE;
-    }
+    case WM_PAINT: paint_preview(hwnd, v->preview); return TRUE;
     case WM_MOUSEMOVE:
         view3d_drag(hwnd, *v, wparam,
                     POINT{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
