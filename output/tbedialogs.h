@@ -26,3 +26,25 @@ int tbe_header_picker(HWND parent, const std::vector<std::string>& entries);
 // (a Delete button when allow_delete is 1): 0 applied, 1 cancelled,
 // 2 delete.
 int tbe_header_properties(HDR_REC& rec, int special, int allow_delete);
+
+// The names that stand for a value the plot fills in ("%SCALE", ...).
+bool tbe_is_placeholder(const char* name);
+// The Type line of the Header Properties sheet for a TBE_SPECIAL kind and
+// a name: "Normal", "Special", "Permanent (Cut List)", ...
+const char* tbe_header_type_label(int special, const char* name);
+
+// Lines up every selected header part of the current plot size with the
+// extreme one (sheet x grows to the left, y downward).
+enum TBE_ALIGNMENT : int {
+    TBE_ALIGN_LEFTMOST = 0,
+    TBE_ALIGN_RIGHTMOST = 1,
+    TBE_ALIGN_TOPMOST = 2,
+    TBE_ALIGN_BOTTOMMOST = 3,
+};
+void tbe_align_headers(int alignment);
+
+INT_PTR TBE_SettingsDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR TBE_BorderPropertiesDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR TBE_AlignHeadersDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR TBE_HeaderPickerDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR TBE_HeaderPropertiesPage1DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
