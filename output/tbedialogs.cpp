@@ -65,8 +65,8 @@ bool two_positions(const TBE_NODE& n)
 
 bool shows_name(const HDR_REC& rec, std::size_t k) { return rec.show_name[k] == 'Y' || rec.show_name[k] == 'y'; }
 
-// The command's dialogs end with 1 on OK and 0 on Cancel or Esc; their
-// state comes in the lParam of WM_INITDIALOG and stays in the user data.
+// What a small dialog works on: the lParam of its WM_INITDIALOG, kept in
+// its user data.
 template <class T>
 T& dialog_data(HWND dialog)
 {
@@ -281,8 +281,8 @@ void header_page_command(HWND page, int id, int code)
     }
 }
 
-// The position of the sheet's working values: Name X/Y in the unit types
-// the name asks for.
+// The sheet's working values from a record, for the current plot size;
+// Name X/Y in the unit types the name asks for.
 void take_header(const HDR_REC& rec, int special, int allow_delete)
 {
     const std::size_t k = current_size();
