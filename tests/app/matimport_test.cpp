@@ -19,7 +19,7 @@
 #include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "platform/msgbox.h"
-#include "tests/app/materials_fixture.h"
+#include "tests/app/matinout_fixture.h"
 #include "tests/materials/close_all.h"
 #include "tests/support/python_tool.h"
 #include "tests/support/temp_dir.h"
@@ -280,22 +280,13 @@ void stock_everything()
 const char* const EXCHANGE_FILES[] = {"METPAN.TXT", "SHINGLES.TXT", "DETAIL.TXT", "ITEM.TXT",
                                       "SUPPLIER.TXT", "DTLTYPE.TXT", "FLATSHTS.TXT", "EXTRAS.TXT"};
 
-class MatImport : public MaterialsEditorTest {
+class MatImport : public MatInOutTest {
 protected:
-    void SetUp() override
+    // The export, confirmed.
+    int export_to(const std::string& folder)
     {
-        MaterialsEditorTest::SetUp();
-        out_ = aux("exchange");
-        std::filesystem::create_directory(out_);
-    }
-    int run_export(const std::string& folder)
-    {
-        drv.expect_dialog("Export Materials Database", [&](test::DialogModal& d) {
-            d.set_text(IDC_MATINOUT_DIR, folder);
-            d.click(IDC_MATINOUT_GO);
-        });
         drv.expect_msgbox(IDOK, "Materials Database has been successfully exported.");
-        return matinout_export_fn(nullptr);
+        return run_export(folder);
     }
     // The command with the folder typed, the option chosen (0 append, 1
     // overwrite) and the question answered; the messages that follow it.
@@ -320,7 +311,6 @@ protected:
     {
         std::ofstream(out_ + "/" + name, std::ios::binary) << text;
     }
-    std::string out_;
 };
 
 TEST_F(MatImport, RoundTripGivesTheSameFilesAndTheSameExport)
@@ -329,7 +319,7 @@ TEST_F(MatImport, RoundTripGivesTheSameFilesAndTheSameExport)
     const std::string original = dump(aux(""));
     ASSERT_NE(original.find("METPAN (0, 3, 'RIB PANEL'"), std::string::npos) << original;
     ASSERT_NE(original.find("EXTRA ('Permit'"), std::string::npos) << original;
-    EXPECT_EQ(run_export(out_), 1);
+    EXPECT_EQ(export_to(out_), 1);
 
     // An empty program directory.
     TempDir fresh;
@@ -342,7 +332,7 @@ TEST_F(MatImport, RoundTripGivesTheSameFilesAndTheSameExport)
 
     const std::string again = fresh.file("again");
     std::filesystem::create_directory(again);
-    EXPECT_EQ(run_export(again), 1);
+    EXPECT_EQ(export_to(again), 1);
     for (const char* name : EXCHANGE_FILES)
         EXPECT_EQ(read_file(again + "/" + name), read_file(out_ + "/" + name)) << name;
     program_dirs().auxfiles_dir = saved;
@@ -351,7 +341,7 @@ TEST_F(MatImport, RoundTripGivesTheSameFilesAndTheSameExport)
 TEST_F(MatImport, AppendingADatabaseOntoItselfRenumbersEveryCopy)
 {
     stock_everything();
-    EXPECT_EQ(run_export(out_), 1);
+    EXPECT_EQ(export_to(out_), 1);
     EXPECT_EQ(run_import(out_, 0), 1);
 
     // Per kind the ids of the copies, which no original holds, and the
@@ -590,7 +580,7 @@ TEST_F(MatImport, AFileThatCannotBeWrittenClaimsNoSuccess)
 TEST_F(MatImport, RefusalsReadAndWriteNothing)
 {
     stock_everything();
-    EXPECT_EQ(run_export(out_), 1);
+    EXPECT_EQ(export_to(out_), 1);
     const auto before = snapshot();
     // A missing folder.
     drv.expect_dialog("Import Materials Database", [&](test::DialogModal& d) {
