@@ -1,6 +1,7 @@
 // Import Materials Database run headless: the field reader as a table, the
 // round trip through the exchange files checked with Python's struct,
 // appending a database onto itself, the limits and the refusals.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
 #include "model/dirs.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/app/matinout_fixture.h"
 #include "tests/materials/close_all.h"
@@ -575,6 +577,29 @@ TEST_F(MatImport, AFileThatCannotBeWrittenClaimsNoSuccess)
     ASSERT_EQ(item_list().records.size(), 1u);
     EXPECT_EQ(item_list().records[0].id, 8);
     free_item_list();
+}
+
+TEST_F(MatImport, AppendingOntoAFileThatCannotBeOpenedLeavesIt)
+{
+    stock({2}, {0, 4}, {});
+    const std::string before = read_file(aux("ITEM.M73"));
+    write("ITEM.TXT", "8,NEW,,D,-1,1.000000,0.000000,\r\n");
+    // ITEM.M73 cannot be opened: its records are not known, so appending
+    // would lose them.
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        const std::string p = path ? path : "";
+        return call == crt::FileCall::Open && p.size() >= 8 && p.compare(p.size() - 8, 8, "ITEM.M73") == 0 ? EACCES
+                                                                                                             : 0;
+    });
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
+        if (box.text != "opn_item - Couldn't Open File.")
+            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
+    });
+    EXPECT_EQ(run_import(out_, 0, IDYES, {}), 1);
+    crt::set_file_call_hook({});
+    for (const msgbox_script::Box& box : msgbox_script::shown())
+        EXPECT_EQ(box.text.find("successfully imported"), std::string::npos);
+    EXPECT_EQ(read_file(aux("ITEM.M73")), before);
 }
 
 TEST_F(MatImport, RefusalsReadAndWriteNothing)
