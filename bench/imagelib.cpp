@@ -167,6 +167,24 @@ bool have_tool(const char* name)
     return std::system(probe.c_str()) == 0;
 }
 
+// Runs the tool of args[0] once per iteration, its picture written to out
+// (removed afterwards); skipped with missing when it is not installed.
+void time_tool(benchmark::State& state, const std::vector<std::string>& args, const std::string& out,
+               const char* missing)
+{
+    if (!have_tool(args[0].c_str())) {
+        state.SkipWithError(missing);
+        return;
+    }
+    double cpu_ms = 0;
+    for (auto _ : state)
+        if (!run_tool(args, cpu_ms))
+            state.SkipWithError((args[0] + " failed").c_str());
+    std::remove(out.c_str());
+    state.counters["child_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * 6000LL * 4000);
+}
+
 // IS40_ReadImage of the file at path: a bitmap of 6000 x 4000.
 void read_generic(benchmark::State& state, const std::string& path)
 {
@@ -192,19 +210,8 @@ BENCHMARK(BM_GenericReadJPG_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_djpeg_6000x4000(benchmark::State& state)
 {
-    if (!have_tool("djpeg")) {
-        state.SkipWithError("djpeg is not installed (libjpeg-turbo-progs)");
-        return;
-    }
-    const std::string& path = jpeg_path();
     const std::string out = "/tmp/vantrel-bench-djpeg-" + std::to_string(::getpid()) + ".ppm";
-    double cpu_ms = 0;
-    for (auto _ : state)
-        if (!run_tool({"djpeg", "-outfile", out, path}, cpu_ms))
-            state.SkipWithError("djpeg failed");
-    std::remove(out.c_str());
-    state.counters["child_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * 6000LL * 4000);
+    time_tool(state, {"djpeg", "-outfile", out, jpeg_path()}, out, "djpeg is not installed (libjpeg-turbo-progs)");
 }
 BENCHMARK(BM_djpeg_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -213,19 +220,8 @@ BENCHMARK(BM_GenericReadTIFF_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_tiff2rgba_LZW_6000x4000(benchmark::State& state)
 {
-    if (!have_tool("tiff2rgba")) {
-        state.SkipWithError("tiff2rgba is not installed (libtiff-tools)");
-        return;
-    }
-    const std::string& path = tiff_path();
     const std::string out = "/tmp/vantrel-bench-rgba-" + std::to_string(::getpid()) + ".tif";
-    double cpu_ms = 0;
-    for (auto _ : state)
-        if (!run_tool({"tiff2rgba", path, out}, cpu_ms))
-            state.SkipWithError("tiff2rgba failed");
-    std::remove(out.c_str());
-    state.counters["child_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * 6000LL * 4000);
+    time_tool(state, {"tiff2rgba", tiff_path(), out}, out, "tiff2rgba is not installed (libtiff-tools)");
 }
 BENCHMARK(BM_tiff2rgba_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -324,30 +324,26 @@ int replace(const char* old_path, const char* new_path)
 
 int fsync(int handle) { return handle < 0 ? -1 : (sysfile::fsync(handle) == 0 ? 0 : -1); }
 
+namespace {
 
-int sync_dir(const char* path)
+// Opens the directory at path and makes the flush on it.
+int flush_dir(const char* path, int (*flush)(int fd))
 {
     if (!path)
         return -1;
     int fd = sysfile::open(resolve_ci(path), O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0)
         return -1;
-    int r = sysfile::fsync(fd);
+    int r = flush(fd);
     int c = sysfile::close(fd);
     return r == 0 && c == 0 ? 0 : -1;
 }
 
-int sync_file_system(const char* path)
-{
-    if (!path)
-        return -1;
-    int fd = sysfile::open(resolve_ci(path), O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0)
-        return -1;
-    int r = sysfile::sync_file_system(fd);
-    int c = sysfile::close(fd);
-    return r == 0 && c == 0 ? 0 : -1;
-}
+}  // namespace
+
+int sync_dir(const char* path) { return flush_dir(path, sysfile::fsync); }
+
+int sync_file_system(const char* path) { return flush_dir(path, sysfile::sync_file_system); }
 
 int remove(const char* path)
 {
