@@ -19,10 +19,13 @@
 #include "estimating/report.h"
 #include "estimating/sectlist.h"
 #include "materials/listing.h"
+#include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/msgbox.h"
 #include "output/preview.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
 #include "tests/support/driver.h"
 
@@ -43,7 +46,7 @@ protected:
         pp_freelists();
         pp_zerooffsets();
         ASSERT_EQ(i_crt(), 1);
-        plot_project::build();
+        hip_ = plot_project::build();
         start_sec(0, 0);
         brevindal_username().clear();
         brevindal_password().clear();
@@ -55,6 +58,7 @@ protected:
         close_all_materials();
         PlotFilesTest::TearDown();
     }
+    int hip_ = -1;
     static std::string tagged_path()
     {
         return project_file_path(program_dirs().project_name + "_BREVINDAL_REPORT_TAB.TXT");
@@ -114,6 +118,38 @@ TEST_F(Brevindal, TaggedReportOfTheHip)
     EXPECT_TRUE(current_report_options().same_options(before));
     EXPECT_EQ(get_brevindal_mode(), 0);
     EXPECT_EQ(project_flags().planes_dirty, 1);
+}
+
+TEST_F(Brevindal, TilesOnlyGiveNoPanelLines)
+{
+    TILESHINGLE_REC tile;
+    tile.id = 3;
+    tile.width = 36;
+    tile.exposure = 6;
+    tileshingle_list().records = {tile};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
+    SECT_REC rec;
+    s_get_rec(hip_, rec);
+    INF_REC inf;
+    i_get_rec(rec.info_index, inf);
+    inf.coverage_type = 1;
+    inf.tile_material = 3;
+    i_put_rec(rec.info_index, inf);
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(brevindal_report(), 1);
+    const std::string text = read(tagged_path());
+    std::vector<std::string> t = tags(text);
+    ASSERT_GE(t.size(), 2u) << text;
+    EXPECT_EQ(t[0], "###PROJECTFILENAME") << text;
+    EXPECT_EQ(t[1], "###METALPANELS") << text;
+    EXPECT_NE(text.find("###METALPANELTOTAL\t   0\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("###TOTALSURFACEAREA\t894.43"), std::string::npos) << text;
+    for (const char* tag : {"###SECTIONNAME", "###PANELDESCRIPTION", "###PLANELINE", "###METALPANELLINE"})
+        EXPECT_EQ(text.find(tag), std::string::npos) << tag << "\n" << text;
+    for (const char* tag : {"###METALPANELITEMS", "###OVERLAPITEMS", "###DETAILS"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag << "\n" << text;
 }
 
 TEST_F(Brevindal, UserReportAfterwardsKeepsItsOwnPrecision)
@@ -188,6 +224,39 @@ TEST_F(Brevindal, NoSuccessWhenTheDrawingCannotBeWritten)
     });
     EXPECT_EQ(exportbrevindal_fn(), 0);
     EXPECT_EQ(drv.pending(), 0u);
+}
+
+// A project folder that cannot be written: each writer says so, no
+// success message, nothing half-written left in the folder.
+TEST_F(Brevindal, ReadOnlyProjectFolderShowsNoSuccess)
+{
+    const fs::path folder = fs::path(tagged_path()).parent_path();
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(folder))
+        before.push_back(e.path().filename().string());
+    auto& drv = test::driver();
+    std::vector<std::string> shown;
+    msgbox_script::clear_shown();
+    // The writers' own messages, whichever they are, are answered with OK.
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    {
+        ReadOnlyFolder read_only(folder.string());
+        if (!read_only.holds())
+            GTEST_SKIP() << "this system lets the test write into a read-only folder";
+        drv.expect_dialog("UploadDlg", [&](test::DialogModal& d) { d.click(104); });
+        EXPECT_EQ(exportbrevindal_fn(), 0);
+    }
+    for (const auto& box : msgbox_script::shown())
+        shown.push_back(box.text);
+    EXPECT_FALSE(shown.empty());
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.find("has been exported"), std::string::npos) << text;
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(folder))
+        after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
