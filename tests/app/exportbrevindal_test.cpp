@@ -19,7 +19,6 @@
 #include "estimating/report.h"
 #include "estimating/sectlist.h"
 #include "materials/listing.h"
-#include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/units.h"
@@ -27,6 +26,7 @@
 #include "output/preview.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
+#include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
 
 namespace {
@@ -122,21 +122,11 @@ TEST_F(Brevindal, TaggedReportOfTheHip)
 
 TEST_F(Brevindal, TilesOnlyGiveNoPanelLines)
 {
-    TILESHINGLE_REC tile;
-    tile.id = 3;
-    tile.width = 36;
-    tile.exposure = 6;
-    tileshingle_list().records = {tile};
-    tileshingle_list().loaded = true;
-    write_tileshingle_list();
-    free_tileshingle_list();
-    SECT_REC rec;
-    s_get_rec(hip_, rec);
-    INF_REC inf;
-    i_get_rec(rec.info_index, inf);
-    inf.coverage_type = 1;
-    inf.tile_material = 3;
-    i_put_rec(rec.info_index, inf);
+    stock_tile_exposures({{3, 6.0}});
+    change_section_inf(hip_, [](INF_REC& inf) {
+        inf.coverage_type = 1;
+        inf.tile_material = 3;
+    });
     project_flags().planes_dirty = 1;
     ASSERT_EQ(brevindal_report(), 1);
     const std::string text = read(tagged_path());

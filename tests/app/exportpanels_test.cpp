@@ -16,7 +16,6 @@
 #include "estimating/detailpieces.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
-#include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/units.h"
@@ -25,6 +24,7 @@
 #include "platform/winspool.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
+#include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/print_env.h"
@@ -62,12 +62,7 @@ protected:
     // Changes the hip's section defaults.
     void change_hip(const std::function<void(INF_REC&)>& change)
     {
-        SECT_REC rec;
-        s_get_rec(hip_, rec);
-        INF_REC inf;
-        i_get_rec(rec.info_index, inf);
-        change(inf);
-        i_put_rec(rec.info_index, inf);
+        change_section_inf(hip_, change);
         project_flags().planes_dirty = 1;
     }
 
@@ -201,11 +196,30 @@ TEST_F(ExportPanels, UsePathPutsTheFileThere)
     EXPECT_EQ(exportpanels_xml_path(), (fs::path(work()) / (program_dirs().project_name + "_EXPORTPANELS.XML")).string());
 }
 
+// "PDF File" for one test, with the fonts a PDF reader sees.
+struct PdfPrinting {
+    PdfPrinting()
+    {
+        gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+        env = std::make_unique<PrintEnvironment>();
+        output_install();
+    }
+    ~PdfPrinting()
+    {
+        set_fake_printers(nullptr);
+        set_printer_exists(nullptr);
+        env.reset();
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    }
+    PdfPrinting(const PdfPrinting&) = delete;
+    PdfPrinting& operator=(const PdfPrinting&) = delete;
+    std::unique_ptr<PrintEnvironment> env;
+};
+
 TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
 {
-    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
-    auto env = std::make_unique<PrintEnvironment>();
-    output_install();
+    PdfPrinting pdf_printing;
+    const auto& env = pdf_printing.env;
     PROGRAM_SETTINGS& s = program_settings();
     s.report_printer = "PDF File,PDF," + env->documents();
     s.exportpanels_doxml = 0;
@@ -238,23 +252,12 @@ TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
     const PdfWord& first = second.front();
     EXPECT_LT(first.x_min, 0.19 * 72 + 2.625 * 72);
     EXPECT_LT(first.y_max, 0.5 * 72 + 72);
-    set_fake_printers(nullptr);
-    set_printer_exists(nullptr);
-    env.reset();
-    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
 // Coverage that lays no panel down the slope exports a file without roofs.
 TEST_F(ExportPanels, NoRoofWhereNoPanelRunsDownTheSlope)
 {
-    TILESHINGLE_REC tile;
-    tile.id = 3;
-    tile.width = 36;
-    tile.exposure = 6;
-    tileshingle_list().records = {tile};
-    tileshingle_list().loaded = true;
-    write_tileshingle_list();
-    free_tileshingle_list();
+    stock_tile_exposures({{3, 6.0}});
     const struct {
         const char* what;
         std::function<void(INF_REC&)> change;
@@ -319,9 +322,8 @@ TEST_F(ExportPanels, UnwritableFileLeavesNothingBehind)
 // largest x along the run) lies furthest right.
 TEST_F(ExportPanels, PlotOnPdfFileHasAPagePerPlane)
 {
-    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
-    auto env = std::make_unique<PrintEnvironment>();
-    output_install();
+    PdfPrinting pdf_printing;
+    const auto& env = pdf_printing.env;
     PROGRAM_SETTINGS& s = program_settings();
     s.plot_printer = "PDF File,PDF," + env->documents();
     s.exportpanels_doxml = 0;
@@ -377,10 +379,28 @@ TEST_F(ExportPanels, PlotOnPdfFileHasAPagePerPlane)
             }
         EXPECT_EQ(at, first_in_order[page]) << page;
     }
-    set_fake_printers(nullptr);
-    set_printer_exists(nullptr);
-    env.reset();
-    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+// Without the printer the plot and the labels say why and claim nothing.
+TEST_F(ExportPanels, NoPrinterNoSuccessMessage)
+{
+    PdfPrinting pdf_printing;
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_printer = "No Such Plotter,winspool,Ne00:";
+    s.report_printer = "No Such Printer,winspool,Ne01:";
+    s.exportpanels_doxml = 0;
+    s.exportpanels_doplot = 1;
+    s.exportpanels_dolabels = 1;
+    auto& drv = test::driver();
+    EXPECT_EQ(run([&](test::DialogModal& d) {
+                  drv.expect_msgbox(IDOK, "Please ensure paper is loaded.");
+                  drv.expect_msgbox(IDOK, "ERROR(GetMyPrinterDC): Could not open printer.");
+                  drv.expect_msgbox(IDOK, "Please ensure Avery 5160 labels are loaded.");
+                  drv.expect_msgbox(IDOK, "ERROR(GetMyPrinterDC): Could not open printer.");
+                  d.click(102);
+              }),
+              1);
+    EXPECT_TRUE(PrintEnvironment::files(pdf_printing.env->documents()).empty());
 }
 
 // Panels of one plane given directly: a square of side 1 at x from `at`.

@@ -18,6 +18,7 @@
 #include "platform/kernel.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
+#include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
 
 namespace {
@@ -171,12 +172,7 @@ TEST_F(ExportReport, MissingTabTextFolderFallsBackToProject)
 // the panel is not among the database's panels.
 TEST_F(ExportReport, PanelWithoutASizeRow)
 {
-    SECT_REC rec;
-    s_get_rec(hip_, rec);
-    INF_REC inf;
-    i_get_rec(rec.info_index, inf);
-    inf.panel_width = 2.0;
-    i_put_rec(rec.info_index, inf);
+    change_section_inf(hip_, [](INF_REC& inf) { inf.panel_width = 2.0; });
     project_flags().planes_dirty = 1;
     EXPECT_EQ(run([](test::DialogModal& d) {
                   test::driver().expect_msgbox(
