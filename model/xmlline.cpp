@@ -76,15 +76,32 @@ void append_text(std::string& out, std::string_view text, bool escape, bool utf8
     }
 }
 
-// Ends the line and hands it to the stream in one call; 1 when the stream
-// took it and has not failed.
-int write_line(FILE* stream, std::string& line)
+// Hands the bytes to the stream in one call; 1 when the stream took them
+// and has not failed.
+int put_bytes(FILE* stream, const std::string& bytes)
 {
     if (!stream)
         return 0;
-    line += '\n';
-    const bool taken = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
+    const bool taken = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     return taken && !crt::stream_failed(stream) ? 1 : 0;
+}
+
+// Ends the line and hands it to the stream.
+int write_line(FILE* stream, std::string& line)
+{
+    line += '\n';
+    return put_bytes(stream, line);
+}
+
+// A real value as "%.<decimals>f" (C locale) in buffer; "0" when it does
+// not fit.
+constexpr std::size_t REAL_TEXT_SIZE = 400;
+std::string_view real_text(char (&buffer)[REAL_TEXT_SIZE], double value)
+{
+    const auto [end, ec] = std::to_chars(buffer, buffer + REAL_TEXT_SIZE, value, std::chars_format::fixed, g_decimals);
+    if (ec != std::errc())
+        return "0";
+    return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 // "<name>text</name>" with the text escaped.
@@ -209,15 +226,15 @@ FILE* xml_open(const char* path, int mode)
 {
     if (mode == 1) {
         FILE* f = retry_fopen(path, "w+t");
-        if (!f)
+        if (!f) {
             show_message("ERROR(xml_open): Could not open XML file.");
-        else {
-            // The stream comes unbuffered; it is given a buffer of its own
-            // (without one, stdio keeps its single byte).
-            auto buffer = std::make_unique<char[]>(XML_WRITE_BUFFER);
-            if (std::setvbuf(f, buffer.get(), _IOFBF, XML_WRITE_BUFFER) == 0)
-                write_buffers()[f] = std::move(buffer);
+            return nullptr;
         }
+        // The stream comes unbuffered; it is given a buffer of its own
+        // (without one, stdio keeps its single byte).
+        auto buffer = std::make_unique<char[]>(XML_WRITE_BUFFER);
+        if (std::setvbuf(f, buffer.get(), _IOFBF, XML_WRITE_BUFFER) == 0)
+            write_buffers()[f] = std::move(buffer);
         return f;
     }
     // A file that may not be written (read-only media) is still read.
@@ -288,26 +305,22 @@ int xml_text_element(FILE* stream, int level, const char* name, const char* text
 int xml_int_element(FILE* stream, int level, const char* name, int value)
 {
     char buffer[16];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     return element_line(stream, level, name, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 int xml_real_element(FILE* stream, int level, const char* name, double value)
 {
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, g_decimals);
-    return element_line(stream, level, name, ec == std::errc() ? std::string_view(buffer, static_cast<std::size_t>(end - buffer)) : "0");
+    char buffer[REAL_TEXT_SIZE];
+    return element_line(stream, level, name, real_text(buffer, value));
 }
 
 std::string xml_int_to_str(int value) { return std::to_string(value); }
 
 std::string xml_real_to_str(double value)
 {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, g_decimals);
-    if (ec != std::errc())
-        return "0";
-    return std::string(buffer, end);
+    char buffer[REAL_TEXT_SIZE];
+    return std::string(real_text(buffer, value));
 }
 
 std::string xml_escaped(std::string_view text)
@@ -320,13 +333,10 @@ std::string xml_escaped(std::string_view text)
 
 int xml_escape(FILE* stream, std::string_view text)
 {
-    if (!stream)
-        return 0;
     std::string& out = line_buffer();
     out.clear();
     append_text(out, text, true);
-    const bool taken = std::fwrite(out.data(), 1, out.size(), stream) == out.size();
-    return taken && !crt::stream_failed(stream) ? 1 : 0;
+    return put_bytes(stream, out);
 }
 
 void xml_unescape(std::string& text)

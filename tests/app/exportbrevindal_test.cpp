@@ -159,6 +159,51 @@ TEST_F(Brevindal, UserReportAfterwardsKeepsItsOwnPrecision)
     EXPECT_FALSE(at_eighths);
 }
 
+// A shed whose two strips are 10.02 and 10.05 ft long: two tagged lines at
+// the eighth inch, while the user's next count at whole inches (Round Up)
+// merges them into one 10'1" line of 2.
+TEST_F(Brevindal, StripsApartByAnEighthGiveTwoTaggedLines)
+{
+    const double slope = 1.0 / std::cos(std::atan(0.5));  // sloped feet a foot of plan
+    const double d_mid = 10.02 / slope, d_right = 10.05 / slope, d_left = 2 * d_mid - d_right;
+    const double s6 = six_in_twelve();
+    const int shed = store_roof_section("SHED", SK_REGULAR, {{60, 0}, {66, 0}, {66, d_right}, {60, d_left}},
+                                        {s6, -1, -1, -1});
+    change_section_inf(shed, [](INF_REC& inf) {
+        inf.panel_width = 3.0;
+        inf.panel_length = 40.0;
+        inf.partial_panel = 1;
+    });
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(brevindal_report(), 1);
+    const std::string text = read(tagged_path());
+    std::vector<std::string> shed_lines;
+    bool in_shed = false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("###PLANELINE", 0) == 0)
+            in_shed = line.find("SHED(") != std::string::npos;
+        else if (in_shed && line.rfind("###METALPANELLINE\t", 0) == 0)
+            shed_lines.push_back(line.substr(0, line.find('\t', line.find('\t', 18) + 1)));
+    }
+    EXPECT_EQ(shed_lines, (std::vector<std::string>{"###METALPANELLINE\t    10'0.625\"\t  1",
+                                                     "###METALPANELLINE\t    10'0.250\"\t  1"}))
+        << text;
+
+    metaldata_to_view3d(6);
+    calculate_quantities();
+    std::vector<std::pair<double, int>> cuts;
+    for (const V3D_SECTLIST& node : coverage_list())
+        if (node.name == "SHED")
+            for (const PLANE_RESULT& r : node.results)
+                for (const CUTLIST_NODE& c : r.cuts)
+                    cuts.emplace_back(c.length, c.count);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_NEAR(cuts[0].first, 10.0 + 1.0 / 12.0, 1e-9);
+    EXPECT_EQ(cuts[0].second, 2);
+}
+
 TEST_F(Brevindal, UploadDialogKeepsNameAndPasswordForTheRun)
 {
     auto& drv = test::driver();
