@@ -7,6 +7,10 @@
 #include <string>
 
 #include "app/view/prompt.h"
+#include "app/view/screendraw.h"
+#include "app/view/viewmap.h"
+#include "geometry/plan_scale.h"
+#include "materials/listing.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
@@ -132,20 +136,21 @@ int exportpanels_plot()
                     "Export Panels", MB_OKCANCEL | MB_TASKMODAL) != IDOK)
         return 0;
     Busy busy("Plotting panel information; please wait...");
+    const VIEW_WINDOW saved = view_window();
     HDC dc = GetMyPrinterDC(1, 1);
     if (!dc)
         return 0;
-    const int page_w = GetDeviceCaps(dc, HORZRES), page_h = GetDeviceCaps(dc, VERTRES);
     DOCINFOA doc{sizeof doc, "Vantrel Document", nullptr, nullptr, 0};
     StartDocA(dc, &doc);
+    set_pixelarea(0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
     HFONT font = points_font(dc, 10, 0);
     HFONT down = points_font(dc, 10, 2700);
     const bool lengths = program_settings().exportpanels_plotlengths != 0;
+    // Run-rotated feet of a plane to world units, as the plan places model
+    // points: x and y grow away from the digitizer-area corner.
+    const double s = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
     const ExportPanelList& list = exportpanels_list();
     bool page_open = false;
-    // The plane's run-rotated feet to the page: the panels with a margin of
-    // 3.2 ft, seen from above (x mirrored as the plan shows the plane).
-    double scale = 1.0, max_x = 0.0, min_y = 0.0, off_x = 0.0, off_y = 0.0;
     for (auto it = list.begin(); it != list.end(); ++it) {
         const EXPORTPANEL_NODE& n = it->second;
         if (it == list.begin() || std::prev(it)->first.name != it->first.name ||
@@ -155,35 +160,36 @@ int exportpanels_plot()
             StartPage(dc);
             page_open = true;
             SetBkMode(dc, TRANSPARENT);
+            // The plane's panels with a margin of 3.2 ft, in the page's proportions.
             double x0, y0, x1, y1;
             exportpanels_plane_extents(it, x0, y0, x1, y1);
-            const double w = x1 - x0 + 6.4, h = y1 - y0 + 6.4;
-            scale = std::min(page_w / w, page_h / h);
-            max_x = x1 + 3.2;
-            min_y = y0 - 3.2;
-            off_x = (page_w - w * scale) / 2.0;
-            off_y = (page_h - h * scale) / 2.0;
+            double xmax = corner_x - s * x0 + 3.2 * s, ymax = corner_y - s * y0 + 3.2 * s;
+            double xmin = corner_x - s * x1 - 3.2 * s, ymin = corner_y - s * y1 - 3.2 * s;
+            fixaspect(xmax, ymax, xmin, ymin, 0);
+            set_worldwindow(xmax, ymax, xmin, ymin);
             SelectObject(dc, font);
-            const std::string title = "Plane: " + n.section_name + "(" + std::to_string(n.plane_number) + ")";
+            const std::string title = strprintf("Plane: %s(%d)", n.section_name.c_str(), n.plane_number);
             text_at(dc, 0, text_size(dc, title).cy, title);
         }
-        long left = std::numeric_limits<long>::max(), right = std::numeric_limits<long>::min(), top = left,
-             bottom = right;
-        for (std::size_t i = 0; i <= n.plan.size() && !n.plan.empty(); ++i) {
+        if (n.plan.empty())
+            continue;
+        double left = std::numeric_limits<double>::max(), top = left;
+        double right = -left, bottom = -left;
+        for (std::size_t i = 0; i <= n.plan.size(); ++i) {
             const PNT2D& v = n.plan[i % n.plan.size()];
             const PNT2D q = exportpanels_run_rotate(n.run_direction, v.x, v.y);
-            const int px = static_cast<int>(std::lround(off_x + (max_x - q.x) * scale));
-            const int py = static_cast<int>(std::lround(off_y + (q.y - min_y) * scale));
+            const double wx = corner_x - s * q.x, wy = corner_y - s * q.y;
             if (i == 0)
-                MoveToEx(dc, px, py, nullptr);
+                world_moveto(dc, wx, wy);
             else
-                LineTo(dc, px, py);
-            left = std::min<long>(left, px);
-            right = std::max<long>(right, px);
-            top = std::min<long>(top, py);
-            bottom = std::max<long>(bottom, py);
+                world_lineto(dc, wx, wy);
+            left = std::min(left, wx);
+            right = std::max(right, wx);
+            top = std::min(top, wy);
+            bottom = std::max(bottom, wy);
         }
-        const int cx = static_cast<int>((left + right) / 2), cy = static_cast<int>((top + bottom) / 2);
+        std::int32_t cx = 0, cy = 0;
+        worldtoscreen((left + right) / 2.0, (top + bottom) / 2.0, cx, cy);
         SelectObject(dc, font);
         const std::string number = std::to_string(n.panel_number);
         const SIZE ns = text_size(dc, number);
@@ -204,6 +210,8 @@ int exportpanels_plot()
     DeleteObject(font);
     DeleteObject(down);
     DeleteDC(dc);
+    set_worldwindow(saved.world.xmax, saved.world.ymax, saved.world.xmin, saved.world.ymin);
+    set_pixelarea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);
     show_message("Panels information has been plotted.");
     return 1;
 }

@@ -19,6 +19,7 @@
 #include "materials/metpan.h"
 #include "model/dirs.h"
 #include "model/message.h"
+#include "model/recfile.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/xmlline.h"
@@ -399,7 +400,14 @@ int exportpanels_write_xml()
         roof = plane;
     }
     xml_end_tag(f, 0, "VantrelPanels");
-    xml_close(f);
+    // A write that failed fails the stream and its close: the part written
+    // is no export file.
+    if (xml_close(f) != 0) {
+        retry_remove(path.c_str());
+        set_prompt("");
+        show_message("ERROR: Could not write Export Panels file.");
+        return 0;
+    }
     set_prompt("");
     show_message(strprintf("Panels information has been exported to:\n\n%s", path.c_str()).c_str());
     return 1;

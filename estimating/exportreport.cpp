@@ -498,9 +498,16 @@ int exportreport_write()
     exportreport_extras(f);
     exportreport_database(f);
     xml_end_tag(f, 0, "VantrelReport");
-    xml_close(f);
+    // A write that failed fails the stream and its close: the part written
+    // is no report.
+    const bool written = xml_close(f) == 0;
     exportreport_freedb();
     SetCursor(old_cursor);
     set_prompt("");
+    if (!written) {
+        retry_remove(path.c_str());
+        show_message("ERROR: Could not write Export Report file.");
+        return 0;
+    }
     return 1;
 }

@@ -486,20 +486,26 @@ CoverageSummaryList add_panels(std::FILE* stream, int flag)
                     if (is_metric()) {
                         const double shown = to_display_units(r.area, UT_AREA);
                         report_put(stream, strprintf("Plane %s(%d) - %.3f sqr m", node.name.c_str(), r.group, shown));
-                        if (get_brevindal_mode())
-                            report_put_twin(
-                                strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(), r.group, r.area));
-                        else
+                        if (get_brevindal_mode()) {
+                            // Tile and shingle sections have no tagged lines.
+                            if (node.coverage != COVERAGE_TILES)
+                                report_put_twin(strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(),
+                                                          r.group, r.area));
+                        } else {
                             report_put_twin(strprintf("Plane\t%s(%d)\t%.3f\tsqr m", node.name.c_str(), r.group, shown));
+                        }
                     } else {
                         report_put(stream,
                                    strprintf("Plane %s(%d) - %.2f square ft.", node.name.c_str(), r.group, r.area));
-                        if (get_brevindal_mode())
-                            report_put_twin(
-                                strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(), r.group, r.area));
-                        else
+                        if (get_brevindal_mode()) {
+                            // Tile and shingle sections have no tagged lines.
+                            if (node.coverage != COVERAGE_TILES)
+                                report_put_twin(strprintf("%s\t%s(%d)\t%.2f", "###PLANELINE", node.name.c_str(),
+                                                          r.group, r.area));
+                        } else {
                             report_put_twin(
                                 strprintf("Plane\t%s(%d)\t%.2f\tsquare ft.", node.name.c_str(), r.group, r.area));
+                        }
                     }
                     print_newline(stream, 0, 0);
                 }

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
 
 #include "model/message.h"
 #include "model/recfile.h"
@@ -16,15 +19,103 @@ int g_decimals = 10;
 // one and joined, so long lines are read whole.
 constexpr int XML_LINE_BUFFER = 350;
 
-std::string indent(int level) { return std::string(static_cast<std::size_t>(level > 0 ? level : 0) * 5, ' '); }
+// The stream buffer of files opened for writing: lines gather in it and
+// reach the file in writes of this size, not one write per line. The
+// buffers belong to their streams until xml_close.
+constexpr std::size_t XML_WRITE_BUFFER = 64 * 1024;
 
-int write_line(FILE* stream, const std::string& line)
+std::map<FILE*, std::unique_ptr<char[]>>& write_buffers()
+{
+    static std::map<FILE*, std::unique_ptr<char[]>> buffers;
+    return buffers;
+}
+
+// The line being put together. It is kept between calls, so once it has
+// grown to the longest line a written line costs no allocation.
+std::string& line_buffer()
+{
+    thread_local std::string line;
+    return line;
+}
+
+// Starts a line: the indentation of its level.
+std::string& begin_line(int level)
+{
+    std::string& line = line_buffer();
+    line.assign(static_cast<std::size_t>(level > 0 ? level : 0) * 5, ' ');
+    return line;
+}
+
+// Appends text, with escape as xml_escaped forms it, with utf8 converted
+// from code page 1252 to UTF-8 as the file holds it.
+void append_text(std::string& out, std::string_view text, bool escape, bool utf8 = true)
+{
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 && utf8) {
+            out += cp1252_to_utf8(std::string_view(&c, 1));
+            continue;
+        }
+        if (!escape) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            // The other control characters have no form in XML 1.0.
+            out += u < 0x20 ? '?' : c;
+        }
+    }
+}
+
+// Hands the bytes to the stream in one call; 1 when the stream took them
+// and has not failed.
+int put_bytes(FILE* stream, const std::string& bytes)
 {
     if (!stream)
         return 0;
-    std::string bytes = cp1252_to_utf8(line);
-    bytes.push_back('\n');
-    return retry_fputs(bytes.c_str(), stream) >= 0 ? 1 : 0;
+    const bool taken = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return taken && !crt::stream_failed(stream) ? 1 : 0;
+}
+
+// Ends the line and hands it to the stream.
+int write_line(FILE* stream, std::string& line)
+{
+    line += '\n';
+    return put_bytes(stream, line);
+}
+
+// A real value as "%.<decimals>f" (C locale) in buffer; "0" when it does
+// not fit.
+constexpr std::size_t REAL_TEXT_SIZE = 400;
+std::string_view real_text(char (&buffer)[REAL_TEXT_SIZE], double value)
+{
+    const auto [end, ec] = std::to_chars(buffer, buffer + REAL_TEXT_SIZE, value, std::chars_format::fixed, g_decimals);
+    if (ec != std::errc())
+        return "0";
+    return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+// "<name>text</name>" with the text escaped.
+int element_line(FILE* stream, int level, std::string_view name, std::string_view text)
+{
+    std::string& line = begin_line(level);
+    line += '<';
+    append_text(line, name, false);
+    line += '>';
+    append_text(line, text, true);
+    line += "</";
+    append_text(line, name, false);
+    line += '>';
+    return write_line(stream, line);
 }
 
 // Number of bytes of a UTF-8 sequence starting with c, 0 when c cannot
@@ -135,8 +226,15 @@ FILE* xml_open(const char* path, int mode)
 {
     if (mode == 1) {
         FILE* f = retry_fopen(path, "w+t");
-        if (!f)
+        if (!f) {
             show_message("ERROR(xml_open): Could not open XML file.");
+            return nullptr;
+        }
+        // The stream comes unbuffered; it is given a buffer of its own
+        // (without one, stdio keeps its single byte).
+        auto buffer = std::make_unique<char[]>(XML_WRITE_BUFFER);
+        if (std::setvbuf(f, buffer.get(), _IOFBF, XML_WRITE_BUFFER) == 0)
+            write_buffers()[f] = std::move(buffer);
         return f;
     }
     // A file that may not be written (read-only media) is still read.
@@ -147,7 +245,12 @@ FILE* xml_open(const char* path, int mode)
 
 int xml_close(FILE* stream)
 {
+    // What the buffer still holds is written first, so that a failed write
+    // is the stream's failure as any earlier one.
+    if (stream)
+        std::fflush(stream);
     int result = retry_fclose(stream);
+    write_buffers().erase(stream);
     if (result != 0)
         show_message("ERROR(xml_close): Could not close XML file.");
     return result;
@@ -157,25 +260,29 @@ void xml_set_decimals(int n) { g_decimals = n < 0 ? 0 : n; }
 
 int xml_prolog(FILE* stream, int level)
 {
-    return write_line(stream, indent(level) + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    std::string& line = begin_line(level);
+    line += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    return write_line(stream, line);
 }
 
 int xml_start_tag(FILE* stream, int level, const char* name, int empty, std::initializer_list<XML_ATTR> attributes)
 {
-    std::string line = indent(level) + "<" + name;
+    std::string& line = begin_line(level);
+    line += '<';
+    append_text(line, name, false);
     for (const XML_ATTR& a : attributes) {
         if (!a.name || !a.value)
             break;
         line += ' ';
-        line += a.name;
+        append_text(line, a.name, false);
         line += "=\"";
-        line += xml_escaped(a.value);
+        append_text(line, a.value, true);
         line += '"';
     }
     line += '>';
     if (empty) {
         line += "</";
-        line += name;
+        append_text(line, name, false);
         line += '>';
     }
     return write_line(stream, line);
@@ -183,65 +290,53 @@ int xml_start_tag(FILE* stream, int level, const char* name, int empty, std::ini
 
 int xml_end_tag(FILE* stream, int level, const char* name)
 {
-    return write_line(stream, indent(level) + "</" + name + ">");
+    std::string& line = begin_line(level);
+    line += "</";
+    append_text(line, name, false);
+    line += '>';
+    return write_line(stream, line);
 }
 
 int xml_text_element(FILE* stream, int level, const char* name, const char* text)
 {
-    return write_line(stream, indent(level) + "<" + name + ">" + xml_escaped(text ? text : "") + "</" + name + ">");
+    return element_line(stream, level, name, text ? text : "");
 }
 
 int xml_int_element(FILE* stream, int level, const char* name, int value)
 {
-    return xml_text_element(stream, level, name, xml_int_to_str(value).c_str());
+    char buffer[16];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return element_line(stream, level, name, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 int xml_real_element(FILE* stream, int level, const char* name, double value)
 {
-    return xml_text_element(stream, level, name, xml_real_to_str(value).c_str());
+    char buffer[REAL_TEXT_SIZE];
+    return element_line(stream, level, name, real_text(buffer, value));
 }
 
 std::string xml_int_to_str(int value) { return std::to_string(value); }
 
 std::string xml_real_to_str(double value)
 {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, g_decimals);
-    if (ec != std::errc())
-        return "0";
-    return std::string(buffer, end);
+    char buffer[REAL_TEXT_SIZE];
+    return std::string(real_text(buffer, value));
 }
 
 std::string xml_escaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default:
-            // The other control characters have no form in XML 1.0.
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += '?';
-            else
-                out += c;
-        }
-    }
+    append_text(out, text, true, false);
     return out;
 }
 
 int xml_escape(FILE* stream, std::string_view text)
 {
-    if (!stream)
-        return 0;
-    return retry_fputs(cp1252_to_utf8(xml_escaped(text)).c_str(), stream) >= 0 ? 1 : 0;
+    std::string& out = line_buffer();
+    out.clear();
+    append_text(out, text, true);
+    return put_bytes(stream, out);
 }
 
 void xml_unescape(std::string& text)

@@ -32,18 +32,23 @@ struct XML_ATTR {
 };
 
 // mode 1: creates or truncates the file for writing ("w+t"), showing
-// "ERROR(xml_open): Could not open XML file." on failure; any other mode
+// "ERROR(xml_open): Could not open XML file." on failure; its lines gather
+// in a buffer of the stream and reach the file a block at a time. Any other mode
 // opens an existing file for reading and update ("r+t"), or for reading
 // alone when it may not be written, silently.
 FILE* xml_open(const char* path, int mode);
-// Closes the stream; a failure shows "ERROR(xml_close): Could not close
-// XML file.". Returns the result of the close (0 when it worked).
+// Writes what the buffer holds and closes the stream; a failure (also of
+// any earlier write) shows "ERROR(xml_close): Could not close XML file.".
+// Returns the result of the close (0 when it worked).
 int xml_close(FILE* stream);
 
 // Number of decimals of real values (initially 10).
 void xml_set_decimals(int n);
 
-// The writers return 1 when the whole line was written, 0 otherwise.
+// The writers return 1 when the stream took the whole line and has not
+// failed, 0 otherwise. A line reaches the file with its block, so a write
+// that fails shows in a later line's result and at the latest in
+// xml_close's.
 int xml_prolog(FILE* stream, int level);
 int xml_start_tag(FILE* stream, int level, const char* name, int empty, std::initializer_list<XML_ATTR> attributes = {});
 int xml_end_tag(FILE* stream, int level, const char* name);

@@ -22,8 +22,11 @@
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/msgbox.h"
 #include "output/preview.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
+#include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
 
 namespace {
@@ -43,7 +46,7 @@ protected:
         pp_freelists();
         pp_zerooffsets();
         ASSERT_EQ(i_crt(), 1);
-        plot_project::build();
+        hip_ = plot_project::build();
         start_sec(0, 0);
         brevindal_username().clear();
         brevindal_password().clear();
@@ -55,6 +58,7 @@ protected:
         close_all_materials();
         PlotFilesTest::TearDown();
     }
+    int hip_ = -1;
     static std::string tagged_path()
     {
         return project_file_path(program_dirs().project_name + "_BREVINDAL_REPORT_TAB.TXT");
@@ -116,6 +120,28 @@ TEST_F(Brevindal, TaggedReportOfTheHip)
     EXPECT_EQ(project_flags().planes_dirty, 1);
 }
 
+TEST_F(Brevindal, TilesOnlyGiveNoPanelLines)
+{
+    stock_tile_exposures({{3, 6.0}});
+    change_section_inf(hip_, [](INF_REC& inf) {
+        inf.coverage_type = 1;
+        inf.tile_material = 3;
+    });
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(brevindal_report(), 1);
+    const std::string text = read(tagged_path());
+    std::vector<std::string> t = tags(text);
+    ASSERT_GE(t.size(), 2u) << text;
+    EXPECT_EQ(t[0], "###PROJECTFILENAME") << text;
+    EXPECT_EQ(t[1], "###METALPANELS") << text;
+    EXPECT_NE(text.find("###METALPANELTOTAL\t   0\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("###TOTALSURFACEAREA\t894.43"), std::string::npos) << text;
+    for (const char* tag : {"###SECTIONNAME", "###PANELDESCRIPTION", "###PLANELINE", "###METALPANELLINE"})
+        EXPECT_EQ(text.find(tag), std::string::npos) << tag << "\n" << text;
+    for (const char* tag : {"###METALPANELITEMS", "###OVERLAPITEMS", "###DETAILS"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag << "\n" << text;
+}
+
 TEST_F(Brevindal, UserReportAfterwardsKeepsItsOwnPrecision)
 {
     // The user's report at whole inches: 11'3" lines, merged at that precision.
@@ -131,6 +157,51 @@ TEST_F(Brevindal, UserReportAfterwardsKeepsItsOwnPrecision)
             }
     EXPECT_TRUE(at_inches);
     EXPECT_FALSE(at_eighths);
+}
+
+// A shed whose two strips are 10.02 and 10.05 ft long: two tagged lines at
+// the eighth inch, while the user's next count at whole inches (Round Up)
+// merges them into one 10'1" line of 2.
+TEST_F(Brevindal, StripsApartByAnEighthGiveTwoTaggedLines)
+{
+    const double slope = 1.0 / std::cos(std::atan(0.5));  // sloped feet a foot of plan
+    const double d_mid = 10.02 / slope, d_right = 10.05 / slope, d_left = 2 * d_mid - d_right;
+    const double s6 = six_in_twelve();
+    const int shed = store_roof_section("SHED", SK_REGULAR, {{60, 0}, {66, 0}, {66, d_right}, {60, d_left}},
+                                        {s6, -1, -1, -1});
+    change_section_inf(shed, [](INF_REC& inf) {
+        inf.panel_width = 3.0;
+        inf.panel_length = 40.0;
+        inf.partial_panel = 1;
+    });
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(brevindal_report(), 1);
+    const std::string text = read(tagged_path());
+    std::vector<std::string> shed_lines;
+    bool in_shed = false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("###PLANELINE", 0) == 0)
+            in_shed = line.find("SHED(") != std::string::npos;
+        else if (in_shed && line.rfind("###METALPANELLINE\t", 0) == 0)
+            shed_lines.push_back(line.substr(0, line.find('\t', line.find('\t', 18) + 1)));
+    }
+    EXPECT_EQ(shed_lines, (std::vector<std::string>{"###METALPANELLINE\t    10'0.625\"\t  1",
+                                                     "###METALPANELLINE\t    10'0.250\"\t  1"}))
+        << text;
+
+    metaldata_to_view3d(6);
+    calculate_quantities();
+    std::vector<std::pair<double, int>> cuts;
+    for (const V3D_SECTLIST& node : coverage_list())
+        if (node.name == "SHED")
+            for (const PLANE_RESULT& r : node.results)
+                for (const CUTLIST_NODE& c : r.cuts)
+                    cuts.emplace_back(c.length, c.count);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_NEAR(cuts[0].first, 10.0 + 1.0 / 12.0, 1e-9);
+    EXPECT_EQ(cuts[0].second, 2);
 }
 
 TEST_F(Brevindal, UploadDialogKeepsNameAndPasswordForTheRun)
@@ -188,6 +259,39 @@ TEST_F(Brevindal, NoSuccessWhenTheDrawingCannotBeWritten)
     });
     EXPECT_EQ(exportbrevindal_fn(), 0);
     EXPECT_EQ(drv.pending(), 0u);
+}
+
+// A project folder that cannot be written: each writer says so, no
+// success message, nothing half-written left in the folder.
+TEST_F(Brevindal, ReadOnlyProjectFolderShowsNoSuccess)
+{
+    const fs::path folder = fs::path(tagged_path()).parent_path();
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(folder))
+        before.push_back(e.path().filename().string());
+    auto& drv = test::driver();
+    std::vector<std::string> shown;
+    msgbox_script::clear_shown();
+    // The writers' own messages, whichever they are, are answered with OK.
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    {
+        ReadOnlyFolder read_only(folder.string());
+        if (!read_only.holds())
+            GTEST_SKIP() << "this system lets the test write into a read-only folder";
+        drv.expect_dialog("UploadDlg", [&](test::DialogModal& d) { d.click(104); });
+        EXPECT_EQ(exportbrevindal_fn(), 0);
+    }
+    for (const auto& box : msgbox_script::shown())
+        shown.push_back(box.text);
+    EXPECT_FALSE(shown.empty());
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.find("has been exported"), std::string::npos) << text;
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(folder))
+        after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include "app/exportpanels_cmd.h"
+#include "app/view/viewmap.h"
 #include "estimating/detailpieces.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
@@ -20,7 +22,9 @@
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
 #include "platform/winspool.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
+#include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/print_env.h"
@@ -39,7 +43,7 @@ protected:
         free_view3d_sections();
         reset_detail_run_counter();
         ASSERT_EQ(i_crt(), 1);
-        plot_project::build();
+        hip_ = plot_project::build();
         PROGRAM_SETTINGS& s = program_settings();
         s.exportpanels_doxml = 1;
         s.exportpanels_doplot = 0;
@@ -54,6 +58,23 @@ protected:
         PlotFilesTest::TearDown();
     }
     std::string work() const { return dir_.path().string(); }
+
+    // Changes the hip's section defaults.
+    void change_hip(const std::function<void(INF_REC&)>& change)
+    {
+        change_section_inf(hip_, change);
+        project_flags().planes_dirty = 1;
+    }
+
+    // Runs the command with only the XML file chosen, its messages answered.
+    int run_xml(const std::vector<std::string>& messages)
+    {
+        return run([&](test::DialogModal& d) {
+            for (const std::string& m : messages)
+                test::driver().expect_msgbox(IDOK, m.c_str());
+            d.click(102);
+        });
+    }
 
     int run(const std::function<void(test::DialogModal&)>& handler)
     {
@@ -76,6 +97,8 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+
+    int hip_ = -1;
 };
 
 constexpr const char* kSummary = R"PY(import sys, math, xml.etree.ElementTree as ET
@@ -173,11 +196,30 @@ TEST_F(ExportPanels, UsePathPutsTheFileThere)
     EXPECT_EQ(exportpanels_xml_path(), (fs::path(work()) / (program_dirs().project_name + "_EXPORTPANELS.XML")).string());
 }
 
+// "PDF File" for one test, with the fonts a PDF reader sees.
+struct PdfPrinting {
+    PdfPrinting()
+    {
+        gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+        env = std::make_unique<PrintEnvironment>();
+        output_install();
+    }
+    ~PdfPrinting()
+    {
+        set_fake_printers(nullptr);
+        set_printer_exists(nullptr);
+        env.reset();
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    }
+    PdfPrinting(const PdfPrinting&) = delete;
+    PdfPrinting& operator=(const PdfPrinting&) = delete;
+    std::unique_ptr<PrintEnvironment> env;
+};
+
 TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
 {
-    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
-    auto env = std::make_unique<PrintEnvironment>();
-    output_install();
+    PdfPrinting pdf_printing;
+    const auto& env = pdf_printing.env;
     PROGRAM_SETTINGS& s = program_settings();
     s.report_printer = "PDF File,PDF," + env->documents();
     s.exportpanels_doxml = 0;
@@ -210,10 +252,155 @@ TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
     const PdfWord& first = second.front();
     EXPECT_LT(first.x_min, 0.19 * 72 + 2.625 * 72);
     EXPECT_LT(first.y_max, 0.5 * 72 + 72);
-    set_fake_printers(nullptr);
-    set_printer_exists(nullptr);
-    env.reset();
-    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
+// Coverage that lays no panel down the slope exports a file without roofs.
+TEST_F(ExportPanels, NoRoofWhereNoPanelRunsDownTheSlope)
+{
+    stock_tile_exposures({{3, 6.0}});
+    const struct {
+        const char* what;
+        std::function<void(INF_REC&)> change;
+    } cases[] = {
+        {"tiles only",
+         [](INF_REC& inf) {
+             inf.coverage_type = 1;
+             inf.tile_material = 3;
+         }},
+        {"horizontal grid", [](INF_REC& inf) { inf.grid_orientation = 'H'; }},
+    };
+    for (const auto& c : cases) {
+        change_hip(c.change);
+        EXPECT_EQ(run_xml({"Panels information has been exported to:"}), 1) << c.what;
+        const std::string path = exportpanels_xml_path();
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << c.what;
+        const std::string s = python(kSummary, path);
+        EXPECT_EQ(s, "ROOFS 0 0\n") << c.what;
+        fs::remove(path);
+        change_hip([](INF_REC& inf) {
+            inf.coverage_type = 0;
+            inf.grid_orientation = 'V';
+        });
+    }
+}
+
+// A width and length that match no size row of the panel: the coil width
+// is the panel width, after the rebuild's warning.
+TEST_F(ExportPanels, PanelWithoutASizeRowTakesItsWidthAsCoilWidth)
+{
+    change_hip([](INF_REC& inf) { inf.panel_width = 2.0; });
+    EXPECT_EQ(run_xml({"WARNING: Length or width in section HIP defaults does not match materials database.",
+                       "Panels information has been exported to:"}),
+              1);
+    const std::string s = python(kSummary, exportpanels_xml_path());
+    EXPECT_NE(s.find("ROOF HIP 4 2.0000000000 2.0000000000 40.0000000000\n"), std::string::npos) << s;
+}
+
+// Where the file cannot be made or written, the run says so and leaves no
+// part of a file behind.
+TEST_F(ExportPanels, UnwritableFileLeavesNothingBehind)
+{
+    const std::string path = exportpanels_xml_path();
+    {
+        ReadOnlyFolder read_only(fs::path(path).parent_path().string());
+        if (!read_only.holds())
+            GTEST_SKIP() << "this system lets the test write into a read-only folder";
+        EXPECT_EQ(run_xml({"ERROR(xml_open): Could not open XML file.", "ERROR: Could not open Export Panels file."}),
+                  1);
+    }
+    EXPECT_FALSE(fs::exists(path));
+    {
+        FullDiskFor full("_EXPORTPANELS.XML");
+        EXPECT_EQ(run_xml({"ERROR(xml_close): Could not close XML file.", "ERROR: Could not write Export Panels file."}),
+                  1);
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// The plot: a page per plane, named, with the plane's panel numbers; the
+// plane as the plan shows it, so the panel first in production order (the
+// largest x along the run) lies furthest right.
+TEST_F(ExportPanels, PlotOnPdfFileHasAPagePerPlane)
+{
+    PdfPrinting pdf_printing;
+    const auto& env = pdf_printing.env;
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_printer = "PDF File,PDF," + env->documents();
+    s.exportpanels_doxml = 0;
+    s.exportpanels_doplot = 1;
+    s.exportpanels_plotlengths = 1;
+    const VIEW_WINDOW before = view_window();
+    auto& drv = test::driver();
+    EXPECT_EQ(run([&](test::DialogModal& d) {
+                  EXPECT_TRUE(d.enabled(120));
+                  drv.expect_msgbox(IDOK, "Please ensure paper is loaded.");
+                  drv.expect_msgbox(IDOK, "Panels information has been plotted.");
+                  d.click(102);
+              }),
+              1);
+    EXPECT_EQ(view_window().world.xmax, before.world.xmax);
+    EXPECT_EQ(view_window().world.ymin, before.world.ymin);
+    EXPECT_EQ(view_window().area.right, before.area.right);
+    // The production order of the planes as the command computed it.
+    exportpanels_collect();
+    std::map<int, int> first_in_order;  // plane: panel number of order 1
+    for (const auto& [key, node] : exportpanels_list())
+        if (node.panel_order == 1)
+            first_in_order[node.plane_number] = node.panel_number;
+    exportpanels_free();
+    ASSERT_EQ(first_in_order.size(), 4u);
+
+    const std::vector<std::string> files = PrintEnvironment::files(env->documents());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string pdf = env->documents() + "/" + files[0];
+    ASSERT_EQ(pdf_info(pdf, "Pages"), "4");
+    for (int page = 1; page <= 4; ++page) {
+        const std::vector<PdfWord> words = pdf_words(pdf, page);
+        std::string title;
+        std::map<int, double> numbers;  // panel number: its x
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (words[i].text == "Plane:" && i + 1 < words.size())
+                title = "Plane: " + words[i + 1].text;
+            const std::string& t = words[i].text;
+            if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos)
+                numbers[std::stoi(t)] = (words[i].x_min + words[i].x_max) / 2.0;
+        }
+        EXPECT_EQ(title, "Plane: HIP(" + std::to_string(page) + ")");
+        const int panels = page % 2 ? 14 : 7;
+        ASSERT_EQ(static_cast<int>(numbers.size()), panels) << page;
+        EXPECT_EQ(numbers.begin()->first, 1);
+        EXPECT_EQ(numbers.rbegin()->first, panels);
+        double rightmost = -1.0;
+        int at = 0;
+        for (const auto& [number, x] : numbers)
+            if (x > rightmost) {
+                rightmost = x;
+                at = number;
+            }
+        EXPECT_EQ(at, first_in_order[page]) << page;
+    }
+}
+
+// Without the printer the plot and the labels say why and claim nothing.
+TEST_F(ExportPanels, NoPrinterNoSuccessMessage)
+{
+    PdfPrinting pdf_printing;
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_printer = "No Such Plotter,winspool,Ne00:";
+    s.report_printer = "No Such Printer,winspool,Ne01:";
+    s.exportpanels_doxml = 0;
+    s.exportpanels_doplot = 1;
+    s.exportpanels_dolabels = 1;
+    auto& drv = test::driver();
+    EXPECT_EQ(run([&](test::DialogModal& d) {
+                  drv.expect_msgbox(IDOK, "Please ensure paper is loaded.");
+                  drv.expect_msgbox(IDOK, "ERROR(GetMyPrinterDC): Could not open printer.");
+                  drv.expect_msgbox(IDOK, "Please ensure Avery 5160 labels are loaded.");
+                  drv.expect_msgbox(IDOK, "ERROR(GetMyPrinterDC): Could not open printer.");
+                  d.click(102);
+              }),
+              1);
+    EXPECT_TRUE(PrintEnvironment::files(pdf_printing.env->documents()).empty());
 }
 
 // Panels of one plane given directly: a square of side 1 at x from `at`.

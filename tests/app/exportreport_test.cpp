@@ -16,7 +16,9 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/kernel.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
+#include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
 
 namespace {
@@ -33,7 +35,7 @@ protected:
         free_view3d_sections();
         reset_detail_run_counter();
         ASSERT_EQ(i_crt(), 1);
-        plot_project::build();
+        hip_ = plot_project::build();
         PROGRAM_SETTINGS& s = program_settings();
         exportreport_settings() = EXPORTREPORT_SETTINGS{};
         s.usetabtextdir = 0;
@@ -94,6 +96,8 @@ print("GROUPS", " ".join(c.tag for c in root))
     {
         return std::system(("xmllint --noout '" + path + "'").c_str()) == 0;
     }
+
+    int hip_ = -1;
 };
 
 TEST_F(ExportReport, HipFileSaysWhatTheCutListSays)
@@ -162,6 +166,56 @@ TEST_F(ExportReport, MissingTabTextFolderFallsBackToProject)
     s.usetabtextdir = 1;
     s.tabtextdir = work();
     EXPECT_EQ(exportreport_path(), (fs::path(work()) / (program_dirs().project_name + "_EXPORTREPORT.XML")).string());
+}
+
+// A width and length that match no size row: no row index, no areas, and
+// the panel is not among the database's panels.
+TEST_F(ExportReport, PanelWithoutASizeRow)
+{
+    change_section_inf(hip_, [](INF_REC& inf) { inf.panel_width = 2.0; });
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(run([](test::DialogModal& d) {
+                  test::driver().expect_msgbox(
+                      IDOK, "WARNING: Length or width in section HIP defaults does not match materials database.");
+                  d.click(103);
+              }),
+              1);
+    ASSERT_TRUE(xmllint_passes(xml_path()));
+    const std::string s = summary(xml_path());
+    EXPECT_NE(s.find("SECTION HIP 894.43 Metal Panel -1\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("AREAS False\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("WASTE False\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("DBPANELS \n"), std::string::npos) << s;
+}
+
+// A file that cannot be made or written: the command says so, fails, and
+// leaves neither a part of a file nor a clipboard text.
+TEST_F(ExportReport, UnwritableFileLeavesNothingBehind)
+{
+    exportreport_settings().toclipboard = 1;
+    const std::string before = clipboard::contents().text;
+    auto answer = [](std::vector<const char*> messages) {
+        return [messages](test::DialogModal& d) {
+            for (const char* m : messages)
+                test::driver().expect_msgbox(IDOK, m);
+            d.click(103);
+        };
+    };
+    {
+        ReadOnlyFolder read_only(fs::path(xml_path()).parent_path().string());
+        if (!read_only.holds())
+            GTEST_SKIP() << "this system lets the test write into a read-only folder";
+        EXPECT_EQ(run(answer({"ERROR(xml_open): Could not open XML file.", "ERROR: Could not open Export Report file."})),
+                  0);
+    }
+    EXPECT_FALSE(fs::exists(xml_path()));
+    {
+        FullDiskFor full("_EXPORTREPORT.XML");
+        EXPECT_EQ(run(answer({"ERROR(xml_close): Could not close XML file.", "ERROR: Could not write Export Report file."})),
+                  0);
+    }
+    EXPECT_FALSE(fs::exists(xml_path()));
+    EXPECT_EQ(clipboard::contents().text, before);
 }
 
 TEST(ExportReportValues, QuantitiesAndWasteAsWritten)

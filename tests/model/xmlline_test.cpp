@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "model/xmlline.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,6 +77,42 @@ TEST(XmlWriter, OpenFailureIsReported)
     EXPECT_EQ(xml_open(dir.file("NODIR/OUT.XML").c_str(), 1), nullptr);
     // Reading a missing file fails without a message.
     EXPECT_EQ(xml_open(dir.file("MISSING.XML").c_str(), 0), nullptr);
+}
+
+// Files far larger than the writer's buffer: every line whole and in
+// order across the blocks, each line end CR LF.
+TEST(XmlWriter, LinesAcrossManyBlocksStayWhole)
+{
+    TempDir dir;
+    std::string path = dir.file("BIG.XML");
+    FILE* f = xml_open(path.c_str(), 1);
+    ASSERT_NE(f, nullptr);
+    xml_set_decimals(10);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(xml_real_element(f, 3, "X2D1", i / 3.0), 1);
+        expected += "               <X2D1>" + xml_real_to_str(i / 3.0) + "</X2D1>\r\n";
+        ASSERT_EQ(xml_text_element(f, 2, "Name", kAwkward.c_str()), 1);
+        expected += "          <Name>A&lt;B &amp; &quot;C&quot; &apos;d&apos; &gt; e&#9;1&#10;2&#13;3 "
+                    "\xC3\xA9\xE2\x82\xAC\xC3\xBF</Name>\r\n";
+    }
+    ASSERT_EQ(xml_close(f), 0);
+    EXPECT_EQ(read_file(path), expected);
+}
+
+// A write that fails (a full disk) fails the stream: the close says so.
+TEST(XmlWriter, FailedWriteIsReportedAtTheLatestByTheClose)
+{
+    TempDir dir;
+    std::string path = dir.file("FULL.XML");
+    FILE* f = xml_open(path.c_str(), 1);
+    ASSERT_NE(f, nullptr);
+    crt::set_file_call_hook([](crt::FileCall call, const char*) { return call == crt::FileCall::Write ? ENOSPC : 0; });
+    xml_prolog(f, 0);
+    xml_text_element(f, 0, "Name", "x");
+    msgbox_script::expect(IDOK, "ERROR(xml_close): Could not close XML file.");
+    EXPECT_NE(xml_close(f), 0);
+    crt::set_file_call_hook({});
 }
 
 TEST(XmlReader, ClassifiesAndSplitsLines)
