@@ -49,8 +49,3 @@ int matinout_import_fn()
     note("matinout_import_fn");
     return answer("matinout_import_fn", 0);
 }
-int titleblockeditor_fn(HWND, int)
-{
-    note("titleblockeditor_fn");
-    return answer("titleblockeditor_fn", 0);
-}

@@ -36,4 +36,3 @@ std::vector<std::pair<int, int>>& buttons();
 
 // ---- Output and materials ----
 int matinout_import_fn();
-int titleblockeditor_fn(HWND main, int flag);
