@@ -371,6 +371,18 @@ INT_PTR TitleBlockEditorDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
     case WM_INITDIALOG: init_dialog(dialog); return FALSE;
     case WM_SIZE: on_size(dialog); return TRUE;
     case WM_SIZING: on_sizing(wparam, reinterpret_cast<RECT*>(lparam)); return TRUE;
+    case WM_MOUSEWHEEL: {
+        // The wheel goes to the focus (a button of the dialog): over the
+        // canvas it zooms the canvas.
+        HWND canvas = tbe_canvas().hwnd;
+        RECT r{};
+        const POINT p{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
+                      static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))};
+        if (!canvas || !GetWindowRect(canvas, &r) || p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
+            return FALSE;
+        SendMessageA(canvas, WM_MOUSEWHEEL, wparam, lparam);
+        return TRUE;
+    }
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case ID_PLOTSIZE:

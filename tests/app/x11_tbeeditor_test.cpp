@@ -2,7 +2,7 @@
 // Xvfb), walked as a new user would: the Setup menu's Title Block Editor,
 // plot size B, Options and Add Border, two clicks, a click to select the
 // border, its middle handle dragged, the wheel and a middle-button pan,
-// Add Header, Undo, OK and Yes.
+// Add Header with its sheet confirmed, Undo twice, OK and Yes.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,7 +105,7 @@ TEST_F(X11TitleBlockEditor, ARooferDrawsABorderAndMovesItWithRealClicks)
     const std::string bdr_b = auxfiles_path("B.BDR");
     UINT menu_id = 0;
     bool walked = false, shown_whole = false, sized = false, drawn = false, selected = false, moved = false;
-    bool zoomed = false, panned = false, undone = false;
+    bool zoomed = false, panned = false, sheet_shown = false, header_added = false, undone = false;
     std::string prompt_two, readout;
     user::set_modal_hook([&](user::ModalLoop& loop) {
         if (loop.kind == user::ModalKind::Menu && !tbe_canvas().hwnd) {
@@ -118,9 +118,9 @@ TEST_F(X11TitleBlockEditor, ARooferDrawsABorderAndMovesItWithRealClicks)
             click_menu_item(loop.owner, tbe_options_menu(), menu_id);
             return;
         }
-        if (loop.name == "TBE_HeaderPropertiesPage1Dlg" || loop.caption.rfind("Header Properties", 0) == 0) {
-            pump_until([&] { return x11::window_of(loop.window) != 0; });
-            type(XK_Return);
+        if (loop.caption.rfind("Header Properties", 0) == 0) {
+            sheet_shown = pump_until([&] { return x11::window_of(loop.window) != 0; });
+            click(center_of(GetDlgItem(loop.window, IDOK)));
             return;
         }
         if (loop.name != "TitleBlockEditorDlg")
@@ -176,12 +176,26 @@ TEST_F(X11TitleBlockEditor, ARooferDrawsABorderAndMovesItWithRealClicks)
         EXPECT_GE(c.view.xlo, c.full.xlo);
         EXPECT_GE(c.view.ylo, c.full.ylo);
 
-        // Undo takes the move back.
+        // Options, Add Header: a click in the middle of the view, its sheet confirmed.
+        menu_id = 503;
+        click(center_of(GetDlgItem(dlg, 106)));
+        pump_until([&] { return tbe_canvas().state == TBE_HEADERPOINT; });
+        const std::size_t nodes = tbe_list().size();
+        click(on_canvas((c.view.xlo + c.view.xhi) / 2, (c.view.ylo + c.view.yhi) / 2));
+        header_added = pump_until([&] {
+            return tbe_list().size() == nodes + 1 && tbe_undo_labels().undo_name == "Add Header" &&
+                   tbe_canvas().state == TBE_SELECT;
+        });
+
+        // Undo takes the header back, then the move.
         menu_id = 512;
+        click(center_of(GetDlgItem(dlg, 106)));
+        pump_until([&] { return tbe_list().size() == nodes; });
         click(center_of(GetDlgItem(dlg, 106)));
         undone = pump_until([&] {
             const TBE_NODE* b = last_border();
-            return b && b->border.y1 == 2000 && tbe_undo_labels().undo_name == "Add Border";
+            return tbe_list().size() == nodes && b && b->border.y1 == 2000 &&
+                   tbe_undo_labels().undo_name == "Add Border";
         });
         EXPECT_TRUE(pump_until([&] { return differing_pixels(dlg) == 0; }));
 
@@ -202,6 +216,8 @@ TEST_F(X11TitleBlockEditor, ARooferDrawsABorderAndMovesItWithRealClicks)
     EXPECT_TRUE(moved);
     EXPECT_TRUE(zoomed);
     EXPECT_TRUE(panned);
+    EXPECT_TRUE(sheet_shown);
+    EXPECT_TRUE(header_added);
     EXPECT_TRUE(undone);
     // B.BDR holds the border as drawn.
     EXPECT_EQ(std::filesystem::file_size(bdr_b), 48u);
