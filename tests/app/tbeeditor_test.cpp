@@ -244,6 +244,7 @@ protected:
         env_ = std::make_unique<PrintEnvironment>();
         output_install();
         program_settings().plot_printer = "PDF File,PDF," + env_->documents();
+        start();
     }
     void TearDown() override
     {
