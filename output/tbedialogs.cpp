@@ -65,19 +65,42 @@ bool two_positions(const TBE_NODE& n)
 
 bool shows_name(const HDR_REC& rec, std::size_t k) { return rec.show_name[k] == 'Y' || rec.show_name[k] == 'y'; }
 
-// The command's dialogs end with 1 on OK and 0 on Cancel or Esc; their
-// state comes in the lParam of WM_INITDIALOG and stays in the user data.
+// What a small dialog works on: the lParam of its WM_INITDIALOG, kept in
+// its user data.
 template <class T>
 T& dialog_data(HWND dialog)
 {
     return *reinterpret_cast<T*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-void keep_dialog_data(HWND dialog, LPARAM lparam) { SetWindowLongPtrA(dialog, DWLP_USER, lparam); }
+// A small dialog: fill (its result is WM_INITDIALOG's), centred; OK
+// (ok_id) runs accept and ends with 1, Cancel (ok_id + 1) or Esc with 0.
+INT_PTR small_dialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam, BOOL (*fill)(HWND), int ok_id,
+                     void (*accept)(HWND))
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+        const BOOL result = fill(dialog);
+        center_window(dialog);
+        return result;
+    }
+    if (message == WM_COMMAND)
+        return dialog_okcancel(dialog, LOWORD(wparam), ok_id, ok_id + 1, accept);
+    return FALSE;
+}
 
 // ---- Settings ----
 
 constexpr const char* HANDLE_SIZES[] = {"Tiny", "Small", "Medium", "Large", "Huge"};
+
+BOOL fill_settings(HWND dialog)
+{
+    const TBE_SETTINGS& s = tbe_settings();
+    show_number(dialog, 100, shown_value(s.tbe_snapvalue, UT_THOUSANDTHS), 6);
+    set_unit_label(GetDlgItem(dialog, 500), UT_THOUSANDTHS);
+    combo_set_strings(GetDlgItem(dialog, 101), HANDLE_SIZES, 5, std::clamp(s.tbe_handlesize, 0, 4));
+    return TRUE;
+}
 
 void accept_settings(HWND dialog)
 {
@@ -90,6 +113,17 @@ void accept_settings(HWND dialog)
 }
 
 // ---- Border Properties ----
+
+BOOL fill_border(HWND dialog)
+{
+    const BORDER_REC& b = dialog_data<BORDER_REC>(dialog);
+    const std::int32_t ends[4] = {b.x1, b.y1, b.x2, b.y2};
+    for (int i = 0; i < 4; ++i) {
+        show_number(dialog, 100 + i, shown_value(ends[i], UT_THOUSANDTHS), 6);
+        set_unit_label(GetDlgItem(dialog, 500 + i), UT_THOUSANDTHS);
+    }
+    return TRUE;
+}
 
 void accept_border(HWND dialog)
 {
@@ -104,6 +138,12 @@ void accept_border(HWND dialog)
 
 constexpr const char* ALIGNMENTS[] = {"Leftmost", "Rightmost", "Topmost", "Bottommost"};
 
+BOOL fill_alignment(HWND dialog)
+{
+    combo_set_strings(GetDlgItem(dialog, 100), ALIGNMENTS, 4, 0);
+    return TRUE;
+}
+
 void accept_alignment(HWND dialog)
 {
     const LRESULT sel = SendDlgItemMessageA(dialog, 100, CB_GETCURSEL, 0, 0);
@@ -116,6 +156,16 @@ struct PICKER {
     const std::vector<std::string>* entries = nullptr;
     int chosen = -1;
 };
+
+BOOL fill_picker(HWND dialog)
+{
+    HWND list = GetDlgItem(dialog, 102);
+    for (const std::string& e : *dialog_data<PICKER>(dialog).entries)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    SetFocus(list);
+    return FALSE;  // the focus is set
+}
 
 void accept_pick(HWND dialog)
 {
@@ -231,8 +281,8 @@ void header_page_command(HWND page, int id, int code)
     }
 }
 
-// The position of the sheet's working values: Name X/Y in the unit types
-// the name asks for.
+// The sheet's working values from a record, for the current plot size;
+// Name X/Y in the unit types the name asks for.
 void take_header(const HDR_REC& rec, int special, int allow_delete)
 {
     const std::size_t k = current_size();
@@ -348,67 +398,24 @@ const char* tbe_header_type_label(int special, const char* name)
     }
 }
 
-INT_PTR TBE_SettingsDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+INT_PTR TBE_SettingsDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_INITDIALOG) {
-        const TBE_SETTINGS& s = tbe_settings();
-        show_number(dialog, 100, shown_value(s.tbe_snapvalue, UT_THOUSANDTHS), 6);
-        set_unit_label(GetDlgItem(dialog, 500), UT_THOUSANDTHS);
-        combo_set_strings(GetDlgItem(dialog, 101), HANDLE_SIZES, 5, std::clamp(s.tbe_handlesize, 0, 4));
-        center_window(dialog);
-        return TRUE;
-    }
-    if (message == WM_COMMAND)
-        return dialog_okcancel(dialog, LOWORD(wparam), 102, 103, accept_settings);
-    return FALSE;
+    return small_dialog(dialog, message, wparam, lparam, fill_settings, 102, accept_settings);
 }
 
 INT_PTR TBE_BorderPropertiesDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_INITDIALOG) {
-        keep_dialog_data(dialog, lparam);
-        const BORDER_REC& b = dialog_data<BORDER_REC>(dialog);
-        const std::int32_t ends[4] = {b.x1, b.y1, b.x2, b.y2};
-        for (int i = 0; i < 4; ++i) {
-            show_number(dialog, 100 + i, shown_value(ends[i], UT_THOUSANDTHS), 6);
-            set_unit_label(GetDlgItem(dialog, 500 + i), UT_THOUSANDTHS);
-        }
-        center_window(dialog);
-        return TRUE;
-    }
-    if (message == WM_COMMAND)
-        return dialog_okcancel(dialog, LOWORD(wparam), 104, 105, accept_border);
-    return FALSE;
+    return small_dialog(dialog, message, wparam, lparam, fill_border, 104, accept_border);
 }
 
 INT_PTR TBE_AlignHeadersDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_INITDIALOG) {
-        keep_dialog_data(dialog, lparam);
-        combo_set_strings(GetDlgItem(dialog, 100), ALIGNMENTS, 4, 0);
-        center_window(dialog);
-        return TRUE;
-    }
-    if (message == WM_COMMAND)
-        return dialog_okcancel(dialog, LOWORD(wparam), 101, 102, accept_alignment);
-    return FALSE;
+    return small_dialog(dialog, message, wparam, lparam, fill_alignment, 101, accept_alignment);
 }
 
 INT_PTR TBE_HeaderPickerDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_INITDIALOG) {
-        keep_dialog_data(dialog, lparam);
-        HWND list = GetDlgItem(dialog, 102);
-        for (const std::string& e : *dialog_data<PICKER>(dialog).entries)
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
-        SendMessageA(list, LB_SETCURSEL, 0, 0);
-        center_window(dialog);
-        SetFocus(list);
-        return FALSE;
-    }
-    if (message == WM_COMMAND)
-        return dialog_okcancel(dialog, LOWORD(wparam), 100, 101, accept_pick);
-    return FALSE;
+    return small_dialog(dialog, message, wparam, lparam, fill_picker, 100, accept_pick);
 }
 
 INT_PTR TBE_HeaderPropertiesPage1DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)

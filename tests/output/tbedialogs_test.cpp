@@ -369,6 +369,19 @@ TEST_F(TbeDialogsTest, FontThePlotPrinterLacksIsStoredAsCourierNew)
         d.ok();
     });
     EXPECT_STREQ(node.header.font[0].data(), "Times New Roman");
+    // "Select Font..." offers the printer's faces and puts the choice in.
+    header_sheet([this](test::DialogModal& d) {
+        drv.expect_dialog("SelectFontDlg", [](test::DialogModal& f) {
+            EXPECT_EQ(f.items(100),
+                      (std::vector<std::string>{"Arial", "Courier New", "MS Sans Serif", "Times New Roman"}));
+            f.select(100, "Arial");
+            f.click(102);
+        });
+        d.click(110);
+        EXPECT_EQ(d.text(109), "Arial");
+        d.click(IDOK);  // Enter would press the focused "Select Font..." again
+    });
+    EXPECT_STREQ(node.header.font[0].data(), "Arial");
 }
 
 TEST_F(TbeDialogsTest, NorthArrowAndFileNamePositionsInTheirOwnUnits)
