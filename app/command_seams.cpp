@@ -29,23 +29,3 @@ std::map<std::string, int>& answers()
     return a;
 }
 }  // namespace seams
-
-namespace {
-void note(const char* name)
-{
-    if (seam_recording())
-        seams::calls().emplace_back(name);
-}
-int answer(const char* name, int neutral)
-{
-    auto& a = seams::answers();
-    auto it = a.find(name);
-    return it == a.end() ? neutral : it->second;
-}
-}  // namespace
-
-int titleblockeditor_fn(HWND, int)
-{
-    note("titleblockeditor_fn");
-    return answer("titleblockeditor_fn", 0);
-}

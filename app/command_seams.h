@@ -23,16 +23,4 @@ bool called(const std::string& name);
 std::map<std::string, int>& answers();
 // The toolbar button states set, oldest first.
 std::vector<std::pair<int, int>>& buttons();
-// The window the 3D view seam answers.
 }  // namespace seams
-
-// ---- Project search ----
-
-// ---- Section and project commands ----
-
-// ---- View, underlays, 3D view ----
-// One step of the project search while its dialog idles.
-
-
-// ---- Output and materials ----
-int titleblockeditor_fn(HWND main, int flag);

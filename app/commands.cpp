@@ -31,6 +31,7 @@
 #include "app/help.h"
 #include "app/mainwnd.h"
 #include "app/templatedlg.h"
+#include "app/tbeeditor.h"
 #include "app/view/prompt.h"
 #include "app/view/navigate.h"
 #include "app/view/selbar.h"

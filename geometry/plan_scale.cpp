@@ -20,6 +20,8 @@ void set_plan_scale(double project_scale)
 
 void set_world_units_per_foot(double units) { units_per_foot = units; }
 
+void set_point_tolerance(double value) { tolerance = value; }
+
 double world_corner_x() { return corner_x; }
 double world_corner_y() { return corner_y; }
 

@@ -15,6 +15,9 @@ double point_tolerance();
 void set_plan_scale(double project_scale);
 // Sets the values directly (used when a preview draws at its own scale).
 void set_world_units_per_foot(double units);
+// Sets the point coincidence tolerance alone (the title block editor works
+// with 1 sheet unit while it is open).
+void set_point_tolerance(double value);
 
 // World corner of the digitizer area (digwidth x 100, digheight x 100;
 // 6000, 4400 by default).

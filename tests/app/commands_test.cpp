@@ -113,7 +113,7 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         {6200, nullptr, 402},    {6406, nullptr, 426}, {6800, nullptr, 409},
         {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
         {8500, nullptr, 500},              {9101, nullptr, 557},
-        {9202, "titleblockeditor_fn", 569}, {9300, nullptr, 553},
+        {9202, nullptr, 569}, {9300, nullptr, 553},
         {10400, nullptr, 603},
         {12000, nullptr, 2000}, {12001, nullptr, 2001},
     };
@@ -144,6 +144,14 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
             drv.expect_dialog("Export Materials Database", [](test::DialogModal& d) { d.click(104); });
         if (c.id == 12001)  // the associations, closed at once
             drv.expect_dialog("Metal Panel and Detail Associations", [](test::DialogModal& d) { d.click(103); });
+        bool plan_locked = false;
+        if (c.id == 9202)  // the title block editor over a locked plan, discarded
+            drv.expect_dialog("TitleBlockEditorDlg", [&](test::DialogModal& d) {
+                topic_seen = get_helptopic();
+                plan_locked = planwindow_handle() && !IsWindowEnabled(planwindow_handle());
+                drv.expect_msgbox(IDYES, "All Title Block Editor changes will be lost.  OK?");
+                d.click(101);
+            });
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
@@ -158,6 +166,10 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         EXPECT_EQ(command_helptopic(c.id), c.topic) << c.id;
         if (c.id == 6800) {
             EXPECT_EQ(topic_seen, 409);
+        }
+        if (c.id == 9202) {
+            EXPECT_EQ(topic_seen, 569);
+            EXPECT_TRUE(plan_locked);
         }
     }
 }
