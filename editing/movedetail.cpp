@@ -25,6 +25,8 @@
 #include "app/view/walks.h"
 #include "editing/adddetail.h"
 #include "editing/modetable.h"
+#include "editing/pointedit.h"
+#include "objects/objmodes.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
 #include "model/message.h"
@@ -44,19 +46,7 @@ constexpr const char* SAME_PLACE = "WARNING: Copy of detail now exists in same p
 
 std::unique_ptr<MOVEDETAIL_STATE> g_state;
 
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
-
 PNT2D locator(const MOVEDETAIL_STATE& s) { return PNT2D{s.locator_x, s.locator_y, 0}; }
-
-PNT2D input_at(int px, int py)
-{
-    double x = 0, y = 0;
-    get_inputpoint(px, py, x, y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, ref_point().x, ref_point().y);
-    return PNT2D{x, y, 0};
-}
 
 void readouts(const MOVEDETAIL_STATE& s, const PNT2D& p)
 {
@@ -71,11 +61,6 @@ void toggle_figures(const MOVEDETAIL_STATE& s, bool marker = true)
     movedetail_drawpreview(dc.get(), s);
     if (marker)
         snapmarker_draw(dc.get());
-}
-void toggle_marker()
-{
-    RubberDC dc;
-    snapmarker_draw(dc.get());
 }
 
 void paint(const MOVEDETAIL_STATE& s, int kind)
@@ -140,21 +125,14 @@ void step0_key(HWND main, MOVEDETAIL_STATE& s, int key)
 {
     switch (key) {
     case 'A': {
-        toggle_marker();
-        snapmarker_off();
-        set_modecursor(CURSOR_ARROW);
-        const PNT2D ref{ref_point().x, ref_point().y, 0};
         const PNT2D moved{s.locator_x + s.dx, s.locator_y + s.dy, 0};
-        const double u = world_units_per_foot();
-        double h = std::fabs(moved.x - ref.x) / u, v = std::fabs(moved.y - ref.y) / u;
-        const int ok = cmdline_getvalues(main, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET);
+        PNT2D at;
+        const int ok = ask_offset_from_ref(main, moved, at);
         toggle_figures(s, false);
         if (!ok) {
             put_back(s);
             return;
         }
-        PNT2D at;
-        offset_by_scaled(moved, ref, h, v, at);
         s.dx = at.x - s.locator_x;
         s.dy = at.y - s.locator_y;
         place(s);
@@ -169,19 +147,16 @@ void step0_key(HWND main, MOVEDETAIL_STATE& s, int key)
         set_modecursor(CURSOR_SELECT);
         set_prompt("SELECT LOCATOR POINT (F2 to walk through list)");
         return;
-    case 'R':
-        toolbar_setbutton(REFPOINT_COMMAND, 1);
-        start_mode(MODE_REFPOINT, 0);
-        return;
+    case 'R': objmode_refpoint_key(); return;
     default: mode_defaultkeys(main, key, ref_point().x, ref_point().y); return;
     }
 }
 
 void on_mousemove(MOVEDETAIL_STATE& s, LPARAM lparam)
 {
-    const POINT px = client_point(lparam);
+    const POINT px = mouse_pixel(lparam);
     if (s.step == 0) {
-        const PNT2D p = input_at(px.x, px.y);
+        const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);
         s.dx = p.x - s.locator_x;
         s.dy = p.y - s.locator_y;
@@ -194,9 +169,9 @@ void on_mousemove(MOVEDETAIL_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, MOVEDETAIL_STATE& s, LPARAM lparam)
 {
-    const POINT px = client_point(lparam);
+    const POINT px = mouse_pixel(lparam);
     if (s.step == 0) {
-        const PNT2D p = input_at(px.x, px.y);
+        const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);
         snapmarker_off();
         s.dx = p.x - s.locator_x;
@@ -319,7 +294,7 @@ void movedetail_setup(HWND window, MOVEDETAIL_STATE& s)
         POINT c{};
         GetCursorPos(&c);
         ScreenToClient(window, &c);
-        at = input_at(c.x, c.y);
+        at = input_from_ref(c.x, c.y);
     }
     readouts(s, at);
     s.dx = at.x - s.locator_x;

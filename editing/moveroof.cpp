@@ -20,6 +20,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "editing/modetable.h"
+#include "editing/pointedit.h"
 #include "editing/sectmove.h"
 #include "geometry/plan_scale.h"
 #include "model/gdiobjects.h"
@@ -42,18 +43,6 @@ constexpr const char* POSITION_PROMPT = "POSITION ROOF SECTION    A (Adjust), R 
 constexpr const char* SAME_PLACE = "WARNING: Copy of roof section now exists in same place as original.";
 
 std::unique_ptr<MOVEROOF_STATE> g_state;
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
-
-PNT2D input_at(int px, int py)
-{
-    double x = 0, y = 0;
-    get_inputpoint(px, py, x, y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, ref_point().x, ref_point().y);
-    return PNT2D{x, y, 0};
-}
 
 void readouts(const MOVEROOF_STATE& s, const PNT2D& p)
 {
@@ -133,8 +122,8 @@ void step0_key(HWND main, MOVEROOF_STATE& s, int key)
 void on_mousemove(MOVEROOF_STATE& s, LPARAM lparam)
 {
     if (s.step == 0) {
-        const POINT px = client_point(lparam);
-        const PNT2D p = input_at(px.x, px.y);
+        const POINT px = mouse_pixel(lparam);
+        const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);
         s.offset_x = p.x - s.locator.x;
         s.offset_y = p.y - s.locator.y;
@@ -147,9 +136,9 @@ void on_mousemove(MOVEROOF_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, MOVEROOF_STATE& s, LPARAM lparam)
 {
-    const POINT px = client_point(lparam);
+    const POINT px = mouse_pixel(lparam);
     if (s.step == 0) {
-        const PNT2D p = input_at(px.x, px.y);
+        const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);
         snapmarker_off();
         s.offset_x = p.x - s.locator.x;
@@ -234,7 +223,7 @@ void on_start(HWND main, int sub)
         POINT c{};
         GetCursorPos(&c);
         ScreenToClient(main, &c);
-        at = input_at(c.x, c.y);
+        at = input_from_ref(c.x, c.y);
     }
     readouts(s, at);
     s.offset_x = at.x - s.locator.x;

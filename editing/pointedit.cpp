@@ -18,14 +18,12 @@
 #include "model/points.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "objects/objmodes.h"
 #include "geometry/plan_scale.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
-POINT mouse_pixel(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
+POINT mouse_pixel(LPARAM lparam) { return objmode_pixel(lparam); }
 
 int shift_held(WPARAM wparam) { return ((wparam & MK_SHIFT) || (GetKeyState(VK_SHIFT) & 0x8000)) ? 1 : 0; }
 
@@ -34,6 +32,12 @@ PNT2D input_from_ref(int px, int py, int& attached)
     double x = 0, y = 0;
     attached = get_inputpoint(px, py, x, y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, ref_point().x, ref_point().y);
     return PNT2D{x, y, 0};
+}
+
+PNT2D input_from_ref(int px, int py)
+{
+    int attached = 0;
+    return input_from_ref(px, py, attached);
 }
 
 PNT2D cursor_point_from_ref(HWND window)
@@ -73,14 +77,7 @@ int ask_offset_from_ref(HWND window, const PNT2D& drag, PNT2D& out)
         snapmarker_draw(dc.get());
     }
     snapmarker_off();
-    set_modecursor(CURSOR_ARROW);
-    const PNT2D ref{ref_point().x, ref_point().y, 0};
-    const double u = world_units_per_foot();
-    double h = std::fabs(ref.x - drag.x) / u, v = std::fabs(ref.y - drag.y) / u;
-    if (!cmdline_getvalues(window, "HORIZONTAL:", "VERTICAL:", h, v, UT_FEET, UT_FEET))
-        return 0;
-    offset_by_scaled(drag, ref, h, v, out);
-    return 1;
+    return objmode_ask_offset(window, drag, out);
 }
 
 void placing_key(HWND window, int key)

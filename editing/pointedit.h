@@ -21,6 +21,7 @@ int shift_held(WPARAM wparam);
 // point (INPUT_SNAP 1 and 2), Attach on any point; attached is
 // get_inputpoint's answer.
 PNT2D input_from_ref(int px, int py, int& attached);
+PNT2D input_from_ref(int px, int py);
 
 // The world point under the mouse cursor, made orthogonal and snapped
 // relative to the reference point (for a pick outside the plan area).

@@ -19,6 +19,7 @@
 #include "app/view/toolwindows.h"
 #include "app/view/viewhooks.h"
 #include "editing/modetable.h"
+#include "editing/pointedit.h"
 #include "editing/sectmove.h"
 #include "model/message.h"
 #include "model/points.h"
@@ -38,11 +39,6 @@ constexpr int MSG_NEGATIVE_POINT = 601;
 constexpr const char* ROTATE_PROMPT = "POSITION ROOF SECTION    A (Angle), L (Locator Point), R (Reference)";
 
 std::unique_ptr<ROTATEROOF_STATE> g_state;
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 double normalised(double a)
 {
@@ -92,7 +88,7 @@ void to_rotating(HWND main, ROTATEROOF_STATE& s, bool cursor_to_locator)
 void on_mousemove(ROTATEROOF_STATE& s, LPARAM lparam)
 {
     if (s.step == 0) {
-        const POINT px = client_point(lparam);
+        const POINT px = mouse_pixel(lparam);
         toggle_figures(s);
         const PNT2D p = track(s, px.x, px.y);
         snapmarker_set(1, p.x, p.y);
@@ -104,7 +100,7 @@ void on_mousemove(ROTATEROOF_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, ROTATEROOF_STATE& s, LPARAM lparam)
 {
-    const POINT px = client_point(lparam);
+    const POINT px = mouse_pixel(lparam);
     if (s.step == 0) {
         toggle_figures(s);
         snapmarker_off();

@@ -113,6 +113,11 @@ const char* objmode_kind_word(int kind)
 int objmode_typed_offset(HWND main, const PNT2D& held, PNT2D& out)
 {
     objmode_snapmarker_erase();
+    return objmode_ask_offset(main, held, out);
+}
+
+int objmode_ask_offset(HWND main, const PNT2D& held, PNT2D& out)
+{
     set_modecursor(CURSOR_ARROW);
     const PNT2D r = objmode_refpoint();
     const double u = world_units_per_foot();

@@ -101,6 +101,8 @@ const char* objmode_kind_word(int kind);
 // the reference point on the side where the held point lies (a held point
 // level with it takes the minus side). Cancel: 0.
 int objmode_typed_offset(HWND main, const PNT2D& held, PNT2D& out);
+// The same without the snap marker: the arrow cursor and the two values.
+int objmode_ask_offset(HWND main, const PNT2D& held, PNT2D& out);
 // R: the Reference Point button pressed and mode 15 started over the mode.
 void objmode_refpoint_key();
 // The keys no step takes (Enter, Esc, arrows), about the reference point.

@@ -123,47 +123,142 @@ int walked_edge(PNT2D& a, PNT2D& b)
     return count > 0 && objects_get_edge(entries[0].id, entries[0].kind, entries[0].i, a, b);
 }
 
-// ---- Move Object ----
+// ---- What Move and Rotate share ----
 
 PNT2D moved(const MOVEOBJECT_STATE& s, const PNT2D& p) { return PNT2D{p.x + s.dx, p.y + s.dy, p.flag}; }
 
-void move_toggle(ObjRubberPass& pass, MOVEOBJECT_STATE& s)
+PNT2D turned(const ROTATEOBJECT_STATE& s, const PNT2D& p)
+{
+    PNT2D q = p;
+    if (s.angle != 0.0)
+        rotate_pnt(q, s.centre, s.angle);
+    return q;
+}
+
+PNT2D placed(const MOVEOBJECT_STATE& s, const PNT2D& p) { return moved(s, p); }
+PNT2D placed(const ROTATEOBJECT_STATE& s, const PNT2D& p) { return turned(s, p); }
+
+std::string step_prompt(const MOVEOBJECT_STATE& s, int step) { return moveobject_prompt(s.object_kind, step); }
+std::string step_prompt(const ROTATEOBJECT_STATE& s, int step) { return rotateobject_prompt(s.object_kind, step); }
+
+// The object's outlines where the state puts them, inverted.
+template <class State>
+void feedback_toggle(ObjRubberPass& pass, State& s)
 {
     pass.new_pass();
-    outline_rubberband(pass, s.object_id, s.object_kind, [&](const PNT2D& p) { return moved(s, p); });
+    outline_rubberband(pass, s.object_id, s.object_kind, [&](const PNT2D& p) { return placed(s, p); });
     snapmarker_draw(pass.dc());
     s.feedback_shown = !s.feedback_shown;
 }
 
-void move_show(MOVEOBJECT_STATE& s)
+template <class State>
+void feedback_show(State& s)
 {
     ObjRubberPass pass;
     s.feedback_shown = false;
-    move_toggle(pass, s);
+    feedback_toggle(pass, s);
 }
 
-void move_erase(MOVEOBJECT_STATE& s)
+template <class State>
+void feedback_erase(State& s)
 {
     if (s.feedback_shown) {
         ObjRubberPass pass;
-        move_toggle(pass, s);
+        feedback_toggle(pass, s);
     }
     snapmarker_off();
 }
 
-void copy_unplaced(const MOVEOBJECT_STATE& s)
+// The current object and its first point as the locator, the mode at
+// step 0; 0 when there is no object or it has no points (the mode ends).
+template <class State>
+int take_current_object(State& s)
 {
-    if (s.suboption == MOVEOBJECT_COPY)
-        show_stringmsg(MSG_COPY_IN_PLACE, nullptr);
+    int id = -1, kind = OBJ_NONE;
+    if (!objmode_current_object(1, id, kind))
+        return 0;
+    s.object_id = id;
+    s.object_kind = kind;
+    if (!objects_first_locator(id, kind, s.locator)) {
+        show_message("WARNING: No points found on Object.");
+        end_mode();
+        return 0;
+    }
+    s.step = 0;
+    set_modecursor(CURSOR_CROSS2);
+    set_prompt(step_prompt(s, 0).c_str());
+    return 1;
 }
 
-void moveobject_begin(HWND main, MOVEOBJECT_STATE& s)
+// Back from choosing the locator point to placing the object.
+template <class State>
+void locator_chosen(HWND main, State& s)
 {
     s.step = 0;
     set_modecursor(CURSOR_CROSS2);
-    set_prompt(moveobject_prompt(s.object_kind, 0).c_str());
-    move_show(s);
+    set_prompt(step_prompt(s, 0).c_str());
+    feedback_show(s);
     refresh_mousemove(main);
+}
+
+// Step 1: a click on a point of the object makes it the locator.
+template <class State>
+void locator_click(HWND main, State& s, LPARAM lparam)
+{
+    PNT2D a, b;
+    if (hit_point(s.object_id, s.object_kind, objmode_pixel(lparam), 0, a, b)) {
+        s.locator = a;
+        locator_chosen(main, s);
+    }
+}
+
+// The keys both modes take alike: F2 walks the points while choosing the
+// locator; R (reference) and L (choose the locator) while placing.
+template <class State>
+void placing_keys(HWND main, State& s, WPARAM key)
+{
+    if (s.step == 1 && key == VK_F2) {
+        objectwalk_start(s.object_id, s.object_kind, 0, 1, 1);
+    } else if (s.step == 0 && key == 'R') {
+        objmode_refpoint_key();
+    } else if (s.step == 0 && key == 'L') {
+        feedback_erase(s);
+        s.step = 1;
+        set_modecursor(CURSOR_SELECT);
+        set_prompt(step_prompt(s, 1).c_str());
+    } else {
+        objmode_defaultkeys(main, key);
+    }
+}
+
+template <class State>
+LRESULT placing_resetcursor(const std::unique_ptr<State>& s)
+{
+    if (s && s->step == 0)
+        set_modecursor(CURSOR_CROSS2);
+    return 0;
+}
+
+template <class State>
+LRESULT locator_walkdone(const std::unique_ptr<State>& state, HWND main, WPARAM accepted)
+{
+    State* s = state.get();
+    if (!s || s->step != 1)
+        return 0;
+    PNT2D a, b;
+    if (accepted && walked_edge(a, b))
+        s->locator = a;
+    locator_chosen(main, *s);
+    return 0;
+}
+
+template <class State>
+LRESULT placing_redraw(const std::unique_ptr<State>& state)
+{
+    State* s = state.get();
+    if (s && s->step == 0 && s->feedback_shown)
+        feedback_show(*s);
+    return 0;
 }
 
 // The cursor's client pixel.
@@ -175,6 +270,14 @@ POINT cursor_pixel(HWND main)
     return p;
 }
 
+// ---- Move Object ----
+
+void copy_unplaced(const MOVEOBJECT_STATE& s)
+{
+    if (s.suboption == MOVEOBJECT_COPY)
+        show_stringmsg(MSG_COPY_IN_PLACE, nullptr);
+}
+
 LRESULT moveobject_on_initmode(HWND main, WPARAM wparam, LPARAM)
 {
     MOVEOBJECT_STATE* s = objmode_start(g_move, MOVE);
@@ -182,19 +285,8 @@ LRESULT moveobject_on_initmode(HWND main, WPARAM wparam, LPARAM)
         return 0;
     const int sub = HIWORD(wparam);
     s->suboption = sub == MOVEOBJECT_COPY || sub == MOVEOBJECT_MIRROR ? sub : MOVEOBJECT_MOVE;
-    int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(1, id, kind))
+    if (!take_current_object(*s))
         return 0;
-    s->object_id = id;
-    s->object_kind = kind;
-    if (!objects_first_locator(id, kind, s->locator)) {
-        show_message("WARNING: No points found on Object.");
-        end_mode();
-        return 0;
-    }
-    s->step = 0;
-    set_modecursor(CURSOR_CROSS2);
-    set_prompt(moveobject_prompt(kind, 0).c_str());
     move_refpoint_marked(s->locator.x, s->locator.y);
     PNT2D target = s->locator;
     if (!set_cursor_world(main, s->locator.x, s->locator.y)) {
@@ -204,7 +296,7 @@ LRESULT moveobject_on_initmode(HWND main, WPARAM wparam, LPARAM)
     s->dx = target.x - s->locator.x;
     s->dy = target.y - s->locator.y;
     objmode_readouts(target);
-    move_show(*s);
+    feedback_show(*s);
     return 0;
 }
 
@@ -217,11 +309,11 @@ LRESULT moveobject_on_mousemove(HWND, WPARAM, LPARAM lparam)
         {
             ObjRubberPass pass;
             if (s->feedback_shown)
-                move_toggle(pass, *s);
+                feedback_toggle(pass, *s);
             s->dx = p.x - s->locator.x;
             s->dy = p.y - s->locator.y;
             snapmarker_set(1, p.x, p.y);
-            move_toggle(pass, *s);
+            feedback_toggle(pass, *s);
         }
         objmode_readouts(p);
     }
@@ -236,16 +328,12 @@ LRESULT moveobject_on_lbuttondown(HWND main, WPARAM, LPARAM lparam)
         return 0;
     objmode_overview(lparam);
     if (s->step == 1) {
-        PNT2D a, b;
-        if (hit_point(s->object_id, s->object_kind, objmode_pixel(lparam), 0, a, b)) {
-            s->locator = a;
-            moveobject_begin(main, *s);
-        }
+        locator_click(main, *s, lparam);
         return 0;
     }
     PNT2D p;
     objmode_inputpoint(lparam, p);
-    move_erase(*s);
+    feedback_erase(*s);
     s->dx = p.x - s->locator.x;
     s->dy = p.y - s->locator.y;
     moveobject_apply(*s);
@@ -259,10 +347,10 @@ LRESULT moveobject_on_rbuttondown(HWND main, WPARAM, LPARAM)
     if (!s)
         return 0;
     if (s->step == 1) {
-        moveobject_begin(main, *s);
+        locator_chosen(main, *s);
         return 0;
     }
-    move_erase(*s);
+    feedback_erase(*s);
     copy_unplaced(*s);
     end_mode();
     return 0;
@@ -273,11 +361,9 @@ LRESULT moveobject_on_keydown(HWND main, WPARAM key, LPARAM)
     MOVEOBJECT_STATE* s = g_move.get();
     if (!s)
         return 0;
-    if (s->step == 1 && key == VK_F2) {
-        objectwalk_start(s->object_id, s->object_kind, 0, 1, 1);
-    } else if (s->step == 0 && key == 'A') {
+    if (s->step == 0 && key == 'A') {
         const PNT2D target = moved(*s, s->locator);
-        move_erase(*s);
+        feedback_erase(*s);
         PNT2D p;
         if (objmode_typed_offset(main, target, p)) {
             s->dx = p.x - s->locator.x;
@@ -287,15 +373,8 @@ LRESULT moveobject_on_keydown(HWND main, WPARAM key, LPARAM)
             copy_unplaced(*s);
         }
         end_mode();
-    } else if (s->step == 0 && key == 'R') {
-        objmode_refpoint_key();
-    } else if (s->step == 0 && key == 'L') {
-        move_erase(*s);
-        s->step = 1;
-        set_modecursor(CURSOR_SELECT);
-        set_prompt(moveobject_prompt(s->object_kind, 1).c_str());
     } else {
-        objmode_defaultkeys(main, key);
+        placing_keys(main, *s, key);
     }
     return 0;
 }
@@ -304,7 +383,7 @@ LRESULT moveobject_on_endmode(HWND, WPARAM, LPARAM)
 {
     int checkpoint = CMD_MOVEOBJECT;
     if (MOVEOBJECT_STATE* s = g_move.get()) {
-        move_erase(*s);
+        feedback_erase(*s);
         if (s->suboption == MOVEOBJECT_COPY)
             checkpoint = CMD_COPYOBJECT;
         else if (s->suboption == MOVEOBJECT_MIRROR)
@@ -315,66 +394,13 @@ LRESULT moveobject_on_endmode(HWND, WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT moveobject_on_resetcursor(HWND, WPARAM, LPARAM)
-{
-    if (g_move && g_move->step == 0)
-        set_modecursor(CURSOR_CROSS2);
-    return 0;
-}
+LRESULT moveobject_on_resetcursor(HWND, WPARAM, LPARAM) { return placing_resetcursor(g_move); }
 
-LRESULT moveobject_on_walkdone(HWND main, WPARAM accepted, LPARAM)
-{
-    MOVEOBJECT_STATE* s = g_move.get();
-    if (!s || s->step != 1)
-        return 0;
-    PNT2D a, b;
-    if (accepted && walked_edge(a, b))
-        s->locator = a;
-    moveobject_begin(main, *s);
-    return 0;
-}
+LRESULT moveobject_on_walkdone(HWND main, WPARAM accepted, LPARAM) { return locator_walkdone(g_move, main, accepted); }
 
-LRESULT moveobject_on_redraw(HWND, WPARAM, LPARAM)
-{
-    MOVEOBJECT_STATE* s = g_move.get();
-    if (s && s->step == 0 && s->feedback_shown)
-        move_show(*s);
-    return 0;
-}
+LRESULT moveobject_on_redraw(HWND, WPARAM, LPARAM) { return placing_redraw(g_move); }
 
 // ---- Rotate Object ----
-
-PNT2D turned(const ROTATEOBJECT_STATE& s, const PNT2D& p)
-{
-    PNT2D q = p;
-    if (s.angle != 0.0)
-        rotate_pnt(q, s.centre, s.angle);
-    return q;
-}
-
-void rotate_toggle(ObjRubberPass& pass, ROTATEOBJECT_STATE& s)
-{
-    pass.new_pass();
-    outline_rubberband(pass, s.object_id, s.object_kind, [&](const PNT2D& p) { return turned(s, p); });
-    snapmarker_draw(pass.dc());
-    s.feedback_shown = !s.feedback_shown;
-}
-
-void rotate_show(ROTATEOBJECT_STATE& s)
-{
-    ObjRubberPass pass;
-    s.feedback_shown = false;
-    rotate_toggle(pass, s);
-}
-
-void rotate_erase(ROTATEOBJECT_STATE& s)
-{
-    if (s.feedback_shown) {
-        ObjRubberPass pass;
-        rotate_toggle(pass, s);
-    }
-    snapmarker_off();
-}
 
 // The centre and the angle for the cursor of a mouse message.
 void rotate_track(ROTATEOBJECT_STATE& s, LPARAM lparam)
@@ -390,39 +416,19 @@ void rotate_track(ROTATEOBJECT_STATE& s, LPARAM lparam)
     coorddisp_setvalues(2, s.angle, 0.0);
 }
 
-void rotateobject_begin(HWND main, ROTATEOBJECT_STATE& s)
-{
-    s.step = 0;
-    set_modecursor(CURSOR_CROSS2);
-    set_prompt(rotateobject_prompt(s.object_kind, 0).c_str());
-    rotate_show(s);
-    refresh_mousemove(main);
-}
-
 LRESULT rotateobject_on_initmode(HWND main, WPARAM, LPARAM)
 {
     ROTATEOBJECT_STATE* s = objmode_start(g_rotate, ROTATE);
     if (!s)
         return 0;
-    int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(1, id, kind))
+    if (!take_current_object(*s))
         return 0;
-    s->object_id = id;
-    s->object_kind = kind;
-    if (!objects_first_locator(id, kind, s->locator)) {
-        show_message("WARNING: No points found on Object.");
-        end_mode();
-        return 0;
-    }
     s->centre = s->locator;
-    s->step = 0;
-    set_modecursor(CURSOR_CROSS2);
-    set_prompt(rotateobject_prompt(kind, 0).c_str());
     move_refpoint_marked(s->centre.x, s->centre.y);
     set_cursor_world(main, s->centre.x, s->centre.y);
     const POINT px = cursor_pixel(main);
     rotate_track(*s, MAKELPARAM(px.x, px.y));
-    rotate_show(*s);
+    feedback_show(*s);
     return 0;
 }
 
@@ -432,9 +438,9 @@ LRESULT rotateobject_on_mousemove(HWND, WPARAM, LPARAM lparam)
     if (s && s->step == 0) {
         ObjRubberPass pass;
         if (s->feedback_shown)
-            rotate_toggle(pass, *s);
+            feedback_toggle(pass, *s);
         rotate_track(*s, lparam);
-        rotate_toggle(pass, *s);
+        feedback_toggle(pass, *s);
     }
     objmode_overview(lparam);
     return 0;
@@ -447,14 +453,10 @@ LRESULT rotateobject_on_lbuttondown(HWND main, WPARAM, LPARAM lparam)
         return 0;
     objmode_overview(lparam);
     if (s->step == 1) {
-        PNT2D a, b;
-        if (hit_point(s->object_id, s->object_kind, objmode_pixel(lparam), 0, a, b)) {
-            s->locator = a;
-            rotateobject_begin(main, *s);
-        }
+        locator_click(main, *s, lparam);
         return 0;
     }
-    rotate_erase(*s);
+    feedback_erase(*s);
     rotate_track(*s, lparam);
     snapmarker_off();
     rotateobject_apply(*s);
@@ -468,10 +470,10 @@ LRESULT rotateobject_on_rbuttondown(HWND main, WPARAM, LPARAM)
     if (!s)
         return 0;
     if (s->step == 1) {
-        rotateobject_begin(main, *s);
+        locator_chosen(main, *s);
         return 0;
     }
-    rotate_erase(*s);
+    feedback_erase(*s);
     end_mode();
     return 0;
 }
@@ -481,28 +483,19 @@ LRESULT rotateobject_on_keydown(HWND main, WPARAM key, LPARAM)
     ROTATEOBJECT_STATE* s = g_rotate.get();
     if (!s)
         return 0;
-    if (s->step == 1 && key == VK_F2) {
-        objectwalk_start(s->object_id, s->object_kind, 0, 1, 1);
-    } else if (s->step == 0 && key == 'A') {
+    if (s->step == 0 && key == 'A') {
         objmode_snapmarker_erase();
         set_modecursor(CURSOR_ARROW);
         double angle = s->angle;
         const int ok = cmdline_getvalue(main, "ROTATION ANGLE:", angle, UT_ANGLE);
-        rotate_erase(*s);
+        feedback_erase(*s);
         if (ok) {
             s->angle = normalised(angle);
             rotateobject_apply(*s);
         }
         end_mode();
-    } else if (s->step == 0 && key == 'R') {
-        objmode_refpoint_key();
-    } else if (s->step == 0 && key == 'L') {
-        rotate_erase(*s);
-        s->step = 1;
-        set_modecursor(CURSOR_SELECT);
-        set_prompt(rotateobject_prompt(s->object_kind, 1).c_str());
     } else {
-        objmode_defaultkeys(main, key);
+        placing_keys(main, *s, key);
     }
     return 0;
 }
@@ -510,38 +503,20 @@ LRESULT rotateobject_on_keydown(HWND main, WPARAM key, LPARAM)
 LRESULT rotateobject_on_endmode(HWND, WPARAM, LPARAM)
 {
     if (ROTATEOBJECT_STATE* s = g_rotate.get())
-        rotate_erase(*s);
+        feedback_erase(*s);
     g_rotate.reset();
     objmode_finish(ROTATE, CMD_ROTATEOBJECT);
     return 0;
 }
 
-LRESULT rotateobject_on_resetcursor(HWND, WPARAM, LPARAM)
-{
-    if (g_rotate && g_rotate->step == 0)
-        set_modecursor(CURSOR_CROSS2);
-    return 0;
-}
+LRESULT rotateobject_on_resetcursor(HWND, WPARAM, LPARAM) { return placing_resetcursor(g_rotate); }
 
 LRESULT rotateobject_on_walkdone(HWND main, WPARAM accepted, LPARAM)
 {
-    ROTATEOBJECT_STATE* s = g_rotate.get();
-    if (!s || s->step != 1)
-        return 0;
-    PNT2D a, b;
-    if (accepted && walked_edge(a, b))
-        s->locator = a;
-    rotateobject_begin(main, *s);
-    return 0;
+    return locator_walkdone(g_rotate, main, accepted);
 }
 
-LRESULT rotateobject_on_redraw(HWND, WPARAM, LPARAM)
-{
-    ROTATEOBJECT_STATE* s = g_rotate.get();
-    if (s && s->step == 0 && s->feedback_shown)
-        rotate_show(*s);
-    return 0;
-}
+LRESULT rotateobject_on_redraw(HWND, WPARAM, LPARAM) { return placing_redraw(g_rotate); }
 
 // ---- Mirror Object ----
 
