@@ -4,6 +4,7 @@
 // written and compared, the project closed. Generated projects of 50, 200
 // and 999 sections (tests/geometry/generated_project.h) are saved once per
 // size; the time is the child's processor time (user and system).
+// VANTREL_BENCH_EXE names another program to run instead of this build's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -95,7 +96,12 @@ double run_regression(const SavedProject& p)
         setenv("VANTREL_HOME", (p.dir / "home").c_str(), 1);
         unsetenv("DISPLAY");
         const std::string arg = "/rp " + folder;
-        execl(VANTREL_EXE, VANTREL_EXE, arg.c_str(), static_cast<char*>(nullptr));
+        // VANTREL_BENCH_EXE runs another build of the program (an older one
+        // to compare with).
+        const char* exe = std::getenv("VANTREL_BENCH_EXE");
+        if (!exe || !*exe)
+            exe = VANTREL_EXE;
+        execl(exe, exe, arg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
