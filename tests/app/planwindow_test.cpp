@@ -280,6 +280,22 @@ std::vector<std::uint32_t> redraw_plan(int quick)
     return out;
 }
 
+// A JPEG of coloured bands, width x height pixels at dpi, at path (made
+// with ImageMagick through a PPM in dir).
+bool write_bands_jpeg(TempDir& dir, const std::string& path, int width, int height, int dpi)
+{
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            ppm += static_cast<char>((x / 7) * 37 % 256);
+            ppm += static_cast<char>((y / 5) * 53 % 256);
+            ppm += static_cast<char>(((x + y) / 11) * 91 % 256);
+        }
+    write_file(dir.file("bands.ppm"), ppm);
+    return run("/usr/bin/convert " + dir.file("bands.ppm") + " -units PixelsPerInch -density " + std::to_string(dpi) +
+               " -quality 100 JPG:" + path);
+}
+
 int count_black(const std::vector<std::uint32_t>& pixels)
 {
     int n = 0;
@@ -376,19 +392,8 @@ TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
 {
     open_fake_project("/p/", "HOUSE");
     TempDir dir;
-    {
-        std::string ppm = "P6\n400 300\n255\n";
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 400; ++x) {
-                ppm += static_cast<char>((x / 7) * 37 % 256);
-                ppm += static_cast<char>((y / 5) * 53 % 256);
-                ppm += static_cast<char>(((x + y) / 11) * 91 % 256);
-            }
-        write_file(dir.file("bands.ppm"), ppm);
-    }
     const std::string path = dir.file("BANDS.JPG");
-    ASSERT_TRUE(run("/usr/bin/convert " + dir.file("bands.ppm") +
-                    " -units PixelsPerInch -density 100 -quality 100 JPG:" + path));
+    ASSERT_TRUE(write_bands_jpeg(dir, path, 400, 300, 100));
     ASSERT_EQ(image_open(main, path.c_str(), 1.0, 1, 1), 1);
     const PLANIMG_REC& r = planimg_rec();
     ASSERT_EQ(r.width, 400);
@@ -452,19 +457,8 @@ TEST_F(PlanWindow, TheFullRedrawOverALibraryImageEqualsDrawingIt)
 {
     open_fake_project("/p/", "HOUSE");
     TempDir dir;
-    {
-        std::string ppm = "P6\n200 150\n255\n";
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 200; ++x) {
-                ppm += static_cast<char>((x / 3) * 37 % 256);
-                ppm += static_cast<char>((y / 5) * 53 % 256);
-                ppm += static_cast<char>(((x + y) / 7) * 91 % 256);
-            }
-        write_file(dir.file("bands.ppm"), ppm);
-    }
     const std::string path = dir.file("BANDS.JPG");
-    ASSERT_TRUE(run("/usr/bin/convert " + dir.file("bands.ppm") +
-                    " -units PixelsPerInch -density 50 -quality 100 JPG:" + path));
+    ASSERT_TRUE(write_bands_jpeg(dir, path, 200, 150, 50));
     ASSERT_EQ(image_open(main, path.c_str(), 1.0, 1, 1), 1);
     program_settings().show_importplan = 1;
     ASSERT_EQ(planimage_shown(), 1);
