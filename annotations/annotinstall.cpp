@@ -52,6 +52,7 @@ void annotations_install()
         return draw_planunderlay(dc);
     };
     view.paint_planbackground = paint_planbackground;
+    view.paint_planpicture = paint_planpicture;
     install_annotation_view_hooks(view);
     // Its window follows the modes' mouse moves and is disabled around
     // modal dialogs.

@@ -118,10 +118,16 @@ int draw_planunderlay(HDC dc);
 int draw_planimage(HDC dc);
 
 // The plan view's background (screen colour, shading beyond the drawing
-// limit, the plan image, the limit's label) from a cache, drawn anew only
-// when the plan area, the screen colour or the world window changed or the
-// cache was marked dirty; then copied to the plan area of dc.
+// limit, the plan image) from a cache, drawn anew only when the plan area,
+// the screen colour, the world window or the image changed or the cache was
+// marked dirty; then copied to the plan area of dc and the drawing limit
+// with its label drawn over it.
 void paint_planbackground(HDC dc);
+// What the full redraw draws under the plan up to the image (screen colour,
+// shading, image) from the same cache, with the image's pixels beyond the
+// plan area: 1 when copied, 0 when the cache cannot stand for it (nothing
+// drawn then).
+int paint_planpicture(HDC dc);
 // The image changed (loaded, moved, rescaled, turned, closed): the next
 // paint draws the cache anew.
 void planbackground_setdirty();

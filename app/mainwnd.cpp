@@ -156,7 +156,7 @@ void on_create(HWND hwnd)
     install_help_context(set_helptopic);
     install_view3d_hooks({close_view3d_window, set_shading_scheme, free_view3d_sections});
     install_view3d_strip_hooks();
-    set_view3d_busy_step(prompt_busy_step);
+    set_view3d_busy_step(prompt_busy_tick);
     set_f1_hook(SetWindowsHookExA(WH_KEYBOARD, f1_hookproc, nullptr, GetCurrentThreadId()));
 
     HDC dc = GetDC(hwnd);

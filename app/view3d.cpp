@@ -910,9 +910,8 @@ namespace {
 // the plane (normal, point) cuts it; style 1 dashed.
 void add_plane_line(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point, int style)
 {
-    for (const auto& node : bsp_tree().nodes) {
-        V3D_POLYLIST* copy = node->plane.get();
-        if (!copy || copy->group_prev != &plane || !copy->polygon)
+    for (V3D_POLYLIST* copy : bsp_copies_of(plane)) {
+        if (!copy->polygon)
             continue;
         for (V3D_CUTLINE& line : make_cutlines(*copy, normal, point, 1)) {
             copy->cutlines.emplace_back(line.p0, line.p1);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/view/picking.h"
@@ -27,15 +28,81 @@ bool same_name(const std::string& a, std::string_view b)
     return true;
 }
 
+const V3D_SECTLIST* scan_named(std::string_view name)
+{
+    for (const V3D_SECTLIST& n : coverage_list())
+        if (same_name(n.name, name))
+            return &n;
+    return nullptr;
+}
+
+// The sections' nodes by section number, made once per pass of pick_point
+// (the list does not change while it asks).
+// By name (upper case, the first node of a name) only when a section asked
+// has no node of its number.
+struct PASS_INDEX {
+    unsigned pass = 0;
+    std::vector<const V3D_SECTLIST*> by_number;
+    bool named = false;
+    std::unordered_map<std::string, const V3D_SECTLIST*> by_name;
+};
+
+PASS_INDEX& pass_index()
+{
+    static PASS_INDEX index;
+    return index;
+}
+
+std::string upper(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const V3D_SECTLIST* indexed(const PICK_PLANES_ASK& ask)
+{
+    PASS_INDEX& index = pass_index();
+    if (index.pass != ask.pass) {
+        index.by_number.clear();
+        index.by_name.clear();
+        index.named = false;
+        for (const V3D_SECTLIST& n : coverage_list()) {
+            if (n.owner != OWNER_SECTION || n.section_no < 0)
+                continue;
+            const auto at = static_cast<std::size_t>(n.section_no);
+            if (at >= index.by_number.size())
+                index.by_number.resize(at + 1, nullptr);
+            if (!index.by_number[at])
+                index.by_number[at] = &n;
+        }
+        index.pass = ask.pass;
+    }
+    const auto at = static_cast<std::size_t>(ask.section);
+    return at < index.by_number.size() ? index.by_number[at] : nullptr;
+}
+
+// The node of the section asked: during a pick_point pass through the
+// index by the number asked (when that node has the name), else by name.
 const V3D_SECTLIST* node_named(const char* section)
 {
     if (!section)
         return nullptr;
     const std::string_view name(section);
-    for (const V3D_SECTLIST& n : coverage_list())
-        if (same_name(n.name, name))
-            return &n;
-    return nullptr;
+    const PICK_PLANES_ASK& ask = pick_planes_ask();
+    if (ask.pass == 0 || ask.section < 0)
+        return scan_named(name);
+    if (const V3D_SECTLIST* n = indexed(ask); n && same_name(n->name, name))
+        return n;
+    PASS_INDEX& index = pass_index();
+    if (!index.named) {
+        for (const V3D_SECTLIST& n : coverage_list())
+            index.by_name.emplace(upper(n.name), &n);
+        index.named = true;
+    }
+    const auto found = index.by_name.find(upper(name));
+    return found == index.by_name.end() ? nullptr : found->second;
 }
 
 PNT2D to_world(const V3D_POINT& p)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/conventions.h"
@@ -84,6 +85,7 @@ PlanePtr choose_splitter(ScenePlanes& planes)
 V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
 {
     BSP_TREE& tree = bsp_tree();
+    ++tree.changes;
     V3D_BSPNODE* result = nullptr;
     std::deque<BuildJob> stack;
     stack.push_back({parent, &result, std::move(planes)});
@@ -153,6 +155,7 @@ V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
 void free_bsp_tree()
 {
     BSP_TREE& tree = bsp_tree();
+    ++tree.changes;
     tree.root = nullptr;
     // group_prev names the source plane, not a chain: drop it unread.
     for (auto& node : tree.nodes)
@@ -170,6 +173,26 @@ void set_bsp_scene(ScenePlanes planes)
 }
 
 int bsp_tree_exists() { return bsp_tree().root ? 1 : 0; }
+
+const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
+{
+    struct Index {
+        unsigned long changes = ~0ul;
+        std::unordered_map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> copies;
+    };
+    static Index index;
+    static const std::vector<V3D_POLYLIST*> none;
+    const BSP_TREE& tree = bsp_tree();
+    if (index.changes != tree.changes) {
+        index.copies.clear();
+        for (const auto& node : tree.nodes)
+            if (node->plane && node->plane->group_prev)
+                index.copies[node->plane->group_prev].push_back(node->plane.get());
+        index.changes = tree.changes;
+    }
+    const auto found = index.copies.find(&source);
+    return found == index.copies.end() ? none : found->second;
+}
 
 int bsp_plane_count() { return static_cast<int>(bsp_tree().nodes.size()); }
 

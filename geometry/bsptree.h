@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "geometry/kernel3d.h"
 
@@ -28,12 +29,19 @@ struct V3D_BSPNODE {
     V3D_BSPNODE* back = nullptr;
 };
 
-// The tree: its root and every node (newest first).
+// The tree: its root and every node (newest first); changes counts the
+// builds and frees (the index of copies below is made again after one).
 struct BSP_TREE {
     V3D_BSPNODE* root = nullptr;
     std::list<std::unique_ptr<V3D_BSPNODE>> nodes;
+    unsigned long changes = 0;
 };
 BSP_TREE& bsp_tree();
+
+// The tree planes copied from the section plane source (their group_prev),
+// in the order of the tree's nodes, found through an index made at the
+// first question after the tree was built or freed.
+const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source);
 
 // Picks the splitting plane of the list, takes it off and returns it.
 PlanePtr choose_splitter(ScenePlanes& planes);

@@ -39,3 +39,5 @@ void planview_paint_planbackground(HDC dc)
     if (g_hooks.paint_planbackground)
         g_hooks.paint_planbackground(dc);
 }
+
+int planview_paint_planpicture(HDC dc) { return g_hooks.paint_planpicture ? g_hooks.paint_planpicture(dc) : 0; }

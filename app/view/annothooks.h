@@ -23,6 +23,9 @@ struct ANNOTATION_VIEW_HOOKS {
     int (*draw_planimage)(HDC dc) = nullptr;
     // The plan area's background from the image's cache (the quick redraw).
     void (*paint_planbackground)(HDC dc) = nullptr;
+    // The full redraw's background up to the image from the same cache: 1
+    // when copied, 0 when it must be drawn.
+    int (*paint_planpicture)(HDC dc) = nullptr;
 };
 void install_annotation_view_hooks(const ANNOTATION_VIEW_HOOKS& hooks);
 
@@ -34,3 +37,5 @@ void planview_draw_annotations(HDC dc);
 int planview_plan_extents(double& xmin, double& ymin, double& xmax, double& ymax);
 void planview_draw_planimage(HDC dc);
 void planview_paint_planbackground(HDC dc);
+// 1 when the background up to the plan image came from its cache.
+int planview_paint_planpicture(HDC dc);

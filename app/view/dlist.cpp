@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "app/view/drawmath.h"
 #include "app/view/screendraw.h"
@@ -172,8 +173,17 @@ void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
 
 void dlist_record(int on)
 {
-    if (on)
+    if (on) {
+        // The new list is mostly as long as the old one: its room is taken
+        // at once rather than grown (and the nodes moved) step by step.
+        const std::size_t last = state().nodes.size();
         dlist_free();
+        try {
+            state().nodes.reserve(last);
+        } catch (const std::bad_alloc&) {
+            // Grown as nodes come.
+        }
+    }
     state().recording = on != 0;
 }
 

@@ -190,6 +190,27 @@ SECT_NODE* root_node()
     return nullptr;
 }
 
+PICK_PLANES_ASK& planes_ask()
+{
+    static PICK_PLANES_ASK ask;
+    return ask;
+}
+
+// A pass of questions to the roof-plane hooks, numbered anew each time.
+class PlanesPass {
+public:
+    PlanesPass()
+    {
+        static unsigned passes = 0;
+        if (++passes == 0)
+            passes = 1;
+        planes_ask() = PICK_PLANES_ASK{passes, -1};
+    }
+    ~PlanesPass() { planes_ask() = PICK_PLANES_ASK{}; }
+    PlanesPass(const PlanesPass&) = delete;
+    PlanesPass& operator=(const PlanesPass&) = delete;
+};
+
 // The roof planes' vertex or edge under the pixel for the section whose
 // planes stand for the current one: a cutout or interior stands for its
 // parent, a dormer for a regular parent; connected sections for the
@@ -199,7 +220,10 @@ bool planes_hit(int px, int py, POINT_REC& a, POINT_REC& b, int edge)
     const VIEW_HOOKS& h = view_hooks();
     if (edge ? !h.pick_planeedge : !h.pick_planevertex)
         return false;
-    auto ask = [&](std::string_view name) {
+    const PlanesPass pass;
+    auto ask = [&](const SECT_REC& r) {
+        planes_ask().section = r.number;
+        const std::string_view name = name_of(r);
         char n[SECT_NAME_LEN + 1] = {};
         name.copy(n, std::min(name.size(), static_cast<std::size_t>(SECT_NAME_LEN)));
         return edge ? h.pick_planeedge(px, py, n, a, b) != 0 : h.pick_planevertex(px, py, n, a) != 0;
@@ -215,7 +239,7 @@ bool planes_hit(int px, int py, POINT_REC& a, POINT_REC& b, int edge)
                 rec = parent;
         }
         s_chain_head(rec);
-        if (ask(name_of(rec)))
+        if (ask(rec))
             return true;
     }
     SECT_NODE* root = root_node();
@@ -224,7 +248,7 @@ bool planes_hit(int px, int py, POINT_REC& a, POINT_REC& b, int edge)
         SECT_NODE* n = node_at(number);
         if (!n)
             break;
-        if (ask(name_of(n->rec)))
+        if (ask(n->rec))
             return true;
         number = n->rec.next_sibling;
     }
@@ -364,6 +388,8 @@ int pick_sectionlists(int px, int py, int flags, POINT_REC& r1, POINT_REC& r2, i
 }
 
 // ---- pick_point -------------------------------------------------------------------
+
+const PICK_PLANES_ASK& pick_planes_ask() { return planes_ask(); }
 
 int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge)
 {

@@ -51,6 +51,16 @@ int pick_sectionlists(int px, int py, int flags, POINT_REC& r1, POINT_REC& r2, i
 // offset 0, end type 0). The current section is the same afterwards.
 int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge);
 
+// While pick_point asks the roof-plane hooks section by section: the pass
+// (a new number for every pick_point call, 0 outside one) and the number
+// of the section asked. A hook may keep an index of its sections by number
+// for the length of one pass.
+struct PICK_PLANES_ASK {
+    unsigned pass = 0;
+    int section = -1;
+};
+const PICK_PLANES_ASK& pick_planes_ask();
+
 // Always 1: the name of the section under the pixel, "PROJECT" when none.
 // Overlapping roofs are taken in turn: with advance 1 each call moves on
 // to the next one under the pixel.

@@ -418,6 +418,18 @@ void prompt_busy_step()
     prompt_repaint(0);
 }
 
+void prompt_busy_tick()
+{
+    static bool ticked = false;
+    static DWORD last = 0;
+    const DWORD now = GetTickCount();
+    if (ticked && now - last < 100)
+        return;
+    ticked = true;
+    last = now;
+    prompt_busy_step();
+}
+
 void prompt_busy_end()
 {
     bars().busy.busy = 0;

@@ -28,6 +28,10 @@ struct PROMPT_BUSY {
 const PROMPT_BUSY& prompt_busy();
 void prompt_busy_begin();
 void prompt_busy_step();
+// A step of a loop whose steps come faster than they can be painted (one
+// per scene node): it steps and repaints the marker only when a tenth of a
+// second passed since it last did.
+void prompt_busy_tick();
 void prompt_busy_end();
 
 // The hint of a highlighted menu item while no mode runs (WM_MENUSELECT):

@@ -619,10 +619,15 @@ int clear_planview(HDC hdc, int quick)
         planview_paint_planbackground(hdc);
         planview_draw_dxf(hdc);
     } else {
-        fill_planbackground(hdc);
-        if (project_flags().project_open)
-            draw_outsidelimit(hdc);
-        planview_draw_planimage(hdc);
+        // Over a plan image the background up to the image comes from the
+        // image's cache: the stretch of a whole page runs only when the view
+        // or the image changed.
+        if (!planimage_shown() || !planview_paint_planpicture(hdc)) {
+            fill_planbackground(hdc);
+            if (project_flags().project_open)
+                draw_outsidelimit(hdc);
+            planview_draw_planimage(hdc);
+        }
         planview_draw_dxf(hdc);
         draw_drawinglimit(hdc);
     }

@@ -9,6 +9,7 @@
 #include "model/units.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/headless/headless.h"
 #include "platform/menu.h"
 #include "tests/app/shell_fixture.h"
 
@@ -95,6 +96,29 @@ TEST_F(Bars, BusyMarkerFillsTheLineAndStartsAgain)
     prompt_busy_end();
     EXPECT_EQ(prompt_busy().busy, 0);
     EXPECT_EQ(black_in_column(6 + 9), 0);
+}
+
+// The busy marker of a loop of many fast steps (the 3D scene's nodes)
+// moves and repaints at most once in a tenth of a second.
+TEST_F(Bars, BusyTicksStepAtMostTenTimesASecond)
+{
+    const unsigned saved = headless::tick_autoadvance();
+    headless::set_tick_autoadvance(0);
+    prompt_busy_begin();
+    headless::advance(1000);
+    prompt_busy_tick();
+    const int first = prompt_busy().marker;
+    for (int i = 0; i < 50; ++i)
+        prompt_busy_tick();
+    EXPECT_EQ(prompt_busy().marker, first);
+    headless::advance(99);
+    prompt_busy_tick();
+    EXPECT_EQ(prompt_busy().marker, first);
+    headless::advance(1);
+    prompt_busy_tick();
+    EXPECT_EQ(prompt_busy().marker, first + 1);
+    prompt_busy_end();
+    headless::set_tick_autoadvance(saved);
 }
 
 TEST_F(Bars, ReadoutsByKindAndDecimals)

@@ -280,6 +280,22 @@ std::vector<std::uint32_t> redraw_plan(int quick)
     return out;
 }
 
+// A JPEG of coloured bands, width x height pixels at dpi, at path (made
+// with ImageMagick through a PPM in dir).
+bool write_bands_jpeg(TempDir& dir, const std::string& path, int width, int height, int dpi)
+{
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            ppm += static_cast<char>((x / 7) * 37 % 256);
+            ppm += static_cast<char>((y / 5) * 53 % 256);
+            ppm += static_cast<char>(((x + y) / 11) * 91 % 256);
+        }
+    write_file(dir.file("bands.ppm"), ppm);
+    return run("/usr/bin/convert " + dir.file("bands.ppm") + " -units PixelsPerInch -density " + std::to_string(dpi) +
+               " -quality 100 JPG:" + path);
+}
+
 int count_black(const std::vector<std::uint32_t>& pixels)
 {
     int n = 0;
@@ -376,19 +392,8 @@ TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
 {
     open_fake_project("/p/", "HOUSE");
     TempDir dir;
-    {
-        std::string ppm = "P6\n400 300\n255\n";
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 400; ++x) {
-                ppm += static_cast<char>((x / 7) * 37 % 256);
-                ppm += static_cast<char>((y / 5) * 53 % 256);
-                ppm += static_cast<char>(((x + y) / 11) * 91 % 256);
-            }
-        write_file(dir.file("bands.ppm"), ppm);
-    }
     const std::string path = dir.file("BANDS.JPG");
-    ASSERT_TRUE(run("/usr/bin/convert " + dir.file("bands.ppm") +
-                    " -units PixelsPerInch -density 100 -quality 100 JPG:" + path));
+    ASSERT_TRUE(write_bands_jpeg(dir, path, 400, 300, 100));
     ASSERT_EQ(image_open(main, path.c_str(), 1.0, 1, 1), 1);
     const PLANIMG_REC& r = planimg_rec();
     ASSERT_EQ(r.width, 400);
@@ -443,4 +448,64 @@ TEST_F(PlanWindow, ALibraryImageUnderTheCrossHairAndInTheCache)
     // Closed: no image in the quick redraw either.
     image_close();
     EXPECT_EQ(planimage_shown(), 0);
+}
+
+// A library image larger than the plan area, on a surface larger than the
+// area: the full redraw copies the cached picture, and the surface is the
+// one the image's own drawing makes, beyond the area too.
+TEST_F(PlanWindow, TheFullRedrawOverALibraryImageEqualsDrawingIt)
+{
+    open_fake_project("/p/", "HOUSE");
+    TempDir dir;
+    const std::string path = dir.file("BANDS.JPG");
+    ASSERT_TRUE(write_bands_jpeg(dir, path, 200, 150, 50));
+    ASSERT_EQ(image_open(main, path.c_str(), 1.0, 1, 1), 1);
+    program_settings().show_importplan = 1;
+    ASSERT_EQ(planimage_shown(), 1);
+    const VIEW_WINDOW saved = view_window();
+    // The image spans 100 to 500 by 100 to 400; the area shows 150 to 450
+    // by 150 to 350 in pixels 20 to 320 by 30 to 230 of a 360 x 260 surface.
+    set_pixelarea(20, 30, 320, 230);
+    set_worldwindow(450, 350, 150, 150);
+    auto draw = [&](bool cached) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP surface = CreateCompatibleBitmap(screen, 360, 260);
+        HGDIOBJ old = SelectObject(dc, surface);
+        HBRUSH odd = CreateSolidBrush(RGB(1, 2, 3));
+        RECT all{0, 0, 360, 260};
+        FillRect(dc, &all, odd);
+        DeleteObject(odd);
+        if (cached) {
+            clear_planview(dc, 0);
+        } else {
+            // What the full redraw drew before its picture had a cache.
+            fill_planbackground(dc);
+            draw_outsidelimit(dc);
+            draw_planimage(dc);
+            draw_drawinglimit(dc);
+        }
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 360; ++x)
+                out.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+        SelectObject(dc, old);
+        DeleteObject(surface);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return out;
+    };
+    const std::vector<std::uint32_t> drawn = draw(false);
+    // The image reaches beyond the area on every side.
+    EXPECT_NE(drawn[5 * 360 + 5], 0x030201u);
+    EXPECT_NE(drawn[250 * 360 + 350], 0x030201u);
+    EXPECT_EQ(draw(true), drawn) << "drawn into the cache";
+    EXPECT_EQ(draw(true), drawn) << "copied from the cache";
+    image_moveby(13, 7);
+    const std::vector<std::uint32_t> moved = draw(false);
+    EXPECT_NE(moved, drawn);
+    EXPECT_EQ(draw(true), moved);
+    image_close();
+    set_pixelarea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);
+    set_worldwindow(saved.world.xmax, saved.world.ymax, saved.world.xmin, saved.world.ymin);
 }

@@ -301,6 +301,47 @@ TEST(SharedEdges, OverlapIsTaggedTouchingIsNot)
     }
 }
 
+// The copies of a section plane found through the tree's index are the
+// ones a walk over the tree finds (a split plane has two), and a new scene
+// is indexed anew.
+TEST(BspTree, CopiesOfASectionPlaneComeFromTheIndex)
+{
+    V3D_POLYLIST level, slope;
+    auto scene_of = [&](double z) {
+        ScenePlanes scene;
+        auto add = [&](V3D_POLYLIST& source, std::vector<V3D_POINT> pts) {
+            auto p = std::make_unique<V3D_POLYLIST>();
+            p->polygon = std::make_unique<V3D_POLYGON>();
+            p->polygon->vertices = std::move(pts);
+            polygon_normal(p->polygon.get(), p->normal);
+            p->group_prev = &source;
+            scene.push_back(std::move(p));
+        };
+        add(level, {{0, 0, z}, {0, 10, z}, {10, 10, z}, {10, 0, z}});
+        add(slope, {{0, 0, 0}, {0, 10, 4}, {10, 10, 4}, {10, 0, 0}});
+        return scene;
+    };
+    auto walked = [](const V3D_POLYLIST& source) {
+        std::vector<V3D_POLYLIST*> out;
+        for (auto& node : bsp_tree().nodes)
+            if (node->plane->group_prev == &source)
+                out.push_back(node->plane.get());
+        return out;
+    };
+    set_bsp_scene(scene_of(2));
+    ASSERT_EQ(bsp_plane_count(), 3);
+    EXPECT_EQ(bsp_copies_of(level), walked(level));
+    EXPECT_EQ(bsp_copies_of(slope), walked(slope));
+    EXPECT_EQ(bsp_copies_of(level).size() + bsp_copies_of(slope).size(), 3u);
+    // Raised above the slope's reach: nothing is split any more.
+    set_bsp_scene(scene_of(20));
+    ASSERT_EQ(bsp_plane_count(), 2);
+    EXPECT_EQ(bsp_copies_of(level), walked(level));
+    EXPECT_EQ(bsp_copies_of(slope).size(), 1u);
+    free_bsp_tree();
+    EXPECT_TRUE(bsp_copies_of(level).empty());
+}
+
 // Thousands of stacked planes make a tree as deep as the plane count: it is
 // built and walked in a thread with a small stack.
 TEST(BspTree, DepthDoesNotDependOnTheStack)

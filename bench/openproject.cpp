@@ -1,0 +1,135 @@
+// Timing of opening a saved project as the planes regression run does it
+// ("vantrel /rp FOLDER" over a folder of one project): the program started
+// headless, the project opened, its planes and 3D scene rebuilt, the planes
+// written and compared, the project closed. Generated projects of 50, 200
+// and 999 sections (tests/geometry/generated_project.h) are saved once per
+// size; the time is the child's processor time (user and system).
+// VANTREL_BENCH_EXE names another program to run instead of this build's.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "estimating/sectlist.h"
+#include "materials/metpan.h"
+#include "model/dirs.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/store_seams.h"
+#include "tests/geometry/generated_project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder holding one saved project JOB of the given number of sections,
+// and a program directory for the child.
+struct SavedProject {
+    fs::path dir;
+
+    explicit SavedProject(int sections)
+    {
+        char tmpl[] = "/tmp/vantrel-bench-open-XXXXXX";
+        if (!mkdtemp(tmpl))
+            std::abort();
+        dir = tmpl;
+        PROGRAM_DIRS& d = program_dirs();
+        d.projects_dir = (dir / "projects").string() + "/";
+        d.auxfiles_dir = (dir / "AUX").string();
+        d.project_name = "JOB";
+        fs::create_directories(dir / "projects" / "JOB.DIR");
+        fs::create_directories(dir / "projects" / "JOB.TMP");
+        fs::create_directories(dir / "AUX");
+        fs::create_directories(dir / "home");
+        project_flags().project_open = 1;
+        generated::use_generated_world();
+        s_crt();
+        i_crt();
+        metpan_list().records = {default_metpan_rec()};
+        metpan_list().loaded = true;
+        write_metpanlist();
+        free_metpan_list();
+        if (generated::add_generated_sections(sections) != 1 || write_sections(1, -1) != 1)
+            std::abort();
+        free_view3d_sections();
+        free_sectlist();
+        free_inflist();
+        clear_sect_stack();
+        project_flags().project_open = 0;
+        fs::remove_all(dir / "projects" / "JOB.TMP");
+    }
+    ~SavedProject() { fs::remove_all(dir); }
+    SavedProject(const SavedProject&) = delete;
+    SavedProject& operator=(const SavedProject&) = delete;
+};
+
+SavedProject& saved(int sections)
+{
+    static std::map<int, std::unique_ptr<SavedProject>> all;
+    auto& p = all[sections];
+    if (!p)
+        p = std::make_unique<SavedProject>(sections);
+    return *p;
+}
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
+
+// Runs the regression over the folder; the child's processor seconds, or
+// a negative number when it failed.
+double run_regression(const SavedProject& p)
+{
+    const std::string folder = (p.dir / "projects").string() + "/";
+    // Each run starts without the files of the last.
+    for (const auto& e : fs::directory_iterator(p.dir / "projects"))
+        if (e.path().filename().string().find("PLANES_REGRESSIONTEST") != std::string::npos)
+            fs::remove(e.path());
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("VANTREL_HOME", (p.dir / "home").c_str(), 1);
+        unsetenv("DISPLAY");
+        const std::string arg = "/rp " + folder;
+        // VANTREL_BENCH_EXE runs another build of the program (an older one
+        // to compare with).
+        const char* exe = std::getenv("VANTREL_BENCH_EXE");
+        if (!exe || !*exe)
+            exe = VANTREL_EXE;
+        execl(exe, exe, arg.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage use{};
+    if (child < 0 || wait4(child, &status, 0, &use) != child || !WIFEXITED(status))
+        return -1;
+    // The run must have opened and rebuilt the project.
+    std::ifstream summary(folder + "PLANES_REGRESSIONTEST_SUMMARY.txt");
+    const std::string text((std::istreambuf_iterator<char>(summary)), std::istreambuf_iterator<char>());
+    if (text.find("[INITIAL") == std::string::npos && text.find("[PASS") == std::string::npos)
+        return -1;
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+void BM_open_project_rp(benchmark::State& state)
+{
+    const SavedProject& p = saved(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const double s = run_regression(p);
+        if (s < 0) {
+            state.SkipWithError("the regression run failed");
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_open_project_rp)->Arg(50)->Arg(200)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
