@@ -2,6 +2,8 @@
 // the stretch modes, PatBlt, FillRect/FrameRect/InvertRect and DIBs.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/internal.h"
 
@@ -57,6 +59,41 @@ void stretch(Dc& dst, long long dx, long long dy, long long dw, long long dh, co
     int mode = dst.state.stretch_mode;
     long long x0 = std::max<long long>(dx, lim.left), x1 = std::min<long long>(dx + dw, lim.right);
     long long y0 = std::max<long long>(dy, lim.top), y1 = std::min<long long>(dy + dh, lim.bottom);
+    if (dw == sw && dh == sh && !mirror_x && !mirror_y) {
+        // One source pixel to each destination pixel (every window paint
+        // from a back buffer): no spans to work out, and a plain copy goes
+        // row by row around the excluded rectangles.
+        Surface& out = *dst.draw_surface();
+        const bool plain = rop == 0xCC && src.mono == dst.mono;
+        std::vector<std::pair<long long, long long>> cuts;
+        for (long long y = y0; y < y1; ++y) {
+            const int sy = static_cast<int>(y - dy);
+            if (!plain) {
+                for (long long x = x0; x < x1; ++x)
+                    blend_into(dst, static_cast<int>(x), static_cast<int>(y),
+                               convert(dst, src, src.pixels.at(static_cast<int>(x - dx), sy)), rop, brush);
+                continue;
+            }
+            cuts.clear();
+            for (const RECT& r : dst.excluded)
+                if (y >= r.top && y < r.bottom && r.left < x1 && r.right > x0)
+                    cuts.emplace_back(std::max<long long>(r.left, x0), std::min<long long>(r.right, x1));
+            std::sort(cuts.begin(), cuts.end());
+            auto copy_run = [&](long long a, long long b) {
+                const auto from = src.pixels.pixels.begin() + (static_cast<std::ptrdiff_t>(sy) * sw + (a - dx));
+                std::copy(from, from + (b - a), &out.at(static_cast<int>(a), static_cast<int>(y)));
+            };
+            long long at = x0;
+            for (const auto& [a, b] : cuts) {
+                if (a > at)
+                    copy_run(at, a);
+                at = std::max(at, b);
+            }
+            if (at < x1)
+                copy_run(at, x1);
+        }
+        return;
+    }
     auto span = [](long long i, long long dn, long long sn, bool mirror, long long& a, long long& b) {
         a = i * sn / dn;
         b = std::max(a + 1, (i + 1) * sn / dn);
@@ -115,6 +152,14 @@ bool take_source(const Dc& src, long long x, long long y, long long w, long long
     out.bk_colour = src.state.bk_colour;
     out.pixels = Surface(static_cast<int>(w), static_cast<int>(h), 0);
     const Surface& s = *src.draw_surface();
+    const long long left = x + src.origin.x, top = y + src.origin.y;
+    if (left >= 0 && top >= 0 && left + w <= s.width && top + h <= s.height) {
+        for (long long v = 0; v < h; ++v) {
+            const auto from = s.pixels.begin() + static_cast<std::ptrdiff_t>((top + v) * s.width + left);
+            std::copy(from, from + w, out.pixels.pixels.begin() + static_cast<std::ptrdiff_t>(v * w));
+        }
+        return true;
+    }
     for (long long v = 0; v < h; ++v) {
         long long sy = std::clamp<long long>(y + v + src.origin.y, 0, s.height - 1);
         for (long long u = 0; u < w; ++u) {
