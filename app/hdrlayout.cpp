@@ -13,7 +13,7 @@
 #include <string>
 #include <strings.h>
 
-#include "app/fontlist.h"
+#include "output/printerfonts.h"
 #include "app/hdrsheets.h"
 #include "materials/griddialog.h"
 #include "materials/ssgrid.h"

@@ -6,7 +6,6 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/settings.h"
-#include "output/output_seams.h"
 #include "output/plotout.h"
 #include "platform/msgbox.h"
 #include "platform/serial.h"

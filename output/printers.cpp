@@ -12,7 +12,6 @@
 #include "model/store_seams.h"
 #include "model/winutil.h"
 #include "app/view/prompt.h"
-#include "output/output_seams.h"
 #include "estimating/quoterender.h"
 #include "output/printing.h"
 #include "output/preview.h"

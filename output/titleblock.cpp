@@ -7,7 +7,7 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/settings.h"
-#include "output/output_seams.h"
+#include "output/tbedialogs.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ int tbe_add_header(double x, double y)
         r.value_x[k] = static_cast<std::int32_t>(x);
         r.value_y[k] = static_cast<std::int32_t>(y) + 500;
     }
-    if (!tbe_header_properties(r, 0))
+    if (tbe_header_properties(r, TBE_ORDINARY, 0) != 0)
         return 0;
     tbe_list_add(TBE_HEADER, TBE_ORDINARY, nullptr, &r);
     return 1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fontlist.h"
+#include "output/printerfonts.h"
 #include "materials/ssgrid.h"
 #include "model/dirs.h"
 #include "model/header.h"

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "app/cutoutdetails.h"
-#include "app/fontlist.h"
+#include "output/printerfonts.h"
 #include "app/layersdlg.h"
 #include "app/settingdialogs.h"
 #include "app/settingprocs.h"
 #include "model/settings.h"
 #include "model/units.h"
-#include "output/output_seams.h"
 #include "output/printing.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"

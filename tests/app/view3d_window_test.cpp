@@ -20,7 +20,6 @@
 #include "model/colorstore.h"
 #include "model/dirs.h"
 #include "model/settings.h"
-#include "output/output_seams.h"
 #include "output/printing.h"
 #include "platform/gdi.h"
 #include "platform/gdi/fonts.h"

@@ -9,7 +9,6 @@
 
 #include "model/settings.h"
 #include "app/view/prompt.h"
-#include "output/output_seams.h"
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
 #include "platform/winspool.h"

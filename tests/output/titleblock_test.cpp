@@ -3,9 +3,9 @@
 #include "model/bytes.h"
 #include "model/header.h"
 #include "model/recfile.h"
-#include "output/output_seams.h"
 #include "output/titleblock.h"
-#include "tests/output/plot_fixture.h"
+#include "tests/output/tbe_fixture.h"
+#include "tests/support/driver.h"
 
 namespace {
 
@@ -30,16 +30,12 @@ int count_kind(int kind, int size = -1)
 
 }  // namespace
 
-class TitleBlockTest : public PlotFilesTest {
+class TitleBlockTest : public TitleBlockFilesTest {
 protected:
     void TearDown() override
     {
-        tbe_list_free();
-        tbe_undo_free();
         free_borderlist();
-        tbe_settings() = TBE_SETTINGS{};
-        output_seams::header_properties_answer() = nullptr;
-        PlotFilesTest::TearDown();
+        TitleBlockFilesTest::TearDown();
     }
     std::string bdr(char letter) const { return aux_file(std::string(1, letter) + ".BDR"); }
 };
@@ -137,8 +133,12 @@ TEST_F(TitleBlockTest, NewChangeAfterUndoDropsRedo)
 
 TEST_F(TitleBlockTest, RemovedHeaderStaysStaleAndTheCountIsTheHeadersWritten)
 {
-    output_seams::header_properties_answer() = [](HDR_REC&) { return 1; };
     tbe_begin();
+    test::driver().expect_dialog("Header Properties", [](test::DialogModal& d) {
+        EXPECT_EQ(d.text(100), "New Header");
+        EXPECT_FALSE(d.visible(111));  // a new header cannot be deleted
+        d.ok();
+    });
     EXPECT_EQ(tbe_add_header(1000.7, 2000), 1);
     std::vector<int> specials;
     for (const TBE_NODE& n : tbe_list())
@@ -172,6 +172,7 @@ TEST_F(TitleBlockTest, RemovedHeaderStaysStaleAndTheCountIsTheHeadersWritten)
 TEST_F(TitleBlockTest, UnconfirmedHeaderIsNotAdded)
 {
     tbe_begin();
+    test::driver().expect_dialog("Header Properties", [](test::DialogModal& d) { d.cancel(); });
     EXPECT_EQ(tbe_add_header(0, 0), 0);
     EXPECT_EQ(count_kind(TBE_HEADER), 7);
     tbe_end(0);

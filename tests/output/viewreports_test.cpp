@@ -41,7 +41,6 @@
 #include "tests/support/print_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_session.h"
-#include "output/output_seams.h"
 #include "output/printing.h"
 #include "platform/backend.h"
 #include "platform/gdi/fonts.h"

@@ -1,4 +1,4 @@
-#include "app/fontlist.h"
+#include "output/printerfonts.h"
 
 #include <cstring>
 #include <string>
