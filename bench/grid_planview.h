@@ -21,7 +21,8 @@
 struct GridPlanView {
     HBITMAP bitmap = nullptr;
 
-    GridPlanView()
+    // A view of width x height pixels (the benchmarks' size unless given).
+    explicit GridPlanView(int width = section_grid::kWidth, int height = section_grid::kHeight)
     {
         using namespace section_grid;
         create_fonts();
@@ -29,11 +30,11 @@ struct GridPlanView {
         create_linepens();
         create_colorbrushes();
         HDC screen = gdi_create_screen_dc();
-        bitmap = CreateCompatibleBitmap(screen, kWidth + 1, kHeight + 1);
+        bitmap = CreateCompatibleBitmap(screen, width + 1, height + 1);
         set_backbuffer_surface(HDC_PLANVIEW, nullptr, bitmap);
         planview_window() =
             WORLD_WINDOW{kCorner, kCorner, kCorner - 820 * world_units_per_foot(), kCorner - 615 * world_units_per_foot()};
-        set_pixelarea(0, 0, kWidth, kHeight);
+        set_pixelarea(0, 0, width, height);
         install_coverage_rebuild();
         install_coverage_drawing();
         install_planview_redraw();

@@ -2,10 +2,10 @@
 // the stretch modes, PatBlt, FillRect/FrameRect/InvertRect and DIBs.
 #include <algorithm>
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <optional>
 
 #include "platform/gdi/internal.h"
+#include "platform/gdi/spans.h"
 
 namespace gdi {
 namespace {
@@ -60,37 +60,22 @@ void stretch(Dc& dst, long long dx, long long dy, long long dw, long long dh, co
     long long x0 = std::max<long long>(dx, lim.left), x1 = std::min<long long>(dx + dw, lim.right);
     long long y0 = std::max<long long>(dy, lim.top), y1 = std::min<long long>(dy + dh, lim.bottom);
     if (dw == sw && dh == sh && !mirror_x && !mirror_y) {
-        // One source pixel to each destination pixel (every window paint
-        // from a back buffer): no spans to work out, and a plain copy goes
-        // row by row around the excluded rectangles.
-        Surface& out = *dst.draw_surface();
-        const bool plain = rop == 0xCC && src.mono == dst.mono;
-        std::vector<std::pair<long long, long long>> cuts;
+        // One source pixel for each pixel: the rows are copied run by run.
+        const bool same_format = src.mono == dst.mono;
+        Surface& d = *dst.draw_surface();
         for (long long y = y0; y < y1; ++y) {
-            const int sy = static_cast<int>(y - dy);
-            if (!plain) {
-                for (long long x = x0; x < x1; ++x)
-                    blend_into(dst, static_cast<int>(x), static_cast<int>(y),
-                               convert(dst, src, src.pixels.at(static_cast<int>(x - dx), sy)), rop, brush);
-                continue;
-            }
-            cuts.clear();
-            for (const RECT& r : dst.excluded)
-                if (y >= r.top && y < r.bottom && r.left < x1 && r.right > x0)
-                    cuts.emplace_back(std::max<long long>(r.left, x0), std::min<long long>(r.right, x1));
-            std::sort(cuts.begin(), cuts.end());
-            auto copy_run = [&](long long a, long long b) {
-                const auto from = src.pixels.pixels.begin() + (static_cast<std::ptrdiff_t>(sy) * sw + (a - dx));
-                std::copy(from, from + (b - a), &out.at(static_cast<int>(a), static_cast<int>(y)));
-            };
-            long long at = x0;
-            for (const auto& [a, b] : cuts) {
-                if (a > at)
-                    copy_run(at, a);
-                at = std::max(at, b);
-            }
-            if (at < x1)
-                copy_run(at, x1);
+            std::uint32_t* row = d.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width);
+            const std::uint32_t* from = src.pixels.pixels.data() +
+                                        static_cast<std::size_t>(y - dy) * static_cast<std::size_t>(sw) -
+                                        static_cast<std::ptrdiff_t>(dx);
+            visible_runs(dst, y, x0, x1, [&](long long a, long long b) {
+                if (rop == 0xCC && same_format) {
+                    std::copy(from + a, from + b, row + a);
+                    return;
+                }
+                for (long long x = a; x < b; ++x)
+                    blend_into(dst, static_cast<int>(x), static_cast<int>(y), convert(dst, src, from[x]), rop, brush);
+            });
         }
         return;
     }
@@ -152,20 +137,22 @@ bool take_source(const Dc& src, long long x, long long y, long long w, long long
     out.bk_colour = src.state.bk_colour;
     out.pixels = Surface(static_cast<int>(w), static_cast<int>(h), 0);
     const Surface& s = *src.draw_surface();
-    const long long left = x + src.origin.x, top = y + src.origin.y;
-    if (left >= 0 && top >= 0 && left + w <= s.width && top + h <= s.height) {
-        for (long long v = 0; v < h; ++v) {
-            const auto from = s.pixels.begin() + static_cast<std::ptrdiff_t>((top + v) * s.width + left);
-            std::copy(from, from + w, out.pixels.pixels.begin() + static_cast<std::ptrdiff_t>(v * w));
-        }
-        return true;
-    }
+    if (s.width <= 0 || s.height <= 0)
+        return false;
+    // Columns u in [u0, u1) lie on the surface; those left and right of it
+    // repeat the edge columns.
+    long long left = x + src.origin.x;
+    long long u0 = std::clamp<long long>(-left, 0, w), u1 = std::clamp<long long>(s.width - left, u0, w);
     for (long long v = 0; v < h; ++v) {
         long long sy = std::clamp<long long>(y + v + src.origin.y, 0, s.height - 1);
-        for (long long u = 0; u < w; ++u) {
-            long long sx = std::clamp<long long>(x + u + src.origin.x, 0, s.width - 1);
-            out.pixels.at(static_cast<int>(u), static_cast<int>(v)) = s.at(static_cast<int>(sx), static_cast<int>(sy));
-        }
+        const std::uint32_t* from = &s.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(s.width)];
+        std::uint32_t* to = &out.pixels.pixels[static_cast<std::size_t>(v) * static_cast<std::size_t>(w)];
+        for (long long u = 0; u < u0; ++u)
+            to[u] = from[0];
+        if (u0 < u1)
+            std::copy(from + left + u0, from + left + u1, to + u0);
+        for (long long u = u1; u < w; ++u)
+            to[u] = from[s.width - 1];
     }
     return true;
 }
@@ -369,16 +356,25 @@ void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
     long long t = std::max<long long>(static_cast<long long>(r.top) + dc.origin.y, lim.top);
     long long rr = std::min<long long>(static_cast<long long>(r.right) + dc.origin.x, lim.right);
     long long b = std::min<long long>(static_cast<long long>(r.bottom) + dc.origin.y, lim.bottom);
-    for (long long y = t; y < b; ++y)
-        for (long long x = l; x < rr; ++x) {
-            std::uint32_t p = 0;
-            if (dc.masked(x, y))
-                continue;
-            if (brush && uses_pattern(rop) && !brush_pixel(dc, *brush, static_cast<int>(x), static_cast<int>(y), p))
-                continue;  // null brush / transparent hatch gap
-            auto& d = dc.draw_surface()->at(static_cast<int>(x), static_cast<int>(y));
-            d = apply_rop3(rop, p, 0, d);
-        }
+    Surface& s = *dc.draw_surface();
+    const bool pattern = brush && uses_pattern(rop);
+    std::optional<BrushRuns> runs;
+    if (pattern)
+        runs.emplace(dc, *brush);
+    for (long long y = t; y < b; ++y) {
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
+        visible_runs(dc, y, l, rr, [&](long long x0, long long x1) {
+            if (!pattern) {
+                for (long long x = x0; x < x1; ++x)
+                    row[x] = apply_rop3(rop, 0, 0, row[x]);
+            } else if (rop == 0xF0) {
+                runs->rop2(row, y, x0, x1, R2_COPYPEN);
+            } else {
+                // A null brush or a transparent hatch's gap leaves the pixel.
+                runs->each(row, y, x0, x1, [rop](std::uint32_t p, std::uint32_t d) { return apply_rop3(rop, p, 0, d); });
+            }
+        });
+    }
 }
 
 // Decodes a whole DIB into a top-down surface.

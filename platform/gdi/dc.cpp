@@ -1,7 +1,7 @@
 // Device contexts: the DC table, memory/window/screen/device DCs, DC state,
 // SaveDC/RestoreDC and GetDeviceCaps.
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "platform/gdi/internal.h"
 
@@ -10,9 +10,10 @@ namespace {
 
 std::uintptr_t g_next_dc = 0x40000000;
 
-std::map<std::uintptr_t, std::unique_ptr<Dc>>& dcs()
+// Every drawing call looks its DC up here: hashed.
+std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>>& dcs()
 {
-    static std::map<std::uintptr_t, std::unique_ptr<Dc>> table;
+    static std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>> table;
     return table;
 }
 

@@ -73,7 +73,7 @@ class BuiltinEngine : public FontEngine {
 public:
     std::shared_ptr<const FontFace> open(const LOGFONTA& lf) const override
     {
-        return std::make_shared<BuiltinFace>(lf);
+        return cache_.open(lf, [](const LOGFONTA& l) { return std::make_shared<const BuiltinFace>(l); });
     }
     std::vector<FontFamily> families() const override
     {
@@ -83,6 +83,9 @@ public:
                 {"Times New Roman", false, FF_ROMAN}};
     }
     const char* name() const override { return "builtin"; }
+
+private:
+    mutable FaceCache cache_;
 };
 
 }  // namespace

@@ -219,29 +219,12 @@ private:
 };
 
 class FreeTypeEngine : public FontEngine {
-    static constexpr std::size_t kCachedFaces = 32;
-    mutable std::mutex cache_mutex_;
-    mutable std::map<std::string, std::shared_ptr<const FontFace>> cache_;
+    mutable FaceCache cache_;
 
 public:
     std::shared_ptr<const FontFace> open(const LOGFONTA& lf) const override
     {
-        // Texts drawn one after another (labels of a plan) ask for the same
-        // few fonts again and again: the faces opened last are kept.
-        std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONTA, lfFaceName));
-        key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
-        {
-            std::lock_guard lock(cache_mutex_);
-            auto it = cache_.find(key);
-            if (it != cache_.end())
-                return it->second;
-        }
-        auto face = open_uncached(lf);
-        std::lock_guard lock(cache_mutex_);
-        if (cache_.size() >= kCachedFaces)
-            cache_.clear();
-        cache_.emplace(std::move(key), face);
-        return face;
+        return cache_.open(lf, [this](const LOGFONTA& l) { return open_uncached(l); });
     }
     std::shared_ptr<const FontFace> open_uncached(const LOGFONTA& lf) const
     {

@@ -6,8 +6,13 @@
 //  - the FreeType engine: fontconfig picks a real face (DejaVu/Liberation in
 //    place of the Windows faces), FreeType renders it without anti-aliasing.
 // The engine in force is process-wide (set_font_engine).
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,37 @@ struct FontFamily {
     bool fixed_pitch = false;
     BYTE family = FF_DONTCARE;
     bool western = true;  // covers the Western (ANSI) character set
+};
+
+// The faces an engine opened last, by everything the LOGFONTA asks for
+// (face, size, weight, angle ...): texts drawn one after another (labels of
+// a plan) ask for the same few fonts again and again, and a kept face keeps
+// the glyphs it rendered.
+class FaceCache {
+public:
+    std::shared_ptr<const FontFace> open(const LOGFONTA& lf,
+                                         const std::function<std::shared_ptr<const FontFace>(const LOGFONTA&)>& make)
+    {
+        std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONTA, lfFaceName));
+        key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        {
+            std::lock_guard lock(mutex_);
+            auto it = faces_.find(key);
+            if (it != faces_.end())
+                return it->second;
+        }
+        auto face = make(lf);
+        std::lock_guard lock(mutex_);
+        if (faces_.size() >= kKept)
+            faces_.clear();
+        faces_.emplace(std::move(key), face);
+        return face;
+    }
+
+private:
+    static constexpr std::size_t kKept = 32;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const FontFace>> faces_;
 };
 
 class FontEngine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 #include "platform/gdi/internal.h"
 
@@ -12,9 +12,10 @@ namespace {
 
 std::uintptr_t g_next_handle = 0x10000;
 
-std::map<std::uintptr_t, std::shared_ptr<Object>>& objects()
+// Every drawing call looks its pen, brush or font up here: hashed.
+std::unordered_map<std::uintptr_t, std::shared_ptr<Object>>& objects()
 {
-    static std::map<std::uintptr_t, std::shared_ptr<Object>> table;
+    static std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> table;
     return table;
 }
 

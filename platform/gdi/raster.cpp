@@ -1,80 +1,65 @@
-// Lines and shapes. Every primitive first collects the set of pixels it
-// touches (each pixel once, in surface coordinates, inside the DC's limits)
-// and then applies the DC's binary raster operation to each of them, so any
-// figure drawn twice in an inverting mode restores the surface exactly.
+// Lines and shapes, drawn as runs of pixels. Every primitive first collects
+// the set of pixels its outline touches (each pixel once, in surface
+// coordinates, inside the DC's limits) as runs, fills its interior row by
+// row around them, and then applies the DC's binary raster operation to each
+// run, so any figure drawn twice in an inverting mode restores the surface
+// exactly.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 #include "platform/gdi/internal.h"
+#include "platform/gdi/spans.h"
 
 namespace gdi {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-enum : std::uint8_t { kPenPixel = 1, kGapPixel = 2 };
-
-// A set of surface pixels with a value each, restricted to a rectangle.
-class PixelSet {
+// The pen values of a styled line, pixel after pixel from a given count.
+class StyleWalk {
 public:
-    explicit PixelSet(RECT limits) : lim_(limits) {}
-    bool inside(long long x, long long y) const
+    StyleWalk(const Pen& pen, int bk_mode, long long n) : runs_(style_runs(pen.style)), gap_(bk_mode == OPAQUE)
     {
-        return x >= lim_.left && x < lim_.right && y >= lim_.top && y < lim_.bottom;
-    }
-    void add(long long x, long long y, std::uint8_t value)
-    {
-        if (!inside(x, y))
+        if (runs_.empty())
             return;
-        auto key = static_cast<std::uint64_t>((y << 32) | (x & 0xFFFFFFFF));
-        if (map_.emplace(key, value).second)
-            order_.push_back(key);
+        long long period = 0;
+        for (int r : runs_)
+            period += r;
+        pos_ = n % period;
+        while (pos_ >= runs_[index_]) {
+            pos_ -= runs_[index_];
+            ++index_;
+        }
     }
-    bool contains(int x, int y) const { return map_.count(static_cast<std::uint64_t>((static_cast<long long>(y) << 32) | (static_cast<unsigned>(x)))) != 0; }
-    template <class F>
-    void each(F&& f) const
+    std::uint8_t next()
     {
-        for (auto key : order_)
-            f(static_cast<int>(static_cast<std::int32_t>(key & 0xFFFFFFFF)),
-              static_cast<int>(static_cast<std::int64_t>(key) >> 32), map_.at(key));
+        if (runs_.empty())
+            return kPenPixel;
+        std::uint8_t v = (index_ % 2 == 0) ? kPenPixel : (gap_ ? kGapPixel : 0);
+        if (++pos_ == runs_[index_]) {
+            pos_ = 0;
+            index_ = (index_ + 1) % runs_.size();
+        }
+        return v;
     }
-    const RECT& limits() const { return lim_; }
 
 private:
-    RECT lim_;
-    std::unordered_map<std::uint64_t, std::uint8_t> map_;
-    std::vector<std::uint64_t> order_;
+    const std::vector<int>& runs_;
+    bool gap_;
+    long long pos_ = 0;
+    std::size_t index_ = 0;
 };
 
-// Pen value of the n-th pixel of a styled line (0: not drawn).
-std::uint8_t style_value(const Pen& pen, int bk_mode, long long n)
+long long floor_div(__int128 a, long long b)
 {
-    const auto& runs = style_runs(pen.style);
-    if (runs.empty())
-        return kPenPixel;
-    long long period = 0;
-    for (int r : runs)
-        period += r;
-    long long pos = n % period;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (pos < runs[i])
-            return (i % 2 == 0) ? kPenPixel : (bk_mode == OPAQUE ? kGapPixel : 0);
-        pos -= runs[i];
-    }
-    return kPenPixel;
-}
-
-long long floor_div(long long a, long long b)
-{
-    long long q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+    __int128 q = a / b;
+    return static_cast<long long>((a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q);
 }
 
 // Thin line from (x0,y0) towards (x1,y1), end pixel excluded; `phase` counts
 // pixels for the line style and runs on across segments.
-void thin_segment(PixelSet& set, const Pen& pen, int bk_mode, long long x0, long long y0, long long x1,
+void thin_segment(SpanSet& set, const Pen& pen, int bk_mode, long long x0, long long y0, long long x1,
                   long long y1, long long& phase)
 {
     long long dx = x1 - x0, dy = y1 - y0;
@@ -99,20 +84,33 @@ void thin_segment(PixelSet& set, const Pen& pen, int bk_mode, long long x0, long
     i0 = std::max(i0, 0LL);
     i1 = std::min(i1, n);
     long long amaj = xmajor ? adx : ady, amin = xmajor ? ady : adx;
-    for (long long i = i0; i < i1; ++i) {
-        long long minor = floor_div(2 * i * amin + amaj, 2 * amaj);
-        long long x = xmajor ? x0 + sx * i : x0 + sx * minor;
-        long long y = xmajor ? y0 + sy * minor : y0 + sy * i;
-        std::uint8_t v = style_value(pen, bk_mode, phase + i);
-        if (v)
-            set.add(x, y, v);
+    if (i0 < i1) {
+        // minor(i) = floor((2 i amin + amaj) / (2 amaj)), stepped: the
+        // remainder grows by 2 amin <= 2 amaj a step.
+        long long den = 2 * amaj;
+        __int128 num = static_cast<__int128>(2) * i0 * amin + amaj;
+        long long minor = floor_div(num, den);
+        long long rem = static_cast<long long>(num - static_cast<__int128>(minor) * den);
+        StyleWalk style(pen, bk_mode, phase + i0);
+        for (long long i = i0; i < i1; ++i) {
+            long long x = xmajor ? x0 + sx * i : x0 + sx * minor;
+            long long y = xmajor ? y0 + sy * minor : y0 + sy * i;
+            if (std::uint8_t v = style.next())
+                set.add(x, y, v);
+            rem += 2 * amin;
+            if (rem >= den) {
+                rem -= den;
+                ++minor;
+            }
+        }
     }
     phase += n;
 }
 
 // Wide solid line with round caps: pixels whose centres lie within width/2
-// of the segment.
-void wide_segment(PixelSet& set, int width, double x0, double y0, double x1, double y1)
+// of the segment. The pixels of a row form one run (the figure is convex):
+// only its two ends are searched for.
+void wide_segment(SpanSet& set, int width, double x0, double y0, double x1, double y1)
 {
     double shift = (width % 2 == 0) ? -0.5 : 0.0;
     x0 += shift;
@@ -141,25 +139,34 @@ void wide_segment(PixelSet& set, int width, double x0, double y0, double x1, dou
             row_left = std::max(left, static_cast<long long>(std::floor(std::min(xa, xb) - r)) - 1);
             row_right = std::min(right, static_cast<long long>(std::ceil(std::max(xa, xb) + r)) + 1);
         }
-        for (long long x = row_left; x <= row_right; ++x) {
+        auto near = [&](long long x) {
             double px = static_cast<double>(x) - x0, py = static_cast<double>(y) - y0;
             double t = len2 > 0 ? std::clamp((px * vx + py * vy) / len2, 0.0, 1.0) : 0.0;
             double ex = px - t * vx, ey = py - t * vy;
-            if (ex * ex + ey * ey <= r * r + 1e-9)
-                set.add(x, y, kPenPixel);
-        }
+            return ex * ex + ey * ey <= r * r + 1e-9;
+        };
+        long long a = row_left;
+        while (a <= row_right && !near(a))
+            ++a;
+        if (a > row_right)
+            continue;
+        long long b = row_right;
+        while (b > a && !near(b))
+            --b;
+        set.add_run(y, a, b + 1, kPenPixel);
     }
 }
 
 bool wide(const Pen& pen) { return pen.width > 1 && style_runs(pen.style).empty(); }
 
 // Outline of an open or closed path of logical points.
-void path_outline(const Dc& dc, PixelSet& set, const std::vector<POINT>& pts, bool closed)
+void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, bool closed)
 {
     const Pen& pen = pen_of(dc);
     if (pen.style == PS_NULL || pts.empty())
         return;
     std::vector<std::pair<long long, long long>> p;
+    p.reserve(pts.size() + 1);
     for (const auto& q : pts)
         p.emplace_back(static_cast<long long>(q.x) + dc.origin.x, static_cast<long long>(q.y) + dc.origin.y);
     if (closed)
@@ -178,26 +185,31 @@ void path_outline(const Dc& dc, PixelSet& set, const std::vector<POINT>& pts, bo
         thin_segment(set, pen, dc.state.bk_mode, p[i].first, p[i].second, p[i + 1].first, p[i + 1].second, phase);
 }
 
-void apply_pen(Dc& dc, const PixelSet& set)
+void apply_pen(Dc& dc, const SpanSet& set)
 {
+    if (set.empty())
+        return;
     std::uint32_t pen = device_pixel(dc, pen_of(dc).colour);
     std::uint32_t gap = device_pixel(dc, dc.state.bk_colour);
     int rop = dc.state.rop2;
-    set.each([&](int x, int y, std::uint8_t v) {
-        if (dc.masked(x, y))
-            return;
-        auto& d = dc.draw_surface()->at(x, y);
-        d = apply_rop2(rop, v == kGapPixel ? gap : pen, d);
-    });
+    Surface& s = *dc.draw_surface();
+    for (const Span& span : set.spans()) {
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(s.width);
+        std::uint32_t p = span.value == kGapPixel ? gap : pen;
+        visible_runs(dc, span.y, span.x0, span.x1, [&](long long a, long long b) { rop2_run(row, a, b, rop, p); });
+    }
 }
 
-// Fills the pixels `inside` accepts within the box, skipping the outline.
-template <class Inside>
-void apply_fill(Dc& dc, long long left, long long top, long long right, long long bottom, const PixelSet& outline,
-                Inside inside)
+// Fills the runs [x0, x1) of rows the callback gives within the box,
+// skipping the outline: runs(y, paint) calls paint(x0, x1) for each run of
+// row y.
+template <class Runs>
+void apply_fill(Dc& dc, long long left, long long top, long long right, long long bottom, const SpanSet& outline,
+                Runs runs)
 {
     const Brush& brush = brush_of(dc);
-    if (brush.style == BS_NULL)
+    BrushRuns painter(dc, brush);
+    if (!painter.paints())
         return;
     RECT lim = dc.limits();
     left = std::max<long long>(left, lim.left);
@@ -205,17 +217,35 @@ void apply_fill(Dc& dc, long long left, long long top, long long right, long lon
     right = std::min<long long>(right, lim.right);
     bottom = std::min<long long>(bottom, lim.bottom);
     int rop = dc.state.rop2;
-    for (long long y = top; y < bottom; ++y)
-        for (long long x = left; x < right; ++x) {
-            int xi = static_cast<int>(x), yi = static_cast<int>(y);
-            if (!inside(xi, yi) || outline.contains(xi, yi) || dc.masked(x, y))
-                continue;
-            std::uint32_t p;
-            if (brush_pixel(dc, brush, xi, yi, p)) {
-                auto& d = dc.draw_surface()->at(xi, yi);
-                d = apply_rop2(rop, p, d);
-            }
-        }
+    Surface& s = *dc.draw_surface();
+    for (long long y = top; y < bottom; ++y) {
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
+        runs(y, [&](long long x0, long long x1) {
+            x0 = std::max(x0, left);
+            x1 = std::min(x1, right);
+            if (x0 >= x1)
+                return;
+            runs_outside(outline, y, x0, x1, [&](long long a, long long b) {
+                visible_runs(dc, y, a, b, [&](long long c, long long d) { painter.rop2(row, y, c, d, rop); });
+            });
+        });
+    }
+}
+
+// The pixels of [x0, x1) on row y that `inside` accepts, as runs.
+template <class Inside, class Paint>
+void runs_where(long long y, long long x0, long long x1, Inside& inside, Paint& paint)
+{
+    long long x = x0;
+    while (x < x1) {
+        while (x < x1 && !inside(x, y))
+            ++x;
+        long long start = x;
+        while (x < x1 && inside(x, y))
+            ++x;
+        if (start < x)
+            paint(start, x);
+    }
 }
 
 struct Edge {
@@ -225,9 +255,9 @@ struct Edge {
 // Pixels of a polygon's interior: centres inside the polygon (vertices are
 // pixel corners), by the DC's fill mode.
 // Several closed rings fill as one figure (PolyPolygon): holes by the fill mode.
-void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const PixelSet& outline)
+void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const SpanSet& outline)
 {
-    if (brush_of(dc).style == BS_NULL)
+    if (!BrushRuns(dc, brush_of(dc)).paints())
         return;
     std::vector<Edge> edges;
     double miny = 1e300, maxy = -1e300;
@@ -250,10 +280,9 @@ void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const Pi
     RECT lim = dc.limits();
     long long top = std::max<long long>(lim.top, static_cast<long long>(std::floor(miny)));
     long long bottom = std::min<long long>(lim.bottom, static_cast<long long>(std::ceil(maxy)));
-    const Brush& brush = brush_of(dc);
-    int rop = dc.state.rop2;
+    bool winding_rule = dc.state.poly_fill_mode == WINDING;
     std::vector<std::pair<double, int>> xs;
-    for (long long y = top; y < bottom; ++y) {
+    apply_fill(dc, lim.left, top, lim.right, bottom, outline, [&](long long y, auto&& paint) {
         double yc = static_cast<double>(y) + 0.5;
         xs.clear();
         for (const Edge& e : edges) {
@@ -267,23 +296,13 @@ void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const Pi
         int winding = 0;
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
             winding += xs[i].second;
-            bool in = dc.state.poly_fill_mode == WINDING ? winding != 0 : (i % 2 == 0);
+            bool in = winding_rule ? winding != 0 : (i % 2 == 0);
             if (!in)
                 continue;
-            long long x0 = std::max<long long>(lim.left, static_cast<long long>(std::ceil(xs[i].first - 0.5)));
-            long long x1 = std::min<long long>(lim.right, static_cast<long long>(std::ceil(xs[i + 1].first - 0.5)));
-            for (long long x = x0; x < x1; ++x) {
-                int xi = static_cast<int>(x), yi = static_cast<int>(y);
-                if (outline.contains(xi, yi) || dc.masked(x, y))
-                    continue;
-                std::uint32_t p;
-                if (brush_pixel(dc, brush, xi, yi, p)) {
-                    auto& d = dc.draw_surface()->at(xi, yi);
-                    d = apply_rop2(rop, p, d);
-                }
-            }
+            paint(static_cast<long long>(std::ceil(xs[i].first - 0.5)),
+                  static_cast<long long>(std::ceil(xs[i + 1].first - 0.5)));
         }
-    }
+    });
 }
 
 // Ellipse geometry of a bounding box (right/bottom exclusive), in surface
@@ -298,6 +317,37 @@ struct EllipseBox {
             return false;
         double u = (x - cx) / ra, v = (y - cy) / rb;
         return u * u + v * v <= 1.0 + 1e-12;
+    }
+    // The columns [x0, x1) of row y that inside(x, y, da) accepts: one run,
+    // since the test grows with the distance from the centre column.
+    std::pair<long long, long long> row(long long y, double da) const
+    {
+        double ra = a + da, rb = b + da;
+        if (ra <= 0 || rb <= 0)
+            return {0, 0};
+        double v = (static_cast<double>(y) - cy) / rb;
+        double room = 1.0 + 1e-12 - v * v;
+        if (room < 0)
+            return {0, 0};
+        double half = ra * std::sqrt(room);
+        long long c = static_cast<long long>(std::floor(cx));
+        if (!inside(static_cast<double>(c), static_cast<double>(y), da)) {
+            c = static_cast<long long>(std::ceil(cx));
+            if (!inside(static_cast<double>(c), static_cast<double>(y), da))
+                return {0, 0};
+        }
+        auto in = [&](long long x) { return inside(static_cast<double>(x), static_cast<double>(y), da); };
+        long long l = std::min(c, static_cast<long long>(std::ceil(cx - half)));
+        while (!in(l))
+            ++l;
+        while (in(l - 1))
+            --l;
+        long long r = std::max(c, static_cast<long long>(std::floor(cx + half)));
+        while (!in(r))
+            --r;
+        while (in(r + 1))
+            ++r;
+        return {l, r + 1};
     }
     double angle(double x, double y) const
     {
@@ -332,51 +382,90 @@ EllipseBox ellipse_box(const Dc& dc, int l, int t, int r, int b)
     return e;
 }
 
+// Calls f(x0, x1) for the runs of the ellipse's outline on row y: a thin
+// outline is the pixels inside with a neighbour outside, a wide one the
+// pixels within the pen's half width of the curve.
+template <class F>
+void outline_row(const EllipseBox& e, int w, long long y, F&& f)
+{
+    using Run = std::pair<long long, long long>;
+    auto emit_minus = [&](Run outer, Run inner) {
+        if (outer.first >= outer.second)
+            return;
+        if (inner.first >= inner.second) {
+            f(outer.first, outer.second);
+            return;
+        }
+        if (outer.first < inner.first)
+            f(outer.first, std::min(outer.second, inner.first));
+        if (inner.second < outer.second)
+            f(std::max(outer.first, inner.second), outer.second);
+    };
+    if (w == 1) {
+        Run here = e.row(y, 0.5), above = e.row(y - 1, 0.5), below = e.row(y + 1, 0.5);
+        // Pixels with all four neighbours inside.
+        Run core{std::max({here.first + 1, above.first, below.first}),
+                 std::min({here.second - 1, above.second, below.second})};
+        if (core.first > core.second)
+            core = {0, 0};
+        emit_minus(here, core);
+        return;
+    }
+    double half = w / 2.0;
+    emit_minus(e.row(y, half), e.row(y, -half));
+}
+
 // Outline pixels of an ellipse, optionally limited to an angular range,
 // with the pen's style applied along the curve.
-void ellipse_outline(const Dc& dc, PixelSet& set, const EllipseBox& e, bool ranged, double start, double sweep)
+void ellipse_outline(const Dc& dc, SpanSet& set, const EllipseBox& e, bool ranged, double start, double sweep)
 {
     const Pen& pen = pen_of(dc);
     if (pen.style == PS_NULL)
         return;
     RECT lim = set.limits();
     int w = wide(pen) ? pen.width : 1;
-    double half = w / 2.0;
     long long l = std::max<long long>(lim.left, e.left - w), r = std::min<long long>(lim.right, e.right + w);
     long long t = std::max<long long>(lim.top, e.top - w), b = std::min<long long>(lim.bottom, e.bottom + w);
+    bool styled = !style_runs(pen.style).empty();
+    // The angle of a pixel from the range's start, or -1 outside the range.
+    auto in_range = [&](long long x, long long y) {
+        double ang = e.angle(static_cast<double>(x), static_cast<double>(y));
+        if (!ranged)
+            return ang;
+        double d = std::fmod(ang - start + 4 * kPi, 2 * kPi);
+        return d > sweep + 1e-12 ? -1.0 : d;
+    };
+    if (!styled) {
+        for (long long y = t; y < b; ++y)
+            outline_row(e, w, y, [&](long long x0, long long x1) {
+                x0 = std::max(x0, l);
+                x1 = std::min(x1, r);
+                if (!ranged) {
+                    set.add_run(y, x0, x1, kPenPixel);
+                    return;
+                }
+                for (long long x = x0; x < x1; ++x)
+                    if (in_range(x, y) >= 0)
+                        set.add(x, y, kPenPixel);
+            });
+        return;
+    }
+    // A styled outline counts its pixels along the curve, by angle.
     std::vector<std::pair<double, std::pair<long long, long long>>> pixels;
     for (long long y = t; y < b; ++y)
-        for (long long x = l; x < r; ++x) {
-            double fx = static_cast<double>(x), fy = static_cast<double>(y);
-            bool on;
-            if (w == 1) {
-                on = e.inside(fx, fy) && (!e.inside(fx - 1, fy) || !e.inside(fx + 1, fy) || !e.inside(fx, fy - 1) ||
-                                          !e.inside(fx, fy + 1));
-            } else {
-                on = e.inside(fx, fy, half) && !e.inside(fx, fy, -half);
-            }
-            if (!on)
-                continue;
-            double ang = e.angle(fx, fy);
-            if (ranged) {
-                double d = std::fmod(ang - start + 4 * kPi, 2 * kPi);
-                if (d > sweep + 1e-12)
-                    continue;
-                ang = d;
-            }
-            pixels.push_back({ang, {x, y}});
-        }
-    if (!style_runs(pen.style).empty())
-        std::sort(pixels.begin(), pixels.end());
-    long long n = 0;
-    for (const auto& [ang, p] : pixels) {
-        std::uint8_t v = style_value(pen, dc.state.bk_mode, n++);
-        if (v)
+        outline_row(e, w, y, [&](long long x0, long long x1) {
+            for (long long x = std::max(x0, l); x < std::min(x1, r); ++x)
+                if (double ang = in_range(x, y); ang >= 0)
+                    pixels.push_back({ang, {x, y}});
+        });
+    std::sort(pixels.begin(), pixels.end());
+    StyleWalk style(pen, dc.state.bk_mode, 0);
+    for (const auto& [ang, p] : pixels)
+        if (std::uint8_t v = style.next())
             set.add(p.first, p.second, v);
-    }
 }
 
-void line_into(const Dc& dc, PixelSet& set, std::pair<long long, long long> a, std::pair<long long, long long> b)
+void line_into(const Dc& dc, SpanSet& set, std::pair<long long, long long> a, std::pair<long long, long long> b)
 {
     const Pen& pen = pen_of(dc);
     if (pen.style == PS_NULL)
@@ -436,7 +525,7 @@ BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int y
     bool full = sweep == 0.0;  // start and end on the same radial: the whole ellipse
     if (full)
         sweep = 2 * kPi;
-    PixelSet outline(dc->limits());
+    SpanSet outline(dc->limits());
     ellipse_outline(*dc, outline, e, true, start, sweep);
     auto ps = e.on_ellipse(start), pe = e.on_ellipse(start + sweep);
     std::pair<long long, long long> centre{std::llround(e.cx), std::llround(e.cy)};
@@ -452,17 +541,19 @@ BOOL arc_figure(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int y
         double ax = static_cast<double>(ps.first), ay = static_cast<double>(ps.second);
         double cx = static_cast<double>(pe.first) - ax, cy = static_cast<double>(pe.second) - ay;
         double side = cx * (static_cast<double>(pm.second) - ay) - cy * (static_cast<double>(pm.first) - ax);
-        apply_fill(*dc, e.left, e.top, e.right, e.bottom, outline, [&](int x, int y) {
-            if (!e.inside(x, y))
-                return false;
+        auto inside = [&](long long x, long long y) {
             if (full)
                 return true;
             if (kind == ArcKind::Pie) {
-                double d = std::fmod(e.angle(x, y) - start + 4 * kPi, 2 * kPi);
+                double d = std::fmod(e.angle(static_cast<double>(x), static_cast<double>(y)) - start + 4 * kPi, 2 * kPi);
                 return d <= sweep || (x == centre.first && y == centre.second);
             }
-            double s = cx * (y - ay) - cy * (x - ax);
+            double s = cx * (static_cast<double>(y) - ay) - cy * (static_cast<double>(x) - ax);
             return s * side >= 0;
+        };
+        apply_fill(*dc, e.left, e.top, e.right, e.bottom, outline, [&](long long y, auto&& paint) {
+            auto [x0, x1] = e.row(y, 0.5);
+            runs_where(y, x0, x1, inside, paint);
         });
     }
     apply_pen(*dc, outline);
@@ -513,17 +604,7 @@ bool brush_pixel(const Dc& dc, const Brush& brush, int x, int y, std::uint32_t& 
     case BS_HATCHED: {
         int ux = ((x - dc.origin.x - dc.state.brush_org.x) % 8 + 8) % 8;
         int uy = ((y - dc.origin.y - dc.state.brush_org.y) % 8 + 8) % 8;
-        bool h = uy == 7, v = ux == 7, f = ux == uy, bd = ux + uy == 7;
-        bool ink = false;
-        switch (brush.hatch) {
-        case HS_HORIZONTAL: ink = h; break;
-        case HS_VERTICAL: ink = v; break;
-        case HS_FDIAGONAL: ink = f; break;
-        case HS_BDIAGONAL: ink = bd; break;
-        case HS_CROSS: ink = h || v; break;
-        case HS_DIAGCROSS: ink = f || bd; break;
-        }
-        if (ink) {
+        if (hatch_ink(brush.hatch, ux, uy)) {
             out = device_pixel(dc, brush.colour);
             return true;
         }
@@ -558,7 +639,7 @@ BOOL LineTo(HDC hdc, int x, int y)
     }
     if (!dc->draw_surface())
         return FALSE;
-    PixelSet set(dc->limits());
+    SpanSet set(dc->limits());
     path_outline(*dc, set, {from, POINT{x, y}}, false);
     apply_pen(*dc, set);
     return TRUE;
@@ -583,7 +664,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     }
     if (!dc->draw_surface())
         return FALSE;
-    PixelSet set(dc->limits());
+    SpanSet set(dc->limits());
     path_outline(*dc, set, pts, false);
     apply_pen(*dc, set);
     return TRUE;
@@ -608,7 +689,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
     }
     if (!dc->draw_surface())
         return FALSE;
-    PixelSet outline(dc->limits());
+    SpanSet outline(dc->limits());
     path_outline(*dc, outline, pts, true);
     fill_polygon(*dc, {pts}, outline);
     apply_pen(*dc, outline);
@@ -648,7 +729,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons)
     }
     if (!dc->draw_surface())
         return FALSE;
-    PixelSet outline(dc->limits());
+    SpanSet outline(dc->limits());
     for (const auto& r : rings)
         path_outline(*dc, outline, r, true);
     fill_polygon(*dc, rings, outline);
@@ -676,11 +757,12 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
         return FALSE;
     int l = std::min(left, right), r = std::max(left, right), t = std::min(top, bottom), b = std::max(top, bottom);
     const Pen& pen = pen_of(*dc);
-    PixelSet outline(dc->limits());
+    SpanSet outline(dc->limits());
     long long ox = dc->origin.x, oy = dc->origin.y;
     if (pen.style == PS_NULL) {
         // Without a pen the interior is one pixel smaller on the right and bottom.
-        apply_fill(*dc, l + ox, t + oy, r - 1 + ox, b - 1 + oy, outline, [](int, int) { return true; });
+        apply_fill(*dc, l + ox, t + oy, r - 1 + ox, b - 1 + oy, outline,
+                   [&](long long, auto&& paint) { paint(l + ox, r - 1 + ox); });
         return TRUE;
     }
     if (r - l < 1 || b - t < 1)
@@ -695,7 +777,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     } else {
         path_outline(*dc, outline, ring, true);
     }
-    apply_fill(*dc, l + ox, t + oy, r + ox, b + oy, outline, [](int, int) { return true; });
+    apply_fill(*dc, l + ox, t + oy, r + ox, b + oy, outline, [&](long long, auto&& paint) { paint(l + ox, r + ox); });
     apply_pen(*dc, outline);
     return TRUE;
 }
@@ -719,9 +801,13 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     if (!dc->draw_surface())
         return FALSE;
     EllipseBox e = ellipse_box(*dc, left, top, right, bottom);
-    PixelSet outline(dc->limits());
+    SpanSet outline(dc->limits());
     ellipse_outline(*dc, outline, e, false, 0, 0);
-    apply_fill(*dc, e.left, e.top, e.right, e.bottom, outline, [&](int x, int y) { return e.inside(x, y); });
+    apply_fill(*dc, e.left, e.top, e.right, e.bottom, outline, [&](long long y, auto&& paint) {
+        auto [x0, x1] = e.row(y, 0.5);
+        if (x0 < x1)
+            paint(x0, x1);
+    });
     apply_pen(*dc, outline);
     return TRUE;
 }

@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "platform/gdi/internal.h"
+#include "platform/gdi/spans.h"
 
 namespace gdi {
 namespace {
@@ -44,6 +45,72 @@ Layout layout(const Dc& dc, LPCSTR text, int length, const INT* dx)
         l.width += a;
     }
     return l;
+}
+
+// floor() of a value well within the range of long long, without a call.
+long long floor_ll(double v)
+{
+    auto i = static_cast<long long>(v);
+    return static_cast<double>(i) > v ? i - 1 : i;
+}
+
+// Upright text: the run's box (the layout's width x cell height at surface
+// position (left, top)) is laid straight onto the surface, each glyph's ink
+// copied from its kept mask, row by row; nothing outside the box or `clip`.
+void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA& lf, long long left, long long top,
+                  const RECT& clip)
+{
+    const long long w = l.width, h = l.height;
+    const long long x0 = std::max<long long>(clip.left, left), x1 = std::min<long long>(clip.right, left + w);
+    const long long y0 = std::max<long long>(clip.top, top), y1 = std::min<long long>(clip.bottom, top + h);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    Surface& s = *dc.draw_surface();
+    auto row = [&](long long y) {
+        return s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
+    };
+    const std::uint32_t fg = device_pixel(dc, dc.state.text_colour);
+    if (dc.state.bk_mode == OPAQUE) {
+        const std::uint32_t bg = device_pixel(dc, dc.state.bk_colour);
+        for (long long y = y0; y < y1; ++y)
+            visible_runs(dc, y, x0, x1, [&](long long a, long long b) { std::fill(row(y) + a, row(y) + b, bg); });
+    }
+    auto ink = [&](long long y, long long a, long long b) {
+        a = std::max(a, x0);
+        b = std::min(b, x1);
+        if (y < y0 || y >= y1 || a >= b)
+            return;
+        visible_runs(dc, y, a, b, [&](long long c, long long d) { std::fill(row(y) + c, row(y) + d, fg); });
+    };
+    long long pen_x = 0;
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        const long long gx0 = left + pen_x + g.left;
+        for (int gy = 0; gy < g.height; ++gy) {
+            const long long my = static_cast<long long>(l.ascent) + g.top + gy;
+            if (my < 0 || my >= h)
+                continue;
+            const std::uint8_t* m = g.mask.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width);
+            // Runs of ink along the glyph's row.
+            for (int gx = 0; gx < g.width;) {
+                while (gx < g.width && !m[gx])
+                    ++gx;
+                int start = gx;
+                while (gx < g.width && m[gx])
+                    ++gx;
+                if (start < gx)
+                    ink(top + my, gx0 + start, gx0 + gx);
+            }
+        }
+        pen_x += l.advances[i];
+    }
+    if (lf.lfUnderline || lf.lfStrikeOut) {
+        long long row_u = std::min<long long>(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
+        if (lf.lfUnderline && row_u >= 0)
+            ink(top + row_u, left, left + w);
+        if (lf.lfStrikeOut && row_s < h)
+            ink(top + row_s, left, left + w);
+    }
 }
 
 }  // namespace
@@ -289,6 +356,12 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         }
         return TRUE;
     }
+    if (esc == 0) {
+        draw_upright(*dc, l, face, font.lf, static_cast<long long>(X) + ox, static_cast<long long>(Y) + oy, clip);
+        if (align & TA_UPDATECP)
+            dc->state.pos.x = x + w;
+        return TRUE;
+    }
     // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
     int pen_x = 0;
@@ -333,21 +406,44 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
     std::uint32_t bg = device_pixel(*dc, dc->state.bk_colour);
     bool opaque = dc->state.bk_mode == OPAQUE;
-    for (long long py = y0; py < y1; ++py)
-        for (long long px = x0; px < x1; ++px) {
+    Surface& surface = *dc->draw_surface();
+    for (long long py = y0; py < y1; ++py) {
+        // The columns whose centres can fall inside the turned frame: where
+        // a = qx cs - qy sn and b = qx sn + qy cs both lie within it (with a
+        // pixel to spare); each pixel is then tested exactly.
+        const double qy_row = static_cast<double>(py) + 0.5 - Y;
+        double qlo = -1e300, qhi = 1e300;
+        auto narrow = [&](double k, double c, double lo, double hi) {
+            if (std::fabs(k) < 1e-9) {
+                if (c < lo || c > hi)
+                    qlo = 1, qhi = 0;
+                return;
+            }
+            double u = (lo - c) / k, v = (hi - c) / k;
+            qlo = std::max(qlo, std::min(u, v));
+            qhi = std::min(qhi, std::max(u, v));
+        };
+        narrow(cs, -qy_row * sn, ox - 1.0, static_cast<double>(ox) + w + 1.0);
+        narrow(sn, qy_row * cs, oy - 1.0, static_cast<double>(oy) + h + 1.0);
+        if (qlo > qhi)
+            continue;
+        const long long row_x0 = std::max<long long>(x0, static_cast<long long>(std::floor(qlo + X - 0.5)) - 1);
+        const long long row_x1 = std::min<long long>(x1, static_cast<long long>(std::ceil(qhi + X - 0.5)) + 2);
+        for (long long px = row_x0; px < row_x1; ++px) {
             double qx = static_cast<double>(px) + 0.5 - X, qy = static_cast<double>(py) + 0.5 - Y;
             double a = qx * cs - qy * sn, b = qx * sn + qy * cs;
-            long long mx = static_cast<long long>(std::floor(a - ox)), my = static_cast<long long>(std::floor(b - oy));
+            long long mx = floor_ll(a - ox), my = floor_ll(b - oy);
             if (mx < 0 || mx >= w || my < 0 || my >= h)
                 continue;
             if (dc->masked(px, py))
                 continue;
             bool ink = mask[static_cast<std::size_t>(my * w + mx)] != 0;
             if (ink)
-                dc->draw_surface()->at(static_cast<int>(px), static_cast<int>(py)) = fg;
+                surface.at(static_cast<int>(px), static_cast<int>(py)) = fg;
             else if (opaque)
-                dc->draw_surface()->at(static_cast<int>(px), static_cast<int>(py)) = bg;
+                surface.at(static_cast<int>(px), static_cast<int>(py)) = bg;
         }
+    }
     if (align & TA_UPDATECP) {
         dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
         dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));
