@@ -44,11 +44,6 @@ int answer(const char* name, int neutral)
 }
 }  // namespace
 
-int matinout_import_fn()
-{
-    note("matinout_import_fn");
-    return answer("matinout_import_fn", 0);
-}
 int titleblockeditor_fn(HWND, int)
 {
     note("titleblockeditor_fn");

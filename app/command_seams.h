@@ -35,5 +35,4 @@ std::vector<std::pair<int, int>>& buttons();
 
 
 // ---- Output and materials ----
-int matinout_import_fn();
 int titleblockeditor_fn(HWND main, int flag);

@@ -241,9 +241,9 @@ const CommandEntry COMMANDS[] = {
     // Setup
     {9100, 551, NONE, 0, 0, [](HWND m) { int r = materials_fn(m); check_material_links(); return r; }},
     {9101, 557, NONE, 0, 0, matinout_export_fn},
-    {9102, 558, NONE, 0, 0, [](HWND) {
+    {9102, 558, NONE, 0, 0, [](HWND m) {
          free_detailcolor_list();
-         int r = matinout_import_fn();
+         int r = matinout_import_fn(m);
          build_detailcolor_list();
          check_material_links();
          return r;

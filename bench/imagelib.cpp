@@ -1,22 +1,41 @@
 // Timing of the image library on a plan-sized photo: IS40_ReadJPG of a
 // 6000 x 4000 JPEG (made here with libjpeg at quality 90 from a synthetic
 // photo: gradients, texture and noise) and the nearest rotation by 30
-// degrees of a 3456 x 4472 RGB buffer (a letter page at 400 dpi).
+// degrees of a 3456 x 4472 RGB buffer (a letter page at 400 dpi). Beside
+// them, the generic read (IS40_ReadImage, file to bitmap) of that JPEG and
+// of the photo as an LZW TIFF, each next to the library's own tool run on
+// the same file in the same run (djpeg, tiff2rgba; skipped where missing),
+// each tool writing its picture to a file as it is used (not to /dev/null,
+// where djpeg would never store the 72 MB of pixels a read hands over),
+// all in wall time; a tool's processor time (user and system) is its
+// counter child_cpu_ms, to compare with the reads' CPU column on a busy
+// machine.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imagelib/imagelib.h"
 #include "imagelib/isio.h"
+#include "platform/gdi.h"
 
 extern "C" {
 #include <jpeglib.h>
 }
+
+extern char** environ;
 
 namespace {
 
@@ -64,16 +83,151 @@ std::vector<unsigned char> compress(const std::vector<unsigned char>& rgb, int w
     return bytes;
 }
 
-void BM_ReadJPG_6000x4000(benchmark::State& state)
+const std::vector<unsigned char>& big_photo()
+{
+    static const std::vector<unsigned char> rgb = photo(6000, 4000);
+    return rgb;
+}
+
+const std::string& jpeg_path()
 {
     static const std::string path = [] {
-        std::vector<unsigned char> jpg = compress(photo(6000, 4000), 6000, 4000);
+        std::vector<unsigned char> jpg = compress(big_photo(), 6000, 4000);
         std::string p = "/tmp/vantrel-bench-photo.jpg";
         std::FILE* f = std::fopen(p.c_str(), "wb");
         std::fwrite(jpg.data(), 1, jpg.size(), f);
         std::fclose(f);
         return p;
     }();
+    return path;
+}
+
+// The photo as an RGB TIFF, LZW compressed, in strips of libtiff's default
+// size.
+const std::string& tiff_path()
+{
+    static const std::string path = [] {
+        std::string p = "/tmp/vantrel-bench-photo.tif";
+        TIFF* tif = TIFFOpen(p.c_str(), "w");
+        if (!tif)
+            return std::string();
+        const std::uint32_t w = 6000, h = 4000;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+        const std::vector<unsigned char>& rgb = big_photo();
+        std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::copy_n(&rgb[static_cast<std::size_t>(y) * w * 3], row.size(), row.begin());
+            if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) {
+                TIFFClose(tif);
+                return std::string();
+            }
+        }
+        TIFFClose(tif);
+        return p;
+    }();
+    return path;
+}
+
+// Runs a program with its arguments, output thrown away, adding its
+// processor time to cpu_ms; false when it could not be run or failed.
+bool run_tool(std::vector<std::string> args, double& cpu_ms)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool have_tool(const char* name)
+{
+    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+// Runs the tool of args[0] once per iteration, its picture written to out
+// (removed afterwards); skipped with missing when it is not installed.
+void time_tool(benchmark::State& state, const std::vector<std::string>& args, const std::string& out,
+               const char* missing)
+{
+    if (!have_tool(args[0].c_str())) {
+        state.SkipWithError(missing);
+        return;
+    }
+    double cpu_ms = 0;
+    for (auto _ : state)
+        if (!run_tool(args, cpu_ms))
+            state.SkipWithError((args[0] + " failed").c_str());
+    std::remove(out.c_str());
+    state.counters["child_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * 6000LL * 4000);
+}
+
+// IS40_ReadImage of the file at path: a bitmap of 6000 x 4000.
+void read_generic(benchmark::State& state, const std::string& path)
+{
+    if (path.empty()) {
+        state.SkipWithError("no file");
+        return;
+    }
+    for (auto _ : state) {
+        CISIO* src = IS40_OpenFileSource(path.c_str());
+        HBITMAP bitmap = IS40_ReadImage(src, 0, nullptr, 0);
+        IS40_CloseSource(src);
+        BITMAP info{};
+        if (!bitmap || !GetObjectA(bitmap, sizeof info, &info) || info.bmWidth != 6000 || info.bmHeight != 4000)
+            state.SkipWithError("read failed");
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+    state.SetItemsProcessed(state.iterations() * 6000LL * 4000);
+}
+
+void BM_GenericReadJPG_6000x4000(benchmark::State& state) { read_generic(state, jpeg_path()); }
+BENCHMARK(BM_GenericReadJPG_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_djpeg_6000x4000(benchmark::State& state)
+{
+    const std::string out = "/tmp/vantrel-bench-djpeg-" + std::to_string(::getpid()) + ".ppm";
+    time_tool(state, {"djpeg", "-outfile", out, jpeg_path()}, out, "djpeg is not installed (libjpeg-turbo-progs)");
+}
+BENCHMARK(BM_djpeg_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GenericReadTIFF_LZW_6000x4000(benchmark::State& state) { read_generic(state, tiff_path()); }
+BENCHMARK(BM_GenericReadTIFF_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_tiff2rgba_LZW_6000x4000(benchmark::State& state)
+{
+    const std::string out = "/tmp/vantrel-bench-rgba-" + std::to_string(::getpid()) + ".tif";
+    time_tool(state, {"tiff2rgba", tiff_path(), out}, out, "tiff2rgba is not installed (libtiff-tools)");
+}
+BENCHMARK(BM_tiff2rgba_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadJPG_6000x4000(benchmark::State& state)
+{
+    const std::string& path = jpeg_path();
     for (auto _ : state) {
         CISIO* src = IS40_OpenFileSource(path.c_str());
         std::uint32_t w = 0, h = 0;

@@ -7,7 +7,9 @@
 // cost of near ties. The joining of the cut lines (merge_plane_lines) is
 // timed on every pair of the section's planes cut against each other and a
 // plane over the whole section cut against each, as a dormer is cut in,
-// and on one plane's line cut in up to 1,600 pieces.
+// and on one plane's line cut in up to 1,600 pieces. The skeleton with
+// mixed pitches (each edge at one of 4, 6, 8 and 12 in 12, chosen at
+// random) is timed on combs and stepped outlines of up to 2000 corners.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,6 +59,58 @@ void BM_weighted_skeleton(benchmark::State& state)
         benchmark::DoNotOptimize(r.faces.data());
     }
     state.counters["events"] = events;
+}
+
+// A comb of corners / 4 teeth pointing up (corners a multiple of 4): teeth
+// 6 ft wide and 20 ft long, gaps of 4 ft, on a back 10 ft deep.
+OutlineXY comb_outline(int corners)
+{
+    const int teeth = std::max(corners / 4, 1);
+    const double tooth = 6.0, gap = 4.0, length = 20.0, back = 10.0;
+    const double width = teeth * tooth + (teeth - 1) * gap;
+    OutlineXY pts{{0.0, 0.0}, {width, 0.0}};
+    for (int t = teeth - 1; t >= 0; --t) {
+        const double right = t * (tooth + gap) + tooth, left = t * (tooth + gap);
+        pts.push_back({right, back + length});
+        pts.push_back({left, back + length});
+        if (t > 0) {
+            pts.push_back({left, back});
+            pts.push_back({left - gap, back});
+        }
+    }
+    return pts;
+}
+
+// The speeds of 4, 6, 8 and 12 in 12 (an edge moves inward by run per rise).
+std::vector<SkeletonEdge> mixed_pitch_loop(const OutlineXY& pts, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const double speeds[] = {3.0, 2.0, 1.5, 1.0};
+    std::vector<SkeletonEdge> loop;
+    int face = 0;
+    for (const auto& p : pts)
+        loop.push_back({p.first, p.second, speeds[rng() % 4], face++});
+    return loop;
+}
+
+// shape 0: a comb; 1: a stepped outline.
+void BM_weighted_skeleton_mixed_pitch(benchmark::State& state)
+{
+    const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
+    const std::vector<SkeletonEdge> loop =
+        mixed_pitch_loop(shape == 0 ? comb_outline(corners) : outline(0, corners), 11u + static_cast<unsigned>(corners));
+    int events = 0;
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        SkeletonResult r = weighted_skeleton({loop});
+        if (r.status != SkeletonStatus::ok)
+            state.SkipWithError("no skeleton");
+        events = r.events;
+        faces = r.faces.size();
+        benchmark::DoNotOptimize(r.faces.data());
+    }
+    state.counters["events"] = events;
+    state.counters["faces"] = static_cast<double>(faces);
 }
 
 void BM_merge_plane_lines(benchmark::State& state)
@@ -144,6 +198,10 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_rebuild_section)->Apply(sizes);
 BENCHMARK(BM_weighted_skeleton)->Apply(sizes);
+BENCHMARK(BM_weighted_skeleton_mixed_pitch)
+    ->ArgNames({"shape", "corners"})
+    ->ArgsProduct({{0, 1}, {250, 500, 1000, 2000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_merge_plane_lines)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_merge_collinear_pieces)
     ->ArgNames({"pieces", "mixed"})

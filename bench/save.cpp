@@ -1,8 +1,10 @@
 // Timing of saving a project of 200 roof sections (12 outline points each,
 // 20 dimensions): a save after one section changed (its shape file and
 // FILE00.SEC change), a save after every section changed, and an undo
-// checkpoint after one change. The project lies in a fresh directory under
-// $TMPDIR (else /tmp): measure on the disk the projects live on.
+// checkpoint after one change; and the first save of a new project of 999
+// sections (the store's limit with the root), every file written anew, in
+// wall time. The project lies in a fresh directory under $TMPDIR (else
+// /tmp): measure on the disk the projects live on.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -29,7 +31,9 @@ constexpr int POINTS = 12;
 struct BenchProject {
     std::filesystem::path root;
 
-    BenchProject()
+    // sections: how many roof sections; saved: whether the project is saved
+    // once before the benchmark's own saves.
+    explicit BenchProject(int sections = SECTIONS, bool saved = true)
     {
         const char* tmp = std::getenv("TMPDIR");
         root = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
@@ -46,7 +50,7 @@ struct BenchProject {
         objects_install();
         s_crt();
         i_crt();
-        for (int s = 0; s < SECTIONS; ++s) {
+        for (int s = 0; s < sections; ++s) {
             char name[32];
             std::snprintf(name, sizeof name, "ROOF%03d", s);
             create_section(name, SK_REGULAR);
@@ -68,7 +72,8 @@ struct BenchProject {
             d.y2 = 10;
             dimen_list().push_back(d);
         }
-        project_checkpoint(0);
+        if (saved)
+            project_checkpoint(0);
     }
     ~BenchProject()
     {
@@ -134,6 +139,25 @@ void BM_undo_checkpoint(benchmark::State& state)
     reset_undo_list();
 }
 BENCHMARK(BM_undo_checkpoint)->Unit(benchmark::kMillisecond);
+
+// The first save of a new project: every file (a shape file per section,
+// the section and info stores, the rest) is made.
+void BM_first_save_new_project(benchmark::State& state)
+{
+    const int sections = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BenchProject project(sections, false);
+            state.ResumeTiming();
+            if (project_checkpoint(0) != 1)
+                state.SkipWithError("save failed");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_first_save_new_project)->Arg(200)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,6 +25,9 @@ bool CISIO_File::open(const char* path)
     std::FILE* f = crt::fopen(path, "rb");
     if (!f)
         return false;
+    // Read in blocks: the platform's streams are unbuffered (for their
+    // writes), and the readers ask for a few bytes at a time.
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     file_ = f;
     mode_ = kFileRead;
     writable_ = false;

@@ -153,6 +153,8 @@ struct ISJPGDecoder {
     std::int32_t bits = 0;
     bool progressive_display = false;
     bool rows_complete = false;
+    // libjpeg hands its rows over in the DIB's blue-green-red order.
+    bool bgr = false;
 
     ~ISJPGDecoder()
     {
@@ -185,6 +187,10 @@ bool jpg_start(ISJPGDecoder* d, bool raw_ycbcr, std::uint32_t scale_num, std::ui
     d->cinfo.scale_denom = scale_denom;
     if (raw_ycbcr)
         d->cinfo.out_color_space = JCS_YCbCr;
+#ifdef JCS_EXTENSIONS
+    else if (d->bgr)
+        d->cinfo.out_color_space = JCS_EXT_BGR;
+#endif
     if (d->progressive_display)
         d->cinfo.buffered_image = TRUE;
     jpeg_calc_output_dimensions(&d->cinfo);
@@ -297,6 +303,13 @@ std::unique_ptr<ISJPGDecoder> ISJPGOpenDecoder(ISCallContext& ctx, CISIO* source
             refused();
         if (ISPictureTooLarge(ctx, d->cinfo.image_width, d->cinfo.image_height))
             return nullptr;
+#ifdef JCS_EXTENSIONS
+        // Colour rows bound for a DIB (or padded rows) are read in its
+        // byte order straight away, not swapped pixel by pixel afterwards.
+        d->bgr = bits == 24 && !(flags & IS40_JPG_RAW_YCBCR) && (flags & (IS40_JPG_DIB | IS40_JPG_PAD_ROWS)) &&
+                 d->cinfo.num_components == 3 &&
+                 (d->cinfo.jpeg_color_space == JCS_YCbCr || d->cinfo.jpeg_color_space == JCS_RGB);
+#endif
         if (!jpg_start(d.get(), (flags & IS40_JPG_RAW_YCBCR) != 0, state ? state->jpg.scale_num : 1,
                        state ? state->jpg.scale_denom : 1))
             refused();
@@ -482,7 +495,7 @@ void* ISJPGRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
             ISFillGreyPalette(reinterpret_cast<RGBQUAD*>(buffer + 40), 256, 255);
     }
     unsigned char* first_row = dib ? buffer + header + (h ? (h - 1) * row_size : 0) : buffer;
-    const bool swap = (dib || (flags & IS40_JPG_PAD_ROWS)) && d->conversion == kRGB24;
+    const bool swap = (dib || (flags & IS40_JPG_PAD_ROWS)) && d->conversion == kRGB24 && !d->bgr;
     ISThreadState* state = ISGetThreadState();
     bool stop = false;
     do {

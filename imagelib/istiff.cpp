@@ -657,6 +657,76 @@ void log_refusal(const char* text)
     ISLogAdd(std::string("LibTiff Error: ") + text + "\n", 20, kISLogError);
 }
 
+// The common colour picture, 8-bit red, green and blue interleaved in
+// strips and not turned or mirrored, read at 24 bits: libtiff's decoded
+// rows go straight into the result (blue first where asked), in the order
+// the orientation gives, without the detour through RGBA pixels. Null with
+// ctx.code 0 when the picture is not such a one.
+void* read_rgb_rows(ISCallContext& ctx, CISTIFFHandle& h, const TIFFInfo& info, std::uint32_t* width_out,
+                    std::uint32_t* height_out)
+{
+    TIFF* tif = h.tif;
+    const bool dib = h.flags & IS40_TIFF_DIB;
+    if (h.bits == 32 || info.bits != 8 || info.samples != 3 || info.extra != 0 ||
+        info.planar != PLANARCONFIG_CONTIG || !info.has_photometric || info.photometric != PHOTOMETRIC_RGB ||
+        info.tiled || info.compression == COMPRESSION_OJPEG)
+        return nullptr;
+    const TIFFOrientation o = orientation_for(info.orientation, h.flags & IS40_TIFF_IGNORE_ORIENTATION, dib);
+    if (o.turn >= 0 || o.mirror)
+        return nullptr;
+    const std::uint32_t w = info.width, hgt = info.height;
+    const std::uint64_t in_row = 3ull * w;
+    const std::uint64_t out_row = dib ? ISDIBRowBytes(w, 24) : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(in_row) : in_row;
+    std::uint32_t band = info.rows_per_strip;
+    if (band == 0 || band > hgt)
+        band = hgt;
+    if (TIFFStripSize(tif) < static_cast<tmsize_t>(in_row * band))
+        return nullptr;
+    const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
+    CISInternalAllocator strip;
+    CISOutBufAllocator alloc;
+    if (!strip.allocate(in_row * band) || !alloc.allocate(head + out_row * hgt)) {
+        ctx.code = 1;
+        return nullptr;
+    }
+    const bool swap = dib || (h.flags & IS40_TIFF_SWAP_RB);
+    for (std::uint32_t row = 0; row < hgt; row += band) {
+        const std::uint32_t n = std::min(band, hgt - row);
+        const tmsize_t want = static_cast<tmsize_t>(in_row * n);
+        const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), strip.data(), want);
+        if (got < 0) {
+            ctx.code = 20;
+            return nullptr;
+        }
+        if (got < want)
+            std::memset(strip.data() + got, 0, static_cast<std::size_t>(want - got));
+        for (std::uint32_t y = 0; y < n; ++y) {
+            const unsigned char* s = strip.data() + y * in_row;
+            const std::uint32_t at = o.flip ? hgt - 1 - (row + y) : row + y;
+            unsigned char* d = alloc.data() + head + at * out_row;
+            if (!swap) {
+                std::memcpy(d, s, static_cast<std::size_t>(in_row));
+                continue;
+            }
+            for (std::uint32_t x = 0; x < w; ++x, s += 3, d += 3) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        }
+        if (!ISProgress(ctx, row + n, hgt))
+            return nullptr;
+    }
+    if (dib) {
+        std::int32_t x = 0, y = 0;
+        dib_resolution(tif, x, y);
+        ISWriteDIBHeader(alloc.data(), w, hgt, 24, static_cast<std::uint32_t>(out_row * hgt), 0, x, y);
+    }
+    *width_out = w;
+    *height_out = hgt;
+    return alloc.hand_out();
+}
+
 void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, std::uint32_t* height_out)
 {
     TIFF* tif = h.tif;
@@ -678,6 +748,10 @@ void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, 
         ctx.code = W == 0 || H == 0 ? 20 : 1;
         return nullptr;
     }
+    if (void* rows = read_rgb_rows(ctx, h, info, width_out, height_out))
+        return rows;
+    if (ctx.code != 0)
+        return nullptr;
     CISInternalAllocator raster;
     if (!raster.allocate(W * H * 4)) {
         ctx.code = 1;

@@ -211,7 +211,7 @@ int crt_detail()
 int cls_detail() { return details().close() ? 0 : -1; }
 int get_detail_rec(int id, DETAIL_REC& rec) { return details().get(id, rec) ? 1 : -1; }
 int get_next_detail_rec(DETAIL_REC& rec) { return details().next(rec) ? 1 : -1; }
-void write_detaillist() { details().write_list(); }
+bool write_detaillist() { return details().write_list(); }
 
 void load_detail_list() { details().load_list_once(opn_detail); }
 
@@ -225,7 +225,7 @@ int open_detailtype_file()
 }
 
 int close_detailtype_file() { return detailtypes().close() ? 1 : 0; }
-void write_detailtype_list() { detailtypes().write_list(); }
+bool write_detailtype_list() { return detailtypes().write_list(); }
 int load_detailtype_list() { return detailtypes().load_list(open_detailtype_file) ? 1 : 0; }
 void free_detailtype_list() { detailtypes().list.clear(); }
 MaterialList<DETAILTYPE_REC>& detailtype_list() { return detailtypes().list; }

@@ -96,7 +96,7 @@ int crt_detail();
 int cls_detail();
 int get_detail_rec(int id, DETAIL_REC& rec);
 int get_next_detail_rec(DETAIL_REC& rec);
-void write_detaillist();
+bool write_detaillist();  // true when the file was written
 void load_detail_list();
 void free_detail_list();
 MaterialList<DETAIL_REC>& detail_list();
@@ -107,7 +107,7 @@ int detail_file_handle();
 // reported failure.
 int open_detailtype_file();
 int close_detailtype_file();
-void write_detailtype_list();
+bool write_detailtype_list();  // true when the file was written
 int load_detailtype_list();
 void free_detailtype_list();
 MaterialList<DETAILTYPE_REC>& detailtype_list();

@@ -216,7 +216,7 @@ int cls_item() { return items().close() ? 0 : -1; }
 int get_item_rec(int id, ITEM_REC& rec) { return found(items().get(id, rec)); }
 int get_first_item_rec(ITEM_REC& rec) { return found(items().first(rec)); }
 int get_next_item_rec(ITEM_REC& rec) { return found(items().next(rec)); }
-void write_itemlist() { items().write_list(); }
+bool write_itemlist() { return items().write_list(); }
 
 void load_item_list() { items().load_list_once(opn_item); }
 
@@ -234,7 +234,7 @@ int crt_supplier()
 int cls_supplier() { return suppliers().close() ? 0 : -1; }
 int get_supplier_rec(int id, SUPPLIER_REC& rec) { return found(suppliers().get(id, rec)); }
 int get_next_supplier_rec(SUPPLIER_REC& rec) { return found(suppliers().next(rec)); }
-void write_supplierlist() { suppliers().write_list(); }
+bool write_supplierlist() { return suppliers().write_list(); }
 
 void load_supplier_list() { suppliers().load_list_once(opn_supplier); }
 
@@ -252,7 +252,7 @@ int close_flatsheets_file() { return flatsheets().close() ? 1 : 0; }
 int get_flatsheet_rec(int id, FLATSHEETS_REC& rec) { return flatsheets().get(id, rec) ? 1 : 0; }
 int get_first_flatsheet_rec(FLATSHEETS_REC& rec) { return flatsheets().first(rec) ? 1 : 0; }
 int get_next_flatsheet_rec(FLATSHEETS_REC& rec) { return flatsheets().next(rec) ? 1 : 0; }
-void write_flatsheets_list() { flatsheets().write_list(); }
+bool write_flatsheets_list() { return flatsheets().write_list(); }
 int load_flatsheets_list() { return flatsheets().load_list(open_flatsheets_file) ? 1 : 0; }
 void free_flatsheets_list() { flatsheets().list.clear(); }
 MaterialList<FLATSHEETS_REC>& flatsheets_list() { return flatsheets().list; }

@@ -84,7 +84,7 @@ int cls_item();
 int get_item_rec(int id, ITEM_REC& rec);
 int get_first_item_rec(ITEM_REC& rec);
 int get_next_item_rec(ITEM_REC& rec);
-void write_itemlist();
+bool write_itemlist();  // true when the file was written
 void load_item_list();
 void free_item_list();
 MaterialList<ITEM_REC>& item_list();
@@ -96,7 +96,7 @@ int crt_supplier();
 int cls_supplier();
 int get_supplier_rec(int id, SUPPLIER_REC& rec);
 int get_next_supplier_rec(SUPPLIER_REC& rec);
-void write_supplierlist();
+bool write_supplierlist();  // true when the file was written
 void load_supplier_list();
 void free_supplier_list();
 MaterialList<SUPPLIER_REC>& supplier_list();
@@ -109,7 +109,7 @@ int close_flatsheets_file();
 int get_flatsheet_rec(int id, FLATSHEETS_REC& rec);
 int get_first_flatsheet_rec(FLATSHEETS_REC& rec);
 int get_next_flatsheet_rec(FLATSHEETS_REC& rec);
-void write_flatsheets_list();
+bool write_flatsheets_list();  // true when the file was written
 int load_flatsheets_list();
 void free_flatsheets_list();
 MaterialList<FLATSHEETS_REC>& flatsheets_list();

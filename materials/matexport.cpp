@@ -18,18 +18,18 @@
 
 namespace {
 
-// One exchange file being written: its lines end in CR LF.
+// The text of one exchange file being made: its lines end in CR LF.
 class ExchangeFile {
 public:
-    explicit ExchangeFile(std::FILE* f) : f_(f) {}
     void line(const std::string& text)
     {
-        std::fputs(text.c_str(), f_);
-        std::fputs("\r\n", f_);
+        text_ += text;
+        text_ += "\r\n";
     }
+    const std::string& text() const { return text_; }
 
 private:
-    std::FILE* f_;
+    std::string text_;
 };
 
 // A text with every comma written as a colon.
@@ -71,23 +71,12 @@ int write_exchange_file(const char* name, const std::function<void(ExchangeFile&
         show_stringmsg(MSG_OPEN_FILE, name);
         return 0;
     }
-    ExchangeFile out(f);
+    // The whole text in one write: the stream writes through at once.
+    ExchangeFile out;
     write(out);
+    if (!out.text().empty())
+        std::fputs(out.text().c_str(), f);
     return retry_fclose(f) == 0 ? 1 : 0;
-}
-
-// Runs body over a material list, loading it for the time of the call when
-// it is not in memory already.
-template <class List, class Load, class Free, class Body>
-void with_list(List& list, Load load, Free release, Body body)
-{
-    const bool had = list.loaded;
-    if (!had)
-        load();
-    for (const auto& rec : list.records)
-        body(rec);
-    if (!had)
-        release();
 }
 
 char tile_unit_letter(int code)
@@ -120,7 +109,7 @@ int matinout_check_dir(int export_)
 int matinout_export_metalpanels()
 {
     return write_exchange_file("METPAN.TXT", [](ExchangeFile& out) {
-        with_list(metpan_list(), load_metpan_list, free_metpan_list, [&](const METPAN_REC& r) {
+        matinout_with_list(metpan_list(), load_metpan_list, free_metpan_list, [&](const METPAN_REC& r) {
             out.line(join({num(r.id), field(r.description), letter(r.unit),
                            num(unpack_supplier_color(r.supplier_color, SC_SUPPLIER)),
                            num(unpack_supplier_color(r.supplier_color, SC_COLOR)), num(r.size_count),
@@ -148,7 +137,7 @@ int matinout_export_metalpanels()
 int matinout_export_tileshingle()
 {
     return write_exchange_file("SHINGLES.TXT", [](ExchangeFile& out) {
-        with_list(tileshingle_list(), [] { load_tileshingle_list(); }, free_tileshingle_list,
+        matinout_with_list(tileshingle_list(), [] { load_tileshingle_list(); }, free_tileshingle_list,
                   [&](const TILESHINGLE_REC& r) {
                       out.line(join({num(r.id), field(r.description), real(r.width, UT_INCHES_M),
                                      real(r.exposure, UT_INCHES_M), real(r.step, UT_INCHES_M),
@@ -171,7 +160,7 @@ int matinout_export_tileshingle()
 int matinout_export_details()
 {
     return write_exchange_file("DETAIL.TXT", [](ExchangeFile& out) {
-        with_list(detail_list(), load_detail_list, free_detail_list, [&](const DETAIL_REC& r) {
+        matinout_with_list(detail_list(), load_detail_list, free_detail_list, [&](const DETAIL_REC& r) {
             out.line(join({num(r.id), field(r.description), num(r.detail_type), real(r.length, UT_FEET),
                            real(r.width, UT_FEET), real(r.overlap, UT_FEET), letter(r.reuse_extra),
                            real(r.reuse_length, UT_FEET), letter(r.cost_unit), num(r.supplier),
@@ -194,7 +183,7 @@ int matinout_export_details()
 int matinout_export_items()
 {
     return write_exchange_file("ITEM.TXT", [](ExchangeFile& out) {
-        with_list(item_list(), load_item_list, free_item_list, [&](const ITEM_REC& r) {
+        matinout_with_list(item_list(), load_item_list, free_item_list, [&](const ITEM_REC& r) {
             out.line(join({num(r.id), field(r.description), field(r.report_units), letter(r.type), num(r.supplier),
                            real(r.unit_cost), real(r.markup), field(r.order_info)}));
         });
@@ -204,7 +193,7 @@ int matinout_export_items()
 int matinout_export_suppliers()
 {
     return write_exchange_file("SUPPLIER.TXT", [](ExchangeFile& out) {
-        with_list(supplier_list(), load_supplier_list, free_supplier_list, [&](const SUPPLIER_REC& r) {
+        matinout_with_list(supplier_list(), load_supplier_list, free_supplier_list, [&](const SUPPLIER_REC& r) {
             out.line(num(r.id) + "," + r.company);
             out.line(r.address1);
             out.line(r.address2);
@@ -217,7 +206,7 @@ int matinout_export_suppliers()
 int matinout_export_detailtypes()
 {
     return write_exchange_file("DTLTYPE.TXT", [](ExchangeFile& out) {
-        with_list(detailtype_list(), [] { load_detailtype_list(); }, free_detailtype_list,
+        matinout_with_list(detailtype_list(), [] { load_detailtype_list(); }, free_detailtype_list,
                   [&](const DETAILTYPE_REC& r) {
                       out.line(join({num(r.id), field(r.description), detailkind_letter(r.kind),
                                      field(r.abbreviation), num(r.color)}));
@@ -228,7 +217,7 @@ int matinout_export_detailtypes()
 int matinout_export_flatsheets()
 {
     return write_exchange_file("FLATSHTS.TXT", [](ExchangeFile& out) {
-        with_list(flatsheets_list(), [] { load_flatsheets_list(); }, free_flatsheets_list,
+        matinout_with_list(flatsheets_list(), [] { load_flatsheets_list(); }, free_flatsheets_list,
                   [&](const FLATSHEETS_REC& r) {
                       out.line(join({num(r.id), field(r.description), real(r.width, UT_INCHES_M),
                                      real(r.length, UT_INCHES_M), real(r.cost), real(r.markup), num(r.supplier),

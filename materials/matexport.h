@@ -45,3 +45,17 @@ int matinout_export_extras();
 
 // All eight writers; 1 when every file was written.
 int matinout_export_all();
+
+// Runs body over every record of a material list, loading the list for the
+// time of the call when it is not in memory already.
+template <class List, class Load, class Free, class Body>
+void matinout_with_list(List& list, Load load, Free release, Body body)
+{
+    const bool had = list.loaded;
+    if (!had)
+        load();
+    for (const auto& rec : list.records)
+        body(rec);
+    if (!had)
+        release();
+}

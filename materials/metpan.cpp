@@ -361,7 +361,7 @@ int cls_metpan() { return metpans().close() ? 0 : -1; }
 int get_metpan_rec(int id, METPAN_REC& rec) { return found(metpans().get(id, rec)); }
 int get_next_metpan_rec(METPAN_REC& rec) { return found(metpans().next(rec)); }
 
-void write_metpanlist()
+bool write_metpanlist()
 {
     auto& c = metpans();
     // A file of unknown version is never overwritten.
@@ -375,12 +375,12 @@ void write_metpanlist()
         retry_close(handle);
         if (!known) {
             report_unknown_version("write_metpanlist", first, second);
-            return;
+            return false;
         }
     }
     for (METPAN_REC& rec : c.list.records)
         sort_panel_sizes(rec);
-    c.write_list();
+    return c.write_list();
 }
 
 void load_metpan_list() { metpans().load_list_once(opn_metpan); }

@@ -92,7 +92,7 @@ int crt_metpan();
 int cls_metpan();
 int get_metpan_rec(int id, METPAN_REC& rec);
 int get_next_metpan_rec(METPAN_REC& rec);
-void write_metpanlist();
+bool write_metpanlist();  // true when the file was written
 void load_metpan_list();
 void free_metpan_list();
 MaterialList<METPAN_REC>& metpan_list();

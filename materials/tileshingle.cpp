@@ -93,7 +93,7 @@ int read_tileshingle_rec(int id, TILESHINGLE_REC& rec)
 
 int get_first_tileshingle_rec(TILESHINGLE_REC& rec) { return tiles().first(rec) ? 1 : 0; }
 int get_next_tileshingle_rec(TILESHINGLE_REC& rec) { return tiles().next(rec) ? 1 : 0; }
-void write_tileshingle_list() { tiles().write_list(); }
+bool write_tileshingle_list() { return tiles().write_list(); }
 int load_tileshingle_list() { return tiles().load_list(open_tileshingle_file) ? 1 : 0; }
 void free_tileshingle_list() { tiles().list.clear(); }
 MaterialList<TILESHINGLE_REC>& tileshingle_list() { return tiles().list; }

@@ -54,7 +54,7 @@ int get_tileshingle_rec(int id, TILESHINGLE_REC& rec);
 int read_tileshingle_rec(int id, TILESHINGLE_REC& rec);
 int get_first_tileshingle_rec(TILESHINGLE_REC& rec);
 int get_next_tileshingle_rec(TILESHINGLE_REC& rec);
-void write_tileshingle_list();
+bool write_tileshingle_list();  // true when the file was written
 int load_tileshingle_list();
 void free_tileshingle_list();
 MaterialList<TILESHINGLE_REC>& tileshingle_list();

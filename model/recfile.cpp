@@ -256,6 +256,14 @@ int retry_sync_dir(const char* path)
     return retry([&] { return crt::sync_dir(path); }, is_minus_one);
 }
 
+int flush_file_system(const char* path)
+{
+    int r = crt::sync_file_system(path);
+    if (r != 0)
+        note_file_error(errno);
+    return r;
+}
+
 bool read_whole_file(const std::string& path, std::string& bytes, bool* missing)
 {
     bytes.clear();

@@ -51,6 +51,9 @@ int retry_fseek(FILE* stream, long offset, int origin);
 int retry_replace(const char* old_path, const char* new_path);
 int flush_file(int handle);
 int retry_sync_dir(const char* path);
+// Flushes every file written to the file system that holds the directory
+// at path in one call (crt::sync_file_system); made once, as a file's flush.
+int flush_file_system(const char* path);
 
 // Reads a whole file into bytes; false (bytes emptied) when it could not be
 // opened (missing set when it does not exist) or a read failed.

@@ -87,17 +87,6 @@ bool overwrite_file(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-// Starts the flush of a file written earlier (a hint: sync_file, which
-// counts, must follow).
-bool start_file_flush(const std::string& path)
-{
-    int fd = retry_open(path.c_str(), OPEN_READ);
-    if (fd < 0)
-        return false;
-    crt::start_flush(fd);
-    return retry_close(fd) == 0;
-}
-
 // Waits until the file is on the disk.
 bool sync_file(const std::string& path)
 {
@@ -303,17 +292,20 @@ bool apply_journal(const std::string& dir, const std::vector<JournalChange>& cha
     return true;
 }
 
-// Makes the journal's files durable, then drops the journal: each new file
-// is flushed (their flushes started together first), then the directory.
+// Makes the journal's files durable, then drops the journal: one flush of
+// the file system that holds them carries every file written in place (and
+// the directory's entries) to the disk at once, where flushing each file
+// would wait for the disk once per file. The journal's removal needs no
+// flush of its own: a journal found again after a crash names files that
+// already hold its content, and is only dropped once more.
 bool settle_journal(const std::string& dir, const std::vector<JournalChange>& changes)
 {
+    bool writes = false;
     for (const JournalChange& c : changes)
-        if (!c.removal && !start_file_flush(path_join(dir, c.name)))
-            return false;
-    for (const JournalChange& c : changes)
-        if (!c.removal && !sync_file(path_join(dir, c.name)))
-            return false;
-    if (retry_sync_dir(dir.c_str()) != 0)
+        writes = writes || !c.removal;
+    if (writes && flush_file_system(dir.c_str()) != 0)
+        return false;
+    if (!writes && retry_sync_dir(dir.c_str()) != 0)
         return false;
     std::string journal = path_join(dir, JOURNAL);
     return retry_remove(journal.c_str()) == 0 || presence(journal) == Presence::No;
@@ -688,6 +680,7 @@ bool SaveScope::finish() { return save_ == &own_ ? own_.commit() : !save_->faile
 
 Recovery recover_saved_dir(const std::string& dir_in)
 {
+    CaseLookupScope lookups;
     std::string dir = without_trailing_sep(dir_in);
     std::string journal = save_journal_path(dir);
     Recovery result = Recovery::Clean;

@@ -11,20 +11,43 @@
 //     checksum) of every file whose content changes and naming each removal,
 //     is written as "SAVE.JN$", flushed to the disk (fsync) and renamed into
 //     place, and the directory is flushed: from here on the save completes
-//     even after a crash. One flush for the data of all files: flushing each
-//     file would wait for the disk once per file;
+//     even after a crash. These are the save's flushes: the journal, then
+//     the directory;
 //  2. each new content is written over its file (a writer's own temporary
-//     file replaces it instead); removed files go;
-//  3. the new files are flushed (all started, then each waited for), the
-//     directory is flushed and the journal removed. A lazy save (the
-//     project's own saves) leaves this step for later: its journal stays
-//     and stands for the files until then, and the next save of the
+//     file replaces it instead); removed files go. None of them is flushed;
+//  3. the file system is flushed once (syncfs: every file written in place
+//     and the directory's entries) and the journal removed. A lazy save
+//     (the project's own saves) leaves this step for later: its journal
+//     stays and stands for the files until then, and the next save of the
 //     directory carries its changes into its own journal (which then stays
 //     too).
 //  A save that changes one file only (and finds no journal) flushes it and
 //  replaces it in one step, without a journal. recover_saved_dir completes
 //  and settles a journal in place and clears what a save left before its
 //  journal; it runs before anything reads the directory.
+//
+//  Why the journal's two flushes keep the save all or nothing:
+//  - nothing in place is touched before the journal and its name are on
+//    the disk (its data flushed before the rename, the directory after it).
+//    A crash before that leaves the old files and at most a "SAVE.JN$" or
+//    writers' "*.$SV" temporaries, which recovery clears; a "SAVE.JNL" is
+//    only ever a whole, flushed journal (one that does not parse whole, with
+//    matching sizes and checksums, was never put in place and is dropped);
+//  - from then on the journal alone holds the whole new state. The files
+//    written in place may reach the disk in any order or not at all, torn
+//    or in part: recovery, before anything reads the directory, writes
+//    every file that differs from the journal's content again and removes
+//    those it names for removal, so the directory ends all new;
+//  - the journal goes only after the flush of step 3 has put every file it
+//    stands for on the disk; a lazy save's journal stays, and the next save
+//    puts its changes into its own journal before that replaces it, so
+//    every file written in place and not yet flushed is always covered by
+//    the one journal on the disk.
+//  Flushing each file as it is written would add nothing to this, only wait
+//  for the disk once per file.
+//
+//  While a save lives, the case-insensitive lookup of names reads its
+//  directory once (CaseLookupScope), not once for every file it opens.
 //
 // Snapshot (the undo slots): the files are written under their own names,
 // then a list of them with sizes and checksums ("UNDO<d>.CHK" for slot d),
@@ -41,6 +64,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/paths.h"
 
 class SaveTransaction {
 public:
@@ -80,10 +105,10 @@ public:
     // The commit failed after the journal was in place: the directory is
     // completed with the new files when it is next saved or opened.
     bool pending() const { return pending_; }
-    // A lazy save leaves its journal in place after the commit: its new
-    // files are then not flushed one by one, the journal (which holds their
-    // content) standing for them until settle_saved_dir, the next save of
-    // the directory or its next opening.
+    // A lazy save leaves its journal in place after the commit: the flush
+    // of its new files waits, the journal (which holds their content)
+    // standing for them until settle_saved_dir, the next save of the
+    // directory or its next opening.
     void set_lazy(bool lazy) { lazy_ = lazy; }
 
 private:
@@ -102,6 +127,7 @@ private:
     bool commit_journal();
     bool commit_snapshot();
 
+    CaseLookupScope lookups_;
     std::string dir_;
     Kind kind_;
     std::string mark_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -114,6 +115,14 @@ ssize_t stream_read(void* cookie, char* out, size_t size)
     while (n < size) {
         if (!c->fill(1, error))
             break;
+        if (!c->text) {
+            // Binary: whatever is read ahead goes over at once.
+            size_t take = std::min(size - n, c->buf.size() - c->next);
+            std::memcpy(out + n, c->buf.data() + c->next, take);
+            c->next += take;
+            n += take;
+            continue;
+        }
         char ch = c->buf[c->next];
         if (c->text && ch == '\r' && c->fill(2, error) && c->buf[c->next + 1] == '\n') {
             c->next += 2;
@@ -315,19 +324,26 @@ int replace(const char* old_path, const char* new_path)
 
 int fsync(int handle) { return handle < 0 ? -1 : (sysfile::fsync(handle) == 0 ? 0 : -1); }
 
-int start_flush(int handle) { return handle < 0 ? -1 : (sysfile::start_writeback(handle) == 0 ? 0 : -1); }
+namespace {
 
-int sync_dir(const char* path)
+// Opens the directory at path and makes the flush on it.
+int flush_dir(const char* path, int (*flush)(int fd))
 {
     if (!path)
         return -1;
     int fd = sysfile::open(resolve_ci(path), O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0)
         return -1;
-    int r = sysfile::fsync(fd);
+    int r = flush(fd);
     int c = sysfile::close(fd);
     return r == 0 && c == 0 ? 0 : -1;
 }
+
+}  // namespace
+
+int sync_dir(const char* path) { return flush_dir(path, sysfile::fsync); }
+
+int sync_file_system(const char* path) { return flush_dir(path, sysfile::sync_file_system); }
 
 int remove(const char* path)
 {

@@ -68,11 +68,12 @@ int fsync(int handle);
 // Flushes the entries of a directory (names made, renamed or removed in it)
 // to the disk; 0 on success.
 int sync_dir(const char* path);
-// Starts writing what was written to the handle's file to the disk and
-// returns at once; an fsync of the file still has to follow. Saves of many
-// files start them all before flushing each, so that the disk's writes and
-// the file system's journal commits are shared between them.
-int start_flush(int handle);
+// Flushes everything written to the file system that holds the directory
+// at path (the data of its files and their entries, and those of any other
+// file on it) to the disk in one call; 0 on success. A save that wrote many
+// files flushes them so, where flushing each would wait for the disk once
+// per file.
+int sync_file_system(const char* path);
 // Deletes a file; 0 on success, -1 otherwise.
 int remove(const char* path);
 

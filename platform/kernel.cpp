@@ -1,5 +1,7 @@
 #include "platform/kernel.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -52,7 +54,18 @@ unsigned char* system_bytes(unsigned char* old, std::size_t bytes)
     if (bytes > table().fail_above)
         return nullptr;
     std::size_t n = bytes ? bytes : 1;
-    return static_cast<unsigned char*>(old ? std::realloc(old, n) : std::calloc(n, 1));
+    auto* data = static_cast<unsigned char*>(old ? std::realloc(old, n) : std::calloc(n, 1));
+    // A picture-sized block is backed by huge pages where the system
+    // offers them: its first writes then fault once per 2 MB, not once
+    // per page.
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    if (data && n >= 4 * kHuge) {
+        std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+        std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + n) & ~(kHuge - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    return data;
 }
 
 struct ClipboardState {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,20 +37,90 @@ bool make_dirs(const std::string& path)
     return true;
 }
 
-// The first entry of dir equal to name ignoring case, "" when none.
-std::string find_in_dir(const std::string& dir, const std::string& name)
+// The names of the directories read while a CaseLookupScope lives: per
+// directory, (upper-case name, name) pairs, so that the first pair of an
+// upper-case name holds its first name in byte order.
+using Listing = std::set<std::pair<std::string, std::string>>;
+struct LookupCache {
+    int depth = 0;
+    std::unordered_map<std::string, Listing> dirs;
+};
+thread_local LookupCache lookup_cache;
+
+// The key of an absolute directory path: separators not doubled, none at
+// the end. "" for a relative path (those are not kept: the working
+// directory may change).
+std::string dir_key(const std::string& dir)
+{
+    if (dir.empty() || dir.front() != PATH_SEP)
+        return {};
+    std::string key;
+    for (char c : dir)
+        if (c != PATH_SEP || key.empty() || key.back() != PATH_SEP)
+            key.push_back(c);
+    if (key.size() > 1 && key.back() == PATH_SEP)
+        key.pop_back();
+    return key;
+}
+
+// Reads the names of dir; false when it cannot be read.
+bool read_listing(const std::string& dir, Listing& names)
 {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
-        return {};
-    std::string best;
+        return false;
+    names.clear();
     while (dirent* e = ::readdir(d)) {
         std::string entry = e->d_name;
-        if (iequals(entry, name) && (best.empty() || entry < best))
-            best = entry;
+        if (entry != "." && entry != "..")
+            names.emplace(to_upper(entry), std::move(entry));
     }
     ::closedir(d);
-    return best;
+    return true;
+}
+
+std::string first_match(const Listing& names, const std::string& name)
+{
+    std::string key = to_upper(name);
+    auto it = names.lower_bound({key, std::string()});
+    return it != names.end() && it->first == key ? it->second : std::string();
+}
+
+// The first entry of dir equal to name ignoring case, "" when none.
+std::string find_in_dir(const std::string& dir, const std::string& name)
+{
+    LookupCache& cache = lookup_cache;
+    const std::string key = cache.depth > 0 ? dir_key(dir) : std::string();
+    if (key.empty()) {
+        Listing names;
+        return read_listing(dir, names) ? first_match(names, name) : std::string();
+    }
+    auto it = cache.dirs.find(key);
+    if (it != cache.dirs.end()) {
+        std::string found = first_match(it->second, name);
+        if (found.empty() || exists(path_join(dir, found)))
+            return found;
+        cache.dirs.erase(it);  // changed behind the layer's back: read again
+    }
+    Listing names;
+    if (!read_listing(dir, names))
+        return {};
+    std::string found = first_match(names, name);
+    cache.dirs.emplace(key, std::move(names));
+    return found;
+}
+
+// The kept names of the directory that holds path, null when none.
+Listing* kept_listing(const std::string& path, std::string& name)
+{
+    LookupCache& cache = lookup_cache;
+    if (cache.depth == 0 || cache.dirs.empty())
+        return nullptr;
+    auto it = cache.dirs.find(dir_key(path_dir(path)));
+    if (it == cache.dirs.end())
+        return nullptr;
+    name = path_name(path);
+    return &it->second;
 }
 
 }  // namespace
@@ -154,6 +227,28 @@ std::string resolve_ci(const std::string& path)
         result = candidate;
     }
     return result;
+}
+
+CaseLookupScope::CaseLookupScope() { ++lookup_cache.depth; }
+
+CaseLookupScope::~CaseLookupScope()
+{
+    if (--lookup_cache.depth == 0)
+        lookup_cache.dirs.clear();
+}
+
+void note_entry_made(const std::string& path)
+{
+    std::string name;
+    if (Listing* names = kept_listing(path, name); names && !name.empty())
+        names->emplace(to_upper(name), name);
+}
+
+void note_entry_gone(const std::string& path)
+{
+    std::string name;
+    if (Listing* names = kept_listing(path, name))
+        names->erase({to_upper(name), name});
 }
 
 bool is_plain_file_name(std::string_view name)

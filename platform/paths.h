@@ -35,6 +35,27 @@ std::string path_name(std::string_view path);
 // is returned unchanged.
 std::string resolve_ci(const std::string& path);
 
+// While a CaseLookupScope lives on a thread (one operation, such as a save
+// of a project directory), resolve_ci reads each directory it looks into
+// once, not once per name: the directory's names are kept, and the file
+// calls of this layer (platform/sysfile) that make, rename or remove an
+// entry keep them up to date. Meant for directories the program alone
+// changes while the operation runs: a name made behind the layer's back
+// (another program, std::filesystem) in another case is not found then. A
+// kept name whose entry has gone is read again. Scopes nest; the names are
+// dropped when the outermost ends.
+class CaseLookupScope {
+public:
+    CaseLookupScope();
+    ~CaseLookupScope();
+    CaseLookupScope(const CaseLookupScope&) = delete;
+    CaseLookupScope& operator=(const CaseLookupScope&) = delete;
+};
+// Told by the file calls after they made (or renamed to) or removed (or
+// renamed away) the entry at path; nothing happens outside a scope.
+void note_entry_made(const std::string& path);
+void note_entry_gone(const std::string& path);
+
 // A name read from a stored file that is to become one file in a known
 // directory: not empty, no separator ('/' or '\\'), no "..", no control
 // character. Anything else could name a file elsewhere.

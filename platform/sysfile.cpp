@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace {
 
 crt::FileCallHook& hook()
@@ -70,6 +72,8 @@ int open(const std::string& path, int flags, mode_t mode)
     }
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     remember(fd, path);
+    if (fd >= 0 && (flags & O_CREAT))
+        note_entry_made(path);
     return fd;
 }
 
@@ -131,7 +135,7 @@ int fsync(int fd)
     return ::fsync(fd);
 }
 
-int start_writeback(int fd)
+int sync_file_system(int fd)
 {
     if (int e = refused(crt::FileCall::Sync, fd)) {
         if (e == crt::FILE_CALL_SKIP)
@@ -139,7 +143,7 @@ int start_writeback(int fd)
         errno = e;
         return -1;
     }
-    return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return ::syncfs(fd);
 }
 
 int rename(const std::string& from, const std::string& to, unsigned flags)
@@ -148,7 +152,12 @@ int rename(const std::string& from, const std::string& to, unsigned flags)
         errno = e;
         return -1;
     }
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+    int r = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+    if (r == 0) {
+        note_entry_gone(from);
+        note_entry_made(to);
+    }
+    return r;
 }
 
 int unlink(const std::string& path)
@@ -157,7 +166,10 @@ int unlink(const std::string& path)
         errno = e;
         return -1;
     }
-    return ::unlink(path.c_str());
+    int r = ::unlink(path.c_str());
+    if (r == 0)
+        note_entry_gone(path);
+    return r;
 }
 
 int mkdir(const std::string& path, mode_t mode)
@@ -166,7 +178,10 @@ int mkdir(const std::string& path, mode_t mode)
         errno = e;
         return -1;
     }
-    return ::mkdir(path.c_str(), mode);
+    int r = ::mkdir(path.c_str(), mode);
+    if (r == 0)
+        note_entry_made(path);
+    return r;
 }
 
 int rmdir(const std::string& path)
@@ -175,7 +190,10 @@ int rmdir(const std::string& path)
         errno = e;
         return -1;
     }
-    return ::rmdir(path.c_str());
+    int r = ::rmdir(path.c_str());
+    if (r == 0)
+        note_entry_gone(path);
+    return r;
 }
 
 int stat(const std::string& path, struct stat* st)

@@ -2,7 +2,8 @@
 // The system file calls the platform makes on the program's behalf, in one
 // place: each asks the file call hook of crt.h first (tests use it to make
 // a chosen call fail), then makes the call. Paths are passed as they are
-// (callers resolve case first).
+// (callers resolve case first). The calls that make, rename or remove an
+// entry tell the case-insensitive lookup (note_entry_made, note_entry_gone).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -23,10 +24,9 @@ int ftruncate(int fd, off_t size);
 // (as Linux does: a failed close still releases it).
 int close(int fd);
 int fsync(int fd);
-// Starts writing the file's changed pages to the disk without waiting
-// (sync_file_range): a later fsync then mostly waits for writes already
-// under way. A hint: it promises nothing about the disk.
-int start_writeback(int fd);
+// Flushes everything written to the file system that holds the descriptor's
+// file (file data and directory entries alike) to the disk (syncfs).
+int sync_file_system(int fd);
 // renameat2 with flags (0 replaces an existing target).
 int rename(const std::string& from, const std::string& to, unsigned flags);
 int unlink(const std::string& path);

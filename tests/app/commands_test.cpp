@@ -5,6 +5,7 @@
 #include "annotations/planwindow.h"
 #include "app/view/appmsg.h"
 #include "app/commands.h"
+#include "app/matinout.h"
 #include "app/help.h"
 #include "app/view/prompt.h"
 #include "app/view/quickmenu.h"
@@ -13,6 +14,7 @@
 #include "app/worldmap.h"
 #include "estimating/quote.h"
 #include "materials/details.h"
+#include "materials/extras.h"
 #include "model/dirs.h"
 #include "model/header.h"
 #include "model/secinfo.h"
@@ -202,9 +204,18 @@ TEST_F(Commands, MaterialsCommandsKeepTheDetailColours)
         if (box.text.find("Doesn't Exist") == std::string::npos)
             ADD_FAILURE() << "unexpected message box " << box.text;
     });
+    // The import, from a folder holding no exchange file, appended.
+    TempDir exchange;
+    drv.expect_dialog("Import Materials Database", [&](test::DialogModal& d) {
+        d.set_text(IDC_MATINOUT_DIR, exchange.path().string());
+        d.click(IDC_MATINOUT_GO);
+    });
+    drv.expect_msgbox(IDYES, "About to append imported information to the materials database.  OK?");
+    drv.expect_msgbox(IDOK, "Materials Database has been successfully imported.");
     command(main, 9102);
-    EXPECT_TRUE(seams::called("matinout_import_fn"));
+    EXPECT_EQ(drv.pending(), 0u);
     EXPECT_TRUE(detailcolor_list_built());
+    EXPECT_TRUE(std::filesystem::exists(extras_path(1)));
     drv.expect_dialog("Setup Materials Database", [](test::DialogModal& d) { d.cancel(); });
     command(main, 9100);
     EXPECT_EQ(drv.pending(), 0u);

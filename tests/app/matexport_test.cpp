@@ -14,28 +14,12 @@
 #include "model/dirs.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
-#include "tests/app/materials_fixture.h"
+#include "tests/app/matinout_fixture.h"
 
 namespace {
 
-class MatExport : public MaterialsEditorTest {
+class MatExport : public MatInOutTest {
 protected:
-    void SetUp() override
-    {
-        MaterialsEditorTest::SetUp();
-        out_ = aux("exchange");
-        std::filesystem::create_directory(out_);
-    }
-    // The command with the folder typed into the dialog; its answer.
-    int run_export(const std::string& folder)
-    {
-        drv.expect_dialog("Export Materials Database", [&](test::DialogModal& d) {
-            EXPECT_EQ(d.text(IDC_MATINOUT_DIR), program_dirs().auxfiles_dir);
-            d.set_text(IDC_MATINOUT_DIR, folder);
-            d.click(IDC_MATINOUT_GO);
-        });
-        return matinout_export_fn(nullptr);
-    }
     std::string exported(const std::string& name) const { return read_file(out_ + "/" + name); }
     // The RIB panel of the format example, with a tile interval of interval inches.
     static void stock_rib(double interval)
@@ -65,7 +49,6 @@ protected:
         write_metpanlist();
         free_metpan_list();
     }
-    std::string out_;
 };
 
 TEST_F(MatExport, APanelIsWrittenFieldForFieldWithCrLf)

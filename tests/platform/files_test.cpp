@@ -173,6 +173,45 @@ TEST(LowLevelFiles, ProgramNamesFallBackToCaseInsensitiveMatch)
     EXPECT_EQ(resolve_ci(dir.file("PROJ.DIR/NEW/FILE")), dir.file("PROJ.DIR/NEW/FILE"));
 }
 
+// Within a lookup scope a directory is read once: the names the layer's
+// own calls make, rename and remove are followed; a kept name whose file
+// went behind the layer's back is looked up again; a name made behind its
+// back is found once the scope has ended.
+TEST(LowLevelFiles, ALookupScopeReadsADirectoryOnceAndFollowsTheLayersOwnChanges)
+{
+    TempDir dir;
+    write_file(dir.file("file.dat"), "old");
+    write_file(dir.file("b.DAT"), "b");
+    write_file(dir.file("B.dat"), "B");
+    auto make = [&](const std::string& name) {
+        int fd = crt::open(dir.file(name).c_str(), crt::O_RDWR_ | crt::O_CREAT_ | crt::O_BINARY_ | crt::O_EXACTNAME_);
+        ASSERT_GE(fd, 0);
+        crt::close(fd);
+    };
+    {
+        CaseLookupScope scope;
+        EXPECT_EQ(resolve_ci(dir.file("FILE.DAT")), dir.file("file.dat"));
+        EXPECT_EQ(resolve_ci(dir.file("b.dat")), dir.file("B.dat"));  // the first in byte order
+        make("other.dat");
+        EXPECT_EQ(resolve_ci(dir.file("OTHER.DAT")), dir.file("other.dat"));
+        EXPECT_EQ(crt::rename(dir.file("OTHER.DAT").c_str(), dir.file("moved.dat").c_str()), 0);
+        EXPECT_EQ(resolve_ci(dir.file("OTHER.DAT")), dir.file("OTHER.DAT"));
+        EXPECT_EQ(resolve_ci(dir.file("MOVED.DAT")), dir.file("moved.dat"));
+        EXPECT_EQ(crt::remove(dir.file("FILE.DAT").c_str()), 0);
+        EXPECT_EQ(resolve_ci(dir.file("FILE.DAT")), dir.file("FILE.DAT"));
+        make("File.Dat");
+        EXPECT_EQ(resolve_ci(dir.file("FILE.DAT")), dir.file("File.Dat"));
+        EXPECT_EQ(crt::remove(dir.file("B.DAT").c_str()), 0);
+        EXPECT_EQ(resolve_ci(dir.file("B.DAT")), dir.file("b.DAT"));
+        std::filesystem::remove(dir.file("moved.dat"));
+        write_file(dir.file("Moved.Dat"), "m");
+        EXPECT_EQ(resolve_ci(dir.file("MOVED.DAT")), dir.file("Moved.Dat"));
+        write_file(dir.file("late.dat"), "l");
+        EXPECT_EQ(resolve_ci(dir.file("LATE.DAT")), dir.file("LATE.DAT"));
+    }
+    EXPECT_EQ(resolve_ci(dir.file("LATE.DAT")), dir.file("late.dat"));
+}
+
 TEST(Paths, PlainFileNamesOnly)
 {
     struct Case {
