@@ -88,13 +88,13 @@ void init_dialog(HWND dialog)
     fill(dialog, DIG_FORMAT, {"GTCO or KURTA", "GP-9"}, s.digformat == 1 ? 0 : 1);
     fill(dialog, DIG_PORT, {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}, s.digport - 1);
     fill(dialog, BAUD_RATE, {"9600"}, 0);
-    fill(dialog, PARITY, {"None", "Odd", "Even"}, s.plotparity);
-    fill(dialog, WORD_LENGTH, {"Seven", "Eight"}, s.plotwordlen);
-    fill(dialog, STOP_BITS, {"One", "Two"}, s.plotstopbits);
+    fill(dialog, PARITY, {"None", "Odd", "Even"}, s.plot.plotparity);
+    fill(dialog, WORD_LENGTH, {"Seven", "Eight"}, s.plot.plotwordlen);
+    fill(dialog, STOP_BITS, {"One", "Two"}, s.plot.plotstopbits);
     fill(dialog, PLOT_PORT,
-         {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2"}, s.plotport - 1);
-    fill(dialog, HPGL_FORMAT, {"Small", "Large"}, s.hpgl_size);
-    CheckDlgButton(dialog, SINGLE_PEN, s.singlepen == 1 ? BST_CHECKED : BST_UNCHECKED);
+         {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2"}, s.plot.plotport - 1);
+    fill(dialog, HPGL_FORMAT, {"Small", "Large"}, s.plot.hpgl_size);
+    CheckDlgButton(dialog, SINGLE_PEN, s.plot.singlepen == 1 ? BST_CHECKED : BST_UNCHECKED);
     set_unit_label(GetDlgItem(dialog, SIZE_UNITS), UT_INCHES_MM);
     enable_line_settings(dialog);
     SetFocus(GetDlgItem(dialog, USE_DIGITIZER));
@@ -107,12 +107,12 @@ void store(HWND dialog)
     digitizer_size_of(selection(dialog, DIG_SIZE), s.digheight, s.digwidth);
     s.digformat = selection(dialog, DIG_FORMAT) == 0 ? 1 : 0;
     s.digport = selection(dialog, DIG_PORT) + 1;
-    s.plotparity = selection(dialog, PARITY);
-    s.plotwordlen = selection(dialog, WORD_LENGTH);
-    s.plotstopbits = selection(dialog, STOP_BITS);
-    s.plotport = selection(dialog, PLOT_PORT) + 1;
-    s.hpgl_size = selection(dialog, HPGL_FORMAT);
-    s.singlepen = IsDlgButtonChecked(dialog, SINGLE_PEN) == BST_CHECKED ? 1 : 0;
+    s.plot.plotparity = selection(dialog, PARITY);
+    s.plot.plotwordlen = selection(dialog, WORD_LENGTH);
+    s.plot.plotstopbits = selection(dialog, STOP_BITS);
+    s.plot.plotport = selection(dialog, PLOT_PORT) + 1;
+    s.plot.hpgl_size = selection(dialog, HPGL_FORMAT);
+    s.plot.singlepen = IsDlgButtonChecked(dialog, SINGLE_PEN) == BST_CHECKED ? 1 : 0;
     write_portsettings(s);
 }
 
@@ -121,7 +121,7 @@ void store(HWND dialog)
 void end_dialog(HWND dialog, int result)
 {
     const PORT_SETTINGS s = read_portsettings();
-    if (s.usedig == 1 && s.digport == s.plotport) {
+    if (s.usedig == 1 && s.digport == s.plot.plotport) {
         char text[80];
         std::snprintf(text, sizeof text, "WARNING: Both Digitizer and Plotter using COM%d.", s.digport);
         show_message(text);

@@ -42,10 +42,7 @@ struct Key {
 constexpr Key KEYS[] = {
     {"usedig", &PORT_SETTINGS::usedig, 0},         {"digformat", &PORT_SETTINGS::digformat, 1},
     {"digwidth", &PORT_SETTINGS::digwidth, 60},    {"digheight", &PORT_SETTINGS::digheight, 44},
-    {"digport", &PORT_SETTINGS::digport, 1},       {"plotport", &PORT_SETTINGS::plotport, 2},
-    {"plotparity", &PORT_SETTINGS::plotparity, 0}, {"plotwordlen", &PORT_SETTINGS::plotwordlen, 1},
-    {"plotstopbits", &PORT_SETTINGS::plotstopbits, 0}, {"singlepen", &PORT_SETTINGS::singlepen, 0},
-    {"hpgl_size", &PORT_SETTINGS::hpgl_size, 1},
+    {"digport", &PORT_SETTINGS::digport, 1},
 };
 
 HANDLE port_handle()
@@ -237,6 +234,7 @@ PORT_SETTINGS read_portsettings()
     PORT_SETTINGS s;
     for (const Key& k : KEYS)
         ini_get_int(INI_SECTION, k.name, k.def, s.*k.field);
+    s.plot = read_plotport_settings();
     return s;
 }
 
@@ -244,6 +242,7 @@ void write_portsettings(const PORT_SETTINGS& s)
 {
     for (const Key& k : KEYS)
         ini_put_int(INI_SECTION, k.name, s.*k.field);
+    write_plotport_settings(s.plot);
 }
 
 int digitizer_size_index(int digheight, int digwidth)
@@ -286,7 +285,7 @@ void reload_portsettings()
 {
     PORT_SETTINGS& s = port_settings();
     s = read_portsettings();
-    load_plotport_settings();  // the plotter's keys travel with the digitizer's
+    plotport_settings() = s.plot;  // the plotter's keys travel with the digitizer's
     set_world_corner(s.digwidth * 100.0, s.digheight * 100.0);
     close_digitizer();
     if (s.usedig == 1)

@@ -12,22 +12,19 @@
 #include <cstdint>
 #include <functional>
 
+#include "output/plotport.h"
 #include "platform/win32.h"
 
-// The port settings of section "VANTREL" (the plotter's keys travel with
-// the digitizer's).
+// The port settings of section "VANTREL": the digitizer's keys, and the
+// plotter's, which travel with them and are read and written by the
+// plotter's port (output/plotport.h).
 struct PORT_SETTINGS {
     int usedig = 0;      // 1: open the digitizer port
     int digformat = 1;   // 1 binary reports, 0 text reports
     int digwidth = 60;   // active area, inches
     int digheight = 44;
     int digport = 1;     // "COM<n>"
-    int plotport = 2;
-    int plotparity = 0;
-    int plotwordlen = 1;
-    int plotstopbits = 0;
-    int singlepen = 0;
-    int hpgl_size = 1;
+    PLOTPORT_SETTINGS plot;
 };
 PORT_SETTINGS& port_settings();
 // The settings dialog's read and write of the keys.

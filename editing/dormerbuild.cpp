@@ -74,11 +74,7 @@ void add_detail_run(const PNT2D& a, const PNT2D& b, int code)
 {
     if (count_details() >= MAX_DETAIL_RUNS)
         return;
-    set_current_detail(-1);
-    int prev = get_last_pnt(PL_DETAILS);
-    prev = add_pnt(PL_DETAILS, a.x, a.y, 0.0, 0.0, 0.0, 0.0, 0, prev, -1);
-    prev = add_pnt(PL_DETAILS, b.x, b.y, 0.0, 0.0, 0.0, 0.0, 0, prev, -1);
-    add_pnt(PL_DETAILS, SEPARATOR_X, static_cast<double>(code), 0.0, 0.0, 0.0, 0.0, 0, prev, -1);
+    append_detail_run(a, b, static_cast<double>(code));
 }
 
 // The detail code of a default detail material of the defaults of the
@@ -90,8 +86,7 @@ int chain_detail_code(int number, int which)
     INF_REC info;
     if (s_get_rec(chain_head_number(number), head) == -1 || i_get_rec(head.info_index, info) == -1)
         return -1;
-    int material = info.detail_material[static_cast<std::size_t>(which)];
-    return material == -1 ? -1 : -100 - material;
+    return static_cast<int>(write_detail_code(info.detail_material[static_cast<std::size_t>(which)], true));
 }
 
 // The new section's edges drawn at once on the plan view: sloped edges in

@@ -52,9 +52,9 @@ PLOTPORT_SETTINGS& plotport_settings()
     return s;
 }
 
-void load_plotport_settings()
+PLOTPORT_SETTINGS read_plotport_settings()
 {
-    PLOTPORT_SETTINGS& s = plotport_settings();
+    PLOTPORT_SETTINGS s;
     const PLOTPORT_SETTINGS d;
     ini_get_int(INI_SECTION, "plotport", d.plotport, s.plotport);
     ini_get_int(INI_SECTION, "plotparity", d.plotparity, s.plotparity);
@@ -62,11 +62,11 @@ void load_plotport_settings()
     ini_get_int(INI_SECTION, "plotstopbits", d.plotstopbits, s.plotstopbits);
     ini_get_int(INI_SECTION, "singlepen", d.singlepen, s.singlepen);
     ini_get_int(INI_SECTION, "hpgl_size", d.hpgl_size, s.hpgl_size);
+    return s;
 }
 
-void save_plotport_settings()
+void write_plotport_settings(const PLOTPORT_SETTINGS& s)
 {
-    const PLOTPORT_SETTINGS& s = plotport_settings();
     ini_put_int(INI_SECTION, "plotport", s.plotport);
     ini_put_int(INI_SECTION, "plotparity", s.plotparity);
     ini_put_int(INI_SECTION, "plotwordlen", s.plotwordlen);
@@ -74,6 +74,10 @@ void save_plotport_settings()
     ini_put_int(INI_SECTION, "singlepen", s.singlepen);
     ini_put_int(INI_SECTION, "hpgl_size", s.hpgl_size);
 }
+
+void load_plotport_settings() { plotport_settings() = read_plotport_settings(); }
+
+void save_plotport_settings() { write_plotport_settings(plotport_settings()); }
 
 std::string plotport_name(int plotport)
 {

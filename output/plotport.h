@@ -15,7 +15,12 @@ struct PLOTPORT_SETTINGS {
     int hpgl_size = 1;     // HPGL plotter: 0 small (A and B), 1 large
 };
 PLOTPORT_SETTINGS& plotport_settings();
-// Section "VANTREL" of the settings file.
+// The one reader and writer of the plotter's keys in section "VANTREL"
+// of the settings file (the digitizer's settings dialog edits them
+// through these too); missing keys read as the defaults.
+PLOTPORT_SETTINGS read_plotport_settings();
+void write_plotport_settings(const PLOTPORT_SETTINGS& settings);
+// plotport_settings() read from and written to the settings file.
 void load_plotport_settings();
 void save_plotport_settings();
 

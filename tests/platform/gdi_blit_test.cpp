@@ -1,5 +1,7 @@
 // Bitmaps, blits, stretch modes and DIBs.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "tests/platform/gdi_fixture.h"
 
@@ -27,6 +29,28 @@ struct Strip {
         DeleteDC(dc);
     }
 };
+
+TEST_F(BlitTest, OneToOneCopyIntoAWindowSkipsItsChildrenAndClampsTheSource)
+{
+    fill_noise();
+    // Source columns from 10 lie inside the 64-pixel bitmap; from 60 they
+    // run past its edge and repeat the last column.
+    for (const int sx : {10, 60}) {
+        SCOPED_TRACE(sx);
+        auto target = std::make_shared<gdi::Surface>(20, 10, 0xFFFFFF);
+        HDC win = gdi_create_window_dc(target, POINT{2, 1}, RECT{2, 1, 18, 9});
+        gdi_exclude_window_dc_rect(win, RECT{6, 3, 9, 5});  // a child window
+        ASSERT_TRUE(BitBlt(win, 0, 0, 16, 8, dc, sx, 5, SRCCOPY));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = x >= 2 && x < 18 && y >= 1 && y < 9;
+                const bool child = x >= 6 && x < 9 && y >= 3 && y < 5;
+                const std::uint32_t want = inside && !child ? px(std::min(sx + x - 2, W - 1), y - 1 + 5) : 0xFFFFFFu;
+                EXPECT_EQ(target->at(x, y), want) << x << "," << y;
+            }
+        gdi_release_window_dc(win);
+    }
+}
 
 TEST_F(BlitTest, MonochromeSourceTakesTheDestinationTextAndBackgroundColours)
 {
