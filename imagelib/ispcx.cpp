@@ -57,21 +57,33 @@ void build_palette(PCXState& s)
 }
 
 // One scanline of bytes per line x planes bytes; missing bytes stay 0 and
-// a run crossing the end is cut there.
+// a run crossing the end is cut there. Once the data has run out every
+// further line is blank, and is cleared only once: a header may ask for
+// tens of thousands of megabyte-long lines that the file never holds.
 void decode_scanline(PCXState& s)
 {
-    std::fill(s.scanline.begin(), s.scanline.end(), 0);
+    if (s.source_ended) {
+        if (!s.scanline_blank) {
+            std::fill(s.scanline.begin(), s.scanline.end(), 0);
+            s.scanline_blank = true;
+        }
+        return;
+    }
     const std::size_t total = s.scanline.size();
     std::size_t at = 0;
+    const auto ended = [&] {
+        std::fill(s.scanline.begin() + static_cast<std::ptrdiff_t>(at), s.scanline.end(), 0);
+        s.source_ended = true;
+    };
     while (at < total) {
         unsigned char b = 0;
         if (!s.source->read_exact(&b, 1))
-            return;
+            return ended();
         std::size_t count = 1;
         if (b >= 0xC0) {
             count = b & 0x3F;
             if (!s.source->read_exact(&b, 1))
-                return;
+                return ended();
         }
         count = std::min(count, total - at);
         std::memset(s.scanline.data() + at, b, count);

@@ -38,6 +38,8 @@ struct PCXState {
     std::array<RGBQUAD, 256> palette{};
     std::vector<unsigned char> scanline;
     std::uint32_t width = 0, height = 0, next_row = 0;
+    bool source_ended = false;    // no more data: every further line is blank
+    bool scanline_blank = false;  // the scanline has been cleared since
 };
 
 // Reads the header from the start of the source; false with 22.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -167,6 +168,19 @@ TEST(PcxBuilt, EightBitFileWithoutPaletteMarkerGetsGreyRamp)
     const Read cut = read_pcx(file.substr(0, 130), 8, 0);
     EXPECT_EQ(cut.code, 0);
     EXPECT_EQ(cut.bytes, (std::vector<unsigned char>{7, 7, 7, 7, 0, 0, 0, 0}));
+}
+
+TEST(PcxBuilt, HeaderAskingForFarMoreLinesThanTheFileHoldsReadsBlankRowsQuickly)
+{
+    // 65535 lines of 3 x 65535 bytes each (12 GB decoded) from a file of a
+    // few bytes: the rows past the data are blank and cost nothing.
+    const std::string file = header(5, 8, 3, 1, 65535, 65535) + std::string("\xC1\x09\xC1\x08\xC1\x07", 6);
+    const Read r = read_pcx(file, 24, 0);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.bytes.size(), 3u * 65535);
+    EXPECT_EQ(r.bytes[0], 9);
+    EXPECT_EQ(r.bytes[1], 0);  // the green plane starts 65535 bytes on
+    EXPECT_EQ(std::count(r.bytes.begin(), r.bytes.end(), 0), 3 * 65535 - 1);
 }
 
 TEST_F(PcxTest, TruncatedCopiesReadWithoutACrash)
