@@ -17,7 +17,6 @@
 #include "geometry/plan_scale.h"
 #include "geometry/planecut.h"
 #include "geometry/polyclean.h"
-#include "geometry/roofsection.h"
 #include "geometry/view3d.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
@@ -25,6 +24,7 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
+#include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 
 namespace {
@@ -520,24 +520,20 @@ TEST_F(View3DTest, ScreenFrameSetsThePixelsOfDrawingEdgeByEdge)
 {
     // Hips, gables and L-shapes on a 3 x 3 grid, some overlapping.
     ScenePlanes scene;
-    const double slope = std::atan(0.5) * 57.29577951308232;
+    const double slope = pitch_deg(6);
     for (int i = 0; i < 9; ++i) {
         const double dx = (i % 3) * 35.0, dy = (i / 3) * 35.0;
         const bool ell = i % 3 == 0, gable = i % 3 == 2;
-        const std::vector<std::pair<double, double>> outline =
+        std::vector<std::pair<double, double>> outline =
             ell ? std::vector<std::pair<double, double>>{{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 40}, {0, 40}}
                 : std::vector<std::pair<double, double>>{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
-        ROOF_SECTION_INPUT section;
-        section.id = 1;
-        for (std::size_t k = 0; k < outline.size(); ++k) {
-            ROOF_GEN_POINT p;
-            p.x = outline[k].first + dx;
-            p.y = outline[k].second + dy;
-            p.slope = gable && k % 2 == 1 ? -1 : slope;
-            section.low_area.push_back(p);
-            section.outline.push_back({p.x, p.y, 0.0, 0.0});
+        std::vector<double> slopes;
+        for (auto& [x, y] : outline) {
+            x += dx;
+            y += dy;
+            slopes.push_back(gable && slopes.size() % 2 == 1 ? -1 : slope);
         }
-        for (V3D_POLYLIST& plane : build_section_planes(section)) {
+        for (V3D_POLYLIST& plane : build_section_planes(section_of(outline, slopes))) {
             auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
             clone->kind = SCENE_REGULAR;
             scene.push_front(std::move(clone));
