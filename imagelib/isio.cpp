@@ -67,6 +67,10 @@ bool CISIO_File::seek(std::int32_t offset, std::int32_t origin)
     }
     if (base < 0 || base + offset < 0)
         return false;
+    // A reader that seeks to where it already is (libtiff before every
+    // strip) keeps the block read ahead instead of reading it again.
+    if (!writable_ && !std::feof(file_) && std::ftell(file_) == base + offset)
+        return true;
     return std::fseek(file_, base + offset, SEEK_SET) == 0;
 }
 
