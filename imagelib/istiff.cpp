@@ -657,6 +657,26 @@ void log_refusal(const char* text)
     ISLogAdd(std::string("LibTiff Error: ") + text + "\n", 20, kISLogError);
 }
 
+// The row length of a result at p bytes a pixel: a DIB's, padded or packed.
+std::uint64_t result_row(const CISTIFFHandle& h, std::uint64_t width, std::uint32_t p)
+{
+    return (h.flags & IS40_TIFF_DIB)        ? ISDIBRowBytes(width, p * 8)
+           : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(width * p)
+                                            : width * p;
+}
+
+// The result block of `rows` rows of out_row bytes, after the DIB header
+// where a DIB is made; false with code 1.
+bool allocate_result(ISCallContext& ctx, const CISTIFFHandle& h, std::uint64_t out_row, std::uint32_t rows,
+                     CISOutBufAllocator& alloc)
+{
+    const std::uint64_t head = (h.flags & IS40_TIFF_DIB) ? kISDIBHeaderSize : 0;
+    if (alloc.allocate(head + out_row * rows))
+        return true;
+    ctx.code = 1;
+    return false;
+}
+
 // The rows a strip holds.
 std::uint32_t strip_rows(const TIFFInfo& info)
 {
@@ -720,13 +740,11 @@ void* read_rgb_rows(ISCallContext& ctx, CISTIFFHandle& h, const TIFFInfo& info, 
         return nullptr;
     const std::uint32_t w = info.width, hgt = info.height;
     const std::uint64_t in_row = 3ull * w;
-    const std::uint64_t out_row = dib ? ISDIBRowBytes(w, 24) : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(in_row) : in_row;
+    const std::uint64_t out_row = result_row(h, w, 3);
     const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
     CISOutBufAllocator alloc;
-    if (!alloc.allocate(head + out_row * hgt)) {
-        ctx.code = 1;
+    if (!allocate_result(ctx, h, out_row, hgt, alloc))
         return nullptr;
-    }
     const bool swap = dib || (h.flags & IS40_TIFF_SWAP_RB);
     if (!decode_rgb_strips(ctx, h.tif, info, o.flip, [&](std::uint32_t at, const unsigned char* s) {
             unsigned char* d = alloc.data() + head + at * out_row;
@@ -764,9 +782,7 @@ bool rgba_readable(ISCallContext& ctx, CISTIFFHandle& h, const TIFFInfo& info)
     }
     const std::uint64_t W = info.width, H = info.height;
     const std::uint32_t p = h.bits == 32 ? 4 : 3;
-    const std::uint64_t row_bytes = (h.flags & IS40_TIFF_DIB)        ? ISDIBRowBytes(W, p * 8)
-                                    : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(W * p)
-                                                                     : W * p;
+    const std::uint64_t row_bytes = result_row(h, W, p);
     // Refuse sizes that cannot be had before reading anything.
     if (W == 0 || H == 0 || W * H * 4 > kISMaxAlloc || row_bytes * H + kISDIBHeaderSize > kISMaxAlloc) {
         ctx.code = W == 0 || H == 0 ? 20 : 1;
@@ -845,15 +861,11 @@ void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, 
         ctx.code = step.code;
         return nullptr;
     }
-    const std::uint64_t out_row = dib ? ISDIBRowBytes(w, p * 8)
-                                  : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(static_cast<std::uint64_t>(w) * p)
-                                                                   : static_cast<std::uint64_t>(w) * p;
+    const std::uint64_t out_row = result_row(h, w, p);
     const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
     CISOutBufAllocator alloc;
-    if (!alloc.allocate(head + out_row * hgt)) {
-        ctx.code = 1;
+    if (!allocate_result(ctx, h, out_row, hgt, alloc))
         return nullptr;
-    }
     const bool swap = dib || (h.flags & IS40_TIFF_SWAP_RB);
     for (std::uint32_t y = 0; y < hgt; ++y) {
         const unsigned char* s = pixels + static_cast<std::uint64_t>(y) * w * 4;

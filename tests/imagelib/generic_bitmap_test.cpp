@@ -146,16 +146,8 @@ TEST_F(GenericBitmapTest, PicturesAreTheDIBsMadeIntoBitmaps)
 TEST_F(GenericBitmapTest, DamagedFilesGiveTheirReadersCodesAndNoPicture)
 {
     for (const auto& [path, jpeg] : files()) {
-        const std::string file = read_file(path);
+        const std::vector<std::string> copies = imgtest::damaged_copies(read_file(path));
         const std::string damaged = dir.file(jpeg ? "damaged.jpg" : "damaged.tif");
-        std::vector<std::string> copies;
-        for (std::size_t tenths : {1u, 5u, 9u})
-            copies.push_back(file.substr(0, file.size() * tenths / 10));
-        for (std::size_t at = 1; at < file.size(); at += file.size() / 17 + 1) {
-            std::string f = file;
-            f[at] = static_cast<char>(f[at] ^ 0xA5);
-            copies.push_back(f);
-        }
         for (std::size_t i = 0; i < copies.size(); ++i) {
             SCOPED_TRACE(path + " copy " + std::to_string(i));
             write_file(damaged, copies[i]);
