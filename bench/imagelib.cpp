@@ -7,9 +7,12 @@
 // the same file in the same run (djpeg, tiff2rgba; skipped where missing),
 // each tool writing its picture to a file as it is used (not to /dev/null,
 // where djpeg would never store the 72 MB of pixels a read hands over),
-// all in wall time; a tool's processor time (user and system) is its
-// counter child_cpu_ms, to compare with the reads' CPU column on a busy
-// machine.
+// uncompressed as the bitmap a read hands over is (djpeg's PPM, tiff2rgba's
+// RGBA TIFF with -c none: by default it would spend its time packing the
+// output with PackBits), all in wall time; a tool's processor time (user
+// and system) is its counter child_cpu_ms, to compare with the reads' CPU
+// column on a busy machine. Run with --benchmark_min_time=3 or more: the
+// first read of a run also pays for the system finding huge pages.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -221,7 +224,7 @@ BENCHMARK(BM_GenericReadTIFF_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseR
 void BM_tiff2rgba_LZW_6000x4000(benchmark::State& state)
 {
     const std::string out = "/tmp/vantrel-bench-rgba-" + std::to_string(::getpid()) + ".tif";
-    time_tool(state, {"tiff2rgba", tiff_path(), out}, out, "tiff2rgba is not installed (libtiff-tools)");
+    time_tool(state, {"tiff2rgba", "-c", "none", tiff_path(), out}, out, "tiff2rgba is not installed (libtiff-tools)");
 }
 BENCHMARK(BM_tiff2rgba_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

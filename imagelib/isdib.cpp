@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imagelib/ispixels.h"
+#include "platform/gdi/surface.h"
 #include "platform/user.h"
 
 namespace ImgSource {
@@ -386,6 +387,49 @@ HBITMAP ISDIBToBitmap(ISCallContext& ctx, const void* dib, HDC dc, HPALETTE pale
         DeleteObject(made);
     give_back();
     return result;
+}
+
+ISBitmapRows::~ISBitmapRows()
+{
+    if (bitmap_)
+        DeleteObject(bitmap_);
+}
+
+bool ISBitmapRows::make(ISCallContext& ctx, std::uint32_t width, std::uint32_t height)
+{
+    ISThreadState* state = ISGetThreadState();
+    if ((state && state->dib_section) || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return false;
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return false;
+    // As CreateDIBitmap makes it for the screen.
+    const bool takes_dibs = (GetDeviceCaps(screen, RASTERCAPS) & RC_DI_BITMAP) != 0;
+    HBITMAP bitmap =
+        takes_dibs ? CreateCompatibleBitmap(screen, static_cast<int>(width), static_cast<int>(height)) : nullptr;
+    ReleaseDC(nullptr, screen);
+    if (!takes_dibs)
+        return false;
+    std::shared_ptr<gdi::Surface> surface = bitmap ? gdi_bitmap_surface(bitmap) : nullptr;
+    if (!surface || surface->width != static_cast<int>(width) || surface->height != static_cast<int>(height)) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        ctx.code = 35;
+        ISTrace("DIBToHBITMAP error: GetLastError = %d\n", 0);
+        return false;
+    }
+    bitmap_ = bitmap;
+    pixels_ = surface->pixels.data();
+    width_ = width;
+    return true;
+}
+
+HBITMAP ISBitmapRows::hand_out()
+{
+    HBITMAP bitmap = bitmap_;
+    bitmap_ = nullptr;
+    pixels_ = nullptr;
+    return bitmap;
 }
 
 bool ISBitmapToRGB(ISCallContext& ctx, HBITMAP bitmap, HDC dc, HPALETTE palette, unsigned char* rgb)

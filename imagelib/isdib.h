@@ -55,6 +55,31 @@ void* ISIndexToDIB(ISCallContext& ctx, const unsigned char* indices, std::uint32
 
 void* ISBitmapToDIB(ISCallContext& ctx, HBITMAP bitmap, std::uint32_t compression, HPALETTE palette);
 HBITMAP ISDIBToBitmap(ISCallContext& ctx, const void* dib, HDC dc, HPALETTE palette);
+// The bitmap ISDIBToBitmap makes of a 24-bit DIB for the screen, made
+// first and filled by a reader row by row in the bitmap's own layout (a
+// 32-bit word 0x00RRGGBB a pixel, rows top-down): the generic read hands
+// a colour picture over this way, without a packed DIB in between.
+class ISBitmapRows {
+public:
+    ISBitmapRows() = default;
+    ISBitmapRows(const ISBitmapRows&) = delete;
+    ISBitmapRows& operator=(const ISBitmapRows&) = delete;
+    ~ISBitmapRows();  // deletes a bitmap not handed out
+
+    // Makes the bitmap. False with ctx.code 0 when the picture must go
+    // through a DIB after all (DIB sections asked for, a screen that takes
+    // no DIBs); false with the code set when no bitmap could be made.
+    bool make(ISCallContext& ctx, std::uint32_t width, std::uint32_t height);
+    std::uint32_t* row(std::uint32_t y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
+    std::uint32_t width() const { return width_; }
+    HBITMAP hand_out();
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    std::uint32_t* pixels_ = nullptr;
+    std::uint32_t width_ = 0;
+};
+
 // The bitmap's pixels as RGB rows (width x 3 bytes each).
 bool ISBitmapToRGB(ISCallContext& ctx, HBITMAP bitmap, HDC dc, HPALETTE palette, unsigned char* rgb);
 

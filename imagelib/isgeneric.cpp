@@ -4,7 +4,9 @@
 
 #include "imagelib/imagelib.h"
 #include "imagelib/isdib.h"
+#include "imagelib/isjpeg.h"
 #include "imagelib/ismetafile.h"
+#include "imagelib/istiff.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 
@@ -129,16 +131,23 @@ HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC dc, std::
         source->seek(0, 0);
         std::uint32_t depth = 24;
         std::uint32_t w = 0, h = 0, v = 0;
+        // A colour JPEG or a plain RGB TIFF is decoded straight into the
+        // bitmap, without a DIB in between.
+        bool straight = false;
         switch (reader) {
         case ISGenericReader::BMP: IS40_GetBMPDims(source, &w, &h, &v, nullptr, 0); break;
         case ISGenericReader::JPEG: {
             std::uint32_t space = 0, flags = 0;
             IS40_GetJPGDims(source, &w, &h, &v, &space, &flags, nullptr, 0);
+            straight = v == 24 && (space == 2 || space == 3);  // RGB, YCbCr
             break;
         }
         case ISGenericReader::PNG: depth = png_depth(source); break;
         case ISGenericReader::PCX: IS40_GetPCXDims(source, &w, &h, &v, nullptr, 0); break;
-        case ISGenericReader::TIFF: depth = tiff_depth(source); break;
+        case ISGenericReader::TIFF:
+            depth = tiff_depth(source);
+            straight = depth == 24;
+            break;
         case ISGenericReader::PSD:
             if (IS40_GetPSDDims(source, &w, &h, &v, nullptr, 0) && v > 4) {
                 ctx.code = 47;
@@ -167,12 +176,31 @@ HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC dc, std::
         }
         source->seek(0, 0);
 
+        if (straight) {
+            bool through_dib = false;
+            HBITMAP bitmap = nullptr;
+            if (reader == ISGenericReader::JPEG) {
+                ISTrace("Reading generic as JPG\n");
+                bitmap = ISReadJPGBitmap(source, through_dib);
+            } else {
+                ISTrace("Reading generic as TIFF\n");
+                bitmap = ISReadTIFFBitmap(source, through_dib);
+            }
+            if (!through_dib) {
+                ctx.code = ISGetLastErrorCode();
+                base.code = ctx.code;
+                return bitmap;
+            }
+            source->seek(0, 0);
+        }
+
         // Read a packed DIB.
         void* dib = nullptr;
         bool metafile_refused = false;
         switch (reader) {
         case ISGenericReader::JPEG:
-            ISTrace("Reading generic as JPG\n");
+            if (!straight)
+                ISTrace("Reading generic as JPG\n");
             dib = IS40_ReadJPG(source, &w, &h, 24, 2);
             break;
         case ISGenericReader::BMP:
@@ -188,7 +216,8 @@ HBITMAP IS40_ReadImage(CISIO* source, std::uint32_t /*reserved1*/, HDC dc, std::
             dib = IS40_ReadPNG(source, &w, &h, depth, nullptr, 2);
             break;
         case ISGenericReader::TIFF:
-            ISTrace("Reading generic as TIFF\n");
+            if (!straight)
+                ISTrace("Reading generic as TIFF\n");
             dib = IS40_ReadTIFF(source, &w, &h, depth, nullptr, 0, 2);
             break;
         case ISGenericReader::GIF: {

@@ -26,8 +26,13 @@ bool CISIO_File::open(const char* path)
     if (!f)
         return false;
     // Read in blocks: the platform's streams are unbuffered (for their
-    // writes), and the readers ask for a few bytes at a time.
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    // writes), and the readers ask for a few bytes at a time. The buffer
+    // is given: an unbuffered stream keeps its one-byte buffer when asked
+    // for full buffering without one, and then reads a byte at a time.
+    constexpr std::size_t kBlock = 1 << 16;
+    buffer_.reset(new (std::nothrow) char[kBlock]);
+    if (buffer_)
+        std::setvbuf(f, buffer_.get(), _IOFBF, kBlock);
     file_ = f;
     mode_ = kFileRead;
     writable_ = false;
@@ -62,6 +67,10 @@ bool CISIO_File::seek(std::int32_t offset, std::int32_t origin)
     }
     if (base < 0 || base + offset < 0)
         return false;
+    // A reader that seeks to where it already is (libtiff before every
+    // strip) keeps the block read ahead instead of reading it again.
+    if (!writable_ && !std::feof(file_) && std::ftell(file_) == base + offset)
+        return true;
     return std::fseek(file_, base + offset, SEEK_SET) == 0;
 }
 
@@ -112,12 +121,14 @@ bool CISIO_File::close()
         return false;
     bool ok = std::fclose(file_) == 0;
     file_ = nullptr;
+    buffer_.reset();
     return ok;
 }
 
 void CISIO_File::copy_from(const CISIO_File& other)
 {
     file_ = other.file_;
+    buffer_ = other.buffer_;
     mode_ = other.mode_;
     path_ = other.path_;
     writable_ = other.writable_;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "imagelib/isframe.h"
@@ -74,6 +75,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::shared_ptr<char[]> buffer_;  // the stream's read buffer, freed after the stream
     std::string path_;  // at most kPathChars - 1 characters
 };
 

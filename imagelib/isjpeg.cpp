@@ -155,6 +155,8 @@ struct ISJPGDecoder {
     bool rows_complete = false;
     // libjpeg hands its rows over in the DIB's blue-green-red order.
     bool bgr = false;
+    // ... or as a bitmap's words: blue, green, red and a fourth byte.
+    bool bgrx = false;
 
     ~ISJPGDecoder()
     {
@@ -188,6 +190,8 @@ bool jpg_start(ISJPGDecoder* d, bool raw_ycbcr, std::uint32_t scale_num, std::ui
     if (raw_ycbcr)
         d->cinfo.out_color_space = JCS_YCbCr;
 #ifdef JCS_EXTENSIONS
+    else if (d->bgrx)
+        d->cinfo.out_color_space = JCS_EXT_BGRX;
     else if (d->bgr)
         d->cinfo.out_color_space = JCS_EXT_BGR;
 #endif
@@ -280,8 +284,11 @@ void choose_conversion(ISJPGDecoder& d, std::uint32_t flags)
     d.bits = bits;
 }
 
+// With `words`, a colour picture read at 24 bits comes as 32-bit words
+// (d->bgrx says whether it does).
 std::unique_ptr<ISJPGDecoder> ISJPGOpenDecoder(ISCallContext& ctx, CISIO* source, std::uint32_t bits,
-                                               std::uint32_t flags, std::uint32_t* width, std::uint32_t* height)
+                                               std::uint32_t flags, std::uint32_t* width, std::uint32_t* height,
+                                               bool words = false)
 {
     std::unique_ptr<ISJPGDecoder> d(new (std::nothrow) ISJPGDecoder);
     if (!d) {
@@ -306,9 +313,10 @@ std::unique_ptr<ISJPGDecoder> ISJPGOpenDecoder(ISCallContext& ctx, CISIO* source
 #ifdef JCS_EXTENSIONS
         // Colour rows bound for a DIB (or padded rows) are read in its
         // byte order straight away, not swapped pixel by pixel afterwards.
-        d->bgr = bits == 24 && !(flags & IS40_JPG_RAW_YCBCR) && (flags & (IS40_JPG_DIB | IS40_JPG_PAD_ROWS)) &&
-                 d->cinfo.num_components == 3 &&
-                 (d->cinfo.jpeg_color_space == JCS_YCbCr || d->cinfo.jpeg_color_space == JCS_RGB);
+        const bool colour = bits == 24 && !(flags & IS40_JPG_RAW_YCBCR) && d->cinfo.num_components == 3 &&
+                            (d->cinfo.jpeg_color_space == JCS_YCbCr || d->cinfo.jpeg_color_space == JCS_RGB);
+        d->bgrx = colour && words;
+        d->bgr = colour && !words && (flags & (IS40_JPG_DIB | IS40_JPG_PAD_ROWS));
 #endif
         if (!jpg_start(d.get(), (flags & IS40_JPG_RAW_YCBCR) != 0, state ? state->jpg.scale_num : 1,
                        state ? state->jpg.scale_denom : 1))
@@ -320,7 +328,7 @@ std::unique_ptr<ISJPGDecoder> ISJPGOpenDecoder(ISCallContext& ctx, CISIO* source
         }
         if (c.output_components == 1)
             d->layout = kGrey;
-        else if (c.output_components == 3)
+        else if (c.output_components == 3 || d->bgrx)
             d->layout = (flags & IS40_JPG_RAW_YCBCR) ? kYCbCr : kRGB;
         else if (c.output_components == 4)
             d->layout = c.jpeg_color_space == JCS_YCCK ? kYCCK : c.jpeg_color_space == JCS_CMYK ? kCMYK : kNoLayout;
@@ -349,7 +357,7 @@ bool ISJPGReadRow(ISCallContext& ctx, ISJPGDecoder* d, unsigned char* row)
         ctx.code = 24;
         return false;
     }
-    const bool direct = d->conversion != kRGB24 || c.output_components == 3;
+    const bool direct = d->conversion != kRGB24 || c.output_components == 3 || d->bgrx;
     if (!jpg_scanline(d, direct ? row : d->row_buffer.data())) {
         ctx.code = 3;
         return false;
@@ -538,6 +546,45 @@ void* ISJPGRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
     if (height)
         *height = h;
     return alloc.hand_out();
+}
+
+static HBITMAP ISJPGReadBitmap(ISCallContext& ctx, CISIO* source, bool& through_dib)
+{
+    ISInner inner;
+    through_dib = false;
+    std::uint32_t w = 0, h = 0;
+    std::unique_ptr<ISJPGDecoder> d = ISJPGOpenDecoder(ctx, source, 24, IS40_JPG_DIB, &w, &h, true);
+    if (!d)
+        return nullptr;
+    ISBitmapRows rows;
+    if (!d->bgrx || !rows.make(ctx, w, h)) {
+        through_dib = ctx.code == 0;
+        ISJPGCloseDecoder(ctx, std::move(d));
+        return nullptr;
+    }
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint32_t* row = rows.row(y);
+        if (!ISJPGReadRow(ctx, d.get(), reinterpret_cast<unsigned char*>(row)))
+            break;
+        // libjpeg fills the fourth byte; a bitmap keeps it clear.
+        for (std::uint32_t x = 0; x < w; ++x)
+            row[x] &= 0xFFFFFFu;
+        if (!ISProgress(ctx, y, h))
+            break;
+    }
+    d->rows_complete = d->cinfo.output_scanline >= d->cinfo.output_height && ctx.code == 0;
+    ISJPGCloseDecoder(ctx, std::move(d));
+    return ctx.code == 0 ? rows.hand_out() : nullptr;
+}
+
+HBITMAP ISReadJPGBitmap(CISIO* source, bool& through_dib)
+{
+    through_dib = false;
+    return ISEntry<HBITMAP>("IS40_ReadJPG", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> HBITMAP {
+        if (!ISSourceReady(ctx, source))
+            return nullptr;
+        return ISJPGReadBitmap(ctx, source, through_dib);
+    });
 }
 
 }  // namespace ImgSource

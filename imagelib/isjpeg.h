@@ -10,6 +10,7 @@
 
 #include "imagelib/isframe.h"
 #include "imagelib/isio.h"
+#include "platform/gdi.h"
 
 namespace ImgSource {
 
@@ -31,5 +32,11 @@ bool ISJPGGetDims(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::
 // A new result buffer (see IS40_ReadJPG) or null.
 void* ISJPGRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::uint32_t* height,
                 std::uint32_t bits_per_pixel, std::uint32_t flags);
+// The generic read of a colour JPEG: decoded straight into a new bitmap
+// for the screen (what IS40_ReadJPG's 24-bit DIB would become), its code
+// recorded as IS40_ReadJPG's. Null with through_dib when the picture is
+// not one for this (grey, CMYK, DIB sections asked for): the caller reads
+// the DIB instead, from the start of the source.
+HBITMAP ISReadJPGBitmap(CISIO* source, bool& through_dib);
 
 }  // namespace ImgSource

@@ -657,74 +657,138 @@ void log_refusal(const char* text)
     ISLogAdd(std::string("LibTiff Error: ") + text + "\n", 20, kISLogError);
 }
 
-// The common colour picture, 8-bit red, green and blue interleaved in
-// strips and not turned or mirrored, read at 24 bits: libtiff's decoded
-// rows go straight into the result (blue first where asked), in the order
-// the orientation gives, without the detour through RGBA pixels. Null with
-// ctx.code 0 when the picture is not such a one.
-void* read_rgb_rows(ISCallContext& ctx, CISTIFFHandle& h, const TIFFInfo& info, std::uint32_t* width_out,
-                    std::uint32_t* height_out)
+// The row length of a result at p bytes a pixel: a DIB's, padded or packed.
+std::uint64_t result_row(const CISTIFFHandle& h, std::uint64_t width, std::uint32_t p)
 {
-    TIFF* tif = h.tif;
-    const bool dib = h.flags & IS40_TIFF_DIB;
+    return (h.flags & IS40_TIFF_DIB)        ? ISDIBRowBytes(width, p * 8)
+           : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(width * p)
+                                            : width * p;
+}
+
+// The result block of `rows` rows of out_row bytes, after the DIB header
+// where a DIB is made; false with code 1.
+bool allocate_result(ISCallContext& ctx, const CISTIFFHandle& h, std::uint64_t out_row, std::uint32_t rows,
+                     CISOutBufAllocator& alloc)
+{
+    const std::uint64_t head = (h.flags & IS40_TIFF_DIB) ? kISDIBHeaderSize : 0;
+    if (alloc.allocate(head + out_row * rows))
+        return true;
+    ctx.code = 1;
+    return false;
+}
+
+// The rows a strip holds.
+std::uint32_t strip_rows(const TIFFInfo& info)
+{
+    return info.rows_per_strip == 0 || info.rows_per_strip > info.height ? info.height : info.rows_per_strip;
+}
+
+// Whether the picture is the common colour one, 8-bit red, green and blue
+// interleaved in strips and not turned or mirrored, read at 24 bits: its
+// rows can be taken from libtiff's decoded strips as they are.
+bool straight_rgb(const CISTIFFHandle& h, const TIFFInfo& info, const TIFFOrientation& o)
+{
     if (h.bits == 32 || info.bits != 8 || info.samples != 3 || info.extra != 0 ||
         info.planar != PLANARCONFIG_CONTIG || !info.has_photometric || info.photometric != PHOTOMETRIC_RGB ||
-        info.tiled || info.compression == COMPRESSION_OJPEG)
-        return nullptr;
-    const TIFFOrientation o = orientation_for(info.orientation, h.flags & IS40_TIFF_IGNORE_ORIENTATION, dib);
-    if (o.turn >= 0 || o.mirror)
-        return nullptr;
+        info.tiled || info.compression == COMPRESSION_OJPEG || o.turn >= 0 || o.mirror)
+        return false;
+    return TIFFStripSize(h.tif) >= static_cast<tmsize_t>(3ull * info.width * strip_rows(info));
+}
+
+// Decodes the strips of a straight RGB picture, handing put(at, row) each
+// stored row (3 bytes a pixel) with the row of the result it goes to (the
+// orientation's flip applied). False with ctx.code set on failure.
+template <class Put>
+bool decode_rgb_strips(ISCallContext& ctx, TIFF* tif, const TIFFInfo& info, bool flip, Put put)
+{
     const std::uint32_t w = info.width, hgt = info.height;
     const std::uint64_t in_row = 3ull * w;
-    const std::uint64_t out_row = dib ? ISDIBRowBytes(w, 24) : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(in_row) : in_row;
-    std::uint32_t band = info.rows_per_strip;
-    if (band == 0 || band > hgt)
-        band = hgt;
-    if (TIFFStripSize(tif) < static_cast<tmsize_t>(in_row * band))
-        return nullptr;
-    const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
+    const std::uint32_t band = strip_rows(info);
     CISInternalAllocator strip;
-    CISOutBufAllocator alloc;
-    if (!strip.allocate(in_row * band) || !alloc.allocate(head + out_row * hgt)) {
+    if (!strip.allocate(in_row * band)) {
         ctx.code = 1;
-        return nullptr;
+        return false;
     }
-    const bool swap = dib || (h.flags & IS40_TIFF_SWAP_RB);
     for (std::uint32_t row = 0; row < hgt; row += band) {
         const std::uint32_t n = std::min(band, hgt - row);
         const tmsize_t want = static_cast<tmsize_t>(in_row * n);
         const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), strip.data(), want);
         if (got < 0) {
             ctx.code = 20;
-            return nullptr;
+            return false;
         }
         if (got < want)
             std::memset(strip.data() + got, 0, static_cast<std::size_t>(want - got));
-        for (std::uint32_t y = 0; y < n; ++y) {
-            const unsigned char* s = strip.data() + y * in_row;
-            const std::uint32_t at = o.flip ? hgt - 1 - (row + y) : row + y;
+        for (std::uint32_t y = 0; y < n; ++y)
+            put(flip ? hgt - 1 - (row + y) : row + y, strip.data() + y * in_row);
+        if (!ISProgress(ctx, row + n, hgt))
+            return false;
+    }
+    return true;
+}
+
+// A straight RGB picture (see straight_rgb): libtiff's decoded rows go
+// straight into the result (blue first where asked), in the order the
+// orientation gives, without the detour through RGBA pixels. Null with
+// ctx.code 0 when the picture is not such a one.
+void* read_rgb_rows(ISCallContext& ctx, CISTIFFHandle& h, const TIFFInfo& info, std::uint32_t* width_out,
+                    std::uint32_t* height_out)
+{
+    const bool dib = h.flags & IS40_TIFF_DIB;
+    const TIFFOrientation o = orientation_for(info.orientation, h.flags & IS40_TIFF_IGNORE_ORIENTATION, dib);
+    if (!straight_rgb(h, info, o))
+        return nullptr;
+    const std::uint32_t w = info.width, hgt = info.height;
+    const std::uint64_t in_row = 3ull * w;
+    const std::uint64_t out_row = result_row(h, w, 3);
+    const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
+    CISOutBufAllocator alloc;
+    if (!allocate_result(ctx, h, out_row, hgt, alloc))
+        return nullptr;
+    const bool swap = dib || (h.flags & IS40_TIFF_SWAP_RB);
+    if (!decode_rgb_strips(ctx, h.tif, info, o.flip, [&](std::uint32_t at, const unsigned char* s) {
             unsigned char* d = alloc.data() + head + at * out_row;
             if (!swap) {
                 std::memcpy(d, s, static_cast<std::size_t>(in_row));
-                continue;
+                return;
             }
             for (std::uint32_t x = 0; x < w; ++x, s += 3, d += 3) {
                 d[0] = s[2];
                 d[1] = s[1];
                 d[2] = s[0];
             }
-        }
-        if (!ISProgress(ctx, row + n, hgt))
-            return nullptr;
+        })) {
+        alloc.free();
+        return nullptr;
     }
     if (dib) {
         std::int32_t x = 0, y = 0;
-        dib_resolution(tif, x, y);
+        dib_resolution(h.tif, x, y);
         ISWriteDIBHeader(alloc.data(), w, hgt, 24, static_cast<std::uint32_t>(out_row * hgt), 0, x, y);
     }
     *width_out = w;
     *height_out = hgt;
     return alloc.hand_out();
+}
+
+// What read_rgba refuses before reading anything: false with the code set.
+bool rgba_readable(ISCallContext& ctx, CISTIFFHandle& h, const TIFFInfo& info)
+{
+    char message[1024] = "";
+    if ((h.flags & IS40_TIFF_DIB) && !TIFFRGBAImageOK(h.tif, message)) {
+        log_refusal(message);
+        ctx.code = 20;
+        return false;
+    }
+    const std::uint64_t W = info.width, H = info.height;
+    const std::uint32_t p = h.bits == 32 ? 4 : 3;
+    const std::uint64_t row_bytes = result_row(h, W, p);
+    // Refuse sizes that cannot be had before reading anything.
+    if (W == 0 || H == 0 || W * H * 4 > kISMaxAlloc || row_bytes * H + kISDIBHeaderSize > kISMaxAlloc) {
+        ctx.code = W == 0 || H == 0 ? 20 : 1;
+        return false;
+    }
+    return true;
 }
 
 void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, std::uint32_t* height_out)
@@ -733,21 +797,10 @@ void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, 
     const TIFFInfo info = read_info(tif);
     const bool dib = h.flags & IS40_TIFF_DIB;
     char message[1024] = "";
-    if (dib && !TIFFRGBAImageOK(tif, message)) {
-        log_refusal(message);
-        ctx.code = 20;
+    if (!rgba_readable(ctx, h, info))
         return nullptr;
-    }
     const std::uint64_t W = info.width, H = info.height;
     const std::uint32_t p = h.bits == 32 ? 4 : 3;
-    const std::uint64_t row_bytes = dib ? ISDIBRowBytes(W, p * 8)
-                                    : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(W * p)
-                                                                     : W * p;
-    // Refuse sizes that cannot be had before reading anything.
-    if (W == 0 || H == 0 || W * H * 4 > kISMaxAlloc || row_bytes * H + kISDIBHeaderSize > kISMaxAlloc) {
-        ctx.code = W == 0 || H == 0 ? 20 : 1;
-        return nullptr;
-    }
     if (void* rows = read_rgb_rows(ctx, h, info, width_out, height_out))
         return rows;
     if (ctx.code != 0)
@@ -808,15 +861,11 @@ void* read_rgba(ISCallContext& ctx, CISTIFFHandle& h, std::uint32_t* width_out, 
         ctx.code = step.code;
         return nullptr;
     }
-    const std::uint64_t out_row = dib ? ISDIBRowBytes(w, p * 8)
-                                  : (h.flags & IS40_TIFF_PAD_ROWS) ? round4(static_cast<std::uint64_t>(w) * p)
-                                                                   : static_cast<std::uint64_t>(w) * p;
+    const std::uint64_t out_row = result_row(h, w, p);
     const std::uint64_t head = dib ? kISDIBHeaderSize : 0;
     CISOutBufAllocator alloc;
-    if (!alloc.allocate(head + out_row * hgt)) {
-        ctx.code = 1;
+    if (!allocate_result(ctx, h, out_row, hgt, alloc))
         return nullptr;
-    }
     const bool swap = dib || (h.flags & IS40_TIFF_SWAP_RB);
     for (std::uint32_t y = 0; y < hgt; ++y) {
         const unsigned char* s = pixels + static_cast<std::uint64_t>(y) * w * 4;
@@ -925,10 +974,13 @@ bool ISTIFFGetDims(ISCallContext& ctx, CISIO* source, std::uint32_t directory, s
     return true;
 }
 
-void* ISTIFFRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
-                 RGBQUAD* palette, std::uint32_t directory, std::uint32_t flags)
+namespace {
+
+// Opens the directory for reading at `bits` (a DIB's own depth with
+// IS40_TIFF_DIB); null with the code set when it is refused.
+std::unique_ptr<CISTIFFHandle> open_for_read(ISCallContext& ctx, CISIO* source, std::uint32_t bits,
+                                             std::uint32_t directory, std::uint32_t flags)
 {
-    ISInner inner;
     std::unique_ptr<CISTIFFHandle> h = ISTIFFOpen(ctx, source, directory);
     if (!h)
         return nullptr;
@@ -944,7 +996,60 @@ void* ISTIFFRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::u
         }
     }
     h->bits = bits;
-    switch (bits) {
+    return h;
+}
+
+HBITMAP read_bitmap(ISCallContext& ctx, CISIO* source, bool& through_dib)
+{
+    ISInner inner;
+    through_dib = false;
+    std::unique_ptr<CISTIFFHandle> h = open_for_read(ctx, source, 24, 0, IS40_TIFF_DIB);
+    if (!h)
+        return nullptr;
+    const TIFFInfo info = read_info(h->tif);
+    if (h->bits != 24) {
+        through_dib = true;
+        return nullptr;
+    }
+    if (!rgba_readable(ctx, *h, info))
+        return nullptr;
+    const TIFFOrientation o = orientation_for(info.orientation, false, true);
+    ISBitmapRows rows;
+    if (!straight_rgb(*h, info, o) || !rows.make(ctx, info.width, info.height)) {
+        through_dib = ctx.code == 0;
+        return nullptr;
+    }
+    // The bitmap is top-down where the DIB is bottom-up: the flip is undone.
+    const std::uint32_t w = info.width, last = info.height - 1;
+    if (!decode_rgb_strips(ctx, h->tif, info, o.flip, [&](std::uint32_t at, const unsigned char* s) {
+            std::uint32_t* d = rows.row(last - at);
+            for (std::uint32_t x = 0; x < w; ++x, s += 3)
+                d[x] = static_cast<std::uint32_t>(s[0]) << 16 | static_cast<std::uint32_t>(s[1]) << 8 | s[2];
+        }))
+        return nullptr;
+    return rows.hand_out();
+}
+
+}  // namespace
+
+HBITMAP ISReadTIFFBitmap(CISIO* source, bool& through_dib)
+{
+    through_dib = false;
+    return ISEntry<HBITMAP>("IS40_ReadTIFF", nullptr, false, [&](ISThreadState&, ISCallContext& ctx) -> HBITMAP {
+        if (!ISSourceReady(ctx, source))
+            return nullptr;
+        return read_bitmap(ctx, source, through_dib);
+    });
+}
+
+void* ISTIFFRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
+                 RGBQUAD* palette, std::uint32_t directory, std::uint32_t flags)
+{
+    ISInner inner;
+    std::unique_ptr<CISTIFFHandle> h = open_for_read(ctx, source, bits, directory, flags);
+    if (!h)
+        return nullptr;
+    switch (h->bits) {
     case 1: return read_bilevel(ctx, *h, width, height, palette);
     case 8: return read_palette(ctx, *h, width, height, palette);
     case 16:

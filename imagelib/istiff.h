@@ -12,6 +12,7 @@
 
 #include "imagelib/isframe.h"
 #include "imagelib/isio.h"
+#include "platform/gdi.h"
 
 struct tiff;
 
@@ -39,5 +40,11 @@ bool ISTIFFGetDims(ISCallContext& ctx, CISIO* source, std::uint32_t directory, s
 // A new result buffer (see IS40_ReadTIFF) or null.
 void* ISTIFFRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::uint32_t* height, std::uint32_t bits,
                  RGBQUAD* palette, std::uint32_t directory, std::uint32_t flags);
+// The generic read of a straight 8-bit RGB TIFF (the first directory):
+// decoded straight into a new bitmap for the screen (what IS40_ReadTIFF's
+// 24-bit DIB would become), its code recorded as IS40_ReadTIFF's. Null
+// with through_dib when the picture is not one for this (other layouts,
+// turned or mirrored, DIB sections asked for): the caller reads the DIB.
+HBITMAP ISReadTIFFBitmap(CISIO* source, bool& through_dib);
 
 }  // namespace ImgSource

@@ -55,16 +55,8 @@ unsigned char* system_bytes(unsigned char* old, std::size_t bytes)
         return nullptr;
     std::size_t n = bytes ? bytes : 1;
     auto* data = static_cast<unsigned char*>(old ? std::realloc(old, n) : std::calloc(n, 1));
-    // A picture-sized block is backed by huge pages where the system
-    // offers them: its first writes then fault once per 2 MB, not once
-    // per page.
-    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-    if (data && n >= 4 * kHuge) {
-        std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-        std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + n) & ~(kHuge - 1);
-        if (to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
+    if (data)
+        global_memory::advise_huge_pages(data, n);
     return data;
 }
 
@@ -94,6 +86,17 @@ void release_clipboard_data()
 }
 
 }  // namespace
+
+void global_memory::advise_huge_pages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    if (!data || bytes < 4 * kHuge)
+        return;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
 {

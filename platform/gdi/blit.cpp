@@ -300,7 +300,11 @@ bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usag
 std::uint32_t dib_pixel(const Dib& dib, int x, int row)
 {
     int stored = dib.top_down ? row : dib.height - 1 - row;
-    const BYTE* r = dib.bits + dib.stride * static_cast<std::size_t>(stored);
+    return dib_row_pixel(dib, dib.bits + dib.stride * static_cast<std::size_t>(stored), x);
+}
+
+std::uint32_t dib_row_pixel(const Dib& dib, const BYTE* r, int x)
+{
     switch (dib.bpp) {
     case 1: return dib.table[(r[x >> 3] >> (7 - (x & 7))) & 1];
     case 4: return dib.table[(r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
@@ -319,6 +323,25 @@ std::uint32_t dib_pixel(const Dib& dib, int x, int row)
                    mask_channel(v, dib.masks[2]);
         return v & 0xFFFFFF;
     }
+    }
+}
+
+void dib_row_pixels(const Dib& dib, const BYTE* r, int count, std::uint32_t* out)
+{
+    // The layouts pictures come in, a row at a time; the rest pixel by pixel.
+    if (dib.bpp == 24) {
+        for (int x = 0; x < count; ++x, r += 3)
+            out[x] = static_cast<std::uint32_t>(r[2]) << 16 | static_cast<std::uint32_t>(r[1]) << 8 | r[0];
+    } else if (dib.bpp == 32 && !dib.masks[0]) {
+        std::memcpy(out, r, static_cast<std::size_t>(count) * 4);
+        for (int x = 0; x < count; ++x)
+            out[x] &= 0xFFFFFF;
+    } else if (dib.bpp == 8) {
+        for (int x = 0; x < count; ++x)
+            out[x] = dib.table[r[x]];
+    } else {
+        for (int x = 0; x < count; ++x)
+            out[x] = dib_row_pixel(dib, r, x);
     }
 }
 
@@ -384,9 +407,10 @@ bool decode_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usa
     if (!parse_dib(dc, info, bits, usage, dib, true))
         return false;
     out = Surface(dib.width, dib.height, 0);
-    for (int y = 0; y < dib.height; ++y)
-        for (int x = 0; x < dib.width; ++x)
-            out.at(x, y) = dib_pixel(dib, x, y);
+    for (int y = 0; y < dib.height; ++y) {
+        const int stored = dib.top_down ? y : dib.height - 1 - y;
+        dib_row_pixels(dib, dib.bits + dib.stride * static_cast<std::size_t>(stored), dib.width, &out.at(0, y));
+    }
     return true;
 }
 
@@ -646,23 +670,21 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* bits, co
         return 0;
     Surface& s = *bitmap->surface;
     // `bits` holds `lines` scan lines starting at DIB line `start` (from the bottom).
+    const int count = std::min(dib.width, s.width);
     int copied = 0;
     for (UINT i = 0; i < lines; ++i) {
         long long line = static_cast<long long>(start) + i;  // counted from the bottom (or top when top-down)
         long long row = dib.top_down ? line : dib.height - 1 - line;
         if (row < 0 || row >= s.height || line >= dib.height)
             continue;
-        Dib part = dib;
-        part.top_down = true;
-        part.bits = dib.bits + dib.stride * i;
-        for (int x = 0; x < std::min(dib.width, s.width); ++x) {
-            std::uint32_t p = dib_pixel(part, x, 0);
-            if (bitmap->monochrome()) {
+        std::uint32_t* out = &s.at(0, static_cast<int>(row));
+        dib_row_pixels(dib, dib.bits + dib.stride * i, count, out);
+        if (bitmap->monochrome())
+            for (int x = 0; x < count; ++x) {
+                const std::uint32_t p = out[x];
                 int luma = ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114;
-                p = luma >= 127500 ? 0xFFFFFF : 0;
+                out[x] = luma >= 127500 ? 0xFFFFFF : 0;
             }
-            s.at(x, static_cast<int>(row)) = p;
-        }
         ++copied;
     }
     return copied;

@@ -282,6 +282,10 @@ bool parse_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usag
 // A whole DIB decoded into a top-down surface (run-length DIBs too).
 bool decode_dib(const Dc* dc, const BITMAPINFO* info, const void* bits, UINT usage, Surface& out);
 std::uint32_t dib_pixel(const Dib& dib, int x, int row);  // row counted from the top
+// Pixel x of the stored row that starts at r.
+std::uint32_t dib_row_pixel(const Dib& dib, const BYTE* r, int x);
+// The first `count` pixels of the stored row that starts at r.
+void dib_row_pixels(const Dib& dib, const BYTE* r, int count, std::uint32_t* out);
 
 // DIB sections (dibsection.cpp).
 // Before GDI uses a DIB section's surface: takes in the caller's changes.

@@ -45,21 +45,6 @@ Reader memory_reader(Call call)
     };
 }
 
-// Copies cut at a tenth, a half and nine tenths of the file, and copies with
-// one byte flipped at several places.
-std::vector<std::string> damaged_copies(const std::string& file)
-{
-    std::vector<std::string> out;
-    for (std::size_t tenths : {1u, 5u, 9u})
-        out.push_back(file.substr(0, file.size() * tenths / 10));
-    for (std::size_t at = 1; at < file.size(); at += file.size() / 23 + 1) {
-        std::string f = file;
-        f[at] = static_cast<char>(f[at] ^ 0xA5);
-        out.push_back(f);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(Damaged, EveryReaderGivesItsDocumentedCodes)
@@ -113,7 +98,7 @@ TEST(Damaged, EveryReaderGivesItsDocumentedCodes)
         ASSERT_GT(c.file.size(), 30u);
         const Read whole = c.read(c.file);
         ASSERT_EQ(whole.code, 0);
-        for (const std::string& copy : damaged_copies(c.file)) {
+        for (const std::string& copy : imgtest::damaged_copies(c.file)) {
             const Read r = c.read(copy);
             EXPECT_TRUE(r.code == 0 || c.codes.count(r.code)) << r.code << " at " << copy.size();
             if (r.code == 0) {

@@ -264,4 +264,19 @@ inline int max_difference(const std::vector<unsigned char>& a, const std::vector
     return worst;
 }
 
+// Copies cut at a tenth, a half and nine tenths of the file, and copies with
+// one byte flipped at several places.
+inline std::vector<std::string> damaged_copies(const std::string& file)
+{
+    std::vector<std::string> out;
+    for (std::size_t tenths : {1u, 5u, 9u})
+        out.push_back(file.substr(0, file.size() * tenths / 10));
+    for (std::size_t at = 1; at < file.size(); at += file.size() / 23 + 1) {
+        std::string f = file;
+        f[at] = static_cast<char>(f[at] ^ 0xA5);
+        out.push_back(f);
+    }
+    return out;
+}
+
 }  // namespace imgtest
