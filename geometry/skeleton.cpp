@@ -402,6 +402,7 @@ private:
     void find_candidates(int v, bool first, double keep_below);
     double exit_time(const Approx& m1, const Approx& m2, const Approx& m3, const Point& start, double& vel_x,
                      double& vel_y);
+    bool off_side(int plane, const Point& q) const;
     bool planes_near(const Point& start, double vel_x, double vel_y, double gone, std::vector<int>& out);
     void index_outline();
     int cell_col(double x) const;
@@ -474,6 +475,8 @@ private:
     int rows_ = 1;
     std::vector<LineGroup> lines_;
     std::vector<int> near_;  // planes met by the current search
+    std::vector<int> plane_side_;  // per edge plane: its side of the outline
+    bool initial_ = false;         // scheduling the outline's own vertices
     double box_[4] = {0.0, 0.0, 0.0, 0.0};  // the outline's box, widened a little
 };
 
@@ -629,7 +632,9 @@ int Wavefront::cmp_time(Point& p, Point& q)
         if (r != kUnsure)
             return r;
     }
-    return sign_of(exact(p)[2] - exact(q)[2]);
+    const mpq_class& tp = exact(p)[2];
+    const int c = cmp(tp, exact(q)[2]);
+    return (c > 0) - (c < 0);
 }
 
 bool Wavefront::same_point(Point& p, Point& q)
@@ -938,6 +943,11 @@ void Wavefront::index_outline()
             sides_.push_back({a.x, a.y, b.x, b.y, std::hypot(b.x - a.x, b.y - a.y)});
         }
     }
+    // Before any event every edge of a plane is its own side.
+    plane_side_.assign(planes_.size(), -1);
+    if (edge_planes_.size() == sides_.size())
+        for (std::size_t i = 0; i < sides_.size(); ++i)
+            plane_side_[static_cast<std::size_t>(edge_planes_[i])] = static_cast<int>(i);
     const double w = box_[1] - box_[0], h = box_[3] - box_[2];
     const double cells = static_cast<double>(sides_.size()) + 1.0;
     cell_ = std::max(std::sqrt(w * h / cells), std::max(w, h) / cells);
@@ -1066,6 +1076,23 @@ double Wavefront::exit_time(const Approx& m1, const Approx& m2, const Approx& m3
     return best == inf ? inf : (start.t.v + best) * (1.0 + 1e-9);
 }
 
+// True when, before any event, the point lies clearly beyond the ends of
+// the plane's side (no edge of the plane holds it then).
+bool Wavefront::off_side(int plane, const Point& q) const
+{
+    if (!initial_)
+        return false;
+    const int i = plane_side_[static_cast<std::size_t>(plane)];
+    if (i < 0)
+        return false;
+    const Side& sd = sides_[static_cast<std::size_t>(i)];
+    const double tol = 1e-7 * scale_ + 1e-10 * reach_;
+    if (!(q.x.e <= tol && q.y.e <= tol))
+        return false;
+    const double along = ((q.x.v - sd.ax) * (sd.bx - sd.ax) + (q.y.v - sd.ay) * (sd.by - sd.ay)) / sd.len;
+    return along < -tol || along > sd.len + tol;
+}
+
 // The edge planes whose lines a vertex leaving `start` with the velocity
 // (vel_x, vel_y) may reach before `gone`, in increasing order, each line
 // once (as the first of its equal planes, when any of them has an edge
@@ -1140,13 +1167,13 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
     // was made inside one (found by line, each of the equal planes).
     auto touching = [&](int p) {
         if (!near) {
-            if (inside_edge(p, start))
+            if (!off_side(p, start) && inside_edge(p, start))
                 push_event(Kind::split, v, p, start, true);
             return;
         }
         for (int q : alike_[static_cast<std::size_t>(p)])
             if (live_[static_cast<std::size_t>(q)] != 0 && q != p1 && q != p2 && q != vx(v).L && q != vx(v).R &&
-                inside_edge(q, start))
+                !off_side(q, start) && inside_edge(q, start))
                 push_event(Kind::split, v, q, start, true);
     };
     for (const int p : tried) {
@@ -2283,7 +2310,9 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
     std::vector<int> all;
     for (std::size_t v = 0; v < verts_.size(); ++v)
         all.push_back(static_cast<int>(v));
+    initial_ = true;
     schedule_new(all, true);
+    initial_ = false;
 
     const std::size_t limit = 4 * (total + 8) * (total + 8) + 1000;
     std::size_t handled = 0;
