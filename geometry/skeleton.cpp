@@ -405,6 +405,7 @@ private:
     bool off_side(int plane, const Point& q) const;
     bool planes_near(const Point& start, double vel_x, double vel_y, double gone, std::vector<int>& out);
     void index_outline();
+    void join_equal_planes();
     int cell_col(double x) const;
     int cell_row(double y) const;
     bool refine(int v, Candidate& c);
@@ -428,13 +429,13 @@ private:
     std::vector<Node> nodes_;
     std::vector<std::vector<int>> pieces_;  // per plane: vertices whose out-edge lies on it
     std::vector<int> edge_planes_;          // planes of wavefront edges
-    // Per plane: the first plane with the same coefficients and offset (a
-    // wavefront edge's plane equal to an earlier one), else itself.
+    // Per plane: the first edge plane with the same coefficients and offset
+    // (edges along one line at one speed), else itself; per such first
+    // plane, the edge planes equal to it.
     std::vector<int> ident_;
-    std::vector<std::vector<int>> alike_;  // per such first plane: the planes equal to it
+    std::vector<std::vector<int>> alike_;
     std::vector<int> seen_;                // per plane: stamp of the search that met it
     int search_ = 0;
-    std::map<std::array<double, 4>, int> edge_plane_ids_;
     std::vector<int> live_;                 // per plane: its edges in the wavefront
     std::vector<Candidate> scratch_;
     // The event in hand: its vertices, the edges it splits, the rays round
@@ -737,12 +738,8 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_c = significant_bits(c);
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
-    if (edge && e.e == 0.0)
-        ident_.push_back(edge_plane_ids_.try_emplace({a, b, c, e.v}, id).first->second);
-    else
-        ident_.push_back(id);
+    ident_.push_back(id);
     alike_.emplace_back();
-    alike_[static_cast<std::size_t>(ident_.back())].push_back(id);
     seen_.push_back(0);
     pieces_.emplace_back();
     live_.push_back(0);
@@ -930,6 +927,27 @@ bool Wavefront::inside_edge(int plane, Point& q)
     return false;
 }
 
+void Wavefront::join_equal_planes()
+{
+    auto key = [this](int p) {
+        const Plane& q = planes_[static_cast<std::size_t>(p)];
+        return std::array<double, 4>{q.a, q.b, q.c, q.e.v};
+    };
+    std::vector<int> order = edge_planes_;
+    std::sort(order.begin(), order.end(), [&](int i, int j) {
+        const auto a = key(i), b = key(j);
+        return a != b ? a < b : i < j;
+    });
+    for (std::size_t i = 0; i < order.size();) {
+        const int first = order[i];
+        const auto k = key(first);
+        for (; i < order.size() && key(order[i]) == k; ++i) {
+            ident_[static_cast<std::size_t>(order[i])] = first;
+            alike_[static_cast<std::size_t>(first)].push_back(order[i]);
+        }
+    }
+}
+
 // The outline's sides in a uniform grid, and the lines of the edge planes
 // by direction, so that a vertex's path is met only with what lies near it.
 void Wavefront::index_outline()
@@ -948,6 +966,31 @@ void Wavefront::index_outline()
     if (edge_planes_.size() == sides_.size())
         for (std::size_t i = 0; i < sides_.size(); ++i)
             plane_side_[static_cast<std::size_t>(edge_planes_[i])] = static_cast<int>(i);
+    lines_.clear();
+    if (sides_.size() < 64)
+        return;  // a small outline is searched whole
+    // Lines of the edge planes by direction, each line once (equal planes
+    // share it), ordered by offset; too many directions: none.
+    std::map<std::pair<double, double>, std::size_t> dirs;
+    for (int p : edge_planes_) {
+        if (ident_[static_cast<std::size_t>(p)] != p)
+            continue;
+        const Plane& pl = planes_[static_cast<std::size_t>(p)];
+        auto [it, fresh] = dirs.try_emplace({pl.a, pl.b}, lines_.size());
+        if (fresh)
+            lines_.push_back({pl.a, pl.b, 0.0, {}});
+        LineGroup& g = lines_[it->second];
+        g.fastest = std::max(g.fastest, -pl.c);
+        g.lines.push_back({pl.e.v, p});
+        if (lines_.size() > 16) {
+            lines_.clear();
+            break;
+        }
+    }
+    for (LineGroup& g : lines_)
+        std::sort(g.lines.begin(), g.lines.end());
+    if (lines_.empty())
+        return;
     const double w = box_[1] - box_[0], h = box_[3] - box_[2];
     const double cells = static_cast<double>(sides_.size()) + 1.0;
     cell_ = std::max(std::sqrt(w * h / cells), std::max(w, h) / cells);
@@ -970,37 +1013,16 @@ void Wavefront::index_outline()
                 grid_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)]
                     .push_back(static_cast<int>(i));
     }
-    // Lines of the edge planes by direction, each line once (equal planes
-    // share it), ordered by offset; too many directions: none.
-    lines_.clear();
-    std::map<std::pair<double, double>, std::size_t> dirs;
-    for (int p : edge_planes_) {
-        if (ident_[static_cast<std::size_t>(p)] != p)
-            continue;
-        const Plane& pl = planes_[static_cast<std::size_t>(p)];
-        auto [it, fresh] = dirs.try_emplace({pl.a, pl.b}, lines_.size());
-        if (fresh)
-            lines_.push_back({pl.a, pl.b, 0.0, {}});
-        LineGroup& g = lines_[it->second];
-        g.fastest = std::max(g.fastest, -pl.c);
-        g.lines.push_back({pl.e.v, p});
-        if (lines_.size() > 16) {
-            lines_.clear();
-            break;
-        }
-    }
-    for (LineGroup& g : lines_)
-        std::sort(g.lines.begin(), g.lines.end());
 }
 
 int Wavefront::cell_col(double x) const
 {
-    return std::clamp(static_cast<int>(std::floor((x - box_[0]) / cell_)), 0, cols_ - 1);
+    return static_cast<int>(std::clamp(std::floor((x - box_[0]) / cell_), 0.0, static_cast<double>(cols_ - 1)));
 }
 
 int Wavefront::cell_row(double y) const
 {
-    return std::clamp(static_cast<int>(std::floor((y - box_[2]) / cell_)), 0, rows_ - 1);
+    return static_cast<int>(std::clamp(std::floor((y - box_[2]) / cell_), 0.0, static_cast<double>(rows_ - 1)));
 }
 
 // A time by which a vertex leaving `start` along (m1, -m2, m3) per unit
@@ -1144,7 +1166,8 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
     Point start = nodes_[static_cast<std::size_t>(vx(v).node)].at;
     const bool made_now = cmp_time(start, now_) == 0;
     if (std::isnan(vx(v).gone))
-        vx(v).gone = exit_time(m1, m2, m3, start, vx(v).vel_x, vx(v).vel_y);
+        vx(v).gone = lines_.empty() ? std::numeric_limits<double>::infinity()
+                                    : exit_time(m1, m2, m3, start, vx(v).vel_x, vx(v).vel_y);
     const double gone = vx(v).gone;
     // The planes to try: those whose lines lie near the path when it is
     // known to end, else all left.
@@ -2296,6 +2319,7 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
         vx(last).next = first;
         vx(first).prev = last;
     }
+    join_equal_planes();
     index_outline();
     side_seen_.assign(sides_.size(), 0);
     // The edges themselves are the first sides of their faces.
