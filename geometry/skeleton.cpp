@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace {
@@ -306,6 +307,10 @@ struct Vertex {
     std::vector<Candidate> cands;
     double horizon = 0.0;
     int horizon_plane = 0;
+    // A time by which v has certainly gone (NaN until found).
+    double gone = std::numeric_limits<double>::quiet_NaN();
+    double vel_x = 0.0;  // its velocity in plan, once `gone` is finite
+    double vel_y = 0.0;
 };
 
 struct Node {
@@ -369,6 +374,7 @@ private:
     bool same_point(Point& p, Point& q);
     int cmp_along(double dx, double dy, Point& p, Point& q);
     bool same_plane(int i, int j);
+    bool same_planes(const Point& p, const Point& q) const;
     int faster(int L, int R);
 
     int add_plane(double a, double b, double c, Approx e, int face, bool edge);
@@ -394,6 +400,14 @@ private:
     void edge_event(int u);
     bool inside_edge(int plane, Point& q);
     void find_candidates(int v, bool first, double keep_below);
+    double exit_time(const Approx& m1, const Approx& m2, const Approx& m3, const Point& start, double& vel_x,
+                     double& vel_y);
+    bool off_side(int plane, const Point& q) const;
+    bool planes_near(const Point& start, double vel_x, double vel_y, double gone, std::vector<int>& out);
+    void index_outline();
+    void join_equal_planes();
+    int cell_col(double x) const;
+    int cell_row(double y) const;
     bool refine(int v, Candidate& c);
     void next_split(int v, bool same_time);
     void arcs_of(int v, int to);
@@ -415,6 +429,13 @@ private:
     std::vector<Node> nodes_;
     std::vector<std::vector<int>> pieces_;  // per plane: vertices whose out-edge lies on it
     std::vector<int> edge_planes_;          // planes of wavefront edges
+    // Per plane: the first edge plane with the same coefficients and offset
+    // (edges along one line at one speed), else itself; per such first
+    // plane, the edge planes equal to it.
+    std::vector<int> ident_;
+    std::vector<std::vector<int>> alike_;
+    std::vector<int> seen_;                // per plane: stamp of the search that met it
+    int search_ = 0;
     std::vector<int> live_;                 // per plane: its edges in the wavefront
     std::vector<Candidate> scratch_;
     // The event in hand: its vertices, the edges it splits, the rays round
@@ -434,6 +455,29 @@ private:
     Point now_;
     std::vector<std::vector<SkeletonEdge>> loops_;
     double scale_ = 1.0;
+    double reach_ = 0.0;  // the largest distance of a corner from the origin's axes
+    // The outline's sides in a grid of square cells over the box (sides
+    // over many cells in `wide_`), and the edge planes' lines by direction.
+    struct Side {
+        double ax, ay, bx, by, len;
+    };
+    struct LineGroup {
+        double a, b;
+        double fastest;
+        std::vector<std::pair<double, int>> lines;  // offset, first of the equal planes
+    };
+    std::vector<Side> sides_;
+    std::vector<std::vector<int>> grid_;
+    std::vector<int> wide_;
+    std::vector<int> side_seen_;
+    int walk_ = 0;
+    double cell_ = 1.0;
+    int cols_ = 1;
+    int rows_ = 1;
+    std::vector<LineGroup> lines_;
+    std::vector<int> near_;  // planes met by the current search
+    std::vector<int> plane_side_;  // per edge plane: its side of the outline
+    bool initial_ = false;         // scheduling the outline's own vertices
     double box_[4] = {0.0, 0.0, 0.0, 0.0};  // the outline's box, widened a little
 };
 
@@ -564,9 +608,12 @@ int Wavefront::side(int plane, Point& q)
 }
 
 // True when both points are the meeting point of the same three planes.
-bool same_planes(const Point& p, const Point& q)
+// Planes that are one plane (edges along one line at one speed) count as
+// the same.
+bool Wavefront::same_planes(const Point& p, const Point& q) const
 {
-    int a[3] = {p.plane[0], p.plane[1], p.plane[2]}, b[3] = {q.plane[0], q.plane[1], q.plane[2]};
+    auto id = [this](int plane) { return ident_[static_cast<std::size_t>(plane)]; };
+    int a[3] = {id(p.plane[0]), id(p.plane[1]), id(p.plane[2])}, b[3] = {id(q.plane[0]), id(q.plane[1]), id(q.plane[2])};
     std::sort(a, a + 3);
     std::sort(b, b + 3);
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -586,7 +633,9 @@ int Wavefront::cmp_time(Point& p, Point& q)
         if (r != kUnsure)
             return r;
     }
-    return sign_of(exact(p)[2] - exact(q)[2]);
+    const mpq_class& tp = exact(p)[2];
+    const int c = cmp(tp, exact(q)[2]);
+    return (c > 0) - (c < 0);
 }
 
 bool Wavefront::same_point(Point& p, Point& q)
@@ -688,6 +737,10 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
     planes_.push_back(p);
+    const int id = static_cast<int>(planes_.size()) - 1;
+    ident_.push_back(id);
+    alike_.emplace_back();
+    seen_.push_back(0);
     pieces_.emplace_back();
     live_.push_back(0);
     if (edge)
@@ -874,6 +927,223 @@ bool Wavefront::inside_edge(int plane, Point& q)
     return false;
 }
 
+void Wavefront::join_equal_planes()
+{
+    auto key = [this](int p) {
+        const Plane& q = planes_[static_cast<std::size_t>(p)];
+        return std::array<double, 4>{q.a, q.b, q.c, q.e.v};
+    };
+    std::vector<int> order = edge_planes_;
+    std::sort(order.begin(), order.end(), [&](int i, int j) {
+        const auto a = key(i), b = key(j);
+        return a != b ? a < b : i < j;
+    });
+    for (std::size_t i = 0; i < order.size();) {
+        const int first = order[i];
+        const auto k = key(first);
+        for (; i < order.size() && key(order[i]) == k; ++i) {
+            ident_[static_cast<std::size_t>(order[i])] = first;
+            alike_[static_cast<std::size_t>(first)].push_back(order[i]);
+        }
+    }
+}
+
+// The outline's sides in a uniform grid, and the lines of the edge planes
+// by direction, so that a vertex's path is met only with what lies near it.
+void Wavefront::index_outline()
+{
+    sides_.clear();
+    for (const auto& loop : loops_) {
+        const std::size_t n = loop.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const SkeletonEdge& a = loop[i];
+            const SkeletonEdge& b = loop[(i + 1) % n];
+            sides_.push_back({a.x, a.y, b.x, b.y, std::hypot(b.x - a.x, b.y - a.y)});
+        }
+    }
+    // Before any event every edge of a plane is its own side.
+    plane_side_.assign(planes_.size(), -1);
+    if (edge_planes_.size() == sides_.size())
+        for (std::size_t i = 0; i < sides_.size(); ++i)
+            plane_side_[static_cast<std::size_t>(edge_planes_[i])] = static_cast<int>(i);
+    lines_.clear();
+    if (sides_.size() < 64)
+        return;  // a small outline is searched whole
+    // Lines of the edge planes by direction, each line once (equal planes
+    // share it), ordered by offset; too many directions: none.
+    std::map<std::pair<double, double>, std::size_t> dirs;
+    for (int p : edge_planes_) {
+        if (ident_[static_cast<std::size_t>(p)] != p)
+            continue;
+        const Plane& pl = planes_[static_cast<std::size_t>(p)];
+        auto [it, fresh] = dirs.try_emplace({pl.a, pl.b}, lines_.size());
+        if (fresh)
+            lines_.push_back({pl.a, pl.b, 0.0, {}});
+        LineGroup& g = lines_[it->second];
+        g.fastest = std::max(g.fastest, -pl.c);
+        g.lines.push_back({pl.e.v, p});
+        if (lines_.size() > 16) {
+            lines_.clear();
+            break;
+        }
+    }
+    for (LineGroup& g : lines_)
+        std::sort(g.lines.begin(), g.lines.end());
+    if (lines_.empty())
+        return;
+    const double w = box_[1] - box_[0], h = box_[3] - box_[2];
+    const double cells = static_cast<double>(sides_.size()) + 1.0;
+    cell_ = std::max(std::sqrt(w * h / cells), std::max(w, h) / cells);
+    if (!(cell_ > 0.0) || !std::isfinite(cell_))
+        cell_ = std::max({w, h, 1e-300});
+    cols_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, 1 << 15);
+    rows_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, 1 << 15);
+    grid_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), {});
+    wide_.clear();
+    for (std::size_t i = 0; i < sides_.size(); ++i) {
+        const Side& sd = sides_[i];
+        const int c0 = cell_col(std::min(sd.ax, sd.bx)), c1 = cell_col(std::max(sd.ax, sd.bx));
+        const int r0 = cell_row(std::min(sd.ay, sd.by)), r1 = cell_row(std::max(sd.ay, sd.by));
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > 64) {
+            wide_.push_back(static_cast<int>(i));  // met by every path
+            continue;
+        }
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                grid_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)]
+                    .push_back(static_cast<int>(i));
+    }
+}
+
+int Wavefront::cell_col(double x) const
+{
+    return static_cast<int>(std::clamp(std::floor((x - box_[0]) / cell_), 0.0, static_cast<double>(cols_ - 1)));
+}
+
+int Wavefront::cell_row(double y) const
+{
+    return static_cast<int>(std::clamp(std::floor((y - box_[2]) / cell_), 0.0, static_cast<double>(rows_ - 1)));
+}
+
+// A time by which a vertex leaving `start` along (m1, -m2, m3) per unit
+// of m3 in time has certainly gone: its path crosses a side of the outline
+// from inside, away from the side's ends, and a vertex is never outside.
+// Infinity when no crossing is certain in floating point. Any crossing
+// bounds the time; the grid is walked along the path for the first.
+double Wavefront::exit_time(const Approx& m1, const Approx& m2, const Approx& m3, const Point& start,
+                            double& vel_x, double& vel_y)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tol = 1e-7 * scale_ + 1e-10 * reach_;
+    auto loose = [](const Approx& a) { return !(a.e <= 1e-12 * std::fabs(a.v)); };
+    if (loose(m1) || loose(m2) || loose(m3) || m3.v == 0.0 || !(start.x.e <= 1e-3 * tol) ||
+        !(start.y.e <= 1e-3 * tol) || !(start.t.e <= 1e-12 * std::fabs(start.t.v)))
+        return inf;
+    const double vx = m1.v / m3.v, vy = -m2.v / m3.v;
+    if (!std::isfinite(vx) || !std::isfinite(vy))
+        return inf;
+    vel_x = vx;
+    vel_y = vy;
+    const double sx = start.x.v, sy = start.y.v;
+    double best = inf;  // time after the start
+    ++walk_;
+    auto meet_side = [&](int i) {
+        if (side_seen_[static_cast<std::size_t>(i)] == walk_)
+            return;
+        side_seen_[static_cast<std::size_t>(i)] = walk_;
+        const Side& sd = sides_[static_cast<std::size_t>(i)];
+        const double ex = sd.bx - sd.ax, ey = sd.by - sd.ay, len = sd.len;
+        if (!(len > 2.0 * tol))
+            return;
+        // The distance inside the side's line (the polygon on its left)
+        // and how fast it shrinks.
+        const double depth = (ex * (sy - sd.ay) - ey * (sx - sd.ax)) / len;
+        const double rate = (ex * vy - ey * vx) / len;
+        if (!(depth > tol) || !(rate < 0.0))
+            return;
+        const double dt = depth / -rate;
+        const double cx = sx + dt * vx, cy = sy + dt * vy;
+        const double along = ((cx - sd.ax) * ex + (cy - sd.ay) * ey) / len;
+        if (!(along > tol && along < len - tol))
+            return;
+        best = std::min(best, (dt + tol / -rate) * (1.0 + 1e-9));
+    };
+    for (int i : wide_)
+        meet_side(i);
+    // Cell by cell along the path until a crossing is found before the
+    // cell's far boundary, or the path leaves the grid.
+    int c = cell_col(sx), r = cell_row(sy);
+    const int sc = vx > 0.0 ? 1 : -1, sr = vy > 0.0 ? 1 : -1;
+    const double dcol = vx != 0.0 ? cell_ / std::fabs(vx) : inf, drow = vy != 0.0 ? cell_ / std::fabs(vy) : inf;
+    double ncol = vx != 0.0 ? ((box_[0] + (c + (vx > 0.0 ? 1 : 0)) * cell_) - sx) / vx : inf;
+    double nrow = vy != 0.0 ? ((box_[2] + (r + (vy > 0.0 ? 1 : 0)) * cell_) - sy) / vy : inf;
+    ncol = std::max(ncol, 0.0);
+    nrow = std::max(nrow, 0.0);
+    for (;;) {
+        for (int i : grid_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c)])
+            meet_side(i);
+        const double leave = std::min(ncol, nrow);
+        if (best <= leave)
+            break;
+        if (ncol <= nrow) {
+            c += sc;
+            ncol += dcol;
+        } else {
+            r += sr;
+            nrow += drow;
+        }
+        if (c < 0 || c >= cols_ || r < 0 || r >= rows_ || !std::isfinite(leave))
+            break;
+    }
+    return best == inf ? inf : (start.t.v + best) * (1.0 + 1e-9);
+}
+
+// True when, before any event, the point lies clearly beyond the ends of
+// the plane's side (no edge of the plane holds it then).
+bool Wavefront::off_side(int plane, const Point& q) const
+{
+    if (!initial_)
+        return false;
+    const int i = plane_side_[static_cast<std::size_t>(plane)];
+    if (i < 0)
+        return false;
+    const Side& sd = sides_[static_cast<std::size_t>(i)];
+    const double tol = 1e-7 * scale_ + 1e-10 * reach_;
+    if (!(q.x.e <= tol && q.y.e <= tol))
+        return false;
+    const double along = ((q.x.v - sd.ax) * (sd.bx - sd.ax) + (q.y.v - sd.ay) * (sd.by - sd.ay)) / sd.len;
+    return along < -tol || along > sd.len + tol;
+}
+
+// The edge planes whose lines a vertex leaving `start` with the velocity
+// (vel_x, vel_y) may reach before `gone`, in increasing order, each line
+// once (as the first of its equal planes, when any of them has an edge
+// left); false when the lines are not indexed.
+bool Wavefront::planes_near(const Point& start, double vel_x, double vel_y, double gone, std::vector<int>& out)
+{
+    if (lines_.empty() || !std::isfinite(gone))
+        return false;
+    out.clear();
+    const double sx = start.x.v, sy = start.y.v, run = gone - start.t.v;
+    const double ex = sx + run * vel_x, ey = sy + run * vel_y;
+    for (const LineGroup& g : lines_) {
+        const double w0 = g.a * sx + g.b * sy, w1 = g.a * ex + g.b * ey;
+        const double margin = 1e-6 * (scale_ + g.fastest * gone + std::fabs(run) * std::hypot(vel_x, vel_y)) +
+                              1e-9 * reach_;
+        // a x + b y - speed t = e at the meeting, at a time from 0 to gone.
+        const double lo = std::min(w0, w1) - g.fastest * gone - margin, hi = std::max(w0, w1) + margin;
+        auto it = std::lower_bound(g.lines.begin(), g.lines.end(), std::pair<double, int>{lo, -1});
+        for (; it != g.lines.end() && it->first <= hi; ++it)
+            for (int p : alike_[static_cast<std::size_t>(it->second)])
+                if (live_[static_cast<std::size_t>(p)] != 0) {
+                    out.push_back(it->second);
+                    break;
+                }
+    }
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
 // The split candidates of the reflex vertex v: the edge planes whose lines
 // v starts in front of and reaches after now, no earlier than `floor`. The
 // earliest few are kept. On the first search, v made on the line of a plane
@@ -895,19 +1165,46 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
     const int m3s = sign_of(m3);
     Point start = nodes_[static_cast<std::size_t>(vx(v).node)].at;
     const bool made_now = cmp_time(start, now_) == 0;
+    if (std::isnan(vx(v).gone))
+        vx(v).gone = lines_.empty() ? std::numeric_limits<double>::infinity()
+                                    : exit_time(m1, m2, m3, start, vx(v).vel_x, vx(v).vel_y);
+    const double gone = vx(v).gone;
+    // The planes to try: those whose lines lie near the path when it is
+    // known to end, else all left.
+    const bool near = planes_near(start, vx(v).vel_x, vx(v).vel_y, gone, near_);
+    if (!near) {
+        std::size_t left = 0;
+        for (int p : edge_planes_)
+            if (live_[static_cast<std::size_t>(p)] != 0)
+                edge_planes_[left++] = p;  // no edge of it is left, for good
+        edge_planes_.resize(left);
+    }
+    const std::vector<int>& tried = near ? near_ : edge_planes_;
     const Approx sx = start.x, sy = start.y, st = start.t;
     const bool exact_start = m1.e == 0.0 && m2.e == 0.0 && m3.e == 0.0 && sx.e == 0.0 && sy.e == 0.0 && st.e == 0.0;
     const int bx = significant_bits(sx.v), by = significant_bits(sy.v), bt = significant_bits(st.v);
     const int bm1 = significant_bits(m1.v), bm2 = significant_bits(m2.v), bm3 = significant_bits(m3.v);
     constexpr double g = 8.0 * kRound;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < edge_planes_.size(); ++i) {
-        const int p = edge_planes_[i];
-        if (live_[static_cast<std::size_t>(p)] == 0)
-            continue;  // no edge of it is left, for good
-        edge_planes_[kept++] = p;
-        if (p == p1 || p == p2 || p == vx(v).L || p == vx(v).R)
+    ++search_;
+    // v made on the line of a plane splits an edge of it at once when it
+    // was made inside one (found by line, each of the equal planes).
+    auto touching = [&](int p) {
+        if (!near) {
+            if (!off_side(p, start) && inside_edge(p, start))
+                push_event(Kind::split, v, p, start, true);
+            return;
+        }
+        for (int q : alike_[static_cast<std::size_t>(p)])
+            if (live_[static_cast<std::size_t>(q)] != 0 && q != p1 && q != p2 && q != vx(v).L && q != vx(v).R &&
+                !off_side(q, start) && inside_edge(q, start))
+                push_event(Kind::split, v, q, start, true);
+    };
+    for (const int p : tried) {
+        if (p == p1 || p == p2 || p == vx(v).L || p == vx(v).R) {
+            if (near && first && made_now)
+                touching(p);  // the planes equal to v's own
             continue;
+        }
         const Plane& pl = planes_[static_cast<std::size_t>(p)];
         const double aa = std::fabs(pl.a), ab = std::fabs(pl.b), ac = std::fabs(pl.c);
         // In front: f = a x + b y + c t - e > 0 at the start.
@@ -922,8 +1219,8 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
         if (f < -fe)
             continue;
         if (f == 0.0 && fe == 0.0) {
-            if (first && made_now && inside_edge(p, start))
-                push_event(Kind::split, v, p, start, true);
+            if (first && made_now)
+                touching(p);
             continue;
         }
         // Approaching: d = a m1 - b m2 + c m3 of the sign opposite to m3.
@@ -934,7 +1231,13 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
                        : aa * m1.e + ab * m2.e + ac * m3.e + g * (std::fabs(ux) + std::fabs(uy) + std::fabs(ut));
         if (d == 0.0 && de == 0.0)
             continue;  // it runs parallel to the line
+        // Equal planes are reached at one point: one candidate stands for
+        // them all.
+        const int id = ident_[static_cast<std::size_t>(p)];
+        if (seen_[static_cast<std::size_t>(id)] == search_)
+            continue;
         if (f > fe && m3s != kUnsure && m3s != 0 && std::fabs(d) > de) {
+            seen_[static_cast<std::size_t>(id)] = search_;
             if ((d > 0.0) == (m3s > 0))
                 continue;
             // Where it would reach the line: outside the outline's box
@@ -958,9 +1261,9 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
                 tv = st.v + qv;
                 te = (st.e + qe + kRound * std::fabs(tv)) * kWiden;
             }
-            if (tv + te < now_.t.v - now_.t.e || before_floor(tv - te, p))
+            if (tv + te < now_.t.v - now_.t.e || before_floor(tv - te, id) || tv - te > gone)
                 continue;
-            found.push_back({tv - te, tv + te, p, false});
+            found.push_back({tv - te, tv + te, id, false});
             continue;
         }
         // Too close to call in floating point.
@@ -968,16 +1271,16 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
         if (f0 < 0)
             continue;
         if (f0 == 0) {
-            if (first && made_now && inside_edge(p, start))
-                push_event(Kind::split, v, p, start, true);
+            if (first && made_now)
+                touching(p);
             continue;
         }
+        seen_[static_cast<std::size_t>(id)] = search_;
         Point q;
-        if (!meet(p1, p2, p, q) || cmp_time(q, now_) < 0 || before_floor(q.t.v - q.t.e, p))
+        if (!meet(p1, p2, id, q) || cmp_time(q, now_) < 0 || before_floor(q.t.v - q.t.e, id) || q.t.v - q.t.e > gone)
             continue;
-        found.push_back({q.t.v - q.t.e, q.t.v + q.t.e, p, false});
+        found.push_back({q.t.v - q.t.e, q.t.v + q.t.e, id, false});
     }
-    edge_planes_.resize(kept);
     Vertex& x = vx(v);
     x.horizon = std::numeric_limits<double>::infinity();
     // All that may come before keep_below, and the earliest few after.
@@ -1255,23 +1558,32 @@ void Wavefront::handle(int e)
         return;
     }
     case Kind::split: {
-        int plane = ev.aux;
-        auto& pc = pieces_[static_cast<std::size_t>(plane)];
-        pc.erase(std::remove_if(pc.begin(), pc.end(), [&](int u) { return !vx(u).alive; }), pc.end());
+        // A split at the point where v was made names its plane; any other
+        // stands for the planes equal to its own.
         int found = -1, s1 = 0, s2 = 0;
         int least = ev.touching ? 1 : 0;
-        for (int u : pc) {
-            if (!vx(u).alive || vx(u).R != plane)
-                continue;
-            s1 = bound_start(u, ev.at);
-            if (s1 < least)
-                continue;
-            s2 = bound_end(u, ev.at);
-            if (s2 < least)
-                continue;
-            found = u;
-            break;
-        }
+        auto search = [&](int plane) {
+            auto& pc = pieces_[static_cast<std::size_t>(plane)];
+            pc.erase(std::remove_if(pc.begin(), pc.end(), [&](int u) { return !vx(u).alive; }), pc.end());
+            for (int u : pc) {
+                if (!vx(u).alive || vx(u).R != plane)
+                    continue;
+                s1 = bound_start(u, ev.at);
+                if (s1 < least)
+                    continue;
+                s2 = bound_end(u, ev.at);
+                if (s2 < least)
+                    continue;
+                found = u;
+                return;
+            }
+        };
+        if (ev.touching)
+            search(ev.aux);
+        else
+            for (int plane : alike_[static_cast<std::size_t>(ev.aux)])
+                if (found < 0)
+                    search(plane);
         if (found < 0 && ev.touching)
             return;
         if (found < 0) {
@@ -1286,7 +1598,12 @@ void Wavefront::handle(int e)
             members_.push_back(vx(found).next);
         if (s1 > 0 && s2 > 0)
             splits_.push_back(found);
-        cluster(ev.at);
+        // The point as met with the plane of the edge reached (one point,
+        // whichever equal plane names it).
+        Point at = ev.at;
+        if (vx(found).R != ev.aux && !meet(tp1(v), tp2(v), vx(found).R, at))
+            at = ev.at;
+        cluster(at);
         return;
     }
     case Kind::zip: {
@@ -1938,6 +2255,7 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
         }
     }
     scale_ = std::max({xmax - xmin, ymax - ymin, 1e-300});
+    reach_ = std::max({std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax)});
     const double margin = 1e-6 * scale_;
     box_[0] = xmin - margin;
     box_[1] = xmax + margin;
@@ -2001,6 +2319,9 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
         vx(last).next = first;
         vx(first).prev = last;
     }
+    join_equal_planes();
+    index_outline();
+    side_seen_.assign(sides_.size(), 0);
     // The edges themselves are the first sides of their faces.
     for (std::size_t v = 0; v < verts_.size(); ++v) {
         const Vertex& x = verts_[v];
@@ -2013,7 +2334,9 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
     std::vector<int> all;
     for (std::size_t v = 0; v < verts_.size(); ++v)
         all.push_back(static_cast<int>(v));
+    initial_ = true;
     schedule_new(all, true);
+    initial_ = false;
 
     const std::size_t limit = 4 * (total + 8) * (total + 8) + 1000;
     std::size_t handled = 0;

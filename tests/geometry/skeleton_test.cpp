@@ -79,6 +79,53 @@ std::pair<std::size_t, std::size_t> edge_of_face(const Case& c, int face)
 
 Loop rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
+// A comb of `teeth` teeth 6 wide and 20 long with gaps of 4 on a back 10
+// deep: the tops of the teeth lie on one line, and so do the gaps' ends.
+Loop comb(int teeth)
+{
+    const double width = teeth * 6.0 + (teeth - 1) * 4.0;
+    Loop pts{{0, 0}, {width, 0}};
+    for (int t = teeth - 1; t >= 0; --t) {
+        const double left = t * 10.0;
+        pts.push_back({left + 6.0, 30.0});
+        pts.push_back({left, 30.0});
+        if (t > 0) {
+            pts.push_back({left, 10.0});
+            pts.push_back({left - 4.0, 10.0});
+        }
+    }
+    return pts;
+}
+
+// Speeds cycling through 3, 2, 1.5 and 1 (12, 8, 6 and 4 in 12), offset
+// per loop so that edges along one line move at one speed and at others.
+std::vector<double> cycled_speeds(std::size_t n, std::size_t shift)
+{
+    const double speeds[] = {3.0, 2.0, 1.5, 1.0};
+    std::vector<double> out;
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(speeds[(i * 3 + shift + i / 5) % 4]);
+    return out;
+}
+
+// A block of 4 x 4 courtyards, 4 apart.
+std::vector<Loop> courtyards()
+{
+    std::vector<Loop> loops{rect(0, 0, 50, 42)};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            loops.push_back(rect(4.0 + 12.0 * i, 4.0 + 10.0 * j, 10.0 + 12.0 * i, 9.0 + 10.0 * j));
+    return loops;
+}
+
+std::vector<std::vector<double>> courtyard_speeds()
+{
+    std::vector<std::vector<double>> out;
+    for (std::size_t l = 0; l < 17; ++l)
+        out.push_back(cycled_speeds(4, l));
+    return out;
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all{
@@ -132,6 +179,13 @@ const std::vector<Case>& cases()
         // Mixed speeds on a rectangle: ends at 1, sides at 2 (as 12 and
         // 6 in 12).
         {"MixedSpeedHip", {rect(0, 0, 40, 20)}, {{2, 1, 2, 1}}, SkeletonStatus::ok, 4, 800},
+        // Outlines of many sides along few lines, at mixed speeds: split
+        // events on lines that many edges share, and paths that leave the
+        // outline soon after they start.
+        {"CombOfManyTeethAtMixedSpeeds", {comb(24)}, {cycled_speeds(comb(24).size(), 0)}, SkeletonStatus::ok, -1,
+         236.0 * 10.0 + 24 * 6.0 * 20.0},
+        {"CombOfManyTeethAtOneSpeed", {comb(24)}, {}, SkeletonStatus::ok, -1, 236.0 * 10.0 + 24 * 6.0 * 20.0},
+        {"CourtyardsAtMixedSpeeds", courtyards(), courtyard_speeds(), SkeletonStatus::ok, -1, 50.0 * 42.0 - 16 * 30.0},
         {"BowTieCrosses", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, {}, SkeletonStatus::outer_crosses, 0, 0},
         {"CornerTouchesAnEdge", {{{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}}, {}, SkeletonStatus::outer_crosses, 0, 0},
         {"EdgesOverlapBack", {{{0, 0}, {10, 0}, {5, 0}, {5, 5}}}, {}, SkeletonStatus::outer_crosses, 0, 0},
