@@ -106,6 +106,28 @@ void Driver::on_modal(user::ModalLoop& loop)
         fits = is_menu ? e.kind == Expectation::Menu
                        : e.kind == Expectation::Dialog && (e.name == loop.name || e.name == loop.caption);
     }
+    if (!fits && expectations_.empty() && fallback_) {
+        std::size_t held_before = held_.size();
+        if (is_menu) {
+            MenuModal m(loop, *static_cast<user::MenuTracker*>(loop.data));
+            fallback_(m);
+        } else {
+            DialogModal m(loop);
+            fallback_(m);
+        }
+        while (held_.size() > held_before) {
+            int vk = held_.back();
+            held_.pop_back();
+            push_key(vk, false);
+        }
+        if (!loop.ended) {
+            ADD_FAILURE() << "the fallback left the " << describe(loop) << " open";
+            if (loop.cancel)
+                loop.cancel();
+            loop.ended = true;
+        }
+        return;
+    }
     if (!fits) {
         std::string wanted = expectations_.empty() ? std::string("nothing")
                              : expectations_.front().kind == Expectation::Menu
@@ -148,6 +170,7 @@ void Driver::begin()
     expectations_.clear();
     held_.clear();
     filter_ = {};
+    fallback_ = {};
     user::reset_thread_state();
     user::set_modal_hook([this](user::ModalLoop& loop) { on_modal(loop); });
     headless::set_starved_handler([] {
@@ -162,6 +185,7 @@ void Driver::end()
         ADD_FAILURE() << expectations_.size() << " expected dialog(s)/menu(s) never appeared";
     expectations_.clear();
     filter_ = {};
+    fallback_ = {};
     user::reset_thread_state();
 }
 
