@@ -106,29 +106,9 @@ void Driver::on_modal(user::ModalLoop& loop)
         fits = is_menu ? e.kind == Expectation::Menu
                        : e.kind == Expectation::Dialog && (e.name == loop.name || e.name == loop.caption);
     }
-    if (!fits && expectations_.empty() && fallback_) {
-        std::size_t held_before = held_.size();
-        if (is_menu) {
-            MenuModal m(loop, *static_cast<user::MenuTracker*>(loop.data));
-            fallback_(m);
-        } else {
-            DialogModal m(loop);
-            fallback_(m);
-        }
-        while (held_.size() > held_before) {
-            int vk = held_.back();
-            held_.pop_back();
-            push_key(vk, false);
-        }
-        if (!loop.ended) {
-            ADD_FAILURE() << "the fallback left the " << describe(loop) << " open";
-            if (loop.cancel)
-                loop.cancel();
-            loop.ended = true;
-        }
-        return;
-    }
-    if (!fits) {
+    // Without an expectation queued, the fallback (when set) answers.
+    const bool fallback = !fits && expectations_.empty() && fallback_;
+    if (!fits && !fallback) {
         std::string wanted = expectations_.empty() ? std::string("nothing")
                              : expectations_.front().kind == Expectation::Menu
                                  ? std::string("a menu")
@@ -139,16 +119,19 @@ void Driver::on_modal(user::ModalLoop& loop)
         loop.ended = true;
         return;
     }
-    Expectation e = std::move(expectations_.front());
-    expectations_.pop_front();
+    Expectation e{Expectation::Dialog, {}, {}, {}};
+    if (!fallback) {
+        e = std::move(expectations_.front());
+        expectations_.pop_front();
+    }
     std::size_t held_before = held_.size();
     if (is_menu) {
         auto* tracker = static_cast<user::MenuTracker*>(loop.data);
         MenuModal m(loop, *tracker);
-        e.menu(m);
+        fallback ? fallback_(m) : e.menu(m);
     } else {
         DialogModal m(loop);
-        e.dialog(m);
+        fallback ? fallback_(m) : e.dialog(m);
     }
     if (!loop.ended)
         pump();
@@ -158,7 +141,7 @@ void Driver::on_modal(user::ModalLoop& loop)
         push_key(vk, false);
     }
     if (!loop.ended) {
-        ADD_FAILURE() << "the handler left the " << describe(loop) << " open";
+        ADD_FAILURE() << "the " << (fallback ? "fallback" : "handler") << " left the " << describe(loop) << " open";
         if (loop.cancel)
             loop.cancel();
         loop.ended = true;
