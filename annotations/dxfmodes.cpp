@@ -165,6 +165,8 @@ LRESULT move_start(HWND main)
     }
     snapmarker_off();
     if (dxf_image().entities.empty()) {
+        // As Close and Properties say it: nothing to move.
+        show_message("No DXF Image is Currently Imported.");
         end_mode();
         return 0;
     }

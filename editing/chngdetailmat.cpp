@@ -52,8 +52,7 @@ void start(HWND main)
         end_mode();
         return;
     }
-    if (require_section_kind(SECTION_KINDS) == 0 || current_section()->rec.kind == SK_DORMER ||
-        get_mem_list(PL_DETAILS) == -1) {
+    if (require_section_kind(SECTION_KINDS) == 0 || !details_exist_or_say()) {
         end_mode();
         return;
     }

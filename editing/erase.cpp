@@ -94,8 +94,7 @@ void erasedetail_start()
         end_mode();
         return;
     }
-    if (require_section_kind(DETAIL_SECTION_KINDS) == 0 || current_section()->rec.kind == SK_DORMER ||
-        get_mem_list(PL_DETAILS) == -1) {
+    if (require_section_kind(DETAIL_SECTION_KINDS) == 0 || !details_exist_or_say()) {
         end_mode();
         return;
     }

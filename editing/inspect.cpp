@@ -8,6 +8,7 @@
 
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
+#include "app/view/walks.h"
 #include "app/view/modes.h"
 #include "app/view/picking.h"
 #include "app/view/planmarks.h"
@@ -101,8 +102,12 @@ LRESULT start(int sub)
         end_mode();
         return 0;
     }
+    if (list == PL_DETAILS && !details_exist_or_say()) {
+        end_mode();
+        return 0;
+    }
     const int first_id = get_mem_list(list);
-    if ((list == PL_DETAILS && current_section()->rec.kind == SK_DORMER) || first_id == -1) {
+    if (first_id == -1) {
         end_mode();
         return 0;
     }

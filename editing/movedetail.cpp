@@ -226,7 +226,7 @@ void on_start(HWND main, int sub)
         end_mode();
         return;
     }
-    if (require_section_kind(SECTION_KINDS) == 0 || get_mem_list(PL_DETAILS) == -1) {
+    if (require_section_kind(SECTION_KINDS) == 0 || !details_exist_or_say()) {
         end_mode();
         return;
     }
@@ -420,8 +420,7 @@ LRESULT cv_copydetail(HWND main, UINT msg, WPARAM wparam, LPARAM)
             end_mode();
             break;
         }
-        if (require_section_kind(SECTION_KINDS) == 0 || detail_limit_reached() ||
-            get_mem_list(PL_DETAILS) == -1) {
+        if (require_section_kind(SECTION_KINDS) == 0 || detail_limit_reached() || !details_exist_or_say()) {
             end_mode();
             break;
         }

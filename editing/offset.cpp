@@ -438,8 +438,12 @@ LRESULT start(int sub)
     s_chain_head(governing);
     INF_REC ginf;
     get_sect_inf(governing, ginf);
-    if (ginf.coverage_type == 1)
+    if (ginf.coverage_type == 1) {
+        // Tiles and shingles have no panel layout to shift: say so
+        // rather than doing nothing.
+        show_message("WARNING: The Current Section is covered with Tiles/Shingles.");
         return refuse();
+    }
     try {
         g_state = std::make_unique<OFFSET_STATE>();
     } catch (const std::bad_alloc&) {
@@ -463,8 +467,10 @@ LRESULT start(int sub)
         if (found)
             row = find_panel_size(inf.panel_width, inf.panel_length, panel.size_count, panel.sizes);
         s.tile_length = row < 0 ? 0 : std::fabs(panel.sizes[static_cast<std::size_t>(row)].tile_interval) / 12.0;
-        if (s.tile_length == 0)
+        if (s.tile_length == 0) {
+            show_message("WARNING: The panel of the Current Section has no tile length.");
             return refuse();
+        }
     }
     if (rec.kind == SK_REGULAR || rec.kind == SK_DORMER) {
         if (get_first_last_pnt(PL_LOWAREA, s.first, s.last) == -1)

@@ -125,7 +125,9 @@ LRESULT start(int sub)
     s.list = list;
     const int mask = list == PL_DETAILS ? (SKM_REGULAR | SKM_BARREL | SKM_CONE | SKM_DOME | SKM_BARREL_DORMER)
                                         : (SKM_REGULAR | SKM_DORMER | SKM_CUTOUT | SKM_INTERIOR);
-    if (require_section_kind(mask) == 0 || get_mem_list(list) == -1) {
+    // The kind first: it may make another section current.
+    if (require_section_kind(mask) == 0 ||
+        (list == PL_DETAILS ? !details_exist_or_say() : get_mem_list(list) == -1)) {
         end_mode();
         return 0;
     }

@@ -73,13 +73,12 @@ void objmode_grey_ui(const OBJMODE_INFO& info)
     toolbar_setoptions(0, 1, 1, 1, 1);
 }
 
-int objmode_current_object(int warn, int& id, int& kind)
+int objmode_current_object(int& id, int& kind)
 {
     get_currentobject(id, kind);
     if (id != -1 && kind >= OBJ_PLANE && kind <= OBJ_GROUP)
         return 1;
-    if (warn)
-        show_message("WARNING: No current Object.");
+    show_message("WARNING: No current Object.");
     end_mode();
     return 0;
 }

@@ -78,9 +78,9 @@ State* objmode_start(std::unique_ptr<State>& state, const OBJMODE_INFO& info)
     return state.get();
 }
 
-// The current object (1 with its ID and kind). Without one the mode ends
-// (end_mode), after "WARNING: No current Object." when warn is 1; 0.
-int objmode_current_object(int warn, int& id, int& kind);
+// The current object (1 with its ID and kind). Without one the user is
+// told "WARNING: No current Object." and the mode ends (end_mode); 0.
+int objmode_current_object(int& id, int& kind);
 
 // The common end, after the mode freed its lists and state block: the snap
 // marker forgotten (unless the mode keeps it); when an undo checkpoint is

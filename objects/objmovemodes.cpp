@@ -175,7 +175,7 @@ template <class State>
 int take_current_object(State& s)
 {
     int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(1, id, kind))
+    if (!objmode_current_object(id, kind))
         return 0;
     s.object_id = id;
     s.object_kind = kind;
@@ -551,7 +551,7 @@ LRESULT mirrorobject_on_initmode(HWND, WPARAM, LPARAM)
     if (!s)
         return 0;
     int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(0, id, kind))
+    if (!objmode_current_object(id, kind))
         return 0;
     PNT2D first;
     if (!objects_firstpoint(id, kind, first)) {

@@ -163,7 +163,7 @@ LRESULT pointmode_initmode(const POINTMODE& m)
     if (!s)
         return 0;
     int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(0, id, kind))
+    if (!objmode_current_object(id, kind))
         return 0;
     if (m.edges && kind == OBJ_DETAIL) {
         end_mode();
@@ -335,7 +335,7 @@ LRESULT removeobjectpoint_on_initmode(HWND, WPARAM, LPARAM)
     if (!s)
         return 0;
     int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(0, id, kind))
+    if (!objmode_current_object(id, kind))
         return 0;
     if (kind == OBJ_DETAIL) {
         end_mode();

@@ -267,7 +267,7 @@ LRESULT objectprops_on_initmode(HWND main, WPARAM wparam, LPARAM)
     s.suboption = HIWORD(wparam) == OBJECTPROPS_ADDED ? OBJECTPROPS_ADDED : OBJECTPROPS_MENU;
     objects_idlist_free(s.owned_planes);
     int id = -1, kind = OBJ_NONE;
-    if (!objmode_current_object(0, id, kind))
+    if (!objmode_current_object(id, kind))
         return 0;
     s.object_id = id;
     s.kind = kind;

@@ -117,8 +117,7 @@ void giselect_start(HWND main, WPARAM wparam)
                 end_mode();
                 return;
             }
-            if (count_details() <= 0) {
-                show_message("No Details Exist for the Current Section!");
+            if (!details_exist_or_say()) {
                 end_mode();
                 return;
             }

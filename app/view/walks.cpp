@@ -389,6 +389,14 @@ LRESULT cv_selectmode(HWND, UINT msg, WPARAM wparam, LPARAM lparam)
 
 // ---- The detail selection -------------------------------------------------------------
 
+int details_exist_or_say()
+{
+    if (get_mem_list(PL_DETAILS) != -1 && count_details() > 0)
+        return 1;
+    show_message("No Details Exist for the Current Section!");
+    return 0;
+}
+
 void start_selectdetail()
 {
     set_selectdetail_flag(1);

@@ -25,6 +25,10 @@ int walk_running();
 // Starts the detail selection over the running mode; it answers
 // UM_SELDONE (wparam 1: a detail run is current now).
 void start_selectdetail();
+// 1 when the current section holds a detail run; otherwise the user is
+// told "No Details Exist for the Current Section!" and 0 (the detail
+// commands then end).
+int details_exist_or_say();
 LRESULT cv_selectdetail(HWND main, UINT msg, WPARAM wparam, LPARAM lparam);
 
 // "SelectDlg": mask bits 1 outline, 2 low area, 4 detail, 8 another roof

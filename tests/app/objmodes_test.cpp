@@ -61,9 +61,10 @@ TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBa
         {"78 without project", 78, 2503, no_project, "No Project is currently open."},
         {"79 without project", 79, 2504, no_project, "No Project is currently open."},
         {"80 without project", 80, 2505, no_project, "No Project is currently open."},
-        {"78 without object", 78, 2503, no_object, nullptr},
-        {"79 without object", 79, 2504, no_object, nullptr},
-        {"80 without object", 80, 2505, no_object, nullptr},
+        {"77 without object", 77, 2502, no_object, "WARNING: No current Object."},
+        {"78 without object", 78, 2503, no_object, "WARNING: No current Object."},
+        {"79 without object", 79, 2504, no_object, "WARNING: No current Object."},
+        {"80 without object", 80, 2505, no_object, "WARNING: No current Object."},
         {"79 on a detail", 79, 2504, detail, nullptr},
         {"80 on a detail", 80, 2505, detail, nullptr},
         {"81 without project", 81, 2506, no_project, "No Project is currently open."},
@@ -71,7 +72,7 @@ TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBa
         {"84 without project", 84, 2509, no_project, "No Project is currently open."},
         {"81 without object", 81, 2506, no_object, "WARNING: No current Object."},
         {"82 without object", 82, 2507, no_object, "WARNING: No current Object."},
-        {"84 without object", 84, 2509, no_object, nullptr},
+        {"84 without object", 84, 2509, no_object, "WARNING: No current Object."},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);

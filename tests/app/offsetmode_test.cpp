@@ -258,6 +258,35 @@ TEST_F(OffsetMode, TileOffsetStaysWithinOneTile)
     EXPECT_EQ(undo_label(undo_index()), "Change Low Area Adjust Tile Offset...");
 }
 
+// A section the mode cannot work on says why instead of doing nothing.
+TEST_F(OffsetMode, ASectionWithoutALayoutToShiftSaysSo)
+{
+    struct Case {
+        const char* name;
+        int command;
+        void (*arrange)(INF_REC& info);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a panel without tiles", TILEOFFSET_CMD, [](INF_REC& info) { info.panel_material = 0; },
+         "WARNING: The panel of the Current Section has no tile length."},
+        {"tiles and shingles", PANELOFFSET_CMD, [](INF_REC& info) { info.coverage_type = 1; },
+         "WARNING: The Current Section is covered with Tiles/Shingles."},
+    };
+    const INF_REC kept = inf();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        INF_REC info = kept;
+        c.arrange(info);
+        set_inf(info);
+        drv.expect_msgbox(IDOK, c.message);
+        command_(c.command);
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+        EXPECT_EQ(current_mode(), 0);
+        set_inf(kept);
+    }
+}
+
 TEST_F(OffsetMode, ArrowedStartPointOnlyTurnsWithT)
 {
     INF_REC info = inf();

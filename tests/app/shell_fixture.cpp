@@ -166,18 +166,24 @@ void prepare()
     ini_clear_section("TOOLBARS");
 }
 
-HWND start(const char* command_line)
+namespace {
+
+HWND start_shell(const char* command_line, bool record_modes)
 {
     // The materials' detail list is made at the first start of a process.
     if (crt::access(resolve_ci(auxfiles_path("DETAIL.M72")).c_str(), 0) != 0)
         msgbox_script::expect(IDOK, "Doesn't Exist");
+    if (!record_modes)
+        modetest::remove();
     EXPECT_TRUE(shell_startup(nullptr, command_line));
-    // The recording procedures stand for the modes and sub-modes the shell
-    // installed; a test of a real mode registers it again.
-    for (int mode = 1; mode <= MODE_LAST; ++mode)
-        register_modeproc(mode, modetest::recorder());
-    for (SUBMODE s : {SUBMODE_SELECTDETAIL, SUBMODE_SELECT, SUBMODE_OBJECTWALK})
-        register_submode(s, nullptr);
+    if (record_modes) {
+        // The recording procedures stand for the modes and sub-modes the
+        // shell installed; a test of a real mode registers it again.
+        for (int mode = 1; mode <= MODE_LAST; ++mode)
+            register_modeproc(mode, modetest::recorder());
+        for (SUBMODE s : {SUBMODE_SELECTDETAIL, SUBMODE_SELECT, SUBMODE_OBJECTWALK})
+            register_submode(s, nullptr);
+    }
     // The plan drawing reads the metal panels: made at the first start too.
     if (crt::access(resolve_ci(auxfiles_path("METPAN.M73")).c_str(), 0) != 0) {
         msgbox_script::expect(IDOK, "Creating Default");
@@ -194,6 +200,12 @@ HWND start(const char* command_line)
     buttontest::watch();
     return shell_state().main;
 }
+
+}  // namespace
+
+HWND start(const char* command_line) { return start_shell(command_line, true); }
+
+HWND start_real(const char* command_line) { return start_shell(command_line, false); }
 
 void finish(HWND main)
 {

@@ -20,6 +20,9 @@
 namespace shelltest {
 void prepare();
 HWND start(const char* command_line = "");
+// The shell with the modes it installs itself instead of the recording
+// procedures (the modes' messages are not recorded).
+HWND start_real(const char* command_line = "");
 void finish(HWND main);
 }  // namespace shelltest
 // The messages the mode procedures receive: a recording procedure stands

@@ -106,7 +106,9 @@ void Driver::on_modal(user::ModalLoop& loop)
         fits = is_menu ? e.kind == Expectation::Menu
                        : e.kind == Expectation::Dialog && (e.name == loop.name || e.name == loop.caption);
     }
-    if (!fits) {
+    // Without an expectation queued, the fallback (when set) answers.
+    const bool fallback = !fits && expectations_.empty() && fallback_;
+    if (!fits && !fallback) {
         std::string wanted = expectations_.empty() ? std::string("nothing")
                              : expectations_.front().kind == Expectation::Menu
                                  ? std::string("a menu")
@@ -117,16 +119,19 @@ void Driver::on_modal(user::ModalLoop& loop)
         loop.ended = true;
         return;
     }
-    Expectation e = std::move(expectations_.front());
-    expectations_.pop_front();
+    Expectation e{Expectation::Dialog, {}, {}, {}};
+    if (!fallback) {
+        e = std::move(expectations_.front());
+        expectations_.pop_front();
+    }
     std::size_t held_before = held_.size();
     if (is_menu) {
         auto* tracker = static_cast<user::MenuTracker*>(loop.data);
         MenuModal m(loop, *tracker);
-        e.menu(m);
+        fallback ? fallback_(m) : e.menu(m);
     } else {
         DialogModal m(loop);
-        e.dialog(m);
+        fallback ? fallback_(m) : e.dialog(m);
     }
     if (!loop.ended)
         pump();
@@ -136,7 +141,7 @@ void Driver::on_modal(user::ModalLoop& loop)
         push_key(vk, false);
     }
     if (!loop.ended) {
-        ADD_FAILURE() << "the handler left the " << describe(loop) << " open";
+        ADD_FAILURE() << "the " << (fallback ? "fallback" : "handler") << " left the " << describe(loop) << " open";
         if (loop.cancel)
             loop.cancel();
         loop.ended = true;
@@ -148,6 +153,7 @@ void Driver::begin()
     expectations_.clear();
     held_.clear();
     filter_ = {};
+    fallback_ = {};
     user::reset_thread_state();
     user::set_modal_hook([this](user::ModalLoop& loop) { on_modal(loop); });
     headless::set_starved_handler([] {
@@ -162,6 +168,7 @@ void Driver::end()
         ADD_FAILURE() << expectations_.size() << " expected dialog(s)/menu(s) never appeared";
     expectations_.clear();
     filter_ = {};
+    fallback_ = {};
     user::reset_thread_state();
 }
 

@@ -135,6 +135,10 @@ public:
     // A message box whose text contains text_part, answered with answer.
     void expect_msgbox(int answer, std::string text_part = {});
     std::size_t pending() const { return expectations_.size(); }
+    // What answers a modal when no expectation is queued (a test that walks
+    // commands whose modals it cannot name ahead); it must end the modal.
+    // Empty (the default): such a modal fails the test.
+    void set_fallback(std::function<void(Modal&)> handler) { fallback_ = std::move(handler); }
 
     // ---- Input (client coordinates of hwnd) ----
     void mouse_move(HWND hwnd, int x, int y);
@@ -179,6 +183,7 @@ private:
 
     std::deque<Expectation> expectations_;
     std::function<bool(MSG&)> filter_;
+    std::function<void(Modal&)> fallback_;
     std::vector<int> held_;
 };
 
