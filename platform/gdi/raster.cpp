@@ -209,6 +209,22 @@ bool thin_line(Dc& dc, POINT from, POINT to)
     const std::uint32_t gap = device_pixel(dc, dc.state.bk_colour);
     const int rop = dc.state.rop2;
     Surface& s = *dc.draw_surface();
+    long long phase = 0;
+    const long long x0 = static_cast<long long>(from.x) + dc.origin.x, y0 = static_cast<long long>(from.y) + dc.origin.y;
+    const long long x1 = static_cast<long long>(to.x) + dc.origin.x, y1 = static_cast<long long>(to.y) + dc.origin.y;
+    if (dc.excluded.empty()) {
+        // Nothing to leave out: each pixel takes the operation where it is.
+        with_rop2(rop, [&](auto op) {
+            thin_walk(lim, pen, dc.state.bk_mode, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
+                if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom)
+                    return;
+                std::uint32_t& d = s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                                            static_cast<std::size_t>(x)];
+                d = op(v == kGapPixel ? gap : ink, d);
+            });
+        });
+        return true;
+    }
     // Pixels next to each other on a row are painted as one run.
     long long run_y = 0, run_x0 = 0, run_x1 = 0;
     std::uint8_t run_v = 0;
@@ -220,9 +236,6 @@ bool thin_line(Dc& dc, POINT from, POINT to)
         visible_runs(dc, run_y, run_x0, run_x1, [&](long long a, long long b) { rop2_run(row, a, b, rop, p); });
         run_v = 0;
     };
-    long long phase = 0;
-    const long long x0 = static_cast<long long>(from.x) + dc.origin.x, y0 = static_cast<long long>(from.y) + dc.origin.y;
-    const long long x1 = static_cast<long long>(to.x) + dc.origin.x, y1 = static_cast<long long>(to.y) + dc.origin.y;
     thin_walk(lim, pen, dc.state.bk_mode, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
         if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom)
             return;

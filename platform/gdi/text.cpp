@@ -40,6 +40,7 @@ Layout layout(const Dc& dc, LPCSTR text, int length, const INT* dx)
     const FontFace& face = font_of(dc).resolve();
     l.ascent = face.metrics().ascent;
     l.height = face.metrics().height();
+    l.advances.reserve(l.text.size());
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
         l.advances.push_back(a);
