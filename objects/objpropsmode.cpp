@@ -21,7 +21,7 @@
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/namelist.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/units.h"
 #include "objects/objestimate.h"
