@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "app/view/dlist.h"
@@ -194,13 +195,24 @@ void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank)
     }
 }
 
-V3D_SECTLIST* node_by_name(const char* name)
-{
-    for (V3D_SECTLIST& node : coverage_list())
-        if (iequals(node.name, name))
-            return &node;
-    return nullptr;
-}
+// The coverage nodes by name (ignoring case, the first of a name), for one
+// drawing of the plan: the list does not change while the plan is drawn.
+class NodesByName {
+public:
+    NodesByName()
+    {
+        for (V3D_SECTLIST& node : coverage_list())
+            nodes_.try_emplace(to_upper(node.name), &node);
+    }
+    V3D_SECTLIST* find(const char* name) const
+    {
+        auto it = nodes_.find(to_upper(name ? name : ""));
+        return it == nodes_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, V3D_SECTLIST*> nodes_;
+};
 
 bool in_plan_selection(const SECT_REC& rec, int default_value)
 {
@@ -461,6 +473,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const int family_default = object_id < 0 ? 1 : 0;
     const COLOR_SETTINGS& colours = s.colors;
     const bool origin_drawing = purpose >= 9 && purpose <= 12;
+    const NodesByName nodes;
 
     auto for_sections = [&](auto&& body) {
         SECT_REC rec;
@@ -486,7 +499,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 return;
             screen_pen(dc, colours.blank);
             draw_outline_shape(dc, rec, true);
-            if (const V3D_SECTLIST* node = node_by_name(rec.name))
+            if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 draw_plane_outlines(dc, node->planes);
             if (section_labels)
                 draw_section_label(dc, rec, 0);
@@ -510,7 +523,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             return;
         V3D_SECTLIST* node = nullptr;
         if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
-            node = node_by_name(rec.name);
+            node = nodes.find(rec.name);
         INF_REC inf;
         get_sect_inf(rec, inf);
         int colour = DEFAULT_MATERIAL_COLOR;

@@ -54,6 +54,10 @@ SECT_NODE* node_by_number(int number)
 {
     if (number < 0)
         return nullptr;
+    // A section's number is its place in the list (the walk of
+    // s_next_rec stands on it): looked there first.
+    if (SECT_NODE* at = node_at(number); at && at->rec.number == number)
+        return at;
     for (auto& n : g_sections)
         if (n->rec.number == number)
             return n.get();

@@ -15,9 +15,17 @@
 
 namespace {
 
+// A font a scaled text was drawn in, kept for the next redraw: the replay
+// draws the same labels at the same sizes again and again.
+struct KEPT_FONT {
+    LOGFONTA lf{};
+    HFONT font = nullptr;
+};
+
 struct DLIST_STATE {
     bool recording = false;
     std::vector<DLIST_NODE> nodes;
+    std::vector<KEPT_FONT> fonts;
 };
 
 DLIST_STATE& state()
@@ -119,6 +127,29 @@ void replay_text(HDC hdc, const DLIST_NODE& n)
     SetTextColor(hdc, old_colour);
 }
 
+void forget_fonts()
+{
+    for (const KEPT_FONT& k : state().fonts)
+        DeleteObject(k.font);
+    state().fonts.clear();
+}
+
+// The font of a logical font, made once (until the list of kept fonts
+// is full) and never selected when another one is made.
+HFONT kept_font(const LOGFONTA& lf)
+{
+    constexpr std::size_t kKept = 64;
+    for (const KEPT_FONT& k : state().fonts)
+        if (std::memcmp(&k.lf, &lf, sizeof lf) == 0)
+            return k.font;
+    if (state().fonts.size() >= kKept)
+        forget_fonts();
+    HFONT font = CreateFontIndirectA(&lf);
+    if (font)
+        state().fonts.push_back(KEPT_FONT{lf, font});
+    return font;
+}
+
 void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
 {
     const VIEW_WINDOW& v = view_window();
@@ -140,7 +171,7 @@ void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
     lf.lfHeight = fh;
     lf.lfWidth = fw;
     lf.lfEscapement = lf.lfOrientation = n.angle;
-    HFONT font = CreateFontIndirectA(&lf);
+    HFONT font = kept_font(lf);
     HGDIOBJ old_font = SelectObject(hdc, font);
     int old_rop = SetROP2(hdc, R2_COPYPEN);
     int old_bk = SetBkMode(hdc, TRANSPARENT);
@@ -166,7 +197,6 @@ void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
     SetBkMode(hdc, old_bk);
     SetROP2(hdc, old_rop);
     SelectObject(hdc, old_font);
-    DeleteObject(font);
 }
 
 }  // namespace
@@ -174,15 +204,9 @@ void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
 void dlist_record(int on)
 {
     if (on) {
-        // The new list is mostly as long as the old one: its room is taken
-        // at once rather than grown (and the nodes moved) step by step.
-        const std::size_t last = state().nodes.size();
-        dlist_free();
-        try {
-            state().nodes.reserve(last);
-        } catch (const std::bad_alloc&) {
-            // Grown as nodes come.
-        }
+        // The new list is mostly as long as the old one: it is written over
+        // the old one's room (already in memory) rather than grown anew.
+        state().nodes.clear();
     }
     state().recording = on != 0;
 }
@@ -258,40 +282,66 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 void dlist_free()
 {
     std::vector<DLIST_NODE>().swap(state().nodes);
+    forget_fonts();
 }
 
 const std::vector<DLIST_NODE>& dlist_nodes() { return state().nodes; }
+
+namespace {
+
+// Draws a record with the pen already in place.
+void replay_figure(HDC hdc, const DLIST_NODE& node)
+{
+    switch (node.kind) {
+    case DLIST_POINT: replay_point(hdc, node); break;
+    case DLIST_LINE: replay_line(hdc, node); break;
+    case DLIST_ARC: replay_arc(hdc, node); break;
+    case DLIST_TEXT: replay_text(hdc, node); break;
+    case DLIST_SCALEDTEXT: replay_scaledtext(hdc, node); break;
+    default: break;
+    }
+}
+
+bool draws_with_pen(const DLIST_NODE& node) { return node.kind != DLIST_TEXT && node.kind != DLIST_SCALEDTEXT; }
+
+}  // namespace
 
 void dlist_replay_node(HDC hdc, const DLIST_NODE& node)
 {
     if (!hdc)
         return;
-    if (node.kind == DLIST_TEXT) {
-        replay_text(hdc, node);
-        return;
-    }
-    if (node.kind == DLIST_SCALEDTEXT) {
-        replay_scaledtext(hdc, node);
-        return;
-    }
-    HGDIOBJ old_pen = node.pen ? SelectObject(hdc, node.pen) : nullptr;
-    switch (node.kind) {
-    case DLIST_POINT: replay_point(hdc, node); break;
-    case DLIST_LINE: replay_line(hdc, node); break;
-    case DLIST_ARC: replay_arc(hdc, node); break;
-    default: break;
-    }
+    HGDIOBJ old_pen = draws_with_pen(node) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
+    replay_figure(hdc, node);
     if (old_pen)
         SelectObject(hdc, old_pen);
 }
 
 void dlist_replay(HDC hdc)
 {
+    if (!hdc)
+        return;
     // Replaying draws through the recording primitives: nothing may be
     // appended to the list being walked.
     bool was = state().recording;
     state().recording = false;
-    for (const DLIST_NODE& n : state().nodes)
-        dlist_replay_node(hdc, n);
+    // Each record draws as dlist_replay_node draws it alone, its pen in
+    // place and texts under the DC's own pen; the pen is changed only
+    // where that differs from the record before.
+    const HGDIOBJ own_pen = GetCurrentObject(hdc, OBJ_PEN);
+    HGDIOBJ current = own_pen;
+    for (const DLIST_NODE& n : state().nodes) {
+        HGDIOBJ wanted = draws_with_pen(n) && n.pen ? reinterpret_cast<HGDIOBJ>(n.pen) : own_pen;
+        if (wanted != current) {
+            if (SelectObject(hdc, wanted))
+                current = wanted;
+            else if (current != own_pen && SelectObject(hdc, own_pen))
+                current = own_pen;  // a pen deleted since: the DC's own
+        }
+        replay_figure(hdc, n);
+        // A figure that leaves another pen selected is followed.
+        current = GetCurrentObject(hdc, OBJ_PEN);
+    }
+    if (current != own_pen)
+        SelectObject(hdc, own_pen);
     state().recording = was;
 }

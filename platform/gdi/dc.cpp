@@ -1,19 +1,17 @@
 // Device contexts: the DC table, memory/window/screen/device DCs, DC state,
 // SaveDC/RestoreDC and GetDeviceCaps.
 #include <algorithm>
-#include <unordered_map>
 
+#include "platform/gdi/handles.h"
 #include "platform/gdi/internal.h"
 
 namespace gdi {
 namespace {
 
-std::uintptr_t g_next_dc = 0x40000000;
-
-// Every drawing call looks its DC up here: hashed.
-std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>>& dcs()
+// Every drawing call looks its DC up here.
+HandleTable<std::unique_ptr<Dc>>& dcs()
 {
-    static std::unordered_map<std::uintptr_t, std::unique_ptr<Dc>> table;
+    static HandleTable<std::unique_ptr<Dc>> table(0x40000000);
     return table;
 }
 
@@ -37,11 +35,9 @@ DeviceCaps screen_caps()
 
 Dc* find_dc(HDC hdc)
 {
-    auto& table = dcs();
-    auto it = table.find(reinterpret_cast<std::uintptr_t>(hdc));
-    if (it == table.end())
+    Dc* dc = dcs().find(hdc);
+    if (!dc)
         return nullptr;
-    Dc* dc = it->second.get();
     if (dc->section)
         touch_section(*dc->section);  // every use of the DC may read or draw the bits
     return dc;
@@ -49,10 +45,12 @@ Dc* find_dc(HDC hdc)
 
 HDC handle_of(const Dc* dc)
 {
-    for (auto& [key, value] : dcs())
+    HDC found = nullptr;
+    dcs().each([&](std::uintptr_t handle, const std::unique_ptr<Dc>& value) {
         if (value.get() == dc)
-            return reinterpret_cast<HDC>(key);
-    return nullptr;
+            found = reinterpret_cast<HDC>(handle);
+    });
+    return found;
 }
 
 DcState default_state()
@@ -68,9 +66,7 @@ DcState default_state()
 HDC new_dc(std::unique_ptr<Dc> dc)
 {
     dc->state = default_state();
-    g_next_dc += 0x10;
-    dcs()[g_next_dc] = std::move(dc);
-    return reinterpret_cast<HDC>(g_next_dc);
+    return reinterpret_cast<HDC>(dcs().add(std::move(dc)));
 }
 
 void delete_dc(HDC hdc)
@@ -79,7 +75,7 @@ void delete_dc(HDC hdc)
     if (!dc)
         return;
     release_bitmap(*dc);
-    dcs().erase(reinterpret_cast<std::uintptr_t>(hdc));
+    dcs().erase(hdc);
 }
 
 RECT Dc::limits() const

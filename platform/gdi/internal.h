@@ -23,6 +23,7 @@ struct Object {
 };
 
 struct Pen : Object {
+    static constexpr Kind kind_of = Kind::Pen;
     Pen() : Object(Kind::Pen) {}
     int style = PS_SOLID;
     int width = 1;
@@ -30,6 +31,7 @@ struct Pen : Object {
 };
 
 struct Brush : Object {
+    static constexpr Kind kind_of = Kind::Brush;
     Brush() : Object(Kind::Brush) {}
     UINT style = BS_SOLID;
     COLORREF colour = 0;
@@ -37,6 +39,7 @@ struct Brush : Object {
 };
 
 struct Font : Object {
+    static constexpr Kind kind_of = Kind::Font;
     Font() : Object(Kind::Font) {}
     LOGFONTA lf{};
     // Resolved lazily by the font engine in force (and again when it changes).
@@ -64,6 +67,7 @@ struct DibSection {
 };
 
 struct Bitmap : Object {
+    static constexpr Kind kind_of = Kind::Bitmap;
     Bitmap() : Object(Kind::Bitmap) {}
     std::shared_ptr<Surface> surface;
     int bpp = 32;  // 1: monochrome (pixels are 0 or 0xFFFFFF)
@@ -74,6 +78,7 @@ struct Bitmap : Object {
 };
 
 struct Palette : Object {
+    static constexpr Kind kind_of = Kind::Palette;
     Palette() : Object(Kind::Palette) {}
     std::vector<PALETTEENTRY> entries;
 };
@@ -94,6 +99,7 @@ struct MetafileFile {
 };
 
 struct EnhMetaFile : Object {
+    static constexpr Kind kind_of = Kind::EnhMetaFile;
     EnhMetaFile() : Object(Kind::EnhMetaFile) {}
     std::vector<std::function<void(HDC)>> records;
     RECT frame{};  // in device pixels
@@ -103,6 +109,7 @@ struct EnhMetaFile : Object {
 
 // A Windows metafile (GetMetaFileA): its bytes only.
 struct WinMetaFile : Object {
+    static constexpr Kind kind_of = Kind::MetaFile;
     WinMetaFile() : Object(Kind::MetaFile) {}
     std::vector<BYTE> bytes;
 };
@@ -110,10 +117,21 @@ struct WinMetaFile : Object {
 // Registry of GDI objects by handle value.
 void* register_object(std::shared_ptr<Object> object);
 std::shared_ptr<Object> find_object(const void* handle);
+// The object itself, without taking a share of it (drawing calls).
+Object* object_of(const void* handle);
 template <class T>
 std::shared_ptr<T> find(const void* handle)
 {
-    return std::dynamic_pointer_cast<T>(find_object(handle));
+    std::shared_ptr<Object> object = find_object(handle);
+    if (!object || object->kind != T::kind_of)
+        return nullptr;
+    return std::static_pointer_cast<T>(std::move(object));
+}
+template <class T>
+T* find_ptr(const void* handle)
+{
+    Object* object = object_of(handle);
+    return object && object->kind == T::kind_of ? static_cast<T*>(object) : nullptr;
 }
 void unregister_object(const void* handle);
 

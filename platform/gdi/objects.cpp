@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
 
+#include "platform/gdi/handles.h"
 #include "platform/gdi/internal.h"
 #include "platform/kernel.h"
 
 namespace gdi {
 namespace {
 
-std::uintptr_t g_next_handle = 0x10000;
-
-// Every drawing call looks its pen, brush or font up here: hashed.
-std::unordered_map<std::uintptr_t, std::shared_ptr<Object>>& objects()
+// Every drawing call looks its pen, brush or font up here.
+HandleTable<std::shared_ptr<Object>>& objects()
 {
-    static std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> table;
+    static HandleTable<std::shared_ptr<Object>> table(0x10000);
     return table;
 }
 
@@ -102,43 +100,40 @@ const Stock& stock()
 
 void* register_object(std::shared_ptr<Object> object)
 {
-    g_next_handle += 0x10;
-    objects()[g_next_handle] = std::move(object);
-    return reinterpret_cast<void*>(g_next_handle);
+    return reinterpret_cast<void*>(objects().add(std::move(object)));
 }
 
 std::shared_ptr<Object> find_object(const void* handle)
 {
-    if (!handle)
-        return nullptr;
-    auto& table = objects();
-    auto it = table.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == table.end() ? nullptr : it->second;
+    const std::shared_ptr<Object>* slot = objects().slot(handle);
+    return slot ? *slot : nullptr;
 }
 
-void unregister_object(const void* handle) { objects().erase(reinterpret_cast<std::uintptr_t>(handle)); }
+Object* object_of(const void* handle) { return objects().find(handle); }
+
+void unregister_object(const void* handle) { objects().erase(handle); }
 
 HBITMAP default_bitmap() { return stock().default_bitmap; }
 
 const Pen& pen_of(const Dc& dc)
 {
-    if (auto p = find<Pen>(dc.state.pen))
+    if (const Pen* p = find_ptr<Pen>(dc.state.pen))
         return *p;
-    return *find<Pen>(GetStockObject(BLACK_PEN));
+    return *find_ptr<Pen>(GetStockObject(BLACK_PEN));
 }
 
 const Brush& brush_of(const Dc& dc)
 {
-    if (auto b = find<Brush>(dc.state.brush))
+    if (const Brush* b = find_ptr<Brush>(dc.state.brush))
         return *b;
-    return *find<Brush>(GetStockObject(WHITE_BRUSH));
+    return *find_ptr<Brush>(GetStockObject(WHITE_BRUSH));
 }
 
 const Font& font_of(const Dc& dc)
 {
-    if (auto f = find<Font>(dc.state.font))
+    if (const Font* f = find_ptr<Font>(dc.state.font))
         return *f;
-    return *find<Font>(GetStockObject(SYSTEM_FONT));
+    return *find_ptr<Font>(GetStockObject(SYSTEM_FONT));
 }
 
 const FontFace& Font::resolve() const
@@ -329,7 +324,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
 {
     Dc* dc = find_dc(hdc);
-    auto object = find_object(h);
+    Object* object = object_of(h);
     if (!dc || !object)
         return nullptr;
     HGDIOBJ previous = nullptr;
@@ -355,12 +350,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
         // The metafile keeps its own copy: the caller may delete the object.
         std::shared_ptr<Object> copy;
         if (object->kind == Kind::Pen)
-            copy = std::make_shared<Pen>(*std::static_pointer_cast<Pen>(object));
+            copy = std::make_shared<Pen>(*static_cast<const Pen*>(object));
         else if (object->kind == Kind::Brush)
-            copy = std::make_shared<Brush>(*std::static_pointer_cast<Brush>(object));
+            copy = std::make_shared<Brush>(*static_cast<const Brush*>(object));
         else {
             auto font = std::make_shared<Font>();
-            font->lf = std::static_pointer_cast<Font>(object)->lf;
+            font->lf = static_cast<const Font*>(object)->lf;
             copy = font;
         }
         copy->stock = false;
@@ -421,7 +416,7 @@ BOOL DeleteObject(HGDIOBJ h)
 
 int GetObjectA(HGDIOBJ h, int size, LPVOID out)
 {
-    auto object = find_object(h);
+    const Object* object = object_of(h);
     if (!object)
         return 0;
     auto give = [&](const void* data, int n) {

@@ -58,9 +58,12 @@ long long floor_div(__int128 a, long long b)
 }
 
 // Thin line from (x0,y0) towards (x1,y1), end pixel excluded; `phase` counts
-// pixels for the line style and runs on across segments.
-void thin_segment(SpanSet& set, const Pen& pen, int bk_mode, long long x0, long long y0, long long x1,
-                  long long y1, long long& phase)
+// pixels for the line style and runs on across segments. Calls
+// add(x, y, value) for each pixel whose major coordinate lies within `lim`
+// (the minor one may not), each pixel once.
+template <class Add>
+void thin_walk(const RECT& lim, const Pen& pen, int bk_mode, long long x0, long long y0, long long x1, long long y1,
+               long long& phase, Add&& add)
 {
     long long dx = x1 - x0, dy = y1 - y0;
     long long adx = std::llabs(dx), ady = std::llabs(dy);
@@ -68,7 +71,6 @@ void thin_segment(SpanSet& set, const Pen& pen, int bk_mode, long long x0, long 
     long long n = std::max(adx, ady);
     if (n == 0)
         return;
-    const RECT& lim = set.limits();
     bool xmajor = adx >= ady;
     long long major0 = xmajor ? x0 : y0, smajor = xmajor ? sx : sy;
     long long lo = xmajor ? lim.left : lim.top, hi = xmajor ? lim.right : lim.bottom;
@@ -96,7 +98,7 @@ void thin_segment(SpanSet& set, const Pen& pen, int bk_mode, long long x0, long 
             long long x = xmajor ? x0 + sx * i : x0 + sx * minor;
             long long y = xmajor ? y0 + sy * minor : y0 + sy * i;
             if (std::uint8_t v = style.next())
-                set.add(x, y, v);
+                add(x, y, v);
             rem += 2 * amin;
             if (rem >= den) {
                 rem -= den;
@@ -105,6 +107,13 @@ void thin_segment(SpanSet& set, const Pen& pen, int bk_mode, long long x0, long 
         }
     }
     phase += n;
+}
+
+void thin_segment(SpanSet& set, const Pen& pen, int bk_mode, long long x0, long long y0, long long x1,
+                  long long y1, long long& phase)
+{
+    thin_walk(set.limits(), pen, bk_mode, x0, y0, x1, y1, phase,
+              [&set](long long x, long long y, std::uint8_t v) { set.add(x, y, v); });
 }
 
 // Wide solid line with round caps: pixels whose centres lie within width/2
@@ -183,6 +192,71 @@ void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, boo
     long long phase = 0;
     for (std::size_t i = 0; i + 1 < p.size(); ++i)
         thin_segment(set, pen, dc.state.bk_mode, p[i].first, p[i].second, p[i + 1].first, p[i + 1].second, phase);
+}
+
+// One thin line, painted as it is walked, without collecting its pixels:
+// they are all different, so each takes the raster operation once, as the
+// collected runs would. False when the pen is wide (or null).
+bool thin_line(Dc& dc, POINT from, POINT to)
+{
+    const Pen& pen = pen_of(dc);
+    if (pen.style == PS_NULL)
+        return true;
+    if (wide(pen))
+        return false;
+    const RECT lim = dc.limits();
+    const std::uint32_t ink = device_pixel(dc, pen.colour);
+    const std::uint32_t gap = device_pixel(dc, dc.state.bk_colour);
+    const int rop = dc.state.rop2;
+    Surface& s = *dc.draw_surface();
+    long long phase = 0;
+    const long long x0 = static_cast<long long>(from.x) + dc.origin.x, y0 = static_cast<long long>(from.y) + dc.origin.y;
+    const long long x1 = static_cast<long long>(to.x) + dc.origin.x, y1 = static_cast<long long>(to.y) + dc.origin.y;
+    if (dc.excluded.empty()) {
+        // Nothing to leave out: each pixel takes the operation where it is.
+        with_rop2(rop, [&](auto op) {
+            thin_walk(lim, pen, dc.state.bk_mode, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
+                if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom)
+                    return;
+                std::uint32_t& d = s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                                            static_cast<std::size_t>(x)];
+                d = op(v == kGapPixel ? gap : ink, d);
+            });
+        });
+        return true;
+    }
+    // Pixels next to each other on a row are painted as one run.
+    long long run_y = 0, run_x0 = 0, run_x1 = 0;
+    std::uint8_t run_v = 0;
+    auto flush = [&] {
+        if (!run_v)
+            return;
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(run_y) * static_cast<std::size_t>(s.width);
+        const std::uint32_t p = run_v == kGapPixel ? gap : ink;
+        visible_runs(dc, run_y, run_x0, run_x1, [&](long long a, long long b) { rop2_run(row, a, b, rop, p); });
+        run_v = 0;
+    };
+    thin_walk(lim, pen, dc.state.bk_mode, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
+        if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom)
+            return;
+        if (run_v == v && run_y == y) {
+            if (x == run_x1) {
+                ++run_x1;
+                return;
+            }
+            if (x == run_x0 - 1) {
+                --run_x0;
+                return;
+            }
+        }
+        flush();
+        run_y = y;
+        run_x0 = x;
+        run_x1 = x + 1;
+        run_v = v;
+    });
+    flush();
+    return true;
 }
 
 void apply_pen(Dc& dc, const SpanSet& set)
@@ -639,6 +713,8 @@ BOOL LineTo(HDC hdc, int x, int y)
     }
     if (!dc->draw_surface())
         return FALSE;
+    if (thin_line(*dc, from, POINT{x, y}))
+        return TRUE;
     SpanSet set(dc->limits());
     path_outline(*dc, set, {from, POINT{x, y}}, false);
     apply_pen(*dc, set);

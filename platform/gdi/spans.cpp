@@ -128,26 +128,10 @@ void SpanSet::resolve() const
 
 void rop2_run(std::uint32_t* row, long long x0, long long x1, int rop2, std::uint32_t p)
 {
-    switch (rop2) {
-    case R2_COPYPEN: std::fill(row + x0, row + x1, p & 0xFFFFFF); return;
-    case R2_NOP: return;
-    case R2_NOT:
+    with_rop2(rop2, [&](auto op) {
         for (long long x = x0; x < x1; ++x)
-            row[x] = ~row[x] & 0xFFFFFF;
-        return;
-    case R2_XORPEN:
-        for (long long x = x0; x < x1; ++x)
-            row[x] = (p ^ row[x]) & 0xFFFFFF;
-        return;
-    case R2_NOTXORPEN:
-        for (long long x = x0; x < x1; ++x)
-            row[x] = ~(p ^ row[x]) & 0xFFFFFF;
-        return;
-    default:
-        for (long long x = x0; x < x1; ++x)
-            row[x] = apply_rop2(rop2, p, row[x]);
-        return;
-    }
+            row[x] = op(p, row[x]);
+    });
 }
 
 bool hatch_ink(int hatch, int ux, int uy)

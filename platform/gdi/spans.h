@@ -95,6 +95,21 @@ void runs_outside(const SpanSet& cut, long long y, long long x0, long long x1, F
         f(x, x1);
 }
 
+// Calls f(op) with op(pen, dst) giving the pixel a binary raster operation
+// leaves (24 bits); not at all for R2_NOP, which leaves every pixel.
+template <class F>
+void with_rop2(int rop2, F&& f)
+{
+    switch (rop2) {
+    case R2_COPYPEN: f([](std::uint32_t p, std::uint32_t) { return p & 0xFFFFFFu; }); return;
+    case R2_NOP: return;
+    case R2_NOT: f([](std::uint32_t, std::uint32_t d) { return ~d & 0xFFFFFFu; }); return;
+    case R2_XORPEN: f([](std::uint32_t p, std::uint32_t d) { return (p ^ d) & 0xFFFFFFu; }); return;
+    case R2_NOTXORPEN: f([](std::uint32_t p, std::uint32_t d) { return ~(p ^ d) & 0xFFFFFFu; }); return;
+    default: f([rop2](std::uint32_t p, std::uint32_t d) { return apply_rop2(rop2, p, d); }); return;
+    }
+}
+
 // A binary raster operation applied to pixels [x0, x1) of a row with one
 // pen pixel.
 void rop2_run(std::uint32_t* row, long long x0, long long x1, int rop2, std::uint32_t pen);

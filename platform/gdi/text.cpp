@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 #include <strings.h>
+#include <unordered_map>
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/spans.h"
@@ -39,6 +40,7 @@ Layout layout(const Dc& dc, LPCSTR text, int length, const INT* dx)
     const FontFace& face = font_of(dc).resolve();
     l.ascent = face.metrics().ascent;
     l.height = face.metrics().height();
+    l.advances.reserve(l.text.size());
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
         l.advances.push_back(a);
@@ -111,6 +113,130 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
         if (lf.lfStrikeOut && row_s < h)
             ink(top + row_s, left, left + w);
     }
+}
+
+// The pixels of a turned text run relative to its origin (the point given
+// to ExtTextOutA): ink (kPenPixel) and the rest of its turned frame
+// (kGapPixel), as runs. A pixel belongs to the frame when its centre does:
+// the origin is a whole pixel, so the centres sit at the same places
+// relative to it wherever the run is drawn.
+struct TurnedRun {
+    std::shared_ptr<const FontFace> face;  // kept alive while the run is
+    std::vector<Span> spans;
+};
+
+TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout& l, double cs, double sn, int ox,
+                          int oy)
+{
+    TurnedRun run;
+    const int w = l.width, h = l.height;
+    // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
+    int pen_x = 0;
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        for (int gy = 0; gy < g.height; ++gy)
+            for (int gx = 0; gx < g.width; ++gx) {
+                if (!g.mask[static_cast<std::size_t>(gy * g.width + gx)])
+                    continue;
+                int mx = pen_x + g.left + gx, my = l.ascent + g.top + gy;
+                if (mx >= 0 && mx < w && my >= 0 && my < h)
+                    mask[static_cast<std::size_t>(my * w + mx)] = 1;
+            }
+        pen_x += l.advances[i];
+    }
+    if (lf.lfUnderline || lf.lfStrikeOut) {
+        int row_u = std::min(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
+        for (int mx = 0; mx < w; ++mx) {
+            if (lf.lfUnderline && row_u >= 0)
+                mask[static_cast<std::size_t>(row_u * w + mx)] = 1;
+            if (lf.lfStrikeOut && row_s < h)
+                mask[static_cast<std::size_t>(row_s * w + mx)] = 1;
+        }
+    }
+
+    double corners[4][2] = {{static_cast<double>(ox), static_cast<double>(oy)},
+                            {static_cast<double>(ox + w), static_cast<double>(oy)},
+                            {static_cast<double>(ox), static_cast<double>(oy + h)},
+                            {static_cast<double>(ox + w), static_cast<double>(oy + h)}};
+    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+    for (auto& c : corners) {
+        double px = c[0] * cs + c[1] * sn, py = -c[0] * sn + c[1] * cs;
+        minx = std::min(minx, px);
+        maxx = std::max(maxx, px);
+        miny = std::min(miny, py);
+        maxy = std::max(maxy, py);
+    }
+    const long long x0 = static_cast<long long>(std::floor(minx)) - 1, x1 = static_cast<long long>(std::ceil(maxx)) + 1;
+    const long long y0 = static_cast<long long>(std::floor(miny)) - 1, y1 = static_cast<long long>(std::ceil(maxy)) + 1;
+    for (long long py = y0; py < y1; ++py) {
+        // The columns whose centres can fall inside the turned frame: where
+        // a = qx cs - qy sn and b = qx sn + qy cs both lie within it (with a
+        // pixel to spare); each pixel is then tested exactly.
+        const double qy = static_cast<double>(py) + 0.5;
+        double qlo = -1e300, qhi = 1e300;
+        auto narrow = [&](double k, double c, double lo, double hi) {
+            if (std::fabs(k) < 1e-9) {
+                if (c < lo || c > hi)
+                    qlo = 1, qhi = 0;
+                return;
+            }
+            double u = (lo - c) / k, v = (hi - c) / k;
+            qlo = std::max(qlo, std::min(u, v));
+            qhi = std::min(qhi, std::max(u, v));
+        };
+        narrow(cs, -qy * sn, ox - 1.0, static_cast<double>(ox) + w + 1.0);
+        narrow(sn, qy * cs, oy - 1.0, static_cast<double>(oy) + h + 1.0);
+        if (qlo > qhi)
+            continue;
+        const long long row_x0 = std::max<long long>(x0, static_cast<long long>(std::floor(qlo - 0.5)) - 1);
+        const long long row_x1 = std::min<long long>(x1, static_cast<long long>(std::ceil(qhi - 0.5)) + 2);
+        for (long long px = row_x0; px < row_x1; ++px) {
+            double qx = static_cast<double>(px) + 0.5;
+            double a = qx * cs - qy * sn, b = qx * sn + qy * cs;
+            long long mx = floor_ll(a - ox), my = floor_ll(b - oy);
+            if (mx < 0 || mx >= w || my < 0 || my >= h)
+                continue;
+            const std::uint8_t v = mask[static_cast<std::size_t>(my * w + mx)] ? kPenPixel : kGapPixel;
+            if (!run.spans.empty() && run.spans.back().y == py && run.spans.back().x1 == px &&
+                run.spans.back().value == v)
+                ++run.spans.back().x1;
+            else
+                run.spans.push_back(Span{static_cast<std::int32_t>(py), static_cast<std::int32_t>(px),
+                                         static_cast<std::int32_t>(px + 1), v});
+        }
+    }
+    return run;
+}
+
+// The turned runs drawn last, by face, text, advances, angle and alignment:
+// a plan's labels are drawn again at every redraw.
+const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, double cs, double sn, int ox, int oy)
+{
+    static std::unordered_map<std::string, TurnedRun> kept;
+    constexpr std::size_t kKept = 2048;
+    const FontFace& face = font.resolve();
+    std::string key;
+    key.reserve(l.text.size() + 4 * l.advances.size() + 48);
+    auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    const FontFace* face_id = &face;
+    put(face_id);
+    put(esc);
+    put(ox);
+    put(oy);
+    put(font.lf.lfUnderline);
+    put(font.lf.lfStrikeOut);
+    for (int a : l.advances)
+        put(a);
+    key += l.text;
+    auto it = kept.find(key);
+    if (it != kept.end())
+        return it->second;
+    if (kept.size() >= kKept)
+        kept.clear();
+    TurnedRun run = make_turned_run(face, font.lf, l, cs, sn, ox, oy);
+    run.face = font.face;
+    return kept.emplace(std::move(key), std::move(run)).first->second;
 }
 
 }  // namespace
@@ -362,87 +488,27 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             dc->state.pos.x = x + w;
         return TRUE;
     }
-    // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
-    int pen_x = 0;
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        for (int gy = 0; gy < g.height; ++gy)
-            for (int gx = 0; gx < g.width; ++gx) {
-                if (!g.mask[static_cast<std::size_t>(gy * g.width + gx)])
-                    continue;
-                int mx = pen_x + g.left + gx, my = l.ascent + g.top + gy;
-                if (mx >= 0 && mx < w && my >= 0 && my < h)
-                    mask[static_cast<std::size_t>(my * w + mx)] = 1;
-            }
-        pen_x += l.advances[i];
-    }
-    if (font.lf.lfUnderline || font.lf.lfStrikeOut) {
-        int row_u = std::min(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
-        for (int mx = 0; mx < w; ++mx) {
-            if (font.lf.lfUnderline && row_u >= 0)
-                mask[static_cast<std::size_t>(row_u * w + mx)] = 1;
-            if (font.lf.lfStrikeOut && row_s < h)
-                mask[static_cast<std::size_t>(row_s * w + mx)] = 1;
-        }
-    }
-
-    double corners[4][2] = {{static_cast<double>(ox), static_cast<double>(oy)},
-                            {static_cast<double>(ox + w), static_cast<double>(oy)},
-                            {static_cast<double>(ox), static_cast<double>(oy + h)},
-                            {static_cast<double>(ox + w), static_cast<double>(oy + h)}};
-    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
-    for (auto& c : corners) {
-        double px = X + c[0] * cs + c[1] * sn, py = Y - c[0] * sn + c[1] * cs;
-        minx = std::min(minx, px);
-        maxx = std::max(maxx, px);
-        miny = std::min(miny, py);
-        maxy = std::max(maxy, py);
-    }
-    long long x0 = std::max<long long>(clip.left, static_cast<long long>(std::floor(minx)) - 1);
-    long long x1 = std::min<long long>(clip.right, static_cast<long long>(std::ceil(maxx)) + 1);
-    long long y0 = std::max<long long>(clip.top, static_cast<long long>(std::floor(miny)) - 1);
-    long long y1 = std::min<long long>(clip.bottom, static_cast<long long>(std::ceil(maxy)) + 1);
+    // Turned text: the run's pixels, kept by what they depend on, laid
+    // onto the surface at the text's origin and cut to the clip.
+    const TurnedRun& run = turned_run(font, l, esc, cs, sn, ox, oy);
+    long long x0 = clip.left, x1 = clip.right, y0 = clip.top, y1 = clip.bottom;
     std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
     std::uint32_t bg = device_pixel(*dc, dc->state.bk_colour);
     bool opaque = dc->state.bk_mode == OPAQUE;
     Surface& surface = *dc->draw_surface();
-    for (long long py = y0; py < y1; ++py) {
-        // The columns whose centres can fall inside the turned frame: where
-        // a = qx cs - qy sn and b = qx sn + qy cs both lie within it (with a
-        // pixel to spare); each pixel is then tested exactly.
-        const double qy_row = static_cast<double>(py) + 0.5 - Y;
-        double qlo = -1e300, qhi = 1e300;
-        auto narrow = [&](double k, double c, double lo, double hi) {
-            if (std::fabs(k) < 1e-9) {
-                if (c < lo || c > hi)
-                    qlo = 1, qhi = 0;
-                return;
-            }
-            double u = (lo - c) / k, v = (hi - c) / k;
-            qlo = std::max(qlo, std::min(u, v));
-            qhi = std::min(qhi, std::max(u, v));
-        };
-        narrow(cs, -qy_row * sn, ox - 1.0, static_cast<double>(ox) + w + 1.0);
-        narrow(sn, qy_row * cs, oy - 1.0, static_cast<double>(oy) + h + 1.0);
-        if (qlo > qhi)
+    const long long ox_px = static_cast<long long>(x) + dc->origin.x, oy_px = static_cast<long long>(y) + dc->origin.y;
+    for (const Span& span : run.spans) {
+        if (span.value != kPenPixel && !opaque)
             continue;
-        const long long row_x0 = std::max<long long>(x0, static_cast<long long>(std::floor(qlo + X - 0.5)) - 1);
-        const long long row_x1 = std::min<long long>(x1, static_cast<long long>(std::ceil(qhi + X - 0.5)) + 2);
-        for (long long px = row_x0; px < row_x1; ++px) {
-            double qx = static_cast<double>(px) + 0.5 - X, qy = static_cast<double>(py) + 0.5 - Y;
-            double a = qx * cs - qy * sn, b = qx * sn + qy * cs;
-            long long mx = floor_ll(a - ox), my = floor_ll(b - oy);
-            if (mx < 0 || mx >= w || my < 0 || my >= h)
-                continue;
-            if (dc->masked(px, py))
-                continue;
-            bool ink = mask[static_cast<std::size_t>(my * w + mx)] != 0;
-            if (ink)
-                surface.at(static_cast<int>(px), static_cast<int>(py)) = fg;
-            else if (opaque)
-                surface.at(static_cast<int>(px), static_cast<int>(py)) = bg;
-        }
+        const long long py = oy_px + span.y;
+        if (py < y0 || py >= y1)
+            continue;
+        const long long a = std::max(x0, ox_px + span.x0), b = std::min(x1, ox_px + span.x1);
+        if (a >= b)
+            continue;
+        std::uint32_t* row = surface.pixels.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(surface.width);
+        const std::uint32_t p = span.value == kPenPixel ? fg : bg;
+        visible_runs(*dc, py, a, b, [&](long long c, long long d) { std::fill(row + c, row + d, p); });
     }
     if (align & TA_UPDATECP) {
         dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
