@@ -12,6 +12,7 @@
 #include "app/view/picking.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
+#include "geometry/xybounds.h"
 
 namespace {
 
@@ -38,30 +39,14 @@ const V3D_SECTLIST* scan_named(std::string_view name)
     return nullptr;
 }
 
-// The bounds in feet of a node's planes (x and y of every vertex); all
-// when a coordinate is not a number, so that the node is always searched.
-struct PLANE_BOUNDS {
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    bool all = false;
-};
-
-PLANE_BOUNDS bounds_of(const V3D_SECTLIST& node)
+// The bounds in feet of a node's planes (x and y of every vertex).
+XY_BOUNDS bounds_of(const V3D_SECTLIST& node)
 {
-    PLANE_BOUNDS b;
-    for (const V3D_POLYLIST& plane : node.planes) {
-        if (!plane.polygon)
-            continue;
-        for (const V3D_POINT& v : plane.polygon->vertices) {
-            if (std::isnan(v.x) || std::isnan(v.y)) {
-                b.all = true;
-                return b;
-            }
-            b.x0 = std::min(b.x0, v.x);
-            b.x1 = std::max(b.x1, v.x);
-            b.y0 = std::min(b.y0, v.y);
-            b.y1 = std::max(b.y1, v.y);
-        }
-    }
+    XY_BOUNDS b;
+    for (const V3D_POLYLIST& plane : node.planes)
+        if (plane.polygon)
+            for (const V3D_POINT& v : plane.polygon->vertices)
+                b.add(v.x, v.y);
     return b;
 }
 
@@ -75,7 +60,7 @@ struct LIST_INDEX {
     std::vector<const V3D_SECTLIST*> by_number;
     bool named = false;
     std::unordered_map<std::string, const V3D_SECTLIST*> by_name;
-    std::unordered_map<const V3D_SECTLIST*, PLANE_BOUNDS> bounds;
+    std::unordered_map<const V3D_SECTLIST*, XY_BOUNDS> bounds;
 };
 
 LIST_INDEX& list_index()
@@ -219,9 +204,10 @@ FEET_BOX feet_box(const PNT2D& lo, const PNT2D& hi)
     return box;
 }
 
-// False when no vertex or edge of the plane can meet the pick box: its
-// bounds lie wholly outside the widened box. A vertex in the box lies
-// within them, and an edge that crosses the box reaches it on both axes.
+// False when no vertex or edge of the node's planes can meet the pick box:
+// their bounds, kept until the list changes, lie wholly outside the
+// widened box. A vertex in the box lies within them, and an edge that
+// crosses the box reaches it on both axes.
 bool section_may_hit(const V3D_SECTLIST& node, const FEET_BOX& box)
 {
     if (!box.valid)
@@ -230,26 +216,20 @@ bool section_may_hit(const V3D_SECTLIST& node, const FEET_BOX& box)
     auto found = index.bounds.find(&node);
     if (found == index.bounds.end())
         found = index.bounds.emplace(&node, bounds_of(node)).first;
-    const PLANE_BOUNDS& b = found->second;
-    return b.all || !(b.x1 < box.x0 || b.x0 > box.x1 || b.y1 < box.y0 || b.y0 > box.y1);
+    return !found->second.misses(box.x0, box.x1, box.y0, box.y1);
 }
 
+// The same for one plane, its bounds taken as it is searched.
 bool plane_may_hit(const V3D_POLYLIST& plane, const FEET_BOX& box)
 {
     if (!plane.polygon)
         return false;
     if (!box.valid)
         return true;
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const V3D_POINT& v : plane.polygon->vertices) {
-        if (std::isnan(v.x) || std::isnan(v.y))
-            return true;
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    return !(x1 < box.x0 || x0 > box.x1 || y1 < box.y0 || y0 > box.y1);
+    XY_BOUNDS b;
+    for (const V3D_POINT& v : plane.polygon->vertices)
+        b.add(v.x, v.y);
+    return !b.misses(box.x0, box.x1, box.y0, box.y1);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plantests.h"
+#include "geometry/xybounds.h"
 #include "model/points.h"
 #include "model/settings.h"
 #include "platform/paths.h"
@@ -165,18 +165,11 @@ bool list_may_hit(const SECT_NODE* node, int list, const PNT2D& lo, const PNT2D&
     const int slot = point_list_slot(list);
     if (!g_bounds || !node || slot < 0)
         return true;
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const POINT_REC& p : node->points[static_cast<std::size_t>(slot)]) {
-        if (is_separator(p))
-            continue;
-        if (std::isnan(p.x) || std::isnan(p.y))
-            return true;
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return !(x1 < lo.x || x0 > hi.x || y1 < lo.y || y0 > hi.y);
+    XY_BOUNDS b;
+    for (const POINT_REC& p : node->points[static_cast<std::size_t>(slot)])
+        if (!is_separator(p))
+            b.add(p.x, p.y);
+    return !b.misses(lo.x, hi.x, lo.y, hi.y);
 }
 
 bool lists_hit(const SECT_NODE* node, int flags, const PNT2D& lo, const PNT2D& hi, POINT_REC& r1, POINT_REC& r2,
