@@ -303,13 +303,19 @@ void regress_writeplanes()
             if (planes[i]->polygon)
                 polygon_centroid(*planes[i]->polygon, centroids[i]);
         std::vector<bool> used(planes.size(), false);
+        // The node's lines go out in one write: the stream is unbuffered.
+        std::string text;
         for (std::size_t k = 0; k < planes.size(); ++k) {
             std::size_t best = planes.size();
             for (std::size_t i = 0; i < planes.size(); ++i)
                 if (!used[i] && (best == planes.size() || regress_pointless(centroids[i], centroids[best])))
                     best = i;
             used[best] = true;
-            std::fprintf(f, "Plane %s.%i\r\n", node.name.c_str(), static_cast<int>(k));
+            text += "Plane ";
+            text += node.name.c_str();
+            text += '.';
+            text += std::to_string(k);
+            text += "\r\n";
             const V3D_POLYGON* poly = planes[best]->polygon.get();
             if (!poly || poly->count() == 0)
                 continue;
@@ -318,8 +324,9 @@ void regress_writeplanes()
                 if (regress_pointless((*poly)[i], (*poly)[first]))
                     first = i;
             for (int i = 0; i < poly->count(); ++i)
-                std::fputs(vertex_line((*poly)[(first + i) % poly->count()]).c_str(), f);
+                text += vertex_line((*poly)[(first + i) % poly->count()]);
         }
+        std::fputs(text.c_str(), f);
     }
 }
 

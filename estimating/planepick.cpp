@@ -1,7 +1,9 @@
 #include "estimating/planepick.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "app/view/picking.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
+#include "geometry/xybounds.h"
 
 namespace {
 
@@ -30,26 +33,47 @@ bool same_name(const std::string& a, std::string_view b)
 
 const V3D_SECTLIST* scan_named(std::string_view name)
 {
-    for (const V3D_SECTLIST& n : coverage_list())
+    for (const V3D_SECTLIST& n : coverage_list_read())
         if (same_name(n.name, name))
             return &n;
     return nullptr;
 }
 
-// The sections' nodes by section number, made once per pass of pick_point
-// (the list does not change while it asks).
-// By name (upper case, the first node of a name) only when a section asked
-// has no node of its number.
-struct PASS_INDEX {
-    unsigned pass = 0;
+// The bounds in feet of a node's planes (x and y of every vertex).
+XY_BOUNDS bounds_of(const V3D_SECTLIST& node)
+{
+    XY_BOUNDS b;
+    for (const V3D_POLYLIST& plane : node.planes)
+        if (plane.polygon)
+            for (const V3D_POINT& v : plane.polygon->vertices)
+                b.add(v.x, v.y);
+    return b;
+}
+
+// What picking keeps of the coverage list while it stays the same: the
+// sections' nodes by section number; by name (upper case, the first node
+// of a name) only when a section asked has no node of its number; the
+// bounds of each node's planes as it is first searched.
+struct LIST_INDEX {
+    std::uint64_t change = 0;
+    bool numbered = false;
     std::vector<const V3D_SECTLIST*> by_number;
     bool named = false;
     std::unordered_map<std::string, const V3D_SECTLIST*> by_name;
+    std::unordered_map<const V3D_SECTLIST*, XY_BOUNDS> bounds;
 };
 
-PASS_INDEX& pass_index()
+LIST_INDEX& list_index()
 {
-    static PASS_INDEX index;
+    static LIST_INDEX index;
+    if (index.change != coverage_change()) {
+        index.numbered = false;
+        index.by_number.clear();
+        index.named = false;
+        index.by_name.clear();
+        index.bounds.clear();
+        index.change = coverage_change();
+    }
     return index;
 }
 
@@ -63,12 +87,9 @@ std::string upper(std::string_view name)
 
 const V3D_SECTLIST* indexed(const PICK_PLANES_ASK& ask)
 {
-    PASS_INDEX& index = pass_index();
-    if (index.pass != ask.pass) {
-        index.by_number.clear();
-        index.by_name.clear();
-        index.named = false;
-        for (const V3D_SECTLIST& n : coverage_list()) {
+    LIST_INDEX& index = list_index();
+    if (!index.numbered) {
+        for (const V3D_SECTLIST& n : coverage_list_read()) {
             if (n.owner != OWNER_SECTION || n.section_no < 0)
                 continue;
             const auto at = static_cast<std::size_t>(n.section_no);
@@ -77,7 +98,7 @@ const V3D_SECTLIST* indexed(const PICK_PLANES_ASK& ask)
             if (!index.by_number[at])
                 index.by_number[at] = &n;
         }
-        index.pass = ask.pass;
+        index.numbered = true;
     }
     const auto at = static_cast<std::size_t>(ask.section);
     return at < index.by_number.size() ? index.by_number[at] : nullptr;
@@ -95,9 +116,9 @@ const V3D_SECTLIST* node_named(const char* section)
         return scan_named(name);
     if (const V3D_SECTLIST* n = indexed(ask); n && same_name(n->name, name))
         return n;
-    PASS_INDEX& index = pass_index();
+    LIST_INDEX& index = list_index();
     if (!index.named) {
-        for (const V3D_SECTLIST& n : coverage_list())
+        for (const V3D_SECTLIST& n : coverage_list_read())
             index.by_name.emplace(upper(n.name), &n);
         index.named = true;
     }
@@ -156,6 +177,61 @@ double position_on(const V3D_POINT& x, const V3D_POINT& p, const V3D_POINT& q)
 
 bool same(const V3D_POINT& a, const V3D_POINT& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+// The pick box in the planes' feet, widened by far more than to_world's
+// rounding: a vertex outside it lies outside the box in world units too.
+// Not valid when the plan scale gives no such box; then every plane is
+// tested.
+struct FEET_BOX {
+    bool valid = false;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+FEET_BOX feet_box(const PNT2D& lo, const PNT2D& hi)
+{
+    const double upf = world_units_per_foot();
+    FEET_BOX box;
+    if (!std::isfinite(upf) || upf == 0)
+        return box;
+    auto span = [upf](double corner, double a, double b, double& f0, double& f1) {
+        const double fa = (corner - a) / upf, fb = (corner - b) / upf;
+        const double margin = 1e-9 * (std::fabs(corner) + std::fabs(a) + std::fabs(b) + 1) / std::fabs(upf);
+        f0 = std::min(fa, fb) - margin;
+        f1 = std::max(fa, fb) + margin;
+        return std::isfinite(f0) && std::isfinite(f1);
+    };
+    box.valid = span(world_corner_x(), lo.x, hi.x, box.x0, box.x1) &&
+                span(world_corner_y(), lo.y, hi.y, box.y0, box.y1) && pick_bounds();
+    return box;
+}
+
+// False when no vertex or edge of the node's planes can meet the pick box:
+// their bounds, kept until the list changes, lie wholly outside the
+// widened box. A vertex in the box lies within them, and an edge that
+// crosses the box reaches it on both axes.
+bool section_may_hit(const V3D_SECTLIST& node, const FEET_BOX& box)
+{
+    if (!box.valid)
+        return true;
+    LIST_INDEX& index = list_index();
+    auto found = index.bounds.find(&node);
+    if (found == index.bounds.end())
+        found = index.bounds.emplace(&node, bounds_of(node)).first;
+    return !found->second.misses(box.x0, box.x1, box.y0, box.y1);
+}
+
+// The same for one plane, its bounds taken as it is searched.
+bool plane_may_hit(const V3D_POLYLIST& plane, const FEET_BOX& box)
+{
+    if (!plane.polygon)
+        return false;
+    if (!box.valid)
+        return true;
+    XY_BOUNDS b;
+    for (const V3D_POINT& v : plane.polygon->vertices)
+        b.add(v.x, v.y);
+    return !b.misses(box.x0, box.x1, box.y0, box.y1);
+}
+
 }  // namespace
 
 int pick_planevertex(int px, int py, const char* section, POINT_REC& a)
@@ -165,8 +241,11 @@ int pick_planevertex(int px, int py, const char* section, POINT_REC& a)
         return 0;
     PNT2D lo, hi;
     pick_box(px, py, lo, hi);
+    const FEET_BOX box = feet_box(lo, hi);
+    if (!section_may_hit(*node, box))
+        return 0;
     for (const V3D_POLYLIST& plane : node->planes) {
-        if (!plane.polygon)
+        if (!plane_may_hit(plane, box))
             continue;
         for (const V3D_POINT& v : plane.polygon->vertices)
             if (point_in_box(to_world(v), lo, hi)) {
@@ -184,10 +263,13 @@ int pick_planeedge(int px, int py, const char* section, POINT_REC& ra, POINT_REC
         return 0;
     PNT2D lo, hi;
     pick_box(px, py, lo, hi);
+    const FEET_BOX box = feet_box(lo, hi);
+    if (!section_may_hit(*node, box))
+        return 0;
     const V3D_POLYLIST* picked = nullptr;
     int picked_index = 0, edge_start = 0;
     for (const V3D_POLYLIST& plane : node->planes) {
-        const int n = plane.polygon ? plane.polygon->count() : 0;
+        const int n = plane_may_hit(plane, box) ? plane.polygon->count() : 0;
         for (int i = 0; i < n && !picked; ++i) {
             const V3D_POINT& p = (*plane.polygon)[i];
             const V3D_POINT& q = (*plane.polygon)[(i + 1) % n];

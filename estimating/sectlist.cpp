@@ -36,6 +36,7 @@
 namespace {
 
 CoverageList g_list;
+std::uint64_t g_change = 1;
 int g_view3d_rebuild = 0;
 
 template <typename... Args>
@@ -274,7 +275,13 @@ int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
 
-CoverageList& coverage_list() { return g_list; }
+CoverageList& coverage_list()
+{
+    ++g_change;
+    return g_list;
+}
+const CoverageList& coverage_list_read() { return g_list; }
+std::uint64_t coverage_change() { return g_change; }
 
 void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 {
@@ -319,6 +326,7 @@ void free_view3d_sections()
 {
     free_bsp_tree();
     g_list.clear();
+    ++g_change;
 }
 
 void purge_empty_sections(CoverageList& nodes)
@@ -333,6 +341,7 @@ void purge_empty_sections(CoverageList& nodes)
 
 V3D_SECTLIST* find_coverage_node(int section_no)
 {
+    ++g_change;
     for (V3D_SECTLIST& node : g_list) {
         if (node.owner == OWNER_SECTION && node.section_no == section_no)
             return &node;
@@ -360,6 +369,12 @@ int metaldata_to_view3d(int type)
     }
     // One "invalid height" message at most in the whole rebuild.
     RoofRebuildScope rebuild_scope;
+    // The list may change anywhere in here, and after it by what the
+    // rebuild's drawing handed out.
+    ++g_change;
+    struct ChangedAfter {
+        ~ChangedAfter() { ++g_change; }
+    } changed_after;
     SECT_NODE* saved = current_section();
     const bool pushed = fd_push(saved) != 0;
     set_current_section(nullptr);

@@ -92,6 +92,13 @@ using CoverageList = std::list<V3D_SECTLIST>;
 
 // The coverage section list.
 CoverageList& coverage_list();
+// The list for reading only. The change number below moves on with every
+// rebuild and every call of the functions that hand the list, or a node of
+// it, out for changing (coverage_list, find_coverage_node); what is worked
+// out from the list (its planes' bounds for picking) is kept while it
+// stays the same.
+const CoverageList& coverage_list_read();
+std::uint64_t coverage_change();
 // Frees every node with its planes and results (and the hidden-surface
 // scene built from them).
 void free_view3d_sections();

@@ -13,6 +13,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plantests.h"
+#include "geometry/xybounds.h"
 #include "model/points.h"
 #include "model/settings.h"
 #include "platform/paths.h"
@@ -20,6 +21,7 @@
 namespace {
 
 int g_cycle = 0;
+int g_bounds = 1;
 
 std::string_view name_of(const SECT_REC& rec)
 {
@@ -153,20 +155,37 @@ bool detail_edges_hit(const SECT_NODE* node, const PNT2D& lo, const PNT2D& hi, P
     return false;
 }
 
+// False when no point or edge of a list can meet the box: the bounds of
+// its points (run closers left out) lie wholly outside it. Every test of
+// a point or an edge against the box compares with the same bounds, so
+// nothing that would hit is passed over. A coordinate that is not a
+// number leaves the list to the full test.
+bool list_may_hit(const SECT_NODE* node, int list, const PNT2D& lo, const PNT2D& hi)
+{
+    const int slot = point_list_slot(list);
+    if (!g_bounds || !node || slot < 0)
+        return true;
+    XY_BOUNDS b;
+    for (const POINT_REC& p : node->points[static_cast<std::size_t>(slot)])
+        if (!is_separator(p))
+            b.add(p.x, p.y);
+    return !b.misses(lo.x, hi.x, lo.y, hi.y);
+}
+
 bool lists_hit(const SECT_NODE* node, int flags, const PNT2D& lo, const PNT2D& hi, POINT_REC& r1, POINT_REC& r2,
                int edge)
 {
     if (!node)
         return false;
-    if (flags & PICK_OUTLINE) {
+    if ((flags & PICK_OUTLINE) && list_may_hit(node, PL_OUTLINE, lo, hi)) {
         if (edge ? polygon_edges_hit(node, PL_OUTLINE, lo, hi, r1, r2) : points_hit(node, PL_OUTLINE, lo, hi, r1))
             return true;
     }
-    if (flags & PICK_LOWAREA) {
+    if ((flags & PICK_LOWAREA) && list_may_hit(node, PL_LOWAREA, lo, hi)) {
         if (edge ? polygon_edges_hit(node, PL_LOWAREA, lo, hi, r1, r2) : points_hit(node, PL_LOWAREA, lo, hi, r1))
             return true;
     }
-    if (flags & PICK_DETAILS) {
+    if ((flags & PICK_DETAILS) && list_may_hit(node, PL_DETAILS, lo, hi)) {
         if (edge ? detail_edges_hit(node, lo, hi, r1, r2) : points_hit(node, PL_DETAILS, lo, hi, r1))
             return true;
     }
@@ -390,6 +409,9 @@ int pick_sectionlists(int px, int py, int flags, POINT_REC& r1, POINT_REC& r2, i
 
 const PICK_PLANES_ASK& pick_planes_ask() { return planes_ask(); }
 
+void set_pick_bounds(int on) { g_bounds = on ? 1 : 0; }
+int pick_bounds() { return g_bounds; }
+
 int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge)
 {
     PNT2D lo, hi;
@@ -410,10 +432,16 @@ int pick_point(int px, int py, int flags, POINT_REC& a, POINT_REC& b, int edge)
         }
     }
     if (!hit && (flags & PICK_OTHERSECTIONS)) {
+        // With the root current the lists searched above missed in every
+        // section: they would miss again.
+        constexpr int lists = PICK_OUTLINE | PICK_LOWAREA | PICK_DETAILS;
+        const int others = all && g_bounds ? lists & ~flags : lists;
         for (auto& n : sec_list()) {
+            if (others == 0)
+                break;
             if (n.get() == remembered || is_project(n->rec) || n->rec.deleted())
                 continue;
-            if (lists_hit(n.get(), PICK_OUTLINE | PICK_LOWAREA | PICK_DETAILS, lo, hi, a, b, edge)) {
+            if (lists_hit(n.get(), others, lo, hi, a, b, edge)) {
                 hit = true;
                 break;
             }

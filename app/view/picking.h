@@ -61,6 +61,14 @@ struct PICK_PLANES_ASK {
 };
 const PICK_PLANES_ASK& pick_planes_ask();
 
+// On (the default), a pick passes over a point list or a roof plane whose
+// bounds lie wholly outside the pick box, and over lists it has already
+// searched, which keeps a miss over a large project cheap; off, every pick
+// tests every point and edge in turn. The answer is the same either way
+// (the tests compare the two).
+void set_pick_bounds(int on);
+int pick_bounds();
+
 // Always 1: the name of the section under the pixel, "PROJECT" when none.
 // Overlapping roofs are taken in turn: with advance 1 each call moves on
 // to the next one under the pixel.

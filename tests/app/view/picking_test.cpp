@@ -3,6 +3,7 @@
 // detail runs.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,102 @@ TEST_F(Picking, DetailRunsByIndex)
         EXPECT_EQ(pick_detail(px(c.x), py(c.y), index), c.hit) << c.x;
         EXPECT_EQ(index, c.index);
     }
+}
+
+// Random layouts of overlapping roofs with outlines, low areas (split by
+// run closers) and detail runs: every pick with the bounds shortcuts gives
+// what the plain scan of every point and edge gives, hit or miss, and the
+// same points.
+class PickingLayouts : public Picking {
+protected:
+    static std::vector<PNT2D> random_layout(std::mt19937& rng, int layout, int sections)
+    {
+        std::uniform_real_distribution<double> centre(150, 850), offset(-60, 60);
+        std::uniform_int_distribution<int> count(0, 7);
+        std::vector<PNT2D> placed;
+        for (int s = 0; s < sections; ++s) {
+            const std::string name = "L" + std::to_string(layout) + "R" + std::to_string(s);
+            const double cx = centre(rng), cy = centre(rng);
+            auto near = [&] {
+                PNT2D p{cx + offset(rng), cy + offset(rng), 0};
+                placed.push_back(p);
+                return p;
+            };
+            const PNT2D a = near(), b = near(), c = near();
+            add_section(name.c_str(), SK_REGULAR, {a.x, a.y, b.x, b.y, c.x, c.y});
+            int prev = -1;
+            for (int k = count(rng); k > 0; --k) {
+                const PNT2D p = near();
+                prev = add_pnt(PL_OUTLINE, p.x, p.y, 0, 45, 0, 0, 1, prev, -1);
+            }
+            prev = -1;
+            for (int k = count(rng); k > 0; --k) {
+                const PNT2D p = near();
+                prev = add_pnt(PL_LOWAREA, p.x, p.y, 0, 30, 0, 0, 1, prev, -1);
+                if (k == 3)
+                    prev = add_pnt(PL_LOWAREA, SEPARATOR_X, -1, 0, -1, 0, 0, 0, prev, -1);
+            }
+            prev = -1;
+            for (int k = count(rng) / 2; k > 0; --k) {
+                const PNT2D p = near(), q = near();
+                add_run(p.x, p.y, q.x, q.y, prev);
+            }
+        }
+        return placed;
+    }
+    static bool same_point(const POINT_REC& a, const POINT_REC& b)
+    {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle &&
+               a.panel_offset == b.panel_offset && a.tile_offset == b.tile_offset &&
+               a.partial_panel == b.partial_panel && a.next_id == b.next_id && a.prev_id == b.prev_id;
+    }
+};
+
+TEST_F(PickingLayouts, TheShortcutsPickWhatThePlainScanPicks)
+{
+    const int flag_cases[] = {PICK_ANY,
+                              PICK_OUTLINE,
+                              PICK_LOWAREA | PICK_DETAILS,
+                              PICK_OTHERSECTIONS,
+                              PICK_OUTLINE | PICK_OTHERSECTIONS,
+                              PICK_DETAILS | PICK_LOWAREA | PICK_OTHERSECTIONS};
+    std::mt19937 rng(20261213);
+    int hits = 0, picks = 0;
+    for (int layout = 0; layout < 6; ++layout) {
+        // Each layout over the roofs of the last.
+        const std::vector<PNT2D> placed = random_layout(rng, layout, 3 + 4 * layout);
+        std::uniform_int_distribution<std::size_t> which(0, placed.size() - 1);
+        std::uniform_int_distribution<int> jitter(-14, 14), anywhere(0, 999);
+        std::uniform_int_distribution<std::size_t> current(0, sec_list().size() - 1);
+        for (int trial = 0; trial < 300; ++trial) {
+            int x = anywhere(rng), y = anywhere(rng);
+            if (trial % 4 != 0) {
+                const PNT2D& p = placed[which(rng)];
+                x = px(p.x) + jitter(rng);
+                y = py(p.y) + jitter(rng);
+            }
+            // The root (every section's lists) or one roof current.
+            SECT_NODE* cur = sec_list()[trial % 2 ? 0 : current(rng)].get();
+            for (int flags : flag_cases)
+                for (int edge : {0, 1}) {
+                    set_current_section(cur);
+                    POINT_REC plain_a, plain_b, a, b;
+                    set_pick_bounds(0);
+                    const int plain = pick_point(x, y, flags, plain_a, plain_b, edge);
+                    set_pick_bounds(1);
+                    const int fast = pick_point(x, y, flags, a, b, edge);
+                    ++picks;
+                    hits += plain;
+                    ASSERT_EQ(fast, plain) << layout << " " << x << "," << y << " flags " << flags << " edge " << edge;
+                    EXPECT_TRUE(same_point(a, plain_a)) << layout << " " << x << "," << y;
+                    EXPECT_TRUE(same_point(b, plain_b)) << layout << " " << x << "," << y;
+                    EXPECT_EQ(current_section(), cur);
+                }
+        }
+    }
+    // The layouts are dense enough for both answers to be common.
+    EXPECT_GT(hits, picks / 5);
+    EXPECT_LT(hits, picks - picks / 5);
 }
 
 }  // namespace
