@@ -16,7 +16,7 @@
 #include "model/gdiobjects.h"
 #include "model/planview_hooks.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "platform/user.h"
 #include "model/winutil.h"

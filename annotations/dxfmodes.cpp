@@ -24,7 +24,7 @@
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/units.h"

@@ -17,7 +17,7 @@
 #include "model/message.h"
 #include "model/numtext.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"

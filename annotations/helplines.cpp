@@ -22,7 +22,7 @@
 #include "model/savetx.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "objects/objhelpline.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"

@@ -25,7 +25,7 @@
 #include "model/points.h"
 #include "model/sectnames.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "platform/mousepos.h"
 #include "platform/user.h"

@@ -28,7 +28,7 @@
 #include "model/planview_hooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "platform/mousepos.h"
 #include "platform/user.h"

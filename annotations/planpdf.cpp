@@ -12,7 +12,7 @@
 #include "annotations/planrec.h"
 #include "model/message.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/planview_hooks.h"
 #include "model/winutil.h"
 #include "platform/controls.h"

@@ -21,7 +21,7 @@
 #include "geometry/plantests.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/gdi.h"

@@ -6,7 +6,7 @@
 #include "model/message.h"
 #include "model/planview_hooks.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/controls.h"

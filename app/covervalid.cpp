@@ -9,7 +9,7 @@
 #include "materials/matfile.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/recfile.h"
 #include "model/runmode.h"
 #include "model/sections.h"

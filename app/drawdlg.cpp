@@ -5,7 +5,6 @@
 #include <string>
 
 #include "annotations/dxfunderlay.h"
-#include "app/command_seams.h"
 #include "app/view/drawoptions.h"
 #include "model/winutil.h"
 #include "model/message.h"

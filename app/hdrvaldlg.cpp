@@ -19,7 +19,7 @@
 #include "model/planview_hooks.h"
 #include "model/recfile.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/strhelp.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "app/command_seams.h"
 #include "app/view/toolwindows.h"
 #include "app/view3d.h"
 #include "model/dirs.h"

@@ -13,7 +13,7 @@
 #include "model/numtext.h"
 #include "model/planview_hooks.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/controls.h"

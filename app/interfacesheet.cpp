@@ -20,7 +20,7 @@
 #include "model/gdiobjects.h"
 #include "model/planview_hooks.h"
 #include "model/project.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/recent.h"
 #include "model/settings.h"
 #include "model/strhelp.h"

@@ -65,7 +65,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // The WM_SIZE layout of the bars, the plan area and the back buffer.
 void layout_mainwindow(HWND hwnd, int size_type);
 // The title: "Vantrel" [" 9.18 (Build 00418)"] ["    Project [DIR/NAME]"],
-// set on the main window by set_maintitle (model/project_seams.h, which
+// set on the main window by set_maintitle (model/shellhooks.h, which
 // the main window installs).
 std::string main_title_text();
 void update_maintitle();

@@ -23,7 +23,7 @@
 #include "model/matlistdraw.h"
 #include "model/numtext.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/winutil.h"
 #include "output/listings.h"

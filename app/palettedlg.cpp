@@ -13,7 +13,7 @@
 #include "geometry/view3d.h"
 #include "model/colorstore.h"
 #include "model/recfile.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/command_seams.h"
 #include "app/hdrsheets.h"
 #include "app/layersdlg.h"
 #include "app/projectdlgs.h"

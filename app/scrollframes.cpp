@@ -10,7 +10,6 @@
 #include "app/view/selbar.h"
 #include "app/view/subclass.h"
 #include "annotations/planwindow.h"
-#include "app/view/view_seams.h"
 #include "app/worldmap.h"
 #include "model/planview_hooks.h"
 #include "model/settings.h"

@@ -8,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/command_seams.h"
 #include "app/preview.h"
 #include "app/view/dirbrowser.h"
 #include "model/dirs.h"
@@ -17,7 +16,7 @@
 #include "model/project.h"
 #include "model/recfile.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/strhelp.h"
 #include "model/winutil.h"
 #include "platform/controls.h"

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_seams.h"
 #include "app/digitizer.h"
 #include "app/help.h"
 #include "app/hubdialogs.h"
@@ -24,10 +23,10 @@
 #include "model/message.h"
 #include "model/numtext.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "model/winutil.h"
 #include "objects/objsettings.h"

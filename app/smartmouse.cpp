@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/command_seams.h"
 #include "app/view/toolwindows.h"
 #include "app/view/appmsg.h"
 #include "app/view/modes.h"

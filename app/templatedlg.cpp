@@ -16,7 +16,7 @@
 #include "model/recfile.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/strhelp.h"
 #include "model/templates.h"
 #include "model/units.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/view/appmsg.h"
-#include "app/command_seams.h"
 #include "app/view/backbuffer.h"
 #include "app/view/view3d_render.h"
 #include "estimating/panels.h"

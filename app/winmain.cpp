@@ -22,7 +22,6 @@
 
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
-#include "app/command_seams.h"
 #include "app/splash.h"
 #include "app/preview.h"
 #include "app/search.h"
@@ -48,7 +47,6 @@
 #include "app/view/shellmodes.h"
 #include "app/view/viewhooks.h"
 #include "app/view/drawobjects.h"
-#include "app/view/drawseams.h"
 #include "app/view/redraw.h"
 #include "app/view/screendraw.h"
 #include "app/mainwnd.h"
@@ -63,7 +61,7 @@
 #include "geometry/plan_scale.h"
 #include "materials/ssgrid.h"
 #include "model/dirs.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "objects/objentermode.h"
 #include "objects/objfile.h"
@@ -343,8 +341,7 @@ bool shell_startup(HINSTANCE instance, const char* command_line)
     dxf_install();
     // The plan image likewise.
     planimage_install();
-    // Every mode number with a procedure runs one: the modes still to come
-    // stand in and end at once.
+    // The editing modes, for every number of the table not installed above.
     install_editing_modes();
     // The tablet's closing buttons reach Add Low Area while it takes points.
     digitizer_mode_hooks().addlow_entering = [] {

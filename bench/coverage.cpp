@@ -27,7 +27,7 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 

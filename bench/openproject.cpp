@@ -23,7 +23,7 @@
 #include "model/dirs.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "tests/geometry/generated_project.h"
 
 namespace {

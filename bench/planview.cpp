@@ -38,11 +38,11 @@
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 

@@ -20,7 +20,7 @@
 #include "geometry/view3d.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "output/quoteeditor.h"
 #include "platform/gdi.h"
 #include "platform/user.h"

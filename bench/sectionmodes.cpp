@@ -18,7 +18,7 @@
 #include "model/sectnames.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 
 namespace {
 

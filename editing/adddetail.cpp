@@ -25,7 +25,7 @@
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/mousepos.h"

@@ -21,7 +21,7 @@
 #include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/user.h"

@@ -12,13 +12,13 @@
 #include "model/message.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/sectchains.h"
 #include "model/sections.h"
 #include "model/sectlimit.h"
 #include "model/sectnames.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "objects/editpoints.h"
 
 namespace {

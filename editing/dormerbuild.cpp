@@ -15,7 +15,7 @@
 #include "model/message.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/sectchains.h"
 #include "model/sections.h"

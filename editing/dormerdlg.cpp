@@ -13,7 +13,7 @@
 #include "model/sections.h"
 #include "model/sectnames.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/strhelp.h"
 #include "model/units.h"
 #include "model/winutil.h"

@@ -31,7 +31,7 @@
 #include "model/message.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/sectlimit.h"

@@ -36,7 +36,7 @@
 #include "model/numtext.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/units.h"

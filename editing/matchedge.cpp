@@ -28,7 +28,7 @@
 #include "model/message.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sectchains.h"
 #include "model/sectnames.h"
 #include "platform/controls.h"

@@ -26,7 +26,7 @@
 #include "editing/addpoint.h"
 #include "editing/edgeadjust.h"
 #include "editing/expand.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/undo.h"
@@ -94,6 +94,74 @@ constexpr MODE_ENTRY TABLE[] = {
     {86, "cv_cutoutwizard_proc", 2020},
 };
 
+// The procedures this library installs.
+struct MODE_PROC {
+    int mode;
+    MODEPROC proc;
+};
+constexpr MODE_PROC EDITING_PROCS[] = {
+    {MODE_CONNECTMULTIPLE, cv_connectmultipleroofs},
+    {MODE_ERASEPNT, cv_erasepnt},
+    {DORMERWIZARD_MODE, cv_dormerwizard},
+    {ADDDETAIL_MODE, cv_adddetail},
+    {ADDLOW_MODE, cv_addlow},
+    {ERASEDETAIL_MODE, cv_erasedetail},
+    {ERASEMULTIPLE_MODE, cv_erasemultiple},
+    {MOVEDETAIL_MODE, cv_movedetail},
+    {COPYDETAIL_MODE, cv_copydetail},
+    {CHNGDETAILMAT_MODE, cv_chngdetailmat},
+    {INSPECT_MODE, cv_inspect},
+    {MEASUREDIST_MODE, cv_measuredist},
+    {EDGETOGGLE_MODE, cv_edgetoggle},
+    {EDGEANGLE_MODE, cv_edgeangle},
+    {INSPECTELEV_MODE, cv_inspectelev},
+    {SCALER_MODE, modeprocedure_scaler},
+    {OFFSET_MODE, cv_offset},
+    {MOVEROOF_MODE, cv_moveroof},
+    {ROTATEROOF_MODE, cv_rotateroof},
+    {MIRRORROOF_MODE, cv_mirrorroof},
+    {STRETCH_MODE, cv_stretch},
+    {MATCHEDGE_MODE, cv_matchedge},
+    {MODE_ADJUST, cv_adjust},
+    {MODE_ADDPNT, cv_addpnt},
+    {MODE_EXPAND, cv_expand},
+    {MODE_EAAREA, cv_eaarea},
+};
+
+// The numbers of the table whose procedures other libraries install: the
+// idle mode and 11, 12, 14, 15 the plan view's and the shell's, 40 and 86
+// the shell's (Add Roof, the cutout wizard), the annotations', 68 and 74
+// the DXF underlay's, 69 and 70 the plan image's, 75 to 84 the roof
+// objects'.
+constexpr int INSTALLED_ELSEWHERE[] = {0,  11, 12, 14, 15, 20, 37, 38, 39, 40, 46, 47, 48, 52, 58,
+                                       59, 60, 68, 69, 70, 74, 75, 77, 78, 79, 80, 81, 82, 84, 86};
+
+// Every number of the table has exactly one procedure, and every procedure
+// installed here has a number of the table.
+constexpr bool every_mode_has_one_procedure()
+{
+    for (const MODE_ENTRY& e : TABLE) {
+        int owners = 0;
+        for (const MODE_PROC& p : EDITING_PROCS)
+            if (p.mode == e.mode && p.proc != nullptr)
+                ++owners;
+        for (int mode : INSTALLED_ELSEWHERE)
+            if (mode == e.mode)
+                ++owners;
+        if (owners != 1)
+            return false;
+    }
+    for (const MODE_PROC& p : EDITING_PROCS) {
+        bool listed = false;
+        for (const MODE_ENTRY& e : TABLE)
+            listed = listed || e.mode == p.mode;
+        if (!listed)
+            return false;
+    }
+    return true;
+}
+static_assert(every_mode_has_one_procedure(), "a mode number of the table has no procedure, or two");
+
 }  // namespace
 
 const MODE_ENTRY* mode_table(int& count)
@@ -113,36 +181,9 @@ const MODE_ENTRY* mode_entry(int mode)
 void install_editing_modes()
 {
     // Each mode's procedure, unless one is registered already.
-    auto install = [](int mode, MODEPROC proc) {
-        if (!modeproc_of(mode))
-            register_modeproc(mode, proc);
-    };
-    install(MODE_CONNECTMULTIPLE, cv_connectmultipleroofs);
-    install(MODE_ERASEPNT, cv_erasepnt);
-    install(DORMERWIZARD_MODE, cv_dormerwizard);
-    install(ADDDETAIL_MODE, cv_adddetail);
-    install(ADDLOW_MODE, cv_addlow);
-    install(ERASEDETAIL_MODE, cv_erasedetail);
-    install(ERASEMULTIPLE_MODE, cv_erasemultiple);
-    install(MOVEDETAIL_MODE, cv_movedetail);
-    install(COPYDETAIL_MODE, cv_copydetail);
-    install(CHNGDETAILMAT_MODE, cv_chngdetailmat);
-    install(INSPECT_MODE, cv_inspect);
-    install(MEASUREDIST_MODE, cv_measuredist);
-    install(EDGETOGGLE_MODE, cv_edgetoggle);
-    install(EDGEANGLE_MODE, cv_edgeangle);
-    install(INSPECTELEV_MODE, cv_inspectelev);
-    install(SCALER_MODE, modeprocedure_scaler);
-    install(OFFSET_MODE, cv_offset);
-    install(MOVEROOF_MODE, cv_moveroof);
-    install(ROTATEROOF_MODE, cv_rotateroof);
-    install(MIRRORROOF_MODE, cv_mirrorroof);
-    install(STRETCH_MODE, cv_stretch);
-    install(MATCHEDGE_MODE, cv_matchedge);
-    install(MODE_ADJUST, cv_adjust);
-    install(MODE_ADDPNT, cv_addpnt);
-    install(MODE_EXPAND, cv_expand);
-    install(MODE_EAAREA, cv_eaarea);
+    for (const MODE_PROC& p : EDITING_PROCS)
+        if (!modeproc_of(p.mode))
+            register_modeproc(p.mode, p.proc);
     set_settings_hook(HOOK_EXPAND, expand_read_settings, expand_write_settings);
 }
 

@@ -16,11 +16,11 @@ const MODE_ENTRY* mode_table(int& count);
 // The row of a mode number, null for the numbers without a procedure.
 const MODE_ENTRY* mode_entry(int mode);
 
-// Registers, for every number of the table that has no procedure yet, its
-// procedure (mode 72, cv_connectmultipleroofs) or the stand-in of a mode
-// still to come: it ends at once when started, so no
-// command leaves the program in a mode nobody runs. The shell calls it
-// after every other mode is installed.
+// Registers the editing modes' procedures (mode 72 cv_connectmultipleroofs,
+// 13 cv_adjust, ...) for the numbers that have none registered yet. Every
+// number of the table has a procedure, here or in the library that installs
+// it (checked when this library is built). The shell calls it after every
+// other mode is installed.
 void install_editing_modes();
 
 // The end of a mode after a change: when an undo checkpoint is due, the

@@ -31,7 +31,7 @@
 #include "materials/details.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/mousepos.h"
 #include "platform/user.h"

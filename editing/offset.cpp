@@ -30,7 +30,7 @@
 #include "materials/metpan.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/units.h"
 #include "platform/gdi.h"

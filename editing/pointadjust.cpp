@@ -29,7 +29,7 @@
 #include "materials/details.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/mousepos.h"

@@ -21,7 +21,7 @@
 #include "geometry/plangeom.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "platform/mousepos.h"
 #include "platform/user.h"
 

@@ -9,7 +9,6 @@
 #include "app/view/dlist.h"
 #include "app/view/devdraw.h"
 #include "app/view/devtext.h"
-#include "app/view/drawseams.h"
 #include "app/view/edgelengths.h"
 #include "app/view/labels.h"
 #include "app/view/plotstate.h"

@@ -19,7 +19,7 @@
 #include "model/message.h"
 #include "model/numtext.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/controls.h"

@@ -7,7 +7,7 @@
 #include "materials/sheet.h"
 #include "materials/ssgrid.h"
 #include "model/message.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"
 #include "platform/user.h"

@@ -29,7 +29,7 @@
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/secinfo.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 

@@ -325,36 +325,3 @@ void mark_shared_edges()
         }
     }
 }
-
-void walk_back_to_front(const V3D_POINT& eye, const std::function<void(V3D_POLYLIST&)>& draw)
-{
-    BSP_TREE& tree = bsp_tree();
-    auto pending = [](const V3D_BSPNODE* n) { return n && n->plane->normal.w != 0.0; };
-    auto drawn = [](const V3D_BSPNODE* n) { return n && n->plane->normal.w == 0.0; };
-    V3D_BSPNODE* cur = tree.root;
-    while (cur) {
-        if (pending(cur)) {
-            if (!drawn(cur->front) && !drawn(cur->back)) {
-                const V3D_POLYLIST& pl = *cur->plane;
-                bool eye_in_front = true;
-                if (pl.polygon && pl.polygon->count() > 0)
-                    eye_in_front = vec_dot(pl.normal, eye) >= vec_dot(pl.normal, (*pl.polygon)[0]);
-                V3D_BSPNODE* far = eye_in_front ? cur->back : cur->front;
-                if (far) {
-                    cur = far;
-                    continue;
-                }
-            }
-            draw(*cur->plane);
-            cur->plane->normal.w = 0.0;
-        }
-        if (pending(cur->front))
-            cur = cur->front;
-        else if (pending(cur->back))
-            cur = cur->back;
-        else
-            cur = cur->parent;
-    }
-    for (auto& node : tree.nodes)
-        node->plane->normal.w = 1.0;
-}

@@ -4,9 +4,9 @@
 // the back to the front for every frame. Plane clones carry the scene's
 // own marks: kind 100 regular or dormer, 101 cone, 102 barrel, 103 dome
 // facet; group_prev the section plane they were copied from; vertex tags
-// (w) -1 on edges not outlined; the normal's w 1 while pending in a frame.
+// (w) -1 on edges not outlined; the normal's w 1.
 #include <deque>
-#include <functional>
+#include <utility>
 #include <list>
 #include <memory>
 #include <vector>
@@ -62,8 +62,37 @@ void mark_shared_edges();
 int bsp_plane_count();
 
 // Calls draw for every tree plane from the back to the front as seen from
-// eye, without recursion; every plane's pending mark is 1 again afterwards.
-void walk_back_to_front(const V3D_POINT& eye, const std::function<void(V3D_POLYLIST&)>& draw);
+// eye: at each node the subtree on the far side of its plane, the node,
+// then the near side. Works with an explicit stack, so any depth fits; the
+// planes' marks are left as they are.
+template <class Draw>
+void walk_back_to_front(const V3D_POINT& eye, Draw&& draw)
+{
+    // A node with its flag set is drawn when it comes off the stack; one
+    // without is opened into far side, itself and near side.
+    std::vector<std::pair<V3D_BSPNODE*, bool>> stack;
+    if (bsp_tree().root)
+        stack.emplace_back(bsp_tree().root, false);
+    while (!stack.empty()) {
+        auto [node, ready] = stack.back();
+        stack.pop_back();
+        if (ready) {
+            draw(*node->plane);
+            continue;
+        }
+        const V3D_POLYLIST& pl = *node->plane;
+        bool eye_in_front = true;
+        if (pl.polygon && pl.polygon->count() > 0)
+            eye_in_front = vec_dot(pl.normal, eye) >= vec_dot(pl.normal, (*pl.polygon)[0]);
+        V3D_BSPNODE* far = eye_in_front ? node->back : node->front;
+        V3D_BSPNODE* near = eye_in_front ? node->front : node->back;
+        if (near)
+            stack.emplace_back(near, false);
+        stack.emplace_back(node, true);
+        if (far)
+            stack.emplace_back(far, false);
+    }
+}
 
 // The busy marker advanced once per node while tags are cleared and
 // scenes built; nothing until the program installs one.

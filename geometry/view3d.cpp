@@ -153,23 +153,6 @@ void view3d_view_matrix(V3D_MATRIX& out)
     out = m;
 }
 
-V3D_POINT VIEW3D_PROJECTION::exact(const V3D_POINT& p) const
-{
-    V3D_POINT q{p.x, p.y, p.z, 1.0};
-    vec_transform(q, m);
-    if (q.w != 0.0) {
-        q.x /= q.w;
-        q.y /= q.w;
-    }
-    return V3D_POINT{cx + size * q.x / span, cy - size * q.y / span, q.z, 1.0};
-}
-
-POINT VIEW3D_PROJECTION::operator()(const V3D_POINT& p) const
-{
-    V3D_POINT q = exact(p);
-    return POINT{static_cast<LONG>(std::trunc(q.x)), static_cast<LONG>(std::trunc(q.y))};
-}
-
 VIEW3D_PROJECTION view3d_begin_frame(int cx, int cy, int size)
 {
     VIEW3D_STATE& v = view3d_state();

@@ -3,6 +3,7 @@
 // limits, and the shading colour table with its brushes, pens and logical
 // palette.
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "geometry/kernel3d.h"
@@ -87,12 +88,30 @@ void view3d_camera();
 void view3d_view_matrix(V3D_MATRIX& out);
 // The model-to-pixel mapping of a frame centred on (cx, cy), `size`
 // pixels covering view_span.
+// Inline: a frame maps every vertex, grid point and cut line end.
 struct VIEW3D_PROJECTION {
     V3D_MATRIX m;
     double cx = 0, cy = 0, size = 1, span = 1;
-    POINT operator()(const V3D_POINT& p) const;
-    // The point's x, y in pixels (not truncated) and its depth.
-    V3D_POINT exact(const V3D_POINT& p) const;
+    POINT operator()(const V3D_POINT& p) const
+    {
+        const V3D_POINT q = exact(p);
+        return POINT{static_cast<LONG>(std::trunc(q.x)), static_cast<LONG>(std::trunc(q.y))};
+    }
+    // The point's x, y in pixels (not truncated) and its depth: the point
+    // (w taken as 1) times the matrix, x and y divided by w, then scaled.
+    V3D_POINT exact(const V3D_POINT& p) const
+    {
+        const std::array<double, 16>& a = m.m;
+        double x = p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12];
+        double y = p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13];
+        const double z = p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14];
+        const double w = p.x * a[3] + p.y * a[7] + p.z * a[11] + a[15];
+        if (w != 0.0) {
+            x /= w;
+            y /= w;
+        }
+        return V3D_POINT{cx + size * x / span, cy - size * y / span, z, 1.0};
+    }
 };
 // Normalises the angles, places the camera and answers the frame's mapping.
 VIEW3D_PROJECTION view3d_begin_frame(int cx, int cy, int size);

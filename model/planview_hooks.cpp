@@ -1,9 +1,9 @@
 #include "model/planview_hooks.h"
 
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/dialog.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
-#include "model/store_seams.h"
+#include "model/shellhooks.h"
+#include "model/storehooks.h"
 #include "platform/paths.h"
 
 namespace {

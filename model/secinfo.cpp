@@ -13,7 +13,7 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/savetx.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/templates.h"
 #include "model/units.h"
 #include "platform/msgbox.h"

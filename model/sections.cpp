@@ -15,13 +15,13 @@
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/recfile.h"
 #include "model/savetx.h"
 #include "model/secinfo.h"
 #include "model/planview_hooks.h"
 #include "model/sectnames.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/paths.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/strhelp.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"

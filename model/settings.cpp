@@ -11,7 +11,7 @@
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/numtext.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/recfile.h"
 #include "model/secinfo.h"
 #include "model/units.h"

@@ -5,7 +5,7 @@
 
 #include "model/numtext.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/commctrl.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

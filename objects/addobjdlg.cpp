@@ -6,7 +6,7 @@
 #include "app/view/selbar.h"
 #include "model/message.h"
 #include "model/namelist.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/undo.h"
 #include "model/winutil.h"

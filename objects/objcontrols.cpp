@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "objects/grouptemplate.h"
 #include "objects/objlists.h"
 #include "objects/objnames.h"

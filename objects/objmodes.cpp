@@ -17,7 +17,7 @@
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/undo.h"
 #include "model/units.h"

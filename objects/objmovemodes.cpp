@@ -17,7 +17,7 @@
 #include "app/view/toolwindows.h"
 #include "geometry/plangeom.h"
 #include "model/message.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/units.h"
 #include "objects/editpoints.h"

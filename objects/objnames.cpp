@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "model/namelist.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "objects/objlists.h"
 #include "objects/objsettings.h"
 

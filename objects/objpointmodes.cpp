@@ -9,7 +9,7 @@
 #include "app/view/prompt.h"
 #include "app/view/rubberband.h"
 #include "model/message.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "objects/objlists.h"
 #include "objects/objmodes.h"

@@ -12,7 +12,7 @@
 #include "model/message.h"
 #include "model/numtext.h"
 #include "model/sectnames.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/strhelp.h"
 #include "model/units.h"
 #include "model/winutil.h"

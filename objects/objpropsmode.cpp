@@ -22,7 +22,7 @@
 #include "geometry/plan_scale.h"
 #include "geometry/plangeom.h"
 #include "model/namelist.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/units.h"
 #include "objects/objestimate.h"

@@ -9,7 +9,7 @@
 
 #include "model/message.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/winutil.h"
 #include "app/view/prompt.h"
 #include "estimating/quoterender.h"

@@ -31,6 +31,13 @@ bool launch(const std::string& target)
     return launcher()(target);
 }
 
+// Without a launcher the call is only noted; with one nothing is kept.
+void note(const Call& c)
+{
+    if (!launcher())
+        record().push_back(c);
+}
+
 }  // namespace
 
 const std::vector<Call>& calls() { return record(); }
@@ -66,7 +73,7 @@ HWND HtmlHelpA(HWND, LPCSTR file, UINT command, DWORD_PTR data)
     c.target = file ? file : "";
     c.command = command;
     c.data = data;
-    shell::record().push_back(c);
+    shell::note(c);
     if (command == HH_CLOSE_ALL)
         return nullptr;
     // The opener cannot jump to a topic: it shows the help file.
@@ -79,7 +86,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int)
     c.function = "ShellExecuteA";
     c.target = file ? file : "";
     c.verb = verb ? verb : "open";
-    shell::record().push_back(c);
+    shell::note(c);
     if (c.target.empty())
         return reinterpret_cast<HINSTANCE>(2);  // file not found
     return reinterpret_cast<HINSTANCE>(shell::launch(c.target) ? 42 : 31);

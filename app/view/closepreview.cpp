@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/view/drawobjects.h"
-#include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "model/settings.h"

@@ -6,7 +6,6 @@
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
-#include "app/view/drawseams.h"
 #include "app/view/previewfeed.h"
 #include "app/view/plotstate.h"
 #include "app/view/screendraw.h"

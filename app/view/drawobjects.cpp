@@ -5,7 +5,7 @@
 
 #include "app/view/viewmap.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/user.h"
 
 namespace {

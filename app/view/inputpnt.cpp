@@ -9,7 +9,6 @@
 #include "app/view/planmarks.h"
 #include "app/view/prompt.h"
 #include "app/view/picking.h"
-#include "app/view/view_seams.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"

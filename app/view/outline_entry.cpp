@@ -23,7 +23,7 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/controls.h"

@@ -10,7 +10,6 @@
 #include "app/view/annothooks.h"
 #include "app/view/drawmath.h"
 #include "app/view/dxfhooks.h"
-#include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plantests.h"

@@ -12,7 +12,7 @@
 #include "geometry/plangeom.h"
 #include "model/numtext.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

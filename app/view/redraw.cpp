@@ -9,9 +9,9 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/winutil.h"
 #include "platform/user.h"
 

@@ -10,7 +10,6 @@
 #include "app/view/drawmath.h"
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
-#include "app/view/drawseams.h"
 #include "app/view/quotestate.h"
 #include "app/view/dxfhooks.h"
 #include "app/view/inputpnt.h"
@@ -542,6 +541,18 @@ int draw_outsidelimit(HDC hdc)
         return 0;
     shade_beyondlimit(hdc, DRAWING_LIMIT_X, DRAWING_LIMIT_Y);
     return 1;
+}
+
+namespace {
+void (*g_object_highlight)(HDC) = nullptr;
+}
+
+void install_object_highlight(void (*highlight)(HDC hdc)) { g_object_highlight = highlight; }
+
+void planview_highlight_object(HDC hdc)
+{
+    if (g_object_highlight)
+        g_object_highlight(hdc);
 }
 
 int draw_hilitesection(HDC hdc)

@@ -90,6 +90,11 @@ int draw_outsidelimit(HDC hdc);
 // The current section drawn highlighted (inverting), unless switched off or
 // a selection mode runs; 0 when its point buffer cannot be had.
 int draw_hilitesection(HDC hdc);
+// The current roof object drawn highlighted (inverting): the roof objects'
+// highlight_currentobject, which the shell installs at start; nothing
+// until then.
+void install_object_highlight(void (*highlight)(HDC hdc));
+void planview_highlight_object(HDC hdc);
 // The whole plan background: background colour, shading beyond the limit,
 // the plan image, the limit's label, the section and object highlights.
 // quick 1 (the quick redraw) takes colour, shading, plan image and label

@@ -16,7 +16,7 @@
 #include "model/planview_hooks.h"
 #include "model/message.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/strhelp.h"
 #include "model/winutil.h"

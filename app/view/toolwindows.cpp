@@ -12,7 +12,6 @@
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
 #include "app/view/selbar.h"
-#include "app/view/view_seams.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/settings.h"
@@ -21,7 +20,6 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
-#include "platform/seam_recording.h"
 #include "platform/user.h"
 
 namespace {
@@ -796,8 +794,6 @@ void repaint_toolwindows()
 
 int toolbar_setbutton(int command, int state)
 {
-    if (seam_recording())
-        view_seams::buttons().emplace_back(command, state);
     if (TOOL_BUTTON* b = find_toolbutton(command)) {
         b->state = state;
         repaint_toolwindows();

@@ -8,7 +8,7 @@
 
 #include "app/view/toolwindows.h"
 #include "model/message.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

@@ -17,7 +17,7 @@
 #include "model/message.h"
 #include "model/points.h"
 #include "model/sectnames.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

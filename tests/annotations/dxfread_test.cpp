@@ -14,7 +14,6 @@
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
-#include "platform/seam_recording.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 

@@ -20,7 +20,7 @@
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/settings.h"

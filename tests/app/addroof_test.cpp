@@ -12,7 +12,6 @@
 #include "app/hiproof.h"
 #include "app/digitizer.h"
 #include "app/mainwnd.h"
-#include "app/view/view_seams.h"
 #include "app/view/inputpnt.h"
 #include "app/view/prompt.h"
 #include "estimating/planeresults.h"

@@ -68,8 +68,8 @@ TEST_F(Commands, ModeCommandsStartTheirMode)
         EXPECT_EQ(HIWORD(m.wparam), c.sub) << c.id;
         EXPECT_EQ(current_mode(), c.mode) << c.id;
         EXPECT_EQ(get_helptopic(), c.topic) << c.id;
-        ASSERT_EQ(seams::buttons().size(), 1u) << c.id;
-        EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
+        ASSERT_EQ(buttontest::changes().size(), 1u) << c.id;
+        EXPECT_EQ(buttontest::changes()[0], std::make_pair(c.id, 1));
         EXPECT_EQ(recent_cmds()[0] == c.id, c.recent) << c.id;
     }
     set_current_mode(0);
@@ -98,7 +98,6 @@ TEST_F(Commands, EveryTableModeReachesTheMode)
 
 struct HandlerCase {
     int id;
-    const char* seam;
     int topic;
 };
 
@@ -106,16 +105,16 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
 {
     start();
     const HandlerCase cases[] = {
-        {1300, nullptr, 53},              {1425, nullptr, 58},
-        {3010, nullptr, 230}, {3017, nullptr, 237}, {4000, nullptr, 300},
-        {2501, nullptr, 111},  {2511, nullptr, 121}, {5000, nullptr, 350},
-        {5103, nullptr, 373}, {5200, nullptr, 352}, {5600, nullptr, 356},
-        {6200, nullptr, 402},    {6406, nullptr, 426}, {6800, nullptr, 409},
-        {6910, nullptr, 410},          {6922, nullptr, 418},    {7000, nullptr, 451},
-        {8500, nullptr, 500},              {9101, nullptr, 557},
-        {9202, nullptr, 569}, {9300, nullptr, 553},
-        {10400, nullptr, 603},
-        {12000, nullptr, 2000}, {12001, nullptr, 2001},
+        {1300, 53},              {1425, 58},
+        {3010, 230}, {3017, 237}, {4000, 300},
+        {2501, 111},  {2511, 121}, {5000, 350},
+        {5103, 373}, {5200, 352}, {5600, 356},
+        {6200, 402},    {6406, 426}, {6800, 409},
+        {6910, 410},          {6922, 418},    {7000, 451},
+        {8500, 500},              {9101, 557},
+        {9202, 569}, {9300, 553},
+        {10400, 603},
+        {12000, 2000}, {12001, 2001},
     };
     for (const HandlerCase& c : cases) {
         clear_records();
@@ -155,13 +154,15 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 1300)  // Delete Project's chooser
             drv.expect_dialog("Delete Project", [](test::DialogModal& d) { d.cancel(); });
         command(main, c.id);
-        if (c.seam) {
-            EXPECT_TRUE(seams::called(c.seam)) << c.id;
-        }
         EXPECT_TRUE(modetest::messages().empty()) << c.id;
-        ASSERT_EQ(seams::buttons().size(), 2u) << c.id;
-        EXPECT_EQ(seams::buttons()[0], std::make_pair(c.id, 1));
-        EXPECT_EQ(seams::buttons()[1], std::make_pair(c.id, 0));
+        // The button goes down around the handler and up again after it.
+        if (buttontest::has_button(c.id)) {
+            ASSERT_EQ(buttontest::changes().size(), 2u) << c.id;
+            EXPECT_EQ(buttontest::changes()[0], std::make_pair(c.id, 1));
+            EXPECT_EQ(buttontest::changes()[1], std::make_pair(c.id, 0));
+        } else {
+            EXPECT_TRUE(buttontest::changes().empty()) << c.id;
+        }
         EXPECT_EQ(get_helptopic(), 0) << c.id;
         EXPECT_EQ(command_helptopic(c.id), c.topic) << c.id;
         if (c.id == 6800) {
@@ -242,9 +243,10 @@ TEST_F(Commands, UnknownIdsDoNothing)
     for (int id : {1510, 1999, 4711, 0, 65535, 11002}) {
         clear_records();
         command(main, id);
-        EXPECT_TRUE(seams::calls().empty()) << id;
         EXPECT_TRUE(modetest::messages().empty()) << id;
-        EXPECT_TRUE(seams::buttons().empty()) << id;
+        EXPECT_TRUE(buttontest::changes().empty()) << id;
+        EXPECT_TRUE(msgbox_script::shown().empty()) << id;
+        EXPECT_EQ(drv.pending(), 0u) << id;
     }
 }
 
@@ -279,8 +281,8 @@ TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
     command(main, 3008);
     EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_TRUE(modetest::messages().empty());
-    ASSERT_EQ(seams::buttons().size(), 2u);
-    EXPECT_EQ(seams::buttons().back(), std::make_pair(3008, 0));
+    ASSERT_EQ(buttontest::changes().size(), 2u);
+    EXPECT_EQ(buttontest::changes().back(), std::make_pair(3008, 0));
 
     TempDir dir;
     open_new_project(dir.path().string() + "/");
@@ -307,7 +309,7 @@ TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
     EXPECT_EQ(current_section(), sect_node_named("ROOF2"));
     ASSERT_FALSE(modetest::messages().empty());
     EXPECT_EQ(modetest::messages().back().wparam, mode_value(24, 1));
-    EXPECT_EQ(seams::buttons().back(), std::make_pair(3003, 1));
+    EXPECT_EQ(buttontest::changes().back(), std::make_pair(3003, 1));
     EXPECT_EQ(get_helptopic(), 223);
     SendMessageA(main, UM_ENDMODE, 0, 0);
     closeproj(main, CLOSE_DISCARD);
@@ -318,7 +320,7 @@ TEST_F(Commands, CopyChainsIntoMoveOnlyWhenConfirmed)
     command(main, 2508);
     EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_TRUE(modetest::messages().empty());
-    EXPECT_EQ(seams::buttons().back(), std::make_pair(2508, 0));
+    EXPECT_EQ(buttontest::changes().back(), std::make_pair(2508, 0));
 }
 
 TEST_F(Commands, AnotherModeEndsTheRunningOneFirst)
@@ -344,7 +346,7 @@ TEST_F(Commands, OptionsAndReferencePoint)
     int ortho = program_settings().orthomode;
     command(main, 11009);  // F12
     EXPECT_EQ(program_settings().orthomode, ortho ? 0 : 1);
-    EXPECT_EQ(seams::buttons().back(), std::make_pair(10700, program_settings().orthomode));
+    EXPECT_EQ(buttontest::changes().back(), std::make_pair(10700, program_settings().orthomode));
     // The mode redraws its figures at the cursor.
     ASSERT_FALSE(modetest::messages().empty());
     EXPECT_EQ(modetest::messages().back().msg, static_cast<UINT>(WM_MOUSEMOVE));
@@ -382,7 +384,7 @@ TEST_F(Commands, OptionsAndReferencePoint)
         command(main, 11007);
         EXPECT_TRUE(modetest::messages().empty()) << mode;
         EXPECT_EQ(current_mode(), mode);
-        EXPECT_TRUE(seams::buttons().empty());
+        EXPECT_TRUE(buttontest::changes().empty());
     }
     // And while a walk runs.
     set_current_mode(24);
@@ -400,7 +402,7 @@ TEST_F(Commands, OptionsAndReferencePoint)
     EXPECT_EQ(modetest::messages()[0].msg, static_cast<UINT>(UM_REFPOINTENTER));
     EXPECT_EQ(modetest::messages()[1].mode, 15);
     EXPECT_EQ(modetest::messages()[1].wparam, mode_value(15));
-    EXPECT_EQ(seams::buttons().back(), std::make_pair(10703, 1));
+    EXPECT_EQ(buttontest::changes().back(), std::make_pair(10703, 1));
     end_running_modes(main);
     EXPECT_EQ(current_mode(), 0);
 }
@@ -408,11 +410,12 @@ TEST_F(Commands, OptionsAndReferencePoint)
 TEST_F(Commands, NoProjectHandlersSayMessage500)
 {
     start();
+    const int entries = undo_list().top;
     for (int id : {1100, 1400, 6000, 6900, 6300, 10004}) {
         msgbox_script::expect(IDOK, "No Project is currently open.");
         command(main, id);
     }
-    EXPECT_FALSE(seams::called("project_checkpoint"));
+    EXPECT_EQ(undo_list().top, entries);  // nothing to checkpoint
 }
 
 TEST_F(Commands, BackupAsksThenCopies)
@@ -499,8 +502,12 @@ TEST_F(Commands, RecentProjectsAndOpen)
     EXPECT_EQ(project_flags().project_open, 0);
     for (int id : {1510, 1999}) {  // beyond the list: unknown ids
         clear_records();
+        msgbox_script::clear_shown();
         command(main, id);
-        EXPECT_TRUE(seams::calls().empty());
+        EXPECT_TRUE(modetest::messages().empty());
+        EXPECT_TRUE(buttontest::changes().empty());
+        EXPECT_TRUE(msgbox_script::shown().empty());
+        EXPECT_EQ(project_flags().project_open, 0);
     }
 }
 
@@ -593,7 +600,6 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
         if (saved_first) {
             ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
         }
-        seams::clear();
         program_dirs().projects_dir = dir.path().string() + "/";
         drv.expect_dialog("Open Project", [](test::DialogModal& d) {
             d.set_text(101, "roofs");
@@ -622,7 +628,7 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
 #include "app/mainwnd.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "tests/geometry/store_roof.h"
 
 namespace {

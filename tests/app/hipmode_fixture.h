@@ -6,7 +6,7 @@
 
 #include "app/view/modes.h"
 #include "app/view/redraw.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "platform/user.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"

@@ -1,11 +1,11 @@
 // The main window: bar layout, minimum size, title, Undo/Redo items, the
 // wheel, plan-view input routing and the mode messages.
-#include "app/view/view_seams.h"
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
+#include "app/view/redraw.h"
 #include "app/help.h"
 #include "app/view/viewmap.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "objects/objwalk.h"
 #include "model/undo.h"
@@ -14,7 +14,6 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
-#include "platform/seam_recording.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -40,28 +39,14 @@ int row_height()
                                          << r.bottom - r.top << ", wanted " << x << "," << y << " " << w << "x" << h;
 }
 
-// The program keeps no record of the seams' calls: mouse moves over the
-// plan, mode messages and button states leave nothing behind.
-TEST_F(MainWindow, SeamsRecordNothingOutsideTheTests)
-{
-    start();
-    seams::clear();
-    view_seams::clear();
-    seam_recording() = false;
-    for (int i = 0; i < 10; ++i)
-        SendMessageA(main, WM_MOUSEMOVE, 0, MAKELPARAM(100 + i, 200));
-    SendMessageA(main, WM_COMMAND, 2000, 0);
-    seam_recording() = true;
-    EXPECT_TRUE(seams::calls().empty());
-    EXPECT_TRUE(view_seams::calls().empty());
-    EXPECT_TRUE(view_seams::buttons().empty());
-}
-
 TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)
 {
     set_placement(40, 30, 800, 600);
     ini_put_int("TOOLBARS", "toolwindows_num", 0);  // no docked strips
     start();
+    static int redraws;
+    redraws = 0;
+    set_redraw_view([](int, int) { ++redraws; });
     EXPECT_FALSE(IsZoomed(main));
     const SHELL_STATE& s = shell_state();
     int h = row_height();
@@ -91,7 +76,8 @@ TEST_F(MainWindow, BarsFollowTheLayoutOnEveryResize)
         EXPECT_EQ(bm.bmHeight, H);
     }
     // Without a project only the bars move: no redraw.
-    EXPECT_FALSE(seams::called("redraw_view"));
+    EXPECT_EQ(redraws, 0);
+    install_planview_redraw();
 }
 
 TEST_F(MainWindow, ResizeWithAProjectRefitsTheView)

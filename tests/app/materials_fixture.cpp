@@ -15,7 +15,6 @@
 #include "model/units.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
-#include "platform/seam_recording.h"
 #include "platform/user.h"
 
 

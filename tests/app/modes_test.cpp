@@ -14,7 +14,7 @@
 #include "app/view/viewhooks.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
@@ -213,6 +213,7 @@ TEST_F(Modes, RouterGivesSubModesPrecedence)
 TEST_F(Modes, FinishingAModeRestoresTheInterface)
 {
     start();
+    toolbar_setbutton(2000, 1);  // the mode's button, pressed when it started
     set_modecursor(CURSOR_CROSS);
     set_prompt("PICK");
     disable_menubar();
@@ -227,7 +228,7 @@ TEST_F(Modes, FinishingAModeRestoresTheInterface)
     EXPECT_EQ(giline_state().disabled, 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(giline_window(), GI_SECTIONBOX)));
     EXPECT_EQ(toolbar_buttonenabled(2000), 1);
-    EXPECT_EQ(seams::buttons().back(), std::make_pair(2000, 0));
+    EXPECT_EQ(find_toolbutton(2000)->state, 0);
     // Kind 1 releases the selection bar's button instead.
     RECT b = giline_button_rect(1);
     drv.click(giline_window(), b.left + 5, b.top + 5);

@@ -12,7 +12,7 @@
 
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "objects/objcreate.h"
 #include "objects/objlists.h"

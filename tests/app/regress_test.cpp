@@ -271,7 +271,6 @@ class RegressionRun : public Regression {
 protected:
     void SetUp() override
     {
-        seams::clear();
         ini_put_double(INI_SECTION, "snapval", 12.0);  // not a first start
         Regression::SetUp();
     }

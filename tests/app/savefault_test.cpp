@@ -32,7 +32,7 @@
 #include "model/lifecycle.h"
 #include "model/message.h"
 #include "model/planimage_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/project.h"
 #include "model/projset.h"
 #include "model/savetx.h"

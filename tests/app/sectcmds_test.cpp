@@ -13,7 +13,7 @@
 #include "model/dimen.h"
 #include "model/sectchains.h"
 #include "model/sectnames.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "tests/model/sample_sections.h"

@@ -31,7 +31,7 @@
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/project.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/sectnames.h"
 #include "model/sections.h"

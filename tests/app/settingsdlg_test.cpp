@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_seams.h"
 #include "app/help.h"
 #include "app/view/repeatflag.h"
 #include "app/view/toolwindows.h"
@@ -59,7 +58,7 @@ TEST_F(Settings, EachHubButtonOpensItsDialogUnderItsTopic)
     start();
     struct Button {
         int id;
-        const char* dialog;  // null: a later dialog's seam
+        const char* dialog;  // null: the button opens no dialog
         int topic;
     } buttons[] = {
         {101, "AttachDlg", 1200},        {121, "DirectoriesDlg", 1201},  {106, "ExportCLTDlg", 1202},

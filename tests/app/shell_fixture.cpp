@@ -2,8 +2,8 @@
 
 #include "app/help.h"
 #include "materials/metpan.h"
-#include "model/store_seams.h"
 #include "app/winmain.h"
+#include "model/storehooks.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/sections.h"
@@ -64,6 +64,89 @@ void remove()
 
 }  // namespace modetest
 
+namespace buttontest {
+
+namespace {
+
+struct Watch {
+    std::map<HWND, WNDPROC> procs;     // each watched strip's own procedure
+    std::map<int, int> states;         // the states last seen, by command
+};
+
+Watch& watch_state()
+{
+    static Watch w;
+    return w;
+}
+
+void note_changes()
+{
+    Watch& w = watch_state();
+    for (const TOOL_BUTTON& b : toolbutton_table()) {
+        auto [it, added] = w.states.emplace(b.command, b.state);
+        if (!added && it->second != b.state) {
+            it->second = b.state;
+            changes().emplace_back(b.command, b.state);
+        }
+    }
+}
+
+LRESULT watching_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    Watch& w = watch_state();
+    auto it = w.procs.find(hwnd);
+    if (it == w.procs.end())
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
+    WNDPROC own = it->second;
+    if (msg == WM_NCDESTROY)
+        w.procs.erase(it);
+    LRESULT result = CallWindowProcA(own, hwnd, msg, wparam, lparam);
+    if (msg == WM_PAINT)
+        note_changes();
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>>& changes()
+{
+    static std::vector<std::pair<int, int>> c;
+    return c;
+}
+
+void clear()
+{
+    Watch& w = watch_state();
+    w.states.clear();
+    for (const TOOL_BUTTON& b : toolbutton_table())
+        w.states[b.command] = b.state;
+    changes().clear();
+}
+
+void watch()
+{
+    unwatch();
+    Watch& w = watch_state();
+    for (const TOOLWINDOW_REC& tw : toolwindow_list(0))
+        if (tw.hwnd && IsWindow(tw.hwnd) && !w.procs.count(tw.hwnd))
+            w.procs[tw.hwnd] = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(tw.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watching_proc)));
+    clear();
+}
+
+void unwatch()
+{
+    Watch& w = watch_state();
+    for (auto [hwnd, own] : w.procs)
+        if (IsWindow(hwnd))
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    w.procs.clear();
+    w.states.clear();
+    changes().clear();
+}
+
+}  // namespace buttontest
+
 namespace shelltest {
 
 void prepare()
@@ -72,7 +155,6 @@ void prepare()
     mode_state() = MODE_STATE{};
     set_selectmode_flag(0);
     set_selectdetail_flag(0);
-    seams::clear();
     shell::clear_calls();
     clear_helptopic();
     project_flags() = PROJECT_FLAGS{};
@@ -109,12 +191,14 @@ HWND start(const char* command_line)
     });
     drv.pump();
     msgbox_script::clear_shown();
+    buttontest::watch();
     return shell_state().main;
 }
 
 void finish(HWND main)
 {
     test::Driver& drv = test::driver();
+    buttontest::unwatch();
     if (project_flags().project_open && main && IsWindow(main))
         closeproj(main, CLOSE_DISCARD);
     project_flags() = PROJECT_FLAGS{};
@@ -124,7 +208,6 @@ void finish(HWND main)
     }
     shell_shutdown();
     drv.set_message_filter({});
-    seams::clear();
     modetest::remove();
     mode_state() = MODE_STATE{};
     set_selectmode_flag(0);

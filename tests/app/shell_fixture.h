@@ -1,6 +1,6 @@
 #pragma once
-// The shell started as the program starts it (headless), with every seam's
-// record cleared; closed through the main window's own close path.
+// The shell started as the program starts it (headless), its modes replaced
+// by a recording procedure; closed through the main window's own close path.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/command_seams.h"
 #include "app/mainwnd.h"
+#include "app/view/toolwindows.h"
 #include "app/view/modes.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
 
 // The steps of the fixture, for fixtures of their own (X11 tests): the
-// seams and settings made ready; the shell started (the main window
+// modes and settings made ready; the shell started (the main window
 // returned); the shell closed and shut down.
 namespace shelltest {
 void prepare();
@@ -41,10 +41,26 @@ void install();
 void remove();
 }  // namespace modetest
 
-// Forgets the seams' records and the modes' messages.
+// The tool-window buttons as the user sees them: every strip of the shell
+// is watched while a ShellTest runs, and each repaint notes the buttons
+// whose state (0 up, 1 pressed) changed since the last one, oldest first.
+// A command without a button shows nothing, so it notes nothing.
+namespace buttontest {
+std::vector<std::pair<int, int>>& changes();
+// The strips of the live tool-window list watched from their current
+// button states on.
+void watch();
+void unwatch();
+// Forgets the changes noted; the current states become the starting point.
+void clear();
+// 1 when the command has a button.
+inline bool has_button(int command) { return find_toolbutton(command) != nullptr; }
+}  // namespace buttontest
+
+// Forgets the button changes and the modes' messages.
 inline void clear_records()
 {
-    seams::clear();
+    buttontest::clear();
     modetest::messages().clear();
 }
 

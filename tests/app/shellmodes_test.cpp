@@ -1,7 +1,7 @@
 // The plan view's own modes in the running shell: the selection bar's pick
 // mode 14, the Reference Point mode 15 over a drawing mode, the two-point
-// pick, the list walk and detail selection, "SelectDlg", the stand-ins of
-// the modes still to come and the end of a mode with its undo entry.
+// pick, the list walk and detail selection, "SelectDlg" and the end of a
+// mode with its undo entry.
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@
 #include "geometry/view3d.h"
 #include "model/dimen.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/undo.h"
 #include "platform/dialog.h"

@@ -14,7 +14,7 @@
 #include "model/dirs.h"
 #include "model/namelist.h"
 #include "model/settings.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/undo.h"
 #include "platform/menu.h"
@@ -179,18 +179,20 @@ TEST_F(StartUp, AcceleratorsPassTheLoopForEveryWindow)
     start();
     SetFocus(main);
     // At the base state the Undo item is greyed, and so is its key.
+    clear_records();
     drv.key('Z', test::Ctrl);
-    EXPECT_TRUE(seams::buttons().empty());
+    EXPECT_TRUE(buttontest::changes().empty());
     // Once there is something to undo, the key reaches the command: its
     // button goes down and up around the undo.
     undo_list().position = 1;
     undo_list().top = 1;
-    seams::buttons().clear();
+    clear_records();
     msgbox_script::expect(IDOK, "No Project is currently open.");  // the undo's own check
     drv.key('Z', test::Ctrl);
     reset_undo_list();
-    ASSERT_FALSE(seams::buttons().empty());
-    EXPECT_EQ(seams::buttons().front(), std::make_pair(3405, 1));
+    ASSERT_FALSE(buttontest::changes().empty());
+    EXPECT_EQ(buttontest::changes().front(), std::make_pair(3405, 1));
+    EXPECT_EQ(buttontest::changes().back(), std::make_pair(3405, 0));
     // Zoom Current on no project says so.
     msgbox_script::expect(IDOK, "No Project is currently open.");
     drv.key(VK_F6);
@@ -239,10 +241,10 @@ TEST_F(StartUp, EveryHookTheShellOwnsIsInstalled)
     EXPECT_TRUE(t.run_command && t.undo_text && t.command_help && t.layout_main);
     const FILEPREVIEW_HOOKS& f = filepreview_hooks();
     EXPECT_TRUE(f.create && f.show && f.destroy);
-    // Add Low Area (35) and the object entry (75) still stand in: they bring
-    // their digitizer hooks with them.
+    // Add Roof, Add Low Area and the object entry take the tablet's buttons.
     const DIGITIZER_MODE_HOOKS& d = digitizer_mode_hooks();
-    EXPECT_TRUE(d.addroof_entering && d.addroof_setcode);
+    EXPECT_TRUE(d.addroof_entering && d.addroof_setcode && d.addlow_entering && d.addlow_setcode &&
+                d.enterobject_digbutton);
     const REGRESS_HOOKS& r = regress_hooks();
     EXPECT_TRUE(r.open_project && r.rebuild_planes && r.section_planes && r.close_project);
 }

@@ -259,7 +259,6 @@ TEST_F(Toolwindows, PressDragOffAndBackThenReleaseRunsTheCommandOnce)
     start();
     const TOOLWINDOW_REC& top = window(4);
     POINT p = button_point(top, 6800);  // Settings
-    seams::clear();
     drv.mouse_down(top.hwnd, p.x, p.y);
     EXPECT_EQ(find_toolbutton(6800)->state, 1);
     EXPECT_EQ(GetCapture(), top.hwnd);
@@ -279,7 +278,6 @@ TEST_F(Toolwindows, PressDragOffAndBackThenReleaseRunsTheCommandOnce)
     EXPECT_EQ(find_toolbutton(6800)->state, 0);  // the dispatcher released it
 
     // Released elsewhere: nothing runs.
-    seams::clear();
     drv.mouse_down(top.hwnd, p.x, p.y);
     drv.mouse_move(top.hwnd, p.x + 60, p.y);
     drv.mouse_up(top.hwnd, p.x + 60, p.y);
@@ -354,7 +352,6 @@ TEST_F(Toolwindows, DuringAModeOnlyItsOptionButtonsLive)
 
     const TOOLWINDOW_REC& top = window(4);
     POINT p = button_point(top, 6800);
-    seams::clear();
     drv.mouse_down(top.hwnd, p.x, p.y);
     drv.mouse_up(top.hwnd, p.x, p.y);
     EXPECT_EQ(drv.pending(), 0u);  // no hub opened

@@ -16,7 +16,7 @@
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/winutil.h"
 #include "model/sections.h"
 #include "platform/dialog.h"

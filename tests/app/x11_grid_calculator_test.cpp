@@ -17,7 +17,7 @@
 #include "model/lifecycle.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
 #include "estimating/calculator.h"

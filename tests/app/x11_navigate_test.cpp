@@ -13,7 +13,7 @@
 #include "app/worldmap.h"
 #include "geometry/plan_scale.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "platform/backend.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/shell_fixture.h"

@@ -12,7 +12,7 @@
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
 #include "app/view/viewmap.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/dialog.h"
 #include "platform/x11/x11_backend.h"

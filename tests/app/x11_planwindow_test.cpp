@@ -12,7 +12,7 @@
 #include "app/view/viewmap.h"
 #include "app/viewmodes.h"
 #include "model/planview_hooks.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/profile.h"
 #include "tests/annotations/planimage_fixture.h"

@@ -10,7 +10,7 @@
 #include "model/namelist.h"
 #include "model/sectnames.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/secinfo.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

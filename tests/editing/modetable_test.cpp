@@ -1,5 +1,5 @@
-// The mode table: which numbers run a procedure, and the stand-ins of the
-// modes still to come.
+// The mode table: which numbers run a procedure, and which library installs
+// each.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -60,7 +60,7 @@ TEST_F(ModeTable, EightySevenNumbersThirtyOneWithoutProcedure)
     EXPECT_EQ(mode_entry(24)->command, 3003);  // 3008 places its copy with 3003's button
 }
 
-TEST_F(ModeTable, StandInsFillOnlyTheNumbersWithoutAProcedureYet)
+TEST_F(ModeTable, EditingModesFillOnlyTheNumbersWithoutAProcedureYet)
 {
     register_modeproc(40, counting);
     install_editing_modes();

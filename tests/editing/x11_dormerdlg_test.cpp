@@ -11,7 +11,7 @@
 #include "editing/dormerdlg.h"
 #include "editing/dormpreview.h"
 #include "model/gdiobjects.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/winutil.h"

@@ -16,7 +16,7 @@
 #include "editing/dormerwizard.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/winutil.h"

@@ -24,7 +24,7 @@
 #include "materials/tileshingle.h"
 #include "model/namelist.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"
 #include "tests/estimating/fixture.h"

@@ -14,7 +14,7 @@
 #include "model/gdiobjects.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "tests/app/view/draw_fixture.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/store_roof.h"

@@ -38,7 +38,6 @@
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/seam_recording.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/report_golden.h"
 #include "tests/estimating/report_golden_sections.h"

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "app/view/view3d_render.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"
+#include "geometry/planecut.h"
+#include "geometry/polyclean.h"
 #include "geometry/view3d.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
@@ -21,6 +24,7 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
+#include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 
 namespace {
@@ -505,6 +509,105 @@ TEST_F(View3DTest, ConeFacetsGoWithoutOutlinesWhenPanelLinesAreOff)
     const VIEW3D_PROJECTION proj = view3d_begin_frame(W / 2, H / 2, W);
     const POINT a = proj({0, 0, 0, 1}), c = proj({10, 10, 2, 1});
     EXPECT_GT(with_lines, 2 * (std::abs(c.x - a.x) + std::abs(c.y - a.y)) + std::abs(c.y - a.y) / 2);
+}
+
+// The screen frame sends whole outlines, runs of edges and cut lines as
+// single calls and leaves out what lies off the bitmap; the printer draws
+// edge by edge. Both must set the same pixels: shared (hidden) edges, solid
+// cut lines, cone facets with and without panel lines, from above and
+// below, zoomed in so that planes and lines leave the bitmap.
+TEST_F(View3DTest, ScreenFrameSetsThePixelsOfDrawingEdgeByEdge)
+{
+    // Hips, gables and L-shapes on a 3 x 3 grid, some overlapping.
+    ScenePlanes scene;
+    const double slope = pitch_deg(6);
+    for (int i = 0; i < 9; ++i) {
+        const double dx = (i % 3) * 35.0, dy = (i / 3) * 35.0;
+        const bool ell = i % 3 == 0, gable = i % 3 == 2;
+        std::vector<std::pair<double, double>> outline =
+            ell ? std::vector<std::pair<double, double>>{{0, 0}, {40, 0}, {40, 20}, {20, 20}, {20, 40}, {0, 40}}
+                : std::vector<std::pair<double, double>>{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+        std::vector<double> slopes;
+        for (auto& [x, y] : outline) {
+            x += dx;
+            y += dy;
+            slopes.push_back(gable && slopes.size() % 2 == 1 ? -1 : slope);
+        }
+        for (V3D_POLYLIST& plane : build_section_planes(section_of(outline, slopes))) {
+            auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
+            clone->kind = SCENE_REGULAR;
+            scene.push_front(std::move(clone));
+        }
+    }
+    set_bsp_scene(std::move(scene));
+    clear_edge_tags();
+    mark_shared_edges();
+    view3d_limits_from_extents({110, 110, 10, 0, 0, 0});
+    make_palette_colors();
+    create_palette_brushes();
+    int planes = 0;
+    for (V3D_POLYLIST* plane : tree_planes()) {
+        // Edges left out of outlines: the first, the last but one, all.
+        std::vector<V3D_POINT>& vs = plane->polygon->vertices;
+        if (planes % 3 == 1)
+            vs.front().w = EDGE_HIDDEN;
+        if (planes % 3 == 2 && vs.size() > 2)
+            vs[vs.size() - 2].w = EDGE_HIDDEN;
+        if (planes % 7 == 6)
+            for (V3D_POINT& p : vs)
+                p.w = EDGE_HIDDEN;
+        // Solid seams across x; every fifth plane drawn as a cone facet.
+        double lo = 1e300, hi = -1e300;
+        for (const V3D_POINT& p : plane->polygon->vertices) {
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+        for (double x = lo + 1.5; x < hi; x += 3.0)
+            for (V3D_CUTLINE& line : make_cutlines(*plane, {1, 0, 0, 1}, {x, 0, 0, 1}, 1))
+                plane->cutlines.emplace_back(line.p0, line.p1);
+        if (++planes % 5 == 0)
+            plane->kind = SCENE_CONE;
+    }
+    ASSERT_GT(planes, 20);
+
+    HDC screen = GetDC(nullptr);
+    HDC other = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, W, H);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(other, bitmap);
+    auto frame = [&](HDC dc, int target, int cx) {
+        RECT r{0, 0, W, H};
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        render_view3d(dc, target, cx, H / 2, W, 1);
+    };
+    struct View {
+        double tilt, pan, zoom;
+        int panel_lines, grid, cx;
+    } views[] = {{45, 315, 1.0, 1, 1, W / 2},  {90, 270, 1.0, 0, 0, W / 2}, {20, 225, 0.5, 1, 1, W / 2},
+                 {330, 120, 1.0, 1, 1, W / 2}, {60, 40, 0.5, 1, 0, W},     {10, 150, 0.5, 0, 1, 0}};
+    VIEW3D_STATE& v = view3d_state();
+    v.full_rotation = 1;
+    for (const View& view : views) {
+        v.tilt = view.tilt;
+        v.pan = view.pan;
+        v.panel_lines = view.panel_lines;
+        v.grid = view.grid;
+        view3d_set_distance(view.zoom * v.base_distance);
+        frame(dc_, VIEW3D_SCREEN, view.cx);
+        frame(other, VIEW3D_PRINTER, view.cx);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const COLORREF c = GetPixel(dc_, x, y);
+                differ += c != GetPixel(other, x, y);
+                inked += c != RGB(255, 255, 255);
+            }
+        EXPECT_EQ(differ, 0) << "tilt " << view.tilt << " pan " << view.pan;
+        EXPECT_GT(inked, W * H / 10) << "tilt " << view.tilt << " pan " << view.pan;
+    }
+    SelectObject(other, old);
+    DeleteObject(bitmap);
+    DeleteDC(other);
 }
 
 }  // namespace

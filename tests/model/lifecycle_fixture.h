@@ -5,7 +5,7 @@
 
 #include "model/lifecycle.h"
 #include "model/project.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/undo.h"
 #include "tests/model/project_fixture.h"
@@ -24,7 +24,7 @@ protected:
         reset_undo_list();
         program_settings().recent_projects = {};
         program_settings().max_pp = 9;
-        // The chooser's stand-in: a name the test placed counts as chosen.
+        // The chooser, as a test double: a name the test placed counts as chosen.
         install_project_chooser([](HWND, int) { return project_state().chosen_name.empty() ? 0 : 1; });
         // No title dialog, whatever a shell started earlier in this process
         // installed.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "tests/model/store_fixture.h"
 
 TEST_F(StoreTest, NewProjectViewIsTheFittedWindowKeptAsTheRootCorners)

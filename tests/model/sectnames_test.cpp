@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/sectnames.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "tests/model/sample_sections.h"

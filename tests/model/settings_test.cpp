@@ -11,10 +11,10 @@
 #include <string>
 
 #include "model/dirs.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "tests/support/print_env.h"
 #include "model/units.h"
 #include "platform/msgbox.h"

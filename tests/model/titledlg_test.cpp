@@ -8,7 +8,7 @@
 
 #include "model/dirs.h"
 #include "model/lifecycle.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/secinfo.h"
 #include "platform/msgbox.h"
 #include "tests/model/lifecycle_fixture.h"

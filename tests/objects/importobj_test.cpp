@@ -14,7 +14,7 @@
 #include "app/view/opendlg.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/undo.h"
 #include "model/units.h"

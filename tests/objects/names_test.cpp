@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "objects_fixture.h"
 #include "platform/msgbox.h"
 

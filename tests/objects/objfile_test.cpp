@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 #include "model/settings.h"
 #include "objects/grouptemplate.h"
 #include "objects/objfile.h"

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(ShellOpen, RecordsAndLaunches)
+TEST(ShellOpen, RecordsWithoutALauncherAndLaunchesWithOne)
 {
     shell::clear_calls();
     EXPECT_NE(HtmlHelpA(nullptr, "/p/VANTREL.CHM", HH_HELP_CONTEXT, 352), nullptr);
@@ -24,6 +24,7 @@ TEST(ShellOpen, RecordsAndLaunches)
     EXPECT_LE(reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", "fails", nullptr, nullptr, 1)), 32);
     EXPECT_EQ(HtmlHelpA(nullptr, "fails", HH_HELP_CONTEXT, 1), nullptr);
     EXPECT_EQ(launched, (std::vector<std::string>{"http://y", "fails", "fails"}));
+    EXPECT_EQ(shell::calls().size(), 2u);  // the program that opens keeps no record
     shell::set_launcher({});
     shell::clear_calls();
 }

@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "platform/msgbox.h"
-#include "platform/seam_recording.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,7 +64,6 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    seam_recording() = true;
     // Text is drawn with the built-in font in tests, so pixels and extents
     // do not depend on the fonts a machine has; a test on a real X server,
     // run by itself as ctest runs each, draws with the machine's fonts, as

@@ -9,7 +9,7 @@
 #include "draw_fixture.h"
 #include "model/gdiobjects.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 
 namespace {
 

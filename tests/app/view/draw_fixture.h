@@ -13,7 +13,7 @@
 
 #include "app/view/backbuffer.h"
 #include "app/view/drawobjects.h"
-#include "app/view/drawseams.h"
+#include "app/view/screendraw.h"
 #include "app/view/previewfeed.h"
 #include "app/view/labels.h"
 #include "app/view/plotstate.h"

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/view/inputpnt.h"
-#include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
@@ -30,12 +29,10 @@ protected:
         set_pixelarea(0, 0, 1000, 1000);
         program_settings().attachmode = 0;
         program_settings().orthomode = 0;
-        view_seams::clear();
     }
     void TearDown() override
     {
         program_settings() = saved_;
-        view_seams::clear();
         ref_point() = REF_POINT{};
         multisel_clear();
     }

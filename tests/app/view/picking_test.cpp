@@ -8,12 +8,10 @@
 
 #include "app/view/dxfhooks.h"
 #include "app/view/picking.h"
-#include "app/view/view_seams.h"
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
-#include "platform/seam_recording.h"
 #include "tests/model/store_fixture.h"
 
 namespace {
@@ -31,14 +29,12 @@ protected:
         set_pixelarea(0, 0, 1000, 1000);
         program_settings().selectboxsize = 3;
         pick_cycle_reset();
-        view_seams::clear();
     }
     void TearDown() override
     {
         view_hooks().objects_pick_point = nullptr;
         view_hooks().pick_planevertex = nullptr;
         view_hooks().pick_planeedge = nullptr;
-        view_seams::clear();
         program_settings() = saved_settings_;
         StoreTest::TearDown();
     }

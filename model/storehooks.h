@@ -1,8 +1,9 @@
 #pragma once
-// Operations of other parts of the program that the project store calls.
-// Until their owners provide them, each stands here under its own name and
-// does nothing (or answers the neutral value given). Each owner replaces
-// its entry by the real operation and deletes it here.
+// What the project store asks of the libraries above it: the coverage
+// rebuild (installed by estimating), the main window that owns the store's
+// questions, and the name check shared by sections and roof objects (the
+// object half installed by the objects library). Without an installed
+// operation each answers the neutral value given.
 #include "model/planview_hooks.h"
 #include "platform/win32.h"
 

@@ -1,4 +1,4 @@
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 
 #include <cstring>
 #include <string>

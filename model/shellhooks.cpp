@@ -1,4 +1,4 @@
-#include "model/project_seams.h"
+#include "model/shellhooks.h"
 
 #include "model/points.h"
 
@@ -7,7 +7,7 @@
 #include "model/namelist.h"
 #include "model/project.h"
 #include "model/sections.h"
-#include "model/store_seams.h"
+#include "model/storehooks.h"
 #include "model/secinfo.h"
 
 namespace {

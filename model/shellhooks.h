@@ -1,9 +1,11 @@
 #pragma once
-// Operations of other parts of the program that the undo history and the
-// project life cycle call. Until their owners provide them, each stands
-// here under its own name and does nothing (or answers the neutral value
-// given). Each owner replaces its entry by the real operation and deletes
-// it here.
+// The shell as the project store sees it: the undo history and the
+// project life cycle call the roof objects' file operations, the plan
+// view's redraw and upkeep, the main window's title, the help topic, the 3D
+// view, the plan window, the title dialog, the coverage check and the
+// project chooser through the install_* hooks below. The libraries above
+// this one (objects, app/view, app) install them at start-up; until then
+// each does nothing or answers the neutral value given.
 #include <functional>
 #include <string>
 #include <vector>
