@@ -26,6 +26,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -184,7 +185,7 @@ LRESULT cv_adddimen(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     switch (msg) {
     case WM_LBUTTONDOWN: {
-        POINT px = annot::mouse_pixel(lparam);
+        POINT px = lparam_point(lparam);
         if (s->step < 2) {
             POINT_REC a, b;
             if (pick_point(px.x, px.y, PICK_ANY, a, b, 0))
@@ -206,7 +207,7 @@ LRESULT cv_adddimen(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE:
         if (s->step == 2) {
             dimen_figure(*s, 6);
-            dimen_position(*s, annot::pixel_world(annot::mouse_pixel(lparam)));
+            dimen_position(*s, annot::pixel_world(lparam_point(lparam)));
             dimen_figure(*s, 6);
             annot::update_planwindow(s->end1);
         }
@@ -309,9 +310,9 @@ LRESULT delete_mode(const DELETE_KIND& k, HWND main, UINT msg, WPARAM wparam, LP
         break;
     }
     case UM_ENDMODE: annot::finish_mode(k.command); break;
-    case WM_MOUSEMOVE: annot::update_planwindow(annot::pixel_world(annot::mouse_pixel(lparam))); break;
+    case WM_MOUSEMOVE: annot::update_planwindow(annot::pixel_world(lparam_point(lparam))); break;
     case WM_LBUTTONDOWN: {
-        POINT px = annot::mouse_pixel(lparam);
+        POINT px = lparam_point(lparam);
         DIMEN_REC rec;
         if (!k.pick(px.x, px.y, rec))
             break;
@@ -398,9 +399,9 @@ LRESULT cv_chngdimen(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case UM_STARTMODE: annot::common_start(CURSOR_SELECT, "SELECT DIMENSION (F2 to walk through list)"); break;
     case UM_ENDMODE: annot::finish_mode(CMD_CHNGDIMEN); break;
-    case WM_MOUSEMOVE: annot::update_planwindow(annot::pixel_world(annot::mouse_pixel(lparam))); break;
+    case WM_MOUSEMOVE: annot::update_planwindow(annot::pixel_world(lparam_point(lparam))); break;
     case WM_LBUTTONDOWN: {
-        POINT px = annot::mouse_pixel(lparam);
+        POINT px = lparam_point(lparam);
         DIMEN_REC rec;
         if (pick_dimen(px.x, px.y, rec))
             change_dimen(main, rec);
@@ -498,14 +499,14 @@ LRESULT cv_addnote(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case WM_MOUSEMOVE: {
         note_box(*rec, 6);
-        note_to(*rec, annot::pixel_world(annot::mouse_pixel(lparam)));
+        note_to(*rec, annot::pixel_world(lparam_point(lparam)));
         note_box(*rec, 6);
         annot::update_planwindow(PNT2D{rec->x1, rec->y1, 0});
         break;
     }
     case WM_LBUTTONDOWN: {
         note_box(*rec, 6);
-        note_to(*rec, annot::pixel_world(annot::mouse_pixel(lparam)));
+        note_to(*rec, annot::pixel_world(lparam_point(lparam)));
         note_box(*rec, 13);
         append_dimen(DK_NOTE, PNT2D{rec->x1, rec->y1, 0}, PNT2D{rec->x2, rec->y2, 0}, rec->text);
         set_shown(DK_NOTE);
@@ -608,7 +609,7 @@ LRESULT cv_chngnote(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        PNT2D p = annot::pixel_world(annot::mouse_pixel(lparam));
+        PNT2D p = annot::pixel_world(lparam_point(lparam));
         if (s->positioning) {
             note_box(s->note, 6);
             note_to(s->note, p);
@@ -618,7 +619,7 @@ LRESULT cv_chngnote(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         break;
     }
     case WM_LBUTTONDOWN: {
-        POINT px = annot::mouse_pixel(lparam);
+        POINT px = lparam_point(lparam);
         if (!s->positioning) {
             DIMEN_REC rec;
             if (pick_note(px.x, px.y, rec))
@@ -684,7 +685,7 @@ void arrow_band(ADDARROW_STATE& s)
 
 PNT2D arrow_input(LPARAM lparam)
 {
-    POINT px = annot::mouse_pixel(lparam);
+    POINT px = lparam_point(lparam);
     PNT2D r = annot::refpnt(), p;
     get_inputpoint(px.x, px.y, p.x, p.y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, r.x, r.y);
     return p;

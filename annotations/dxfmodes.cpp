@@ -29,6 +29,7 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -36,11 +37,6 @@ namespace {
 constexpr int MOVE_COMMAND = 6911;
 constexpr int PROPS_COMMAND = 6923;
 constexpr const char* MOVE_PROMPT = "POSITION DXF IMAGE    A (Adjust), L (Locator Point)";
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 POINT cursor_client(HWND main)
 {
@@ -238,7 +234,7 @@ LRESULT cv_movedxf(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     MOVEDXF_STATE& st = *g_move;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        const POINT c = client_point(lparam);
+        const POINT c = lparam_point(lparam);
         if (st.selecting) {
             double x = 0, y = 0;
             screentoworld(c.x, c.y, x, y);
@@ -263,7 +259,7 @@ LRESULT cv_movedxf(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        const POINT c = client_point(lparam);
+        const POINT c = lparam_point(lparam);
         if (st.selecting) {
             POINT_REC a, b;
             if (pick_point(c.x, c.y, PICK_DXF, a, b, 0)) {
@@ -462,7 +458,7 @@ LRESULT cv_dxfprops(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     DXFPROPS_STATE& st = *g_props;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        const POINT c = client_point(lparam);
+        const POINT c = lparam_point(lparam);
         const PNT2D p = props_input(c.x, c.y, st);
         {
             RubberDC dc;
@@ -480,7 +476,7 @@ LRESULT cv_dxfprops(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        const POINT c = client_point(lparam);
+        const POINT c = lparam_point(lparam);
         const PNT2D p = props_input(c.x, c.y, st);
         if (st.step == 0) {
             st.first = st.second = p;

@@ -27,6 +27,7 @@
 #include "model/settings.h"
 #include "model/storehooks.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -103,7 +104,7 @@ void helppnt_start(HWND main)
 
 PNT2D helppnt_input(LPARAM lparam)
 {
-    POINT px = annot::mouse_pixel(lparam);
+    POINT px = lparam_point(lparam);
     PNT2D r = annot::refpnt();
     PNT2D p;
     get_inputpoint(px.x, px.y, p.x, p.y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, r.x, r.y);
@@ -198,9 +199,9 @@ LRESULT cv_delhelp(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         annot::common_start(CURSOR_SELECT, g_delhelp_sub ? "SELECT HELP LINE" : "SELECT HELP POINT");
         break;
     case UM_ENDMODE: annot::finish_mode(g_delhelp_sub ? CMD_DELHELPLINE : CMD_DELHELPPNT); break;
-    case WM_MOUSEMOVE: annot::update_planwindow(annot::pixel_world(annot::mouse_pixel(lparam))); break;
+    case WM_MOUSEMOVE: annot::update_planwindow(annot::pixel_world(lparam_point(lparam))); break;
     case WM_LBUTTONDOWN: {
-        POINT p = annot::mouse_pixel(lparam);
+        POINT p = lparam_point(lparam);
         int hit = 0;
         {
             RubberDC dc;
@@ -338,7 +339,7 @@ void addhelpline_next(HWND main, ADDHELPLINE_STATE& s)
 
 PNT2D step_input(ADDHELPLINE_STATE& s, LPARAM lparam, double* across = nullptr)
 {
-    POINT px = annot::mouse_pixel(lparam);
+    POINT px = lparam_point(lparam);
     PNT2D r = annot::refpnt();
     PNT2D p;
     if (s.step == 1) {
@@ -427,7 +428,7 @@ void low_edge_taken(HWND main, ADDHELPLINE_STATE& s, const POINT_REC& first, con
 
 void line_lbutton(HWND main, ADDHELPLINE_STATE& s, LPARAM lparam)
 {
-    POINT px = annot::mouse_pixel(lparam);
+    POINT px = lparam_point(lparam);
     switch (s.step) {
     case 0: first_point_fixed(main, s, step_input(s, lparam)); break;
     case 1: {
@@ -599,7 +600,7 @@ void line_mousemove(ADDHELPLINE_STATE& s, LPARAM lparam)
 {
     PNT2D r = annot::refpnt();
     if (s.step == 2 || s.step == 3 || s.step == 6 || s.step == 7) {
-        annot::update_planwindow(annot::pixel_world(annot::mouse_pixel(lparam)));
+        annot::update_planwindow(annot::pixel_world(lparam_point(lparam)));
         return;
     }
     double across = 0.0;

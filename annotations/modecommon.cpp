@@ -19,6 +19,7 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace annot {
@@ -47,11 +48,6 @@ void finish_mode(int command)
         project_checkpoint(command);
         redraw_view(1, 1);
     }
-}
-
-POINT mouse_pixel(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
 }
 
 PNT2D pixel_world(POINT p)

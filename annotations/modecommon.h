@@ -3,6 +3,7 @@
 // undo checkpoint, the mouse position of a message and the plan window's
 // marker.
 #include "geometry/plangeom.h"
+#include "platform/mousepos.h"
 #include "platform/win32.h"
 
 namespace annot {
@@ -14,7 +15,6 @@ bool common_start(int cursor, const char* prompt);
 // The user-interface end of a mode with its command id, and the undo
 // checkpoint under that id when an edit is waiting for one.
 void finish_mode(int command);
-POINT mouse_pixel(LPARAM lparam);
 PNT2D pixel_world(POINT p);
 PNT2D cursor_world(HWND main);
 PNT2D refpnt();

@@ -30,6 +30,7 @@
 #include "model/settings.h"
 #include "model/storehooks.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -120,7 +121,7 @@ void redraw_figures(int step, XorLine& line)
 
 PNT2D input_point(LPARAM lparam, int flags, const PNT2D& origin)
 {
-    const POINT c = annot::mouse_pixel(lparam);
+    const POINT c = lparam_point(lparam);
     PNT2D p;
     get_inputpoint(c.x, c.y, p.x, p.y, PICK_ANY, flags, origin.x, origin.y);
     return p;

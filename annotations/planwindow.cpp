@@ -13,6 +13,7 @@
 #include "model/winutil.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -72,7 +73,7 @@ void on_rbuttondown(HWND hwnd, LPARAM lparam)
 {
     PLAN_WINDOW& w = state();
     if (project_flags().project_open && w.menu) {
-        POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        POINT p = lparam_point(lparam);
         ClientToScreen(hwnd, &p);
         const int id = TrackPopupMenu(w.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd, nullptr);
         if (id)

@@ -47,6 +47,7 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -80,7 +81,7 @@ int input_point(LPARAM lparam, int bits, const PNT2D& origin, PNT2D& out)
 
 PNT2D cursor_world(LPARAM lparam)
 {
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     double x = 0, y = 0;
     screentoworld(p.x, p.y, x, y);
     return PNT2D{x, y, 0};
@@ -556,7 +557,7 @@ void on_lbutton(HWND main, ADDROOF_STATE& s, WPARAM wparam, LPARAM lparam)
 {
     switch (s.step) {
     case 0: {
-        POINT px = lparam_topoint(lparam);
+        POINT px = lparam_point(lparam);
         POINT_REC a, b;
         if (!pick_point(px.x, px.y, PICK_ALL, a, b, 0))
             return;
@@ -910,7 +911,7 @@ ADDROOF_STATE* addroof_state() { return g_state.get(); }
 
 int addroof_inputpoint(LPARAM lparam, int bits, const PNT2D& origin, PNT2D& out)
 {
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     double x = 0, y = 0;
     int attached = get_inputpoint(p.x, p.y, x, y, PICK_ALL, bits, origin.x, origin.y);
     out = PNT2D{x, y, 0};

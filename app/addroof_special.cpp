@@ -25,6 +25,7 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -407,7 +408,7 @@ void mark_edge(const ADDROOF_STATE& s)
 // The first edge in the pick box of the pixel, -1 none.
 int edge_at(const ADDROOF_STATE& s, LPARAM lparam)
 {
-    POINT px = lparam_topoint(lparam);
+    POINT px = lparam_point(lparam);
     for (int i = 0; i < s.count; ++i) {
         POINT_REC a, b;
         a.x = pnt(s, i).x;
@@ -479,7 +480,7 @@ void walk_step(HWND main, ADDROOF_STATE& s, UINT msg, WPARAM wparam, LPARAM lpar
 {
     switch (msg) {
     case WM_MOUSEMOVE: {
-        POINT px = lparam_topoint(lparam);
+        POINT px = lparam_point(lparam);
         double x = 0, y = 0;
         screentoworld(px.x, px.y, x, y);
         update_planwindow(PNT2D{x, y, 0});

@@ -38,6 +38,7 @@
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -60,7 +61,7 @@ PNT2D input_at(int px, int py)
 }
 PNT2D input_at(LPARAM lparam)
 {
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     return input_at(p.x, p.y);
 }
 PNT2D input_at_cursor(HWND main)

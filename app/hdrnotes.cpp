@@ -14,6 +14,7 @@
 #include "model/message.h"
 #include "app/mainwnd.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/winutil.h"
 #include "platform/commctrl.h"
 #include "platform/dialog.h"
@@ -82,9 +83,6 @@ void load_note(HWND page, int p)
 
 void write_note(HWND page, int p)
 {
-    FILE* f = retry_fopen(note_path(p).c_str(), "w");
-    if (!f)
-        return;
     const std::string text = dlg_item_text(page, NOTE_EDIT);
     std::string out;
     std::size_t start = 0;
@@ -102,8 +100,10 @@ void write_note(HWND page, int p)
         out += '\n';
         start = end + 1;
     }
-    retry_fputs(out.c_str(), f);
-    retry_fclose(f);
+    if (!save_whole_file(note_path(p), std::move(out))) {
+        const std::string message = "ERROR(write_note): Could not write " + note_path(p) + "; the file is left as it was.";
+        show_message(message.c_str());
+    }
 }
 
 INT_PTR notes_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam, int p)

@@ -12,6 +12,7 @@
 #include "materials/ssgrid.h"
 #include "model/dirs.h"
 #include "model/dircopy.h"
+#include "model/hdrnames.h"
 #include "platform/paths.h"
 #include "model/header.h"
 #include "model/message.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int GRID_ID = 300;
 constexpr int FIRST_VALUE_REC = 4;
-
-constexpr const char* RESERVED_HEADERS[] = {
-    "%COMPANYNAME", "%TIMEDATE", "%COMMENTS", "%SCALE",    "%NORTHARROW", "%FILENAME",
-    "%HDRNOTE1",    "%HDRNOTE2", "%HDRNOTE3", "%HDRNOTE4", "%HDRNOTE5",
-};
 
 // Reads record i of the open header file; false past its end.
 bool read_hdr(int i, HDR_REC& rec)
@@ -102,13 +98,7 @@ INT_PTR run_project_dialog(HWND window, const char* name, DLGPROC proc, int disa
     return r;
 }
 
-bool is_reserved_header(const char* name)
-{
-    for (const char* r : RESERVED_HEADERS)
-        if (std::strcmp(name, r) == 0)
-            return true;
-    return false;
-}
+bool is_reserved_header(const char* name) { return is_title_block_header(name, true); }
 
 void hdrval_build(SSDATA& sheet)
 {

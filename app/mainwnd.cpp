@@ -47,6 +47,7 @@
 #include "platform/crt.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "platform/mousepos.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 
@@ -57,11 +58,6 @@ SHELL_STATE& shell_state()
 }
 
 bool project_is_open() { return project_flags().project_open != 0; }
-
-POINT lparam_topoint(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 namespace {
 
@@ -287,7 +283,7 @@ void start_pan(HWND hwnd, LPARAM lparam)
         return;
     s.panning = true;
     s.pan_window = planview_window();
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     s.pan_x0 = static_cast<std::int16_t>(p.x);
     s.pan_y0 = static_cast<std::int16_t>(p.y);
     SetCapture(hwnd);
@@ -296,7 +292,7 @@ void start_pan(HWND hwnd, LPARAM lparam)
 void pan_to(LPARAM lparam)
 {
     SHELL_STATE& s = shell_state();
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     double dx = 0.0, dy = 0.0;
     convert_toworld(p.x - s.pan_x0, dx);
     convert_toworld(s.pan_y0 - p.y, dy);
@@ -328,7 +324,7 @@ void on_wheel(HWND hwnd, WPARAM wparam, LPARAM lparam)
     if (!project_is_open() || current_mode() == 11 || s.panning)
         return;
     int accum = s.wheel_accum + static_cast<std::int16_t>(HIWORD(wparam));
-    POINT p{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
+    POINT p = lparam_point(lparam);
     ScreenToClient(hwnd, &p);
     const RECT& a = s.plan_area;
     int inside = p.x >= a.left && p.x <= a.right && p.y >= a.top && p.y <= a.bottom;

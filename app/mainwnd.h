@@ -11,6 +11,7 @@
 
 #include "app/view/modes.h"
 #include "app/view/viewmap.h"
+#include "platform/mousepos.h"
 #include "platform/win32.h"
 
 inline constexpr const char* MAIN_CLASS = "VANTREL:MAIN";
@@ -68,8 +69,6 @@ void layout_mainwindow(HWND hwnd, int size_type);
 // the main window installs).
 std::string main_title_text();
 void update_maintitle();
-// The signed x and y of a mouse message.
-POINT lparam_topoint(LPARAM lparam);
 // The main window's saved placement ("window_show", "window_x", ...).
 void read_windowplacement(int& show, RECT& rect);
 void write_windowplacement(HWND hwnd);

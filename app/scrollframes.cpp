@@ -15,6 +15,7 @@
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -63,11 +64,6 @@ HWND make_bar(HWND frame, DWORD style)
         bars().install(bar, bar_proc);
     }
     return bar;
-}
-
-POINT mouse_point(LPARAM lparam)
-{
-    return POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
 }
 
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -181,7 +177,7 @@ void zoom_release(HWND hwnd, LPARAM lparam, int button)
     g_zoom_down = 0;
     ReleaseCapture();
     redraw_frame(hwnd);
-    if (inside(zoombutton_rect(hwnd), mouse_point(lparam))) {
+    if (inside(zoombutton_rect(hwnd), lparam_point(lparam))) {
         zoom_step(button == 1 ? 1 : 0, 0, 0, 0);
         refresh_mousemove(main_window());
     }
@@ -241,7 +237,7 @@ LRESULT HscrollbackWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_RBUTTONDOWN: {
         int button = msg == WM_LBUTTONDOWN ? 1 : 2;
         giline_finish_edit(button == 1 ? 0 : 1);
-        if (!s.hgreyed && !s.zoom_held && inside(zoombutton_rect(hwnd), mouse_point(lparam))) {
+        if (!s.hgreyed && !s.zoom_held && inside(zoombutton_rect(hwnd), lparam_point(lparam))) {
             s.zoom_held = button;
             g_zoom_down = 1;
             redraw_frame(hwnd);
@@ -252,7 +248,7 @@ LRESULT HscrollbackWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE:
         hover(hwnd, lparam);
         if (s.zoom_held) {
-            int down = inside(zoombutton_rect(hwnd), mouse_point(lparam)) ? 1 : 0;
+            int down = inside(zoombutton_rect(hwnd), lparam_point(lparam)) ? 1 : 0;
             if (down != g_zoom_down) {
                 g_zoom_down = down;
                 redraw_frame(hwnd);
@@ -310,7 +306,7 @@ LRESULT VscrollbackWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         giline_finish_edit(0);
         if (s.plan_held || s.map_held)
             return 0;
-        POINT p = mouse_point(lparam);
+        POINT p = lparam_point(lparam);
         if (!s.plan_greyed && inside(planbutton_rect(hwnd), p))
             s.plan_held = 1;
         else if (!s.hgreyed && inside(mapbutton_rect(hwnd), p))
@@ -326,7 +322,7 @@ LRESULT VscrollbackWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         hover(hwnd, lparam);
         if (s.plan_held || s.map_held) {
             RECT r = s.plan_held ? planbutton_rect(hwnd) : mapbutton_rect(hwnd);
-            int down = inside(r, mouse_point(lparam)) ? 1 : 0;
+            int down = inside(r, lparam_point(lparam)) ? 1 : 0;
             if (down != g_vbutton_down) {
                 g_vbutton_down = down;
                 redraw_frame(hwnd);
@@ -342,7 +338,7 @@ LRESULT VscrollbackWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         g_vbutton_down = 0;
         ReleaseCapture();
         redraw_frame(hwnd);
-        if (!inside(r, mouse_point(lparam)))
+        if (!inside(r, lparam_point(lparam)))
             return 0;
         WINDOW_SETTINGS& w = program_settings().windows;
         if (plan) {

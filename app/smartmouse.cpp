@@ -10,6 +10,7 @@
 #include "model/settings.h"
 #include "model/winutil.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -40,7 +41,7 @@ void on_hover(HWND hwnd, HWND under, LPARAM lparam)
             hide(hwnd);
         return;
     }
-    POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+    POINT p = lparam_point(lparam);
     if (under && under == giline_window()) {
         int i = giline_button_at(p);
         if (s.source == HINT_SELBAR && i == s.index && !s.hidden)

@@ -19,6 +19,7 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "platform/mousepos.h"
 #include "platform/msgbox.h"
 #include "platform/user.h"
 
@@ -376,8 +377,7 @@ INT_PTR TitleBlockEditorDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
         // canvas it zooms the canvas.
         HWND canvas = tbe_canvas().hwnd;
         RECT r{};
-        const POINT p{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
-                      static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))};
+        const POINT p = lparam_point(lparam);
         if (!canvas || !GetWindowRect(canvas, &r) || p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
             return FALSE;
         SendMessageA(canvas, WM_MOUSEWHEEL, wparam, lparam);

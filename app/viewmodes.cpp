@@ -35,6 +35,7 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool project_open() { return project_flags().project_open != 0; }
 PNT2D cursor_world(LPARAM lparam)
 {
     PNT2D p{};
-    screentoworld(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)), p.x, p.y);
+    screentoworld(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), p.x, p.y);
     return p;
 }
 

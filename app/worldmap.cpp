@@ -21,6 +21,7 @@
 #include "model/winutil.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -43,11 +44,6 @@ MAP_STATE& map()
 }
 
 bool project_open() { return project_flags().project_open != 0; }
-
-POINT mouse_point(LPARAM lparam)
-{
-    return POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-}
 
 // The map area in screen coordinates, for the cursor clip.
 RECT map_area_screen(HWND hwnd)
@@ -434,12 +430,12 @@ LRESULT WorldmapWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_LBUTTONDOWN:
         if (project_open())
-            on_lbuttondown(hwnd, mouse_point(lparam));
+            on_lbuttondown(hwnd, lparam_point(lparam));
         return 0;
     case WM_MOUSEMOVE: {
         if (!project_open())
             return 0;
-        POINT p = mouse_point(lparam);
+        POINT p = lparam_point(lparam);
         if (m.panning) {
             worldmap_center(p.x, p.y);
         } else if (m.rect_on) {
@@ -464,7 +460,7 @@ LRESULT WorldmapWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             rubber(hwnd);
             free_mouse();
         } else if (!m.panning && m.menu) {
-            POINT p = mouse_point(lparam);
+            POINT p = lparam_point(lparam);
             ClientToScreen(hwnd, &p);
             int id = TrackPopupMenu(m.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd, nullptr);
             if (id)

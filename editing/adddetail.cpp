@@ -28,6 +28,7 @@
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 #include "model/units.h"
 
@@ -40,16 +41,11 @@ constexpr const char* SECOND_PROMPT = "INPUT SECOND POINT    A (Adjust), R (Refe
 
 std::unique_ptr<ADDDETAIL_STATE> g_state;
 
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
-
 PNT2D refpnt() { return PNT2D{ref_point().x, ref_point().y, 0}; }
 
 PNT2D input_point(LPARAM lparam)
 {
-    const POINT p = client_point(lparam);
+    const POINT p = lparam_point(lparam);
     double x = 0, y = 0;
     get_inputpoint(p.x, p.y, x, y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, ref_point().x, ref_point().y);
     return PNT2D{x, y, 0};
@@ -187,7 +183,7 @@ void on_lbutton(HWND main, ADDDETAIL_STATE& s, LPARAM lparam)
         take_point(main, s, input_point(lparam));
         return;
     }
-    const POINT px = client_point(lparam);
+    const POINT px = lparam_point(lparam);
     POINT_REC a, b;
     if (!pick_point(px.x, px.y, PICK_PLANES, a, b, 1) && !pick_point(px.x, px.y, PICK_OUTLINE, a, b, 1))
         return;

@@ -26,6 +26,7 @@
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 #include "model/units.h"
 
@@ -46,14 +47,9 @@ PNT2D refpnt() { return PNT2D{ref_point().x, ref_point().y, 0}; }
 double feet(double world) { return world / world_units_per_foot(); }
 bool negative(const PNT2D& p) { return p.x < 0.0 || p.y < 0.0; }
 
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
-
 PNT2D input_point(LPARAM lparam, int bits, const PNT2D& origin)
 {
-    const POINT p = client_point(lparam);
+    const POINT p = lparam_point(lparam);
     double x = 0, y = 0;
     get_inputpoint(p.x, p.y, x, y, PICK_ANY, bits, origin.x, origin.y);
     return PNT2D{x, y, 0};

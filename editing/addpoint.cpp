@@ -34,6 +34,7 @@
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -193,7 +194,7 @@ void picked(HWND main, ADDPNT_STATE& s, const POINT_REC& end, int shift)
 
 void on_lbutton(HWND main, ADDPNT_STATE& s, WPARAM wparam, LPARAM lparam)
 {
-    g_cursor = mouse_pixel(lparam);
+    g_cursor = lparam_point(lparam);
     if (s.step == 0) {
         POINT_REC end, start;
         if (pick_listrange(g_cursor.x, g_cursor.y, s.list, end, start, 2, s.start_point.id, s.end_copy.id))
@@ -211,7 +212,7 @@ void on_lbutton(HWND main, ADDPNT_STATE& s, WPARAM wparam, LPARAM lparam)
 
 void on_mousemove(ADDPNT_STATE& s, LPARAM lparam)
 {
-    g_cursor = mouse_pixel(lparam);
+    g_cursor = lparam_point(lparam);
     if (s.step != 1) {
         update_planwindow_at(lparam);
         return;

@@ -28,6 +28,7 @@
 #include "model/sectnames.h"
 #include "model/sections.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -45,11 +46,6 @@ int head_at(POINT p, int cycle)
     if (!n || n->rec.kind != SK_REGULAR)
         return -1;
     return chain_head_number(number);
-}
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
 }
 
 // The outline of a section (at most MAX_POLY_PNTS points).
@@ -170,7 +166,7 @@ LRESULT cv_connectmultipleroofs(HWND main, UINT msg, WPARAM wparam, LPARAM lpara
     CONNECTMODE_STATE& st = *g_state;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = client_point(lparam);
+        g_cursor = lparam_point(lparam);
         int head = head_at(g_cursor, st.cycle);
         if (head != st.hover_head) {
             redraw_figures();
@@ -184,7 +180,7 @@ LRESULT cv_connectmultipleroofs(HWND main, UINT msg, WPARAM wparam, LPARAM lpara
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = client_point(lparam);
+        g_cursor = lparam_point(lparam);
         int head = head_at(g_cursor, st.cycle);
         if (head != -1) {
             redraw_figures();

@@ -40,6 +40,7 @@
 #include "model/units.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -56,11 +57,6 @@ constexpr const char* PLACE_EXTENSION_PROMPT =
 
 // The wizard of the running mode, kept for its end after the state is gone.
 int g_kind = DK_DORMER;
-
-POINT lparam_topoint(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 PNT2D plan_of(const POINT_REC& p) { return PNT2D{p.x, p.y, 0}; }
 PNT2D refpnt() { return PNT2D{ref_point().x, ref_point().y, 0}; }
@@ -218,7 +214,7 @@ void enter_placement(HWND main, DORMER_STATE& st)
 
 void choosing(HWND main, DORMER_STATE& st, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     switch (msg) {
     case WM_MOUSEMOVE: {
         double x = 0, y = 0;
@@ -361,7 +357,7 @@ void placing_key(HWND main, DORMER_STATE& st, int key)
 
 void placing(HWND main, DORMER_STATE& st, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    POINT p = lparam_topoint(lparam);
+    POINT p = lparam_point(lparam);
     switch (msg) {
     case WM_MOUSEMOVE: {
         PNT2D at = input_at(st, p.x, p.y);

@@ -31,6 +31,7 @@
 #include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -305,7 +306,7 @@ PNT2D side_input(int px, int py, int& attached)
 
 void on_mousemove(EAAREA_STATE& s, LPARAM lparam)
 {
-    g_cursor = mouse_pixel(lparam);
+    g_cursor = lparam_point(lparam);
     if (s.step != 2) {
         update_planwindow_at(lparam);
         return;
@@ -328,7 +329,7 @@ void on_mousemove(EAAREA_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, EAAREA_STATE& s, LPARAM lparam)
 {
-    g_cursor = mouse_pixel(lparam);
+    g_cursor = lparam_point(lparam);
     if (s.step == 0) {
         const int flags = s.list == PL_OUTLINE ? PICK_OUTLINE : PICK_LOWAREA;
         if (pick_point(g_cursor.x, g_cursor.y, flags, s.edge_a, s.edge_b, 1))

@@ -44,6 +44,7 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -587,14 +588,14 @@ LRESULT cv_edgetoggle(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     EDGETOGGLE_STATE& s = *g_toggle;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         double x = 0, y = 0;
         screentoworld(g_cursor.x, g_cursor.y, x, y);
         follow_planwindow(x, y);
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         POINT_REC end_pnt, start_pnt;
         if (pick_listrange(g_cursor.x, g_cursor.y, PL_LOWAREA, end_pnt, start_pnt, 2, s.first.id, s.last.id))
             toggle_edge(start_pnt, end_pnt);
@@ -919,11 +920,11 @@ LRESULT cv_edgeangle(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     EDGEANGLE_STATE& s = *g_state;
     switch (msg) {
     case WM_MOUSEMOVE:
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         on_mousemove(s, g_cursor.x, g_cursor.y);
         return 0;
     case WM_LBUTTONDOWN:
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         on_lbutton(main, s, g_cursor.x, g_cursor.y);
         return 0;
     case WM_RBUTTONDOWN: on_rbutton(main, s); return 0;

@@ -34,6 +34,7 @@
 #include "model/settings.h"
 #include "model/winutil.h"
 #include "platform/controls.h"
+#include "platform/mousepos.h"
 #include "platform/msgbox.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
@@ -43,11 +44,6 @@ namespace {
 constexpr int DETAIL_SECTION_KINDS = 0x8F;  // Regular, Barrel, Cone, Dome, Barrel Dormer
 constexpr int ALL_SECTION_KINDS = 255;
 constexpr int ERASEMULTIPLE_TOPIC = 305;
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 std::string trimmed(const char* text)
 {
@@ -347,7 +343,7 @@ LRESULT cv_erasemultiple(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE: {
         if (!multisel_mode())
             break;
-        const POINT p = client_point(lparam);
+        const POINT p = lparam_point(lparam);
         multisel_hover(main, p.x, p.y);
         update_planwindow_at(lparam);
         break;
@@ -355,7 +351,7 @@ LRESULT cv_erasemultiple(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_LBUTTONDOWN: {
         if (!multisel_mode())
             break;
-        const POINT p = client_point(lparam);
+        const POINT p = lparam_point(lparam);
         multisel_toggle(main, p.x, p.y);
         break;
     }

@@ -26,6 +26,7 @@
 #include "model/message.h"
 #include "model/points.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -267,7 +268,7 @@ LRESULT cv_inspect(HWND, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_LBUTTONDOWN: {
         mark_current(s);
-        const POINT at = mouse_point(lparam);
+        const POINT at = lparam_point(lparam);
         const int px = at.x, py = at.y;
         const int flags = s.list == PL_LOWAREA ? PICK_LOWAREA : s.list == PL_DETAILS ? PICK_DETAILS : PICK_OUTLINE;
         POINT_REC hit, other;
@@ -289,7 +290,7 @@ LRESULT cv_inspect(HWND, UINT msg, WPARAM wparam, LPARAM lparam)
         end_mode();
         return 0;
     case WM_MOUSEMOVE: {
-        const POINT p = mouse_point(lparam);
+        const POINT p = lparam_point(lparam);
         double x = 0, y = 0;
         screentoworld(p.x, p.y, x, y);
         follow_planwindow(x, y);

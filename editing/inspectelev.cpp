@@ -44,6 +44,7 @@
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -433,7 +434,7 @@ LRESULT cv_measuredist(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     MEASUREDIST_STATE& s = *g_measure;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         int attached = 0;
         const PNT2D p = input_point(g_cursor.x, g_cursor.y, 0, 0, 0, attached);
         with_planview([](HDC dc) { snapmarker_draw(dc); });
@@ -443,7 +444,7 @@ LRESULT cv_measuredist(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         int attached = 0;
         measure_take(main, s, input_point(g_cursor.x, g_cursor.y, 0, 0, 0, attached));
         return 0;
@@ -513,7 +514,7 @@ LRESULT cv_inspectelev(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         int attached = 0;
         const PNT2D p = input_point(g_cursor.x, g_cursor.y, IS_SNAP_XY, ref_point().x, ref_point().y, attached);
         with_planview([](HDC dc) { snapmarker_draw(dc); });
@@ -525,7 +526,7 @@ LRESULT cv_inspectelev(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = mouse_point(lparam);
+        g_cursor = lparam_point(lparam);
         int attached = 0;
         inspect_here(main,
                      input_point(g_cursor.x, g_cursor.y, IS_SNAP_XY, ref_point().x, ref_point().y, attached));

@@ -33,6 +33,7 @@
 #include "model/sectnames.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -73,7 +74,7 @@ bool is_point(const POINT_REC& a, const POINT_REC& b) { return a.x == b.x && a.y
 // Picks on the generated planes into a and b; a point is doubled.
 int pick_on_planes(LPARAM lparam, int edge, POINT_REC& a, POINT_REC& b)
 {
-    const int px = static_cast<std::int16_t>(LOWORD(lparam)), py = static_cast<std::int16_t>(HIWORD(lparam));
+    const int px = GET_X_LPARAM(lparam), py = GET_Y_LPARAM(lparam);
     if (!pick_point(px, py, PICK_PLANES, a, b, edge))
         return 0;
     if (!edge)

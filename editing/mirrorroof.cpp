@@ -20,6 +20,7 @@
 #include "model/sectlimit.h"
 #include "model/units.h"
 #include "objects/objmovemodes.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -119,7 +120,7 @@ LRESULT cv_mirrorroof(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE: update_planwindow_at(lparam); break;
     case WM_LBUTTONDOWN: {
         POINT_REC p, q;
-        const int px = static_cast<std::int16_t>(LOWORD(lparam)), py = static_cast<std::int16_t>(HIWORD(lparam));
+        const int px = GET_X_LPARAM(lparam), py = GET_Y_LPARAM(lparam);
         if (pick_point(px, py, PICK_OUTLINE | PICK_HELPLINES, p, q, 1))
             mirror_and_place(main, PNT2D{p.x, p.y, 0}, PNT2D{q.x, q.y, 0});
         break;

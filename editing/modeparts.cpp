@@ -7,6 +7,7 @@
 #include "app/view/viewmap.h"
 #include "model/planview_hooks.h"
 #include "platform/dialog.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 void mode_lock_ui()
@@ -28,11 +29,6 @@ void follow_planwindow(double x, double y)
 {
     if (view_hooks().update_planwindow)
         view_hooks().update_planwindow(x, y);
-}
-
-POINT mouse_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
 }
 
 INT_PTR planlocked_dialog_param(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM),

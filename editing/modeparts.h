@@ -5,6 +5,7 @@
 // that only show and close.
 #include <cstdint>
 
+#include "platform/mousepos.h"
 #include "platform/win32.h"
 
 // Menus and selection bar disabled; of the toolbar only the options Ortho,
@@ -14,8 +15,6 @@ void mode_lock_ui();
 void with_planview(void (*draw)(HDC));
 // The plan-image overview marker onto a world point.
 void follow_planwindow(double x, double y);
-// The client pixel of a mouse message.
-POINT mouse_point(LPARAM lparam);
 // A dialog template run modally with a parameter, the world map and the
 // plan-image window disabled around it; the dialog's result.
 INT_PTR planlocked_dialog_param(HWND owner, const char* template_name, INT_PTR (*proc)(HWND, UINT, WPARAM, LPARAM),

@@ -33,6 +33,7 @@
 #include "model/points.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 #include "model/units.h"
 #include "platform/gdi.h"
@@ -154,7 +155,7 @@ void step0_key(HWND main, MOVEDETAIL_STATE& s, int key)
 
 void on_mousemove(MOVEDETAIL_STATE& s, LPARAM lparam)
 {
-    const POINT px = mouse_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     if (s.step == 0) {
         const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);
@@ -169,7 +170,7 @@ void on_mousemove(MOVEDETAIL_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, MOVEDETAIL_STATE& s, LPARAM lparam)
 {
-    const POINT px = mouse_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     if (s.step == 0) {
         const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);

@@ -33,6 +33,7 @@
 #include "model/units.h"
 #include "objects/objmodes.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -122,7 +123,7 @@ void step0_key(HWND main, MOVEROOF_STATE& s, int key)
 void on_mousemove(MOVEROOF_STATE& s, LPARAM lparam)
 {
     if (s.step == 0) {
-        const POINT px = mouse_pixel(lparam);
+        const POINT px = lparam_point(lparam);
         const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);
         s.offset_x = p.x - s.locator.x;
@@ -136,7 +137,7 @@ void on_mousemove(MOVEROOF_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, MOVEROOF_STATE& s, LPARAM lparam)
 {
-    const POINT px = mouse_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     if (s.step == 0) {
         const PNT2D p = input_from_ref(px.x, px.y);
         toggle_figures(s);

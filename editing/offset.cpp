@@ -34,6 +34,7 @@
 #include "model/secinfo.h"
 #include "model/units.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/msgbox.h"
 #include "platform/user.h"
 
@@ -580,7 +581,7 @@ LRESULT cv_offset(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     if (!g_state)
         return 0;
     OFFSET_STATE& s = *g_state;
-    const POINT at = mouse_point(lparam);
+    const POINT at = lparam_point(lparam);
     const int px = at.x, py = at.y;
     switch (msg) {
     case WM_LBUTTONDOWN: on_lbutton(s, px, py); return 0;

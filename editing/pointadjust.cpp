@@ -32,6 +32,7 @@
 #include "model/shellhooks.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -212,7 +213,7 @@ void picked(HWND main, ADJUST_STATE& s, const POINT_REC& point, int shift)
 
 void on_lbutton(HWND main, ADJUST_STATE& s, WPARAM wparam, LPARAM lparam)
 {
-    g_cursor = mouse_pixel(lparam);
+    g_cursor = lparam_point(lparam);
     if (s.step == 0) {
         POINT_REC hit, before;
         if (pick_listrange(g_cursor.x, g_cursor.y, s.list, hit, before, 1, s.first.id, s.last.id))
@@ -230,7 +231,7 @@ void on_lbutton(HWND main, ADJUST_STATE& s, WPARAM wparam, LPARAM lparam)
 
 void on_mousemove(ADJUST_STATE& s, LPARAM lparam)
 {
-    g_cursor = mouse_pixel(lparam);
+    g_cursor = lparam_point(lparam);
     if (s.step != 1) {
         update_planwindow_at(lparam);
         return;

@@ -21,9 +21,8 @@
 #include "objects/objmodes.h"
 #include "geometry/plan_scale.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
-
-POINT mouse_pixel(LPARAM lparam) { return objmode_pixel(lparam); }
 
 int shift_held(WPARAM wparam) { return ((wparam & MK_SHIFT) || (GetKeyState(VK_SHIFT) & 0x8000)) ? 1 : 0; }
 

@@ -9,10 +9,9 @@
 
 #include "geometry/plangeom.h"
 #include "model/sections.h"
+#include "platform/mousepos.h"
 #include "platform/win32.h"
 
-// The client pixel of a mouse message's lparam.
-POINT mouse_pixel(LPARAM lparam);
 
 // 1 when Shift is held at a mouse message (its key flags or the keyboard).
 int shift_held(WPARAM wparam);

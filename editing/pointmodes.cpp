@@ -22,6 +22,7 @@
 #include "model/message.h"
 #include "model/points.h"
 #include "model/shellhooks.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -33,11 +34,6 @@ constexpr const char* ERASEPNT_PROMPT =
 
 std::unique_ptr<ERASEPNT_STATE> g_erase;
 POINT g_cursor{};
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 int erase_command(int list) { return list == PL_LOWAREA ? ERASEPNT_CMD_LOWAREA : ERASEPNT_CMD_OUTLINE; }
 
@@ -145,7 +141,7 @@ LRESULT cv_erasepnt(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     ERASEPNT_STATE& s = *g_erase;
     switch (msg) {
     case WM_MOUSEMOVE: {
-        g_cursor = client_point(lparam);
+        g_cursor = lparam_point(lparam);
         double x = 0, y = 0;
         screentoworld(g_cursor.x, g_cursor.y, x, y);
         if (view_hooks().update_planwindow)
@@ -153,7 +149,7 @@ LRESULT cv_erasepnt(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     case WM_LBUTTONDOWN: {
-        g_cursor = client_point(lparam);
+        g_cursor = lparam_point(lparam);
         POINT_REC hit, before;
         if (pick_listrange(g_cursor.x, g_cursor.y, s.list, hit, before, 1, s.first.id, s.last.id))
             removed(main, hit, ((wparam & MK_SHIFT) || (GetKeyState(VK_SHIFT) & 0x8000)) ? 1 : 0);

@@ -21,6 +21,7 @@
 #include "editing/modetable.h"
 #include "editing/pointedit.h"
 #include "editing/sectmove.h"
+#include "geometry/plangeom.h"
 #include "model/message.h"
 #include "model/points.h"
 #include "model/sectnames.h"
@@ -30,6 +31,7 @@
 #include "objects/objmodes.h"
 #include "objects/objmovemodes.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -39,14 +41,6 @@ constexpr int MSG_NEGATIVE_POINT = 601;
 constexpr const char* ROTATE_PROMPT = "POSITION ROOF SECTION    A (Angle), L (Locator Point), R (Reference)";
 
 std::unique_ptr<ROTATEROOF_STATE> g_state;
-
-double normalised(double a)
-{
-    a = std::fmod(a, 360.0);
-    if (a < 0.0)
-        a += 360.0;
-    return a >= 360.0 ? 0.0 : a;
-}
 
 PNT2D centre_now() { return PNT2D{ref_point().x, ref_point().y, 0}; }
 
@@ -88,7 +82,7 @@ void to_rotating(HWND main, ROTATEROOF_STATE& s, bool cursor_to_locator)
 void on_mousemove(ROTATEROOF_STATE& s, LPARAM lparam)
 {
     if (s.step == 0) {
-        const POINT px = mouse_pixel(lparam);
+        const POINT px = lparam_point(lparam);
         toggle_figures(s);
         const PNT2D p = track(s, px.x, px.y);
         snapmarker_set(1, p.x, p.y);
@@ -100,7 +94,7 @@ void on_mousemove(ROTATEROOF_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, ROTATEROOF_STATE& s, LPARAM lparam)
 {
-    const POINT px = mouse_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     if (s.step == 0) {
         toggle_figures(s);
         snapmarker_off();
@@ -135,7 +129,7 @@ void on_key(HWND main, ROTATEROOF_STATE& s, int key)
         const int ok = cmdline_getvalue(main, "ROTATION ANGLE:", angle, UT_ANGLE);
         toggle_figures(s, false);
         if (ok) {
-            s.angle = normalised(angle);
+            s.angle = normalize_angle(angle);
             s.centre = centre_now();
             rotateroof_apply(main, s);
         }

@@ -33,6 +33,7 @@
 #include "model/winutil.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -186,7 +187,7 @@ LRESULT modeprocedure_scaler(HWND main, UINT msg, WPARAM wparam, LPARAM lparam)
     if (!g_state)
         return 0;
     SCALER_STATE& s = *g_state;
-    const POINT at = mouse_point(lparam);
+    const POINT at = lparam_point(lparam);
     const int px = at.x, py = at.y;
     switch (msg) {
     case WM_MOUSEMOVE: {

@@ -37,6 +37,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -50,11 +51,6 @@ constexpr const char* STRETCH_PROMPT =
     "STRETCH    A (Adjust), R (Reference), L (Locator Point), S (Specify Stretchable Points)";
 
 std::unique_ptr<STRETCH_STATE> g_state;
-
-POINT client_point(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
 
 // A corner: the cursor with its x and y distances from the reference
 // point snapped, no Attach, no Ortho.
@@ -145,7 +141,7 @@ void stretch_and_go_on(STRETCH_STATE& s)
 
 void on_mousemove(STRETCH_STATE& s, LPARAM lparam)
 {
-    const POINT px = client_point(lparam);
+    const POINT px = lparam_point(lparam);
     switch (s.step) {
     case 0:
         s.corner1 = corner_at(px.x, px.y);
@@ -176,7 +172,7 @@ void on_mousemove(STRETCH_STATE& s, LPARAM lparam)
 
 void on_lbutton(HWND main, STRETCH_STATE& s, LPARAM lparam)
 {
-    const POINT px = client_point(lparam);
+    const POINT px = lparam_point(lparam);
     switch (s.step) {
     case 0:
         s.corner1 = s.corner2 = corner_at(px.x, px.y);

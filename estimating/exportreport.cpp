@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/view/prompt.h"
+#include "model/hdrnames.h"
 #include "platform/user.h"
 #include "estimating/cutlines.h"
 #include "estimating/sectlist.h"
@@ -73,17 +74,6 @@ void real(std::FILE* f, int level, const char* name, double value, int type)
 std::string plane_name(const V3D_SECTLIST& node, const PLANE_RESULT& r)
 {
     return strprintf("%s(%d)", node.name.c_str(), r.group);
-}
-
-bool is_title_block_header(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 11> fixed{
-        "%COMPANYNAME", "%TIMEDATE", "%COMMENTS", "%SCALE", "%NORTHARROW", "%FILENAME",
-        "%HDRNOTE1",    "%HDRNOTE2", "%HDRNOTE3", "%HDRNOTE4", "%HDRNOTE5"};
-    for (std::string_view f : fixed)
-        if (iequals(name, f))
-            return true;
-    return false;
 }
 
 void write_panel_pieces(std::FILE* f, const CutList& list, const char* type, const METPAN_REC& panel, int row,

@@ -12,6 +12,7 @@
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/paths.h"
@@ -33,11 +34,19 @@ std::string project_dir_file(const std::string& name)
     return d.projects_dir + d.project_name + ".DIR" + PATH_SEP + name;
 }
 
-void close_stream(std::FILE*& f)
+// Closes a report stream: its file takes the place of the old one only
+// when it was written whole. False (with a message) when it was not.
+bool close_stream(std::FILE*& f, const std::string& path)
 {
-    if (f)
-        retry_fclose(f);
+    if (!f)
+        return true;
+    bool ok = close_saved_stream(f) == 0;
     f = nullptr;
+    if (!ok) {
+        std::string text = "ERROR(generate_report): Could not write " + path + "; the file is left as it was.";
+        show_message(text.c_str());
+    }
+    return ok;
 }
 
 }  // namespace
@@ -159,7 +168,7 @@ int generate_report(HWND window, int flag)
     calculate_quantities();
 
     const std::string path = report_file_path();
-    std::FILE* stream = retry_fopen(path.c_str(), "wt");
+    std::FILE* stream = open_saved_stream(path, "wt");
     if (!stream) {
         SetCursor(old_cursor);
         show_stringmsg(MSG_OPEN_FILE, "generate_report");
@@ -171,7 +180,7 @@ int generate_report(HWND window, int flag)
     st.tab = nullptr;
     if (s.tabtext) {
         const std::string twin = report_twin_path();
-        st.tab = retry_fopen(twin.c_str(), "wt");
+        st.tab = open_saved_stream(twin, "wt");
         if (!st.tab) {
             s.tabtext = 0;
             show_stringmsg(MSG_OPEN_FILE, "generate_report");
@@ -231,9 +240,12 @@ int generate_report(HWND window, int flag)
 
     set_prompt("");
     SetCursor(old_cursor);
-    close_stream(stream);
-    close_stream(st.tab);
+    bool written = close_stream(stream, path);
+    if (!close_stream(st.tab, report_twin_path()))
+        written = false;
     s.tabtext = saved_tab;
+    if (!written)
+        return 0;
     if (flag == 1)
         viewreports_load(window, 1);
     return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "materials/details.h"
+#include "materials/mateditor.h"
 #include "materials/matmsg.h"
 #include "materials/metpanpage.h"
 #include "model/numtext.h"
@@ -132,26 +133,9 @@ void init_detaildata(SSDATA& sheet)
 void store_detaildata(SSDATA& sheet)
 {
     auto& list = detail_list();
-    std::vector<DETAIL_REC> old = std::move(list.records);
-    std::vector<bool> taken(old.size(), false);
-    std::vector<DETAIL_REC> fresh;
-    fresh.reserve(static_cast<std::size_t>(sheet.rows) + unshown().size());
     bool bad[B_COUNT] = {};
-    for (int row = 0; row < sheet.rows; ++row) {
-        const int id = c_atoi(trimmed_sscell(sheet, row, DT_ID));
-        DETAIL_REC rec;
-        rec.id = static_cast<std::int16_t>(id);
-        for (std::size_t i = 0; i < old.size(); ++i)
-            if (!taken[i] && old[i].id == id) {
-                rec = std::move(old[i]);
-                taken[i] = true;
-                break;
-            }
-        read_row(sheet, row, rec, bad);
-        fresh.push_back(std::move(rec));
-    }
-    fresh.insert(fresh.end(), unshown().begin(), unshown().end());
-    list.records = std::move(fresh);
+    store_material_rows(sheet, DT_ID, list.records, unshown(),
+                        [&](int row, DETAIL_REC& rec) { read_row(sheet, row, rec, bad); });
     list.loaded = true;
     for (int b = 0; b < B_COUNT; ++b)
         if (bad[b])

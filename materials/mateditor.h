@@ -5,10 +5,13 @@
 // active and stores the sheet back when it is left; OK writes every loaded
 // list once (save_material_lists) and frees them (free_material_lists).
 // The property sheet and its page procedures sit above (app/materialsdlg.h).
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "materials/sheet.h"
+#include "model/numtext.h"
 #include "platform/win32.h"
 
 // What the editor holds while the sheet is open.
@@ -57,6 +60,36 @@ void fill_material_rows(SSDATA& sheet, const std::vector<Rec>& records, std::vec
         if (!append(sheet, records[i]))
             break;
     }
+}
+
+// The rows of the sheet back into records, in the rows' order: a row's
+// record is the first record not yet taken whose id is the row's (its
+// first cell, blanks trimmed, read as a decimal integer), which keeps its
+// fields the sheet does not show, else a new one with that id; read(row,
+// rec) reads the row's cells into it. The unshown records follow.
+template <typename Rec, typename Read>
+void store_material_rows(SSDATA& sheet, int id_column, std::vector<Rec>& records, const std::vector<Rec>& unshown,
+                         Read read)
+{
+    std::vector<Rec> old = std::move(records);
+    std::vector<bool> taken(old.size(), false);
+    std::vector<Rec> fresh;
+    fresh.reserve(static_cast<std::size_t>(sheet.rows) + unshown.size());
+    for (int row = 0; row < sheet.rows; ++row) {
+        const int id = c_atoi(trimmed_sscell(sheet, row, id_column));
+        Rec rec;
+        rec.id = static_cast<std::int16_t>(id);
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (!taken[i] && old[i].id == id) {
+                rec = std::move(old[i]);
+                taken[i] = true;
+                break;
+            }
+        read(row, rec);
+        fresh.push_back(std::move(rec));
+    }
+    fresh.insert(fresh.end(), unshown.begin(), unshown.end());
+    records = std::move(fresh);
 }
 
 // The smallest non-negative id that no row of the sheet holds (the first

@@ -13,6 +13,7 @@
 #include "model/dirs.h"
 #include "model/numtext.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/units.h"
 #include "platform/paths.h"
 
@@ -66,7 +67,7 @@ std::string join(std::initializer_list<std::string> fields)
 int write_exchange_file(const char* name, const std::function<void(ExchangeFile&)>& write)
 {
     const std::string path = resolve_ci(matinout_dir() + "/" + name);
-    std::FILE* f = retry_fopen(path.c_str(), "wb");
+    std::FILE* f = open_saved_stream(path, "wb");
     if (!f) {
         show_stringmsg(MSG_OPEN_FILE, name);
         return 0;
@@ -76,7 +77,11 @@ int write_exchange_file(const char* name, const std::function<void(ExchangeFile&
     write(out);
     if (!out.text().empty())
         std::fputs(out.text().c_str(), f);
-    return retry_fclose(f) == 0 ? 1 : 0;
+    if (close_saved_stream(f) == 0)
+        return 1;
+    const std::string text = "ERROR(write_exchange_file): Could not write " + path + "; the file is left as it was.";
+    show_message(text.c_str());
+    return 0;
 }
 
 char tile_unit_letter(int code)

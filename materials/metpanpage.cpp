@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "materials/mateditor.h"
 #include "materials/matmsg.h"
 #include "materials/metpan.h"
 #include "model/numtext.h"
@@ -94,30 +95,14 @@ void init_metpandata(SSDATA& sheet)
 void store_metpandata(SSDATA& sheet)
 {
     auto& list = metpan_list();
-    std::vector<METPAN_REC> old = std::move(list.records);
-    std::vector<bool> taken(old.size(), false);
-    std::vector<METPAN_REC> fresh;
-    fresh.reserve(static_cast<std::size_t>(sheet.rows) + unshown().size());
     bool bad_unit = false;
-    for (int row = 0; row < sheet.rows; ++row) {
-        const int id = c_atoi(trimmed_sscell(sheet, row, MP_ID));
-        METPAN_REC rec;
-        rec.id = static_cast<std::int16_t>(id);
-        for (std::size_t i = 0; i < old.size(); ++i)
-            if (!taken[i] && old[i].id == id) {
-                rec = std::move(old[i]);
-                taken[i] = true;
-                break;
-            }
+    store_material_rows(sheet, MP_ID, list.records, unshown(), [&](int row, METPAN_REC& rec) {
         rec.description = sheet.cell(row, MP_DESCRIPTION) ? sheet.cell(row, MP_DESCRIPTION) : "";
         rec.supplier_color = packed_of(sheet, row);
         bool bad = false;
         rec.unit = metpan_unit_letter(sheet.cell(row, MP_UNIT) ? sheet.cell(row, MP_UNIT) : "", bad);
         bad_unit = bad_unit || bad;
-        fresh.push_back(std::move(rec));
-    }
-    fresh.insert(fresh.end(), unshown().begin(), unshown().end());
-    list.records = std::move(fresh);
+    });
     list.loaded = true;
     if (bad_unit)
         show_stringmsg(MSG_BAD_RESET, "Unit of Measure");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/hdrnames.h"
 #include "model/header.h"
 #include "model/winutil.h"
 #include "platform/controls.h"
@@ -10,18 +11,7 @@
 namespace {
 
 // The names of the title block's own headers, never offered.
-constexpr std::array<const char*, 11> kReserved = {
-    "%COMMENTS", "%COMPANYNAME", "%SCALE",    "%TIMEDATE",   "%HDRNOTE1", "%HDRNOTE2",
-    "%HDRNOTE3", "%HDRNOTE4",    "%HDRNOTE5", "%NORTHARROW", "%FILENAME",
-};
-
-bool reserved(const char* name)
-{
-    for (const char* r : kReserved)
-        if (iequals(name, r))
-            return true;
-    return false;
-}
+bool reserved(const char* name) { return is_title_block_header(name); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "materials/mateditor.h"
 #include "materials/matmsg.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
@@ -176,26 +177,9 @@ void init_tileshingledata(SSDATA& sheet)
 void store_tileshingledata(SSDATA& sheet)
 {
     auto& list = tileshingle_list();
-    std::vector<TILESHINGLE_REC> old = std::move(list.records);
-    std::vector<bool> taken(old.size(), false);
-    std::vector<TILESHINGLE_REC> fresh;
-    fresh.reserve(static_cast<std::size_t>(sheet.rows) + unshown().size());
     bool bad[B_COUNT] = {};
-    for (int row = 0; row < sheet.rows; ++row) {
-        const int id = c_atoi(trimmed_sscell(sheet, row, TS_ID));
-        TILESHINGLE_REC rec;
-        rec.id = static_cast<std::int16_t>(id);
-        for (std::size_t i = 0; i < old.size(); ++i)
-            if (!taken[i] && old[i].id == id) {
-                rec = std::move(old[i]);
-                taken[i] = true;
-                break;
-            }
-        read_row(sheet, row, rec, true, bad);
-        fresh.push_back(std::move(rec));
-    }
-    fresh.insert(fresh.end(), unshown().begin(), unshown().end());
-    list.records = std::move(fresh);
+    store_material_rows(sheet, TS_ID, list.records, unshown(),
+                        [&](int row, TILESHINGLE_REC& rec) { read_row(sheet, row, rec, true, bad); });
     list.loaded = true;
     for (int b = 0; b < B_COUNT; ++b)
         if (bad[b])

@@ -1,12 +1,13 @@
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "model/bytes.h"
-#include "model/dircopy.h"
 #include "model/dirs.h"
 #include "model/header.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/units.h"
 #include "platform/paths.h"
 
@@ -118,19 +119,22 @@ void create_project_hdrnotes()
     for (int n = 1; n <= 5; ++n) {
         std::string name = "HDRNOTE" + std::to_string(n) + ".TXT";
         std::string src = auxfiles_path(name);
-        if (file_access(src.c_str(), 0) != 0)
+        if (file_access(src.c_str(), 0) != 0) {
+            // A note that is not there is not copied; one that cannot be
+            // looked at is reported.
+            if (errno != ENOENT && errno != ENOTDIR)
+                show_message("ERROR(create_project_hdrnotes): Could not open source file.");
             continue;
-        int in = retry_open(src.c_str(), OPEN_READ);
-        if (in < 0) {
+        }
+        std::string bytes;
+        if (!read_whole_file(src, bytes)) {
             show_message("ERROR(create_project_hdrnotes): Could not open source file.");
             continue;
         }
-        int out = retry_open(project_file_path(name).c_str(), OPEN_CREATE);
-        if (out >= 0) {
-            copy_file_handles(in, out);
-            retry_close(out);
+        if (!save_whole_file(project_file_path(name), std::move(bytes))) {
+            const std::string text = "ERROR(create_project_hdrnotes): Could not write " + name + ".";
+            show_message(text.c_str());
         }
-        retry_close(in);
     }
 }
 

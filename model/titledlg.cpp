@@ -9,6 +9,7 @@
 #include "model/header.h"
 #include "model/message.h"
 #include "model/numtext.h"
+#include "model/savefile.h"
 #include "model/project.h"
 #include "model/dxfproject_hooks.h"
 #include "model/planimage_hooks.h"
@@ -49,9 +50,7 @@ std::string read_comments()
 
 void write_comments(const std::string& text)
 {
-    std::ofstream out(comments_path(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
+    std::string out;
     std::istringstream in(text);
     std::string line;
     bool first = true;
@@ -61,10 +60,12 @@ void write_comments(const std::string& text)
         if (line.size() > 100)
             line.resize(100);
         if (!first)
-            out << '\n';
-        out << line;
+            out += '\n';
+        out += line;
         first = false;
     }
+    if (!save_whole_file(comments_path(), std::move(out)))
+        show_message("ERROR(write_comments): Could not write COMMENTS.TXT; the file is left as it was.");
 }
 
 void init_titledlg(HWND dialog, int is_new)

@@ -8,6 +8,7 @@
 
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/strhelp.h"
 #include "platform/codepage.h"
 
@@ -224,8 +225,8 @@ bool read_whole_line(FILE* stream, std::string& line)
 
 FILE* xml_open(const char* path, int mode)
 {
-    if (mode == 1) {
-        FILE* f = retry_fopen(path, "w+t");
+    if (mode == 1 || mode == 2) {
+        FILE* f = mode == 1 ? open_saved_stream(path, "w+t") : retry_fopen(path, "w+t");
         if (!f) {
             show_message("ERROR(xml_open): Could not open XML file.");
             return nullptr;
@@ -249,7 +250,7 @@ int xml_close(FILE* stream)
     // is the stream's failure as any earlier one.
     if (stream)
         std::fflush(stream);
-    int result = retry_fclose(stream);
+    int result = close_saved_stream(stream);
     write_buffers().erase(stream);
     if (result != 0)
         show_message("ERROR(xml_close): Could not close XML file.");

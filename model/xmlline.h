@@ -31,15 +31,18 @@ struct XML_ATTR {
     const char* value;
 };
 
-// mode 1: creates or truncates the file for writing ("w+t"), showing
-// "ERROR(xml_open): Could not open XML file." on failure; its lines gather
-// in a buffer of the stream and reach the file a block at a time. Any other mode
+// mode 1: writes the file anew ("w+t") through a save (model/savefile.h):
+// the old file stays whole until xml_close puts the new one in its place.
+// mode 2: writes the file at path as it is, for a file a save handed out.
+// Both show "ERROR(xml_open): Could not open XML file." on failure; the
+// lines gather in a buffer of the stream and reach the file a block at a
+// time. Any other mode
 // opens an existing file for reading and update ("r+t"), or for reading
 // alone when it may not be written, silently.
 FILE* xml_open(const char* path, int mode);
 // Writes what the buffer holds and closes the stream; a failure (also of
-// any earlier write) shows "ERROR(xml_close): Could not close XML file.".
-// Returns the result of the close (0 when it worked).
+// any earlier write, or of putting a file of mode 1 in place) shows
+// "ERROR(xml_close): Could not close XML file.". Returns 0 when it worked.
 int xml_close(FILE* stream);
 
 // Number of decimals of real values (initially 10).

@@ -36,6 +36,7 @@
 #include "objects/objpick.h"
 #include "objects/objpropsmode.h"
 #include "objects/objsettings.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -83,7 +84,7 @@ PNT2D next_origin(ENTEROBJECT_STATE& s)
 
 int input_point(LPARAM lparam, int flags, const PNT2D& origin, PNT2D& p)
 {
-    const POINT px = objmode_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     p = PNT2D{};
     return get_inputpoint(px.x, px.y, p.x, p.y, PICK_ANY, flags, origin.x, origin.y);
 }
@@ -524,7 +525,7 @@ LRESULT enterobject_on_mousemove(HWND, WPARAM, LPARAM lparam)
         const int attached = input_point(lparam, 0, objmode_refpoint(), p);
         PNT2D cursor = p;
         if (!attached) {
-            const POINT px = objmode_pixel(lparam);
+            const POINT px = lparam_point(lparam);
             screentoworld(px.x, px.y, cursor.x, cursor.y);
         }
         band_erase(*s);
@@ -578,7 +579,7 @@ LRESULT enterobject_on_lbuttondown(HWND main, WPARAM, LPARAM lparam)
             if (s->count >= ARC_POINT_LIMIT)
                 return 0;
             PNT2D cursor;
-            const POINT px = objmode_pixel(lparam);
+            const POINT px = lparam_point(lparam);
             screentoworld(px.x, px.y, cursor.x, cursor.y);
             arc_end(main, *s, p, cursor);
             return 0;
@@ -590,7 +591,7 @@ LRESULT enterobject_on_lbuttondown(HWND main, WPARAM, LPARAM lparam)
         // The tip from the click as for a mouse move; entry goes on at the
         // click.
         PNT2D cursor;
-        const POINT px = objmode_pixel(lparam);
+        const POINT px = lparam_point(lparam);
         screentoworld(px.x, px.y, cursor.x, cursor.y);
         const int attached = input_point(lparam, 0, objmode_refpoint(), p);
         band_erase(*s);

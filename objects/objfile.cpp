@@ -394,7 +394,7 @@ int objects_save(int to_project, int slot)
     // with the rest of the project when it is being saved.
     SaveScope save(path_dir(path));
     const std::string out = save.begin_file(path);
-    FILE* f = xml_open(out.c_str(), 1);
+    FILE* f = xml_open(out.c_str(), 2);
     if (!f) {
         save.end_file(path, false);
         save.finish();

@@ -22,6 +22,7 @@
 #include "model/undo.h"
 #include "model/units.h"
 #include "objects/objlists.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -149,14 +150,9 @@ int objmode_repeat(int mode)
 
 // ---- Input ----
 
-POINT objmode_pixel(LPARAM lparam)
-{
-    return POINT{static_cast<std::int16_t>(LOWORD(lparam)), static_cast<std::int16_t>(HIWORD(lparam))};
-}
-
 void objmode_overview(LPARAM lparam)
 {
-    const POINT p = objmode_pixel(lparam);
+    const POINT p = lparam_point(lparam);
     double x = 0, y = 0;
     screentoworld(p.x, p.y, x, y);
     if (view_hooks().update_planwindow)
@@ -165,7 +161,7 @@ void objmode_overview(LPARAM lparam)
 
 int objmode_inputpoint(LPARAM lparam, PNT2D& p)
 {
-    const POINT px = objmode_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     const PNT2D r = objmode_refpoint();
     p = PNT2D{};
     return get_inputpoint(px.x, px.y, p.x, p.y, PICK_ANY, IS_ORTHO | IS_SNAP_XY, r.x, r.y);

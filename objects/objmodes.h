@@ -23,6 +23,7 @@
 
 #include "app/view/outline_entry.h"
 #include "geometry/plangeom.h"
+#include "platform/mousepos.h"
 #include "platform/win32.h"
 
 // ---- Routing -------------------------------------------------------------------
@@ -112,8 +113,6 @@ void objmode_defaultkeys(HWND main, WPARAM key);
 int objmode_repeat(int mode);
 
 // ---- Input -------------------------------------------------------------------------------
-// The pixel of a mouse message.
-POINT objmode_pixel(LPARAM lparam);
 // The plan image window's marker moved to the world point of a pixel.
 void objmode_overview(LPARAM lparam);
 // The input point of a mouse message from the reference point (Ortho and

@@ -15,6 +15,7 @@
 #include "app/view/rubberband.h"
 #include "app/view/selbar.h"
 #include "app/view/toolwindows.h"
+#include "geometry/plangeom.h"
 #include "model/message.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
@@ -25,6 +26,7 @@
 #include "objects/objmodes.h"
 #include "objects/objpick.h"
 #include "objects/objwalk.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -40,14 +42,6 @@ std::unique_ptr<MIRROROBJECT_STATE> g_mirror;
 const OBJMODE_INFO MOVE{MODE_MOVEOBJECT, CMD_MOVEOBJECT, "moveobject_on_initmode", false};
 const OBJMODE_INFO ROTATE{MODE_ROTATEOBJECT, CMD_ROTATEOBJECT, "rotateobject_on_initmode", false};
 const OBJMODE_INFO MIRROR{MODE_MIRROROBJECT, CMD_MIRROROBJECT, "mirrorobject_on_initmode", true};
-
-double normalised(double a)
-{
-    a = std::fmod(a, 360.0);
-    if (a < 0.0)
-        a += 360.0;
-    return a >= 360.0 ? 0.0 : a;
-}
 
 // ---- The object's outlines ----
 
@@ -206,7 +200,7 @@ template <class State>
 void locator_click(HWND main, State& s, LPARAM lparam)
 {
     PNT2D a, b;
-    if (hit_point(s.object_id, s.object_kind, objmode_pixel(lparam), 0, a, b)) {
+    if (hit_point(s.object_id, s.object_kind, lparam_point(lparam), 0, a, b)) {
         s.locator = a;
         locator_chosen(main, s);
     }
@@ -405,7 +399,7 @@ LRESULT moveobject_on_redraw(HWND, WPARAM, LPARAM) { return placing_redraw(g_mov
 // The centre and the angle for the cursor of a mouse message.
 void rotate_track(ROTATEOBJECT_STATE& s, LPARAM lparam)
 {
-    const POINT px = objmode_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     const PNT2D r = objmode_refpoint();
     PNT2D p;
     const int attached = get_inputpoint(px.x, px.y, p.x, p.y, PICK_ANY, 0, r.x, r.y);
@@ -490,7 +484,7 @@ LRESULT rotateobject_on_keydown(HWND main, WPARAM key, LPARAM)
         const int ok = cmdline_getvalue(main, "ROTATION ANGLE:", angle, UT_ANGLE);
         feedback_erase(*s);
         if (ok) {
-            s->angle = normalised(angle);
+            s->angle = normalize_angle(angle);
             rotateobject_apply(*s);
         }
         end_mode();
@@ -577,7 +571,7 @@ LRESULT mirrorobject_on_lbuttondown(HWND, WPARAM, LPARAM lparam)
     if (!s)
         return 0;
     objmode_overview(lparam);
-    const POINT px = objmode_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     PNT2D a, b;
     if (hit_point(s->object_id, s->object_kind, px, 1, a, b)) {
         mirror_axis_chosen(*s, a, b);
@@ -786,7 +780,7 @@ double rotateobject_angle(const PNT2D& centre, const PNT2D& locator, const PNT2D
         a += 360.0 - pnt_bearing(centre, locator);
     if (!attached)
         a = std::round(a);
-    return normalised(a);
+    return normalize_angle(a);
 }
 
 void mirrorobject_arrow_axis(WPARAM key, const PNT2D& min, const PNT2D& max, PNT2D& a, PNT2D& b)
@@ -813,7 +807,7 @@ void mirrorobject_arrow_axis(WPARAM key, const PNT2D& min, const PNT2D& max, PNT
 
 void mirrorobject_angle_axis(double angle, const PNT2D& min, const PNT2D& max, PNT2D& a, PNT2D& b)
 {
-    const double t = normalised(angle);
+    const double t = normalize_angle(angle);
     if (t < 90.0)
         a = PNT2D{min.x, min.y, 0};
     else if (t < 180.0)
@@ -823,7 +817,7 @@ void mirrorobject_angle_axis(double angle, const PNT2D& min, const PNT2D& max, P
     else
         a = PNT2D{min.x, max.y, 0};
     b = a;
-    pnt_at_bearing(b, a, 100.0, normalised(t - 90.0));
+    pnt_at_bearing(b, a, 100.0, normalize_angle(t - 90.0));
 }
 
 int copyobject_fn()

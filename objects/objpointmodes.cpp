@@ -13,6 +13,7 @@
 #include "model/sections.h"
 #include "objects/objlists.h"
 #include "objects/objmodes.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -202,7 +203,7 @@ LRESULT pointmode_lbuttondown(const POINTMODE& m, HWND main, LPARAM lparam)
         return 0;
     objmode_overview(lparam);
     if (s->step == 0) {
-        if (pick_entries(s->object_id, s->object_kind, objmode_pixel(lparam), m.edges, m.details, s->count,
+        if (pick_entries(s->object_id, s->object_kind, lparam_point(lparam), m.edges, m.details, s->count,
                          s->entries))
             select_entries(m, main, *s);
         return 0;
@@ -371,7 +372,7 @@ LRESULT removeobjectpoint_on_lbuttondown(HWND, WPARAM, LPARAM lparam)
     if (!s)
         return 0;
     objmode_overview(lparam);
-    if (pick_entries(s->object_id, s->object_kind, objmode_pixel(lparam), 0, 0, s->count, s->entries))
+    if (pick_entries(s->object_id, s->object_kind, lparam_point(lparam), 0, 0, s->count, s->entries))
         remove_and_repeat(*s);
     return 0;
 }

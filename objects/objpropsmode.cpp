@@ -20,6 +20,7 @@
 #include "app/view/toolwindows.h"
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
+#include "geometry/plangeom.h"
 #include "model/namelist.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
@@ -30,6 +31,7 @@
 #include "objects/objpick.h"
 #include "objects/objsettings.h"
 #include "objects/objwalk.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -57,14 +59,6 @@ struct PropsMode {
 std::unique_ptr<PropsMode> g_props;
 
 const OBJMODE_INFO PROPS{MODE_OBJECTPROPS, CMD_OBJECTPROPS, "objectprops_on_initmode", false};
-
-double normalised(double a)
-{
-    a = std::fmod(a, 360.0);
-    if (a < 0.0)
-        a += 360.0;
-    return a >= 360.0 ? 0.0 : a;
-}
 
 void outline(ObjRubberPass& pass, int count, const PNT2D* points)
 {
@@ -148,7 +142,7 @@ void draw_figure(ObjRubberPass& pass, const OBJECTPROPS_STATE& s)
             break;
         PNT2D e1, e2;
         ray_endpoint(s.first_point, s.plane.slope_direction, e1);
-        ray_endpoint(s.first_point, normalised(s.plane.slope_direction + 180.0), e2);
+        ray_endpoint(s.first_point, normalize_angle(s.plane.slope_direction + 180.0), e2);
         pass.segment(e1, e2);
         snapmarker_draw(pass.dc());
         break;
@@ -312,7 +306,7 @@ LRESULT objectprops_on_mousemove(HWND, WPARAM, LPARAM lparam)
     if (!m)
         return 0;
     OBJECTPROPS_STATE& s = m->s;
-    const POINT px = objmode_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     switch (s.step) {
     case STEP_OWNER:
         feedback_update(*m, [&] {
@@ -349,7 +343,7 @@ LRESULT objectprops_on_mousemove(HWND, WPARAM, LPARAM lparam)
             s.first_point = PNT2D{x, y, 0};
             snapmarker_set(1, x, y);
         });
-        const double d = dist_along_bearing(r, s.first_point, normalised(s.plane.slope_direction + 90.0));
+        const double d = dist_along_bearing(r, s.first_point, normalize_angle(s.plane.slope_direction + 90.0));
         coorddisp_setvalues(1, d / world_units_per_foot(), 0.0);
         break;
     }
@@ -365,7 +359,7 @@ LRESULT objectprops_on_lbuttondown(HWND main, WPARAM, LPARAM lparam)
     if (!m)
         return 0;
     OBJECTPROPS_STATE& s = m->s;
-    const POINT px = objmode_pixel(lparam);
+    const POINT px = lparam_point(lparam);
     switch (s.step) {
     case STEP_OWNER: {
         int id = -1;
@@ -473,7 +467,7 @@ void typed_partial_offset(HWND main, PropsMode& m)
     objmode_snapmarker_erase();
     const PNT2D r = objmode_refpoint();
     const double u = world_units_per_foot();
-    const double bearing = normalised(s.plane.slope_direction + 270.0);
+    const double bearing = normalize_angle(s.plane.slope_direction + 270.0);
     const PNT2D held = s.first_point.x == -1.0 ? r : s.first_point;
     const double d0 = dist_along_bearing(r, held, bearing) / u;
     double value = std::fabs(d0);
@@ -673,13 +667,13 @@ double objects_edge_slopedir(int count, const PNT2D* points, const OBJ_BOX& box,
         return 0.0;
     const PNT2D& a = points[i];
     const PNT2D& b = points[(i + 1) % count];
-    const double across = normalised(pnt_bearing(a, b) + 270.0);
+    const double across = normalize_angle(pnt_bearing(a, b) + 270.0);
     const PNT2D mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0};
     PNT2D probe;
     pnt_at_bearing(probe, mid, world_units_per_foot(), across);
-    double dir = polygon_contains_point(probe.x, probe.y, count, points, box) ? normalised(across + 180.0) : across;
+    double dir = polygon_contains_point(probe.x, probe.y, count, points, box) ? normalize_angle(across + 180.0) : across;
     if (toggle)
-        dir = normalised(dir + 180.0);
+        dir = normalize_angle(dir + 180.0);
     return dir;
 }
 
@@ -735,11 +729,11 @@ void objectprops_setpartialoffset(OBJECTPROPS_STATE& s)
 {
     PLANEOBJ_REC& p = s.plane;
     p.partial_type = PARTIAL_CUSTOMIZED;
-    const double b = normalised(p.slope_direction + 90.0);
+    const double b = normalize_angle(p.slope_direction + 90.0);
     PNT2D far;
     if (!polygon_farthest_point(b, p.count, p.points.data(), far))
         return;
-    p.partial_offset = scl_num(dist_along_bearing(far, s.first_point, normalised(b + 180.0)));
+    p.partial_offset = scl_num(dist_along_bearing(far, s.first_point, normalize_angle(b + 180.0)));
 }
 
 void install_objectprops_mode() { register_modeproc(MODE_OBJECTPROPS, objectprops_proc); }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/view/modes.h"
-#include "model/dircopy.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/strhelp.h"
 #include "model/winutil.h"
 #include "objects/objdlgutil.h"
@@ -102,30 +102,19 @@ void setupobjecttemplates_open(HWND dialog)
     setupobjecttemplates_refresh(dialog);
 }
 
-// Copies the source template's file into a new target file; a target that
-// cannot be made or written whole is removed again.
+// Copies the source template's file into the target file, all or nothing:
+// a target that cannot be written whole is not made (or left as it was).
 void copy_template(const std::string& source, const std::string& target)
 {
     const std::string from = grouptemplate_path(source);
     const std::string to = grouptemplate_path(target);
-    const int in = retry_open(from.c_str(), OPEN_READ);
-    if (in < 0) {
+    std::string bytes;
+    if (!read_whole_file(from, bytes)) {
         show_message("ERROR(setupobjecttemplates_dlg_copy): Could not open source file.");
         return;
     }
-    const int out = retry_open(to.c_str(), OPEN_CREATE, OPEN_PERMISSION);
-    if (out < 0) {
-        retry_close(in);
-        show_message("ERROR(setupobjecttemplates_dlg_copy): Could not create target file.");
-        return;
-    }
-    const int copied = copy_file_handles(in, out);
-    retry_close(in);
-    const int closed = retry_close(out);
-    if (copied < 0 || closed != 0) {
-        retry_remove(to.c_str());
+    if (!save_whole_file(to, std::move(bytes)))
         show_message("ERROR(setupobjecttemplates_dlg_copy): Could not write target file.");
-    }
 }
 
 void setupobjecttemplates_dlg_copy(HWND dialog)

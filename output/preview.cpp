@@ -20,6 +20,7 @@
 #include "output/plotsheet.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/msgbox.h"
 #include "platform/user.h"
 
@@ -280,12 +281,6 @@ void make_buffer(int width, int height)
     if (s.buffer)
         DeleteObject(s.buffer);
     s.buffer = bitmap;
-}
-
-POINT mouse_point(LPARAM lparam)
-{
-    return POINT{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
-                 static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))};
 }
 
 }  // namespace
@@ -670,13 +665,13 @@ LRESULT PlotPreviewWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_PAINT: paint_backbuffer(hwnd, s.buffer, HDC_PLOTPREVIEW); return 0;
     case WM_MOUSEMOVE:
         if (s.dragging) {
-            POINT p = mouse_point(lparam);
+            POINT p = lparam_point(lparam);
             pp_dragmove(p.x, p.y);
         }
         return 0;
     case WM_LBUTTONDOWN:
         if (s.dragging) {
-            POINT p = mouse_point(lparam);
+            POINT p = lparam_point(lparam);
             pp_endmove(1, p.x, p.y);
         }
         return 0;
@@ -684,7 +679,7 @@ LRESULT PlotPreviewWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         if (s.dragging) {
             cancel_move();
         } else {
-            POINT p = mouse_point(lparam);
+            POINT p = lparam_point(lparam);
             ClientToScreen(hwnd, &p);
             plot_movepopup(GetParent(hwnd), p.x, p.y);
         }

@@ -17,6 +17,7 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -533,8 +534,7 @@ void quote_cancel_drag()
 // ---- The canvas's messages ------------------------------------------------------------
 void quote_canvas_mouse(HWND canvas, UINT msg, LPARAM lparam)
 {
-    POINT pixel{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
-                static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))};
+    POINT pixel = lparam_point(lparam);
     switch (msg) {
     case WM_MOUSEMOVE: on_mouse_move(canvas, pixel); break;
     case WM_LBUTTONDOWN: on_left_down(canvas, pixel); break;

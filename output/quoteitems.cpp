@@ -20,6 +20,7 @@
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/view3d.h"
+#include "model/hdrnames.h"
 #include "platform/commctrl.h"
 #include "app/view/opendlg.h"
 #include "model/settings.h"
@@ -37,6 +38,7 @@
 #include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/mousepos.h"
 #include "platform/user.h"
 
 namespace {
@@ -189,11 +191,10 @@ bool header_name_listed(HWND combo, const char* name)
 
 bool header_name_offered(const char* name)
 {
-    static const char* const kHidden[] = {"%COMMENTS", "%SCALE",    "%TIMEDATE", "%HDRNOTE1", "%HDRNOTE2",
-                                          "%HDRNOTE3", "%HDRNOTE4", "%HDRNOTE5", "%NORTHARROW"};
-    for (const char* hidden : kHidden)
-        if (strcasecmp(name, hidden) == 0)
-            return false;
+    // The company name and file name are offered; the other headers of the
+    // title block's own are not.
+    if (is_title_block_header(name) && !iequals(name, "%COMPANYNAME") && !iequals(name, "%FILENAME"))
+        return false;
     return *name != 0;
 }
 
@@ -794,13 +795,11 @@ INT_PTR Quote3DViewDlgProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_PAINT: paint_preview(hwnd, v->preview); return TRUE;
     case WM_MOUSEMOVE:
         view3d_drag(hwnd, *v, wparam,
-                    POINT{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
-                          static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))});
+                    lparam_point(lparam));
         return TRUE;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        v->last = POINT{static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lparam))),
-                        static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lparam)))};
+        v->last = lparam_point(lparam);
         return TRUE;
     case WM_NOTIFY: {
         const auto* nm = reinterpret_cast<const NMUPDOWN*>(lparam);

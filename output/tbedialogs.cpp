@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/hdrnames.h"
 #include "model/numtext.h"
 #include "model/units.h"
 #include "model/winutil.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr const char* DEFAULT_FONT = "Courier New";
 
 // The header names that stand for a value the plot fills in.
-constexpr std::array<const char*, 11> PLACEHOLDERS = {
-    "%COMMENTS", "%COMPANYNAME", "%SCALE",    "%TIMEDATE",   "%HDRNOTE1", "%HDRNOTE2",
-    "%HDRNOTE3", "%HDRNOTE4",    "%HDRNOTE5", "%NORTHARROW", "%FILENAME",
-};
-
 constexpr int SEL_BORDER = 1, SEL_NAME = 2, SEL_VALUE = 4;
 
 std::size_t current_size()
@@ -378,13 +374,7 @@ std::vector<ALIGN_POINT> align_points()
 
 }  // namespace
 
-bool tbe_is_placeholder(const char* name)
-{
-    for (const char* p : PLACEHOLDERS)
-        if (std::strcmp(name, p) == 0)
-            return true;
-    return false;
-}
+bool tbe_is_placeholder(const char* name) { return is_title_block_header(name, true); }
 
 const char* tbe_header_type_label(int special, const char* name)
 {

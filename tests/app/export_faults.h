@@ -3,7 +3,8 @@
 // folder (no file can be made in it or renamed into it; where permissions
 // do not bind, as for the superuser, the folder is made immutable; a test
 // skips when neither holds) and a file on a full disk (its writes fail,
-// every other call goes through).
+// also those to the temporary file a save writes it to; every other call
+// goes through).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -78,8 +79,8 @@ public:
     {
         crt::set_file_call_hook([this](crt::FileCall call, const char* path) {
             const std::string p = path ? path : "";
-            const bool match = p.size() >= ending_.size() &&
-                               p.compare(p.size() - ending_.size(), ending_.size(), ending_) == 0;
+            // The file itself, or the temporary file a save writes it to.
+            const bool match = ends_with(p, ending_) || ends_with(p, ending_ + ".$SV");
             return match && call == crt::FileCall::Write ? ENOSPC : 0;
         });
     }
@@ -88,5 +89,10 @@ public:
     FullDiskFor& operator=(const FullDiskFor&) = delete;
 
 private:
+    static bool ends_with(const std::string& p, const std::string& end)
+    {
+        return p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0;
+    }
+
     std::string ending_;
 };

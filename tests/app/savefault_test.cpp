@@ -26,6 +26,7 @@
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "model/dimen.h"
+#include "model/header.h"
 #include "model/dxfproject_hooks.h"
 #include "model/leconvert.h"
 #include "model/lifecycle.h"
@@ -38,6 +39,7 @@
 #include "model/settings.h"
 #include "model/templates.h"
 #include "model/undo.h"
+#include "objects/grouptemplate.h"
 #include "objects/objcreate.h"
 #include "objects/objfile.h"
 #include "objects/objlists.h"
@@ -850,4 +852,38 @@ TEST_F(SaveFaults, AFullDiskShowsOneMessagePerOperation)
             program_dirs().project_name = "JOB";
             openproj(nullptr);
         });
+}
+
+// Files written anew outside a project save, each whole or as it was: the
+// header notes copied into a project (a file written from its content)
+// and a group template (an XML file written as a stream).
+TEST_F(SaveFaults, HeaderNotesCopiedIntoAProject)
+{
+    const fs::path aux = root() / "AUX";
+    auto prepare = [&] {
+        put_files(aux, {{"HDRNOTE1.TXT", "first note\nof the defaults"}, {"HDRNOTE2.TXT", "second"}});
+        Files job = saved_;
+        job["HDRNOTE1.TXT"] = "the project's own first note";
+        put_files(job_dir(), job);
+    };
+    auto copy = [] {
+        create_project_hdrnotes();
+        return !error_shown();
+    };
+    for (const char* file : {"HDRNOTE1.TXT", "HDRNOTE2.TXT"}) {
+        const std::string name = file;
+        auto note = [&, name] { return files_in(job_dir(), [&](const std::string& n) { return n != name; }); };
+        exercise({"header note " + name, prepare, copy, note, [&] { recover_job(); }, copy, {}});
+    }
+}
+
+TEST_F(SaveFaults, GroupTemplateWrittenAnew)
+{
+    const fs::path aux = root() / "AUX";
+    const std::string path = (aux / "ROOF.OTG").string();
+    const GROUPTEMPLATE_REC rec = grouptemplate_defaults();
+    auto prepare = [&] { put_files(aux, {{"ROOF.OTG", "<?xml version=\"1.0\"?>\n<Old/>\n"}}); };
+    auto save = [&] { return objects_grouptemplate_save(path.c_str(), rec) == 1 && !error_shown(); };
+    auto templates = [&] { return files_in(aux, work_name); };
+    exercise({"group template", prepare, save, templates, [&] { recover_saved_dir(aux.string()); }, save, {}});
 }

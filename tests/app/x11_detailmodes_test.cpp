@@ -25,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/x11_planwalk_fixture.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/objects/detail_stock.h"
 #include "tests/support/plan_check.h"
@@ -40,54 +41,15 @@ using x11test::pump_until;
 
 constexpr double O = 200;
 
-class X11DetailModes : public X11Shell {
+class X11DetailModes : public X11PlanWalk {
 protected:
     void SetUp() override
     {
-        X11Shell::SetUp();
+        X11PlanWalk::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!xtest_.ok())
-            GTEST_SKIP() << "no XTest extension";
-        set_placement(20, 20, 760, 520);
-        ini_put_bool(INI_SECTION, "worldmap_show", 0);
-        start();
-        open_new_project(dir_.path().string() + "/");
-        prepare_detail_modes();
         addroof_script::view_about(store_world_x(O + 35), store_world_y(O + 30), 120);
     }
-    // The real pointer onto a model point of the plan, with a click of the
-    // button when button is not 0.
-    void pointer_to(double mx, double my, unsigned button = 0)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(store_world_x(mx), store_world_y(my), sx, sy);
-        POINT p{sx, sy};
-        ClientToScreen(main, &p);
-        real_pointer(p, button);
-    }
-    // The plan as the program draws it afresh, and on the server.
-    void expect_settled(const char* what)
-    {
-        SCOPED_TRACE(what);
-        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
-        EXPECT_TRUE(pump_until([&] { return shown(main); }))
-            << x11test::differing_pixels(server_->display(), main);
-    }
-    // Answers a dialog once the server shows it; act does what the person
-    // does in it, then OK is clicked.
-    void answer_shown(const char* name, std::function<void(test::DialogModal&)> act, int ok_id = IDOK)
-    {
-        drv.expect_dialog(name, [this, act, ok_id](test::DialogModal& d) {
-            HWND dlg = d.hwnd();
-            EXPECT_TRUE(pump_until([&] { return shown(dlg); }));
-            act(d);
-            x11test::click_window(server_->display(), xtest_, GetDlgItem(dlg, ok_id));
-            pump_until([&] { return d.ended(); });
-        });
-    }
-
-    TempDir dir_;
 };
 
 TEST_F(X11DetailModes, APersonDrawsAndChangesDetailsAndALowArea)

@@ -21,6 +21,7 @@
 #include "model/settings.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/x11_planwalk_fixture.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
@@ -35,20 +36,13 @@ using x11test::pump_until;
 
 constexpr double O = 200;
 
-class X11PointModes : public X11Shell {
+class X11PointModes : public X11PlanWalk {
 protected:
     void SetUp() override
     {
-        X11Shell::SetUp();
+        X11PlanWalk::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!xtest_.ok())
-            GTEST_SKIP() << "no XTest extension";
-        set_placement(20, 20, 760, 520);
-        ini_put_bool(INI_SECTION, "worldmap_show", 0);
-        start();
-        open_new_project(dir_.path().string() + "/");
-        prepare_detail_modes();
         for (auto [mode, proc] : std::vector<std::pair<int, MODEPROC>>{{MODE_ADJUST, cv_adjust},
                                                                       {MODE_ADDPNT, cv_addpnt},
                                                                       {MODE_ERASEPNT, cv_erasepnt},
@@ -56,14 +50,6 @@ protected:
                                                                       {MODE_EXPAND, cv_expand}})
             register_modeproc(mode, proc);
         addroof_script::view_about(store_world_x(O + 20), store_world_y(O + 10), 80);
-    }
-    void pointer_to(double mx, double my, unsigned button = 0)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(store_world_x(mx), store_world_y(my), sx, sy);
-        POINT p{sx, sy};
-        ClientToScreen(main, &p);
-        real_pointer(p, button);
     }
     // A click with Shift held until the program took it.
     template <class F>
@@ -78,13 +64,6 @@ protected:
         xtest_.key(d, shift, False, 0);
         XFlush(d);
         return ok;
-    }
-    void expect_settled(const char* what)
-    {
-        SCOPED_TRACE(what);
-        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
-        EXPECT_TRUE(pump_until([&] { return shown(main); }))
-            << x11test::differing_pixels(server_->display(), main);
     }
     // The command-line bar, once the server shows it, takes the values.
     void answer_bar(std::vector<std::string> values)
@@ -110,8 +89,6 @@ protected:
             n += is_separator(r) ? 0 : 1;
         return n;
     }
-
-    TempDir dir_;
 };
 
 TEST_F(X11PointModes, APersonMovesAddsAndRemovesCornersAndMovesEdges)

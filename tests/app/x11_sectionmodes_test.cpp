@@ -21,6 +21,7 @@
 #include "model/settings.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/x11_planwalk_fixture.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
@@ -35,20 +36,13 @@ using x11test::pump_until;
 
 constexpr double O = 200;
 
-class X11SectionModes : public X11Shell {
+class X11SectionModes : public X11PlanWalk {
 protected:
     void SetUp() override
     {
-        X11Shell::SetUp();
+        X11PlanWalk::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!xtest_.ok())
-            GTEST_SKIP() << "no XTest extension";
-        set_placement(20, 20, 760, 520);
-        ini_put_bool(INI_SECTION, "worldmap_show", 0);
-        start();
-        open_new_project(dir_.path().string() + "/");
-        prepare_detail_modes();
         for (auto [mode, proc] : std::vector<std::pair<int, MODEPROC>>{{MOVEROOF_MODE, cv_moveroof},
                                                                       {ROTATEROOF_MODE, cv_rotateroof},
                                                                       {MIRRORROOF_MODE, cv_mirrorroof},
@@ -57,38 +51,11 @@ protected:
             register_modeproc(mode, proc);
         addroof_script::view_about(store_world_x(O + 50), store_world_y(O + 30), 160);
     }
-    void pointer_to(double mx, double my, unsigned button = 0)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(store_world_x(mx), store_world_y(my), sx, sy);
-        POINT p{sx, sy};
-        ClientToScreen(main, &p);
-        real_pointer(p, button);
-    }
-    void expect_settled(const char* what)
-    {
-        SCOPED_TRACE(what);
-        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
-        EXPECT_TRUE(pump_until([&] { return shown(main); }))
-            << x11test::differing_pixels(server_->display(), main);
-    }
-    void answer_shown(const char* name, std::function<void(test::DialogModal&)> act, int ok_id = IDOK)
-    {
-        drv.expect_dialog(name, [this, act, ok_id](test::DialogModal& d) {
-            HWND dlg = d.hwnd();
-            EXPECT_TRUE(pump_until([&] { return shown(dlg); }));
-            act(d);
-            x11test::click_window(server_->display(), xtest_, GetDlgItem(dlg, ok_id));
-            pump_until([&] { return d.ended(); });
-        });
-    }
     static std::vector<POINT_REC> outline(const char* name)
     {
         const SECT_NODE* n = sect_node_named(name);
         return n ? addroof_script::list_of(n->rec.number, PL_OUTLINE) : std::vector<POINT_REC>{};
     }
-
-    TempDir dir_;
 };
 
 TEST_F(X11SectionModes, APersonCopiesMovesTurnsMirrorsStretchesAndMatches)

@@ -30,6 +30,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/hip_script.h"
+#include "tests/app/x11_planwalk_fixture.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
@@ -44,20 +45,13 @@ using x11test::pump_until;
 
 constexpr double O = 200;
 
-class X11SlopeModes : public X11Shell {
+class X11SlopeModes : public X11PlanWalk {
 protected:
     void SetUp() override
     {
-        X11Shell::SetUp();
+        X11PlanWalk::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!xtest_.ok())
-            GTEST_SKIP() << "no XTest extension";
-        set_placement(20, 20, 760, 520);
-        ini_put_bool(INI_SECTION, "worldmap_show", 0);
-        start();
-        open_new_project(dir_.path().string() + "/");
-        prepare_detail_modes();
         register_modeproc(INSPECT_MODE, cv_inspect);
         register_modeproc(MEASUREDIST_MODE, cv_measuredist);
         register_modeproc(INSPECTELEV_MODE, cv_inspectelev);
@@ -68,31 +62,11 @@ protected:
         program_settings().repeat_flags.fill(0);
         addroof_script::view_about(store_world_x(O + 20), store_world_y(O + 10), 80);
     }
-    void pointer_to(double mx, double my, unsigned button = 0)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(store_world_x(mx), store_world_y(my), sx, sy);
-        POINT p{sx, sy};
-        ClientToScreen(main, &p);
-        real_pointer(p, button);
-    }
+    // The mode ended, then the plan drawn afresh and shown.
     void expect_settled(const char* what)
     {
-        SCOPED_TRACE(what);
-        EXPECT_TRUE(pump_until([&] { return current_mode() == 0; }));
-        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
-        EXPECT_TRUE(pump_until([&] { return shown(main); }))
-            << x11test::differing_pixels(server_->display(), main);
-    }
-    void answer_shown(const char* name, std::function<void(test::DialogModal&)> act, int ok_id = IDOK)
-    {
-        drv.expect_dialog(name, [this, act, ok_id](test::DialogModal& d) {
-            HWND dlg = d.hwnd();
-            EXPECT_TRUE(pump_until([&] { return shown(dlg); }));
-            act(d);
-            x11test::click_window(server_->display(), xtest_, GetDlgItem(dlg, ok_id));
-            pump_until([&] { return d.ended(); });
-        });
+        EXPECT_TRUE(pump_until([&] { return current_mode() == 0; })) << what;
+        X11PlanWalk::expect_settled(what);
     }
     std::string x_clipboard()
     {
@@ -117,8 +91,6 @@ protected:
         }
         return text;
     }
-
-    TempDir dir_;
 };
 
 TEST_F(X11SlopeModes, APersonInspectsMeasuresAndChangesTheSlopes)

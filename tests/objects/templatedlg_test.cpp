@@ -149,12 +149,10 @@ TEST_F(ObjectTemplates, ACopyThatCannotBeWrittenWholeIsReportedAndRemoved)
     struct NoSpace {
         NoSpace()
         {
+            // The target, or the temporary file it is written to first.
             crt::set_file_call_hook([](crt::FileCall call, const char* p) {
                 const std::string s = p ? p : "";
-                return call == crt::FileCall::Write && s.size() >= 13 &&
-                               s.compare(s.size() - 13, 13, "TEMPLATE2.OTG") == 0
-                           ? ENOSPC
-                           : 0;
+                return call == crt::FileCall::Write && s.find("TEMPLATE2.OTG") != std::string::npos ? ENOSPC : 0;
             });
         }
         ~NoSpace() { crt::set_file_call_hook({}); }
