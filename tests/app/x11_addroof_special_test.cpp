@@ -32,10 +32,7 @@ TEST_F(X11AddRoofSpecial, APersonDrawsABarrelWithItsDialog)
 {
     if (!xtest_.ok())
         GTEST_SKIP() << "no XTest extension";
-    set_placement(20, 20, 760, 520);
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);
-    start();
-    open_new_project(dir_.path().string() + "/");
+    start_with_new_project(dir_.path().string());
     PNT2D c = addroof_script::prepare_drawing();
     double u = world_units_per_foot();
     ASSERT_TRUE(pump_until([&] { return shown(main); }));

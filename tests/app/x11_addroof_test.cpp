@@ -22,11 +22,7 @@ protected:
 
 TEST_F(X11AddRoof, RectangleByClicksAndByTypingOnTheServer)
 {
-    set_placement(20, 20, 760, 520);
-    // The world map would lie over the main window whose pixels are compared.
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);
-    start();
-    open_new_project(dir_.path().string() + "/");
+    start_with_new_project(dir_.path().string());
     PNT2D c = addroof_script::prepare_drawing();
     double cx = c.x, cy = c.y;
     ASSERT_TRUE(pump_until([&] { return shown(main); }));

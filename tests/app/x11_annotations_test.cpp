@@ -41,10 +41,7 @@ protected:
 
 TEST_F(X11Annotations, DimensionAndNotePlacedWithTheMouse)
 {
-    set_placement(20, 20, 760, 520);
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);
-    start();
-    open_new_project(dir_.path().string() + "/");
+    start_with_new_project(dir_.path().string());
     // The modes as the program installs them (the shell tests record every
     // mode).
     install_annotation_modes();

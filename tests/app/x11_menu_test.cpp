@@ -49,16 +49,6 @@ protected:
         g_main = nullptr;
         X11ShellTest::TearDown();
     }
-    void key_with(KeySym modifier, KeySym sym)
-    {
-        Display* d = server_->display();
-        const unsigned mod = XKeysymToKeycode(d, modifier), code = XKeysymToKeycode(d, sym);
-        xtest_.key(d, mod, True, 0);
-        xtest_.key(d, code, True, 0);
-        xtest_.key(d, code, False, 0);
-        xtest_.key(d, mod, False, 0);
-        XFlush(d);
-    }
     static POINT middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 };
 
@@ -108,7 +98,7 @@ TEST_F(X11Menu, APersonOpensTheFileMenuAndTheDialogsOfItsItemsAndKeys)
     });
 
     // Alt+F, then Esc.
-    key_with(XK_Alt_L, XK_f);
+    type_with(XK_Alt_L, XK_f);
     ASSERT_TRUE(pump_keys_until([&] { return seen.size() == 1 && user::current_modal() == nullptr; }));
     EXPECT_EQ(seen[0].kind, user::ModalKind::Menu);
     EXPECT_TRUE(seen[0].on_screen);

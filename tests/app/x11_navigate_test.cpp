@@ -75,14 +75,7 @@ protected:
         xtest_.button(d, button, False, 0);
         XFlush(d);
     }
-    void real_key(KeySym sym)
-    {
-        Display* d = server_->display();
-        unsigned code = XKeysymToKeycode(d, sym);
-        xtest_.key(d, code, True, 0);
-        xtest_.key(d, code, False, 0);
-        XFlush(d);
-    }
+    void real_key(KeySym sym) { x11test::press_key(server_->display(), xtest_, sym); }
     static double width() { return planview_window().xmax - planview_window().xmin; }
 
     std::unique_ptr<x11test::Xvfb> server_;

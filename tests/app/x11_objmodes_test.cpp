@@ -32,17 +32,6 @@ using x11test::pump_until;
 class X11ObjModes : public X11Shell {
 protected:
     void pointer_to(const PNT2D& p, bool press) { real_pointer_world(p.x, p.y, press); }
-    // A real key with a modifier held around it.
-    void real_key_with(KeySym modifier, KeySym sym)
-    {
-        Display* d = server_->display();
-        const unsigned mod = XKeysymToKeycode(d, modifier), code = XKeysymToKeycode(d, sym);
-        xtest_.key(d, mod, True, 0);
-        xtest_.key(d, code, True, 0);
-        xtest_.key(d, code, False, 0);
-        xtest_.key(d, mod, False, 0);
-        XFlush(d);
-    }
 
     TempDir dir_;
 };
@@ -51,10 +40,7 @@ TEST_F(X11ObjModes, ARooferAdjustsTheSharedCornerThroughTheWalk)
 {
     if (!xtest_.ok())
         GTEST_SKIP() << "no XTest extension";
-    set_placement(20, 20, 760, 520);
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);
-    start();
-    open_new_project(dir_.path().string() + "/");
+    start_with_new_project(dir_.path().string());
     const West w = prepare_fixture(shell_state().plan_area);
     planview_redraw(1, 1);
     SetFocus(main);
@@ -112,10 +98,7 @@ TEST_F(X11ObjModes, ARooferMovesTurnsAndMirrorsWestFromTheMenu)
 {
     if (!xtest_.ok())
         GTEST_SKIP() << "no XTest extension";
-    set_placement(20, 20, 760, 520);
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);
-    start();
-    open_new_project(dir_.path().string() + "/");
+    start_with_new_project(dir_.path().string());
     const West w = prepare_fixture(shell_state().plan_area);
     planview_redraw(1, 1);
     SetFocus(main);
@@ -177,10 +160,7 @@ TEST_F(X11ObjModes, ARooferTracesAPlaneWithAddObject)
 {
     if (!xtest_.ok())
         GTEST_SKIP() << "no XTest extension";
-    set_placement(20, 20, 760, 520);
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);
-    start();
-    open_new_project(dir_.path().string() + "/");
+    start_with_new_project(dir_.path().string());
     prepare_fixture(shell_state().plan_area);
     program_settings().snapval = 12;
     planview_redraw(1, 1);

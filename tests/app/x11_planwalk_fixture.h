@@ -25,10 +25,7 @@ protected:
             return;
         if (!xtest_.ok())
             GTEST_SKIP() << "no XTest extension";
-        set_placement(20, 20, 760, 520);
-        ini_put_bool(INI_SECTION, "worldmap_show", 0);
-        start();
-        open_new_project(dir_.path().string() + "/");
+        start_with_new_project(dir_.path().string());
         hip_script::prepare_detail_modes();
     }
     // The real pointer onto a model point of the plan, with a click of the

@@ -153,15 +153,19 @@ protected:
         ClientToScreen(main, &at);
         real_pointer(at, press ? 1 : 0);
     }
-    // A real key press and release.
-    void real_key(KeySym sym)
+    // The shell started on a placed window, without the world map (it would
+    // lie over the main window whose pixels the tests compare), with a new
+    // project in dir.
+    void start_with_new_project(const std::string& dir)
     {
-        Display* d = server_->display();
-        unsigned code = XKeysymToKeycode(d, sym);
-        xtest_.key(d, code, True, 0);
-        xtest_.key(d, code, False, 0);
-        XFlush(d);
+        set_placement(20, 20, 760, 520);
+        ini_put_bool(INI_SECTION, "worldmap_show", 0);
+        start();
+        open_new_project(dir + "/");
     }
+    // A real key press and release; with a modifier key held around it.
+    void real_key(KeySym sym) { x11test::press_key(server_->display(), xtest_, sym); }
+    void real_key_with(KeySym modifier, KeySym sym) { x11test::press_key(server_->display(), xtest_, sym, modifier); }
 
     std::unique_ptr<x11test::Xvfb> server_;
     x11test::XTest xtest_;

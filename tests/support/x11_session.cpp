@@ -174,19 +174,22 @@ void Session::click(POINT screen, unsigned button)
     XFlush(d);
 }
 
-void Session::type(KeySym keysym, bool shift)
+void press_key(Display* d, const XTest& xtest, KeySym keysym, KeySym modifier)
 {
-    Display* d = server_->display();
-    KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-    KeyCode code = XKeysymToKeycode(d, keysym);
-    if (shift)
-        xtest_.key(d, shift_code, True, 0);
-    xtest_.key(d, code, True, 0);
-    xtest_.key(d, code, False, 0);
-    if (shift)
-        xtest_.key(d, shift_code, False, 0);
+    const KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(d, modifier);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (mod)
+        xtest.key(d, mod, True, 0);
+    xtest.key(d, code, True, 0);
+    xtest.key(d, code, False, 0);
+    if (mod)
+        xtest.key(d, mod, False, 0);
     XFlush(d);
 }
+
+void Session::type(KeySym keysym, bool shift) { press_key(server_->display(), xtest_, keysym, shift ? XK_Shift_L : NoSymbol); }
+
+void Session::type_with(KeySym modifier, KeySym keysym) { press_key(server_->display(), xtest_, keysym, modifier); }
 
 void Session::type_text(const std::string& text)
 {

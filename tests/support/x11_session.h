@@ -93,6 +93,9 @@ int differing_pixels(Display* d, HWND top);
 
 // A real left click in the middle of a window (a dialog's control).
 void click_window(Display* d, const XTest& xtest, HWND window);
+// A key pressed and released, with a modifier key (Alt, Shift, Control)
+// held around it unless modifier is NoSymbol.
+void press_key(Display* d, const XTest& xtest, KeySym keysym, KeySym modifier = NoSymbol);
 
 // A fixture with the server up and the X11 back end installed (skipped
 // otherwise), real input and the screen read back.
@@ -105,6 +108,8 @@ protected:
     void click(POINT screen, unsigned button = 1);
     // A key press; with shift held around it.
     void type(KeySym keysym, bool shift = false);
+    // A key press with a modifier key (Alt, Shift, Control) held around it.
+    void type_with(KeySym modifier, KeySym keysym);
     void type_text(const std::string& text);
     // A pixel of the screen as the server shows it (0xRRGGBB as COLORREF).
     COLORREF screen_pixel(POINT screen);
