@@ -9,6 +9,7 @@
 
 #include "model/bytes.h"
 #include "model/dirs.h"
+#include "model/savetx.h"
 #include "materials/matmsg.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -92,40 +93,36 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
 {
     std::string dir = path_dir(target);
     clear_stale_rewrite_temps(dir, prefix);
-    char temp[MAX_PATH];
-    int handle = -1;
-    if (GetTempFileNameA(dir.c_str(), prefix, 0, temp) != 0)
-        handle = retry_open(temp, OPEN_CREATE, OPEN_PERMISSION);
+    // The new content goes through a save of the directory (or joins the
+    // one that is active for it): the target is there, old or new, at
+    // every moment, and keeps its permissions.
+    SaveScope save(dir);
+    const std::string temp = save.begin_file(target);
+    save.replace_even_if_same(target);
+    int handle = retry_open(temp.c_str(), OPEN_CREATE, OPEN_PERMISSION);
     if (handle < 0) {
+        save.end_file(target, false);
+        save.finish();
         report_failure(messages.style, messages.creator, messages.verb);
         return false;
     }
-    // Complete and on the disk before it takes the target's place.
-    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle) && flush_file(handle) == 0;
+    bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle);
     bool closed = close_handle(handle);
+    save.end_file(target, written && closed);
     if (!written) {
-        retry_remove(temp);
+        save.finish();
         report_write_failure(messages.creator);
         return false;
     }
     if (!closed) {
-        retry_remove(temp);
+        save.finish();
         report_failure(messages.style, messages.closer, "close");
         return false;
     }
-    // The new file keeps the permissions of the one it replaces, so a
-    // catalogue shared by a group stays writable for it.
-    struct stat old_stat;
-    if (::stat(resolve_ci(target).c_str(), &old_stat) == 0)
-        ::chmod(temp, old_stat.st_mode & 07777);
-    // One rename puts the new file in the place of the old: the catalogue
-    // is there, old or new, at every moment.
-    if (retry_replace(temp, target.c_str()) != 0) {
-        retry_remove(temp);
+    if (!save.finish()) {
         report_write_failure(messages.creator);
         return false;
     }
-    retry_sync_dir(dir.c_str());
     return true;
 }
 

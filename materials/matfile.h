@@ -80,25 +80,28 @@ struct RewriteMessages {
     const char* verb = "open";
 };
 
-// A temporary file of a rewrite ("<prefix><hex>.TMP") this old is left
-// over by a program that was killed: no rewrite takes that long. A younger
-// one may belong to a rewrite that another running copy of the program is
-// making in a shared directory.
+// A temporary file of an earlier version's rewrite ("<prefix><hex>.TMP")
+// this old is left over by a program that was killed: no rewrite takes that
+// long. A younger one may belong to a rewrite that another running copy of
+// such a version is making in a shared directory.
 inline constexpr long STALE_TEMP_SECONDS = 15 * 60;
 // True when name is a temporary file name of a rewrite with prefix.
 bool is_rewrite_temp_name(std::string_view name, std::string_view prefix);
 // Removes the stale temporary files of prefix in dir (only those).
 void clear_stale_rewrite_temps(const std::string& dir, const char* prefix);
 
-// Replaces the file at target by new content: a temporary file (name
-// prefix, at most three characters) is made in the same directory, given
-// the VERSION_HDR when version_hdr is set, filled by body (which returns
-// false when a write failed), flushed to the disk and closed; only then
-// does it take the target's place, in one rename. On any failure the
-// failure is reported, the temporary file removed and the old target left
-// as it was. Returns true when the target holds the new content.
-// Temporary files of the same prefix that a killed rewrite left in the
-// directory are removed first (clear_stale_rewrite_temps).
+// Replaces the file at target by new content, through a save of its
+// directory (model/savetx.h; it joins the save active for the directory):
+// the new content (the VERSION_HDR when version_hdr is set, then what body
+// writes; body returns false when a write failed) goes to the save's
+// temporary file and takes the target's place as a new file (even when the
+// bytes are the same), keeping its permissions, only when it is complete
+// and on the disk. On any failure the failure is reported and the old
+// target left as it was. Returns true when the target
+// holds the new content (or, inside a joined save, will at its commit).
+// Temporary files "<prefix><hex>.TMP" that killed rewrites of earlier
+// versions left in the directory are removed first
+// (clear_stale_rewrite_temps).
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages);
 

@@ -1,5 +1,7 @@
 #include "model/savetx.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -96,6 +98,22 @@ bool sync_file(const std::string& path)
     bool ok = flush_file(fd) == 0;
     ok = retry_close(fd) == 0 && ok;
     return ok;
+}
+
+// A new file that takes the place of an old one keeps the old one's
+// permissions (a file shared by a group stays writable for it).
+void keep_permissions(const std::string& temp, const std::string& final_path)
+{
+    struct stat old_stat;
+    if (::stat(resolve_ci(final_path).c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
+        ::chmod(temp.c_str(), old_stat.st_mode & 07777);
+}
+
+// Puts the file written at temp in the place of final_path in one step.
+bool replace_file(const std::string& temp, const std::string& final_path)
+{
+    keep_permissions(temp, final_path);
+    return retry_replace(temp.c_str(), final_path.c_str()) == 0;
 }
 
 // The lines of a journal or mark: "<head>", entries, "end <count>". Names
@@ -438,6 +456,8 @@ void SaveTransaction::remove(const std::string& name)
     e.bytes.clear();
 }
 
+void SaveTransaction::replace_even_if_same(const std::string& name) { entry(name).even_if_same = true; }
+
 void SaveTransaction::discard_temps()
 {
     for (Entry& e : entries_) {
@@ -502,7 +522,7 @@ bool SaveTransaction::commit_journal()
             continue;
         }
         std::string in_place;
-        bool have_present = present(e.name, in_place);
+        bool have_present = !e.even_if_same && present(e.name, in_place);
         if (e.on_disk) {
             std::string written;
             if (!read_whole_file(e.temp_path, written))
@@ -532,7 +552,7 @@ bool SaveTransaction::commit_journal()
         Entry& e = *changes[0].entry;
         bool written = e.on_disk ? sync_file(e.temp_path) : write_file_bytes(e.temp_path, e.bytes, Flush::Full);
         e.on_disk = true;
-        if (!written || retry_replace(e.temp_path.c_str(), path_join(dir_, e.name).c_str()) != 0)
+        if (!written || !replace_file(e.temp_path, path_join(dir_, e.name)))
             return false;
         e.on_disk = false;
         return retry_sync_dir(dir) == 0;
@@ -577,7 +597,7 @@ bool SaveTransaction::commit_journal()
         if (e.removal)
             done = remove_file(final_path);
         else if (e.on_disk)
-            done = retry_replace(e.temp_path.c_str(), final_path.c_str()) == 0;
+            done = replace_file(e.temp_path, final_path);
         else
             done = overwrite_file(final_path, e.bytes);
         if (!done) {
@@ -673,6 +693,8 @@ std::string SaveScope::begin_file(const std::string& path) { return save_->begin
 void SaveScope::end_file(const std::string& path, bool written) { save_->end_file(path_name(path), written); }
 
 void SaveScope::remove_file(const std::string& path) { save_->remove(path_name(path)); }
+
+void SaveScope::replace_even_if_same(const std::string& path) { save_->replace_even_if_same(path_name(path)); }
 
 bool SaveScope::finish() { return save_ == &own_ ? own_.commit() : !save_->failed(); }
 

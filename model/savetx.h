@@ -22,7 +22,8 @@
 //     directory carries its changes into its own journal (which then stays
 //     too).
 //  A save that changes one file only (and finds no journal) flushes it and
-//  replaces it in one step, without a journal. recover_saved_dir completes
+//  replaces it in one step, without a journal. A file that takes an old one's
+//  place keeps the old one's permissions. recover_saved_dir completes
 //  and settles a journal in place and clears what a save left before its
 //  journal; it runs before anything reads the directory.
 //
@@ -96,6 +97,9 @@ public:
     void end_file(const std::string& name, bool written);
     // The file name is removed by the commit.
     void remove(const std::string& name);
+    // The commit puts name's new content in place as a new file even when
+    // the file holds that content already (a file written anew each time).
+    void replace_even_if_same(const std::string& name);
 
     // Puts every staged file in place as described above; true when the
     // directory holds the new content. A save that failed has no effect
@@ -116,6 +120,7 @@ private:
         std::string name;
         bool on_disk = false;  // written by the caller at temp_path
         bool removal = false;
+        bool even_if_same = false;
         std::string bytes;
         std::string temp_path;
     };
@@ -171,6 +176,7 @@ public:
     std::string begin_file(const std::string& path);
     void end_file(const std::string& path, bool written);
     void remove_file(const std::string& path);
+    void replace_even_if_same(const std::string& path);
     // A save of its own is committed; a joined save only tells whether the
     // writer's part went well. True on success.
     bool finish();

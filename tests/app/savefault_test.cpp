@@ -563,10 +563,13 @@ TEST_F(SaveFaults, LightEditionConversion)
 class CatalogueFaults : public SaveFaults {
 protected:
     fs::path aux_dir() const { return root() / "AUX"; }
-    // The catalogues, without the temporary files a killed rewrite leaves.
+    // The catalogues, without the temporary files a killed rewrite leaves
+    // (the save's, and those of earlier versions' rewrites).
     Files catalogues() const
     {
-        return files_in(aux_dir(), [](const std::string& n) { return n.size() > 4 && n.substr(n.size() - 4) == ".TMP"; });
+        return files_in(aux_dir(), [](const std::string& n) {
+            return (n.size() > 4 && n.substr(n.size() - 4) == ".TMP") || work_name(n);
+        });
     }
     void start(const Files& files)
     {

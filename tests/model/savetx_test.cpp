@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -173,6 +175,51 @@ TEST_F(SaveTransactionTest, WritersJoinTheActiveSaveOfTheirDirectoryOrSaveAlone)
     EXPECT_EQ(read_file(file("B.DAT")), "alone");
     ASSERT_TRUE(save.commit());
     EXPECT_EQ(read_file(file("A.DAT")), "joined");
+}
+
+TEST_F(SaveTransactionTest, AReplacedFileKeepsItsPermissions)
+{
+    // One file replaced in one step, staged or written by its writer, and
+    // files replaced under a journal; a new file gets the usual ones.
+    struct Case {
+        const char* what;
+        bool writer_file;
+        bool with_other;
+    };
+    for (const Case c : {Case{"staged alone", false, false}, Case{"written alone", true, false},
+                         Case{"written with another", true, true}}) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(file("A.DAT"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read);
+        SaveTransaction save(dir_.path().string());
+        if (c.writer_file) {
+            std::string temp = save.begin_file("A.DAT");
+            write_file(temp, std::string("new a ") + c.what);
+            save.end_file("A.DAT", true);
+        } else {
+            save.put("A.DAT", std::string("new a ") + c.what);
+        }
+        if (c.with_other)
+            save.put("E.DAT", c.what);
+        ASSERT_TRUE(save.commit());
+        EXPECT_EQ(read_file(file("A.DAT")), std::string("new a ") + c.what);
+        EXPECT_EQ(fs::status(file("A.DAT")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                      fs::perms::others_read);
+    }
+    // The same bytes: left alone, or put in place as a new file on request.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(file("C.DAT").c_str(), &before), 0);
+    for (bool anew : {false, true}) {
+        SaveTransaction save(dir_.path().string());
+        save.put("C.DAT", "same c");
+        if (anew)
+            save.replace_even_if_same("C.DAT");
+        ASSERT_TRUE(save.commit());
+        ASSERT_EQ(::stat(file("C.DAT").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, anew);
+        EXPECT_EQ(read_file(file("C.DAT")), "same c");
+    }
 }
 
 TEST_F(SaveTransactionTest, ASnapshotCountsOnlyWhenItsMarkAndFilesAgree)
