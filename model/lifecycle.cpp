@@ -573,9 +573,10 @@ int openproj(HWND window)
         }
         int changed = validate_coverage();
         project_helplines_read(window, 1, -1);
+        // Built once: the plan view draws these planes at its next redraw
+        // (its display list predates them).
         f.planes_dirty = 1;
         run_coverage_rebuild(6);
-        f.planes_dirty = 1;
         f.project_modified = changed == 1 ? 1 : 0;
     }
 

@@ -171,4 +171,27 @@ TEST_F(DisplayList, PlanesDirtyMakesAReplayFull)
     dc_ = init_mem_hdc(HDC_PLANVIEW, -1);
 }
 
+// Planes built after the list was recorded (a project opened, a report's
+// rebuild) make the next light redraw a full one; the one after it replays.
+TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
+{
+    set_coverage_rebuild(fake_rebuild);
+    release_mem_hdc(dc_, HDC_PLANVIEW, -1);
+    planview_window() = WORLD_WINDOW{6000, 4500, 0, 0};
+    project_flags().project_open = 1;
+    planview_redraw(1, 0);
+    EXPECT_TRUE(planview_dlist_current());
+    count_planes_build();
+    EXPECT_FALSE(planview_dlist_current());
+    g_rebuilds = 0;
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    EXPECT_TRUE(planview_dlist_current());
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    project_flags() = PROJECT_FLAGS{};
+    set_coverage_rebuild(nullptr);
+    dc_ = init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
 }  // namespace
