@@ -1,6 +1,7 @@
 #include "app/regress.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -336,6 +337,10 @@ int regress_comparefiles(const std::string& folder, const std::string& name)
     FILE* b = crt::fopen(regress_previousfile(folder, name).c_str(), "rt");
     int equal = 0;
     if (a && b) {
+        // The program's streams are unbuffered: read in blocks, not a
+        // call for every character.
+        std::setvbuf(a, nullptr, _IOFBF, 1 << 16);
+        std::setvbuf(b, nullptr, _IOFBF, 1 << 16);
         char la[80], lb[80];
         for (;;) {
             char* ra = std::fgets(la, sizeof la, a);
