@@ -8,6 +8,7 @@
 #include "app/view/screendraw.h"
 #include "draw_fixture.h"
 #include "model/gdiobjects.h"
+#include "model/runmode.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
 
@@ -187,6 +188,29 @@ TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
     planview_redraw(0, 0);
     EXPECT_EQ(g_rebuilds, 1);
     EXPECT_TRUE(planview_dlist_current());
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    project_flags() = PROJECT_FLAGS{};
+    set_coverage_rebuild(nullptr);
+    dc_ = init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
+// The regression run draws nothing on the plan view, full or light; the
+// planes it built leave the list out of date for the first redraw after it.
+TEST_F(DisplayList, TheRegressionRunLeavesThePlanUndrawn)
+{
+    set_coverage_rebuild(fake_rebuild);
+    release_mem_hdc(dc_, HDC_PLANVIEW, -1);
+    planview_window() = WORLD_WINDOW{6000, 4500, 0, 0};
+    project_flags().project_open = 1;
+    set_regressionrun(1);
+    count_planes_build();
+    g_rebuilds = 0;
+    for (int full : {1, 0})
+        planview_redraw(full, 0);
+    EXPECT_EQ(g_rebuilds, 0);
+    EXPECT_FALSE(planview_dlist_current());
+    set_regressionrun(0);
     planview_redraw(0, 0);
     EXPECT_EQ(g_rebuilds, 1);
     project_flags() = PROJECT_FLAGS{};
