@@ -86,10 +86,10 @@ LRESULT planview_redraw(int full, int notify)
         dlist_free();
         planview_clear();
     } else if (is_regressionrun()) {
-        // The regression run holds the program from its start until it
-        // closes it, unattended: the plan view is not drawn for nobody.
-        // Its display list stays out of date, so the first redraw after
-        // the run is full.
+        // The regression run holds the program, unattended, from its start
+        // until it closes it: nobody sees the plan view, and it is not
+        // drawn. Its display list stays out of date, so the first redraw
+        // after the run is full.
     } else if (full || !planview_dlist_current()) {
         if (view_hooks().invalidate_view3d)
             view_hooks().invalidate_view3d();
