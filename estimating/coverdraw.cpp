@@ -26,6 +26,7 @@
 #include "materials/details.h"
 #include "materials/metpan.h"
 #include "materials/program_settings.h"
+#include "materials/reccache.h"
 #include "materials/tileshingle.h"
 #include "model/gdiobjects.h"
 #include "model/namelist.h"
@@ -455,6 +456,8 @@ void draw_detail_segments(HDC dc, const DetailSegmentList& segments)
 
 int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int mode, int purpose)
 {
+    // The material files do not change while the plan is drawn.
+    const matfile::ReadScope materials_read;
     PROGRAM_SETTINGS& s = program_settings();
     const int saved_text = s.draw_slopetext, saved_arrow = s.draw_slopearrow;
     if (purpose == PURPOSE_QUOTE) {
