@@ -27,6 +27,14 @@ bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 }
 bool on_3d_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
+    // Planes that share an edge hold the same corners: an end of a segment
+    // that is not a point lies on it (as pnt_on_segment finds, at 0 or 1).
+    auto same = [](const V3D_POINT& u, const V3D_POINT& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+    if (same(p, a) || same(p, b)) {
+        const V3D_POINT d = vec_sub(b, a);
+        if (std::fabs(d.x) > EPS || std::fabs(d.y) > EPS || std::fabs(d.z) > EPS)
+            return true;
+    }
     return pnt_on_segment(vec_sub(b, a), a, p) >= 0.0;
 }
 bool plan_equal(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(plan(a), plan(b)) < EPS; }
