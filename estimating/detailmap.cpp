@@ -1,7 +1,9 @@
 #include "estimating/detailmap.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "estimating/detailpieces.h"
@@ -395,13 +397,13 @@ private:
     std::vector<OverrideRun> runs_;
 };
 
-// The planes of a node with what the shared-edge search asks of each
-// again and again: flat or not, and (in a list beside) the direction of
-// each edge of a sloped plane reversed, from its end to its start.
-struct PlaneEdges {
-    const V3D_POLYLIST* plane = nullptr;
-    bool flat = false;
-    std::size_t first = 0;  // the plane's first direction in the list
+// An edge of a sloped plane in a role two planes share, with its direction
+// reversed (from its end to its start): a node's edges of one role are
+// matched against each other.
+struct SharedEdge {
+    const V3D_POLYLIST* plane;
+    V3D_POINT c, d;
+    V3D_POINT back;
 };
 
 }  // namespace
@@ -419,27 +421,29 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
         node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
         return;
     // Kept between calls: a plan drawing asks once per section.
-    static std::vector<PlaneEdges> planes;
-    static std::vector<V3D_POINT> back;
-    planes.clear();
-    back.clear();
+    static std::vector<const V3D_POLYLIST*> sloped;
+    static std::array<std::vector<SharedEdge>, std::size(ROLES)> shared;
+    sloped.clear();
+    for (auto& list : shared)
+        list.clear();
     for (const V3D_POLYLIST& P : node.planes) {
-        if (!P.polygon)
+        if (!P.polygon || is_flat_plane(&P))
             continue;
-        PlaneEdges e{&P, is_flat_plane(&P) != 0, back.size()};
-        if (!e.flat) {
-            const V3D_POLYGON& pp = *P.polygon;
-            const int pc = pp.count();
-            for (int j = 0; j < pc; ++j)
-                back.push_back(vec_unit(vec_sub(pp[j], pp[(j + 1) % pc])));
+        sloped.push_back(&P);
+        const V3D_POLYGON& pp = *P.polygon;
+        const int pc = pp.count();
+        for (int j = 0; j < pc; ++j) {
+            const EdgeRole* role = role_of(pp[j].w);
+            if (!role || !role->shared)
+                continue;
+            const V3D_POINT& c = pp[j];
+            const V3D_POINT& d = pp[(j + 1) % pc];
+            shared[static_cast<std::size_t>(role - ROLES)].push_back({&P, c, d, vec_unit(vec_sub(c, d))});
         }
-        planes.push_back(e);
     }
     NodeOverrides overrides(node.section_no);
-    for (const PlaneEdges& NE : planes) {
-        if (NE.flat)
-            continue;
-        const V3D_POLYLIST& N = *NE.plane;
+    for (const V3D_POLYLIST* plane : sloped) {
+        const V3D_POLYLIST& N = *plane;
         V3D_POINT nn;
         plane_normal(N, nn);
         const V3D_POLYGON& poly = *N.polygon;
@@ -458,53 +462,46 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                 continue;
             }
             const V3D_POINT ab = vec_unit(vec_sub(b, a));
-            for (const PlaneEdges& PE : planes) {
-                if (PE.plane == &N || PE.flat)
+            for (const SharedEdge& edge : shared[static_cast<std::size_t>(role - ROLES)]) {
+                if (edge.plane == &N)
                     continue;
-                const V3D_POLYLIST& P = *PE.plane;
-                const V3D_POLYGON& pp = *P.polygon;
-                const int pc = pp.count();
-                const V3D_POINT* dirs = back.data() + PE.first;
-                for (int j = 0; j < pc; ++j) {
-                    if (pp[j].w != poly[i].w)
-                        continue;
-                    if (vec_dot(dirs[j], ab) <= geom::PARALLEL_COS)
-                        continue;
-                    const V3D_POINT c = pp[j], d = pp[(j + 1) % pc];
-                    if (dormer < 0)
-                        dormer = is_dormer_plane(N) ? 1 : 0;
-                    V3D_POINT from, to;
-                    bool part = true;
-                    if (dormer == 1) {
-                        from = a;
-                        to = b;
-                    } else if (on_3d_segment(a, b, c) && on_3d_segment(a, b, d)) {
-                        from = c;
-                        to = d;
-                    } else if (on_3d_segment(c, d, a) && on_3d_segment(c, d, b)) {
-                        from = a;
-                        to = b;
-                    } else if (on_3d_segment(a, b, d) && on_3d_segment(c, d, b)) {
-                        from = d;
-                        to = b;
-                    } else if (on_3d_segment(a, b, c) && on_3d_segment(c, d, a)) {
-                        from = c;
-                        to = a;
-                    } else {
-                        part = false;
-                    }
-                    if (!part || vec_distance(from, to) < EPS)
-                        continue;
-                    V3D_POINT pn;
-                    plane_normal(P, pn);
-                    double angle = angle_between_planes(nn, pn, vec_unit(vec_sub(to, from)));
-                    if (role->kind == 5)
-                        angle = 180.0 - angle;
-                    if (overrides.covers(from.x, from.y, to.x, to.y))
-                        continue;
-                    add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
-                                       angle, -1);
+                if (vec_dot(edge.back, ab) <= geom::PARALLEL_COS)
+                    continue;
+                const V3D_POLYLIST& P = *edge.plane;
+                const V3D_POINT c = edge.c, d = edge.d;
+                if (dormer < 0)
+                    dormer = is_dormer_plane(N) ? 1 : 0;
+                V3D_POINT from, to;
+                bool part = true;
+                if (dormer == 1) {
+                    from = a;
+                    to = b;
+                } else if (on_3d_segment(a, b, c) && on_3d_segment(a, b, d)) {
+                    from = c;
+                    to = d;
+                } else if (on_3d_segment(c, d, a) && on_3d_segment(c, d, b)) {
+                    from = a;
+                    to = b;
+                } else if (on_3d_segment(a, b, d) && on_3d_segment(c, d, b)) {
+                    from = d;
+                    to = b;
+                } else if (on_3d_segment(a, b, c) && on_3d_segment(c, d, a)) {
+                    from = c;
+                    to = a;
+                } else {
+                    part = false;
                 }
+                if (!part || vec_distance(from, to) < EPS)
+                    continue;
+                V3D_POINT pn;
+                plane_normal(P, pn);
+                double angle = angle_between_planes(nn, pn, vec_unit(vec_sub(to, from)));
+                if (role->kind == 5)
+                    angle = 180.0 - angle;
+                if (overrides.covers(from.x, from.y, to.x, to.y))
+                    continue;
+                add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
+                                   angle, -1);
             }
         }
     }
