@@ -465,7 +465,8 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
             for (const SharedEdge& edge : shared[static_cast<std::size_t>(role - ROLES)]) {
                 if (edge.plane == &N)
                     continue;
-                if (vec_dot(edge.back, ab) <= geom::PARALLEL_COS)
+                // vec_dot, written out for the compiler to keep in the loop.
+                if (edge.back.x * ab.x + edge.back.y * ab.y + edge.back.z * ab.z <= geom::PARALLEL_COS)
                     continue;
                 const V3D_POLYLIST& P = *edge.plane;
                 const V3D_POINT c = edge.c, d = edge.d;
