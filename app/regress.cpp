@@ -1,7 +1,10 @@
 #include "app/regress.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <ctime>
 #include <filesystem>
 
@@ -11,6 +14,7 @@
 #include "model/lifecycle.h"
 #include "model/shellhooks.h"
 #include "model/message.h"
+#include "model/recfile.h"
 #include "model/sections.h"
 #include "estimating/sectlist.h"
 #include "model/storehooks.h"
@@ -330,29 +334,51 @@ void regress_writeplanes()
     }
 }
 
+namespace {
+
+// A file's text as a stream opened in text mode reads it ("\r\n" read as
+// "\n"); false when it cannot be read.
+bool read_text(const std::string& path, std::string& text)
+{
+    std::string bytes;
+    if (!read_whole_file(path, bytes))
+        return false;
+    text.clear();
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n')
+            text += bytes[i];
+    return true;
+}
+
+// The next piece of text from at that fgets with a buffer of 80 gives: up
+// to 79 characters, ending after a line end; as a C string, it ends at a
+// null character.
+std::string_view next_piece(const std::string& text, std::size_t& at)
+{
+    const std::size_t line_end = text.find('\n', at);
+    const std::size_t end = std::min({text.size(), at + 79, line_end == std::string::npos ? text.size() : line_end + 1});
+    std::string_view piece(text.data() + at, end - at);
+    at = end;
+    return piece.substr(0, piece.find('\0'));
+}
+
+}  // namespace
+
 int regress_comparefiles(const std::string& folder, const std::string& name)
 {
-    FILE* a = crt::fopen(regress_testfile(folder, name).c_str(), "rt");
-    FILE* b = crt::fopen(regress_previousfile(folder, name).c_str(), "rt");
-    int equal = 0;
-    if (a && b) {
-        char la[80], lb[80];
-        for (;;) {
-            char* ra = std::fgets(la, sizeof la, a);
-            char* rb = std::fgets(lb, sizeof lb, b);
-            if (!ra || !rb) {
-                equal = !ra && !rb;
-                break;
-            }
-            if (std::strcmp(la, lb) != 0)
-                break;
-        }
+    // Both files are read whole and compared piece by piece as lines of at
+    // most 79 characters.
+    std::string a, b;
+    if (!read_text(regress_testfile(folder, name), a) || !read_text(regress_previousfile(folder, name), b))
+        return 0;
+    std::size_t at_a = 0, at_b = 0;
+    for (;;) {
+        if (at_a == a.size() || at_b == b.size())
+            return at_a == a.size() && at_b == b.size();
+        if (next_piece(a, at_a) != next_piece(b, at_b))
+            return 0;
     }
-    if (a)
-        std::fclose(a);
-    if (b)
-        std::fclose(b);
-    return equal;
 }
 
 int regress_rotatefiles(const std::string& folder, const std::string& name, int& result)

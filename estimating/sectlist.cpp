@@ -255,6 +255,7 @@ void rebuild_list(int type)
     objects_compute_planes();
 
     run_node_passes(g_list, type);
+    count_planes_build();
 }
 
 void build_view3d()

@@ -1,11 +1,17 @@
 #include "model/dirs.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/settings.h"
 #include "model/strhelp.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 PROGRAM_DIRS& program_dirs()
 {
@@ -86,16 +92,27 @@ bool dir_exists(std::string_view path)
 bool list_dir_files(std::string_view dir, std::vector<std::string>& names)
 {
     names.clear();
-    WIN32_FIND_DATAA data;
-    // "*" always finds "." and "..": no entry at all means no listing.
-    HANDLE find = FindFirstFileA(path_join(dir, "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    // The folder as FindFirstFileA takes it from the pattern "dir/*", listed
+    // the same way, without asking the system about each entry whose kind
+    // the listing tells: a project folder holds a thousand files.
+    const std::string pattern = path_join(dir, "*");
+    const std::size_t slash = pattern.rfind(PATH_SEP);
+    const std::string folder =
+        resolve_ci(slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash)));
+    DIR* d = sysfile::opendir(folder);
+    if (!d)
         return false;
-    do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            names.emplace_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    while (const dirent* e = ::readdir(d)) {
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            is_dir = ::stat(path_join(folder, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!is_dir)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,16 +80,13 @@ enum class DirKind { NEW_EMPTY, NEVER_SAVED, EXISTING, DAMAGED, UNREADABLE };
 // listed is unreadable: nothing is taken from it, nothing is removed.
 DirKind classify_project_dir(const std::string& dir)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(path_join(dir, "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    std::vector<std::string> names;
+    if (!list_dir_files(dir, names))
         return DirKind::UNREADABLE;
     bool root = false, shapes = false, sec = false, inf = false;
     bool sec_empty = false;
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        const char* name = data.cFileName;
+    for (const std::string& n : names) {
+        const char* name = n.c_str();
         if (is_save_work_name(name))
             continue;
         root = root || iequals(name, "SECT00.SHP") || iequals(name, "FILE00.SHP");
@@ -96,10 +94,11 @@ DirKind classify_project_dir(const std::string& dir)
         inf = inf || iequals(name, "SECINFO.VNI");
         if (iequals(name, "FILE00.SEC")) {
             sec = true;
-            sec_empty = data.nFileSizeLow == 0 && data.nFileSizeHigh == 0;
+            std::error_code unknown;  // a size that cannot be asked reads as 0
+            const std::uintmax_t size = std::filesystem::file_size(resolve_ci(path_join(dir, n)), unknown);
+            sec_empty = unknown || size == 0;
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    }
     if (root)
         return DirKind::EXISTING;
     if (!shapes && !sec && !inf)
@@ -573,9 +572,10 @@ int openproj(HWND window)
         }
         int changed = validate_coverage();
         project_helplines_read(window, 1, -1);
+        // Built once: the plan view draws these planes at its next redraw
+        // (its display list predates them).
         f.planes_dirty = 1;
         run_coverage_rebuild(6);
-        f.planes_dirty = 1;
         f.project_modified = changed == 1 ? 1 : 0;
     }
 

@@ -1,5 +1,6 @@
 #include "model/points.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -112,14 +113,18 @@ SECT_NODE* root_node()
     return nullptr;
 }
 
-// Reads one list's chain from the open shape file into the node. Links are
-// rebuilt from the chain as read, so a damaged file leaves a sound list.
-void read_chain(SECT_NODE* node, int list, int first, bool old_layout, std::set<int>& used_ids,
-                bool& damaged)
+// Reads one list's chain from a shape file read whole (image) into the node.
+// Links are rebuilt from the chain as read, so a damaged file leaves a sound
+// list.
+void read_chain(SECT_NODE* node, const std::string& image, int list, int first, bool old_layout,
+                std::set<int>& used_ids, bool& damaged)
 {
     auto& pts = node->points[static_cast<std::size_t>(point_list_slot(list))];
     int id = first;
     POINT_REC rec;
+    unsigned char buf[std::max(POINT_REC_SIZE, OLDSHP_POINT_SIZE)];
+    const int size = old_layout ? OLDSHP_POINT_SIZE : POINT_REC_SIZE;
+    const int header = old_layout ? OLDSHP_HEADER_SIZE : SHP_HEADER_SIZE;
     while (id != -1) {
         // A repeated id (a loop), a negative id or an id with no record
         // ends the list at the last good point.
@@ -127,11 +132,11 @@ void read_chain(SECT_NODE* node, int list, int first, bool old_layout, std::set<
             damaged = true;
             break;
         }
-        int got = old_layout ? f_get_oldrec(list, id, rec) : f_get_rec(list, id, rec);
-        if (got == -1) {
+        if (get_image_rec(image, id, size, header, buf) != size) {
             damaged = true;
             break;
         }
+        rec = old_layout ? unpack_old_point(buf) : unpack_point_rec(buf);
         rec.id = static_cast<std::int16_t>(id);
         rec.prev_id = pts.empty() ? std::int16_t{-1} : pts.back().id;
         if (!pts.empty())
@@ -927,12 +932,10 @@ int readin_sec(int from_project, int slot)
         report_bad_shape_file_name("readin_sec", sec_path, bad);
         return -1;
     }
-    int fd = retry_open(sec_path.c_str(), OPEN_READ);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            note_read_failure(sec_path);
+    // Every file is read whole, then taken apart in memory.
+    std::string sec_image;
+    if (!read_whole_file(sec_path, sec_image))
         return -1;
-    }
     // Files are only read here: a shape file that is missing gives a
     // section without points, one that cannot be opened or read counts as
     // a read failure (the caller does not take the project as read), and
@@ -941,7 +944,8 @@ int readin_sec(int from_project, int slot)
     std::vector<std::string> converted;
     auto& list = sec_list();
     unsigned char buf[SECT_REC_SIZE];
-    for (int i = 0; get_file_rec(fd, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
+    std::string image;
+    for (int i = 0; get_image_rec(sec_image, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
         SECT_REC rec = unpack_sect_rec(buf);
         if (rec.deleted())
             continue;
@@ -960,40 +964,34 @@ int readin_sec(int from_project, int slot)
         }
         bool old_layout = iequals(stem, "FILE");
         std::string path;
-        int opened;
         if (!old_layout) {
             path = shape_file_path(rec.shape_name, from_project, slot);
         } else {
             std::snprintf(node->rec.shape_name, sizeof node->rec.shape_name, "SECT%s", number.c_str());
             path = project_file_path("FILE" + number + ".SHP");
         }
-        opened = retry_open(path.c_str(), OPEN_READ);
-        g_shape_fd = opened;
-        if (opened < 0 && errno != ENOENT)
-            note_read_failure(path);
-        if (opened >= 0) {
+        if (read_whole_file(path, image)) {
             if (number == "00") {
                 unsigned char c[2 * SHP_CORNER_SIZE];
                 int at = old_layout ? OLDSHP_CORNER_OFFSET : SHP_CORNER0_OFFSET;
-                if (get_file_rec(g_shape_fd, 0, 2 * SHP_CORNER_SIZE, at, c) == 2 * SHP_CORNER_SIZE) {
+                if (get_image_rec(image, 0, 2 * SHP_CORNER_SIZE, at, c) == 2 * SHP_CORNER_SIZE) {
                     node->corner[0] = get_corner(c);
                     node->corner[1] = get_corner(c + SHP_CORNER_SIZE);
                 }
             }
             unsigned char ids[6];
             int at = old_layout ? OLDSHP_FIRSTIDS_OFFSET : SHP_FIRSTIDS_OFFSET;
-            if (get_file_rec(g_shape_fd, 0, 6, at, ids) != 6) {
+            if (get_image_rec(image, 0, 6, at, ids) != 6) {
                 show_stringmsg(MSG_OPEN_FILE, "readin_sec");
             } else {
                 std::set<int> used_ids;
                 bool damaged = false;
                 const int lists[3] = {PL_OUTLINE, PL_LOWAREA, PL_DETAILS};
                 for (int l = 0; l < 3; ++l)
-                    read_chain(node.get(), lists[l], le::get_i16(ids, 2 * l), old_layout, used_ids, damaged);
+                    read_chain(node.get(), image, lists[l], le::get_i16(ids, 2 * l), old_layout, used_ids, damaged);
                 if (damaged && file_read_failures() == failures)
                     report_damaged_file("readin_sec", path);
             }
-            f_cls();
             if (old_layout)
                 converted.push_back(path);
         }
@@ -1001,7 +999,6 @@ int readin_sec(int from_project, int slot)
     }
     s_compact_list();
     set_current_section(list.empty() ? nullptr : list.front().get());
-    retry_close(fd);
     // The older shape files go only once their contents are written anew.
     if (!converted.empty() && file_read_failures() == failures && write_sections(1, -1))
         for (const std::string& old : converted)

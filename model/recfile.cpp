@@ -379,6 +379,18 @@ void put_image_rec(std::string& image, int index, int size, int header, const vo
     std::memcpy(image.data() + offset, buffer, static_cast<std::size_t>(size));
 }
 
+int get_image_rec(const std::string& image, int index, int size, int header, void* buffer)
+{
+    if (index < 0 || size < 1 || header < 0 || !buffer)
+        return -1;
+    const std::size_t offset =
+        static_cast<std::size_t>(header) + static_cast<std::size_t>(index) * static_cast<std::size_t>(size);
+    if (image.size() < offset + static_cast<std::size_t>(size))
+        return -1;
+    std::memcpy(buffer, image.data() + offset, static_cast<std::size_t>(size));
+    return size;
+}
+
 void put_image_version(std::string& image)
 {
     unsigned char words[4];

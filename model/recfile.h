@@ -107,6 +107,10 @@ int get_file_version(int handle, std::int16_t* first, std::int16_t* second);
 // file: a record beyond the end extends it, the gap filled with zeros.
 void put_image_rec(std::string& image, int index, int size, int header, const void* buffer);
 void put_image_version(std::string& image);
+// Reads record index of a file read whole into image, as get_file_rec reads
+// it from the file: size, or -1 when the image ends before the record's end
+// or for a bad argument.
+int get_image_rec(const std::string& image, int index, int size, int header, void* buffer);
 
 // Number of attempts each retrying wrapper made in its last call (tests).
 int last_retry_attempts();

@@ -13,6 +13,11 @@ CoverageRebuild g_coverage_rebuild = nullptr;
 void set_coverage_rebuild(CoverageRebuild rebuild) { g_coverage_rebuild = rebuild; }
 int run_coverage_rebuild(int kind) { return g_coverage_rebuild ? g_coverage_rebuild(kind) : 0; }
 namespace {
+std::uint64_t g_planes_builds = 0;
+}
+void count_planes_build() { ++g_planes_builds; }
+std::uint64_t planes_builds() { return g_planes_builds; }
+namespace {
 HWND g_main_window = nullptr;
 ObjectNameTaken g_object_name_taken = nullptr;
 }

@@ -4,6 +4,8 @@
 // questions, and the name check shared by sections and roof objects (the
 // object half installed by the objects library). Without an installed
 // operation each answers the neutral value given.
+#include <cstdint>
+
 #include "model/planview_hooks.h"
 #include "platform/win32.h"
 
@@ -14,6 +16,11 @@
 using CoverageRebuild = int (*)(int kind);
 void set_coverage_rebuild(CoverageRebuild rebuild);
 int run_coverage_rebuild(int kind);
+// How many times the coverage list's planes were built: the rebuild counts
+// each build, and a view that keeps a drawing of the planes (the plan
+// view's display list) compares the count its drawing was made at.
+void count_planes_build();
+std::uint64_t planes_builds();
 // The main window, owner of the store's questions; null when none.
 HWND main_window_handle();
 // Set by the main window when it is created and destroyed.

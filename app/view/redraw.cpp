@@ -1,5 +1,7 @@
 #include "app/view/redraw.h"
 
+#include <cstdint>
+
 #include "app/view/appmsg.h"
 #include "app/view/dlist.h"
 #include "app/view/inputpnt.h"
@@ -9,6 +11,7 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "model/planview_hooks.h"
+#include "model/runmode.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
@@ -61,6 +64,17 @@ LRESULT notify_modes()
 
 }  // namespace
 
+namespace {
+
+// The count of planes builds when a full redraw last recorded the display
+// list. Planes built after it (opening a project, a change) make the list
+// show old planes: it is not replayed.
+std::uint64_t g_recorded_at = 0;
+
+}  // namespace
+
+bool planview_dlist_current() { return g_recorded_at == planes_builds() && !project_flags().planes_dirty; }
+
 LRESULT planview_redraw(int full, int notify)
 {
     const WORLD_WINDOW& w = planview_window();
@@ -71,10 +85,16 @@ LRESULT planview_redraw(int full, int notify)
         // Nothing to compute: the plan view shows its background only.
         dlist_free();
         planview_clear();
-    } else if (full || project_flags().planes_dirty) {
+    } else if (is_regressionrun()) {
+        // The regression run holds the program, unattended, from its start
+        // until it closes it: nobody sees the plan view, and it is not
+        // drawn. Its display list stays out of date, so the first redraw
+        // after the run is full.
+    } else if (full || !planview_dlist_current()) {
         if (view_hooks().invalidate_view3d)
             view_hooks().invalidate_view3d();
         run_coverage_rebuild(1);
+        g_recorded_at = planes_builds();
     } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
         clear_planview(dc, 1);
         dlist_replay(dc);

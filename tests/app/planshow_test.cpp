@@ -1,8 +1,13 @@
 // An opened project on the plan: outlines, low areas, null edges and
 // details in their colours, and a replay under a moved window that draws
-// them at the new place.
+// them at the new place; after an opening and after a change the plan
+// shows the project as it is.
 #include "app/view/drawoptions.h"
+#include "model/dirs.h"
+#include "model/lifecycle.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
+#include "model/undo.h"
 #include "tests/app/planshow_test.h"
 
 #include "app/view/redraw.h"
@@ -63,6 +68,54 @@ TEST_F(PlanShow, AStoredProjectShowsItsListsInTheirColoursAndMovesWithTheWindow)
     const auto after = plancheck::plan_pixels();
     for (std::uint32_t colour : {c.outline, c.lowarea, c.nulledge, c.detail})
         EXPECT_GT(planshow::moved_share(outlines, after, width, x1 - x0, y1 - y0, colour), 0.95) << std::hex << colour;
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+// Opening builds the planes once; the plan view, whose display list was
+// recorded from another project, draws the opened one at its next redraw
+// (light or full), and a change after the opening shows at the next one.
+TEST_F(PlanShow, AnOpenedProjectIsDrawnFromPlanesBuiltOnceAndChangesShow)
+{
+    start();
+    set_drawoptions(COVERAGE_OUTLINE, 1, 1, 1);
+    const double s = std::atan(0.5) * 57.29577951308232;
+    const RECT& a = shell_state().plan_area;
+    const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
+    const WORLD_WINDOW window{6300, 4600, 6300 - w, 4600 - h};
+    // Project B: a gable, saved.
+    TempDir b;
+    open_new_project(b.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("GABLE", 0, {s, -1, s, -1}), 0);
+    project_changed();
+    ASSERT_EQ(project_checkpoint(0), 1);
+    ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    // Project A: a hip elsewhere, on the plan when it is closed.
+    TempDir other;
+    open_new_project(other.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("HIP", 50, {s, s, s, s}), 0);
+    project_changed();
+    planview_window() = window;
+    planview_redraw(1, 1);
+    const auto hip = plancheck::plan_pixels();
+    ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+
+    program_dirs().projects_dir = b.path().string() + "/";
+    program_dirs().project_name = "JOB";
+    const std::uint64_t builds = planes_builds();
+    ASSERT_EQ(openproj(main), 1);
+    EXPECT_EQ(planes_builds() - builds, 1u);
+    planview_window() = window;
+    planview_redraw(0, 1);
+    EXPECT_EQ(planes_builds() - builds, 1u);
+    const auto gable = plancheck::plan_pixels();
+    EXPECT_GT(plancheck::differing(gable, hip), 200u);
+    EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+
+    // A change after the opening: a hip beside the gable.
+    ASSERT_GE(planshow::add_roof("HIP", 50, {s, s, s, s}), 0);
+    project_changed();
+    planview_redraw(0, 1);
+    EXPECT_GT(plancheck::differing(plancheck::plan_pixels(), gable), 200u);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 

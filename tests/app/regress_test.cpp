@@ -50,6 +50,38 @@ TEST(RegressArg, CommandLines)
     }
 }
 
+// The test file and the previous one compare as text read line by line in
+// pieces of at most 79 characters: a line end written "\r\n" equals "\n",
+// anything else that differs (also past the 79th character of a line, or
+// a missing last line) fails; a missing file fails.
+TEST(RegressCompare, FilesCompareAsTextLines)
+{
+    const std::string long_line(100, 'x');
+    struct Case {
+        std::string test, previous;
+        int equal;
+    } cases[] = {
+        {"Plane A.0\r\r\n(1, 2, 3)\r\r\n", "Plane A.0\r\r\n(1, 2, 3)\r\r\n", 1},
+        {"", "", 1},
+        {"a\r\nb\r\n", "a\nb\n", 1},
+        {"a\r\nb\r\n", "a\rb\r\n", 0},
+        {"Plane A.0\n(1, 2, 3)\n", "Plane A.0\n(1, 2, 4)\n", 0},
+        {"Plane A.0\n", "Plane A.0\nPlane A.1\n", 0},
+        {"Plane A.0\n", "Plane A.0", 0},
+        {long_line + "y\n", long_line + "z\n", 0},
+        {long_line + "\n", long_line + "\n", 1},
+    };
+    TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    for (const Case& c : cases) {
+        write_file(regress_testfile(folder, "A"), c.test);
+        write_file(regress_previousfile(folder, "A"), c.previous);
+        EXPECT_EQ(regress_comparefiles(folder, "A"), c.equal) << c.test << "|" << c.previous;
+    }
+    fs::remove(regress_previousfile(folder, "A"));
+    EXPECT_EQ(regress_comparefiles(folder, "A"), 0);
+}
+
 TEST(RegressOrder, PointsSortByToleranceThenExactly)
 {
     V3D_POINT a{1.0, 5.0, 0.0, 0.0};

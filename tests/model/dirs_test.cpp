@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "model/dircopy.h"
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/recfile.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,4 +140,31 @@ TEST_F(DirsTest, DeleteProjectDirRemovesItsFiles)
     // A directory holding a subdirectory keeps it and stays.
     fs::create_directories(tmp.path() / "KEEP.DIR" / "SUB");
     EXPECT_EQ(delete_project_dir(projects, "KEEP"), 0);
+}
+
+// A folder's files in name order, found ignoring the folder's case; its
+// directories (also through a link) are left out, a link to a file and a
+// dangling link are files; a folder that cannot be listed answers false.
+TEST_F(DirsTest, ListDirFilesNamesTheFilesInOrder)
+{
+    fs::create_directory(tmp.path() / "JOB.DIR");
+    for (const char* name : {"SECT10.SHP", "FILE00.SEC", "SECT02.SHP", ".hidden"})
+        write_file(tmp.file(std::string("JOB.DIR/") + name), "x");
+    fs::create_directory(tmp.path() / "JOB.DIR" / "SUB");
+    fs::create_directory_symlink(tmp.path() / "JOB.DIR" / "SUB", tmp.path() / "JOB.DIR" / "TO_SUB");
+    fs::create_symlink(tmp.path() / "JOB.DIR" / "FILE00.SEC", tmp.path() / "JOB.DIR" / "TO_SEC");
+    fs::create_symlink(tmp.path() / "JOB.DIR" / "GONE", tmp.path() / "JOB.DIR" / "DANGLING");
+    const std::vector<std::string> expected{".hidden", "DANGLING", "FILE00.SEC", "SECT02.SHP", "SECT10.SHP", "TO_SEC"};
+    for (const std::string& dir : {tmp.path().string() + "/JOB.DIR", tmp.path().string() + "/job.dir/"}) {
+        std::vector<std::string> names{"left over"};
+        EXPECT_TRUE(list_dir_files(dir, names)) << dir;
+        EXPECT_EQ(names, expected) << dir;
+        EXPECT_EQ(list_dir_files(dir), expected) << dir;
+    }
+    std::vector<std::string> names{"left over"};
+    EXPECT_FALSE(list_dir_files(tmp.path().string() + "/NONE.DIR", names));
+    EXPECT_TRUE(names.empty());
+    crt::set_file_call_hook([](crt::FileCall call, const char*) { return call == crt::FileCall::List ? EACCES : 0; });
+    EXPECT_FALSE(list_dir_files(tmp.path().string() + "/JOB.DIR", names));
+    crt::set_file_call_hook(nullptr);
 }

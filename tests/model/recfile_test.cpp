@@ -82,6 +82,35 @@ TEST(RecordFiles, BadArgumentsTouchNothing)
     EXPECT_EQ(safe_fgetc(nullptr), -1);
 }
 
+// A file read whole gives every record the file gives, and none beyond:
+// the same answers, and the same bytes for a record read, from the image
+// as from the file.
+TEST(RecordFiles, AnImageReadsAsItsFile)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 2 + 2 * 88 + 40; ++i)
+        bytes += static_cast<char>(i * 7);
+    write_file(dir.file("F"), bytes);
+    int fd = retry_open(dir.file("F").c_str(), OPEN_READ);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        int index, size, header;
+    } cases[] = {{0, 88, 2}, {1, 88, 2}, {2, 88, 2}, {3, 88, 2}, {0, 6, 0}, {0, 218, 0}, {0, 219, 0},
+                 {-1, 88, 2}, {0, 0, 2}, {0, 88, -1}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> from_file(256, 0), from_image(256, 0);
+        const int got = get_image_rec(bytes, c.index, c.size, c.header, from_image.data());
+        EXPECT_EQ(got, get_file_rec(fd, c.index, c.size, c.header, from_file.data()))
+            << c.index << " " << c.size << " " << c.header;
+        if (got == c.size) {
+            EXPECT_EQ(from_image, from_file) << c.index << " " << c.size << " " << c.header;
+        }
+    }
+    EXPECT_EQ(get_image_rec(bytes, 0, 8, 0, nullptr), -1);
+    retry_close(fd);
+}
+
 TEST(RecordFiles, HeaderValueOptionSetsZeroTextSizesToNine)
 {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include "app/view/screendraw.h"
 #include "draw_fixture.h"
 #include "model/gdiobjects.h"
+#include "model/runmode.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
 
@@ -169,6 +170,58 @@ TEST_F(DisplayList, PlanesDirtyMakesAReplayFull)
     project_flags() = PROJECT_FLAGS{};
     set_coverage_rebuild(nullptr);
     dc_ = init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
+// The redraws of an open project with the counting rebuild; the redraw
+// opens the back buffer itself.
+void start_counted_redraws(HDC dc)
+{
+    set_coverage_rebuild(fake_rebuild);
+    release_mem_hdc(dc, HDC_PLANVIEW, -1);
+    planview_window() = WORLD_WINDOW{6000, 4500, 0, 0};
+    project_flags().project_open = 1;
+}
+HDC end_counted_redraws()
+{
+    project_flags() = PROJECT_FLAGS{};
+    set_coverage_rebuild(nullptr);
+    return init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
+// Planes built after the list was recorded (a project opened, a report's
+// rebuild) make the next light redraw a full one; the one after it replays.
+TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
+{
+    start_counted_redraws(dc_);
+    planview_redraw(1, 0);
+    EXPECT_TRUE(planview_dlist_current());
+    count_planes_build();
+    EXPECT_FALSE(planview_dlist_current());
+    g_rebuilds = 0;
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    EXPECT_TRUE(planview_dlist_current());
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    dc_ = end_counted_redraws();
+}
+
+// The regression run draws nothing on the plan view, full or light; the
+// planes it built leave the list out of date for the first redraw after it.
+TEST_F(DisplayList, TheRegressionRunLeavesThePlanUndrawn)
+{
+    start_counted_redraws(dc_);
+    set_regressionrun(1);
+    count_planes_build();
+    g_rebuilds = 0;
+    for (int full : {1, 0})
+        planview_redraw(full, 0);
+    EXPECT_EQ(g_rebuilds, 0);
+    EXPECT_FALSE(planview_dlist_current());
+    set_regressionrun(0);
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    dc_ = end_counted_redraws();
 }
 
 }  // namespace
