@@ -8,6 +8,7 @@
 // right edge of the pixel area, xmax on the left, ymin on the top, ymax on
 // the bottom. Pixel-area edges are inclusive.
 #include <cstdint>
+#include <climits>
 
 #include "model/numtext.h"
 #include "platform/win32.h"
@@ -60,6 +61,39 @@ int fit_proportions(double& xmax, double& ymax, double& xmin, double& ymin);
 // World point to pixel, rounded half away from zero. A degenerate window
 // shows "worldtoscreen - Divide by Zero." and leaves sx, sy untouched.
 void worldtoscreen(double x, double y, std::int32_t& sx, std::int32_t& sy);
+
+// A value rounded half away from zero to an int32 (NaN gives 0, values
+// beyond the range are held at its ends).
+inline std::int32_t rounded_int32(double value)
+{
+    double r = value >= 0.0 ? value + 0.5 : value - 0.5;
+    if (!(r == r))
+        return 0;
+    if (r <= -2147483648.0)
+        return INT32_MIN;
+    if (r >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<std::int32_t>(r);  // truncates toward zero
+}
+
+// worldtoscreen's mapping taken once for many points (a replay converts
+// thousands): pixel() gives exactly the pixel worldtoscreen gives, without
+// the message; valid() is false where worldtoscreen would show it.
+class SCREEN_MAP {
+public:
+    explicit SCREEN_MAP(const VIEW_WINDOW& v)
+        : xmin_(v.world.xmin), ymin_(v.world.ymin), dx_(v.world.xmax - v.world.xmin),
+          dy_(v.world.ymax - v.world.ymin), right_(v.area.right), top_(v.area.top),
+          width_(static_cast<double>(v.area.right) - v.area.left), height_(static_cast<double>(v.area.bottom) - v.area.top)
+    {
+    }
+    bool valid() const { return dx_ != 0.0 && dy_ != 0.0; }
+    std::int32_t x(double wx) const { return rounded_int32(right_ - (wx - xmin_) / dx_ * width_); }
+    std::int32_t y(double wy) const { return rounded_int32(top_ + (wy - ymin_) / dy_ * height_); }
+
+private:
+    double xmin_, ymin_, dx_, dy_, right_, top_, width_, height_;
+};
 // Pixel to world point, the exact inverse without rounding.
 void screentoworld(std::int32_t sx, std::int32_t sy, double& x, double& y);
 // A length in pixels to world units by the horizontal scale.
