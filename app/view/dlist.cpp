@@ -23,10 +23,12 @@ struct KEPT_FONT {
     HFONT font = nullptr;
 };
 
-// A scaled text's font and anchor as the last replay worked them out, with
-// what they depend on: the view's scale, the letter size settings and the
-// kept fonts.
+// A scaled text as a replay writes it: its colour and text, and its font
+// and anchor as the last replay worked them out, with what they depend on
+// (the view's scale, the letter size settings and the kept fonts).
 struct SCALED_TEXT_WORK {
+    COLORREF colour = 0;
+    std::string text;
     double world_width = 0.0;
     std::int32_t pixel_width = 0;
     double letter_scale = 0.0;
@@ -40,9 +42,11 @@ struct SCALED_TEXT_WORK {
 // of solid lines drawn with one pen is one step, its ends kept together so
 // that a replay converts them in one pass and draws them in one call.
 struct REPLAY_STEP {
+    std::int32_t kind = DLIST_LINE;
     std::uint32_t node = 0;   // the (first) record
     std::uint32_t lines = 0;  // a run of solid lines: how many (0: the record alone)
     std::uint32_t first = 0;  // the run's first line in `line_ends`, or a scaled text's work
+    HPEN pen = nullptr;       // figures: the record's pen
 };
 
 struct DLIST_STATE {
@@ -373,7 +377,7 @@ void replay_figure(HDC hdc, const DLIST_NODE& node)
     }
 }
 
-bool draws_with_pen(const DLIST_NODE& node) { return node.kind != DLIST_TEXT && node.kind != DLIST_SCALEDTEXT; }
+bool draws_with_pen(std::int32_t kind) { return kind != DLIST_TEXT && kind != DLIST_SCALEDTEXT; }
 
 }  // namespace
 
@@ -381,7 +385,7 @@ void dlist_replay_node(HDC hdc, const DLIST_NODE& node)
 {
     if (!hdc)
         return;
-    HGDIOBJ old_pen = draws_with_pen(node) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
+    HGDIOBJ old_pen = draws_with_pen(node.kind) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
     replay_figure(hdc, node);
     if (old_pen)
         SelectObject(hdc, old_pen);
@@ -399,9 +403,11 @@ void make_steps()
     s.texts.clear();
     const std::vector<DLIST_NODE>& nodes = s.nodes;
     for (std::size_t i = 0; i < nodes.size();) {
-        REPLAY_STEP step;
-        step.node = static_cast<std::uint32_t>(i);
         const DLIST_NODE& n = nodes[i];
+        REPLAY_STEP step;
+        step.kind = n.kind;
+        step.node = static_cast<std::uint32_t>(i);
+        step.pen = n.pen;
         if (solid_line(n)) {
             step.first = static_cast<std::uint32_t>(s.line_ends.size());
             for (; i < nodes.size() && solid_line(nodes[i]) && nodes[i].pen == n.pen; ++i) {
@@ -412,7 +418,9 @@ void make_steps()
         } else {
             if (n.kind == DLIST_SCALEDTEXT) {
                 step.first = static_cast<std::uint32_t>(s.texts.size());
-                s.texts.emplace_back();
+                SCALED_TEXT_WORK& work = s.texts.emplace_back();
+                work.colour = n.colour;
+                work.text = n.text;
             }
             ++i;
         }
@@ -426,9 +434,9 @@ void make_steps()
 class REPLAY_PENS {
 public:
     explicit REPLAY_PENS(HDC hdc) : hdc_(hdc), own_(GetCurrentObject(hdc, OBJ_PEN)), current_(own_) {}
-    void use(const DLIST_NODE& n)
+    void use(std::int32_t kind, HPEN pen)
     {
-        HGDIOBJ wanted = draws_with_pen(n) && n.pen ? reinterpret_cast<HGDIOBJ>(n.pen) : own_;
+        HGDIOBJ wanted = draws_with_pen(kind) && pen ? reinterpret_cast<HGDIOBJ>(pen) : own_;
         if (wanted == current_)
             return;
         if (SelectObject(hdc_, wanted))
@@ -450,7 +458,7 @@ private:
 };
 
 // A run of solid lines: both ends of each converted in one pass, the lines
-// drawn in one call, the current position left where the last one ends.
+// drawn in one call (which leaves the current position to the caller).
 void replay_lines(HDC hdc, const SCREEN_MAP& map, const REPLAY_STEP& step)
 {
     DLIST_STATE& s = state();
@@ -461,12 +469,14 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, const REPLAY_STEP& step)
     POINT* out = s.pixels.data();
     for (std::uint32_t i = 0; i < step.lines; ++i) {
         const std::array<double, 4>& e = ends[i];
-        out[2 * i] = POINT{map.x(e[0]), map.y(e[1])};
+        // A line that starts where the one before ends (an outline) shares its pixel.
+        if (i > 0 && e[0] == ends[i - 1][2] && e[1] == ends[i - 1][3])
+            out[2 * i] = out[2 * i - 1];
+        else
+            out[2 * i] = POINT{map.x(e[0]), map.y(e[1])};
         out[2 * i + 1] = POINT{map.x(e[2]), map.y(e[3])};
     }
     PolyPolyline(hdc, out, s.twos.data(), step.lines);
-    const POINT& last = out[2 * static_cast<std::size_t>(step.lines) - 1];
-    MoveToEx(hdc, last.x, last.y, nullptr);
 }
 
 // A scaled text, with its font and anchor worked out again only when the
@@ -496,8 +506,8 @@ void replay_kept_scaledtext(const SCALED_TEXT_MODES& modes, const SCREEN_MAP& ma
         work.fonts_made = state().fonts_made;
     }
     SelectObject(hdc, work.font ? reinterpret_cast<HGDIOBJ>(work.font) : modes.font);
-    SetTextColor(hdc, n.colour);
-    TextOutA(hdc, map.x(work.at.x), map.y(work.at.y), n.text.c_str(), static_cast<int>(n.text.size()));
+    SetTextColor(hdc, work.colour);
+    TextOutA(hdc, map.x(work.at.x), map.y(work.at.y), work.text.c_str(), static_cast<int>(work.text.size()));
 }
 
 }  // namespace
@@ -518,35 +528,48 @@ void dlist_replay(HDC hdc)
     if (!map.valid()) {
         // Every conversion reports the window: record by record.
         for (const DLIST_NODE& n : s.nodes) {
-            pens.use(n);
+            pens.use(n.kind, n.pen);
             replay_figure(hdc, n);
             pens.follow();
         }
     } else {
         if (s.steps_stale)
             make_steps();
+        // Where the last run of lines ended: the current position, moved
+        // there before anything else draws and at the end.
+        POINT line_end{0, 0};
+        bool moved = false;
+        auto settle = [&] {
+            if (moved)
+                MoveToEx(hdc, line_end.x, line_end.y, nullptr);
+            moved = false;
+        };
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             const REPLAY_STEP& step = s.steps[k];
-            const DLIST_NODE& n = s.nodes[step.node];
-            pens.use(n);
+            pens.use(step.kind, step.pen);
             if (step.lines) {
                 replay_lines(hdc, map, step);
-            } else if (n.kind == DLIST_SCALEDTEXT) {
+                line_end = s.pixels[2 * static_cast<std::size_t>(step.lines) - 1];
+                moved = true;
+                continue;  // drawing lines leaves the pen in place
+            }
+            settle();
+            if (step.kind == DLIST_SCALEDTEXT) {
                 // Consecutive scaled texts share the modes they are written in.
-                SCALED_TEXT_MODES modes(hdc, n.colour);
+                SCALED_TEXT_MODES modes(hdc, s.texts[step.first].colour);
                 for (;; ++k) {
                     const REPLAY_STEP& t = s.steps[k];
                     replay_kept_scaledtext(modes, map, s.nodes[t.node], s.texts[t.first]);
-                    if (k + 1 == s.steps.size() || s.steps[k + 1].lines ||
-                        s.nodes[s.steps[k + 1].node].kind != DLIST_SCALEDTEXT)
+                    if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }
                 modes.restore();
             } else {
-                replay_figure(hdc, n);
+                replay_figure(hdc, s.nodes[step.node]);
             }
             pens.follow();
         }
+        settle();
     }
     pens.restore();
     s.recording = was;

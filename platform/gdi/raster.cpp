@@ -252,6 +252,12 @@ public:
                     row[x] = op(ink_, row[x]);
                 return;
             }
+            if (solid_ && std::min(x0, x1) >= lim_.left && std::max(x0, x1) < lim_.right &&
+                std::min(y0, y1) >= lim_.top && std::max(y0, y1) < lim_.bottom) {
+                // Wholly inside: the walk steps through the surface itself.
+                inside_line(x0, y0, x1, y1, op);
+                return;
+            }
             auto plot = [&](long long x, long long y, std::uint8_t v) {
                 if (x < lim_.left || x >= lim_.right || y < lim_.top || y >= lim_.bottom)
                     return;
@@ -270,6 +276,32 @@ private:
     std::uint32_t* row_of(long long y) const
     {
         return surface_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_.width);
+    }
+
+    // A solid line whose ends both lie within the limits: the pixels
+    // thin_walk gives, reached by stepping a pointer.
+    template <class Op>
+    void inside_line(long long x0, long long y0, long long x1, long long y1, Op op)
+    {
+        const long long dx = x1 - x0, dy = y1 - y0;
+        const long long adx = std::llabs(dx), ady = std::llabs(dy);
+        const std::ptrdiff_t sx = dx < 0 ? -1 : 1;
+        const std::ptrdiff_t sy = dy < 0 ? -static_cast<std::ptrdiff_t>(surface_.width) : surface_.width;
+        const bool xmajor = adx >= ady;
+        const long long n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
+        const std::ptrdiff_t major = xmajor ? sx : sy, minor = xmajor ? sy : sx;
+        const long long den = 2 * n, inc = 2 * amin;
+        long long rem = n;
+        std::uint32_t* p = row_of(y0) + x0;
+        for (long long i = 0; i < n; ++i) {
+            *p = op(ink_, *p);
+            p += major;
+            rem += inc;
+            if (rem >= den) {
+                rem -= den;
+                p += minor;
+            }
+        }
     }
 
     // With parts of the DC left out: pixels next to each other on a row
