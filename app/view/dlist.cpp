@@ -481,10 +481,22 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, const REPLAY_STEP& step)
 
 // A scaled text, with its font and anchor worked out again only when the
 // view's scale, the letter sizes or the kept fonts have changed since.
-void replay_kept_scaledtext(const SCALED_TEXT_MODES& modes, const SCREEN_MAP& map, const DLIST_NODE& n,
+// Consecutive scaled texts: the modes they share, and the font and colour
+// last put in place (changed only where a text needs others).
+struct SCALED_TEXT_RUN {
+    SCALED_TEXT_MODES modes;
+    HGDIOBJ font;
+    COLORREF colour;
+    SCALED_TEXT_RUN(HDC hdc, COLORREF first_colour)
+        : modes(hdc, first_colour), font(modes.font), colour(first_colour)
+    {
+    }
+};
+
+void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const DLIST_NODE& n,
                             SCALED_TEXT_WORK& work)
 {
-    HDC hdc = modes.hdc;
+    HDC hdc = run.modes.hdc;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
     const double world_width = v.world.xmax - v.world.xmin;
@@ -493,9 +505,10 @@ void replay_kept_scaledtext(const SCALED_TEXT_MODES& modes, const SCREEN_MAP& ma
         work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
         work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
         // Making a font may forget the kept ones: none of them stays selected.
-        SelectObject(hdc, modes.font);
+        SelectObject(hdc, run.modes.font);
         HFONT font = scaledtext_font(n);
         SelectObject(hdc, font);
+        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
         work.world_width = world_width;
@@ -505,8 +518,15 @@ void replay_kept_scaledtext(const SCALED_TEXT_MODES& modes, const SCREEN_MAP& ma
         work.max_lettersize = ps.max_lettersize;
         work.fonts_made = state().fonts_made;
     }
-    SelectObject(hdc, work.font ? reinterpret_cast<HGDIOBJ>(work.font) : modes.font);
-    SetTextColor(hdc, work.colour);
+    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
+    if (font != run.font) {
+        SelectObject(hdc, font);
+        run.font = font;
+    }
+    if (work.colour != run.colour) {
+        SetTextColor(hdc, work.colour);
+        run.colour = work.colour;
+    }
     TextOutA(hdc, map.x(work.at.x), map.y(work.at.y), work.text.c_str(), static_cast<int>(work.text.size()));
 }
 
@@ -546,8 +566,8 @@ void dlist_replay(HDC hdc)
         };
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             const REPLAY_STEP& step = s.steps[k];
-            pens.use(step.kind, step.pen);
             if (step.lines) {
+                pens.use(step.kind, step.pen);
                 replay_lines(hdc, map, step);
                 line_end = s.pixels[2 * static_cast<std::size_t>(step.lines) - 1];
                 moved = true;
@@ -555,18 +575,20 @@ void dlist_replay(HDC hdc)
             }
             settle();
             if (step.kind == DLIST_SCALEDTEXT) {
-                // Consecutive scaled texts share the modes they are written in.
-                SCALED_TEXT_MODES modes(hdc, s.texts[step.first].colour);
+                // Consecutive scaled texts share the modes they are written
+                // in. Writing text uses no pen: the one in place stays.
+                SCALED_TEXT_RUN run(hdc, s.texts[step.first].colour);
                 for (;; ++k) {
                     const REPLAY_STEP& t = s.steps[k];
-                    replay_kept_scaledtext(modes, map, s.nodes[t.node], s.texts[t.first]);
+                    replay_kept_scaledtext(run, map, s.nodes[t.node], s.texts[t.first]);
                     if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }
-                modes.restore();
-            } else {
-                replay_figure(hdc, s.nodes[step.node]);
+                run.modes.restore();
+                continue;
             }
+            pens.use(step.kind, step.pen);
+            replay_figure(hdc, s.nodes[step.node]);
             pens.follow();
         }
         settle();
