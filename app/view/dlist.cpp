@@ -473,8 +473,8 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, const REPLAY_STEP& step)
         if (i > 0 && e[0] == ends[i - 1][2] && e[1] == ends[i - 1][3])
             out[2 * i] = out[2 * i - 1];
         else
-            out[2 * i] = POINT{map.x(e[0]), map.y(e[1])};
-        out[2 * i + 1] = POINT{map.x(e[2]), map.y(e[3])};
+            out[2 * i] = map.pixel(e[0], e[1]);
+        out[2 * i + 1] = map.pixel(e[2], e[3]);
     }
     PolyPolyline(hdc, out, s.twos.data(), step.lines);
 }
@@ -527,7 +527,8 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const D
         SetTextColor(hdc, work.colour);
         run.colour = work.colour;
     }
-    TextOutA(hdc, map.x(work.at.x), map.y(work.at.y), work.text.c_str(), static_cast<int>(work.text.size()));
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    TextOutA(hdc, at.x, at.y, work.text.c_str(), static_cast<int>(work.text.size()));
 }
 
 }  // namespace

@@ -126,21 +126,10 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
         const long long gx0 = left + pen_x + g.left;
-        for (int gy = 0; gy < g.height; ++gy) {
-            const long long my = static_cast<long long>(l.ascent) + g.top + gy;
-            if (my < 0 || my >= h)
-                continue;
-            const std::uint8_t* m = g.mask.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width);
-            // Runs of ink along the glyph's row.
-            for (int gx = 0; gx < g.width;) {
-                while (gx < g.width && !m[gx])
-                    ++gx;
-                int start = gx;
-                while (gx < g.width && m[gx])
-                    ++gx;
-                if (start < gx)
-                    ink(top + my, gx0 + start, gx0 + gx);
-            }
+        for (const GlyphRun& r : g.runs) {
+            const long long my = static_cast<long long>(l.ascent) + g.top + r.y;
+            if (my >= 0 && my < h)
+                ink(top + my, gx0 + r.x0, gx0 + r.x1);
         }
         pen_x += l.advances[i];
     }
