@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "materials/details.h"
 #include "materials/metpan.h"
 #include "materials/program_settings.h"
+#include "materials/reccache.h"
 #include "materials/tileshingle.h"
 #include "model/gdiobjects.h"
 #include "model/namelist.h"
@@ -122,6 +124,27 @@ bool longest_cut(const V3D_POLYLIST& plane, const V3D_POINT& d, double& x, doubl
     x = (best->p0.x + best->p1.x) / 2.0;
     y = (best->p0.y + best->p1.y) / 2.0;
     return true;
+}
+
+// The slope label of a value in display units, to the hundredth. The
+// planes of a roof share a few slopes: the last text made is kept.
+const char* slope_text(double shown)
+{
+    static char text[32] = "";
+    static double last_shown = 0.0;
+    static bool last_metric = false, made = false;
+    const bool metric = is_metric() != 0;
+    const double rounded = std::round(shown * 100) / 100;
+    if (made && metric == last_metric && std::memcmp(&rounded, &last_shown, sizeof rounded) == 0)
+        return text;
+    if (metric)
+        std::snprintf(text, sizeof text, "%.5g\xB0", rounded);
+    else
+        std::snprintf(text, sizeof text, "%.5g:12", rounded);
+    last_shown = rounded;
+    last_metric = metric;
+    made = true;
+    return text;
 }
 
 void label_at(HDC dc, const char* text, double x, double y, double width_ft, double height_ft, double angle,
@@ -281,12 +304,7 @@ void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
         }
         if (screen() ? s.draw_slopetext != 1 : s.plot_slopetexts != 1)
             continue;
-        char text[32];
-        const double shown = to_display_units(slope, UT_SLOPE);
-        if (is_metric())
-            std::snprintf(text, sizeof text, "%.5g\xB0", std::round(shown * 100) / 100);
-        else
-            std::snprintf(text, sizeof text, "%.5g:12", std::round(shown * 100) / 100);
+        const char* text = slope_text(to_display_units(slope, UT_SLOPE));
         const double size = plan_len / static_cast<double>(std::strlen(text));
         const double a = (angle + 90.0) / RAD;
         // Half a character up from the arrow's middle, in model feet
@@ -455,6 +473,8 @@ void draw_detail_segments(HDC dc, const DetailSegmentList& segments)
 
 int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int mode, int purpose)
 {
+    // The material files do not change while the plan is drawn.
+    const matfile::ReadScope materials_read;
     PROGRAM_SETTINGS& s = program_settings();
     const int saved_text = s.draw_slopetext, saved_arrow = s.draw_slopearrow;
     if (purpose == PURPOSE_QUOTE) {

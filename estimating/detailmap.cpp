@@ -1,7 +1,9 @@
 #include "estimating/detailmap.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "estimating/detailpieces.h"
@@ -27,6 +29,14 @@ bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 }
 bool on_3d_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
+    // Planes that share an edge hold the same corners: an end of a segment
+    // that is not a point lies on it (as pnt_on_segment finds, at 0 or 1).
+    auto same = [](const V3D_POINT& u, const V3D_POINT& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+    if (same(p, a) || same(p, b)) {
+        const V3D_POINT d = vec_sub(b, a);
+        if (std::fabs(d.x) > EPS || std::fabs(d.y) > EPS || std::fabs(d.z) > EPS)
+            return true;
+    }
     return pnt_on_segment(vec_sub(b, a), a, p) >= 0.0;
 }
 bool plan_equal(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(plan(a), plan(b)) < EPS; }
@@ -317,14 +327,23 @@ double detail_angle_at_edge(const PlaneList& planes, const V3D_POLYLIST& plane, 
     return 180.0 - plane_eave_angle(n);
 }
 
-int edge_has_section_detail(int section_no, double fx, double fy, double tx, double ty)
+namespace {
+
+// The drawn runs of a section's connection chain that stand in place of an
+// automatic detail: two-point runs whose code overrides (world units and
+// model feet).
+struct OverrideRun {
+    V3D_POINT a, b;
+    PNT2D pa, pb;
+};
+
+void section_override_runs(int section_no, std::vector<OverrideRun>& out)
 {
+    out.clear();
     SECT_REC rec;
     if (s_get_rec(section_no, rec) == -1)
-        return 0;
+        return;
     s_chain_head(rec);
-    const V3D_POINT ef{fx, fy, 0.0, 0.0}, et{tx, ty, 0.0, 0.0};
-    const PNT2D wf = world_of(fx, fy), wt = world_of(tx, ty);
     std::set<int> visited;
     int number = rec.number;
     while (number != -1 && visited.insert(number).second) {
@@ -333,19 +352,67 @@ int edge_has_section_detail(int section_no, double fx, double fy, double tx, dou
                 continue;
             if (!read_detail_code(run.code).override)
                 continue;
-            const V3D_POINT a = model_of(run.points[0]), b = model_of(run.points[1]);
-            if (on_plan_segment(a, b, ef) && on_plan_segment(a, b, et))
-                return 1;
-            const PNT2D pa{run.points[0].x, run.points[0].y, 0}, pb{run.points[1].x, run.points[1].y, 0};
-            if ((pnts_equal(pa, wf) && pnts_equal(pb, wt)) || (pnts_equal(pa, wt) && pnts_equal(pb, wf)))
-                return 1;
+            out.push_back({model_of(run.points[0]), model_of(run.points[1]),
+                           PNT2D{run.points[0].x, run.points[0].y, 0}, PNT2D{run.points[1].x, run.points[1].y, 0}});
         }
         SECT_REC r;
         if (s_get_rec(number, r) == -1)
             break;
         number = r.next_connected;
     }
-    return 0;
+}
+
+bool edge_in_runs(const std::vector<OverrideRun>& runs, double fx, double fy, double tx, double ty)
+{
+    if (runs.empty())
+        return false;
+    const V3D_POINT ef{fx, fy, 0.0, 0.0}, et{tx, ty, 0.0, 0.0};
+    const PNT2D wf = world_of(fx, fy), wt = world_of(tx, ty);
+    for (const OverrideRun& run : runs) {
+        if (on_plan_segment(run.a, run.b, ef) && on_plan_segment(run.a, run.b, et))
+            return true;
+        if ((pnts_equal(run.pa, wf) && pnts_equal(run.pb, wt)) || (pnts_equal(run.pa, wt) && pnts_equal(run.pb, wf)))
+            return true;
+    }
+    return false;
+}
+
+// A node's override runs, read when an edge first asks: the section's
+// point lists do not change while its details are collected.
+class NodeOverrides {
+public:
+    explicit NodeOverrides(int section_no) : section_no_(section_no) {}
+    bool covers(double fx, double fy, double tx, double ty)
+    {
+        if (!read_) {
+            section_override_runs(section_no_, runs_);
+            read_ = true;
+        }
+        return edge_in_runs(runs_, fx, fy, tx, ty);
+    }
+
+private:
+    int section_no_;
+    bool read_ = false;
+    std::vector<OverrideRun> runs_;
+};
+
+// An edge of a sloped plane in a role two planes share, with its direction
+// reversed (from its end to its start): a node's edges of one role are
+// matched against each other.
+struct SharedEdge {
+    const V3D_POLYLIST* plane;
+    V3D_POINT c, d;
+    V3D_POINT back;
+};
+
+}  // namespace
+
+int edge_has_section_detail(int section_no, double fx, double fy, double tx, double ty)
+{
+    std::vector<OverrideRun> runs;
+    section_override_runs(section_no, runs);
+    return edge_in_runs(runs, fx, fy, tx, ty) ? 1 : 0;
 }
 
 void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments)
@@ -353,13 +420,35 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
     if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
         node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
         return;
-    for (const V3D_POLYLIST& N : node.planes) {
-        if (!N.polygon || is_flat_plane(&N))
+    // Kept between calls: a plan drawing asks once per section.
+    static std::vector<const V3D_POLYLIST*> sloped;
+    static std::array<std::vector<SharedEdge>, std::size(ROLES)> shared;
+    sloped.clear();
+    for (auto& list : shared)
+        list.clear();
+    for (const V3D_POLYLIST& P : node.planes) {
+        if (!P.polygon || is_flat_plane(&P))
             continue;
+        sloped.push_back(&P);
+        const V3D_POLYGON& pp = *P.polygon;
+        const int pc = pp.count();
+        for (int j = 0; j < pc; ++j) {
+            const EdgeRole* role = role_of(pp[j].w);
+            if (!role || !role->shared)
+                continue;
+            const V3D_POINT& c = pp[j];
+            const V3D_POINT& d = pp[(j + 1) % pc];
+            shared[static_cast<std::size_t>(role - ROLES)].push_back({&P, c, d, vec_unit(vec_sub(c, d))});
+        }
+    }
+    NodeOverrides overrides(node.section_no);
+    for (const V3D_POLYLIST* plane : sloped) {
+        const V3D_POLYLIST& N = *plane;
         V3D_POINT nn;
         plane_normal(N, nn);
         const V3D_POLYGON& poly = *N.polygon;
         const int count = poly.count();
+        int dormer = -1;  // is_dormer_plane(N), asked once
         for (int i = 0; i < count; ++i) {
             const EdgeRole* role = role_of(poly[i].w);
             if (!role)
@@ -367,55 +456,53 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
             const int material = defaults.detail_material[static_cast<std::size_t>(role->kind - 1)];
             const V3D_POINT a = poly[i], b = poly[(i + 1) % count];
             if (!role->shared) {
-                if (!edge_has_section_detail(node.section_no, a.x, a.y, b.x, b.y))
+                if (!overrides.covers(a.x, a.y, b.x, b.y))
                     add_detail_segment(segments, a.x, a.y, a.z, b.x, b.y, b.z, material, role->kind,
                                        unshared_angle(role->kind, nn), -1);
                 continue;
             }
             const V3D_POINT ab = vec_unit(vec_sub(b, a));
-            for (const V3D_POLYLIST& P : node.planes) {
-                if (&P == &N || !P.polygon || is_flat_plane(&P))
+            for (const SharedEdge& edge : shared[static_cast<std::size_t>(role - ROLES)]) {
+                if (edge.plane == &N)
                     continue;
-                const V3D_POLYGON& pp = *P.polygon;
-                const int pc = pp.count();
-                for (int j = 0; j < pc; ++j) {
-                    if (pp[j].w != poly[i].w)
-                        continue;
-                    const V3D_POINT c = pp[j], d = pp[(j + 1) % pc];
-                    if (vec_dot(vec_unit(vec_sub(c, d)), ab) <= geom::PARALLEL_COS)
-                        continue;
-                    V3D_POINT from, to;
-                    bool part = true;
-                    if (is_dormer_plane(N)) {
-                        from = a;
-                        to = b;
-                    } else if (on_3d_segment(a, b, c) && on_3d_segment(a, b, d)) {
-                        from = c;
-                        to = d;
-                    } else if (on_3d_segment(c, d, a) && on_3d_segment(c, d, b)) {
-                        from = a;
-                        to = b;
-                    } else if (on_3d_segment(a, b, d) && on_3d_segment(c, d, b)) {
-                        from = d;
-                        to = b;
-                    } else if (on_3d_segment(a, b, c) && on_3d_segment(c, d, a)) {
-                        from = c;
-                        to = a;
-                    } else {
-                        part = false;
-                    }
-                    if (!part || vec_distance(from, to) < EPS)
-                        continue;
-                    V3D_POINT pn;
-                    plane_normal(P, pn);
-                    double angle = angle_between_planes(nn, pn, vec_unit(vec_sub(to, from)));
-                    if (role->kind == 5)
-                        angle = 180.0 - angle;
-                    if (edge_has_section_detail(node.section_no, from.x, from.y, to.x, to.y))
-                        continue;
-                    add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
-                                       angle, -1);
+                // vec_dot, written out for the compiler to keep in the loop.
+                if (edge.back.x * ab.x + edge.back.y * ab.y + edge.back.z * ab.z <= geom::PARALLEL_COS)
+                    continue;
+                const V3D_POLYLIST& P = *edge.plane;
+                const V3D_POINT c = edge.c, d = edge.d;
+                if (dormer < 0)
+                    dormer = is_dormer_plane(N) ? 1 : 0;
+                V3D_POINT from, to;
+                bool part = true;
+                if (dormer == 1) {
+                    from = a;
+                    to = b;
+                } else if (on_3d_segment(a, b, c) && on_3d_segment(a, b, d)) {
+                    from = c;
+                    to = d;
+                } else if (on_3d_segment(c, d, a) && on_3d_segment(c, d, b)) {
+                    from = a;
+                    to = b;
+                } else if (on_3d_segment(a, b, d) && on_3d_segment(c, d, b)) {
+                    from = d;
+                    to = b;
+                } else if (on_3d_segment(a, b, c) && on_3d_segment(c, d, a)) {
+                    from = c;
+                    to = a;
+                } else {
+                    part = false;
                 }
+                if (!part || vec_distance(from, to) < EPS)
+                    continue;
+                V3D_POINT pn;
+                plane_normal(P, pn);
+                double angle = angle_between_planes(nn, pn, vec_unit(vec_sub(to, from)));
+                if (role->kind == 5)
+                    angle = 180.0 - angle;
+                if (overrides.covers(from.x, from.y, to.x, to.y))
+                    continue;
+                add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
+                                   angle, -1);
             }
         }
     }

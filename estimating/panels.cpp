@@ -629,15 +629,10 @@ int get_material_color(const INF_REC& inf, int& colour)
     colour = DEFAULT_MATERIAL_COLOR;
     int c = -1;
     if (inf.coverage_type == COVERAGE_TILES) {
-        TILESHINGLE_REC rec;
-        if (read_tileshingle_rec(inf.tile_material, rec) == 1)
-            c = unpack_supplier_color(rec.supplier_color, 1);
-    } else {
-        opn_metpan();
-        METPAN_REC rec;
-        if (get_metpan_rec(inf.panel_material, rec) == 1)
-            c = unpack_supplier_color(rec.supplier_color, 1);
-        cls_metpan();
+        if (const TILESHINGLE_REC* rec = find_tileshingle_rec(inf.tile_material))
+            c = unpack_supplier_color(rec->supplier_color, 1);
+    } else if (const METPAN_REC* rec = find_metpan_rec(inf.panel_material)) {
+        c = unpack_supplier_color(rec->supplier_color, 1);
     }
     if (c >= 0 && c <= 15)
         colour = c;

@@ -91,6 +91,10 @@ void clear_stale_rewrite_temps(const std::string& dir, const char* prefix)
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages)
 {
+    // Counted once it is over, whichever way it ends.
+    struct Counted {
+        ~Counted() { note_material_write(); }
+    } counted;
     std::string dir = path_dir(target);
     clear_stale_rewrite_temps(dir, prefix);
     // The new content goes through a save of the directory (or joins the

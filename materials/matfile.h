@@ -118,12 +118,17 @@ bool read_at(int handle, int pos, Rec& rec)
     return true;
 }
 
+// Counts a write to a material file: the kept copies of the records
+// (reccache.h) are read again.
+void note_material_write();
+
 // Writes rec at position pos as it stands; true when it was all written.
 template <class Rec>
 bool write_at(int handle, int pos, const Rec& rec)
 {
     unsigned char buf[Rec::SIZE] = {};
     rec.to_bytes(buf);
+    note_material_write();
     return put_file_rec(handle, pos, Rec::SIZE, Rec::HEADER, buf) == Rec::SIZE;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "materials/matmsg.h"
+#include "materials/reccache.h"
 #include "model/bytes.h"
 #include "model/units.h"
 
@@ -359,6 +360,11 @@ int crt_metpan()
 
 int cls_metpan() { return metpans().close() ? 0 : -1; }
 int get_metpan_rec(int id, METPAN_REC& rec) { return found(metpans().get(id, rec)); }
+const METPAN_REC* find_metpan_rec(int id)
+{
+    static matfile::RecordCache<METPAN_REC> cache;
+    return cache.find(metpans(), id, opn_metpan);
+}
 int get_next_metpan_rec(METPAN_REC& rec) { return found(metpans().next(rec)); }
 
 bool write_metpanlist()

@@ -91,6 +91,10 @@ void opn_metpan();
 int crt_metpan();
 int cls_metpan();
 int get_metpan_rec(int id, METPAN_REC& rec);
+// The record get_metpan_rec would find in the file opn_metpan opens, kept in
+// memory while the file stays as it was read (reccache.h); nullptr when
+// there is none. Valid until the next lookup.
+const METPAN_REC* find_metpan_rec(int id);
 int get_next_metpan_rec(METPAN_REC& rec);
 bool write_metpanlist();  // true when the file was written
 void load_metpan_list();

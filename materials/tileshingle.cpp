@@ -1,6 +1,7 @@
 #include "materials/tileshingle.h"
 
 #include "materials/metpan.h"
+#include "materials/reccache.h"
 #include "model/bytes.h"
 #include "model/units.h"
 
@@ -89,6 +90,12 @@ int read_tileshingle_rec(int id, TILESHINGLE_REC& rec)
     const int found = get_tileshingle_rec(id, rec);
     close_tileshingle_file();
     return found;
+}
+
+const TILESHINGLE_REC* find_tileshingle_rec(int id)
+{
+    static matfile::RecordCache<TILESHINGLE_REC> cache;
+    return cache.find(tiles(), id, open_tileshingle_file);
 }
 
 int get_first_tileshingle_rec(TILESHINGLE_REC& rec) { return tiles().first(rec) ? 1 : 0; }

@@ -52,6 +52,10 @@ int get_tileshingle_rec(int id, TILESHINGLE_REC& rec);
 // Opens the file, reads the record of the material number and closes it
 // again: 1 found, 0 not found (or the file could not be opened).
 int read_tileshingle_rec(int id, TILESHINGLE_REC& rec);
+// The record read_tileshingle_rec would find, kept in memory while the file
+// stays as it was read (reccache.h); nullptr when there is none. Valid until
+// the next lookup.
+const TILESHINGLE_REC* find_tileshingle_rec(int id);
 int get_first_tileshingle_rec(TILESHINGLE_REC& rec);
 int get_next_tileshingle_rec(TILESHINGLE_REC& rec);
 bool write_tileshingle_list();  // true when the file was written

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "app/view/devdraw.h"
 #include "app/view/dimenfont.h"
@@ -423,6 +425,27 @@ void echo_notedimen_str(HDC hdc, const char* text, double angle, double x, doubl
 
 namespace {
 
+// The fonts of the screen's labels, kept by size and angle: a plan draws
+// thousands of labels in a few sizes and angles. A font is never left
+// selected, so the fonts can go when too many are kept.
+HFONT screen_label_font(int height, int width, int escapement)
+{
+    static std::map<std::tuple<int, int, int>, HFONT> kept;
+    const std::tuple<int, int, int> key{height, width, escapement};
+    auto it = kept.find(key);
+    if (it != kept.end() && it->second)
+        return it->second;
+    if (kept.size() >= 256) {
+        for (auto& [k, font] : kept)
+            DeleteObject(font);
+        kept.clear();
+    }
+    HFONT font = make_font(height, width, escapement, FW_NORMAL, nullptr);
+    if (font)
+        kept[key] = font;
+    return font;
+}
+
 int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
 {
     const PROGRAM_SETTINGS& s = program_settings();
@@ -445,7 +468,7 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     ch = std::max(1, ch);
     if (!l.hdc)
         return 1;
-    HFONT font = make_font(ch, cw, esc, FW_NORMAL, nullptr);
+    HFONT font = screen_label_font(ch, cw, esc);
     HGDIOBJ old_font = SelectObject(l.hdc, font);
     int old_rop = SetROP2(l.hdc, R2_COPYPEN);
     int old_bk = SetBkMode(l.hdc, TRANSPARENT);
@@ -464,7 +487,6 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     SetBkMode(l.hdc, old_bk);
     SetROP2(l.hdc, old_rop);
     SelectObject(l.hdc, old_font);
-    DeleteObject(font);
     return 1;
 }
 
