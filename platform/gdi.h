@@ -485,6 +485,9 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old);
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
+// Separate open polylines of counts[i] points each (at least 2), each drawn
+// as Polyline draws it alone; the current position is neither used nor moved.
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 // Closed polygons of counts[i] points each, filled together (the fill
 // mode decides where they overlap) and outlined each.

@@ -1,6 +1,7 @@
 #include "app/view/dlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,10 +23,44 @@ struct KEPT_FONT {
     HFONT font = nullptr;
 };
 
+// A scaled text as a replay writes it: its colour and text, and its font
+// and anchor as the last replay worked them out, with what they depend on
+// (the view's scale, the letter size settings and the kept fonts).
+struct SCALED_TEXT_WORK {
+    COLORREF colour = 0;
+    std::string text;
+    double world_width = 0.0;
+    std::int32_t pixel_width = 0;
+    double letter_scale = 0.0;
+    int min_lettersize = 0, max_lettersize = 0;
+    std::uint64_t fonts_made = 0;  // 0: never worked out
+    HFONT font = nullptr;
+    PNT2D at{};
+};
+
+// What a replay walks, made from the records when they have changed: a run
+// of solid lines drawn with one pen is one step, its ends kept together so
+// that a replay converts them in one pass and draws them in one call.
+struct REPLAY_STEP {
+    std::int32_t kind = DLIST_LINE;
+    std::uint32_t node = 0;   // the (first) record
+    std::uint32_t lines = 0;  // a run of solid lines: how many (0: the record alone)
+    std::uint32_t first = 0;  // the run's first line in `line_ends`, or a scaled text's work
+    HPEN pen = nullptr;       // figures: the record's pen
+};
+
 struct DLIST_STATE {
     bool recording = false;
     std::vector<DLIST_NODE> nodes;
     std::vector<KEPT_FONT> fonts;
+    std::uint64_t fonts_made = 1;  // grows whenever the kept fonts are forgotten
+    bool steps_stale = true;
+    std::vector<REPLAY_STEP> steps;
+    std::vector<std::array<double, 4>> line_ends;  // x1, y1, x2, y2
+    std::vector<SCALED_TEXT_WORK> texts;
+    // Room reused by every replay.
+    std::vector<POINT> pixels;
+    std::vector<DWORD> twos;
 };
 
 DLIST_STATE& state()
@@ -47,6 +82,7 @@ COLORREF pen_colour(HPEN pen)
 void append(DLIST_NODE&& node)
 {
     try {
+        state().steps_stale = true;
         state().nodes.push_back(std::move(node));
     } catch (const std::bad_alloc&) {
         // Left out: the replay lacks it until the next full redraw.
@@ -132,6 +168,7 @@ void forget_fonts()
     for (const KEPT_FONT& k : state().fonts)
         DeleteObject(k.font);
     state().fonts.clear();
+    ++state().fonts_made;
 }
 
 // The font of a logical font, made once (until the list of kept fonts
@@ -150,7 +187,8 @@ HFONT kept_font(const LOGFONTA& lf)
     return font;
 }
 
-void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
+// The font of a scaled text under the active window and settings.
+HFONT scaledtext_font(const DLIST_NODE& n)
 {
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& s = program_settings();
@@ -171,17 +209,17 @@ void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
     lf.lfHeight = fh;
     lf.lfWidth = fw;
     lf.lfEscapement = lf.lfOrientation = n.angle;
-    HFONT font = kept_font(lf);
-    HGDIOBJ old_font = SelectObject(hdc, font);
-    int old_rop = SetROP2(hdc, R2_COPYPEN);
-    int old_bk = SetBkMode(hdc, TRANSPARENT);
-    UINT old_align = SetTextAlign(hdc, TA_LEFT | TA_BOTTOM);
-    COLORREF old_colour = SetTextColor(hdc, n.colour);
-    int len = static_cast<int>(n.text.size());
+    return kept_font(lf);
+}
+
+// The world point a scaled text is written from (its left bottom corner):
+// a centred text is moved back by half its extent in the font selected.
+PNT2D scaledtext_anchor(HDC hdc, const DLIST_NODE& n)
+{
     PNT2D at = n.p;
     if (n.centred) {
         SIZE ext{0, 0};
-        GetTextExtentPoint32A(hdc, n.text.c_str(), len, &ext);
+        GetTextExtentPoint32A(hdc, n.text.c_str(), static_cast<int>(n.text.size()), &ext);
         double tw = 0, th = 0;
         convert_toworld(ext.cx, tw);
         convert_toworld(ext.cy, th);
@@ -190,13 +228,43 @@ void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
         pnt_at_bearing(mid, n.p, th / 2.0, normalize_angle(angle + 270.0));
         pnt_at_bearing(at, mid, tw / 2.0, opposite_angle(normalize_angle(angle)));
     }
+    return at;
+}
+
+// The DC state every scaled text is written in; the state before is put
+// back by restore().
+struct SCALED_TEXT_MODES {
+    HDC hdc;
+    HGDIOBJ font;
+    int rop, bk;
+    UINT align;
+    COLORREF colour;
+    SCALED_TEXT_MODES(HDC dc, COLORREF text_colour)
+        : hdc(dc), font(GetCurrentObject(dc, OBJ_FONT)), rop(SetROP2(dc, R2_COPYPEN)),
+          bk(SetBkMode(dc, TRANSPARENT)), align(SetTextAlign(dc, TA_LEFT | TA_BOTTOM)),
+          colour(SetTextColor(dc, text_colour))
+    {
+    }
+    void restore() const
+    {
+        SetTextColor(hdc, colour);
+        SetTextAlign(hdc, align);
+        SetBkMode(hdc, bk);
+        SetROP2(hdc, rop);
+        SelectObject(hdc, font);
+    }
+};
+
+void replay_scaledtext(HDC hdc, const DLIST_NODE& n)
+{
+    HFONT font = scaledtext_font(n);
+    HGDIOBJ old_font = SelectObject(hdc, font);
+    SCALED_TEXT_MODES modes(hdc, n.colour);
+    modes.font = old_font;
+    PNT2D at = scaledtext_anchor(hdc, n);
     POINT p = pixel(at.x, at.y);
-    TextOutA(hdc, p.x, p.y, n.text.c_str(), len);
-    SetTextColor(hdc, old_colour);
-    SetTextAlign(hdc, old_align);
-    SetBkMode(hdc, old_bk);
-    SetROP2(hdc, old_rop);
-    SelectObject(hdc, old_font);
+    TextOutA(hdc, p.x, p.y, n.text.c_str(), static_cast<int>(n.text.size()));
+    modes.restore();
 }
 
 }  // namespace
@@ -207,6 +275,7 @@ void dlist_record(int on)
         // The new list is mostly as long as the old one: it is written over
         // the old one's room (already in memory) rather than grown anew.
         state().nodes.clear();
+        state().steps_stale = true;
     }
     state().recording = on != 0;
 }
@@ -281,7 +350,13 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 
 void dlist_free()
 {
-    std::vector<DLIST_NODE>().swap(state().nodes);
+    DLIST_STATE& s = state();
+    std::vector<DLIST_NODE>().swap(s.nodes);
+    std::vector<REPLAY_STEP>().swap(s.steps);
+    std::vector<std::array<double, 4>>().swap(s.line_ends);
+    std::vector<SCALED_TEXT_WORK>().swap(s.texts);
+    std::vector<POINT>().swap(s.pixels);
+    s.steps_stale = true;
     forget_fonts();
 }
 
@@ -302,7 +377,7 @@ void replay_figure(HDC hdc, const DLIST_NODE& node)
     }
 }
 
-bool draws_with_pen(const DLIST_NODE& node) { return node.kind != DLIST_TEXT && node.kind != DLIST_SCALEDTEXT; }
+bool draws_with_pen(std::int32_t kind) { return kind != DLIST_TEXT && kind != DLIST_SCALEDTEXT; }
 
 }  // namespace
 
@@ -310,11 +385,153 @@ void dlist_replay_node(HDC hdc, const DLIST_NODE& node)
 {
     if (!hdc)
         return;
-    HGDIOBJ old_pen = draws_with_pen(node) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
+    HGDIOBJ old_pen = draws_with_pen(node.kind) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
     replay_figure(hdc, node);
     if (old_pen)
         SelectObject(hdc, old_pen);
 }
+
+namespace {
+
+bool solid_line(const DLIST_NODE& n) { return n.kind == DLIST_LINE && n.style == 0; }
+
+void make_steps()
+{
+    DLIST_STATE& s = state();
+    s.steps.clear();
+    s.line_ends.clear();
+    s.texts.clear();
+    const std::vector<DLIST_NODE>& nodes = s.nodes;
+    for (std::size_t i = 0; i < nodes.size();) {
+        const DLIST_NODE& n = nodes[i];
+        REPLAY_STEP step;
+        step.kind = n.kind;
+        step.node = static_cast<std::uint32_t>(i);
+        step.pen = n.pen;
+        if (solid_line(n)) {
+            step.first = static_cast<std::uint32_t>(s.line_ends.size());
+            for (; i < nodes.size() && solid_line(nodes[i]) && nodes[i].pen == n.pen; ++i) {
+                const DLIST_NODE& line = nodes[i];
+                s.line_ends.push_back({line.p.x, line.p.y, line.q.x, line.q.y});
+            }
+            step.lines = static_cast<std::uint32_t>(s.line_ends.size() - step.first);
+        } else {
+            if (n.kind == DLIST_SCALEDTEXT) {
+                step.first = static_cast<std::uint32_t>(s.texts.size());
+                SCALED_TEXT_WORK& work = s.texts.emplace_back();
+                work.colour = n.colour;
+                work.text = n.text;
+            }
+            ++i;
+        }
+        s.steps.push_back(step);
+    }
+    s.steps_stale = false;
+}
+
+// The pens of a replay: each record draws with its own pen (texts with the
+// DC's own), changed only where it differs from the pen in place.
+class REPLAY_PENS {
+public:
+    explicit REPLAY_PENS(HDC hdc) : hdc_(hdc), own_(GetCurrentObject(hdc, OBJ_PEN)), current_(own_) {}
+    void use(std::int32_t kind, HPEN pen)
+    {
+        HGDIOBJ wanted = draws_with_pen(kind) && pen ? reinterpret_cast<HGDIOBJ>(pen) : own_;
+        if (wanted == current_)
+            return;
+        if (SelectObject(hdc_, wanted))
+            current_ = wanted;
+        else if (current_ != own_ && SelectObject(hdc_, own_))
+            current_ = own_;  // a pen deleted since: the DC's own
+    }
+    // A figure that leaves another pen selected is followed.
+    void follow() { current_ = GetCurrentObject(hdc_, OBJ_PEN); }
+    void restore()
+    {
+        if (current_ != own_)
+            SelectObject(hdc_, own_);
+    }
+
+private:
+    HDC hdc_;
+    HGDIOBJ own_, current_;
+};
+
+// A run of solid lines: both ends of each converted in one pass, the lines
+// drawn in one call (which leaves the current position to the caller).
+void replay_lines(HDC hdc, const SCREEN_MAP& map, const REPLAY_STEP& step)
+{
+    DLIST_STATE& s = state();
+    s.pixels.resize(2 * static_cast<std::size_t>(step.lines));
+    if (s.twos.size() < step.lines)
+        s.twos.assign(step.lines, 2);
+    const std::array<double, 4>* ends = s.line_ends.data() + step.first;
+    POINT* out = s.pixels.data();
+    for (std::uint32_t i = 0; i < step.lines; ++i) {
+        const std::array<double, 4>& e = ends[i];
+        // A line that starts where the one before ends (an outline) shares its pixel.
+        if (i > 0 && e[0] == ends[i - 1][2] && e[1] == ends[i - 1][3])
+            out[2 * i] = out[2 * i - 1];
+        else
+            out[2 * i] = map.pixel(e[0], e[1]);
+        out[2 * i + 1] = map.pixel(e[2], e[3]);
+    }
+    PolyPolyline(hdc, out, s.twos.data(), step.lines);
+}
+
+// A scaled text, with its font and anchor worked out again only when the
+// view's scale, the letter sizes or the kept fonts have changed since.
+// Consecutive scaled texts: the modes they share, and the font and colour
+// last put in place (changed only where a text needs others).
+struct SCALED_TEXT_RUN {
+    SCALED_TEXT_MODES modes;
+    HGDIOBJ font;
+    COLORREF colour;
+    SCALED_TEXT_RUN(HDC hdc, COLORREF first_colour)
+        : modes(hdc, first_colour), font(modes.font), colour(first_colour)
+    {
+    }
+};
+
+void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const DLIST_NODE& n,
+                            SCALED_TEXT_WORK& work)
+{
+    HDC hdc = run.modes.hdc;
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    const double world_width = v.world.xmax - v.world.xmin;
+    const std::int32_t pixel_width = v.area.right - v.area.left;
+    if (work.fonts_made != state().fonts_made || work.world_width != world_width ||
+        work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
+        work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
+        // Making a font may forget the kept ones: none of them stays selected.
+        SelectObject(hdc, run.modes.font);
+        HFONT font = scaledtext_font(n);
+        SelectObject(hdc, font);
+        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
+        work.at = scaledtext_anchor(hdc, n);
+        work.font = font;
+        work.world_width = world_width;
+        work.pixel_width = pixel_width;
+        work.letter_scale = ps.letter_scale;
+        work.min_lettersize = ps.min_lettersize;
+        work.max_lettersize = ps.max_lettersize;
+        work.fonts_made = state().fonts_made;
+    }
+    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
+    if (font != run.font) {
+        SelectObject(hdc, font);
+        run.font = font;
+    }
+    if (work.colour != run.colour) {
+        SetTextColor(hdc, work.colour);
+        run.colour = work.colour;
+    }
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    TextOutA(hdc, at.x, at.y, work.text.c_str(), static_cast<int>(work.text.size()));
+}
+
+}  // namespace
 
 void dlist_replay(HDC hdc)
 {
@@ -322,26 +539,61 @@ void dlist_replay(HDC hdc)
         return;
     // Replaying draws through the recording primitives: nothing may be
     // appended to the list being walked.
-    bool was = state().recording;
-    state().recording = false;
+    DLIST_STATE& s = state();
+    bool was = s.recording;
+    s.recording = false;
     // Each record draws as dlist_replay_node draws it alone, its pen in
-    // place and texts under the DC's own pen; the pen is changed only
-    // where that differs from the record before.
-    const HGDIOBJ own_pen = GetCurrentObject(hdc, OBJ_PEN);
-    HGDIOBJ current = own_pen;
-    for (const DLIST_NODE& n : state().nodes) {
-        HGDIOBJ wanted = draws_with_pen(n) && n.pen ? reinterpret_cast<HGDIOBJ>(n.pen) : own_pen;
-        if (wanted != current) {
-            if (SelectObject(hdc, wanted))
-                current = wanted;
-            else if (current != own_pen && SelectObject(hdc, own_pen))
-                current = own_pen;  // a pen deleted since: the DC's own
+    // place and texts under the DC's own pen.
+    REPLAY_PENS pens(hdc);
+    const SCREEN_MAP map(view_window());
+    if (!map.valid()) {
+        // Every conversion reports the window: record by record.
+        for (const DLIST_NODE& n : s.nodes) {
+            pens.use(n.kind, n.pen);
+            replay_figure(hdc, n);
+            pens.follow();
         }
-        replay_figure(hdc, n);
-        // A figure that leaves another pen selected is followed.
-        current = GetCurrentObject(hdc, OBJ_PEN);
+    } else {
+        if (s.steps_stale)
+            make_steps();
+        // Where the last run of lines ended: the current position, moved
+        // there before anything else draws and at the end.
+        POINT line_end{0, 0};
+        bool moved = false;
+        auto settle = [&] {
+            if (moved)
+                MoveToEx(hdc, line_end.x, line_end.y, nullptr);
+            moved = false;
+        };
+        for (std::size_t k = 0; k < s.steps.size(); ++k) {
+            const REPLAY_STEP& step = s.steps[k];
+            if (step.lines) {
+                pens.use(step.kind, step.pen);
+                replay_lines(hdc, map, step);
+                line_end = s.pixels[2 * static_cast<std::size_t>(step.lines) - 1];
+                moved = true;
+                continue;  // drawing lines leaves the pen in place
+            }
+            settle();
+            if (step.kind == DLIST_SCALEDTEXT) {
+                // Consecutive scaled texts share the modes they are written
+                // in. Writing text uses no pen: the one in place stays.
+                SCALED_TEXT_RUN run(hdc, s.texts[step.first].colour);
+                for (;; ++k) {
+                    const REPLAY_STEP& t = s.steps[k];
+                    replay_kept_scaledtext(run, map, s.nodes[t.node], s.texts[t.first]);
+                    if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
+                        break;
+                }
+                run.modes.restore();
+                continue;
+            }
+            pens.use(step.kind, step.pen);
+            replay_figure(hdc, s.nodes[step.node]);
+            pens.follow();
+        }
+        settle();
     }
-    if (current != own_pen)
-        SelectObject(hdc, own_pen);
-    state().recording = was;
+    pens.restore();
+    s.recording = was;
 }

@@ -99,17 +99,13 @@ int fit_proportions(double& xmax, double& ymax, double& xmin, double& ymin)
 
 void worldtoscreen(double x, double y, std::int32_t& sx, std::int32_t& sy)
 {
-    const VIEW_WINDOW& v = view_window();
-    const WORLD_WINDOW& w = v.world;
-    if (w.xmax - w.xmin == 0.0 || w.ymax - w.ymin == 0.0) {
+    const SCREEN_MAP map(view_window());
+    if (!map.valid()) {
         divide_by_zero("worldtoscreen");
         return;
     }
-    double left = v.area.left, right = v.area.right, top = v.area.top, bottom = v.area.bottom;
-    double px = right - (x - w.xmin) / (w.xmax - w.xmin) * (right - left);
-    double py = top + (y - w.ymin) / (w.ymax - w.ymin) * (bottom - top);
-    sx = round_nearest(px);
-    sy = round_nearest(py);
+    sx = map.x(x);
+    sy = map.y(y);
 }
 
 void screentoworld(std::int32_t sx, std::int32_t sy, double& x, double& y)
@@ -137,18 +133,7 @@ void convert_toworld(std::int32_t pixels, double& length)
 
 std::int32_t round_nearest(double& value)
 {
-    double r = value >= 0.0 ? value + 0.5 : value - 0.5;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    std::int32_t n;
-    if (std::isnan(r))
-        n = 0;
-    else if (r <= lo)
-        n = std::numeric_limits<std::int32_t>::min();
-    else if (r >= hi)
-        n = std::numeric_limits<std::int32_t>::max();
-    else
-        n = static_cast<std::int32_t>(r);  // truncates toward zero
+    std::int32_t n = rounded_int32(value);
     value = n;
     return n;
 }

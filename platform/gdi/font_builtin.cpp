@@ -61,6 +61,7 @@ private:
                 bool mark = ((c >> ((x * 3 + y) % 8)) & 1) && (x + y) % 2 == 0;
                 g.mask[static_cast<std::size_t>(y * g.width + x)] = (frame || mark) ? 1 : 0;
             }
+        find_glyph_runs(g);
     }
 
     FontMetrics m_;

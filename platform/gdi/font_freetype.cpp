@@ -207,6 +207,7 @@ public:
                 g.mask[static_cast<std::size_t>(y * g.width + x)] = on ? 1 : 0;
             }
         }
+        find_glyph_runs(g);
         return g;
     }
 

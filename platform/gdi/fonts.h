@@ -20,6 +20,11 @@
 
 namespace gdi {
 
+// Ink on mask row y from column x0 to x1 (exclusive).
+struct GlyphRun {
+    int y = 0, x0 = 0, x1 = 0;
+};
+
 struct Glyph {
     int advance = 0;  // pixels to the next character's origin
     int left = 0;     // mask column 0 relative to the origin
@@ -27,7 +32,26 @@ struct Glyph {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> mask;  // width * height, 1 = ink
+    std::vector<GlyphRun> runs;      // the mask's ink, row by row, left to right
 };
+
+// Fills g.runs from g.mask (once the mask is made).
+inline void find_glyph_runs(Glyph& g)
+{
+    g.runs.clear();
+    for (int y = 0; y < g.height; ++y) {
+        const std::uint8_t* m = g.mask.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width);
+        for (int x = 0; x < g.width;) {
+            while (x < g.width && !m[x])
+                ++x;
+            int start = x;
+            while (x < g.width && m[x])
+                ++x;
+            if (start < x)
+                g.runs.push_back(GlyphRun{y, start, x});
+        }
+    }
+}
 
 struct FontMetrics {
     int ascent = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/spans.h"
@@ -60,8 +61,9 @@ long long floor_div(__int128 a, long long b)
 // Thin line from (x0,y0) towards (x1,y1), end pixel excluded; `phase` counts
 // pixels for the line style and runs on across segments. Calls
 // add(x, y, value) for each pixel whose major coordinate lies within `lim`
-// (the minor one may not), each pixel once.
-template <class Add>
+// (the minor one may not), each pixel once. Solid: the pen is known to have
+// no style (every pixel kPenPixel).
+template <bool Solid = false, class Add>
 void thin_walk(const RECT& lim, const Pen& pen, int bk_mode, long long x0, long long y0, long long x1, long long y1,
                long long& phase, Add&& add)
 {
@@ -90,19 +92,35 @@ void thin_walk(const RECT& lim, const Pen& pen, int bk_mode, long long x0, long 
         // minor(i) = floor((2 i amin + amaj) / (2 amaj)), stepped: the
         // remainder grows by 2 amin <= 2 amaj a step.
         long long den = 2 * amaj;
-        __int128 num = static_cast<__int128>(2) * i0 * amin + amaj;
-        long long minor = floor_div(num, den);
-        long long rem = static_cast<long long>(num - static_cast<__int128>(minor) * den);
-        StyleWalk style(pen, bk_mode, phase + i0);
-        for (long long i = i0; i < i1; ++i) {
-            long long x = xmajor ? x0 + sx * i : x0 + sx * minor;
-            long long y = xmajor ? y0 + sy * minor : y0 + sy * i;
-            if (std::uint8_t v = style.next())
-                add(x, y, v);
-            rem += 2 * amin;
-            if (rem >= den) {
-                rem -= den;
-                ++minor;
+        long long minor = 0, rem = amaj;  // at i = 0
+        if (i0 > 0) {
+            __int128 num = static_cast<__int128>(2) * i0 * amin + amaj;
+            minor = floor_div(num, den);
+            rem = static_cast<long long>(num - static_cast<__int128>(minor) * den);
+        }
+        if constexpr (Solid) {
+            for (long long i = i0; i < i1; ++i) {
+                long long x = xmajor ? x0 + sx * i : x0 + sx * minor;
+                long long y = xmajor ? y0 + sy * minor : y0 + sy * i;
+                add(x, y, kPenPixel);
+                rem += 2 * amin;
+                if (rem >= den) {
+                    rem -= den;
+                    ++minor;
+                }
+            }
+        } else {
+            StyleWalk style(pen, bk_mode, phase + i0);
+            for (long long i = i0; i < i1; ++i) {
+                long long x = xmajor ? x0 + sx * i : x0 + sx * minor;
+                long long y = xmajor ? y0 + sy * minor : y0 + sy * i;
+                if (std::uint8_t v = style.next())
+                    add(x, y, v);
+                rem += 2 * amin;
+                if (rem >= den) {
+                    rem -= den;
+                    ++minor;
+                }
             }
         }
     }
@@ -194,70 +212,143 @@ void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, boo
         thin_segment(set, pen, dc.state.bk_mode, p[i].first, p[i].second, p[i + 1].first, p[i + 1].second, phase);
 }
 
-// One thin line, painted as it is walked, without collecting its pixels:
-// they are all different, so each takes the raster operation once, as the
-// collected runs would. False when the pen is wide (or null).
-bool thin_line(Dc& dc, POINT from, POINT to)
-{
-    const Pen& pen = pen_of(dc);
-    if (pen.style == PS_NULL)
-        return true;
-    if (wide(pen))
-        return false;
-    const RECT lim = dc.limits();
-    const std::uint32_t ink = device_pixel(dc, pen.colour);
-    const std::uint32_t gap = device_pixel(dc, dc.state.bk_colour);
-    const int rop = dc.state.rop2;
-    Surface& s = *dc.draw_surface();
-    long long phase = 0;
-    const long long x0 = static_cast<long long>(from.x) + dc.origin.x, y0 = static_cast<long long>(from.y) + dc.origin.y;
-    const long long x1 = static_cast<long long>(to.x) + dc.origin.x, y1 = static_cast<long long>(to.y) + dc.origin.y;
-    if (dc.excluded.empty()) {
-        // Nothing to leave out: each pixel takes the operation where it is.
-        with_rop2(rop, [&](auto op) {
-            thin_walk(lim, pen, dc.state.bk_mode, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
-                if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom)
-                    return;
-                std::uint32_t& d = s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-                                            static_cast<std::size_t>(x)];
-                d = op(v == kGapPixel ? gap : ink, d);
-            });
-        });
-        return true;
+// Thin lines painted as they are walked, without collecting their pixels:
+// a line's pixels are all different, so each takes the raster operation
+// once, as the collected runs would. Made once for a DC with a thin pen
+// (not null, not wide) and a surface, then used for any number of lines.
+class ThinLines {
+public:
+    explicit ThinLines(Dc& dc)
+        : dc_(dc), pen_(pen_of(dc)), lim_(dc.limits()), ink_(device_pixel(dc, pen_.colour)),
+          gap_(device_pixel(dc, dc.state.bk_colour)), rop_(dc.state.rop2), bk_mode_(dc.state.bk_mode),
+          solid_(style_runs(pen_.style).empty()), surface_(*dc.draw_surface())
+    {
     }
-    // Pixels next to each other on a row are painted as one run.
-    long long run_y = 0, run_x0 = 0, run_x1 = 0;
-    std::uint8_t run_v = 0;
-    auto flush = [&] {
-        if (!run_v)
+
+    // The line from `from` to `to` (logical points), its end pixel left out.
+    void line(POINT from, POINT to)
+    {
+        const long long x0 = static_cast<long long>(from.x) + dc_.origin.x;
+        const long long y0 = static_cast<long long>(from.y) + dc_.origin.y;
+        const long long x1 = static_cast<long long>(to.x) + dc_.origin.x;
+        const long long y1 = static_cast<long long>(to.y) + dc_.origin.y;
+        // Every pixel of the line lies in the box of its two ends.
+        if (std::max(x0, x1) < lim_.left || std::min(x0, x1) >= lim_.right || std::max(y0, y1) < lim_.top ||
+            std::min(y0, y1) >= lim_.bottom)
             return;
-        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(run_y) * static_cast<std::size_t>(s.width);
-        const std::uint32_t p = run_v == kGapPixel ? gap : ink;
-        visible_runs(dc, run_y, run_x0, run_x1, [&](long long a, long long b) { rop2_run(row, a, b, rop, p); });
-        run_v = 0;
-    };
-    thin_walk(lim, pen, dc.state.bk_mode, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
-        if (x < lim.left || x >= lim.right || y < lim.top || y >= lim.bottom)
+        if (!dc_.excluded.empty()) {
+            masked_line(x0, y0, x1, y1);
             return;
-        if (run_v == v && run_y == y) {
-            if (x == run_x1) {
-                ++run_x1;
+        }
+        // Nothing to leave out: each pixel takes the operation where it is.
+        with_rop2(rop_, [&](auto op) {
+            if (solid_ && y0 == y1) {
+                // A row: its pixels from x0 toward x1, as one run.
+                long long a = x0 <= x1 ? x0 : x1 + 1, b = x0 <= x1 ? x1 : x0 + 1;
+                a = std::max<long long>(a, lim_.left);
+                b = std::min<long long>(b, lim_.right);
+                std::uint32_t* row = row_of(y0);
+                for (long long x = a; x < b; ++x)
+                    row[x] = op(ink_, row[x]);
                 return;
             }
-            if (x == run_x0 - 1) {
-                --run_x0;
+            if (solid_ && std::min(x0, x1) >= lim_.left && std::max(x0, x1) < lim_.right &&
+                std::min(y0, y1) >= lim_.top && std::max(y0, y1) < lim_.bottom) {
+                // Wholly inside: the walk steps through the surface itself.
+                inside_line(x0, y0, x1, y1, op);
                 return;
+            }
+            auto plot = [&](long long x, long long y, std::uint8_t v) {
+                if (x < lim_.left || x >= lim_.right || y < lim_.top || y >= lim_.bottom)
+                    return;
+                std::uint32_t& d = row_of(y)[x];
+                d = op(v == kGapPixel ? gap_ : ink_, d);
+            };
+            long long phase = 0;
+            if (solid_)
+                thin_walk<true>(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, plot);
+            else
+                thin_walk(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, plot);
+        });
+    }
+
+private:
+    std::uint32_t* row_of(long long y) const
+    {
+        return surface_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_.width);
+    }
+
+    // A solid line whose ends both lie within the limits: the pixels
+    // thin_walk gives, reached by stepping a pointer.
+    template <class Op>
+    void inside_line(long long x0, long long y0, long long x1, long long y1, Op op)
+    {
+        const long long dx = x1 - x0, dy = y1 - y0;
+        const long long adx = std::llabs(dx), ady = std::llabs(dy);
+        const std::ptrdiff_t sx = dx < 0 ? -1 : 1;
+        const std::ptrdiff_t sy = dy < 0 ? -static_cast<std::ptrdiff_t>(surface_.width) : surface_.width;
+        const bool xmajor = adx >= ady;
+        const long long n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
+        const std::ptrdiff_t major = xmajor ? sx : sy, minor = xmajor ? sy : sx;
+        const long long den = 2 * n, inc = 2 * amin;
+        long long rem = n;
+        std::uint32_t* p = row_of(y0) + x0;
+        for (long long i = 0; i < n; ++i) {
+            *p = op(ink_, *p);
+            p += major;
+            rem += inc;
+            if (rem >= den) {
+                rem -= den;
+                p += minor;
             }
         }
+    }
+
+    // With parts of the DC left out: pixels next to each other on a row
+    // are painted as one run, cut around the excluded rectangles.
+    void masked_line(long long x0, long long y0, long long x1, long long y1)
+    {
+        long long run_y = 0, run_x0 = 0, run_x1 = 0;
+        std::uint8_t run_v = 0;
+        auto flush = [&] {
+            if (!run_v)
+                return;
+            std::uint32_t* row = row_of(run_y);
+            const std::uint32_t p = run_v == kGapPixel ? gap_ : ink_;
+            visible_runs(dc_, run_y, run_x0, run_x1, [&](long long a, long long b) { rop2_run(row, a, b, rop_, p); });
+            run_v = 0;
+        };
+        long long phase = 0;
+        thin_walk(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, [&](long long x, long long y, std::uint8_t v) {
+            if (x < lim_.left || x >= lim_.right || y < lim_.top || y >= lim_.bottom)
+                return;
+            if (run_v == v && run_y == y) {
+                if (x == run_x1) {
+                    ++run_x1;
+                    return;
+                }
+                if (x == run_x0 - 1) {
+                    --run_x0;
+                    return;
+                }
+            }
+            flush();
+            run_y = y;
+            run_x0 = x;
+            run_x1 = x + 1;
+            run_v = v;
+        });
         flush();
-        run_y = y;
-        run_x0 = x;
-        run_x1 = x + 1;
-        run_v = v;
-    });
-    flush();
-    return true;
-}
+    }
+
+    Dc& dc_;
+    const Pen& pen_;
+    const RECT lim_;
+    const std::uint32_t ink_, gap_;
+    const int rop_, bk_mode_;
+    const bool solid_;
+    Surface& surface_;
+};
 
 void apply_pen(Dc& dc, const SpanSet& set)
 {
@@ -554,6 +645,21 @@ void line_into(const Dc& dc, SpanSet& set, std::pair<long long, long long> a, st
     set.add(b.first, b.second, kPenPixel);
 }
 
+// The line LineTo draws from `from` to `to` on a DC with a surface.
+void raster_line(Dc& dc, POINT from, POINT to)
+{
+    const Pen& pen = pen_of(dc);
+    if (pen.style == PS_NULL)
+        return;
+    if (!wide(pen)) {
+        ThinLines(dc).line(from, to);
+        return;
+    }
+    SpanSet set(dc.limits());
+    path_outline(dc, set, {from, to}, false);
+    apply_pen(dc, set);
+}
+
 enum class ArcKind { Arc, Chord, Pie };
 
 // Recorded points as the metafile being played places them.
@@ -713,11 +819,7 @@ BOOL LineTo(HDC hdc, int x, int y)
     }
     if (!dc->draw_surface())
         return FALSE;
-    if (thin_line(*dc, from, POINT{x, y}))
-        return TRUE;
-    SpanSet set(dc->limits());
-    path_outline(*dc, set, {from, POINT{x, y}}, false);
-    apply_pen(*dc, set);
+    raster_line(*dc, from, POINT{x, y});
     return TRUE;
 }
 
@@ -743,6 +845,57 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     SpanSet set(dc->limits());
     path_outline(*dc, set, pts, false);
     apply_pen(*dc, set);
+    return TRUE;
+}
+
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !points || !counts || polylines == 0)
+        return FALSE;
+    std::size_t total = 0;
+    for (DWORD i = 0; i < polylines; ++i) {
+        if (counts[i] < 2)
+            return FALSE;
+        total += counts[i];
+    }
+    if (dc->recording_only()) {
+        std::vector<POINT> pts(points, points + total);
+        std::vector<DWORD> n(counts, counts + polylines);
+        dc->record([pts, n](HDC t) {
+            auto mapped = map_points(pts);
+            PolyPolyline(t, mapped.data(), n.data(), static_cast<DWORD>(n.size()));
+        });
+        return TRUE;
+    }
+    if (dc->sink) {
+        const POINT* p = points;
+        for (DWORD i = 0; i < polylines; ++i) {
+            vector_outline(*dc, std::vector<POINT>(p, p + counts[i]), false);
+            p += counts[i];
+        }
+        return TRUE;
+    }
+    if (!dc->draw_surface())
+        return FALSE;
+    const Pen& pen = pen_of(*dc);
+    if (pen.style == PS_NULL)
+        return TRUE;
+    std::optional<ThinLines> thin;
+    if (!wide(pen))
+        thin.emplace(*dc);
+    const POINT* p = points;
+    for (DWORD i = 0; i < polylines; ++i) {
+        if (counts[i] == 2 && thin) {
+            // The two-point polyline is the line alone.
+            thin->line(p[0], p[1]);
+        } else {
+            SpanSet set(dc->limits());
+            path_outline(*dc, set, std::vector<POINT>(p, p + counts[i]), false);
+            apply_pen(*dc, set);
+        }
+        p += counts[i];
+    }
     return TRUE;
 }
 

@@ -128,6 +128,10 @@ void SpanSet::resolve() const
 
 void rop2_run(std::uint32_t* row, long long x0, long long x1, int rop2, std::uint32_t p)
 {
+    if (rop2 == R2_COPYPEN) {
+        fill_pixels(row + x0, x1 - x0, p & 0xFFFFFFu);
+        return;
+    }
     with_rop2(rop2, [&](auto op) {
         for (long long x = x0; x < x1; ++x)
             row[x] = op(p, row[x]);

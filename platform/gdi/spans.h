@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,19 @@ void with_rop2(int rop2, F&& f)
     case R2_NOTXORPEN: f([](std::uint32_t p, std::uint32_t d) { return ~(p ^ d) & 0xFFFFFFu; }); return;
     default: f([rop2](std::uint32_t p, std::uint32_t d) { return apply_rop2(rop2, p, d); }); return;
     }
+}
+
+// Sets n pixels from d to the value v, several to a store.
+inline void fill_pixels(std::uint32_t* d, long long n, std::uint32_t v)
+{
+    long long i = 0;
+    if (n >= 8) {
+        const std::uint32_t four[4] = {v, v, v, v};
+        for (; i + 4 <= n; i += 4)
+            std::memcpy(d + i, four, sizeof four);
+    }
+    for (; i < n; ++i)
+        d[i] = v;
 }
 
 // A binary raster operation applied to pixels [x0, x1) of a row with one

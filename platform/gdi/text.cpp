@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <string_view>
 #include <strings.h>
 #include <unordered_map>
 
@@ -24,29 +25,66 @@ std::unique_ptr<FontEngine>& engine_slot()
     return engine;
 }
 
+// A run of text laid out in the DC's font; `text` is the caller's.
 struct Layout {
-    std::string text;
+    std::string_view text;
     std::vector<int> advances;
     int width = 0;
     int height = 0;
     int ascent = 0;
 };
 
-Layout layout(const Dc& dc, LPCSTR text, int length, const INT* dx)
+// Lays the text out into l, whose room is reused.
+void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx)
 {
-    Layout l;
-    if (text && length > 0)
-        l.text.assign(text, static_cast<std::size_t>(length));
+    l.text = text && length > 0 ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
     const FontFace& face = font_of(dc).resolve();
     l.ascent = face.metrics().ascent;
     l.height = face.metrics().height();
-    l.advances.reserve(l.text.size());
+    l.width = 0;
+    l.advances.clear();
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
         l.advances.push_back(a);
         l.width += a;
     }
-    return l;
+}
+
+// The extent of a run in the DC's font (the layout's width and height).
+SIZE run_extent(const Dc& dc, LPCSTR text, int length)
+{
+    const FontFace& face = font_of(dc).resolve();
+    SIZE size{0, face.metrics().height()};
+    for (int i = 0; text && i < length; ++i)
+        size.cx += face.glyph(static_cast<unsigned char>(text[i])).advance;
+    return size;
+}
+
+// The cosine and sine of an escapement (tenths of a degree, 0..3599),
+// worked out once each.
+void turn(long esc, double& cs, double& sn)
+{
+    switch (esc) {
+    case 0: cs = 1, sn = 0; return;
+    case 900: cs = 0, sn = 1; return;
+    case 1800: cs = -1, sn = 0; return;
+    case 2700: cs = 0, sn = -1; return;
+    default: break;
+    }
+    struct Turn {
+        bool known = false;
+        double cs = 1, sn = 0;
+    };
+    static std::vector<Turn> turns(3600);
+    Turn& t = turns[static_cast<std::size_t>(esc)];
+    if (!t.known) {
+        double a = esc / 10.0 * std::numbers::pi / 180.0;
+        t.cs = std::cos(a);
+        t.sn = std::sin(a);
+        t.known = true;
+    }
+    cs = t.cs;
+    sn = t.sn;
 }
 
 // floor() of a value well within the range of long long, without a call.
@@ -88,21 +126,10 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
         const long long gx0 = left + pen_x + g.left;
-        for (int gy = 0; gy < g.height; ++gy) {
-            const long long my = static_cast<long long>(l.ascent) + g.top + gy;
-            if (my < 0 || my >= h)
-                continue;
-            const std::uint8_t* m = g.mask.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width);
-            // Runs of ink along the glyph's row.
-            for (int gx = 0; gx < g.width;) {
-                while (gx < g.width && !m[gx])
-                    ++gx;
-                int start = gx;
-                while (gx < g.width && m[gx])
-                    ++gx;
-                if (start < gx)
-                    ink(top + my, gx0 + start, gx0 + gx);
-            }
+        for (const GlyphRun& r : g.runs) {
+            const long long my = static_cast<long long>(l.ascent) + g.top + r.y;
+            if (my >= 0 && my < h)
+                ink(top + my, gx0 + r.x0, gx0 + r.x1);
         }
         pen_x += l.advances[i];
     }
@@ -122,7 +149,8 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
 // relative to it wherever the run is drawn.
 struct TurnedRun {
     std::shared_ptr<const FontFace> face;  // kept alive while the run is
-    std::vector<Span> spans;
+    std::vector<Span> spans;  // the ink's runs first, then the frame's
+    std::size_t ink = 0;      // how many of them are ink
 };
 
 TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout& l, double cs, double sn, int ox,
@@ -206,6 +234,9 @@ TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout
                                          static_cast<std::int32_t>(px + 1), v});
         }
     }
+    auto frame = std::stable_partition(run.spans.begin(), run.spans.end(),
+                                       [](const Span& span) { return span.value == kPenPixel; });
+    run.ink = static_cast<std::size_t>(frame - run.spans.begin());
     return run;
 }
 
@@ -216,9 +247,9 @@ const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, double 
     static std::unordered_map<std::string, TurnedRun> kept;
     constexpr std::size_t kKept = 2048;
     const FontFace& face = font.resolve();
-    std::string key;
-    key.reserve(l.text.size() + 4 * l.advances.size() + 48);
-    auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    static std::string key;  // its room is kept
+    key.clear();
+    auto put = [](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
     const FontFace* face_id = &face;
     put(face_id);
     put(esc);
@@ -236,7 +267,7 @@ const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, double 
         kept.clear();
     TurnedRun run = make_turned_run(face, font.lf, l, cs, sn, ox, oy);
     run.face = font.face;
-    return kept.emplace(std::move(key), std::move(run)).first->second;
+    return kept.emplace(key, std::move(run)).first->second;
 }
 
 }  // namespace
@@ -279,8 +310,7 @@ char32_t cp1252_to_unicode(unsigned char c)
 
 SIZE text_extent(const Dc& dc, const std::string& text)
 {
-    Layout l = layout(dc, text.data(), static_cast<int>(text.size()), nullptr);
-    return SIZE{l.width, l.height};
+    return run_extent(dc, text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace gdi
@@ -325,8 +355,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size)
     Dc* dc = find_dc(hdc);
     if (!dc || !size || length < 0 || (length > 0 && !text))
         return FALSE;
-    Layout l = layout(*dc, text, length, nullptr);
-    *size = SIZE{l.width, l.height};
+    *size = run_extent(*dc, text, length);
     return TRUE;
 }
 
@@ -415,7 +444,8 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         return FALSE;
     const Font& font = font_of(*dc);
     const FontFace& face = font.resolve();
-    Layout l = layout(*dc, text, static_cast<int>(length), dx);
+    static Layout l;  // its room is kept
+    layout_into(l, *dc, text, static_cast<int>(length), dx);
     UINT align = dc->state.text_align;
     if (align & TA_UPDATECP) {
         x = dc->state.pos.x;
@@ -451,17 +481,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     // Rotation by the escapement (tenths of a degree, counter-clockwise).
     long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
     double cs, sn;
-    switch (esc) {
-    case 0: cs = 1, sn = 0; break;
-    case 900: cs = 0, sn = 1; break;
-    case 1800: cs = -1, sn = 0; break;
-    case 2700: cs = 0, sn = -1; break;
-    default: {
-        double a = esc / 10.0 * std::numbers::pi / 180.0;
-        cs = std::cos(a);
-        sn = std::sin(a);
-    }
-    }
+    turn(esc, cs, sn);
     // Screen directions: along the baseline u = (cs, -sn), down the cell v = (sn, cs).
     double X = static_cast<double>(x) + dc->origin.x, Y = static_cast<double>(y) + dc->origin.y;
     if (dc->sink) {
@@ -475,7 +495,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         frame.width = w;
         frame.height = h;
         frame.ascent = l.ascent;
-        vector_text(*dc, frame, l.text, l.advances, font, rect && (options & ETO_CLIPPED) ? rect : nullptr);
+        vector_text(*dc, frame, std::string(l.text), l.advances, font, rect && (options & ETO_CLIPPED) ? rect : nullptr);
         if (align & TA_UPDATECP) {
             dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
             dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));
@@ -497,9 +517,9 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     bool opaque = dc->state.bk_mode == OPAQUE;
     Surface& surface = *dc->draw_surface();
     const long long ox_px = static_cast<long long>(x) + dc->origin.x, oy_px = static_cast<long long>(y) + dc->origin.y;
-    for (const Span& span : run.spans) {
-        if (span.value != kPenPixel && !opaque)
-            continue;
+    const std::size_t drawn = opaque ? run.spans.size() : run.ink;
+    for (std::size_t i = 0; i < drawn; ++i) {
+        const Span& span = run.spans[i];
         const long long py = oy_px + span.y;
         if (py < y0 || py >= y1)
             continue;

@@ -144,6 +144,71 @@ TEST_F(DisplayList, ZoomKeepsANotesWorldSizeAndALabelsPixelSize)
     EXPECT_EQ(label_zoomed, label_wide);
 }
 
+// A list of every kind, lines of two pens in runs broken by texts and by
+// dotted lines, replayed whole and record by record alone: the same pixels
+// and the same current position, under the first window, after a zoom and
+// a scroll, and after the letter sizes change.
+TEST_F(DisplayList, ReplayDrawsEveryRecordAsItDrawsAlone)
+{
+    program_settings().max_lettersize = 60;
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    dlist_record(1);
+    for (int i = 0; i < 30; ++i) {
+        double x = 300 + 180.0 * i, y = 200 + 130.0 * (i % 7);
+        SelectObject(dc_, i % 3 ? red : blue);
+        for (int k = 0; k < 4; ++k)  // a closed outline, one record a side
+            dlist_add_line(dc_, PNT2D{x + (k == 1 || k == 2) * 150.0, y + (k >= 2) * 120.0, 0},
+                           PNT2D{x + (k == 0 || k == 1) * 150.0, y + (k == 1 || k == 2) * 120.0, 0}, 0);
+        // Starting on the column where the outline ends, lower down.
+        dlist_add_line(dc_, PNT2D{x, y + 40, 0}, PNT2D{x + 150, y + 2000, 0}, i % 5 == 0 ? 1 : 0);
+        if (i % 4 == 0) {
+            SetTextColor(dc_, RGB(0, 120, 0));
+            dlist_add_scaledtext(dc_, PNT2D{x + 75, y + 60, 0}, "12'6\"", 90.0, (i * 397) % 3600, i % 8 == 0);
+            dlist_add_scaledtext(dc_, PNT2D{x + 75, y + 160, 0}, "R", 60.0, 0, 1);
+        }
+        if (i % 6 == 0)
+            dlist_add_point(dc_, PNT2D{x, y + 300, 0}, i % 12 == 0);
+        if (i % 9 == 0)
+            dlist_add_arc(dc_, PNT2D{x + 200, y, 0}, PNT2D{x, y + 200, 0}, PNT2D{x, y, 0});
+    }
+    dlist_record(0);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+
+    struct Case {
+        WORLD_WINDOW window;
+        double letter_scale;
+        const char* what;
+    } cases[] = {
+        {{6000, 4500, 0, 0}, 1.0, "the first window"},
+        {{4000, 3000, 1000, 750}, 1.0, "zoomed in"},
+        {{4300, 3200, 1300, 950}, 1.0, "scrolled"},
+        {{4300, 3200, 1300, 950}, 1.5, "larger letters"},
+        {{9000, 6750, -1500, -1125}, 1.5, "zoomed out past the edges"},
+    };
+    for (const Case& c : cases) {
+        set_worldwindow(c.window.xmax, c.window.ymax, c.window.xmin, c.window.ymin);
+        program_settings().letter_scale = c.letter_scale;
+        fill(0xFFFFFFu);
+        MoveToEx(dc_, 1, 1, nullptr);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        const std::vector<std::uint32_t> alone = pixels();
+        POINT alone_at{};
+        GetCurrentPositionEx(dc_, &alone_at);
+
+        fill(0xFFFFFFu);
+        MoveToEx(dc_, 1, 1, nullptr);
+        dlist_replay(dc_);
+        EXPECT_GT(inked(), 500) << c.what;
+        EXPECT_EQ(pixels(), alone) << c.what;
+        POINT at{};
+        GetCurrentPositionEx(dc_, &at);
+        EXPECT_EQ(at.x, alone_at.x) << c.what;
+        EXPECT_EQ(at.y, alone_at.y) << c.what;
+        EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << c.what;
+    }
+}
+
 int g_rebuilds = 0;
 int fake_rebuild(int)
 {

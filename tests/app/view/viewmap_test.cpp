@@ -42,6 +42,43 @@ TEST_F(ViewMap, WorldToScreenExamples)
     }
 }
 
+// The mapping taken once gives worldtoscreen's pixels, both coordinates at
+// once too: on half pixels either way, far outside (held at the int32
+// ends), for NaN, and across many points of an offset window.
+TEST_F(ViewMap, ScreenMapGivesWorldToScreensPixels)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    auto same = [](double x, double y) {
+        std::int32_t sx = -99, sy = -99;
+        worldtoscreen(x, y, sx, sy);
+        const SCREEN_MAP map(view_window());
+        ASSERT_TRUE(map.valid());
+        EXPECT_EQ(map.x(x), sx) << x << "," << y;
+        EXPECT_EQ(map.y(y), sy) << x << "," << y;
+        const POINT p = map.pixel(x, y);
+        EXPECT_EQ(p.x, sx) << x << "," << y;
+        EXPECT_EQ(p.y, sy) << x << "," << y;
+    };
+    struct Case {
+        double x, y;
+    } cases[] = {
+        {2.5, 2.5},   {-2.5, -2.5}, {7.5, 5},      {1002.5, 502.5}, {-0.0, -0.0},  {1e12, -1e12},
+        {-1e12, 1e12}, {inf, -inf},  {nan, 3},      {3, nan},        {-7.5, -7.5}, {1000.0 + 1e-9, 500.0 - 1e-9},
+    };
+    for (const Case& c : cases)
+        same(c.x, c.y);
+    // Exactly representable half pixels on a window of 10 units a pixel.
+    set_worldwindow(1000, 1000, -1000, -1000);
+    set_pixelarea(-50, 30, 150, 230);
+    for (double x = -1200; x <= 1200; x += 5)
+        same(x, -x);
+    // An offset window with inexact steps.
+    set_worldwindow(4321.5, 2987.25, 1234.5, 876.75);
+    set_pixelarea(13, 7, 812, 606);
+    for (int i = 0; i < 5000; ++i)
+        same(1000.0 + i * 0.7371, 700.0 + i * 0.4519);
+}
+
 TEST_F(ViewMap, ScreenToWorldInvertsTheMapping)
 {
     double x = 0, y = 0;
