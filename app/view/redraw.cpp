@@ -11,7 +11,6 @@
 #include "app/view/viewhooks.h"
 #include "app/view/viewmap.h"
 #include "model/planview_hooks.h"
-#include "model/runmode.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
@@ -85,11 +84,6 @@ LRESULT planview_redraw(int full, int notify)
         // Nothing to compute: the plan view shows its background only.
         dlist_free();
         planview_clear();
-    } else if (is_regressionrun()) {
-        // The regression run holds the program, unattended, from its start
-        // until it closes it: nobody sees the plan view, and it is not
-        // drawn. Its display list stays out of date, so the first redraw
-        // after the run is full.
     } else if (full || !planview_dlist_current()) {
         if (view_hooks().invalidate_view3d)
             view_hooks().invalidate_view3d();

@@ -8,7 +8,6 @@
 #include "app/view/screendraw.h"
 #include "draw_fixture.h"
 #include "model/gdiobjects.h"
-#include "model/runmode.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
 
@@ -266,24 +265,6 @@ TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
     planview_redraw(0, 0);
     EXPECT_EQ(g_rebuilds, 1);
     EXPECT_TRUE(planview_dlist_current());
-    planview_redraw(0, 0);
-    EXPECT_EQ(g_rebuilds, 1);
-    dc_ = end_counted_redraws();
-}
-
-// The regression run draws nothing on the plan view, full or light; the
-// planes it built leave the list out of date for the first redraw after it.
-TEST_F(DisplayList, TheRegressionRunLeavesThePlanUndrawn)
-{
-    start_counted_redraws(dc_);
-    set_regressionrun(1);
-    count_planes_build();
-    g_rebuilds = 0;
-    for (int full : {1, 0})
-        planview_redraw(full, 0);
-    EXPECT_EQ(g_rebuilds, 0);
-    EXPECT_FALSE(planview_dlist_current());
-    set_regressionrun(0);
     planview_redraw(0, 0);
     EXPECT_EQ(g_rebuilds, 1);
     dc_ = end_counted_redraws();
