@@ -253,13 +253,17 @@ const PLAN_DRAWING& plan_drawing() { return g_plan_drawing; }
 
 void draw_plane_outlines(HDC dc, const PlaneList& planes)
 {
+    // to_plan with the plan's scale and corner read once.
+    const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
+    auto plan_of = [&](const V3D_POINT& v) { return PNT2D{corner_x - upf * v.x, corner_y - upf * v.y, 0}; };
     for (const V3D_POLYLIST& plane : planes) {
         if (!plane.polygon)
             continue;
-        const V3D_POLYGON& p = *plane.polygon;
-        for (int i = 0; i < p.count(); ++i)
+        const std::vector<V3D_POINT>& p = plane.polygon->vertices;
+        const std::size_t count = p.size();
+        for (std::size_t i = 0; i < count; ++i)
             if (p[i].w != EDGE_HIDDEN)
-                dev_line(dc, to_plan(p[i]), to_plan(p[(i + 1) % p.count()]), 0);
+                dev_line(dc, plan_of(p[i]), plan_of(p[i + 1 == count ? 0 : i + 1]), 0);
     }
 }
 

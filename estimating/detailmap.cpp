@@ -22,6 +22,19 @@ constexpr double EPS = geom::EPS;
 
 V3D_POINT plan(const V3D_POINT& p) { return {p.x, p.y, 0.0, p.w}; }
 
+// vec_unit, in line: the same operations in the same order.
+V3D_POINT unit_of(const V3D_POINT& a)
+{
+    V3D_POINT u{a.x, a.y, a.z, 1.0};
+    const double len = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    if (len == 0.0)
+        return u;
+    u.x /= len;
+    u.y /= len;
+    u.z /= len;
+    return u;
+}
+
 // Parameter of p on the plan segment a-b, -1 when off it.
 bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
@@ -251,14 +264,20 @@ double plane_eave_angle(const V3D_POINT& n)
 
 double angle_between_planes(const V3D_POINT& n1, const V3D_POINT& n2, const V3D_POINT& edge_dir)
 {
+    // The kernel's cross product and unit vector, written out here: a plan
+    // drawing asks this once per shared edge.
     auto up = [&](const V3D_POINT& n) {
-        V3D_POINT u;
-        vec_cross(edge_dir, n, u);
-        if (u.z < 0.0)
-            u = vec_scale(u, -1.0);
-        return vec_unit(u);
+        V3D_POINT u{edge_dir.y * n.z - edge_dir.z * n.y, edge_dir.z * n.x - edge_dir.x * n.z,
+                    edge_dir.x * n.y - edge_dir.y * n.x, 1.0};
+        if (u.z < 0.0) {
+            u.x *= -1.0;
+            u.y *= -1.0;
+            u.z *= -1.0;
+        }
+        return unit_of(u);
     };
-    double c = vec_dot(up(n1), up(n2));
+    const V3D_POINT u1 = up(n1), u2 = up(n2);
+    double c = u1.x * u2.x + u1.y * u2.y + u1.z * u2.z;
     return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
 }
 
@@ -438,7 +457,7 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                 continue;
             const V3D_POINT& c = pp[j];
             const V3D_POINT& d = pp[(j + 1) % pc];
-            shared[static_cast<std::size_t>(role - ROLES)].push_back({&P, c, d, vec_unit(vec_sub(c, d))});
+            shared[static_cast<std::size_t>(role - ROLES)].push_back({&P, c, d, unit_of(vec_sub(c, d))});
         }
     }
     NodeOverrides overrides(node.section_no);
@@ -461,7 +480,7 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                                        unshared_angle(role->kind, nn), -1);
                 continue;
             }
-            const V3D_POINT ab = vec_unit(vec_sub(b, a));
+            const V3D_POINT ab = unit_of(vec_sub(b, a));
             for (const SharedEdge& edge : shared[static_cast<std::size_t>(role - ROLES)]) {
                 if (edge.plane == &N)
                     continue;
@@ -496,7 +515,7 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                     continue;
                 V3D_POINT pn;
                 plane_normal(P, pn);
-                double angle = angle_between_planes(nn, pn, vec_unit(vec_sub(to, from)));
+                double angle = angle_between_planes(nn, pn, unit_of(vec_sub(to, from)));
                 if (role->kind == 5)
                     angle = 180.0 - angle;
                 if (overrides.covers(from.x, from.y, to.x, to.y))

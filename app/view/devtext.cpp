@@ -70,19 +70,43 @@ int tenths(double angle) { return static_cast<int>(angle * 10.0); }
 // Moves an anchor from the text box's aligned point to its bottom start:
 // row 0 (top) by h, row 1 by h / 2 along angle + 270; column 1 by w / 2,
 // column 2 by w along angle + 180.
+// pnt_at_bearing with the cosine and sine of the last bearing kept: a plan's
+// labels come in a few angles, and each label steps twice.
+struct BearingStep {
+    double bearing = 0.0;
+    double c = 1.0, s = 0.0;
+    void step(PNT2D& out, const PNT2D& p, double d, double a)
+    {
+        if (a == 0.0 || a == 90.0 || a == 180.0 || a == 270.0) {
+            pnt_at_bearing(out, p, d, a);
+            return;
+        }
+        if (a != bearing) {
+            bearing = a;
+            c = std::cos(a * geom::DEG_TO_RAD);
+            s = std::sin(a * geom::DEG_TO_RAD);
+        }
+        const double x = p.x - d * c;
+        const double y = p.y - d * s;
+        out.x = x;
+        out.y = y;
+    }
+};
+
 void move_anchor(PNT2D& a, int align, double angle, double w, double h)
 {
+    static BearingStep up, back;
     int row = align / 3, col = align % 3;
     PNT2D p = a;
     if (row == 0)
-        pnt_at_bearing(p, a, h, normalize_angle(angle + 270.0));
+        up.step(p, a, h, normalize_angle(angle + 270.0));
     else if (row == 1)
-        pnt_at_bearing(p, a, h / 2.0, normalize_angle(angle + 270.0));
+        up.step(p, a, h / 2.0, normalize_angle(angle + 270.0));
     PNT2D q = p;
     if (col == 1)
-        pnt_at_bearing(q, p, w / 2.0, normalize_angle(angle + 180.0));
+        back.step(q, p, w / 2.0, normalize_angle(angle + 180.0));
     else if (col == 2)
-        pnt_at_bearing(q, p, w, normalize_angle(angle + 180.0));
+        back.step(q, p, w, normalize_angle(angle + 180.0));
     a = q;
 }
 
