@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <tuple>
+#include <utility>
 #include <string_view>
 
 #include "app/view/drawmath.h"
@@ -50,13 +52,22 @@ struct SCALED_TEXT_WORK {
     PNT2D at{};
 };
 
-// A record other than a solid line: its figure, its text kept in the list's
-// texts (from `text_at`, `text_size` characters and a NUL), and for a
-// scaled text the replay's work.
+// A record other than a solid line or a scaled text: its figure, and its
+// text kept in the list's texts (from `text_at`, `text_size` characters and
+// a NUL).
 struct FIGURE_RECORD {
     FIGURE figure;  // its text is left empty here
     std::uint32_t text_at = 0, text_size = 0;
-    SCALED_TEXT_WORK work;
+};
+
+// A scaled text: what it needs of a figure.
+struct SCALED_TEXT_RECORD {
+    PNT2D p{};
+    double height = 0.0;
+    COLORREF colour = 0;
+    std::int32_t angle = 0;
+    std::int32_t centred = 0;
+    std::uint32_t text_at = 0, text_size = 0;
 };
 
 // A step of the list: a run of solid lines drawn with one pen, their ends
@@ -66,20 +77,32 @@ struct STEP {
     std::int32_t kind = DLIST_LINE;
     std::uint32_t node = 0;   // the (first) record's number in drawing order
     std::uint32_t lines = 0;  // a run of solid lines: how many (0: one other record)
-    std::uint32_t first = 0;  // the run's first line in `line_ends`, or the record in `figures`
+    std::uint32_t first = 0;  // the run's first line in `line_ends`, the record in `scaled`
+                              // (scaled texts) or in `figures`
     HPEN pen = nullptr;       // figures: the record's pen
 };
 
+// The point flags of a line's ends, kept only where either is not 0.
+struct LINE_FLAGS {
+    std::uint32_t line = 0;  // in `line_ends`
+    std::int32_t p = 0, q = 0;
+};
+
 // The list is kept as the replay walks it: recording a solid line extends
-// the run of lines before it when the pen is the same.
+// the run of lines before it when the pen is the same. A new recording
+// writes over the old one's room.
 struct DLIST_STATE {
     bool recording = false;
     std::uint32_t count = 0;  // records
     std::vector<STEP> steps;
-    std::vector<std::array<double, 4>> line_ends;      // x1, y1, x2, y2
-    std::vector<std::array<std::int32_t, 2>> line_flags;  // the ends' point flags
+    std::vector<std::array<double, 4>> line_ends;  // x1, y1, x2, y2
+    std::vector<LINE_FLAGS> line_flags;            // by line
     std::vector<FIGURE_RECORD> figures;
+    std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
+    // The scaled texts' work, one for each of `scaled` from the first replay
+    // of a recording on.
+    std::vector<SCALED_TEXT_WORK> works;
     KEPT_FONTS fonts{64};
     // Room reused by every replay.
     std::vector<POINT> pixels;
@@ -102,64 +125,104 @@ COLORREF pen_colour(HPEN pen)
     return RGB(0, 0, 0);
 }
 
-// Puts the list's vectors back to `steps` steps (and what they point to)
-// after a record could not be added whole.
-void drop_partial(std::size_t steps, std::size_t lines, std::size_t figures, std::size_t texts)
+// How long each of the list's vectors is.
+struct LIST_SIZES {
+    std::size_t steps, lines, flags, figures, scaled, texts;
+};
+
+LIST_SIZES list_sizes()
+{
+    const DLIST_STATE& s = state();
+    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+}
+
+// Takes back what was added of a record that could not be added whole.
+void drop_partial(const LIST_SIZES& was)
 {
     DLIST_STATE& s = state();
-    s.steps.resize(std::min(steps, s.steps.size()));
-    s.line_ends.resize(std::min(lines, s.line_ends.size()));
-    s.line_flags.resize(std::min(lines, s.line_flags.size()));
-    s.figures.resize(std::min(figures, s.figures.size()));
-    s.texts.resize(std::min(texts, s.texts.size()));
+    s.steps.resize(std::min(was.steps, s.steps.size()));
+    s.line_ends.resize(std::min(was.lines, s.line_ends.size()));
+    s.line_flags.resize(std::min(was.flags, s.line_flags.size()));
+    s.figures.resize(std::min(was.figures, s.figures.size()));
+    s.scaled.resize(std::min(was.scaled, s.scaled.size()));
+    s.texts.resize(std::min(was.texts, s.texts.size()));
     if (!s.steps.empty() && s.steps.back().lines)
         s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
 }
 
+// Adds a step and counts its record; a record left out (no memory) leaves
+// the list as it was: the replay lacks it until the next full redraw.
+template <typename ADD>
+void append(ADD&& add)
+{
+    const LIST_SIZES was = list_sizes();
+    try {
+        add(state());
+        ++state().count;
+    } catch (const std::bad_alloc&) {
+        drop_partial(was);
+    }
+}
+
 void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
-    DLIST_STATE& s = state();
-    const std::size_t steps = s.steps.size(), lines = s.line_ends.size();
-    try {
+    append([&](DLIST_STATE& s) {
+        const auto line = static_cast<std::uint32_t>(s.line_ends.size());
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
-        s.line_flags.push_back({p.flag, q.flag});
+        if (p.flag || q.flag)
+            s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
         if (!s.steps.empty() && s.steps.back().lines && s.steps.back().pen == pen)
             ++s.steps.back().lines;
         else
-            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, static_cast<std::uint32_t>(lines), pen});
-        ++s.count;
-    } catch (const std::bad_alloc&) {
-        // Left out: the replay lacks it until the next full redraw.
-        drop_partial(steps, lines, s.figures.size(), s.texts.size());
-    }
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen});
+    });
+}
+
+// Keeps a text (with its NUL) in the list's texts: where and how long.
+std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
+{
+    std::vector<char>& texts = state().texts;
+    const auto at = static_cast<std::uint32_t>(texts.size());
+    const std::size_t n = std::strlen(text);
+    texts.insert(texts.end(), text, text + n + 1);
+    return {at, static_cast<std::uint32_t>(n)};
 }
 
 void append_figure(const FIGURE& f, const char* text)
 {
-    DLIST_STATE& s = state();
-    const std::size_t steps = s.steps.size(), figures = s.figures.size(), texts = s.texts.size();
-    try {
+    append([&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.figures.size());
         FIGURE_RECORD& r = s.figures.emplace_back();
         r.figure = f;
-        if (text) {
-            const std::size_t n = std::strlen(text);
-            r.text_at = static_cast<std::uint32_t>(texts);
-            r.text_size = static_cast<std::uint32_t>(n);
-            s.texts.insert(s.texts.end(), text, text + n + 1);
-        }
-        s.steps.push_back(STEP{f.kind, s.count, 0, static_cast<std::uint32_t>(figures), f.pen});
-        ++s.count;
-    } catch (const std::bad_alloc&) {
-        drop_partial(steps, s.line_ends.size(), figures, texts);
-    }
+        if (text)
+            std::tie(r.text_at, r.text_size) = keep_text(text);
+        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen});
+    });
 }
 
-// A kept record as it is drawn.
+std::string_view text_of(std::uint32_t at, std::uint32_t size)
+{
+    return size ? std::string_view(state().texts.data() + at, size) : std::string_view("");
+}
+
+// Kept records as they are drawn.
 FIGURE figure_of(const FIGURE_RECORD& r)
 {
     FIGURE f = r.figure;
-    if (r.text_size)
-        f.text = std::string_view(state().texts.data() + r.text_at, r.text_size);
+    f.text = text_of(r.text_at, r.text_size);
+    return f;
+}
+
+FIGURE figure_of(const SCALED_TEXT_RECORD& r)
+{
+    FIGURE f;
+    f.kind = DLIST_SCALEDTEXT;
+    f.colour = r.colour;
+    f.centred = r.centred;
+    f.angle = r.angle;
+    f.height = r.height;
+    f.p = r.p;
+    f.text = text_of(r.text_at, r.text_size);
     return f;
 }
 
@@ -330,7 +393,9 @@ void dlist_record(int on)
         s.line_ends.clear();
         s.line_flags.clear();
         s.figures.clear();
+        s.scaled.clear();
         s.texts.clear();
+        s.works.clear();
     }
     state().recording = on != 0;
 }
@@ -395,14 +460,18 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 {
     if (!state().recording || !text || !*text)
         return;
-    FIGURE f;
-    f.kind = DLIST_SCALEDTEXT;
-    f.colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
-    f.centred = centred;
-    f.angle = angle;
-    f.height = height;
-    f.p = anchor;
-    append_figure(f, text);
+    const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
+    append([&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.scaled.size());
+        SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
+        r.p = anchor;
+        r.height = height;
+        r.colour = colour;
+        r.angle = angle;
+        r.centred = centred;
+        std::tie(r.text_at, r.text_size) = keep_text(text);
+        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr});
+    });
 }
 
 void dlist_free()
@@ -411,14 +480,23 @@ void dlist_free()
     s.count = 0;
     std::vector<STEP>().swap(s.steps);
     std::vector<std::array<double, 4>>().swap(s.line_ends);
-    std::vector<std::array<std::int32_t, 2>>().swap(s.line_flags);
+    std::vector<LINE_FLAGS>().swap(s.line_flags);
     std::vector<FIGURE_RECORD>().swap(s.figures);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
     std::vector<char>().swap(s.texts);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works);
     std::vector<POINT>().swap(s.pixels);
     s.fonts.forget();
 }
 
 namespace {
+
+// The one record of a step that is not a run of lines, as it is drawn.
+FIGURE step_figure(const STEP& step)
+{
+    const DLIST_STATE& s = state();
+    return step.kind == DLIST_SCALEDTEXT ? figure_of(s.scaled[step.first]) : figure_of(s.figures[step.first]);
+}
 
 // Record `line` of step `k` (a run's line, or the step's one record) as read.
 DLIST_NODE node_at(std::size_t k, std::size_t line)
@@ -427,15 +505,18 @@ DLIST_NODE node_at(std::size_t k, std::size_t line)
     const STEP& step = s.steps[k];
     DLIST_NODE n;
     if (step.lines) {
-        const std::size_t i = step.first + line;
+        const auto i = static_cast<std::uint32_t>(step.first + line);
         const std::array<double, 4>& e = s.line_ends[i];
+        auto flags = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), i,
+                                      [](const LINE_FLAGS& f, std::uint32_t l) { return f.line < l; });
+        const bool flagged = flags != s.line_flags.end() && flags->line == i;
         n.kind = DLIST_LINE;
         n.pen = step.pen;
-        n.p = PNT2D{e[0], e[1], s.line_flags[i][0]};
-        n.q = PNT2D{e[2], e[3], s.line_flags[i][1]};
+        n.p = PNT2D{e[0], e[1], flagged ? flags->p : 0};
+        n.q = PNT2D{e[2], e[3], flagged ? flags->q : 0};
         return n;
     }
-    const FIGURE f = figure_of(s.figures[step.first]);
+    const FIGURE f = step_figure(step);
     n.kind = f.kind;
     n.pen = f.pen;
     n.colour = f.colour;
@@ -576,10 +657,9 @@ struct SCALED_TEXT_RUN {
     }
 };
 
-void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, FIGURE_RECORD& r)
+void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
+                            SCALED_TEXT_WORK& work)
 {
-    const FIGURE n = figure_of(r);
-    SCALED_TEXT_WORK& work = r.work;
     HDC hdc = run.modes.hdc;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
@@ -588,6 +668,7 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, FIGURE_
     if (work.fonts_made != state().fonts.generation() || work.world_width != world_width ||
         work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
         work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
+        const FIGURE n = figure_of(r);
         // Making a font may forget the kept ones: none of them stays selected.
         SelectObject(hdc, run.modes.font);
         HFONT font = scaledtext_font(n);
@@ -607,12 +688,12 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, FIGURE_
         SelectObject(hdc, font);
         run.font = font;
     }
-    if (n.colour != run.colour) {
-        SetTextColor(hdc, n.colour);
-        run.colour = n.colour;
+    if (r.colour != run.colour) {
+        SetTextColor(hdc, r.colour);
+        run.colour = r.colour;
     }
     const POINT at = map.pixel(work.at.x, work.at.y);
-    TextOutA(hdc, at.x, at.y, n.text.data(), static_cast<int>(n.text.size()));
+    TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
 }
 
 }  // namespace
@@ -635,7 +716,7 @@ void dlist_replay(HDC hdc)
         for (const STEP& step : s.steps) {
             if (!step.lines) {
                 pens.use(step.kind, step.pen);
-                replay_figure(hdc, figure_of(s.figures[step.first]));
+                replay_figure(hdc, step_figure(step));
                 pens.follow();
                 continue;
             }
@@ -650,6 +731,8 @@ void dlist_replay(HDC hdc)
             }
         }
     } else {
+        if (s.works.size() < s.scaled.size())
+            s.works.resize(s.scaled.size());
         // Where the last run of lines ended: the current position, moved
         // there before anything else draws and at the end.
         POINT line_end{0, 0};
@@ -672,9 +755,10 @@ void dlist_replay(HDC hdc)
             if (step.kind == DLIST_SCALEDTEXT) {
                 // Consecutive scaled texts share the modes they are written
                 // in. Writing text uses no pen: the one in place stays.
-                SCALED_TEXT_RUN run(hdc, s.figures[step.first].figure.colour);
+                SCALED_TEXT_RUN run(hdc, s.scaled[step.first].colour);
                 for (;; ++k) {
-                    replay_kept_scaledtext(run, map, s.figures[s.steps[k].first]);
+                    const std::uint32_t t = s.steps[k].first;
+                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t]);
                     if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }
@@ -682,7 +766,7 @@ void dlist_replay(HDC hdc)
                 continue;
             }
             pens.use(step.kind, step.pen);
-            replay_figure(hdc, figure_of(s.figures[step.first]));
+            replay_figure(hdc, step_figure(step));
             pens.follow();
         }
         settle();

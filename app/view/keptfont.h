@@ -3,6 +3,7 @@
 // font: a plan writes thousands of texts in a few sizes and angles. The
 // users never leave a kept font selected in a context, so the whole set can
 // be deleted when it is full or dropped.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -39,7 +40,9 @@ private:
     using MAP = std::unordered_map<KEY, HFONT, KEY_HASH>;
 
     MAP fonts_;
-    const MAP::value_type* last_ = nullptr;  // the font found last
+    // The fonts found last, the latest first: texts in a row mostly share
+    // one of a few fonts.
+    std::array<const MAP::value_type*, 4> recent_{};
     std::size_t limit_;
     std::uint64_t generation_ = 1;
 };
