@@ -1,82 +1,91 @@
 #include "app/view/keptfont.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-// A logical font's 60 bytes as seven 8-byte words and a 4-byte tail.
-struct LOGFONT_WORDS {
-    std::uint64_t w[7];
-    std::uint32_t tail;
-    explicit LOGFONT_WORDS(const LOGFONTA& lf)
-    {
-        static_assert(sizeof w + sizeof tail == sizeof(LOGFONTA));
-        std::memcpy(w, &lf, sizeof w);
-        std::memcpy(&tail, reinterpret_cast<const char*>(&lf) + sizeof w, sizeof tail);
-    }
-};
+// The style bytes and the face: five 8-byte words from byte 20 on.
+std::uint64_t rest_word(const LOGFONTA& lf, std::size_t i)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, &lf.lfItalic + 8 * i, sizeof w);
+    return w;
+}
 
+// Fonts mostly differ in their sizes or angles: those are compared first.
 bool same_logfont(const LOGFONTA& a, const LOGFONTA& b)
 {
-    const LOGFONT_WORDS x(a), y(b);
-    std::uint64_t differ = x.tail ^ y.tail;
-    for (int i = 0; i < 7; ++i)
-        differ |= x.w[i] ^ y.w[i];
-    return differ == 0;
+    static_assert(offsetof(LOGFONTA, lfItalic) == 20 && sizeof(LOGFONTA) == 60);
+    if (a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
+        a.lfOrientation != b.lfOrientation || a.lfWeight != b.lfWeight)
+        return false;
+    for (std::size_t i = 0; i < 5; ++i)
+        if (rest_word(a, i) != rest_word(b, i))
+            return false;
+    return true;
+}
+
+// Sizes, angles and weight (fonts that differ in their style or face alone
+// share a hash), spread over the high bits.
+std::uint64_t logfont_hash(const LOGFONTA& lf)
+{
+    auto u = [](LONG v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
+    std::uint64_t h = (u(lf.lfHeight) | u(lf.lfWidth) << 32) * 0x9E3779B97F4A7C15ull ^
+                      (u(lf.lfEscapement) | u(lf.lfOrientation) << 32) * 0xC2B2AE3D27D4EB4Full ^
+                      u(lf.lfWeight) * 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    return h * 0x9E3779B97F4A7C15ull;
 }
 
 }  // namespace
-
-bool KEPT_FONTS::KEY::operator==(const KEY& other) const { return same_logfont(lf, other.lf); }
-
-std::size_t KEPT_FONTS::KEY_HASH::operator()(const KEY& key) const noexcept
-{
-    const LOGFONT_WORDS x(key.lf);
-    std::uint64_t h = x.tail;
-    for (std::uint64_t word : x.w)
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-}
 
 KEPT_FONTS::KEPT_FONTS(std::size_t limit) : limit_(limit)
 {
     // The drawing layer's objects are set up before this set: a set that
     // lives to the program's end deletes its fonts while they still exist.
     GetStockObject(SYSTEM_FONT);
+    std::size_t slots = 2;
+    for (shift_ = 63; slots < 2 * limit_; slots *= 2)
+        --shift_;
+    slots_.assign(slots, 0);
+    kept_.reserve(limit_);
 }
 
 HFONT KEPT_FONTS::font(const LOGFONTA& lf)
 {
-    for (std::size_t i = 0; i < recent_.size() && recent_[i]; ++i) {
-        const MAP::value_type* kept = recent_[i];
-        if (same_logfont(kept->first.lf, lf)) {
-            std::copy_backward(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(i),
-                               recent_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            recent_[0] = kept;
-            return kept->second;
+    // Texts in a row mostly share their font.
+    if (last_ && same_logfont(kept_[last_ - 1].lf, lf))
+        return kept_[last_ - 1].font;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(logfont_hash(lf) >> shift_);
+    for (; slots_[i]; i = (i + 1) & mask) {
+        const KEPT& k = kept_[slots_[i] - 1];
+        if (same_logfont(k.lf, lf)) {
+            last_ = slots_[i];
+            return k.font;
         }
     }
-    const KEY key{lf};
-    auto it = fonts_.find(key);
-    if (it == fonts_.end()) {
-        if (fonts_.size() >= limit_)
-            forget();
-        HFONT made = CreateFontIndirectA(&lf);
-        if (!made)
-            return nullptr;
-        it = fonts_.emplace(key, made).first;
+    if (kept_.size() >= limit_) {
+        forget();
+        i = static_cast<std::size_t>(logfont_hash(lf) >> shift_);
     }
-    std::copy_backward(recent_.begin(), recent_.end() - 1, recent_.end());
-    recent_[0] = &*it;
-    return it->second;
+    HFONT made = CreateFontIndirectA(&lf);
+    if (!made)
+        return nullptr;
+    kept_.push_back(KEPT{lf, made});
+    slots_[i] = static_cast<std::uint32_t>(kept_.size());
+    last_ = kept_.size();
+    return made;
 }
 
 void KEPT_FONTS::forget()
 {
-    for (const auto& [key, font] : fonts_)
-        DeleteObject(font);
-    fonts_.clear();
-    recent_.fill(nullptr);
+    for (const KEPT& k : kept_)
+        DeleteObject(k.font);
+    kept_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+    last_ = 0;
     ++generation_;
 }

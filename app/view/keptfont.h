@@ -3,10 +3,9 @@
 // font: a plan writes thousands of texts in a few sizes and angles. The
 // users never leave a kept font selected in a context, so the whole set can
 // be deleted when it is full or dropped.
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/gdi.h"
 
@@ -23,26 +22,21 @@ public:
     HFONT font(const LOGFONTA& lf);
     // Deletes the kept fonts.
     void forget();
-    std::size_t size() const { return fonts_.size(); }
+    std::size_t size() const { return kept_.size(); }
     // Grows whenever the kept fonts are deleted: a font found while this
     // stays the same is still alive.
     std::uint64_t generation() const { return generation_; }
 
 private:
-    // A logical font compared and hashed by its bytes.
-    struct KEY {
+    struct KEPT {
         LOGFONTA lf;
-        bool operator==(const KEY& other) const;
+        HFONT font;
     };
-    struct KEY_HASH {
-        std::size_t operator()(const KEY& key) const noexcept;
-    };
-    using MAP = std::unordered_map<KEY, HFONT, KEY_HASH>;
-
-    MAP fonts_;
-    // The fonts found last, the latest first: texts in a row mostly share
-    // one of a few fonts.
-    std::array<const MAP::value_type*, 4> recent_{};
+    std::vector<KEPT> kept_;
+    // Open addressing over a power of two: 0 free, else a place in kept_ + 1.
+    std::vector<std::uint32_t> slots_;
+    int shift_ = 64;  // 64 - log2 of the slots
     std::size_t limit_;
+    std::size_t last_ = 0;  // the font found last: its place in kept_ + 1, 0 none
     std::uint64_t generation_ = 1;
 };
