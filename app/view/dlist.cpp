@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <tuple>
 #include <utility>
-#include <string_view>
 
 #include "app/view/drawmath.h"
 #include "app/view/keptfont.h"

@@ -21,7 +21,8 @@ enum DLIST_KIND : std::int32_t {
     DLIST_SCALEDTEXT = 4,
 };
 
-// One record. Which fields count depends on the kind:
+// One record as it is read back (or made by hand to be drawn alone). Which
+// fields count depends on the kind:
 // point: pen, p, style (1 a five-pixel cross, else a dot with four arms);
 // line: pen, p, q, style (0 solid, 1 dotted in the pen's colour, -1 dotted
 // in the background colour); arc: pen, p (start), q (end), c (centre);
