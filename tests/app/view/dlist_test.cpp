@@ -320,6 +320,39 @@ TEST_F(DisplayList, ReadsBackEveryRecordAsRecorded)
     expect_read(second);
 }
 
+// The replay keeps each scaled text's font and anchor between replays; a
+// new recording with as many texts, elsewhere and in other sizes, replays
+// its own.
+TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
+{
+    program_settings().max_lettersize = 60;
+    auto record_texts = [&](double x, double height, const char* text) {
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 4; ++i)
+            dlist_add_scaledtext(dc_, PNT2D{x, 600.0 + 900 * i, 0}, text, height, 0, i % 2);
+        dlist_record(0);
+    };
+    auto replayed = [&] {
+        fill(0xFFFFFFu);
+        dlist_replay(dc_);
+        return pixels();
+    };
+    auto alone = [&] {
+        fill(0xFFFFFFu);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        return pixels();
+    };
+    record_texts(1500, 150.0, "OLD");
+    const std::vector<std::uint32_t> first = replayed();
+    EXPECT_EQ(first, alone());
+    record_texts(4000, 90.0, "NEW TEXT");
+    const std::vector<std::uint32_t> second = replayed();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, alone());
+}
+
 int g_rebuilds = 0;
 int fake_rebuild(int)
 {
