@@ -54,8 +54,8 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 void dlist_free();
 
 // The records in drawing order. The list keeps them in a compact form of its
-// own; each is read as a DLIST_NODE made for the reader (a copy). What is
-// read stays valid until the list changes.
+// own; each is read as a DLIST_NODE made for the reader (a copy). An
+// iterator is valid until the list changes.
 class DLIST_NODES {
 public:
     class iterator {
