@@ -164,13 +164,10 @@ void append(ADD&& add)
     }
 }
 
-// The most frequent record: kept without taking the other vectors' sizes.
 void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
-    DLIST_STATE& s = state();
-    const auto line = static_cast<std::uint32_t>(s.line_ends.size());
-    const std::size_t flags = s.line_flags.size();
-    try {
+    append([&](DLIST_STATE& s) {
+        const auto line = static_cast<std::uint32_t>(s.line_ends.size());
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
         if (p.flag || q.flag)
             s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
@@ -178,12 +175,7 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
             ++s.steps.back().lines;
         else
             s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen});
-        ++s.count;
-    } catch (const std::bad_alloc&) {
-        // Left out: the replay lacks it until the next full redraw.
-        s.line_ends.resize(line);
-        s.line_flags.resize(flags);
-    }
+    });
 }
 
 // Keeps a text (with its NUL) in the list's texts: where and how long.
