@@ -36,8 +36,15 @@
 namespace {
 
 CoverageList g_list;
-std::uint64_t g_change = 1;
 int g_view3d_rebuild = 0;
+
+// Frees the nodes and the hidden-surface scene built from them, without
+// counting a build: a rebuild counts once, when its planes are made.
+void clear_list()
+{
+    free_bsp_tree();
+    g_list.clear();
+}
 
 template <typename... Args>
 std::string printf_text(const char* format, Args... args)
@@ -239,7 +246,7 @@ void run_node_passes(CoverageList& list, int type)
 
 void rebuild_list(int type)
 {
-    free_view3d_sections();
+    clear_list();
     SECT_REC root;
     if (s_get_rec(0, root) != -1) {
         SECT_REC sect = root;
@@ -276,13 +283,8 @@ int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
 
-CoverageList& coverage_list()
-{
-    ++g_change;
-    return g_list;
-}
+CoverageList& coverage_list() { return g_list; }
 const CoverageList& coverage_list_read() { return g_list; }
-std::uint64_t coverage_change() { return g_change; }
 
 void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 {
@@ -325,9 +327,9 @@ int& view3d_rebuild_request() { return g_view3d_rebuild; }
 
 void free_view3d_sections()
 {
-    free_bsp_tree();
-    g_list.clear();
-    ++g_change;
+    clear_list();
+    // No planes left: what was worked out from the old ones goes with them.
+    count_planes_build();
 }
 
 void purge_empty_sections(CoverageList& nodes)
@@ -342,7 +344,6 @@ void purge_empty_sections(CoverageList& nodes)
 
 V3D_SECTLIST* find_coverage_node(int section_no)
 {
-    ++g_change;
     for (V3D_SECTLIST& node : g_list) {
         if (node.owner == OWNER_SECTION && node.section_no == section_no)
             return &node;
@@ -370,12 +371,6 @@ int metaldata_to_view3d(int type)
     }
     // One "invalid height" message at most in the whole rebuild.
     RoofRebuildScope rebuild_scope;
-    // The list may change anywhere in here, and after it by what the
-    // rebuild's drawing handed out.
-    ++g_change;
-    struct ChangedAfter {
-        ~ChangedAfter() { ++g_change; }
-    } changed_after;
     SECT_NODE* saved = current_section();
     const bool pushed = fd_push(saved) != 0;
     set_current_section(nullptr);
