@@ -305,16 +305,11 @@ void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 
 int copy_panel_size_row(V3D_SECTLIST& node, int material, double width, double length)
 {
-    opn_metpan();
-    METPAN_REC rec;
-    int found = get_metpan_rec(material, rec);
-    cls_metpan();
-    int row = -1;
-    if (found == 1)
-        row = find_panel_size(width, length, rec.size_count, rec.sizes);
+    const METPAN_REC* rec = find_metpan_rec(material);
+    const int row = rec ? find_panel_size(width, length, rec->size_count, rec->sizes) : -1;
     if (row < 0)
         return 0;
-    const PANEL_SIZE& size = rec.sizes[static_cast<std::size_t>(row)];
+    const PANEL_SIZE& size = rec->sizes[static_cast<std::size_t>(row)];
     node.tile_interval = size.tile_interval / 12.0;
     node.start_offset = size.start_offset / 12.0;
     node.min_length = round_length_feet(std::fabs(size.min_length));

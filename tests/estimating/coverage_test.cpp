@@ -3,9 +3,12 @@
 // details of a hip and a gable roof.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "app/view/drawoptions.h"
 #include "model/settings.h"
@@ -25,10 +28,12 @@
 #include "model/namelist.h"
 #include "model/settings.h"
 #include "model/storehooks.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -208,6 +213,94 @@ TEST_F(RebuildTest, SizeRowValuesAreCopied)
     EXPECT_EQ(hip.horz_step, 0.25);
     EXPECT_EQ(hip.min_action, 'D');
     EXPECT_EQ(hip.step_action, 'A');
+}
+
+// The rebuild takes its panel records from the records kept in memory: a
+// record changed on the disk by another program and one written by this
+// program are both seen at the next rebuild, in the size row copied to the
+// node and in the accessories counted from the record; while the file
+// stands still a rebuild does not open it.
+TEST_F(RebuildTest, PanelRecordsChangedOnTheDiskOrWrittenHereAreSeenByTheRebuild)
+{
+    store_items({item(5, 'D')});
+    detail_list().records = {};
+    detail_list().loaded = true;
+    write_detaillist();
+    free_detail_list();
+    hip_and_gable();
+    // Panel 0 with a tile interval (inches) in its size row and an
+    // accessory (item 5) of so many a strip.
+    auto write_panel = [](double interval, double per_strip) {
+        METPAN_REC rec = default_metpan_rec();
+        rec.sizes[0].tile_interval = interval;
+        rec.accessory_count = 1;
+        rec.accessory_ids[0] = 5;
+        rec.accessory_qty[0] = per_strip;
+        rec.accessory_unit[0] = 'T';
+        metpan_list().records = {rec};
+        metpan_list().loaded = true;
+        ASSERT_TRUE(write_metpanlist());
+        free_metpan_list();
+    };
+    struct Rebuilt {
+        double interval = 0;  // the hip's, feet
+        double items = 0;     // item 5 counted on the hip
+    };
+    auto rebuild = [] {
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(6), 1);
+        calculate_quantities();
+        Rebuilt r;
+        const V3D_SECTLIST& hip = coverage_list().back();
+        EXPECT_EQ(hip.name, "HIP");
+        r.interval = hip.tile_interval;
+        for (const PLANE_RESULT& result : hip.results)
+            for (const REPORT_ITEM_NODE& n : result.accessory_items)
+                if (n.item == 5)
+                    r.items += n.quantity;
+        return r;
+    };
+    auto let_settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    const std::string file = matfile::aux_path("METPAN.M73");
+
+    write_panel(-12, 3);
+    const std::string three = read_file(file);
+    write_panel(-6, 2);
+    const Rebuilt first = rebuild();
+    EXPECT_EQ(first.interval, -0.5);
+    ASSERT_GT(first.items, 0);
+    const double strips = first.items / 2;
+
+    // Unchanged and settled: read once, then not opened again.
+    let_settle();
+    rebuild();
+    int opens = 0;
+    crt::set_file_call_hook([&opens](crt::FileCall call, const char* path) {
+        const std::string p = path;
+        if (call == crt::FileCall::Open && p.size() >= 10 && p.compare(p.size() - 10, 10, "METPAN.M73") == 0)
+            ++opens;
+        return 0;
+    });
+    const Rebuilt again = rebuild();
+    crt::set_file_call_hook({});
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(again.interval, -0.5);
+    EXPECT_EQ(again.items, first.items);
+
+    // Another program writes the file in place (same size).
+    ASSERT_EQ(three.size(), read_file(file).size());
+    write_file(file, three);
+    const Rebuilt on_disk = rebuild();
+    EXPECT_EQ(on_disk.interval, -1.0);
+    EXPECT_EQ(on_disk.items, 3 * strips);
+
+    // This program writes it.
+    let_settle();
+    rebuild();
+    write_panel(-18, 4);
+    const Rebuilt written = rebuild();
+    EXPECT_EQ(written.interval, -1.5);
+    EXPECT_EQ(written.items, 4 * strips);
 }
 
 TEST_F(RebuildTest, TileValuesFromTheTileRecord)
