@@ -23,6 +23,17 @@ namespace {
 
 class PlanShow : public ShellTest {
 protected:
+    // The shell started, the plan drawn in outlines; the plan window at
+    // five world units a pixel, the roofs well inside.
+    WORLD_WINDOW start_with_outlines()
+    {
+        start();
+        set_drawoptions(COVERAGE_OUTLINE, 1, 1, 1);
+        const RECT& a = shell_state().plan_area;
+        const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
+        return WORLD_WINDOW{6300, 4600, 6300 - w, 4600 - h};
+    }
+    static double six_in_twelve() { return std::atan(0.5) * 57.29577951308232; }
     void TearDown() override
     {
         set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
@@ -78,12 +89,8 @@ TEST_F(PlanShow, AStoredProjectShowsItsListsInTheirColoursAndMovesWithTheWindow)
 // (light or full), and a change after the opening shows at the next one.
 TEST_F(PlanShow, AnOpenedProjectIsDrawnFromPlanesBuiltOnceAndChangesShow)
 {
-    start();
-    set_drawoptions(COVERAGE_OUTLINE, 1, 1, 1);
-    const double s = std::atan(0.5) * 57.29577951308232;
-    const RECT& a = shell_state().plan_area;
-    const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
-    const WORLD_WINDOW window{6300, 4600, 6300 - w, 4600 - h};
+    const WORLD_WINDOW window = start_with_outlines();
+    const double s = six_in_twelve();
     // Project B: a gable, saved.
     TempDir b;
     open_new_project(b.path().string() + "/");
@@ -126,12 +133,8 @@ TEST_F(PlanShow, AnOpenedProjectIsDrawnFromPlanesBuiltOnceAndChangesShow)
 // name), the project closed and another one opened.
 TEST_F(PlanShow, PickingFollowsThePlanesThroughChangesClosingAndOpening)
 {
-    start();
-    set_drawoptions(COVERAGE_OUTLINE, 1, 1, 1);
-    const double s = std::atan(0.5) * 57.29577951308232;
-    const RECT& r = shell_state().plan_area;
-    const double w = 5.0 * (r.right - r.left), h = 5.0 * (r.bottom - r.top);
-    const WORLD_WINDOW window{6300, 4600, 6300 - w, 4600 - h};
+    const WORLD_WINDOW window = start_with_outlines();
+    const double s = six_in_twelve();
     auto redraw = [&] {
         planview_window() = window;
         planview_redraw(0, 1);
