@@ -419,10 +419,9 @@ void install_coverage_rebuild() { set_coverage_rebuild(&rebuild_hook); }
 void get_tileshingle_values(int owner_kind, int material, const char* name, double& exposure,
                             double& width, double& step, char& step_action)
 {
-    TILESHINGLE_REC rec;
-    const int found = read_tileshingle_rec(material, rec);
+    const TILESHINGLE_REC* kept = find_tileshingle_rec(material);
     const char* shown = name ? name : "";
-    if (found != 1) {
+    if (!kept) {
         exposure = 1.0;
         width = 3.0;
         step = 0.0;
@@ -435,14 +434,15 @@ void get_tileshingle_values(int owner_kind, int material, const char* name, doub
                          .c_str());
         return;
     }
+    const TILESHINGLE_REC& rec = *kept;
     exposure = rec.exposure / 12.0;
-    if (exposure <= 0)
-        show_message("WARNING: Zero exposure tile/shingle.");
     width = rec.width / 12.0;
-    if (width <= 0)
-        show_message("WARNING: Zero width tile/shingle.");
     step = rec.step / 12.0;
     step_action = rec.step_action != 0 ? 'S' : 'A';
+    if (exposure <= 0)
+        show_message("WARNING: Zero exposure tile/shingle.");
+    if (width <= 0)
+        show_message("WARNING: Zero width tile/shingle.");
 }
 
 namespace {

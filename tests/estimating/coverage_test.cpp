@@ -37,6 +37,32 @@
 
 namespace {
 
+// The opens of the file whose path ends as given while this lives.
+class OpensOf {
+public:
+    explicit OpensOf(std::string ending)
+    {
+        crt::set_file_call_hook([this, ending](crt::FileCall call, const char* path) {
+            const std::string p = path;
+            if (call == crt::FileCall::Open && p.size() >= ending.size() &&
+                p.compare(p.size() - ending.size(), ending.size(), ending) == 0)
+                ++count_;
+            return 0;
+        });
+    }
+    ~OpensOf() { crt::set_file_call_hook({}); }
+    OpensOf(const OpensOf&) = delete;
+    OpensOf& operator=(const OpensOf&) = delete;
+    int count() const { return count_; }
+
+private:
+    int count_ = 0;
+};
+
+// File times advance in steps: a material file is taken as unchanged only
+// a while after its last change.
+void let_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
 class RebuildTest : public CoverageTest {
 protected:
     void SetUp() override
@@ -260,7 +286,6 @@ TEST_F(RebuildTest, PanelRecordsChangedOnTheDiskOrWrittenHereAreSeenByTheRebuild
                     r.items += n.quantity;
         return r;
     };
-    auto let_settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
     const std::string file = matfile::aux_path("METPAN.M73");
 
     write_panel(-12, 3);
@@ -274,16 +299,9 @@ TEST_F(RebuildTest, PanelRecordsChangedOnTheDiskOrWrittenHereAreSeenByTheRebuild
     // Unchanged and settled: read once, then not opened again.
     let_settle();
     rebuild();
-    int opens = 0;
-    crt::set_file_call_hook([&opens](crt::FileCall call, const char* path) {
-        const std::string p = path;
-        if (call == crt::FileCall::Open && p.size() >= 10 && p.compare(p.size() - 10, 10, "METPAN.M73") == 0)
-            ++opens;
-        return 0;
-    });
+    const OpensOf opens("METPAN.M73");
     const Rebuilt again = rebuild();
-    crt::set_file_call_hook({});
-    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(opens.count(), 0);
     EXPECT_EQ(again.interval, -0.5);
     EXPECT_EQ(again.items, first.items);
 
@@ -343,6 +361,54 @@ TEST_F(RebuildTest, TileValuesFromTheTileRecord)
     EXPECT_EQ(hip.strip_width, 1.0);
     EXPECT_EQ(hip.piece_length, 3.0);
     EXPECT_EQ(hip.step_action, 'S');
+}
+
+// The tile records as well: the rebuild sees a tile record changed on the
+// disk by another program and one written by this program, and does not
+// open the tile file while it stands still.
+TEST_F(RebuildTest, TileRecordsChangedOnTheDiskOrWrittenHereAreSeenByTheRebuild)
+{
+    auto write_tile = [](double exposure) {
+        TILESHINGLE_REC t;
+        t.id = 3;
+        t.width = 36;
+        t.exposure = exposure;  // inches
+        tileshingle_list().records = {t};
+        tileshingle_list().loaded = true;
+        ASSERT_TRUE(write_tileshingle_list());
+        free_tileshingle_list();
+    };
+    hip_and_gable();
+    INF_REC inf = defaults_of(gable_);
+    inf.coverage_type = 1;
+    inf.tile_material = 3;
+    set_defaults(gable_, inf);
+    auto strip_width = [] {
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(6), 1);
+        const V3D_SECTLIST& gable = coverage_list().front();
+        EXPECT_EQ(gable.name, "GABLE");
+        return gable.strip_width;
+    };
+    const std::string file = matfile::aux_path("SHINGLES.M98");
+    write_tile(12);
+    const std::string twelve = read_file(file);
+    write_tile(6);
+    EXPECT_EQ(strip_width(), 0.5);
+    let_settle();
+    EXPECT_EQ(strip_width(), 0.5);
+    {
+        const OpensOf opens("SHINGLES.M98");
+        EXPECT_EQ(strip_width(), 0.5);
+        EXPECT_EQ(opens.count(), 0);
+    }
+    ASSERT_EQ(twelve.size(), read_file(file).size());
+    write_file(file, twelve);  // another program, in place
+    EXPECT_EQ(strip_width(), 1.0);
+    let_settle();
+    EXPECT_EQ(strip_width(), 1.0);
+    write_tile(9);
+    EXPECT_EQ(strip_width(), 0.75);
 }
 
 TEST_F(RebuildTest, FlatSectionIsOnePlaneWithItsReferenceEdge)
