@@ -46,31 +46,6 @@ bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
     return pnt_on_segment(vec_sub(plan(b), plan(a)), plan(a), plan(p)) >= 0.0;
 }
-// pnt_on_segment, in line: the same operations in the same order.
-double segment_param(const V3D_POINT& d, const V3D_POINT& o, const V3D_POINT& p)
-{
-    const double dc[3] = {d.x, d.y, d.z};
-    const double oc[3] = {o.x, o.y, o.z};
-    const double pc[3] = {p.x, p.y, p.z};
-    double best_t = -1.0, best_res = 0.0;
-    bool have = false;
-    for (int axis = 0; axis < 3; ++axis) {
-        double t = -1.0, res = 1.0;
-        if (std::fabs(dc[axis]) > EPS) {
-            t = (pc[axis] - oc[axis]) / dc[axis];
-            if (t < -EPS || t > 1.0 + EPS)
-                t = -1.0;
-            const double ex = p.x - (o.x + d.x * t), ey = p.y - (o.y + d.y * t), ez = p.z - (o.z + d.z * t);
-            res = std::sqrt(ex * ex + ey * ey + ez * ez);
-        }
-        if (!have || res <= best_res) {
-            best_res = res;
-            best_t = t;
-            have = true;
-        }
-    }
-    return best_res < EPS ? best_t : -1.0;
-}
 bool on_3d_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
     const V3D_POINT d{b.x - a.x, b.y - a.y, b.z - a.z, 1.0};
@@ -81,7 +56,7 @@ bool on_3d_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
         if (std::fabs(d.x) > EPS || std::fabs(d.y) > EPS || std::fabs(d.z) > EPS)
             return true;
     }
-    return segment_param(d, a, p) >= 0.0;
+    return pnt_on_segment(d, a, p) >= 0.0;
 }
 bool plan_equal(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(plan(a), plan(b)) < EPS; }
 bool same_3d(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(a, b) < EPS; }
@@ -456,6 +431,14 @@ int dir_bucket(double x)
     return !(b >= 0.0) ? 0 : b >= DIR_BUCKETS - 1 ? DIR_BUCKETS - 1 : static_cast<int>(b);
 }
 
+// An automatic detail found along an edge: its stretch, bend angle and
+// DETAIL_KIND.
+struct FoundDetail {
+    V3D_POINT from, to;
+    double angle;
+    int kind;
+};
+
 // An edge of a sloped plane in a role two planes share, with its direction
 // reversed (from its end to its start): a node's edges of one role are
 // matched against each other. The first stretch an edge finds along another
@@ -530,18 +513,21 @@ int edge_has_section_detail(int section_no, double fx, double fy, double tx, dou
     return edge_in_runs(runs, fx, fy, tx, ty) ? 1 : 0;
 }
 
-void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments)
+namespace {
+
+// The automatic details along the tagged edges of the planes, in the order
+// they are added: the stretches with their kinds and bend angles, before the
+// drawn runs that stand in place of some are taken out.
+void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
 {
-    if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
-        node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
-        return;
+    found.clear();
     // Kept between calls: a plan drawing asks once per section.
     static std::vector<const V3D_POLYLIST*> sloped;
     static std::array<std::vector<SharedEdge>, std::size(ROLES)> shared;
     sloped.clear();
     for (auto& list : shared)
         list.clear();
-    for (const V3D_POLYLIST& P : node.planes) {
+    for (const V3D_POLYLIST& P : planes) {
         if (!P.polygon || is_flat_plane(&P))
             continue;
         sloped.push_back(&P);
@@ -560,7 +546,6 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
     }
     // The planes' own shared edges come again in the order they were listed.
     std::array<int, std::size(ROLES)> next{};
-    NodeOverrides overrides(node.section_no);
     for (const V3D_POLYLIST* plane : sloped) {
         const V3D_POLYLIST& N = *plane;
         V3D_POINT nn;
@@ -574,20 +559,17 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
             const EdgeRole* role = role_of(poly[i].w);
             if (!role)
                 continue;
-            const int material = defaults.detail_material[static_cast<std::size_t>(role->kind - 1)];
             const V3D_POINT a = poly[i], b = poly[(i + 1) % count];
             if (!role->shared) {
-                if (!overrides.covers(a.x, a.y, b.x, b.y)) {
-                    double angle = 90.0;  // rakes and sidewalls
-                    if (role->kind != 6 && role->kind != 7) {
-                        if (!have_eave) {
-                            eave = 180.0 - plane_eave_angle(nn);
-                            have_eave = true;
-                        }
-                        angle = eave;
+                double angle = 90.0;  // rakes and sidewalls
+                if (role->kind != 6 && role->kind != 7) {
+                    if (!have_eave) {
+                        eave = 180.0 - plane_eave_angle(nn);
+                        have_eave = true;
                     }
-                    add_detail_segment(segments, a.x, a.y, a.z, b.x, b.y, b.z, material, role->kind, angle, -1);
+                    angle = eave;
                 }
+                found.push_back({a, b, angle, role->kind});
                 continue;
             }
             std::vector<SharedEdge>& list = shared[static_cast<std::size_t>(role - ROLES)];
@@ -651,12 +633,92 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                 }
                 if (role->kind == 5)
                     angle = 180.0 - angle;
-                if (overrides.covers(from.x, from.y, to.x, to.y))
-                    continue;
-                add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
-                                   angle, -1);
+                found.push_back({from, to, angle, role->kind});
             }
         }
+    }
+}
+
+// The planes' every input to find_edge_details, bit for bit: each plane's
+// corners with their tags and its normal, in list order, and whether its
+// section is a dormer. Each word goes to put; false when put refuses one.
+template <typename Put>
+bool describe_planes(const PlaneList& planes, Put&& put)
+{
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    bool asked = false;  // is_dormer_plane, once for a run of planes of one section
+    int id = 0;
+    bool dormer = false;
+    for (const V3D_POLYLIST& P : planes) {
+        if (!P.polygon) {
+            if (!put(~std::uint64_t{0}))
+                return false;
+            continue;
+        }
+        if (!put(P.polygon->vertices.size()))
+            return false;
+        for (const V3D_POINT& v : P.polygon->vertices) {
+            if (!put(bits(v.x)) || !put(bits(v.y)) || !put(bits(v.z)) || !put(bits(v.w)))
+                return false;
+        }
+        if (!put(bits(P.normal.x)) || !put(bits(P.normal.y)) || !put(bits(P.normal.z)))
+            return false;
+        if (!asked || P.id != id) {
+            asked = true;
+            id = P.id;
+            dormer = is_dormer_plane(P);
+        }
+        if (!put(dormer ? 1 : 0))
+            return false;
+    }
+    return true;
+}
+
+// What a section's node gave last: the same planes give the same details,
+// and a full redraw hands every section's planes, mostly unchanged.
+struct EdgeDetailMemo {
+    std::vector<std::uint64_t> source;  // describe_planes
+    std::vector<FoundDetail> found;
+};
+
+}  // namespace
+
+void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments)
+{
+    if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
+        node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
+        return;
+    static std::vector<EdgeDetailMemo> memos;  // by section number
+    static std::vector<FoundDetail> unkept;
+    const std::vector<FoundDetail>* found = &unkept;
+    if (node.section_no >= 0) {
+        const auto at = static_cast<std::size_t>(node.section_no);
+        if (memos.size() <= at)
+            memos.resize(at + 1);
+        EdgeDetailMemo& memo = memos[at];
+        std::size_t at_word = 0;
+        const std::vector<std::uint64_t>& kept = memo.source;
+        const bool same = describe_planes(node.planes, [&](std::uint64_t w) {
+            return at_word < kept.size() && kept[at_word++] == w;
+        }) && at_word == kept.size();
+        if (!same) {
+            memo.source.clear();
+            describe_planes(node.planes, [&](std::uint64_t w) {
+                memo.source.push_back(w);
+                return true;
+            });
+            find_edge_details(node.planes, memo.found);
+        }
+        found = &memo.found;
+    } else {
+        find_edge_details(node.planes, unkept);
+    }
+    NodeOverrides overrides(node.section_no);
+    for (const FoundDetail& f : *found) {
+        if (overrides.covers(f.from.x, f.from.y, f.to.x, f.to.y))
+            continue;
+        add_detail_segment(segments, f.from.x, f.from.y, f.from.z, f.to.x, f.to.y, f.to.z,
+                           defaults.detail_material[static_cast<std::size_t>(f.kind - 1)], f.kind, f.angle, -1);
     }
 }
 
