@@ -434,7 +434,7 @@ int dir_bucket(double x)
 // An automatic detail found along an edge: its stretch, bend angle and
 // DETAIL_KIND.
 struct FoundDetail {
-    V3D_POINT from, to;
+    double fx, fy, fz, tx, ty, tz;
     double angle;
     int kind;
 };
@@ -569,7 +569,7 @@ void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
                     }
                     angle = eave;
                 }
-                found.push_back({a, b, angle, role->kind});
+                found.push_back({a.x, a.y, a.z, b.x, b.y, b.z, angle, role->kind});
                 continue;
             }
             std::vector<SharedEdge>& list = shared[static_cast<std::size_t>(role - ROLES)];
@@ -633,7 +633,7 @@ void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
                 }
                 if (role->kind == 5)
                     angle = 180.0 - angle;
-                found.push_back({from, to, angle, role->kind});
+                found.push_back({from.x, from.y, from.z, to.x, to.y, to.z, angle, role->kind});
             }
         }
     }
@@ -715,9 +715,9 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
     }
     NodeOverrides overrides(node.section_no);
     for (const FoundDetail& f : *found) {
-        if (overrides.covers(f.from.x, f.from.y, f.to.x, f.to.y))
+        if (overrides.covers(f.fx, f.fy, f.tx, f.ty))
             continue;
-        add_detail_segment(segments, f.from.x, f.from.y, f.from.z, f.to.x, f.to.y, f.to.z,
+        add_detail_segment(segments, f.fx, f.fy, f.fz, f.tx, f.ty, f.tz,
                            defaults.detail_material[static_cast<std::size_t>(f.kind - 1)], f.kind, f.angle, -1);
     }
 }
