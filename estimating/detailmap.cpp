@@ -469,7 +469,8 @@ bool boxes_apart(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& c, con
     auto apart = [](double a, double b, double c, double d) {
         const double lo1 = a < b ? a : b, hi1 = a < b ? b : a;
         const double lo2 = c < d ? c : d, hi2 = c < d ? d : c;
-        const double slack = 2.0 * EPS * (1.0 + (hi1 - lo1) + (hi2 - lo2)) + 1e-12 * (std::fabs(lo1) + std::fabs(hi1));
+        const double slack =
+            2.0 * EPS * (1.0 + (hi1 - lo1) + (hi2 - lo2)) + 1e-12 * (std::fabs(lo1) + std::fabs(hi1));
         return lo2 - hi1 > slack || lo1 - hi2 > slack;
     };
     return apart(a.x, b.x, c.x, d.x) || apart(a.y, b.y, c.y, d.y);
@@ -477,10 +478,11 @@ bool boxes_apart(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& c, con
 
 // The angle of the stretch from-to between the plane of edge own and that of
 // edge other, when other worked it out for the same stretch the other way
-// round. Reversing the direction negates the cross products bit for bit;
-// with their z not 0 both are turned up alike, so the angle is the same.
-bool angle_found_back(const std::vector<SharedEdge>& list, int other, int own, const V3D_POINT& from, const V3D_POINT& to,
-                      double& angle)
+// round. Reversing the direction negates the cross products bit for bit (but
+// for the signs of zeros); with their z not 0 both are turned up alike, so
+// the dot product and the angle are the same.
+bool angle_found_back(const std::vector<SharedEdge>& list, int other, int own, const V3D_POINT& from,
+                      const V3D_POINT& to, double& angle)
 {
     const SharedEdge& e = list[static_cast<std::size_t>(other)];
     if (e.partner != own || !same_bits(e.from, to) || !same_bits(e.to, from))

@@ -179,7 +179,8 @@ TEST_F(EdgeDetailsAgain, SharedEdgesMetFromBothPlanes)
         // from the other end it is turned up the other way, so the two
         // planes give 180 minus each other's angle.
         {"edge down one plane's slope",
-         {{{0, 0, 0, -3}, {10, 0, 5, 0}, {10, 10, 5, 0}, {0, 10, 0, 0}}, {{10, 0, 5, -3}, {0, 0, 0, 0}, {5, -10, 0, 0}}},
+         {{{0, 0, 0, -3}, {10, 0, 5, 0}, {10, 10, 5, 0}, {0, 10, 0, 0}},
+          {{10, 0, 5, -3}, {0, 0, 0, 0}, {5, -10, 0, 0}}},
          {10, 0, 5},
          {0, 0, 0},
          {0, 0, 0},
