@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <set>
 
@@ -643,34 +644,34 @@ void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
 
 // The planes' every input to find_edge_details, bit for bit: each plane's
 // corners with their tags and its normal, in list order, and whether its
-// section is a dormer. Each word goes to put; false when put refuses one.
+// section is a dormer. Each run of words goes to put (a pointer and a
+// count); false when put refuses one.
 template <typename Put>
 bool describe_planes(const PlaneList& planes, Put&& put)
 {
-    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    static_assert(sizeof(V3D_POINT) == 4 * sizeof(std::uint64_t));
     bool asked = false;  // is_dormer_plane, once for a run of planes of one section
     int id = 0;
     bool dormer = false;
     for (const V3D_POLYLIST& P : planes) {
+        std::uint64_t head[5] = {~std::uint64_t{0}, 0, 0, 0, 0};
         if (!P.polygon) {
-            if (!put(~std::uint64_t{0}))
+            if (!put(head, 1))
                 return false;
             continue;
         }
-        if (!put(P.polygon->vertices.size()))
-            return false;
-        for (const V3D_POINT& v : P.polygon->vertices) {
-            if (!put(bits(v.x)) || !put(bits(v.y)) || !put(bits(v.z)) || !put(bits(v.w)))
-                return false;
-        }
-        if (!put(bits(P.normal.x)) || !put(bits(P.normal.y)) || !put(bits(P.normal.z)))
-            return false;
         if (!asked || P.id != id) {
             asked = true;
             id = P.id;
             dormer = is_dormer_plane(P);
         }
-        if (!put(dormer ? 1 : 0))
+        // The count, the normal, the kind; then the corners.
+        head[0] = P.polygon->vertices.size();
+        head[1] = std::bit_cast<std::uint64_t>(P.normal.x);
+        head[2] = std::bit_cast<std::uint64_t>(P.normal.y);
+        head[3] = std::bit_cast<std::uint64_t>(P.normal.z);
+        head[4] = dormer ? 1 : 0;
+        if (!put(head, 5) || !put(P.polygon->vertices.data(), 4 * P.polygon->vertices.size()))
             return false;
     }
     return true;
@@ -700,13 +701,18 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
         EdgeDetailMemo& memo = memos[at];
         std::size_t at_word = 0;
         const std::vector<std::uint64_t>& kept = memo.source;
-        const bool same = describe_planes(node.planes, [&](std::uint64_t w) {
-            return at_word < kept.size() && kept[at_word++] == w;
+        const bool same = describe_planes(node.planes, [&](const void* words, std::size_t n) {
+            if (kept.size() - at_word < n || std::memcmp(kept.data() + at_word, words, n * 8) != 0)
+                return false;
+            at_word += n;
+            return true;
         }) && at_word == kept.size();
         if (!same) {
             memo.source.clear();
-            describe_planes(node.planes, [&](std::uint64_t w) {
-                memo.source.push_back(w);
+            describe_planes(node.planes, [&](const void* words, std::size_t n) {
+                const std::size_t at = memo.source.size();
+                memo.source.resize(at + n);
+                std::memcpy(memo.source.data() + at, words, n * 8);
                 return true;
             });
             find_edge_details(node.planes, memo.found);
