@@ -34,6 +34,7 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "objects/objlists.h"
 #include "objects/objestimate.h"
@@ -164,6 +165,162 @@ void label_at(HDC dc, const char* text, double x, double y, double width_ft, dou
     print_ltr(label);
 }
 
+// The slope arrow of a plane and the place of its text, in model feet, as
+// the plane's vertices, normal and fall direction give them. The unit
+// system and the settings are applied when it is drawn.
+struct SlopeArrow {
+    struct XY {
+        double x, y;
+    };
+    std::size_t first = 0, count = 0;  // the vertices it was made of, in NodeArrows
+    V3D_POINT n{}, h{};
+    char kind = 0;         // of the node
+    std::int32_t owner = 0;
+    bool reference = false;  // a level plane whose fall direction comes from elsewhere
+    bool fall = false;       // a fall line crosses the plane: something to draw
+    double slope = 0.0;      // in 12, 0 for a level plane
+    XY tip{}, tail{}, barb1{}, barb2{};
+    double angle = 0.0;     // of the text, degrees
+    double plan_len = 0.0;  // of the fall line
+    double mid_x = 0.0, mid_y = 0.0;
+    double cos_up = 0.0, sin_up = 0.0;  // of the text's upward direction
+
+    void work_out(const V3D_SECTLIST& node, const V3D_POLYLIST& plane)
+    {
+        slope_axes(node, plane, n, h);
+        kind = node.kind;
+        owner = node.owner;
+        reference = (node.kind == SK_REGULAR || node.kind == SK_DORMER) && is_flat_plane(&plane);
+        slope = std::tan(std::acos(std::clamp(-n.z, -1.0, 1.0))) * 12.0;
+        if (slope < 0.1)
+            slope = 0.0;
+        double cx = 0, cy = 0;
+        plane_centre(plane, cx, cy);
+        auto cut = fall_line(plane, h, cx, cy);
+        fall = cut.has_value();
+        if (!fall)
+            return;
+        V3D_POINT high = cut->p0, low = cut->p1;
+        if (low.z > high.z)
+            std::swap(high, low);
+        const double vx = low.x - high.x, vy = low.y - high.y;
+        plan_len = std::hypot(vx, vy);
+        const V3D_POINT t{low.x - 0.1 * vx, low.y - 0.1 * vy, 0, 0};
+        tip = {t.x, t.y};
+        tail = {high.x + 0.1 * vx, high.y + 0.1 * vy};
+        const double dx = 1.4142316 * 0.1 * vx, dy = 1.4142316 * 0.1 * vy;
+        const double j = std::hypot(dx, dy);
+        barb1 = {t.x - dx / 2 - j * h.x / 2, t.y - dy / 2 - j * h.y / 2};
+        barb2 = {t.x - dx / 2 + j * h.x / 2, t.y - dy / 2 + j * h.y / 2};
+        angle = upright_text_angle(plan_bearing(high, t));
+        mid_x = (tip.x + tail.x) / 2.0;
+        mid_y = (tip.y + tail.y) / 2.0;
+        const double up = (angle + 90.0) / RAD;
+        cos_up = std::cos(up);
+        sin_up = std::sin(up);
+    }
+};
+
+bool same_bits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+
+// The slope arrows of one node's planes in the order of its plane list
+// (planes of fewer than 3 vertices left out), with the vertices each was
+// made of, one after the other.
+class NodeArrows {
+public:
+    explicit NodeArrows(const V3D_SECTLIST* node) : node_(node) {}
+    const V3D_SECTLIST* node() const { return node_; }
+
+    // The arrow of the index-th plane, worked out again unless the one kept
+    // was made of the same vertices, normal and fall direction. The arrows
+    // are asked for in order, from 0.
+    const SlopeArrow& at(std::size_t index, const V3D_SECTLIST& node, const V3D_POLYLIST& plane)
+    {
+        if (index < arrows_.size() && still(arrows_[index], node, plane))
+            return arrows_[index];
+        // From here on the node's arrows are made afresh.
+        if (index < arrows_.size()) {
+            vertices_.resize(arrows_[index].first);
+            arrows_.resize(index);
+        }
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        SlopeArrow& arrow = arrows_.emplace_back();
+        arrow.first = vertices_.size();
+        arrow.count = v.size();
+        vertices_.insert(vertices_.end(), v.begin(), v.end());
+        arrow.work_out(node, plane);
+        return arrow;
+    }
+    // Lets go of the arrows past the node's planes.
+    void trim(std::size_t count)
+    {
+        if (arrows_.size() > count) {
+            vertices_.resize(arrows_[count].first);
+            arrows_.resize(count);
+        }
+    }
+
+private:
+    bool still(const SlopeArrow& arrow, const V3D_SECTLIST& node, const V3D_POLYLIST& plane) const
+    {
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        V3D_POINT n = plane.normal;
+        n.w = 1.0;
+        if (arrow.count != v.size() || arrow.kind != node.kind || arrow.owner != node.owner ||
+            !same_bits(&arrow.n, &n, sizeof n) ||
+            !same_bits(&vertices_[arrow.first], v.data(), v.size() * sizeof(V3D_POINT)))
+            return false;
+        if (!arrow.reference)
+            return true;
+        // The reference edge of the section or the object's slope vector
+        // may have moved since.
+        V3D_POINT h;
+        slope_axes(node, plane, n, h);
+        return same_bits(&arrow.h, &h, sizeof h);
+    }
+
+    const V3D_SECTLIST* node_;
+    std::vector<SlopeArrow> arrows_;
+    std::vector<V3D_POINT> vertices_;
+};
+
+// The slope arrows of the nodes drawn, kept from drawing to drawing: a full
+// redraw of an unchanged roof works none out again. All are let go when the
+// planes are built again.
+class SlopeArrows {
+public:
+    NodeArrows& of(const V3D_SECTLIST& node)
+    {
+        constexpr std::size_t MAX_NODES = 1 << 14;
+        if (builds_ != planes_builds() || nodes_.size() >= MAX_NODES) {
+            nodes_.clear();
+            index_.clear();
+            next_ = 0;
+            builds_ = planes_builds();
+        }
+        // The nodes come in the same order drawing after drawing.
+        if (next_ >= nodes_.size() || nodes_[next_].node() != &node) {
+            auto [it, added] = index_.try_emplace(&node, nodes_.size());
+            if (added)
+                nodes_.emplace_back(&node);
+            next_ = it->second;
+        }
+        return nodes_[next_++];
+    }
+
+private:
+    std::uint64_t builds_ = 0;
+    std::vector<NodeArrows> nodes_;
+    std::unordered_map<const V3D_SECTLIST*, std::size_t> index_;
+    std::size_t next_ = 0;
+};
+
+SlopeArrows& slope_arrows()
+{
+    static SlopeArrows arrows;
+    return arrows;
+}
+
 // The section's outline by shape; blank draws all in the current pen.
 void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank)
 {
@@ -253,70 +410,71 @@ const PLAN_DRAWING& plan_drawing() { return g_plan_drawing; }
 
 void draw_plane_outlines(HDC dc, const PlaneList& planes)
 {
-    // to_plan with the plan's scale and corner read once.
+    // The planes' vertex arrays are looked up first, in a loop that does
+    // nothing else, so that their memory is fetched together rather than a
+    // plane at a time between the drawing calls.
+    static std::vector<const std::vector<V3D_POINT>*> polygons;
+    polygons.clear();
+    for (const V3D_POLYLIST& plane : planes)
+        if (plane.polygon) {
+            const std::vector<V3D_POINT>& p = plane.polygon->vertices;
+            __builtin_prefetch(p.data());
+            polygons.push_back(&p);
+        }
+    // to_plan with the plan's scale and corner read once, each vertex once.
     const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
-    auto plan_of = [&](const V3D_POINT& v) { return PNT2D{corner_x - upf * v.x, corner_y - upf * v.y, 0}; };
-    for (const V3D_POLYLIST& plane : planes) {
-        if (!plane.polygon)
-            continue;
-        const std::vector<V3D_POINT>& p = plane.polygon->vertices;
+    static std::vector<PNT2D> at;
+    for (const std::vector<V3D_POINT>* polygon : polygons) {
+        const std::vector<V3D_POINT>& p = *polygon;
         const std::size_t count = p.size();
+        at.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            at[i] = PNT2D{corner_x - upf * p[i].x, corner_y - upf * p[i].y, 0};
         for (std::size_t i = 0; i < count; ++i)
             if (p[i].w != EDGE_HIDDEN)
-                dev_line(dc, plan_of(p[i]), plan_of(p[i + 1 == count ? 0 : i + 1]), 0);
+                dev_line(dc, at[i], at[i + 1 == count ? 0 : i + 1], 0);
     }
 }
 
 void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
 {
     const PROGRAM_SETTINGS& s = program_settings();
+    const bool on_screen = screen();
+    const bool arrows = on_screen ? s.draw_slopearrow == 1 : s.plot_slopearrows == 1;
+    const bool texts = on_screen ? s.draw_slopetext == 1 : s.plot_slopetexts == 1;
+    const bool dxf = outdev_kind() == OUTDEV_DXF;
+    // to_plan with the plan's scale and corner read once.
+    const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
+    auto plan_of = [&](const SlopeArrow::XY& v) { return PNT2D{corner_x - upf * v.x, corner_y - upf * v.y, 0}; };
+    NodeArrows& kept = slope_arrows().of(node);
+    std::size_t index = 0;
     for (const V3D_POLYLIST& plane : node.planes) {
         if (!plane.polygon || plane.polygon->count() < 3)
             continue;
-        V3D_POINT n, h;
-        slope_axes(node, plane, n, h);
-        double slope = std::tan(std::acos(std::clamp(-n.z, -1.0, 1.0))) * 12.0;
-        if (slope < 0.1)
-            slope = 0.0;
-        double cx = 0, cy = 0;
-        plane_centre(plane, cx, cy);
-        auto cut = fall_line(plane, h, cx, cy);
-        if (!cut)
+        const SlopeArrow& arrow = kept.at(index++, node, plane);
+        if (!arrow.fall)
             continue;
-        V3D_POINT high = cut->p0, low = cut->p1;
-        if (low.z > high.z)
-            std::swap(high, low);
-        const double vx = low.x - high.x, vy = low.y - high.y;
-        const double plan_len = std::hypot(vx, vy);
-        const V3D_POINT tip{low.x - 0.1 * vx, low.y - 0.1 * vy, 0, 0};
-        const V3D_POINT tail{high.x + 0.1 * vx, high.y + 0.1 * vy, 0, 0};
-        const double dx = 1.4142316 * 0.1 * vx, dy = 1.4142316 * 0.1 * vy;
-        const double j = std::hypot(dx, dy);
-        const V3D_POINT barb1{tip.x - dx / 2 - j * h.x / 2, tip.y - dy / 2 - j * h.y / 2, 0, 0};
-        const V3D_POINT barb2{tip.x - dx / 2 + j * h.x / 2, tip.y - dy / 2 + j * h.y / 2, 0, 0};
-        const double angle = upright_text_angle(plan_bearing(high, tip));
-        if (slope > 0.0) {
-            if (screen() ? s.draw_slopearrow == 1 : s.plot_slopearrows == 1) {
-                if (outdev_kind() == OUTDEV_DXF) {
-                    dev_poly4(dc, to_plan(tip), to_plan(tail), to_plan(barb1), to_plan(barb2));
-                } else {
-                    dev_line(dc, to_plan(tail), to_plan(tip), 0);
-                    dev_line(dc, to_plan(barb1), to_plan(tip), 0);
-                    dev_line(dc, to_plan(barb2), to_plan(tip), 0);
-                }
+        if (arrow.slope > 0.0 && arrows) {
+            const PNT2D tip = plan_of(arrow.tip);
+            if (dxf) {
+                dev_poly4(dc, tip, plan_of(arrow.tail), plan_of(arrow.barb1), plan_of(arrow.barb2));
+            } else {
+                dev_line(dc, plan_of(arrow.tail), tip, 0);
+                dev_line(dc, plan_of(arrow.barb1), tip, 0);
+                dev_line(dc, plan_of(arrow.barb2), tip, 0);
             }
         }
-        if (screen() ? s.draw_slopetext != 1 : s.plot_slopetexts != 1)
+        if (!texts)
             continue;
-        const char* text = slope_text(to_display_units(slope, UT_SLOPE));
-        const double size = plan_len / static_cast<double>(std::strlen(text));
-        const double a = (angle + 90.0) / RAD;
+        const char* text = slope_text(to_display_units(arrow.slope, UT_SLOPE));
+        const double size = arrow.plan_len / static_cast<double>(std::strlen(text));
         // Half a character up from the arrow's middle, in model feet
         // (plan axes run against the model's).
-        const double mx = (tip.x + tail.x) / 2.0 - size / 2.0 * std::cos(a);
-        const double my = (tip.y + tail.y) / 2.0 - size / 2.0 * std::sin(a);
-        label_at(dc, text, mx, my, plan_len, size, angle, 0);
+        const double mx = arrow.mid_x - size / 2.0 * arrow.cos_up;
+        const double my = arrow.mid_y - size / 2.0 * arrow.sin_up;
+        label_at(dc, text, mx, my, arrow.plan_len, size, arrow.angle, 0);
     }
+    kept.trim(index);
 }
 
 void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
