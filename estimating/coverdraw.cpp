@@ -321,11 +321,42 @@ SlopeArrows& slope_arrows()
     return arrows;
 }
 
-// The section's outline by shape; blank draws all in the current pen.
-void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank)
+// The extent of a section's outline on the plan, found by the outline's
+// drawing and kept for its label later in the same drawing of the plan.
+struct OutlineExtent {
+    bool known = false;
+    bool empty = true;  // no outline: no label either
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+};
+
+OutlineExtent outline_extent(const PNT2D* pts, int n)
 {
-    std::array<PNT2D, MAX_OUTLINE + 1> pts{};
-    int n = get_pnt_array(PL_OUTLINE, pts.data(), 0);
+    OutlineExtent e;
+    e.known = true;
+    e.empty = n <= 0;
+    for (int i = 0; i < n; ++i) {
+        e.xmin = std::min(e.xmin, pts[i].x);
+        e.xmax = std::max(e.xmax, pts[i].x);
+        e.ymin = std::min(e.ymin, pts[i].y);
+        e.ymax = std::max(e.ymax, pts[i].y);
+    }
+    return e;
+}
+
+// Room for the points of a section's outline (drawing is not reentered).
+PNT2D* outline_points()
+{
+    static std::array<PNT2D, MAX_OUTLINE + 1> pts;
+    return pts.data();
+}
+
+// The section's outline by shape; blank draws all in the current pen. The
+// outline's extent goes to extent.
+void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank, OutlineExtent& extent)
+{
+    PNT2D* const pts = outline_points();
+    int n = get_pnt_array(PL_OUTLINE, pts, 0);
+    extent = outline_extent(pts, n);
     if (n <= 0)
         return;
     const COLOR_SETTINGS& colours = program_settings().colors;
@@ -541,19 +572,19 @@ int section_material_name(const SECT_REC& section, std::string& out)
     return 1;
 }
 
-void draw_section_label(HDC dc, const SECT_REC& section, int pass)
+namespace {
+
+// The section's label, at the extent of its outline when the outline's
+// drawing found it already.
+void section_label(HDC dc, const SECT_REC& section, int pass, OutlineExtent& extent)
 {
-    std::array<PNT2D, MAX_OUTLINE + 1> pts{};
-    int n = get_pnt_array(PL_OUTLINE, pts.data(), 0);
-    if (n <= 0)
-        return;
-    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
-    for (int i = 0; i < n; ++i) {
-        xmin = std::min(xmin, pts[static_cast<std::size_t>(i)].x);
-        xmax = std::max(xmax, pts[static_cast<std::size_t>(i)].x);
-        ymin = std::min(ymin, pts[static_cast<std::size_t>(i)].y);
-        ymax = std::max(ymax, pts[static_cast<std::size_t>(i)].y);
+    if (!extent.known) {
+        PNT2D* const pts = outline_points();
+        extent = outline_extent(pts, get_pnt_array(PL_OUTLINE, pts, 0));
     }
+    if (extent.empty)
+        return;
+    const double xmin = extent.xmin, xmax = extent.xmax, ymin = extent.ymin, ymax = extent.ymax;
     int position = program_settings().roofname_position;
     if (position < 0 || position > 2)
         position = 0;
@@ -595,6 +626,14 @@ void draw_section_label(HDC dc, const SECT_REC& section, int pass)
     label.y = y;
     label.align = 4;
     print_ltr(label);
+}
+
+}  // namespace
+
+void draw_section_label(HDC dc, const SECT_REC& section, int pass)
+{
+    OutlineExtent extent;
+    section_label(dc, section, pass, extent);
 }
 
 void draw_detail_segments(HDC dc, const DetailSegmentList& segments)
@@ -656,6 +695,18 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const COLOR_SETTINGS& colours = s.colors;
     const bool origin_drawing = purpose >= 9 && purpose <= 12;
     const NodesByName nodes;
+    // The extent of each section's outline, by section number, from its
+    // outline's drawing to its label's.
+    std::vector<OutlineExtent> extents;
+    OutlineExtent unnumbered;
+    auto extent_of = [&](const SECT_REC& rec) -> OutlineExtent& {
+        if (rec.number < 0)
+            return unnumbered = OutlineExtent{};
+        const std::size_t number = static_cast<std::size_t>(rec.number);
+        if (number >= extents.size())
+            extents.resize(number + 1);
+        return extents[number];
+    };
 
     auto for_sections = [&](auto&& body) {
         SECT_REC rec;
@@ -680,11 +731,11 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if (section_in_current(rec, family_default) || section_is_selected(rec))
                 return;
             screen_pen(dc, colours.blank);
-            draw_outline_shape(dc, rec, true);
+            draw_outline_shape(dc, rec, true, extent_of(rec));
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 draw_plane_outlines(dc, node->planes);
             if (section_labels)
-                draw_section_label(dc, rec, 0);
+                section_label(dc, rec, 0, extent_of(rec));
         });
     }
     draw_objects(dc, real_section, 0, section_labels, plane_labels, mode, purpose);
@@ -696,7 +747,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             dev_pen(dc, 0, 0, 0);
             if ((!screen() && outdev_kind() != OUTDEV_DXF && mode != COVERAGE_OUTLINE) || mode == COVERAGE_PLANES)
                 return;
-            draw_outline_shape(dc, rec, false);
+            draw_outline_shape(dc, rec, false, extent_of(rec));
         });
     }
 
@@ -782,7 +833,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 return;
             dev_pen(dc, 0, 0, 0);
             if (section_labels)
-                draw_section_label(dc, rec, 1);
+                section_label(dc, rec, 1, extent_of(rec));
         });
     }
     if (pushed)
