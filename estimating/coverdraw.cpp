@@ -321,6 +321,44 @@ SlopeArrows& slope_arrows()
     return arrows;
 }
 
+// Where the planes of each plane list drawn lay in memory when it was drawn
+// last: the next drawing fetches that memory ahead, all at once, instead of
+// a plane at a time as the list leads to it. Only a hint: an address gone
+// stale costs a useless fetch, nothing else.
+class PlaneMemory {
+public:
+    std::vector<const void*>& of(const PlaneList& planes)
+    {
+        constexpr std::size_t MAX_LISTS = 1 << 15;
+        if (builds_ != planes_builds() || lists_.size() >= MAX_LISTS) {
+            lists_.clear();
+            index_.clear();
+            next_ = 0;
+            builds_ = planes_builds();
+        }
+        // The lists come in the same order drawing after drawing.
+        if (next_ >= lists_.size() || lists_[next_].first != &planes) {
+            auto [it, added] = index_.try_emplace(&planes, lists_.size());
+            if (added)
+                lists_.emplace_back(&planes, std::vector<const void*>{});
+            next_ = it->second;
+        }
+        return lists_[next_++].second;
+    }
+
+private:
+    std::uint64_t builds_ = 0;
+    std::vector<std::pair<const PlaneList*, std::vector<const void*>>> lists_;
+    std::unordered_map<const PlaneList*, std::size_t> index_;
+    std::size_t next_ = 0;
+};
+
+PlaneMemory& plane_memory()
+{
+    static PlaneMemory memory;
+    return memory;
+}
+
 // The extent of a section's outline on the plan, found by the outline's
 // drawing and kept for its label later in the same drawing of the plan.
 struct OutlineExtent {
@@ -441,9 +479,14 @@ const PLAN_DRAWING& plan_drawing() { return g_plan_drawing; }
 
 void draw_plane_outlines(HDC dc, const PlaneList& planes)
 {
-    // The planes' vertex arrays are looked up first, in a loop that does
-    // nothing else, so that their memory is fetched together rather than a
-    // plane at a time between the drawing calls.
+    // The planes' memory is fetched ahead where it lay at the last drawing;
+    // then the vertex arrays are looked up in a loop that does nothing else,
+    // so that their memory too is fetched together rather than a plane at a
+    // time between the drawing calls.
+    std::vector<const void*>& memory = plane_memory().of(planes);
+    for (const void* line : memory)
+        __builtin_prefetch(line);
+    memory.clear();
     static std::vector<const std::vector<V3D_POINT>*> polygons;
     polygons.clear();
     for (const V3D_POLYLIST& plane : planes)
@@ -451,6 +494,12 @@ void draw_plane_outlines(HDC dc, const PlaneList& planes)
             const std::vector<V3D_POINT>& p = plane.polygon->vertices;
             __builtin_prefetch(p.data());
             polygons.push_back(&p);
+            memory.push_back(&plane);
+            memory.push_back(plane.polygon.get());
+            if (!p.empty()) {
+                memory.push_back(p.data());
+                memory.push_back(&p.back());
+            }
         }
     // to_plan with the plan's scale and corner read once, each vertex once.
     const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
