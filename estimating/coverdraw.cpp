@@ -228,9 +228,6 @@ bool same_bits(const void* a, const void* b, std::size_t size) { return std::mem
 // made of, one after the other.
 class NodeArrows {
 public:
-    explicit NodeArrows(const V3D_SECTLIST* node) : node_(node) {}
-    const V3D_SECTLIST* node() const { return node_; }
-
     // The arrow of the index-th plane, worked out again unless the one kept
     // was made of the same vertices, normal and fall direction. The arrows
     // are asked for in order, from 0.
@@ -279,45 +276,47 @@ private:
         return same_bits(&arrow.h, &h, sizeof h);
     }
 
-    const V3D_SECTLIST* node_;
     std::vector<SlopeArrow> arrows_;
     std::vector<V3D_POINT> vertices_;
 };
 
-// The slope arrows of the nodes drawn, kept from drawing to drawing: a full
-// redraw of an unchanged roof works none out again. All are let go when the
-// planes are built again.
-class SlopeArrows {
+// What is kept for each thing drawn (a node, a plane list) from one drawing
+// of the plan to the next, found by the thing's address. The things come in
+// the same order drawing after drawing. All is let go when the planes are
+// built again (the nodes are new then), and when too many were kept.
+template <class Drawn, class Kept>
+class KeptByAddress {
 public:
-    NodeArrows& of(const V3D_SECTLIST& node)
+    Kept& of(const Drawn& drawn)
     {
-        constexpr std::size_t MAX_NODES = 1 << 14;
-        if (builds_ != planes_builds() || nodes_.size() >= MAX_NODES) {
-            nodes_.clear();
+        constexpr std::size_t MAX_KEPT = 1 << 15;
+        if (builds_ != planes_builds() || kept_.size() >= MAX_KEPT) {
+            kept_.clear();
             index_.clear();
             next_ = 0;
             builds_ = planes_builds();
         }
-        // The nodes come in the same order drawing after drawing.
-        if (next_ >= nodes_.size() || nodes_[next_].node() != &node) {
-            auto [it, added] = index_.try_emplace(&node, nodes_.size());
+        if (next_ >= kept_.size() || kept_[next_].first != &drawn) {
+            auto [it, added] = index_.try_emplace(&drawn, kept_.size());
             if (added)
-                nodes_.emplace_back(&node);
+                kept_.emplace_back(&drawn, Kept{});
             next_ = it->second;
         }
-        return nodes_[next_++];
+        return kept_[next_++].second;
     }
 
 private:
     std::uint64_t builds_ = 0;
-    std::vector<NodeArrows> nodes_;
-    std::unordered_map<const V3D_SECTLIST*, std::size_t> index_;
+    std::vector<std::pair<const Drawn*, Kept>> kept_;
+    std::unordered_map<const Drawn*, std::size_t> index_;
     std::size_t next_ = 0;
 };
 
-SlopeArrows& slope_arrows()
+// The slope arrows of the nodes drawn: a full redraw of an unchanged roof
+// works none out again.
+KeptByAddress<V3D_SECTLIST, NodeArrows>& slope_arrows()
 {
-    static SlopeArrows arrows;
+    static KeptByAddress<V3D_SECTLIST, NodeArrows> arrows;
     return arrows;
 }
 
@@ -325,37 +324,9 @@ SlopeArrows& slope_arrows()
 // last: the next drawing fetches that memory ahead, all at once, instead of
 // a plane at a time as the list leads to it. Only a hint: an address gone
 // stale costs a useless fetch, nothing else.
-class PlaneMemory {
-public:
-    std::vector<const void*>& of(const PlaneList& planes)
-    {
-        constexpr std::size_t MAX_LISTS = 1 << 15;
-        if (builds_ != planes_builds() || lists_.size() >= MAX_LISTS) {
-            lists_.clear();
-            index_.clear();
-            next_ = 0;
-            builds_ = planes_builds();
-        }
-        // The lists come in the same order drawing after drawing.
-        if (next_ >= lists_.size() || lists_[next_].first != &planes) {
-            auto [it, added] = index_.try_emplace(&planes, lists_.size());
-            if (added)
-                lists_.emplace_back(&planes, std::vector<const void*>{});
-            next_ = it->second;
-        }
-        return lists_[next_++].second;
-    }
-
-private:
-    std::uint64_t builds_ = 0;
-    std::vector<std::pair<const PlaneList*, std::vector<const void*>>> lists_;
-    std::unordered_map<const PlaneList*, std::size_t> index_;
-    std::size_t next_ = 0;
-};
-
-PlaneMemory& plane_memory()
+KeptByAddress<PlaneList, std::vector<const void*>>& plane_memory()
 {
-    static PlaneMemory memory;
+    static KeptByAddress<PlaneList, std::vector<const void*>> memory;
     return memory;
 }
 
