@@ -34,6 +34,7 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "objects/objlists.h"
 #include "objects/objestimate.h"
@@ -164,11 +165,207 @@ void label_at(HDC dc, const char* text, double x, double y, double width_ft, dou
     print_ltr(label);
 }
 
-// The section's outline by shape; blank draws all in the current pen.
-void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank)
+// The slope arrow of a plane and the place of its text, in model feet, as
+// the plane's vertices, normal and fall direction give them. The unit
+// system and the settings are applied when it is drawn.
+struct SlopeArrow {
+    struct XY {
+        double x, y;
+    };
+    std::size_t first = 0, count = 0;  // the vertices it was made of, in NodeArrows
+    V3D_POINT n{}, h{};
+    char kind = 0;         // of the node
+    std::int32_t owner = 0;
+    bool reference = false;  // a level plane whose fall direction comes from elsewhere
+    bool fall = false;       // a fall line crosses the plane: something to draw
+    double slope = 0.0;      // in 12, 0 for a level plane
+    XY tip{}, tail{}, barb1{}, barb2{};
+    double angle = 0.0;     // of the text, degrees
+    double plan_len = 0.0;  // of the fall line
+    double mid_x = 0.0, mid_y = 0.0;
+    double cos_up = 0.0, sin_up = 0.0;  // of the text's upward direction
+
+    void work_out(const V3D_SECTLIST& node, const V3D_POLYLIST& plane)
+    {
+        slope_axes(node, plane, n, h);
+        kind = node.kind;
+        owner = node.owner;
+        reference = (node.kind == SK_REGULAR || node.kind == SK_DORMER) && is_flat_plane(&plane);
+        slope = std::tan(std::acos(std::clamp(-n.z, -1.0, 1.0))) * 12.0;
+        if (slope < 0.1)
+            slope = 0.0;
+        double cx = 0, cy = 0;
+        plane_centre(plane, cx, cy);
+        auto cut = fall_line(plane, h, cx, cy);
+        fall = cut.has_value();
+        if (!fall)
+            return;
+        V3D_POINT high = cut->p0, low = cut->p1;
+        if (low.z > high.z)
+            std::swap(high, low);
+        const double vx = low.x - high.x, vy = low.y - high.y;
+        plan_len = std::hypot(vx, vy);
+        const V3D_POINT t{low.x - 0.1 * vx, low.y - 0.1 * vy, 0, 0};
+        tip = {t.x, t.y};
+        tail = {high.x + 0.1 * vx, high.y + 0.1 * vy};
+        const double dx = 1.4142316 * 0.1 * vx, dy = 1.4142316 * 0.1 * vy;
+        const double j = std::hypot(dx, dy);
+        barb1 = {t.x - dx / 2 - j * h.x / 2, t.y - dy / 2 - j * h.y / 2};
+        barb2 = {t.x - dx / 2 + j * h.x / 2, t.y - dy / 2 + j * h.y / 2};
+        angle = upright_text_angle(plan_bearing(high, t));
+        mid_x = (tip.x + tail.x) / 2.0;
+        mid_y = (tip.y + tail.y) / 2.0;
+        const double up = (angle + 90.0) / RAD;
+        cos_up = std::cos(up);
+        sin_up = std::sin(up);
+    }
+};
+
+bool same_bits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+
+// The slope arrows of one node's planes in the order of its plane list
+// (planes of fewer than 3 vertices left out), with the vertices each was
+// made of, one after the other.
+class NodeArrows {
+public:
+    // The arrow of the index-th plane, worked out again unless the one kept
+    // was made of the same vertices, normal and fall direction. The arrows
+    // are asked for in order, from 0.
+    const SlopeArrow& at(std::size_t index, const V3D_SECTLIST& node, const V3D_POLYLIST& plane)
+    {
+        if (index < arrows_.size() && still(arrows_[index], node, plane))
+            return arrows_[index];
+        // From here on the node's arrows are made afresh.
+        if (index < arrows_.size()) {
+            vertices_.resize(arrows_[index].first);
+            arrows_.resize(index);
+        }
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        SlopeArrow& arrow = arrows_.emplace_back();
+        arrow.first = vertices_.size();
+        arrow.count = v.size();
+        vertices_.insert(vertices_.end(), v.begin(), v.end());
+        arrow.work_out(node, plane);
+        return arrow;
+    }
+    // Lets go of the arrows past the node's planes.
+    void trim(std::size_t count)
+    {
+        if (arrows_.size() > count) {
+            vertices_.resize(arrows_[count].first);
+            arrows_.resize(count);
+        }
+    }
+
+private:
+    bool still(const SlopeArrow& arrow, const V3D_SECTLIST& node, const V3D_POLYLIST& plane) const
+    {
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        V3D_POINT n = plane.normal;
+        n.w = 1.0;
+        if (arrow.count != v.size() || arrow.kind != node.kind || arrow.owner != node.owner ||
+            !same_bits(&arrow.n, &n, sizeof n) ||
+            !same_bits(&vertices_[arrow.first], v.data(), v.size() * sizeof(V3D_POINT)))
+            return false;
+        if (!arrow.reference)
+            return true;
+        // The reference edge of the section or the object's slope vector
+        // may have moved since.
+        V3D_POINT h;
+        slope_axes(node, plane, n, h);
+        return same_bits(&arrow.h, &h, sizeof h);
+    }
+
+    std::vector<SlopeArrow> arrows_;
+    std::vector<V3D_POINT> vertices_;
+};
+
+// What is kept for each thing drawn (a node, a plane list) from one drawing
+// of the plan to the next, found by the thing's address. The things come in
+// the same order drawing after drawing. All is let go when the planes are
+// built again (the nodes are new then), and when too many were kept.
+template <class Drawn, class Kept>
+class KeptByAddress {
+public:
+    Kept& of(const Drawn& drawn)
+    {
+        constexpr std::size_t MAX_KEPT = 1 << 15;
+        if (builds_ != planes_builds() || kept_.size() >= MAX_KEPT) {
+            kept_.clear();
+            index_.clear();
+            next_ = 0;
+            builds_ = planes_builds();
+        }
+        if (next_ >= kept_.size() || kept_[next_].first != &drawn) {
+            auto [it, added] = index_.try_emplace(&drawn, kept_.size());
+            if (added)
+                kept_.emplace_back(&drawn, Kept{});
+            next_ = it->second;
+        }
+        return kept_[next_++].second;
+    }
+
+private:
+    std::uint64_t builds_ = 0;
+    std::vector<std::pair<const Drawn*, Kept>> kept_;
+    std::unordered_map<const Drawn*, std::size_t> index_;
+    std::size_t next_ = 0;
+};
+
+// The slope arrows of the nodes drawn: a full redraw of an unchanged roof
+// works none out again.
+KeptByAddress<V3D_SECTLIST, NodeArrows>& slope_arrows()
 {
-    std::array<PNT2D, MAX_OUTLINE + 1> pts{};
-    int n = get_pnt_array(PL_OUTLINE, pts.data(), 0);
+    static KeptByAddress<V3D_SECTLIST, NodeArrows> arrows;
+    return arrows;
+}
+
+// Where the planes of each plane list drawn lay in memory when it was drawn
+// last: the next drawing fetches that memory ahead, all at once, instead of
+// a plane at a time as the list leads to it. Only a hint: an address gone
+// stale costs a useless fetch, nothing else.
+KeptByAddress<PlaneList, std::vector<const void*>>& plane_memory()
+{
+    static KeptByAddress<PlaneList, std::vector<const void*>> memory;
+    return memory;
+}
+
+// The extent of a section's outline on the plan, found by the outline's
+// drawing and kept for its label later in the same drawing of the plan.
+struct OutlineExtent {
+    bool known = false;
+    bool empty = true;  // no outline: no label either
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+};
+
+OutlineExtent outline_extent(const PNT2D* pts, int n)
+{
+    OutlineExtent e;
+    e.known = true;
+    e.empty = n <= 0;
+    for (int i = 0; i < n; ++i) {
+        e.xmin = std::min(e.xmin, pts[i].x);
+        e.xmax = std::max(e.xmax, pts[i].x);
+        e.ymin = std::min(e.ymin, pts[i].y);
+        e.ymax = std::max(e.ymax, pts[i].y);
+    }
+    return e;
+}
+
+// Room for the points of a section's outline (drawing is not reentered).
+PNT2D* outline_points()
+{
+    static std::array<PNT2D, MAX_OUTLINE + 1> pts;
+    return pts.data();
+}
+
+// The section's outline by shape; blank draws all in the current pen. The
+// outline's extent goes to extent.
+void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank, OutlineExtent& extent)
+{
+    PNT2D* const pts = outline_points();
+    int n = get_pnt_array(PL_OUTLINE, pts, 0);
+    extent = outline_extent(pts, n);
     if (n <= 0)
         return;
     const COLOR_SETTINGS& colours = program_settings().colors;
@@ -253,70 +450,82 @@ const PLAN_DRAWING& plan_drawing() { return g_plan_drawing; }
 
 void draw_plane_outlines(HDC dc, const PlaneList& planes)
 {
-    // to_plan with the plan's scale and corner read once.
+    // The planes' memory is fetched ahead where it lay at the last drawing;
+    // then the vertex arrays are looked up in a loop that does nothing else,
+    // so that their memory too is fetched together rather than a plane at a
+    // time between the drawing calls.
+    std::vector<const void*>& memory = plane_memory().of(planes);
+    for (const void* line : memory)
+        __builtin_prefetch(line);
+    memory.clear();
+    static std::vector<const std::vector<V3D_POINT>*> polygons;
+    polygons.clear();
+    for (const V3D_POLYLIST& plane : planes)
+        if (plane.polygon) {
+            const std::vector<V3D_POINT>& p = plane.polygon->vertices;
+            __builtin_prefetch(p.data());
+            polygons.push_back(&p);
+            memory.push_back(&plane);
+            memory.push_back(plane.polygon.get());
+            if (!p.empty()) {
+                memory.push_back(p.data());
+                memory.push_back(&p.back());
+            }
+        }
+    // to_plan with the plan's scale and corner read once, each vertex once.
     const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
-    auto plan_of = [&](const V3D_POINT& v) { return PNT2D{corner_x - upf * v.x, corner_y - upf * v.y, 0}; };
-    for (const V3D_POLYLIST& plane : planes) {
-        if (!plane.polygon)
-            continue;
-        const std::vector<V3D_POINT>& p = plane.polygon->vertices;
+    static std::vector<PNT2D> at;
+    for (const std::vector<V3D_POINT>* polygon : polygons) {
+        const std::vector<V3D_POINT>& p = *polygon;
         const std::size_t count = p.size();
+        at.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            at[i] = PNT2D{corner_x - upf * p[i].x, corner_y - upf * p[i].y, 0};
         for (std::size_t i = 0; i < count; ++i)
             if (p[i].w != EDGE_HIDDEN)
-                dev_line(dc, plan_of(p[i]), plan_of(p[i + 1 == count ? 0 : i + 1]), 0);
+                dev_line(dc, at[i], at[i + 1 == count ? 0 : i + 1], 0);
     }
 }
 
 void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
 {
     const PROGRAM_SETTINGS& s = program_settings();
+    const bool on_screen = screen();
+    const bool arrows = on_screen ? s.draw_slopearrow == 1 : s.plot_slopearrows == 1;
+    const bool texts = on_screen ? s.draw_slopetext == 1 : s.plot_slopetexts == 1;
+    const bool dxf = outdev_kind() == OUTDEV_DXF;
+    // to_plan with the plan's scale and corner read once.
+    const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
+    auto plan_of = [&](const SlopeArrow::XY& v) { return PNT2D{corner_x - upf * v.x, corner_y - upf * v.y, 0}; };
+    NodeArrows& kept = slope_arrows().of(node);
+    std::size_t index = 0;
     for (const V3D_POLYLIST& plane : node.planes) {
         if (!plane.polygon || plane.polygon->count() < 3)
             continue;
-        V3D_POINT n, h;
-        slope_axes(node, plane, n, h);
-        double slope = std::tan(std::acos(std::clamp(-n.z, -1.0, 1.0))) * 12.0;
-        if (slope < 0.1)
-            slope = 0.0;
-        double cx = 0, cy = 0;
-        plane_centre(plane, cx, cy);
-        auto cut = fall_line(plane, h, cx, cy);
-        if (!cut)
+        const SlopeArrow& arrow = kept.at(index++, node, plane);
+        if (!arrow.fall)
             continue;
-        V3D_POINT high = cut->p0, low = cut->p1;
-        if (low.z > high.z)
-            std::swap(high, low);
-        const double vx = low.x - high.x, vy = low.y - high.y;
-        const double plan_len = std::hypot(vx, vy);
-        const V3D_POINT tip{low.x - 0.1 * vx, low.y - 0.1 * vy, 0, 0};
-        const V3D_POINT tail{high.x + 0.1 * vx, high.y + 0.1 * vy, 0, 0};
-        const double dx = 1.4142316 * 0.1 * vx, dy = 1.4142316 * 0.1 * vy;
-        const double j = std::hypot(dx, dy);
-        const V3D_POINT barb1{tip.x - dx / 2 - j * h.x / 2, tip.y - dy / 2 - j * h.y / 2, 0, 0};
-        const V3D_POINT barb2{tip.x - dx / 2 + j * h.x / 2, tip.y - dy / 2 + j * h.y / 2, 0, 0};
-        const double angle = upright_text_angle(plan_bearing(high, tip));
-        if (slope > 0.0) {
-            if (screen() ? s.draw_slopearrow == 1 : s.plot_slopearrows == 1) {
-                if (outdev_kind() == OUTDEV_DXF) {
-                    dev_poly4(dc, to_plan(tip), to_plan(tail), to_plan(barb1), to_plan(barb2));
-                } else {
-                    dev_line(dc, to_plan(tail), to_plan(tip), 0);
-                    dev_line(dc, to_plan(barb1), to_plan(tip), 0);
-                    dev_line(dc, to_plan(barb2), to_plan(tip), 0);
-                }
+        if (arrow.slope > 0.0 && arrows) {
+            const PNT2D tip = plan_of(arrow.tip);
+            if (dxf) {
+                dev_poly4(dc, tip, plan_of(arrow.tail), plan_of(arrow.barb1), plan_of(arrow.barb2));
+            } else {
+                dev_line(dc, plan_of(arrow.tail), tip, 0);
+                dev_line(dc, plan_of(arrow.barb1), tip, 0);
+                dev_line(dc, plan_of(arrow.barb2), tip, 0);
             }
         }
-        if (screen() ? s.draw_slopetext != 1 : s.plot_slopetexts != 1)
+        if (!texts)
             continue;
-        const char* text = slope_text(to_display_units(slope, UT_SLOPE));
-        const double size = plan_len / static_cast<double>(std::strlen(text));
-        const double a = (angle + 90.0) / RAD;
+        const char* text = slope_text(to_display_units(arrow.slope, UT_SLOPE));
+        const double size = arrow.plan_len / static_cast<double>(std::strlen(text));
         // Half a character up from the arrow's middle, in model feet
         // (plan axes run against the model's).
-        const double mx = (tip.x + tail.x) / 2.0 - size / 2.0 * std::cos(a);
-        const double my = (tip.y + tail.y) / 2.0 - size / 2.0 * std::sin(a);
-        label_at(dc, text, mx, my, plan_len, size, angle, 0);
+        const double mx = arrow.mid_x - size / 2.0 * arrow.cos_up;
+        const double my = arrow.mid_y - size / 2.0 * arrow.sin_up;
+        label_at(dc, text, mx, my, arrow.plan_len, size, arrow.angle, 0);
     }
+    kept.trim(index);
 }
 
 void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
@@ -383,19 +592,19 @@ int section_material_name(const SECT_REC& section, std::string& out)
     return 1;
 }
 
-void draw_section_label(HDC dc, const SECT_REC& section, int pass)
+namespace {
+
+// The section's label, at the extent of its outline when the outline's
+// drawing found it already.
+void section_label(HDC dc, const SECT_REC& section, int pass, OutlineExtent& extent)
 {
-    std::array<PNT2D, MAX_OUTLINE + 1> pts{};
-    int n = get_pnt_array(PL_OUTLINE, pts.data(), 0);
-    if (n <= 0)
-        return;
-    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
-    for (int i = 0; i < n; ++i) {
-        xmin = std::min(xmin, pts[static_cast<std::size_t>(i)].x);
-        xmax = std::max(xmax, pts[static_cast<std::size_t>(i)].x);
-        ymin = std::min(ymin, pts[static_cast<std::size_t>(i)].y);
-        ymax = std::max(ymax, pts[static_cast<std::size_t>(i)].y);
+    if (!extent.known) {
+        PNT2D* const pts = outline_points();
+        extent = outline_extent(pts, get_pnt_array(PL_OUTLINE, pts, 0));
     }
+    if (extent.empty)
+        return;
+    const double xmin = extent.xmin, xmax = extent.xmax, ymin = extent.ymin, ymax = extent.ymax;
     int position = program_settings().roofname_position;
     if (position < 0 || position > 2)
         position = 0;
@@ -437,6 +646,14 @@ void draw_section_label(HDC dc, const SECT_REC& section, int pass)
     label.y = y;
     label.align = 4;
     print_ltr(label);
+}
+
+}  // namespace
+
+void draw_section_label(HDC dc, const SECT_REC& section, int pass)
+{
+    OutlineExtent extent;
+    section_label(dc, section, pass, extent);
 }
 
 void draw_detail_segments(HDC dc, const DetailSegmentList& segments)
@@ -498,6 +715,18 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const COLOR_SETTINGS& colours = s.colors;
     const bool origin_drawing = purpose >= 9 && purpose <= 12;
     const NodesByName nodes;
+    // The extent of each section's outline, by section number, from its
+    // outline's drawing to its label's.
+    std::vector<OutlineExtent> extents;
+    OutlineExtent unnumbered;
+    auto extent_of = [&](const SECT_REC& rec) -> OutlineExtent& {
+        if (rec.number < 0)
+            return unnumbered = OutlineExtent{};
+        const std::size_t number = static_cast<std::size_t>(rec.number);
+        if (number >= extents.size())
+            extents.resize(number + 1);
+        return extents[number];
+    };
 
     auto for_sections = [&](auto&& body) {
         SECT_REC rec;
@@ -522,11 +751,11 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if (section_in_current(rec, family_default) || section_is_selected(rec))
                 return;
             screen_pen(dc, colours.blank);
-            draw_outline_shape(dc, rec, true);
+            draw_outline_shape(dc, rec, true, extent_of(rec));
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 draw_plane_outlines(dc, node->planes);
             if (section_labels)
-                draw_section_label(dc, rec, 0);
+                section_label(dc, rec, 0, extent_of(rec));
         });
     }
     draw_objects(dc, real_section, 0, section_labels, plane_labels, mode, purpose);
@@ -538,7 +767,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             dev_pen(dc, 0, 0, 0);
             if ((!screen() && outdev_kind() != OUTDEV_DXF && mode != COVERAGE_OUTLINE) || mode == COVERAGE_PLANES)
                 return;
-            draw_outline_shape(dc, rec, false);
+            draw_outline_shape(dc, rec, false, extent_of(rec));
         });
     }
 
@@ -624,7 +853,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 return;
             dev_pen(dc, 0, 0, 0);
             if (section_labels)
-                draw_section_label(dc, rec, 1);
+                section_label(dc, rec, 1, extent_of(rec));
         });
     }
     if (pushed)

@@ -1,8 +1,12 @@
 #include "estimating/detailmap.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <set>
 
@@ -35,6 +39,9 @@ V3D_POINT unit_of(const V3D_POINT& a)
     return u;
 }
 
+// fmax(-1, fmin(1, c)) without the calls: not a number gives 1.
+double clamp_cos(double c) { return !(c <= 1.0) ? 1.0 : c < -1.0 ? -1.0 : c; }
+
 // Parameter of p on the plan segment a-b, -1 when off it.
 bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
@@ -42,15 +49,15 @@ bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 }
 bool on_3d_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
+    const V3D_POINT d{b.x - a.x, b.y - a.y, b.z - a.z, 1.0};
     // Planes that share an edge hold the same corners: an end of a segment
     // that is not a point lies on it (as pnt_on_segment finds, at 0 or 1).
     auto same = [](const V3D_POINT& u, const V3D_POINT& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
     if (same(p, a) || same(p, b)) {
-        const V3D_POINT d = vec_sub(b, a);
         if (std::fabs(d.x) > EPS || std::fabs(d.y) > EPS || std::fabs(d.z) > EPS)
             return true;
     }
-    return pnt_on_segment(vec_sub(b, a), a, p) >= 0.0;
+    return pnt_on_segment(d, a, p) >= 0.0;
 }
 bool plan_equal(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(plan(a), plan(b)) < EPS; }
 bool same_3d(const V3D_POINT& a, const V3D_POINT& b) { return vec_distance(a, b) < EPS; }
@@ -82,14 +89,6 @@ const EdgeRole* role_of(double tag)
             return &r;
     }
     return nullptr;
-}
-
-// The bend angle of an unshared role.
-double unshared_angle(int kind, const V3D_POINT& n)
-{
-    if (kind == 6 || kind == 7)
-        return 90.0;
-    return 180.0 - plane_eave_angle(n);
 }
 
 bool is_dormer_plane(const V3D_POLYLIST& plane)
@@ -259,7 +258,7 @@ double plane_eave_angle(const V3D_POINT& n)
     if (vec_length(nh) < EPS)
         return 90.0;
     double c = vec_dot(n, vec_unit(nh));
-    return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
+    return std::acos(clamp_cos(c)) * geom::RAD_TO_DEG;
 }
 
 double angle_between_planes(const V3D_POINT& n1, const V3D_POINT& n2, const V3D_POINT& edge_dir)
@@ -278,7 +277,7 @@ double angle_between_planes(const V3D_POINT& n1, const V3D_POINT& n2, const V3D_
     };
     const V3D_POINT u1 = up(n1), u2 = up(n2);
     double c = u1.x * u2.x + u1.y * u2.y + u1.z * u2.z;
-    return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
+    return std::acos(clamp_cos(c)) * geom::RAD_TO_DEG;
 }
 
 std::vector<DRAWN_DETAIL_RUN> read_detail_runs()
@@ -416,14 +415,97 @@ private:
     std::vector<OverrideRun> runs_;
 };
 
+// Two unit directions whose dot product passes PARALLEL_COS differ by less
+// than sqrt(2 (1 - PARALLEL_COS)), about 0.0142, in every coordinate. Each
+// shared edge keeps the bucket of the x of its direction, in steps of
+// DIR_WINDOW: an edge need only be tried against those in the buckets
+// within DIR_WINDOW of its own x, the others cannot pass.
+constexpr double DIR_WINDOW = 0.02;
+constexpr int DIR_BUCKETS = 101;  // x from -1 to 1
+constexpr int ANY_DIR = -1;       // not a unit direction (zero or broken): tried by every edge
+
+bool is_unit(const V3D_POINT& u) { return std::fabs(u.x * u.x + u.y * u.y + u.z * u.z - 1.0) <= 1e-9; }
+// Rises with x.
+int dir_bucket(double x)
+{
+    const double b = (x + 1.0) * (1.0 / DIR_WINDOW);
+    return !(b >= 0.0) ? 0 : b >= DIR_BUCKETS - 1 ? DIR_BUCKETS - 1 : static_cast<int>(b);
+}
+
+// An automatic detail found along an edge: its stretch, bend angle and
+// DETAIL_KIND.
+struct FoundDetail {
+    double fx, fy, fz, tx, ty, tz;
+    double angle;
+    int kind;
+};
+
 // An edge of a sloped plane in a role two planes share, with its direction
 // reversed (from its end to its start): a node's edges of one role are
-// matched against each other.
+// matched against each other. The first stretch an edge finds along another
+// plane keeps its bend angle for when that plane's edge finds it back.
 struct SharedEdge {
     const V3D_POLYLIST* plane;
     V3D_POINT c, d;
     V3D_POINT back;
+    int bucket = ANY_DIR;  // of back.x
+    int partner = -1;  // the other edge of the kept stretch, -1 none
+    V3D_POINT from{}, to{};
+    double angle = 0.0;  // angle_between_planes of this edge's plane and the partner's along from-to
 };
+
+bool same_bits(const V3D_POINT& u, const V3D_POINT& v)
+{
+    return std::bit_cast<std::uint64_t>(u.x) == std::bit_cast<std::uint64_t>(v.x) &&
+           std::bit_cast<std::uint64_t>(u.y) == std::bit_cast<std::uint64_t>(v.y) &&
+           std::bit_cast<std::uint64_t>(u.z) == std::bit_cast<std::uint64_t>(v.z);
+}
+
+// True when no end of either segment can lie on the other as on_3d_segment
+// finds it (within EPS of the segment, up to EPS of its length past its
+// end): their plan boxes, widened by more than that, stand apart. Not when
+// any coordinate is not a number (the widening is not one then).
+bool boxes_apart(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& c, const V3D_POINT& d)
+{
+    auto apart = [](double a, double b, double c, double d) {
+        const double lo1 = a < b ? a : b, hi1 = a < b ? b : a;
+        const double lo2 = c < d ? c : d, hi2 = c < d ? d : c;
+        const double slack =
+            2.0 * EPS * (1.0 + (hi1 - lo1) + (hi2 - lo2)) + 1e-12 * (std::fabs(lo1) + std::fabs(hi1));
+        return lo2 - hi1 > slack || lo1 - hi2 > slack;
+    };
+    return apart(a.x, b.x, c.x, d.x) || apart(a.y, b.y, c.y, d.y);
+}
+
+// The angle of the stretch from-to between the plane of edge own and that of
+// edge other, when other worked it out for the same stretch the other way
+// round. Reversing the direction negates the cross products bit for bit (but
+// for the signs of zeros); with their z not 0 both are turned up alike, so
+// the dot product and the angle are the same.
+bool angle_found_back(const std::vector<SharedEdge>& list, int other, int own, const V3D_POINT& from,
+                      const V3D_POINT& to, double& angle)
+{
+    const SharedEdge& e = list[static_cast<std::size_t>(other)];
+    if (e.partner != own || !same_bits(e.from, to) || !same_bits(e.to, from))
+        return false;
+    angle = e.angle;
+    return true;
+}
+void keep_angle(SharedEdge& own, int other, const V3D_POINT& from, const V3D_POINT& to, const V3D_POINT& dir,
+                const V3D_POINT& n1, const V3D_POINT& n2, double angle)
+{
+    if (own.partner >= 0)
+        return;
+    // The z of angle_between_planes's cross products: at or near 0 the
+    // reversed direction may be turned up the other way.
+    constexpr double TINY = 1e-100;
+    if (!(std::fabs(dir.x * n1.y - dir.y * n1.x) > TINY) || !(std::fabs(dir.x * n2.y - dir.y * n2.x) > TINY))
+        return;
+    own.partner = other;
+    own.from = from;
+    own.to = to;
+    own.angle = angle;
+}
 
 }  // namespace
 
@@ -434,18 +516,21 @@ int edge_has_section_detail(int section_no, double fx, double fy, double tx, dou
     return edge_in_runs(runs, fx, fy, tx, ty) ? 1 : 0;
 }
 
-void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments)
+namespace {
+
+// The automatic details along the tagged edges of the planes, in the order
+// they are added: the stretches with their kinds and bend angles, before the
+// drawn runs that stand in place of some are taken out.
+void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
 {
-    if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
-        node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
-        return;
+    found.clear();
     // Kept between calls: a plan drawing asks once per section.
     static std::vector<const V3D_POLYLIST*> sloped;
     static std::array<std::vector<SharedEdge>, std::size(ROLES)> shared;
     sloped.clear();
     for (auto& list : shared)
         list.clear();
-    for (const V3D_POLYLIST& P : node.planes) {
+    for (const V3D_POLYLIST& P : planes) {
         if (!P.polygon || is_flat_plane(&P))
             continue;
         sloped.push_back(&P);
@@ -457,10 +542,13 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                 continue;
             const V3D_POINT& c = pp[j];
             const V3D_POINT& d = pp[(j + 1) % pc];
-            shared[static_cast<std::size_t>(role - ROLES)].push_back({&P, c, d, unit_of(vec_sub(c, d))});
+            const V3D_POINT back = unit_of({c.x - d.x, c.y - d.y, c.z - d.z, 1.0});
+            shared[static_cast<std::size_t>(role - ROLES)].push_back(
+                {&P, c, d, back, is_unit(back) ? dir_bucket(back.x) : ANY_DIR});
         }
     }
-    NodeOverrides overrides(node.section_no);
+    // The planes' own shared edges come again in the order they were listed.
+    std::array<int, std::size(ROLES)> next{};
     for (const V3D_POLYLIST* plane : sloped) {
         const V3D_POLYLIST& N = *plane;
         V3D_POINT nn;
@@ -468,20 +556,42 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
         const V3D_POLYGON& poly = *N.polygon;
         const int count = poly.count();
         int dormer = -1;  // is_dormer_plane(N), asked once
+        bool have_eave = false;
+        double eave = 0.0;  // 180 - e, asked once
         for (int i = 0; i < count; ++i) {
             const EdgeRole* role = role_of(poly[i].w);
             if (!role)
                 continue;
-            const int material = defaults.detail_material[static_cast<std::size_t>(role->kind - 1)];
             const V3D_POINT a = poly[i], b = poly[(i + 1) % count];
             if (!role->shared) {
-                if (!overrides.covers(a.x, a.y, b.x, b.y))
-                    add_detail_segment(segments, a.x, a.y, a.z, b.x, b.y, b.z, material, role->kind,
-                                       unshared_angle(role->kind, nn), -1);
+                double angle = 90.0;  // rakes and sidewalls
+                if (role->kind != 6 && role->kind != 7) {
+                    if (!have_eave) {
+                        eave = 180.0 - plane_eave_angle(nn);
+                        have_eave = true;
+                    }
+                    angle = eave;
+                }
+                found.push_back({a.x, a.y, a.z, b.x, b.y, b.z, angle, role->kind});
                 continue;
             }
-            const V3D_POINT ab = unit_of(vec_sub(b, a));
-            for (const SharedEdge& edge : shared[static_cast<std::size_t>(role - ROLES)]) {
+            std::vector<SharedEdge>& list = shared[static_cast<std::size_t>(role - ROLES)];
+            const int own = next[static_cast<std::size_t>(role - ROLES)]++;
+            // This edge's direction: its listed direction turned round, the
+            // same unit vector up to the signs of zeros.
+            const SharedEdge& own_edge = list[static_cast<std::size_t>(own)];
+            const V3D_POINT ab{-own_edge.back.x, -own_edge.back.y, -own_edge.back.z, 1.0};
+            int first = 0, last = DIR_BUCKETS - 1;
+            if (own_edge.bucket != ANY_DIR) {
+                first = dir_bucket(ab.x - DIR_WINDOW);
+                last = dir_bucket(ab.x + DIR_WINDOW);
+            }
+            const int listed = static_cast<int>(list.size());
+            for (int k = 0; k < listed; ++k) {
+                const int key = list[static_cast<std::size_t>(k)].bucket;
+                if ((key < first || key > last) && key != ANY_DIR)
+                    continue;
+                const SharedEdge& edge = list[static_cast<std::size_t>(k)];
                 if (edge.plane == &N)
                     continue;
                 // vec_dot, written out for the compiler to keep in the loop.
@@ -496,6 +606,8 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                 if (dormer == 1) {
                     from = a;
                     to = b;
+                } else if (boxes_apart(a, b, c, d)) {
+                    part = false;
                 } else if (on_3d_segment(a, b, c) && on_3d_segment(a, b, d)) {
                     from = c;
                     to = d;
@@ -511,19 +623,110 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
                 } else {
                     part = false;
                 }
-                if (!part || vec_distance(from, to) < EPS)
+                const V3D_POINT span{to.x - from.x, to.y - from.y, to.z - from.z, 1.0};
+                if (!part || std::sqrt(span.x * span.x + span.y * span.y + span.z * span.z) < EPS)
                     continue;
-                V3D_POINT pn;
-                plane_normal(P, pn);
-                double angle = angle_between_planes(nn, pn, unit_of(vec_sub(to, from)));
+                double angle = 0.0;
+                if (!angle_found_back(list, k, own, from, to, angle)) {
+                    V3D_POINT pn;
+                    plane_normal(P, pn);
+                    const V3D_POINT dir = unit_of(span);
+                    angle = angle_between_planes(nn, pn, dir);
+                    keep_angle(list[static_cast<std::size_t>(own)], k, from, to, dir, nn, pn, angle);
+                }
                 if (role->kind == 5)
                     angle = 180.0 - angle;
-                if (overrides.covers(from.x, from.y, to.x, to.y))
-                    continue;
-                add_detail_segment(segments, from.x, from.y, from.z, to.x, to.y, to.z, material, role->kind,
-                                   angle, -1);
+                found.push_back({from.x, from.y, from.z, to.x, to.y, to.z, angle, role->kind});
             }
         }
+    }
+}
+
+// The planes' every input to find_edge_details, bit for bit: each plane's
+// corners with their tags and its normal, in list order, and whether its
+// section is a dormer. Each run of words goes to put (a pointer and a
+// count); false when put refuses one.
+template <typename Put>
+bool describe_planes(const PlaneList& planes, Put&& put)
+{
+    static_assert(sizeof(V3D_POINT) == 4 * sizeof(std::uint64_t));
+    bool asked = false;  // is_dormer_plane, once for a run of planes of one section
+    int id = 0;
+    bool dormer = false;
+    for (const V3D_POLYLIST& P : planes) {
+        std::uint64_t head[5] = {~std::uint64_t{0}, 0, 0, 0, 0};
+        if (!P.polygon) {
+            if (!put(head, 1))
+                return false;
+            continue;
+        }
+        if (!asked || P.id != id) {
+            asked = true;
+            id = P.id;
+            dormer = is_dormer_plane(P);
+        }
+        // The count, the normal, the kind; then the corners.
+        head[0] = P.polygon->vertices.size();
+        head[1] = std::bit_cast<std::uint64_t>(P.normal.x);
+        head[2] = std::bit_cast<std::uint64_t>(P.normal.y);
+        head[3] = std::bit_cast<std::uint64_t>(P.normal.z);
+        head[4] = dormer ? 1 : 0;
+        if (!put(head, 5) || !put(P.polygon->vertices.data(), 4 * P.polygon->vertices.size()))
+            return false;
+    }
+    return true;
+}
+
+// What a section's node gave last: the same planes give the same details,
+// and a full redraw hands every section's planes, mostly unchanged.
+struct EdgeDetailMemo {
+    std::vector<std::uint64_t> source;  // describe_planes
+    std::vector<FoundDetail> found;
+};
+
+}  // namespace
+
+void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments)
+{
+    if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
+        node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
+        return;
+    static std::vector<EdgeDetailMemo> memos;  // by section number
+    static std::vector<FoundDetail> unkept;
+    const std::vector<FoundDetail>* found = &unkept;
+    if (node.section_no >= 0) {
+        const auto at = static_cast<std::size_t>(node.section_no);
+        if (memos.size() <= at)
+            memos.resize(at + 1);
+        EdgeDetailMemo& memo = memos[at];
+        std::size_t at_word = 0;
+        const std::vector<std::uint64_t>& kept = memo.source;
+        const bool same = describe_planes(node.planes, [&](const void* words, std::size_t n) {
+            if (kept.size() - at_word < n || std::memcmp(kept.data() + at_word, words, n * 8) != 0)
+                return false;
+            at_word += n;
+            return true;
+        }) && at_word == kept.size();
+        if (!same) {
+            memo.source.clear();
+            describe_planes(node.planes, [&](const void* words, std::size_t n) {
+                const std::size_t at = memo.source.size();
+                memo.source.resize(at + n);
+                std::memcpy(memo.source.data() + at, words, n * 8);
+                return true;
+            });
+            find_edge_details(node.planes, memo.found);
+        }
+        found = &memo.found;
+    } else {
+        find_edge_details(node.planes, unkept);
+    }
+    NodeOverrides overrides(node.section_no);
+    for (const FoundDetail& f : *found) {
+        if (overrides.covers(f.fx, f.fy, f.tx, f.ty))
+            continue;
+        add_detail_segment(segments, f.fx, f.fy, f.fz, f.tx, f.ty, f.tz,
+                           defaults.detail_material[static_cast<std::size_t>(f.kind - 1)], f.kind, f.angle, -1);
     }
 }
 

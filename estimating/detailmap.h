@@ -16,7 +16,11 @@ struct DRAWN_DETAIL_RUN {
 // The drawn detail runs of the current section, in list order.
 std::vector<DRAWN_DETAIL_RUN> read_detail_runs();
 
-// Appends the automatic segments of a roof section's node.
+// Appends the automatic segments of a roof section's node. What a
+// section's planes give is kept by section number and used again while the
+// planes (corners, tags, normals, order) and their sections' kinds stay the
+// same bit for bit; the materials and the drawn runs that stand in place of
+// details are taken at every call.
 void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, DetailSegmentList& segments);
 
 // Appends the segments of the drawn detail runs of the section and of the

@@ -6,15 +6,18 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/view/plotstate.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
+#include "model/points.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "model/storehooks.h"
+#include "model/units.h"
 #include "tests/app/view/draw_fixture.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/store_roof.h"
@@ -80,6 +83,28 @@ protected:
     static int count(const std::string& text, const std::regex& re)
     {
         return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+    }
+    // Sets the angles of a section's low-area edges in order (-1 unsloped).
+    static void set_lowarea_angles(int section, const std::vector<double>& angles)
+    {
+        ASSERT_NE(start_sec(0, section), 0);
+        int id = get_mem_list(PL_LOWAREA);
+        for (double angle : angles) {
+            POINT_REC rec;
+            ASSERT_NE(get_mem_rec(PL_LOWAREA, id, rec), -1);
+            rec.angle = angle;
+            put_mem_rec(PL_LOWAREA, id, rec);
+            id = rec.next_id;
+        }
+    }
+    // The text angles (DXF group 50) of the labels reading text.
+    static std::vector<std::string> text_angles(const std::string& dxf, const std::string& text)
+    {
+        std::vector<std::string> out;
+        const std::regex re("\n 50\n([^\n]*)\n  1\n" + text + "\n");
+        for (auto it = std::sregex_iterator(dxf.begin(), dxf.end(), re); it != std::sregex_iterator(); ++it)
+            out.push_back((*it)[1]);
+        return out;
     }
 
     int gable_ = -1;
@@ -150,6 +175,52 @@ TEST_F(CoverageDrawing, QuotePictureLeavesTheSlopeSettings)
     draw_roofplan(dc_, 0, 0, 0, 103, PURPOSE_QUOTE);
     EXPECT_EQ(s.draw_slopetext, 1);
     EXPECT_EQ(s.draw_slopearrow, 1);
+}
+
+TEST_F(CoverageDrawing, SlopesFollowPlaneRebuildsAndTheUnitSystem)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_slopetexts = 1;
+    s.plot_slopearrows = 1;
+    EXPECT_EQ(count(dxf_pass(103), std::regex("\n  1\n6:12\n")), 2);
+    // The same planes in the other unit system, and back.
+    set_metric(1);
+    const std::string metric = dxf_pass(103);
+    set_metric(0);
+    EXPECT_EQ(count(metric, std::regex("\n  1\n26\\.57\xB0\n")), 2);
+    EXPECT_EQ(count(metric, std::regex(":12")), 0);
+    EXPECT_EQ(count(dxf_pass(103), std::regex("\n  1\n6:12\n")), 2);
+    // Steeper roof sides, the planes built again: the next drawing shows them.
+    const double s8 = std::atan(8.0 / 12.0) * 57.29577951308232;
+    set_lowarea_angles(gable_, {s8, -1, s8, -1});
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const std::string steeper = dxf_pass(103);
+    EXPECT_EQ(count(steeper, std::regex("\n  1\n8:12\n")), 2);
+    EXPECT_EQ(count(steeper, std::regex("6:12")), 0);
+    EXPECT_EQ(count(steeper, std::regex("LWPOLYLINE|POLYLINE")), 2);
+}
+
+TEST_F(CoverageDrawing, LevelPlaneSlopeTextTurnsWithTheSectionReferenceEdge)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_slopetexts = 1;
+    s.plot_slopearrows = 1;
+    const int flat = store_roof_section("FLAT", SK_REGULAR, {{0, 30}, {40, 30}, {40, 50}, {0, 50}}, {0, 0, 0, 0});
+    ASSERT_GT(flat, 0);
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    const std::vector<std::string> along = text_angles(dxf_pass(103), "0:12");
+    ASSERT_EQ(along.size(), 1u);
+    // The first sloped edge of the low area gives the level plane's
+    // direction: with two edges unsloped it is one across the first. The
+    // planes stay as they were built.
+    set_lowarea_angles(flat, {0, 0, -1, -1});
+    const std::vector<std::string> across = text_angles(dxf_pass(103), "0:12");
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_NE(along[0], across[0]);
+    set_lowarea_angles(flat, {0, 0, 0, 0});
+    EXPECT_EQ(text_angles(dxf_pass(103), "0:12"), along);
 }
 
 TEST(TextAngle, NeverUpsideDown)
