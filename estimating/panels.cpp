@@ -322,15 +322,21 @@ void group_arrow(HDC dc, V3D_POLYLIST* first, const V3D_POINT& origin, const V3D
     draw_panel_arrow(dc, seg, axis, width, reversed, op, colour);
 }
 
+// The node's tile or panel record, from the records kept in memory
+// (materials/reccache.h), as every section of a rebuild asks.
 void read_records(const V3D_SECTLIST& node, const INF_REC& inf, METPAN_REC& panel, bool& have_panel,
                   TILESHINGLE_REC& tile, bool& have_tile)
 {
     if (node.coverage == COVERAGE_TILES) {
-        have_tile = read_tileshingle_rec(inf.tile_material, tile) == 1;
+        const TILESHINGLE_REC* kept = find_tileshingle_rec(inf.tile_material);
+        have_tile = kept != nullptr;
+        if (kept)
+            tile = *kept;
     } else {
-        opn_metpan();
-        have_panel = get_metpan_rec(inf.panel_material, panel) == 1;
-        cls_metpan();
+        const METPAN_REC* kept = find_metpan_rec(inf.panel_material);
+        have_panel = kept != nullptr;
+        if (kept)
+            panel = *kept;
     }
 }
 

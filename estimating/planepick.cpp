@@ -13,6 +13,7 @@
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "geometry/xybounds.h"
+#include "model/storehooks.h"
 
 namespace {
 
@@ -50,12 +51,13 @@ XY_BOUNDS bounds_of(const V3D_SECTLIST& node)
     return b;
 }
 
-// What picking keeps of the coverage list while it stays the same: the
-// sections' nodes by section number; by name (upper case, the first node
-// of a name) only when a section asked has no node of its number; the
-// bounds of each node's planes as it is first searched.
+// What picking keeps of the coverage list while no planes are built (the
+// rebuild and the freeing of the list count a build; nothing else makes or
+// moves planes): the sections' nodes by section number; by name (upper
+// case, the first node of a name) only when a section asked has no node of
+// its number; the bounds of each node's planes as it is first searched.
 struct LIST_INDEX {
-    std::uint64_t change = 0;
+    std::uint64_t builds = 0;
     bool numbered = false;
     std::vector<const V3D_SECTLIST*> by_number;
     bool named = false;
@@ -66,13 +68,13 @@ struct LIST_INDEX {
 LIST_INDEX& list_index()
 {
     static LIST_INDEX index;
-    if (index.change != coverage_change()) {
+    if (index.builds != planes_builds()) {
         index.numbered = false;
         index.by_number.clear();
         index.named = false;
         index.by_name.clear();
         index.bounds.clear();
-        index.change = coverage_change();
+        index.builds = planes_builds();
     }
     return index;
 }

@@ -36,8 +36,15 @@
 namespace {
 
 CoverageList g_list;
-std::uint64_t g_change = 1;
 int g_view3d_rebuild = 0;
+
+// Frees the nodes and the hidden-surface scene built from them, without
+// counting a build: a rebuild counts once, when its planes are made.
+void clear_list()
+{
+    free_bsp_tree();
+    g_list.clear();
+}
 
 template <typename... Args>
 std::string printf_text(const char* format, Args... args)
@@ -239,7 +246,7 @@ void run_node_passes(CoverageList& list, int type)
 
 void rebuild_list(int type)
 {
-    free_view3d_sections();
+    clear_list();
     SECT_REC root;
     if (s_get_rec(0, root) != -1) {
         SECT_REC sect = root;
@@ -276,13 +283,8 @@ int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
 
-CoverageList& coverage_list()
-{
-    ++g_change;
-    return g_list;
-}
+CoverageList& coverage_list() { return g_list; }
 const CoverageList& coverage_list_read() { return g_list; }
-std::uint64_t coverage_change() { return g_change; }
 
 void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 {
@@ -303,16 +305,11 @@ void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 
 int copy_panel_size_row(V3D_SECTLIST& node, int material, double width, double length)
 {
-    opn_metpan();
-    METPAN_REC rec;
-    int found = get_metpan_rec(material, rec);
-    cls_metpan();
-    int row = -1;
-    if (found == 1)
-        row = find_panel_size(width, length, rec.size_count, rec.sizes);
+    const METPAN_REC* rec = find_metpan_rec(material);
+    const int row = rec ? find_panel_size(width, length, rec->size_count, rec->sizes) : -1;
     if (row < 0)
         return 0;
-    const PANEL_SIZE& size = rec.sizes[static_cast<std::size_t>(row)];
+    const PANEL_SIZE& size = rec->sizes[static_cast<std::size_t>(row)];
     node.tile_interval = size.tile_interval / 12.0;
     node.start_offset = size.start_offset / 12.0;
     node.min_length = round_length_feet(std::fabs(size.min_length));
@@ -325,9 +322,9 @@ int& view3d_rebuild_request() { return g_view3d_rebuild; }
 
 void free_view3d_sections()
 {
-    free_bsp_tree();
-    g_list.clear();
-    ++g_change;
+    clear_list();
+    // No planes left: what was worked out from the old ones goes with them.
+    count_planes_build();
 }
 
 void purge_empty_sections(CoverageList& nodes)
@@ -342,7 +339,6 @@ void purge_empty_sections(CoverageList& nodes)
 
 V3D_SECTLIST* find_coverage_node(int section_no)
 {
-    ++g_change;
     for (V3D_SECTLIST& node : g_list) {
         if (node.owner == OWNER_SECTION && node.section_no == section_no)
             return &node;
@@ -370,12 +366,6 @@ int metaldata_to_view3d(int type)
     }
     // One "invalid height" message at most in the whole rebuild.
     RoofRebuildScope rebuild_scope;
-    // The list may change anywhere in here, and after it by what the
-    // rebuild's drawing handed out.
-    ++g_change;
-    struct ChangedAfter {
-        ~ChangedAfter() { ++g_change; }
-    } changed_after;
     SECT_NODE* saved = current_section();
     const bool pushed = fd_push(saved) != 0;
     set_current_section(nullptr);
@@ -429,10 +419,9 @@ void install_coverage_rebuild() { set_coverage_rebuild(&rebuild_hook); }
 void get_tileshingle_values(int owner_kind, int material, const char* name, double& exposure,
                             double& width, double& step, char& step_action)
 {
-    TILESHINGLE_REC rec;
-    const int found = read_tileshingle_rec(material, rec);
+    const TILESHINGLE_REC* kept = find_tileshingle_rec(material);
     const char* shown = name ? name : "";
-    if (found != 1) {
+    if (!kept) {
         exposure = 1.0;
         width = 3.0;
         step = 0.0;
@@ -445,14 +434,15 @@ void get_tileshingle_values(int owner_kind, int material, const char* name, doub
                          .c_str());
         return;
     }
+    const TILESHINGLE_REC& rec = *kept;
     exposure = rec.exposure / 12.0;
-    if (exposure <= 0)
-        show_message("WARNING: Zero exposure tile/shingle.");
     width = rec.width / 12.0;
-    if (width <= 0)
-        show_message("WARNING: Zero width tile/shingle.");
     step = rec.step / 12.0;
     step_action = rec.step_action != 0 ? 'S' : 'A';
+    if (exposure <= 0)
+        show_message("WARNING: Zero exposure tile/shingle.");
+    if (width <= 0)
+        show_message("WARNING: Zero width tile/shingle.");
 }
 
 namespace {

@@ -90,17 +90,15 @@ struct V3D_SECTLIST {
 // The front is the head of the list.
 using CoverageList = std::list<V3D_SECTLIST>;
 
-// The coverage section list.
+// The coverage section list. Its nodes and their planes are made by the
+// rebuild only, which counts each build (planes_builds, model/storehooks.h);
+// what is worked out from the planes (their bounds for picking, the plan
+// view's display list) is kept while that count stays the same.
 CoverageList& coverage_list();
-// The list for reading only. The change number below moves on with every
-// rebuild and every call of the functions that hand the list, or a node of
-// it, out for changing (coverage_list, find_coverage_node); what is worked
-// out from the list (its planes' bounds for picking) is kept while it
-// stays the same.
+// The list for reading only.
 const CoverageList& coverage_list_read();
-std::uint64_t coverage_change();
 // Frees every node with its planes and results (and the hidden-surface
-// scene built from them).
+// scene built from them); counted as a build (of no planes).
 void free_view3d_sections();
 // Drops the nodes without planes.
 void purge_empty_sections(CoverageList& nodes);

@@ -125,8 +125,8 @@ double barrel_coverage_width(const INF_REC& inf)
 {
     if (inf.coverage_type != 1)
         return inf.panel_width;
-    TILESHINGLE_REC t;
-    return read_tileshingle_rec(inf.tile_material, t) == 1 ? t.exposure / 12.0 : 1.0;
+    const TILESHINGLE_REC* t = find_tileshingle_rec(inf.tile_material);
+    return t ? t->exposure / 12.0 : 1.0;
 }
 
 // The curved-roof input of the current section of the kind: a barrel's

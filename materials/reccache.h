@@ -9,36 +9,20 @@
 // lookup compares the file's stamp; inside one, the first lookup does. A
 // file changed just before it was read is read again at the next lookup
 // outside the scope that read it (see stamp_settled).
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "materials/matfile.h"
+#include "platform/filestamp.h"
 
 namespace matfile {
 
-// What stat tells of a file that changes when its content is replaced or
-// written: exists false when it cannot be found.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp& other) const;
-};
+using ::FileStamp;
+using ::stamp_settled;
 // The stamp of the file at path (found ignoring case).
 FileStamp file_stamp(const std::string& path);
-// False while the file was last changed so short a time ago that a write
-// following at once could leave the same times (file times advance in
-// steps): such a stamp does not vouch for the file's content.
-bool stamp_settled(const FileStamp& stamp);
 
 // Every write this program makes to a material file counts one.
 std::uint64_t material_writes();

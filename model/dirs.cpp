@@ -1,6 +1,7 @@
 #include "model/dirs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -89,9 +90,10 @@ bool dir_exists(std::string_view path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool list_dir_files(std::string_view dir, std::vector<std::string>& names)
+bool list_dir_files(std::string_view dir, std::vector<DIR_FILE>& files,
+                    const std::function<bool(std::string_view name)>& with_size)
 {
-    names.clear();
+    files.clear();
     // The folder as FindFirstFileA takes it from the pattern "dir/*", listed
     // the same way, without asking the system about each entry whose kind
     // the listing tells: a project folder holds a thousand files.
@@ -108,11 +110,27 @@ bool list_dir_files(std::string_view dir, std::vector<std::string>& names)
             struct stat st;
             is_dir = ::stat(path_join(folder, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
-        if (!is_dir)
-            names.emplace_back(e->d_name);
+        if (is_dir)
+            continue;
+        DIR_FILE& f = files.emplace_back(DIR_FILE{e->d_name, -1});
+        struct stat st;
+        if (with_size && with_size(f.name) && ::fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            f.size = st.st_size;
     }
     ::closedir(d);
-    std::sort(names.begin(), names.end());
+    std::sort(files.begin(), files.end(), [](const DIR_FILE& a, const DIR_FILE& b) { return a.name < b.name; });
+    return true;
+}
+
+bool list_dir_files(std::string_view dir, std::vector<std::string>& names)
+{
+    names.clear();
+    std::vector<DIR_FILE> files;
+    if (!list_dir_files(dir, files, nullptr))
+        return false;
+    names.reserve(files.size());
+    for (DIR_FILE& f : files)
+        names.push_back(std::move(f.name));
     return true;
 }
 

@@ -2,6 +2,8 @@
 // The directories the program works with and the open project's name.
 // Directory texts keep the case they came with (user and system paths are
 // never upper-cased on Linux); names the program makes are upper case.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +40,21 @@ int get_program_dir();
 
 // True when path names an existing directory.
 bool dir_exists(std::string_view path);
-// Names of the files (not directories) of dir, in listing order.
+// Names of the files (not directories) of dir, in name order.
 std::vector<std::string> list_dir_files(std::string_view dir);
 // The same into names; false when the directory could not be listed.
 bool list_dir_files(std::string_view dir, std::vector<std::string>& names);
+// A file as its folder's listing gives it: the name as the folder holds it
+// and, when the listing was asked for it, the size in bytes of a regular
+// file (-1 when not asked, not a regular file or not known).
+struct DIR_FILE {
+    std::string name;
+    std::int64_t size = -1;
+};
+// The same as entries; the files whose names with_size accepts have their
+// size asked of the folder as it is listed (no other lookup of the name).
+bool list_dir_files(std::string_view dir, std::vector<DIR_FILE>& files,
+                    const std::function<bool(std::string_view name)>& with_size);
 
 // Removes every file of "<projects_dir><name>.DIR" and then the directory;
 // 1 when the directory is gone afterwards.

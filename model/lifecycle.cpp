@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,13 +79,13 @@ enum class DirKind { NEW_EMPTY, NEVER_SAVED, EXISTING, DAMAGED, UNREADABLE };
 // listed is unreadable: nothing is taken from it, nothing is removed.
 DirKind classify_project_dir(const std::string& dir)
 {
-    std::vector<std::string> names;
-    if (!list_dir_files(dir, names))
+    std::vector<DIR_FILE> files;
+    if (!list_dir_files(dir, files, [](std::string_view name) { return iequals(name, "FILE00.SEC"); }))
         return DirKind::UNREADABLE;
     bool root = false, shapes = false, sec = false, inf = false;
     bool sec_empty = false;
-    for (const std::string& n : names) {
-        const char* name = n.c_str();
+    for (const DIR_FILE& f : files) {
+        const char* name = f.name.c_str();
         if (is_save_work_name(name))
             continue;
         root = root || iequals(name, "SECT00.SHP") || iequals(name, "FILE00.SHP");
@@ -94,9 +93,7 @@ DirKind classify_project_dir(const std::string& dir)
         inf = inf || iequals(name, "SECINFO.VNI");
         if (iequals(name, "FILE00.SEC")) {
             sec = true;
-            std::error_code unknown;  // a size that cannot be asked reads as 0
-            const std::uintmax_t size = std::filesystem::file_size(resolve_ci(path_join(dir, n)), unknown);
-            sec_empty = unknown || size == 0;
+            sec_empty = f.size <= 0;  // a size that cannot be asked reads as 0
         }
     }
     if (root)

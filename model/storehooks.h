@@ -17,8 +17,9 @@ using CoverageRebuild = int (*)(int kind);
 void set_coverage_rebuild(CoverageRebuild rebuild);
 int run_coverage_rebuild(int kind);
 // How many times the coverage list's planes were built: the rebuild counts
-// each build, and a view that keeps a drawing of the planes (the plan
-// view's display list) compares the count its drawing was made at.
+// each build and the freeing of the list counts as one (of no planes). What
+// is kept of the planes (the plan view's display list, picking's index and
+// bounds) compares the count it was made at.
 void count_planes_build();
 std::uint64_t planes_builds();
 // The main window, owner of the store's questions; null when none.

@@ -1,10 +1,7 @@
 #include "platform/profile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/filestamp.h"
 #include "platform/paths.h"
 #include "platform/sysfile.h"
 
@@ -67,21 +65,9 @@ std::string file_path(LPCSTR file)
 // the file is written back whole (temporary file, fsync, rename), at once
 // or, while writes are held, when the outermost hold ends. A kept copy that
 // has no unwritten changes is read again when the file was changed by
-// someone else (another size, time or identity). A file that exists but
-// cannot be read is never written: that would write it from nothing.
-
-struct Identity {
-    bool exists = false;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime {};
-
-    bool operator==(const Identity& o) const
-    {
-        return exists == o.exists && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
+// someone else (its stamp differs: another device or inode, size, or
+// modification or change time). A file that exists but cannot be read is
+// never written: that would write it from nothing.
 
 // Where each section and key stands in the lines, made when first asked
 // and dropped when lines are added or removed: the settings are read key by
@@ -94,7 +80,7 @@ struct SectionIndex {
 struct KeptFile {
     bool loaded = false;  // lines are the file's (an absent file has none)
     bool dirty = false;   // lines hold changes not yet written
-    Identity identity;    // of the file the lines were read from or written to
+    FileStamp identity;   // of the file the lines were read from or written to
     std::vector<std::string> lines;
     std::optional<std::unordered_map<std::string, SectionIndex>> index;  // upper-case name: its first section
     std::optional<std::string> on_disk;  // the bytes last read from or written to the file
@@ -128,22 +114,6 @@ std::map<std::string, KeptFile>& kept_files()
 {
     static std::map<std::string, KeptFile> files;
     return files;
-}
-
-// The identity of the file; false when it could not be asked. (A check of
-// the kept copy, not a use of the file: it is made directly.)
-bool identity_of(const std::string& path, Identity& id)
-{
-    struct stat st;
-    id = Identity{};
-    if (::stat(path.c_str(), &st) == 0) {
-        id.exists = true;
-        id.ino = st.st_ino;
-        id.size = st.st_size;
-        id.mtime = st.st_mtim;
-        return true;
-    }
-    return errno == ENOENT || errno == ENOTDIR;
 }
 
 // Reads the whole file, each failing call tried up to three times.
@@ -187,8 +157,8 @@ KeptFile* kept(const std::string& path)
         return &f;
     if (held)
         f.checked_in_hold = g_hold_generation;
-    Identity now;
-    bool known = identity_of(path, now);
+    FileStamp now;
+    bool known = read_file_stamp(path, now);
     if (f.loaded && (f.dirty || !known || now == f.identity))
         return &f;
     if (known && !now.exists) {
@@ -222,8 +192,8 @@ bool write_back(const std::string& path, KeptFile& f)
         body += l + "\r\n";
     // Sections written again as they were (the tool windows' at every exit)
     // leave the file alone.
-    Identity now;
-    if (f.on_disk && *f.on_disk == body && identity_of(path, now) && now == f.identity) {
+    FileStamp now;
+    if (f.on_disk && *f.on_disk == body && read_file_stamp(path, now) && now == f.identity) {
         f.dirty = false;
         return true;
     }
@@ -254,8 +224,7 @@ bool write_back(const std::string& path, KeptFile& f)
     crt::sync_dir(path_dir(path).c_str());
     f.dirty = false;
     f.on_disk = std::move(body);
-    if (!identity_of(path, f.identity))
-        f.identity = Identity{};
+    read_file_stamp(path, f.identity);  // one that cannot be asked reads as missing
     return true;
 }
 

@@ -3,6 +3,7 @@
 // them at the new place; after an opening and after a change the plan
 // shows the project as it is.
 #include "app/view/drawoptions.h"
+#include "app/view/picking.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
@@ -11,6 +12,7 @@
 #include "tests/app/planshow_test.h"
 
 #include "app/view/redraw.h"
+#include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "app/view/viewmap.h"
@@ -21,6 +23,17 @@ namespace {
 
 class PlanShow : public ShellTest {
 protected:
+    // The shell started, the plan drawn in outlines; the plan window at
+    // five world units a pixel, the roofs well inside.
+    WORLD_WINDOW start_with_outlines()
+    {
+        start();
+        set_drawoptions(COVERAGE_OUTLINE, 1, 1, 1);
+        const RECT& a = shell_state().plan_area;
+        const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
+        return WORLD_WINDOW{6300, 4600, 6300 - w, 4600 - h};
+    }
+    static double six_in_twelve() { return std::atan(0.5) * 57.29577951308232; }
     void TearDown() override
     {
         set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
@@ -76,12 +89,8 @@ TEST_F(PlanShow, AStoredProjectShowsItsListsInTheirColoursAndMovesWithTheWindow)
 // (light or full), and a change after the opening shows at the next one.
 TEST_F(PlanShow, AnOpenedProjectIsDrawnFromPlanesBuiltOnceAndChangesShow)
 {
-    start();
-    set_drawoptions(COVERAGE_OUTLINE, 1, 1, 1);
-    const double s = std::atan(0.5) * 57.29577951308232;
-    const RECT& a = shell_state().plan_area;
-    const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
-    const WORLD_WINDOW window{6300, 4600, 6300 - w, 4600 - h};
+    const WORLD_WINDOW window = start_with_outlines();
+    const double s = six_in_twelve();
     // Project B: a gable, saved.
     TempDir b;
     open_new_project(b.path().string() + "/");
@@ -117,6 +126,74 @@ TEST_F(PlanShow, AnOpenedProjectIsDrawnFromPlanesBuiltOnceAndChangesShow)
     planview_redraw(0, 1);
     EXPECT_GT(plancheck::differing(plancheck::plan_pixels(), gable), 200u);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+}
+
+// Picking a roof's planes finds the planes of the last build: after a roof
+// is added, one removed, one moved (removed and added again under its
+// name), the project closed and another one opened.
+TEST_F(PlanShow, PickingFollowsThePlanesThroughChangesClosingAndOpening)
+{
+    const WORLD_WINDOW window = start_with_outlines();
+    const double s = six_in_twelve();
+    auto redraw = [&] {
+        planview_window() = window;
+        planview_redraw(0, 1);
+    };
+    // A plane vertex (a ridge end, 10 ft in from a roof's corner) at feet
+    // x, y: 1 when picked.
+    auto pixel = [](double x, double y) {
+        POINT p{};
+        std::int32_t px = 0, py = 0;
+        worldtoscreen(store_world_x(x), store_world_y(y), px, py);
+        p.x = px;
+        p.y = py;
+        return p;
+    };
+    auto vertex_at = [&](double x, double y) {
+        const POINT p = pixel(x, y);
+        POINT_REC a, b;
+        return pick_point(p.x, p.y, PICK_PLANES, a, b, 0);
+    };
+    TempDir first;
+    open_new_project(first.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("HIP", 50, {s, s, s, s}), 0);
+    project_changed();
+    redraw();
+    EXPECT_EQ(vertex_at(60, 10), 1);
+    EXPECT_EQ(vertex_at(10, 10), 0);
+
+    ASSERT_GE(planshow::add_roof("SHED", 0, {s, s, s, s}), 0);
+    project_changed();
+    redraw();
+    EXPECT_EQ(vertex_at(10, 10), 1);
+    EXPECT_EQ(vertex_at(60, 10), 1);
+
+    erase_section(nullptr, "SHED", 1);
+    project_changed();
+    redraw();
+    EXPECT_EQ(vertex_at(10, 10), 0);
+    EXPECT_EQ(vertex_at(60, 10), 1);
+
+    erase_section(nullptr, "HIP", 1);
+    ASSERT_GE(planshow::add_roof("HIP", 0, {s, s, s, s}), 0);
+    project_changed();
+    redraw();
+    EXPECT_EQ(vertex_at(10, 10), 1);
+    EXPECT_EQ(vertex_at(60, 10), 0);
+
+    ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    EXPECT_TRUE(coverage_list_read().empty());
+    const POINT at = pixel(10, 10);
+    POINT_REC a;
+    EXPECT_EQ(pick_planevertex(at.x, at.y, "HIP", a), 0);
+
+    TempDir second;
+    open_new_project(second.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("HIP", 50, {s, s, s, s}), 0);
+    project_changed();
+    redraw();
+    EXPECT_EQ(vertex_at(60, 10), 1);
+    EXPECT_EQ(vertex_at(10, 10), 0);
 }
 
 }  // namespace

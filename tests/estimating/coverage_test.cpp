@@ -3,9 +3,12 @@
 // details of a hip and a gable roof.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "app/view/drawoptions.h"
 #include "model/settings.h"
@@ -25,12 +28,40 @@
 #include "model/namelist.h"
 #include "model/settings.h"
 #include "model/storehooks.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+// The opens of the file whose path ends as given while this lives.
+class OpensOf {
+public:
+    explicit OpensOf(std::string ending)
+    {
+        crt::set_file_call_hook([this, ending](crt::FileCall call, const char* path) {
+            const std::string p = path;
+            if (call == crt::FileCall::Open && p.size() >= ending.size() &&
+                p.compare(p.size() - ending.size(), ending.size(), ending) == 0)
+                ++count_;
+            return 0;
+        });
+    }
+    ~OpensOf() { crt::set_file_call_hook({}); }
+    OpensOf(const OpensOf&) = delete;
+    OpensOf& operator=(const OpensOf&) = delete;
+    int count() const { return count_; }
+
+private:
+    int count_ = 0;
+};
+
+// File times advance in steps: a material file is taken as unchanged only
+// a while after its last change.
+void let_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
 class RebuildTest : public CoverageTest {
 protected:
@@ -210,6 +241,86 @@ TEST_F(RebuildTest, SizeRowValuesAreCopied)
     EXPECT_EQ(hip.step_action, 'A');
 }
 
+// The rebuild takes its panel records from the records kept in memory: a
+// record changed on the disk by another program and one written by this
+// program are both seen at the next rebuild, in the size row copied to the
+// node and in the accessories counted from the record; while the file
+// stands still a rebuild does not open it.
+TEST_F(RebuildTest, PanelRecordsChangedOnTheDiskOrWrittenHereAreSeenByTheRebuild)
+{
+    store_items({item(5, 'D')});
+    detail_list().records = {};
+    detail_list().loaded = true;
+    write_detaillist();
+    free_detail_list();
+    hip_and_gable();
+    // Panel 0 with a tile interval (inches) in its size row and an
+    // accessory (item 5) of so many a strip.
+    auto write_panel = [](double interval, double per_strip) {
+        METPAN_REC rec = default_metpan_rec();
+        rec.sizes[0].tile_interval = interval;
+        rec.accessory_count = 1;
+        rec.accessory_ids[0] = 5;
+        rec.accessory_qty[0] = per_strip;
+        rec.accessory_unit[0] = 'T';
+        metpan_list().records = {rec};
+        metpan_list().loaded = true;
+        ASSERT_TRUE(write_metpanlist());
+        free_metpan_list();
+    };
+    struct Rebuilt {
+        double interval = 0;  // the hip's, feet
+        double items = 0;     // item 5 counted on the hip
+    };
+    auto rebuild = [] {
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(6), 1);
+        calculate_quantities();
+        Rebuilt r;
+        const V3D_SECTLIST& hip = coverage_list().back();
+        EXPECT_EQ(hip.name, "HIP");
+        r.interval = hip.tile_interval;
+        for (const PLANE_RESULT& result : hip.results)
+            for (const REPORT_ITEM_NODE& n : result.accessory_items)
+                if (n.item == 5)
+                    r.items += n.quantity;
+        return r;
+    };
+    const std::string file = matfile::aux_path("METPAN.M73");
+
+    write_panel(-12, 3);
+    const std::string three = read_file(file);
+    write_panel(-6, 2);
+    const Rebuilt first = rebuild();
+    EXPECT_EQ(first.interval, -0.5);
+    ASSERT_GT(first.items, 0);
+    const double strips = first.items / 2;
+
+    // Unchanged and settled: read once, then not opened again.
+    let_settle();
+    rebuild();
+    const OpensOf opens("METPAN.M73");
+    const Rebuilt again = rebuild();
+    EXPECT_EQ(opens.count(), 0);
+    EXPECT_EQ(again.interval, -0.5);
+    EXPECT_EQ(again.items, first.items);
+
+    // Another program writes the file in place (same size).
+    ASSERT_EQ(three.size(), read_file(file).size());
+    write_file(file, three);
+    const Rebuilt on_disk = rebuild();
+    EXPECT_EQ(on_disk.interval, -1.0);
+    EXPECT_EQ(on_disk.items, 3 * strips);
+
+    // This program writes it.
+    let_settle();
+    rebuild();
+    write_panel(-18, 4);
+    const Rebuilt written = rebuild();
+    EXPECT_EQ(written.interval, -1.5);
+    EXPECT_EQ(written.items, 4 * strips);
+}
+
 TEST_F(RebuildTest, TileValuesFromTheTileRecord)
 {
     TILESHINGLE_REC t;
@@ -250,6 +361,54 @@ TEST_F(RebuildTest, TileValuesFromTheTileRecord)
     EXPECT_EQ(hip.strip_width, 1.0);
     EXPECT_EQ(hip.piece_length, 3.0);
     EXPECT_EQ(hip.step_action, 'S');
+}
+
+// The tile records as well: the rebuild sees a tile record changed on the
+// disk by another program and one written by this program, and does not
+// open the tile file while it stands still.
+TEST_F(RebuildTest, TileRecordsChangedOnTheDiskOrWrittenHereAreSeenByTheRebuild)
+{
+    auto write_tile = [](double exposure) {
+        TILESHINGLE_REC t;
+        t.id = 3;
+        t.width = 36;
+        t.exposure = exposure;  // inches
+        tileshingle_list().records = {t};
+        tileshingle_list().loaded = true;
+        ASSERT_TRUE(write_tileshingle_list());
+        free_tileshingle_list();
+    };
+    hip_and_gable();
+    INF_REC inf = defaults_of(gable_);
+    inf.coverage_type = 1;
+    inf.tile_material = 3;
+    set_defaults(gable_, inf);
+    auto strip_width = [] {
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(6), 1);
+        const V3D_SECTLIST& gable = coverage_list().front();
+        EXPECT_EQ(gable.name, "GABLE");
+        return gable.strip_width;
+    };
+    const std::string file = matfile::aux_path("SHINGLES.M98");
+    write_tile(12);
+    const std::string twelve = read_file(file);
+    write_tile(6);
+    EXPECT_EQ(strip_width(), 0.5);
+    let_settle();
+    EXPECT_EQ(strip_width(), 0.5);
+    {
+        const OpensOf opens("SHINGLES.M98");
+        EXPECT_EQ(strip_width(), 0.5);
+        EXPECT_EQ(opens.count(), 0);
+    }
+    ASSERT_EQ(twelve.size(), read_file(file).size());
+    write_file(file, twelve);  // another program, in place
+    EXPECT_EQ(strip_width(), 1.0);
+    let_settle();
+    EXPECT_EQ(strip_width(), 1.0);
+    write_tile(9);
+    EXPECT_EQ(strip_width(), 0.75);
 }
 
 TEST_F(RebuildTest, FlatSectionIsOnePlaneWithItsReferenceEdge)

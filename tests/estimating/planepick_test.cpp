@@ -12,6 +12,7 @@
 #include "geometry/plan_scale.h"
 #include "materials/program_settings.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
 #include "tests/estimating/fixture.h"
 
 namespace {
@@ -164,7 +165,8 @@ TEST_F(PlanePick, RandomPlanesPickWhatThePlainScanPicks)
     EXPECT_LT(hits, 2 * picks - picks / 4);
 }
 
-// What picking keeps of the planes goes with every change of the list: a
+// What picking keeps of the planes goes with every build of them (here
+// planes changed by hand and counted as the rebuild counts its own): a
 // plane added where nothing was is picked at once.
 TEST_F(PlanePick, APlaneAddedAfterAPickIsPicked)
 {
@@ -173,6 +175,7 @@ TEST_F(PlanePick, APlaneAddedAfterAPickIsPicked)
     EXPECT_EQ(pick_planeedge(p.x, p.y, "MAIN", a, b), 0);
     EXPECT_EQ(pick_planevertex(p.x, p.y, "MAIN", a), 0);
     add_plane(coverage_list().front().planes, {{60, 40, 0, -5}, {70, 40, 0, -5}, {70, 50, 0, -5}}, 4);
+    count_planes_build();
     EXPECT_EQ(pick_planevertex(p.x, p.y, "MAIN", a), 1);
     EXPECT_EQ(pick_planeedge(p.x, p.y, "MAIN", a, b), 1);
     // And a vertex moved away is no longer there.
@@ -180,6 +183,10 @@ TEST_F(PlanePick, APlaneAddedAfterAPickIsPicked)
         for (V3D_POINT& v : plane.polygon->vertices)
             if (v.x == 60)
                 v.x = 65;
+    count_planes_build();
+    EXPECT_EQ(pick_planevertex(p.x, p.y, "MAIN", a), 0);
+    // A freed list takes what was kept of it along.
+    free_view3d_sections();
     EXPECT_EQ(pick_planevertex(p.x, p.y, "MAIN", a), 0);
 }
 

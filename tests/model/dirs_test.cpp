@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -167,4 +169,33 @@ TEST_F(DirsTest, ListDirFilesNamesTheFilesInOrder)
     crt::set_file_call_hook([](crt::FileCall call, const char*) { return call == crt::FileCall::List ? EACCES : 0; });
     EXPECT_FALSE(list_dir_files(tmp.path().string() + "/JOB.DIR", names));
     crt::set_file_call_hook(nullptr);
+}
+
+// Entries with sizes: asked only for the names the caller takes, of
+// regular files (through a link too); a dangling link, a pipe and names
+// not asked carry none.
+TEST_F(DirsTest, ListedEntriesCarryTheSizesAskedFor)
+{
+    const fs::path job = tmp.path() / "JOB.DIR";
+    fs::create_directory(job);
+    write_file((job / "FILE00.SEC").string(), "abc");
+    write_file((job / "empty.sec").string(), "");
+    write_file((job / "NOTASKED").string(), "12345");
+    fs::create_symlink(job / "FILE00.SEC", job / "TO_SEC");
+    fs::create_symlink(job / "GONE", job / "DANGLING");
+    ASSERT_EQ(mkfifo((job / "PIPE").c_str(), 0600), 0);
+    std::vector<DIR_FILE> files{{"left over", 7}};
+    ASSERT_TRUE(list_dir_files(tmp.path().string() + "/job.dir", files,
+                               [](std::string_view name) { return name != "NOTASKED"; }));
+    const std::vector<std::pair<std::string, std::int64_t>> expected{
+        {"DANGLING", -1}, {"FILE00.SEC", 3}, {"NOTASKED", -1}, {"PIPE", -1}, {"TO_SEC", 3}, {"empty.sec", 0}};
+    ASSERT_EQ(files.size(), expected.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].name, expected[i].first);
+        EXPECT_EQ(files[i].size, expected[i].second) << files[i].name;
+    }
+    // Asked of no name, every size is unknown.
+    ASSERT_TRUE(list_dir_files(job.string(), files, nullptr));
+    for (const DIR_FILE& f : files)
+        EXPECT_EQ(f.size, -1) << f.name;
 }

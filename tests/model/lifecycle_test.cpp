@@ -346,6 +346,51 @@ TEST_F(LifecycleTest, OpeningNeverDeletesTheFilesOfADamagedProject)
     EXPECT_FALSE(fs::exists(dir_.path() / "EMPTY.DIR" / "OLD.TXT"));
 }
 
+// A folder holding only a section file, under any case of its name: empty
+// (or with a size that cannot be asked: a dangling link) it is a new
+// project left before its first save; with something in it, damaged.
+TEST_F(LifecycleTest, ASectionFileAloneIsANewProjectOnlyWhenEmpty)
+{
+    struct Case {
+        const char* project;
+        const char* name;
+        const char* content;  // nullptr: a link to a missing file
+        bool link;            // a link to a file of that content
+        bool is_new;
+    };
+    const Case cases[] = {
+        {"UPPER", "FILE00.SEC", "", false, true},
+        {"LOWER", "file00.sec", "", false, true},
+        {"MIXED", "File00.Sec", "sections", false, false},
+        {"FULL", "FILE00.SEC", "sections", false, false},
+        {"LINKED", "FILE00.SEC", "", true, true},
+        {"LINKEDFULL", "file00.SEC", "sections", true, false},
+        {"DANGLING", "FILE00.SEC", nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = dir_.path() / (std::string(c.project) + ".DIR");
+        fs::create_directory(folder);
+        const std::string target = dir_.file(std::string(c.project) + ".TARGET");
+        if (c.link) {
+            if (c.content)
+                write_file(target, c.content);
+            fs::create_symlink(target, folder / c.name);
+        } else {
+            write_file((folder / c.name).string(), c.content);
+        }
+        program_dirs().projects_dir = projects();
+        program_dirs().project_name = c.project;
+        if (!c.is_new)
+            msgbox_script::expect(IDOK, std::string("Project ") + c.project + " is damaged");
+        ASSERT_EQ(openproj(nullptr), c.is_new ? 1 : 0) << c.project;
+        EXPECT_EQ(project_flags().project_open, c.is_new ? 1 : 0) << c.project;
+        if (c.is_new) {
+            EXPECT_TRUE(project_state().project_new) << c.project;
+            ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1) << c.project;
+        }
+    }
+}
+
 TEST_F(LifecycleTest, ANewProjectLeftBeforeItsFirstSaveOpensAgain)
 {
     open("JOB");

@@ -1,8 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/crt.h"
@@ -209,4 +214,28 @@ TEST(Profile, AFileThatCannotBeReadIsNeverWrittenFromNothing)
     // Readable again: read then, and written with every key.
     EXPECT_TRUE(WritePrivateProfileStringA("S", "a", "7", ini.c_str()));
     EXPECT_EQ(read_file(ini), "[S]\r\na=7\r\nb=2\r\n");
+}
+
+// A file rewritten in place to the same size with its modification time
+// put back (as a copy that keeps the times leaves it) shows its change only
+// in the inode's change time: the kept copy is read again.
+TEST(Profile, AChangeSeenOnlyInTheChangeTimeIsReadAgain)
+{
+    TempDir dir;
+    std::string ini = dir.file("KEPT.INI");
+    write_file(ini, "[S]\r\na=1\r\n");
+    struct stat before;
+    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+    EXPECT_EQ(get(ini, "S", "a"), "1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past a tick of the file times
+    write_file(ini, "[S]\r\na=2\r\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, ini.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(get(ini, "S", "a"), "2");
 }
