@@ -1,5 +1,6 @@
 #include "geometry/plangeom.h"
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -48,7 +49,12 @@ int pnts_equal(const PNT2D& a, const PNT2D& b)
 
 void copy_pnt(PNT2D& dst, const PNT2D& src) { dst = src; }
 
-void pnt_at_bearing(PNT2D& out, const PNT2D& p, double d, double a)
+namespace {
+
+// The one arithmetic of a step along a bearing: exact moves along the four
+// axes, else through the cosine and sine that turn(a, c, s) gives.
+template <class Turn>
+void step_at_bearing(PNT2D& out, const PNT2D& p, double d, double a, Turn turn)
 {
     double x, y;
     if (a == 0.0) {
@@ -64,11 +70,37 @@ void pnt_at_bearing(PNT2D& out, const PNT2D& p, double d, double a)
         x = p.x;
         y = p.y + d;
     } else {
-        x = p.x - d * std::cos(a * DEG_TO_RAD);
-        y = p.y - d * std::sin(a * DEG_TO_RAD);
+        double c, s;
+        turn(a, c, s);
+        x = p.x - d * c;
+        y = p.y - d * s;
     }
     out.x = x;
     out.y = y;
+}
+
+void bearing_turn(double a, double& c, double& s)
+{
+    c = std::cos(a * DEG_TO_RAD);
+    s = std::sin(a * DEG_TO_RAD);
+}
+
+}  // namespace
+
+void pnt_at_bearing(PNT2D& out, const PNT2D& p, double d, double a) { step_at_bearing(out, p, d, a, bearing_turn); }
+
+void BearingStepper::step(PNT2D& out, const PNT2D& p, double d, double a)
+{
+    step_at_bearing(out, p, d, a, [this](double bearing, double& c, double& s) {
+        const auto bits = std::bit_cast<std::uint64_t>(bearing);
+        Kept& k = kept_[(bits ^ (bits >> 17) ^ (bits >> 37)) % KEPT];
+        if (k.bits != bits) {
+            bearing_turn(bearing, k.c, k.s);
+            k.bits = bits;
+        }
+        c = k.c;
+        s = k.s;
+    });
 }
 
 double pnt_distance(const PNT2D& p, const PNT2D& q)

@@ -5,6 +5,8 @@
 // clockwise as the user sees the plan, 0 pointing right on the screen: in
 // world terms 0 is decreasing x, 90 decreasing y, 180 increasing x and 270
 // increasing y.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The plan point. Arrays of PNT2D carry outlines between the parts of the
@@ -39,6 +41,26 @@ void copy_pnt(PNT2D& dst, const PNT2D& src);
 
 // The point at distance d from p along bearing a (only x and y written).
 void pnt_at_bearing(PNT2D& out, const PNT2D& p, double d, double a);
+
+// pnt_at_bearing for many steps in a few bearings (a plan's labels come in
+// a few angles and each steps twice): the cosine and sine of the bearings
+// met lately are kept, 1024 of them (24 KB: keep one stepper for a long
+// run of steps). Every step gives exactly pnt_at_bearing's point.
+class BearingStepper {
+public:
+    void step(PNT2D& out, const PNT2D& p, double d, double a);
+
+private:
+    // A bearing's bits and its cosine and sine; bits 0 (bearing 0, which
+    // never needs them) marks an empty place.
+    struct Kept {
+        std::uint64_t bits = 0;
+        double c = 1.0, s = 0.0;
+    };
+    static constexpr std::size_t KEPT = 1024;
+    std::array<Kept, KEPT> kept_{};
+};
+
 double pnt_distance(const PNT2D& p, const PNT2D& q);
 double slope_angle(double m);
 double bearing_slope(double a);

@@ -71,43 +71,20 @@ int tenths(double angle) { return static_cast<int>(angle * 10.0); }
 // Moves an anchor from the text box's aligned point to its bottom start:
 // row 0 (top) by h, row 1 by h / 2 along angle + 270; column 1 by w / 2,
 // column 2 by w along angle + 180.
-// pnt_at_bearing with the cosine and sine of the last bearing kept: a plan's
-// labels come in a few angles, and each label steps twice.
-struct BearingStep {
-    double bearing = 0.0;
-    double c = 1.0, s = 0.0;
-    void step(PNT2D& out, const PNT2D& p, double d, double a)
-    {
-        if (a == 0.0 || a == 90.0 || a == 180.0 || a == 270.0) {
-            pnt_at_bearing(out, p, d, a);
-            return;
-        }
-        if (a != bearing) {
-            bearing = a;
-            c = std::cos(a * geom::DEG_TO_RAD);
-            s = std::sin(a * geom::DEG_TO_RAD);
-        }
-        const double x = p.x - d * c;
-        const double y = p.y - d * s;
-        out.x = x;
-        out.y = y;
-    }
-};
-
 void move_anchor(PNT2D& a, int align, double angle, double w, double h)
 {
-    static BearingStep up, back;
+    static BearingStepper steps;
     int row = align / 3, col = align % 3;
     PNT2D p = a;
     if (row == 0)
-        up.step(p, a, h, normalize_angle(angle + 270.0));
+        steps.step(p, a, h, normalize_angle(angle + 270.0));
     else if (row == 1)
-        up.step(p, a, h / 2.0, normalize_angle(angle + 270.0));
+        steps.step(p, a, h / 2.0, normalize_angle(angle + 270.0));
     PNT2D q = p;
     if (col == 1)
-        back.step(q, p, w / 2.0, normalize_angle(angle + 180.0));
+        steps.step(q, p, w / 2.0, normalize_angle(angle + 180.0));
     else if (col == 2)
-        back.step(q, p, w, normalize_angle(angle + 180.0));
+        steps.step(q, p, w, normalize_angle(angle + 180.0));
     a = q;
 }
 
@@ -465,6 +442,53 @@ HFONT screen_label_font(int height, int width, int escapement)
     return kept.font(lf);
 }
 
+// The DC state a screen label is written in: its font, and copy mode,
+// transparent background and bottom-left alignment, each mode set only where
+// the DC holds another (a plan view holds them all through its labels).
+// Whatever was set is put back when the state goes, so that the DC's user
+// finds it as it was.
+class LabelTextState {
+public:
+    LabelTextState(HDC dc, HFONT font) : dc_(dc)
+    {
+        old_font_ = SelectObject(dc, font);
+        old_rop_ = GetROP2(dc);
+        if (old_rop_ != R2_COPYPEN) {
+            SetROP2(dc, R2_COPYPEN);
+            set_rop_ = true;
+        }
+        old_bk_ = GetBkMode(dc);
+        if (old_bk_ != TRANSPARENT) {
+            SetBkMode(dc, TRANSPARENT);
+            set_bk_ = true;
+        }
+        old_align_ = GetTextAlign(dc);
+        if (old_align_ != (TA_LEFT | TA_BOTTOM)) {
+            SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+            set_align_ = true;
+        }
+    }
+    ~LabelTextState()
+    {
+        if (set_align_)
+            SetTextAlign(dc_, old_align_);
+        if (set_bk_)
+            SetBkMode(dc_, old_bk_);
+        if (set_rop_)
+            SetROP2(dc_, old_rop_);
+        SelectObject(dc_, old_font_);
+    }
+    LabelTextState(const LabelTextState&) = delete;
+    LabelTextState& operator=(const LabelTextState&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_font_ = nullptr;
+    int old_rop_ = 0, old_bk_ = 0;
+    UINT old_align_ = 0;
+    bool set_rop_ = false, set_bk_ = false, set_align_ = false;
+};
+
 int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
 {
     const PROGRAM_SETTINGS& s = program_settings();
@@ -487,11 +511,7 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     ch = std::max(1, ch);
     if (!l.hdc)
         return 1;
-    HFONT font = screen_label_font(ch, cw, esc);
-    HGDIOBJ old_font = SelectObject(l.hdc, font);
-    int old_rop = SetROP2(l.hdc, R2_COPYPEN);
-    int old_bk = SetBkMode(l.hdc, TRANSPARENT);
-    UINT old_align = SetTextAlign(l.hdc, TA_LEFT | TA_BOTTOM);
+    const LabelTextState state(l.hdc, screen_label_font(ch, cw, esc));
     int n = text_length(l.text);
     SIZE ext{0, 0};
     GetTextExtentPoint32A(l.hdc, l.text, n, &ext);
@@ -502,10 +522,6 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     std::int32_t sx = 0, sy = 0;
     worldtoscreen(anchor.x, anchor.y, sx, sy);
     TextOutA(l.hdc, sx, sy, l.text, n);
-    SetTextAlign(l.hdc, old_align);
-    SetBkMode(l.hdc, old_bk);
-    SetROP2(l.hdc, old_rop);
-    SelectObject(l.hdc, old_font);
     return 1;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "geometry/conventions.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plangeom.h"
 #include "platform/msgbox.h"
@@ -46,6 +48,43 @@ TEST_F(PlanGeom, PointAtBearingAndBack)
         pnt_at_bearing(out, p, 80, a);
         EXPECT_NEAR(pnt_bearing(p, out), a, 1e-9);
         EXPECT_NEAR(pnt_distance(p, out), 80, 1e-9);
+    }
+}
+
+// A stepper that keeps the cosines and sines of recent bearings gives
+// pnt_at_bearing's point to the bit, also once its room is full and
+// bearings come back.
+TEST_F(PlanGeom, BearingStepperMatchesPointAtBearing)
+{
+    const double bearings[] = {0.0,  -0.0,    90.0,  180.0, 270.0, 360.0, 0.5,  45.0, 89.9999999, 135.0,
+                               200.0, 300.0, 359.9, 1e-300, 123.456, std::nan(""), 45.0, 0.5, 90.0};
+    const double distances[] = {0.0, 1.0, 37.25, -12.5, 1e7};
+    const PNT2D p{1234.5, -678.25, 9};
+    BearingStepper stepper;
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int round = 0; round < 3; ++round) {
+        for (double a : bearings) {
+            for (double d : distances) {
+                PNT2D want{0, 0, 4}, got{0, 0, 4};
+                pnt_at_bearing(want, p, d, a);
+                stepper.step(got, p, d, a);
+                EXPECT_TRUE(same(want.x, got.x) && same(want.y, got.y)) << "bearing " << a << " distance " << d;
+                EXPECT_EQ(got.flag, 4);
+                if (a != 0.0 && a != 90.0 && a != 180.0 && a != 270.0) {
+                    const double x = p.x - d * std::cos(a * geom::DEG_TO_RAD);
+                    const double y = p.y - d * std::sin(a * geom::DEG_TO_RAD);
+                    EXPECT_TRUE(same(x, got.x) && same(y, got.y)) << "bearing " << a;
+                }
+            }
+        }
+        // Many more bearings than the stepper keeps, then the table again.
+        for (int i = 1; i < 200; ++i) {
+            const double a = i * 1.7;
+            PNT2D want, got;
+            pnt_at_bearing(want, p, 10.0, a);
+            stepper.step(got, p, 10.0, a);
+            EXPECT_TRUE(same(want.x, got.x) && same(want.y, got.y)) << "bearing " << a;
+        }
     }
 }
 

@@ -119,6 +119,55 @@ TEST_F(DeviceText, ScreenLabelIsPlacedByItsAlignmentCode)
     EXPECT_EQ(print_ltr(label(dc_, "", x, y, 4)), 0);
 }
 
+// A screen label is written in its own font, copy mode, transparent
+// background and bottom-left alignment whatever the DC holds, and leaves
+// the DC's font and modes as it found them, also where the DC already holds
+// some of the label's modes.
+TEST_F(DeviceText, ScreenLabelLeavesTheDcAsItFoundIt)
+{
+    set_worldwindow(600, 450, 0, 0);
+    const HGDIOBJ own = reinterpret_cast<HGDIOBJ>(CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, ""));
+    struct Case {
+        UINT align;
+        int bk, rop;
+        HGDIOBJ font;
+    } cases[] = {
+        {TA_LEFT | TA_TOP, OPAQUE, R2_COPYPEN, GetStockObject(SYSTEM_FONT)},
+        {TA_LEFT | TA_BOTTOM, TRANSPARENT, R2_COPYPEN, own},  // the label's modes
+        {TA_CENTER | TA_BASELINE, OPAQUE, R2_XORPEN, own},
+        {TA_LEFT | TA_BOTTOM, OPAQUE, R2_NOTCOPYPEN, GetStockObject(SYSTEM_FONT)},
+        {TA_RIGHT | TA_TOP, TRANSPARENT, R2_COPYPEN, own},
+    };
+    std::vector<std::uint32_t> first;
+    for (const Case& c : cases) {
+        fill(0xFFFFFFu);
+        SetTextAlign(dc_, c.align);
+        SetBkMode(dc_, c.bk);
+        SetBkColor(dc_, RGB(0, 0, 255));
+        SetROP2(dc_, c.rop);
+        SelectObject(dc_, c.font);
+        for (double angle : {0.0, 33.5}) {
+            LTR_LABEL l = label(dc_, "M4", 300, 225, 4);
+            l.angle = angle;
+            EXPECT_EQ(print_ltr(l), 1);
+        }
+        EXPECT_EQ(GetTextAlign(dc_), c.align);
+        EXPECT_EQ(GetBkMode(dc_), c.bk);
+        EXPECT_EQ(GetROP2(dc_), c.rop);
+        EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), c.font);
+        if (first.empty())
+            first = pixels();
+        else
+            EXPECT_TRUE(pixels() == first) << c.align << " " << c.bk << " " << c.rop;
+    }
+    EXPECT_GT(std::count(first.begin(), first.end(), 0u), 0);
+    SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+    SetTextAlign(dc_, TA_LEFT | TA_TOP);
+    SetBkMode(dc_, OPAQUE);
+    SetROP2(dc_, R2_COPYPEN);
+    DeleteObject(own);
+}
+
 TEST_F(DeviceText, FitSizesAShortLabelAsIfItHadSixCharacters)
 {
     set_worldwindow(600, 450, 0, 0);
