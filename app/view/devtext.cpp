@@ -12,6 +12,7 @@
 #include "app/view/dimenfont.h"
 #include "app/view/drawobjects.h"
 #include "app/view/dlist.h"
+#include "app/view/keptfont.h"
 #include "app/view/quotestate.h"
 #include "app/view/previewfeed.h"
 #include "app/view/plotstate.h"
@@ -431,20 +432,14 @@ namespace {
 // selected, so the fonts can go when too many are kept.
 HFONT screen_label_font(int height, int width, int escapement)
 {
-    static std::map<std::tuple<int, int, int>, HFONT> kept;
-    const std::tuple<int, int, int> key{height, width, escapement};
-    auto it = kept.find(key);
-    if (it != kept.end() && it->second)
-        return it->second;
-    if (kept.size() >= 256) {
-        for (auto& [k, font] : kept)
-            DeleteObject(font);
-        kept.clear();
-    }
-    HFONT font = make_font(height, width, escapement, FW_NORMAL, nullptr);
-    if (font)
-        kept[key] = font;
-    return font;
+    static KEPT_FONTS kept(256);
+    LOGFONTA lf;
+    init_logfont(lf);
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = lf.lfOrientation = escapement;
+    lf.lfWeight = FW_NORMAL;
+    return kept.font(lf);
 }
 
 // The DC state a screen label is written in: its font, and copy mode,

@@ -5,9 +5,10 @@
 // only while recording is on (the plan drawing pass switches it on and
 // off); pens are kept by handle, not copied: a change that recreates the
 // shared pens is always followed by a full redraw, which records anew.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
@@ -20,7 +21,8 @@ enum DLIST_KIND : std::int32_t {
     DLIST_SCALEDTEXT = 4,
 };
 
-// One record. Which fields count depends on the kind:
+// One record as it is read back (or made by hand to be drawn alone). Which
+// fields count depends on the kind:
 // point: pen, p, style (1 a five-pixel cross, else a dot with four arms);
 // line: pen, p, q, style (0 solid, 1 dotted in the pen's colour, -1 dotted
 // in the background colour); arc: pen, p (start), q (end), c (centre);
@@ -38,7 +40,8 @@ struct DLIST_NODE {
     std::string text;
 };
 
-// on 1: the old list is freed and recording starts; 0: recording stops.
+// on 1: recording starts over (the old list's room is reused); 0: recording
+// stops.
 void dlist_record(int on);
 int dlist_recording();
 void dlist_add_point(HDC hdc, const PNT2D& point, int style);
@@ -47,9 +50,47 @@ void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& c
 // Absent or empty texts are not recorded.
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
 void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred);
+// Frees the list and its room.
 void dlist_free();
-// The records in drawing order.
-const std::vector<DLIST_NODE>& dlist_nodes();
+
+// The records in drawing order. The list keeps them in a compact form of its
+// own; each is read as a DLIST_NODE made for the reader (a copy). An
+// iterator is valid until the list changes.
+class DLIST_NODES {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = DLIST_NODE;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DLIST_NODE;
+
+        iterator() = default;
+        DLIST_NODE operator*() const;
+        iterator& operator++();
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator&) const = default;
+
+    private:
+        friend class DLIST_NODES;
+        iterator(std::size_t step, std::size_t line) : step_(step), line_(line) {}
+        std::size_t step_ = 0;  // the list's step
+        std::size_t line_ = 0;  // the line within a run of lines
+    };
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    DLIST_NODE operator[](std::size_t i) const;
+    iterator begin() const;
+    iterator end() const;
+};
+DLIST_NODES dlist_nodes();
 
 // Draws every record on a screen context under the active world window.
 void dlist_replay(HDC hdc);

@@ -208,6 +208,151 @@ TEST_F(DisplayList, ReplayDrawsEveryRecordAsItDrawsAlone)
     }
 }
 
+// What a record reads back as, field by field.
+void expect_node(const DLIST_NODE& got, const DLIST_NODE& want, std::size_t i)
+{
+    EXPECT_EQ(got.kind, want.kind) << i;
+    EXPECT_EQ(got.pen, want.pen) << i;
+    EXPECT_EQ(got.colour, want.colour) << i;
+    EXPECT_EQ(got.style, want.style) << i;
+    EXPECT_EQ(got.centred, want.centred) << i;
+    EXPECT_EQ(got.angle, want.angle) << i;
+    EXPECT_EQ(got.height, want.height) << i;
+    for (auto [a, b] : {std::pair{got.p, want.p}, std::pair{got.q, want.q}, std::pair{got.c, want.c}}) {
+        EXPECT_EQ(a.x, b.x) << i;
+        EXPECT_EQ(a.y, b.y) << i;
+        EXPECT_EQ(a.flag, b.flag) << i;
+    }
+    EXPECT_EQ(got.text, want.text) << i;
+}
+
+// Records of every kind, runs of solid lines under two pens broken by the
+// others, read back in order by walking and by number, every field as
+// given; a second, shorter pass over the first one's room reads only its
+// own records.
+TEST_F(DisplayList, ReadsBackEveryRecordAsRecorded)
+{
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    auto line = [](HPEN pen, PNT2D p, PNT2D q, int style) {
+        DLIST_NODE n;
+        n.kind = DLIST_LINE;
+        n.pen = pen;
+        n.p = p;
+        n.q = q;
+        n.style = style;
+        return n;
+    };
+    auto record = [&](const std::vector<DLIST_NODE>& nodes) {
+        dlist_record(1);
+        for (const DLIST_NODE& n : nodes) {
+            if (n.pen)
+                SelectObject(dc_, n.pen);
+            SetTextColor(dc_, n.colour);
+            switch (n.kind) {
+            case DLIST_LINE: dlist_add_line(dc_, n.p, n.q, n.style); break;
+            case DLIST_POINT: dlist_add_point(dc_, n.p, n.style); break;
+            case DLIST_ARC: dlist_add_arc(dc_, n.p, n.q, n.c); break;
+            case DLIST_TEXT: dlist_add_text(dc_, n.p, n.text.c_str(), n.style); break;
+            default: dlist_add_scaledtext(dc_, n.p, n.text.c_str(), n.height, n.angle, n.centred); break;
+            }
+        }
+        dlist_record(0);
+    };
+    auto expect_read = [](const std::vector<DLIST_NODE>& want) {
+        ASSERT_EQ(dlist_nodes().size(), want.size());
+        std::size_t i = 0;
+        for (const DLIST_NODE& n : dlist_nodes()) {
+            ASSERT_LT(i, want.size());
+            expect_node(n, want[i], i);
+            ++i;
+        }
+        EXPECT_EQ(i, want.size());
+        for (std::size_t k = want.size(); k-- > 0;)
+            expect_node(dlist_nodes()[k], want[k], k);
+    };
+
+    std::vector<DLIST_NODE> first;
+    for (int i = 0; i < 3; ++i)
+        first.push_back(line(red, PNT2D{10.0 * i, 20, i}, PNT2D{10.0 * i + 5, 25.5, -i}, 0));
+    first.push_back(line(blue, PNT2D{1, 2, 7}, PNT2D{3, 4, 8}, 0));
+    first.push_back(line(blue, PNT2D{3, 4, 0}, PNT2D{5, 6, 0}, 1));
+    first.push_back(line(blue, PNT2D{5, 6, 0}, PNT2D{7, 8, 0}, 0));
+    first.push_back(line(blue, PNT2D{7, 8, 0}, PNT2D{9, 1, 0}, -1));
+    DLIST_NODE point;
+    point.kind = DLIST_POINT;
+    point.pen = red;
+    point.p = PNT2D{40, 50, 3};
+    point.style = 1;
+    first.push_back(point);
+    DLIST_NODE arc;
+    arc.kind = DLIST_ARC;
+    arc.pen = blue;
+    arc.p = PNT2D{200, 100, 0};
+    arc.q = PNT2D{100, 200, 0};
+    arc.c = PNT2D{100, 100, 2};
+    first.push_back(arc);
+    DLIST_NODE label;
+    label.kind = DLIST_TEXT;
+    label.colour = RGB(1, 2, 3);
+    label.style = 12;
+    label.p = PNT2D{300, 400, 0};
+    label.text = "A label longer than a short string keeps";
+    first.push_back(label);
+    DLIST_NODE note;
+    note.kind = DLIST_SCALEDTEXT;
+    note.colour = RGB(0, 120, 0);
+    note.centred = 1;
+    note.angle = 2700;
+    note.height = 62.5;
+    note.p = PNT2D{500, 600, 0};
+    note.text = "12'6\"";
+    first.push_back(note);
+    first.push_back(line(red, PNT2D{0, 0, 0}, PNT2D{1, 1, 0}, 0));
+    // The pen of the lines before the texts, then another run under it.
+    first.push_back(line(blue, PNT2D{2, 2, 0}, PNT2D{3, 3, 0}, 0));
+    record(first);
+    expect_read(first);
+
+    std::vector<DLIST_NODE> second = {note, line(red, PNT2D{8, 9, 1}, PNT2D{10, 11, 2}, 0), label};
+    second[0].text = "B";
+    second[2].text = "C";
+    record(second);
+    expect_read(second);
+}
+
+// The replay keeps each scaled text's font and anchor between replays; a
+// new recording with as many texts, elsewhere and in other sizes, replays
+// its own.
+TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
+{
+    program_settings().max_lettersize = 60;
+    auto record_texts = [&](double x, double height, const char* text) {
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 4; ++i)
+            dlist_add_scaledtext(dc_, PNT2D{x, 600.0 + 900 * i, 0}, text, height, 0, i % 2);
+        dlist_record(0);
+    };
+    auto replayed = [&] {
+        fill(0xFFFFFFu);
+        dlist_replay(dc_);
+        return pixels();
+    };
+    auto alone = [&] {
+        fill(0xFFFFFFu);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        return pixels();
+    };
+    record_texts(1500, 150.0, "OLD");
+    const std::vector<std::uint32_t> first = replayed();
+    EXPECT_EQ(first, alone());
+    record_texts(4000, 90.0, "NEW TEXT");
+    const std::vector<std::uint32_t> second = replayed();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, alone());
+}
+
 int g_rebuilds = 0;
 int fake_rebuild(int)
 {
