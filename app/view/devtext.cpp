@@ -110,7 +110,9 @@ int width_class(char c)
     }
 }
 
-HFONT make_font(int height, int width, int escapement, int weight, const char* face)
+// The description of a text font of a size, angle and weight, in the face
+// named or the default one.
+LOGFONTA text_logfont(int height, int width, int escapement, int weight, const char* face)
 {
     LOGFONTA lf;
     init_logfont(lf);
@@ -120,6 +122,12 @@ HFONT make_font(int height, int width, int escapement, int weight, const char* f
     lf.lfWeight = weight;
     if (face && *face)
         std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", face);
+    return lf;
+}
+
+HFONT make_font(int height, int width, int escapement, int weight, const char* face)
+{
+    const LOGFONTA lf = text_logfont(height, width, escapement, weight, face);
     return CreateFontIndirectA(&lf);
 }
 
@@ -433,13 +441,7 @@ namespace {
 HFONT screen_label_font(int height, int width, int escapement)
 {
     static KEPT_FONTS kept(256);
-    LOGFONTA lf;
-    init_logfont(lf);
-    lf.lfHeight = height;
-    lf.lfWidth = width;
-    lf.lfEscapement = lf.lfOrientation = escapement;
-    lf.lfWeight = FW_NORMAL;
-    return kept.font(lf);
+    return kept.font(text_logfont(height, width, escapement, FW_NORMAL, nullptr));
 }
 
 // The DC state a screen label is written in: its font, and copy mode,
