@@ -26,22 +26,6 @@ constexpr double EPS = geom::EPS;
 
 V3D_POINT plan(const V3D_POINT& p) { return {p.x, p.y, 0.0, p.w}; }
 
-// vec_unit, in line: the same operations in the same order.
-V3D_POINT unit_of(const V3D_POINT& a)
-{
-    V3D_POINT u{a.x, a.y, a.z, 1.0};
-    const double len = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-    if (len == 0.0)
-        return u;
-    u.x /= len;
-    u.y /= len;
-    u.z /= len;
-    return u;
-}
-
-// fmax(-1, fmin(1, c)) without the calls: not a number gives 1.
-double clamp_cos(double c) { return !(c <= 1.0) ? 1.0 : c < -1.0 ? -1.0 : c; }
-
 // Parameter of p on the plan segment a-b, -1 when off it.
 bool on_plan_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
@@ -258,26 +242,20 @@ double plane_eave_angle(const V3D_POINT& n)
     if (vec_length(nh) < EPS)
         return 90.0;
     double c = vec_dot(n, vec_unit(nh));
-    return std::acos(clamp_cos(c)) * geom::RAD_TO_DEG;
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
 }
 
 double angle_between_planes(const V3D_POINT& n1, const V3D_POINT& n2, const V3D_POINT& edge_dir)
 {
-    // The kernel's cross product and unit vector, written out here: a plan
-    // drawing asks this once per shared edge.
     auto up = [&](const V3D_POINT& n) {
-        V3D_POINT u{edge_dir.y * n.z - edge_dir.z * n.y, edge_dir.z * n.x - edge_dir.x * n.z,
-                    edge_dir.x * n.y - edge_dir.y * n.x, 1.0};
-        if (u.z < 0.0) {
-            u.x *= -1.0;
-            u.y *= -1.0;
-            u.z *= -1.0;
-        }
-        return unit_of(u);
+        V3D_POINT u;
+        vec_cross(edge_dir, n, u);
+        if (u.z < 0.0)
+            u = vec_scale(u, -1.0);
+        return vec_unit(u);
     };
-    const V3D_POINT u1 = up(n1), u2 = up(n2);
-    double c = u1.x * u2.x + u1.y * u2.y + u1.z * u2.z;
-    return std::acos(clamp_cos(c)) * geom::RAD_TO_DEG;
+    double c = vec_dot(up(n1), up(n2));
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * geom::RAD_TO_DEG;
 }
 
 std::vector<DRAWN_DETAIL_RUN> read_detail_runs()
@@ -542,7 +520,7 @@ void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
                 continue;
             const V3D_POINT& c = pp[j];
             const V3D_POINT& d = pp[(j + 1) % pc];
-            const V3D_POINT back = unit_of({c.x - d.x, c.y - d.y, c.z - d.z, 1.0});
+            const V3D_POINT back = vec_unit({c.x - d.x, c.y - d.y, c.z - d.z, 1.0});
             shared[static_cast<std::size_t>(role - ROLES)].push_back(
                 {&P, c, d, back, is_unit(back) ? dir_bucket(back.x) : ANY_DIR});
         }
@@ -630,7 +608,7 @@ void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
                 if (!angle_found_back(list, k, own, from, to, angle)) {
                     V3D_POINT pn;
                     plane_normal(P, pn);
-                    const V3D_POINT dir = unit_of(span);
+                    const V3D_POINT dir = vec_unit(span);
                     angle = angle_between_planes(nn, pn, dir);
                     keep_angle(list[static_cast<std::size_t>(own)], k, from, to, dir, nn, pn, angle);
                 }
