@@ -280,7 +280,7 @@ private:
     std::vector<V3D_POINT> vertices_;
 };
 
-// What is kept for each thing drawn (a node, a plane list) from one drawing
+// What is kept for each thing drawn (a node) from one drawing
 // of the plan to the next, found by the thing's address. The things come in
 // the same order drawing after drawing. All is let go when the planes are
 // built again (the nodes are new then), and when too many were kept.
@@ -318,16 +318,6 @@ KeptByAddress<V3D_SECTLIST, NodeArrows>& slope_arrows()
 {
     static KeptByAddress<V3D_SECTLIST, NodeArrows> arrows;
     return arrows;
-}
-
-// Where the planes of each plane list drawn lay in memory when it was drawn
-// last: the next drawing fetches that memory ahead, all at once, instead of
-// a plane at a time as the list leads to it. Only a hint: an address gone
-// stale costs a useless fetch, nothing else.
-KeptByAddress<PlaneList, std::vector<const void*>>& plane_memory()
-{
-    static KeptByAddress<PlaneList, std::vector<const void*>> memory;
-    return memory;
 }
 
 // The extent of a section's outline on the plan, found by the outline's
@@ -450,33 +440,13 @@ const PLAN_DRAWING& plan_drawing() { return g_plan_drawing; }
 
 void draw_plane_outlines(HDC dc, const PlaneList& planes)
 {
-    // The planes' memory is fetched ahead where it lay at the last drawing;
-    // then the vertex arrays are looked up in a loop that does nothing else,
-    // so that their memory too is fetched together rather than a plane at a
-    // time between the drawing calls.
-    std::vector<const void*>& memory = plane_memory().of(planes);
-    for (const void* line : memory)
-        __builtin_prefetch(line);
-    memory.clear();
-    static std::vector<const std::vector<V3D_POINT>*> polygons;
-    polygons.clear();
-    for (const V3D_POLYLIST& plane : planes)
-        if (plane.polygon) {
-            const std::vector<V3D_POINT>& p = plane.polygon->vertices;
-            __builtin_prefetch(p.data());
-            polygons.push_back(&p);
-            memory.push_back(&plane);
-            memory.push_back(plane.polygon.get());
-            if (!p.empty()) {
-                memory.push_back(p.data());
-                memory.push_back(&p.back());
-            }
-        }
     // to_plan with the plan's scale and corner read once, each vertex once.
     const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
     static std::vector<PNT2D> at;
-    for (const std::vector<V3D_POINT>* polygon : polygons) {
-        const std::vector<V3D_POINT>& p = *polygon;
+    for (const V3D_POLYLIST& plane : planes) {
+        if (!plane.polygon)
+            continue;
+        const std::vector<V3D_POINT>& p = plane.polygon->vertices;
         const std::size_t count = p.size();
         at.resize(count);
         for (std::size_t i = 0; i < count; ++i)
