@@ -83,7 +83,7 @@ void BM_rotateroof_mousemove(benchmark::State& state)
     program_settings().attachmode = 1;
     ROTATEROOF_STATE s;
     s.section = current_section()->rec.number;
-    const PREVIEW_LIST chain = build_preview(moving_chain(s.section));
+    const MOVE_OUTLINES chain = build_preview(moving_chain(s.section));
     s.preview.assign(chain.rbegin(), chain.rend());
     s.locator = s.preview.front().outline.front();
     s.centre = PNT2D{world(400), world(300), 0};

@@ -151,7 +151,7 @@ void on_lbutton(HWND main, MOVEROOF_STATE& s, LPARAM lparam)
         return;
     SECT_NODE* saved = current_section();
     bool hit = false;
-    for (const PREVIEW_NODE& node : s.preview) {
+    for (const MOVE_OUTLINE& node : s.preview) {
         set_current_section(sect_node_numbered(node.number));
         POINT_REC a, b;
         if (current_section() && pick_point(px.x, px.y, PICK_OUTLINE, a, b, 0)) {
@@ -247,16 +247,16 @@ void on_end()
 
 MOVEROOF_STATE* moveroof_state() { return g_state.get(); }
 
-PREVIEW_LIST build_preview(const std::vector<int>& sections)
+MOVE_OUTLINES build_preview(const std::vector<int>& sections)
 {
-    PREVIEW_LIST out;
+    MOVE_OUTLINES out;
     SECT_NODE* saved = current_section();
     for (int n : sections) {
         SECT_NODE* node = sect_node_numbered(n);
         if (!node)
             continue;
         set_current_section(node);
-        PREVIEW_NODE p;
+        MOVE_OUTLINE p;
         p.number = n;
         p.kind = node->rec.kind;
         POINT_REC rec;
@@ -275,7 +275,7 @@ PREVIEW_LIST build_preview(const std::vector<int>& sections)
     return out;
 }
 
-void draw_movepreview(HDC dc, const PREVIEW_LIST& preview, double ox, double oy, int kind)
+void draw_movepreview(HDC dc, const MOVE_OUTLINES& preview, double ox, double oy, int kind)
 {
     if (!dc)
         return;
@@ -290,7 +290,7 @@ void draw_movepreview(HDC dc, const PREVIEW_LIST& preview, double ox, double oy,
         old_pen = SelectObject(dc, pen ? reinterpret_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
         old_rop = SetROP2(dc, R2_COPYPEN);
     }
-    for (const PREVIEW_NODE& node : preview) {
+    for (const MOVE_OUTLINE& node : preview) {
         if (node.kind < '0' || node.kind > '7' || node.outline.empty())
             continue;
         auto at = [&](std::size_t i) { return PNT2D{node.outline[i].x + ox, node.outline[i].y + oy, 0}; };
@@ -321,7 +321,7 @@ int moveroof_apply(HDC dc, MOVEROOF_STATE& s, int& copy_in_place)
 {
     copy_in_place = 0;
     std::vector<int> chain;
-    for (const PREVIEW_NODE& n : s.preview)
+    for (const MOVE_OUTLINE& n : s.preview)
         chain.push_back(n.number);
     const double dx = s.offset_x, dy = s.offset_y;
     if (!mapped_points_positive(chain, [dx, dy](PNT2D& p) {

@@ -16,16 +16,16 @@ inline constexpr int MIRRORROOF_COMMAND = 3009;
 inline constexpr int MOVEROOF_TOPIC = 223;
 
 // One section's outline in a preview: its number, kind and points (z 0).
-struct PREVIEW_NODE {
+struct MOVE_OUTLINE {
     std::int32_t number = -1;
     char kind = '0';
     std::vector<PNT2D> outline;
 };
-using PREVIEW_LIST = std::vector<PREVIEW_NODE>;
+using MOVE_OUTLINES = std::vector<MOVE_OUTLINE>;
 
 // The preview of the sections (each section's outline, in order); empty
 // when one of them has no outline point.
-PREVIEW_LIST build_preview(const std::vector<int>& sections);
+MOVE_OUTLINES build_preview(const std::vector<int>& sections);
 
 struct MOVEROOF_STATE {
     std::int32_t step = -1;  // -1 starting, 0 positioning, 1 choosing a locator point
@@ -34,7 +34,7 @@ struct MOVEROOF_STATE {
     PNT2D locator;
     std::int32_t section = -1;
     std::int32_t sub = 0;
-    PREVIEW_LIST preview;
+    MOVE_OUTLINES preview;
 };
 // The running mode's state; null while mode 24 does not run.
 MOVEROOF_STATE* moveroof_state();
@@ -49,7 +49,7 @@ enum MOVEPREVIEW_KIND : int {
 };
 // Every node shifted by (ox, oy): cones and domes as their arc (and the
 // radii to its ends), other sections as closed polygons.
-void draw_movepreview(HDC dc, const PREVIEW_LIST& preview, double ox, double oy, int kind);
+void draw_movepreview(HDC dc, const MOVE_OUTLINES& preview, double ox, double oy, int kind);
 
 // Moves the chain by the state's offset. copy_in_place is 1 when a copy
 // stays where it was made (refused, or moved by nothing). 1 when moved.

@@ -180,7 +180,7 @@ void on_start(HWND main)
     if (ref_point().x < 0.0)
         reset_refpoint_marked();
     // Each node went to the head of the list: the last section first.
-    PREVIEW_LIST chain = build_preview(moving_chain(s.section));
+    MOVE_OUTLINES chain = build_preview(moving_chain(s.section));
     if (chain.empty()) {
         end_mode();
         return;
@@ -230,7 +230,7 @@ void draw_rotatepreview(HDC dc, const ROTATEROOF_STATE& s)
         return PNT2D{s.centre.x + dx * xx + dy * yx, s.centre.y + dx * xy + dy * yy, 0};
     };
     const int old_rop = SetROP2(dc, R2_NOT);
-    for (const PREVIEW_NODE& node : s.preview) {
+    for (const MOVE_OUTLINE& node : s.preview) {
         if (node.outline.empty())
             continue;
         const PNT2D first = turned(node.outline[0]);

@@ -17,7 +17,7 @@ struct ROTATEROOF_STATE {
     double angle = 0.0;  // degrees counter-clockwise on the plan, [0, 360)
     std::int32_t section = -1;
     std::int32_t step = -1;  // -1 starting, 0 rotating, 1 choosing a locator point
-    PREVIEW_LIST preview;    // the chain's outlines, the last section first
+    MOVE_OUTLINES preview;    // the chain's outlines, the last section first
 };
 // The running mode's state; null while mode 25 does not run.
 ROTATEROOF_STATE* rotateroof_state();
