@@ -172,17 +172,26 @@ void activate_page(HWND page, int index)
     }
 }
 
-void apply_page(int index)
+// OK: the first page to hear it writes every list in one save. When that
+// fails (reported) the sheet stays open with every edit, the current page
+// showing its grid again; PSNRET_INVALID_NOCHANGEPAGE keeps it open.
+LRESULT apply_page(int index)
 {
     MATERIALS_EDITOR& editor = materials_editor();
     if (editor.editing_live) {
         store_page(index);
         close_page_grid(index);
-        save_material_lists();
+        if (!save_material_lists()) {
+            HWND current = reinterpret_cast<HWND>(SendMessageA(editor.frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+            if (current && !page_grid(page_index(current)).sheet)
+                open_page_grid(current, page_index(current));
+            return PSNRET_INVALID_NOCHANGEPAGE;
+        }
         free_material_lists();
         editor.editing_live = 0;
     }
     close_page_grid(index);
+    return PSNRET_NOERROR;
 }
 
 void reset_page(int index)
@@ -260,17 +269,18 @@ INT_PTR material_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam
     case WM_NOTIFY: {
         const auto* n = reinterpret_cast<const NMHDR*>(lparam);
         const int index = page_index(page);
+        LRESULT result = 0;
         switch (n->code) {
         case PSN_SETACTIVE: activate_page(page, index); break;
         case PSN_KILLACTIVE:
             store_page(index);
             close_page_grid(index);
             break;
-        case PSN_APPLY: apply_page(index); break;
+        case PSN_APPLY: result = apply_page(index); break;
         case PSN_RESET: reset_page(index); break;
         default: return FALSE;
         }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, result);
         return TRUE;
     }
     case SSN_ENTER:
@@ -356,6 +366,7 @@ int materials_fn(HWND parent)
     MATERIALS_EDITOR& editor = materials_editor();
     editor.centre_once = 1;
     editor.editing_live = 1;
+    editor.coverage_changed = 0;
     editor.frame = nullptr;
     free_material_lists();
     enable_planwindow(0);
@@ -376,10 +387,12 @@ int materials_fn(HWND parent)
     editor.frame = nullptr;
     if (result < 0) {
         show_message("Warning - File COMCTL32.DLL out of date.");
-    } else if (project_flags().project_open) {
+    } else if (editor.coverage_changed && project_flags().project_open) {
+        // Only a saved change of what the coverage reads rebuilds the plan.
         project_changed();
         redraw_view(1, 1);
     }
+    editor.coverage_changed = 0;
     enable_planwindow(1);
     worldmap_enable(1);
     return result == 1 ? 1 : 0;

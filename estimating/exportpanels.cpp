@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "app/view/prompt.h"
@@ -373,7 +374,9 @@ int exportpanels_write_xml()
         return 0;
     }
     xml_set_decimals(10);
-    xml_prolog(f, 0);
+    // The receiving systems read the declaration as it has always been
+    // written: the version alone (the file is UTF-8, XML's default).
+    std::fputs("<?xml version=\"1.0\"?>\n", f);
     xml_start_tag(f, 0, "VantrelPanels", 0);
     xml_text_element(f, 1, "ProjectName", program_dirs().project_name.c_str());
     xml_int_element(f, 1, "NumberOfRoofs", exportpanels_count_roofs());

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "app/view/prompt.h"
@@ -478,7 +479,9 @@ int exportreport_write()
     HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     exportreport_freedb();
     xml_set_decimals(10);
-    xml_prolog(f, 0);
+    // The receiving systems read the declaration as it has always been
+    // written: the version alone (the file is UTF-8, XML's default).
+    std::fputs("<?xml version=\"1.0\"?>\n", f);
     xml_start_tag(f, 0, "VantrelReport", 0);
     exportreport_general(f);
     exportreport_coverage(f);

@@ -27,6 +27,8 @@ struct MATERIALS_EDITOR {
     HWND frame = nullptr;
     // The Extras sheet: built before the property sheet opens, freed after.
     std::unique_ptr<SSDATA> extras;
+    // Set by a save that changed a list the coverage of a project reads.
+    int coverage_changed = 0;
 };
 MATERIALS_EDITOR& materials_editor();
 
@@ -105,7 +107,10 @@ void material_page_delete(SSDATA& sheet, const MATERIAL_PAGE_OPS& ops);
 
 // Writes each loaded list to its file: metal panels, details, items,
 // suppliers, detail types, flat sheets, tiles and shingles; then the
-// Extras sheet. Returns what save_suextrasdata returns.
+// Extras sheet. All in one save: 1 when every file was written, else 0
+// with every file as it was (the failure reported) and the lists kept.
+// Sets the editor's coverage_changed when a list the coverage reads
+// changed.
 int save_material_lists();
 // Frees the seven lists in the order above, each marked not loaded.
 void free_material_lists();

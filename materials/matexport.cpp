@@ -203,7 +203,9 @@ int matinout_export_suppliers()
             out.line(r.address1);
             out.line(r.address2);
             out.line(r.address3);
-            out.line(r.phone + "," + r.fax);
+            // The phone and fax share their line: a comma in either is
+            // written as a colon, as in every text of the other files.
+            out.line(field(r.phone) + "," + field(r.fax));
         });
     });
 }

@@ -4,7 +4,8 @@
 // file and one for the default extras, every line ending in CR LF and every
 // number written in the C locale. Lengths and prices are written in the
 // display units of the moment. A comma inside a text is written as ':'
-// (supplier texts excepted, which are written as stored).
+// (except in a supplier's name and address lines, which are written as
+// stored: each is read back to the end of its line).
 //
 // METPAN.TXT    per panel "id,name,unit,supplier,colour,n,m"; n size rows
 //               "width,eff width,length,min length,min action,step,step

@@ -28,7 +28,14 @@ std::string aux_path(const char* file_name) { return auxfiles_path(file_name); }
 
 bool file_exists(const std::string& path) { return file_access(path.c_str(), 0) == 0; }
 
-int open_update(const std::string& path) { return retry_open(path.c_str(), OPEN_UPDATE); }
+int open_update(const std::string& path)
+{
+    // The journal of a save of several files that was cut short stands for
+    // them until it has been carried out: the files are read only after it.
+    if (!active_save_for(path))
+        settle_saved_file(path);
+    return retry_open(path.c_str(), OPEN_UPDATE);
+}
 
 void report_failure(MsgStyle style, const char* routine, const char* what)
 {
@@ -128,6 +135,33 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
         return false;
     }
     return true;
+}
+
+bool save_catalogues(const char* routine, std::initializer_list<std::function<bool()>> writes)
+{
+    SaveTransaction save(path_dir(aux_path("ITEM.M73")));
+    bool written = true;
+    {
+        ActiveSave active(save);
+        for (const auto& write : writes) {
+            if (!write()) {
+                written = false;
+                break;
+            }
+        }
+    }
+    if (!written)
+        return false;  // reported by the writer; nothing was put in place
+    const bool committed = !save.failed() && save.commit();
+    // The kept copies of records are read again from the files now in place.
+    note_material_write();
+    if (committed)
+        return true;
+    std::string text = std::string("ERROR(") + routine + (save.pending()
+        ? "): Could not write the materials database completely; it is completed when it is next read."
+        : "): Could not write the materials database; its files were left as they were.");
+    show_message(text.c_str());
+    return false;
 }
 
 }  // namespace matfile

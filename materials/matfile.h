@@ -9,6 +9,7 @@
 // templates below read, look up, load and write them.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ std::string aux_path(const char* file_name);
 bool file_exists(const std::string& path);
 
 // Opens an existing file for reading and writing; -1 when it cannot be.
+// A save of the directory that was cut short is completed first.
 int open_update(const std::string& path);
 
 // How a family reports its failures: message 504 with the routine's name,
@@ -104,6 +106,16 @@ void clear_stale_rewrite_temps(const std::string& dir, const char* prefix);
 // (clear_stale_rewrite_temps).
 bool rewrite_file(const std::string& target, const char* prefix, bool version_hdr,
                   const std::function<bool(int handle)>& body, const RewriteMessages& messages);
+
+// Writes several files of the auxiliary-files directory in one save (the
+// material lists' writers and the default extras join it): writes() run in
+// order until one returns false (having reported its failure), and only
+// when every one went well are the files put in place, all together;
+// otherwise every file stays as it was. A save that cannot be put in place
+// is reported as "ERROR(<routine>): Could not write the materials database;
+// its files were left as they were." True when every file holds its new
+// content.
+bool save_catalogues(const char* routine, std::initializer_list<std::function<bool()>> writes);
 
 // Reads the record at position pos; true when a whole record was read. The
 // record's index is set to the position it was read from.

@@ -4,7 +4,9 @@
 #include <functional>
 #include <new>
 
+#include "materials/mateditor.h"
 #include "materials/matexport.h"
+#include "materials/matfile.h"
 #include "materials/unittypes.h"
 #include "model/message.h"
 #include "model/numtext.h"
@@ -17,14 +19,81 @@ namespace {
 // Room for a number field: anything longer is not a number we write.
 constexpr int NUMBER_FIELD = 79;
 
-// The fields of one exchange file, read in order.
+// How a field ended.
+enum class Ending {
+    None,       // the stream was at its end before the field
+    Separator,  // a comma, or the byte 0xFF that is an empty field
+    Line,       // a line end
+    Stream,     // the end of the stream right after the field
+};
+
+// Reads one field as matinout_read_field does; how it ended.
+Ending read_field(std::FILE* stream, std::string& field, int n, int line)
+{
+    field.clear();
+    int c = std::getc(stream);
+    if (c == EOF)
+        return Ending::None;
+    if (c == 0xFF)
+        return Ending::Separator;
+    const auto room = static_cast<std::size_t>(std::max(n, 0));
+    for (; c != EOF; c = std::getc(stream)) {
+        if (c == '\n')
+            return Ending::Line;
+        if (c == ',' && !line)
+            return Ending::Separator;
+        if (c == '\r') {
+            // A carriage return before a line feed belongs to the line end.
+            const int next = std::getc(stream);
+            if (next == '\n')
+                return Ending::Line;
+            if (next == EOF)
+                return Ending::Stream;
+            std::ungetc(next, stream);
+        }
+        if (field.size() < room)
+            field += static_cast<char>(c);
+    }
+    return Ending::Stream;
+}
+
+// The fields of one exchange file, read line by line: each line of a
+// record is begun with the number of fields its format gives it, and a
+// line with fewer or more fields, or a file that ends inside a record,
+// stops the reading (failed() then holds the message). Once failed, every
+// field reads empty.
 class Fields {
 public:
-    explicit Fields(std::FILE* f) : f_(f) {}
-    std::string text(int n, bool line = false)
+    Fields(std::FILE* f, std::string path, const char* routine) : f_(f), path_(std::move(path)), routine_(routine) {}
+
+    // Begins a line of count fields.
+    void line(int count)
+    {
+        left_ = count;
+        line_start_ = true;
+    }
+    // The first field of a record, which begins a line of count fields;
+    // false at the end of the file (or after a failure).
+    bool first(int count, int n, std::string& field)
+    {
+        record_line_ = line_ + 1;
+        line(count);
+        field.clear();
+        if (failed())
+            return false;
+        const Ending e = read_field(f_, field, n, 0);
+        return e != Ending::None && took(e);
+    }
+    std::string text(int n, bool rest_of_line = false)
     {
         std::string s;
-        matinout_read_field(f_, s, n, line ? 1 : 0);
+        if (failed())
+            return s;
+        if (left_ <= 0) {
+            fail_long(line_ + 1);
+            return s;
+        }
+        took(read_field(f_, s, n, rest_of_line ? 1 : 0));
         return s;
     }
     int integer() { return c_atoi(text(NUMBER_FIELD)); }
@@ -36,84 +105,172 @@ public:
         const std::string s = text(NUMBER_FIELD);
         return s.empty() ? '\0' : s[0];
     }
+    // Skips a whole line of the record (a row the record has no room for).
+    void skip_line()
+    {
+        if (failed())
+            return;
+        std::string dropped;
+        const Ending e = read_field(f_, dropped, 0, 1);
+        if (e == Ending::None)
+            fail_end();
+        else if (e == Ending::Line)
+            ++line_;
+    }
+
+    bool failed() const { return !message_.empty(); }
+    const std::string& message() const { return message_; }
 
 private:
+    // Counts a field read; false (after the failure) when it ended where
+    // the line's format does not end a field.
+    bool took(Ending e)
+    {
+        const bool at_start = line_start_;
+        line_start_ = false;
+        --left_;
+        const int at = line_ + 1;
+        if (e == Ending::Line)
+            ++line_;
+        if (e == Ending::None && at_start) {
+            fail_end();
+            return false;
+        }
+        // An empty last field at the very end of the file ends its line.
+        if (left_ > 0 && e != Ending::Separator) {
+            fail_short(at);
+            return false;
+        }
+        if (left_ == 0 && e == Ending::Separator) {
+            fail_long(at);
+            return false;
+        }
+        return true;
+    }
+    void fail(const std::string& what)
+    {
+        message_ = "ERROR(" + std::string(routine_) + "): " + what + "; nothing was imported.";
+    }
+    void fail_short(int at) { fail("Line " + std::to_string(at) + " of " + path_ + " has too few fields"); }
+    void fail_long(int at) { fail("Line " + std::to_string(at) + " of " + path_ + " has too many fields"); }
+    void fail_end() { fail(path_ + " ends inside the record of line " + std::to_string(record_line_)); }
+
     std::FILE* f_;
+    std::string path_;
+    const char* routine_;
+    int left_ = 0;             // fields still to come on the line
+    bool line_start_ = false;  // no field of the line read yet
+    int line_ = 0;             // lines read whole
+    int record_line_ = 1;      // the line the record began at
+    std::string message_;
 };
 
 // A count of rows read from a file: a negative one reads as none.
 int row_count(int count) { return std::max(count, 0); }
 
 // Reads the rows of a record that has room for `room` of them: the first
-// `room` through keep, the rest read and dropped so that the next record
-// starts in step. Returns the rows kept.
-std::int16_t read_rows(int count, int room, const std::function<void(int)>& keep,
-                       const std::function<void()>& drop)
+// `room` through keep (each a line of `fields` fields), the rest read and
+// dropped so that the next record starts in step. Stops at a failure (the
+// file ends before its rows, say). Returns the rows kept.
+std::int16_t read_rows(Fields& in, int count, int room, int fields, const std::function<void(int)>& keep)
 {
     count = row_count(count);
-    for (int k = 0; k < count; ++k) {
-        if (k < room)
+    for (int k = 0; k < count && !in.failed(); ++k) {
+        if (k < room) {
+            in.line(fields);
             keep(k);
-        else
-            drop();
+        } else {
+            in.skip_line();
+        }
     }
     return static_cast<std::int16_t>(std::min(count, room));
 }
 
-// Skips one line of a file.
-void skip_line(std::FILE* f)
-{
-    std::string dropped;
-    matinout_read_field(f, dropped, 0, 1);
-}
-
-// The number of records the database holds of a kind.
-template <class List, class Load, class Free>
-int count_existing(List& list, Load load, Free release)
-{
-    int n = 0;
-    matinout_with_list(list, load, release, [&](const auto&) { ++n; });
-    return n;
-}
-
 std::string limit_message(const char* words) { return std::string("Maximum number of ") + words + " reached."; }
 
+// Loads the kind's material list for an append and keeps it; false, after
+// a message, when it could not be read (its loader reported why): the
+// import then stops, for the ids it holds are not known.
+template <class Rec, class Load>
+bool load_existing(MaterialList<Rec>& list, Load load, const char* routine, const char* words)
+{
+    if (!list.loaded)
+        load();
+    if (list.loaded && !list.unreadable)
+        return true;
+    show_message((std::string("ERROR(") + routine + "): The existing " + words +
+                  " could not be read; nothing was imported.")
+                     .c_str());
+    return false;
+}
+
 // One reader: opens the file, counts the records already there (when
-// appending), then reads records through read_record until the file ends
-// or the kind holds MATINOUT_MAX_RECORDS. read_record gets the first
-// field, already read.
+// appending: existing() loads them, or says with a message that they could
+// not be read), then reads records through read_record until the file ends
+// or the kind holds MATINOUT_MAX_RECORDS. read_record gets the first field,
+// already read from a line of first_fields fields. 0 after a failure
+// (reported): nothing of the file is kept.
 template <class Rec>
 int import_kind(const char* file_name, const char* words, const char* routine, std::vector<Rec>& out,
-                const std::function<int()>& existing, int first_n,
-                const std::function<void(std::FILE*, Fields&, Rec&, const std::string&)>& read_record)
+                const std::function<int()>& existing, int first_n, int first_fields,
+                const std::function<void(Fields&, Rec&, const std::string&)>& read_record)
 {
     out.clear();
-    std::FILE* f = retry_fopen(resolve_ci(matinout_dir() + "/" + file_name).c_str(), "rb");
+    const std::string path = resolve_ci(matinout_dir() + "/" + file_name);
+    std::FILE* f = retry_fopen(path.c_str(), "rb");
     if (!f)
         return 1;
-    int count = matinout_overwrite() ? 0 : existing();
+    int count = 0;
+    if (!matinout_overwrite()) {
+        count = existing();
+        if (count < 0) {
+            retry_fclose(f);
+            return 0;
+        }
+    }
     if (count >= MATINOUT_MAX_RECORDS) {
         show_message(limit_message(words).c_str());
         retry_fclose(f);
         return 1;
     }
-    Fields fields(f);
+    Fields fields(f, path, routine);
     std::string first;
-    while (matinout_read_field(f, first, first_n, 0)) {
+    while (fields.first(first_fields, first_n, first)) {
         try {
             out.emplace_back();
         } catch (const std::bad_alloc&) {
             show_message((std::string("ERROR(") + routine + "): Could not allocate memory.").c_str());
             break;
         }
-        read_record(f, fields, out.back(), first);
+        read_record(fields, out.back(), first);
+        if (fields.failed())
+            break;
         if (++count >= MATINOUT_MAX_RECORDS) {
             show_message(limit_message(words).c_str());
             break;
         }
     }
+    const bool unread = std::ferror(f) != 0;
     retry_fclose(f);
+    if (fields.failed() || unread) {
+        out.clear();
+        show_message(fields.failed() ? fields.message().c_str()
+                                     : (std::string("ERROR(") + routine + "): " + path +
+                                        " could not be read; nothing was imported.")
+                                           .c_str());
+        return 0;
+    }
     return 1;
+}
+
+// The number of records of a kind's list loaded for an append, or -1 when
+// it could not be loaded.
+template <class Rec, class Load>
+std::function<int()> existing_of(MaterialList<Rec>& list, Load load, const char* routine, const char* words)
+{
+    return [&list, load, routine, words] {
+        return load_existing(list, load, routine, words) ? static_cast<int>(list.records.size()) : -1;
+    };
 }
 
 std::int16_t id_of(const std::string& field) { return static_cast<std::int16_t>(c_atoi(field)); }
@@ -149,27 +306,7 @@ int& matinout_overwrite()
 
 int matinout_read_field(std::FILE* stream, std::string& field, int n, int line)
 {
-    field.clear();
-    int c = std::getc(stream);
-    if (c == EOF)
-        return 0;
-    if (c == 0xFF)
-        return 1;
-    const auto room = static_cast<std::size_t>(std::max(n, 0));
-    for (; c != EOF; c = std::getc(stream)) {
-        if (c == '\n' || (c == ',' && !line))
-            break;
-        if (c == '\r') {
-            // A carriage return before a line feed belongs to the line end.
-            const int next = std::getc(stream);
-            if (next == '\n' || next == EOF)
-                break;
-            std::ungetc(next, stream);
-        }
-        if (field.size() < room)
-            field += static_cast<char>(c);
-    }
-    return 1;
+    return read_field(stream, field, n, line) == Ending::None ? 0 : 1;
 }
 
 MatinoutImported& matinout_imported()
@@ -182,8 +319,8 @@ int matinout_import_metalpanels()
 {
     return import_kind<METPAN_REC>(
         "METPAN.TXT", "Metal Panels", "matinout_import_metalpanels", matinout_imported().metalpanels,
-        [] { return count_existing(metpan_list(), load_metpan_list, free_metpan_list); }, NUMBER_FIELD,
-        [](std::FILE* f, Fields& in, METPAN_REC& r, const std::string& first) {
+        existing_of(metpan_list(), load_metpan_list, "matinout_import_metalpanels", "Metal Panels"), NUMBER_FIELD, 7,
+        [](Fields& in, METPAN_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.description = in.text(30);
             r.unit = in.letter();
@@ -193,36 +330,30 @@ int matinout_import_metalpanels()
             const int sizes = in.integer();
             const int accessories = in.integer();
             const int cost_type = unit_type_of_letter(r.unit);
-            r.size_count = read_rows(
-                sizes, METPAN_REC::MAX_SIZES,
-                [&](int k) {
-                    PANEL_SIZE& s = r.sizes[static_cast<std::size_t>(k)];
-                    s.width = in.real(UT_FEET);
-                    s.eff_width = in.real(UT_FEET);
-                    s.length = in.real(UT_FEET);
-                    s.min_length = in.real(UT_FEET);
-                    s.min_action = in.letter();
-                    s.horz_step = in.real(UT_FEET);
-                    s.step_action = in.letter();
-                    const double interval = in.real(UT_INCHES_M);
-                    // Round up is the sign of the interval; no sign for none.
-                    s.tile_interval = in.letter() == 'Y' || interval == 0.0 ? interval : -interval;
-                    s.start_offset = in.real(UT_INCHES_M);
-                    s.cost = in.real(cost_type);
-                    s.markup = in.real();
-                    s.order_info = in.text(20);
-                },
-                [&] { skip_line(f); });
-            r.accessory_count = read_rows(
-                accessories, METPAN_REC::MAX_ACCESSORIES,
-                [&](int k) {
-                    const auto i = static_cast<std::size_t>(k);
-                    r.accessory_ids[i] = static_cast<std::int16_t>(in.integer());
-                    const double qty = in.real();
-                    r.accessory_unit[i] = in.letter();
-                    r.accessory_qty[i] = from_display_units(qty, unit_type_of_panel_accessory(r.accessory_unit[i]));
-                },
-                [&] { skip_line(f); });
+            r.size_count = read_rows(in, sizes, METPAN_REC::MAX_SIZES, 13, [&](int k) {
+                PANEL_SIZE& s = r.sizes[static_cast<std::size_t>(k)];
+                s.width = in.real(UT_FEET);
+                s.eff_width = in.real(UT_FEET);
+                s.length = in.real(UT_FEET);
+                s.min_length = in.real(UT_FEET);
+                s.min_action = in.letter();
+                s.horz_step = in.real(UT_FEET);
+                s.step_action = in.letter();
+                const double interval = in.real(UT_INCHES_M);
+                // Round up is the sign of the interval; no sign for none.
+                s.tile_interval = in.letter() == 'Y' || interval == 0.0 ? interval : -interval;
+                s.start_offset = in.real(UT_INCHES_M);
+                s.cost = in.real(cost_type);
+                s.markup = in.real();
+                s.order_info = in.text(20);
+            });
+            r.accessory_count = read_rows(in, accessories, METPAN_REC::MAX_ACCESSORIES, 3, [&](int k) {
+                const auto i = static_cast<std::size_t>(k);
+                r.accessory_ids[i] = static_cast<std::int16_t>(in.integer());
+                const double qty = in.real();
+                r.accessory_unit[i] = in.letter();
+                r.accessory_qty[i] = from_display_units(qty, unit_type_of_panel_accessory(r.accessory_unit[i]));
+            });
         });
 }
 
@@ -230,9 +361,8 @@ int matinout_import_tileshingle()
 {
     return import_kind<TILESHINGLE_REC>(
         "SHINGLES.TXT", "Tiles/Shingles", "matinout_import_tileshingle", matinout_imported().tileshingles,
-        [] { return count_existing(tileshingle_list(), load_tileshingle_list, free_tileshingle_list); },
-        NUMBER_FIELD,
-        [](std::FILE* f, Fields& in, TILESHINGLE_REC& r, const std::string& first) {
+        existing_of(tileshingle_list(), load_tileshingle_list, "matinout_import_tileshingle", "Tiles/Shingles"),
+        NUMBER_FIELD, 16, [](Fields& in, TILESHINGLE_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.description = in.text(30);
             r.width = in.real(UT_INCHES_M);
@@ -249,17 +379,14 @@ int matinout_import_tileshingle()
             const int color = in.integer();
             r.supplier_color = packed(supplier, color);
             r.order_info = in.text(20);
-            r.accessory_count = read_rows(
-                in.integer(), TILESHINGLE_REC::MAX_ACCESSORIES,
-                [&](int k) {
-                    const auto i = static_cast<std::size_t>(k);
-                    r.accessory_ids[i] = static_cast<std::int16_t>(in.integer());
-                    const double qty = in.real();
-                    const std::int16_t code = tile_unit_code(in.letter());
-                    r.accessory_unit[i] = static_cast<std::uint8_t>(code);
-                    r.accessory_qty[i] = from_display_units(qty, unit_type_of_code(code));
-                },
-                [&] { skip_line(f); });
+            r.accessory_count = read_rows(in, in.integer(), TILESHINGLE_REC::MAX_ACCESSORIES, 3, [&](int k) {
+                const auto i = static_cast<std::size_t>(k);
+                r.accessory_ids[i] = static_cast<std::int16_t>(in.integer());
+                const double qty = in.real();
+                const std::int16_t code = tile_unit_code(in.letter());
+                r.accessory_unit[i] = static_cast<std::uint8_t>(code);
+                r.accessory_qty[i] = from_display_units(qty, unit_type_of_code(code));
+            });
         });
 }
 
@@ -267,8 +394,8 @@ int matinout_import_details()
 {
     return import_kind<DETAIL_REC>(
         "DETAIL.TXT", "Details", "matinout_import_details", matinout_imported().details,
-        [] { return count_existing(detail_list(), load_detail_list, free_detail_list); }, NUMBER_FIELD,
-        [](std::FILE* f, Fields& in, DETAIL_REC& r, const std::string& first) {
+        existing_of(detail_list(), load_detail_list, "matinout_import_details", "Details"), NUMBER_FIELD, 14,
+        [](Fields& in, DETAIL_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.description = in.text(30);
             r.detail_type = static_cast<std::int16_t>(in.integer());
@@ -282,21 +409,18 @@ int matinout_import_details()
             r.cost = in.real(unit_type_of_letter(r.cost_unit));
             r.markup = in.real();
             r.order_info = in.text(20);
-            r.accessory_count = read_rows(
-                in.integer(), DETAIL_REC::MAX_ACCESSORIES,
-                [&](int k) {
-                    const auto i = static_cast<std::size_t>(k);
-                    r.accessory_ids[i] = static_cast<std::int16_t>(in.integer());
-                    const double qty = in.real();
-                    const char kind_letter = in.letter();
-                    const int kind = kind_letter == 'L' ? 1 : kind_letter == 'Q' ? 3 : kind_letter == 'S' ? 2 : 0;
-                    std::uint8_t unit = 0;
-                    set_detailitem_unit(&unit, kind);
-                    set_detailitem_angleflag(&unit, in.letter() != 'N');
-                    r.accessory_unit[i] = unit;
-                    r.accessory_qty[i] = from_display_units(qty, unit_type_of_code(kind));
-                },
-                [&] { skip_line(f); });
+            r.accessory_count = read_rows(in, in.integer(), DETAIL_REC::MAX_ACCESSORIES, 4, [&](int k) {
+                const auto i = static_cast<std::size_t>(k);
+                r.accessory_ids[i] = static_cast<std::int16_t>(in.integer());
+                const double qty = in.real();
+                const char kind_letter = in.letter();
+                const int kind = kind_letter == 'L' ? 1 : kind_letter == 'Q' ? 3 : kind_letter == 'S' ? 2 : 0;
+                std::uint8_t unit = 0;
+                set_detailitem_unit(&unit, kind);
+                set_detailitem_angleflag(&unit, in.letter() != 'N');
+                r.accessory_unit[i] = unit;
+                r.accessory_qty[i] = from_display_units(qty, unit_type_of_code(kind));
+            });
         });
 }
 
@@ -304,8 +428,8 @@ int matinout_import_items()
 {
     return import_kind<ITEM_REC>(
         "ITEM.TXT", "Items", "matinout_import_items", matinout_imported().items,
-        [] { return count_existing(item_list(), load_item_list, free_item_list); }, NUMBER_FIELD,
-        [](std::FILE*, Fields& in, ITEM_REC& r, const std::string& first) {
+        existing_of(item_list(), load_item_list, "matinout_import_items", "Items"), NUMBER_FIELD, 8,
+        [](Fields& in, ITEM_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.description = in.text(30);
             r.report_units = in.text(15);
@@ -321,13 +445,15 @@ int matinout_import_suppliers()
 {
     return import_kind<SUPPLIER_REC>(
         "SUPPLIER.TXT", "Suppliers", "matinout_import_suppliers", matinout_imported().suppliers,
-        [] { return count_existing(supplier_list(), load_supplier_list, free_supplier_list); }, NUMBER_FIELD,
-        [](std::FILE*, Fields& in, SUPPLIER_REC& r, const std::string& first) {
+        existing_of(supplier_list(), load_supplier_list, "matinout_import_suppliers", "Suppliers"), NUMBER_FIELD,
+        2, [](Fields& in, SUPPLIER_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.company = in.text(30, true);
-            r.address1 = in.text(40, true);
-            r.address2 = in.text(40, true);
-            r.address3 = in.text(40, true);
+            for (std::string* address : {&r.address1, &r.address2, &r.address3}) {
+                in.line(1);
+                *address = in.text(40, true);
+            }
+            in.line(2);
             r.phone = in.text(20);
             r.fax = in.text(20);
         });
@@ -337,9 +463,8 @@ int matinout_import_detailtypes()
 {
     return import_kind<DETAILTYPE_REC>(
         "DTLTYPE.TXT", "Detail Types", "matinout_import_detailtypes", matinout_imported().detailtypes,
-        [] { return count_existing(detailtype_list(), load_detailtype_list, free_detailtype_list); },
-        NUMBER_FIELD,
-        [](std::FILE*, Fields& in, DETAILTYPE_REC& r, const std::string& first) {
+        existing_of(detailtype_list(), load_detailtype_list, "matinout_import_detailtypes", "Detail Types"),
+        NUMBER_FIELD, 5, [](Fields& in, DETAILTYPE_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.description = in.text(49);
             int code = 0;
@@ -354,9 +479,8 @@ int matinout_import_flatsheets()
 {
     return import_kind<FLATSHEETS_REC>(
         "FLATSHTS.TXT", "Flat Sheets", "matinout_import_flatsheets", matinout_imported().flatsheets,
-        [] { return count_existing(flatsheets_list(), load_flatsheets_list, free_flatsheets_list); },
-        NUMBER_FIELD,
-        [](std::FILE*, Fields& in, FLATSHEETS_REC& r, const std::string& first) {
+        existing_of(flatsheets_list(), load_flatsheets_list, "matinout_import_flatsheets", "Flat Sheets"),
+        NUMBER_FIELD, 8, [](Fields& in, FLATSHEETS_REC& r, const std::string& first) {
             r.id = id_of(first);
             r.description = in.text(30);
             r.width = in.real(UT_INCHES_M);
@@ -370,39 +494,83 @@ int matinout_import_flatsheets()
 
 namespace {
 
-// The records of the default extras file, in order; empty when it cannot
-// be opened. False when memory ran out (the records read so far kept).
+// The records of the default extras file an append joins the imported ones
+// to, read by the extras reader.
+std::vector<EXTRA_REC>& existing_extras()
+{
+    static std::vector<EXTRA_REC> extras;
+    return extras;
+}
+
+// Whether existing_extras holds the default extras file: not read yet, read
+// (a missing file has none), or there but unreadable.
+enum class ExtrasRead { No, Yes, Unreadable };
+ExtrasRead& existing_extras_read()
+{
+    static ExtrasRead read = ExtrasRead::No;
+    return read;
+}
+
+// Reads the records of the default extras file, in order, into out; a
+// missing file has none. False, after a message, when the file is there
+// but could not be read whole (it is then never written over), or memory
+// ran out.
 bool read_default_extras(std::vector<EXTRA_REC>& out)
 {
-    if (!open_extrasfile(1, 0))
-        return true;
-    bool ok = true;
+    out.clear();
+    const std::string path = extras_path(1);
+    const unsigned failures = file_read_failures();
+    if (!open_extrasfile(1, 0)) {
+        if (!matfile::file_exists(path))
+            return true;
+        show_message(("ERROR(matinout_import_extras): " + path + " could not be read; nothing was imported.").c_str());
+        return false;
+    }
+    bool memory = true;
     EXTRA_REC r;
     for (int more = get_first_extrarec(r, 1); more; more = get_next_extrarec(r, 1)) {
         try {
             out.push_back(r);
         } catch (const std::bad_alloc&) {
-            ok = false;
+            memory = false;
             break;
         }
     }
     close_extrasfile(1);
-    return ok;
+    if (!memory) {
+        out.clear();
+        show_message("ERROR(matinout_saveinfo): Could not allocate memory.");
+        return false;
+    }
+    if (file_read_failures() != failures) {
+        out.clear();
+        show_message(("ERROR(matinout_import_extras): " + path + " could not be read; nothing was imported.").c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the default extras file into existing_extras; the number of its
+// records, or -1 when it could not be read (reported).
+int read_existing_extras()
+{
+    existing_extras_read() = read_default_extras(existing_extras()) ? ExtrasRead::Yes : ExtrasRead::Unreadable;
+    return existing_extras_read() == ExtrasRead::Yes ? static_cast<int>(existing_extras().size()) : -1;
 }
 
 }  // namespace
 
 int matinout_import_extras()
 {
+    existing_extras().clear();
+    existing_extras_read() = ExtrasRead::No;
     return import_kind<EXTRA_REC>(
-        "EXTRAS.TXT", "Extras", "matinout_import_extras", matinout_imported().extras,
-        [] {
-            std::vector<EXTRA_REC> existing;
-            read_default_extras(existing);
-            return static_cast<int>(existing.size());
-        },
-        30,
-        [](std::FILE*, Fields& in, EXTRA_REC& r, const std::string& first) {
+        "EXTRAS.TXT", "Extras", "matinout_import_extras", matinout_imported().extras, read_existing_extras,
+        30, 5, [](Fields& in, EXTRA_REC& r, const std::string& first) {
             r.description = first;
             r.quantity = 0.0;
             r.unit = in.text(20);
@@ -422,13 +590,16 @@ std::array<bool, MATINOUT_MAX_RECORDS>& matinout_used_ids()
 
 namespace {
 
-template <class List, class Load, class Free>
-void flag_existing(List& list, Load load, Free release)
+// Flags the ids of the kind's material list, loading it when it is not in
+// memory (the readers loaded it for an append and keep it until stored).
+template <class List, class Load>
+void flag_existing(List& list, Load load)
 {
-    matinout_with_list(list, load, release, [](const auto& rec) {
+    if (!list.loaded)
+        load();
+    for (const auto& rec : list.records)
         if (rec.id >= 0 && rec.id < MATINOUT_MAX_RECORDS)
             matinout_used_ids()[static_cast<std::size_t>(rec.id)] = true;
-    });
 }
 
 // Gives every imported record whose id an existing record holds a free id,
@@ -436,6 +607,9 @@ void flag_existing(List& list, Load load, Free release)
 template <class Rec>
 void renumber(int kind, std::vector<Rec>& imported, const std::function<void(int, int)>& follow)
 {
+    // Nothing imported, nothing to renumber (and no list to read).
+    if (imported.empty())
+        return;
     matinout_mark_ids(kind);
     if (matinout_overwrite())
         return;
@@ -494,13 +668,13 @@ void matinout_mark_ids(int kind)
     if (matinout_overwrite())
         return;
     switch (kind) {
-    case MK_METALPANELS: flag_existing(metpan_list(), load_metpan_list, free_metpan_list); break;
-    case MK_TILESHINGLES: flag_existing(tileshingle_list(), load_tileshingle_list, free_tileshingle_list); break;
-    case MK_DETAILS: flag_existing(detail_list(), load_detail_list, free_detail_list); break;
-    case MK_ITEMS: flag_existing(item_list(), load_item_list, free_item_list); break;
-    case MK_SUPPLIERS: flag_existing(supplier_list(), load_supplier_list, free_supplier_list); break;
-    case MK_DETAILTYPES: flag_existing(detailtype_list(), load_detailtype_list, free_detailtype_list); break;
-    case MK_FLATSHEETS: flag_existing(flatsheets_list(), load_flatsheets_list, free_flatsheets_list); break;
+    case MK_METALPANELS: flag_existing(metpan_list(), load_metpan_list); break;
+    case MK_TILESHINGLES: flag_existing(tileshingle_list(), load_tileshingle_list); break;
+    case MK_DETAILS: flag_existing(detail_list(), load_detail_list); break;
+    case MK_ITEMS: flag_existing(item_list(), load_item_list); break;
+    case MK_SUPPLIERS: flag_existing(supplier_list(), load_supplier_list); break;
+    case MK_DETAILTYPES: flag_existing(detailtype_list(), load_detailtype_list); break;
+    case MK_FLATSHEETS: flag_existing(flatsheets_list(), load_flatsheets_list); break;
     default: break;
     }
 }
@@ -547,48 +721,88 @@ void matinout_renumber_detailtypes()
 namespace {
 
 // Puts the imported records in place of the kind's list (overwriting) or
-// after it (appending), writes the list's file and frees the list. When
-// appending onto a list that could not be loaded, nothing is written: the
-// file would lose its records.
-template <class Rec, class Load, class Write, class Free>
-bool store_kind(MaterialList<Rec>& list, std::vector<Rec>& imported, Load load, Write write, Free release)
+// after it (appending; the list was loaded before the save), and writes
+// the list's file.
+template <class Rec, class Write>
+bool store_kind(MaterialList<Rec>& list, std::vector<Rec>& imported, Write write)
 {
     if (matinout_overwrite()) {
         list.records = std::move(imported);
         list.loaded = true;
         list.unreadable = false;
     } else {
-        if (!list.loaded)
-            load();
-        if (!list.loaded) {
-            imported.clear();
-            release();
-            return false;
-        }
+        // A list that could not be loaded (its loader said why) is not
+        // written over its file; with nothing to append that is no failure.
+        if (!list.loaded || list.unreadable)
+            return imported.empty();
         list.records.insert(list.records.end(), std::make_move_iterator(imported.begin()),
                             std::make_move_iterator(imported.end()));
     }
     imported.clear();
     imported.shrink_to_fit();
-    const bool written = write();
-    release();
-    return written;
+    return write();
 }
 
 bool store_extras(std::vector<EXTRA_REC>& imported)
 {
-    std::vector<EXTRA_REC> all;
-    if (!matinout_overwrite() && !read_default_extras(all))
-        show_message("ERROR(matinout_saveinfo): Could not allocate memory.");
+    std::vector<EXTRA_REC>& all = existing_extras();
+    if (matinout_overwrite())
+        all.clear();
+    else if (existing_extras_read() != ExtrasRead::Yes)
+        return imported.empty();  // an unreadable file is never written over
     all.insert(all.end(), std::make_move_iterator(imported.begin()), std::make_move_iterator(imported.end()));
     imported.clear();
     imported.shrink_to_fit();
-    if (!open_extrasfile(1, 1))
+    if (!open_extrasfile(1, 1)) {
+        show_message("ERROR(matinout_saveinfo): Could not open Extras file.");
         return false;
+    }
     bool written = put_extras_version(1) == 1;
     for (std::size_t i = 0; written && i < all.size(); ++i)
         written = put_extrarec(static_cast<int>(i), all[i], 1) == 1;
     return close_extrasfile(1) == 1 && written;
+}
+
+void free_stored_lists()
+{
+    free_material_lists();
+    existing_extras().clear();
+    existing_extras().shrink_to_fit();
+    existing_extras_read() = ExtrasRead::No;
+}
+
+// Appending: every list loaded before the save begins (a missing file is
+// made with its defaults then, not inside the save); each file is
+// rewritten with what it holds and what is appended.
+void load_for_append()
+{
+    if (matinout_overwrite())
+        return;
+    for (void (*load)() : {load_metpan_list, load_detail_list, load_item_list, load_supplier_list})
+        load();
+    if (!tileshingle_list().loaded)
+        load_tileshingle_list();
+    if (!detailtype_list().loaded)
+        load_detailtype_list();
+    if (!flatsheets_list().loaded)
+        load_flatsheets_list();
+    // The extras file holds what it holds when nothing is appended to it;
+    // only a missing one is made (empty).
+    if (existing_extras_read() == ExtrasRead::No && !matfile::file_exists(extras_path(1))) {
+        existing_extras().clear();
+        existing_extras_read() = ExtrasRead::Yes;
+    }
+}
+
+// The lists an import loaded and the imported records, all freed.
+void free_import_lists()
+{
+    free_stored_lists();
+    for (void (*release)() : {matinout_free_imported_metalpanels, matinout_free_imported_tileshingle,
+                              matinout_free_imported_details, matinout_free_imported_items,
+                              matinout_free_imported_suppliers, matinout_free_imported_detailtypes,
+                              matinout_free_imported_flatsheets, matinout_free_imported_extras})
+        release();
 }
 
 }  // namespace
@@ -596,19 +810,19 @@ bool store_extras(std::vector<EXTRA_REC>& imported)
 int matinout_saveinfo()
 {
     auto& in = matinout_imported();
-    bool all = true;
-    all &= store_kind(metpan_list(), in.metalpanels, load_metpan_list, write_metpanlist, free_metpan_list);
-    all &= store_kind(tileshingle_list(), in.tileshingles, load_tileshingle_list, write_tileshingle_list,
-                      free_tileshingle_list);
-    all &= store_kind(detail_list(), in.details, load_detail_list, write_detaillist, free_detail_list);
-    all &= store_kind(item_list(), in.items, load_item_list, write_itemlist, free_item_list);
-    all &= store_kind(supplier_list(), in.suppliers, load_supplier_list, write_supplierlist, free_supplier_list);
-    all &= store_kind(detailtype_list(), in.detailtypes, load_detailtype_list, write_detailtype_list,
-                      free_detailtype_list);
-    all &= store_kind(flatsheets_list(), in.flatsheets, load_flatsheets_list, write_flatsheets_list,
-                      free_flatsheets_list);
-    all &= store_extras(in.extras);
-    return all ? 1 : 0;
+    load_for_append();
+    const bool saved = matfile::save_catalogues(
+        "matinout_saveinfo",
+        {[&] { return store_kind(metpan_list(), in.metalpanels, write_metpanlist); },
+         [&] { return store_kind(tileshingle_list(), in.tileshingles, write_tileshingle_list); },
+         [&] { return store_kind(detail_list(), in.details, write_detaillist); },
+         [&] { return store_kind(item_list(), in.items, write_itemlist); },
+         [&] { return store_kind(supplier_list(), in.suppliers, write_supplierlist); },
+         [&] { return store_kind(detailtype_list(), in.detailtypes, write_detailtype_list); },
+         [&] { return store_kind(flatsheets_list(), in.flatsheets, write_flatsheets_list); },
+         [&] { return store_extras(in.extras); }});
+    free_import_lists();
+    return saved ? 1 : 0;
 }
 
 namespace {
@@ -633,10 +847,16 @@ void matinout_free_imported_extras() { free_list(matinout_imported().extras); }
 
 int matinout_import_all()
 {
+    // Every file is read before anything is written; a file that cannot be
+    // read, or a database that cannot, stops the import with nothing written.
     for (int (*reader)() : {matinout_import_metalpanels, matinout_import_tileshingle, matinout_import_details,
                             matinout_import_items, matinout_import_suppliers, matinout_import_detailtypes,
-                            matinout_import_flatsheets, matinout_import_extras})
-        reader();
+                            matinout_import_flatsheets, matinout_import_extras}) {
+        if (!reader()) {
+            free_import_lists();
+            return 0;
+        }
+    }
     for (void (*renumber_kind)() : {matinout_renumber_metalpanels, matinout_renumber_tileshingle,
                                     matinout_renumber_details, matinout_renumber_items, matinout_renumber_suppliers,
                                     matinout_renumber_detailtypes, matinout_renumber_flatsheets})

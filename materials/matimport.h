@@ -4,7 +4,8 @@
 // then the ids that collide with the database's are renumbered (the
 // references between imported records following them), and the imported
 // records are joined to the material files (appending) or replace them
-// (overwriting). Nothing is written before every file has been read.
+// (overwriting). Nothing is written before every file has been read, and
+// then every file is written in one save: all of them or none.
 //
 // Reading: a field runs to a comma (or, for texts read to the end of their
 // line, to the line end) and a line ends in a line feed, a carriage return
@@ -13,7 +14,9 @@
 // display units of the moment. At most 1000 records of one kind are kept
 // in the database (the existing ones counted when appending); a record
 // keeps at most 20 size rows and 30 accessory rows, the lines beyond them
-// being read and dropped.
+// being read and dropped. A line with fewer or more fields than its format
+// gives it, or a file that ends inside a record, stops the import with a
+// message naming the file and the line: nothing is imported then.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -52,7 +55,9 @@ struct MatinoutImported {
 MatinoutImported& matinout_imported();
 
 // The readers, in file order; each returns 1, also when its file is missing
-// (that kind then imports nothing).
+// (that kind then imports nothing), and 0 after a message when the file is
+// malformed or, appending, the kind's material file could not be read
+// (its ids are not known): nothing of the file is kept.
 int matinout_import_metalpanels();
 int matinout_import_tileshingle();
 int matinout_import_details();
@@ -92,8 +97,11 @@ void matinout_renumber_detailtypes();
 void matinout_renumber_flatsheets();
 
 // Joins the imported records to the database (or puts them in its place)
-// and writes every material file and the default extras file; the imported
-// lists are empty afterwards. 1 when every file was written.
+// and writes every material file and the default extras file in one save
+// (appending, a file that could not be read and gets nothing is left as it
+// is; a default extras file gets rewritten only when extras are appended to
+// it or it is missing); the imported lists are empty afterwards. 1 when
+// every file was written, else 0 with every file as it was.
 int matinout_saveinfo();
 
 // Empty one kind's imported list.
@@ -107,5 +115,6 @@ void matinout_free_imported_flatsheets();
 void matinout_free_imported_extras();
 
 // The readers, the renumbering and matinout_saveinfo in their order; 1
-// when every file was written.
+// when every file was written, 0 (nothing written) when a reader failed or
+// the save did.
 int matinout_import_all();

@@ -26,6 +26,7 @@
 #include "tests/app/plot_project.h"
 #include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/print_env.h"
 
@@ -142,6 +143,7 @@ TEST_F(ExportPanels, HipXmlSaysWhatTheCutListSays)
     EXPECT_EQ(path, program_dirs().projects_dir + program_dirs().project_name + "_EXPORTPANELS.XML");
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    EXPECT_EQ(read_file(path).rfind("<?xml version=\"1.0\"?>\r\n<VantrelPanels>\r\n", 0), 0u);
     const std::string s = python(kSummary, path);
     EXPECT_NE(s.find("ROOFS 1 1\n"), std::string::npos) << s;
     EXPECT_NE(s.find("ROOF HIP 4 3.0000000000 3.0000000000 40.0000000000\n"), std::string::npos) << s;

@@ -20,6 +20,7 @@
 #include "tests/app/plot_project.h"
 #include "tests/app/section_inf.h"
 #include "tests/support/driver.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ TEST_F(ExportReport, HipFileSaysWhatTheCutListSays)
               1);
     ASSERT_TRUE(fs::exists(xml_path()));
     EXPECT_TRUE(xmllint_passes(xml_path()));
+    EXPECT_EQ(read_file(xml_path()).rfind("<?xml version=\"1.0\"?>\r\n<VantrelReport>\r\n", 0), 0u);
     const std::string s = summary(xml_path());
     EXPECT_NE(s.find("ROOT VantrelReport\n"), std::string::npos) << s;
     EXPECT_NE(s.find("GROUPS General Coverage Details CoverageItems OverlapItems SubstrateItems DetailItems Extras "

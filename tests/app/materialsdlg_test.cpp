@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "app/materialsdlg.h"
 #include "app/view/helptopic.h"
+#include "materials/itempage.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
 #include "materials/metpanpage.h"
@@ -16,6 +18,7 @@
 #include "materials/ssgrid.h"
 #include "platform/commctrl.h"
 #include "platform/controls.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/app/materials_fixture.h"
 #include "tests/support/python_tool.h"
@@ -187,6 +190,41 @@ TEST_F(MaterialsEditor, OkRightAfterOpeningRewritesOnlyTheMetalPanels)
     // The default extras, missing before, are written as they were shown: none.
     EXPECT_EQ(before.count("EXTRAS.XTR"), 0u);
     EXPECT_EQ(after.at("EXTRAS.XTR"), std::string("\1\0\0\0", 4));
+}
+
+// OK writes every list in one save: when one file cannot be written none
+// is, and the sheet stays open with every edit until an OK that works.
+TEST_F(MaterialsEditor, AFailedOkWritesNothingAndKeepsTheSheetWithItsEdits)
+{
+    stock({2}, {1, 4}, {0, 3});
+    const auto before = snapshot();
+    bool failing = true;
+    crt::set_file_call_hook([&](crt::FileCall call, const char* path) {
+        const std::string p = path ? path : "";
+        return failing && call == crt::FileCall::Write && p.find("ITEM.M73") != std::string::npos ? EIO : 0;
+    });
+    drv.expect_dialog("Setup Materials Database", [&](test::DialogModal& d) {
+        type_cell(d, grid_of(d.page()), 0, MP_DESCRIPTION, "NEW PANEL");
+        d.show_page(3);
+        type_cell(d, grid_of(d.page()), 1, IT_DESCRIPTION, "NEW ITEM");
+        drv.expect_msgbox(IDOK, "ERROR(write_itemlist): Could not write file.");
+        d.click(IDOK);
+        EXPECT_EQ(drv.pending(), 0u);
+        ASSERT_FALSE(d.ended());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(d.page_index(), 3);
+        EXPECT_EQ(column(grid_of(d.page()), IT_DESCRIPTION), (std::vector<std::string>{"Item 1", "NEW ITEM"}));
+        d.show_page(0);
+        EXPECT_EQ(column(grid_of(d.page()), MP_DESCRIPTION), (std::vector<std::string>{"NEW PANEL", "PANEL 3"}));
+        failing = false;
+        d.click(IDOK);
+    });
+    EXPECT_EQ(materials_fn(nullptr), 1);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(file_panel(0).description, "NEW PANEL");
+    load_item_list();
+    EXPECT_EQ(item_list().records[1].description, "NEW ITEM");
+    free_item_list();
 }
 
 // ---- Panel Data ------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // Import Materials Database run headless: the field reader as a table, the
 // round trip through the exchange files checked with Python's struct,
 // appending a database onto itself, the limits and the refusals.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -562,44 +564,294 @@ TEST_F(MatImport, OverwritingFromOnlyItemsEmptiesTheRest)
     EXPECT_EQ(after, "ITEM (0, 8, 'ONLY', -1, '', b'D', 1.0, 0.0, '')\nEXTRAS 4 (1,)\n") << after;
 }
 
-TEST_F(MatImport, AFileThatCannotBeWrittenClaimsNoSuccess)
+TEST_F(MatImport, AFileThatCannotBeWrittenClaimsNoSuccessAndWritesNothing)
 {
     stock({2}, {4}, {});
     // A METPAN.M73 of a version this program does not know is never
-    // overwritten: the others are, and no success is claimed.
+    // overwritten: neither is any other file, and no success is claimed.
     const std::string unknown("\x07\x00\x09\x00", 4);
     write_file(aux("METPAN.M73"), unknown);
+    const auto before = snapshot();
     write("ITEM.TXT", "8,ONLY,,D,-1,1.000000,0.000000,\r\n");
     EXPECT_EQ(run_import(out_, 1, IDYES, {"ERROR(write_metpanlist): METPAN.M73 has the unknown version 7.9"}), 1);
     EXPECT_EQ(drv.pending(), 0u);
-    EXPECT_EQ(read_file(aux("METPAN.M73")), unknown);
+    EXPECT_EQ(snapshot(), before);
+}
+
+// The kind's material file cannot be opened (every time, or only for the
+// first open with its retries): its ids are not known, so nothing is
+// imported.
+TEST_F(MatImport, AppendingOntoAFileThatCannotBeOpenedWritesNothing)
+{
+    for (int failing_opens : {1000, 3}) {
+        SCOPED_TRACE(failing_opens);
+        stock({2}, {0, 4}, {0, 100, 101});
+        const auto before = snapshot();
+        write("ITEM.TXT", "8,NEW,,D,-1,1.000000,0.000000,\r\n");
+        write("METPAN.TXT", "0,A,L,-1,-1,0,0\r\n100,B,L,-1,-1,0,0\r\n101,C,L,-1,-1,0,0\r\n");
+        int opens = 0;
+        crt::set_file_call_hook([&](crt::FileCall call, const char* path) {
+            const std::string p = path ? path : "";
+            const bool metpan = p.size() >= 10 && p.compare(p.size() - 10, 10, "METPAN.M73") == 0;
+            return call == crt::FileCall::Open && metpan && opens++ < failing_opens ? EACCES : 0;
+        });
+        EXPECT_EQ(run_import(out_, 0, IDYES,
+                             {"opn_metpan - Couldn't Open File.",
+                              "ERROR(matinout_import_metalpanels): The existing Metal Panels could not be read; "
+                              "nothing was imported."}),
+                  1);
+        crt::set_file_call_hook({});
+        EXPECT_EQ(drv.pending(), 0u);
+        EXPECT_EQ(snapshot(), before);
+        close_all_materials();
+    }
+}
+
+// A default EXTRAS.XTR that cannot be read is never replaced by an
+// append; with no extras to import it is left alone and the rest goes in.
+TEST_F(MatImport, AppendingOntoExtrasThatCannotBeReadWritesNothing)
+{
+    stock({}, {0}, {});
+    const std::string other_version("\2\0\0\0", 4);
+    write_file(aux("EXTRAS.XTR"), other_version);
+    const auto before = snapshot();
+    write("EXTRAS.TXT", "Crane,Hours,125.500000,0.000000,\r\n");
+    write("ITEM.TXT", "8,NEW,,D,-1,1.000000,0.000000,\r\n");
+    EXPECT_EQ(run_import(out_, 0, IDYES,
+                         {"ERROR(open_extrasfile): Unknown version.",
+                          "ERROR(matinout_import_extras): " + aux("EXTRAS.XTR") +
+                              " could not be read; nothing was imported."}),
+              1);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(snapshot(), before);
+
+    std::filesystem::remove(out_ + "/EXTRAS.TXT");
+    EXPECT_EQ(run_import(out_, 0), 1);
+    EXPECT_EQ(read_file(aux("EXTRAS.XTR")), other_version);
     load_item_list();
-    ASSERT_EQ(item_list().records.size(), 1u);
-    EXPECT_EQ(item_list().records[0].id, 8);
+    EXPECT_EQ(item_list().records.size(), 2u);
     free_item_list();
 }
 
-TEST_F(MatImport, AppendingOntoAFileThatCannotBeOpenedLeavesIt)
+// One write of the set fails: no file changes, and the import run again
+// appends every record once.
+TEST_F(MatImport, AFailedWriteLeavesEveryFileAndARetryAppendsOnce)
 {
-    stock({2}, {0, 4}, {});
-    const std::string before = read_file(aux("ITEM.M73"));
-    write("ITEM.TXT", "8,NEW,,D,-1,1.000000,0.000000,\r\n");
-    // ITEM.M73 cannot be opened: its records are not known, so appending
-    // would lose them.
-    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+    stock_everything();
+    EXPECT_EQ(export_to(out_), 1);
+    const auto before = snapshot();
+    const std::string once = dump(aux(""));
+    bool struck = false;
+    crt::set_file_call_hook([&](crt::FileCall call, const char* path) {
         const std::string p = path ? path : "";
-        return call == crt::FileCall::Open && p.size() >= 8 && p.compare(p.size() - 8, 8, "ITEM.M73") == 0 ? EACCES
-                                                                                                             : 0;
+        if (call != crt::FileCall::Write || p.find("DETAIL.M72") == std::string::npos)
+            return 0;
+        struck = true;
+        return EIO;
     });
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        if (box.text != "opn_item - Couldn't Open File.")
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-    });
-    EXPECT_EQ(run_import(out_, 0, IDYES, {}), 1);
+    EXPECT_EQ(run_import(out_, 0, IDYES, {"ERROR(write_detaillist): Could not write file."}), 1);
     crt::set_file_call_hook({});
-    for (const msgbox_script::Box& box : msgbox_script::shown())
-        EXPECT_EQ(box.text.find("successfully imported"), std::string::npos);
-    EXPECT_EQ(read_file(aux("ITEM.M73")), before);
+    EXPECT_TRUE(struck);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(run_import(out_, 0), 1);
+    load_item_list();
+    EXPECT_EQ(item_list().records.size(), 6u);  // 0, 1, 4 and their three copies
+    free_item_list();
+    EXPECT_NE(dump(aux("")), once);
+}
+
+// A line with fewer or more fields than its record's format, or a file that
+// ends inside a record, stops the import there: the message names the
+// file and the line, and nothing is written.
+TEST_F(MatImport, AMalformedLineStopsTheImportAndNamesIt)
+{
+    stock_everything();
+    const auto before = snapshot();
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string what;
+    };
+    const std::string item = "0,A,,D,-1,1.000000,0.000000,X\r\n";
+    const Case cases[] = {
+        {"ITEM.TXT", item + "1,B,,D,-1,1.000000\r\n" + item + item, "): Line 2 of $ has too few fields"},
+        {"ITEM.TXT", item + item + "2,C,,D,-1,1.000000,0.000000,X,Y\r\n", "): Line 3 of $ has too many fields"},
+        {"ITEM.TXT", item + "\r\n" + item, "): Line 2 of $ has too few fields"},
+        {"METPAN.TXT", "1,P,L,-1,-1,2,0\r\n1.0,1.0,10.0,0.0,A,0.0,S,0.0,N,0.0,1.0,0.0,\r\n",
+         "): $ ends inside the record of line 1"},
+        {"METPAN.TXT", "1,P,L,-1,-1,0,1\r\n4,2.000000\r\n2,Q,L,-1,-1,0,0\r\n", "): Line 2 of $ has too few fields"},
+        {"SUPPLIER.TXT", "1,ACME, INC.\r\nA1\r\nA2\r\nA3\r\n555,0199,0200\r\n",
+         "): Line 5 of $ has too many fields"},
+        {"SUPPLIER.TXT", "1,ACME\r\nA1\r\n", "): $ ends inside the record of line 1"},
+        {"EXTRAS.TXT", "Crane,Hours,125.5\r\nPermit,Each,80,0,\r\n", "): Line 1 of $ has too few fields"},
+    };
+    const std::map<std::string, std::string> routines = {{"ITEM.TXT", "ERROR(matinout_import_items"},
+                                                         {"METPAN.TXT", "ERROR(matinout_import_metalpanels"},
+                                                         {"SUPPLIER.TXT", "ERROR(matinout_import_suppliers"},
+                                                         {"EXTRAS.TXT", "ERROR(matinout_import_extras"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const auto& e : std::filesystem::directory_iterator(out_))
+            std::filesystem::remove(e.path());
+        write(c.file, c.text);
+        std::string what = c.what;
+        what.replace(what.find('$'), 1, out_ + "/" + c.file);
+        for (int overwrite : {0, 1}) {
+            EXPECT_EQ(run_import(out_, overwrite, IDYES, {routines.at(c.file) + what + "; nothing was imported."}), 1);
+            EXPECT_EQ(drv.pending(), 0u);
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+}
+
+// Every free text, with commas in it, comes back from an export and an
+// import as it was exported: a comma as a colon, except in a supplier's name
+// and address lines, which keep theirs.
+TEST_F(MatImport, EveryTextComesBackAsExported)
+{
+    stock({}, {}, {});
+    const std::string c30 = "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,";  // 30 characters
+    const std::string c20 = c30.substr(0, 20), c40 = c30 + "0123456789";
+    auto colons = [](std::string t) {
+        std::replace(t.begin(), t.end(), ',', ':');
+        return t;
+    };
+    load_metpan_list();
+    METPAN_REC panel;
+    panel.id = 1;
+    panel.description = c30;
+    panel.size_count = 1;
+    panel.sizes[0].order_info = c20;
+    metpan_list().records = {panel};
+    write_metpanlist();
+    free_metpan_list();
+    TILESHINGLE_REC tile;
+    tile.description = c30;
+    tile.order_info = c20;
+    tileshingle_list().records = {tile};
+    tileshingle_list().loaded = true;
+    write_tileshingle_list();
+    free_tileshingle_list();
+    DETAIL_REC detail;
+    detail.description = c30;
+    detail.order_info = c20;
+    detail_list().records = {detail};
+    detail_list().loaded = true;
+    write_detaillist();
+    free_detail_list();
+    ITEM_REC item;
+    item.description = c30;
+    item.report_units = c30.substr(0, 15);
+    item.order_info = c20;
+    item_list().records = {item};
+    item_list().loaded = true;
+    write_itemlist();
+    free_item_list();
+    SUPPLIER_REC supplier;
+    supplier.id = 3;
+    supplier.company = c30;
+    supplier.address1 = c40;
+    supplier.address2 = "2, ";
+    supplier.address3 = ",";
+    supplier.phone = "555,0199";
+    supplier.fax = c20;
+    supplier_list().records = {supplier};
+    supplier_list().loaded = true;
+    write_supplierlist();
+    free_supplier_list();
+    load_detailtype_list();
+    detailtype_list().records[0].description = c40 + ",,,,,,,,,";
+    detailtype_list().records[0].abbreviation = c30.substr(0, 14);
+    write_detailtype_list();
+    free_detailtype_list();
+    load_flatsheets_list();
+    flatsheets_list().records[0].description = c30;
+    flatsheets_list().records[0].order_info = c20;
+    write_flatsheets_list();
+    free_flatsheets_list();
+    open_extrasfile(1, 1);
+    put_extras_version(1);
+    EXTRA_REC extra;
+    extra.description = c30;
+    extra.unit = c20;
+    extra.order_info = c20;
+    put_extrarec(0, extra, 1);
+    close_extrasfile(1);
+
+    drv.expect_msgbox(IDOK, "successfully exported");
+    ASSERT_EQ(run_export(out_), 1);
+    EXPECT_EQ(run_import(out_, 1), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    const std::string t30 = colons(c30), t20 = colons(c20);
+    load_metpan_list();
+    ASSERT_EQ(metpan_list().records.size(), 1u);
+    EXPECT_EQ(metpan_list().records[0].description, t30);
+    EXPECT_EQ(metpan_list().records[0].sizes[0].order_info, t20);
+    free_metpan_list();
+    load_tileshingle_list();
+    ASSERT_EQ(tileshingle_list().records.size(), 1u);
+    EXPECT_EQ(tileshingle_list().records[0].description, t30);
+    EXPECT_EQ(tileshingle_list().records[0].order_info, t20);
+    free_tileshingle_list();
+    load_detail_list();
+    ASSERT_EQ(detail_list().records.size(), 1u);
+    EXPECT_EQ(detail_list().records[0].description, t30);
+    EXPECT_EQ(detail_list().records[0].order_info, t20);
+    free_detail_list();
+    load_item_list();
+    ASSERT_EQ(item_list().records.size(), 1u);
+    EXPECT_EQ(item_list().records[0].description, t30);
+    EXPECT_EQ(item_list().records[0].report_units, t30.substr(0, 15));
+    EXPECT_EQ(item_list().records[0].order_info, t20);
+    free_item_list();
+    load_supplier_list();
+    ASSERT_EQ(supplier_list().records.size(), 1u);
+    const SUPPLIER_REC& s = supplier_list().records[0];
+    EXPECT_EQ(s.id, 3);
+    EXPECT_EQ(s.company, c30);
+    EXPECT_EQ(s.address1, c40);
+    EXPECT_EQ(s.address2, "2, ");
+    EXPECT_EQ(s.address3, ",");
+    EXPECT_EQ(s.phone, "555:0199");
+    EXPECT_EQ(s.fax, t20);
+    free_supplier_list();
+    load_detailtype_list();
+    ASSERT_EQ(detailtype_list().records.size(), 9u);
+    EXPECT_EQ(detailtype_list().records[0].description, colons(c40 + ",,,,,,,,,"));
+    EXPECT_EQ(detailtype_list().records[0].abbreviation, t30.substr(0, 14));
+    free_detailtype_list();
+    load_flatsheets_list();
+    ASSERT_EQ(flatsheets_list().records.size(), 1u);
+    EXPECT_EQ(flatsheets_list().records[0].description, t30);
+    EXPECT_EQ(flatsheets_list().records[0].order_info, t20);
+    free_flatsheets_list();
+    EXTRA_REC back;
+    ASSERT_TRUE(open_extrasfile(1, 0));
+    ASSERT_TRUE(get_first_extrarec(back, 1));
+    EXPECT_EQ(back.description, t30);
+    EXPECT_EQ(back.unit, t20);
+    EXPECT_EQ(back.order_info, t20);
+    EXPECT_FALSE(get_next_extrarec(back, 1));
+    close_extrasfile(1);
+}
+
+// A panel whose accessory count is two thousand million, in a file of one
+// line (a finding kept with the fuzz target's seeds), is refused at once.
+TEST_F(MatImport, ACountPastTheEndOfTheFileIsRefusedAtOnce)
+{
+    stock_everything();
+    const auto before = snapshot();
+    std::filesystem::copy_file(std::string(VANTREL_FINDINGS_DIR) + "/exchange/METPAN.TXT", out_ + "/METPAN.TXT");
+    const auto start = std::chrono::steady_clock::now();
+    for (int overwrite : {0, 1})
+        EXPECT_EQ(run_import(out_, overwrite, IDYES,
+                             {"ERROR(matinout_import_metalpanels): " + out_ +
+                              "/METPAN.TXT ends inside the record of line 1; nothing was imported."}),
+                  1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(MatImport, RefusalsReadAndWriteNothing)

@@ -24,6 +24,7 @@
 
 #include "materials/extras.h"
 #include "materials/items.h"
+#include "materials/mateditor.h"
 #include "materials/metpan.h"
 #include "model/dimen.h"
 #include "model/header.h"
@@ -614,6 +615,41 @@ TEST_F(CatalogueFaults, RewriteOfAList)
                   return !error_shown();
               },
               {}});
+}
+
+// The editor's OK: two lists in one save. After any fault the catalogues
+// are all old or all new once a catalogue has been opened again.
+TEST_F(CatalogueFaults, TheEditorsListsInOneSave)
+{
+    Files start_files;
+    {
+        close_all_materials();
+        fs::create_directories(aux_dir());
+        metpan_list().records = {METPAN_REC{}, METPAN_REC{}};
+        metpan_list().records[1].id = 5;
+        metpan_list().loaded = true;
+        write_metpanlist();
+        item_list().records = {ITEM_REC{}};
+        item_list().loaded = true;
+        write_itemlist();
+        close_all_materials();
+        start_files = files_in(aux_dir());
+    }
+    auto save = [] { return save_material_lists() == 1 && !error_shown(); };
+    exercise({"materials editor's lists",
+              [&] {
+                  start(start_files);
+                  load_metpan_list();
+                  load_item_list();
+                  metpan_list().records[1].description = "Changed";
+                  item_list().records[0].description = "Changed too";
+              },
+              save, [&] { return catalogues(); },
+              [] {
+                  opn_item();
+                  cls_item();
+              },
+              save, {}});
 }
 
 TEST_F(CatalogueFaults, Conversions)
