@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/ctl_internal.h"
 #include "platform/dialog.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
 #include "platform/msgbox.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/support/x11_session.h"
@@ -438,6 +440,65 @@ TEST_F(X11DialogPixels, EveryDialogAndEveryPageShowsEachControlWhole)
     for (const std::string& p : problems_.list)
         all += "  " + p + "\n";
     EXPECT_TRUE(problems_.list.empty()) << problems_.list.size() << " problems:\n" << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The columns of a band of the window's picture that stand out from the
+// band's own colour: the first and last, -1 when none.
+std::pair<int, int> ink_columns(const gdi::Surface& s, RECT band)
+{
+    const std::uint32_t fill = s.at(band.left, band.top);
+    int first = -1, last = -1;
+    for (int x = band.left; x < band.right; ++x)
+        for (int y = band.top; y < band.bottom; ++y)
+            if (s.at(x, y) != fill) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(X11DialogPixels, AMessageBoxShowsItsWholeCaption)
+{
+    const int bar = GetSystemMetrics(SM_CYCAPTION);
+    msgbox_script::end();  // the boxes show on the screen
+    for (const char* caption : {"Vantrel", "Setup Materials Database", "Map"}) {
+        bool checked = false;
+        user::set_modal_hook([&](user::ModalLoop& loop) {
+            HWND box = loop.window;
+            ASSERT_TRUE(x11test::pump_modal_until([&] { return shown(box); })) << caption;
+            // The caption's ink in the frame's title bar, beside the close box.
+            RECT wr, cr;
+            GetWindowRect(box, &wr);
+            GetClientRect(box, &cr);
+            MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&cr), 2);
+            const int border = cr.left - wr.left;
+            const RECT band{border, border, (wr.right - wr.left) - border - bar, cr.top - wr.top - 1};
+            const auto surface = top_level_surface(box);
+            const auto [first, last] = ink_columns(*surface, band);
+            HDC dc = GetDC(box);
+            HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            SIZE whole{};
+            GetTextExtentPoint32A(dc, caption, static_cast<int>(std::strlen(caption)), &whole);
+            SelectObject(dc, old);
+            ReleaseDC(box, dc);
+            EXPECT_GE(last - first + 3, whole.cx) << caption << ": the caption is cut";
+            // A window manager's title bar may draw it larger, beside its
+            // own icon and buttons.
+            EXPECT_GE(cr.right - cr.left, whole.cx * 3 / 2 + 6 * bar) << caption;
+            checked = true;
+            EndDialog(box, IDOK);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "No.", caption, MB_OK), IDOK);
+        user::set_modal_hook({});
+        EXPECT_TRUE(checked) << caption;
+    }
+    msgbox_script::begin();
 }
 
 }  // namespace
