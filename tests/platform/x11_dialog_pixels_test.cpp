@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,12 +129,12 @@ std::string text_of(HWND c)
     return buf;
 }
 
-// The size the text needs in the control's font, wrapped at width when
-// wrap is set.
-SIZE text_extent(HWND c, const std::string& text, int width, UINT flags)
+// The size a text needs in a font (the window's own when none), wrapped at
+// width with DT_WORDBREAK.
+SIZE text_extent(HWND c, const std::string& text, int width, UINT flags, HGDIOBJ font = nullptr)
 {
     HDC dc = GetDC(c);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
     RECT r{0, 0, width, 0};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_CALCRECT | DT_EXPANDTABS);
     SelectObject(dc, old);
@@ -481,12 +480,7 @@ TEST_F(X11DialogPixels, AMessageBoxShowsItsWholeCaption)
             const RECT band{border, border, (wr.right - wr.left) - border - bar, cr.top - wr.top - 1};
             const auto surface = top_level_surface(box);
             const auto [first, last] = ink_columns(*surface, band);
-            HDC dc = GetDC(box);
-            HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-            SIZE whole{};
-            GetTextExtentPoint32A(dc, caption, static_cast<int>(std::strlen(caption)), &whole);
-            SelectObject(dc, old);
-            ReleaseDC(box, dc);
+            const SIZE whole = text_extent(box, caption, 0, DT_SINGLELINE | DT_NOPREFIX, GetStockObject(DEFAULT_GUI_FONT));
             EXPECT_GE(last - first + 3, whole.cx) << caption << ": the caption is cut";
             // A window manager's title bar may draw it larger, beside its
             // own icon and buttons.
