@@ -155,8 +155,9 @@ bool is_group_box(HWND c)
     return controls::class_of(c) == controls::Button && (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
-// Checks a control as the screen shows it.
-void check_control(const Shot& shot, HWND c, COLORREF face, const std::string& where, Problems& out)
+// Checks a control as the screen shows it; with fit, also that its text
+// fits its rectangle (measured in the faces a person sees).
+void check_control(const Shot& shot, HWND c, COLORREF face, bool fit, const std::string& where, Problems& out)
 {
     RECT r, parent;
     GetWindowRect(c, &r);
@@ -186,7 +187,7 @@ void check_control(const Shot& shot, HWND c, COLORREF face, const std::string& w
                 out.add(where, c, std::string("lacks its ") + sides[side] + " edge");
     };
     auto expect_fit = [&](int room_w, int room_h, UINT flags) {
-        if (text.empty())
+        if (!fit || text.empty())
             return;
         SIZE need = text_extent(c, text, room_w, flags);
         if (need.cx > room_w || need.cy > room_h)
@@ -324,7 +325,7 @@ protected:
             GetWindowRect(top, &tr);
             Shot shot(server_->display(), tr);
             for (HWND c : sets[s])
-                check_control(shot, c, face, where, problems_);
+                check_control(shot, c, face, gdi::freetype_available(), where, problems_);
         }
     }
 
