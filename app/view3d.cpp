@@ -114,9 +114,16 @@ HBITMAP make_bitmap(int w, int h, bool pressed, const char* text, int arrow)
     DeleteObject(light);
     DeleteObject(dark);
     if (text) {
+        // A face small enough to leave the label clear of the bevel on a
+        // button 15 pixels high.
+        HFONT font = CreateFontA(-std::min(11, h - 6), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0,
+                                 "MS Sans Serif");
+        HGDIOBJ old_font = SelectObject(mem, font);
         SetBkMode(mem, TRANSPARENT);
-        RECT t{1, 1, w - 1, h - 1};
+        RECT t{2, 2, w - 2, h - 2};
         DrawTextA(mem, text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        SelectObject(mem, old_font);
+        DeleteObject(font);
     }
     // Arrows of the drawn controls: bit 1 up, 2 down, 4 right, 8 left;
     // 16 a filled one (held).

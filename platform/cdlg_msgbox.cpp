@@ -2,6 +2,7 @@
 // type on the left, the text beside it, the buttons of the type centred
 // below; the dialog sizes itself to the text.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/cdlg_internal.h"
@@ -67,7 +68,25 @@ void draw_icon(UINT type, HDC dc, RECT r)
     DrawTextA(dc, mark, 1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-// Sizes the dialog to its text and places the controls.
+// The client width a caption needs to show whole in the title bar, drawn
+// by the layer's frame or by the desktop's window manager, whose title
+// font may be larger and whose bar also holds its buttons (close, and
+// often minimise and maximise) and the window's icon.
+int caption_room(HWND dlg)
+{
+    char caption[256] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    HDC dc = GetDC(dlg);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, caption, static_cast<int>(std::strlen(caption)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(dlg, dc);
+    const int bar = GetSystemMetrics(SM_CYCAPTION);
+    return size.cx * 3 / 2 + 6 * bar + kMargin;
+}
+
+// Sizes the dialog to its text and caption and places the controls.
 void arrange(HWND dlg, const Box& box)
 {
     HWND text = GetDlgItem(dlg, kText);
@@ -85,7 +104,7 @@ void arrange(HWND dlg, const Box& box)
     int text_width = std::max<int>(tr.right, 1);
     int text_height = std::max<int>(tr.bottom, 1);
     int content_height = std::max(text_height, has_icon(box.type) ? kIconSize : 0);
-    int width = std::max(text_left + text_width + kMargin, buttons_width + 2 * kMargin);
+    int width = std::max({text_left + text_width + kMargin, buttons_width + 2 * kMargin, caption_room(dlg)});
     int height = kMargin + content_height + kMargin + kButtonHeight + kMargin;
 
     int text_top = kMargin + (content_height - text_height) / 2;

@@ -431,7 +431,8 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header)
         it.x = 0;
     }
     frame_tpl.items.insert(frame_tpl.items.begin(),
-                           dialog::ItemTemplate{"VantrelPropTabs", "", propsheet::kTabId, 0, 0, 0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0});
+                           dialog::ItemTemplate{"VantrelPropTabs", "", propsheet::kTabId, 0, 0, 0, 0,
+                                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0});
 
     HWND owner = header->hwndParent ? GetAncestor(header->hwndParent, GA_ROOT) : nullptr;
     HWND frame = dialog::create_from_template(frame_tpl, owner, CALLBACK_frame, 0);
@@ -464,7 +465,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header)
     sh.pages = std::move(pages);
     sh.tab_rows = rows;
     sh.flags = header->dwFlags;
-    // The tab strip lies under the pages.
+    // The tab strip lies under the pages and leaves them out when it paints.
     SetWindowPos(GetDlgItem(frame, propsheet::kTabId), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback)
         header->pfnCallback(frame, PSCB_INITIALIZED, 0);

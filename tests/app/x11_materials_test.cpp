@@ -358,6 +358,9 @@ TEST_F(X11Materials, ANewUserVisitsEveryTabAndAssociatesDetails)
             click_control(dlg, 100);
             EXPECT_TRUE(pump_until([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
             HWND list = controls::combo_list(combo);
+            // The click goes where the server shows the list: it waits
+            // until the list is there.
+            EXPECT_TRUE(pump_until([&] { return shown(list); }));
             RECT r{};
             SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(current + 1), reinterpret_cast<LPARAM>(&r));
             POINT p{r.left + 10, (r.top + r.bottom) / 2};

@@ -98,4 +98,26 @@ TEST_F(X11View3D, TurnsWithARealKeyAndCopiesAPngOfTheRoof)
     EXPECT_GT(shaded, 500);
 }
 
+TEST_F(X11View3D, ToolbarLabelsKeepClearOfTheButtonEdges)
+{
+    SendMessageA(main, WM_COMMAND, 6950, 0);
+    HWND view = view3d_window();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(pump_until([&] { return shown(view) && !view3d_state().redraw_pending; }));
+    // No black label pixel on a button's two outermost rows and columns.
+    for (int id = 214; id <= 222; ++id) {
+        HWND button = GetDlgItem(view3d_state().toolbar, id);
+        ASSERT_TRUE(button) << id;
+        RECT r;
+        GetWindowRect(button, &r);
+        const RECT edges[] = {{r.left, r.top, r.right, r.top + 2},
+                              {r.left, r.bottom - 2, r.right, r.bottom},
+                              {r.left, r.top, r.left + 2, r.bottom},
+                              {r.right - 2, r.top, r.right, r.bottom}};
+        for (const RECT& e : edges)
+            EXPECT_EQ(count_screen_pixels(e, RGB(0, 0, 0)), 0) << "button " << id;
+        EXPECT_GT(count_screen_pixels(r, RGB(0, 0, 0)), 10) << "button " << id << " shows no label";
+    }
+}
+
 }  // namespace

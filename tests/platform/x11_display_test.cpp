@@ -368,10 +368,11 @@ TEST_F(X11Display, ClipCursorConfinesTheRealPointerAndSetCursorPosMovesIt)
     xtest_.motion(d, 0, 500, 400, 0);
     XFlush(d);
     ASSERT_TRUE(pump_until([&] { return pointer().x == 199 && pointer().y == 179; }));
-    POINT p;
-    GetCursorPos(&p);
-    EXPECT_EQ(p.x, 199);
-    EXPECT_EQ(p.y, 179);
+    // The program learns of the move from the server's event, which may
+    // come after the server has moved the pointer.
+    POINT p{};
+    EXPECT_TRUE(pump_until([&] { return GetCursorPos(&p) && p.x == 199 && p.y == 179; }))
+        << "the program sees the pointer at " << p.x << "," << p.y;
     ClipCursor(nullptr);
     pump_until([] { return true; });
     xtest_.motion(d, 0, 500, 400, 0);

@@ -27,15 +27,16 @@ bool have_program(const char* name)
     return std::system(cmd.c_str()) == 0;
 }
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(int width, int height)
 {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     for (int n = 80 + getpid() % 50; n < 200 && !display_; ++n) {
         name_ = ":" + std::to_string(n);
         if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
             continue;
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
             _exit(127);
         }
         for (int i = 0; i < 100 && !display_; ++i) {
@@ -123,14 +124,14 @@ void pump_modal_once()
     x11::sync();
 }
 
-std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest)
+std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest, int width, int height)
 {
     const char* on = std::getenv("VANTREL_X11_TESTS");
     if (!on || std::string(on) != "1")
         return "set VANTREL_X11_TESTS=1 to run the tests on a virtual X server";
     if (!have_program("Xvfb"))
         return "Xvfb is not installed";
-    server = std::make_unique<Xvfb>();
+    server = std::make_unique<Xvfb>(width, height);
     if (!server->display())
         return "Xvfb did not start";
     if (!xtest.ok())

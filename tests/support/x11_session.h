@@ -23,7 +23,8 @@ bool have_program(const char* name);
 // A virtual X server for the test's lifetime.
 class Xvfb {
 public:
-    Xvfb();
+    // A screen of width x height pixels.
+    explicit Xvfb(int width = 800, int height = 600);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -85,7 +86,7 @@ bool pump_modal_until(F cond)
 
 // Starts a server (and the window manager VANTREL_X11_WM names) for a
 // test; the reason to skip the test when it cannot run, else empty.
-std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest);
+std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest, int width = 800, int height = 600);
 
 // The pixels where the server's picture of a top-level window differs from
 // the window's surface; -1 when it cannot be read.
