@@ -535,6 +535,6 @@ void toggle_attach() { program_settings().attachmode = program_settings().attach
 
 int check_for_updates(HWND main)
 {
-    ShellExecuteA(main, "open", UPDATE_PAGE, nullptr, nullptr, SW_SHOWNORMAL);
+    MessageBoxA(main, UPDATES_TEXT, "Check For Updates", MB_OK | MB_ICONINFORMATION);
     return 1;
 }

@@ -26,7 +26,10 @@ int estimate_cmd(HWND main);
 int unzoom_cmd(HWND main);
 void toggle_ortho();
 void toggle_attach();
+// Says how this copy of the program is updated: it looks for no updates
+// and fetches nothing over the network.
 int check_for_updates(HWND main);
-
-// The address Check For Updates opens.
-inline constexpr const char* UPDATE_PAGE = "http://www.vantrel.com/updates.html";
+inline constexpr const char* UPDATES_TEXT =
+    "Vantrel does not check for updates: it fetches nothing over the network and sends nothing. A newer "
+    "version comes as a newer copy of the program's source, built and started with scripts/run.sh; your "
+    "projects, settings and materials database stay in the program directory and are kept.";

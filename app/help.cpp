@@ -1,5 +1,6 @@
 #include "app/help.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "app/view3d.h"
 #include "model/dirs.h"
 #include "platform/shell.h"
+#include "platform/msgbox.h"
 #include "platform/user.h"
 
 namespace {
@@ -57,19 +59,53 @@ constexpr TopicRange TOPICS[] = {
     {10703, 10703, 1004}, {12000, 12000, 2000}, {12001, 12001, 2001},
 };
 
+constexpr const char* USER_GUIDE = "guide.html";
+constexpr const char* HELP_CAPTION = "Vantrel Help";
+
 // Bits 28..31 of a key event's lparam: context (Alt), previous state,
 // transition.
 constexpr LPARAM KEY_FLAG_BITS = static_cast<LPARAM>(0xF0000000u);
 
 }  // namespace
 
-HWND open_help(int topic)
+std::string user_guide_path(const std::string& program_folder)
+{
+    if (program_folder.empty())
+        return {};
+    for (const char* place : {"help/", "../share/vantrel/help/"}) {
+        std::string path = program_folder + place + USER_GUIDE;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec))
+            return path;
+    }
+    return {};
+}
+
+HWND open_user_guide(const std::string& program_folder, int topic)
 {
     if (topic == 0)
         topic = HELP_CONTENTS;
-    std::string file = program_dirs().program_dir + "VANTREL.CHM";
-    return HtmlHelpA(GetDesktopWindow(), file.c_str(), HH_HELP_CONTEXT, static_cast<DWORD_PTR>(topic));
+    const std::string guide = user_guide_path(program_folder);
+    if (guide.empty()) {
+        const std::string text = "Help cannot be shown: the user's guide \"" + std::string(USER_GUIDE) +
+                                 "\" is missing. It belongs in the folder " + program_folder +
+                                 "help/ beside the program; building or installing the program again puts "
+                                 "it there.";
+        MessageBoxA(GetActiveWindow(), text.c_str(), HELP_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    HWND shown = HtmlHelpA(GetDesktopWindow(), guide.c_str(), HH_HELP_CONTEXT, static_cast<DWORD_PTR>(topic));
+    if (!shown) {
+        const std::string text =
+            "Help cannot be shown: the desktop's opener \"xdg-open\" could not be started (it comes with "
+            "the Debian package xdg-utils). The user's guide is the file " +
+            guide + "; open it in a web browser.";
+        MessageBoxA(GetActiveWindow(), text.c_str(), HELP_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return shown;
 }
+
+HWND open_help(int topic) { return open_user_guide(shell::program_folder(), topic); }
 
 HWND open_current_help() { return open_help(get_helptopic()); }
 

@@ -26,6 +26,7 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "model/winutil.h"
+#include "output/borders.h"
 #include "output/plotdraw.h"
 #include "output/plotjob_hooks.h"
 #include "output/plotout.h"
@@ -37,6 +38,7 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 #include "platform/winspool.h"
@@ -88,6 +90,9 @@ struct PLOT_JOB {
     int printer_monochrome = 0;  // the check box memories
     int dxf_monochrome = 0;
     bool worldmap_was_shown = false;
+    // The sheet sizes whose missing title block has been pointed out since
+    // the dialog opened.
+    std::array<bool, PLOT_SIZE_COUNT> told{};
     HMENU options = nullptr;
     HMENU move = nullptr;
 };
@@ -237,12 +242,45 @@ void teardown(HWND dialog)
         worldmap_show(1);
 }
 
+// After a preview, says once for each sheet size while the dialog is open
+// what its plot lacks: a border while Borders is ticked, and header texts
+// that lie off the sheet. Both are made with the Title Block Editor.
+void titleblock_notice(HWND dialog)
+{
+    PLOT_JOB& j = job();
+    const int size = plot_size();
+    if (!j.passdone || size < 0 || size >= PLOT_SIZE_COUNT || j.told[static_cast<std::size_t>(size)])
+        return;
+    const std::string sheet = std::string("sheet ") + plot_size_letter(size);
+    std::string text;
+    if (program_settings().plot_border && read_border_file(size).empty())
+        text = "The plot of " + sheet + " has no border: its border file " + border_file_path(size) +
+               " is missing or holds no lines. Borders are drawn with Setup > Title Block Editor.";
+    if (const int off = plot_offsheet_headers(); off > 0) {
+        if (!text.empty())
+            text += "\n\n";
+        text += std::to_string(off) + (off == 1 ? " header text lies" : " header texts lie") + " outside " +
+                sheet + " and will not be on it. Place this project's headers with Options > Edit Header "
+                "Layout, and those of new projects with Setup > Title Block Editor.";
+    }
+    if (text.empty())
+        return;
+    j.told[static_cast<std::size_t>(size)] = true;
+    MessageBoxA(dialog, text.c_str(), "Plot Preview", MB_OK | MB_ICONINFORMATION);
+}
+
 void preview_pass(HWND dialog)
 {
     pp_freelists();
     plot_pp(dialog, 1);
     if (program_settings().plot_autocenter == 1)
         pp_autocenter();
+    // The pass fits the preview to the sheet, and the dialog then repaints
+    // the room the preview gave up: the preview paints itself again after
+    // that, so that the sheet shows from the first pass on.
+    if (HWND preview = pp_window())
+        InvalidateRect(preview, nullptr, FALSE);
+    titleblock_notice(dialog);
 }
 
 void with_topic(int topic, const std::function<void()>& run)
@@ -346,6 +384,7 @@ void init_dialog(HWND dialog)
     j.printer_monochrome = ps.printerplot_monochrome;
     j.dxf_monochrome = ps.exportdxf_monochrome;
     j.passdone = 0;
+    j.told = {};
     const PROGRAM_DIRS& d = program_dirs();
     const std::string title = "Plot Preview    Project [" + to_upper(d.projects_dir + d.project_name) + "]";
     SetWindowTextA(dialog, title.c_str());

@@ -204,14 +204,15 @@ int quote_read_page_metrics()
         return 0;
     }
     QUOTE_PAGE_METRICS& m = quote_page_metrics();
-    m.physical_width = GetDeviceCaps(dc, PHYSICALWIDTH);
-    m.physical_height = GetDeviceCaps(dc, PHYSICALHEIGHT);
-    m.printable_width = GetDeviceCaps(dc, HORZRES);
-    m.printable_height = GetDeviceCaps(dc, VERTRES);
-    m.ppi_x = GetDeviceCaps(dc, LOGPIXELSX);
-    m.ppi_y = GetDeviceCaps(dc, LOGPIXELSY);
-    m.offset_x = GetDeviceCaps(dc, PHYSICALOFFSETX);
-    m.offset_y = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    const PRINTER_PAGE page = printer_page(dc);
+    m.physical_width = page.paper_width;
+    m.physical_height = page.paper_height;
+    m.printable_width = page.horzres;
+    m.printable_height = page.vertres;
+    m.ppi_x = page.dpi_x;
+    m.ppi_y = page.dpi_y;
+    m.offset_x = page.offset_x;
+    m.offset_y = page.offset_y;
     m.right_margin = m.physical_width - m.offset_x - m.printable_width;
     m.bottom_margin = m.physical_height - m.offset_y - m.printable_height;
     DeleteDC(dc);

@@ -123,9 +123,25 @@ void list_line(HDC hdc, double x, double y, int line, const std::string& text, c
     dev_hdrstr(hdc, x, y, line, text.c_str(), e.size, 0.0, e.font.c_str());
 }
 
+int& offsheet_count()
+{
+    static int n = 0;
+    return n;
+}
+
+// Counts a title block item whose place (sheet thousandths) lies off the
+// sheet of the pass.
+void note_place(double x, double y)
+{
+    const int size = plot_size();
+    if (x < 0 || y < 0 || x > plot_sheet_width(size) * 1000.0 || y > plot_sheet_height(size) * 1000.0)
+        ++offsheet_count();
+}
+
 // A header text at a sheet point on the current device.
 void header_text(HDC hdc, double x, double y, const std::string& text, const HDR_SIZEENTRY& e)
 {
+    note_place(x, y);
     dev_hdrstr(hdc, x, y, 0, text.c_str(), e.size, e.angle, e.font.c_str());
 }
 
@@ -190,6 +206,7 @@ void plot_drawing(HDC hdc, int coverage_mode, int section_labels, int plane_labe
     const bool pushed = current && start_sec(1, current->rec.number);
     SHEET_ENTRIES& e = entries();
     e = SHEET_ENTRIES{};
+    offsheet_count() = 0;
     if (h_opn(0) >= 0) {
         if (h_count() == -1)
             h_copy_defaults();
@@ -284,6 +301,8 @@ void plot_drawing(HDC hdc, int coverage_mode, int section_labels, int plane_labe
     if (pushed)
         fd_pop();
 }
+
+int plot_offsheet_headers() { return offsheet_count(); }
 
 void plot_borders(HDC hdc)
 {
@@ -515,6 +534,7 @@ void plot_header(HDC hdc)
         if (same_name(rec.name, "%COMMENTS")) {
             if (shown) {
                 pp_setcurblock(PP_COMMENTS);
+                note_place(e.value_x, e.value_y);
                 plot_comments(hdc, e.value_x, e.value_y, e.size, e.angle, e.font.c_str());
                 pp_setcurblock(PP_HEADERS);
             }
@@ -525,6 +545,7 @@ void plot_header(HDC hdc)
             if (shown) {
                 const int n = rec.name[8] - '1';
                 pp_setcurblock(PP_HDRNOTE1 + n);
+                note_place(e.value_x, e.value_y);
                 plot_hdrnote(hdc, e.value_x, e.value_y, e.size, e.angle, e.font.c_str(), n);
                 pp_setcurblock(PP_HEADERS);
             }
@@ -533,6 +554,7 @@ void plot_header(HDC hdc)
         if (same_name(rec.name, "%NORTHARROW")) {
             if (shown) {
                 pp_setcurblock(PP_NORTHARROW);
+                note_place(e.value_x, e.value_y);
                 plot_northarrow(hdc, e.value_x, e.value_y, e.name_x, e.name_y);
                 pp_setcurblock(PP_HEADERS);
             }
@@ -616,6 +638,7 @@ void plot_dtlmatlist(HDC hdc)
         return;
     pp_setcurblock(PP_DETAILLIST);
     const HDR_SIZEENTRY& e = se.dtlmatlist;
+    note_place(e.value_x, e.value_y);
     opn_detail();
     list_line(hdc, e.value_x, e.value_y, 0, "DETAIL MATERIALS LIST", e);
     for (std::size_t i = 0; i < used.size() && used[i] != -1; ++i) {
@@ -641,6 +664,7 @@ void plot_cutlist(HDC hdc, const CoverageSummaryList& list)
         return;
     }
     pp_setcurblock(PP_CUTLIST);
+    note_place(e.name_x, e.name_y);
     int needed = 1;
     for (const COVERAGE_SUMMARY_NODE& n : list)
         needed += 3 + (n.kind == COVERAGE_TILES ? 0 : static_cast<int>(n.long_list.size()));

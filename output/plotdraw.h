@@ -37,6 +37,11 @@ void plot_drawing(HDC hdc, int coverage_mode, int section_labels, int plane_labe
 // area is not shown): target - factor x 10 x middle.
 void plot_setorigin(const HDR_SIZEENTRY& drawing_area, double factor);
 
+// The title block's texts and blocks (headers, placeholders, the cut list
+// and the detail materials list) the last pass drew with their place
+// outside the sheet of its size.
+int plot_offsheet_headers();
+
 void plot_borders(HDC hdc);
 void plot_dimens(HDC hdc);
 void plot_notes(HDC hdc);

@@ -22,6 +22,7 @@
 #include "output/printing.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
+#include "platform/winspool.h"
 
 namespace {
 
@@ -132,24 +133,20 @@ void printer_init(HDC preview, int status)
     HDC dc = GetMyPrinterDC(1, 1);
     if (!dc)
         return;
-    int hres = GetDeviceCaps(dc, HORZRES), vres = GetDeviceCaps(dc, VERTRES);
-    int hsize = GetDeviceCaps(dc, HORZSIZE), vsize = GetDeviceCaps(dc, VERTSIZE);
+    const PRINTER_PAGE page = printer_page(dc);
     DeleteDC(dc);
     double kx = 0.0, ky = 0.0;
-    if (hsize < 1 || vsize < 1) {
+    if (page.dpi_x < 1 || page.dpi_y < 1) {
         divide_by_zero("plotter_init");
         s.device_left = 0;
         s.device_top = 0;
-        s.device_right = hres;
-        s.device_bottom = vres;
+        s.device_right = page.horzres;
+        s.device_bottom = page.vertres;
     } else {
-        kx = static_cast<double>(hres) / hsize;
-        ky = static_cast<double>(vres) / vsize;
-        double w = s.sheet_width, h = s.sheet_height;
-        s.device_left = static_cast<std::int32_t>(-((w - 0.6875) * 25.4 - hsize) * kx);
-        s.device_top = static_cast<std::int32_t>(-0.25 * 25.4 * ky);
-        s.device_right = static_cast<std::int32_t>(hres + 0.6875 * 25.4 * kx);
-        s.device_bottom = static_cast<std::int32_t>(vres + ((h - 0.25) * 25.4 - vsize) * ky);
+        kx = page.dpi_x / 25.4;
+        ky = page.dpi_y / 25.4;
+        sheet_on_printer(page, s.sheet_width, s.sheet_height, s.device_left, s.device_top, s.device_right,
+                         s.device_bottom);
     }
     double units = world_units_per_foot(), xspan = 0.0, yspan = 0.0;
     if (s.plot_scale == 0.0 || kx == 0.0 || ky == 0.0 || units == 0.0) {
@@ -162,7 +159,7 @@ void printer_init(HDC preview, int status)
     plot_centerdrawarea();
     centre_sheet_on_window();
     if (status == 0)
-        printplot_drawextents(preview, 0, 0, hres, vres);
+        printplot_drawextents(preview, 0, 0, page.horzres, page.vertres);
 }
 
 void hpgl_init(HDC preview, int status)
@@ -290,6 +287,15 @@ int open_pens(int kind)
 }
 
 }  // namespace
+
+void sheet_on_printer(const PRINTER_PAGE& page, double width, double height, std::int32_t& left,
+                      std::int32_t& top, std::int32_t& right, std::int32_t& bottom)
+{
+    right = page.paper_width - page.offset_x;
+    left = right - static_cast<std::int32_t>(std::lround(width * page.dpi_x));
+    top = -page.offset_y;
+    bottom = top + static_cast<std::int32_t>(std::lround(height * page.dpi_y));
+}
 
 void plotter_init(HDC preview, int status)
 {

@@ -18,6 +18,16 @@
 
 #include "platform/win32.h"
 
+struct PRINTER_PAGE;  // platform/winspool.h
+
+// The device range of a sheet of width x height inches printed at 1:1 on
+// that page: the sheet's top right corner (where sheet coordinates start)
+// on the paper's top right corner, in the pixels of the printable area.
+// A sheet as large as the paper covers it exactly; of a larger one, what
+// lies beyond the paper's left and bottom edges is lost.
+void sheet_on_printer(const PRINTER_PAGE& page, double width, double height, std::int32_t& left,
+                      std::int32_t& top, std::int32_t& right, std::int32_t& bottom);
+
 // Sets up the device of the pass: the device range, the world window
 // (centred on the plan's saved view and shifted onto the title block's
 // drawing area) and the sheet centre; status 0 also writes the plotter's

@@ -64,6 +64,17 @@ bool xdg_open(const std::string& target)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string program_folder()
+{
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    std::string path(buffer, static_cast<std::size_t>(n));
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace shell
 
 HWND HtmlHelpA(HWND, LPCSTR file, UINT command, DWORD_PTR data)

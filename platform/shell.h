@@ -56,7 +56,12 @@ void clear_calls();
 using Launcher = std::function<bool(const std::string& target)>;
 // Installs the launcher (an empty one: record only).
 void set_launcher(Launcher launcher);
-// The launcher of a desktop session: runs "xdg-open target" detached.
+// The launcher of a desktop session: runs "xdg-open target" detached;
+// false when xdg-open cannot be started (not installed).
 bool xdg_open(const std::string& target);
+
+// The folder of the running program's executable, with a trailing '/';
+// empty when the system does not tell.
+std::string program_folder();
 
 }  // namespace shell

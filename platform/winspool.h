@@ -198,6 +198,18 @@ using ABORTPROC = BOOL (*)(HDC, int);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
 
 // ---- Beyond Win32 ---------------------------------------------------------------------
+// What a printer device context reports of its page, in device pixels:
+// the printable area (HORZRES x VERTRES), its corner on the paper
+// (PHYSICALOFFSETX/Y), the paper (PHYSICALWIDTH/HEIGHT) and the
+// resolution (LOGPIXELSX/Y).
+struct PRINTER_PAGE {
+    int horzres = 0, vertres = 0;
+    int offset_x = 0, offset_y = 0;
+    int paper_width = 0, paper_height = 0;
+    int dpi_x = 0, dpi_y = 0;
+};
+PRINTER_PAGE printer_page(HDC dc);
+
 // The default printer as a printer setting: "name,driver,where" with the
 // driver file name and the server (or, without one, the port).
 std::string default_printer_device();

@@ -48,6 +48,7 @@ PACKAGES=(
   python3-ezdxf
   python3-pil
   hp2xx
+  xdg-utils
   clang
   libclang-rt-14-dev
 )

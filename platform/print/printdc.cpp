@@ -262,3 +262,17 @@ int SetAbortProc(HDC hdc, ABORTPROC proc)
     job->abort = proc;
     return 1;
 }
+
+PRINTER_PAGE printer_page(HDC dc)
+{
+    PRINTER_PAGE p;
+    p.horzres = GetDeviceCaps(dc, HORZRES);
+    p.vertres = GetDeviceCaps(dc, VERTRES);
+    p.offset_x = GetDeviceCaps(dc, PHYSICALOFFSETX);
+    p.offset_y = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    p.paper_width = GetDeviceCaps(dc, PHYSICALWIDTH);
+    p.paper_height = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    p.dpi_x = GetDeviceCaps(dc, LOGPIXELSX);
+    p.dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
+    return p;
+}

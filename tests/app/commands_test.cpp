@@ -514,14 +514,21 @@ TEST_F(Commands, RecentProjectsAndOpen)
 TEST_F(Commands, UpdatesAndHelpContents)
 {
     start();
+    // Check For Updates says what it does; nothing is opened or fetched.
+    shell::clear_calls();
+    msgbox_script::expect(IDOK, "fetches nothing over the network");
     command(main, 10600);
-    ASSERT_FALSE(shell::calls().empty());
-    EXPECT_EQ(shell::calls().back().function, "ShellExecuteA");
-    EXPECT_EQ(shell::calls().back().verb, "open");
-    EXPECT_EQ(shell::calls().back().target, UPDATE_PAGE);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    ASSERT_EQ(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(msgbox_script::shown()[0].caption, "Check For Updates");
+    EXPECT_TRUE(shell::calls().empty());
+    // Table of Contents opens the user's guide beside the program.
     command(main, 10000);
+    ASSERT_FALSE(shell::calls().empty());
     EXPECT_EQ(shell::calls().back().function, "HtmlHelpA");
+    EXPECT_EQ(shell::calls().back().target, shell::program_folder() + "help/guide.html");
     EXPECT_EQ(shell::calls().back().data, 1006u);
+    EXPECT_EQ(msgbox_script::shown().size(), 1u);
 }
 
 TEST_F(Commands, ClipboardCopies)

@@ -9,7 +9,12 @@
 #include "platform/menu.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "platform/msgbox.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -41,7 +46,7 @@ TEST(HelpTopics, OpenHelpNamesTheFileAndTopic)
     open_help(0);
     open_help(352);
     ASSERT_EQ(shell::calls().size(), 2u);
-    EXPECT_EQ(shell::calls()[0].target, program_dirs().program_dir + "VANTREL.CHM");
+    EXPECT_EQ(shell::calls()[0].target, shell::program_folder() + "help/guide.html");
     EXPECT_EQ(shell::calls()[0].command, HH_HELP_CONTEXT);
     EXPECT_EQ(shell::calls()[0].data, 1006u);
     EXPECT_EQ(shell::calls()[1].data, 352u);
@@ -51,6 +56,51 @@ TEST(HelpTopics, OpenHelpNamesTheFileAndTopic)
     EXPECT_EQ(shell::calls().back().data, 205u);
     clear_helptopic();
     EXPECT_EQ(get_helptopic(), 0);
+}
+
+TEST(HelpGuide, FoundBesideTheProgramOrInstalledElseItsAbsenceIsSaid)
+{
+    namespace fs = std::filesystem;
+    // The build puts the guide beside every program that opens it.
+    EXPECT_EQ(user_guide_path(shell::program_folder()), shell::program_folder() + "help/guide.html");
+
+    TempDir tree;
+    const std::string bin = tree.file("bin") + "/";
+    fs::create_directories(bin);
+    EXPECT_EQ(user_guide_path(bin), "");
+    EXPECT_EQ(user_guide_path(""), "");
+    // Not found: a message names the file and where it belongs.
+    shell::clear_calls();
+    msgbox_script::expect(IDOK, "the user's guide \"guide.html\" is missing. It belongs in the folder " + bin + "help/");
+    EXPECT_EQ(open_user_guide(bin, 0), nullptr);
+    EXPECT_TRUE(shell::calls().empty());
+
+    // Installed: share/vantrel/help beside bin.
+    fs::create_directories(tree.file("share/vantrel/help"));
+    std::ofstream(tree.file("share/vantrel/help/guide.html")) << "<html></html>";
+    const std::string installed = bin + "../share/vantrel/help/guide.html";
+    EXPECT_EQ(user_guide_path(bin), installed);
+    // Beside the program comes first.
+    fs::create_directories(bin + "help");
+    std::ofstream(bin + "help/guide.html") << "<html></html>";
+    EXPECT_EQ(user_guide_path(bin), bin + "help/guide.html");
+
+    // The desktop's opener missing: said in words, naming the guide.
+    shell::set_launcher([](const std::string&) { return false; });
+    msgbox_script::expect(IDOK, "the desktop's opener \"xdg-open\" could not be started (it comes with the Debian "
+                                "package xdg-utils). The user's guide is the file " + bin + "help/guide.html");
+    EXPECT_EQ(open_user_guide(bin, 352), nullptr);
+    // Started: nothing said.
+    std::vector<std::string> opened;
+    shell::set_launcher([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    EXPECT_NE(open_user_guide(bin, 0), nullptr);
+    shell::set_launcher({});
+    EXPECT_EQ(opened, std::vector<std::string>{bin + "help/guide.html"});
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(msgbox_script::shown().size(), 2u);
 }
 
 TEST_F(Help, F1OpensTheTopicOfWhatRuns)

@@ -102,7 +102,7 @@ const std::map<int, unsigned> EXPECTED = {
     {9100, DIALOG}, {9101, DIALOG}, {9102, DIALOG}, {9201, DIALOG}, {9200, DIALOG}, {9202, DIALOG},
     {9350, DIALOG}, {9300, DIALOG},
     // Help
-    {10000, PAGE}, {10400, DIALOG}, {10600, PAGE}, {10200, DIALOG},
+    {10000, PAGE}, {10400, DIALOG}, {10600, BOX}, {10200, DIALOG},
     // Keys without a menu item: Attach, Ortho, Snap, Reference Point, the
     // selection bar's section and detail boxes, Settings
     {11004, BUTTON}, {11008, BUTTON}, {11005, BUTTON}, {11009, BUTTON}, {11006, DIALOG}, {11007, MODE},

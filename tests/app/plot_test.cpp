@@ -30,6 +30,7 @@
 #include "output/plotport.h"
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
+#include "platform/msgbox.h"
 #include "platform/winspool.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/print_env.h"
@@ -714,6 +715,32 @@ TEST_F(PlotPdf, PrintAndExitPutsTheSheetOnPaperToScale)
     }
     EXPECT_NEAR(across, 950, 3);
     EXPECT_NEAR(down, 700, 3);
+    // Sheet A on the Letter page turned: the sheet lies on the paper, so the
+    // border 0.75 in inside the sheet lies 0.75 in inside every edge of the
+    // page, whatever margins the printer reports.
+    ASSERT_EQ(page.width, 1100);
+    ASSERT_EQ(page.height, 850);
+    std::vector<int> columns, rows;
+    for (int x = 0; x < page.width; ++x) {
+        int dark = 0;
+        for (int y = 0; y < page.height; ++y)
+            dark += page.at(x, y) < 128;
+        if (dark > 600)
+            columns.push_back(x);
+    }
+    for (int y = 0; y < page.height; ++y) {
+        int dark = 0;
+        for (int x = 0; x < page.width; ++x)
+            dark += page.at(x, y) < 128;
+        if (dark > 900)
+            rows.push_back(y);
+    }
+    ASSERT_FALSE(columns.empty());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(columns.front(), 75, 2);
+    EXPECT_NEAR(columns.back(), 1025, 2);
+    EXPECT_NEAR(rows.front(), 75, 2);
+    EXPECT_NEAR(rows.back(), 775, 2);
 }
 
 }  // namespace
@@ -832,6 +859,48 @@ TEST_F(PlotDialog, AlsoPlotFromTheOptionsMenuLeavesTheBorderOff)
         d.click(114);
         d.click(IDCANCEL);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlotDialog, ASheetWithoutBorderOrWithHeadersOffItIsPointedOutOnceForEachSize)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_plottype = PLOT_TYPE_DXF;
+    s.plot_border = 1;
+    fs::remove(border_file_path(0));
+    // "PROJECT:" 15 in down: off sheet A (8.5 in high).
+    plot_project::place_header_a(4, 'Y', 10000, 15000, 8800, 15000);
+    auto& drv = test::driver();
+    msgbox_script::clear_shown();
+    drv.expect_dialog("PlotPreviewDlg", [&](test::DialogModal& d) {
+        drv.expect_msgbox(IDOK, "The plot of sheet A has no border: its border file " + border_file_path(0) +
+                                    " is missing or holds no lines. Borders are drawn with Setup > Title Block "
+                                    "Editor.\n\n1 header text lies outside sheet A and will not be on it. Place "
+                                    "this project's headers with Options > Edit Header Layout, and those of new "
+                                    "projects with Setup > Title Block Editor.");
+        d.advance_time(150);
+        EXPECT_EQ(drv.pending(), 0u);
+        d.click(150);  // Update Preview: said once
+        // Sheet B: no border file either, and the header places of a new
+        // project suit sheets D and E.
+        d.select(110, "B");
+        drv.expect_msgbox(IDOK, "5 header texts lie outside sheet B");
+        d.click(150);
+        EXPECT_EQ(drv.pending(), 0u);
+        // Borders off, sheet D: nothing to say.
+        s.plot_border = 0;
+        d.select(110, "D");
+        d.click(150);
+        d.click(IDCANCEL);
+    });
+    plot_fn(nullptr);
+    EXPECT_EQ(drv.pending(), 0u);
+    ASSERT_EQ(msgbox_script::shown().size(), 2u);
+    EXPECT_EQ(msgbox_script::shown()[1].text.rfind("The plot of sheet B has no border", 0), 0u);
+    EXPECT_EQ(msgbox_script::shown()[1].caption, "Plot Preview");
 }
 
 }  // namespace

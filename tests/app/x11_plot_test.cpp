@@ -12,6 +12,7 @@
 
 #include "app/plotjob.h"
 #include "app/winmain.h"
+#include "app/worldmap.h"
 #include "model/points.h"
 #include "model/settings.h"
 #include "output/preview.h"
@@ -19,6 +20,7 @@
 #include "platform/x11/x11_backend.h"
 #include "tests/app/plot_project.h"
 #include "tests/app/x11_shell_fixture.h"
+#include "tests/support/print_env.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ protected:
         GetWindowRect(preview, &r);
         return (r.right - r.left) * (r.bottom - r.top) - count_screen_pixels(r, RGB(255, 255, 255));
     }
+
+public:
+    // For a timer procedure of the test.
+    int ink_of(HWND preview) { return drawn_pixels(preview); }
+    bool on_screen_as_painted(HWND top) { return differing_pixels(top) == 0; }
 };
 
 TEST_F(X11Plot, CtrlPPreviewMoveHeadersAndExportDxfAndExit)
@@ -143,6 +150,63 @@ TEST_F(X11Plot, CtrlPPreviewMoveHeadersAndExportDxfAndExit)
     EXPECT_LT(x, 1.0 - 0.1) << read;  // at x 1 in before the move
     EXPECT_EQ(plotpreview_isopen(), 0);
     EXPECT_EQ(pp_window(), nullptr);
+}
+
+// A new user's first plot: a printer plot on a program directory without
+// border files. The preview shows the sheet as soon as the dialog opens,
+// under the box that says the sheet has no border, without Update Preview.
+TEST_F(X11Plot, PrinterPreviewShowsTheSheetWhenItOpens)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    PrintEnvironment printing;
+    open_project();
+    const double s6 = six_in_twelve();
+    store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s6, s6, s6, s6});
+    put_mem_org(0, 6250, 4525);
+    put_mem_org(1, 5250, 4025);
+    project_flags().planes_dirty = 1;
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_printer = "PDF File,PDF," + printing.documents();
+    s.plot_plottype = PLOT_TYPE_PRINTER;
+    s.printer_plotsize = 0;
+    s.plot_border = 1;
+    plot_scaleratio() = 1.0;
+    worldmap_show(1);  // as a new user has it: the dialog hides it while open
+    bool told = false;
+    msgbox_script::set_unexpected_handler([&](const msgbox_script::Box& box) {
+        if (box.text.rfind("The plot of sheet A has no border", 0) == 0)
+            told = true;
+        else if (box.text.find("Doesn't Exist") == std::string::npos)
+            ADD_FAILURE() << "unexpected message box " << box.text;
+    });
+    // The dialog runs its own message loop, as in the program. A timer
+    // waits until the first pass has run and the screen shows the dialog
+    // as the program painted it, with no paint pending, looks at the
+    // preview there, and closes the dialog.
+    static X11Plot* self = nullptr;
+    static int ink = -1, ticks = 0;
+    self = this;
+    ink = -1;
+    ticks = 0;
+    user::set_modal_hook([](user::ModalLoop&) {});
+    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND preview = pp_window();
+        HWND dialog = preview ? GetParent(preview) : nullptr;
+        const bool settled = dialog && pp_passdone() && !GetUpdateRect(dialog, nullptr, FALSE) &&
+                             !GetUpdateRect(preview, nullptr, FALSE) && self->on_screen_as_painted(dialog);
+        if (!settled && ++ticks < 500)
+            return;
+        KillTimer(nullptr, id);
+        if (settled)
+            ink = self->ink_of(preview);
+        if (dialog)
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    plot_fn(main);
+    EXPECT_TRUE(told);
+    // The roof's outline and panels and the shaded bands beyond the
+    // printable area.
+    EXPECT_GT(ink, 2000);
 }
 
 }  // namespace

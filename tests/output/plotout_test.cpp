@@ -6,6 +6,7 @@
 #include "model/header.h"
 #include "model/recfile.h"
 #include "output/plotout.h"
+#include "platform/winspool.h"
 #include "tests/output/plot_fixture.h"
 
 namespace {
@@ -307,4 +308,31 @@ TEST_F(PlotOutTest, Hp2xxDrawsTheSquareWhereScalingPutsIt)
     EXPECT_NEAR(upper.r - upper.l, 100, 3);
     EXPECT_NEAR(upper.l - lower.l, 1000, 5);  // world 4100 against the square's 5100
     EXPECT_NEAR(lower.t - upper.t, 900, 5);   // world 3000 against the square's 3900
+}
+
+TEST(PrinterSheet, TheSheetLiesOnThePaperWhateverMarginsThePrinterReports)
+{
+    struct Case {
+        const char* what;
+        PRINTER_PAGE page;
+        double width, height;
+        std::int32_t left, top, right, bottom;
+    };
+    // Letter turned at 300 dpi: 3300 x 2550 paper pixels.
+    const Case cases[] = {
+        {"quarter inch all round, sheet A", {3150, 2400, 75, 75, 3300, 2550, 300, 300}, 11.0, 8.5, -75, -75, 3225,
+         2475},
+        {"wide right margin", {3000, 2400, 75, 75, 3300, 2550, 300, 300}, 11.0, 8.5, -75, -75, 3225, 2475},
+        {"no margin, 600 x 300 dpi", {6600, 2550, 0, 0, 6600, 2550, 600, 300}, 11.0, 8.5, 0, 0, 6600, 2550},
+        {"sheet B on Letter: beyond left and bottom", {3150, 2400, 75, 75, 3300, 2550, 300, 300}, 17.0, 11.0,
+         -1875, -75, 3225, 3225},
+    };
+    for (const Case& c : cases) {
+        std::int32_t l = 0, t = 0, r = 0, b = 0;
+        sheet_on_printer(c.page, c.width, c.height, l, t, r, b);
+        EXPECT_EQ(l, c.left) << c.what;
+        EXPECT_EQ(t, c.top) << c.what;
+        EXPECT_EQ(r, c.right) << c.what;
+        EXPECT_EQ(b, c.bottom) << c.what;
+    }
 }

@@ -42,10 +42,10 @@ TEST_F(PlotPrintTest, TenInchLineOnAnASheetPrintsTenInchesLong)
     StartPage(dc);
     plot_state().printer_dc = dc;
     dev_pen(nullptr, DRAW_OUTLINE, 0, 0);
-    // The printer's printable area is taken to end 11/16 inch inside the
-    // sheet's right edge, so the sheet's right part lies off the paper: a
-    // line a little left of the middle is on it.
-    dev_line(nullptr, {5530, 4000}, {4530, 4000}, 0);
+    // Sheet A lies on the Letter page turned, whose printable area ends a
+    // quarter inch inside each edge: a line from half an inch inside the
+    // sheet's right edge is printed whole.
+    dev_line(nullptr, {5500, 4000}, {4500, 4000}, 0);
     EndPage(dc);
     EndDoc(dc);
     DeleteDC(dc);
