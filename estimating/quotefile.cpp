@@ -131,7 +131,7 @@ void show_load_damage() { show_message("Error(load_quote)"); }
 // dialog's largest. What the last refused value was, for the message.
 const char* g_refusal = nullptr;
 
-bool placement_ok(double v) { return std::isfinite(v) && std::fabs(v) <= QUOTE_MAX_INCHES; }
+bool placement_ok(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
 
 bool refuse(const char* why)
 {
@@ -197,6 +197,8 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
         QUOTE_GRAPHIC g;
         r.chars(g.path.data(), QUOTE_FILE_CHARS, QUOTE_FILE_CHARS);
         g.scale = r.i32();
+        if (r.ok && (g.scale < 1 || g.scale > QUOTE_MAX_SCALE))
+            return refuse("a graphic asks for a scale outside 1 to 1000");
         item.data = g;
         break;
     }
@@ -483,7 +485,10 @@ int read_quote_items(const std::string& bytes, QUOTE_LIST& list, long& offset, i
             return 0;
         if (!nested)
             g_refusal = nullptr;
-        if (!(placement_ok(item.x1) && placement_ok(item.y1) && placement_ok(item.x2) && placement_ok(item.y2)))
+        // The second corner of a text or graphic follows from its content
+        // and may reach further than the anchor.
+        if (!(placement_ok(item.x1, QUOTE_MAX_INCHES) && placement_ok(item.y1, QUOTE_MAX_INCHES) &&
+              placement_ok(item.x2, QUOTE_MAX_EXTENT) && placement_ok(item.y2, QUOTE_MAX_EXTENT)))
             refuse("an item lies off the page (a placement not a number or past 1000 inches)");
         if (g_refusal || !read_quote_data(r, item, nested)) {
             // A multi object's items report through the multi object.

@@ -765,6 +765,10 @@ TEST_F(QuoteTest, PlacementsAndSizesOutOfRangeAreRefusedByName)
     view.data = QUOTE_VIEW3D{std::nan(""), 45, 1, 0, 1};
     QUOTE_ITEM multi = make(QUOTE_MULTI_ITEM, 0, 1, 1, 0);
     multi.items = {sized(5000, 0)};
+    QUOTE_ITEM graphic = make(QUOTE_GRAPHIC_ITEM, 1, 2, 3, 1);
+    graphic.data = QUOTE_GRAPHIC{{}, 1001};
+    QUOTE_ITEM corner = line_item();
+    corner.x2 = 2e6;
     const char* off_page = "an item lies off the page";
     const char* size = "a text asks for a size outside 1 to 1638 points";
     for (const Case& c : {Case{"NaN", at(std::nan(""), 1), off_page}, Case{"1e300", at(1, 1e300), off_page},
@@ -772,7 +776,8 @@ TEST_F(QuoteTest, PlacementsAndSizesOutOfRangeAreRefusedByName)
                           Case{"size 1639", sized(1639, 0), size},
                           Case{"width", sized(12, 1639), "a text asks for a character width outside 0 to 1638"},
                           Case{"3D view", view, "a 3D view asks for a tilt, pan or zoom out of range"},
-                          Case{"nested", multi, size}}) {
+                          Case{"nested", multi, size}, Case{"second corner", corner, off_page},
+                          Case{"graphic scale", graphic, "a graphic asks for a scale outside 1 to 1000"}}) {
         SCOPED_TRACE(c.what);
         std::string b = quote_file_bytes(QUOTE_TEMPLATE{});
         write_quote_items(b, {fixtext("kept"), c.item, line_item()}, 4);
@@ -785,7 +790,11 @@ TEST_F(QuoteTest, PlacementsAndSizesOutOfRangeAreRefusedByName)
     }
     // The largest values kept are read back as they were.
     QUOTE_TEMPLATE most;
-    most.pages[0] = {at(-1000, 1000), sized(1638, 1638), sized(1, 0)};
+    QUOTE_ITEM far = at(-1000, 1000);
+    far.x2 = -1e6;
+    QUOTE_ITEM big = make(QUOTE_GRAPHIC_ITEM, 1, 2, 3, 1);
+    big.data = QUOTE_GRAPHIC{{}, 1000};
+    most.pages[0] = {far, sized(1638, 1638), sized(1, 0), big};
     QUOTE_TEMPLATE back;
     quote_read_pages(bytes_of(most), back);
     expect_same_items(most.pages[0], back.pages[0]);
