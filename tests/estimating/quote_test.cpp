@@ -29,6 +29,7 @@
 #include "tests/support/driver.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/python_tool.h"
+#include "tests/support/quote_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,16 +43,8 @@ LOGFONTA font_named(const char* face, LONG weight = 400)
     return f;
 }
 
-QUOTE_ITEM make(int type, double x1, double y1, double x2, double y2)
-{
-    QUOTE_ITEM i;
-    i.type = type;
-    i.x1 = x1;
-    i.y1 = y1;
-    i.x2 = x2;
-    i.y2 = y2;
-    return i;
-}
+// Items placed as the editor places them.
+constexpr auto make = quote_placed;
 
 QUOTE_ITEM line_item(int colour = 0xFF)
 {
