@@ -105,6 +105,7 @@ struct EntityReader {
     bool vertices_begun = false;
     bool vertex_dropped = false;
     bool failed = false;
+    std::map<std::string, int>* skipped = nullptr;  // entities of other kinds, by name
 
     void clear_vertices()
     {
@@ -260,6 +261,8 @@ struct EntityReader {
             text.clear();
         } else {
             pending = Pending::None;
+            if (skipped && name != "TEXT" && !name.empty())
+                ++(*skipped)[name.substr(0, 32)];
         }
     }
 
@@ -336,7 +339,8 @@ DXF_IMAGE& dxf_image() { return g_image; }
 int dxf_loaded() { return program_settings().show_importdxf; }
 void set_dxf_loaded(int on) { program_settings().show_importdxf = on ? 1 : 0; }
 
-int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_text, int ignore_text, int& warning)
+int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_text, int ignore_text, int& warning,
+             DXF_READ_NOTES* notes)
 {
     warning = 0;
     std::FILE* f = open_dxf_file(path);
@@ -344,7 +348,23 @@ int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_t
         show_stringmsg(MSG_OPEN_FILE, "readin_dxffile");
         return 0;
     }
+    DXF_READ_NOTES kept;
+    DXF_READ_NOTES& n = notes ? *notes : kept;
+    n = DXF_READ_NOTES{};
+    // A binary DXF begins with its own sentinel; its groups are no lines.
+    static const char kBinary[] = "AutoCAD Binary DXF\r\n\x1a";
+    char head[sizeof kBinary - 1] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    n.empty = got == 0;
+    if (got == sizeof head && std::memcmp(head, kBinary, sizeof head) == 0) {
+        n.binary = true;
+        std::fclose(f);
+        return 1;
+    }
+    std::rewind(f);
+    const std::size_t before = image.entities.size();
     EntityReader r(image, scale == 0.0 ? 12.0 : scale, skip_text == 0 && ignore_text == 0, warning);
+    r.skipped = &n.skipped;
     bool section_armed = false;
     bool in_entities = false;
     std::string code_line, value;
@@ -366,6 +386,10 @@ int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_t
             }
             continue;
         }
+        if (code == 0 && iequals(trimmed(value), "EOF")) {
+            n.ended = true;
+            break;
+        }
         if (section_armed && code == 2 && iequals(trimmed(value), "ENTITIES")) {
             in_entities = true;
             section_armed = false;
@@ -373,14 +397,44 @@ int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_t
         }
         section_armed = code == 0 && iequals(trimmed(value), "SECTION");
     }
+    // An entity cut off by the end of the file is left out: its groups
+    // may be missing.
     std::fclose(f);
+    n.entities = static_cast<int>(image.entities.size() - before);
     return 1;
 }
 
-int readin_dxffile(const std::string& path, int& warning, int skip_text)
+std::string dxf_read_message(const std::string& path, const DXF_READ_NOTES& n)
+{
+    const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (n.binary)
+        return "ERROR(readin_dxffile): " + name +
+               " is a binary DXF file, which is not read. Save the drawing as an ASCII DXF file and import that.";
+    if (n.empty)
+        return "ERROR(readin_dxffile): " + name + " is empty: it holds no drawing.";
+    std::string text;
+    if (!n.ended)
+        text += " The file ends before its end marker (EOF): it may have been cut off, and only what came before the "
+                "cut was read.";
+    int count = 0;
+    std::string kinds;
+    for (const auto& [kind, k] : n.skipped) {
+        count += k;
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(k) + " " + kind;
+    }
+    if (count > 0)
+        text += " " + std::to_string(count) + (count == 1 ? " entity was" : " entities were") +
+                " not drawn, being of kinds the underlay does not show (" + kinds + ")" +
+                (n.skipped.count("INSERT") ? "; block references (INSERT) are not expanded." : ".");
+    if (n.entities == 0)
+        text += " Nothing in it can be shown: the underlay is empty.";
+    return text.empty() ? std::string() : "WARNING(readin_dxffile): " + name + ":" + text;
+}
+
+int readin_dxffile(const std::string& path, int& warning, int skip_text, DXF_READ_NOTES* notes)
 {
     return read_dxf(path, g_image, g_underlay.import_scale, skip_text, program_settings().import_ignoretext,
-                    warning);
+                    warning, notes);
 }
 
 DXF_BULGEARC dxf_bulge_arc(double px, double py, double qx, double qy, double bulge)

@@ -11,6 +11,7 @@
 // inches). The negation keeps the drawing unmirrored on the screen, and DXF
 // angles equal the program's bearings.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,31 @@ void set_dxf_loaded(int on);
 // its first vertex once more after them.
 inline constexpr int DXF_MAX_VERTICES = 199;
 
+// What a read left out, for the user: entities of kinds the underlay does
+// not show (by name, upper case), a binary DXF (not read at all), an empty
+// file, a file without its end marker, and how many entities were taken.
+struct DXF_READ_NOTES {
+    std::map<std::string, int> skipped;
+    bool binary = false;
+    bool empty = false;
+    bool ended = false;  // the EOF marker was reached
+    int entities = 0;
+};
+
 // Reads the file into `image` (appending) at the DXF scale `scale`: 1 when
-// it was read (also when it held nothing usable), 0 when it could not be
-// opened (message 504 with "readin_dxffile"). `warning` is set when
-// polyline vertices were dropped. skip_text 1 (the file preview) or
-// ignore_text 1 leaves TEXT out.
+// it was read (also when it held nothing usable, and for a binary DXF,
+// which is not read), 0 when it could not be opened (message 504 with
+// "readin_dxffile"). `warning` is set when polyline vertices were dropped.
+// skip_text 1 (the file preview) or ignore_text 1 leaves TEXT out. A file
+// cut off inside its entities keeps the entities before the one it ended in.
 int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_text, int ignore_text,
-             int& warning);
+             int& warning, DXF_READ_NOTES* notes = nullptr);
 // The same into the underlay at the import scale, ignoring TEXT while the
 // setting import_ignoretext is 1. The caller frees the old lists first.
-int readin_dxffile(const std::string& path, int& warning, int skip_text);
+int readin_dxffile(const std::string& path, int& warning, int skip_text, DXF_READ_NOTES* notes = nullptr);
+// The message that tells what a read left out (empty when it left out
+// nothing the user should know of).
+std::string dxf_read_message(const std::string& path, const DXF_READ_NOTES& notes);
 // The message of a read that dropped vertices.
 inline constexpr const char* DXF_VERTEX_WARNING = "WARNING: Not all points on large polylines were imported!";
 

@@ -122,8 +122,14 @@ int open_dxf(HWND main)
     u.offset_x = u.offset_y = 0.0;
     u.import_text = s.import_ignoretext ? 0 : 1;
     int warning = 0;
-    const int read = readin_dxffile(path, warning, 0);
+    DXF_READ_NOTES notes;
+    const int read = readin_dxffile(path, warning, 0, &notes);
     report_warning(warning);
+    if (read) {
+        const std::string told = dxf_read_message(path, notes);
+        if (!told.empty())
+            show_message(told.c_str());
+    }
     if (!read) {
         // Nothing was imported: the project names no underlay.
         forget_underlay();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <new>
 
 #include "annotations/planimg_lib.h"
@@ -14,6 +16,7 @@
 #include "model/secinfo.h"
 #include "model/settings.h"
 #include "platform/kernel.h"
+#include "platform/pdf/fsdk.h"
 
 namespace {
 
@@ -59,6 +62,24 @@ const char* unsupported_message(std::int32_t type)
     case IS40_TYPE_PPM: return "ERROR(image_open): PPM not supported.";
     default: return "ERROR(image_open): Unknown (2) file type not supported.";
     }
+}
+
+// Why a file that begins as a PDF does (its first kilobyte holds "%PDF-")
+// was not opened as one; null when it is no PDF.
+const char* pdf_refusal(const char* path)
+{
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return nullptr;
+    char head[1024];
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    const std::string_view text(head, n);
+    if (text.find("%PDF-") == std::string_view::npos)
+        return nullptr;
+    return pdf_open_result(path) == FSCRT_ERRCODE_PASSWORD
+               ? "ERROR(image_open): The PDF is protected by a password and cannot be opened."
+               : "ERROR(image_open): The PDF is damaged and cannot be read.";
 }
 
 // Draws the pixels of the source rectangle (columns from sx, rows from
@@ -176,6 +197,10 @@ int image_open(HWND parent, const char* path, double scale_factor, int page_choi
     if (pdf_probe(path)) {
         if (!image_pdf_load(path, scale_factor, page))
             return 0;
+    } else if (const char* why = pdf_refusal(path)) {
+        // A PDF the library would not open is not any other kind of file.
+        show_message(why);
+        return 0;
     } else {
         Source source(path);
         if (!source.io) {
@@ -271,7 +296,9 @@ int image_pdf_load(const char* path, double scale_factor, int page)
     PLANIMG_REC& r = planimg_rec();
     std::int32_t width = 0, height = 0, multi = 0, normal = 1, choice = 0;
     double x_dpi = 0.0, y_dpi = 0.0;
-    std::vector<std::uint8_t> rgb = pdf_load(path, page, &width, &height, &x_dpi, &y_dpi, &multi, &normal, &choice);
+    std::int32_t drawn = page;
+    std::vector<std::uint8_t> rgb =
+        pdf_load(path, page, &width, &height, &x_dpi, &y_dpi, &multi, &normal, &choice, &drawn);
     if (rgb.empty()) {
         show_message("ERROR(image_pdf_load): Could not load PDF.");
         return 0;
@@ -286,7 +313,9 @@ int image_pdf_load(const char* path, double scale_factor, int page)
     r.page_choice = choice;
     r.scale_factor = scale_factor;
     r.invert_colors = program_settings().importplan_invertcolors;
-    r.page = page;
+    // The page drawn, so that the page shown and stored is the one seen
+    // (a page past the end draws the last).
+    r.page = drawn;
     r.rotation_angle = 0.0;
     r.stretch_mode = HALFTONE;
     r.offset_x = 100.0;

@@ -1,6 +1,7 @@
 // PDF pages as plan images: rasterising a page, the PDF test, the page
 // dialog of multi-page images and the PDF library's shutdown.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,23 +84,67 @@ bool parse_page(FSCRT_PAGE page)
     return r == FSCRT_ERRCODE_FINISHED;
 }
 
-// Renders a parsed page through a renderer with the matrix: true when it
-// was drawn to the end.
-bool render_page(FSCRT_PAGE page, FSCRT_RENDERER renderer, const FSCRT_MATRIX& matrix)
+int g_time_limit_ms = 60'000;
+
+// Renders a parsed page through a renderer with the matrix: FINISHED when
+// it was drawn to the end, else the library's failure, or PAUSED when it
+// was given up (more than the time limit, or Esc pressed: *late tells
+// which). The library draws in a process of its own, so giving up ends
+// its work at once.
+FS_RESULT render_page(FSCRT_PAGE page, FSCRT_RENDERER renderer, const FSCRT_MATRIX& matrix, bool* late = nullptr)
 {
     FSPDF_RENDERCONTEXT context = nullptr;
     if (FSPDF_RenderContext_Create(&context) != FSCRT_ERRCODE_SUCCESS)
-        return false;
+        return FSCRT_ERRCODE_ERROR;
     FSPDF_RenderContext_SetMatrix(context, &matrix);
     FSPDF_RenderContext_SetFlags(context, FSPDF_RENDERCONTEXTFLAG_ANTIALIAS);
     FSCRT_PROGRESS progress = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(g_time_limit_ms);
     FS_RESULT r = FSPDF_RenderContext_StartPage(context, renderer, page, 0, &progress);
-    while (r == FSCRT_ERRCODE_TOBECONTINUED)
+    while (r == FSCRT_ERRCODE_TOBECONTINUED) {
+        const bool too_long = std::chrono::steady_clock::now() - start > limit;
+        if (too_long || (GetAsyncKeyState(VK_ESCAPE) & 0x8000)) {
+            if (late)
+                *late = too_long;
+            r = FSCRT_ERRCODE_PAUSED;
+            break;
+        }
         r = FSCRT_Progress_Continue(progress, nullptr);
+    }
     if (progress)
         FSCRT_Progress_Release(progress);
     FSPDF_RenderContext_Release(context);
-    return r == FSCRT_ERRCODE_FINISHED || r == FSCRT_ERRCODE_SUCCESS;
+    return r == FSCRT_ERRCODE_SUCCESS ? FSCRT_ERRCODE_FINISHED : r;
+}
+
+// The message of a page that was not drawn.
+void show_render_failure(FS_RESULT r, bool late)
+{
+    char text[160];
+    switch (r) {
+    case FSCRT_ERRCODE_PAUSED:
+        if (late)
+            std::snprintf(text, sizeof text,
+                          "ERROR(pdf_load): The page took longer than %d seconds to draw and was given up.",
+                          (g_time_limit_ms + 999) / 1000);
+        else
+            std::snprintf(text, sizeof text, "ERROR(pdf_load): Drawing the page was cancelled.");
+        break;
+    case FSCRT_ERRCODE_OUTOFMEMORY:
+        std::snprintf(text, sizeof text, "ERROR(pdf_load): The page needs more memory to draw than a plan image may take.");
+        break;
+    case FSCRT_ERRCODE_UNDECRYPTABLE:
+        std::snprintf(text, sizeof text, "ERROR(pdf_load): The PDF is encrypted and its content could not be decrypted.");
+        break;
+    case FSCRT_ERRCODE_PASSWORD:
+        std::snprintf(text, sizeof text, "ERROR(pdf_load): The PDF needs a password to open.");
+        break;
+    default:
+        std::snprintf(text, sizeof text, "ERROR(pdf_load): The page could not be drawn: the PDF is damaged.");
+        break;
+    }
+    show_message(text);
 }
 
 // The screen's resolution: that of the main window's device context.
@@ -135,7 +180,8 @@ PDF_RASTER_SIZE pdf_raster_size(double w_pt, double h_pt, int dpi_x, int dpi_y)
 
 std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height,
                                    double* x_dpi, double* y_dpi, std::int32_t* multi_page,
-                                   std::int32_t* orientation_normal, std::int32_t* page_choice)
+                                   std::int32_t* orientation_normal, std::int32_t* page_choice,
+                                   std::int32_t* drawn_page)
 {
     *width = *height = 0;
     *x_dpi = *y_dpi = 0.0;
@@ -150,52 +196,54 @@ std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* wid
     if (FSPDF_Doc_CountPages(doc.doc, &count) != FSCRT_ERRCODE_SUCCESS || count < 1)
         return rgb;
     const int index = page > 0 ? std::min(page, static_cast<int>(count)) : 1;
+    if (drawn_page)
+        *drawn_page = index;
     PdfPage pg;
-    if (FSPDF_Doc_GetPage(doc.doc, index - 1, &pg.page) != FSCRT_ERRCODE_SUCCESS || !parse_page(pg.page))
+    if (FSPDF_Doc_GetPage(doc.doc, index - 1, &pg.page) != FSCRT_ERRCODE_SUCCESS || !parse_page(pg.page)) {
+        show_render_failure(FSCRT_ERRCODE_FORMAT, false);
         return rgb;
+    }
     FS_FLOAT w_pt = 0, h_pt = 0;
     if (FSPDF_Page_GetSize(pg.page, &w_pt, &h_pt) != FSCRT_ERRCODE_SUCCESS)
         return rgb;
     int dpi_x = 96, dpi_y = 96;
     screen_resolution(dpi_x, dpi_y);
     const PDF_RASTER_SIZE size = pdf_raster_size(w_pt, h_pt, dpi_x, dpi_y);
-
-    FSCRT_BITMAP bitmap = nullptr;
-    if (FSCRT_Bitmap_Create(size.width, size.height, FSCRT_BITMAPFORMAT_32BPP_BGRx, nullptr, 0, &bitmap) !=
-        FSCRT_ERRCODE_SUCCESS)
+    if (size.width <= 0 || size.height <= 0)
         return rgb;
+
+    // The page is drawn straight into the picture's own buffer, red, green
+    // and blue, so it is held once.
+    try {
+        rgb.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
+    } catch (const std::bad_alloc&) {
+        show_message("ERROR(pdf_load): malloc() failed.");
+        return rgb;
+    }
+    FSCRT_BITMAP bitmap = nullptr;
+    if (FSCRT_Bitmap_Create(size.width, size.height, FSCRT_BITMAPFORMAT_24BPP_RGB, rgb.data(), size.width * 3,
+                            &bitmap) != FSCRT_ERRCODE_SUCCESS) {
+        rgb.clear();
+        return rgb;
+    }
     FSCRT_Bitmap_FillRect(bitmap, 0xFFFFFFFFu, nullptr);
     FSCRT_MATRIX matrix;
-    bool drawn = false;
+    FS_RESULT drawn = FSCRT_ERRCODE_ERROR;
+    bool late = false;
     if (FSPDF_Page_GetMatrix(pg.page, 0, 0, size.width, size.height, 0, &matrix) == FSCRT_ERRCODE_SUCCESS) {
         FSCRT_RENDERER renderer = nullptr;
         if (FSCRT_Renderer_CreateOnBitmap(bitmap, &renderer) == FSCRT_ERRCODE_SUCCESS) {
-            drawn = render_page(pg.page, renderer, matrix);
+            drawn = render_page(pg.page, renderer, matrix, &late);
             FSCRT_Renderer_Release(renderer);
         }
     }
-    std::uint8_t* bgrx = nullptr;
-    // A page that failed to draw is not passed off as a blank sheet.
-    if (drawn && FSCRT_Bitmap_GetLineBuffer(bitmap, 0, &bgrx) == FSCRT_ERRCODE_SUCCESS && bgrx) {
-        // Blue-green-red-unused to red-green-blue in place (each pixel
-        // moves to a lower address), then copied out once.
-        const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const std::uint8_t b = bgrx[i * 4], g = bgrx[i * 4 + 1], r = bgrx[i * 4 + 2];
-            bgrx[i * 3] = r;
-            bgrx[i * 3 + 1] = g;
-            bgrx[i * 3 + 2] = b;
-        }
-        try {
-            rgb.assign(bgrx, bgrx + pixels * 3);
-        } catch (const std::bad_alloc&) {
-            rgb.clear();
-            show_message("ERROR(pdf_load): malloc() failed.");
-        }
-    }
     FSCRT_Bitmap_Release(bitmap);
-    if (rgb.empty())
+    // A page that failed to draw is not passed off as a blank sheet.
+    if (drawn != FSCRT_ERRCODE_FINISHED) {
+        show_render_failure(drawn, late);
+        std::vector<std::uint8_t>().swap(rgb);
         return rgb;
+    }
     *width = size.width;
     *height = size.height;
     *x_dpi = size.width * 72.0 / w_pt;
@@ -210,6 +258,14 @@ int pdf_probe(const char* path)
     PdfDocument doc;
     return open_document(path, doc) == FSCRT_ERRCODE_SUCCESS ? 1 : 0;
 }
+
+int pdf_open_result(const char* path)
+{
+    PdfDocument doc;
+    return open_document(path, doc);
+}
+
+void pdf_set_time_limit(int milliseconds) { g_time_limit_ms = std::max(1, milliseconds); }
 
 void pdf_shutdown()
 {
@@ -298,7 +354,7 @@ void render_preview(HWND dialog, PAGEDLG_STATE& s)
                 FSPDF_Page_GetMatrix(pg.page, (W - width) / 2, (H - height) / 2, width, height, 0, &matrix) ==
                     FSCRT_ERRCODE_SUCCESS &&
                 FSCRT_Renderer_CreateOnWindowsDC(mem, &renderer) == FSCRT_ERRCODE_SUCCESS) {
-                s.rendered = render_page(pg.page, renderer, matrix);
+                s.rendered = render_page(pg.page, renderer, matrix) == FSCRT_ERRCODE_FINISHED;
                 FSCRT_Renderer_Release(renderer);
             }
         }

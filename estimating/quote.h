@@ -23,7 +23,12 @@
 // bytes, the 32-byte face name). Character fields are stored whole, the
 // bytes after their terminator included; read back, each is ended at its
 // last byte. A fixed text's n outside 0..256 and a multi object inside a
-// multi object are damage: the editor never makes them.
+// multi object are damage: the editor never makes them. So are placements
+// that are not numbers or lie past QUOTE_MAX_INCHES (the second corner
+// QUOTE_MAX_EXTENT), graphic scales outside 1..QUOTE_MAX_SCALE, text sizes outside
+// 1..QUOTE_MAX_POINTS, character widths outside 0..QUOTE_MAX_POINTS and 3D
+// views of a tilt or pan past a full turn or a zoom factor outside (0, 100];
+// these are named in their own message.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -49,6 +54,15 @@ enum QUOTE_ITEM_TYPE : std::int32_t {
 inline constexpr std::int32_t QUOTE_PAGE_MARKER = 99;
 inline constexpr int QUOTE_MAX_PAGES = 10;
 inline constexpr int QUOTE_MAX_FIXTEXT = 256;
+// The largest placement (inches from the printable area's corner) and text
+// size (points, also the largest character width) a file may hold; beyond
+// them the file is damaged.
+inline constexpr double QUOTE_MAX_INCHES = 1000.0;
+inline constexpr int QUOTE_MAX_POINTS = 1638;
+// The second corner, which the content of a text or graphic sets, may lie
+// further out; a graphic's scale is at most QUOTE_MAX_SCALE.
+inline constexpr double QUOTE_MAX_EXTENT = 1.0e6;
+inline constexpr int QUOTE_MAX_SCALE = 1000;
 inline constexpr int QUOTE_PATH_CHARS = 261;  // 260 bytes stored
 
 struct QUOTE_LINE {

@@ -1,5 +1,7 @@
 // The quote template in memory and its *.QUO file (layout in quote.h).
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "estimating/quote.h"
@@ -124,6 +126,37 @@ struct Reader {
 
 void show_load_damage() { show_message("Error(load_quote)"); }
 
+// Values no editor makes and the page could not draw: placements past
+// QUOTE_MAX_INCHES or not numbers at all, text sizes past the font
+// dialog's largest. What the last refused value was, for the message.
+const char* g_refusal = nullptr;
+
+bool placement_ok(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
+
+bool refuse(const char* why)
+{
+    g_refusal = why;
+    return false;
+}
+
+// A text item's stored size and font as the page can draw them.
+bool text_ok(const LOGFONTA& font, std::int32_t size)
+{
+    if (size < 1 || size > QUOTE_MAX_POINTS)
+        return refuse("a text asks for a size outside 1 to 1638 points");
+    if (font.lfWidth < 0 || font.lfWidth > QUOTE_MAX_POINTS)
+        return refuse("a text asks for a character width outside 0 to 1638");
+    return true;
+}
+
+void show_refusal()
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "ERROR(load_quote): The Quote Template is damaged: %s. The items from there on were not loaded.",
+                  g_refusal);
+    show_message(text);
+}
+
 bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
 {
     switch (item.type) {
@@ -145,6 +178,8 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
             t.text.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
         t.text.resize(std::strlen(t.text.c_str()));
         t.size = r.i32();
+        if (r.ok && !text_ok(t.font, t.size))
+            return false;
         item.data = std::move(t);
         break;
     }
@@ -153,6 +188,8 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
         t.font = r.logfont();
         t.variable = r.i32();
         t.size = r.i32();
+        if (r.ok && !text_ok(t.font, t.size))
+            return false;
         item.data = t;
         break;
     }
@@ -160,6 +197,8 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
         QUOTE_GRAPHIC g;
         r.chars(g.path.data(), QUOTE_FILE_CHARS, QUOTE_FILE_CHARS);
         g.scale = r.i32();
+        if (r.ok && (g.scale < 1 || g.scale > QUOTE_MAX_SCALE))
+            return refuse("a graphic asks for a scale outside 1 to 1000");
         item.data = g;
         break;
     }
@@ -170,6 +209,9 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
         v.distance = r.f64();
         v.show_grid = r.i32();
         v.show_panels = r.i32();
+        if (r.ok && !(std::isfinite(v.tilt) && std::isfinite(v.pan) && std::isfinite(v.distance) &&
+                      std::fabs(v.tilt) <= 360 && std::fabs(v.pan) <= 360 && v.distance > 0 && v.distance <= 100))
+            return refuse("a 3D view asks for a tilt, pan or zoom out of range");
         item.data = v;
         break;
     }
@@ -186,6 +228,8 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
         r.chars(f.name.data(), width, width);
         f.font = r.logfont();
         f.size = r.i32();
+        if (r.ok && !text_ok(f.font, f.size))
+            return false;
         item.data = f;
         break;
     }
@@ -207,6 +251,8 @@ bool read_quote_data(Reader& r, QUOTE_ITEM& item, bool nested)
         h.font = r.logfont();
         r.chars(h.name.data(), 20, 20);
         h.size = r.i32();
+        if (r.ok && !text_ok(h.font, h.size))
+            return false;
         item.data = h;
         break;
     }
@@ -437,10 +483,21 @@ int read_quote_items(const std::string& bytes, QUOTE_LIST& list, long& offset, i
         item.y2 = r.f64();
         if (!r.ok)
             return 0;
-        if (!read_quote_data(r, item, nested)) {
+        if (!nested)
+            g_refusal = nullptr;
+        // The second corner of a text or graphic follows from its content
+        // and may reach further than the anchor.
+        if (!(placement_ok(item.x1, QUOTE_MAX_INCHES) && placement_ok(item.y1, QUOTE_MAX_INCHES) &&
+              placement_ok(item.x2, QUOTE_MAX_EXTENT) && placement_ok(item.y2, QUOTE_MAX_EXTENT)))
+            refuse("an item lies off the page (a placement not a number or past 1000 inches)");
+        if (g_refusal || !read_quote_data(r, item, nested)) {
             // A multi object's items report through the multi object.
-            if (!nested)
-                show_load_damage();
+            if (!nested) {
+                if (g_refusal)
+                    show_refusal();
+                else
+                    show_load_damage();
+            }
             return 0;
         }
         list.push_back(std::move(item));

@@ -241,7 +241,13 @@ POINT quote_to_device(double x, double y, bool on_screen)
 {
     const QUOTE_PAGE_METRICS& m = metrics();
     double div = on_screen ? zoom() : 1;
-    return POINT{static_cast<LONG>(std::trunc(x * m.ppi_x / div)), static_cast<LONG>(std::trunc(y * m.ppi_y / div))};
+    // Loaded placements lie within the page's reach; a device value is
+    // still kept to what a pixel position can be.
+    auto device = [](double v) {
+        constexpr double kMost = 1 << 30;
+        return static_cast<LONG>(std::isfinite(v) ? std::trunc(std::clamp(v, -kMost, kMost)) : 0.0);
+    };
+    return POINT{device(x * m.ppi_x / div), device(y * m.ppi_y / div)};
 }
 
 RECT quote_item_rect(const QUOTE_ITEM& item, bool on_screen)

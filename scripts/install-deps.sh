@@ -33,6 +33,7 @@ PACKAGES=(
   fig2dev
   libwmf-bin
   libtiff-dev
+  libpoppler-private-dev
   libtiff-tools
   libnetpbm-dev
   zlib1g-dev

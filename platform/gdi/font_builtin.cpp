@@ -7,6 +7,7 @@
 // letters g j p q y , ; reach down into the descent.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/gdi/fonts.h"
 
@@ -31,15 +32,19 @@ public:
         if (name_.empty())
             name_ = "System";
         bold_ = m_.weight >= FW_SEMIBOLD;
-        for (int c = 0; c < 256; ++c)
-            make_glyph(static_cast<unsigned char>(c));
     }
     const FontMetrics& metrics() const override { return m_; }
-    const Glyph& glyph(unsigned char c) const override { return glyphs_[c]; }
+    // Each glyph is made when it is first asked for: a large face makes
+    // only the characters drawn in it.
+    const Glyph& glyph(unsigned char c) const override
+    {
+        std::call_once(made_[c], [this, c] { make_glyph(c); });
+        return glyphs_[c];
+    }
     std::string face_name() const override { return name_; }
 
 private:
-    void make_glyph(unsigned char c)
+    void make_glyph(unsigned char c) const
     {
         Glyph& g = glyphs_[c];
         g.advance = m_.ave_char_width;
@@ -67,7 +72,8 @@ private:
     FontMetrics m_;
     std::string name_;
     bool bold_ = false;
-    Glyph glyphs_[256];
+    mutable Glyph glyphs_[256];
+    mutable std::once_flag made_[256];
 };
 
 class BuiltinEngine : public FontEngine {

@@ -4,6 +4,7 @@
 // onto the surface through the escapement's rotation, so the pixels text
 // touches always lie within the (rotated) extent box.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -142,107 +143,147 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
     }
 }
 
-// The pixels of a turned text run relative to its origin (the point given
-// to ExtTextOutA): ink (kPenPixel) and the rest of its turned frame
-// (kGapPixel), as runs. A pixel belongs to the frame when its centre does:
-// the origin is a whole pixel, so the centres sit at the same places
-// relative to it wherever the run is drawn.
-struct TurnedRun {
-    std::shared_ptr<const FontFace> face;  // kept alive while the run is
-    std::vector<Span> spans;  // the ink's runs first, then the frame's
-    std::size_t ink = 0;      // how many of them are ink
+// Where a turned text's box lies on the surface: a pixel belongs to the
+// box cell that its centre falls in, turned back into the text's own
+// frame. The origin is a whole pixel, so the centres sit at the same
+// places relative to it wherever the run is drawn.
+struct TurnedFrame {
+    double cs = 1, sn = 0;
+    int ox = 0, oy = 0;
+
+    // The cell (column, row of the horizontal layout) of pixel (px, py).
+    void cell(long long px, long long py, long long& mx, long long& my) const
+    {
+        const double qx = static_cast<double>(px) + 0.5, qy = static_cast<double>(py) + 0.5;
+        const double a = qx * cs - qy * sn, b = qx * sn + qy * cs;
+        mx = floor_ll(a - ox);
+        my = floor_ll(b - oy);
+    }
+
+    // Calls each(py, px0, px1) with, for every pixel row the cells
+    // [c0, c1) x [r0, r1) can reach, the columns whose centres may fall in
+    // them (a pixel to spare each way); each is then tested with cell().
+    // Only pixel rows from row_lo to row_hi (exclusive) are looked at.
+    template <class Each>
+    void candidates(long long c0, long long c1, long long r0, long long r1, Each each,
+                    long long row_lo = LLONG_MIN, long long row_hi = LLONG_MAX) const
+    {
+        const double u0 = static_cast<double>(ox + c0), u1 = static_cast<double>(ox + c1);
+        const double v0 = static_cast<double>(oy + r0), v1 = static_cast<double>(oy + r1);
+        double miny = 1e300, maxy = -1e300;
+        for (double u : {u0, u1})
+            for (double v : {v0, v1}) {
+                const double py = -u * sn + v * cs;
+                miny = std::min(miny, py);
+                maxy = std::max(maxy, py);
+            }
+        const long long y0 = std::max(row_lo, static_cast<long long>(std::floor(miny)) - 1);
+        const long long y1 = std::min(row_hi, static_cast<long long>(std::ceil(maxy)) + 1);
+        for (long long py = y0; py < y1; ++py) {
+            // Where a = qx cs - qy sn and b = qx sn + qy cs both lie within
+            // the cells.
+            const double qy = static_cast<double>(py) + 0.5;
+            double qlo = -1e300, qhi = 1e300;
+            auto narrow = [&](double k, double c, double lo, double hi) {
+                if (std::fabs(k) < 1e-9) {
+                    if (c < lo || c > hi)
+                        qlo = 1, qhi = 0;
+                    return;
+                }
+                double u = (lo - c) / k, v = (hi - c) / k;
+                qlo = std::max(qlo, std::min(u, v));
+                qhi = std::min(qhi, std::max(u, v));
+            };
+            narrow(cs, -qy * sn, u0 - 1.0, u1 + 1.0);
+            narrow(sn, qy * cs, v0 - 1.0, v1 + 1.0);
+            if (qlo > qhi)
+                continue;
+            each(py, static_cast<long long>(std::floor(qlo - 0.5)) - 1, static_cast<long long>(std::ceil(qhi - 0.5)) + 2);
+        }
+    }
 };
 
-TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout& l, double cs, double sn, int ox,
-                          int oy)
+// The ink of a turned text run relative to its origin (the point given to
+// ExtTextOutA), as runs of pixels. The work follows the ink: each run of
+// ink cells of the horizontal layout is turned on its own.
+struct TurnedRun {
+    std::shared_ptr<const FontFace> face;  // kept alive while the run is
+    std::vector<Span> spans;
+};
+
+// within (relative to the origin), when given, keeps to the pixels inside it.
+TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout& l, const TurnedFrame& f,
+                          const RECT* within = nullptr)
 {
     TurnedRun run;
     const int w = l.width, h = l.height;
-    // The horizontal text mask: l.width x l.height, baseline at row l.ascent.
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(std::max(0, w) * std::max(0, h)), 0);
-    int pen_x = 0;
+    if (w <= 0 || h <= 0)
+        return run;
+    // The horizontal layout's ink, row by row (baseline at row l.ascent),
+    // cut to the layout's w x h cells.
+    std::vector<std::vector<std::pair<int, int>>> rows(static_cast<std::size_t>(h));
+    auto put = [&](long long my, long long a, long long b) {
+        a = std::max<long long>(a, 0);
+        b = std::min<long long>(b, w);
+        if (my >= 0 && my < h && a < b)
+            rows[static_cast<std::size_t>(my)].emplace_back(static_cast<int>(a), static_cast<int>(b));
+    };
+    long long pen_x = 0;
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        for (int gy = 0; gy < g.height; ++gy)
-            for (int gx = 0; gx < g.width; ++gx) {
-                if (!g.mask[static_cast<std::size_t>(gy * g.width + gx)])
-                    continue;
-                int mx = pen_x + g.left + gx, my = l.ascent + g.top + gy;
-                if (mx >= 0 && mx < w && my >= 0 && my < h)
-                    mask[static_cast<std::size_t>(my * w + mx)] = 1;
-            }
+        for (const GlyphRun& r : g.runs)
+            put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
         pen_x += l.advances[i];
     }
-    if (lf.lfUnderline || lf.lfStrikeOut) {
-        int row_u = std::min(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
-        for (int mx = 0; mx < w; ++mx) {
-            if (lf.lfUnderline && row_u >= 0)
-                mask[static_cast<std::size_t>(row_u * w + mx)] = 1;
-            if (lf.lfStrikeOut && row_s < h)
-                mask[static_cast<std::size_t>(row_s * w + mx)] = 1;
-        }
-    }
-
-    double corners[4][2] = {{static_cast<double>(ox), static_cast<double>(oy)},
-                            {static_cast<double>(ox + w), static_cast<double>(oy)},
-                            {static_cast<double>(ox), static_cast<double>(oy + h)},
-                            {static_cast<double>(ox + w), static_cast<double>(oy + h)}};
-    double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
-    for (auto& c : corners) {
-        double px = c[0] * cs + c[1] * sn, py = -c[0] * sn + c[1] * cs;
-        minx = std::min(minx, px);
-        maxx = std::max(maxx, px);
-        miny = std::min(miny, py);
-        maxy = std::max(maxy, py);
-    }
-    const long long x0 = static_cast<long long>(std::floor(minx)) - 1, x1 = static_cast<long long>(std::ceil(maxx)) + 1;
-    const long long y0 = static_cast<long long>(std::floor(miny)) - 1, y1 = static_cast<long long>(std::ceil(maxy)) + 1;
-    for (long long py = y0; py < y1; ++py) {
-        // The columns whose centres can fall inside the turned frame: where
-        // a = qx cs - qy sn and b = qx sn + qy cs both lie within it (with a
-        // pixel to spare); each pixel is then tested exactly.
-        const double qy = static_cast<double>(py) + 0.5;
-        double qlo = -1e300, qhi = 1e300;
-        auto narrow = [&](double k, double c, double lo, double hi) {
-            if (std::fabs(k) < 1e-9) {
-                if (c < lo || c > hi)
-                    qlo = 1, qhi = 0;
-                return;
-            }
-            double u = (lo - c) / k, v = (hi - c) / k;
-            qlo = std::max(qlo, std::min(u, v));
-            qhi = std::min(qhi, std::max(u, v));
-        };
-        narrow(cs, -qy * sn, ox - 1.0, static_cast<double>(ox) + w + 1.0);
-        narrow(sn, qy * cs, oy - 1.0, static_cast<double>(oy) + h + 1.0);
-        if (qlo > qhi)
+    if (lf.lfUnderline)
+        put(std::min(h - 1, l.ascent + 1), 0, w);
+    if (lf.lfStrikeOut)
+        put(std::max(0, l.ascent - l.ascent / 3), 0, w);
+    for (std::size_t my = 0; my < rows.size(); ++my) {
+        auto& row = rows[my];
+        if (row.empty())
             continue;
-        const long long row_x0 = std::max<long long>(x0, static_cast<long long>(std::floor(qlo - 0.5)) - 1);
-        const long long row_x1 = std::min<long long>(x1, static_cast<long long>(std::ceil(qhi - 0.5)) + 2);
-        for (long long px = row_x0; px < row_x1; ++px) {
-            double qx = static_cast<double>(px) + 0.5;
-            double a = qx * cs - qy * sn, b = qx * sn + qy * cs;
-            long long mx = floor_ll(a - ox), my = floor_ll(b - oy);
-            if (mx < 0 || mx >= w || my < 0 || my >= h)
-                continue;
-            const std::uint8_t v = mask[static_cast<std::size_t>(my * w + mx)] ? kPenPixel : kGapPixel;
-            if (!run.spans.empty() && run.spans.back().y == py && run.spans.back().x1 == px &&
-                run.spans.back().value == v)
-                ++run.spans.back().x1;
+        // Overlapping glyphs share cells: each cell once.
+        std::sort(row.begin(), row.end());
+        std::size_t kept = 0;
+        for (const auto& r : row) {
+            if (kept && r.first <= row[kept - 1].second)
+                row[kept - 1].second = std::max(row[kept - 1].second, r.second);
             else
-                run.spans.push_back(Span{static_cast<std::int32_t>(py), static_cast<std::int32_t>(px),
-                                         static_cast<std::int32_t>(px + 1), v});
+                row[kept++] = r;
+        }
+        row.resize(kept);
+        for (const auto& cells : row) {
+            const long long c0 = cells.first, c1 = cells.second;
+            f.candidates(c0, c1, static_cast<long long>(my), static_cast<long long>(my) + 1,
+                         [&](long long py, long long px0, long long px1) {
+                             if (within) {
+                                 if (py < within->top || py >= within->bottom)
+                                     return;
+                                 px0 = std::max<long long>(px0, within->left);
+                                 px1 = std::min<long long>(px1, within->right);
+                             }
+                             for (long long px = px0; px < px1; ++px) {
+                                 long long mx = 0, cy = 0;
+                                 f.cell(px, py, mx, cy);
+                                 if (cy != static_cast<long long>(my) || mx < c0 || mx >= c1)
+                                     continue;
+                                 if (!run.spans.empty() && run.spans.back().y == py && run.spans.back().x1 == px)
+                                     ++run.spans.back().x1;
+                                 else
+                                     run.spans.push_back(Span{static_cast<std::int32_t>(py), static_cast<std::int32_t>(px),
+                                                              static_cast<std::int32_t>(px + 1), kPenPixel});
+                             }
+                         },
+                         within ? within->top : LLONG_MIN, within ? within->bottom : LLONG_MAX);
         }
     }
-    auto frame = std::stable_partition(run.spans.begin(), run.spans.end(),
-                                       [](const Span& span) { return span.value == kPenPixel; });
-    run.ink = static_cast<std::size_t>(frame - run.spans.begin());
     return run;
 }
 
 // The turned runs drawn last, by face, text, advances, angle and alignment:
 // a plan's labels are drawn again at every redraw.
-const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, double cs, double sn, int ox, int oy)
+const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, const TurnedFrame& f)
 {
     static std::unordered_map<std::string, TurnedRun> kept;
     constexpr std::size_t kKept = 2048;
@@ -253,8 +294,8 @@ const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, double 
     const FontFace* face_id = &face;
     put(face_id);
     put(esc);
-    put(ox);
-    put(oy);
+    put(f.ox);
+    put(f.oy);
     put(font.lf.lfUnderline);
     put(font.lf.lfStrikeOut);
     for (int a : l.advances)
@@ -265,7 +306,7 @@ const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, double 
         return it->second;
     if (kept.size() >= kKept)
         kept.clear();
-    TurnedRun run = make_turned_run(face, font.lf, l, cs, sn, ox, oy);
+    TurnedRun run = make_turned_run(face, font.lf, l, f);
     run.face = font.face;
     return kept.emplace(key, std::move(run)).first->second;
 }
@@ -508,28 +549,66 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             dc->state.pos.x = x + w;
         return TRUE;
     }
-    // Turned text: the run's pixels, kept by what they depend on, laid
-    // onto the surface at the text's origin and cut to the clip.
-    const TurnedRun& run = turned_run(font, l, esc, cs, sn, ox, oy);
+    // Turned text: the ink's pixels, kept by what they depend on, laid
+    // onto the surface at the text's origin and cut to the clip; an opaque
+    // background first fills the turned box within the clip.
+    const TurnedFrame frame{cs, sn, ox, oy};
     long long x0 = clip.left, x1 = clip.right, y0 = clip.top, y1 = clip.bottom;
-    std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
-    std::uint32_t bg = device_pixel(*dc, dc->state.bk_colour);
-    bool opaque = dc->state.bk_mode == OPAQUE;
     Surface& surface = *dc->draw_surface();
     const long long ox_px = static_cast<long long>(x) + dc->origin.x, oy_px = static_cast<long long>(y) + dc->origin.y;
-    const std::size_t drawn = opaque ? run.spans.size() : run.ink;
-    for (std::size_t i = 0; i < drawn; ++i) {
-        const Span& span = run.spans[i];
-        const long long py = oy_px + span.y;
-        if (py < y0 || py >= y1)
-            continue;
-        const long long a = std::max(x0, ox_px + span.x0), b = std::min(x1, ox_px + span.x1);
-        if (a >= b)
-            continue;
-        std::uint32_t* row = surface.pixels.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(surface.width);
-        const std::uint32_t p = span.value == kPenPixel ? fg : bg;
-        visible_runs(*dc, py, a, b, [&](long long c, long long d) { std::fill(row + c, row + d, p); });
+    // Labels are kept whole; a text larger than any label is worked out
+    // only where it meets the clip, each time.
+    constexpr long long kKeptCells = 1 << 20;
+    TurnedRun clipped;
+    if (static_cast<long long>(w) * h > kKeptCells && x0 < x1 && y0 < y1) {
+        auto rel = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+        const RECT within{rel(x0 - ox_px), rel(y0 - oy_px), rel(x1 - ox_px), rel(y1 - oy_px)};
+        clipped = make_turned_run(font.resolve(), font.lf, l, frame, &within);
     }
+    const TurnedRun& run = static_cast<long long>(w) * h > kKeptCells ? clipped : turned_run(font, l, esc, frame);
+    auto fill = [&](long long py, long long a, long long b, std::uint32_t p) {
+        if (py < y0 || py >= y1)
+            return;
+        a = std::max(x0, a);
+        b = std::min(x1, b);
+        if (a >= b)
+            return;
+        std::uint32_t* row = surface.pixels.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(surface.width);
+        visible_runs(*dc, py, a, b, [&](long long c, long long d) { std::fill(row + c, row + d, p); });
+    };
+    if (dc->state.bk_mode == OPAQUE && w > 0 && h > 0) {
+        const std::uint32_t bg = device_pixel(*dc, dc->state.bk_colour);
+        frame.candidates(
+            0, w, 0, h,
+            [&](long long py, long long px0, long long px1) {
+            // Rows and columns relative to the origin, cut to the clip.
+            if (py + oy_px < y0 || py + oy_px >= y1)
+                return;
+            px0 = std::max(px0, x0 - ox_px);
+            px1 = std::min(px1, x1 - ox_px);
+            long long start = 0;
+            bool inside = false;
+            for (long long px = px0; px <= px1; ++px) {
+                long long mx = 0, my = 0;
+                bool in = false;
+                if (px < px1) {
+                    frame.cell(px, py, mx, my);
+                    in = mx >= 0 && mx < w && my >= 0 && my < h;
+                }
+                if (in && !inside) {
+                    start = px;
+                    inside = true;
+                } else if (!in && inside) {
+                    fill(oy_px + py, ox_px + start, ox_px + px, bg);
+                    inside = false;
+                }
+            }
+            },
+            y0 - oy_px, y1 - oy_px);
+    }
+    const std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
+    for (const Span& span : run.spans)
+        fill(oy_px + span.y, ox_px + span.x0, ox_px + span.x1, fg);
     if (align & TA_UPDATECP) {
         dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
         dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));

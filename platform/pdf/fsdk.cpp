@@ -1,7 +1,11 @@
 #include "platform/pdf/fsdk.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +15,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+#include <splash/SplashBitmap.h>
+#include <Error.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -27,10 +44,12 @@ struct FSCRT_FileRec {
 struct FSPDF_DocRec {
     std::unique_ptr<poppler::document> doc;
     std::unique_ptr<FSCRT_FileRec> file;
+    std::string password;
 };
 
 struct FSPDF_PageRec {
     FSPDF_DocRec* doc = nullptr;
+    int index = 0;
     std::unique_ptr<poppler::page> page;
     double width = 0, height = 0;  // points, as shown
     bool parsed = false;
@@ -38,6 +57,7 @@ struct FSPDF_PageRec {
 
 struct FSCRT_BitmapRec {
     int width = 0, height = 0, pitch = 0;
+    int format = FSCRT_BITMAPFORMAT_32BPP_BGRx;
     std::unique_ptr<std::uint8_t[]> own;  // left unset: the caller fills it
     std::uint8_t* data = nullptr;
 };
@@ -52,12 +72,47 @@ struct FSPDF_RenderContextRec {
     FS_DWORD flags = 0;
 };
 
+// A page is drawn by a child process of its own, which sends the pixels
+// of the part asked for down a pipe, red-green-blue rows top-down: a page
+// that asks for more memory or time than a page may take ends with its
+// process, and the program goes on.
+struct PdfDrawing {
+    pid_t child = -1;
+    int fd = -1;
+    long long x0 = 0, y0 = 0, cols = 0, rows = 0;  // the device part drawn
+    long long row = 0;                               // rows delivered so far
+    std::vector<std::uint8_t> pending;               // bytes of a row begun
+    PdfDrawing() = default;
+    PdfDrawing(const PdfDrawing&) = delete;
+    PdfDrawing& operator=(const PdfDrawing&) = delete;
+    ~PdfDrawing() { stop(); }
+    // Ends the child, whatever it was doing; its exit status (-1 when
+    // there was none).
+    int stop(bool kill_it = true)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        int status = -1;
+        if (child > 0) {
+            if (kill_it)
+                kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        child = -1;
+        return status;
+    }
+};
+
 struct FSCRT_ProgressRec {
     bool render = false;
     FSPDF_PageRec* page = nullptr;
     FSCRT_RendererRec* renderer = nullptr;
     FSPDF_RenderContextRec context;
     bool done = false;
+    FS_RESULT failed = FSCRT_ERRCODE_SUCCESS;
+    std::unique_ptr<PdfDrawing> drawing;
 };
 
 namespace {
@@ -139,46 +194,277 @@ FS_RESULT check_header(const std::string& path)
     return FSCRT_ERRCODE_FORMAT;
 }
 
-// Draws the page part that falls inside target (device pixels) through the
-// context's matrix; the rows come to `put` as blue-green-red-alpha bytes.
-template <class Put>
-FS_RESULT render_into(const FSPDF_PageRec& page, const FSPDF_RenderContextRec& ctx, RECT target, Put put)
+// ---- The drawing child ----------------------------------------------------------------
+
+// What a drawing child's exit code says.
+enum : int {
+    kChildDrawn = 0,
+    kChildUnreadable = 10,  // the document or page could not be read
+    kChildLocked = 11,      // the password does not open it
+    kChildUndecrypted = 12, // its content does not decrypt to a page
+};
+
+// The most address space a drawing child may add to what it starts with,
+// past the pixels it draws (kept out under the address sanitizer, which
+// reserves far more than it uses).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
+std::atomic<long long> g_child_memory{1024LL << 20};
+std::atomic<long long> g_page_pixels{150'000'000LL};
+
+int g_child_errors = 0;  // errors poppler reported in the child
+
+void count_child_error(ErrorCategory category, Goffset, const char*)
 {
-    const FSCRT_MATRIX& m = ctx.matrix;
+    if (category == errSyntaxError || category == errSyntaxWarning)
+        ++g_child_errors;
+}
+
+bool write_all(int fd, const std::uint8_t* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// In the child: draws the part of the page and writes its rows; never
+// returns.
+[[noreturn]] void draw_in_child(int fd, const std::string& path, const std::string& password, int index, double xres,
+                                double yres, int x, int y, int w, int h, bool aa)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (kLimitAddressSpace) {
+        // What the process already maps, plus the pixels and the allowance.
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                             static_cast<rlim_t>(w) * static_cast<rlim_t>(h) * 4 +
+                             static_cast<rlim_t>(g_child_memory.load());
+        const rlimit as{limit, limit};
+        setrlimit(RLIMIT_AS, &as);
+    }
+    setErrorCallback(count_child_error);
+    if (!globalParams)
+        globalParams = std::make_unique<GlobalParams>();
+    std::optional<GooString> pw;
+    if (!password.empty())
+        pw = GooString(password);
+    PDFDoc doc(std::make_unique<GooString>(path), pw, pw);
+    if (!doc.isOk())
+        _exit(doc.getErrorCode() == errEncrypted ? kChildLocked : kChildUnreadable);
+    if (index < 0 || index >= doc.getNumPages())
+        _exit(kChildUnreadable);
+    SplashColor paper{255, 255, 255};
+    SplashOutputDev out(splashModeRGB8, 4, false, paper);
+    out.setFontAntialias(aa);
+    out.setVectorAntialias(aa);
+    out.setFreeTypeHinting(false, false);
+    out.startDoc(&doc);
+    const int before = g_child_errors;
+    doc.displayPageSlice(&out, index + 1, xres, yres, 0, false, true, false, x, y, w, h);
+    SplashBitmap* bitmap = out.getBitmap();
+    if (!bitmap || bitmap->getWidth() < w || bitmap->getHeight() < h)
+        _exit(kChildUnreadable);
+    // Content that decrypts to nothing but errors is not a page.
+    if (doc.isEncrypted() && g_child_errors - before >= 1) {
+        bool blank = true;
+        for (int row = 0; row < h && blank; ++row) {
+            const SplashColorPtr p = bitmap->getDataPtr() + static_cast<std::size_t>(row) * bitmap->getRowSize();
+            for (int i = 0; i < w * 3 && blank; ++i)
+                blank = p[i] == 255;
+        }
+        if (blank)
+            _exit(kChildUndecrypted);
+    }
+    for (int row = 0; row < h; ++row)
+        if (!write_all(fd, bitmap->getDataPtr() + static_cast<std::size_t>(row) * bitmap->getRowSize(),
+                       static_cast<std::size_t>(w) * 3))
+            _exit(kChildUnreadable);
+    _exit(kChildDrawn);
+}
+
+// Where the device rows of a drawing go: the renderer's bitmap or device
+// context. rgb holds n rows of cols pixels, red-green-blue.
+void deliver(FSCRT_RendererRec& r, const PdfDrawing& d, long long first, long long n, const std::uint8_t* rgb)
+{
+    const std::size_t in_row = static_cast<std::size_t>(d.cols) * 3;
+    if (r.bitmap) {
+        FSCRT_BitmapRec& b = *r.bitmap;
+        for (long long k = 0; k < n; ++k) {
+            const std::uint8_t* s = rgb + static_cast<std::size_t>(k) * in_row;
+            std::uint8_t* dst = b.data + static_cast<std::size_t>(d.y0 + first + k) * b.pitch;
+            if (b.format == FSCRT_BITMAPFORMAT_24BPP_RGB) {
+                std::memcpy(dst + d.x0 * 3, s, in_row);
+                continue;
+            }
+            dst += d.x0 * 4;
+            for (long long c = 0; c < d.cols; ++c) {
+                dst[c * 4] = s[c * 3 + 2];
+                dst[c * 4 + 1] = s[c * 3 + 1];
+                dst[c * 4 + 2] = s[c * 3];
+                dst[c * 4 + 3] = 0;
+            }
+        }
+        return;
+    }
+    std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(d.cols * n) * 4);
+    for (long long i = 0; i < d.cols * n; ++i) {
+        bgrx[static_cast<std::size_t>(i) * 4] = rgb[i * 3 + 2];
+        bgrx[static_cast<std::size_t>(i) * 4 + 1] = rgb[i * 3 + 1];
+        bgrx[static_cast<std::size_t>(i) * 4 + 2] = rgb[i * 3];
+        bgrx[static_cast<std::size_t>(i) * 4 + 3] = 0;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = static_cast<LONG>(d.cols);
+    info.bmiHeader.biHeight = -static_cast<LONG>(n);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(r.dc, static_cast<int>(d.x0), static_cast<int>(d.y0 + first), static_cast<DWORD>(d.cols),
+                      static_cast<DWORD>(n), 0, 0, 0, static_cast<UINT>(n), bgrx.data(), &info, DIB_RGB_COLORS);
+}
+
+// Starts the child that draws the part of the page inside target (device
+// pixels) through the context's matrix; FINISHED at once when nothing of
+// the page falls inside it.
+FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
+{
+    const FSPDF_PageRec& page = *p.page;
+    const FSCRT_MATRIX& m = p.context.matrix;
     if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d < 0))
         return FSCRT_ERRCODE_PARAM;
     const double sx = m.a, sy = -static_cast<double>(m.d);
     // The page's top-left corner and size on the device.
-    const long long left = std::llround(m.e);
-    const long long top = std::llround(static_cast<double>(m.f) + m.d * page.height);
-    const long long w = std::llround(page.width * sx), h = std::llround(page.height * sy);
+    const double left_d = m.e, top_d = static_cast<double>(m.f) + m.d * page.height;
+    const double w_d = page.width * sx, h_d = page.height * sy;
+    if (!(std::fabs(left_d) < 1e9 && std::fabs(top_d) < 1e9 && w_d < 1e9 && h_d < 1e9))
+        return FSCRT_ERRCODE_OUTOFMEMORY;
+    const long long left = std::llround(left_d), top = std::llround(top_d);
+    const long long w = std::llround(w_d), h = std::llround(h_d);
     const long long x0 = std::max<long long>(left, target.left), x1 = std::min<long long>(left + w, target.right);
     const long long y0 = std::max<long long>(top, target.top), y1 = std::min<long long>(top + h, target.bottom);
     if (x0 >= x1 || y0 >= y1)
         return FSCRT_ERRCODE_FINISHED;
-    if ((x1 - x0) * (y1 - y0) > (1LL << 30))
+    if ((x1 - x0) * (y1 - y0) > g_page_pixels.load())
         return FSCRT_ERRCODE_OUTOFMEMORY;
-    poppler::page_renderer renderer;
-    renderer.set_image_format(poppler::image::format_argb32);
-    renderer.set_paper_color(0xFFFFFFFFu);
-    const bool aa = (ctx.flags & FSPDF_RENDERCONTEXTFLAG_ANTIALIAS) != 0;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, aa);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, aa);
-    renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
-    poppler::image img;
-    try {
-        img = renderer.render_page(page.page.get(), sx * 72.0, sy * 72.0, static_cast<int>(x0 - left),
-                                   static_cast<int>(y0 - top), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
-    } catch (const std::bad_alloc&) {
+    auto d = std::make_unique<PdfDrawing>();
+    d->x0 = x0;
+    d->y0 = y0;
+    d->cols = x1 - x0;
+    d->rows = y1 - y0;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return FSCRT_ERRCODE_ERROR;
+    const std::string path = page.doc->file->path, password = page.doc->password;
+    const bool aa = (p.context.flags & FSPDF_RENDERCONTEXTFLAG_ANTIALIAS) != 0;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
         return FSCRT_ERRCODE_OUTOFMEMORY;
     }
-    if (!img.is_valid())
-        return FSCRT_ERRCODE_ERROR;
-    const int rows = std::min<int>(img.height(), static_cast<int>(y1 - y0));
-    const int cols = std::min<int>(img.width(), static_cast<int>(x1 - x0));
-    put(static_cast<int>(x0), static_cast<int>(y0), cols, rows, reinterpret_cast<const std::uint8_t*>(img.const_data()),
-        img.bytes_per_row());
-    return FSCRT_ERRCODE_FINISHED;
+    if (child == 0) {
+        close(fds[0]);
+        draw_in_child(fds[1], path, password, page.index, sx * 72.0, sy * 72.0, static_cast<int>(x0 - left),
+                      static_cast<int>(y0 - top), static_cast<int>(d->cols), static_cast<int>(d->rows), aa);
+    }
+    close(fds[1]);
+    d->child = child;
+    d->fd = fds[0];
+    p.drawing = std::move(d);
+    return FSCRT_ERRCODE_TOBECONTINUED;
+}
+
+// Takes what the child has sent within a short wait: TOBECONTINUED while
+// it draws, FINISHED when every row came and it ended well, else the
+// failure its end says.
+FS_RESULT continue_drawing(FSCRT_ProgressRec& p)
+{
+    PdfDrawing& d = *p.drawing;
+    const std::size_t in_row = static_cast<std::size_t>(d.cols) * 3;
+    constexpr std::size_t kChunk = 1 << 20;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    std::vector<std::uint8_t> chunk;
+    bool ended = false;
+    while (!ended && d.row < d.rows) {
+        const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd pfd{d.fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(0, left_ms.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        // Whole rows where they can be had; a row begun waits in pending.
+        chunk.resize(std::max(kChunk, in_row));
+        const ssize_t got = read(d.fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        const std::uint8_t* s = chunk.data();
+        std::size_t n = static_cast<std::size_t>(got);
+        if (!d.pending.empty()) {
+            const std::size_t take = std::min(n, in_row - d.pending.size());
+            d.pending.insert(d.pending.end(), s, s + take);
+            s += take;
+            n -= take;
+            if (d.pending.size() == in_row) {
+                deliver(*p.renderer, d, d.row, 1, d.pending.data());
+                ++d.row;
+                d.pending.clear();
+            }
+        }
+        const long long whole = std::min<long long>(static_cast<long long>(n / in_row), d.rows - d.row);
+        if (whole > 0) {
+            deliver(*p.renderer, d, d.row, whole, s);
+            d.row += whole;
+            s += static_cast<std::size_t>(whole) * in_row;
+            n -= static_cast<std::size_t>(whole) * in_row;
+        }
+        if (d.row < d.rows)
+            d.pending.insert(d.pending.end(), s, s + n);
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    if (!ended && d.row < d.rows)
+        return FSCRT_ERRCODE_TOBECONTINUED;
+    const int status = d.stop(false);
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+        case kChildDrawn: return d.row == d.rows ? FSCRT_ERRCODE_FINISHED : FSCRT_ERRCODE_FORMAT;
+        case kChildLocked: return FSCRT_ERRCODE_PASSWORD;
+        case kChildUndecrypted: return FSCRT_ERRCODE_UNDECRYPTABLE;
+        default: return FSCRT_ERRCODE_FORMAT;
+        }
+    }
+    // Ended by a signal: poppler gives up with an abort when memory runs
+    // out, and the address space limit is what makes it run out.
+    return FSCRT_ERRCODE_OUTOFMEMORY;
 }
 
 FS_RESULT render(FSCRT_ProgressRec& p)
@@ -187,35 +473,17 @@ FS_RESULT render(FSCRT_ProgressRec& p)
     if (!alive(l.pages, p.page) || !alive(l.renderers, p.renderer))
         return FSCRT_ERRCODE_PARAM;
     FSCRT_RendererRec& r = *p.renderer;
-    if (r.bitmap) {
-        if (!alive(l.bitmaps, r.bitmap))
-            return FSCRT_ERRCODE_PARAM;
-        FSCRT_BitmapRec& b = *r.bitmap;
-        return render_into(*p.page, p.context, RECT{0, 0, b.width, b.height},
-                           [&](int x, int y, int cols, int rows, const std::uint8_t* src, int stride) {
-                               for (int row = 0; row < rows; ++row) {
-                                   std::uint8_t* d = b.data + static_cast<std::size_t>(y + row) * b.pitch + x * 4;
-                                   const std::uint8_t* s = src + static_cast<std::size_t>(row) * stride;
-                                   std::memcpy(d, s, static_cast<std::size_t>(cols) * 4);
-                                   for (int c = 0; c < cols; ++c)
-                                       d[c * 4 + 3] = 0;
-                               }
-                           });
-    }
-    RECT clip{};
-    if (GetClipBox(r.dc, &clip) == 0 /* ERROR */)
+    if (r.bitmap && !alive(l.bitmaps, r.bitmap))
         return FSCRT_ERRCODE_PARAM;
-    return render_into(*p.page, p.context, clip, [&](int x, int y, int cols, int rows, const std::uint8_t* src, int stride) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = stride / 4;
-        info.bmiHeader.biHeight = -rows;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(r.dc, x, y, static_cast<DWORD>(cols), static_cast<DWORD>(rows), 0, 0, 0,
-                          static_cast<UINT>(rows), src, &info, DIB_RGB_COLORS);
-    });
+    if (!p.drawing) {
+        RECT target{};
+        if (r.bitmap)
+            target = RECT{0, 0, r.bitmap->width, r.bitmap->height};
+        else if (GetClipBox(r.dc, &target) == 0 /* ERROR */)
+            return FSCRT_ERRCODE_PARAM;
+        return start_drawing(p, target);
+    }
+    return continue_drawing(p);
 }
 
 void close_document(Library& l, FSPDF_DocRec* doc)
@@ -309,6 +577,7 @@ FS_RESULT FSPDF_Doc_StartLoad(FSCRT_FILE file, const FSCRT_BSTR* password, FSCRT
     auto rec = std::make_unique<FSPDF_DocRec>();
     rec->doc = std::move(doc);
     rec->file = std::move(owned);
+    rec->password = pw;
     *document = add(l.docs, std::move(rec));
     return FSCRT_ERRCODE_SUCCESS;
 }
@@ -335,6 +604,7 @@ FS_RESULT FSPDF_Doc_GetPage(FSCRT_DOCUMENT document, FS_INT32 index, FSCRT_PAGE*
         return FSCRT_ERRCODE_NOTFOUND;
     auto rec = std::make_unique<FSPDF_PageRec>();
     rec->doc = document;
+    rec->index = index;
     rec->page.reset(document->doc->create_page(index));
     if (!rec->page)
         return FSCRT_ERRCODE_FORMAT;
@@ -417,11 +687,15 @@ FS_RESULT FSCRT_Progress_Continue(FSCRT_PROGRESS progress, FSCRT_PAUSEHANDLER* p
         return FSCRT_ERRCODE_PARAM;
     if (progress->done)
         return FSCRT_ERRCODE_FINISHED;
+    if (progress->failed != FSCRT_ERRCODE_SUCCESS)
+        return progress->failed;
     if (pause && pause->need_to_pause_now && pause->need_to_pause_now(pause))
         return FSCRT_ERRCODE_PAUSED;
     const FS_RESULT r = render(*progress);
     if (r == FSCRT_ERRCODE_FINISHED)
         progress->done = true;
+    else if (r < 0)
+        progress->failed = r;
     return r;
 }
 
@@ -434,11 +708,14 @@ FS_RESULT FSCRT_Bitmap_Create(FS_INT32 width, FS_INT32 height, FS_INT32 format, 
 {
     if (bitmap)
         *bitmap = nullptr;
-    if (!bitmap || width <= 0 || height <= 0 || format != FSCRT_BITMAPFORMAT_32BPP_BGRx)
+    if (!bitmap || width <= 0 || height <= 0 ||
+        (format != FSCRT_BITMAPFORMAT_32BPP_BGRx && format != FSCRT_BITMAPFORMAT_24BPP_RGB))
         return FSCRT_ERRCODE_PARAM;
-    if (buffer && pitch < width * 4LL)
+    const int pixel = format == FSCRT_BITMAPFORMAT_24BPP_RGB ? 3 : 4;
+    if (buffer && pitch < width * static_cast<long long>(pixel))
         return FSCRT_ERRCODE_PARAM;
-    const unsigned long long bytes = 4ULL * static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
+    const unsigned long long bytes =
+        static_cast<unsigned long long>(pixel) * static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height);
     if (!buffer && bytes > (1ULL << 32))
         return FSCRT_ERRCODE_OUTOFMEMORY;
     Library& l = lib();
@@ -446,6 +723,7 @@ FS_RESULT FSCRT_Bitmap_Create(FS_INT32 width, FS_INT32 height, FS_INT32 format, 
     auto rec = std::make_unique<FSCRT_BitmapRec>();
     rec->width = width;
     rec->height = height;
+    rec->format = format;
     if (buffer) {
         rec->pitch = pitch;
         rec->data = static_cast<std::uint8_t*>(buffer);
@@ -453,7 +731,7 @@ FS_RESULT FSCRT_Bitmap_Create(FS_INT32 width, FS_INT32 height, FS_INT32 format, 
         rec->own.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
         if (!rec->own)
             return FSCRT_ERRCODE_OUTOFMEMORY;
-        rec->pitch = width * 4;
+        rec->pitch = width * pixel;
         rec->data = rec->own.get();
     }
     *bitmap = add(l.bitmaps, std::move(rec));
@@ -473,12 +751,19 @@ FS_RESULT FSCRT_Bitmap_FillRect(FSCRT_BITMAP bitmap, FS_ARGB colour, const FSCRT
         r.right = std::min(rect->right, bitmap->width);
         r.bottom = std::min(rect->bottom, bitmap->height);
     }
-    const std::uint8_t px[4] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                                static_cast<std::uint8_t>(colour >> 16), 0};
+    const std::uint8_t blue = static_cast<std::uint8_t>(colour), green = static_cast<std::uint8_t>(colour >> 8),
+                       red = static_cast<std::uint8_t>(colour >> 16);
+    const bool rgb = bitmap->format == FSCRT_BITMAPFORMAT_24BPP_RGB;
+    const std::uint8_t px[4] = {rgb ? red : blue, green, rgb ? blue : red, 0};
+    const int n = rgb ? 3 : 4;
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint8_t* row = bitmap->data + static_cast<std::size_t>(y) * bitmap->pitch;
+        if (rgb && blue == green && green == red) {
+            std::memset(row + r.left * 3, blue, static_cast<std::size_t>(r.right - r.left) * 3);
+            continue;
+        }
         for (int x = r.left; x < r.right; ++x)
-            std::memcpy(row + x * 4, px, 4);
+            std::memcpy(row + x * n, px, static_cast<std::size_t>(n));
     }
     return FSCRT_ERRCODE_SUCCESS;
 }
@@ -610,6 +895,12 @@ FS_RESULT FSCRT_Library_DestroyMgr()
 }
 
 namespace pdfsdk {
+void set_drawing_limits(long long page_pixels, long long memory_bytes)
+{
+    g_page_pixels = page_pixels;
+    g_child_memory = memory_bytes;
+}
+
 int live_handles()
 {
     Library& l = lib();

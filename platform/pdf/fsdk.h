@@ -2,8 +2,9 @@
 // The PDF library: documents opened, pages measured and rasterised through
 // opaque handles, in the calling convention the plan image uses (results
 // 0 for success, negative codes for failures, progress statuses 1 to 3).
-// Behind it stands poppler (libpoppler-cpp), rendering anti-aliased the way
-// pdftoppm renders.
+// Behind it stands poppler: its C++ interface reads documents and pages,
+// and its core draws each page in a process of its own (see
+// pdfsdk::set_drawing_limits), anti-aliased the way pdftoppm renders.
 //
 // Handles are plain pointers the library owns: each is released by its own
 // call (a document by FSPDF_Doc_Close, which also releases its pages and
@@ -36,9 +37,12 @@ inline constexpr FS_RESULT FSCRT_ERRCODE_OUTOFMEMORY = -6;
 inline constexpr FS_RESULT FSCRT_ERRCODE_NOTFOUND = -7;      // page index outside the document
 inline constexpr FS_RESULT FSCRT_ERRCODE_NOTPARSED = -8;     // a page rendered before its parse finished
 inline constexpr FS_RESULT FSCRT_ERRCODE_FINALIZED = -9;     // the module was finalised
+inline constexpr FS_RESULT FSCRT_ERRCODE_UNDECRYPTABLE = -10; // opened, but its content does not decrypt
 
-// Bitmap formats: 3 is 4 bytes a pixel, blue, green, red, unused; rows
-// top-down. No other format is made.
+// Bitmap formats, rows top-down: 3 is 4 bytes a pixel, blue, green, red,
+// unused; 1 is 3 bytes a pixel, red, green, blue (a picture kept as it is
+// drawn, without a second copy).
+inline constexpr FS_INT32 FSCRT_BITMAPFORMAT_24BPP_RGB = 1;
 inline constexpr FS_INT32 FSCRT_BITMAPFORMAT_32BPP_BGRx = 3;
 
 // Render flags: 1 anti-aliases lines, fills and text.
@@ -147,6 +151,14 @@ FS_RESULT FSCRT_PDFModule_Finalize();
 FS_RESULT FSCRT_Library_DestroyMgr();
 
 namespace pdfsdk {
+// Each page is drawn by a process of its own, which the progress's
+// Continue waits for a short while (about 50 ms) at a time; releasing the
+// progress ends it at once. A drawing of more than page_pixels device
+// pixels is refused (FSCRT_ERRCODE_OUTOFMEMORY), and one whose process
+// needs more than memory_bytes of address space beyond its pixels ends
+// with that result too. Defaults: 150 million pixels, 1 GB.
+void set_drawing_limits(long long page_pixels, long long memory_bytes);
+
 // Handles alive (files, documents, pages, progresses, bitmaps, renderers,
 // render contexts): what the tests look at for leaks.
 int live_handles();

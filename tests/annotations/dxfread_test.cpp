@@ -307,3 +307,84 @@ TEST(DxfGeometry, ExtentsPlacementAndSnapPoints)
 }
 
 }  // namespace
+
+// Drawings that give the underlay little or nothing say so: what was left
+// out by kind, a binary DXF, an empty file, a file cut off before its end.
+TEST(DxfReadNotes, WhatWasLeftOutIsTold)
+{
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    TempDir dir;
+    write_file(dir.file("write.py"), R"PY(
+import sys, ezdxf
+out = sys.argv[1]
+def doc_with(fill, name, fmt='asc'):
+    doc = ezdxf.new('R2000')
+    fill(doc, doc.modelspace())
+    doc.saveas('%s/%s' % (out, name), fmt=fmt)
+def blocks(doc, msp):
+    b = doc.blocks.new('DOOR')
+    b.add_line((0, 0), (1, 0))
+    msp.add_blockref('DOOR', (5, 5))
+    msp.add_blockref('DOOR', (9, 5))
+def curves(doc, msp):
+    msp.add_line((0, 0), (5, 0))
+    msp.add_ellipse((0, 0), major_axis=(4, 0), ratio=0.5)
+    msp.add_spline([(0, 0), (1, 2), (3, 1), (4, 4)])
+    msp.add_mtext('Roof notes')
+def solid(doc, msp):
+    msp.add_3dface([(0, 0, 0), (1, 0, 1), (1, 1, 2)])
+doc_with(blocks, 'BLOCKS.DXF')
+doc_with(curves, 'CURVES.DXF')
+doc_with(solid, 'SOLID.DXF')
+doc_with(lambda d, m: None, 'EMPTY.DXF')
+doc_with(curves, 'BINARY.DXF', fmt='bin')
+)PY");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + dir.file("write.py") + "' '" + dir.path().string() + "'").c_str()), 0);
+    write_file(dir.file("ZERO.DXF"), "");
+    // The curves' file cut off inside its entities, after the line.
+    const std::string whole = read_file(dir.file("CURVES.DXF"));
+    const std::size_t ellipse = whole.find("ELLIPSE");
+    ASSERT_NE(ellipse, std::string::npos);
+    write_file(dir.file("CUT.DXF"), whole.substr(0, ellipse + 40));
+    set_plan_scale(0.125);
+    struct Case {
+        const char* file;
+        int entities;
+        std::string message;  // empty: nothing to tell
+    };
+    const std::string left_out = " not drawn, being of kinds the underlay does not show (";
+    const std::string nothing = " Nothing in it can be shown: the underlay is empty.";
+    const std::string blocks_note = "; block references (INSERT) are not expanded.";
+    const Case cases[] = {
+        {"BLOCKS.DXF", 0, "WARNING(readin_dxffile): BLOCKS.DXF: 2 entities were" + left_out + "2 INSERT)" + blocks_note + nothing},
+        {"CURVES.DXF", 1,
+         "WARNING(readin_dxffile): CURVES.DXF: 3 entities were" + left_out + "1 ELLIPSE, 1 MTEXT, 1 SPLINE)."},
+        {"SOLID.DXF", 0, "WARNING(readin_dxffile): SOLID.DXF: 1 entity was" + left_out + "1 3DFACE)." + nothing},
+        {"EMPTY.DXF", 0, "WARNING(readin_dxffile): EMPTY.DXF:" + nothing},
+        {"BINARY.DXF", 0,
+         "ERROR(readin_dxffile): BINARY.DXF is a binary DXF file, which is not read. Save the drawing as an ASCII "
+         "DXF file and import that."},
+        {"ZERO.DXF", 0, "ERROR(readin_dxffile): ZERO.DXF is empty: it holds no drawing."},
+        {"CUT.DXF", 1,
+         "WARNING(readin_dxffile): CUT.DXF: The file ends before its end marker (EOF): it may have been cut off, "
+         "and only what came before the cut was read. 1 entity was" + left_out + "1 ELLIPSE)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DXF_IMAGE image;
+        DXF_READ_NOTES notes;
+        int warning = 0;
+        ASSERT_EQ(read_dxf(dir.file(c.file), image, 12.0, 0, 0, warning, &notes), 1);
+        EXPECT_EQ(static_cast<int>(image.entities.size()), c.entities);
+        EXPECT_EQ(notes.entities, c.entities);
+        EXPECT_EQ(dxf_read_message(dir.file(c.file), notes), c.message);
+    }
+    // A whole drawing of lines alone has nothing to tell.
+    DXF_IMAGE image;
+    DXF_READ_NOTES notes;
+    int warning = 0;
+    write_file(dir.file("LINES.DXF"), "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
+    ASSERT_EQ(read_dxf(dir.file("LINES.DXF"), image, 12.0, 0, 0, warning, &notes), 1);
+    EXPECT_EQ(dxf_read_message(dir.file("LINES.DXF"), notes), "");
+}

@@ -3,11 +3,18 @@
 // image-type combos; the PDF library's handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "annotations/planimg.h"
 #include "annotations/planimg_lib.h"
@@ -42,6 +49,19 @@ std::string make_pdf(const TempDir& dir, const std::string& name, double w, doub
     out.close();
     EXPECT_TRUE(run("ps2pdf -dDEVICEWIDTHPOINTS=" + std::to_string(static_cast<int>(w)) + " -dDEVICEHEIGHTPOINTS=" +
                     std::to_string(static_cast<int>(h)) + " " + q(ps) + " " + q(pdf)));
+    return pdf;
+}
+
+// A PDF written byte by byte (tests/annotations/pdf_kinds.py): "bomb" a
+// letter page whose image is a JBIG2 page of 100,000 x 100,000 pixels,
+// "locked" one whose password is not empty, "undecryptable" one that
+// opens without a password but whose content does not decrypt, "readable"
+// the same page encrypted as it should be, "damaged" no PDF past its
+// first line.
+std::string make_pdf_kind(const TempDir& dir, const std::string& kind)
+{
+    const std::string pdf = dir.file(kind + ".pdf");
+    EXPECT_TRUE(run("/usr/bin/python3 " + q(VANTREL_PDF_KINDS) + " " + kind + " " + q(pdf)));
     return pdf;
 }
 
@@ -202,7 +222,7 @@ TEST_F(PlanImg, LongStripAndLargeSheet)
     EXPECT_EQ(pixel(100, 5000), 0xFFFFFFu);
 }
 
-TEST_F(PlanImg, PagesOutsideTheDocumentRenderItsFirstOrLastPage)
+TEST_F(PlanImg, PagesOutsideTheDocumentRenderAndKeepItsFirstOrLastPage)
 {
     const std::string pdf =
         make_pdf(dir, "three", 100, 10000, {filled("1 0 0"), filled("0 1 0"), filled("0 0 1")});
@@ -214,7 +234,8 @@ TEST_F(PlanImg, PagesOutsideTheDocumentRenderItsFirstOrLastPage)
         SCOPED_TRACE(c.asked);
         ASSERT_EQ(image_pdf_load(pdf.c_str(), 1.0, c.asked), 1);
         EXPECT_EQ(pixel(50, 5000), c.colour);
-        EXPECT_EQ(planimg_rec().page, c.asked);  // the page as asked is kept
+        // The page drawn is the page kept: 0 draws page 1, 5 of 3 page 3.
+        EXPECT_EQ(planimg_rec().page, std::clamp(c.asked, 1, 3));
         EXPECT_EQ(planimg_rec().multi_page, 1);
         EXPECT_EQ(planimg_rec().page_choice, 1);
     }
@@ -721,7 +742,10 @@ TEST(PdfLibrary, ResultsHandlesAndShutdown)
     FSCRT_PAUSEHANDLER pause;
     pause.need_to_pause_now = [](FSCRT_PAUSEHANDLER*) { return 1; };
     EXPECT_EQ(FSCRT_Progress_Continue(progress, &pause), FSCRT_ERRCODE_PAUSED);
-    EXPECT_EQ(FSCRT_Progress_Continue(progress, nullptr), FSCRT_ERRCODE_FINISHED);
+    FS_RESULT drawn = FSCRT_ERRCODE_TOBECONTINUED;
+    while (drawn == FSCRT_ERRCODE_TOBECONTINUED)
+        drawn = FSCRT_Progress_Continue(progress, nullptr);
+    EXPECT_EQ(drawn, FSCRT_ERRCODE_FINISHED);
     EXPECT_EQ(FSCRT_Progress_Release(progress), 0);
     std::uint8_t* row = nullptr;
     ASSERT_EQ(FSCRT_Bitmap_GetLineBuffer(bitmap, 0, &row), 0);
@@ -757,4 +781,143 @@ TEST(PdfLibrary, ResultsHandlesAndShutdown)
     EXPECT_EQ(pdf_probe(pdf.c_str()), 1);
     pdf_shutdown();
     EXPECT_EQ(pdfsdk::live_handles(), 0);
+}
+
+// ---- PDFs that cannot be drawn -----------------------------------------------------------
+
+TEST_F(PlanImg, PdfsThatDoNotOpenSayWhy)
+{
+    struct Case {
+        const char* kind;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"locked", {"ERROR(image_open): The PDF is protected by a password and cannot be opened."}},
+        {"damaged", {"ERROR(image_open): The PDF is damaged and cannot be read."}},
+        {"undecryptable",
+         {"ERROR(pdf_load): The PDF is encrypted and its content could not be decrypted.",
+          "ERROR(image_pdf_load): Could not load PDF."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string pdf = make_pdf_kind(dir, c.kind);
+        for (const std::string& m : c.messages)
+            msgbox_script::expect(IDOK, m);
+        EXPECT_EQ(open(pdf), 0);
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+        EXPECT_EQ(planimg_rec().loaded, 0);
+    }
+    // Encrypted as it should be, the same page opens and draws.
+    ASSERT_EQ(open(make_pdf_kind(dir, "readable")), 1);
+    EXPECT_EQ(pixel(10, 10), 0x0000FFu);
+}
+
+// A page that asks for unbounded drawing is given up after the time limit
+// with a message, its drawing process ended, its memory bounded; the next
+// page opens as ever.
+TEST_F(PlanImg, AnEndlessPageIsGivenUpWithinItsTimeAndMemory)
+{
+    const std::string bomb = make_pdf_kind(dir, "bomb");
+    pdf_set_time_limit(2000);
+    msgbox_script::expect(IDOK, "ERROR(pdf_load): The page took longer than 2 seconds to draw and was given up.");
+    msgbox_script::expect(IDOK, "ERROR(image_pdf_load): Could not load PDF.");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(bomb), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    pdf_set_time_limit(60000);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    // The page's own bitmap of 1.25 GB was never made: every process this
+    // test waited for stayed well below it.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1024L * 1024);  // kilobytes
+    const std::string strip = make_pdf(dir, "strip", 100, 10000, {"0 setgray 0 0 50 10000 rectfill"});
+    ASSERT_EQ(open(strip), 1);
+    EXPECT_EQ(pixel(10, 5000), 0x000000u);
+
+    // A drawing given up by its caller ends at once.
+    pdfsdk::set_drawing_limits(150'000'000, 1LL << 30);
+    FSCRT_BSTR name;
+    FSCRT_BStr_Init(&name);
+    FSCRT_BStr_Set(&name, bomb.c_str(), static_cast<FS_DWORD>(bomb.size()));
+    FSCRT_FILE file = nullptr;
+    ASSERT_EQ(FSCRT_File_CreateFromFileName(&name, 1, &file), 0);
+    FSCRT_BStr_Clear(&name);
+    FSCRT_DOCUMENT doc = nullptr;
+    ASSERT_EQ(FSPDF_Doc_StartLoad(file, nullptr, &doc, 0), 0);
+    FSCRT_PAGE page = nullptr;
+    ASSERT_EQ(FSPDF_Doc_GetPage(doc, 0, &page), 0);
+    FSCRT_PROGRESS progress = nullptr;
+    ASSERT_EQ(FSPDF_Page_StartParse(page, 0, &progress), FSCRT_ERRCODE_FINISHED);
+    FSCRT_MATRIX m;
+    ASSERT_EQ(FSPDF_Page_GetMatrix(page, 0, 0, 612, 792, 0, &m), 0);
+    FSCRT_BITMAP bitmap = nullptr;
+    ASSERT_EQ(FSCRT_Bitmap_Create(612, 792, FSCRT_BITMAPFORMAT_32BPP_BGRx, nullptr, 0, &bitmap), 0);
+    FSCRT_RENDERER renderer = nullptr;
+    ASSERT_EQ(FSCRT_Renderer_CreateOnBitmap(bitmap, &renderer), 0);
+    FSPDF_RENDERCONTEXT context = nullptr;
+    ASSERT_EQ(FSPDF_RenderContext_Create(&context), 0);
+    FSPDF_RenderContext_SetMatrix(context, &m);
+    ASSERT_EQ(FSPDF_RenderContext_StartPage(context, renderer, page, 0, &progress), FSCRT_ERRCODE_TOBECONTINUED);
+    EXPECT_EQ(FSCRT_Progress_Continue(progress, nullptr), FSCRT_ERRCODE_TOBECONTINUED);
+    EXPECT_EQ(FSCRT_Progress_Continue(progress, nullptr), FSCRT_ERRCODE_TOBECONTINUED);
+    const auto release = std::chrono::steady_clock::now();
+    EXPECT_EQ(FSCRT_Progress_Release(progress), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - release, std::chrono::seconds(2));
+    FSPDF_RenderContext_Release(context);
+    FSCRT_Renderer_Release(renderer);
+    FSCRT_Bitmap_Release(bitmap);
+    FSPDF_Doc_Close(doc);
+}
+
+// A page of more pixels than a drawing may have is refused before it is
+// drawn, by name.
+TEST_F(PlanImg, APageOfTooManyPixelsIsRefused)
+{
+    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
+    pdfsdk::set_drawing_limits(1'000'000, 1LL << 30);
+    msgbox_script::expect(IDOK, "ERROR(pdf_load): The page needs more memory to draw than a plan image may take.");
+    msgbox_script::expect(IDOK, "ERROR(image_pdf_load): Could not load PDF.");
+    EXPECT_EQ(open(pdf), 0);
+    pdfsdk::set_drawing_limits(150'000'000, 1LL << 30);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+// A letter page is held once while it is read: the program grows by no
+// more than 1.5 times what pdftoppm takes for the same pixels.
+TEST_F(PlanImg, ALetterPageTakesAtMostHalfAgainPdftoppmsMemory)
+{
+    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
+    auto resident_kb = [] {
+        long pages = 0, resident = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    };
+    const long before = resident_kb();
+    ASSERT_EQ(open(pdf), 1);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const long ours = self.ru_maxrss - before;
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("pdftoppm", "pdftoppm", "-scale-to-x", "3456", "-scale-to-y", "4472", "-singlefile", pdf.c_str(),
+               dir.file("ref").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    rusage theirs{};
+    ASSERT_EQ(wait4(child, &status, 0, &theirs), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::printf("letter page 3456 x 4472: the program grew by %ld KB, pdftoppm peaked at %ld KB\n", ours,
+                theirs.ru_maxrss);
+    EXPECT_LE(ours, theirs.ru_maxrss * 3 / 2);
 }

@@ -2,6 +2,7 @@
 // templates, the variable and header texts, and the page drawing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -21,12 +22,14 @@
 #include "model/units.h"
 #include "platform/commdlg.h"
 #include "platform/gdi.h"
+#include "platform/gdi/fonts.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "tests/estimating/fixture.h"
 #include "tests/support/driver.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/python_tool.h"
+#include "tests/support/quote_items.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -40,16 +43,8 @@ LOGFONTA font_named(const char* face, LONG weight = 400)
     return f;
 }
 
-QUOTE_ITEM make(int type, double x1, double y1, double x2, double y2)
-{
-    QUOTE_ITEM i;
-    i.type = type;
-    i.x1 = x1;
-    i.y1 = y1;
-    i.x2 = x2;
-    i.y2 = y2;
-    return i;
-}
+// Items placed as the editor places them.
+constexpr auto make = quote_placed;
 
 QUOTE_ITEM line_item(int colour = 0xFF)
 {
@@ -367,9 +362,11 @@ TEST_F(QuoteTest, DamagedRecordsLoadWithoutACrash)
         ASSERT_EQ(t.pages[0].size(), 1u);
         EXPECT_EQ(t.pages[0][0].type, QUOTE_LINE_ITEM);
     }
-    // 256 characters is the most a fixed text holds.
+    // An empty fixed text stores n = 0 and reads back empty.
+    std::string empty = quote_file_bytes(QUOTE_TEMPLATE{});
+    write_quote_items(empty, {line_item(), fixtext("")}, 4);
     QUOTE_TEMPLATE t;
-    quote_read_pages(with_n(0), t);
+    quote_read_pages(empty, t);
     ASSERT_EQ(t.pages[0].size(), 2u);
     EXPECT_EQ(std::get<QUOTE_FIXTEXT>(t.pages[0][1].data).text, "");
 }
@@ -735,6 +732,98 @@ TEST_F(QuotePageTest, MonochromePrintingBlackensPensAndTextsButNotTheCanvas)
     set_quote_print_options(0, 2);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+}
+
+// Values no editor makes are refused where they are read, with a message
+// that names them; what came before them stays.
+TEST_F(QuoteTest, PlacementsAndSizesOutOfRangeAreRefusedByName)
+{
+    struct Case {
+        const char* what;
+        QUOTE_ITEM item;
+        const char* message;
+    };
+    auto at = [](double x1, double y1) {
+        QUOTE_ITEM i = line_item();
+        i.x1 = x1;
+        i.y1 = y1;
+        return i;
+    };
+    auto sized = [](int size, LONG width) {
+        QUOTE_ITEM i = fixtext("big", "Arial", size);
+        std::get<QUOTE_FIXTEXT>(i.data).font.lfWidth = width;
+        return i;
+    };
+    QUOTE_ITEM view = make(QUOTE_VIEW3D_ITEM, 1, 2, 3, 1);
+    view.data = QUOTE_VIEW3D{std::nan(""), 45, 1, 0, 1};
+    QUOTE_ITEM multi = make(QUOTE_MULTI_ITEM, 0, 1, 1, 0);
+    multi.items = {sized(5000, 0)};
+    QUOTE_ITEM graphic = make(QUOTE_GRAPHIC_ITEM, 1, 2, 3, 1);
+    graphic.data = QUOTE_GRAPHIC{{}, 1001};
+    QUOTE_ITEM corner = line_item();
+    corner.x2 = 2e6;
+    const char* off_page = "an item lies off the page";
+    const char* size = "a text asks for a size outside 1 to 1638 points";
+    for (const Case& c : {Case{"NaN", at(std::nan(""), 1), off_page}, Case{"1e300", at(1, 1e300), off_page},
+                          Case{"infinity", at(1, -HUGE_VAL), off_page}, Case{"size 0", sized(0, 0), size},
+                          Case{"size 1639", sized(1639, 0), size},
+                          Case{"width", sized(12, 1639), "a text asks for a character width outside 0 to 1638"},
+                          Case{"3D view", view, "a 3D view asks for a tilt, pan or zoom out of range"},
+                          Case{"nested", multi, size}, Case{"second corner", corner, off_page},
+                          Case{"graphic scale", graphic, "a graphic asks for a scale outside 1 to 1000"}}) {
+        SCOPED_TRACE(c.what);
+        std::string b = quote_file_bytes(QUOTE_TEMPLATE{});
+        write_quote_items(b, {fixtext("kept"), c.item, line_item()}, 4);
+        msgbox_script::expect(IDOK, std::string("ERROR(load_quote): The Quote Template is damaged: ") + c.message);
+        QUOTE_TEMPLATE t;
+        quote_read_pages(b, t);
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+        ASSERT_EQ(t.pages[0].size(), 1u);
+        EXPECT_EQ(std::get<QUOTE_FIXTEXT>(t.pages[0][0].data).text, "kept");
+    }
+    // The largest values kept are read back as they were.
+    QUOTE_TEMPLATE most;
+    QUOTE_ITEM far = at(-1000, 1000);
+    far.x2 = -1e6;
+    QUOTE_ITEM big = make(QUOTE_GRAPHIC_ITEM, 1, 2, 3, 1);
+    big.data = QUOTE_GRAPHIC{{}, 1000};
+    most.pages[0] = {far, sized(1638, 1638), sized(1, 0), big};
+    QUOTE_TEMPLATE back;
+    quote_read_pages(bytes_of(most), back);
+    expect_same_items(most.pages[0], back.pages[0]);
+}
+
+// The inputs that once hung the page or met undefined behaviour: each is
+// read and its page drawn on the canvas and on paper, with either font
+// engine, well within a second.
+TEST_F(QuotePageTest, FoundInputsAreReadAndDrawnAtOnce)
+{
+    for (const char* name : {"nan-coordinate.QUO", "huge-font.QUO", "large-turned-text.QUO"})
+        for (auto engine : {gdi::FontEngineKind::Builtin, gdi::FontEngineKind::FreeType}) {
+            SCOPED_TRACE(name);
+            gdi::set_font_engine(engine);
+            std::string bytes;
+            ASSERT_TRUE(read_whole_file(std::string(VANTREL_FINDINGS_DIR) + "/quote/" + name, bytes));
+            HDC screen = GetDC(nullptr);
+            HDC dc = CreateCompatibleDC(screen);
+            HBITMAP sheet = CreateCompatibleBitmap(screen, 1200, 1500);
+            HGDIOBJ old = SelectObject(dc, sheet);
+            const auto start = std::chrono::steady_clock::now();
+            msgbox_script::expect(IDOK, "ERROR(load_quote): The Quote Template is damaged");
+            quote_read_pages(bytes, quote_template());
+            quote_update_extents();
+            draw_quote_page(nullptr, dc, 1);
+            set_quote_render_mode(QUOTE_RENDER_PRINTING);
+            draw_quote_page(nullptr, dc, 0);
+            set_quote_render_mode(QUOTE_RENDER_EDITOR);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            SelectObject(dc, old);
+            DeleteObject(sheet);
+            DeleteDC(dc);
+            ReleaseDC(nullptr, screen);
+            EXPECT_EQ(msgbox_script::pending(), 0u);
+        }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
 // ---- With a project --------------------------------------------------------------------

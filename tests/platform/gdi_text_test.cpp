@@ -1,5 +1,6 @@
 // Fonts and text: extents against drawn pixels, alignment, escapement,
 // forced widths, face names, enumeration; the FreeType engine when fonts exist.
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -143,6 +144,45 @@ TEST_F(TextTest, ExtTextOutClipsAndFillsItsRectangle)
     EXPECT_EQ(GetTextAlign(dc), TA_LEFT | TA_TOP);
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
+}
+
+// Turned text costs what it inks: a line of blanks as wide as a street
+// draws in no time, and a letter larger than the surface is worked out
+// where the surface shows it, its ink the same whether or not an opaque
+// box goes first.
+TEST_F(TextTest, LargeTurnedTextCostsItsInkNotItsBox)
+{
+    HFONT street = make_font(-4000, 4000, 450, "Courier New");
+    HFONT large = make_font(-1100, 1100, 450, "Courier New");
+    SelectObject(dc, street);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    auto before = pixels();
+    const std::string blanks(200, ' ');
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(TextOutA(dc, 10, 40, blanks.c_str(), static_cast<int>(blanks.size())));
+    EXPECT_EQ(count_changed(before), 0);
+    SelectObject(dc, large);
+    ASSERT_TRUE(TextOutA(dc, -120, -120, "W", 1));
+    auto transparent = pixels();
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 0, 255));
+    fill(0xFFFFFF);
+    ASSERT_TRUE(TextOutA(dc, -120, -120, "W", 1));
+    auto opaque = pixels();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    int ink = 0, box = 0;
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        const bool red = transparent[i] == 0xFF0000u;
+        ink += red;
+        box += opaque[i] == 0x0000FFu;
+        EXPECT_EQ(opaque[i] == 0xFF0000u, red) << i;
+    }
+    EXPECT_GT(ink, 0);
+    EXPECT_GT(box, 0);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(street);
+    DeleteObject(large);
 }
 
 int CollectFamily(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param)
