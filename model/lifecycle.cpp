@@ -62,11 +62,17 @@ void remove_files(const std::string& dir)
         retry_remove(path_join(dir, name).c_str());
 }
 
+// Removes an empty directory, trying three times.
+void remove_empty_dir(const std::string& dir)
+{
+    for (int i = 0; i < 3 && crt::rmdir(dir.c_str()) != 0 && dir_exists(dir); ++i) {
+    }
+}
+
 void remove_dir(const std::string& dir)
 {
     remove_files(dir);
-    for (int i = 0; i < 3 && crt::rmdir(dir.c_str()) != 0 && dir_exists(dir); ++i) {
-    }
+    remove_empty_dir(dir);
 }
 
 enum class DirKind { NEW_EMPTY, NEVER_SAVED, EXISTING, DAMAGED, UNREADABLE };
@@ -105,26 +111,19 @@ DirKind classify_project_dir(const std::string& dir)
     return DirKind::DAMAGED;
 }
 
-// The third letter of a project file's extension from the first two of
-// its snapshot's extension.
-char restored_letter(char first, char second)
+// The project file a snapshot file is restored to. An extension of none of
+// the project's files is reported, and the file restored with 'A' in place
+// of the slot digit.
+std::string restored_name(const std::string& name)
 {
-    first = to_upper(std::string(1, first))[0];
-    second = to_upper(std::string(1, second))[0];
-    switch (first) {
-    case 'D':
-    case 'H': return 'T';
-    case 'I': return second == 'F' ? 'O' : 'F';
-    case 'C':
-    case 'O':
-    case 'V': return 'I';
-    case 'S': return second == 'E' ? 'C' : 'P';
-    default: {
-        std::string text = std::string("ERROR(openproj): Project restoration (") + first + second + ").";
+    std::string target = snapshot_project_name(name);
+    if (target.empty()) {
+        std::string text = "ERROR(openproj): Project restoration (" + to_upper(name.substr(name.size() - 3, 2)) + ").";
         show_message(text.c_str());
-        return 'A';
+        target = name;
+        target.back() = 'A';
     }
-    }
+    return target;
 }
 
 // The newest complete snapshot of the undo directory (by the time its
@@ -163,11 +162,86 @@ bool restore_snapshot(const std::string& dir, const std::string& tmp, const std:
         std::string bytes;
         if (!read_whole_file(path_join(tmp, name), bytes))
             return false;
-        std::string target = name;
-        target.back() = restored_letter(name[dot + 1], name[dot + 2]);
-        save.put(target, std::move(bytes));
+        save.put(restored_name(name), std::move(bytes));
     }
     return save.commit();
+}
+
+// Whether restoring the snapshot would change the project: an Auto Backup
+// that holds what the project's files hold has nothing newer to offer.
+bool snapshot_holds_changes(const std::string& dir, const std::string& tmp, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        std::string target = snapshot_project_name(name);
+        std::string backup, saved;
+        if (target.empty() || !read_whole_file(path_join(tmp, name), backup) ||
+            !read_whole_file(path_join(dir, target), saved) || backup != saved)
+            return true;
+    }
+    return false;
+}
+
+// Opening after a crash that followed a save (its journal was found): a
+// snapshot taken on saved files that the save then changed is older than
+// the project, whatever it holds. It goes, for good, before the journal is
+// dropped: the save's clean-up of the undo directory may not have reached
+// the disk, and without the journal such a snapshot could not be told from
+// one with changes of its own. False when that failed (the journal then
+// stays, and the next opening tries again).
+bool drop_overtaken_snapshots(const std::string& dir, const std::string& tmp)
+{
+    if (!dir_exists(tmp))
+        return true;
+    bool dropped = false;
+    for (int slot = 0; slot < UNDO_SLOTS; ++slot) {
+        std::string mark = path_join(tmp, snapshot_mark_name(slot));
+        if (file_access(mark.c_str(), 0) != 0 || snapshot_base(tmp, slot, dir) != SnapshotBase::Different)
+            continue;
+        if (!remove_snapshot(tmp, slot))
+            return false;
+        dropped = true;
+    }
+    return !dropped || retry_sync_dir(tmp.c_str()) == 0;
+}
+
+// Completes or clears an interrupted save of the project directory dir
+// (recover_saved_dir), dropping the snapshots of its undo directory tmp
+// that the save overtook.
+Recovery recover_project_dir(const std::string& dir, const std::string& tmp)
+{
+    return recover_saved_dir(dir, [&] { return drop_overtaken_snapshots(dir, tmp); });
+}
+
+// Removes every file of the undo directory, the snapshots' marks last: cut
+// short, it leaves marks that the files left no longer match, never files
+// without marks (which an earlier version's Auto Backup would look like).
+void clear_undo_dir(const std::string& tmp)
+{
+    std::vector<std::string> marks;
+    for (const std::string& name : list_dir_files(tmp)) {
+        bool mark = false;
+        for (int slot = 0; slot < UNDO_SLOTS && !mark; ++slot)
+            mark = iequals(name, snapshot_mark_name(slot));
+        if (mark)
+            marks.push_back(name);
+        else
+            retry_remove(path_join(tmp, name).c_str());
+    }
+    for (const std::string& name : marks)
+        retry_remove(path_join(tmp, name).c_str());
+}
+
+// Removes an undo directory so that a crash or a power cut does not bring
+// it back: the folder that held it is flushed after (or, when some file
+// could not be removed, the directory itself).
+void remove_undo_dir(const std::string& dir)
+{
+    clear_undo_dir(dir);
+    remove_empty_dir(dir);
+    if (dir_exists(dir))
+        retry_sync_dir(dir.c_str());
+    else
+        retry_sync_dir(path_dir(without_trailing_sep(dir)).c_str());
 }
 
 // The newest snapshot of the undo directory that an earlier version of the
@@ -377,10 +451,18 @@ bool save_project_as(const std::string& source_dir, const std::string& target_di
         if (retry_mkdir(target_dir.c_str()) != 0)
             return false;
         made = true;
+        // The new folder is on the disk before anything is saved into it.
+        if (retry_sync_dir(path_dir(without_trailing_sep(target_dir)).c_str()) != 0) {
+            crt::rmdir(target_dir.c_str());
+            return false;
+        }
     }
     bool saved = false;
     {
         SaveTransaction save(target_dir);
+        // Its journal stays until the caller has cleared what the copy
+        // replaced (settle_saved_dir).
+        save.set_lazy(true);
         if (stage_dir_copy(source_dir, save, 0)) {
             PROGRAM_DIRS& d = program_dirs();
             const PROGRAM_DIRS old_dirs = d;
@@ -454,7 +536,7 @@ int openproj(HWND window)
         // A save that was interrupted is completed (or cleared) before
         // anything reads the project's files.
         const int failures = file_failure_count();
-        if (recover_saved_dir(dir) == Recovery::Failed) {
+        if (recover_project_dir(dir, tmp) == Recovery::Failed) {
             std::string reason = failure_reason(failures);
             std::string text = "ERROR(openproj): The last save of " + dir + " could not be completed" +
                                (reason.empty() ? std::string() : " (" + reason + ")") +
@@ -485,7 +567,9 @@ int openproj(HWND window)
     }
     bool restored = false;
     std::vector<std::string> snapshot;
-    if (newest_complete_snapshot(tmp, snapshot) >= 0) {
+    const bool marked = newest_complete_snapshot(tmp, snapshot) >= 0;
+    // Offered only with changes the project's files do not hold.
+    if (marked && snapshot_holds_changes(dir, tmp, snapshot)) {
         std::string text = name + " was not saved properly.  Restore from Auto Backup file?";
         set_help_context(1110);
         int answer = MessageBoxA(nullptr, text.c_str(), "Restore", MB_YESNO | MB_TASKMODAL);
@@ -522,9 +606,9 @@ int openproj(HWND window)
             return fail_open(tmp);
         }
     }
-    if (snapshot.empty() && !keep_unchecked_backup(dir, tmp, name))
+    if (!marked && !keep_unchecked_backup(dir, tmp, name))
         return fail_open(tmp);
-    remove_files(tmp);
+    clear_undo_dir(tmp);
     if (kind == DirKind::NEW_EMPTY && !restored)
         remove_files(dir);
 
@@ -667,8 +751,11 @@ int closeproj(HWND, int mode)
                                "). The project keeps its settings as they were before.";
             show_message(text.c_str());
         }
+        // Gone for good before the journal of the save is dropped: until
+        // then a crash finds the journal, and the next opening drops the
+        // snapshots taken before the save.
         if (!keep_snapshots)
-            remove_dir(project_tmp_path());
+            remove_undo_dir(project_tmp_path());
         // The files of the last saves are made durable and their journal
         // dropped (where that fails, the journal still stands for them).
         settle_saved_dir(project_dir_path());
@@ -724,12 +811,15 @@ void saveasproj_cmd(HWND window)
         return;
     }
     // The overwritten project's own auto backup (left by an unclean end)
-    // would otherwise be offered for restoring over the copy just saved.
+    // would otherwise be offered for restoring over the copy just saved. It
+    // goes for good while the copy's journal is still there: a crash before
+    // then finds the journal, and the opening drops what the copy replaced.
     if (overwrite && dir_exists(target + ".TMP"))
-        remove_dir(target + ".TMP");
+        remove_undo_dir(target + ".TMP");
+    settle_saved_dir(target_dir);
     // The old project closes without writing anything.
     hide_worldmap();
-    remove_dir(project_tmp_path());
+    remove_undo_dir(project_tmp_path());
     free_project();
     project_free_dxf();
     project_close_planimage();
@@ -774,7 +864,8 @@ void openproj_cmd(HWND window, int ask)
     std::string chosen_dir_path = chosen_target() + ".DIR";
     // A conversion that a crash interrupted is completed before the
     // project is judged LE: its files are not converted a second time.
-    if (dir_exists(chosen_dir_path) && recover_saved_dir(chosen_dir_path) == Recovery::Failed) {
+    if (dir_exists(chosen_dir_path) &&
+        recover_project_dir(chosen_dir_path, chosen_target() + ".TMP") == Recovery::Failed) {
         report_unreadable(chosen_dir_path);
         return;
     }

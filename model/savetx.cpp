@@ -340,6 +340,20 @@ unsigned long save_checksum(std::string_view bytes)
     return c ^ 0xFFFFFFFFUL;
 }
 
+SaveFileSum save_sum_of(std::string_view bytes) { return {true, bytes.size(), save_checksum(bytes)}; }
+
+bool read_save_sum(const std::string& path, SaveFileSum& sum)
+{
+    std::string bytes;
+    bool missing = false;
+    if (read_whole_file(path, bytes, &missing)) {
+        sum = save_sum_of(bytes);
+        return true;
+    }
+    sum = SaveFileSum{};
+    return missing;
+}
+
 std::string save_journal_path(const std::string& dir) { return path_join(dir, JOURNAL); }
 
 bool is_save_work_name(std::string_view name)
@@ -474,6 +488,8 @@ bool SaveTransaction::commit()
     bool ok = !failed_ && (kind_ == Kind::Journal ? commit_journal() : commit_snapshot());
     if (!ok)
         discard_temps();
+    if (!ok && !pending_)
+        sums_.clear();
     done_ = true;
     return ok;
 }
@@ -513,7 +529,9 @@ bool SaveTransaction::commit_journal()
     std::vector<Change> changes;
     for (Entry& e : entries_) {
         std::string final_path = path_join(dir_, e.name);
+        SaveFileSum& sum = sums_[to_upper(e.name)];
         if (e.removal) {
+            sum = SaveFileSum{};
             Presence p = presence(final_path);
             if (p == Presence::Unknown)
                 return false;
@@ -527,6 +545,7 @@ bool SaveTransaction::commit_journal()
             std::string written;
             if (!read_whole_file(e.temp_path, written))
                 return false;
+            sum = save_sum_of(written);
             if (have_present && in_place == written) {
                 remove_quietly(e.temp_path);
                 e.on_disk = false;
@@ -534,6 +553,7 @@ bool SaveTransaction::commit_journal()
             }
             changes.push_back({&e, std::move(written)});
         } else {
+            sum = save_sum_of(e.bytes);
             if (have_present && in_place == e.bytes)
                 continue;
             e.temp_path = final_path + TEMP_SUFFIX;
@@ -621,6 +641,15 @@ bool SaveTransaction::commit_journal()
     return true;
 }
 
+std::vector<std::string> SaveTransaction::staged_names() const
+{
+    std::vector<std::string> names;
+    for (const Entry& e : entries_)
+        if (!e.removal)
+            names.push_back(e.name);
+    return names;
+}
+
 bool SaveTransaction::commit_snapshot()
 {
     std::vector<ListEntry> list;
@@ -643,6 +672,14 @@ bool SaveTransaction::commit_snapshot()
     }
     if (mark_.empty())
         return true;
+    for (const auto& [name, sum] : base_) {
+        if (!is_listable(name))
+            return false;
+        if (sum.present)
+            list.push_back({"base", {name, number_text(sum.size), number_text(sum.crc)}});
+        else
+            list.push_back({"base", {name, "none"}});
+    }
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
     if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None) ||
@@ -700,7 +737,7 @@ bool SaveScope::finish() { return save_ == &own_ ? own_.commit() : !save_->faile
 
 // ---- Recovery --------------------------------------------------------------------------------
 
-Recovery recover_saved_dir(const std::string& dir_in)
+Recovery recover_saved_dir(const std::string& dir_in, const std::function<bool()>& completed)
 {
     CaseLookupScope lookups;
     std::string dir = without_trailing_sep(dir_in);
@@ -715,7 +752,11 @@ Recovery recover_saved_dir(const std::string& dir_in)
             return Recovery::Failed;
         std::vector<JournalChange> changes;
         if (read_journal(text, changes)) {
-            if (!apply_journal(dir, changes) || !settle_journal(dir, changes))
+            if (!apply_journal(dir, changes))
+                return Recovery::Failed;
+            // The journal stays where the caller could not finish: its
+            // files are in place, and it still stands for them.
+            if ((!completed || completed()) && !settle_journal(dir, changes))
                 return Recovery::Failed;
             result = Recovery::Completed;
         } else if (!remove_file(journal)) {
@@ -764,15 +805,64 @@ bool snapshot_complete(const std::string& tmp_dir, int slot, std::vector<std::st
     if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text))
         return false;
     std::vector<ListEntry> list;
-    if (!parse_list(text, MARK_HEAD, list) || list.empty())
+    if (!parse_list(text, MARK_HEAD, list))
         return false;
+    bool any = false;
     for (const ListEntry& e : list) {
+        if (e.verb == "base")
+            continue;
         if (e.verb != "file" || e.fields.size() != 3 || !file_matches(path_join(tmp_dir, e.fields[0]), e.fields[1], e.fields[2]))
             return false;
+        any = true;
         if (names)
             names->push_back(e.fields[0]);
     }
-    return true;
+    return any;
+}
+
+bool remove_snapshot(const std::string& tmp_dir, int slot)
+{
+    std::string mark = path_join(tmp_dir, snapshot_mark_name(slot));
+    std::string text;
+    std::vector<ListEntry> list;
+    if (read_whole_file(mark, text) && parse_list(text, MARK_HEAD, list))
+        for (const ListEntry& e : list)
+            if (e.verb == "file" && !e.fields.empty() && is_listable(e.fields[0]) &&
+                e.fields[0].find('/') == std::string::npos)
+                remove_quietly(path_join(tmp_dir, e.fields[0]));
+    return remove_file(mark);
+}
+
+SnapshotBase snapshot_base(const std::string& tmp_dir, int slot, const std::string& saved_dir)
+{
+    std::string text;
+    std::vector<ListEntry> list;
+    if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text) || !parse_list(text, MARK_HEAD, list))
+        return SnapshotBase::Unknown;
+    SnapshotBase result = SnapshotBase::Unrecorded;
+    for (const ListEntry& e : list) {
+        if (e.verb != "base")
+            continue;
+        SaveFileSum want;
+        if (e.fields.size() == 3) {
+            want.present = parse_number(e.fields[1], want.size);
+            unsigned long long crc = 0;
+            if (!want.present || !parse_number(e.fields[2], crc))
+                return SnapshotBase::Unknown;
+            want.crc = static_cast<unsigned long>(crc);
+        } else if (e.fields.size() != 2 || e.fields[1] != "none") {
+            return SnapshotBase::Unknown;
+        }
+        if (!is_listable(e.fields[0]) || e.fields[0].find('/') != std::string::npos)
+            return SnapshotBase::Unknown;
+        SaveFileSum now;
+        if (!read_save_sum(path_join(saved_dir, e.fields[0]), now))
+            return SnapshotBase::Unknown;
+        if (!(now == want))
+            return SnapshotBase::Different;
+        result = SnapshotBase::Same;
+    }
+    return result;
 }
 
 void remove_snapshot_mark(const std::string& tmp_dir, int slot)

@@ -54,19 +54,37 @@
 // then a list of them with sizes and checksums ("UNDO<d>.CHK" for slot d),
 // written last, marks the snapshot complete; the list goes first when the
 // slot is written again or deleted. Only a snapshot whose list and files
-// agree counts (snapshot_complete).
+// agree counts (snapshot_complete). The list also names the saved files the
+// snapshot was taken on (its base, set_base), with their sizes and
+// checksums: a snapshot whose base is no longer what the saved directory
+// holds was overtaken by a later save (snapshot_base).
 //
 // Store writers do not make saves themselves: each writes through a
 // SaveScope, which joins the save that the caller made active for the
 // directory (ActiveSave), or else saves the writer's files on their own.
 // A file added to the project is saved with the project by writing it
 // through a SaveScope from a writer that save_project calls.
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
+
+// What a file holds, as a save or a snapshot's list records it: whether it
+// is there, and its size and checksum.
+struct SaveFileSum {
+    bool present = false;
+    unsigned long long size = 0;
+    unsigned long crc = 0;
+    bool operator==(const SaveFileSum&) const = default;
+};
+SaveFileSum save_sum_of(std::string_view bytes);
+// The sum of the file at path (not present when it is missing); false when
+// it could not be read.
+bool read_save_sum(const std::string& path, SaveFileSum& sum);
 
 class SaveTransaction {
 public:
@@ -114,6 +132,16 @@ public:
     // standing for them until settle_saved_dir, the next save of the
     // directory or its next opening.
     void set_lazy(bool lazy) { lazy_ = lazy; }
+    // After a commit that succeeded, or one left pending (whose journal
+    // completes it): what every file the save staged or removed holds now,
+    // by upper-case name. Empty otherwise.
+    const std::map<std::string, SaveFileSum>& committed_sums() const { return sums_; }
+
+    // A snapshot: the names of the files staged so far, and the saved files
+    // (names in the saved directory, with their sums) it is taken on, which
+    // its list records.
+    std::vector<std::string> staged_names() const;
+    void set_base(std::vector<std::pair<std::string, SaveFileSum>> base) { base_ = std::move(base); }
 
 private:
     struct Entry {
@@ -143,6 +171,8 @@ private:
         std::string bytes;
     };
     std::map<std::string, Present> present_;  // by upper-case name
+    std::map<std::string, SaveFileSum> sums_;  // by upper-case name
+    std::vector<std::pair<std::string, SaveFileSum>> base_;
     bool failed_ = false;
     bool done_ = false;
     bool pending_ = false;
@@ -188,9 +218,11 @@ private:
 
 // Completes or clears what an interrupted save left in dir (see above),
 // and makes the files of a lazy save durable. Completed when a journal was
-// found and done.
+// found and done. With a journal, completed is called once the journal's
+// files are in place and before the journal is dropped: what it does then
+// while the journal still stands for them (false keeps the journal).
 enum class Recovery { Clean, Completed, Failed };
-Recovery recover_saved_dir(const std::string& dir);
+Recovery recover_saved_dir(const std::string& dir, const std::function<bool()>& completed = {});
 // Makes the files of a lazy save of dir durable and drops its journal;
 // true when done (or there was none). Code that writes one of its files
 // outside a save calls it first.
@@ -210,6 +242,15 @@ bool is_save_work_name(std::string_view name);
 std::string snapshot_mark_name(int slot);
 bool snapshot_complete(const std::string& tmp_dir, int slot, std::vector<std::string>* names = nullptr);
 void remove_snapshot_mark(const std::string& tmp_dir, int slot);
+// Removes the files the slot's list names, then the list: a snapshot cut
+// short in its removal keeps a list that its files no longer match. True
+// when the list is gone.
+bool remove_snapshot(const std::string& tmp_dir, int slot);
+// How the saved files a snapshot of tmp_dir was taken on compare with those
+// in saved_dir now: the same, different, not recorded (a list written
+// without a base), or not known (the list or a file could not be read).
+enum class SnapshotBase { Same, Different, Unrecorded, Unknown };
+SnapshotBase snapshot_base(const std::string& tmp_dir, int slot, const std::string& saved_dir);
 
 // The CRC-32 of bytes (the checksum the journal and marks record).
 unsigned long save_checksum(std::string_view bytes);

@@ -1,5 +1,10 @@
 #include "model/undo.h"
 
+#include <cctype>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "model/annotation_hooks.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
@@ -32,6 +37,46 @@ std::string command_label(int id)
     return "ERROR";
 }
 
+// What the project's files held when it was opened or last saved, by
+// upper-case name: the base every snapshot records, which tells at the next
+// opening whether a save came after it. A file is read when a snapshot
+// first needs it; a save puts in what it wrote.
+struct SavedProjectFiles {
+    std::string dir;
+    std::map<std::string, SaveFileSum> sums;
+};
+
+SavedProjectFiles& saved_project_files()
+{
+    static SavedProjectFiles files;
+    if (files.dir != project_dir_path())
+        files = SavedProjectFiles{project_dir_path(), {}};
+    return files;
+}
+
+// The saved files the snapshot's files stand for, with their sums (a file
+// that cannot be read is left out).
+std::vector<std::pair<std::string, SaveFileSum>> snapshot_base_of(const std::vector<std::string>& names)
+{
+    SavedProjectFiles& saved = saved_project_files();
+    std::vector<std::pair<std::string, SaveFileSum>> base;
+    for (const std::string& name : names) {
+        std::string target = snapshot_project_name(name);
+        if (target.empty())
+            continue;
+        std::string key = to_upper(target);
+        auto it = saved.sums.find(key);
+        if (it == saved.sums.end()) {
+            SaveFileSum sum;
+            if (!read_save_sum(path_join(saved.dir, target), sum))
+                continue;
+            it = saved.sums.emplace(key, sum).first;
+        }
+        base.emplace_back(target, it->second);
+    }
+    return base;
+}
+
 // Writes every store into the slot; true when the snapshot is complete.
 // The slot's mark goes first and comes back last, so a snapshot that was
 // not written completely never counts.
@@ -47,6 +92,8 @@ bool write_snapshot(int slot)
         ok = project_helplines_write(0, slot) == 1 && ok;
         ok = write_dimnote(0, slot) == 1 && ok;
     }
+    if (ok)
+        snapshot.set_base(snapshot_base_of(snapshot.staged_names()));
     if (ok && !snapshot.commit()) {
         show_message("ERROR(project_checkpoint): The state for Undo could not be written; it cannot be undone to.");
         return false;
@@ -144,6 +191,10 @@ int save_project()
         if (!ok)
             reason = failure_reason(failures, &held);
     }
+    // The snapshots from here on are taken on what the save wrote (also
+    // when its journal is left to complete it).
+    for (const auto& [name, sum] : save.committed_sums())
+        saved_project_files().sums[name] = sum;
     PROJECT_FLAGS& f = project_flags();
     f.checkpoint_due = 0;
     if (!ok) {
@@ -186,16 +237,46 @@ UNDO_LIST& undo_list()
     return list;
 }
 
-void reset_undo_list() { undo_list() = UNDO_LIST{}; }
+void reset_undo_list()
+{
+    undo_list() = UNDO_LIST{};
+    saved_project_files() = SavedProjectFiles{};
+}
+
+std::string snapshot_project_name(const std::string& snapshot_name)
+{
+    std::size_t dot = snapshot_name.rfind('.');
+    if (dot == std::string::npos || snapshot_name.size() - dot != 4)
+        return {};
+    char first = static_cast<char>(std::toupper(static_cast<unsigned char>(snapshot_name[dot + 1])));
+    char second = static_cast<char>(std::toupper(static_cast<unsigned char>(snapshot_name[dot + 2])));
+    char last = 0;
+    switch (first) {
+    case 'D':
+    case 'H': last = 'T'; break;
+    case 'I': last = second == 'F' ? 'O' : 'F'; break;
+    case 'C':
+    case 'O':
+    case 'V': last = 'I'; break;
+    case 'S': last = second == 'E' ? 'C' : 'P'; break;
+    default: return {};
+    }
+    std::string name = snapshot_name;
+    name.back() = last;
+    return name;
+}
 
 void delete_undo_slot(int slot)
 {
-    remove_snapshot_mark(project_tmp_path(), slot);
+    // The mark goes last: cut short, the slot keeps a mark its files no
+    // longer match, never files without one (which an earlier version's
+    // Auto Backup would look like).
     project_objects_delete_undofile(slot);
     delete_sect_snapshot(slot);
     delete_inf_snapshot(slot);
     delete_dimen_snapshot(slot);
     project_helplines_delete(slot);
+    remove_snapshot_mark(project_tmp_path(), slot);
 }
 
 int get_undo_num()

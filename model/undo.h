@@ -49,6 +49,11 @@ void redo_fn(HWND main_window);
 int get_undo_num();
 // Deletes the snapshot files of a slot, store by store.
 void delete_undo_slot(int slot);
+// The project file a snapshot file stands for: its extension's last
+// character, the slot digit, replaced by the project file's ("FILE00.SE3"
+// is "FILE00.SEC", "OBJECTS.OB3" is "OBJECTS.OBI"); "" when its extension
+// is none of the project files'.
+std::string snapshot_project_name(const std::string& snapshot_name);
 // "Undo: <label>" / "Redo: <label>" texts of the main window: the labels
 // of the entry at the position and of the one above it ("" when none).
 std::string undo_label();

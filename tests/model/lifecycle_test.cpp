@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,9 +22,12 @@
 #include "model/settings.h"
 #include "model/savetx.h"
 #include "model/undo.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "tests/model/lifecycle_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +35,9 @@ namespace {
 
 class LifecycleTest : public ClosedProjectTest {
 protected:
-    std::string projects() const { return dir_.path().string() + "/"; }
+    // The folder that holds the projects.
+    virtual const fs::path& root() const { return dir_.path(); }
+    std::string projects() const { return root().string() + "/"; }
     // Opens project name, made new when missing.
     void open(const std::string& name)
     {
@@ -59,13 +69,13 @@ protected:
     std::map<std::string, std::string> contents(const std::string& dir) const
     {
         std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(dir_.path() / dir))
+        for (const auto& e : fs::directory_iterator(root() / dir))
             files[e.path().filename().string()] = read_file(e.path().string());
         return files;
     }
     void touch(const std::string& file, int seconds_ago)
     {
-        fs::last_write_time(dir_.path() / file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
+        fs::last_write_time(root() / file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
     }
 };
 
@@ -263,15 +273,30 @@ TEST_F(LifecycleTest, OnlyACompleteSnapshotIsRestored)
     make_saved_project({"A"});
     open("JOB");
     change("B");  // slot 1
+    change("C");  // slot 2
     crash();
-    // Slot 1 lost part of a file (a crash while it was written): the
-    // older, complete base state is what is offered.
-    std::string shape = (dir_.path() / "JOB.TMP" / "SECT02.SH1").string();
+    // Slot 2 lost part of a file (a crash while it was written): the
+    // older, complete state is what is offered.
+    std::string shape = (dir_.path() / "JOB.TMP" / "SECT03.SH2").string();
     std::string bytes = read_file(shape);
     write_file(shape, bytes.substr(0, bytes.size() - 10));
     msgbox_script::expect(IDYES, "Restore from Auto Backup file?");
     open("JOB");
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+// An Auto Backup that holds what the project holds (the state it was
+// opened or saved in) has nothing to restore: no question.
+TEST_F(LifecycleTest, AnAutoBackupWithoutChangesIsNotOffered)
+{
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");
+    crash();
+    fs::remove(dir_.path() / "JOB.TMP" / snapshot_mark_name(1));  // the change's snapshot, cut short
+    open("JOB");
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP" / "FILE00.SE1"));
 }
 
 TEST_F(LifecycleTest, AnAutoBackupOfAnEarlierVersionIsKeptAsAProjectOfItsOwn)
@@ -300,8 +325,9 @@ TEST_F(LifecycleTest, AnAutoBackupOfAnEarlierVersionIsKeptAsAProjectOfItsOwn)
     // is only dropped.
     open("JOB");
     change("C");
+    change("D");
     crash();
-    fs::remove(dir_.path() / "JOB.TMP" / snapshot_mark_name(1));
+    fs::remove(dir_.path() / "JOB.TMP" / snapshot_mark_name(2));
     msgbox_script::expect(IDNO, "Restore from Auto Backup file?");
     open("JOB");
     EXPECT_FALSE(fs::exists(dir_.path() / "JOB2_AUTOBACKUP.DIR"));
@@ -509,23 +535,40 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
 
 TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)
 {
-    make_saved_project({"A"});
-    open("JOB");
-    change("B");
-    {
-        // The program dies once the save's journal is in place, before the
-        // first new file took its place.
-        DiesAt death(crt::FileCall::Write, "SECT02.SHP");
-        msgbox_script::expect(IDOK, "could not be saved completely");
-        project_checkpoint(0);
-        ASSERT_TRUE(death.dead());
+    // Opened directly, and by the Open Project command, which completes
+    // the save before it opens the project.
+    for (bool command : {false, true}) {
+        SCOPED_TRACE(command ? "Open Project command" : "opening");
+        fs::remove_all(dir_.path() / "JOB.DIR");
+        make_saved_project({"A"});
+        open("JOB");
+        change("B");
+        change("C");
+        undo_fn(nullptr);  // the newest snapshot is now a state after the saved one
+        {
+            // The program dies once the save's journal is in place, before
+            // the first new file took its place.
+            DiesAt death(crt::FileCall::Write, "SECT02.SHP");
+            msgbox_script::expect(IDOK, "could not be saved completely");
+            project_checkpoint(0);
+            ASSERT_TRUE(death.dead());
+        }
+        crash();
+        EXPECT_TRUE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+        ASSERT_TRUE(fs::exists(dir_.path() / "JOB.TMP" / snapshot_mark_name(2)));
+        // The snapshots were taken before the save: no restore is offered.
+        if (command) {
+            project_state().chosen_dir = projects();
+            project_state().chosen_name = "JOB";
+            openproj_cmd(nullptr, 0);
+        } else {
+            open("JOB");
+        }
+        EXPECT_EQ(project_flags().project_open, 1);
+        EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+        EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+        ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
     }
-    crash();
-    EXPECT_TRUE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
-    msgbox_script::expect(IDNO, "Restore");
-    open("JOB");
-    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
-    EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
 }
 
 TEST_F(LifecycleTest, AStoreThatCannotBeReadKeepsTheProjectClosedAndUntouched)
@@ -616,4 +659,312 @@ TEST_F(LifecycleTest, BackupSavesAndCopiesTheWholeProject)
     msgbox_script::expect(IDCANCEL, "WARNING: Project " + dir_.file("BACKUP/JOB") + " already exists.  Overwrite?");
     backup_project(nullptr, dir_.file("BACKUP"));
     EXPECT_EQ(project_flags().project_modified, 1);
+}
+
+namespace {
+
+// While it lives, flushes are not made (and succeed): the runs below are
+// many, and what a power cut would undo is worked out by CutAt.
+class NoFlushes {
+public:
+    NoFlushes() { install(); }
+    ~NoFlushes() { crt::set_file_call_hook({}); }
+    NoFlushes(const NoFlushes&) = delete;
+    NoFlushes& operator=(const NoFlushes&) = delete;
+    static void install()
+    {
+        crt::set_file_call_hook([](crt::FileCall call, const char*) {
+            return call == crt::FileCall::Sync ? crt::FILE_CALL_SKIP : 0;
+        });
+    }
+};
+
+// The program stops at the Nth call of the platform's file layer: from
+// there on no call reaches the disk, as when it is killed. A power cut
+// also undoes what no flush made durable; bring_back_removals() undoes the
+// removals of files from the undo folders watched that no flush of their
+// folder followed (and a folder's own removal that no flush of the folder
+// holding it followed), the files coming back with their times. Used
+// within a NoFlushes.
+class CutAt {
+public:
+    CutAt(long at, const std::vector<fs::path>& watched) : at_(at)
+    {
+        for (const fs::path& f : watched)
+            folders_.push_back({f, false, {}});
+        crt::set_file_call_hook([this](crt::FileCall call, const char* path) { return strike(call, path); });
+    }
+    ~CutAt() { NoFlushes::install(); }
+    CutAt(const CutAt&) = delete;
+    CutAt& operator=(const CutAt&) = delete;
+    long calls() const { return calls_; }
+    // The first call that put a save's journal in place (its commit), the
+    // first removal of a file from a watched folder, and the last call that
+    // flushed or removed (from a watched folder) anything: 0 when none.
+    long commit_call() const { return commit_call_; }
+    long first_removal_call() const { return first_removal_call_; }
+    long last_flush_or_removal_call() const { return last_event_call_; }
+
+    void bring_back_removals() const
+    {
+        for (const Folder& f : folders_) {
+            if (f.gone_for_good)
+                continue;
+            fs::create_directories(f.path);
+            for (const auto& [name, file] : f.removed) {
+                if (fs::exists(f.path / name))
+                    continue;
+                write_file((f.path / name).string(), file.bytes);
+                fs::last_write_time(f.path / name, file.time);
+            }
+        }
+    }
+
+private:
+    struct Removed {
+        std::string bytes;
+        fs::file_time_type time;
+    };
+    struct Folder {
+        fs::path path;
+        bool gone_for_good;
+        std::map<std::string, Removed> removed;
+    };
+    int strike(crt::FileCall call, const char* path)
+    {
+        if (++calls_ >= at_)
+            return EIO;
+        const fs::path p = without_trailing_sep(path);
+        if (call == crt::FileCall::Rename && p.filename() == "SAVE.JN$" && commit_call_ == 0)
+            commit_call_ = calls_;
+        if (call == crt::FileCall::Sync)
+            last_event_call_ = calls_;
+        std::error_code ec;
+        for (Folder& f : folders_) {
+            if (call == crt::FileCall::Remove && p.parent_path() == f.path && fs::is_regular_file(p, ec)) {
+                if (first_removal_call_ == 0)
+                    first_removal_call_ = calls_;
+                last_event_call_ = calls_;
+                std::string name = p.filename().string();
+                if (!f.removed.count(name))
+                    f.removed[name] = {read_file(p.string()), fs::last_write_time(p)};
+            } else if (call == crt::FileCall::Sync && p == f.path) {
+                f.removed.clear();
+            } else if (call == crt::FileCall::Sync && p == f.path.parent_path() && !fs::exists(f.path, ec)) {
+                f.gone_for_good = true;
+                f.removed.clear();
+            }
+        }
+        return call == crt::FileCall::Sync ? crt::FILE_CALL_SKIP : 0;
+    }
+
+    long at_;
+    long calls_ = 0;
+    long commit_call_ = 0;
+    long first_removal_call_ = 0;
+    long last_event_call_ = 0;
+    std::vector<Folder> folders_;
+};
+
+// The Save command: the save, then a new history from the saved state.
+void save_command()
+{
+    if (project_checkpoint(0) != 1)
+        return;
+    undo_list().position = -1;
+    project_checkpoint(-1);
+}
+
+bool restore_offered()
+{
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        if (b.caption == "Restore")
+            return true;
+    return false;
+}
+
+using Sections = std::vector<std::string>;
+
+}  // namespace
+
+namespace {
+
+// A save, a close with save or a Save As, cut at every one of its file
+// calls from the one before its commit to the end of its clean-up, as by a
+// kill and as by a power cut. JOB is saved with section A and opened with changes B and C; OTHER
+// ended uncleanly with a change in its Auto Backup (X saved, Y not).
+class CutSaveTest : public LifecycleTest {
+protected:
+    struct Operation {
+        const char* project;  // the one opened again
+        bool undo_one;        // the save comes after an Undo (C is a redo state)
+        std::function<void()> run;
+        Sections offered;  // what the restore brings back
+        Sections saved;
+    };
+
+    void SetUp() override
+    {
+        LifecycleTest::SetUp();
+        msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+        NoFlushes::install();
+        make_saved_project({"A"});
+        open("OTHER");
+        change("X");
+        ASSERT_EQ(closeproj(nullptr, CLOSE_SAVE), 1);
+        open("OTHER");
+        change("Y");
+        crash();
+        fs::create_directory(pristine());
+        for (const std::string& f : folders_)
+            if (fs::exists(root() / f))
+                fs::copy(root() / f, pristine() / f, fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        crt::set_file_call_hook({});
+        LifecycleTest::TearDown();
+    }
+    fs::path pristine() const { return root() / "PRISTINE"; }
+    // The newest snapshot is told by its mark's time: each made plainly
+    // older than the next.
+    void age_marks(const std::string& tmp, int count)
+    {
+        for (int slot = 0; slot < count; ++slot)
+            touch(tmp + "/" + snapshot_mark_name(slot), 10 * (count - slot) + 10);
+    }
+    void start(bool undo_one)
+    {
+        crash();
+        for (const std::string& f : folders_) {
+            fs::remove_all(root() / f);
+            if (fs::exists(pristine() / f))
+                fs::copy(pristine() / f, root() / f, fs::copy_options::recursive);
+        }
+        age_marks("OTHER.TMP", 2);
+        open("JOB");
+        change("B");
+        change("C");
+        age_marks("JOB.TMP", 3);
+        if (undo_one)
+            undo_fn(nullptr);
+    }
+    // At the next opening the restore is offered exactly when the
+    // project's files are still the old ones (the save had not committed),
+    // and the project opens with the newest state either way: a snapshot
+    // that the save overtook is never offered, even where the removals of
+    // its clean-up did not reach the disk.
+    void cut_at_every_call(const Operation& op)
+    {
+        const fs::path project = root() / (std::string(op.project) + ".DIR");
+        auto project_files = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& e : fs::directory_iterator(project))
+                if (!is_save_work_name(e.path().filename().string()))
+                    files[e.path().filename().string()] = read_file(e.path().string());
+            return files;
+        };
+        const std::vector<fs::path> watched = {root() / "JOB.TMP", root() / "OTHER.TMP"};
+        start(op.undo_one);
+        long total = 0, commit = 0, first_removal = 0, last = 0;
+        {
+            CutAt count(LONG_MAX, watched);
+            op.run();
+            total = count.calls();
+            commit = count.commit_call();
+            first_removal = count.first_removal_call();
+            // After the last flush or removal nothing more is cleaned up
+            // (a Save As goes on to open the copy).
+            last = count.last_flush_or_removal_call() + 1;
+        }
+        ASSERT_GT(commit, 1);
+        const auto new_files = project_files();
+        for (bool power_cut : {false, true}) {
+            // Before the first removal a power cut undoes no more than a kill.
+            for (long at = power_cut ? std::max(commit, first_removal + 1) : commit - 1; at <= last; ++at) {
+                SCOPED_TRACE(std::string(power_cut ? "power cut" : "kill") + " at call " + std::to_string(at) +
+                             " of " + std::to_string(total));
+                start(op.undo_one);
+                {
+                    CutAt cut(at, watched);
+                    op.run();
+                    crash();
+                    if (power_cut)
+                        cut.bring_back_removals();
+                }
+                const bool committed = fs::exists(project / "SAVE.JNL") || project_files() == new_files;
+                msgbox_script::clear_shown();
+                open(op.project);
+                EXPECT_EQ(restore_offered(), !committed);
+                EXPECT_EQ(section_names(), committed ? op.saved : op.offered);
+                closeproj(nullptr, CLOSE_DISCARD);
+                if (HasFailure())
+                    return;  // one failing run tells enough
+            }
+        }
+    }
+
+    const fs::path& root() const override { return fast_.path(); }
+
+private:
+    // The runs are many: in memory where the machine has such a folder.
+    static fs::path fast_base()
+    {
+        std::error_code ec;
+        return fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                      : fs::temp_directory_path();
+    }
+    TempDir fast_{fast_base()};
+    const std::vector<std::string> folders_ = {"JOB.DIR", "JOB.TMP", "OTHER.DIR", "OTHER.TMP"};
+};
+
+}  // namespace
+
+TEST_F(CutSaveTest, Save) { cut_at_every_call({"JOB", false, save_command, {"A", "B", "C"}, {"A", "B", "C"}}); }
+
+TEST_F(CutSaveTest, SaveAfterAnUndo)
+{
+    // The redo state C was the newest snapshot before the save.
+    cut_at_every_call({"JOB", true, save_command, {"A", "B", "C"}, {"A", "B"}});
+}
+
+TEST_F(CutSaveTest, CloseWithSave)
+{
+    cut_at_every_call({"JOB", false, [] { closeproj(nullptr, CLOSE_SAVE); }, {"A", "B", "C"}, {"A", "B", "C"}});
+}
+
+TEST_F(CutSaveTest, SaveAsOverAProjectWithAnAutoBackup)
+{
+    // Not committed, OTHER still offers its own newer state.
+    cut_at_every_call({"OTHER", false,
+                       [this] {
+                           project_state().chosen_dir = projects();
+                           project_state().chosen_name = "OTHER";
+                           saveasproj_cmd(nullptr);
+                       },
+                       {"X", "Y"}, {"A", "B", "C"}});
+}
+
+// Changes made after a save live only in the Auto Backup: after a power
+// cut that also brought back snapshots from before the save (whatever
+// their times say), the newer changes are offered and restored.
+TEST_F(LifecycleTest, ChangesAfterASaveAreStillOfferedAfterAPowerCut)
+{
+    NoFlushes no_flushes;
+    make_saved_project({"A"});
+    open("JOB");
+    change("B");  // slot 1
+    change("C");  // slot 2
+    {
+        CutAt cut(LONG_MAX, {dir_.path() / "JOB.TMP"});
+        save_command();  // a new history: the saved state in slot 0
+        change("D");     // slot 1
+        crash();
+        cut.bring_back_removals();
+    }
+    ASSERT_TRUE(fs::exists(dir_.path() / "JOB.TMP" / snapshot_mark_name(2)));
+    touch("JOB.TMP/" + snapshot_mark_name(2), -60);
+    msgbox_script::expect(IDYES, "JOB was not saved properly.  Restore from Auto Backup file?");
+    open("JOB");
+    EXPECT_EQ(section_names(), (Sections{"A", "B", "C", "D"}));
 }
