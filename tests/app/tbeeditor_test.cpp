@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,7 +257,8 @@ protected:
         env_.reset();
     }
     // Runs body in the open editor (snap 100, no Ortho or Attach, size A),
-    // then leaves it with Cancel and Yes unless the body ended it.
+    // then leaves it with Cancel (and Yes, when asked: only after a change)
+    // unless the body ended it.
     void with_editor(const std::function<void(test::DialogModal&)>& body)
     {
         ini_put_int(INI_SECTION, "tbe_plotsize", 0);
@@ -269,7 +271,8 @@ protected:
             ASSERT_NE(canvas(), nullptr);
             body(d);
             if (!d.ended()) {
-                drv.expect_msgbox(IDYES, "All Title Block Editor changes will be lost.  OK?");
+                if (tbe_changed())
+                    drv.expect_msgbox(IDYES, "All Title Block Editor changes will be lost.  OK?");
                 d.click(101);
             }
         });
@@ -663,6 +666,47 @@ print(struct.unpack_from('<i', d, 2 + 4 * 436 + 76)[0])
                                              {aux("DEFMULT.HDR")});
     EXPECT_EQ(name_x, "3500\n");
     EXPECT_TRUE(read_all(aux("DEFMULT.HDR")) != defmult);
+}
+
+// Cancel asks only when something would be lost: not at once, nor after
+// a change undone. A save that fails keeps the editor open with its edits,
+// and OK saves them once it can.
+TEST_F(TbeEditor, CancelAsksOnlyAfterAChangeAndAFailedSaveKeepsTheEdits)
+{
+    with_editor([&](test::DialogModal& d) {
+        d.click(101);
+        EXPECT_TRUE(d.ended());
+    });
+    with_editor([&](test::DialogModal& d) {
+        command(500);
+        left(1000, 1000);
+        left(5000, 1000);
+        command(512);
+        d.click(101);
+        EXPECT_TRUE(d.ended());
+    });
+    with_editor([&](test::DialogModal& d) {
+        command(500);
+        left(1000, 1000);
+        left(5000, 1000);
+        drv.expect_msgbox(IDNO, "All Title Block Editor changes will be lost.  OK?");
+        d.click(101);
+        EXPECT_FALSE(d.ended());
+        // A.BDR cannot be written while a folder stands in its place.
+        fs::create_directories(aux("A.BDR"));
+        drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
+        drv.expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
+        d.click(100);
+        EXPECT_FALSE(d.ended());
+        EXPECT_EQ(std::count_if(tbe_list().begin(), tbe_list().end(),
+                                [](const TBE_NODE& n) { return n.kind == TBE_BORDER && n.border.x2 == 5000; }),
+                  1);
+        fs::remove(aux("A.BDR"));
+        drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
+        d.click(100);
+        EXPECT_TRUE(d.ended());
+    });
+    EXPECT_EQ(read_all(aux("A.BDR")), border_bytes(1000, 1000, 5000, 1000, 0));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/pdf_tools.h"
@@ -471,6 +472,38 @@ TEST_F(View3DWindow, PaletteDialogClampsAddsDeletesAndSaves)
     lst.seekg(bytes - COLOR_REC_SIZE);
     lst.read(last.data(), COLOR_REC_SIZE);
     EXPECT_STREQ(unpack_color_rec(reinterpret_cast<const unsigned char*>(last.data())).name, "Sunset");
+}
+
+// Schemes that cannot be saved (a full disk) stay in the dialog as edited,
+// with one message; the files and the scheme in use are as they were.
+TEST_F(View3DWindow, PaletteSchemesThatCannotBeSavedStayInTheDialog)
+{
+    HWND view = open();
+    ASSERT_TRUE(view);
+    tick();
+    const std::string lst = resolve_ci(auxfiles_path("COLOR.LST"));
+    const std::string prj = resolve_ci(project_file_path("COLOR.PRJ"));
+    const std::string lst_before = read_file(lst), prj_before = read_file(prj);
+    ASSERT_FALSE(lst_before.empty());
+    const std::string name_before = shade_table().current_scheme.name;
+    drv.expect_dialog("PaletteDlg", [&](test::DialogModal& d) {
+        d.set_text(110, "10");  // clears the selection
+        d.set_text(120, "Sunset");
+        d.click(100);
+        {
+            FullDiskFor full("COLOR.LST");
+            drv.expect_msgbox(IDOK, "ERROR(write_color_schemes): The color schemes could not be saved: " + lst);
+            d.click(1);
+        }
+        EXPECT_FALSE(d.ended());
+        EXPECT_EQ(d.items(120).back(), "Sunset");
+        d.click(2);
+    });
+    SendMessageA(view, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(shade_table().current_scheme.name, name_before);
+    EXPECT_EQ(read_file(lst), lst_before);
+    EXPECT_EQ(read_file(prj), prj_before);
 }
 
 class View3DPrint : public View3DWindow {
