@@ -430,13 +430,12 @@ int titleblockeditor_fn(HWND parent, int guard)
     g_menu = tbe_build_options_menu();
     c.state = TBE_SELECT;
     c.attached = 0;
-    INT_PTR result = 0;
     {
         PlanWindowsGuard windows(guard);
-        result = DialogBoxParamA(nullptr, "TitleBlockEditorDlg", parent, TitleBlockEditorDlgProc, 0);
+        DialogBoxParamA(nullptr, "TitleBlockEditorDlg", parent, TitleBlockEditorDlgProc, 0);
     }
     tbe_destroy_canvas();
-    // OK has saved the list already.
+    // OK saved the list before the dialog ended (or kept it open).
     tbe_end(0);
     DeleteObject(c.dotted);
     c.dotted = nullptr;

@@ -205,6 +205,8 @@ int h_put_values(int first, const std::vector<std::string>& values)
     SaveTransaction* joined = active_save_for(path);
     if (joined ? !joined->content(path_name(path), bytes) : !read_whole_file(path, bytes)) {
         note_read_failure(path);
+        const std::string text = "ERROR(h_put_values): " + path + " could not be read; it was left as it is.";
+        show_message(text.c_str());
         return 0;
     }
     for (std::size_t k = 0; k < values.size(); ++k) {
@@ -219,7 +221,11 @@ int h_put_values(int first, const std::vector<std::string>& values)
         pack_hdr_rec(r, buf);
         put_image_rec(bytes, index, HDR_REC_SIZE, HDR_FILE_HEADER, buf);
     }
-    return save_whole_file(path, std::move(bytes)) ? 1 : 0;
+    if (save_whole_file(path, std::move(bytes)))
+        return 1;
+    const std::string text = "ERROR(h_put_values): Could not write " + path + "; the file is left as it was.";
+    show_message(text.c_str());
+    return 0;
 }
 
 int h_put_value(int index, const char* text) { return h_put_values(index, {std::string(text ? text : "")}); }

@@ -85,7 +85,8 @@ void h_get_value(int index, char* text);
 void h_get_name(int index, char* text);
 // Sets the value text of a live record of the project's MULT.HDR (made
 // with the defaults when missing); the file is written anew whole. 1 when
-// written (or nothing was to change), 0 when it could not be.
+// written (or nothing was to change), 0 after a message when it could not
+// be.
 int h_put_value(int index, const char* text);
 // The same for the records first, first + 1, ... at once.
 int h_put_values(int first, const std::vector<std::string>& values);

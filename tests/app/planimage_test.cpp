@@ -841,6 +841,7 @@ TEST_F(PlanImage, KeysThatCannotBeWrittenOnTheirOwnAreReported)
     const std::string settings = resolve_ci(project_file_path("SETTINGS.G80"));
     const std::string before = read_file(settings);
     ASSERT_FALSE(before.empty());
+    program_settings().importplan_invertcolors = 1;  // a key to change: no image is loaded
     crt::set_file_call_hook([](crt::FileCall call, const char*) { return call == crt::FileCall::Write ? ENOSPC : 0; });
     drv.expect_msgbox(IDOK, "ERROR(write_plansettings): The plan image settings could not be saved in");
     write_plansettings();

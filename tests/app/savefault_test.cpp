@@ -918,7 +918,7 @@ TEST_F(SaveFaults, ColorSchemeFiles)
     };
     auto prepare = [&] {
         open_changed(false);
-        put_files(aux, {{"COLOR.LST", seven}});
+        write_file((aux / "COLOR.LST").string(), seven);
         write_file((job_dir() / "COLOR.PRJ").string(), seven.substr(0, COLOR_REC_SIZE));
     };
     auto save = [&] { return write_color_schemes(&schemes, chosen) == 1; };
@@ -930,11 +930,12 @@ TEST_F(SaveFaults, ColorSchemeFiles)
     // Made when missing: the standard schemes, the project's the first.
     auto made = [] {
         const bool opened = open_color(0, 1) >= 0;
-        return close_color() == 1 && opened;
+        close_color();  // a file opened to be read
+        return opened;
     };
     auto none = [&] {
         open_changed(false);
-        put_files(aux, {});
+        fs::remove(aux / "COLOR.LST");
         fs::remove(job_dir() / "COLOR.PRJ");
     };
     exercise({"COLOR.LST made", none, made, only(aux, "COLOR.LST"), [] {}, made, {}});
@@ -956,7 +957,7 @@ TEST_F(SaveFaults, HeaderFiles)
     std::string defaults;
     {
         crash();
-        put_files(aux, {});
+        fs::remove(aux / "DEFMULT.HDR");
         open_job();
         ASSERT_GE(h_opn(1), 0);
         ASSERT_EQ(h_crt_defaults(), 1);
@@ -979,25 +980,28 @@ TEST_F(SaveFaults, HeaderFiles)
         const bool copied = h_count() != -1 || h_copy_defaults() == 1;
         return h_cls() == 0 && copied;
     };
-    auto without = [&](const Files& aux_files) {
-        return [&, aux_files] {
+    // defaults_there: DEFMULT.HDR as above, else missing.
+    auto without = [&](bool defaults_there) {
+        return [&, defaults_there] {
             open_changed(false);
             fs::remove(job_dir() / "MULT.HDR");
-            put_files(aux, aux_files);
+            if (defaults_there)
+                write_file((aux / "DEFMULT.HDR").string(), defaults);
+            else
+                fs::remove(aux / "DEFMULT.HDR");
         };
     };
-    exercise({"MULT.HDR made", without({{"DEFMULT.HDR", defaults}}), make, only(job_dir(), "MULT.HDR"),
+    exercise({"MULT.HDR made", without(true), make, only(job_dir(), "MULT.HDR"), [&] { recover_job(); }, make, {}});
+    exercise({"MULT.HDR made with new defaults: MULT.HDR", without(false), make, only(job_dir(), "MULT.HDR"),
               [&] { recover_job(); }, make, {}});
-    exercise({"MULT.HDR made with new defaults: MULT.HDR", without({}), make, only(job_dir(), "MULT.HDR"),
-              [&] { recover_job(); }, make, {}});
-    exercise({"MULT.HDR made with new defaults: DEFMULT.HDR", without({}), make, only(aux, "DEFMULT.HDR"),
+    exercise({"MULT.HDR made with new defaults: DEFMULT.HDR", without(false), make, only(aux, "DEFMULT.HDR"),
               [&] { recover_saved_dir(aux.string()); }, make, {}});
 
     auto values = [] {
         return h_put_values(4, {"BARN", "1 MILL LANE", "SMITH"}) == 1 && !error_shown();
     };
     auto with_mult = [&] {
-        without({{"DEFMULT.HDR", defaults}})();
+        without(true)();
         ASSERT_TRUE(make());
     };
     exercise({"header values", with_mult, values, only(job_dir(), "MULT.HDR"), [&] { recover_job(); }, values, {}});
@@ -1005,7 +1009,7 @@ TEST_F(SaveFaults, HeaderFiles)
     // The editor's headers: one removed (stale in the file), one moved.
     auto edited = [&] {
         crash();
-        put_files(aux, {{"DEFMULT.HDR", defaults}});
+        write_file((aux / "DEFMULT.HDR").string(), defaults);
         tbe_list_free();
         tbe_info_read_headers();
         tbe_list().erase(std::next(tbe_list().begin(), 5));

@@ -247,7 +247,7 @@ TEST_F(SectionDefaults, ANewTemplateIsMadeEditedAndWrittenWithTheDefaultScale)
         d.select(100, "3 Panel 3");
         d.select(102, "24\" x 20'");
         d.select(800, "Tiles/Shingles");
-        d.set_text(702, "7.5");
+        d.set_text(150, "2.5");
         d.ok();
     });
     drv.expect_dialog("Setup Default Templates", [](test::DialogModal& t) { t.click(IDOK); });
@@ -429,7 +429,7 @@ TEST_F(SectionDefaults, FieldsResetByAnUnreadableCatalogueKeepTheirValues)
         r.panel_width = 2;
         r.panel_length = 20;
         r.overlap = 6;
-        r.waste_factor = 5;
+        r.ridge_offset = 1;
     });
     crt::set_file_call_hook([](crt::FileCall call, const char* path) {
         const std::string p = path ? path : "";
@@ -438,7 +438,7 @@ TEST_F(SectionDefaults, FieldsResetByAnUnreadableCatalogueKeepTheirValues)
     msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
     sheet("Section Defaults     Section: S (Regular)", [](test::DialogModal& d) {
         crt::set_file_call_hook({});
-        d.set_text(702, "7.5");
+        d.set_text(150, "2.5");
         d.ok();
     });
     const INF_REC r = section_inf(s);
@@ -446,7 +446,7 @@ TEST_F(SectionDefaults, FieldsResetByAnUnreadableCatalogueKeepTheirValues)
     EXPECT_DOUBLE_EQ(r.panel_width, 2);
     EXPECT_DOUBLE_EQ(r.panel_length, 20);
     EXPECT_DOUBLE_EQ(r.overlap, 6);
-    EXPECT_DOUBLE_EQ(r.waste_factor, 7.5);
+    EXPECT_DOUBLE_EQ(r.ridge_offset, 2.5);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +27,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_env.h"
 #include "tests/support/python_tool.h"
@@ -685,28 +685,30 @@ TEST_F(TbeEditor, CancelAsksOnlyAfterAChangeAndAFailedSaveKeepsTheEdits)
         d.click(101);
         EXPECT_TRUE(d.ended());
     });
+    const std::string before = fs::exists(aux("A.BDR")) ? read_all(aux("A.BDR")) : std::string();
     with_editor([&](test::DialogModal& d) {
+        const std::size_t items = tbe_list().size();
         command(500);
         left(1000, 1000);
         left(5000, 1000);
         drv.expect_msgbox(IDNO, "All Title Block Editor changes will be lost.  OK?");
         d.click(101);
         EXPECT_FALSE(d.ended());
-        // A.BDR cannot be written while a folder stands in its place.
-        fs::create_directories(aux("A.BDR"));
-        drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
-        drv.expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
-        d.click(100);
+        {
+            FullDiskFor full("A.BDR");
+            drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
+            drv.expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
+            d.click(100);
+        }
         EXPECT_FALSE(d.ended());
-        EXPECT_EQ(std::count_if(tbe_list().begin(), tbe_list().end(),
-                                [](const TBE_NODE& n) { return n.kind == TBE_BORDER && n.border.x2 == 5000; }),
-                  1);
-        fs::remove(aux("A.BDR"));
+        ASSERT_EQ(tbe_list().size(), items + 1);
+        EXPECT_EQ(tbe_list().back().border.x2, 5000);
+        EXPECT_EQ(fs::exists(aux("A.BDR")) ? read_all(aux("A.BDR")) : std::string(), before);
         drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
         d.click(100);
         EXPECT_TRUE(d.ended());
     });
-    EXPECT_EQ(read_all(aux("A.BDR")), border_bytes(1000, 1000, 5000, 1000, 0));
+    EXPECT_EQ(read_all(aux("A.BDR")), before + border_bytes(1000, 1000, 5000, 1000, 0));
 }
 
 }  // namespace
