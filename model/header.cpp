@@ -254,6 +254,8 @@ int h_stale_after(int written)
 {
     unsigned char buf[HDR_REC_SIZE];
     int ok = 1;
+    // A record that could not be read is not taken for the end.
+    const unsigned failures = file_read_failures();
     HDR_REC rec;
     rec.index = static_cast<std::int16_t>(written - 1);
     while (h_next_rec(rec) == 1) {
@@ -263,6 +265,10 @@ int h_stale_after(int written)
             ok = 0;
             break;
         }
+    }
+    if (file_read_failures() != failures) {
+        h_write_failed();
+        ok = 0;
     }
     g_hdr_count = written;
     return ok;

@@ -60,7 +60,8 @@ int h_count();
 void h_set_count(int count);
 // After records 0 .. written - 1 were written in place: marks every later
 // live record of the open file stale (the file never shrinks) and makes
-// written the count word. 1 when every mark was written.
+// written the count word. 1 when every record was read and every mark
+// written.
 int h_stale_after(int written);
 // Makes an open header file current again (after another was used).
 void h_set_current(int handle, int count);
