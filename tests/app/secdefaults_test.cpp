@@ -420,33 +420,39 @@ TEST_F(SectionDefaults, PageRules)
 
 // The metal panel catalogue cannot be read while the sheet is filled: the
 // panel, its size and the overlap shown are not the user's choice, and OK
-// keeps the section's own; a field the user changed is written.
+// keeps the section's own (and judges the cone width by them, without a
+// reset); a field the user changed is written.
 TEST_F(SectionDefaults, FieldsResetByAnUnreadableCatalogueKeepTheirValues)
 {
-    const int s = make("S", SK_REGULAR);
+    const int s = make("S", SK_DOME);
     change_section_inf(s, [](INF_REC& r) {
         r.panel_material = 3;
         r.panel_width = 2;
         r.panel_length = 20;
         r.overlap = 6;
-        r.ridge_offset = 1;
+        r.cone_panel_width = 18;
+        r.cone_partial_panel = 1;
     });
     crt::set_file_call_hook([](crt::FileCall call, const char* path) {
         const std::string p = path ? path : "";
         return call == crt::FileCall::Read && p.find("METPAN") != std::string::npos ? EIO : 0;
     });
     msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
-    sheet("Section Defaults     Section: S (Regular)", [](test::DialogModal& d) {
+    msgbox_script::clear_shown();
+    sheet("Section Defaults     Section: S (Dome)", [](test::DialogModal& d) {
         crt::set_file_call_hook({});
-        d.set_text(150, "2.5");
+        d.select(123, "In Middle");
         d.ok();
     });
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        EXPECT_EQ(b.text.find("Cone/Dome"), std::string::npos) << b.text;
     const INF_REC r = section_inf(s);
     EXPECT_EQ(r.panel_material, 3);
     EXPECT_DOUBLE_EQ(r.panel_width, 2);
     EXPECT_DOUBLE_EQ(r.panel_length, 20);
     EXPECT_DOUBLE_EQ(r.overlap, 6);
-    EXPECT_DOUBLE_EQ(r.ridge_offset, 2.5);
+    EXPECT_DOUBLE_EQ(r.cone_panel_width, 18);
+    EXPECT_DOUBLE_EQ(r.cone_partial_panel, 2);
 }
 
 }  // namespace
