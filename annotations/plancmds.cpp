@@ -15,7 +15,9 @@
 #include "geometry/plan_scale.h"
 #include "geometry/plangeom.h"
 #include "materials/picklists.h"
+#include "model/dirs.h"
 #include "model/message.h"
+#include "model/recfile.h"
 #include "model/planimage_hooks.h"
 #include "model/planview_hooks.h"
 #include "model/project.h"
@@ -347,18 +349,33 @@ int autoimportplan_fn(HWND parent)
 
 namespace {
 
+// Writes the seven keys together. Within a save of the project the keys
+// join it, and the save reports its own failure; on their own a failure is
+// reported here.
 void put_keys(const std::string& name, double rotation, bool invert, double scale_factor, double offset_x,
               double offset_y, int page)
 {
+    if (!project_flags().project_open)
+        return;
+    const std::string settings = project_file_path(PRJSET_FILE);
+    const bool joined = active_save_for(settings) != nullptr;
+    const int failures = file_failure_count();
     ProjsettingsGroup keys;
-    projsettings_put("plan_name", name);
-    projsettings_put_double("plan_rotationangle", rotation);
-    projsettings_put_bool("plan_invertcolors", invert);
-    projsettings_put_double("plan_scalefactor", scale_factor);
-    projsettings_put_double("plan_offsetx", offset_x);
-    projsettings_put_double("plan_offsety", offset_y);
-    projsettings_put_int("plan_pagenumber", page);
-    keys.commit();
+    bool ok = projsettings_put("plan_name", name) == 1;
+    ok = projsettings_put_double("plan_rotationangle", rotation) == 1 && ok;
+    ok = projsettings_put_bool("plan_invertcolors", invert) == 1 && ok;
+    ok = projsettings_put_double("plan_scalefactor", scale_factor) == 1 && ok;
+    ok = projsettings_put_double("plan_offsetx", offset_x) == 1 && ok;
+    ok = projsettings_put_double("plan_offsety", offset_y) == 1 && ok;
+    ok = projsettings_put_int("plan_pagenumber", page) == 1 && ok;
+    ok = keys.commit() && ok;
+    if (ok || joined)
+        return;
+    const std::string reason = failure_reason(failures);
+    const std::string text = "ERROR(write_plansettings): The plan image settings could not be saved in " + settings +
+                             (reason.empty() ? std::string() : " (" + reason + ")") +
+                             "; the file was left as it was.";
+    show_message(text.c_str());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "app/view3d.h"
 #include "geometry/view3d.h"
 #include "model/colorstore.h"
+#include "model/dirs.h"
+#include "model/message.h"
 #include "model/recfile.h"
 #include "model/storehooks.h"
 #include "model/winutil.h"
@@ -47,6 +49,8 @@ struct PaletteDialog {
     // Preview: red min/max, blue min/max, green min/max.
     std::array<int, 6> preview{};
     int ignore_changes = 0;
+    // COLOR.LST could not be read whole: its list is not written over it.
+    bool unreadable = false;
 };
 PaletteDialog& dlg()
 {
@@ -115,30 +119,30 @@ void redraw_bar(HWND dialog)
 void read_schemes()
 {
     dlg().schemes.clear();
-    if (open_color(0, 0) < 0)
-        return;
-    unsigned char buf[COLOR_REC_SIZE];
-    for (int i = 0; get_file_rec(color_handle(), i, COLOR_REC_SIZE, 0, buf) == COLOR_REC_SIZE; ++i)
-        dlg().schemes.push_back({i, unpack_color_rec(buf)});
-    close_color();
+    const unsigned failures = file_read_failures();
+    const bool opened = open_color(0, 0) >= 0;
+    if (opened) {
+        unsigned char buf[COLOR_REC_SIZE];
+        for (int i = 0; get_file_rec(color_handle(), i, COLOR_REC_SIZE, 0, buf) == COLOR_REC_SIZE; ++i)
+            dlg().schemes.push_back({i, unpack_color_rec(buf)});
+        close_color();
+    }
+    dlg().unreadable = !opened || file_read_failures() != failures;
+    if (opened && dlg().unreadable) {
+        const std::string text = "ERROR(PaletteDlgProc): " + auxfiles_path("COLOR.LST") +
+                                 " could not be read; the color schemes listed are not saved over it.";
+        show_message(text.c_str());
+    }
 }
 
-void write_schemes()
+// Writes the list to COLOR.LST and scheme to the project's COLOR.PRJ;
+// false after the failure was reported.
+bool write_schemes(const COLOR_REC& scheme)
 {
-    unsigned char buf[COLOR_REC_SIZE];
-    if (open_color(1, 0) >= 0) {
-        int i = 0;
-        for (const SchemeNode& n : dlg().schemes) {
-            pack_color_rec(n.rec, buf);
-            put_file_rec(color_handle(), i++, COLOR_REC_SIZE, 0, buf);
-        }
-        close_color();
-    }
-    if (open_color(1, 1) >= 0) {
-        pack_color_rec(shade_table().current_scheme, buf);
-        put_file_rec(color_handle(), 0, COLOR_REC_SIZE, 0, buf);
-        close_color();
-    }
+    std::vector<COLOR_REC> list;
+    for (const SchemeNode& n : dlg().schemes)
+        list.push_back(n.rec);
+    return write_color_schemes(dlg().unreadable ? nullptr : &list, scheme) == 1;
 }
 
 bool iequal(const char* a, const char* b)
@@ -292,13 +296,16 @@ INT_PTR PaletteDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM)
                 store_values(d.schemes.front().rec, clamped_edits(dialog));
             return TRUE;
         case IDOK: {
-            COLOR_REC& cur = shade_table().current_scheme;
+            COLOR_REC scheme = shade_table().current_scheme;
             char name[COLOR_NAME_LEN] = {};
             GetDlgItemTextA(dialog, IDC_SCHEMES, name, sizeof name);
-            std::memset(cur.name, 0, sizeof cur.name);
-            std::snprintf(cur.name, sizeof cur.name, "%s", name);
-            store_values(cur, clamped_edits(dialog));
-            write_schemes();
+            std::memset(scheme.name, 0, sizeof scheme.name);
+            std::snprintf(scheme.name, sizeof scheme.name, "%s", name);
+            store_values(scheme, clamped_edits(dialog));
+            // Schemes that could not be saved stay in the dialog, as edited.
+            if (!write_schemes(scheme))
+                return TRUE;
+            shade_table().current_scheme = scheme;
             d.schemes.clear();
             EndDialog(dialog, 1);
             return TRUE;

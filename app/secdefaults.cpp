@@ -2,11 +2,14 @@
 // a project template's), its three pages, and where OK writes the record.
 #include "app/secdefaults.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "estimating/sectlist.h"
 #include "materials/coverpages.h"
@@ -73,8 +76,137 @@ struct DefaultsSheet {
     COVERSHEET_STATE pages;
     bool template_mode = false;
     char section_kind = 0;  // the current section's kind; 0 in template mode
+    // The record as it was opened, the read failures counted by then, and
+    // what each control showed once its page was filled.
+    INF_REC stored;
+    unsigned read_failures = 0;
+    std::map<int, std::string> shown;
 };
 DefaultsSheet* g_sheet = nullptr;
+
+// ---- Fields the user did not choose -------------------------------------------------------
+//
+// A page shows what its catalogues hold: a material that could not be
+// found there is shown as none, and a panel size or a cone width is judged
+// by it. When a catalogue could not be read, such a value is not the
+// user's choice, and the record keeps its own value for every field whose
+// controls the user left as they were shown.
+
+// The controls of one group of fields (0 ends the list) and how the
+// record takes the group's stored values.
+struct FieldGroup {
+    std::array<int, 3> controls;
+    void (*keep)(INF_REC& rec, const INF_REC& stored);
+};
+
+template <auto... Members>
+void keep_fields(INF_REC& rec, const INF_REC& stored)
+{
+    ((rec.*Members = stored.*Members), ...);
+}
+
+template <int Slot>
+void keep_detail(INF_REC& rec, const INF_REC& stored)
+{
+    rec.detail_material[Slot] = stored.detail_material[Slot];
+}
+
+// The panel, its size and the overlap (held to half the panel's length)
+// go together; so do the fastener amount and its unit.
+const std::vector<FieldGroup>& page_groups(int page)
+{
+    static const std::vector<FieldGroup> groups[3] = {
+        {
+            {{800, 0, 0}, keep_fields<&INF_REC::coverage_type>},
+            {{100, 102, 104},
+             keep_fields<&INF_REC::panel_material, &INF_REC::panel_width, &INF_REC::panel_length, &INF_REC::overlap>},
+            {{116, 0, 0}, keep_fields<&INF_REC::overlap_material>},
+            {{115, 0, 0}, keep_fields<&INF_REC::grid_orientation>},
+            {{114, 0, 0}, keep_fields<&INF_REC::partial_panel>},
+            {{700, 0, 0}, keep_fields<&INF_REC::tile_material>},
+            {{702, 0, 0}, keep_fields<&INF_REC::waste_factor>},
+            {{122, 0, 0}, keep_fields<&INF_REC::cone_panel_width>},
+            {{123, 0, 0}, keep_fields<&INF_REC::cone_partial_panel>},
+            {{111, 0, 0}, keep_fields<&INF_REC::substrate_material>},
+            {{150, 0, 0}, keep_fields<&INF_REC::ridge_offset>},
+            {{151, 0, 0}, keep_fields<&INF_REC::hip_offset>},
+            {{152, 0, 0}, keep_fields<&INF_REC::valley_offset>},
+            {{153, 0, 0}, keep_fields<&INF_REC::eave_offset>},
+        },
+        {
+            {{117, 600, 0}, keep_detail<0>},
+            {{118, 601, 0}, keep_detail<1>},
+            {{119, 602, 0}, keep_detail<2>},
+            {{120, 603, 0}, keep_detail<3>},
+            {{121, 604, 0}, keep_detail<4>},
+            {{123, 605, 0}, keep_detail<5>},
+            {{124, 606, 0}, keep_detail<6>},
+            {{125, 607, 0}, keep_detail<7>},
+            {{126, 0, 0}, keep_fields<&INF_REC::flat_sheet_material>},
+        },
+        {
+            {{160, 0, 0}, keep_fields<&INF_REC::clip_material>},
+            {{161, 0, 0}, keep_fields<&INF_REC::clip_amount>},
+            {{162, 0, 0}, keep_fields<&INF_REC::fastener_material>},
+            {{163, 164, 0}, keep_fields<&INF_REC::fastener_amount, &INF_REC::fastener_unit>},
+        },
+    };
+    return groups[page];
+}
+
+// What a control shows: its text, and a list's selected entry.
+std::string control_state(HWND page, int id)
+{
+    HWND control = GetDlgItem(page, id);
+    std::string state = dlg_item_text(page, id);
+    char cls[32] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    if (iequals(cls, "ComboBox"))
+        state += "\n" + std::to_string(SendMessageA(control, CB_GETCURSEL, 0, 0));
+    else if (iequals(cls, "Button"))
+        state += "\n" + std::to_string(SendMessageA(control, BM_GETCHECK, 0, 0));
+    return state;
+}
+
+// The page's controls as it was filled.
+void note_shown(HWND page, int index, DefaultsSheet& s)
+{
+    for (const FieldGroup& g : page_groups(index))
+        for (int id : g.controls)
+            if (id != 0)
+                s.shown[index * 1000 + id] = control_state(page, id);
+}
+
+bool untouched(HWND page, int index, const FieldGroup& g, const DefaultsSheet& s)
+{
+    for (int id : g.controls) {
+        if (id == 0)
+            continue;
+        auto it = s.shown.find(index * 1000 + id);
+        if (it == s.shown.end() || it->second != control_state(page, id))
+            return false;
+    }
+    return true;
+}
+
+const FieldGroup& group_of(int index, int control)
+{
+    for (const FieldGroup& g : page_groups(index))
+        if (std::find(g.controls.begin(), g.controls.end(), control) != g.controls.end())
+            return g;
+    return page_groups(index).front();
+}
+
+// After a catalogue could not be read, every group the user left as it
+// was shown keeps the record's own values.
+void keep_unchosen(HWND page, int index, DefaultsSheet& s)
+{
+    if (file_read_failures() == s.read_failures)
+        return;
+    for (const FieldGroup& g : page_groups(index))
+        if (untouched(page, index, g, s))
+            g.keep(s.rec, s.stored);
+}
 
 int selection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0)); }
 
@@ -173,7 +305,24 @@ double coverage_width(const INF_REC& r)
     return read_tileshingle_rec(r.tile_material, tile) == 1 ? tile.width : UNREADABLE_TILE_WIDTH;
 }
 
-void coverage_read(HWND page, INF_REC& r, const DefaultsSheet& s)
+// A cone/dome panel wider than the coverage allows (or not positive) is
+// reset to that width. A width the user left as shown is not judged when
+// the tile catalogue could not be read.
+void check_cone_width(HWND page, INF_REC& r, const DefaultsSheet& s)
+{
+    const unsigned failures = file_read_failures();
+    const double allowed = coverage_width(r);
+    const double width = r.cone_panel_width;
+    if (width > 0.0 && width - allowed <= CONE_WIDTH_TOLERANCE)
+        return;
+    if (width > 0.0 && file_read_failures() != failures && untouched(page, 0, group_of(0, IDC_CONE_WIDTH), s))
+        return;
+    r.cone_panel_width = allowed;
+    if (s.template_mode || is_cone_or_dome(s.section_kind))
+        show_stringmsg(MSG_BAD_VALUE_RESET, "Cone/Dome Panel Width");
+}
+
+void coverage_read(HWND page, INF_REC& r)
 {
     COVERAGE_FIELDS f;
     coverage_fields_read(page, f);
@@ -190,14 +339,7 @@ void coverage_read(HWND page, INF_REC& r, const DefaultsSheet& s)
     r.tile_material = static_cast<std::int16_t>(f.tile_material);
     r.waste_factor = f.waste_factor;
 
-    double width = get_dlg_value(page, IDC_CONE_WIDTH, 8, UT_INCHES_M);
-    const double allowed = coverage_width(r);
-    if (width <= 0.0 || width - allowed > CONE_WIDTH_TOLERANCE) {
-        width = allowed;
-        if (s.template_mode || is_cone_or_dome(s.section_kind))
-            show_stringmsg(MSG_BAD_VALUE_RESET, "Cone/Dome Panel Width");
-    }
-    r.cone_panel_width = width;
+    r.cone_panel_width = get_dlg_value(page, IDC_CONE_WIDTH, 8, UT_INCHES_M);
     const int cone = selection(page, IDC_CONE_PARTIAL);
     if (cone >= 0 && cone < 5)
         r.cone_partial_panel = CONE_PARTIAL_CODES[cone];
@@ -301,8 +443,17 @@ using PageFill = void (*)(HWND, INF_REC&, const DefaultsSheet&);
 INT_PTR page_proc(int index, HWND page, UINT msg, LPARAM lparam, PageFill fill, void (*read)(HWND, INF_REC&))
 {
     return coversheet_page(
-        g_sheet ? &g_sheet->pages : nullptr, index, page, msg, lparam, [&] { fill(page, g_sheet->rec, *g_sheet); },
-        [&] { read(page, g_sheet->rec); });
+        g_sheet ? &g_sheet->pages : nullptr, index, page, msg, lparam,
+        [&] {
+            fill(page, g_sheet->rec, *g_sheet);
+            note_shown(page, index, *g_sheet);
+        },
+        [&] {
+            read(page, g_sheet->rec);
+            keep_unchosen(page, index, *g_sheet);
+            if (index == 0)
+                check_cone_width(page, g_sheet->rec, *g_sheet);
+        });
 }
 
 // ---- Opening and writing back ----------------------------------------------------------
@@ -432,7 +583,7 @@ INT_PTR Defaults1PageDlgProc(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     if (msg == WM_COMMAND)
         return coverage_fields_command(page, LOWORD(wparam), HIWORD(wparam)) ? TRUE : FALSE;
-    return page_proc(0, page, msg, lparam, coverage_fill, [](HWND p, INF_REC& r) { coverage_read(p, r, *g_sheet); });
+    return page_proc(0, page, msg, lparam, coverage_fill, coverage_read);
 }
 
 INT_PTR Defaults2PageDlgProc(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -492,6 +643,8 @@ int section_defaults_sheet(HWND parent, int template_mode)
         }
     }
 
+    sheet.stored = sheet.rec;
+    sheet.read_failures = file_read_failures();
     DefaultsSheet* outer = g_sheet;
     g_sheet = &sheet;
     run_sheet(parent, caption);

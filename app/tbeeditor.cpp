@@ -183,9 +183,16 @@ void toggle(int& setting, int id)
 void close_editor(HWND dialog, int result)
 {
     tbe_reset_state();
-    const char* question = result ? "All Title Block Editor changes will be saved.  OK?"
-                                  : "All Title Block Editor changes will be lost.  OK?";
-    if (MessageBoxA(dialog, question, kCaption, MB_YESNO | MB_TASKMODAL) != IDYES)
+    // Leaving without a change loses nothing: nothing to ask.
+    if (result || tbe_changed()) {
+        const char* question = result ? "All Title Block Editor changes will be saved.  OK?"
+                                      : "All Title Block Editor changes will be lost.  OK?";
+        if (MessageBoxA(dialog, question, kCaption, MB_YESNO | MB_TASKMODAL) != IDYES)
+            return;
+    }
+    // Changes that could not be saved stay in the editor (the failure was
+    // reported).
+    if (result && !tbe_save())
         return;
     tbe_destroy_canvas();
     EndDialog(dialog, result);
@@ -423,13 +430,13 @@ int titleblockeditor_fn(HWND parent, int guard)
     g_menu = tbe_build_options_menu();
     c.state = TBE_SELECT;
     c.attached = 0;
-    INT_PTR result = 0;
     {
         PlanWindowsGuard windows(guard);
-        result = DialogBoxParamA(nullptr, "TitleBlockEditorDlg", parent, TitleBlockEditorDlgProc, 0);
+        DialogBoxParamA(nullptr, "TitleBlockEditorDlg", parent, TitleBlockEditorDlgProc, 0);
     }
     tbe_destroy_canvas();
-    tbe_end(result == 1 ? 1 : 0);
+    // OK saved the list before the dialog ended (or kept it open).
+    tbe_end(0);
     DeleteObject(c.dotted);
     c.dotted = nullptr;
     c.dialog = nullptr;

@@ -2,13 +2,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "model/bytes.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savefile.h"
 #include "model/savetx.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -57,44 +62,92 @@ COLOR_REC unpack_color_rec(const unsigned char* in)
     return r;
 }
 
-int create_color(const char* path)
+namespace {
+
+COLOR_REC standard_scheme(const Scheme& s)
 {
-    g_color_fd = retry_open(path, OPEN_CREATE);
+    COLOR_REC r;
+    std::strncpy(r.name, s.name, COLOR_NAME_LEN - 1);
+    r.red_high = s.rh;
+    r.red_low = s.rl;
+    r.green_high = s.gh;
+    r.green_low = s.gl;
+    r.blue_high = s.bh;
+    r.blue_low = s.bl;
+    return r;
+}
+
+// A colour file written anew: its content goes to the temporary file of a
+// save and takes the file's place when it is closed, whole (the old file
+// stays until then, and after any failure).
+struct NewColorFile {
+    std::unique_ptr<SaveScope> save;
+    std::string path;
+    bool write_failed = false;
+};
+std::optional<NewColorFile> g_new_file;
+
+// Opens the temporary file of a new colour file at path; -1 when it
+// cannot be made.
+int open_new_file(const std::string& path)
+{
+    close_color();
+    NewColorFile f;
+    f.save = std::make_unique<SaveScope>(path_dir(path));
+    f.path = path;
+    const std::string temp = f.save->begin_file(path);
+    g_color_fd = retry_open(temp.c_str(), OPEN_CREATE | crt::O_EXACTNAME_, OPEN_PERMISSION);
     if (g_color_fd < 0) {
-        show_stringmsg(MSG_OPEN_FILE, "create_color");
+        f.save->end_file(path, false);
+        f.save->finish();
         return -1;
     }
-    int i = 0;
-    for (const Scheme& s : STANDARD_SCHEMES) {
-        COLOR_REC r;
-        std::strncpy(r.name, s.name, COLOR_NAME_LEN - 1);
-        r.red_high = s.rh;
-        r.red_low = s.rl;
-        r.green_high = s.gh;
-        r.green_low = s.gl;
-        r.blue_high = s.bh;
-        r.blue_low = s.bl;
-        unsigned char buf[COLOR_REC_SIZE];
-        pack_color_rec(r, buf);
-        if (put_file_rec(g_color_fd, i++, COLOR_REC_SIZE, 0, buf) != COLOR_REC_SIZE) {
-            close_color();
-            show_stringmsg(MSG_OPEN_FILE, "create_color");
-            return -1;
-        }
-    }
+    g_new_file = std::move(f);
     return g_color_fd;
+}
+
+// Makes bytes the whole content of the colour file at path and opens it
+// as the colour file; -1 after message 504 of the routine.
+int make_and_open(const std::string& path, std::string bytes, const char* routine)
+{
+    if (!save_whole_file(path, std::move(bytes))) {
+        show_stringmsg(MSG_OPEN_FILE, routine);
+        return -1;
+    }
+    g_color_fd = retry_open(path.c_str(), OPEN_UPDATE);
+    if (g_color_fd < 0)
+        show_stringmsg(MSG_OPEN_FILE, routine);
+    return g_color_fd;
+}
+
+std::string record_bytes(const COLOR_REC& rec)
+{
+    unsigned char buf[COLOR_REC_SIZE];
+    pack_color_rec(rec, buf);
+    return std::string(reinterpret_cast<const char*>(buf), COLOR_REC_SIZE);
+}
+
+}  // namespace
+
+int create_color(const char* path)
+{
+    close_color();
+    std::string bytes;
+    for (const Scheme& s : STANDARD_SCHEMES)
+        bytes += record_bytes(standard_scheme(s));
+    return make_and_open(path, std::move(bytes), "create_color");
 }
 
 int open_color(int create, int project)
 {
+    close_color();
     std::string path = project ? project_file_path("COLOR.PRJ") : auxfiles_path("COLOR.LST");
-    settle_saved_file(path);  // written in place from here on
     if (create) {
-        g_color_fd = retry_open(path.c_str(), OPEN_CREATE);
-        if (g_color_fd < 0)
+        if (open_new_file(path) < 0)
             show_stringmsg(MSG_OPEN_FILE, "open_color");
         return g_color_fd;
     }
+    settle_saved_file(path);  // the file in place is the one read
     g_color_fd = retry_open(path.c_str(), OPEN_UPDATE);
     if (g_color_fd >= 0)
         return g_color_fd;
@@ -113,31 +166,61 @@ int open_color(int create, int project)
         return -1;
     bool have = get_file_rec(g_color_fd, 0, COLOR_REC_SIZE, 0, buf) == COLOR_REC_SIZE;
     close_color();
-    if (!have) {
-        COLOR_REC def;
-        std::strncpy(def.name, STANDARD_SCHEMES[0].name, COLOR_NAME_LEN - 1);
-        def.red_high = STANDARD_SCHEMES[0].rh;
-        def.red_low = STANDARD_SCHEMES[0].rl;
-        def.green_high = STANDARD_SCHEMES[0].gh;
-        def.green_low = STANDARD_SCHEMES[0].gl;
-        def.blue_high = STANDARD_SCHEMES[0].bh;
-        def.blue_low = STANDARD_SCHEMES[0].bl;
-        pack_color_rec(def, buf);
-    }
-    g_color_fd = retry_open(path.c_str(), OPEN_CREATE);
-    if (g_color_fd < 0) {
-        show_stringmsg(MSG_OPEN_FILE, "open_color");
-        return -1;
-    }
-    put_file_rec(g_color_fd, 0, COLOR_REC_SIZE, 0, buf);
-    return g_color_fd;
+    std::string bytes = have ? std::string(reinterpret_cast<const char*>(buf), COLOR_REC_SIZE)
+                             : record_bytes(standard_scheme(STANDARD_SCHEMES[0]));
+    return make_and_open(path, std::move(bytes), "open_color");
+}
+
+int put_color_rec(int index, const COLOR_REC& rec)
+{
+    unsigned char buf[COLOR_REC_SIZE];
+    pack_color_rec(rec, buf);
+    const bool ok = put_file_rec(g_color_fd, index, COLOR_REC_SIZE, 0, buf) == COLOR_REC_SIZE;
+    if (!ok && g_new_file)
+        g_new_file->write_failed = true;
+    return ok ? 1 : 0;
 }
 
 int color_handle() { return g_color_fd; }
 
-void close_color()
+int close_color()
 {
-    if (g_color_fd >= 0)
-        retry_close(g_color_fd);
+    const bool closed = g_color_fd < 0 || retry_close(g_color_fd) == 0;
     g_color_fd = -1;
+    if (!g_new_file)
+        return closed ? 1 : 0;
+    NewColorFile f = std::move(*g_new_file);
+    g_new_file.reset();
+    f.save->end_file(f.path, closed && !f.write_failed);
+    return f.save->finish() ? 1 : 0;
+}
+
+int write_color_schemes(const std::vector<COLOR_REC>* schemes, const COLOR_REC& project_scheme)
+{
+    const int failures = file_failure_count();
+    std::string failed, reason;
+    {
+        HeldMessages held;
+        // Writes one file anew; false when it was left as it was.
+        auto write = [](int project, const std::vector<COLOR_REC>& recs) {
+            if (open_color(1, project) < 0)
+                return false;
+            bool ok = true;
+            for (std::size_t i = 0; i < recs.size() && ok; ++i)
+                ok = put_color_rec(static_cast<int>(i), recs[i]) == 1;
+            return close_color() == 1 && ok;
+        };
+        if (schemes && !write(0, *schemes))
+            failed = auxfiles_path("COLOR.LST");
+        else if (!write(1, {project_scheme}))
+            failed = project_file_path("COLOR.PRJ");
+        else
+            return 1;
+        reason = failure_reason(failures, &held);
+    }
+    const std::string text = "ERROR(write_color_schemes): The color schemes could not be saved: " + failed +
+                             " could not be written" + (reason.empty() ? std::string() : " (" + reason + ")") +
+                             " and was left as it was.";
+    show_message(text.c_str());
+    return 0;
 }

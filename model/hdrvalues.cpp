@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/bytes.h"
 #include "model/dirs.h"
@@ -8,6 +9,7 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/savefile.h"
+#include "model/savetx.h"
 #include "model/units.h"
 #include "platform/paths.h"
 
@@ -29,13 +31,6 @@ const FixedHeader FIXED_HEADERS[] = {
     {"ADDRESS:", 'Y', 3, 11000, 19250, 9500, 19250},
     {"ARCHITECT:", 'Y', 3, 11000, 19500, 9500, 19500},
 };
-
-void write_count(int handle, int count)
-{
-    unsigned char w[2];
-    le::put_i16(w, 0, static_cast<std::int16_t>(count));
-    put_file_rec(handle, 0, 2, 0, w);
-}
 
 // Opens the project's header file and reads record n when the file holds
 // records; the file stays open for the caller to close with h_cls.
@@ -63,7 +58,7 @@ void copy_limited(char* dest, const char* src, std::size_t max_chars)
 
 int h_crt_defaults()
 {
-    int result = 0;
+    int result = 1;
     for (int i = 0; i < 7; ++i) {
         const FixedHeader& f = FIXED_HEADERS[i];
         HDR_REC r;
@@ -81,10 +76,12 @@ int h_crt_defaults()
         r.text_size.fill(9);
         unsigned char buf[HDR_REC_SIZE];
         pack_hdr_rec(r, buf);
-        result = put_file_rec(h_handle(), i, HDR_REC_SIZE, HDR_FILE_HEADER, buf);
+        if (h_put_rec(i, buf) != 1) {
+            result = 0;
+            break;
+        }
     }
     h_set_count(6);
-    write_count(h_handle(), 6);
     return result;
 }
 
@@ -93,25 +90,41 @@ int h_copy_defaults()
     int project = h_handle();
     int count = h_count();
     if (h_opn(1) < 0) {
-        // The project file stays current, unchanged, for its caller's h_cls.
+        // The project file stays current, unchanged, for its caller's h_cls
+        // (a file being made is not put in place without its records).
         h_set_current(project, count);
+        h_write_failed();
         return -1;
     }
+    bool ok = true;
     if (h_count() == -1)
-        h_crt_defaults();
+        ok = h_crt_defaults() == 1;
     int defaults = h_handle();
+    int defaults_count = h_count();
+    // Every record of the defaults, or none: defaults that could not be
+    // read whole leave the project's file as it was.
+    std::vector<std::string> records;
     unsigned char buf[HDR_REC_SIZE];
-    for (int i = 0; get_file_rec(defaults, i, HDR_REC_SIZE, HDR_FILE_HEADER, buf) == HDR_REC_SIZE; ++i) {
-        le::put_i16(buf, 0, static_cast<std::int16_t>(count + 1));
-        put_file_rec(project, count + 1, HDR_REC_SIZE, HDR_FILE_HEADER, buf);
+    const unsigned failures = file_read_failures();
+    for (int i = 0; ok && get_file_rec(defaults, i, HDR_REC_SIZE, HDR_FILE_HEADER, buf) == HDR_REC_SIZE; ++i)
+        records.emplace_back(reinterpret_cast<const char*>(buf), HDR_REC_SIZE);
+    ok = ok && file_read_failures() == failures;
+    h_set_current(defaults, defaults_count);
+    ok = h_cls() == 0 && ok;
+    h_set_current(project, count);
+    if (!ok) {
+        h_write_failed();
+        return -1;
+    }
+    for (std::string& r : records) {
+        auto* rec = reinterpret_cast<unsigned char*>(r.data());
+        le::put_i16(rec, 0, static_cast<std::int16_t>(count + 1));
+        if (h_put_rec(count + 1, rec) != 1)
+            return -1;
         ++count;
     }
-    h_cls();
-    // Make the project file current again.
-    h_set_current(project, count);
-    unsigned char w[2];
-    le::put_i16(w, 0, static_cast<std::int16_t>(count));
-    return put_file_rec(project, 0, 2, 0, w);
+    h_set_count(count);
+    return 1;
 }
 
 void create_project_hdrnotes()
@@ -176,18 +189,46 @@ void h_get_name(int index, char* text)
         h_cls();
 }
 
-void h_put_value(int index, const char* text)
+int h_put_values(int first, const std::vector<std::string>& values)
 {
-    HDR_REC r;
-    if (read_project_rec(index, r) && r.state == HDR_LIVE) {
-        copy_limited(r.value, text ? text : "", 38);
-        unsigned char buf[HDR_REC_SIZE];
-        pack_hdr_rec(r, buf);
-        put_file_rec(h_handle(), index, HDR_REC_SIZE, HDR_FILE_HEADER, buf);
+    // Made with the defaults when missing.
+    if (h_opn(0) < 0)
+        return 0;
+    if (h_count() == -1)
+        h_copy_defaults();
+    if (h_cls() != 0)
+        return 0;
+    // Within a save of the project directory the file made above is the
+    // one that save holds.
+    const std::string path = project_file_path("MULT.HDR");
+    std::string bytes;
+    SaveTransaction* joined = active_save_for(path);
+    if (joined ? !joined->content(path_name(path), bytes) : !read_whole_file(path, bytes)) {
+        note_read_failure(path);
+        const std::string text = "ERROR(h_put_values): " + path + " could not be read; it was left as it is.";
+        show_message(text.c_str());
+        return 0;
     }
-    if (h_handle() >= 0)
-        h_cls();
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int index = first + static_cast<int>(k);
+        unsigned char buf[HDR_REC_SIZE];
+        if (index < 0 || get_image_rec(bytes, index, HDR_REC_SIZE, HDR_FILE_HEADER, buf) != HDR_REC_SIZE)
+            continue;
+        HDR_REC r = unpack_hdr_rec(buf);
+        if (r.state != HDR_LIVE)
+            continue;
+        copy_limited(r.value, values[k].c_str(), 38);
+        pack_hdr_rec(r, buf);
+        put_image_rec(bytes, index, HDR_REC_SIZE, HDR_FILE_HEADER, buf);
+    }
+    if (save_whole_file(path, std::move(bytes)))
+        return 1;
+    const std::string text = "ERROR(h_put_values): Could not write " + path + "; the file is left as it was.";
+    show_message(text.c_str());
+    return 0;
 }
+
+int h_put_value(int index, const char* text) { return h_put_values(index, {std::string(text ? text : "")}); }
 
 char* h_find_value(const char* name, char* text)
 {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "model/bytes.h"
@@ -9,11 +11,53 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/savetx.h"
+#include "platform/paths.h"
 
 namespace {
 
 int g_hdr_fd = -1;
 int g_hdr_count = -1;
+
+// What the store knows of each open header file: the count word it holds,
+// and for a file written anew the save that puts it in place at h_cls.
+struct HeaderFile {
+    int count_in_file = -1;
+    std::unique_ptr<SaveScope> save;
+    std::string path;
+    bool write_failed = false;
+};
+std::map<int, HeaderFile>& header_files()
+{
+    static std::map<int, HeaderFile> files;
+    return files;
+}
+
+std::string count_bytes(int count)
+{
+    unsigned char w[2];
+    le::put_i16(w, 0, static_cast<std::int16_t>(count));
+    return std::string(reinterpret_cast<const char*>(w), 2);
+}
+
+// Opens the temporary file of a save of path holding bytes, as the open
+// header file; -1 when it cannot be made.
+int open_new_file(const std::string& path, const std::string& bytes)
+{
+    HeaderFile f;
+    f.save = std::make_unique<SaveScope>(path_dir(path));
+    f.path = path;
+    const std::string temp = f.save->begin_file(path);
+    const int fd = retry_open(temp.c_str(), OPEN_CREATE | crt::O_EXACTNAME_, OPEN_PERMISSION);
+    if (fd < 0) {
+        f.save->end_file(path, false);
+        f.save->finish();
+        return -1;
+    }
+    f.write_failed = !write_all(fd, bytes);
+    f.count_in_file = bytes.size() >= 2 ? le::get_i16(reinterpret_cast<const unsigned char*>(bytes.data()), 0) : -1;
+    header_files()[fd] = std::move(f);
+    return fd;
+}
 
 // Reads the first live record from position pos on. The index field is
 // set to the position read, so a caller stepping on from it always moves
@@ -98,9 +142,18 @@ HDR_REC unpack_hdr_rec(const unsigned char* in)
     return r;
 }
 
+namespace {
+
+std::string header_path(int defaults)
+{
+    return defaults ? auxfiles_path("DEFMULT.HDR") : project_file_path("MULT.HDR");
+}
+
+}  // namespace
+
 int h_opn(int defaults)
 {
-    std::string path = defaults ? auxfiles_path("DEFMULT.HDR") : project_file_path("MULT.HDR");
+    std::string path = header_path(defaults);
     settle_saved_file(path);  // written in place from here on
     g_hdr_fd = retry_open(path.c_str(), OPEN_UPDATE);
     if (g_hdr_fd < 0) {
@@ -115,20 +168,44 @@ int h_opn(int defaults)
     }
     unsigned char w[2];
     g_hdr_count = get_file_rec(g_hdr_fd, 0, 2, 0, w) == 2 ? le::get_i16(w, 0) : -1;
+    HeaderFile f;
+    f.count_in_file = g_hdr_count;
+    header_files()[g_hdr_fd] = std::move(f);
+    return g_hdr_fd;
+}
+
+int h_opn_rewrite(int defaults)
+{
+    std::string path = header_path(defaults);
+    settle_saved_file(path);
+    std::string bytes;
+    bool missing = false;
+    if (!read_whole_file(path, bytes, &missing)) {
+        if (missing)
+            return h_crt(path.c_str());
+        note_read_failure(path);
+        report_unopenable(path, "h_opn");
+        return -1;
+    }
+    if (bytes.size() < 2)
+        bytes = count_bytes(-1);
+    g_hdr_fd = open_new_file(path, bytes);
+    if (g_hdr_fd < 0) {
+        show_stringmsg(MSG_OPEN_FILE, "h_opn");
+        return -1;
+    }
+    g_hdr_count = header_files()[g_hdr_fd].count_in_file;
     return g_hdr_fd;
 }
 
 int h_crt(const char* path)
 {
     g_hdr_count = -1;
-    g_hdr_fd = retry_open(path, OPEN_CREATE);
+    g_hdr_fd = open_new_file(path, count_bytes(-1));
     if (g_hdr_fd < 0) {
         show_stringmsg(MSG_OPEN_FILE, "h_crt");
         return -1;
     }
-    unsigned char w[2];
-    le::put_i16(w, 0, -1);
-    put_file_rec(g_hdr_fd, 0, 2, 0, w);
     return g_hdr_fd;
 }
 
@@ -145,11 +222,23 @@ int h_cls()
 {
     if (g_hdr_fd < 0)
         return -1;
-    unsigned char w[2];
-    le::put_i16(w, 0, static_cast<std::int16_t>(g_hdr_count));
-    bool ok = put_file_rec(g_hdr_fd, 0, 2, 0, w) == 2;
+    HeaderFile f;
+    if (auto it = header_files().find(g_hdr_fd); it != header_files().end()) {
+        f = std::move(it->second);
+        header_files().erase(it);
+    }
+    // The count word is written when it changed (a file only read is
+    // left untouched).
+    bool ok = true;
+    if (f.save || g_hdr_count != f.count_in_file)
+        ok = put_file_rec(g_hdr_fd, 0, 2, 0, count_bytes(g_hdr_count).data()) == 2;
     ok = retry_close(g_hdr_fd) == 0 && ok;
     g_hdr_fd = -1;
+    if (f.save) {
+        // A file written anew takes its place only whole.
+        f.save->end_file(f.path, ok && !f.write_failed);
+        ok = f.save->finish();
+    }
     if (!ok) {
         show_stringmsg(MSG_OPEN_FILE, "h_cls");
         return -1;
@@ -165,18 +254,38 @@ int h_stale_after(int written)
 {
     unsigned char buf[HDR_REC_SIZE];
     int ok = 1;
+    // A record that could not be read is not taken for the end.
+    const unsigned failures = file_read_failures();
     HDR_REC rec;
     rec.index = static_cast<std::int16_t>(written - 1);
     while (h_next_rec(rec) == 1) {
         rec.state = HDR_STALE;
         pack_hdr_rec(rec, buf);
-        if (put_file_rec(g_hdr_fd, rec.index, HDR_REC_SIZE, HDR_FILE_HEADER, buf) != HDR_REC_SIZE) {
+        if (h_put_rec(rec.index, buf) != 1) {
             ok = 0;
             break;
         }
     }
+    if (file_read_failures() != failures) {
+        h_write_failed();
+        ok = 0;
+    }
     g_hdr_count = written;
     return ok;
+}
+
+int h_put_rec(int index, const unsigned char* record)
+{
+    if (put_file_rec(g_hdr_fd, index, HDR_REC_SIZE, HDR_FILE_HEADER, record) == HDR_REC_SIZE)
+        return 1;
+    h_write_failed();
+    return 0;
+}
+
+void h_write_failed()
+{
+    if (auto it = header_files().find(g_hdr_fd); it != header_files().end())
+        it->second.write_failed = true;
 }
 
 void h_set_current(int handle, int count)

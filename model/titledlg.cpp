@@ -4,12 +4,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/dirs.h"
 #include "model/header.h"
 #include "model/message.h"
+#include "model/recfile.h"
 #include "model/numtext.h"
 #include "model/savefile.h"
+#include "model/savetx.h"
 #include "model/project.h"
 #include "model/dxfproject_hooks.h"
 #include "model/planimage_hooks.h"
@@ -48,7 +51,8 @@ std::string read_comments()
     return text;
 }
 
-void write_comments(const std::string& text)
+// Writes COMMENTS.TXT anew whole; false when it was left as it was.
+bool write_comments(const std::string& text)
 {
     std::string out;
     std::istringstream in(text);
@@ -64,8 +68,7 @@ void write_comments(const std::string& text)
         out += line;
         first = false;
     }
-    if (!save_whole_file(comments_path(), std::move(out)))
-        show_message("ERROR(write_comments): Could not write COMMENTS.TXT; the file is left as it was.");
+    return save_whole_file(comments_path(), std::move(out));
 }
 
 void init_titledlg(HWND dialog, int is_new)
@@ -91,7 +94,10 @@ void init_titledlg(HWND dialog, int is_new)
     SetDlgItemTextA(dialog, ID_UNIT, get_unit_label(1));
     for (int i = 0; i < 3; ++i) {
         char value[256] = {};
-        h_get_value(4 + i, value);
+        {
+            HeldMessages held;  // an unreadable file is reported when the values are saved
+            h_get_value(4 + i, value);
+        }
         SetDlgItemTextA(dialog, ID_NAME + i, value);
         SendDlgItemMessageA(dialog, ID_NAME + i, EM_LIMITTEXT, HEADER_FIELD, 0);
     }
@@ -101,12 +107,45 @@ void init_titledlg(HWND dialog, int is_new)
     SetDlgItemTextA(dialog, ID_TIME, time.c_str());
 }
 
-void save_titledlg(HWND dialog, int is_new)
+// Saves what the dialog shows. The header values and the comments are
+// written first: when they cannot be, one message says so, and the dialog
+// of an open project stays open with the user's text and changes nothing
+// (a new project's dialog, which cannot be cancelled, takes the rest and
+// closes). True when the dialog may close.
+bool save_titledlg(HWND dialog, int is_new)
 {
     double scale = std::fabs(from_display_units(parse_scale_ratio(dlg_item_text(dialog, ID_SCALE).substr(0, 8)), 1));
     if (scale == 0) {
         show_stringmsg(604, "Scale");
         scale = 0.125;
+    }
+    std::vector<std::string> values;
+    for (int i = 0; i < 3; ++i)
+        values.push_back(dlg_item_text(dialog, ID_NAME + i).substr(0, HEADER_FIELD));
+    const int failures = file_failure_count();
+    bool saved = false;
+    std::string reason;
+    {
+        // Both files, or neither.
+        HeldMessages held;
+        SaveTransaction save(project_dir_path());
+        {
+            ActiveSave active(save);
+            saved = h_put_values(4, values) == 1;
+            saved = saved && write_comments(dlg_item_text(dialog, ID_COMMENTS));
+        }
+        saved = saved && save.commit();
+        if (!saved)
+            reason = failure_reason(failures, &held);
+    }
+    if (!saved) {
+        std::string text = "ERROR(TitleDlgProc): The title could not be saved" +
+                           (reason.empty() ? std::string() : " (" + reason + ")") + ".";
+        if (!is_new)
+            text += " Nothing was changed; the dialog stays open.";
+        show_message(text.c_str());
+        if (!is_new)
+            return false;
     }
     if (is_new) {
         int sel = static_cast<int>(SendDlgItemMessageA(dialog, ID_TEMPLATE, CB_GETCURSEL, 0, 0));
@@ -122,9 +161,7 @@ void save_titledlg(HWND dialog, int is_new)
         project_set_dpsqr();
         project_changed();
     }
-    for (int i = 0; i < 3; ++i)
-        h_put_value(4 + i, dlg_item_text(dialog, ID_NAME + i).substr(0, HEADER_FIELD).c_str());
-    write_comments(dlg_item_text(dialog, ID_COMMENTS));
+    return true;
 }
 
 INT_PTR TitleDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -134,8 +171,8 @@ INT_PTR TitleDlgProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_INITDIALOG: init_titledlg(dialog, static_cast<int>(lparam)); return FALSE;
     case WM_COMMAND:
         if (LOWORD(wparam) == IDOK) {
-            save_titledlg(dialog, is_new);
-            EndDialog(dialog, 1);
+            if (save_titledlg(dialog, is_new))
+                EndDialog(dialog, 1);
             return TRUE;
         }
         if (LOWORD(wparam) == IDCANCEL) {
@@ -156,11 +193,17 @@ int run_titledlg(int is_new)
         show_stringmsg(500, nullptr);
         return 0;
     }
-    if (h_opn(0) < 0)
-        return 0;
-    if (h_count() == -1)
-        h_copy_defaults();
-    h_cls();
+    {
+        // The header values, made from the defaults when the project has
+        // none yet. What fails here fails again when the dialog's values
+        // are saved, which says so once.
+        HeldMessages held;
+        if (h_opn(0) >= 0) {
+            if (h_count() == -1)
+                h_copy_defaults();
+            h_cls();
+        }
+    }
     worldmap_enable(0);
     enable_planwindow(0);
     double old_scale = project_scale();

@@ -1,5 +1,6 @@
 #include "output/titleblock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -35,6 +36,30 @@ void replace_list(const TBE_LIST& from)
 {
     tbe_list() = from;
     tbe_clear_flags();
+}
+
+// The list as it was read or last saved.
+TBE_LIST& saved_list()
+{
+    static TBE_LIST list;
+    return list;
+}
+
+// The same border or header, as its files hold it (selections aside).
+bool same_item(const TBE_NODE& a, const TBE_NODE& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == TBE_BORDER) {
+        unsigned char x[BORDER_REC_SIZE], y[BORDER_REC_SIZE];
+        pack_border_rec(a.border, x);
+        pack_border_rec(b.border, y);
+        return a.plot_size == b.plot_size && std::memcmp(x, y, sizeof x) == 0;
+    }
+    unsigned char x[HDR_REC_SIZE], y[HDR_REC_SIZE];
+    pack_hdr_rec(a.header, x);
+    pack_hdr_rec(b.header, y);
+    return a.special == b.special && std::memcmp(x, y, sizeof x) == 0;
 }
 
 }  // namespace
@@ -122,24 +147,30 @@ int tbe_write_borders()
 
 int tbe_write_headers()
 {
-    if (h_opn(1) < 0)
+    // DEFMULT.HDR is written anew whole: the old file stays until every
+    // record is written (h_cls reports a failure).
+    if (h_opn_rewrite(1) < 0)
         return 0;
+    int ok = 1;
     if (h_count() == -1)
-        h_crt_defaults();
-    int written = 0, ok = 1;
+        ok = h_crt_defaults();
+    int written = 0;
     unsigned char buf[HDR_REC_SIZE];
     for (TBE_NODE& node : tbe_list()) {
+        if (!ok)
+            break;
         if (node.kind != TBE_HEADER)
             continue;
         node.header.index = static_cast<std::int16_t>(written);
         pack_hdr_rec(node.header, buf);
-        if (put_file_rec(h_handle(), written, HDR_REC_SIZE, HDR_FILE_HEADER, buf) != HDR_REC_SIZE)
-            ok = 0;
+        ok = h_put_rec(written, buf);
         ++written;
     }
     // Headers removed in the editor stay as stale records.
-    if (!h_stale_after(written))
+    if (ok && !h_stale_after(written))
         ok = 0;
+    if (!ok)
+        h_write_failed();
     return h_cls() == 0 && ok;
 }
 
@@ -305,19 +336,35 @@ void tbe_begin()
     tbe_info_read_headers();
     tbe_undo_free();
     tbe_undo_push(-1);
+    saved_list() = tbe_list();
+}
+
+int tbe_save()
+{
+    // The first failure is reported and ends the save.
+    if (!tbe_write_borders() || !tbe_write_headers())
+        return 0;
+    tbe_undo_free();
+    tbe_undo_push(-1);
+    saved_list() = tbe_list();
+    return 1;
+}
+
+bool tbe_changed()
+{
+    const TBE_LIST& saved = saved_list();
+    const TBE_LIST& now = tbe_list();
+    return !std::equal(now.begin(), now.end(), saved.begin(), saved.end(), same_item);
 }
 
 int tbe_end(int ok)
 {
-    int written = 1;
-    if (ok) {
-        written = tbe_write_borders();
-        written = tbe_write_headers() && written;
-        tbe_undo_free();
-        tbe_undo_push(-1);
-    }
+    // A list that could not be saved stays, for its editor to go on with.
+    if (ok && !tbe_save())
+        return 0;
     tbe_list_free();
+    saved_list().clear();
     tbe_write_settings();
     tbe_undo_free();
-    return written;
+    return 1;
 }

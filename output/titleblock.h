@@ -54,8 +54,9 @@ void tbe_info_read_headers();
 // were).
 int tbe_write_borders();
 // Writes the header nodes as records 0, 1, ... of DEFMULT.HDR, marks every
-// later live record stale and sets the count word to the number written;
-// 0 when the file cannot be opened or written.
+// later live record stale and sets the count word to the number written,
+// the file written anew whole (or left as it was); 0 when it cannot be
+// opened or written.
 int tbe_write_headers();
 
 // ---- The list ----
@@ -96,7 +97,12 @@ const char* tbe_command_name(int command_id);
 // ---- One run of the editor around its dialog ----
 // Reads the settings, the borders and headers, and takes the base state.
 void tbe_begin();
-// With ok 1 writes the borders and headers (0 when one could not be
-// written); in every case frees the list and the chain and writes the
-// settings.
+// Writes the borders and the headers and takes the saved list as the new
+// base state; 0 after the first that could not be written (reported).
+int tbe_save();
+// Whether the list differs from the one read or last saved.
+bool tbe_changed();
+// With ok 1 saves first (tbe_save): a list that could not be saved is kept
+// as it is, and 0 returned. Otherwise frees the list and the chain, writes
+// the settings and returns 1.
 int tbe_end(int ok);

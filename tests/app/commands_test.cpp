@@ -144,11 +144,10 @@ TEST_F(Commands, HandlerCommandsRunWithTopicAndButton)
         if (c.id == 12001)  // the associations, closed at once
             drv.expect_dialog("Metal Panel and Detail Associations", [](test::DialogModal& d) { d.click(103); });
         bool plan_locked = false;
-        if (c.id == 9202)  // the title block editor over a locked plan, discarded
+        if (c.id == 9202)  // the title block editor over a locked plan, left unchanged
             drv.expect_dialog("TitleBlockEditorDlg", [&](test::DialogModal& d) {
                 topic_seen = get_helptopic();
                 plan_locked = planwindow_handle() && !IsWindowEnabled(planwindow_handle());
-                drv.expect_msgbox(IDYES, "All Title Block Editor changes will be lost.  OK?");
                 d.click(101);
             });
         if (c.id == 1300)  // Delete Project's chooser

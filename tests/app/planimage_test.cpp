@@ -7,6 +7,7 @@
 // the PDF library, and a PDF of three pages.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +36,9 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/undo.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "tests/annotations/planimage_fixture.h"
 #include "tests/app/addroof_script.h"
 #include "tests/app/ini_readback.h"
@@ -828,3 +831,21 @@ TEST(PlanImageCommands, NeedAProject)
 }
 
 }  // namespace
+
+// The plan image keys written on their own (outside a save of the
+// project, which reports for them): a failure to write them is reported,
+// and SETTINGS.G80 keeps all of its old keys.
+TEST_F(PlanImage, KeysThatCannotBeWrittenOnTheirOwnAreReported)
+{
+    save();
+    const std::string settings = resolve_ci(project_file_path("SETTINGS.G80"));
+    const std::string before = read_file(settings);
+    ASSERT_FALSE(before.empty());
+    program_settings().importplan_invertcolors = 1;  // a key to change: no image is loaded
+    crt::set_file_call_hook([](crt::FileCall call, const char*) { return call == crt::FileCall::Write ? ENOSPC : 0; });
+    drv.expect_msgbox(IDOK, "ERROR(write_plansettings): The plan image settings could not be saved in");
+    write_plansettings();
+    crt::set_file_call_hook({});
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(read_file(settings), before);
+}

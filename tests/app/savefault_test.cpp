@@ -26,6 +26,7 @@
 #include "materials/items.h"
 #include "materials/mateditor.h"
 #include "materials/metpan.h"
+#include "model/colorstore.h"
 #include "model/dimen.h"
 #include "model/header.h"
 #include "model/dxfproject_hooks.h"
@@ -925,4 +926,133 @@ TEST_F(SaveFaults, GroupTemplateWrittenAnew)
     auto save = [&] { return objects_grouptemplate_save(path.c_str(), rec) == 1 && !error_shown(); };
     auto templates = [&] { return files_in(aux, work_name); };
     exercise({"group template", prepare, save, templates, [&] { recover_saved_dir(aux.string()); }, save, {}});
+}
+
+// The colour schemes: COLOR.LST and the project's COLOR.PRJ written anew
+// by the palette's OK, and both made at the opening of a project that has
+// neither; each file judged by itself, whole old or whole new.
+TEST_F(SaveFaults, ColorSchemeFiles)
+{
+    const fs::path aux = root() / "AUX";
+    std::vector<COLOR_REC> schemes(8);
+    for (std::size_t i = 0; i < schemes.size(); ++i) {
+        std::snprintf(schemes[i].name, sizeof schemes[i].name, "Scheme %zu", i);
+        schemes[i].red_high = static_cast<std::int16_t>(100 + i);
+    }
+    COLOR_REC chosen = schemes[5];
+    auto seven = [&] {
+        std::string bytes;
+        unsigned char buf[COLOR_REC_SIZE];
+        for (std::size_t i = 0; i < 7; ++i) {
+            pack_color_rec(schemes[i], buf);
+            bytes.append(reinterpret_cast<const char*>(buf), COLOR_REC_SIZE);
+        }
+        return bytes;
+    }();
+    auto only = [](const fs::path& dir, const std::string& name) {
+        return [dir, name] { return files_in(dir, [&](const std::string& n) { return n != name; }); };
+    };
+    auto prepare = [&] {
+        open_changed(false);
+        write_file((aux / "COLOR.LST").string(), seven);
+        write_file((job_dir() / "COLOR.PRJ").string(), seven.substr(0, COLOR_REC_SIZE));
+    };
+    auto save = [&] { return write_color_schemes(&schemes, chosen) == 1; };
+    exercise({"COLOR.LST written anew", prepare, save, only(aux, "COLOR.LST"),
+              [&] { recover_saved_dir(aux.string()); }, save, {}});
+    exercise({"COLOR.PRJ written anew", prepare, save, only(job_dir(), "COLOR.PRJ"), [&] { recover_job(); }, save,
+              {}});
+
+    // Made when missing: the standard schemes, the project's the first.
+    auto made = [] {
+        const bool opened = open_color(0, 1) >= 0;
+        close_color();  // a file opened to be read
+        return opened;
+    };
+    auto none = [&] {
+        open_changed(false);
+        fs::remove(aux / "COLOR.LST");
+        fs::remove(job_dir() / "COLOR.PRJ");
+    };
+    exercise({"COLOR.LST made", none, made, only(aux, "COLOR.LST"), [] {}, made, {}});
+    exercise({"COLOR.PRJ made", none, made, only(job_dir(), "COLOR.PRJ"), [] {}, made, {}});
+}
+
+// The header values: a project's MULT.HDR made from DEFMULT.HDR (itself
+// made with the fixed records when missing), as the Title dialog and
+// Export Report make it; the Title dialog's values written into it; and
+// DEFMULT.HDR written anew by the title block editor. Each file whole old
+// or whole new, never a record lost or a file cut short.
+TEST_F(SaveFaults, HeaderFiles)
+{
+    const fs::path aux = root() / "AUX";
+    auto only = [](const fs::path& dir, const std::string& name) {
+        return [dir, name] { return files_in(dir, [&](const std::string& n) { return n != name; }); };
+    };
+    // DEFMULT.HDR with its fixed records and two more.
+    std::string defaults;
+    {
+        crash();
+        fs::remove(aux / "DEFMULT.HDR");
+        open_job();
+        ASSERT_GE(h_opn(1), 0);
+        ASSERT_EQ(h_crt_defaults(), 1);
+        HDR_REC r;
+        for (int i : {7, 8}) {
+            r.index = static_cast<std::int16_t>(i);
+            std::snprintf(r.name, sizeof r.name, "EXTRA %d", i);
+            unsigned char buf[HDR_REC_SIZE];
+            pack_hdr_rec(r, buf);
+            ASSERT_EQ(h_put_rec(i, buf), 1);
+        }
+        h_set_count(8);
+        ASSERT_EQ(h_cls(), 0);
+        defaults = read_file((aux / "DEFMULT.HDR").string());
+        ASSERT_EQ(defaults.size(), 2u + 9 * HDR_REC_SIZE);
+    }
+    auto make = [] {
+        if (h_opn(0) < 0)
+            return false;
+        const bool copied = h_count() != -1 || h_copy_defaults() == 1;
+        return h_cls() == 0 && copied;
+    };
+    // defaults_there: DEFMULT.HDR as above, else missing.
+    auto without = [&](bool defaults_there) {
+        return [&, defaults_there] {
+            open_changed(false);
+            fs::remove(job_dir() / "MULT.HDR");
+            if (defaults_there)
+                write_file((aux / "DEFMULT.HDR").string(), defaults);
+            else
+                fs::remove(aux / "DEFMULT.HDR");
+        };
+    };
+    exercise({"MULT.HDR made", without(true), make, only(job_dir(), "MULT.HDR"), [&] { recover_job(); }, make, {}});
+    exercise({"MULT.HDR made with new defaults: MULT.HDR", without(false), make, only(job_dir(), "MULT.HDR"),
+              [&] { recover_job(); }, make, {}});
+    exercise({"MULT.HDR made with new defaults: DEFMULT.HDR", without(false), make, only(aux, "DEFMULT.HDR"),
+              [&] { recover_saved_dir(aux.string()); }, make, {}});
+
+    auto values = [] {
+        return h_put_values(4, {"BARN", "1 MILL LANE", "SMITH"}) == 1 && !error_shown();
+    };
+    auto with_mult = [&] {
+        without(true)();
+        ASSERT_TRUE(make());
+    };
+    exercise({"header values", with_mult, values, only(job_dir(), "MULT.HDR"), [&] { recover_job(); }, values, {}});
+
+    // The editor's headers: one removed (stale in the file), one moved.
+    auto edited = [&] {
+        crash();
+        write_file((aux / "DEFMULT.HDR").string(), defaults);
+        tbe_list_free();
+        tbe_info_read_headers();
+        tbe_list().erase(std::next(tbe_list().begin(), 5));
+        std::next(tbe_list().begin(), 6)->header.name_x[0] += 250;
+    };
+    auto write = [] { return tbe_write_headers() == 1; };
+    exercise({"DEFMULT.HDR written anew", edited, write, only(aux, "DEFMULT.HDR"),
+              [&] { recover_saved_dir(aux.string()); }, write, {}});
+    tbe_list_free();
 }

@@ -2,6 +2,7 @@
 // the template file it writes, and the rules of its pages.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "model/settings.h"
 #include "model/templates.h"
 #include "model/units.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/app/section_inf.h"
 #include "tests/app/shell_fixture.h"
@@ -245,7 +247,7 @@ TEST_F(SectionDefaults, ANewTemplateIsMadeEditedAndWrittenWithTheDefaultScale)
         d.select(100, "3 Panel 3");
         d.select(102, "24\" x 20'");
         d.select(800, "Tiles/Shingles");
-        d.set_text(702, "7.5");
+        d.set_text(150, "2.5");
         d.ok();
     });
     drv.expect_dialog("Setup Default Templates", [](test::DialogModal& t) { t.click(IDOK); });
@@ -414,6 +416,43 @@ TEST_F(SectionDefaults, PageRules)
         if (c.check)
             c.check(section_inf(number));
     }
+}
+
+// The metal panel catalogue cannot be read while the sheet is filled: the
+// panel, its size and the overlap shown are not the user's choice, and OK
+// keeps the section's own (and judges the cone width by them, without a
+// reset); a field the user changed is written.
+TEST_F(SectionDefaults, FieldsResetByAnUnreadableCatalogueKeepTheirValues)
+{
+    const int s = make("S", SK_DOME);
+    change_section_inf(s, [](INF_REC& r) {
+        r.panel_material = 3;
+        r.panel_width = 2;
+        r.panel_length = 20;
+        r.overlap = 6;
+        r.cone_panel_width = 18;
+        r.cone_partial_panel = 1;
+    });
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        const std::string p = path ? path : "";
+        return call == crt::FileCall::Read && p.find("METPAN") != std::string::npos ? EIO : 0;
+    });
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    msgbox_script::clear_shown();
+    sheet("Section Defaults     Section: S (Dome)", [](test::DialogModal& d) {
+        crt::set_file_call_hook({});
+        d.select(123, "In Middle");
+        d.ok();
+    });
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        EXPECT_EQ(b.text.find("Cone/Dome"), std::string::npos) << b.text;
+    const INF_REC r = section_inf(s);
+    EXPECT_EQ(r.panel_material, 3);
+    EXPECT_DOUBLE_EQ(r.panel_width, 2);
+    EXPECT_DOUBLE_EQ(r.panel_length, 20);
+    EXPECT_DOUBLE_EQ(r.overlap, 6);
+    EXPECT_DOUBLE_EQ(r.cone_panel_width, 18);
+    EXPECT_DOUBLE_EQ(r.cone_partial_panel, 2);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_env.h"
 #include "tests/support/python_tool.h"
@@ -256,7 +257,8 @@ protected:
         env_.reset();
     }
     // Runs body in the open editor (snap 100, no Ortho or Attach, size A),
-    // then leaves it with Cancel and Yes unless the body ended it.
+    // then leaves it with Cancel (and Yes, when asked: only after a change)
+    // unless the body ended it.
     void with_editor(const std::function<void(test::DialogModal&)>& body)
     {
         ini_put_int(INI_SECTION, "tbe_plotsize", 0);
@@ -269,7 +271,8 @@ protected:
             ASSERT_NE(canvas(), nullptr);
             body(d);
             if (!d.ended()) {
-                drv.expect_msgbox(IDYES, "All Title Block Editor changes will be lost.  OK?");
+                if (tbe_changed())
+                    drv.expect_msgbox(IDYES, "All Title Block Editor changes will be lost.  OK?");
                 d.click(101);
             }
         });
@@ -663,6 +666,49 @@ print(struct.unpack_from('<i', d, 2 + 4 * 436 + 76)[0])
                                              {aux("DEFMULT.HDR")});
     EXPECT_EQ(name_x, "3500\n");
     EXPECT_TRUE(read_all(aux("DEFMULT.HDR")) != defmult);
+}
+
+// Cancel asks only when something would be lost: not at once, nor after
+// a change undone. A save that fails keeps the editor open with its edits,
+// and OK saves them once it can.
+TEST_F(TbeEditor, CancelAsksOnlyAfterAChangeAndAFailedSaveKeepsTheEdits)
+{
+    with_editor([&](test::DialogModal& d) {
+        d.click(101);
+        EXPECT_TRUE(d.ended());
+    });
+    with_editor([&](test::DialogModal& d) {
+        command(500);
+        left(1000, 1000);
+        left(5000, 1000);
+        command(512);
+        d.click(101);
+        EXPECT_TRUE(d.ended());
+    });
+    const std::string before = fs::exists(aux("A.BDR")) ? read_all(aux("A.BDR")) : std::string();
+    with_editor([&](test::DialogModal& d) {
+        const std::size_t items = tbe_list().size();
+        command(500);
+        left(1000, 1000);
+        left(5000, 1000);
+        drv.expect_msgbox(IDNO, "All Title Block Editor changes will be lost.  OK?");
+        d.click(101);
+        EXPECT_FALSE(d.ended());
+        {
+            FullDiskFor full("A.BDR");
+            drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
+            drv.expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
+            d.click(100);
+        }
+        EXPECT_FALSE(d.ended());
+        ASSERT_EQ(tbe_list().size(), items + 1);
+        EXPECT_EQ(tbe_list().back().border.x2, 5000);
+        EXPECT_EQ(fs::exists(aux("A.BDR")) ? read_all(aux("A.BDR")) : std::string(), before);
+        drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
+        d.click(100);
+        EXPECT_TRUE(d.ended());
+    });
+    EXPECT_EQ(read_all(aux("A.BDR")), before + border_bytes(1000, 1000, 5000, 1000, 0));
 }
 
 }  // namespace

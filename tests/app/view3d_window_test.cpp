@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,12 +22,14 @@
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "output/printing.h"
+#include "platform/crt.h"
 #include "platform/gdi.h"
 #include "platform/gdi/fonts.h"
 #include "platform/kernel.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/pdf_tools.h"
@@ -471,6 +474,69 @@ TEST_F(View3DWindow, PaletteDialogClampsAddsDeletesAndSaves)
     lst.seekg(bytes - COLOR_REC_SIZE);
     lst.read(last.data(), COLOR_REC_SIZE);
     EXPECT_STREQ(unpack_color_rec(reinterpret_cast<const unsigned char*>(last.data())).name, "Sunset");
+}
+
+// Schemes that cannot be saved (a full disk) stay in the dialog as edited,
+// with one message; the files and the scheme in use are as they were.
+TEST_F(View3DWindow, PaletteSchemesThatCannotBeSavedStayInTheDialog)
+{
+    HWND view = open();
+    ASSERT_TRUE(view);
+    tick();
+    const std::string lst = resolve_ci(auxfiles_path("COLOR.LST"));
+    const std::string prj = resolve_ci(project_file_path("COLOR.PRJ"));
+    const std::string lst_before = read_file(lst), prj_before = read_file(prj);
+    ASSERT_FALSE(lst_before.empty());
+    const std::string name_before = shade_table().current_scheme.name;
+    drv.expect_dialog("PaletteDlg", [&](test::DialogModal& d) {
+        d.set_text(110, "10");  // clears the selection
+        d.set_text(120, "Sunset");
+        d.click(100);
+        {
+            FullDiskFor full("COLOR.LST");
+            drv.expect_msgbox(IDOK, "ERROR(write_color_schemes): The color schemes could not be saved: " + lst);
+            d.click(1);
+        }
+        EXPECT_FALSE(d.ended());
+        EXPECT_EQ(d.items(120).back(), "Sunset");
+        d.click(2);
+    });
+    SendMessageA(view, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(shade_table().current_scheme.name, name_before);
+    EXPECT_EQ(read_file(lst), lst_before);
+    EXPECT_EQ(read_file(prj), prj_before);
+}
+
+// A COLOR.LST that cannot be read whole when the dialog opens is said so
+// and never written over with the part read; OK still sets the project's
+// scheme.
+TEST_F(View3DWindow, PaletteListThatCouldNotBeReadIsNotWrittenOver)
+{
+    HWND view = open();
+    ASSERT_TRUE(view);
+    tick();
+    const std::string lst = resolve_ci(auxfiles_path("COLOR.LST"));
+    const std::string lst_before = read_file(lst);
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        const std::string p = path ? path : "";
+        return call == crt::FileCall::Read && p.size() >= 9 && p.substr(p.size() - 9) == "COLOR.LST" ? EIO : 0;
+    });
+    drv.expect_msgbox(IDOK, " could not be read; the color schemes listed are not saved over it.");
+    drv.expect_dialog("PaletteDlg", [&](test::DialogModal& d) {
+        crt::set_file_call_hook({});
+        d.set_text(110, "10");
+        d.set_text(120, "Dusk");
+        d.click(1);
+    });
+    SendMessageA(view, WM_KEYDOWN, 'A', 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_STREQ(shade_table().current_scheme.name, "Dusk");
+    EXPECT_EQ(read_file(lst), lst_before);
+    const std::string prj = read_file(resolve_ci(project_file_path("COLOR.PRJ")));
+    ASSERT_EQ(prj.size(), static_cast<std::size_t>(COLOR_REC_SIZE));
+    EXPECT_STREQ(unpack_color_rec(reinterpret_cast<const unsigned char*>(prj.data())).name, "Dusk");
 }
 
 class View3DPrint : public View3DWindow {

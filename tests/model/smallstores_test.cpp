@@ -301,7 +301,8 @@ TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
         EXPECT_EQ(raw_i16(prj, 2 + static_cast<std::size_t>(i) * 436), i);
 
     // Without DEFMULT.HDR (it cannot be made) the project's file stays the
-    // open one, so that its caller still writes its count and closes it.
+    // open one, so that its caller still closes it; a file being made is
+    // then not made (it is made whole at its next opening).
     std::filesystem::remove(project_file("MULT.HDR"));
     program_dirs().auxfiles_dir = dir_.file("MISSING");
     ASSERT_GE(h_opn(0), 0);
@@ -310,8 +311,9 @@ TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
     EXPECT_EQ(h_copy_defaults(), -1);
     EXPECT_EQ(h_handle(), project);
     EXPECT_EQ(h_count(), -1);
-    EXPECT_EQ(h_cls(), 0);
-    EXPECT_EQ(read_file(project_file("MULT.HDR")).size(), 2u);
+    msgbox_script::expect(IDOK, "h_cls - Couldn't Open File");
+    EXPECT_EQ(h_cls(), -1);
+    EXPECT_FALSE(std::filesystem::exists(project_file("MULT.HDR")));
 
     EXPECT_TRUE(check_hdrflag(3, 'N'));
     EXPECT_TRUE(check_hdrflag('Y', 'Y'));

@@ -2,14 +2,17 @@
 // project's until it is saved.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "model/dirs.h"
+#include "model/header.h"
 #include "model/lifecycle.h"
 #include "model/shellhooks.h"
 #include "model/secinfo.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/model/lifecycle_fixture.h"
 #include "tests/support/driver.h"
@@ -86,6 +89,53 @@ TEST_F(TitleDlgTest, ANewProjectOffersTheDefaultTemplateOnAFreshInstall)
     test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
     EXPECT_EQ(run_titledlg(1), 1);
     EXPECT_EQ(bytes_of(def), before);
+}
+
+// A full disk: the dialog opens without a message, even where the
+// project's header values are still to be made; OK then says once that the
+// title cannot be saved and why, and keeps the dialog open with the user's
+// text, having changed nothing. Once there is room, OK saves.
+TEST_F(TitleDlgTest, AFullDiskSaysOnceThatTheTitleCannotBeSaved)
+{
+    open_saved_job();
+    const std::string mult = project_dir_path() + "/MULT.HDR";
+    const std::string comments = project_dir_path() + "/COMMENTS.TXT";
+    std::filesystem::remove(mult);
+    std::ofstream(comments, std::ios::binary) << "old comment";
+    set_project_scale(0.25);
+    crt::set_file_call_hook([](crt::FileCall call, const char*) {
+        return call == crt::FileCall::Write || call == crt::FileCall::Sync ? ENOSPC : 0;
+    });
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) {
+        EXPECT_EQ(msgbox_script::shown().size(), 0u);
+        d.set_text(100, "1:48");
+        d.set_text(101, "BARN");
+        d.set_text(110, "new comment");
+        msgbox_script::expect(IDOK, "ERROR(TitleDlgProc): The title could not be saved (No space left on device).");
+        d.click(IDOK);
+        EXPECT_FALSE(d.ended());
+        EXPECT_EQ(d.text(101), "BARN");
+        d.cancel();
+    });
+    msgbox_script::clear_shown();
+    EXPECT_EQ(run_titledlg(0), 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_DOUBLE_EQ(project_scale(), 0.25);
+    EXPECT_FALSE(std::filesystem::exists(mult));
+    EXPECT_EQ(bytes_of(comments), "old comment");
+
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) {
+        d.set_text(101, "BARN");
+        d.set_text(110, "new comment");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(run_titledlg(0), 1);
+    char value[64] = {};
+    h_get_value(4, value);
+    EXPECT_STREQ(value, "BARN");
+    EXPECT_EQ(bytes_of(comments), "new comment");
 }
 
 }  // namespace
