@@ -147,11 +147,12 @@ int h_cls()
         return -1;
     unsigned char w[2];
     le::put_i16(w, 0, static_cast<std::int16_t>(g_hdr_count));
+    const std::string path = handle_path(g_hdr_fd);
     bool ok = put_file_rec(g_hdr_fd, 0, 2, 0, w) == 2;
     ok = retry_close(g_hdr_fd) == 0 && ok;
     g_hdr_fd = -1;
     if (!ok) {
-        show_stringmsg(MSG_OPEN_FILE, "h_cls");
+        show_stringmsg_file(MSG_OPEN_FILE, "h_cls", path, file_error_text(last_file_error()));
         return -1;
     }
     return 0;

@@ -305,6 +305,22 @@ TEST_F(StoreTest, ADamagedShapeNameIsShownInPrintableCharacters)
             EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << box.text;
 }
 
+// A shape file too short for its header: the section is kept without
+// points, and the message names the file and what is wrong with it.
+TEST_F(StoreTest, AShapeFileEndingInsideItsHeaderIsNamed)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    ASSERT_EQ(write_sections(1, 0), 1);
+    write_file(project_file("SECT01.SHP"), std::string(10, '\0'));
+    msgbox_script::expect(IDOK, "readin_sec - Couldn't Open File.\n\n" + project_file_path("SECT01.SHP") +
+                                    ": the file ends inside its header.");
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    start_sec(0, 1);
+    EXPECT_EQ(get_mem_list(PL_OUTLINE), -1);
+}
+
 TEST_F(StoreTest, ListOperationsWithoutACurrentSectionReport505)
 {
     set_current_section(nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "model/header.h"
 #include "model/recfile.h"
 #include "model/units.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/model/store_fixture.h"
 
@@ -312,6 +314,18 @@ TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
     EXPECT_EQ(h_count(), -1);
     EXPECT_EQ(h_cls(), 0);
     EXPECT_EQ(read_file(project_file("MULT.HDR")).size(), 2u);
+
+    // A count that cannot be written: the message names the file and why.
+    ASSERT_GE(h_opn(0), 0);
+    crt::set_file_call_hook(
+        [](crt::FileCall call, const char* path) {
+            return call == crt::FileCall::Write && std::string(path).find("MULT.HDR") != std::string::npos ? ENOSPC : 0;
+        });
+    msgbox_script::expect(IDOK, "h_cls - Couldn't Open File.\n\n" + project_file_path("MULT.HDR") +
+                                    ": No space left on device.");
+    EXPECT_EQ(h_cls(), -1);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(msgbox_script::pending(), 0u);
 
     EXPECT_TRUE(check_hdrflag(3, 'N'));
     EXPECT_TRUE(check_hdrflag('Y', 'Y'));
