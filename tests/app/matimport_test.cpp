@@ -591,8 +591,10 @@ TEST_F(MatImport, AppendingOntoAFileThatCannotBeOpenedLeavesIt)
         return call == crt::FileCall::Open && p.size() >= 8 && p.compare(p.size() - 8, 8, "ITEM.M73") == 0 ? EACCES
                                                                                                              : 0;
     });
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        if (box.text != "opn_item - Couldn't Open File.")
+    // The message names the file and the reason.
+    const std::string refused = "opn_item - Couldn't Open File.\n\n" + aux("ITEM.M73") + ": Permission denied.";
+    msgbox_script::set_unexpected_handler([refused](const msgbox_script::Box& box) {
+        if (box.text != refused)
             ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
     });
     EXPECT_EQ(run_import(out_, 0, IDYES, {}), 1);
