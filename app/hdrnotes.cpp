@@ -6,7 +6,12 @@
 // Lines are read in pieces of at most NOTE_PIECE characters, so a longer
 // line shows as several lines; writing splits a long line the same way,
 // so no character is lost.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "app/hdrsheets.h"
@@ -18,6 +23,7 @@
 #include "model/winutil.h"
 #include "platform/commctrl.h"
 #include "platform/dialog.h"
+#include "platform/paths.h"
 #include "platform/user.h"
 
 namespace {
@@ -29,6 +35,9 @@ constexpr std::size_t NOTE_PIECE = 250;
 struct HdrNotesState {
     int defaults = 0;
     int loaded[NOTES] = {};
+    // A note too large to be shown is never written back from its empty
+    // page: the file stays as it is.
+    int kept[NOTES] = {};
     int centred = 0;
 };
 
@@ -67,18 +76,38 @@ bool read_piece(FILE* f, std::string& piece)
     return true;
 }
 
-void load_note(HWND page, int p)
+// False when the note could not be held in memory (after a message).
+bool load_note(HWND page, int p)
 {
-    FILE* f = retry_fopen(note_path(p).c_str(), "r");
+    const std::string path = note_path(p);
+    FILE* f = retry_fopen(path.c_str(), "r");
     if (!f)
-        return;
+        return true;
     std::string text, piece;
-    while (read_piece(f, piece))
-        text += piece + "\r\n";
+    bool room = true;
+    try {
+        // Room for the whole note at once: every byte of the file, each
+        // becoming a line break of two characters at most.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(resolve_ci(path), ec);
+        if (!ec)
+            text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX / 4)) * 2 + 1);
+        while (read_piece(f, piece))
+            text += piece + "\r\n";
+    } catch (const std::bad_alloc&) {
+        room = false;
+    } catch (const std::length_error&) {
+        room = false;
+    }
     retry_fclose(f);
+    if (!room) {
+        show_message("Sorry, header notes memory could not be allocated.");
+        return false;
+    }
     if (text.size() > 1)
         text.resize(text.size() - 2);
     SetDlgItemTextA(page, NOTE_EDIT, text.c_str());
+    return true;
 }
 
 void write_note(HWND page, int p)
@@ -120,13 +149,13 @@ INT_PTR notes_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam, int p)
                 st.centred = 1;
             }
             if (!st.loaded[p]) {
-                load_note(page, p);
+                st.kept[p] = load_note(page, p) ? 0 : 1;
                 st.loaded[p] = 1;
             }
             break;
         case PSN_KILLACTIVE: break;
         case PSN_APPLY:
-            if (st.loaded[p])
+            if (st.loaded[p] && !st.kept[p])
                 write_note(page, p);
             break;
         default: return FALSE;

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <new>
 
 #include "app/view/prompt.h"
 #include "platform/user.h"
@@ -140,8 +142,13 @@ int exportpanels_addpanel(const std::vector<V3D_POINT>& piece, double piece_leng
         return 0;
     const double s2 = -n.y / r, c2 = -n.z / r;
     std::vector<PNT2D> plan, aligned;
-    plan.reserve(piece.size());
-    aligned.reserve(piece.size());
+    try {
+        plan.reserve(piece.size());
+        aligned.reserve(piece.size());
+    } catch (const std::bad_alloc&) {
+        show_message("ERROR(exportpanels_addpanel): Could not allocate memory.");
+        return 0;
+    }
     double min_x = std::numeric_limits<double>::max(), min_y = min_x;
     double max_x = -min_x, max_y = -min_x;
     for (const V3D_POINT& v : piece) {
@@ -171,6 +178,14 @@ int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, const std::vector<P
                          double y_offset, double piece_length)
 {
     EXPORTPANEL_NODE node;
+    try {
+        node.laid = laid;
+        node.plan = plan;
+        node.aligned = aligned;
+    } catch (const std::bad_alloc&) {
+        show_message("ERROR(exportpanels_addinfo): Could not allocate memory for points.");
+        return 0;
+    }
     node.material = g_plane.material;
     node.width = g_plane.width;
     node.length = g_plane.length;
@@ -181,13 +196,15 @@ int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, const std::vector<P
     node.aligned_x_offset = x_offset;
     node.aligned_y_offset = y_offset;
     node.run_direction = g_plane.run;
-    node.laid = laid;
-    node.plan = plan;
-    node.aligned = aligned;
     node.extents = extents;
     EXPORTPANEL_KEY key{upper(node.section_name), node.plane_number, node.panel_number};
-    // Arrivals come mostly in order: hint at the end.
-    g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
+    try {
+        // Arrivals come mostly in order: hint at the end.
+        g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
+    } catch (const std::bad_alloc&) {
+        show_message("ERROR(exportpanels_addinfo): Could not allocate memory for info.");
+        return 0;
+    }
     return 1;
 }
 
@@ -203,6 +220,20 @@ void exportpanels_compute_panelorder()
             ++end;
         const V3D_POINT run = first->second.run_direction;
         std::vector<Entry> table;
+        std::vector<std::size_t> order, placed;
+        std::vector<int> position;
+        try {
+            const auto count = static_cast<std::size_t>(std::distance(first, end));
+            table.reserve(count);
+            order.resize(count);
+            placed.reserve(count);
+            position.resize(count);
+        } catch (const std::bad_alloc&) {
+            // This plane's panels keep order 0.
+            show_message("ERROR(exportpanels_compute_panelorder): Could not allocate memory for panel ordering.");
+            first = end;
+            continue;
+        }
         for (auto it = first; it != end; ++it) {
             double key1 = -std::numeric_limits<double>::max(), key2 = std::numeric_limits<double>::max();
             for (const PNT2D& p : it->second.plan) {
@@ -213,11 +244,8 @@ void exportpanels_compute_panelorder()
             table.push_back(Entry{it->second.panel_number, key1, key2});
         }
         // Key1 descending; within 0.01, key2 ascending; ties keep arrival order.
-        std::vector<std::size_t> order(table.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::vector<std::size_t> placed;
-        placed.reserve(order.size());
         for (std::size_t i : order) {
             const Entry& e = table[i];
             auto at = std::find_if(placed.begin(), placed.end(), [&](std::size_t j) {
@@ -227,7 +255,6 @@ void exportpanels_compute_panelorder()
             });
             placed.insert(at, i);
         }
-        std::vector<int> position(table.size());
         for (std::size_t p = 0; p < placed.size(); ++p)
             position[placed[p]] = static_cast<int>(p) + 1;
         std::size_t k = 0;

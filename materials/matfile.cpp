@@ -37,13 +37,14 @@ int open_update(const std::string& path)
     return retry_open(path.c_str(), OPEN_UPDATE);
 }
 
-void report_failure(MsgStyle style, const char* routine, const char* what)
+void report_failure(MsgStyle style, const char* routine, const char* what, const std::string& path)
 {
+    const std::string reason = file_error_text(last_file_error());
     if (style == MsgStyle::StringTable) {
-        show_stringmsg(MSG_OPEN_FILE, routine);
+        show_stringmsg_file(MSG_OPEN_FILE, routine, path, reason);
         return;
     }
-    std::string text = std::string("ERROR(") + routine + "): Could not " + what + " file.";
+    std::string text = std::string("ERROR(") + routine + "): Could not " + what + " file." + file_and_reason(path, reason);
     show_message(text.c_str());
 }
 
@@ -114,7 +115,7 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
     if (handle < 0) {
         save.end_file(target, false);
         save.finish();
-        report_failure(messages.style, messages.creator, messages.verb);
+        report_failure(messages.style, messages.creator, messages.verb, target);
         return false;
     }
     bool written = (!version_hdr || put_file_version(handle) == 1) && body(handle);
@@ -127,7 +128,7 @@ bool rewrite_file(const std::string& target, const char* prefix, bool version_hd
     }
     if (!closed) {
         save.finish();
-        report_failure(messages.style, messages.closer, "close");
+        report_failure(messages.style, messages.closer, "close", target);
         return false;
     }
     if (!save.finish()) {

@@ -63,8 +63,9 @@ int open_update(const std::string& path);
 enum class MsgStyle { StringTable, Literal };
 
 // Message 504 with the routine's name, or "ERROR(<routine>): Could not
-// <verb> file." ("open", "create", "close").
-void report_failure(MsgStyle style, const char* routine, const char* verb);
+// <verb> file." ("open", "create", "close"), followed by the file's path
+// and the system's reason of the last failed file call.
+void report_failure(MsgStyle style, const char* routine, const char* verb, const std::string& path);
 // Message 605: "<word> File Doesn't Exist.  Creating Default."
 void show_default_notice(const char* word);
 // A write that did not complete: "ERROR(<routine>): Could not write file."
@@ -235,7 +236,7 @@ struct Catalogue {
     {
         if (handle < 0 || close_handle(handle))
             return true;
-        report_failure(style, closer, "close");
+        report_failure(style, closer, "close", path());
         return false;
     }
     // Writes a complete new file from records through a temporary file.
@@ -313,7 +314,7 @@ int open_or_create(Catalogue<Rec>& c, const char* routine, Defaults defaults)
         if (c.open_existing())
             return 1;
     }
-    report_failure(c.style, routine, "open");
+    report_failure(c.style, routine, "open", c.path());
     return 0;
 }
 
@@ -331,7 +332,7 @@ void open_or(Catalogue<Rec>& c, const char* routine, Create create)
     if (c.open_existing())
         return;
     if (file_exists(c.path()))
-        report_failure(MsgStyle::StringTable, routine, "open");
+        report_failure(MsgStyle::StringTable, routine, "open", c.path());
     else
         create();
 }

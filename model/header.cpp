@@ -229,6 +229,8 @@ int h_cls()
     }
     // The count word is written when it changed (a file only read is
     // left untouched).
+    // A file being made is written at a temporary path: name the file itself.
+    const std::string path = f.path.empty() ? handle_path(g_hdr_fd) : f.path;
     bool ok = true;
     if (f.save || g_hdr_count != f.count_in_file)
         ok = put_file_rec(g_hdr_fd, 0, 2, 0, count_bytes(g_hdr_count).data()) == 2;
@@ -240,7 +242,7 @@ int h_cls()
         ok = f.save->finish();
     }
     if (!ok) {
-        show_stringmsg(MSG_OPEN_FILE, "h_cls");
+        show_stringmsg_file(MSG_OPEN_FILE, "h_cls", path, file_error_text(last_file_error()));
         return -1;
     }
     return 0;

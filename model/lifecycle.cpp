@@ -519,7 +519,7 @@ int openproj(HWND window)
             if (is_read_only_error(last_file_error()))
                 report_read_only(dir, last_file_error());
             else
-                show_stringmsg(MSG_OPEN_FILE, "openproj");
+                show_stringmsg_file(MSG_OPEN_FILE, "openproj", dir, file_error_text(last_file_error()));
             return fail_open(tmp);
         }
     } else {

@@ -30,22 +30,33 @@ int show_message(const char* text)
     return MessageBoxA(nullptr, text ? text : "", "Vantrel", MB_OK | MB_TASKMODAL);
 }
 
-int show_stringmsg(int id, const char* argument)
+namespace {
+
+// Shows a text under caption, or holds it while a HeldMessages lives.
+int show_text(const std::string& text, const char* caption)
+{
+    if (g_held) {
+        g_held->hold(text);
+        return IDOK;
+    }
+    return MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_TASKMODAL);
+}
+
+// The string-table text of id filled with argument (as it stands without
+// one), and its caption; false when the id has no text.
+bool stringmsg_text(int id, const char* argument, std::string& text, const char*& caption)
 {
     char format[80];
     if (LoadStringA(nullptr, static_cast<UINT>(id), format, sizeof format) == 0)
-        return MessageBoxA(nullptr, "DisplayString", "Error", MB_OK | MB_TASKMODAL);
-    const char* caption = (id >= 500 && id <= 513) ? "Error" : "Vantrel";
+        return false;
+    caption = (id >= 500 && id <= 513) ? "Error" : "Vantrel";
+    text.clear();
     if (!argument) {
-        if (g_held) {
-            g_held->hold(format);
-            return IDOK;
-        }
-        return MessageBoxA(nullptr, format, caption, MB_OK | MB_TASKMODAL);
+        text = format;
+        return true;
     }
     // The string-table text is the format; only its %s take the argument,
     // and any other conversion is shown as it stands.
-    std::string text;
     bool used = false;
     for (const char* p = format; *p; ++p) {
         if (p[0] == '%' && p[1] == 's' && !used) {
@@ -59,11 +70,32 @@ int show_stringmsg(int id, const char* argument)
             text += *p;
         }
     }
-    if (g_held) {
-        g_held->hold(text);
-        return IDOK;
-    }
-    return MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_TASKMODAL);
+    return true;
+}
+
+}  // namespace
+
+int show_stringmsg(int id, const char* argument)
+{
+    std::string text;
+    const char* caption = "Error";
+    if (!stringmsg_text(id, argument, text, caption))
+        return MessageBoxA(nullptr, "DisplayString", "Error", MB_OK | MB_TASKMODAL);
+    return show_text(text, caption);
+}
+
+std::string file_and_reason(const std::string& path, const std::string& reason)
+{
+    return "\n\n" + path + ": " + reason + ".";
+}
+
+int show_stringmsg_file(int id, const char* argument, const std::string& path, const std::string& reason)
+{
+    std::string text;
+    const char* caption = "Error";
+    if (!stringmsg_text(id, argument, text, caption))
+        return MessageBoxA(nullptr, "DisplayString", "Error", MB_OK | MB_TASKMODAL);
+    return show_text(text + file_and_reason(path, reason), caption);
 }
 
 void report_unopenable(const std::string& path, const char* routine)

@@ -30,6 +30,13 @@ int show_message(const char* text);
 // "Vantrel" otherwise; a missing string shows "DisplayString" under "Error".
 int show_stringmsg(int id, const char* argument);
 
+// The file a failure concerns and why (as a rule the system's reason,
+// file_error_text of model/recfile.h), to follow a message that names only
+// the routine: "\n\n<path>: <reason>.".
+std::string file_and_reason(const std::string& path, const std::string& reason);
+// show_stringmsg with file_and_reason(path, reason) after the text.
+int show_stringmsg_file(int id, const char* argument, const std::string& path, const std::string& reason);
+
 // A file that exists but could not be opened, which the routine leaves as
 // it is: "ERROR(<routine>): <path> could not be opened; it was left as it is."
 void report_unopenable(const std::string& path, const char* routine);

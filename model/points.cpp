@@ -982,7 +982,7 @@ int readin_sec(int from_project, int slot)
             unsigned char ids[6];
             int at = old_layout ? OLDSHP_FIRSTIDS_OFFSET : SHP_FIRSTIDS_OFFSET;
             if (get_image_rec(image, 0, 6, at, ids) != 6) {
-                show_stringmsg(MSG_OPEN_FILE, "readin_sec");
+                show_stringmsg_file(MSG_OPEN_FILE, "readin_sec", path, "the file ends inside its header");
             } else {
                 std::set<int> used_ids;
                 bool damaged = false;

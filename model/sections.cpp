@@ -219,8 +219,14 @@ std::string bad_shape_file_name(const std::string& sec_path)
 
 void report_bad_shape_file_name(const char* routine, const std::string& sec_path, const std::string& bad)
 {
+    // The name is what the file held: a byte that is no printable character
+    // is shown as "?".
+    std::string shown = bad;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            c = '?';
     std::string text = std::string("ERROR(") + routine + "): " + sec_path + " is damaged: it names the shape file \"" +
-                       bad + "\", which is not a shape-file name. Nothing was read.";
+                       shown + "\", which is not a shape-file name. Nothing was read.";
     show_message(text.c_str());
 }
 

@@ -832,6 +832,52 @@ void save_key(const KeyDef& k, const PS& s)
     }
 }
 
+// Whether the text the settings file holds for a key is one its loading
+// takes as it stands (a key that is absent is: its default is meant).
+bool value_taken(const KeyDef& k, const std::string& text)
+{
+    switch (k.kind) {
+    case Kind::Bool: return starts_with_number(text) && (c_atoi(text) == 0 || c_atoi(text) == 1);
+    case Kind::Int: return starts_with_number(text) && corrected(k, c_atoi(text)) == c_atoi(text);
+    case Kind::Short: return starts_with_number(text);
+    case Kind::Real: return starts_with_number(text) && std::isfinite(c_atof(text));
+    default: return true;
+    }
+}
+
+// Says once which settings the file held in a form that could not be taken:
+// their defaults are used now and written at the next saving of the
+// settings.
+void report_reset_settings()
+{
+    const std::string path = ini_file_path();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(resolve_ci(path), ec);
+    if (ec || size == 0)
+        return;
+    char sections[16] = "";
+    if (GetPrivateProfileStringA(nullptr, nullptr, "", sections, sizeof sections, path.c_str()) == 0) {
+        const std::string text = "WARNING: " + path +
+                                 " holds no settings that could be read; all settings were reset to their defaults.";
+        show_message(text.c_str());
+        return;
+    }
+    std::string bad;
+    for (const KeyDef& k : key_table()) {
+        if (k.loader != Loader::Main)
+            continue;
+        constexpr const char* ABSENT = "\x01";
+        const std::string text = get_text(INI_SECTION, k.key, ABSENT, 80);
+        if (text == ABSENT || value_taken(k, text))
+            continue;
+        bad += (bad.empty() ? "" : ", ") + std::string(k.key);
+    }
+    if (bad.empty())
+        return;
+    const std::string text = "WARNING: Settings in " + path + " that could not be used were reset: " + bad + ".";
+    show_message(text.c_str());
+}
+
 }  // namespace
 
 void set_fixed_values(PLOT_FIXED& f)
@@ -934,6 +980,8 @@ void load_program_settings()
     for (const KeyDef& k : key_table())
         if (k.loader == Loader::Main)
             load_key(k, s);
+    if (!g_settings_unread)
+        report_reset_settings();
     run_load_hook(HOOK_DRAWOPTIONS);
     run_load_hook(HOOK_SEARCH);
     run_load_hook(HOOK_OBJECTS);

@@ -167,6 +167,7 @@ LRESULT pointmode_initmode(const POINTMODE& m)
     if (!objmode_current_object(id, kind))
         return 0;
     if (m.edges && kind == OBJ_DETAIL) {
+        show_message("WARNING: Cannot add points to Detail Object.");
         end_mode();
         return 0;
     }
@@ -339,6 +340,7 @@ LRESULT removeobjectpoint_on_initmode(HWND, WPARAM, LPARAM)
     if (!objmode_current_object(id, kind))
         return 0;
     if (kind == OBJ_DETAIL) {
+        show_message("WARNING: Detail Object points cannot be removed.");
         end_mode();
         return 0;
     }

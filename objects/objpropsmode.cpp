@@ -21,6 +21,7 @@
 #include "app/view/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plangeom.h"
+#include "model/message.h"
 #include "model/namelist.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
@@ -266,6 +267,7 @@ LRESULT objectprops_on_initmode(HWND main, WPARAM wparam, LPARAM)
     s.object_id = id;
     s.kind = kind;
     if (!read_working_copy(s)) {
+        show_message("WARNING: Current Object not found.");
         end_mode();
         return 0;
     }

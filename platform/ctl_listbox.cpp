@@ -86,11 +86,21 @@ void update_scrollbar(HWND hwnd, ListState& st)
     SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
+// The largest top index: the one from which the last items fill the client
+// area (a list scrolled further would show empty room below its end).
+int max_top(HWND hwnd, const ListState& st)
+{
+    RECT r;
+    GetClientRect(hwnd, &r);
+    int top = static_cast<int>(st.items.size());
+    for (int y = 0; top > 0 && y + height_of(st, top - 1) <= r.bottom; --top)
+        y += height_of(st, top - 1);
+    return std::min(top, std::max(0, static_cast<int>(st.items.size()) - 1));
+}
+
 void set_top(HWND hwnd, ListState& st, int top)
 {
-    int count = static_cast<int>(st.items.size());
-    int max_top = std::max(0, count - visible_rows(hwnd, st));
-    st.top = std::clamp(top, 0, std::max(0, std::min(max_top, count - 1)));
+    st.top = std::clamp(top, 0, max_top(hwnd, st));
     update_scrollbar(hwnd, st);
     InvalidateRect(hwnd, nullptr, TRUE);
 }

@@ -376,6 +376,11 @@ public:
         case WM_RBUTTONUP:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDBLCLK: mouse(msg); return true;
+        case WM_TIMER:
+            if (msg.wParam != HOVER_TIMER || !hover_.window || msg.hwnd != hover_.window)
+                return false;
+            hover_due();
+            return true;
         default: return false;
         }
     }
@@ -389,7 +394,59 @@ private:
         HMENU menu;
         int hilite;
         HWND window;
+        int from = -1;  // the item of the level above that opened it
     };
+
+    // A submenu opened, or closed, by resting the pointer on an item: it
+    // follows after the system's menu show delay, so that the pointer can
+    // cross other items on its way into an open submenu.
+    static constexpr UINT_PTR HOVER_TIMER = 0x4D48;
+    static constexpr UINT HOVER_DELAY = 400;  // ms
+    struct Hover {
+        HWND window = nullptr;  // the level's window the timer runs on
+        std::size_t level = 0;
+        int index = -1;
+    };
+    Hover hover_;
+
+    void hover_cancel()
+    {
+        if (hover_.window)
+            KillTimer(hover_.window, HOVER_TIMER);
+        hover_ = Hover{};
+    }
+
+    // The pointer rests on item index of level li (already highlighted).
+    void hover(std::size_t li, int index)
+    {
+        const bool open_below = levels_.size() > li + 1;
+        if (open_below && levels_[li + 1].from == index) {
+            hover_cancel();  // its submenu is the one open
+            return;
+        }
+        Menu* m = get(levels_[li].menu);
+        const bool popup = m && index >= 0 && index < static_cast<int>(m->items.size()) &&
+                           (m->items[static_cast<std::size_t>(index)].flags & MF_POPUP);
+        if (!open_below && !popup) {
+            hover_cancel();
+            return;
+        }
+        if (hover_.window && hover_.level == li && hover_.index == index)
+            return;
+        hover_cancel();
+        hover_ = Hover{levels_[li].window, li, index};
+        SetTimer(hover_.window, HOVER_TIMER, HOVER_DELAY, nullptr);
+    }
+
+    void hover_due()
+    {
+        const Hover h = hover_;
+        hover_cancel();
+        if (h.level >= levels_.size() || levels_[h.level].hilite != h.index)
+            return;
+        close_to(h.level + 1);
+        open_sub(h.index);
+    }
 
     void notify(UINT msg, WPARAM w, LPARAM l)
     {
@@ -452,7 +509,7 @@ private:
         if (w)
             shown_popups()[w] = ShownPopup{menu, -1};
         ShowWindow(w, SW_SHOWNA);
-        levels_.push_back(Level{menu, -1, w});
+        levels_.push_back(Level{menu, -1, w, index_in_parent});
         if (levels_.size() == (bar_ ? 2u : 1u) && w)
             SetCapture(w);
         if (loop)
@@ -461,6 +518,8 @@ private:
 
     void close_to(std::size_t depth)
     {
+        if (hover_.window && hover_.level >= depth)
+            hover_cancel();
         while (levels_.size() > depth) {
             Level l = levels_.back();
             levels_.pop_back();
@@ -666,10 +725,17 @@ private:
             for (std::size_t i = 0; i < rects.size(); ++i) {
                 if (!PtInRect(&rects[i], local) || (m->items[i].flags & MF_SEPARATOR))
                     continue;
+                // Within an open submenu, its parent item stays highlighted.
+                if (li > 0 && levels_[li - 1].window && levels_[li - 1].hilite != l.from)
+                    select(levels_[li - 1], l.from, true);
                 if (l.hilite != static_cast<int>(i))
                     select(l, static_cast<int>(i), true);
-                if (release || (press && (m->items[i].flags & MF_POPUP)))
+                if (release || (press && (m->items[i].flags & MF_POPUP))) {
+                    hover_cancel();
                     activate_item(l, static_cast<int>(i));
+                } else if (msg.message == WM_MOUSEMOVE) {
+                    hover(li, static_cast<int>(i));
+                }
                 return;
             }
             return;
@@ -679,7 +745,9 @@ private:
             for (int i = 0; i < n; ++i) {
                 RECT r{};
                 if (menubar_item_rect(owner_, i, &r) && PtInRect(&r, pt)) {
-                    if (press && i != levels_[0].hilite)
+                    // With a menu of the bar open, pointing at another
+                    // title opens its menu.
+                    if ((press || msg.message == WM_MOUSEMOVE) && i != levels_[0].hilite)
                         open_bar_popup(i);
                     else if (press)
                         end(0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +317,34 @@ TEST_F(HeaderSheets, NotesAreReadAndWrittenLineForLine)
         EXPECT_EQ(header_notes_sheet(main, 0), 1);
         EXPECT_EQ(read_file(note_file(2)), c.written) << c.what;
     }
+}
+
+// A note larger than the memory can hold (a sparse file of 8 TiB) shows
+// the message, an empty page, and is left as it is at OK.
+TEST_F(HeaderSheets, ANoteTooLargeForTheMemoryIsReportedAndKept)
+{
+    std::ifstream policy("/proc/sys/vm/overcommit_memory");
+    int overcommit = -1;
+    policy >> overcommit;
+    if (overcommit == 1)
+        GTEST_SKIP() << "every allocation is granted here";
+    start();
+    open_new_project(dir_.path().string() + "/");
+    write_file(note_file(3), "");
+    std::error_code ec;
+    std::filesystem::resize_file(note_file(3), std::uintmax_t{1} << 43, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse file of 8 TiB here: " << ec.message();
+    drv.expect_msgbox(IDOK, "Sorry, header notes memory could not be allocated.");
+    drv.expect_dialog("Project Header Notes", [&](test::DialogModal& d) {
+        d.show_page(2);
+        EXPECT_EQ(d.text(100), "");
+        d.click(IDOK);
+    });
+    EXPECT_EQ(header_notes_sheet(main, 0), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_EQ(std::filesystem::file_size(note_file(3)), std::uintmax_t{1} << 43);
+    std::filesystem::remove(note_file(3));
 }
 
 TEST_F(HeaderSheets, NotesRewriteOnlyThePagesShown)

@@ -57,6 +57,7 @@ TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBa
     auto no_project = [](const West&) { project_flags().project_open = 0; };
     auto no_object = [](const West&) { set_currentobject(-1, OBJ_NONE); };
     auto detail = [](const West& w) { set_currentobject(w.detail, OBJ_DETAIL); };
+    auto vanished = [](const West&) { set_currentobject(9999, OBJ_PLANE); };
     const StartCase cases[] = {
         {"78 without project", 78, 2503, no_project, "No Project is currently open."},
         {"79 without project", 79, 2504, no_project, "No Project is currently open."},
@@ -65,8 +66,9 @@ TEST_F(ObjModes, StartWithoutProjectOrObjectEndsAtOnceAndGivesTheUserInterfaceBa
         {"78 without object", 78, 2503, no_object, "WARNING: No current Object."},
         {"79 without object", 79, 2504, no_object, "WARNING: No current Object."},
         {"80 without object", 80, 2505, no_object, "WARNING: No current Object."},
-        {"79 on a detail", 79, 2504, detail, nullptr},
-        {"80 on a detail", 80, 2505, detail, nullptr},
+        {"79 on a detail", 79, 2504, detail, "WARNING: Cannot add points to Detail Object."},
+        {"80 on a detail", 80, 2505, detail, "WARNING: Detail Object points cannot be removed."},
+        {"77 on a vanished object", 77, 2502, vanished, "WARNING: Current Object not found."},
         {"81 without project", 81, 2506, no_project, "No Project is currently open."},
         {"82 without project", 82, 2507, no_project, "No Project is currently open."},
         {"84 without project", 84, 2509, no_project, "No Project is currently open."},

@@ -2,6 +2,9 @@
 // details in their colours, and a replay under a moved window that draws
 // them at the new place; after an opening and after a change the plan
 // shows the project as it is.
+#include <algorithm>
+
+#include "app/view/dlist.h"
 #include "app/view/drawoptions.h"
 #include "app/view/picking.h"
 #include "model/dirs.h"
@@ -194,6 +197,55 @@ TEST_F(PlanShow, PickingFollowsThePlanesThroughChangesClosingAndOpening)
     redraw();
     EXPECT_EQ(vertex_at(60, 10), 1);
     EXPECT_EQ(vertex_at(10, 10), 0);
+}
+
+// Each section's label stands under the middle of its own outline, as the
+// display list records it, after the project was saved, closed and opened
+// again: at the first redraw (light or full) and at a replay.
+TEST_F(PlanShow, SectionLabelsStandUnderTheirOwnOutlinesAfterReopening)
+{
+    const WORLD_WINDOW window = start_with_outlines();
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    const double s = six_in_twelve();
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("MAIN", 0, {s, -1, s, -1}), 0);
+    ASSERT_GE(planshow::add_roof("WING", 50, {s, s, s, s}), 0);
+    project_changed();
+    planview_window() = window;
+    planview_redraw(1, 1);
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    program_dirs().projects_dir = dir.path().string() + "/";
+    program_dirs().project_name = "JOB";
+    ASSERT_EQ(openproj(main), 1);
+
+    // Where the label of a roof of add_roof at ox belongs: under the middle
+    // of its outline (a foot outside the 40 x 20 ft low area).
+    const struct {
+        const char* name;
+        double ox;
+    } roofs[] = {{"MAIN", 0}, {"WING", 50}};
+    auto labels_in_place = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& roof : roofs) {
+            int found = 0;
+            for (const DLIST_NODE& n : dlist_nodes()) {
+                if (n.kind != DLIST_TEXT || n.text != roof.name)
+                    continue;
+                ++found;
+                EXPECT_DOUBLE_EQ(n.p.x, (store_world_x(roof.ox - 1) + store_world_x(roof.ox + 41)) / 2) << roof.name;
+                EXPECT_DOUBLE_EQ(n.p.y, std::max(store_world_y(-1), store_world_y(21))) << roof.name;
+            }
+            EXPECT_EQ(found, 1) << roof.name;
+        }
+    };
+    planview_window() = window;
+    planview_redraw(0, 1);
+    labels_in_place("first redraw");
+    planview_redraw(0, 1);
+    labels_in_place("replay");
+    planview_redraw(1, 1);
+    labels_in_place("full redraw");
 }
 
 }  // namespace

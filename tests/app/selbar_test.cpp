@@ -147,6 +147,33 @@ TEST_F(SelectionBar, DetailChosenFromTheListBecomesCurrent)
     EXPECT_EQ(GetFocus(), main);
 }
 
+// With the last of many sections current, the dropped list ends at its last
+// entry and is filled from its top down: no room is left empty below.
+TEST_F(SelectionBar, TheDroppedSectionListShowsTheLastEntryAmongOthers)
+{
+    for (int i = 0; i < 20; ++i) {
+        const double x = 5000 + 100 * i;
+        add_outline_section(("WING" + std::to_string(10 + i)).c_str(), SK_REGULAR, {x, 5000, x + 50, 5000, x + 50, 5050});
+    }
+    giline_refill();
+    HWND sections = box(GI_SECTIONBOX);
+    const int count = static_cast<int>(SendMessageA(sections, CB_GETCOUNT, 0, 0));
+    ASSERT_GE(count, 22);
+    EXPECT_EQ(SendMessageA(sections, CB_GETCURSEL, 0, 0), count - 1);
+    SendMessageA(sections, CB_SHOWDROPDOWN, TRUE, 0);
+    // The list drops below the box: the rows its client area holds.
+    RECT face{}, client{};
+    GetWindowRect(sections, &face);
+    HWND list = WindowFromPoint(POINT{face.left + 5, face.bottom + 5});
+    ASSERT_NE(list, sections);
+    GetClientRect(list, &client);
+    const int rows = static_cast<int>(client.bottom / SendMessageA(sections, CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows, count);
+    EXPECT_EQ(SendMessageA(sections, CB_GETTOPINDEX, 0, 0), count - rows);
+    SendMessageA(sections, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 TEST_F(SelectionBar, ButtonsRunWhenReleasedOverThemOnly)
 {
     RECT b = giline_button_rect(0);

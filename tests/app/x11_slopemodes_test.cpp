@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "app/mainwnd.h"
+#include "app/view/drawoptions.h"
 #include "app/view/inputpnt.h"
 #include "app/view/modes.h"
 #include "app/view/prompt.h"
@@ -22,10 +25,13 @@
 #include "editing/offset.h"
 #include "editing/scaler.h"
 #include "geometry/plan_scale.h"
+#include "model/gdiobjects.h"
 #include "model/numtext.h"
 #include "model/points.h"
 #include "model/sections.h"
 #include "model/settings.h"
+#include "platform/backend.h"
+#include "platform/gdi/surface.h"
 #include "platform/kernel.h"
 #include "platform/msgbox.h"
 #include "tests/app/addroof_script.h"
@@ -185,6 +191,60 @@ TEST_F(X11SlopeModes, APersonInspectsMeasuresAndChangesTheSlopes)
     pointer_to(O + 20, O + 10, 1);
     expect_settled("Adjust Panel Offset");
     EXPECT_NEAR(addroof_script::list_of(hip, PL_LOWAREA)[0].panel_offset, 0.5, 1e-9);
+}
+
+// With Repeat on, each click toggles the edge and shows it in its new
+// colour at once, on the server too: a second click on the same edge is
+// seen to give the slope back.
+TEST_F(X11SlopeModes, EdgeToggleShowsTheToggledEdgeAtOnce)
+{
+    const int hip = store_hip("HIP", O, O);
+    start_sec(0, hip);
+    program_settings().repeat_flags[11] = 1;  // Edge Toggle's Repeat
+    // The outline drawing: the low area's edges in their colours.
+    program_settings().draw_coverage = COVERAGE_OUTLINE;
+    redraw_view(1, 1);
+    ASSERT_TRUE(pump_until([&] { return shown(main); }));
+    auto rgb = [](int index) {
+        const COLORREF c = colorindex_torgb(index);
+        return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    };
+    const COLOR_SETTINGS& c = program_settings().colors;
+    ASSERT_NE(rgb(c.nulledge), rgb(c.lowarea));
+    // The share of the right end's pixels (its middle half) in a colour in
+    // the main window as the server shows it.
+    auto end_share = [&](int colour) {
+        EXPECT_TRUE(pump_until([&] { return shown(main); }));
+        const auto surface = top_level_surface(main);
+        RECT frame{};
+        GetWindowRect(main, &frame);
+        std::int32_t x = 0, y0 = 0, y1 = 0;
+        worldtoscreen(store_world_x(O + 40), store_world_y(O + 5), x, y0);
+        worldtoscreen(store_world_x(O + 40), store_world_y(O + 15), x, y1);
+        int n = 0, in = 0;
+        for (std::int32_t y = std::min(y0, y1); y <= std::max(y0, y1); ++y, ++n) {
+            POINT p{x, y};
+            ClientToScreen(main, &p);
+            in += (surface->at(p.x - frame.left, p.y - frame.top) & 0xFFFFFFu) == rgb(colour);
+        }
+        return n ? static_cast<double>(in) / n : 0.0;
+    };
+    EXPECT_GT(end_share(c.lowarea), 0.9);
+
+    SendMessageA(main, WM_COMMAND, EDGETOGGLE_CMD, 0);
+    ASSERT_EQ(current_mode(), EDGETOGGLE_MODE);
+    pointer_to(O + 40, O + 10, 1);
+    ASSERT_TRUE(pump_until([&] { return addroof_script::list_of(hip, PL_LOWAREA)[1].angle == -1.0; }));
+    EXPECT_EQ(current_mode(), EDGETOGGLE_MODE);
+    EXPECT_GT(end_share(c.nulledge), 0.9);
+
+    pointer_to(O + 40, O + 10, 1);
+    ASSERT_TRUE(pump_until([&] { return addroof_script::list_of(hip, PL_LOWAREA)[1].angle != -1.0; }));
+    EXPECT_EQ(current_mode(), EDGETOGGLE_MODE);
+    EXPECT_GT(end_share(c.lowarea), 0.9);
+
+    pointer_to(O + 20, O + 30, 3);
+    expect_settled("Edge Toggle");
 }
 
 }  // namespace

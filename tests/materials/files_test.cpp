@@ -357,6 +357,16 @@ TEST_F(Files, ExistingFileThatCannotBeOpenedIsReportedNotReplaced)
     std::filesystem::create_directory(aux("FLATSHTS.M95"));
     msgbox_script::expect(IDOK, "ERROR(open_flatsheets_file): Could not open file.");
     EXPECT_EQ(open_flatsheets_file(), 0);
+    // Each message goes on with the file and the system's reason.
+    std::filesystem::create_directory(aux("DTLTYPE.M77"));
+    msgbox_script::clear_shown();
+    msgbox_script::expect(IDOK, "ERROR(open_detailtype_file): Could not open file.\n\n" + aux("DTLTYPE.M77") +
+                                    ": Is a directory.");
+    EXPECT_EQ(open_detailtype_file(), 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    msgbox_script::expect(IDOK, "opn_supplier - Couldn't Open File.\n\n" + aux("SUPPLIER.M72") + ": Is a directory.");
+    opn_supplier();
+    EXPECT_EQ(msgbox_script::pending(), 0u);
 }
 
 // ---- the older item file ----

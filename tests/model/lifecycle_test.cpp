@@ -228,6 +228,22 @@ TEST_F(LifecycleTest, AProjectOnAReadOnlyFileSystemSaysSo)
     EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
 }
 
+// A new project whose folder cannot be made: the message names the folder
+// and the system's reason.
+TEST_F(LifecycleTest, ANewProjectFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
+        return call == crt::FileCall::MakeDir && std::string(path).find("/NEWJOB.DIR") != std::string::npos ? ENOSPC
+                                                                                                          : 0;
+    });
+    program_dirs().project_name = "NEWJOB";
+    msgbox_script::expect(IDOK, "openproj - Couldn't Open File.\n\n" + project_dir_path() + ": No space left on device.");
+    EXPECT_EQ(openproj(nullptr), 0);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(project_flags().project_open, 0);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
 // A project folder spelled in another case (copied from other media)
 // opens, and the files it must make go into that folder.
 TEST_F(LifecycleTest, AProjectFolderInAnotherCaseSavesNewFiles)

@@ -285,6 +285,42 @@ TEST_F(StoreTest, AShapeFileWithALoopedChainIsReadUpToTheLoop)
     EXPECT_EQ(walk(PL_OUTLINE), (std::vector<int>{0, 1, 2}));
 }
 
+// A section file that names no shape file is reported with the name it
+// holds, its unprintable bytes shown as "?"; nothing is read.
+TEST_F(StoreTest, ADamagedShapeNameIsShownInPrintableCharacters)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    ASSERT_EQ(write_sections(1, 0), 1);
+    std::string sec = read_file(project_file("FILE00.SEC"));
+    const char name[] = {'S', 'E', '\x01', '\x8f', '.', '.', '/', 'X', '\x7f', '\0'};
+    set_text(sec, 2 + 88 + 63, name);
+    write_file(project_file("FILE00.SEC"), sec);
+    msgbox_script::clear_shown();
+    msgbox_script::expect(IDOK, "it names the shape file \"SE??../X?\", which is not a shape-file name. Nothing was read.");
+    EXPECT_EQ(readin_sec(1, 0), -1);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    for (const auto& box : msgbox_script::shown())
+        for (char c : box.text)
+            EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << box.text;
+}
+
+// A shape file too short for its header: the section is kept without
+// points, and the message names the file and what is wrong with it.
+TEST_F(StoreTest, AShapeFileEndingInsideItsHeaderIsNamed)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    ASSERT_EQ(write_sections(1, 0), 1);
+    write_file(project_file("SECT01.SHP"), std::string(10, '\0'));
+    msgbox_script::expect(IDOK, "readin_sec - Couldn't Open File.\n\n" + project_file_path("SECT01.SHP") +
+                                    ": the file ends inside its header.");
+    ASSERT_EQ(readin_sec(1, 0), 1);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    start_sec(0, 1);
+    EXPECT_EQ(get_mem_list(PL_OUTLINE), -1);
+}
+
 TEST_F(StoreTest, ListOperationsWithoutACurrentSectionReport505)
 {
     set_current_section(nullptr);

@@ -310,7 +310,12 @@ TEST_F(Settings, ValuesOutOfRangeAreCorrected)
         ini_put_string(INI_SECTION, c.key, c.stored);
         for (int i = 1; i <= 9; ++i)
             ini_put_string(INI_SECTION, ("pp_" + std::to_string(i)).c_str(), ("/p/" + std::to_string(i)).c_str());
+        // A value changed on loading is named (the recent list's own keys
+        // excepted).
+        if (std::to_string(c.loaded) != c.stored && std::string(c.key) != "max_pp")
+            msgbox_script::expect(IDOK, std::string("could not be used were reset: ") + c.key + ".");
         load_program_settings();
+        EXPECT_EQ(msgbox_script::pending(), 0u) << c.key;
         EXPECT_EQ(program_settings().*c.field, c.loaded) << c.key << "=" << c.stored;
         std::remove(ini_file_path().c_str());
     }
@@ -324,6 +329,7 @@ TEST_F(Settings, ValuesThatAreNoNumbersKeepTheirDefault)
     ini_put_string(INI_SECTION, "screen", "banana");
     ini_put_string(INI_SECTION, "max_pp", "99999999999999999999");
     ini_put_string(INI_SECTION, "dorm_width", "wide");
+    msgbox_script::expect(IDOK, "were reset: dorm_width.");
     load_program_settings();
     const PROGRAM_SETTINGS& s = program_settings();
     EXPECT_EQ(s.colors.screen, 1);
@@ -488,8 +494,10 @@ TEST_F(Settings, ValuesOutsideTheirRangeKeepTheDefault)
     ini_put_string(INI_SECTION, "snapval", "12.0");
     ini_put_string(INI_SECTION, "interface_ismetric", "7");
     ini_put_string(INI_SECTION, "smartmouse", "-1");
+    msgbox_script::expect(IDOK, "were reset: smartmouse.");
     load_program_settings();
     EXPECT_EQ(is_metric(), 0);
+    ini_put_string(INI_SECTION, "smartmouse", "1");
     EXPECT_EQ(program_settings().smartmouse, 1);
 
     // The backup folder: unset, empty or a floppy drive letter is the
@@ -503,6 +511,44 @@ TEST_F(Settings, ValuesOutsideTheirRangeKeepTheDefault)
     ini_put_string(INI_SECTION, "mtlbkup", "/media/usb/Jobs/");
     load_program_settings();
     EXPECT_EQ(program_settings().mtlbkup, "/media/usb/Jobs");
+}
+
+// A settings file whose values cannot be used says so once, naming every
+// setting reset; a file of nothing but unreadable bytes says that all were.
+TEST_F(Settings, SettingsThatCannotBeUsedAreNamedOnceWhenReset)
+{
+    ini_put_string(INI_SECTION, "snapval", "12.0");
+    ini_put_string(INI_SECTION, "dorm_width", "wide");
+    ini_put_string(INI_SECTION, "draw_slopetext", "5");
+    ini_put_string(INI_SECTION, "letter_scale", "1e999");
+    ini_put_string(INI_SECTION, "company_name", "\x7f\x01 anything goes");
+    ini_put_string(INI_SECTION, "plot_grid", "250");
+    msgbox_script::clear_shown();
+    msgbox_script::expect(IDOK, "WARNING: Settings in " + ini_file_path() +
+                                    " that could not be used were reset: letter_scale, draw_slopetext, dorm_width.");
+    load_program_settings();
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    EXPECT_EQ(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(program_settings().draw_slopetext, 1);
+
+    // Written back as they are now: the next start is quiet.
+    save_program_settings();
+    msgbox_script::clear_shown();
+    load_program_settings();
+    EXPECT_TRUE(msgbox_script::shown().empty());
+
+    std::remove(ini_file_path().c_str());
+    profile_forget_all();
+    {
+        std::ofstream junk(ini_file_path(), std::ios::binary);
+        const unsigned char bytes[] = {0x89, 'P', 'N', 'G', 0, 0xFF, 0xFE, '\n', 0x01, '=', 0x02, 0};
+        junk.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    expect_units_question(-1);  // a first start, as far as it can tell
+    msgbox_script::expect(IDOK, "WARNING: " + ini_file_path() +
+                                    " holds no settings that could be read; all settings were reset to their defaults.");
+    load_program_settings();
+    EXPECT_EQ(msgbox_script::pending(), 0u);
 }
 
 TEST_F(Settings, InterfaceUnitsChoiceCorrectsPanelPrecision)

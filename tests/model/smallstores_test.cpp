@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "model/header.h"
 #include "model/recfile.h"
 #include "model/units.h"
+#include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "tests/model/store_fixture.h"
 
@@ -314,6 +316,18 @@ TEST_F(StoreTest, ANewProjectCopiesTheDefaultHeaderValues)
     msgbox_script::expect(IDOK, "h_cls - Couldn't Open File");
     EXPECT_EQ(h_cls(), -1);
     EXPECT_FALSE(std::filesystem::exists(project_file("MULT.HDR")));
+
+    // A count that cannot be written: the message names the file and why.
+    ASSERT_GE(h_opn(0), 0);
+    crt::set_file_call_hook(
+        [](crt::FileCall call, const char* path) {
+            return call == crt::FileCall::Write && std::string(path).find("MULT.HDR") != std::string::npos ? ENOSPC : 0;
+        });
+    msgbox_script::expect(IDOK, "h_cls - Couldn't Open File.\n\n" + project_file_path("MULT.HDR") +
+                                    ": No space left on device.");
+    EXPECT_EQ(h_cls(), -1);
+    crt::set_file_call_hook({});
+    EXPECT_EQ(msgbox_script::pending(), 0u);
 
     EXPECT_TRUE(check_hdrflag(3, 'N'));
     EXPECT_TRUE(check_hdrflag('Y', 'Y'));

@@ -210,6 +210,50 @@ TEST_F(Menus, SubmenusOpenOnTheWayToAnItem)
     EXPECT_EQ(LOWORD(inits[1].lparam), 2);
 }
 
+// Resting the pointer on an item with a submenu opens it after the menu
+// show delay; resting it on a plain item of the same menu closes it again.
+TEST_F(Menus, PointingAtASubmenuItemOpensItAfterTheDelay)
+{
+    HWND w = top(0, 0, 300, 300);
+    HMENU edit = GetSubMenu(make_bar(), 1);
+    HMENU more = GetSubMenu(edit, 2);
+    auto centre = [&](HMENU menu, int index) {
+        RECT r{};
+        EXPECT_TRUE(GetMenuItemRect(w, menu, static_cast<UINT>(index), &r));
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    auto shown = [&](HMENU menu) {
+        RECT r{};
+        return GetMenuItemRect(w, menu, 0, &r) != FALSE;
+    };
+    drv.expect_menu([&](test::MenuModal& m) {
+        drv.mouse_move_screen(centre(edit, 2));
+        EXPECT_FALSE(shown(more));
+        m.advance_time(450);
+        ASSERT_TRUE(shown(more));
+        // On to Undo: the submenu closes after the delay, not at once.
+        drv.mouse_move_screen(centre(edit, 0));
+        EXPECT_TRUE(shown(more));
+        m.advance_time(450);
+        EXPECT_FALSE(shown(more));
+        // Back on More, then into the submenu before the delay ends (over
+        // Redo on the way): the submenu stays, and its item is chosen.
+        drv.mouse_move_screen(centre(edit, 2));
+        m.advance_time(450);
+        ASSERT_TRUE(shown(more));
+        drv.mouse_move_screen(centre(edit, 1));
+        const POINT zoom = centre(more, 0);
+        drv.mouse_move_screen(zoom);
+        m.advance_time(450);
+        ASSERT_TRUE(shown(more));
+        HWND sub = WindowFromPoint(zoom);
+        POINT at = zoom;
+        ScreenToClient(sub, &at);
+        m.click(sub, at.x, at.y);
+    });
+    EXPECT_EQ(TrackPopupMenu(edit, TPM_RETURNCMD, 10, 10, 0, w, nullptr), 777);
+}
+
 TEST_F(Menus, F1HeldOnAMenuAndEnterPostedToTheOwner)
 {
     // The owner notices F1 while the menu is idle and asks for the
