@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 #include <iterator>
 #include <map>
@@ -22,6 +24,8 @@
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
 #include "model/runmode.h"
+#include "model/settings.h"
+#include "model/units.h"
 #include "model/secinfo.h"
 #include "objects/objestimate.h"
 #include "objects/objlists.h"
@@ -29,6 +33,7 @@
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
+#include "materials/matfile.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
 #include "model/message.h"
@@ -349,6 +354,22 @@ RoofInputs read_roof_inputs()
     append_value(r.global, world_units_per_foot());
     append_value(r.global, world_corner_x());
     append_value(r.global, world_corner_y());
+    // The units and panel lengths the cut lists are counted and merged in,
+    // and the material files the coverage values and counts are read from
+    // (a material changed: every roof again).
+    const PROGRAM_SETTINGS& settings = program_settings();
+    for (int v : {is_metric(), settings.panellength_units, settings.panellength_round, settings.panellength_prec,
+                  settings.panellength_inchfractions})
+        append_value(r.global, v);
+    for (const char* file : {"ITEM.M73", "METPAN.M73", "DETAIL.M72", "SUPPLIER.M72", "DTLTYPE.M77", "FLATSHTS.M95",
+                             "SHINGLES.M98"}) {
+        std::error_code error;
+        const std::filesystem::path path = matfile::aux_path(file);
+        const auto size = std::filesystem::file_size(path, error);
+        const auto stamp = std::filesystem::last_write_time(path, error).time_since_epoch().count();
+        append_value(r.global, error ? 0 : size);
+        append_value(r.global, stamp);
+    }
     for (int i = 0; i < count; ++i)
         if (family[static_cast<std::size_t>(i)] == -1)
             append_section_inputs(*list[static_cast<std::size_t>(i)], r.global);

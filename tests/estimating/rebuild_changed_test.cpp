@@ -315,10 +315,16 @@ TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
         const std::string kept = list_bytes();
         EXPECT_EQ(kept, whole_rebuild_bytes()) << c.what;
     }
-    // A change of the plan scale touches every roof.
+    // What every roof is built or counted with: every roof again.
+    ++program_settings().panellength_prec;
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "panel length precision";
+    feet_inch_lengths_and_default_panel();
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "metal panels written again";
     set_world_units_per_foot(12.0);
     project_changed();
-    EXPECT_TRUE(last_coverage_rebuild().whole);
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "plan scale";
 }
 
 TEST_F(RebuildChangedTest, GroupObjectsFollowTheirChangesAndKeepTheirNodesOtherwise)
