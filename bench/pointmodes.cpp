@@ -41,13 +41,7 @@ Project& project()
 }
 
 // Corner k of the last section.
-PNT2D corner(int k)
-{
-    const int i = kSections - 1;
-    const double cx = 10 + 20.0 * (i % 40), cy = 10 + 20.0 * (i / 40);
-    const double a = 2 * M_PI * k / kPoints;
-    return PNT2D{world(cx + 8 * std::cos(a)), world(cy + 8 * std::sin(a)), 0};
-}
+PNT2D corner(int k) { return grid_corner(kSections - 1, k); }
 
 LPARAM pixel(const PNT2D& p)
 {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "geometry/plan_scale.h"
+#include "geometry/plangeom.h"
 #include "model/points.h"
 #include "model/sections.h"
 
@@ -36,6 +37,15 @@ inline void add_section(int i)
         prev = add_pnt(PL_OUTLINE, x, y, 0, -1, 0, 0, 1, prev, -1);
         low = add_pnt(PL_LOWAREA, x, y, 0, slope, 0, 0, 1, low, -1);
     }
+}
+
+// Corner k of the outline of the grid's section i (0-based: section number
+// i + 1).
+inline PNT2D grid_corner(int i, int k)
+{
+    const double cx = 10 + 20.0 * (i % 40), cy = 10 + 20.0 * (i / 40);
+    const double a = 2 * M_PI * k / kPoints;
+    return PNT2D{world(cx + 8 * std::cos(a)), world(cy + 8 * std::sin(a)), 0};
 }
 
 // Every section, the root made current again.

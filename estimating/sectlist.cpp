@@ -3,12 +3,18 @@
 #include "app/view/dlist.h"
 #include "geometry/roofgen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
 #include <iterator>
 #include <map>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model/lengthtext.h"
@@ -18,11 +24,16 @@
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
 #include "model/runmode.h"
+#include "model/settings.h"
+#include "model/units.h"
 #include "model/secinfo.h"
 #include "objects/objestimate.h"
+#include "objects/objlists.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
+#include "materials/matfile.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
 #include "model/message.h"
@@ -158,8 +169,8 @@ std::vector<DormerChild> dormer_children(const SECT_REC& sect, const INF_REC& in
 }
 
 // The section's node followed by its dormer nodes (the last child first),
-// with the planes the geometry engine builds, put at the head of the list.
-void build_section(const SECT_REC& sect)
+// with the planes the geometry engine builds, put at the head of `into`.
+void build_section(const SECT_REC& sect, CoverageList& into)
 {
     if (!start_sec(0, sect.number) || !has_outline())
         return;
@@ -168,6 +179,7 @@ void build_section(const SECT_REC& sect)
     node.kind = sect.kind;
     node.name = sect.name;
     node.section_no = sect.number;
+    node.family = sect.number;
     INF_REC inf;
     if (i_get_rec(sect.info_index, inf) == -1)
         inf = default_inf_rec();
@@ -192,6 +204,7 @@ void build_section(const SECT_REC& sect)
         for (const DormerChild& c : dormers) {
             if (c.rec.number == it->number && c.rec.kind == it->sect_kind) {
                 V3D_SECTLIST d = dormer_node(out.front(), c.rec, c.inf);
+                d.family = sect.number;
                 d.planes = std::move(it->planes);
                 if (d.kind == SK_BARREL_DORMER)
                     d.barrel_value = it->arc_radius;
@@ -201,7 +214,7 @@ void build_section(const SECT_REC& sect)
         }
     }
     purge_empty_sections(out);
-    g_list.splice(g_list.begin(), out);
+    into.splice(into.begin(), out);
 }
 
 // The passes of the geometry engine over the list: type 3 groups coplanar
@@ -244,9 +257,184 @@ void run_node_passes(CoverageList& list, int type)
     purge_empty_sections(list);
 }
 
+// ---- What the list was built from ----------------------------------------
+//
+// A roof is a top-level section with the sections under it: its nodes are
+// made from their records, points and section defaults alone. Roofs joined
+// by connection links share nodes (the chain's planes go to its first
+// section's node) and are built together.
+
+// The top-level roofs in list order, the bytes each was built from, and the
+// roofs joined by connections.
+struct RoofInputs {
+    std::vector<int> order;                     // top-level section numbers, sibling order
+    std::unordered_map<int, std::string> bytes;  // by top-level number
+    std::unordered_map<int, int> joined;         // top-level number -> least number of its connected roofs
+    std::string global;                          // what every roof is built from
+    std::string objects;                         // what the group objects' nodes are built from
+    bool sound = true;  // numbers are positions and names unique: roofs can be built alone
+};
+
+int find_root(std::vector<int>& up, int i)
+{
+    while (up[static_cast<std::size_t>(i)] != i) {
+        up[static_cast<std::size_t>(i)] = up[static_cast<std::size_t>(up[static_cast<std::size_t>(i)])];
+        i = up[static_cast<std::size_t>(i)];
+    }
+    return i;
+}
+
+void join(std::vector<int>& up, int a, int b)
+{
+    a = find_root(up, a);
+    b = find_root(up, b);
+    if (a != b)
+        up[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+}
+
+template <class T>
+void append_value(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+RoofInputs read_roof_inputs()
+{
+    RoofInputs r;
+    const auto& list = sec_list();
+    const int count = static_cast<int>(list.size());
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const SECT_NODE* n = list[static_cast<std::size_t>(i)].get();
+        if (!n || n->rec.number != i || !names.insert(to_upper(n->rec.name)).second) {
+            r.sound = false;
+            return r;
+        }
+    }
+    // A group object named as a section would be found in its place.
+    for (const V3D_SECTLIST& node : g_list)
+        if (node.owner == OWNER_GROUP_OBJECT && names.count(to_upper(node.name))) {
+            r.sound = false;
+            return r;
+        }
+    std::vector<int> family(static_cast<std::size_t>(count), -1);
+    if (count > 0) {
+        std::set<int> seen;
+        SECT_REC sect = list[0]->rec;
+        if (s_first_child(sect) != -1) {
+            do {
+                if (!seen.insert(sect.number).second)
+                    break;
+                r.order.push_back(sect.number);
+            } while (s_next_sibling(sect) != -1);
+        }
+    }
+    for (int top : r.order) {
+        std::string& bytes = r.bytes[top];
+        append_section_inputs(*list[static_cast<std::size_t>(top)], bytes);
+        family[static_cast<std::size_t>(top)] = top;
+        SECT_REC child = list[static_cast<std::size_t>(top)]->rec;
+        std::set<int> seen;
+        if (s_first_child(child) != -1) {
+            do {
+                if (!seen.insert(child.number).second)
+                    break;
+                if (family[static_cast<std::size_t>(child.number)] != -1) {
+                    // Under two roofs: not a tree to build roof by roof.
+                    r.sound = false;
+                    return r;
+                }
+                family[static_cast<std::size_t>(child.number)] = top;
+                append_section_inputs(*list[static_cast<std::size_t>(child.number)], bytes);
+            } while (s_next_sibling(child) != -1);
+        }
+    }
+    // The plan scale and corner, the root and any section outside the
+    // roofs (which a connection may still pass through).
+    append_value(r.global, world_units_per_foot());
+    append_value(r.global, world_corner_x());
+    append_value(r.global, world_corner_y());
+    // The units and panel lengths the cut lists are counted and merged in,
+    // and the material files the coverage values and counts are read from
+    // (a material changed: every roof again).
+    const PROGRAM_SETTINGS& settings = program_settings();
+    for (int v : {is_metric(), settings.panellength_units, settings.panellength_round, settings.panellength_prec,
+                  settings.panellength_inchfractions})
+        append_value(r.global, v);
+    for (const char* file : {"ITEM.M73", "METPAN.M73", "DETAIL.M72", "SUPPLIER.M72", "DTLTYPE.M77", "FLATSHTS.M95",
+                             "SHINGLES.M98"}) {
+        std::error_code error;
+        const std::filesystem::path path = matfile::aux_path(file);
+        const auto size = std::filesystem::file_size(path, error);
+        const auto stamp = std::filesystem::last_write_time(path, error).time_since_epoch().count();
+        append_value(r.global, error ? 0 : size);
+        append_value(r.global, stamp);
+    }
+    for (int i = 0; i < count; ++i)
+        if (family[static_cast<std::size_t>(i)] == -1)
+            append_section_inputs(*list[static_cast<std::size_t>(i)], r.global);
+    // The group objects with their planes and holes.
+    const OBJECT_LISTS& objects = object_lists();
+    static_assert(std::is_trivially_copyable_v<GROUPOBJ_REC> && std::is_trivially_copyable_v<PLANEOBJ_REC> &&
+                  std::is_trivially_copyable_v<HOLEOBJ_REC>);
+    append_value(r.objects, objects.groups.size());
+    r.objects.append(reinterpret_cast<const char*>(objects.groups.data()), objects.groups.size() * sizeof(GROUPOBJ_REC));
+    append_value(r.objects, objects.planes.size());
+    r.objects.append(reinterpret_cast<const char*>(objects.planes.data()), objects.planes.size() * sizeof(PLANEOBJ_REC));
+    append_value(r.objects, objects.holes.size());
+    r.objects.append(reinterpret_cast<const char*>(objects.holes.data()), objects.holes.size() * sizeof(HOLEOBJ_REC));
+    // Sections joined by connections, through any section.
+    std::vector<int> up(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        up[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < count; ++i) {
+        const SECT_REC& rec = list[static_cast<std::size_t>(i)]->rec;
+        if (family[static_cast<std::size_t>(i)] != -1)
+            join(up, i, family[static_cast<std::size_t>(i)]);
+        for (int link : {static_cast<int>(rec.prev_connected), static_cast<int>(rec.next_connected)})
+            if (link >= 0 && link < count)
+                join(up, i, link);
+    }
+    for (int top : r.order)
+        r.joined[top] = find_root(up, top);
+    return r;
+}
+
+// What the list holds was built from, roof by roof; not valid until the
+// whole list was built.
+struct BuiltFrom {
+    bool valid = false;
+    RoofInputs inputs;
+};
+BuiltFrom g_built;
+COVERAGE_REBUILD_COUNT g_last_rebuild;
+
+// The roofs of each join of a set of inputs.
+std::unordered_map<int, std::vector<int>> joins_of(const RoofInputs& r)
+{
+    std::unordered_map<int, std::vector<int>> out;
+    for (int top : r.order)
+        out[r.joined.at(top)].push_back(top);
+    return out;
+}
+
+// The top-level roofs in list order, built at the head of `into` one after
+// the other (the last roof's nodes come first).
+void build_roofs(const std::vector<int>& order, CoverageList& into)
+{
+    SECT_REC sect;
+    for (int top : order)
+        if (s_get_rec(top, sect) != -1)
+            build_section(sect, into);
+}
+
 void rebuild_list(int type)
 {
     clear_list();
+    RoofInputs inputs = read_roof_inputs();
+    // The roofs as the tree links them (when the store is sound, exactly
+    // the order read above).
+    std::vector<int> order;
     SECT_REC root;
     if (s_get_rec(0, root) != -1) {
         SECT_REC sect = root;
@@ -255,14 +443,123 @@ void rebuild_list(int type)
             do {
                 if (!seen.insert(sect.number).second)
                     break;
-                build_section(sect);
+                order.push_back(sect.number);
             } while (s_next_sibling(sect) != -1);
         }
     }
+    build_roofs(order, g_list);
     objects_compute_planes();
 
     run_node_passes(g_list, type);
     count_planes_build();
+    g_built.valid = inputs.sound && type != 3 && !exportpanels_active();
+    g_built.inputs = std::move(inputs);
+    g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
+}
+
+// Where a node stands in the list: the list holds the roofs' nodes from
+// the last roof to the first, then the group objects' nodes.
+struct ListPlace {
+    std::unordered_map<int, std::size_t> position;  // top-level number -> its place in the order
+    long of(const V3D_SECTLIST& node) const
+    {
+        if (node.owner == OWNER_GROUP_OBJECT)
+            return -1;
+        auto found = position.find(node.family);
+        return found == position.end() ? -2 : static_cast<long>(found->second);
+    }
+};
+
+// Builds the group objects' nodes again in place of the old ones.
+void rebuild_object_nodes(int type)
+{
+    CoverageList sections;
+    auto first_object = std::find_if(g_list.begin(), g_list.end(),
+                                     [](const V3D_SECTLIST& n) { return n.owner == OWNER_GROUP_OBJECT; });
+    sections.splice(sections.begin(), g_list, g_list.begin(), first_object);
+    g_list.clear();
+    objects_compute_planes();
+    // No group object: no passes (nor their look-up of every section).
+    if (!g_list.empty())
+        run_node_passes(g_list, type);
+    g_list.splice(g_list.begin(), sections);
+}
+
+// Builds again only the roofs whose inputs changed since the list was
+// built, with the roofs joined to them then or now; false when the whole
+// list must be built instead.
+bool rebuild_changed_roofs(int type)
+{
+    if (!g_built.valid || type == 3 || exportpanels_active())
+        return false;
+    RoofInputs now = read_roof_inputs();
+    const RoofInputs& was = g_built.inputs;
+    if (!now.sound || now.global != was.global)
+        return false;
+    std::vector<int> changed;
+    for (int top : now.order) {
+        auto found = was.bytes.find(top);
+        if (found == was.bytes.end() || found->second != now.bytes.at(top))
+            changed.push_back(top);
+    }
+    for (int top : was.order)
+        if (!now.bytes.count(top))
+            changed.push_back(top);
+    // With the roofs they were joined to and are joined to now.
+    const auto joins_was = joins_of(was), joins_now = joins_of(now);
+    std::set<int> roofs;
+    while (!changed.empty()) {
+        const int top = changed.back();
+        changed.pop_back();
+        if (!roofs.insert(top).second)
+            continue;
+        for (const auto* joins : {&joins_was, &joins_now}) {
+            const RoofInputs& r = joins == &joins_was ? was : now;
+            auto j = r.joined.find(top);
+            if (j == r.joined.end())
+                continue;
+            for (int other : joins->at(j->second))
+                if (!roofs.count(other))
+                    changed.push_back(other);
+        }
+    }
+    // Most roofs changed: the whole list is built at the same cost.
+    if (roofs.size() * 2 > now.order.size() + 1)
+        return false;
+
+    ListPlace place;
+    for (std::size_t i = 0; i < now.order.size(); ++i)
+        place.position[now.order[i]] = i;
+    // The kept nodes must stand in the new order already.
+    auto later_first = [&](const V3D_SECTLIST& a, const V3D_SECTLIST& b) { return place.of(a) > place.of(b); };
+    for (auto it = g_list.begin(); it != g_list.end();) {
+        if (it->owner == OWNER_SECTION && roofs.count(it->family))
+            it = g_list.erase(it);
+        else if (place.of(*it) == -2)
+            return false;
+        else
+            ++it;
+    }
+    if (!std::is_sorted(g_list.begin(), g_list.end(), later_first))
+        return false;
+    if (!roofs.empty()) {
+        std::vector<int> order;
+        for (int top : now.order)
+            if (roofs.count(top))
+                order.push_back(top);
+        CoverageList fresh;
+        build_roofs(order, fresh);
+        run_node_passes(fresh, type);
+        g_list.merge(fresh, later_first);
+    }
+    const bool objects = now.objects != was.objects;
+    if (objects)
+        rebuild_object_nodes(type);
+    if (!roofs.empty() || objects)
+        count_planes_build();
+    g_built.inputs = std::move(now);
+    g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
+    return true;
 }
 
 void build_view3d()
@@ -323,6 +620,7 @@ int& view3d_rebuild_request() { return g_view3d_rebuild; }
 void free_view3d_sections()
 {
     clear_list();
+    g_built.valid = false;
     // No planes left: what was worked out from the old ones goes with them.
     count_planes_build();
 }
@@ -392,10 +690,19 @@ int metaldata_to_view3d(int type)
     }
 
     PROJECT_FLAGS& flags = project_flags();
-    if (g_list.empty())
-        flags.planes_dirty = 1;
+    // An empty list is checked against the store whenever it is asked for.
+    if (g_list.empty() && !flags.planes_dirty) {
+        if (g_built.valid)
+            flags.planes_dirty.set_changes_only();
+        else
+            flags.planes_dirty = 1;
+    }
     if (flags.planes_dirty || exportpanels_active()) {
-        rebuild_list(type);
+        // After project_changed the roofs changed since the last build are
+        // enough (an error on the way leaves the list as the store has it:
+        // every roof is built).
+        if (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type))
+            rebuild_list(type);
         set_current_section(nullptr);
     }
     restore_section();
@@ -415,6 +722,8 @@ int metaldata_to_view3d(int type)
 }
 
 void install_coverage_rebuild() { set_coverage_rebuild(&rebuild_hook); }
+
+COVERAGE_REBUILD_COUNT last_coverage_rebuild() { return g_last_rebuild; }
 
 void get_tileshingle_values(int owner_kind, int material, const char* name, double& exposure,
                             double& width, double& step, char& step_action)

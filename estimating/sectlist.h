@@ -64,6 +64,9 @@ struct V3D_SECTLIST {
     std::string name;  // at most 20 characters
     std::int16_t section_no = 0;
     std::int32_t object_id = 0;
+    // The top-level roof whose build made the node (the node of a chain's
+    // first section holds the whole chain's planes); -1 for a group object.
+    std::int16_t family = -1;
     std::int32_t coverage = COVERAGE_PANELS;
     double waste_factor = 0.0;   // tiles: percent
     double net_area = 0.0;
@@ -114,8 +117,18 @@ int& view3d_rebuild_request();
 
 // Rebuilds the list when the project changed, then by type: 0 the 3-D
 // scene, 1 the plan, 2 the estimate, 3 rebuild with plane grouping only,
-// others nothing more. 1 done, 0 no project open.
+// others nothing more. 1 done, 0 no project open. After project_changed
+// only the roofs whose sections differ from what their nodes were built
+// from are built again (with the roofs connected to them); their nodes
+// are replaced where they stand, the others kept as they are.
 int metaldata_to_view3d(int type);
+// How many nodes the last rebuild made (of the whole list or of the roofs
+// that changed), and whether it was the whole list.
+struct COVERAGE_REBUILD_COUNT {
+    std::size_t roofs = 0;  // top-level roofs built
+    bool whole = false;
+};
+COVERAGE_REBUILD_COUNT last_coverage_rebuild();
 
 // Installs metaldata_to_view3d as the rebuild the project store asks for
 // after every change.

@@ -951,8 +951,37 @@ void project_changed()
 {
     g_flags.project_modified = 1;
     g_flags.checkpoint_due = 1;
-    g_flags.planes_dirty = 1;
+    // The rebuild compares every section with what its planes were built
+    // from and builds only those that differ; the flag stays set for the
+    // redraw that follows (which draws in full but finds nothing to build).
+    g_flags.planes_dirty.set_changes_only();
     run_coverage_rebuild(6);
     project_helplines_refresh();
-    g_flags.planes_dirty = 1;
+    g_flags.planes_dirty.set_changes_only();
+}
+
+void append_section_inputs(const SECT_NODE& node, std::string& out)
+{
+    const std::size_t points = node.points[0].size() + node.points[1].size() + node.points[2].size();
+    const std::size_t at = out.size();
+    out.resize(at + SECT_REC_SIZE + 6 + points * POINT_REC_SIZE + 1 + INF_REC_SIZE);
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data()) + at;
+    pack_sect_rec(node.rec, bytes);
+    bytes += SECT_REC_SIZE;
+    for (std::int16_t first : node.first_id) {
+        le::put_u16(bytes, 0, static_cast<std::uint16_t>(first));
+        bytes += 2;
+    }
+    for (const auto& list : node.points)
+        for (const POINT_REC& p : list) {
+            pack_point_rec(p, bytes);
+            bytes += POINT_REC_SIZE;
+        }
+    INF_REC inf;
+    const bool has_inf = i_get_rec(node.rec.info_index, inf) != -1;
+    *bytes++ = has_inf ? 1 : 0;
+    if (has_inf)
+        pack_inf_rec(inf, bytes);
+    else
+        std::fill(bytes, bytes + INF_REC_SIZE, 0);
 }

@@ -119,11 +119,39 @@ struct SECT_NODE {
 int point_list_slot(int list);
 
 // ---- Program-wide state of the store ---------------------------------------
+// The planes-dirty flag: non-zero while the roof planes may not match the
+// store. Set by project_changed it also allows the rebuild to take only the
+// sections whose stored records differ from what their planes were built
+// from; set to 1 any other way (opening, a setting or material every
+// section depends on) it asks for every section again.
+class PLANES_DIRTY_FLAG {
+public:
+    PLANES_DIRTY_FLAG(int value = 0) : value_(value) {}
+    PLANES_DIRTY_FLAG& operator=(int value)
+    {
+        value_ = value;
+        changes_only_ = false;
+        return *this;
+    }
+    operator int() const { return value_; }
+    // Dirty, for the sections changed since the last build only.
+    void set_changes_only()
+    {
+        value_ = 1;
+        changes_only_ = true;
+    }
+    bool changes_only() const { return value_ != 0 && changes_only_; }
+
+private:
+    int value_ = 0;
+    bool changes_only_ = false;
+};
+
 struct PROJECT_FLAGS {
     int project_open = 0;
     int project_modified = 0;
     int checkpoint_due = 0;
-    int planes_dirty = 0;
+    PLANES_DIRTY_FLAG planes_dirty = 0;
 };
 PROJECT_FLAGS& project_flags();
 
@@ -182,6 +210,11 @@ void delete_sect_snapshot(int slot);
 void erase_items(HWND window, int helplines, int lowarea, int details, int dimensions, int notes,
                  int arrows);
 void project_changed();
+
+// What a section's planes are built from, as bytes to compare: its record,
+// the first ids and points of its three lists and its section-defaults
+// record, appended to out.
+void append_section_inputs(const SECT_NODE& node, std::string& out);
 
 // The file names of the store: "<dir>/FILE00.SEC" or "<tmp>/FILE00.SE<slot>".
 std::string sec_file_path(int to_project, int slot);

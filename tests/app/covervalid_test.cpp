@@ -56,11 +56,11 @@ protected:
             r.coverage_type = 1;
             r.tile_material = 99;
         });
-        if (offered.front().second > 40.01)
-            expect_size_warning();
         ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
     }
-    // The plan's rebuild warns of a size the panel material does not offer.
+    // The plan's rebuild at the open warns of a size the panel material
+    // does not offer (once: the redraw that follows finds nothing changed
+    // to build again).
     void expect_size_warning()
     {
         drv.expect_msgbox(IDOK, "WARNING: Length or width in section A defaults does not match materials database.");

@@ -189,11 +189,22 @@ TEST_F(RebuildTest, RebuildsOnlyAfterAChange)
     project_flags().planes_dirty = 1;
     ASSERT_EQ(metaldata_to_view3d(6), 1);
     EXPECT_EQ(coverage_list().front().net_area, 0);
-    // The store's change notification runs the rebuild once installed.
+    // The store's change notification runs the rebuild once installed: of
+    // the roof that changed only.
     install_coverage_rebuild();
-    coverage_list().front().net_area = 42;
+    for (V3D_SECTLIST& node : coverage_list())
+        node.net_area = 42;
     project_changed();
-    EXPECT_EQ(coverage_list().front().net_area, 0);
+    EXPECT_EQ(coverage_list().front().net_area, 42);  // nothing changed
+    const int changed = coverage_list().front().section_no;
+    start_sec(0, changed);
+    POINT_REC p;
+    ASSERT_NE(get_mem_rec(PL_OUTLINE, get_mem_list(PL_OUTLINE), p), -1);
+    p.x += 1.0;
+    put_mem_rec(PL_OUTLINE, p.id, p);
+    project_changed();
+    for (const V3D_SECTLIST& node : coverage_list())
+        EXPECT_EQ(node.net_area, node.section_no == changed ? 0 : 42) << node.name;
     set_coverage_rebuild(nullptr);
 }
 

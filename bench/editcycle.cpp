@@ -1,0 +1,310 @@
+// Timing of what one edit of one roof section costs the user in the project
+// of 999 roof sections (section_grid.h), everything an action really does:
+// the change, project_changed with its rebuild, the redraws the mode makes
+// and the undo checkpoint at its end. Point Adjust (the mode driven by its
+// clicks), Move Roof Section and Adjust Slope applied; Undo and Redo of such
+// a change; the estimate (F11) and a quote page drawn after a change. Beside
+// them, in the same run, the full redraw and the replay of the same plan
+// for the ratios: an edit, its undo and its redo should cost at most one and
+// a half full redraws, the estimate and the quote page after a change three.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/view/appmsg.h"
+#include "app/view/redraw.h"
+#include "app/view/viewmap.h"
+#include "bench/grid_planview.h"
+#include "bench/quote_page.h"
+#include "bench/section_grid.h"
+#include "editing/edgeangle.h"
+#include "editing/modetable.h"
+#include "editing/moveroof.h"
+#include "editing/pointadjust.h"
+#include "editing/sectmove.h"
+#include "estimating/quote.h"
+#include "estimating/quoterender.h"
+#include "estimating/sectlist.h"
+#include "model/gdiobjects.h"
+#include "model/points.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/shellhooks.h"
+#include "geometry/view3d.h"
+#include "model/storehooks.h"
+#include "model/undo.h"
+#include "output/quoteeditor.h"
+#include "platform/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/user.h"
+
+namespace {
+
+using namespace section_grid;
+
+// The grid with its plan drawn and the base state of the undo history.
+struct EditProject {
+    GridProject& grid = grid_project();
+    EditProject()
+    {
+        install_editing_modes();
+        reset_undo_list();
+        project_checkpoint(-1);
+        project_flags().checkpoint_due = 0;
+    }
+};
+
+EditProject& edit_project()
+{
+    static EditProject p;
+    return p;
+}
+
+// The section edited: one in the middle of the grid.
+constexpr int kEdited = 500;
+
+
+LPARAM pixel(const PNT2D& p)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(p.x, p.y, sx, sy);
+    return MAKELPARAM(static_cast<WORD>(sx), static_cast<WORD>(sy));
+}
+
+void BM_full_redraw(benchmark::State& state)
+{
+    edit_project();
+    for (auto _ : state)
+        redraw_view(1, 1);
+}
+BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
+
+void BM_replay(benchmark::State& state)
+{
+    edit_project();
+    redraw_view(1, 1);
+    for (auto _ : state)
+        redraw_view(0, 0);
+}
+BENCHMARK(BM_replay)->Unit(benchmark::kMillisecond);
+
+// Point Adjust with Repeat off: the first click picks a corner of the
+// section, the second places it (store, rebuild, redraw); the mode ends
+// with the checkpoint and its redraw. Each iteration moves the corner out
+// and the next one back.
+void BM_pointadjust_applied(benchmark::State& state)
+{
+    edit_project();
+    program_settings().snapval = 0;
+    program_settings().attachmode = 0;
+    start_sec(0, kEdited);
+    const PNT2D at = grid_corner(kEdited - 1, 3);
+    const PNT2D out{at.x + 2 * world_units_per_foot(), at.y, 0};
+    bool there = false;
+    for (auto _ : state) {
+        start_sec(0, kEdited);
+        const PNT2D from = there ? out : at, to = there ? at : out;
+        cv_adjust(nullptr, UM_STARTMODE, MODE_ADJUST, 0);
+        cv_adjust(nullptr, WM_LBUTTONDOWN, 0, pixel(from));
+        cv_adjust(nullptr, WM_LBUTTONDOWN, 0, pixel(to));
+        if (adjust_state())
+            cv_adjust(nullptr, UM_ENDMODE, 0, 0);
+        there = !there;
+    }
+    state.counters["undo_position"] = undo_list().position;
+}
+BENCHMARK(BM_pointadjust_applied)->Unit(benchmark::kMillisecond);
+
+// The apply of Move Roof Section (one foot across and back), its
+// checkpoint and the full redraw that ends the mode.
+void BM_moveroof_applied(benchmark::State& state)
+{
+    edit_project();
+    MOVEROOF_STATE s;
+    s.section = kEdited;
+    s.preview = build_preview(moving_chain(s.section));
+    double dx = world_units_per_foot();
+    for (auto _ : state) {
+        s.offset_x = dx;
+        s.offset_y = 0;
+        int in_place = 0;
+        moveroof_apply(nullptr, s, in_place);
+        mode_end_checkpoint(3200);
+        dx = -dx;
+    }
+}
+BENCHMARK(BM_moveroof_applied)->Unit(benchmark::kMillisecond);
+
+// The first low-area edge of the edited section given 6 or 7 in 12, the
+// store's change notification following.
+void change_slope(bool steep)
+{
+    start_sec(0, kEdited);
+    POINT_REC p;
+    get_mem_rec(PL_LOWAREA, get_mem_list(PL_LOWAREA), p);
+    p.angle = slope_to_angle(steep ? 6.0 : 7.0);
+    put_mem_rec(PL_LOWAREA, p.id, p);
+    project_changed();
+}
+
+// Adjust Slope of one low-area edge (6 and 7 in 12 in turn): the angle
+// stored, project_changed, the checkpoint and the redraw at the mode's end.
+void BM_adjustslope_applied(benchmark::State& state)
+{
+    edit_project();
+    bool steep = false;
+    for (auto _ : state) {
+        change_slope(steep);
+        mode_end_checkpoint(ADJUSTSLOPE_CMD);
+        steep = !steep;
+    }
+}
+BENCHMARK(BM_adjustslope_applied)->Unit(benchmark::kMillisecond);
+
+// The parts of Adjust Slope's cost, each timed alone: the change with
+// project_changed, the checkpoint, the full redraw after a change.
+void BM_part_change(benchmark::State& state)
+{
+    edit_project();
+    bool steep = false;
+    for (auto _ : state) {
+        change_slope(steep);
+        steep = !steep;
+        state.PauseTiming();
+        mode_end_checkpoint(ADJUSTSLOPE_CMD);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_part_change)->Unit(benchmark::kMillisecond);
+
+void BM_part_checkpoint(benchmark::State& state)
+{
+    edit_project();
+    for (auto _ : state)
+        project_checkpoint(ADJUSTSLOPE_CMD);
+}
+BENCHMARK(BM_part_checkpoint)->Unit(benchmark::kMillisecond);
+
+void BM_part_redraw_after_change(benchmark::State& state)
+{
+    edit_project();
+    bool steep = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        change_slope(steep);
+        steep = !steep;
+        state.ResumeTiming();
+        redraw_view(1, 1);
+    }
+}
+BENCHMARK(BM_part_redraw_after_change)->Unit(benchmark::kMillisecond);
+
+// One change made (untimed) so that there is something to undo.
+void change_once(double& dx)
+{
+    MOVEROOF_STATE s;
+    s.section = kEdited;
+    s.preview = build_preview(moving_chain(s.section));
+    s.offset_x = dx;
+    int in_place = 0;
+    moveroof_apply(nullptr, s, in_place);
+    mode_end_checkpoint(3200);
+    dx = -dx;
+}
+
+void BM_undo(benchmark::State& state)
+{
+    edit_project();
+    double dx = world_units_per_foot();
+    change_once(dx);
+    for (auto _ : state) {
+        undo_fn(nullptr);
+        state.PauseTiming();
+        redo_fn(nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_undo)->Unit(benchmark::kMillisecond);
+
+void BM_redo(benchmark::State& state)
+{
+    edit_project();
+    double dx = world_units_per_foot();
+    change_once(dx);
+    for (auto _ : state) {
+        state.PauseTiming();
+        undo_fn(nullptr);
+        state.ResumeTiming();
+        redo_fn(nullptr);
+    }
+}
+BENCHMARK(BM_redo)->Unit(benchmark::kMillisecond);
+
+// F11 after a change: the plan drawn with the grid and the lengths.
+void BM_estimate_after_change(benchmark::State& state)
+{
+    edit_project();
+    double dx = world_units_per_foot();
+    for (auto _ : state) {
+        state.PauseTiming();
+        change_once(dx);
+        state.ResumeTiming();
+        metaldata_to_view3d(2);
+    }
+}
+BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond);
+
+// The estimate again with nothing changed, for comparison.
+void BM_estimate_unchanged(benchmark::State& state)
+{
+    edit_project();
+    metaldata_to_view3d(2);
+    for (auto _ : state)
+        metaldata_to_view3d(2);
+}
+BENCHMARK(BM_estimate_unchanged)->Unit(benchmark::kMillisecond);
+
+// A quote page of the editor's canvas (a 2D view, a 3D view and the price
+// report) drawn after a change.
+struct QuoteCanvas {
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    QuoteCanvas()
+    {
+        create_palette_brushes();
+        quote_standard_page();
+        HDC screen = gdi_create_screen_dc();
+        bitmap = CreateCompatibleBitmap(screen, 960, 1200);
+        dc = CreateCompatibleDC(screen);
+        SelectObject(dc, bitmap);
+    }
+    ~QuoteCanvas()
+    {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+void BM_quotepage_after_change(benchmark::State& state)
+{
+    edit_project();
+    static QuoteCanvas canvas;
+    draw_quote_page(nullptr, canvas.dc, 1);
+    double dx = world_units_per_foot();
+    for (auto _ : state) {
+        state.PauseTiming();
+        change_once(dx);
+        state.ResumeTiming();
+        draw_quote_page(nullptr, canvas.dc, 1);
+    }
+}
+BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The full redraw once more, after the rest, for the same ratio.
+BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_again");
+
+}  // namespace
+
+BENCHMARK_MAIN();

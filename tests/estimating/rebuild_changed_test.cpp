@@ -1,0 +1,354 @@
+// After project_changed only the roofs that changed are built again: on
+// random sequences of edits, undos and redos the list left that way equals
+// the list the whole rebuild makes, bit for bit (nodes in order, planes,
+// offset planes, group chains, cut lines and the counted results).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "estimating/quantitycount.h"
+#include "estimating/sectlist.h"
+#include "model/points.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/storehooks.h"
+#include "model/undo.h"
+#include "tests/estimating/fixture.h"
+#include "tests/estimating/group_objects.h"
+#include "tests/geometry/generated_project.h"
+
+namespace {
+
+template <class T>
+void put(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Every plane of the list by address, numbered in list order: group chains
+// and cut-line partners are written as these numbers.
+struct Numbering {
+    std::map<const void*, long> planes, cutlines;
+    explicit Numbering(const CoverageList& list)
+    {
+        for (const V3D_SECTLIST& n : list)
+            for (const PlaneList* pl : {&n.planes, &n.offset_planes})
+                for (const V3D_POLYLIST& p : *pl) {
+                    planes.emplace(&p, static_cast<long>(planes.size()));
+                    for (const V3D_CUTLINE& c : p.cutlines)
+                        cutlines.emplace(&c, static_cast<long>(cutlines.size()));
+                }
+    }
+    long of(const std::map<const void*, long>& m, const void* p) const
+    {
+        if (!p)
+            return -1;
+        auto found = m.find(p);
+        return found == m.end() ? -2 : found->second;
+    }
+};
+
+void put_planes(std::string& out, const PlaneList& planes, const Numbering& at)
+{
+    put(out, planes.size());
+    for (const V3D_POLYLIST& p : planes) {
+        put(out, p.id);
+        put(out, p.kind);
+        put(out, p.group);
+        put(out, p.partial_offset);
+        put(out, p.tile_offset);
+        put(out, p.partial_placement);
+        put(out, p.sequence);
+        put(out, p.sequence_index);
+        put(out, p.normal);
+        put(out, at.of(at.planes, p.group_prev));
+        put(out, at.of(at.planes, p.group_next));
+        const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
+        put(out, count);
+        if (count)
+            out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
+        put(out, p.cutlines.size());
+        for (const V3D_CUTLINE& c : p.cutlines) {
+            put(out, c.p0);
+            put(out, c.p1);
+            put(out, c.done);
+            put(out, c.style);
+            put(out, c.word1);
+            put(out, c.word2);
+            put(out, at.of(at.cutlines, c.partner));
+        }
+    }
+}
+
+// The list as bytes, counted results included.
+std::string list_bytes()
+{
+    calculate_quantities();
+    const CoverageList& list = coverage_list_read();
+    const Numbering at(list);
+    std::string out;
+    for (const V3D_SECTLIST& n : list) {
+        put(out, n.owner);
+        put(out, n.kind);
+        out += n.name + '\0';
+        put(out, n.section_no);
+        put(out, n.family);
+        put(out, n.coverage);
+        for (double d : {n.waste_factor, n.net_area, n.strip_width, n.piece_length, n.overlap, n.barrel_value,
+                         n.cone_value, n.tile_interval, n.start_offset, n.min_length, n.horz_step, n.total_area})
+            put(out, d);
+        put(out, n.min_action);
+        put(out, n.step_action);
+        put(out, n.direction);
+        put(out, n.overlap_material);
+        put_planes(out, n.planes, at);
+        put_planes(out, n.offset_planes, at);
+        for (const PLANE_RESULT& r : n.results) {
+            put(out, r.group);
+            put(out, r.net_area);
+            put(out, r.overlap_length);
+            put(out, r.overlap_count);
+            put(out, r.area);
+            put(out, r.pitch);
+            put(out, r.overlap_items.size());
+            put(out, r.substrate_items.size());
+            put(out, r.accessory_items.size());
+            for (const CUTLIST_NODE& c : r.cuts) {
+                put(out, c.waste_factor);
+                put(out, c.waste);
+                put(out, c.value);
+                put(out, c.length);
+                put(out, c.net_length);
+                put(out, c.count);
+                put(out, c.run);
+            }
+        }
+        put(out, n.details.size());
+    }
+    return out;
+}
+
+// The list as the whole rebuild makes it, as bytes.
+std::string whole_rebuild_bytes()
+{
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_TRUE(last_coverage_rebuild().whole);
+    return list_bytes();
+}
+
+class RebuildChangedTest : public PricedProjectTest {
+protected:
+    void SetUp() override
+    {
+        PricedProjectTest::SetUp();
+        install_coverage_rebuild();
+        generated::use_generated_world();
+        feet_inch_lengths_and_default_panel();
+        ASSERT_EQ(generated::add_generated_sections(48), 1);
+        start_sec(0, 0);
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        reset_undo_list();
+        project_checkpoint(-1);
+    }
+    void TearDown() override
+    {
+        set_coverage_rebuild(nullptr);
+        reset_undo_list();
+        PricedProjectTest::TearDown();
+    }
+
+    // The top-level roofs and every section below the root.
+    std::vector<int> roofs() const
+    {
+        std::vector<int> out;
+        for (const auto& n : sec_list())
+            if (n->rec.number != 0 && is_toplevel_kind(n->rec.kind))
+                out.push_back(n->rec.number);
+        return out;
+    }
+};
+
+// Moves every outline and low-area point of a section by (dx, dy) world
+// units, as Move Roof Section does.
+void move_section(int number, double dx, double dy)
+{
+    SECT_NODE& n = *sec_list()[static_cast<std::size_t>(number)];
+    for (int slot : {0, 1})
+        for (POINT_REC& p : n.points[static_cast<std::size_t>(slot)])
+            if (!is_separator(p)) {
+                p.x += dx;
+                p.y += dy;
+            }
+    n.rec.xmin += dx;
+    n.rec.xmax += dx;
+    n.rec.ymin += dy;
+    n.rec.ymax += dy;
+}
+
+TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMakes)
+{
+    std::mt19937 rng(79);
+    const std::vector<int> tops = roofs();
+    const int sections = static_cast<int>(sec_list().size()) - 1;
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::size_t partial = 0, whole = 0;
+    for (int step = 0; step < 120; ++step) {
+        const int op = pick(10);
+        if (op <= 1 && undo_list().position >= 1) {
+            undo_fn(nullptr);
+        } else if (op == 2 && undo_list().position < undo_list().top) {
+            redo_fn(nullptr);
+        } else {
+            const int any = 1 + pick(sections);
+            SECT_NODE& n = *sec_list()[static_cast<std::size_t>(any)];
+            switch (op) {
+            case 3: {  // a point adjusted
+                auto& outline = n.points[0];
+                if (!outline.empty())
+                    outline[static_cast<std::size_t>(pick(static_cast<int>(outline.size())))].x += 1.5;
+                break;
+            }
+            case 4: {  // a slope adjusted
+                auto& low = n.points[1];
+                if (!low.empty()) {
+                    POINT_REC& p = low[static_cast<std::size_t>(pick(static_cast<int>(low.size())))];
+                    if (!is_separator(p))
+                        p.angle = p.angle < 0 ? 30.0 : p.angle + 2.5;
+                }
+                break;
+            }
+            case 5: {  // section defaults of one section
+                INF_REC inf;
+                if (i_get_rec(n.rec.info_index, inf) != -1) {
+                    inf.ridge_offset += 1.0;
+                    inf.eave_offset = 2.0;
+                    i_put_rec(n.rec.info_index, inf);
+                }
+                break;
+            }
+            case 6: {  // two roofs connected, or a roof disconnected
+                const int a = tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))];
+                const int b = tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))];
+                SECT_REC ra, rb;
+                s_get_rec(a, ra);
+                s_get_rec(b, rb);
+                if (a != b && ra.next_connected == -1 && rb.prev_connected == -1 && ra.prev_connected == -1 &&
+                    rb.next_connected == -1) {
+                    store_connect_sections(a, b);
+                } else {
+                    for (int link : {static_cast<int>(ra.prev_connected), static_cast<int>(ra.next_connected)}) {
+                        SECT_REC o;
+                        if (s_get_rec(link, o) == -1)
+                            continue;
+                        if (o.next_connected == a)
+                            o.next_connected = -1;
+                        if (o.prev_connected == a)
+                            o.prev_connected = -1;
+                        s_put_rec(link, o);
+                    }
+                    ra.prev_connected = ra.next_connected = -1;
+                    s_put_rec(a, ra);
+                }
+                break;
+            }
+            default:  // a roof moved
+                move_section(tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))],
+                             12.5 * (pick(5) - 2), 12.5 * (pick(5) - 2));
+                break;
+            }
+            project_changed();
+            project_checkpoint(2000);
+        }
+        // The redraw that follows a change finds nothing more to build.
+        const std::uint64_t builds = planes_builds();
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        EXPECT_EQ(planes_builds(), builds) << "step " << step;
+        if (last_coverage_rebuild().whole)
+            ++whole;
+        else
+            ++partial;
+        // Now and then (so that changes build on changes) the list is
+        // compared with the whole rebuild.
+        if (step % 6 == 5) {
+            const std::string kept = list_bytes();
+            ASSERT_EQ(kept, whole_rebuild_bytes()) << "step " << step;
+        }
+    }
+    EXPECT_GT(partial, 60u);
+}
+
+TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
+{
+    struct Case {
+        const char* what;
+        int section;     // changed by a point moved
+        std::size_t roofs;  // built again
+    };
+    // S0000 is a gable with a dormer, connected to C0000; S0001 a hip
+    // alone; K0004 the skylight of S0004.
+    SECT_REC rec;
+    ASSERT_EQ(s_find_name("S0000", rec), 0);
+    const int gable = rec.number;
+    ASSERT_EQ(s_find_name("S0001", rec), 0);
+    const int hip = rec.number;
+    ASSERT_EQ(s_find_name("K0004", rec), 0);
+    const int skylight = rec.number;
+    ASSERT_EQ(s_find_name("D0000", rec), 0);
+    const int dormer = rec.number;
+    const Case cases[] = {
+        {"a hip alone", hip, 1},
+        {"a gable connected to another", gable, 2},
+        {"a dormer: its roof and the roof connected to it", dormer, 2},
+        {"a skylight: its roof", skylight, 1},
+    };
+    for (const Case& c : cases) {
+        move_section(c.section, 0.0, 5.0);
+        project_changed();
+        EXPECT_FALSE(last_coverage_rebuild().whole) << c.what;
+        EXPECT_EQ(last_coverage_rebuild().roofs, c.roofs) << c.what;
+        const std::string kept = list_bytes();
+        EXPECT_EQ(kept, whole_rebuild_bytes()) << c.what;
+    }
+    // What every roof is built or counted with: every roof again.
+    ++program_settings().panellength_prec;
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "panel length precision";
+    feet_inch_lengths_and_default_panel();
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "metal panels written again";
+    set_world_units_per_foot(12.0);
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "plan scale";
+}
+
+TEST_F(RebuildChangedTest, GroupObjectsFollowTheirChangesAndKeepTheirNodesOtherwise)
+{
+    const int g = objtest::group("GROUP1");
+    const int p = objtest::plane(g, "PLANE1", objtest::rect(store_world_x(0), store_world_y(-60), store_world_x(30),
+                                                             store_world_y(-40)));
+    project_changed();
+    const std::string with_group = list_bytes();
+    EXPECT_EQ(with_group, whole_rebuild_bytes());
+    ASSERT_FALSE(coverage_list().empty());
+    const V3D_SECTLIST* group_node = &coverage_list().back();
+    EXPECT_EQ(group_node->owner, OWNER_GROUP_OBJECT);
+    // A roof changed: the group's node stays as it is.
+    move_section(roofs().front(), 0.0, 5.0);
+    project_changed();
+    EXPECT_EQ(&coverage_list().back(), group_node);
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+    // The group's plane changed: its node follows.
+    find_plane(p)->slope = 8;
+    project_changed();
+    const std::string moved = list_bytes();
+    EXPECT_NE(moved, with_group);
+    EXPECT_EQ(moved, whole_rebuild_bytes());
+}
+
+}  // namespace
