@@ -125,6 +125,8 @@ private:
         std::string temp_path;
     };
     Entry& entry(const std::string& name);
+    // The staged entry of name, null when none.
+    Entry* find_entry(const std::string& name);
     // The content of the file in place (read once); false when it is
     // missing or could not be read.
     bool present(const std::string& name, std::string& bytes);
@@ -137,6 +139,7 @@ private:
     Kind kind_;
     std::string mark_;
     std::vector<Entry> entries_;
+    std::map<std::string, std::size_t> entry_index_;  // by upper-case name
     struct Present {
         bool have = false;
         bool missing = false;
