@@ -241,10 +241,15 @@ bool same_file_content(const std::string& temp, const std::string& path)
         return false;
     }
     bool same = true;
+    unsigned piece = 256 * 1024;
     struct stat sa, sb;
-    if (::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_size != sb.st_size)
-        same = false;
-    constexpr unsigned PIECE = 256 * 1024;
+    if (::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0) {
+        same = sa.st_size == sb.st_size;
+        // A small file is read in one piece just past its end.
+        if (sa.st_size >= 0 && static_cast<unsigned long long>(sa.st_size) < piece)
+            piece = static_cast<unsigned>(sa.st_size) + 1;
+    }
+    const unsigned PIECE = piece;
     std::vector<char> pa(same ? PIECE : 0), pb(same ? PIECE : 0);
     while (same) {
         long ga = read_full(a, pa.data(), PIECE);
