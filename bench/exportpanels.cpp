@@ -1,6 +1,7 @@
 // Timing of the panel export on 999 hips' worth of panels (about 42,000):
 // the collection through the layout's hooks with the production order,
-// and the XML file. The roofs arrive in reverse name order, so every new
+// and the XML file, first written and written again over the same (in
+// processor time). The roofs arrive in reverse name order, so every new
 // roof sorts before all collected ones.
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,15 @@ void BM_WriteXml(benchmark::State& state)
     program_dirs().projects_dir = dir.string() + "/";
     program_dirs().project_name = "JOB";
     collect();
+    // Arg 1: the file of an earlier export is in place (and holds the same);
+    // 0: the first export, no file yet.
+    const bool again = state.range(0) != 0;
     for (auto _ : state) {
+        if (!again) {
+            state.PauseTiming();
+            std::filesystem::remove(exportpanels_xml_path());
+            state.ResumeTiming();
+        }
         HeldMessages held;
         benchmark::DoNotOptimize(exportpanels_write_xml());
     }
@@ -75,7 +84,7 @@ void BM_WriteXml(benchmark::State& state)
     exportpanels_free();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteXml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

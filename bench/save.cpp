@@ -1,10 +1,11 @@
 // Timing of saving a project of 200 roof sections (12 outline points each,
 // 20 dimensions): a save after one section changed (its shape file and
-// FILE00.SEC change), a save after every section changed, and an undo
-// checkpoint after one change; and the first save of a new project of 999
-// sections (the store's limit with the root), every file written anew, in
-// wall time. The project lies in a fresh directory under $TMPDIR (else
-// /tmp): measure on the disk the projects live on.
+// FILE00.SEC change), a save after every section changed, an undo
+// checkpoint after one change, and a save with nothing changed (also at
+// 999 sections); and the first save of a new project of 999 sections (the
+// store's limit with the root), every file written anew, in wall time.
+// The project lies in a fresh directory under $TMPDIR (else /tmp): measure
+// on the disk the projects live on.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -139,6 +140,17 @@ void BM_undo_checkpoint(benchmark::State& state)
     reset_undo_list();
 }
 BENCHMARK(BM_undo_checkpoint)->Unit(benchmark::kMillisecond);
+
+// A save with nothing changed: every file is made anew in memory and found
+// to hold what the file in place holds, so nothing is written.
+void BM_save_unchanged(benchmark::State& state)
+{
+    BenchProject project(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (project_checkpoint(0) != 1)
+            state.SkipWithError("save failed");
+}
+BENCHMARK(BM_save_unchanged)->Arg(200)->Arg(999)->Unit(benchmark::kMillisecond);
 
 // The first save of a new project: every file (a shape file per section,
 // the section and info stores, the rest) is made.

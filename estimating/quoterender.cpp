@@ -537,6 +537,10 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     }
 
     PageNeeds needs = clear_and_survey(page);
+    // A 3D view item draws with its own view of the panel scene: the 3D
+    // window's view, its kind of scene and the scene's limits are the
+    // user's again afterwards.
+    const VIEW3D_STATE kept_3d = view3d_state();
     bool saved_view = false;
     VIEW_WINDOW kept_view = view_window();
     WORLD_WINDOW kept_plan = planview_window();
@@ -627,6 +631,29 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         }
     }
 
+    if (needs.view3d && project_open()) {
+        VIEW3D_STATE& v = view3d_state();
+        if (v.panel_view != kept_3d.panel_view)
+            view3d_rebuild_request() = 1;  // the scene was built of the other planes
+        v.tilt = kept_3d.tilt;
+        v.pan = kept_3d.pan;
+        v.zoom = kept_3d.zoom;
+        v.grid = kept_3d.grid;
+        v.panel_lines = kept_3d.panel_lines;
+        v.panel_view = kept_3d.panel_view;
+        v.base_distance = kept_3d.base_distance;
+        v.view_span = kept_3d.view_span;
+        v.eye_distance = kept_3d.eye_distance;
+        v.centre_x = kept_3d.centre_x;
+        v.centre_y = kept_3d.centre_y;
+        v.target_z = kept_3d.target_z;
+        v.floor_z = kept_3d.floor_z;
+        v.ceiling_z = kept_3d.ceiling_z;
+        v.grid_x = kept_3d.grid_x;
+        v.grid_y = kept_3d.grid_y;
+        v.eye = kept_3d.eye;
+        v.up_point = kept_3d.up_point;
+    }
     if (saved_view) {
         planview_window() = kept_plan;
         view_window() = kept_view;

@@ -5,7 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <set>
 #include <cstdio>
+#include <cstring>
 
 #include "model/dirs.h"
 #include "model/recfile.h"
@@ -208,6 +210,61 @@ bool file_matches(const std::string& path, const std::string& size, const std::s
     return bytes.size() == want_size && save_checksum(bytes) == want_crc;
 }
 
+// Reads up to count bytes, fewer only at the end of the file; -1 on failure.
+long read_full(int fd, char* into, unsigned count)
+{
+    unsigned done = 0;
+    while (done < count) {
+        int got = retry_read(fd, into + done, count - done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<unsigned>(got);
+    }
+    return static_cast<long>(done);
+}
+
+// Whether the file written at temp holds what the file at path holds, read
+// side by side a piece at a time (a large file is never held whole). False
+// when path is missing or either could not be read.
+bool same_file_content(const std::string& temp, const std::string& path)
+{
+    int a = retry_open(temp.c_str(), OPEN_READ);
+    if (a < 0)
+        return false;
+    int b = retry_open(path.c_str(), OPEN_READ);
+    if (b < 0) {
+        if (errno != ENOENT)
+            note_read_failure(path);
+        retry_close(a);
+        return false;
+    }
+    bool same = true;
+    unsigned piece = 256 * 1024;
+    struct stat sa, sb;
+    if (::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0) {
+        same = sa.st_size == sb.st_size;
+        // A small file is read in one piece just past its end.
+        if (sa.st_size >= 0 && static_cast<unsigned long long>(sa.st_size) < piece)
+            piece = static_cast<unsigned>(sa.st_size) + 1;
+    }
+    const unsigned PIECE = piece;
+    std::vector<char> pa(same ? PIECE : 0), pb(same ? PIECE : 0);
+    while (same) {
+        long ga = read_full(a, pa.data(), PIECE);
+        long gb = read_full(b, pb.data(), PIECE);
+        if (ga < 0 || gb < 0 || ga != gb ||
+            std::memcmp(pa.data(), pb.data(), static_cast<std::size_t>(ga)) != 0)
+            same = false;
+        else if (ga < static_cast<long>(PIECE))
+            break;
+    }
+    retry_close(a);
+    retry_close(b);
+    return same;
+}
+
 void remove_quietly(const std::string& path) { retry_remove(path.c_str()); }
 
 // Removes a file; true when it is gone afterwards.
@@ -342,6 +399,29 @@ unsigned long save_checksum(std::string_view bytes)
 
 SaveFileSum save_sum_of(std::string_view bytes) { return {true, bytes.size(), save_checksum(bytes)}; }
 
+// The sum of the file at path, read a piece at a time.
+static bool file_save_sum(const std::string& path, SaveFileSum& sum)
+{
+    int fd = retry_open(path.c_str(), OPEN_READ);
+    if (fd < 0)
+        return false;
+    const auto& t = crc_table();
+    unsigned long c = 0xFFFFFFFFUL;
+    unsigned long long size = 0;
+    std::vector<char> piece(256 * 1024);
+    long got;
+    while ((got = read_full(fd, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
+        for (long i = 0; i < got; ++i)
+            c = t[(c ^ static_cast<unsigned char>(piece[static_cast<std::size_t>(i)])) & 0xFF] ^ (c >> 8);
+        size += static_cast<unsigned long long>(got);
+    }
+    retry_close(fd);
+    if (got < 0)
+        return false;
+    sum = {true, size, c ^ 0xFFFFFFFFUL};
+    return true;
+}
+
 bool read_save_sum(const std::string& path, SaveFileSum& sum)
 {
     std::string bytes;
@@ -379,11 +459,17 @@ SaveTransaction::~SaveTransaction()
         discard_temps();
 }
 
+SaveTransaction::Entry* SaveTransaction::find_entry(const std::string& name)
+{
+    auto it = entry_index_.find(to_upper(name));
+    return it == entry_index_.end() ? nullptr : &entries_[it->second];
+}
+
 SaveTransaction::Entry& SaveTransaction::entry(const std::string& name)
 {
-    for (Entry& e : entries_)
-        if (iequals(e.name, name))
-            return e;
+    auto [it, added] = entry_index_.emplace(to_upper(name), entries_.size());
+    if (!added)
+        return entries_[it->second];
     Entry e;
     e.name = name;
     entries_.push_back(std::move(e));
@@ -419,18 +505,16 @@ bool SaveTransaction::present(const std::string& name, std::string& bytes)
 
 bool SaveTransaction::content(const std::string& name, std::string& bytes)
 {
-    for (Entry& e : entries_) {
-        if (!iequals(e.name, name))
-            continue;
-        if (e.removal) {
+    if (Entry* e = find_entry(name)) {
+        if (e->removal) {
             bytes.clear();
             return true;
         }
-        if (!e.on_disk) {
-            bytes = e.bytes;
+        if (!e->on_disk) {
+            bytes = e->bytes;
             return true;
         }
-        return read_whole_file(e.temp_path, bytes);
+        return read_whole_file(e->temp_path, bytes);
     }
     // A snapshot is written anew whatever its slot held.
     if (kind_ == Kind::Snapshot) {
@@ -539,21 +623,22 @@ bool SaveTransaction::commit_journal()
                 changes.push_back({&e, {}});
             continue;
         }
-        std::string in_place;
-        bool have_present = !e.even_if_same && present(e.name, in_place);
         if (e.on_disk) {
-            std::string written;
-            if (!read_whole_file(e.temp_path, written))
+            // A file a writer wrote itself is compared where it lies; it is
+            // read whole only when the journal must hold it (below).
+            if (keep_sums_ && !file_save_sum(e.temp_path, sum))
                 return false;
-            sum = save_sum_of(written);
-            if (have_present && in_place == written) {
+            if (!e.even_if_same && same_file_content(e.temp_path, final_path)) {
                 remove_quietly(e.temp_path);
                 e.on_disk = false;
                 continue;
             }
-            changes.push_back({&e, std::move(written)});
+            changes.push_back({&e, {}});
         } else {
-            sum = save_sum_of(e.bytes);
+            if (keep_sums_)
+                sum = save_sum_of(e.bytes);
+            std::string in_place;
+            bool have_present = !e.even_if_same && present(e.name, in_place);
             if (have_present && in_place == e.bytes)
                 continue;
             e.temp_path = final_path + TEMP_SUFFIX;
@@ -581,14 +666,16 @@ bool SaveTransaction::commit_journal()
     // The journal holds every new content itself: one file flushed to the
     // disk, where flushing each new file would wait for the disk once per
     // file. Changes this save makes again replace the carried ones.
+    for (Change& c : changes)
+        if (c.entry->on_disk && !c.entry->removal && !read_whole_file(c.entry->temp_path, c.written))
+            return false;
     std::vector<JournalChange> list;
-    for (JournalChange& c : carried) {
-        bool again = false;
-        for (const Change& ch : changes)
-            again = again || iequals(ch.entry->name, c.name);
-        if (!again)
+    std::set<std::string> changed_names;
+    for (const Change& ch : changes)
+        changed_names.insert(to_upper(ch.entry->name));
+    for (JournalChange& c : carried)
+        if (!changed_names.count(to_upper(c.name)))
             list.push_back(std::move(c));
-    }
     for (const Change& c : changes)
         list.push_back({c.entry->name, c.entry->removal, c.entry->removal ? std::string() : content_of(c)});
     std::string journal_temp = path_join(dir_, JOURNAL_TEMP);

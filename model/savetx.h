@@ -135,7 +135,9 @@ public:
     // After a commit that succeeded, or one left pending (whose journal
     // completes it): what every file the save staged or removed holds now,
     // by upper-case name. Empty otherwise.
+    // Only a save told to keep them (keep_sums, before the commit) has them.
     const std::map<std::string, SaveFileSum>& committed_sums() const { return sums_; }
+    void keep_sums() { keep_sums_ = true; }
 
     // A snapshot: the names of the files staged so far, and the saved files
     // (names in the saved directory, with their sums) it is taken on, which
@@ -153,6 +155,8 @@ private:
         std::string temp_path;
     };
     Entry& entry(const std::string& name);
+    // The staged entry of name, null when none.
+    Entry* find_entry(const std::string& name);
     // The content of the file in place (read once); false when it is
     // missing or could not be read.
     bool present(const std::string& name, std::string& bytes);
@@ -165,6 +169,7 @@ private:
     Kind kind_;
     std::string mark_;
     std::vector<Entry> entries_;
+    std::map<std::string, std::size_t> entry_index_;  // by upper-case name
     struct Present {
         bool have = false;
         bool missing = false;
@@ -172,6 +177,7 @@ private:
     };
     std::map<std::string, Present> present_;  // by upper-case name
     std::map<std::string, SaveFileSum> sums_;  // by upper-case name
+    bool keep_sums_ = false;
     std::vector<std::pair<std::string, SaveFileSum>> base_;
     bool failed_ = false;
     bool done_ = false;

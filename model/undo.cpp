@@ -181,6 +181,8 @@ int save_project()
     // The journal stands for the new files until the project is closed
     // (or saved or opened again): a save flushes one file, not every one.
     save.set_lazy(true);
+    // Snapshots are compared with what the save wrote.
+    save.keep_sums();
     // The stores' own reports are held: a save that failed says so once.
     const int failures = file_failure_count();
     bool ok = false;

@@ -252,16 +252,38 @@ int close(int handle) { return handle < 0 ? -1 : sysfile::close(handle); }
 
 int read_rest(int handle, std::string& bytes)
 {
-    char chunk[16384];
-    for (;;) {
+    // The bytes go straight into the string, made as large as the file
+    // once; when it is full, a small read tells whether the file ends
+    // there (one that grew meanwhile is read on to its end all the same).
+    struct stat st;
+    std::size_t expect = 0;
+    if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        expect = static_cast<std::size_t>(st.st_size);
+    bytes.reserve(bytes.size() + expect);
+    auto read_retried = [handle](char* into, std::size_t count) {
         ssize_t got = -1;
         for (int attempt = 0; attempt < 3 && got < 0; ++attempt)
-            got = sysfile::read(handle, chunk, sizeof chunk);
+            got = sysfile::read(handle, into, count);
+        return got;
+    };
+    for (;;) {
+        const std::size_t had = bytes.size();
+        const std::size_t room = bytes.capacity() - had;
+        ssize_t got;
+        if (room >= 4096) {
+            bytes.resize(had + room);
+            got = read_retried(bytes.data() + had, room);
+            bytes.resize(had + static_cast<std::size_t>(got > 0 ? got : 0));
+        } else {
+            char chunk[16384];
+            got = read_retried(chunk, sizeof chunk);
+            if (got > 0)
+                bytes.append(chunk, static_cast<std::size_t>(got));
+        }
         if (got < 0)
             return -1;
         if (got == 0)
             return 0;
-        bytes.append(chunk, static_cast<std::size_t>(got));
     }
 }
 

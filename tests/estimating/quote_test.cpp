@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,6 +14,10 @@
 #include "estimating/quote.h"
 #include "estimating/quoterender.h"
 #include "estimating/quotesettings.h"
+#include "estimating/sectlist.h"
+#include "estimating/view3d_scene.h"
+#include "geometry/bsptree.h"
+#include "geometry/view3d.h"
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
 #include "model/header.h"
@@ -890,4 +895,47 @@ TEST_F(QuoteProjectTest, TheRenderedTwoDViewLeavesThePlanViewsWindowAsItWas)
     h_copy_defaults();
     h_cls();
     EXPECT_EQ(quote_variable_text(6, QUOTE_TEXT_CANVAS), "PROJECT:");
+}
+
+TEST_F(QuoteProjectTest, AQuotesThreeDViewLeavesTheUsersThreeDViewAndSceneAsTheyWere)
+{
+    // The user's 3D window: the underlay scene, seen from a view of their own;
+    // the quote's view is of the panels.
+    VIEW3D_STATE& v = view3d_state();
+    view3d_set_view(20, 110, 1.7, 1, 0);
+    v.panel_view = 0;
+    view3d_rebuild_request() = 1;
+    ASSERT_EQ(metaldata_to_view3d(0), 1);
+    view3d_set_limits();
+    auto scene = [] {
+        std::set<const V3D_POLYLIST*> sources;
+        walk_back_to_front(V3D_POINT{0, 0, 1000, 1}, [&](V3D_POLYLIST& p) { sources.insert(p.group_prev); });
+        return sources;
+    };
+    const std::set<const V3D_POLYLIST*> scene_before = scene();  // the hip has no underlay: empty
+    const VIEW3D_STATE before = v;
+
+    QUOTE_ITEM v3 = make(QUOTE_VIEW3D_ITEM, 1, 4, 5, 1);
+    v3.data = QUOTE_VIEW3D{45, 45, 1.0, 0, 1};
+    quote_current_page() = {v3};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1200, 1500);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    draw_quote_page(nullptr, dc, 1);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    EXPECT_EQ(v.panel_view, 0);
+    EXPECT_EQ(v.tilt, before.tilt);
+    EXPECT_EQ(v.pan, before.pan);
+    EXPECT_EQ(v.zoom, before.zoom);
+    EXPECT_EQ(v.grid, before.grid);
+    EXPECT_EQ(v.panel_lines, before.panel_lines);
+    EXPECT_EQ(v.view_span, before.view_span);
+    EXPECT_EQ(v.base_distance, before.base_distance);
+    ASSERT_EQ(metaldata_to_view3d(0), 1);
+    EXPECT_EQ(scene(), scene_before);
 }

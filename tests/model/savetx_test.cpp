@@ -251,3 +251,58 @@ TEST_F(SaveTransactionTest, ASnapshotCountsOnlyWhenItsMarkAndFilesAgree)
     remove_snapshot_mark(dir_.path().string(), 3);
     EXPECT_FALSE(snapshot_complete(dir_.path().string(), 3));
 }
+
+TEST(SaveTransactionLargeFiles, AWrittenFileReplacesTheOldOneUnlessItHoldsTheSameBytes)
+{
+    // Files larger than the pieces they are compared in, differing at the
+    // start, in the last piece, or in length, or the same.
+    const std::string base = [] {
+        std::string s(700 * 1024 + 17, '\0');
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<char>('a' + (i * 7 + i / 3) % 26);
+        return s;
+    }();
+    std::string last_piece = base;
+    last_piece[last_piece.size() - 2] = '#';
+    std::string first_byte = base;
+    first_byte[0] = '#';
+    struct Case {
+        const char* what;
+        std::string old_bytes;  // "" : no file in place
+        bool replaced;
+    } cases[] = {
+        {"same bytes", base, false},
+        {"differs in the last piece", last_piece, true},
+        {"differs at the start", first_byte, true},
+        {"one byte shorter", base.substr(0, base.size() - 1), true},
+        {"no file in place", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (!c.old_bytes.empty())
+            write_file(dir.file("BIG.XML"), c.old_bytes);
+        const bool existed = !c.old_bytes.empty();
+        struct stat before {};
+        if (existed) {
+            ASSERT_EQ(::stat(dir.file("BIG.XML").c_str(), &before), 0);
+        }
+        SaveTransaction save(dir.path().string());
+        write_file(save.begin_file("BIG.XML"), base);
+        save.end_file("BIG.XML", true);
+        save.put("SMALL.DAT", "small");
+        save.put("small.dat", "staged again");  // the same file: staged again
+        ASSERT_TRUE(save.commit());
+        EXPECT_EQ(read_file(dir.file("BIG.XML")), base);
+        EXPECT_EQ(read_file(dir.file("SMALL.DAT")), "staged again");
+        EXPECT_EQ(files_of(dir.path()).size(), 2u);  // no temporary or journal left
+        struct stat after {};
+        ASSERT_EQ(::stat(dir.file("BIG.XML").c_str(), &after), 0);
+        if (existed) {
+            EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        }
+        std::string whole;
+        ASSERT_TRUE(read_whole_file(dir.file("BIG.XML"), whole));
+        EXPECT_EQ(whole, base);
+    }
+}
