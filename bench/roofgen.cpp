@@ -219,20 +219,8 @@ void BM_cgal_compared(benchmark::State& state)
     state.counters["faces"] = static_cast<double>(faces);
 }
 
-void BM_cgal_skeleton(benchmark::State& state)
-{
-    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-    CGAL::Polygon_2<K> poly;
-    for (const auto& p : outline(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
-        poly.push_back(K::Point_2(p.first, p.second));
-    std::size_t faces = 0;
-    for (auto _ : state) {
-        auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
-        faces = ss ? ss->size_of_faces() : 0;
-        benchmark::DoNotOptimize(faces);
-    }
-    state.counters["faces"] = static_cast<double>(faces);
-}
+// The same on the outlines of the other benchmarks (shapes 0 to 2).
+void BM_cgal_skeleton(benchmark::State& state) { BM_cgal_compared(state); }
 #endif
 
 void sizes(benchmark::internal::Benchmark* b)

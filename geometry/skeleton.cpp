@@ -21,14 +21,15 @@ constexpr double kRound = 1.2e-16;
 constexpr double kWiden = 1.0 + 16.0 * kRound;
 constexpr int kUnsure = 2;
 
-// A value known to lie within v - e .. v + e; e is 0 when v is exact.
+// A value known to lie within v - e .. v + e; e is 0 when v is exact. Its
+// arithmetic runs in every predicate and is kept inline in the callers.
 struct Approx {
     double v = 0.0;
     double e = 0.0;
 };
 
 // p + err == a * b exactly (Dekker's product, no fused multiply-add needed).
-inline void two_product(double a, double b, double& p, double& err)
+[[gnu::always_inline]] inline void two_product(double a, double b, double& p, double& err)
 {
     constexpr double split = 134217729.0;  // 2^27 + 1
     p = a * b;
@@ -38,7 +39,7 @@ inline void two_product(double a, double b, double& p, double& err)
     err = ((ahi * bhi - p) + ahi * blo + alo * bhi) + alo * blo;
 }
 
-inline Approx operator+(Approx a, Approx b)
+[[gnu::always_inline]] inline Approx operator+(Approx a, Approx b)
 {
     double s = a.v + b.v;
     if (a.e == 0.0 && b.e == 0.0) {
@@ -49,11 +50,11 @@ inline Approx operator+(Approx a, Approx b)
     return {s, (a.e + b.e + kRound * std::fabs(s)) * kWiden};
 }
 
-inline Approx operator-(Approx a) { return {-a.v, a.e}; }
-inline Approx operator-(Approx a, Approx b) { return a + -b; }
+[[gnu::always_inline]] inline Approx operator-(Approx a) { return {-a.v, a.e}; }
+[[gnu::always_inline]] inline Approx operator-(Approx a, Approx b) { return a + -b; }
 
 // a + b, and whether it is exact.
-inline double sum_exact(double a, double b, bool& exact)
+[[gnu::always_inline]] inline double sum_exact(double a, double b, bool& exact)
 {
     double s = a + b;
     double bv = s - a;
@@ -62,7 +63,7 @@ inline double sum_exact(double a, double b, bool& exact)
 }
 
 // The number of significant bits of a double (0 for zero).
-inline int significant_bits(double d)
+[[gnu::always_inline]] inline int significant_bits(double d)
 {
     std::uint64_t u;
     std::memcpy(&u, &d, sizeof u);
@@ -73,7 +74,7 @@ inline int significant_bits(double d)
     return 53 - __builtin_ctzll(mant);
 }
 
-inline Approx operator*(Approx a, Approx b)
+[[gnu::always_inline]] inline Approx operator*(Approx a, Approx b)
 {
     if (a.e == 0.0 && b.e == 0.0) {
         double p = a.v * b.v;
