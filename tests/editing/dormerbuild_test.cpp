@@ -684,11 +684,12 @@ TEST_F(DutchGable, FrontOverhangAddsTheStripBehindTheFace)
     };
     ROOF_NODE parent;
     ASSERT_EQ(rebuild_roof_node("HIP", parent), 1);
-    for (const auto& [x, y] : Points{{35.6, 4.2}, {35.6, 15.8}}) {
-        SCOPED_TRACE(std::to_string(y));
-        EXPECT_FALSE(in_plan(node.planes.front(), x, y));
-        EXPECT_TRUE(std::any_of(parent.planes.begin(), parent.planes.end(),
-                                [&](const V3D_POLYLIST& p) { return in_plan(p, x, y); }));
+    for (const auto& corner : Points{{35.6, 4.2}, {35.6, 15.8}}) {
+        SCOPED_TRACE(std::to_string(corner.second));
+        EXPECT_FALSE(in_plan(node.planes.front(), corner.first, corner.second));
+        EXPECT_TRUE(std::any_of(parent.planes.begin(), parent.planes.end(), [&](const V3D_POLYLIST& p) {
+            return in_plan(p, corner.first, corner.second);
+        }));
     }
     EXPECT_TRUE(in_plan(node.planes.front(), 35.75, 10));
     program_settings().addroof_slope = 12;
