@@ -10,6 +10,8 @@
 // and on one plane's line cut in up to 1,600 pieces. The skeleton with
 // mixed pitches (each edge at one of 4, 6, 8 and 12 in 12, chosen at
 // random) is timed on combs and stepped outlines of up to 2000 corners.
+// Stepped, star, serrated and comb outlines from 8 corners are timed at one
+// pitch and at mixed pitches beside CGAL's skeleton of the same outline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,6 +115,38 @@ void BM_weighted_skeleton_mixed_pitch(benchmark::State& state)
     state.counters["faces"] = static_cast<double>(faces);
 }
 
+// Any outline of the comparison with CGAL: shapes 0 to 2 as `outline`,
+// 3 a comb.
+OutlineXY compared_outline(int shape, int corners)
+{
+    return shape == 3 ? comb_outline(corners) : outline(shape, corners);
+}
+
+// The skeleton of the outlines compared with CGAL's, every edge at one
+// pitch (mixed 0) or at mixed pitches (mixed 1).
+void BM_skeleton_compared(benchmark::State& state)
+{
+    const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
+    const OutlineXY pts = compared_outline(shape, corners);
+    std::vector<SkeletonEdge> loop;
+    if (state.range(2) != 0) {
+        loop = mixed_pitch_loop(pts, 11u + static_cast<unsigned>(corners));
+    } else {
+        int face = 0;
+        for (const auto& p : pts)
+            loop.push_back({p.first, p.second, 1.0, face++});
+    }
+    int events = 0;
+    for (auto _ : state) {
+        SkeletonResult r = weighted_skeleton({loop});
+        if (r.status != SkeletonStatus::ok)
+            state.SkipWithError("no skeleton");
+        events = r.events;
+        benchmark::DoNotOptimize(r.faces.data());
+    }
+    state.counters["events"] = events;
+}
+
 void BM_merge_plane_lines(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
@@ -167,12 +201,15 @@ void BM_merge_collinear_pieces(benchmark::State& state)
 }
 
 #ifdef VANTREL_BENCH_WITH_CGAL
-void BM_cgal_skeleton(benchmark::State& state)
+// CGAL's equal-pitch skeleton of the outlines of BM_skeleton_compared.
+void BM_cgal_compared(benchmark::State& state)
 {
     using K = CGAL::Exact_predicates_inexact_constructions_kernel;
     CGAL::Polygon_2<K> poly;
-    for (const auto& p : outline(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
+    for (const auto& p : compared_outline(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
         poly.push_back(K::Point_2(p.first, p.second));
+    if (poly.is_clockwise_oriented())
+        poly.reverse_orientation();
     std::size_t faces = 0;
     for (auto _ : state) {
         auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
@@ -181,6 +218,9 @@ void BM_cgal_skeleton(benchmark::State& state)
     }
     state.counters["faces"] = static_cast<double>(faces);
 }
+
+// The same on the outlines of the other benchmarks (shapes 0 to 2).
+void BM_cgal_skeleton(benchmark::State& state) { BM_cgal_compared(state); }
 #endif
 
 void sizes(benchmark::internal::Benchmark* b)
@@ -194,8 +234,24 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMicrosecond);
 }
 
+// Shape, corners and (for ours) mixed pitches: stepped, star and comb
+// outlines of 8 to 500 corners, the serrated circle of 20 to 400.
+void compared_sizes(benchmark::internal::Benchmark* b, bool pitches)
+{
+    b->ArgNames({"shape", "corners", "mixed"});
+    for (int shape : {0, 1, 2, 3})
+        for (int corners : shape == 2 ? std::vector<int>{20, 100, 400} : std::vector<int>{8, 32, 128, 500})
+            for (int mixed : pitches ? std::vector<int>{0, 1} : std::vector<int>{0})
+                b->Args({shape, corners, mixed});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
+BENCHMARK(BM_skeleton_compared)->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, true); });
+#ifdef VANTREL_BENCH_WITH_CGAL
+BENCHMARK(BM_cgal_compared)->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, false); });
+#endif
 BENCHMARK(BM_rebuild_section)->Apply(sizes);
 BENCHMARK(BM_weighted_skeleton)->Apply(sizes);
 BENCHMARK(BM_weighted_skeleton_mixed_pitch)

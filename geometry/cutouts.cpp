@@ -275,6 +275,24 @@ V3D_POLYLIST plan_plane(const V3D_POLYLIST& p)
     return q;
 }
 
+// An outline within the plane in plan is the clipped plane itself: its
+// edges lifted onto the plane become the plane's cut lines, one per edge in
+// the outline's order. The projected lines alone miss the edges that run
+// along the plane's own edges (nothing is cut there), which would leave
+// the loop open and the plane unclipped.
+void outline_as_line_loop(V3D_POLYLIST& plane, const V3D_POLYGON& outline)
+{
+    const V3D_POINT& f = (*plane.polygon)[0];
+    auto lifted = [&](const V3D_POINT& p) { return V3D_POINT{p.x, p.y, plane_z_at(plane.normal, f, p.x, p.y), 1.0}; };
+    plane.cutlines.clear();
+    const int m = outline.count();
+    for (int j = 0; j < m; ++j) {
+        V3D_POINT a = lifted(outline[j]), b = lifted(outline[(j + 1) % m]);
+        if (vec_distance(a, b) >= geom::LEAST_KEPT_SEGMENT)
+            plane.cutlines.emplace_front(a, b);
+    }
+}
+
 }  // namespace
 
 void project_cutout_lines(PlaneList& planes, const PlaneList& outlines)
@@ -451,6 +469,7 @@ PlaneList clip_planes_to_outline(PlaneList& planes, PlaneList& outlines)
     for (auto it = result.begin(); it != result.end();) {
         if (!it->cutlines.empty()) {
             if (plane_within_plan(outline, *it)) {
+                outline_as_line_loop(*it, *outline.polygon);
                 plane_from_line_loop(*it);
                 ++it;
             } else {

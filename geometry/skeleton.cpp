@@ -21,14 +21,15 @@ constexpr double kRound = 1.2e-16;
 constexpr double kWiden = 1.0 + 16.0 * kRound;
 constexpr int kUnsure = 2;
 
-// A value known to lie within v - e .. v + e; e is 0 when v is exact.
+// A value known to lie within v - e .. v + e; e is 0 when v is exact. Its
+// arithmetic runs in every predicate and is kept inline in the callers.
 struct Approx {
     double v = 0.0;
     double e = 0.0;
 };
 
 // p + err == a * b exactly (Dekker's product, no fused multiply-add needed).
-inline void two_product(double a, double b, double& p, double& err)
+[[gnu::always_inline]] inline void two_product(double a, double b, double& p, double& err)
 {
     constexpr double split = 134217729.0;  // 2^27 + 1
     p = a * b;
@@ -38,7 +39,7 @@ inline void two_product(double a, double b, double& p, double& err)
     err = ((ahi * bhi - p) + ahi * blo + alo * bhi) + alo * blo;
 }
 
-inline Approx operator+(Approx a, Approx b)
+[[gnu::always_inline]] inline Approx operator+(Approx a, Approx b)
 {
     double s = a.v + b.v;
     if (a.e == 0.0 && b.e == 0.0) {
@@ -49,11 +50,11 @@ inline Approx operator+(Approx a, Approx b)
     return {s, (a.e + b.e + kRound * std::fabs(s)) * kWiden};
 }
 
-inline Approx operator-(Approx a) { return {-a.v, a.e}; }
-inline Approx operator-(Approx a, Approx b) { return a + -b; }
+[[gnu::always_inline]] inline Approx operator-(Approx a) { return {-a.v, a.e}; }
+[[gnu::always_inline]] inline Approx operator-(Approx a, Approx b) { return a + -b; }
 
 // a + b, and whether it is exact.
-inline double sum_exact(double a, double b, bool& exact)
+[[gnu::always_inline]] inline double sum_exact(double a, double b, bool& exact)
 {
     double s = a + b;
     double bv = s - a;
@@ -62,7 +63,7 @@ inline double sum_exact(double a, double b, bool& exact)
 }
 
 // The number of significant bits of a double (0 for zero).
-inline int significant_bits(double d)
+[[gnu::always_inline]] inline int significant_bits(double d)
 {
     std::uint64_t u;
     std::memcpy(&u, &d, sizeof u);
@@ -73,7 +74,7 @@ inline int significant_bits(double d)
     return 53 - __builtin_ctzll(mant);
 }
 
-inline Approx operator*(Approx a, Approx b)
+[[gnu::always_inline]] inline Approx operator*(Approx a, Approx b)
 {
     if (a.e == 0.0 && b.e == 0.0) {
         double p = a.v * b.v;
@@ -205,6 +206,12 @@ int cross_sign(double ax, double ay, double bx, double by)
     return sign_of(rational(ax) * rational(by) - rational(ay) * rational(bx));
 }
 
+// The exact sign of np / dp - nq / dq (dp and dq not 0).
+int ratio_cmp(double np, double dp, double nq, double dq)
+{
+    return cross_sign(np, dp, nq, dq) * ((dp > 0.0) == (dq > 0.0) ? 1 : -1);
+}
+
 // The exact sign of (b - a) x (c - a): positive when a, b, c turn left.
 int orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
@@ -269,6 +276,14 @@ struct Point {
     Approx x, y, t;
     int fine = -1;  // index of the second-stage coordinates once needed
     int exact = -1;
+    // When the determinant and the numerators of Cramer's rule came out
+    // exact in doubles: x = rx / rd, y = ry / rd, t = rt / rd exactly, so
+    // that most ties are settled without rationals.
+    bool ratio = false;
+    double rd = 0.0;
+    double rx = 0.0;
+    double ry = 0.0;
+    double rt = 0.0;
 };
 
 struct FinePoint {
@@ -491,6 +506,11 @@ mpq_class Wavefront::offset(int plane) const
 
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
+    if (p.exact < 0 && p.ratio) {
+        const mpq_class d = rational(p.rd);
+        points_.push_back({rational(p.rx) / d, rational(p.ry) / d, rational(p.rt) / d});
+        p.exact = static_cast<int>(points_.size()) - 1;
+    }
     if (p.exact < 0) {
         mpq_class a[3], b[3], c[3], e[3];
         for (int i = 0; i < 3; ++i) {
@@ -540,6 +560,7 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.plane[2] = k;
     out.exact = -1;
     out.fine = -1;
+    out.ratio = false;
     Approx a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
@@ -584,6 +605,13 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.x = nx / d;
     out.y = ny / d;
     out.t = nt / d;
+    if (d.e == 0.0 && nx.e == 0.0 && ny.e == 0.0 && nt.e == 0.0) {
+        out.ratio = true;
+        out.rd = d.v;
+        out.rx = nx.v;
+        out.ry = ny.v;
+        out.rt = nt.v;
+    }
     return true;
 }
 
@@ -596,6 +624,13 @@ int Wavefront::side(int plane, Point& q)
     int r = sign_of(s);
     if (r != kUnsure)
         return r;
+    if (q.ratio) {
+        // a rx + b ry + c rt - e rd, of the sign of the value times rd's.
+        Approx n = Approx{p.a} * Approx{q.rx} + Approx{p.b} * Approx{q.ry} + Approx{p.c} * Approx{q.rt} -
+                   p.e * Approx{q.rd};
+        if (n.e == 0.0)
+            return ((n.v > 0.0) - (n.v < 0.0)) * (q.rd > 0.0 ? 1 : -1);
+    }
     if (const FinePoint* f = fine(q)) {
         const Plane& fp = planes_[static_cast<std::size_t>(plane)];
         r = sign_of(Fine{fp.a} * f->x + Fine{fp.b} * f->y + Fine{fp.c} * f->t - fp.fe);
@@ -626,6 +661,8 @@ int Wavefront::cmp_time(Point& p, Point& q)
         return r;
     if (same_planes(p, q))
         return 0;
+    if (p.ratio && q.ratio)
+        return ratio_cmp(p.rt, p.rd, q.rt, q.rd);
     const FinePoint* fp = fine(p);
     const FinePoint* fq = fine(q);
     if (fp && fq) {
@@ -652,6 +689,9 @@ bool Wavefront::same_point(Point& p, Point& q)
     }
     if (!unsure)
         return true;
+    if (p.ratio && q.ratio)
+        return ratio_cmp(p.rx, p.rd, q.rx, q.rd) == 0 && ratio_cmp(p.ry, p.rd, q.ry, q.rd) == 0 &&
+               ratio_cmp(p.rt, p.rd, q.rt, q.rd) == 0;
     const FinePoint* fp = fine(p);
     const FinePoint* fq = fine(q);
     if (fp && fq) {
@@ -671,6 +711,15 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
     int r = sign_of(Approx{dx} * (q.x - p.x) + Approx{dy} * (q.y - p.y));
     if (r != kUnsure)
         return r;
+    if (p.ratio && q.ratio) {
+        // dx (xq dp - xp dq) + dy (yq dp - yp dq), of the sign of the value
+        // times dp dq's.
+        const Approx dp{p.rd}, dq{q.rd};
+        Approx n = Approx{dx} * (Approx{q.rx} * dp - Approx{p.rx} * dq) +
+                   Approx{dy} * (Approx{q.ry} * dp - Approx{p.ry} * dq);
+        if (n.e == 0.0)
+            return ((n.v > 0.0) - (n.v < 0.0)) * ((p.rd > 0.0) == (q.rd > 0.0) ? 1 : -1);
+    }
     const FinePoint* fp = fine(p);
     const FinePoint* fq = fine(q);
     if (fp && fq) {

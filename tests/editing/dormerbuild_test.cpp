@@ -14,6 +14,7 @@
 #include "estimating/report.h"
 #include "estimating/sectlist.h"
 #include "geometry/edgetags.h"
+#include "geometry/plantests.h"
 #include "model/dirs.h"
 #include "model/points.h"
 #include "model/sectchains.h"
@@ -670,6 +671,27 @@ TEST_F(DutchGable, FrontOverhangAddsTheStripBehindTheFace)
     EXPECT_EQ(runs[2].y, -109.0);
     EXPECT_EQ(chain_tail_number(h), strip.rec.number);
     EXPECT_EQ(defaults_of(strip.rec.number).outline_slope, 7.0);
+
+    // Its plane is the outline on the hip end's slope (the low area behind
+    // the face is wider): the corners beside the hips stay under the
+    // hip's own planes (its sides with the gable cut in), not the strip's.
+    ROOF_NODE node;
+    ASSERT_EQ(rebuild_roof_node("HIP1", node), 1);
+    ASSERT_EQ(node.planes.size(), 1u);
+    EXPECT_NEAR(area_of_id(node, strip.rec.number), 5.75 * SLOPE_FACTOR6, 1e-9);
+    auto in_plan = [](const V3D_POLYLIST& plane, double x, double y) {
+        return pnt_in_polygon(x, y, plane.polygon->vertices.data(), plane.polygon->count()) != 0;
+    };
+    ROOF_NODE parent;
+    ASSERT_EQ(rebuild_roof_node("HIP", parent), 1);
+    for (const auto& corner : Points{{35.6, 4.2}, {35.6, 15.8}}) {
+        SCOPED_TRACE(std::to_string(corner.second));
+        EXPECT_FALSE(in_plan(node.planes.front(), corner.first, corner.second));
+        EXPECT_TRUE(std::any_of(parent.planes.begin(), parent.planes.end(), [&](const V3D_POLYLIST& p) {
+            return in_plan(p, corner.first, corner.second);
+        }));
+    }
+    EXPECT_TRUE(in_plan(node.planes.front(), 35.75, 10));
     program_settings().addroof_slope = 12;
 }
 

@@ -105,6 +105,37 @@ TEST(Cutouts, ClipToSmallerOutline)
     EXPECT_NEAR(total_area(r), 600 * 1.118034, 1e-3);
 }
 
+// A one-plane strip (only the face edge at x 36 sloped) whose outline lies
+// within the plane and runs along its edges (the face, and for the short
+// back a side and part of the back too): the plane is the outline on the
+// slope.
+TEST(Cutouts, ClipToOutlineAlongThePlanesEdges)
+{
+    struct Case {
+        const char* what;
+        std::vector<V3D_POINT> outline;
+        double plan_area;
+    };
+    const std::vector<Case> cases = {
+        {"trapezoid", {{36, 4, 0, 0}, {35.5, 4.5, 0, 0}, {35.5, 15.5, 0, 0}, {36, 16, 0, 0}}, 5.75},
+        {"triangle", {{36, 4, 0, 0}, {35.5, 10, 0, 0}, {36, 16, 0, 0}}, 3.0},
+        {"short back", {{36, 4, 0, 0}, {35.5, 4, 0, 0}, {35.5, 12, 0, 0}, {36, 16, 0, 0}}, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ROOF_SECTION_INPUT s =
+            four_point_section(4, {{36, 4}, {35.5, 4}, {35.5, 16}, {36, 16}}, {-1, -1, -1, pitch_deg(6)});
+        for (ROOF_GEN_POINT& p : s.low_area)
+            p.z = 12;
+        s.outline = c.outline;
+        PlaneList r = build_section_planes(s);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(total_area(r), c.plan_area * 1.118033988749895, 1e-9);
+        for (const V3D_POINT& v : r.front().polygon->vertices)
+            EXPECT_NEAR(v.z, 12 + (36 - v.x) / 2, 1e-9);
+    }
+}
+
 TEST(Cutouts, PlaneWithinPlan)
 {
     PlaneList l;
