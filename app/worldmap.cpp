@@ -381,6 +381,23 @@ void worldmap_show(int on)
     }
 }
 
+void worldmap_follow_main(const RECT& old_frame, const RECT& plan_area)
+{
+    HWND hwnd = map().window;
+    RECT r{};
+    if (!hwnd || !IsWindow(hwnd) || !GetWindowRect(hwnd, &r))
+        return;
+    RECT over{};
+    if (IntersectRect(&over, &r, &old_frame)) {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        int x = std::max(std::min(r.left, static_cast<int>(plan_area.right) - w), static_cast<int>(plan_area.left));
+        int y = std::max(std::min(r.top, static_cast<int>(plan_area.bottom) - h), static_cast<int>(plan_area.top));
+        if (x != r.left || y != r.top)
+            SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    keep_window_onscreen(hwnd);
+}
+
 void install_worldmap_hooks()
 {
     SHELL_VIEW_HOOKS h;
