@@ -349,6 +349,20 @@ void worldmap_zoomrect(int x1, int y1, int x2, int y2)
 
 namespace {
 
+// The width that keeps the title readable in a window manager's title
+// bar too, beside its icon and as many as three buttons (some managers
+// keep buttons a window says it lacks).
+int title_width()
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE text{};
+    GetTextExtentPoint32A(dc, "Map", 3, &text);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return static_cast<int>(text.cx) * 3 / 2 + 6 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
+}
+
 // worldmap_create (model/planview_hooks.h): the window when there is none,
 // at its stored place moved onto the work area; the main window keeps
 // the activation.
@@ -359,9 +373,10 @@ void create_map()
     if (!m.window && main) {
         WINDOW_SETTINGS& ws = program_settings().windows;
         int x = ws.worldmap_x, y = ws.worldmap_y;
-        fit_to_workarea(x, y, ws.worldmap_width, ws.worldmap_height);
+        const int width = std::max(ws.worldmap_width, title_width());
+        fit_to_workarea(x, y, width, ws.worldmap_height);
         CreateWindowExA(0, "VANTREL:WORLDMAP", "Map", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                        x, y, ws.worldmap_width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
+                        x, y, width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
     }
     activate_main_window();
 }
