@@ -373,7 +373,10 @@ void create_map()
     if (!m.window && main) {
         WINDOW_SETTINGS& ws = program_settings().windows;
         int x = ws.worldmap_x, y = ws.worldmap_y;
+        // Widened for its title, it keeps its right edge (by default on the
+        // plan area's right edge).
         const int width = std::max(ws.worldmap_width, title_width());
+        x -= width - ws.worldmap_width;
         fit_to_workarea(x, y, width, ws.worldmap_height);
         CreateWindowExA(0, "VANTREL:WORLDMAP", "Map", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
                         x, y, width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
