@@ -247,7 +247,7 @@ TEST_F(SectionDefaults, ANewTemplateIsMadeEditedAndWrittenWithTheDefaultScale)
         d.select(100, "3 Panel 3");
         d.select(102, "24\" x 20'");
         d.select(800, "Tiles/Shingles");
-        d.set_text(150, "2.5");
+        d.set_text(702, "7.5");
         d.ok();
     });
     drv.expect_dialog("Setup Default Templates", [](test::DialogModal& t) { t.click(IDOK); });
