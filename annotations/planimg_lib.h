@@ -22,7 +22,7 @@ int image_jpg_load(CISIO* source, double scale_factor);
 // or empty when it fails (after a message naming the cause when the page
 // was found but not drawn); the outputs are set as far as the document
 // was read. A page still drawing after the time limit (pdf_set_time_limit,
-// 60 seconds), or when Esc is held, is given up.
+// 20 seconds), or when Esc is held, is given up.
 std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height,
                                    double* x_dpi, double* y_dpi, std::int32_t* multi_page,
                                    std::int32_t* orientation_normal, std::int32_t* page_choice,

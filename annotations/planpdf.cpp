@@ -84,7 +84,7 @@ bool parse_page(FSCRT_PAGE page)
     return r == FSCRT_ERRCODE_FINISHED;
 }
 
-int g_time_limit_ms = 60'000;
+int g_time_limit_ms = 20'000;
 
 // Renders a parsed page through a renderer with the matrix: FINISHED when
 // it was drawn to the end, else the library's failure, or PAUSED when it
