@@ -573,6 +573,16 @@ protected:
             return (n.size() > 4 && n.substr(n.size() - 4) == ".TMP") || work_name(n);
         });
     }
+    // A metal panel catalogue of two records (ids 0 and 5), written as it is.
+    void stock_two_panels() const
+    {
+        close_all_materials();
+        fs::create_directories(aux_dir());
+        metpan_list().records = {METPAN_REC{}, METPAN_REC{}};
+        metpan_list().records[1].id = 5;
+        metpan_list().loaded = true;
+        write_metpanlist();
+    }
     void start(const Files& files)
     {
         close_all_materials();
@@ -592,12 +602,7 @@ TEST_F(CatalogueFaults, RewriteOfAList)
 {
     Files start_files;
     {
-        close_all_materials();
-        fs::create_directories(aux_dir());
-        metpan_list().records = {METPAN_REC{}, METPAN_REC{}};
-        metpan_list().records[1].id = 5;
-        metpan_list().loaded = true;
-        write_metpanlist();
+        stock_two_panels();
         start_files = files_in(aux_dir());
     }
     exercise({"metal panel list",
@@ -624,12 +629,7 @@ TEST_F(CatalogueFaults, TheEditorsListsInOneSave)
 {
     Files start_files;
     {
-        close_all_materials();
-        fs::create_directories(aux_dir());
-        metpan_list().records = {METPAN_REC{}, METPAN_REC{}};
-        metpan_list().records[1].id = 5;
-        metpan_list().loaded = true;
-        write_metpanlist();
+        stock_two_panels();
         item_list().records = {ITEM_REC{}};
         item_list().loaded = true;
         write_itemlist();
