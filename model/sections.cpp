@@ -726,14 +726,23 @@ void s_compact_list()
                 r.next_sibling = static_cast<std::int16_t>(next_sib);
         }
     };
-    auto renumber = [](int a, int i) {
+    // Every record takes its place in the list as its number, all at once:
+    // renumbering one record at a time would merge two sections whose
+    // numbers stand out of list order (0, 2, 1). A link to a number no
+    // section has any more is cut.
+    auto renumber = [] {
+        std::unordered_map<int, int> to;
+        for (std::size_t i = 0; i < g_sections.size(); ++i)
+            to.emplace(g_sections[i]->rec.number, static_cast<int>(i));
         auto fix = [&](std::int16_t& v) {
-            if (v == a)
-                v = static_cast<std::int16_t>(i);
+            if (v == -1)
+                return;
+            auto it = to.find(v);
+            v = static_cast<std::int16_t>(it == to.end() ? -1 : it->second);
         };
-        for (auto& n : g_sections) {
-            SECT_REC& r = n->rec;
-            fix(r.number);
+        for (std::size_t i = 0; i < g_sections.size(); ++i) {
+            SECT_REC& r = g_sections[i]->rec;
+            r.number = static_cast<std::int16_t>(i);
             fix(r.next_sibling);
             fix(r.first_child);
             fix(r.prev_connected);
@@ -748,7 +757,6 @@ void s_compact_list()
                            [](const std::unique_ptr<SECT_NODE>& n) { return n->rec.deleted(); });
     };
     do {
-        int i = 0;
         std::size_t pos = 0;
         while (pos < g_sections.size()) {
             SECT_NODE* node = g_sections[pos].get();
@@ -777,12 +785,10 @@ void s_compact_list()
                 g_sections.erase(g_sections.begin() + static_cast<std::ptrdiff_t>(pos));
                 continue;
             }
-            if (r.number != i)
-                renumber(r.number, i);
-            ++i;
             ++pos;
         }
     } while (any_deleted());
+    renumber();
     if (!g_current && !g_sections.empty())
         g_current = g_sections.front().get();
 }

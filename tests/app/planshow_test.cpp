@@ -201,51 +201,67 @@ TEST_F(PlanShow, PickingFollowsThePlanesThroughChangesClosingAndOpening)
 
 // Each section's label stands under the middle of its own outline, as the
 // display list records it, after the project was saved, closed and opened
-// again: at the first redraw (light or full) and at a replay.
+// again: at the first redraw (light or full) and at a replay. Also when
+// the saved file numbers its sections out of list order.
 TEST_F(PlanShow, SectionLabelsStandUnderTheirOwnOutlinesAfterReopening)
 {
     const WORLD_WINDOW window = start_with_outlines();
     set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
     const double s = six_in_twelve();
-    TempDir dir;
-    open_new_project(dir.path().string() + "/");
-    ASSERT_GE(planshow::add_roof("MAIN", 0, {s, -1, s, -1}), 0);
-    ASSERT_GE(planshow::add_roof("WING", 50, {s, s, s, s}), 0);
-    project_changed();
-    planview_window() = window;
-    planview_redraw(1, 1);
-    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
-    program_dirs().projects_dir = dir.path().string() + "/";
-    program_dirs().project_name = "JOB";
-    ASSERT_EQ(openproj(main), 1);
-
-    // Where the label of a roof of add_roof at ox belongs: under the middle
-    // of its outline (a foot outside the 40 x 20 ft low area).
-    const struct {
-        const char* name;
-        double ox;
-    } roofs[] = {{"MAIN", 0}, {"WING", 50}};
-    auto labels_in_place = [&](const char* when) {
-        SCOPED_TRACE(when);
-        for (const auto& roof : roofs) {
-            int found = 0;
-            for (const DLIST_NODE& n : dlist_nodes()) {
-                if (n.kind != DLIST_TEXT || n.text != roof.name)
-                    continue;
-                ++found;
-                EXPECT_DOUBLE_EQ(n.p.x, (store_world_x(roof.ox - 1) + store_world_x(roof.ox + 41)) / 2) << roof.name;
-                EXPECT_DOUBLE_EQ(n.p.y, std::max(store_world_y(-1), store_world_y(21))) << roof.name;
-            }
-            EXPECT_EQ(found, 1) << roof.name;
+    for (const bool out_of_order : {false, true}) {
+        SCOPED_TRACE(out_of_order ? "numbers out of list order" : "numbers in list order");
+        TempDir dir;
+        open_new_project(dir.path().string() + "/");
+        ASSERT_GE(planshow::add_roof("MAIN", 0, {s, -1, s, -1}), 0);
+        ASSERT_GE(planshow::add_roof("WING", 50, {s, s, s, s}), 0);
+        if (out_of_order) {
+            // MAIN numbered 2 and WING 1, chained in list order.
+            auto& list = sec_list();
+            ASSERT_EQ(list.size(), 3u);
+            list[0]->rec.first_child = 2;
+            list[1]->rec.number = 2;
+            list[1]->rec.next_sibling = 1;
+            list[2]->rec.number = 1;
+            list[2]->rec.next_sibling = -1;
         }
-    };
-    planview_window() = window;
-    planview_redraw(0, 1);
-    labels_in_place("first redraw");
-    planview_redraw(0, 1);
-    labels_in_place("replay");
-    planview_redraw(1, 1);
-    labels_in_place("full redraw");
+        project_changed();
+        planview_window() = window;
+        planview_redraw(1, 1);
+        ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+        program_dirs().projects_dir = dir.path().string() + "/";
+        program_dirs().project_name = "JOB";
+        ASSERT_EQ(openproj(main), 1);
+
+        // Where the label of a roof of add_roof at ox belongs: under the
+        // middle of its outline (a foot outside the 40 x 20 ft low area).
+        const struct {
+            const char* name;
+            double ox;
+        } roofs[] = {{"MAIN", 0}, {"WING", 50}};
+        auto labels_in_place = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (const auto& roof : roofs) {
+                int found = 0;
+                for (const DLIST_NODE& n : dlist_nodes()) {
+                    if (n.kind != DLIST_TEXT || n.text != roof.name)
+                        continue;
+                    ++found;
+                    EXPECT_DOUBLE_EQ(n.p.x, (store_world_x(roof.ox - 1) + store_world_x(roof.ox + 41)) / 2)
+                        << roof.name;
+                    EXPECT_DOUBLE_EQ(n.p.y, std::max(store_world_y(-1), store_world_y(21))) << roof.name;
+                }
+                EXPECT_EQ(found, 1) << roof.name;
+            }
+        };
+        planview_window() = window;
+        planview_redraw(0, 1);
+        labels_in_place("first redraw");
+        planview_redraw(0, 1);
+        labels_in_place("replay");
+        planview_redraw(1, 1);
+        labels_in_place("full redraw");
+        ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    }
 }
 
 }  // namespace

@@ -257,6 +257,53 @@ TEST_F(StoreTest, CompactingFollowsTheExamples)
         EXPECT_FALSE(n->rec.deleted());
 }
 
+// A list whose numbers stand out of its order (as a file may hold them)
+// is numbered by place, each link following its own section: no two
+// sections share a number, with or without a deletion.
+TEST_F(StoreTest, CompactingNumbersOutOfListOrderKeepsEachSectionApart)
+{
+    const struct {
+        bool delete_b;
+        std::vector<const char*> chain;  // the root's children after compacting
+    } cases[] = {{false, {"A", "B", "C"}}, {true, {"A", "C"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delete_b ? "B deleted" : "none deleted");
+        new_project();
+        for (const char* n : {"A", "B", "C"})
+            add_section(n, SK_REGULAR, {100, 100, 900, 100, 900, 900});
+        // A, B, C in the list numbered 3, 1, 2; chained in that order and A
+        // connected to C.
+        auto& list = sec_list();
+        list[0]->rec.first_child = 3;
+        list[1]->rec.number = 3;
+        list[1]->rec.next_sibling = 1;
+        list[1]->rec.next_connected = 2;
+        list[2]->rec.number = 1;
+        list[2]->rec.next_sibling = 2;
+        list[3]->rec.number = 2;
+        list[3]->rec.next_sibling = -1;
+        list[3]->rec.prev_connected = 3;
+        if (c.delete_b)
+            list[2]->rec.flags |= SECT_FLAG_DELETED;
+        s_compact_list();
+        std::vector<int> places(sec_list().size());
+        for (std::size_t i = 0; i < places.size(); ++i)
+            places[i] = static_cast<int>(i);
+        EXPECT_EQ(numbers(), places);
+        std::vector<std::string> chain, expected(c.chain.begin(), c.chain.end());
+        SECT_REC r;
+        std::set<int> seen;
+        for (int n = sec_list()[0]->rec.first_child; n != -1 && seen.insert(n).second; n = r.next_sibling) {
+            ASSERT_NE(s_get_rec(n, r), -1) << n;
+            chain.emplace_back(r.name);
+        }
+        EXPECT_EQ(chain, expected);
+        EXPECT_EQ(rec_named("A").next_connected, rec_named("C").number);
+        EXPECT_EQ(rec_named("C").prev_connected, rec_named("A").number);
+        free_sectlist();
+    }
+}
+
 TEST_F(StoreTest, EraseSectionTakesTheWholeSubtreeAndCompactsOnce)
 {
     new_project();
