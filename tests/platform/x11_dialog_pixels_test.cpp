@@ -25,6 +25,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/msgbox.h"
 #include "platform/x11/x11_backend.h"
+#include "tests/support/x11_layout.h"
 #include "tests/support/x11_session.h"
 
 #include <X11/Xutil.h>
@@ -34,215 +35,12 @@ namespace {
 constexpr int kScreenWidth = 1000;
 constexpr int kScreenHeight = 700;
 
-// The server's picture of a screen rectangle.
-class Shot {
-public:
-    Shot(Display* d, RECT r)
-    {
-        RECT screen{0, 0, kScreenWidth, kScreenHeight};
-        IntersectRect(&area_, &r, &screen);
-        const int w = area_.right - area_.left, h = area_.bottom - area_.top;
-        if (w <= 0 || h <= 0)
-            return;
-        XSync(d, False);
-        XImage* img = XGetImage(d, DefaultRootWindow(d), area_.left, area_.top, static_cast<unsigned>(w),
-                                static_cast<unsigned>(h), AllPlanes, ZPixmap);
-        if (!img)
-            return;
-        px_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned long p = XGetPixel(img, x, y);
-                px_[static_cast<std::size_t>(y * w + x)] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-            }
-        XDestroyImage(img);
-    }
-    // CLR_INVALID off the screen.
-    COLORREF at(int x, int y) const
-    {
-        if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom || px_.empty())
-            return CLR_INVALID;
-        return px_[static_cast<std::size_t>((y - area_.top) * (area_.right - area_.left) + (x - area_.left))];
-    }
+using x11test::check_control;
+using x11test::is_group_box;
+using x11test::Shot;
+using x11test::text_extent;
 
-private:
-    RECT area_{};
-    std::vector<COLORREF> px_;
-};
-
-// A pixel that stands out from the dialog's face: text, a line, a field.
-bool stands_out(COLORREF p, COLORREF face)
-{
-    if (p == CLR_INVALID)
-        return false;
-    return std::abs(GetRValue(p) - GetRValue(face)) + std::abs(GetGValue(p) - GetGValue(face)) +
-               std::abs(GetBValue(p) - GetBValue(face)) >
-           60;
-}
-
-int ink(const Shot& shot, RECT r, COLORREF face)
-{
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            n += stands_out(shot.at(x, y), face);
-    return n;
-}
-
-// The least ink a text leaves: a few pixels a letter or digit, one a
-// stop or other mark ('&' marks the mnemonic unless shown as it is).
-int least_ink(const std::string& text, bool prefix)
-{
-    int n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (prefix && c == '&' && i + 1 < text.size() && text[i + 1] != '&')
-            continue;
-        n += std::isalnum(c) ? 3 : std::isgraph(c) ? 1 : 0;
-    }
-    return n;
-}
-
-// The share of a side's pixels that stand out, in either of its two
-// outermost lines.
-double side_drawn(const Shot& shot, RECT r, int side, COLORREF face)
-{
-    const bool across = side == 0 || side == 2;  // top, bottom
-    const int from = across ? r.left : r.top, to = across ? r.right : r.bottom;
-    int drawn = 0;
-    for (int i = from; i < to; ++i) {
-        bool any = false;
-        for (int k = 0; k < 2 && !any; ++k) {
-            int x = side == 1 ? r.left + k : side == 3 ? r.right - 1 - k : i;
-            int y = side == 0 ? r.top + k : side == 2 ? r.bottom - 1 - k : i;
-            any = stands_out(shot.at(x, y), face);
-        }
-        drawn += any;
-    }
-    return to > from ? static_cast<double>(drawn) / (to - from) : 0;
-}
-
-std::string text_of(HWND c)
-{
-    char buf[512] = {};
-    GetWindowTextA(c, buf, sizeof buf);
-    return buf;
-}
-
-// The size a text needs in a font (the window's own when none), wrapped at
-// width with DT_WORDBREAK.
-SIZE text_extent(HWND c, const std::string& text, int width, UINT flags, HGDIOBJ font = nullptr)
-{
-    HDC dc = GetDC(c);
-    HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HGDIOBJ>(SendMessageA(c, WM_GETFONT, 0, 0)));
-    RECT r{0, 0, width, 0};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_CALCRECT | DT_EXPANDTABS);
-    SelectObject(dc, old);
-    ReleaseDC(c, dc);
-    return SIZE{r.right, r.bottom};
-}
-
-struct Problems {
-    std::vector<std::string> list;
-    void add(const std::string& where, HWND c, const std::string& what)
-    {
-        list.push_back(where + ": control " + std::to_string(GetDlgCtrlID(c)) + " \"" + text_of(c) + "\" " + what);
-    }
-};
-
-bool is_group_box(HWND c)
-{
-    return controls::class_of(c) == controls::Button && (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
-}
-
-// Checks a control as the screen shows it; with fit, also that its text
-// fits its rectangle (measured in the faces a person sees).
-void check_control(const Shot& shot, HWND c, COLORREF face, bool fit, const std::string& where, Problems& out)
-{
-    RECT r, parent;
-    GetWindowRect(c, &r);
-    if (IsRectEmpty(&r))
-        return;
-    GetClientRect(GetParent(c), &parent);
-    MapWindowPoints(GetParent(c), nullptr, reinterpret_cast<POINT*>(&parent), 2);
-    RECT inside;
-    IntersectRect(&inside, &r, &parent);
-    if (!EqualRect(&inside, &r))
-        out.add(where, c, "is cut by its parent's edge");
-    if (r.left < 0 || r.top < 0 || r.right > kScreenWidth || r.bottom > kScreenHeight)
-        out.add(where, c, "is cut by the screen's edge");
-
-    const DWORD style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    const std::string text = text_of(c);
-    auto expect_ink = [&](RECT area, bool prefix) {
-        const int least = least_ink(text, prefix);
-        if (least && ink(shot, area, face) < least)
-            out.add(where, c, "shows no text");
-    };
-    auto expect_frame = [&] {
-        static const char* const sides[] = {"top", "left", "bottom", "right"};
-        for (int side = 0; side < 4; ++side)
-            if (side_drawn(shot, r, side, face) < 0.8)
-                out.add(where, c, std::string("lacks its ") + sides[side] + " edge");
-    };
-    auto expect_fit = [&](int room_w, int room_h, UINT flags) {
-        if (!fit || text.empty())
-            return;
-        SIZE need = text_extent(c, text, room_w, flags);
-        if (need.cx > room_w || need.cy > room_h)
-            out.add(where, c,
-                    "needs " + std::to_string(need.cx) + " x " + std::to_string(need.cy) + " pixels for its text, has " +
-                        std::to_string(room_w) + " x " + std::to_string(room_h));
-    };
-    switch (controls::class_of(c)) {
-    case controls::Static: {
-        const DWORD type = style & SS_TYPEMASK;
-        if (type > SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
-            break;  // pictures, frames and owner-drawn fields
-        const bool prefix = !(style & SS_NOPREFIX);
-        expect_ink(r, prefix);
-        const bool wrap = type <= SS_RIGHT;
-        expect_fit(w, h, (wrap ? DT_WORDBREAK : DT_SINGLELINE) | (prefix ? 0 : DT_NOPREFIX));
-        break;
-    }
-    case controls::Button: {
-        const DWORD type = style & BS_TYPEMASK;
-        const bool multiline = (style & BS_MULTILINE) != 0;
-        const UINT lines = multiline ? DT_WORDBREAK : DT_SINGLELINE;
-        if (type == BS_OWNERDRAW)
-            break;
-        if (type == BS_GROUPBOX) {
-            const int line = controls::line_height(c);
-            expect_ink(RECT{r.left + 2, r.top, r.right - 2, r.top + line}, true);
-            expect_fit(w - 16, line, DT_SINGLELINE);
-            const RECT frame{r.left, r.top + line / 2, r.right, r.bottom};
-            for (int side : {1, 2, 3})
-                if (side_drawn(shot, RECT{frame.left, frame.top + 2, frame.right, frame.bottom}, side, face) < 0.8)
-                    out.add(where, c, "lacks part of its frame");
-        } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
-            expect_frame();
-            expect_ink(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3}, true);
-            expect_fit(w - 6, h - 4, lines);
-        } else {  // check boxes and radio buttons: the box, then the text
-            expect_ink(r, true);
-            expect_fit(w - 16, h, lines);
-        }
-        break;
-    }
-    case controls::Edit:
-        if (style & WS_BORDER || GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
-            expect_frame();
-        break;
-    case controls::ListBox:
-    case controls::ComboBox:
-    case controls::ScrollBar:
-        expect_frame();
-        break;
-    default:
-        break;
-    }
-}
+constexpr SIZE kScreen{kScreenWidth, kScreenHeight};
 
 std::vector<HWND> children_of(HWND parent)
 {
@@ -323,15 +121,15 @@ protected:
             ASSERT_TRUE(x11test::pump_with_until(pump, [&] { return shown(top); })) << where << " is not shown";
             RECT tr;
             GetWindowRect(top, &tr);
-            Shot shot(server_->display(), tr);
+            Shot shot(server_->display(), tr, kScreen);
             for (HWND c : sets[s])
-                check_control(shot, c, face, gdi::freetype_available(), where, problems_);
+                check_control(shot, kScreen, c, face, gdi::freetype_available(), where, problems_);
         }
     }
 
     std::unique_ptr<x11test::Xvfb> server_;
     x11test::XTest xtest_;
-    Problems problems_;
+    x11test::LayoutProblems problems_;
 };
 
 INT_PTR CALLBACK_quiet(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
@@ -436,10 +234,7 @@ TEST_F(X11DialogPixels, EveryDialogAndEveryPageShowsEachControlWhole)
         EXPECT_EQ(visited, static_cast<int>(sheet.pages.size())) << sheet.caption;
     }
 
-    std::string all;
-    for (const std::string& p : problems_.list)
-        all += "  " + p + "\n";
-    EXPECT_TRUE(problems_.list.empty()) << problems_.list.size() << " problems:\n" << all;
+    EXPECT_TRUE(problems_.list.empty()) << problems_.list.size() << " problems:\n" << problems_.text();
 }
 
 }  // namespace
