@@ -139,10 +139,17 @@ void create_planwindow()
     if (exists() || !main)
         return;
     const WINDOW_SETTINGS& ws = program_settings().windows;
-    int x = ws.planwindow_x, y = ws.planwindow_y;
-    fit_to_workarea(x, y, ws.planwindow_width, ws.planwindow_height);
-    CreateWindowExA(0, PLANWINDOW_CLASS, "Plan Image", WS_POPUPWINDOW | WS_DLGFRAME | WS_THICKFRAME, x, y,
-                    ws.planwindow_width, ws.planwindow_height, main, nullptr, nullptr, nullptr);
+    int x = ws.planwindow_x, y = ws.planwindow_y, width = ws.planwindow_width, height = ws.planwindow_height;
+    // A size kept from a larger screen is made to fit this one.
+    RECT work{};
+    get_workarea(work);
+    if (work.right > work.left && work.bottom > work.top) {
+        width = std::min(width, static_cast<int>(work.right - work.left));
+        height = std::min(height, static_cast<int>(work.bottom - work.top));
+    }
+    fit_to_workarea(x, y, width, height);
+    CreateWindowExA(0, PLANWINDOW_CLASS, "Plan Image", WS_POPUPWINDOW | WS_DLGFRAME | WS_THICKFRAME, x, y, width,
+                    height, main, nullptr, nullptr, nullptr);
     activate_main_window();
 }
 

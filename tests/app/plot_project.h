@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "annotations/dimens.h"
+#include "app/plotjob.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "model/header.h"
+#include "model/points.h"
 #include "model/secinfo.h"
 #include "output/borders.h"
 #include "tests/estimating/fixture.h"
@@ -118,6 +120,25 @@ inline void layout_headers_a()
     place_header_a(5, 'Y', 10000, 1250, 8800, 1250);
     place_header_a(6, 'Y', 10000, 1500, 8800, 1500);
     add_header_a("%SCALE", "", 0, 0, 10000, 7000);
+}
+
+// The hip alone (no materials) on sheet A inside its border, its headers
+// laid out, for a DXF plot of sheet A at 1/8 in = 1 ft without centring.
+inline void hip_for_dxf_a()
+{
+    write_border_a();
+    const double s6 = six_in_twelve();
+    store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s6, s6, s6, s6});
+    put_mem_org(0, 6250, 4525);
+    put_mem_org(1, 5250, 4025);
+    layout_headers_a();
+    project_flags().planes_dirty = 1;
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_plottype = PLOT_TYPE_DXF;
+    s.export_plotsize = 0;
+    s.plot_autocenter = 0;
+    s.usedxfdir = 0;
+    plot_scaleratio() = 1.0;
 }
 
 // Builds the project into the open store. The hip's model corner (0, 0)

@@ -62,19 +62,7 @@ TEST_F(X11Plot, CtrlPPreviewMoveHeadersAndExportDxfAndExit)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
     open_project();
-    plot_project::write_border_a();
-    const double s6 = six_in_twelve();
-    store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s6, s6, s6, s6});
-    put_mem_org(0, 6250, 4525);
-    put_mem_org(1, 5250, 4025);
-    plot_project::layout_headers_a();
-    project_flags().planes_dirty = 1;
-    PROGRAM_SETTINGS& s = program_settings();
-    s.plot_plottype = PLOT_TYPE_DXF;
-    s.export_plotsize = 0;
-    s.plot_autocenter = 0;
-    s.usedxfdir = 0;
-    plot_scaleratio() = 1.0;
+    plot_project::hip_for_dxf_a();
 
     bool preview_drawn = false, popup_shown = false, dragging = false, moved = false, prompt_shown = false;
     HMENU move_menu = nullptr;

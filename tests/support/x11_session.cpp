@@ -143,7 +143,7 @@ std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest, int 
 
 void Session::SetUp()
 {
-    if (std::string why = start_server(server_, xtest_); !why.empty())
+    if (std::string why = start_server(server_, xtest_, screen_.cx, screen_.cy); !why.empty())
         GTEST_SKIP() << why;
     std::string error;
     ASSERT_TRUE(x11::install(server_->name().c_str(), &error)) << error;

@@ -129,6 +129,7 @@ protected:
 
     std::unique_ptr<Xvfb> server_;
     XTest xtest_;
+    SIZE screen_{800, 600};  // the server's screen, set before SetUp
 };
 
 }  // namespace x11test
