@@ -232,35 +232,55 @@ TEST_F(PlanShow, SectionLabelsStandUnderTheirOwnOutlinesAfterReopening)
         program_dirs().project_name = "JOB";
         ASSERT_EQ(openproj(main), 1);
 
-        // Where the label of a roof of add_roof at ox belongs: under the
-        // middle of its outline (a foot outside the 40 x 20 ft low area).
-        const struct {
-            const char* name;
-            double ox;
-        } roofs[] = {{"MAIN", 0}, {"WING", 50}};
-        auto labels_in_place = [&](const char* when) {
-            SCOPED_TRACE(when);
-            for (const auto& roof : roofs) {
-                int found = 0;
-                for (const DLIST_NODE& n : dlist_nodes()) {
-                    if (n.kind != DLIST_TEXT || n.text != roof.name)
-                        continue;
-                    ++found;
-                    EXPECT_DOUBLE_EQ(n.p.x, (store_world_x(roof.ox - 1) + store_world_x(roof.ox + 41)) / 2)
-                        << roof.name;
-                    EXPECT_DOUBLE_EQ(n.p.y, std::max(store_world_y(-1), store_world_y(21))) << roof.name;
-                }
-                EXPECT_EQ(found, 1) << roof.name;
-            }
-        };
+        planshow::expect_labels_in_place(window, {{"MAIN", 0}, {"WING", 50}});
+        ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    }
+}
+
+// Projects opened in turn in one program: each shows its own labels under
+// its own outlines, also one saved after a deletion and an addition, and
+// one whose roofs have the other's names at the other's places.
+TEST_F(PlanShow, SectionLabelsFollowEachProjectOpenedInTurn)
+{
+    const WORLD_WINDOW window = start_with_outlines();
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    const double s = six_in_twelve();
+    TempDir a, b;
+    open_new_project(a.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("MAIN", 0, {s, -1, s, -1}), 0);
+    ASSERT_GE(planshow::add_roof("PORCH", 50, {s, s, s, s}), 0);
+    project_changed();
+    planview_window() = window;
+    planview_redraw(1, 1);
+    erase_section(nullptr, "PORCH", 1);
+    ASSERT_GE(planshow::add_roof("WING", 50, {s, s, s, s}), 0);
+    project_changed();
+    planview_redraw(0, 1);
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    open_new_project(b.path().string() + "/");
+    ASSERT_GE(planshow::add_roof("WING", 0, {s, s, s, s}), 0);
+    ASSERT_GE(planshow::add_roof("MAIN", 50, {s, -1, s, -1}), 0);
+    project_changed();
+    planview_window() = window;
+    planview_redraw(1, 1);
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+
+    const struct {
+        const TempDir* dir;
+        std::vector<std::pair<const char*, double>> roofs;
+    } opened[] = {{&a, {{"MAIN", 0}, {"WING", 50}}}, {&b, {{"WING", 0}, {"MAIN", 50}}}, {&a, {{"MAIN", 0}, {"WING", 50}}}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.dir == &a ? "project A" : "project B");
+        program_dirs().projects_dir = o.dir->path().string() + "/";
+        program_dirs().project_name = "JOB";
+        ASSERT_EQ(openproj(main), 1);
         planview_window() = window;
         planview_redraw(0, 1);
-        labels_in_place("first redraw");
-        planview_redraw(0, 1);
-        labels_in_place("replay");
-        planview_redraw(1, 1);
-        labels_in_place("full redraw");
-        ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+        planshow::expect_labels_in_place(window, o.roofs);
+        EXPECT_FALSE(std::any_of(dlist_nodes().begin(), dlist_nodes().end(),
+                                 [](const DLIST_NODE& n) { return n.kind == DLIST_TEXT && n.text == "PORCH"; }));
+        ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
     }
 }
 

@@ -3,11 +3,14 @@
 // keeps it (a hip roof, a gable whose ends are null edges, a detail run
 // along the gable's ridge, both outlines a foot outside their low areas),
 // and what the plan view shows of it: pixels by colour.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "app/view/dlist.h"
+#include "app/view/redraw.h"
 #include "app/view/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
@@ -36,6 +39,34 @@ inline int add_roof(const char* name, double ox, const std::vector<double>& angl
         prev = add_pnt(PL_LOWAREA, store_world_x(ox + corners[i].first), store_world_y(corners[i].second), 0,
                        angles[static_cast<std::size_t>(i)], 0, 0, 1, prev, -1);
     return number;
+}
+
+// Each roof's label (of add_roof at ox feet) stands under the middle of its
+// outline (a foot outside the 40 x 20 ft low area), once in the display
+// list, at the first redraw (light), a replay and a full one.
+inline void expect_labels_in_place(const WORLD_WINDOW& window, const std::vector<std::pair<const char*, double>>& roofs)
+{
+    auto labels_in_place = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& [name, ox] : roofs) {
+            int found = 0;
+            for (const DLIST_NODE& n : dlist_nodes()) {
+                if (n.kind != DLIST_TEXT || n.text != name)
+                    continue;
+                ++found;
+                EXPECT_DOUBLE_EQ(n.p.x, (store_world_x(ox - 1) + store_world_x(ox + 41)) / 2) << name;
+                EXPECT_DOUBLE_EQ(n.p.y, std::max(store_world_y(-1), store_world_y(21))) << name;
+            }
+            EXPECT_EQ(found, 1) << name;
+        }
+    };
+    planview_window() = window;
+    planview_redraw(0, 1);
+    labels_in_place("first redraw");
+    planview_redraw(0, 1);
+    labels_in_place("replay");
+    planview_redraw(1, 1);
+    labels_in_place("full redraw");
 }
 
 // The hip at 50..90 ft, the gable at 0..40 ft with its detail run.

@@ -2,6 +2,10 @@
 // program shows its outlines, low areas, null edges and details in their
 // colours in the X11 window, and a replay under a moved world window shows
 // them at the new place.
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "app/view/drawoptions.h"
 #include "model/settings.h"
 #include "app/view/redraw.h"
@@ -69,6 +73,47 @@ TEST_F(X11PlanShow, TheListsInTheirColoursOnTheServerAndAfterAReplay)
     for (std::uint32_t colour : {c.outline, c.lowarea, c.detail})
         EXPECT_GT(planshow::moved_share(before, after, plancheck::plan_width(), nx - sx, ny - sy, colour), 0.95)
             << std::hex << colour;
+}
+
+// Projects opened in turn: after each opening the server shows the plan
+// as a redraw from scratch draws it, each label under its own outline.
+TEST_F(X11PlanShow, ProjectsOpenedInTurnShowTheirOwnLabelsAtOnce)
+{
+    const double s6 = std::atan(0.5) * 57.29577951308232;
+    const RECT& a = shell_state().plan_area;
+    const double w = 5.0 * (a.right - a.left), h = 5.0 * (a.bottom - a.top);
+    const WORLD_WINDOW window{6300, 4600, 6300 - w, 4600 - h};
+    auto build = [&](const char* left, const char* right) {
+        ASSERT_GE(planshow::add_roof(left, 0, {s6, -1, s6, -1}), 0);
+        ASSERT_GE(planshow::add_roof(right, 50, {s6, s6, s6, s6}), 0);
+        project_changed();
+        planview_window() = window;
+        planview_redraw(1, 1);
+        ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    };
+    build("MAIN", "WING");
+    TempDir other;
+    program_dirs().projects_dir = other.path().string() + "/";
+    test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
+    ASSERT_EQ(openproj(main), 1);
+    build("WING", "MAIN");
+
+    const struct {
+        const TempDir* dir;
+        std::vector<std::pair<const char*, double>> roofs;
+    } opened[] = {{&dir, {{"MAIN", 0}, {"WING", 50}}}, {&other, {{"WING", 0}, {"MAIN", 50}}}, {&dir, {{"MAIN", 0}, {"WING", 50}}}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.roofs.front().first);
+        program_dirs().projects_dir = o.dir->path().string() + "/";
+        ASSERT_EQ(openproj(main), 1);
+        planview_window() = window;
+        planview_redraw(0, 1);
+        ASSERT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+        planshow::expect_labels_in_place(window, o.roofs);
+        ASSERT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);
+        ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    }
 }
 
 }  // namespace
