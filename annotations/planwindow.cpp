@@ -1,7 +1,5 @@
 #include "annotations/planwindow.h"
 
-#include <algorithm>
-
 #include "annotations/planimg.h"
 #include "annotations/planrec.h"
 #include "app/view/appmsg.h"
@@ -140,12 +138,17 @@ void create_planwindow()
         return;
     const WINDOW_SETTINGS& ws = program_settings().windows;
     int x = ws.planwindow_x, y = ws.planwindow_y, width = ws.planwindow_width, height = ws.planwindow_height;
-    // A size kept from a larger screen is made to fit this one.
+    // A size kept from a larger screen that does not fit this one becomes
+    // half of it, as a window kept off every monitor does (a window manager
+    // adds its frame around the window).
     RECT work{};
     get_workarea(work);
-    if (work.right > work.left && work.bottom > work.top) {
-        width = std::min(width, static_cast<int>(work.right - work.left));
-        height = std::min(height, static_cast<int>(work.bottom - work.top));
+    const int work_w = work.right - work.left, work_h = work.bottom - work.top;
+    if (work_w > 0 && work_h > 0) {
+        if (width > work_w)
+            width = work_w / 2;
+        if (height > work_h)
+            height = work_h / 2;
     }
     fit_to_workarea(x, y, width, height);
     CreateWindowExA(0, PLANWINDOW_CLASS, "Plan Image", WS_POPUPWINDOW | WS_DLGFRAME | WS_THICKFRAME, x, y, width,
