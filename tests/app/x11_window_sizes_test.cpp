@@ -16,6 +16,7 @@
 #include "tests/annotations/planimage_fixture.h"
 #include "tests/app/plot_project.h"
 #include "tests/app/x11_shell_fixture.h"
+#include "tests/support/print_env.h"
 #include "tests/support/x11_layout.h"
 
 namespace {
@@ -67,17 +68,27 @@ TEST_P(X11WindowSizes, TheQuoteEditorShowsEachControlWhole)
     EXPECT_TRUE(problems.list.empty()) << problems.text();
 }
 
+// For a DXF file and for a printer (its line size and bold outline shown).
 TEST_P(X11WindowSizes, ThePlotPreviewShowsEachControlWhole)
 {
+    PrintEnvironment printing;
     open_project();
     plot_project::hip_for_dxf_a();
     user::set_modal_hook([&](user::ModalLoop& loop) {
         if (loop.name != "PlotPreviewDlg")
             return;
         pump_until([] { return pp_passdone() != 0; });
-        check(loop.window, "Plot preview at " + size_name());
+        check(loop.window, "Plot preview (type " + std::to_string(program_settings().plot_plottype) + ") at " +
+                               size_name());
         PostMessageA(loop.window, WM_COMMAND, IDCANCEL, 0);
     });
+    plot_fn(main);
+    EXPECT_TRUE(checked);
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plot_printer = "PDF File,PDF," + printing.documents();
+    s.plot_plottype = PLOT_TYPE_PRINTER;
+    s.printer_plotsize = 0;
+    checked = false;
     plot_fn(main);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(problems.list.empty()) << problems.text();
