@@ -9,7 +9,8 @@
 // where djpeg would never store the 72 MB of pixels a read hands over),
 // uncompressed as the bitmap a read hands over is (djpeg's PPM, tiff2rgba's
 // RGBA TIFF with -c none: by default it would spend its time packing the
-// output with PackBits), all in wall time; a tool's processor time (user
+// output with PackBits), and djpeg once more writing to standard output
+// thrown away, all in wall time; a tool's processor time (user
 // and system) is its counter child_cpu_ms, to compare with the reads' CPU
 // column on a busy machine. Run with --benchmark_min_time=3 or more: the
 // first read of a run also pays for the system finding huge pages.
@@ -171,6 +172,13 @@ void BM_djpeg_6000x4000(benchmark::State& state)
     time_tool(state, {"djpeg", "-outfile", out, jpeg_path()}, out, "djpeg is not installed (libjpeg-turbo-progs)");
 }
 BENCHMARK(BM_djpeg_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// djpeg writing its picture to standard output, thrown away.
+void BM_djpegToStdout_6000x4000(benchmark::State& state)
+{
+    time_tool(state, {"djpeg", jpeg_path()}, std::string(), "djpeg is not installed (libjpeg-turbo-progs)");
+}
+BENCHMARK(BM_djpegToStdout_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GenericReadTIFF_LZW_6000x4000(benchmark::State& state) { read_generic(state, tiff_path()); }
 BENCHMARK(BM_GenericReadTIFF_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
