@@ -28,6 +28,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
@@ -530,6 +532,10 @@ FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
             keep_length = to - from;
         }
     }
+    // The font configuration is read once, by the program, rather than by
+    // every child that looks a font up.
+    static const bool fonts_configured = FcInit() == FcTrue;
+    static_cast<void>(fonts_configured);
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
