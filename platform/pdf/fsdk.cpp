@@ -24,6 +24,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,16 +84,15 @@ struct FSPDF_RenderContextRec {
 // A page is drawn by a child process of its own: a page that asks for
 // more memory or time than a page may take ends with its process, and the
 // program goes on. When the child has drawn the part asked for, it says
-// where its rows lie (DrawnPage) down a pipe and waits for the program's
-// answer: the program copies the rows of a 24-bit target straight out of
+// where its rows lie (DrawnPage) down a socket and waits for the
+// program's answer: the program copies the rows of a 24-bit target straight out of
 // the child's memory, with no copy between, and tells it to end; where it
 // cannot (or the target has 4 bytes a pixel, blue-green-red-unused), it
 // asks the child to leave the rows in a shared memory file in the target's
 // format, which the program then hands over.
 struct PdfDrawing {
     pid_t child = -1;
-    int fd = -1;                                     // the child's pipe to us
-    int reply = -1;                                  // ours to it
+    int fd = -1;                                     // our end of the socket to the child
     int pixels = -1;                                 // the shared memory file
     long long x0 = 0, y0 = 0, cols = 0, rows = 0;  // the device part drawn
     int bytes_per_pixel = 4;
@@ -112,9 +112,7 @@ struct PdfDrawing {
     {
         if (fd >= 0)
             close(fd);
-        if (reply >= 0)
-            close(reply);
-        fd = reply = -1;
+        fd = -1;
         int status = -1;
         if (child > 0) {
             if (kill_it)
@@ -281,7 +279,7 @@ bool write_all(int fd, const void* data, std::size_t n)
 // In the child: draws the part of the page, says where its rows are, and
 // leaves them in the shared memory file in the format asked for when the
 // program asks it to; never returns.
-[[noreturn]] void draw_in_child(int to_parent, int from_parent, int pixels, int bytes_per_pixel,
+[[noreturn]] void draw_in_child(int parent, int pixels, int bytes_per_pixel,
                                 const std::string& path, const std::string& password, int index, double xres,
                                 double yres, int x, int y, int w, int h, bool aa)
 {
@@ -352,10 +350,10 @@ bool write_all(int fd, const void* data, std::size_t n)
     const SplashColorPtr src = bitmap->getDataPtr();
     const std::size_t in_row = static_cast<std::size_t>(bitmap->getRowSize());
     const DrawnPage drawn{reinterpret_cast<std::uintptr_t>(src), in_row};
-    if (!write_all(to_parent, &drawn, sizeof drawn))
+    if (!write_all(parent, &drawn, sizeof drawn))
         _exit(kChildUnreadable);
     char answer = 0;
-    while (read(from_parent, &answer, 1) < 0 && errno == EINTR) {
+    while (read(parent, &answer, 1) < 0 && errno == EINTR) {
     }
     if (answer != kAnswerToFile)
         _exit(kChildUnreadable);
@@ -507,14 +505,9 @@ FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
     if (ftruncate(d->pixels, static_cast<off_t>(bytes)) != 0 ||
         fcntl(d->pixels, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
         return FSCRT_ERRCODE_OUTOFMEMORY;
-    int up[2], down[2];
-    if (pipe2(up, O_CLOEXEC) != 0)
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return FSCRT_ERRCODE_ERROR;
-    if (pipe2(down, O_CLOEXEC) != 0) {
-        close(up[0]);
-        close(up[1]);
-        return FSCRT_ERRCODE_ERROR;
-    }
     const std::string path = page.doc->file->path, password = page.doc->password;
     const bool aa = (p.context.flags & FSPDF_RENDERCONTEXTFLAG_ANTIALIAS) != 0;
     // The child never touches the target's pixels: they are left out of
@@ -539,24 +532,20 @@ FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        close(up[0]);
-        close(down[1]);
-        draw_in_child(up[1], down[0], d->pixels, d->bytes_per_pixel, path, password, page.index, sx * 72.0,
+        close(ends[0]);
+        draw_in_child(ends[1], d->pixels, d->bytes_per_pixel, path, password, page.index, sx * 72.0,
                       sy * 72.0, static_cast<int>(x0 - left), static_cast<int>(y0 - top), static_cast<int>(d->cols),
                       static_cast<int>(d->rows), aa);
     }
     if (keep_from)
         madvise(keep_from, keep_length, MADV_DOFORK);
-    close(up[1]);
-    close(down[0]);
+    close(ends[1]);
     if (child < 0) {
-        close(up[0]);
-        close(down[1]);
+        close(ends[0]);
         return FSCRT_ERRCODE_OUTOFMEMORY;
     }
     d->child = child;
-    d->fd = up[0];
-    d->reply = down[1];
+    d->fd = ends[0];
     p.drawing = std::move(d);
     return FSCRT_ERRCODE_TOBECONTINUED;
 }
@@ -593,7 +582,8 @@ FS_RESULT continue_drawing(FSCRT_ProgressRec& p)
             return FSCRT_ERRCODE_FINISHED;
         }
         d.in_file = true;
-        if (!write_all(d.reply, &kAnswerToFile, 1)) {
+        // (A child that is gone already must not end the program.)
+        if (send(d.fd, &kAnswerToFile, 1, MSG_NOSIGNAL) != 1) {
             d.stop();
             return FSCRT_ERRCODE_FORMAT;
         }
