@@ -19,6 +19,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/pdf/fsdk.h"
 #include "platform/user.h"
 
@@ -213,9 +214,13 @@ std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* wid
         return rgb;
 
     // The page is drawn straight into the picture's own buffer, red, green
-    // and blue, so it is held once.
+    // and blue, so it is held once; behind it huge pages, asked for before
+    // it is first written.
     try {
-        rgb.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
+        const std::size_t bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3;
+        rgb.reserve(bytes);
+        global_memory::advise_huge_pages(rgb.data(), bytes);
+        rgb.resize(bytes);
     } catch (const std::bad_alloc&) {
         show_message("ERROR(pdf_load): malloc() failed.");
         return rgb;
@@ -226,7 +231,7 @@ std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* wid
         rgb.clear();
         return rgb;
     }
-    FSCRT_Bitmap_FillRect(bitmap, 0xFFFFFFFFu, nullptr);
+    // No white fill first: the page covers the whole bitmap, paper and all.
     FSCRT_MATRIX matrix;
     FS_RESULT drawn = FSCRT_ERRCODE_ERROR;
     bool late = false;

@@ -9,16 +9,13 @@
 // where djpeg would never store the 72 MB of pixels a read hands over),
 // uncompressed as the bitmap a read hands over is (djpeg's PPM, tiff2rgba's
 // RGBA TIFF with -c none: by default it would spend its time packing the
-// output with PackBits), all in wall time; a tool's processor time (user
+// output with PackBits), and djpeg once more writing to standard output
+// thrown away, all in wall time; a tool's processor time (user
 // and system) is its counter child_cpu_ms, to compare with the reads' CPU
 // column on a busy machine. Run with --benchmark_min_time=3 or more: the
 // first read of a run also pays for the system finding huge pages.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -30,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tool_run.h"
 #include "imagelib/imagelib.h"
 #include "imagelib/isio.h"
 #include "platform/gdi.h"
@@ -37,8 +35,6 @@
 extern "C" {
 #include <jpeglib.h>
 }
-
-extern char** environ;
 
 namespace {
 
@@ -138,53 +134,12 @@ const std::string& tiff_path()
     return path;
 }
 
-// Runs a program with its arguments, output thrown away, adding its
-// processor time to cpu_ms; false when it could not be run or failed.
-bool run_tool(std::vector<std::string> args, double& cpu_ms)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool have_tool(const char* name)
-{
-    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
-
-// Runs the tool of args[0] once per iteration, its picture written to out
-// (removed afterwards); skipped with missing when it is not installed.
+// Runs the tool of args[0] once per iteration (see bench_tool::time_tool)
+// on the 6000 x 4000 photo.
 void time_tool(benchmark::State& state, const std::vector<std::string>& args, const std::string& out,
                const char* missing)
 {
-    if (!have_tool(args[0].c_str())) {
-        state.SkipWithError(missing);
-        return;
-    }
-    double cpu_ms = 0;
-    for (auto _ : state)
-        if (!run_tool(args, cpu_ms))
-            state.SkipWithError((args[0] + " failed").c_str());
-    std::remove(out.c_str());
-    state.counters["child_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
+    bench_tool::time_tool(state, args, out, missing);
     state.SetItemsProcessed(state.iterations() * 6000LL * 4000);
 }
 
@@ -217,6 +172,13 @@ void BM_djpeg_6000x4000(benchmark::State& state)
     time_tool(state, {"djpeg", "-outfile", out, jpeg_path()}, out, "djpeg is not installed (libjpeg-turbo-progs)");
 }
 BENCHMARK(BM_djpeg_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// djpeg writing its picture to standard output, thrown away.
+void BM_djpegToStdout_6000x4000(benchmark::State& state)
+{
+    time_tool(state, {"djpeg", jpeg_path()}, std::string(), "djpeg is not installed (libjpeg-turbo-progs)");
+}
+BENCHMARK(BM_djpegToStdout_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GenericReadTIFF_LZW_6000x4000(benchmark::State& state) { read_generic(state, tiff_path()); }
 BENCHMARK(BM_GenericReadTIFF_LZW_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();

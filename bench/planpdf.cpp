@@ -2,7 +2,12 @@
 // pixels at 96 dpi) and of a 2592 x 3456 point sheet (3456 x 4608 pixels),
 // both drawings of lines, boxes and text made here with ps2pdf; and
 // image_draw of the loaded letter page into an 800 x 600 plan view showing
-// the whole page (halftone stretch).
+// the whole page (halftone stretch). Beside the letter page's load,
+// poppler's own tool pdftoppm drawing the same page at the same pixel size
+// (skipped where missing), process against process, start-up included:
+// once writing its PPM file, once writing it to standard output thrown
+// away; all in wall time (the page is drawn by a process of the
+// program's own, which the load's CPU column does not see).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,10 +15,12 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "annotations/planimg.h"
 #include "annotations/planimg_lib.h"
 #include "app/view/viewmap.h"
+#include "bench/tool_run.h"
 #include "platform/user.h"
 
 namespace {
@@ -57,6 +64,24 @@ void load(benchmark::State& state, int w, int h)
 }
 
 void BM_PdfLoadLetter(benchmark::State& state) { load(state, 612, 792); }
+
+// pdftoppm drawing the letter page at the load's pixel size, 3456 x 4472,
+// to a file (to_file) or to standard output.
+void pdftoppm_letter(benchmark::State& state, bool to_file)
+{
+    const std::string pdf = make_pdf("tool612", 612, 792);
+    const std::string out = "/tmp/vantrel_bench_planpdf_" + std::to_string(getpid()) + "/tool";
+    std::vector<std::string> args{"pdftoppm", "-r", "432", "-scale-to-x", "3456", "-scale-to-y", "4472",
+                                  "-singlefile", pdf};
+    if (to_file)
+        args.push_back(out);
+    bench_tool::time_tool(state, args, to_file ? out + ".ppm" : std::string(),
+                          "pdftoppm is not installed (poppler-utils)");
+    std::remove(pdf.c_str());
+}
+
+void BM_pdftoppmLetterToFile(benchmark::State& state) { pdftoppm_letter(state, true); }
+void BM_pdftoppmLetterToStdout(benchmark::State& state) { pdftoppm_letter(state, false); }
 void BM_PdfLoadSheet(benchmark::State& state) { load(state, 2592, 3456); }
 
 void BM_ImageDrawLetter(benchmark::State& state)
@@ -89,7 +114,9 @@ void BM_ImageDrawLetter(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PdfLoadLetter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfLoadLetter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pdftoppmLetterToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pdftoppmLetterToStdout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PdfLoadSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageDrawLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,12 +18,18 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fontconfig/fontconfig.h>
 
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -35,6 +43,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/paths.h"
 
 struct FSCRT_FileRec {
@@ -72,20 +81,31 @@ struct FSPDF_RenderContextRec {
     FS_DWORD flags = 0;
 };
 
-// A page is drawn by a child process of its own, which sends the pixels
-// of the part asked for down a pipe, red-green-blue rows top-down: a page
-// that asks for more memory or time than a page may take ends with its
-// process, and the program goes on.
+// A page is drawn by a child process of its own: a page that asks for
+// more memory or time than a page may take ends with its process, and the
+// program goes on. When the child has drawn the part asked for, it says
+// where its rows lie (DrawnPage) down a socket and waits for the
+// program's answer: the program copies the rows of a 24-bit target straight out of
+// the child's memory, with no copy between, and tells it to end; where it
+// cannot (or the target has 4 bytes a pixel, blue-green-red-unused), it
+// asks the child to leave the rows in a shared memory file in the target's
+// format, which the program then hands over.
 struct PdfDrawing {
     pid_t child = -1;
-    int fd = -1;
+    int fd = -1;                                     // our end of the socket to the child
+    int pixels = -1;                                 // the shared memory file
     long long x0 = 0, y0 = 0, cols = 0, rows = 0;  // the device part drawn
-    long long row = 0;                               // rows delivered so far
-    std::vector<std::uint8_t> pending;               // bytes of a row begun
+    int bytes_per_pixel = 4;
+    bool in_file = false;  // the child was asked for the shared file
     PdfDrawing() = default;
     PdfDrawing(const PdfDrawing&) = delete;
     PdfDrawing& operator=(const PdfDrawing&) = delete;
-    ~PdfDrawing() { stop(); }
+    ~PdfDrawing()
+    {
+        stop();
+        if (pixels >= 0)
+            close(pixels);
+    }
     // Ends the child, whatever it was doing; its exit status (-1 when
     // there was none).
     int stop(bool kill_it = true)
@@ -230,8 +250,20 @@ void count_child_error(ErrorCategory category, Goffset, const char*)
         ++g_child_errors;
 }
 
-bool write_all(int fd, const std::uint8_t* p, std::size_t n)
+// What a child that has drawn its part sends: where the rows of
+// red-green-blue pixels lie in its memory.
+struct DrawnPage {
+    std::uint64_t data = 0;
+    std::uint64_t row_bytes = 0;
+};
+
+// The program's answer when it cannot take the rows itself: leave them in
+// the shared file. (When it has taken them, it ends the child.)
+constexpr char kAnswerToFile = 'f';
+
+bool write_all(int fd, const void* data, std::size_t n)
 {
+    const auto* p = static_cast<const std::uint8_t*>(data);
     while (n > 0) {
         const ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR)
@@ -244,14 +276,18 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n)
     return true;
 }
 
-// In the child: draws the part of the page and writes its rows; never
-// returns.
-[[noreturn]] void draw_in_child(int fd, const std::string& path, const std::string& password, int index, double xres,
+// In the child: draws the part of the page, says where its rows are, and
+// leaves them in the shared memory file in the format asked for when the
+// program asks it to; never returns.
+[[noreturn]] void draw_in_child(int parent, int pixels, int bytes_per_pixel,
+                                const std::string& path, const std::string& password, int index, double xres,
                                 double yres, int x, int y, int w, int h, bool aa)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const std::size_t out_row = static_cast<std::size_t>(w) * static_cast<std::size_t>(bytes_per_pixel);
     if (kLimitAddressSpace) {
-        // What the process already maps, plus the pixels and the allowance.
+        // What the process already maps, plus the pixels drawn (and their
+        // coverage) and those handed over, plus the allowance.
         long pages = 0;
         if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1)
@@ -260,6 +296,7 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n)
         }
         const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
                              static_cast<rlim_t>(w) * static_cast<rlim_t>(h) * 4 +
+                             static_cast<rlim_t>(out_row) * static_cast<rlim_t>(h) +
                              static_cast<rlim_t>(g_child_memory.load());
         const rlimit as{limit, limit};
         setrlimit(RLIMIT_AS, &as);
@@ -281,6 +318,19 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n)
     out.setVectorAntialias(aa);
     out.setFreeTypeHinting(false, false);
     out.startDoc(&doc);
+    // The bitmap drawn into (its pixels and their coverage) is by far the
+    // largest thing the child makes: it is served from the heap, grown for
+    // it beforehand with huge pages behind it, so that its first writes
+    // fault once per 2 MB rather than once per page.
+    const std::size_t bitmap_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + (16u << 20);
+    if (bitmap_bytes < static_cast<std::size_t>(INT_MAX / 2)) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        if (void* heap = std::malloc(bitmap_bytes)) {
+            global_memory::advise_huge_pages(heap, bitmap_bytes);
+            std::free(heap);
+        }
+    }
     const int before = g_child_errors;
     doc.displayPageSlice(&out, index + 1, xres, yres, 0, false, true, false, x, y, w, h);
     SplashBitmap* bitmap = out.getBitmap();
@@ -297,43 +347,91 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n)
         if (blank)
             _exit(kChildUndecrypted);
     }
-    for (int row = 0; row < h; ++row)
-        if (!write_all(fd, bitmap->getDataPtr() + static_cast<std::size_t>(row) * bitmap->getRowSize(),
-                       static_cast<std::size_t>(w) * 3))
-            _exit(kChildUnreadable);
+    const SplashColorPtr src = bitmap->getDataPtr();
+    const std::size_t in_row = static_cast<std::size_t>(bitmap->getRowSize());
+    const DrawnPage drawn{reinterpret_cast<std::uintptr_t>(src), in_row};
+    if (!write_all(parent, &drawn, sizeof drawn))
+        _exit(kChildUnreadable);
+    char answer = 0;
+    while (read(parent, &answer, 1) < 0 && errno == EINTR) {
+    }
+    if (answer != kAnswerToFile)
+        _exit(kChildUnreadable);
+    const std::size_t bytes = out_row * static_cast<std::size_t>(h);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, pixels, 0);
+    if (mapped == MAP_FAILED)
+        _exit(kChildUnreadable);
+    auto* dst = static_cast<std::uint8_t*>(mapped);
+    for (int row = 0; row < h; ++row) {
+        const std::uint8_t* s = src + static_cast<std::size_t>(row) * in_row;
+        std::uint8_t* o = dst + static_cast<std::size_t>(row) * out_row;
+        if (bytes_per_pixel == 3) {
+            std::memcpy(o, s, out_row);
+            continue;
+        }
+        for (int c = 0; c < w; ++c, s += 3, o += 4) {
+            o[0] = s[2];
+            o[1] = s[1];
+            o[2] = s[0];
+            o[3] = 0;
+        }
+    }
     _exit(kChildDrawn);
 }
 
-// Where the device rows of a drawing go: the renderer's bitmap or device
-// context. rgb holds n rows of cols pixels, red-green-blue.
-void deliver(FSCRT_RendererRec& r, const PdfDrawing& d, long long first, long long n, const std::uint8_t* rgb)
+// Copies the drawn rows of a 24-bit bitmap straight out of the child's
+// memory; false when the system does not let us (the shared file is asked
+// for then).
+bool take_rows(FSCRT_BitmapRec& b, const PdfDrawing& d, const DrawnPage& drawn)
 {
-    const std::size_t in_row = static_cast<std::size_t>(d.cols) * 3;
+    if (drawn.row_bytes < static_cast<std::uint64_t>(d.cols) * 3 || drawn.row_bytes > (1ULL << 32))
+        return false;
+    const std::size_t row_bytes = static_cast<std::size_t>(d.cols) * 3;
+    std::uint8_t* first = b.data + static_cast<std::size_t>(d.y0) * static_cast<std::size_t>(b.pitch) +
+                          static_cast<std::size_t>(d.x0) * 3;
+    // Rows that follow each other without a gap on both sides go as one.
+    const bool whole = drawn.row_bytes == row_bytes && static_cast<std::size_t>(b.pitch) == row_bytes;
+    constexpr long long kBatch = 512;
+    std::vector<iovec> local, remote;
+    for (long long row = 0; row < d.rows;) {
+        const long long n = whole ? d.rows : std::min(kBatch, d.rows - row);
+        local.clear();
+        remote.clear();
+        std::size_t expected = 0;
+        for (long long k = 0; k < (whole ? 1 : n); ++k) {
+            const std::size_t length = whole ? row_bytes * static_cast<std::size_t>(n) : row_bytes;
+            local.push_back(iovec{first + static_cast<std::size_t>(row + k) * static_cast<std::size_t>(b.pitch), length});
+            remote.push_back(iovec{reinterpret_cast<void*>(static_cast<std::uintptr_t>(
+                                       drawn.data + static_cast<std::uint64_t>(row + k) * drawn.row_bytes)),
+                                   length});
+            expected += length;
+        }
+        const ssize_t got = process_vm_readv(d.child, local.data(), local.size(), remote.data(), remote.size(), 0);
+        if (got < 0 || static_cast<std::size_t>(got) != expected)
+            return false;
+        row += n;
+    }
+    return true;
+}
+
+// Hands the drawn rows first .. first + n (at pixels, rows of d.cols
+// pixels in the drawing's format) to the renderer's bitmap or device
+// context.
+void deliver(FSCRT_RendererRec& r, const PdfDrawing& d, long long first, long long n, const std::uint8_t* pixels)
+{
+    const std::size_t in_row = static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.bytes_per_pixel);
     if (r.bitmap) {
         FSCRT_BitmapRec& b = *r.bitmap;
-        for (long long k = 0; k < n; ++k) {
-            const std::uint8_t* s = rgb + static_cast<std::size_t>(k) * in_row;
-            std::uint8_t* dst = b.data + static_cast<std::size_t>(d.y0 + first + k) * b.pitch;
-            if (b.format == FSCRT_BITMAPFORMAT_24BPP_RGB) {
-                std::memcpy(dst + d.x0 * 3, s, in_row);
-                continue;
-            }
-            dst += d.x0 * 4;
-            for (long long c = 0; c < d.cols; ++c) {
-                dst[c * 4] = s[c * 3 + 2];
-                dst[c * 4 + 1] = s[c * 3 + 1];
-                dst[c * 4 + 2] = s[c * 3];
-                dst[c * 4 + 3] = 0;
-            }
+        std::uint8_t* dst = b.data + static_cast<std::size_t>(d.y0 + first) * static_cast<std::size_t>(b.pitch) +
+                            static_cast<std::size_t>(d.x0) * static_cast<std::size_t>(d.bytes_per_pixel);
+        if (d.x0 == 0 && static_cast<std::size_t>(b.pitch) == in_row) {
+            std::memcpy(dst, pixels, in_row * static_cast<std::size_t>(n));
+            return;
         }
+        for (long long k = 0; k < n; ++k)
+            std::memcpy(dst + static_cast<std::size_t>(k) * static_cast<std::size_t>(b.pitch),
+                        pixels + static_cast<std::size_t>(k) * in_row, in_row);
         return;
-    }
-    std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(d.cols * n) * 4);
-    for (long long i = 0; i < d.cols * n; ++i) {
-        bgrx[static_cast<std::size_t>(i) * 4] = rgb[i * 3 + 2];
-        bgrx[static_cast<std::size_t>(i) * 4 + 1] = rgb[i * 3 + 1];
-        bgrx[static_cast<std::size_t>(i) * 4 + 2] = rgb[i * 3];
-        bgrx[static_cast<std::size_t>(i) * 4 + 3] = 0;
     }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -343,7 +441,29 @@ void deliver(FSCRT_RendererRec& r, const PdfDrawing& d, long long first, long lo
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     SetDIBitsToDevice(r.dc, static_cast<int>(d.x0), static_cast<int>(d.y0 + first), static_cast<DWORD>(d.cols),
-                      static_cast<DWORD>(n), 0, 0, 0, static_cast<UINT>(n), bgrx.data(), &info, DIB_RGB_COLORS);
+                      static_cast<DWORD>(n), 0, 0, 0, static_cast<UINT>(n), pixels, &info, DIB_RGB_COLORS);
+}
+
+// Hands the rows the child left in the shared memory file over, a band
+// of a few megabytes at a time (so that the pixels are not held twice
+// over); false when the file could not be mapped.
+bool deliver_drawing(FSCRT_RendererRec& r, const PdfDrawing& d)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.bytes_per_pixel);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const long long band = std::max<long long>(1, static_cast<long long>((8u << 20) / row_bytes));
+    for (long long first = 0; first < d.rows; first += band) {
+        const long long n = std::min(band, d.rows - first);
+        const std::size_t start = static_cast<std::size_t>(first) * row_bytes;
+        const std::size_t offset = start / page * page;
+        const std::size_t length = start - offset + static_cast<std::size_t>(n) * row_bytes;
+        void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, d.pixels, static_cast<off_t>(offset));
+        if (mapped == MAP_FAILED)
+            return false;
+        deliver(r, d, first, n, static_cast<const std::uint8_t*>(mapped) + (start - offset));
+        munmap(mapped, length);
+    }
+    return true;
 }
 
 // Starts the child that draws the part of the page inside target (device
@@ -374,89 +494,107 @@ FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
     d->y0 = y0;
     d->cols = x1 - x0;
     d->rows = y1 - y0;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    FSCRT_BitmapRec* const bitmap = p.renderer->bitmap;
+    d->bytes_per_pixel = bitmap && bitmap->format == FSCRT_BITMAPFORMAT_24BPP_RGB ? 3 : 4;
+    // The shared file has its size fixed before the child is made: the
+    // child can neither shrink it under the program's mapping nor grow it.
+    d->pixels = memfd_create("vantrel-pdf-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (d->pixels < 0)
+        return FSCRT_ERRCODE_ERROR;
+    const long long bytes = d->cols * d->rows * d->bytes_per_pixel;
+    if (ftruncate(d->pixels, static_cast<off_t>(bytes)) != 0 ||
+        fcntl(d->pixels, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+        return FSCRT_ERRCODE_OUTOFMEMORY;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return FSCRT_ERRCODE_ERROR;
     const std::string path = page.doc->file->path, password = page.doc->password;
     const bool aa = (p.context.flags & FSPDF_RENDERCONTEXTFLAG_ANTIALIAS) != 0;
+    // The child never touches the target's pixels: they are left out of
+    // it, so that neither process pays for copying them on write.
+    std::uint8_t* keep_from = nullptr;
+    std::size_t keep_length = 0;
+    if (bitmap) {
+        const std::uintptr_t pg = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(bitmap->data);
+        const std::uintptr_t end = begin + static_cast<std::uintptr_t>(bitmap->pitch) *
+                                               static_cast<std::uintptr_t>(bitmap->height);
+        const std::uintptr_t from = (begin + pg - 1) / pg * pg, to = end / pg * pg;
+        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTFORK) == 0) {
+            keep_from = reinterpret_cast<std::uint8_t*>(from);
+            keep_length = to - from;
+        }
+    }
+    // The font configuration is read once, by the program, rather than by
+    // every child that looks a font up.
+    static const bool fonts_configured = FcInit() == FcTrue;
+    static_cast<void>(fonts_configured);
     std::fflush(nullptr);
     const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        draw_in_child(ends[1], d->pixels, d->bytes_per_pixel, path, password, page.index, sx * 72.0,
+                      sy * 72.0, static_cast<int>(x0 - left), static_cast<int>(y0 - top), static_cast<int>(d->cols),
+                      static_cast<int>(d->rows), aa);
+    }
+    if (keep_from)
+        madvise(keep_from, keep_length, MADV_DOFORK);
+    close(ends[1]);
     if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
+        close(ends[0]);
         return FSCRT_ERRCODE_OUTOFMEMORY;
     }
-    if (child == 0) {
-        close(fds[0]);
-        draw_in_child(fds[1], path, password, page.index, sx * 72.0, sy * 72.0, static_cast<int>(x0 - left),
-                      static_cast<int>(y0 - top), static_cast<int>(d->cols), static_cast<int>(d->rows), aa);
-    }
-    close(fds[1]);
     d->child = child;
-    d->fd = fds[0];
+    d->fd = ends[0];
     p.drawing = std::move(d);
     return FSCRT_ERRCODE_TOBECONTINUED;
 }
 
-// Takes what the child has sent within a short wait: TOBECONTINUED while
-// it draws, FINISHED when every row came and it ended well, else the
+// Waits a short while for the child: TOBECONTINUED while it draws,
+// FINISHED when it has drawn and its rows were handed over, else the
 // failure its end says.
 FS_RESULT continue_drawing(FSCRT_ProgressRec& p)
 {
     PdfDrawing& d = *p.drawing;
-    const std::size_t in_row = static_cast<std::size_t>(d.cols) * 3;
-    constexpr std::size_t kChunk = 1 << 20;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    std::vector<std::uint8_t> chunk;
-    bool ended = false;
-    while (!ended && d.row < d.rows) {
+    for (;;) {
         const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd pfd{d.fd, POLLIN, 0};
         const int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(0, left_ms.count())));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            break;
-        // Whole rows where they can be had; a row begun waits in pending.
-        chunk.resize(std::max(kChunk, in_row));
-        const ssize_t got = read(d.fd, chunk.data(), chunk.size());
+        if (ready == 0)
+            return FSCRT_ERRCODE_TOBECONTINUED;
+        DrawnPage drawn;
+        const ssize_t got = ready > 0 ? read(d.fd, &drawn, sizeof drawn) : -1;
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            ended = true;
-            break;
+        if (got == 0)
+            break;  // the child ended
+        if (got < 0 || d.in_file || static_cast<std::size_t>(got) != sizeof drawn) {
+            d.stop();
+            return FSCRT_ERRCODE_FORMAT;
         }
-        const std::uint8_t* s = chunk.data();
-        std::size_t n = static_cast<std::size_t>(got);
-        if (!d.pending.empty()) {
-            const std::size_t take = std::min(n, in_row - d.pending.size());
-            d.pending.insert(d.pending.end(), s, s + take);
-            s += take;
-            n -= take;
-            if (d.pending.size() == in_row) {
-                deliver(*p.renderer, d, d.row, 1, d.pending.data());
-                ++d.row;
-                d.pending.clear();
-            }
+        // Drawn: the rows are taken or asked for in the shared file.
+        FSCRT_BitmapRec* const b = p.renderer->bitmap;
+        if (b && d.bytes_per_pixel == 3 && take_rows(*b, d, drawn)) {
+            d.stop();
+            return FSCRT_ERRCODE_FINISHED;
         }
-        const long long whole = std::min<long long>(static_cast<long long>(n / in_row), d.rows - d.row);
-        if (whole > 0) {
-            deliver(*p.renderer, d, d.row, whole, s);
-            d.row += whole;
-            s += static_cast<std::size_t>(whole) * in_row;
-            n -= static_cast<std::size_t>(whole) * in_row;
+        d.in_file = true;
+        // (A child that is gone already must not end the program.)
+        if (send(d.fd, &kAnswerToFile, 1, MSG_NOSIGNAL) != 1) {
+            d.stop();
+            return FSCRT_ERRCODE_FORMAT;
         }
-        if (d.row < d.rows)
-            d.pending.insert(d.pending.end(), s, s + n);
-        if (std::chrono::steady_clock::now() >= until)
-            break;
     }
-    if (!ended && d.row < d.rows)
-        return FSCRT_ERRCODE_TOBECONTINUED;
     const int status = d.stop(false);
     if (WIFEXITED(status)) {
         switch (WEXITSTATUS(status)) {
-        case kChildDrawn: return d.row == d.rows ? FSCRT_ERRCODE_FINISHED : FSCRT_ERRCODE_FORMAT;
+        case kChildDrawn:
+            if (!d.in_file)
+                return FSCRT_ERRCODE_FORMAT;
+            return deliver_drawing(*p.renderer, d) ? FSCRT_ERRCODE_FINISHED : FSCRT_ERRCODE_OUTOFMEMORY;
         case kChildLocked: return FSCRT_ERRCODE_PASSWORD;
         case kChildUndecrypted: return FSCRT_ERRCODE_UNDECRYPTABLE;
         default: return FSCRT_ERRCODE_FORMAT;

@@ -93,6 +93,36 @@ bool read_ppm(const std::string& path, Ppm& out)
     return static_cast<bool>(in);
 }
 
+// The first page of a PDF opened and parsed through the PDF library;
+// closed when it goes.
+struct OpenPdfPage {
+    FSCRT_DOCUMENT doc = nullptr;
+    FSCRT_PAGE page = nullptr;
+    explicit OpenPdfPage(const std::string& path)
+    {
+        FSCRT_BSTR name;
+        FSCRT_BStr_Init(&name);
+        FSCRT_BStr_Set(&name, path.c_str(), static_cast<FS_DWORD>(path.size()));
+        FSCRT_FILE file = nullptr;
+        FSCRT_File_CreateFromFileName(&name, 1, &file);
+        FSCRT_BStr_Clear(&name);
+        FSCRT_PROGRESS progress = nullptr;
+        if (FSPDF_Doc_StartLoad(file, nullptr, &doc, 0) != 0 || FSPDF_Doc_GetPage(doc, 0, &page) != 0 ||
+            FSPDF_Page_StartParse(page, 0, &progress) != FSCRT_ERRCODE_FINISHED)
+            page = nullptr;
+    }
+    OpenPdfPage(const OpenPdfPage&) = delete;
+    OpenPdfPage& operator=(const OpenPdfPage&) = delete;
+    ~OpenPdfPage() { close(); }
+    void close()
+    {
+        if (doc)
+            FSPDF_Doc_Close(doc);
+        doc = nullptr;
+        page = nullptr;
+    }
+};
+
 // A JPEG from a BMP by cjpeg (JFIF, density unit 0 of 1 x 1) with the JFIF
 // unit and densities then set as given.
 std::string make_jpeg(const TempDir& dir, const std::string& name, int w, int h, int unit, int xd, int yd,
@@ -780,6 +810,99 @@ TEST(PdfLibrary, ResultsHandlesAndShutdown)
     EXPECT_EQ(FSCRT_Library_DestroyMgr(), 0);
     EXPECT_EQ(pdf_probe(pdf.c_str()), 1);
     pdf_shutdown();
+    EXPECT_EQ(pdfsdk::live_handles(), 0);
+}
+
+// Whatever a page is drawn into, it gets the same pixels: a 24-bit bitmap
+// of the page's size, the page placed inside a larger 24-bit buffer with
+// padded rows (what lies around it untouched), a 32-bit bitmap and a
+// device context.
+TEST(PdfLibrary, EveryTargetGetsTheSamePixels)
+{
+    TempDir dir;
+    const std::string pdf = make_pdf(dir, "page", 200, 100,
+                                     {"0 0 1 setrgbcolor 10 10 moveto 190 90 lineto 2 setlinewidth stroke\n"
+                                      "1 0 0 setrgbcolor 120 20 40 30 rectfill\n"
+                                      "/Helvetica findfont 14 scalefont setfont 0 setgray 15 60 moveto (Ridge) show"});
+    OpenPdfPage doc(pdf);
+    ASSERT_NE(doc.page, nullptr);
+    constexpr int W = 300, H = 150;  // the page at one and a half times
+    auto draw = [&](FSCRT_RENDERER renderer, int x, int y) {
+        FSCRT_MATRIX m;
+        EXPECT_EQ(FSPDF_Page_GetMatrix(doc.page, x, y, W, H, 0, &m), 0);
+        FSPDF_RENDERCONTEXT context = nullptr;
+        EXPECT_EQ(FSPDF_RenderContext_Create(&context), 0);
+        FSPDF_RenderContext_SetMatrix(context, &m);
+        FSPDF_RenderContext_SetFlags(context, FSPDF_RENDERCONTEXTFLAG_ANTIALIAS);
+        FSCRT_PROGRESS progress = nullptr;
+        FS_RESULT r = FSPDF_RenderContext_StartPage(context, renderer, doc.page, 0, &progress);
+        while (r == FSCRT_ERRCODE_TOBECONTINUED)
+            r = FSCRT_Progress_Continue(progress, nullptr);
+        EXPECT_EQ(r, FSCRT_ERRCODE_FINISHED);
+        FSCRT_Progress_Release(progress);
+        FSPDF_RenderContext_Release(context);
+        FSCRT_Renderer_Release(renderer);
+    };
+    auto on_bitmap = [&](int w, int h, int format, std::uint8_t* buffer, int pitch, int x, int y) {
+        FSCRT_BITMAP bitmap = nullptr;
+        EXPECT_EQ(FSCRT_Bitmap_Create(w, h, format, buffer, pitch, &bitmap), 0);
+        FSCRT_RENDERER renderer = nullptr;
+        EXPECT_EQ(FSCRT_Renderer_CreateOnBitmap(bitmap, &renderer), 0);
+        draw(renderer, x, y);
+        FSCRT_Bitmap_Release(bitmap);
+    };
+    std::vector<std::uint8_t> page(W * H * 3);
+    on_bitmap(W, H, FSCRT_BITMAPFORMAT_24BPP_RGB, page.data(), W * 3, 0, 0);
+    // The drawing is there: the red box, the blue line, white paper.
+    auto rgb = [&](int x, int y) {
+        const std::uint8_t* p = &page[(y * W + x) * 3];
+        return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    };
+    EXPECT_EQ(rgb(210, 90), 0xFF0000u);
+    EXPECT_EQ(rgb(150, 75), 0x0000FFu);
+    EXPECT_EQ(rgb(5, 5), 0xFFFFFFu);
+
+    constexpr int BW = 320, BH = 170, PITCH = BW * 3 + 8, X = 7, Y = 9;
+    std::vector<std::uint8_t> padded(PITCH * BH, 0x55);
+    on_bitmap(BW, BH, FSCRT_BITMAPFORMAT_24BPP_RGB, padded.data(), PITCH, X, Y);
+    std::vector<std::uint8_t> bgrx(W * H * 4, 0x55);
+    on_bitmap(W, H, FSCRT_BITMAPFORMAT_32BPP_BGRx, bgrx.data(), W * 4, 0, 0);
+    std::vector<std::uint8_t> from_dc(W * H * 4);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP surface = CreateCompatibleBitmap(screen, W, H);
+    HGDIOBJ old = SelectObject(mem, surface);
+    FSCRT_RENDERER renderer = nullptr;
+    ASSERT_EQ(FSCRT_Renderer_CreateOnWindowsDC(mem, &renderer), 0);
+    draw(renderer, 0, 0);
+    SelectObject(mem, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = W;
+    info.bmiHeader.biHeight = -H;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    EXPECT_EQ(GetDIBits(mem, surface, 0, H, from_dc.data(), &info, DIB_RGB_COLORS), H);
+    DeleteObject(surface);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+
+    long long differ = 0;
+    for (int y = 0; y < BH; ++y)
+        for (int x = 0; x < PITCH; ++x) {
+            const int px = x / 3 - X, py = y - Y;
+            const bool inside = x < BW * 3 && px >= 0 && px < W && py >= 0 && py < H;
+            differ += padded[y * PITCH + x] != (inside ? page[(py * W + px) * 3 + x % 3] : 0x55);
+        }
+    for (int i = 0; i < W * H; ++i)
+        for (int c = 0; c < 3; ++c) {
+            differ += bgrx[i * 4 + c] != page[i * 3 + 2 - c];
+            differ += from_dc[i * 4 + c] != page[i * 3 + 2 - c];
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(bgrx[3], 0);
+    doc.close();
     EXPECT_EQ(pdfsdk::live_handles(), 0);
 }
 
