@@ -248,4 +248,40 @@ TEST_F(PlanShow, SectionLabelsStandUnderTheirOwnOutlinesAfterReopening)
     labels_in_place("full redraw");
 }
 
+// A replay of part of the plan passes over what lies outside the view:
+// zoomed into a roof, scrolled half off the plan and wholly off it, the
+// picture is the one a replay drawing every record makes, and the one a
+// full redraw makes.
+TEST_F(PlanShow, AReplayOfPartOfThePlanDrawsWhatAReplayOfEveryRecordDraws)
+{
+    const WORLD_WINDOW window = start_with_outlines();
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    ASSERT_TRUE(planshow::build_project());
+    planview_window() = window;
+    planview_redraw(1, 1);
+    const double w = window.xmax - window.xmin, h = window.ymax - window.ymin;
+    const struct {
+        const char* name;
+        double x, y, zoom;  // the window's corner moved by x, y (of its size), its size times zoom
+    } views[] = {
+        {"whole", 0, 0, 1}, {"zoomed into the hip", 0.05, 0.05, 0.25}, {"zoomed into the gable", 0.3, 0.05, 0.2},
+        {"half off the plan", 0.5, 0.3, 1}, {"off the plan", 5, 5, 1},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        planview_window() = WORLD_WINDOW{window.xmax - v.x * w, window.ymax - v.y * h,
+                                         window.xmax - v.x * w - v.zoom * w, window.ymax - v.y * h - v.zoom * h};
+        set_dlist_culling(0);
+        planview_redraw(0, 1);
+        const auto every = plancheck::plan_pixels();
+        set_dlist_culling(1);
+        planview_redraw(0, 1);
+        EXPECT_EQ(plancheck::differing(plancheck::plan_pixels(), every), 0u);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    }
+    set_dlist_culling(1);
+}
+
 }  // namespace
