@@ -51,6 +51,10 @@ struct SCALED_TEXT_WORK {
     std::uint64_t fonts_made = 0;  // 0: never worked out
     HFONT font = nullptr;
     PNT2D at{};
+    // How far from its anchor the text can reach, in pixels: its characters
+    // and one more, each at most twice the font's height or width wide, in
+    // any direction.
+    std::int64_t reach = 0;
 };
 
 // A record other than a solid line or a scaled text: its figure, and its
@@ -706,8 +710,10 @@ struct SCALED_TEXT_RUN {
     }
 };
 
+// clip: the drawing context's clip box when texts wholly outside it are
+// passed over, else null.
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
-                            SCALED_TEXT_WORK& work)
+                            SCALED_TEXT_WORK& work, const RECT* clip)
 {
     HDC hdc = run.modes.hdc;
     const VIEW_WINDOW& v = view_window();
@@ -725,6 +731,11 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
+        LOGFONTA lf{};
+        work.reach = font && GetObjectA(font, sizeof lf, &lf)
+                         ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
+                               std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
+                         : -1;
         work.world_width = world_width;
         work.pixel_width = pixel_width;
         work.letter_scale = ps.letter_scale;
@@ -732,6 +743,11 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         work.max_lettersize = ps.max_lettersize;
         work.fonts_made = state().fonts.generation();
     }
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    if (clip && work.reach >= 0 &&
+        (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
+         at.y - work.reach >= clip->bottom))
+        return;  // wholly outside: writing it would change no pixel
     HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
     if (font != run.font) {
         SelectObject(hdc, font);
@@ -741,7 +757,6 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         SetTextColor(hdc, r.colour);
         run.colour = r.colour;
     }
-    const POINT at = map.pixel(work.at.x, work.at.y);
     TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
 }
 
@@ -786,6 +801,9 @@ public:
             return end;
         return std::nullopt;
     }
+
+    // The clip box when passing over is on, else null.
+    const RECT* clip() const { return on_ ? &clip_ : nullptr; }
 
 private:
     // The width of the pen, -1 when it cannot be told (a pen deleted since).
@@ -879,7 +897,7 @@ void dlist_replay(HDC hdc)
                 SCALED_TEXT_RUN run(hdc, s.scaled[step.first].colour);
                 for (;; ++k) {
                     const std::uint32_t t = s.steps[k].first;
-                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t]);
+                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
                     if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }
