@@ -261,21 +261,35 @@ TEST_F(PlanShow, AReplayOfPartOfThePlanDrawsWhatAReplayOfEveryRecordDraws)
     ASSERT_TRUE(planshow::build_project());
     planview_window() = window;
     planview_redraw(1, 1);
-    const double w = window.xmax - window.xmin, h = window.ymax - window.ymin;
+    // The extent of the plan's lines; the views are placed on it.
+    double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+    for (const DLIST_NODE& n : dlist_nodes())
+        if (n.kind == DLIST_LINE)
+            for (const PNT2D& p : {n.p, n.q}) {
+                xmin = std::min(xmin, p.x);
+                ymin = std::min(ymin, p.y);
+                xmax = std::max(xmax, p.x);
+                ymax = std::max(ymax, p.y);
+            }
+    ASSERT_LT(xmin, xmax);
+    const double w = xmax - xmin, h = ymax - ymin;
     const struct {
         const char* name;
-        double x, y, zoom;  // the window's corner moved by x, y (of its size), its size times zoom
+        double x, y, size;  // the window's corner at (x, y) of the extent, its sides size times the extent's
     } views[] = {
-        {"whole", 0, 0, 1}, {"zoomed into the hip", 0.05, 0.05, 0.25}, {"zoomed into the gable", 0.3, 0.05, 0.2},
-        {"half off the plan", 0.5, 0.3, 1}, {"off the plan", 5, 5, 1},
+        {"whole", -0.1, -0.1, 1.2},         {"zoomed into a corner", 0, 0, 0.3}, {"zoomed into the middle", 0.4, 0.3, 0.25},
+        {"half off the plan", 0.5, 0.5, 1}, {"off the plan", 3, 3, 1},
     };
     for (const auto& v : views) {
         SCOPED_TRACE(v.name);
-        planview_window() = WORLD_WINDOW{window.xmax - v.x * w, window.ymax - v.y * h,
-                                         window.xmax - v.x * w - v.zoom * w, window.ymax - v.y * h - v.zoom * h};
+        planview_window() = WORLD_WINDOW{xmin + (v.x + v.size) * w, ymin + (v.y + v.size) * h, xmin + v.x * w,
+                                         ymin + v.y * h};
         set_dlist_culling(0);
         planview_redraw(0, 1);
         const auto every = plancheck::plan_pixels();
+        if (v.x < 1) {  // something of the plan shows
+            EXPECT_GT(std::count_if(every.begin(), every.end(), [&](std::uint32_t p) { return p != every.front(); }), 100);
+        }
         set_dlist_culling(1);
         planview_redraw(0, 1);
         EXPECT_EQ(plancheck::differing(plancheck::plan_pixels(), every), 0u);
