@@ -289,6 +289,8 @@ bool copy_cache(HDC dc, bool beyond)
 
 void planbackground_setdirty() { ++caches().changes; }
 
+unsigned planbackground_changes() { return caches().changes; }
+
 void free_planbackground()
 {
     for (PLAN_BACKGROUND& c : caches().slots)

@@ -22,6 +22,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Lets go of the image's stretch kept for the screen (below, with the drawing).
+void free_kept_stretch();
+
 // The image source of a path, closed whatever way the caller leaves.
 struct Source {
     CISIO* io = nullptr;
@@ -433,6 +436,7 @@ int image_moveby(double dx, double dy)
 
 void image_close()
 {
+    free_kept_stretch();
     PLANIMG_REC& r = planimg_rec();
     r.loaded = 0;
     r.pixels.clear();
@@ -459,6 +463,101 @@ int image_getextents(double* xmax, double* ymax, double* xmin, double* ymin)
     return 1;
 }
 
+namespace {
+
+// The image stretched to the size it has on the screen, kept while that
+// size and the image stay the same: a scroll copies it to its new place
+// instead of stretching the whole page again. The stretch of each pixel
+// depends only on its place within the stretched picture, so the copy is
+// the very picture a stretch in place makes.
+struct KEPT_STRETCH {
+    HBITMAP bitmap = nullptr;
+    const void* pixels = nullptr;
+    std::size_t bytes = 0;
+    std::int32_t width = 0, height = 0, stretch_mode = 0, invert = 0;
+    int dest_width = 0, dest_height = 0;
+    unsigned changes = 0;
+
+    bool same(const PLANIMG_REC& r, int dw, int dh) const
+    {
+        return bitmap && pixels == r.pixels.data() && bytes == r.pixels.size() && width == r.width &&
+               height == r.height && stretch_mode == r.stretch_mode && invert == r.invert_colors &&
+               dest_width == dw && dest_height == dh && changes == planbackground_changes();
+    }
+};
+
+KEPT_STRETCH& kept_stretch()
+{
+    static KEPT_STRETCH k;
+    return k;
+}
+
+void free_kept_stretch()
+{
+    KEPT_STRETCH& k = kept_stretch();
+    if (k.bitmap)
+        DeleteObject(k.bitmap);
+    k = KEPT_STRETCH();
+}
+
+// Whether a stretch of dw x dh pixels into dc is kept: on a colour raster
+// screen surface (a memory context with its bitmap), and no larger than
+// four times that surface, so that a page zoomed far in is not stretched
+// whole for the small part that shows.
+bool keeps_stretch(HDC dc, int dw, int dh)
+{
+    if (dw <= 0 || dh <= 0 || GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY || GetDeviceCaps(dc, BITSPIXEL) < 24)
+        return false;
+    BITMAP bm{};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmBitsPixel < 24)
+        return false;
+    const std::int64_t surface = static_cast<std::int64_t>(bm.bmWidth) * bm.bmHeight;
+    return static_cast<std::int64_t>(dw) * dh <= 4 * std::max<std::int64_t>(surface, 1);
+}
+
+// Draws the kept stretch at (x, y), made first when it is not the image's
+// at that size; false when it cannot be made.
+bool draw_kept_stretch(HDC dc, const PLANIMG_REC& r, int x, int y, int dw, int dh)
+{
+    KEPT_STRETCH& k = kept_stretch();
+    HDC mem = CreateCompatibleDC(dc);
+    if (!mem)
+        return false;
+    if (!k.same(r, dw, dh)) {
+        free_kept_stretch();
+        k.bitmap = CreateCompatibleBitmap(dc, dw, dh);
+        if (!k.bitmap) {
+            DeleteDC(mem);
+            return false;
+        }
+        HGDIOBJ old = SelectObject(mem, k.bitmap);
+        const int drawn = draw_pixels(mem, r, 0, 0, r.width, r.height, 0, 0, dw, dh);
+        SelectObject(mem, old);
+        if (!drawn) {
+            DeleteDC(mem);
+            free_kept_stretch();
+            return false;
+        }
+        k.pixels = r.pixels.data();
+        k.bytes = r.pixels.size();
+        k.width = r.width;
+        k.height = r.height;
+        k.stretch_mode = r.stretch_mode;
+        k.invert = r.invert_colors;
+        k.dest_width = dw;
+        k.dest_height = dh;
+        k.changes = planbackground_changes();
+    }
+    HGDIOBJ old = SelectObject(mem, k.bitmap);
+    const BOOL copied = BitBlt(dc, x, y, dw, dh, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return copied != FALSE;
+}
+
+}  // namespace
+
 int image_draw(HDC dc)
 {
     const PLANIMG_REC& r = planimg_rec();
@@ -470,7 +569,10 @@ int image_draw(HDC dc)
     std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     worldtoscreen(xmax, ymin, x1, y1);
     worldtoscreen(xmin, ymax, x2, y2);
-    return draw_pixels(dc, r, 0, 0, r.width, r.height, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+    const int dw = x2 - x1 + 1, dh = y2 - y1 + 1;
+    if (keeps_stretch(dc, dw, dh) && draw_kept_stretch(dc, r, x1, y1, dw, dh))
+        return 1;
+    return draw_pixels(dc, r, 0, 0, r.width, r.height, x1, y1, dw, dh);
 }
 
 int image_draw_unscaled(HDC dc, int x, int y)

@@ -131,5 +131,8 @@ int paint_planpicture(HDC dc);
 // The image changed (loaded, moved, rescaled, turned, closed): the next
 // paint draws the cache anew.
 void planbackground_setdirty();
+// How many times it was marked dirty: what is kept of the image's drawing
+// elsewhere is drawn anew when this changed.
+unsigned planbackground_changes();
 // Frees the cache's bitmap (at exit).
 void free_planbackground();

@@ -2,7 +2,8 @@
 // roof sections (section_grid.h) in its 1000 x 750 plan view, redrawn in
 // full and replayed from the display list, without and with a US letter
 // PDF page (drawn here with ps2pdf, loaded at 96 dpi) placed under the
-// whole view. The page's cost is the difference of the pairs.
+// whole view, and replayed while the view scrolls. The page's cost is the
+// difference of the pairs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -105,6 +106,30 @@ void BM_replay_redraw(benchmark::State& state)
 }
 BENCHMARK(BM_replay_redraw)->Unit(benchmark::kMillisecond);
 
+// Replays while the user scrolls (the window moved by three pixels each
+// time, back after four), without the page (timed before it is loaded) and
+// with it: a scroll draws the page under the new window.
+void replay_scrolled(benchmark::State& state)
+{
+    const WORLD_WINDOW start = planview_window();
+    const double step = 3 * (start.xmax - start.xmin) / section_grid::kWidth;
+    planview_redraw(1, 0);
+    int k = 0;
+    for (auto _ : state) {
+        const double d = step * (k++ % 4);
+        planview_window() = WORLD_WINDOW{start.xmax + d, start.ymax + d, start.xmin + d, start.ymin + d};
+        planview_redraw(0, 0);
+    }
+    planview_window() = start;
+}
+
+void BM_replay_scrolled(benchmark::State& state)
+{
+    grid_project();
+    replay_scrolled(state);
+}
+BENCHMARK(BM_replay_scrolled)->Unit(benchmark::kMillisecond);
+
 void BM_full_redraw_over_pdf(benchmark::State& state)
 {
     if (!page().loaded) {
@@ -130,6 +155,17 @@ void BM_replay_redraw_over_pdf(benchmark::State& state)
         planview_redraw(0, 0);
 }
 BENCHMARK(BM_replay_redraw_over_pdf)->Unit(benchmark::kMillisecond);
+
+void BM_replay_scrolled_over_pdf(benchmark::State& state)
+{
+    if (!page().loaded) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    replay_scrolled(state);
+}
+BENCHMARK(BM_replay_scrolled_over_pdf)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace
 

@@ -1,8 +1,13 @@
 // Timing of the plan view at screen size (1920 x 1080): the redraw of an
 // empty project, then of the benchmarks' 999-section grid (section_grid.h),
 // full (with the planes and the display list built again) and replayed from
-// the display list. What the drawing layer costs a redraw shows here.
+// the display list. What the drawing layer costs a redraw shows here, in
+// the same run as a memset of the frame (1920 x 1080 x 4 bytes), the unit
+// the redraws are measured in.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
 
 #include "app/view/dlist.h"
 #include "app/view/redraw.h"
@@ -39,6 +44,18 @@ ScreenView& view()
     return v;
 }
 
+void BM_screen_frame_memset(benchmark::State& state)
+{
+    std::vector<unsigned char> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4);
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(frame.data(), ++value & 0xFF, frame.size());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_screen_frame_memset)->Unit(benchmark::kMillisecond);
+
 void BM_screen_empty_full_redraw(benchmark::State& state)
 {
     view();
@@ -64,13 +81,34 @@ void BM_screen_999_replay_redraw(benchmark::State& state)
 }
 BENCHMARK(BM_screen_999_replay_redraw)->Unit(benchmark::kMillisecond);
 
+// Replays while the user scrolls: the window moved by a few pixels each
+// time, the whole plan (argument 1) or a quarter of its width (4, zoomed
+// into the grid's middle; what lies outside is passed over).
+void BM_screen_999_replay_scrolled(benchmark::State& state)
+{
+    view().with_sections();
+    const WORLD_WINDOW whole = planview_window();
+    const double zoom = static_cast<double>(state.range(0));
+    const double w = (whole.xmax - whole.xmin) / zoom, h = (whole.ymax - whole.ymin) / zoom;
+    const double cx = (whole.xmax + whole.xmin) / 2, cy = (whole.ymax + whole.ymin) / 2;
+    const double step = 3 * w / kScreenWidth;
+    int k = 0;
+    for (auto _ : state) {
+        const double dx = step * (k++ % 4);
+        planview_window() = WORLD_WINDOW{cx + w / 2 + dx, cy + h / 2 + dx, cx - w / 2 + dx, cy - h / 2 + dx};
+        planview_redraw(0, 0);
+    }
+    planview_window() = whole;
+}
+BENCHMARK(BM_screen_999_replay_scrolled)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
 void BM_screen_999_full_redraw(benchmark::State& state)
 {
     view().with_sections();
     for (auto _ : state)
         planview_redraw(1, 0);
 }
-BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

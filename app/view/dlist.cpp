@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -50,6 +51,10 @@ struct SCALED_TEXT_WORK {
     std::uint64_t fonts_made = 0;  // 0: never worked out
     HFONT font = nullptr;
     PNT2D at{};
+    // How far from its anchor the text can reach, in pixels: its characters
+    // and one more, each at most twice the font's height or width wide, in
+    // any direction.
+    std::int64_t reach = 0;
 };
 
 // A record other than a solid line or a scaled text: its figure, and its
@@ -70,6 +75,27 @@ struct SCALED_TEXT_RECORD {
     std::uint32_t text_at = 0, text_size = 0;
 };
 
+// The world extent of what a step draws, before its pen's width. A text's
+// extent is not known until it is drawn: it is unbounded.
+struct EXTENT {
+    double xmin = -HUGE_VAL, ymin = -HUGE_VAL, xmax = HUGE_VAL, ymax = HUGE_VAL;
+
+    static EXTENT of(const PNT2D& p) { return EXTENT{p.x, p.y, p.x, p.y}; }
+    void add(const PNT2D& p)
+    {
+        xmin = std::min(xmin, p.x);
+        ymin = std::min(ymin, p.y);
+        xmax = std::max(xmax, p.x);
+        ymax = std::max(ymax, p.y);
+    }
+    bool bounded() const { return std::isfinite(xmin) && std::isfinite(ymin) && std::isfinite(xmax) && std::isfinite(ymax); }
+};
+
+// A run of lines is cut after this many, so that each run stays in a small
+// part of the plan (a section's lines come one after the other) and a
+// replay of part of the plan passes over the runs outside it.
+constexpr std::uint32_t RUN_LINES = 32;
+
 // A step of the list: a run of solid lines drawn with one pen, their ends
 // kept together so that a replay converts them in one pass and draws them
 // in one call, or one other record.
@@ -80,6 +106,7 @@ struct STEP {
     std::uint32_t first = 0;  // the run's first line in `line_ends`, the record in `scaled`
                               // (scaled texts) or in `figures`
     HPEN pen = nullptr;       // figures: the record's pen
+    EXTENT extent;
 };
 
 // The point flags of a line's ends, kept only where either is not 0.
@@ -171,10 +198,14 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
         if (p.flag || q.flag)
             s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
-        if (!s.steps.empty() && s.steps.back().lines && s.steps.back().pen == pen)
+        if (!s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
+            s.steps.back().pen == pen) {
             ++s.steps.back().lines;
-        else
-            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen});
+        } else {
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen, EXTENT::of(p)});
+        }
+        s.steps.back().extent.add(p);
+        s.steps.back().extent.add(q);
     });
 }
 
@@ -188,6 +219,28 @@ std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
     return {at, static_cast<std::uint32_t>(n)};
 }
 
+// Where a figure draws in the world, before its pen's width and the pixels
+// its markers reach beyond its points.
+EXTENT figure_extent(const FIGURE& f)
+{
+    switch (f.kind) {
+    case DLIST_POINT: return EXTENT::of(f.p);
+    case DLIST_LINE: {
+        EXTENT e = EXTENT::of(f.p);
+        e.add(f.q);
+        return e;
+    }
+    case DLIST_ARC: {
+        // The whole circle.
+        const double r = std::hypot(f.p.x - f.c.x, f.p.y - f.c.y);
+        if (!std::isfinite(r))
+            return EXTENT{};
+        return EXTENT{f.c.x - r, f.c.y - r, f.c.x + r, f.c.y + r};
+    }
+    default: return EXTENT{};
+    }
+}
+
 void append_figure(const FIGURE& f, const char* text)
 {
     append([&](DLIST_STATE& s) {
@@ -196,7 +249,7 @@ void append_figure(const FIGURE& f, const char* text)
         r.figure = f;
         if (text)
             std::tie(r.text_at, r.text_size) = keep_text(text);
-        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen});
+        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen, figure_extent(f)});
     });
 }
 
@@ -470,7 +523,7 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         r.angle = angle;
         r.centred = centred;
         std::tie(r.text_at, r.text_size) = keep_text(text);
-        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr});
+        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}});
     });
 }
 
@@ -657,8 +710,10 @@ struct SCALED_TEXT_RUN {
     }
 };
 
+// clip: the drawing context's clip box when texts wholly outside it are
+// passed over, else null.
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
-                            SCALED_TEXT_WORK& work)
+                            SCALED_TEXT_WORK& work, const RECT* clip)
 {
     HDC hdc = run.modes.hdc;
     const VIEW_WINDOW& v = view_window();
@@ -676,6 +731,11 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
+        LOGFONTA lf{};
+        work.reach = font && GetObjectA(font, sizeof lf, &lf)
+                         ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
+                               std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
+                         : -1;
         work.world_width = world_width;
         work.pixel_width = pixel_width;
         work.letter_scale = ps.letter_scale;
@@ -683,6 +743,11 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         work.max_lettersize = ps.max_lettersize;
         work.fonts_made = state().fonts.generation();
     }
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    if (clip && work.reach >= 0 &&
+        (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
+         at.y - work.reach >= clip->bottom))
+        return;  // wholly outside: writing it would change no pixel
     HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
     if (font != run.font) {
         SelectObject(hdc, font);
@@ -692,11 +757,79 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         SetTextColor(hdc, r.colour);
         run.colour = r.colour;
     }
-    const POINT at = map.pixel(work.at.x, work.at.y);
     TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
 }
 
+// Which steps a replay passes over: those whose extent, widened by their
+// pen and the pixels a point's marker reaches, lies wholly outside the
+// drawing context's clip box. A step passed over leaves the current
+// position where drawing it would have left it.
+class REPLAY_CULL {
+public:
+    REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
+    {
+        on_ = on && GetClipBox(hdc, &clip_) != 0;
+    }
+    // The pixel the step's drawing ends at when it lies outside, else nothing.
+    std::optional<POINT> outside(const STEP& step, const DLIST_STATE& s)
+    {
+        if (!on_ || !step.extent.bounded())
+            return std::nullopt;
+        POINT end{};
+        if (step.lines) {
+            const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
+            end = map_.pixel(e[2], e[3]);
+        } else if (step.kind == DLIST_POINT) {
+            const FIGURE_RECORD& r = s.figures[step.first];
+            end = map_.pixel(r.figure.p.x, r.figure.p.y);
+            end.y += r.figure.style == 1 ? 3 : -5;
+        } else if (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0) {
+            const FIGURE_RECORD& r = s.figures[step.first];
+            end = map_.pixel(r.figure.q.x, r.figure.q.y);
+        } else {
+            return std::nullopt;
+        }
+        const POINT a = map_.pixel(step.extent.xmin, step.extent.ymin);
+        const POINT b = map_.pixel(step.extent.xmax, step.extent.ymax);
+        const int width = pen_width(step.pen);
+        if (width < 0)
+            return std::nullopt;
+        const std::int64_t margin = 8 + width;
+        const std::int64_t left = std::min(a.x, b.x) - margin, right = std::max(a.x, b.x) + margin;
+        const std::int64_t top = std::min(a.y, b.y) - margin, bottom = std::max(a.y, b.y) + margin;
+        if (right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom)
+            return end;
+        return std::nullopt;
+    }
+
+    // The clip box when passing over is on, else null.
+    const RECT* clip() const { return on_ ? &clip_ : nullptr; }
+
+private:
+    // The width of the pen, -1 when it cannot be told (a pen deleted since).
+    int pen_width(HPEN pen)
+    {
+        if (pen == pen_)
+            return width_;
+        LOGPEN lp{};
+        width_ = pen && GetObjectA(pen, sizeof lp, &lp) ? std::max<int>(1, lp.lopnWidth.x) : -1;
+        pen_ = pen;
+        return width_;
+    }
+
+    const SCREEN_MAP& map_;
+    bool on_ = false;
+    RECT clip_{};
+    HPEN pen_ = nullptr;
+    int width_ = -1;
+};
+
+bool g_replay_cull = true;
+
 }  // namespace
+
+void set_dlist_culling(int on) { g_replay_cull = on != 0; }
+int dlist_culling() { return g_replay_cull ? 1 : 0; }
 
 void dlist_replay(HDC hdc)
 {
@@ -742,8 +875,14 @@ void dlist_replay(HDC hdc)
                 MoveToEx(hdc, line_end.x, line_end.y, nullptr);
             moved = false;
         };
+        REPLAY_CULL cull(hdc, map, g_replay_cull);
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             const STEP& step = s.steps[k];
+            if (const std::optional<POINT> end = cull.outside(step, s)) {
+                line_end = *end;
+                moved = true;
+                continue;
+            }
             if (step.lines) {
                 pens.use(step.kind, step.pen);
                 replay_lines(hdc, map, step);
@@ -758,7 +897,7 @@ void dlist_replay(HDC hdc)
                 SCALED_TEXT_RUN run(hdc, s.scaled[step.first].colour);
                 for (;; ++k) {
                     const std::uint32_t t = s.steps[k].first;
-                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t]);
+                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
                     if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }

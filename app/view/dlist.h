@@ -94,5 +94,11 @@ DLIST_NODES dlist_nodes();
 
 // Draws every record on a screen context under the active world window.
 void dlist_replay(HDC hdc);
+// On (the default), a replay passes over the records that lie wholly
+// outside the drawing context's clip box, which keeps a zoomed or scrolled
+// replay of a large plan cheap; off, every record is drawn. The picture is
+// the same either way (the tests compare the two).
+void set_dlist_culling(int on);
+int dlist_culling();
 // Draws one record.
 void dlist_replay_node(HDC hdc, const DLIST_NODE& node);

@@ -637,6 +637,70 @@ TEST_F(PlanImg, PdfPageDrawsShrunkWithHalftone)
     ReleaseDC(nullptr, screen);
 }
 
+// The page stretched for the screen is kept while its size on the screen
+// stays: scrolled (also partly off the surface), shrunk, enlarged and
+// inverted, each drawing is the very stretch made in place.
+TEST_F(PlanImg, AScrolledImageDrawsTheStretchMadeInPlace)
+{
+    const std::string jpg = make_jpeg(dir, "photo", 64, 48, 1, 100, 100);
+    ASSERT_EQ(open(jpg), 1);
+    HDC screen = GetDC(nullptr);
+    auto pixels_of = [&](auto&& draw) {
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP surface = CreateCompatibleBitmap(screen, 120, 100);
+        HGDIOBJ old = SelectObject(dc, surface);
+        RECT all{0, 0, 120, 100};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        draw(dc);
+        std::vector<COLORREF> out;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x)
+                out.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteObject(surface);
+        DeleteDC(dc);
+        return out;
+    };
+    const struct {
+        const char* name;
+        double units_per_pixel, x, y;  // the window's scale and its corner's offset from the image's
+        int invert;
+    } cases[] = {
+        {"shrunk", 2.0, 0, 0, 0},      {"shrunk, scrolled", 2.0, -7, -5, 0}, {"partly off", 2.0, 30, 20, 0},
+        {"inverted", 2.0, -7, -5, 1},  {"enlarged", 0.5, -3, -2, 0},         {"enlarged, scrolled", 0.5, 5, 9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        planimg_rec().invert_colors = c.invert;
+        planbackground_setdirty();
+        const double xmin = 100 + c.x, ymin = 100 + c.y;
+        set_worldwindow(xmin + 120 * c.units_per_pixel, ymin + 100 * c.units_per_pixel, xmin, ymin);
+        set_pixelarea(0, 0, 120, 100);
+        // Drawn twice (the second from what the first kept), and stretched
+        // in place as the image is drawn.
+        const auto first = pixels_of([](HDC dc) { EXPECT_EQ(image_draw(dc), 1); });
+        const auto kept = pixels_of([](HDC dc) { EXPECT_EQ(image_draw(dc), 1); });
+        const auto in_place = pixels_of([](HDC dc) {
+            const PLANIMG_REC& r = planimg_rec();
+            double xmax, ymax, x0, y0;
+            ASSERT_EQ(image_getextents(&xmax, &ymax, &x0, &y0), 1);
+            std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            worldtoscreen(xmax, y0, x1, y1);
+            worldtoscreen(x0, ymax, x2, y2);
+            SetStretchBltMode(dc, r.stretch_mode);
+            ASSERT_TRUE(IS40_StretchDrawRGB(dc, r.pixels.data(), r.width, r.height, r.width * 3, x1, y1, x2 - x1 + 1,
+                                            y2 - y1 + 1));
+            if (r.invert_colors)
+                PatBlt(dc, x1, y1, x2 - x1 + 1, y2 - y1 + 1, DSTINVERT);
+        });
+        EXPECT_TRUE(first == in_place);
+        EXPECT_TRUE(kept == in_place);
+    }
+    planimg_rec().invert_colors = 0;
+    image_close();
+    ReleaseDC(nullptr, screen);
+}
+
 // ---- Pictures and combos ----------------------------------------------------------------
 
 TEST_F(PlanImg, LogosOfEveryCommonTypeBecomeBitmaps)

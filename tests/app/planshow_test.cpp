@@ -284,4 +284,54 @@ TEST_F(PlanShow, SectionLabelsFollowEachProjectOpenedInTurn)
     }
 }
 
+// A replay of part of the plan passes over what lies outside the view:
+// zoomed into a roof, scrolled half off the plan and wholly off it, the
+// picture is the one a replay drawing every record makes, and the one a
+// full redraw makes.
+TEST_F(PlanShow, AReplayOfPartOfThePlanDrawsWhatAReplayOfEveryRecordDraws)
+{
+    const WORLD_WINDOW window = start_with_outlines();
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    TempDir dir;
+    open_new_project(dir.path().string() + "/");
+    ASSERT_TRUE(planshow::build_project());
+    planview_window() = window;
+    planview_redraw(1, 1);
+    // The extent of the plan's lines; the views are placed on it.
+    double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+    for (const DLIST_NODE& n : dlist_nodes())
+        if (n.kind == DLIST_LINE)
+            for (const PNT2D& p : {n.p, n.q}) {
+                xmin = std::min(xmin, p.x);
+                ymin = std::min(ymin, p.y);
+                xmax = std::max(xmax, p.x);
+                ymax = std::max(ymax, p.y);
+            }
+    ASSERT_LT(xmin, xmax);
+    const double w = xmax - xmin, h = ymax - ymin;
+    const struct {
+        const char* name;
+        double x, y, size;  // the window's corner at (x, y) of the extent, its sides size times the extent's
+    } views[] = {
+        {"whole", -0.1, -0.1, 1.2},         {"zoomed into a corner", 0, 0, 0.3}, {"zoomed into the middle", 0.4, 0.3, 0.25},
+        {"half off the plan", 0.5, 0.5, 1}, {"off the plan", 3, 3, 1},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        planview_window() = WORLD_WINDOW{xmin + (v.x + v.size) * w, ymin + (v.y + v.size) * h, xmin + v.x * w,
+                                         ymin + v.y * h};
+        set_dlist_culling(0);
+        planview_redraw(0, 1);
+        const auto every = plancheck::plan_pixels();
+        if (v.x < 1) {  // something of the plan shows
+            EXPECT_GT(std::count_if(every.begin(), every.end(), [&](std::uint32_t p) { return p != every.front(); }), 100);
+        }
+        set_dlist_culling(1);
+        planview_redraw(0, 1);
+        EXPECT_EQ(plancheck::differing(plancheck::plan_pixels(), every), 0u);
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
+    }
+    set_dlist_culling(1);
+}
+
 }  // namespace
