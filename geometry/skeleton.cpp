@@ -89,6 +89,27 @@ struct Approx {
     return {p, (std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e + kRound * std::fabs(p)) * kWiden};
 }
 
+// A value with the significant bits of v, as operator* takes them for an
+// exact value (known up front for the planes' coefficients).
+struct Counted {
+    Approx a;
+    int bits;
+};
+
+[[gnu::always_inline]] inline Counted counted(Approx a) { return {a, a.e == 0.0 ? significant_bits(a.v) : 0}; }
+
+// x.a * y.a, exactly as operator* makes it.
+[[gnu::always_inline]] inline Approx operator*(Counted x, Counted y)
+{
+    if (x.a.e == 0.0 && y.a.e == 0.0) {
+        double p = x.a.v * y.a.v;
+        if (x.bits + y.bits <= 53 && (p == 0.0 || std::fabs(p) > 1e-290))
+            return {p, 0.0};
+        return {p, kRound * std::fabs(p) * kWiden};
+    }
+    return x.a * y.a;
+}
+
 inline Approx operator/(Approx a, Approx b)
 {
     double q = a.v / b.v;
@@ -319,6 +340,7 @@ struct Plane {
     int bits_a = 0;
     int bits_b = 0;
     int bits_c = 0;
+    int bits_e = 0;  // of e.v
 };
 
 // Where three planes meet, with its exact coordinates once they were needed.
@@ -437,6 +459,7 @@ private:
     // Arithmetic on planes and points.
     mpq_class offset(int plane) const;
     const std::array<mpq_class, 3>& exact(Point& p);
+    void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
     bool meet(int i, int j, int k, Point& out);
     int side(int plane, Point& q);
@@ -494,6 +517,12 @@ private:
 
     std::vector<Plane> planes_;
     std::vector<mpq_class> offsets_;
+    struct Integers {
+        mpz_class row[3][4];
+        mpz_class bc[3], ac[3], ab[3];
+        mpz_class d, nx, ny, nt;
+        mpz_class pd, px, py;  // a first point's d, nx, ny
+    } cramer_;  // exact Cramer's rule in integers
     std::deque<std::array<mpq_class, 3>> points_;  // stays in place as it grows
     std::deque<FinePoint> fine_points_;
     std::vector<Vertex> verts_;
@@ -576,6 +605,42 @@ mpq_class Wavefront::offset(int plane) const
     return p.exact >= 0 ? offsets_[static_cast<std::size_t>(p.exact)] : rational(p.e.v);
 }
 
+// Cramer's rule for the point's planes in integers: x = nx / d, y = ny / d,
+// t = nt / d in cramer_.
+void Wavefront::integer_point(const Point& p)
+{
+    // Rows: a, b, c, e of a plane each; the integers are kept from run
+    // to run for their room.
+    auto& z = cramer_;
+    for (int i = 0; i < 3; ++i) {
+        const Plane& pl = planes_[static_cast<std::size_t>(p.plane[i])];
+        integer_row(pl.a, pl.b, pl.c, pl.e.v, pl.exact >= 0 ? &offsets_[static_cast<std::size_t>(pl.exact)] : nullptr,
+                    z.row[i]);
+    }
+    // The minors of two columns (u, w) without row k, then each
+    // determinant of Cramer's rule from them.
+    auto minor = [&](mpz_class& out, int u, int w, int k) {
+        const int r = k == 0 ? 1 : 0, q = k == 2 ? 1 : 2;
+        mpz_mul(out.get_mpz_t(), z.row[r][u].get_mpz_t(), z.row[q][w].get_mpz_t());
+        mpz_submul(out.get_mpz_t(), z.row[q][u].get_mpz_t(), z.row[r][w].get_mpz_t());
+    };
+    auto expand = [&](mpz_class& out, int col, const mpz_class (&m)[3]) {
+        mpz_mul(out.get_mpz_t(), z.row[0][col].get_mpz_t(), m[0].get_mpz_t());
+        mpz_submul(out.get_mpz_t(), z.row[1][col].get_mpz_t(), m[1].get_mpz_t());
+        mpz_addmul(out.get_mpz_t(), z.row[2][col].get_mpz_t(), m[2].get_mpz_t());
+    };
+    for (int k = 0; k < 3; ++k) {
+        minor(z.bc[k], 1, 2, k);
+        minor(z.ac[k], 0, 2, k);
+        minor(z.ab[k], 0, 1, k);
+    }
+    expand(z.d, 0, z.bc);
+    expand(z.nx, 3, z.bc);
+    expand(z.ny, 3, z.ac);
+    mpz_neg(z.ny.get_mpz_t(), z.ny.get_mpz_t());
+    expand(z.nt, 3, z.ab);
+}
+
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
     if (p.exact < 0 && p.ratio) {
@@ -586,21 +651,10 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
     if (p.exact < 0) {
         // Each plane's row in integers, so that only the three quotients
         // need reducing.
-        mpz_class a[3], b[3], c[3], e[3];
-        for (int i = 0; i < 3; ++i) {
-            const Plane& pl = planes_[static_cast<std::size_t>(p.plane[i])];
-            mpz_class row[4];
-            integer_row(pl.a, pl.b, pl.c, pl.e.v, pl.exact >= 0 ? &offsets_[static_cast<std::size_t>(pl.exact)] : nullptr,
-                        row);
-            a[i] = std::move(row[0]);
-            b[i] = std::move(row[1]);
-            c[i] = std::move(row[2]);
-            e[i] = std::move(row[3]);
-        }
-        mpz_class d, nx, ny, nt;
-        cramer(a, b, c, e, d, nx, ny, nt);
+        integer_point(p);
+        const auto& z = cramer_;
         // Only points whose planes meet are made.
-        std::array<mpq_class, 3> x{mpq_class(nx, d), mpq_class(ny, d), mpq_class(nt, d)};
+        std::array<mpq_class, 3> x{mpq_class(z.nx, z.d), mpq_class(z.ny, z.d), mpq_class(z.nt, z.d)};
         for (mpq_class& q : x)
             q.canonicalize();
         points_.push_back(std::move(x));
@@ -641,16 +695,25 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.exact = -1;
     out.fine = -1;
     out.ratio = false;
-    Approx a[3], b[3], c[3], e[3];
+    Counted a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
-        a[m] = {pl.a, 0.0};
-        b[m] = {pl.b, 0.0};
-        c[m] = {pl.c, 0.0};
-        e[m] = pl.e;
+        a[m] = {{pl.a, 0.0}, pl.bits_a};
+        b[m] = {{pl.b, 0.0}, pl.bits_b};
+        c[m] = {{pl.c, 0.0}, pl.bits_c};
+        e[m] = {pl.e, pl.bits_e};
     }
-    Approx d, nx, ny, nt;
-    cramer(a, b, c, e, d, nx, ny, nt);
+    // Cramer's rule as `cramer` takes it, each minor's bits counted once.
+    const Counted bc0 = counted(b[1] * c[2] - b[2] * c[1]), bc1 = counted(b[0] * c[2] - b[2] * c[0]),
+                  bc2 = counted(b[0] * c[1] - b[1] * c[0]);
+    const Counted ac0 = counted(a[1] * c[2] - a[2] * c[1]), ac1 = counted(a[0] * c[2] - a[2] * c[0]),
+                  ac2 = counted(a[0] * c[1] - a[1] * c[0]);
+    const Counted ab0 = counted(a[1] * b[2] - a[2] * b[1]), ab1 = counted(a[0] * b[2] - a[2] * b[0]),
+                  ab2 = counted(a[0] * b[1] - a[1] * b[0]);
+    const Approx d = a[0] * bc0 - a[1] * bc1 + a[2] * bc2;
+    const Approx nx = e[0] * bc0 - e[1] * bc1 + e[2] * bc2;
+    const Approx ny = -(e[0] * ac0 - e[1] * ac1 + e[2] * ac2);
+    const Approx nt = e[0] * ab0 - e[1] * ab1 + e[2] * ab2;
     int s = sign_of(d);
     if (s == 0)
         return false;
@@ -668,9 +731,9 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         }
         mpq_class A[3], B[3], C[3];
         for (int m = 0; m < 3; ++m) {
-            A[m] = rational(a[m].v);
-            B[m] = rational(b[m].v);
-            C[m] = rational(c[m].v);
+            A[m] = rational(a[m].a.v);
+            B[m] = rational(b[m].a.v);
+            C[m] = rational(c[m].a.v);
         }
         mpq_class D = A[0] * (B[1] * C[2] - B[2] * C[1]) - A[1] * (B[0] * C[2] - B[2] * C[0]) +
                       A[2] * (B[0] * C[1] - B[1] * C[0]);
@@ -807,9 +870,30 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
         if (r != kUnsure)
             return r;
     }
-    const auto& a = exact(p);
-    const auto& b = exact(q);
-    return sign_of(rational(dx) * (b[0] - a[0]) + rational(dy) * (b[1] - a[1]));
+    if (p.exact >= 0 && q.exact >= 0) {
+        const auto& a = exact(p);
+        const auto& b = exact(q);
+        return sign_of(rational(dx) * (b[0] - a[0]) + rational(dy) * (b[1] - a[1]));
+    }
+    // In integers, of the sign of the value times dp dq's: dx (xq dp - xp dq)
+    // + dy (yq dp - yp dq) with x = nx / d, the direction scaled by a power
+    // of two.
+    auto& z = cramer_;
+    integer_point(p);
+    mpz_swap(z.pd.get_mpz_t(), z.d.get_mpz_t());
+    mpz_swap(z.px.get_mpz_t(), z.nx.get_mpz_t());
+    mpz_swap(z.py.get_mpz_t(), z.ny.get_mpz_t());
+    integer_point(q);
+    integer_row(dx, dy, 0.0, 0.0, nullptr, z.row[0]);
+    mpz_class& sum = z.bc[0];
+    mpz_class& part = z.bc[1];
+    mpz_mul(part.get_mpz_t(), z.nx.get_mpz_t(), z.pd.get_mpz_t());
+    mpz_submul(part.get_mpz_t(), z.px.get_mpz_t(), z.d.get_mpz_t());
+    mpz_mul(sum.get_mpz_t(), z.row[0][0].get_mpz_t(), part.get_mpz_t());
+    mpz_mul(part.get_mpz_t(), z.ny.get_mpz_t(), z.pd.get_mpz_t());
+    mpz_submul(part.get_mpz_t(), z.py.get_mpz_t(), z.d.get_mpz_t());
+    mpz_addmul(sum.get_mpz_t(), z.row[0][1].get_mpz_t(), part.get_mpz_t());
+    return sgn(sum) * sgn(z.pd) * sgn(z.d);
 }
 
 // True when the planes are one plane (their coefficients proportional).
@@ -865,6 +949,7 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_a = significant_bits(a);
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
+    p.bits_e = significant_bits(e.v);
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
