@@ -247,6 +247,17 @@ Fine fine_of(const mpq_class& q)
 // The exact sign of ax * by - ay * bx.
 int cross_sign(double ax, double ay, double bx, double by)
 {
+    {
+        // Settled by the rounded products when they lie far enough apart
+        // (each product and the difference round by at most 2^-53 of their
+        // size; away from underflow).
+        const double p = ax * by, q = ay * bx, d = p - q;
+        const double size = std::fabs(p) + std::fabs(q);
+        if (size > 1e-280 && size < 1e300 && std::fabs(d) > 4.5e-16 * size)
+            return d > 0.0 ? 1 : -1;
+        if ((ax == 0.0 || by == 0.0) && (ay == 0.0 || bx == 0.0))
+            return 0;  // both products 0
+    }
     double p, ep, q, eq;
     two_product(ax, by, p, ep);
     two_product(ay, bx, q, eq);
@@ -2044,8 +2055,10 @@ using Ring = std::vector<std::array<double, 3>>;
 double ring_area(const Ring& v)
 {
     double a = 0.0;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        a += v[i][0] * v[(i + 1) % v.size()][1] - v[(i + 1) % v.size()][0] * v[i][1];
+    for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+        const auto& w = v[i + 1 < n ? i + 1 : 0];
+        a += v[i][0] * w[1] - w[0] * v[i][1];
+    }
     return a / 2.0;
 }
 
@@ -2436,7 +2449,8 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
         bool parted = false;
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
-                if (j == i || (j + 1) % k == i || !near(v[j], v[(j + 1) % k], v[i]))
+                const std::size_t after = j + 1 < k ? j + 1 : 0;
+                if (j == i || after == i || !near(v[j], v[after], v[i]))
                     continue;
                 Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
