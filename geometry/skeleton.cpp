@@ -281,6 +281,14 @@ int ratio_cmp(double np, double dp, double nq, double dq)
 // The exact sign of (b - a) x (c - a): positive when a, b, c turn left.
 int orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
+    {
+        // Settled in doubles when far enough from 0 (the bound of Shewchuk's
+        // first filter; away from underflow and overflow).
+        const double l = (bx - ax) * (cy - ay), r = (by - ay) * (cx - ax), d = l - r;
+        const double size = std::fabs(l) + std::fabs(r);
+        if (size > 1e-280 && size < 1e300 && std::fabs(d) > 3.3306690738754716e-16 * size)
+            return d > 0.0 ? 1 : -1;
+    }
     Approx s = (Approx{bx} - Approx{ax}) * (Approx{cy} - Approx{ay}) -
                (Approx{by} - Approx{ay}) * (Approx{cx} - Approx{ax});
     int r = sign_of(s);
@@ -714,20 +722,21 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         c[m] = {{pl.c, 0.0}, pl.bits_c};
         e[m] = {pl.e, pl.bits_e};
     }
-    // Cramer's rule as `cramer` takes it, each minor's bits counted once.
+    // Cramer's rule as `cramer` takes it, each minor's bits counted once;
+    // planes that certainly do not meet are left at the determinant.
     const Counted bc0 = counted(b[1] * c[2] - b[2] * c[1]), bc1 = counted(b[0] * c[2] - b[2] * c[0]),
                   bc2 = counted(b[0] * c[1] - b[1] * c[0]);
+    const Approx d = a[0] * bc0 - a[1] * bc1 + a[2] * bc2;
+    int s = sign_of(d);
+    if (s == 0)
+        return false;
     const Counted ac0 = counted(a[1] * c[2] - a[2] * c[1]), ac1 = counted(a[0] * c[2] - a[2] * c[0]),
                   ac2 = counted(a[0] * c[1] - a[1] * c[0]);
     const Counted ab0 = counted(a[1] * b[2] - a[2] * b[1]), ab1 = counted(a[0] * b[2] - a[2] * b[0]),
                   ab2 = counted(a[0] * b[1] - a[1] * b[0]);
-    const Approx d = a[0] * bc0 - a[1] * bc1 + a[2] * bc2;
     const Approx nx = e[0] * bc0 - e[1] * bc1 + e[2] * bc2;
     const Approx ny = -(e[0] * ac0 - e[1] * ac1 + e[2] * ac2);
     const Approx nt = e[0] * ab0 - e[1] * ab1 + e[2] * ab2;
-    int s = sign_of(d);
-    if (s == 0)
-        return false;
     if (s == kUnsure) {
         if (const FinePoint* f = fine(out)) {
             auto down = [](Fine v) {
