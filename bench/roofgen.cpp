@@ -240,7 +240,7 @@ void compared_sizes(benchmark::internal::Benchmark* b, bool pitches)
 {
     b->ArgNames({"shape", "corners", "mixed"});
     for (int shape : {0, 1, 2, 3})
-        for (int corners : shape == 2 ? std::vector<int>{20, 100, 400} : std::vector<int>{8, 32, 128, 500})
+        for (int corners : shape == 2 ? std::vector<int>{20, 100, 400} : std::vector<int>{8, 16, 32, 128, 500})
             for (int mixed : pitches ? std::vector<int>{0, 1} : std::vector<int>{0})
                 b->Args({shape, corners, mixed});
     b->Unit(benchmark::kMicrosecond);

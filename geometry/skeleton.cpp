@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 namespace {
@@ -88,6 +89,27 @@ struct Approx {
     return {p, (std::fabs(a.v) * b.e + std::fabs(b.v) * a.e + a.e * b.e + kRound * std::fabs(p)) * kWiden};
 }
 
+// A value with the significant bits of v, as operator* takes them for an
+// exact value (known up front for the planes' coefficients).
+struct Counted {
+    Approx a;
+    int bits;
+};
+
+[[gnu::always_inline]] inline Counted counted(Approx a) { return {a, a.e == 0.0 ? significant_bits(a.v) : 0}; }
+
+// x.a * y.a, exactly as operator* makes it.
+[[gnu::always_inline]] inline Approx operator*(Counted x, Counted y)
+{
+    if (x.a.e == 0.0 && y.a.e == 0.0) {
+        double p = x.a.v * y.a.v;
+        if (x.bits + y.bits <= 53 && (p == 0.0 || std::fabs(p) > 1e-290))
+            return {p, 0.0};
+        return {p, kRound * std::fabs(p) * kWiden};
+    }
+    return x.a * y.a;
+}
+
 inline Approx operator/(Approx a, Approx b)
 {
     double q = a.v / b.v;
@@ -135,6 +157,39 @@ mpq_class rational(double v)
     if (!std::isfinite(v))
         throw OutOfRange{};
     return mpq_class(v);
+}
+
+// The row a, b, c, e (e a double, or the rational `exact` when given) times
+// one positive number, in integers: a row so scaled leaves Cramer's ratios
+// as they are.
+void integer_row(double a, double b, double c, double e, const mpq_class* exact, mpz_class (&out)[4])
+{
+    const double v[4] = {a, b, c, e};
+    const int doubles = exact ? 3 : 4;
+    std::int64_t mant[4] = {0, 0, 0, 0};
+    int exp[4] = {0, 0, 0, 0};
+    // A rational offset's numerator takes no power of two below 1.
+    int least = exact ? 0 : std::numeric_limits<int>::max();
+    for (int i = 0; i < doubles; ++i) {
+        if (!std::isfinite(v[i]))
+            throw OutOfRange{};
+        if (v[i] == 0.0)
+            continue;
+        int ex = 0;
+        const double m = std::frexp(v[i], &ex);  // v = m 2^ex, 0.5 <= |m| < 1
+        mant[i] = static_cast<std::int64_t>(std::ldexp(m, 53));
+        exp[i] = ex - 53;
+        least = std::min(least, exp[i]);
+    }
+    for (int i = 0; i < doubles; ++i) {
+        out[i] = static_cast<long>(mant[i]);
+        if (mant[i] != 0)
+            mpz_mul_2exp(out[i].get_mpz_t(), out[i].get_mpz_t(), static_cast<mp_bitcnt_t>(exp[i] - least));
+        if (exact)
+            out[i] *= exact->get_den();
+    }
+    if (exact)
+        mpz_mul_2exp(out[3].get_mpz_t(), exact->get_num_mpz_t(), static_cast<mp_bitcnt_t>(-least));
 }
 
 Approx approx_of(const mpq_class& q)
@@ -192,6 +247,17 @@ Fine fine_of(const mpq_class& q)
 // The exact sign of ax * by - ay * bx.
 int cross_sign(double ax, double ay, double bx, double by)
 {
+    {
+        // Settled by the rounded products when they lie far enough apart
+        // (each product and the difference round by at most 2^-53 of their
+        // size; away from underflow).
+        const double p = ax * by, q = ay * bx, d = p - q;
+        const double size = std::fabs(p) + std::fabs(q);
+        if (size > 1e-280 && size < 1e300 && std::fabs(d) > 4.5e-16 * size)
+            return d > 0.0 ? 1 : -1;
+        if ((ax == 0.0 || by == 0.0) && (ay == 0.0 || bx == 0.0))
+            return 0;  // both products 0
+    }
     double p, ep, q, eq;
     two_product(ax, by, p, ep);
     two_product(ay, bx, q, eq);
@@ -215,6 +281,14 @@ int ratio_cmp(double np, double dp, double nq, double dq)
 // The exact sign of (b - a) x (c - a): positive when a, b, c turn left.
 int orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
+    {
+        // Settled in doubles when far enough from 0 (the bound of Shewchuk's
+        // first filter; away from underflow and overflow).
+        const double l = (bx - ax) * (cy - ay), r = (by - ay) * (cx - ax), d = l - r;
+        const double size = std::fabs(l) + std::fabs(r);
+        if (size > 1e-280 && size < 1e300 && std::fabs(d) > 3.3306690738754716e-16 * size)
+            return d > 0.0 ? 1 : -1;
+    }
     Approx s = (Approx{bx} - Approx{ax}) * (Approx{cy} - Approx{ay}) -
                (Approx{by} - Approx{ay}) * (Approx{cx} - Approx{ax});
     int r = sign_of(s);
@@ -250,6 +324,23 @@ void cramer(const T a[3], const T b[3], const T c[3], const T e[3], T& d, T& nx,
     nt = e[0] * ab0 - e[1] * ab1 + e[2] * ab2;
 }
 
+struct Seg {
+    double x0, y0, x1, y1;
+    int loop;
+    int index;
+};
+
+// List i of a pool kept from run to run, emptied, its room kept.
+template <class T>
+std::vector<T>& pooled(std::vector<std::vector<T>>& pool, std::size_t i)
+{
+    if (pool.size() <= i)
+        pool.resize(i + 1);
+    std::vector<T>& list = pool[i];
+    list.clear();
+    return list;
+}
+
 // ---- The wavefront --------------------------------------------------------
 
 // A plane a x + b y + c t = e of (x, y, time) space. For the plane of a
@@ -268,6 +359,7 @@ struct Plane {
     int bits_a = 0;
     int bits_b = 0;
     int bits_c = 0;
+    int bits_e = 0;  // of e.v
 };
 
 // Where three planes meet, with its exact coordinates once they were needed.
@@ -316,10 +408,9 @@ struct Vertex {
     // faster).
     bool spike = false;
     int absorb = 0;
-    // Split candidates: the earliest few by (lower bound, plane); the others
-    // come at or after `horizon` in that order and are found again when
-    // needed.
-    std::vector<Candidate> cands;
+    // Split candidates (in Wavefront::cands_): the earliest few by (lower
+    // bound, plane); the others come at or after `horizon` in that order and
+    // are found again when needed.
     double horizon = 0.0;
     int horizon_plane = 0;
     // A time by which v has certainly gone (NaN until found).
@@ -377,11 +468,17 @@ struct Ray {
 class Wavefront {
 public:
     SkeletonResult run(const std::vector<std::vector<SkeletonEdge>>& loops);
+    // Back to the state of a new wavefront, the room of its lists kept for
+    // the next run.
+    void reset();
+    // True when the last run was large enough for its room to be given back.
+    bool large() const { return verts_.capacity() > 16384; }
 
 private:
     // Arithmetic on planes and points.
     mpq_class offset(int plane) const;
     const std::array<mpq_class, 3>& exact(Point& p);
+    void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
     bool meet(int i, int j, int k, Point& out);
     int side(int plane, Point& q);
@@ -433,11 +530,18 @@ private:
 
     bool prepare(const std::vector<std::vector<SkeletonEdge>>& loops, SkeletonResult& result);
     void build_faces(SkeletonResult& result);
-    std::vector<std::vector<std::array<double, 3>>> untouched(std::vector<std::array<double, 3>> ring) const;
+    void untouched(std::vector<std::array<double, 3>> ring, std::vector<std::vector<std::array<double, 3>>>& out);
+    std::span<const std::vector<SkeletonEdge>> kept_loops() const { return {loops_.data(), loop_count_}; }
     void drop_dust(std::vector<std::array<double, 3>>& pts) const;
 
     std::vector<Plane> planes_;
     std::vector<mpq_class> offsets_;
+    struct Integers {
+        mpz_class row[3][4];
+        mpz_class bc[3], ac[3], ab[3];
+        mpz_class d, nx, ny, nt;
+        mpz_class pd, px, py;  // a first point's d, nx, ny
+    } cramer_;  // exact Cramer's rule in integers
     std::deque<std::array<mpq_class, 3>> points_;  // stays in place as it grows
     std::deque<FinePoint> fine_points_;
     std::vector<Vertex> verts_;
@@ -461,14 +565,30 @@ private:
     std::vector<int> made_;
     std::vector<Event> events_;
     std::vector<int> heap_;
-    std::vector<std::vector<Arc>> arcs_;  // per face
+    std::vector<std::vector<Arc>> arcs_;  // per face (a pool: faces_ in use)
+    std::size_t faces_ = 0;
+    std::vector<std::vector<Candidate>> cands_;  // per vertex (a pool)
     std::vector<int> nodes_now_;          // nodes made at the current time
     std::vector<int> face_plane_;         // per face: the plane of its edge
     std::vector<int> mark_;               // cluster membership stamps
     int stamp_ = 0;
     int time_plane_ = -1;
     Point now_;
-    std::vector<std::vector<SkeletonEdge>> loops_;
+    std::vector<std::vector<SkeletonEdge>> loops_;  // a pool: loop_count_ in use
+    std::size_t loop_count_ = 0;
+    // Lists of one step kept for their room.
+    std::vector<SkeletonEdge> turned_;
+    std::vector<Seg> segs_;
+    std::vector<const Seg*> seg_order_;
+    std::vector<int> order_;
+    std::vector<int> loop_planes_;
+    std::vector<int> all_;
+    std::vector<char> used_;
+    std::vector<std::array<double, 3>> corners_;
+    std::vector<char> known_;
+    std::vector<std::size_t> cycle_;
+    std::vector<std::vector<std::array<double, 3>>> rings_;
+    std::vector<std::vector<std::array<double, 3>>> work_;
     double scale_ = 1.0;
     double reach_ = 0.0;  // the largest distance of a corner from the origin's axes
     // The outline's sides in a grid of square cells over the box (sides
@@ -504,6 +624,42 @@ mpq_class Wavefront::offset(int plane) const
     return p.exact >= 0 ? offsets_[static_cast<std::size_t>(p.exact)] : rational(p.e.v);
 }
 
+// Cramer's rule for the point's planes in integers: x = nx / d, y = ny / d,
+// t = nt / d in cramer_.
+void Wavefront::integer_point(const Point& p)
+{
+    // Rows: a, b, c, e of a plane each; the integers are kept from run
+    // to run for their room.
+    auto& z = cramer_;
+    for (int i = 0; i < 3; ++i) {
+        const Plane& pl = planes_[static_cast<std::size_t>(p.plane[i])];
+        integer_row(pl.a, pl.b, pl.c, pl.e.v, pl.exact >= 0 ? &offsets_[static_cast<std::size_t>(pl.exact)] : nullptr,
+                    z.row[i]);
+    }
+    // The minors of two columns (u, w) without row k, then each
+    // determinant of Cramer's rule from them.
+    auto minor = [&](mpz_class& out, int u, int w, int k) {
+        const int r = k == 0 ? 1 : 0, q = k == 2 ? 1 : 2;
+        mpz_mul(out.get_mpz_t(), z.row[r][u].get_mpz_t(), z.row[q][w].get_mpz_t());
+        mpz_submul(out.get_mpz_t(), z.row[q][u].get_mpz_t(), z.row[r][w].get_mpz_t());
+    };
+    auto expand = [&](mpz_class& out, int col, const mpz_class (&m)[3]) {
+        mpz_mul(out.get_mpz_t(), z.row[0][col].get_mpz_t(), m[0].get_mpz_t());
+        mpz_submul(out.get_mpz_t(), z.row[1][col].get_mpz_t(), m[1].get_mpz_t());
+        mpz_addmul(out.get_mpz_t(), z.row[2][col].get_mpz_t(), m[2].get_mpz_t());
+    };
+    for (int k = 0; k < 3; ++k) {
+        minor(z.bc[k], 1, 2, k);
+        minor(z.ac[k], 0, 2, k);
+        minor(z.ab[k], 0, 1, k);
+    }
+    expand(z.d, 0, z.bc);
+    expand(z.nx, 3, z.bc);
+    expand(z.ny, 3, z.ac);
+    mpz_neg(z.ny.get_mpz_t(), z.ny.get_mpz_t());
+    expand(z.nt, 3, z.ab);
+}
+
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
     if (p.exact < 0 && p.ratio) {
@@ -512,18 +668,15 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
         p.exact = static_cast<int>(points_.size()) - 1;
     }
     if (p.exact < 0) {
-        mpq_class a[3], b[3], c[3], e[3];
-        for (int i = 0; i < 3; ++i) {
-            const Plane& pl = planes_[static_cast<std::size_t>(p.plane[i])];
-            a[i] = rational(pl.a);
-            b[i] = rational(pl.b);
-            c[i] = rational(pl.c);
-            e[i] = offset(p.plane[i]);
-        }
-        mpq_class d, nx, ny, nt;
-        cramer(a, b, c, e, d, nx, ny, nt);
+        // Each plane's row in integers, so that only the three quotients
+        // need reducing.
+        integer_point(p);
+        const auto& z = cramer_;
         // Only points whose planes meet are made.
-        points_.push_back({nx / d, ny / d, nt / d});
+        std::array<mpq_class, 3> x{mpq_class(z.nx, z.d), mpq_class(z.ny, z.d), mpq_class(z.nt, z.d)};
+        for (mpq_class& q : x)
+            q.canonicalize();
+        points_.push_back(std::move(x));
         p.exact = static_cast<int>(points_.size()) - 1;
     }
     return points_[static_cast<std::size_t>(p.exact)];
@@ -561,19 +714,29 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.exact = -1;
     out.fine = -1;
     out.ratio = false;
-    Approx a[3], b[3], c[3], e[3];
+    Counted a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
-        a[m] = {pl.a, 0.0};
-        b[m] = {pl.b, 0.0};
-        c[m] = {pl.c, 0.0};
-        e[m] = pl.e;
+        a[m] = {{pl.a, 0.0}, pl.bits_a};
+        b[m] = {{pl.b, 0.0}, pl.bits_b};
+        c[m] = {{pl.c, 0.0}, pl.bits_c};
+        e[m] = {pl.e, pl.bits_e};
     }
-    Approx d, nx, ny, nt;
-    cramer(a, b, c, e, d, nx, ny, nt);
+    // Cramer's rule as `cramer` takes it, each minor's bits counted once;
+    // planes that certainly do not meet are left at the determinant.
+    const Counted bc0 = counted(b[1] * c[2] - b[2] * c[1]), bc1 = counted(b[0] * c[2] - b[2] * c[0]),
+                  bc2 = counted(b[0] * c[1] - b[1] * c[0]);
+    const Approx d = a[0] * bc0 - a[1] * bc1 + a[2] * bc2;
     int s = sign_of(d);
     if (s == 0)
         return false;
+    const Counted ac0 = counted(a[1] * c[2] - a[2] * c[1]), ac1 = counted(a[0] * c[2] - a[2] * c[0]),
+                  ac2 = counted(a[0] * c[1] - a[1] * c[0]);
+    const Counted ab0 = counted(a[1] * b[2] - a[2] * b[1]), ab1 = counted(a[0] * b[2] - a[2] * b[0]),
+                  ab2 = counted(a[0] * b[1] - a[1] * b[0]);
+    const Approx nx = e[0] * bc0 - e[1] * bc1 + e[2] * bc2;
+    const Approx ny = -(e[0] * ac0 - e[1] * ac1 + e[2] * ac2);
+    const Approx nt = e[0] * ab0 - e[1] * ab1 + e[2] * ab2;
     if (s == kUnsure) {
         if (const FinePoint* f = fine(out)) {
             auto down = [](Fine v) {
@@ -588,9 +751,9 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         }
         mpq_class A[3], B[3], C[3];
         for (int m = 0; m < 3; ++m) {
-            A[m] = rational(a[m].v);
-            B[m] = rational(b[m].v);
-            C[m] = rational(c[m].v);
+            A[m] = rational(a[m].a.v);
+            B[m] = rational(b[m].a.v);
+            C[m] = rational(c[m].a.v);
         }
         mpq_class D = A[0] * (B[1] * C[2] - B[2] * C[1]) - A[1] * (B[0] * C[2] - B[2] * C[0]) +
                       A[2] * (B[0] * C[1] - B[1] * C[0]);
@@ -727,9 +890,30 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
         if (r != kUnsure)
             return r;
     }
-    const auto& a = exact(p);
-    const auto& b = exact(q);
-    return sign_of(rational(dx) * (b[0] - a[0]) + rational(dy) * (b[1] - a[1]));
+    if (p.exact >= 0 && q.exact >= 0) {
+        const auto& a = exact(p);
+        const auto& b = exact(q);
+        return sign_of(rational(dx) * (b[0] - a[0]) + rational(dy) * (b[1] - a[1]));
+    }
+    // In integers, of the sign of the value times dp dq's: dx (xq dp - xp dq)
+    // + dy (yq dp - yp dq) with x = nx / d, the direction scaled by a power
+    // of two.
+    auto& z = cramer_;
+    integer_point(p);
+    mpz_swap(z.pd.get_mpz_t(), z.d.get_mpz_t());
+    mpz_swap(z.px.get_mpz_t(), z.nx.get_mpz_t());
+    mpz_swap(z.py.get_mpz_t(), z.ny.get_mpz_t());
+    integer_point(q);
+    integer_row(dx, dy, 0.0, 0.0, nullptr, z.row[0]);
+    mpz_class& sum = z.bc[0];
+    mpz_class& part = z.bc[1];
+    mpz_mul(part.get_mpz_t(), z.nx.get_mpz_t(), z.pd.get_mpz_t());
+    mpz_submul(part.get_mpz_t(), z.px.get_mpz_t(), z.d.get_mpz_t());
+    mpz_mul(sum.get_mpz_t(), z.row[0][0].get_mpz_t(), part.get_mpz_t());
+    mpz_mul(part.get_mpz_t(), z.ny.get_mpz_t(), z.pd.get_mpz_t());
+    mpz_submul(part.get_mpz_t(), z.py.get_mpz_t(), z.d.get_mpz_t());
+    mpz_addmul(sum.get_mpz_t(), z.row[0][1].get_mpz_t(), part.get_mpz_t());
+    return sgn(sum) * sgn(z.pd) * sgn(z.d);
 }
 
 // True when the planes are one plane (their coefficients proportional).
@@ -785,12 +969,13 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_a = significant_bits(a);
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
+    p.bits_e = significant_bits(e.v);
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
-    alike_.emplace_back();
+    pooled(alike_, static_cast<std::size_t>(id));
     seen_.push_back(0);
-    pieces_.emplace_back();
+    pooled(pieces_, static_cast<std::size_t>(id));
     live_.push_back(0);
     if (edge)
         edge_planes_.push_back(static_cast<int>(planes_.size()) - 1);
@@ -858,6 +1043,7 @@ int Wavefront::new_vertex(int L, int R, int W, int node)
     verts_.push_back(std::move(v));
     mark_.push_back(0);
     int id = static_cast<int>(verts_.size()) - 1;
+    pooled(cands_, static_cast<std::size_t>(id));
     pieces_[static_cast<std::size_t>(R)].push_back(id);
     ++live_[static_cast<std::size_t>(R)];
     return id;
@@ -982,7 +1168,8 @@ void Wavefront::join_equal_planes()
         const Plane& q = planes_[static_cast<std::size_t>(p)];
         return std::array<double, 4>{q.a, q.b, q.c, q.e.v};
     };
-    std::vector<int> order = edge_planes_;
+    std::vector<int>& order = order_;
+    order.assign(edge_planes_.begin(), edge_planes_.end());
     std::sort(order.begin(), order.end(), [&](int i, int j) {
         const auto a = key(i), b = key(j);
         return a != b ? a < b : i < j;
@@ -1002,7 +1189,7 @@ void Wavefront::join_equal_planes()
 void Wavefront::index_outline()
 {
     sides_.clear();
-    for (const auto& loop : loops_) {
+    for (const auto& loop : kept_loops()) {
         const std::size_t n = loop.size();
         for (std::size_t i = 0; i < n; ++i) {
             const SkeletonEdge& a = loop[i];
@@ -1345,7 +1532,7 @@ void Wavefront::find_candidates(int v, bool first, double keep_below)
         x.horizon_plane = found[keep].plane;
         found.resize(keep);
     }
-    x.cands.insert(x.cands.end(), found.begin(), found.end());
+    cands_[static_cast<std::size_t>(v)].insert(cands_[static_cast<std::size_t>(v)].end(), found.begin(), found.end());
 }
 
 // Tightens the candidate's bounds to those of the second stage; false when
@@ -1375,7 +1562,7 @@ void Wavefront::next_split(int v, bool same_time)
 {
     const double inf = std::numeric_limits<double>::infinity();
     for (;;) {
-        auto& cands = vx(v).cands;
+        auto& cands = cands_[static_cast<std::size_t>(v)];
         if (cands.empty()) {
             if (vx(v).horizon == inf)
                 return;
@@ -1463,8 +1650,7 @@ void Wavefront::kill(int v)
     Vertex& x = vx(v);
     x.alive = false;
     --live_[static_cast<std::size_t>(x.R)];
-    x.cands.clear();
-    x.cands.shrink_to_fit();
+    cands_[static_cast<std::size_t>(v)].clear();
 }
 
 // Everything that reaches q now: the member vertices, the vertices joined
@@ -1528,7 +1714,8 @@ void Wavefront::cluster(Point& q)
         return a.vertex < b.vertex;
     });
     std::size_t m = rays.size();
-    std::vector<bool> used(m, false);
+    std::vector<char>& used = used_;
+    used.assign(m, 0);
     std::vector<int>& made = made_;
     made.clear();
     for (std::size_t i = 0; i < m; ++i) {
@@ -1538,7 +1725,7 @@ void Wavefront::cluster(Point& q)
             std::size_t j = (i + k) % m;
             if (rays[j].out || used[j])
                 continue;
-            used[i] = used[j] = true;
+            used[i] = used[j] = 1;
             const Ray& in = rays[j];
             const Ray& out = rays[i];
             if (in.plane == out.plane) {
@@ -1584,7 +1771,7 @@ void Wavefront::schedule_new(const std::vector<int>& made, bool start)
             push_event(Kind::zip, v, 0, now_);
             continue;
         }
-        if (vx(v).reflex && vx(v).cands.empty()) {
+        if (vx(v).reflex && cands_[static_cast<std::size_t>(v)].empty()) {
             find_candidates(v, true, -std::numeric_limits<double>::infinity());
             next_split(v, false);
         }
@@ -1700,12 +1887,6 @@ void Wavefront::handle(int e)
 
 // ---- Input ------------------------------------------------------------------------
 
-struct Seg {
-    double x0, y0, x1, y1;
-    int loop;
-    int index;
-};
-
 bool on_closed(const Seg& s, double px, double py)
 {
     return std::min(s.x0, s.x1) <= px && px <= std::max(s.x0, s.x1) && std::min(s.y0, s.y1) <= py &&
@@ -1738,9 +1919,9 @@ bool touch(const Seg& a, const Seg& b, int loop_size)
 
 // True when a segment of `fresh` meets one of `fresh` (not its
 // neighbours) or of `kept`. A sweep along x limits the pairs tried.
-bool any_touch(const std::vector<Seg>& fresh, const std::vector<Seg>& kept)
+bool any_touch(const std::vector<Seg>& fresh, const std::vector<Seg>& kept, std::vector<const Seg*>& all)
 {
-    std::vector<const Seg*> all;
+    all.clear();
     for (const Seg& s : fresh)
         all.push_back(&s);
     for (const Seg& s : kept)
@@ -1781,32 +1962,34 @@ bool inside(const std::vector<Seg>& loop, double px, double py)
     return in;
 }
 
-std::vector<Seg> segments(const std::vector<SkeletonEdge>& loop, int id)
+void segments(const std::vector<SkeletonEdge>& loop, int id, std::vector<Seg>& out)
 {
-    std::vector<Seg> out;
+    out.clear();
     std::size_t n = loop.size();
     for (std::size_t i = 0; i < n; ++i) {
         const SkeletonEdge& a = loop[i];
         const SkeletonEdge& b = loop[(i + 1) % n];
         out.push_back({a.x, a.y, b.x, b.y, id, static_cast<int>(i)});
     }
-    return out;
 }
 
 // The loop without edges of no length, running with the polygon on its
 // left (holes the other way round from the outer loop). Empty when less
 // than a triangle is left.
-std::vector<SkeletonEdge> turned(std::vector<SkeletonEdge> loop, bool outer)
+void turned(const std::vector<SkeletonEdge>& loop, bool outer, std::vector<SkeletonEdge>& kept,
+            std::vector<SkeletonEdge>& rev)
 {
-    std::vector<SkeletonEdge> kept;
+    kept.clear();
     for (std::size_t i = 0; i < loop.size(); ++i) {
         const SkeletonEdge& a = loop[i];
         const SkeletonEdge& b = loop[(i + 1) % loop.size()];
         if (a.x != b.x || a.y != b.y)
             kept.push_back(a);
     }
-    if (kept.size() < 3)
-        return {};
+    if (kept.size() < 3) {
+        kept.clear();
+        return;
+    }
     double area = 0.0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const SkeletonEdge& a = kept[i];
@@ -1817,15 +2000,14 @@ std::vector<SkeletonEdge> turned(std::vector<SkeletonEdge> loop, bool outer)
         // Edge i (from point i to i + 1) becomes the edge from point i + 1
         // to point i.
         std::size_t n = kept.size();
-        std::vector<SkeletonEdge> rev(n);
+        rev.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
             const SkeletonEdge& p = kept[n - 1 - j];
             const SkeletonEdge& e = kept[(2 * n - 2 - j) % n];
             rev[j] = {p.x, p.y, e.speed, e.face};
         }
-        kept = std::move(rev);
+        kept.swap(rev);
     }
-    return kept;
 }
 
 bool Wavefront::prepare(const std::vector<std::vector<SkeletonEdge>>& loops, SkeletonResult& result)
@@ -1841,23 +2023,29 @@ bool Wavefront::prepare(const std::vector<std::vector<SkeletonEdge>>& loops, Ske
                 result.status = SkeletonStatus::failed;
                 return false;
             }
-    std::vector<SkeletonEdge> outer = turned(loops[0], true);
+    std::vector<SkeletonEdge>& outer = pooled(loops_, 0);
+    turned(loops[0], true, outer, turned_);
     if (outer.empty())
         return false;
-    std::vector<Seg> outer_segs = segments(outer, 0);
-    if (any_touch(outer_segs, {})) {
+    std::vector<Seg>& outer_segs = segs_;
+    segments(outer, 0, outer_segs);
+    if (any_touch(outer_segs, {}, seg_order_)) {
         result.status = SkeletonStatus::outer_crosses;
         return false;
     }
-    loops_.push_back(outer);
+    loop_count_ = 1;
+    if (loops.size() == 1)
+        return true;
     std::vector<Seg> kept = outer_segs;
     std::vector<std::vector<Seg>> hole_segs;
     for (std::size_t h = 1; h < loops.size(); ++h) {
-        std::vector<SkeletonEdge> hole = turned(loops[h], false);
+        std::vector<SkeletonEdge> hole;
+        turned(loops[h], false, hole, turned_);
         if (hole.empty())
             continue;
-        std::vector<Seg> segs = segments(hole, static_cast<int>(h));
-        bool bad = any_touch(segs, kept) || !inside(outer_segs, hole[0].x, hole[0].y);
+        std::vector<Seg> segs;
+        segments(hole, static_cast<int>(h), segs);
+        bool bad = any_touch(segs, kept, seg_order_) || !inside(outer_segs, hole[0].x, hole[0].y);
         for (const auto& other : hole_segs)
             bad = bad || inside(other, hole[0].x, hole[0].y) || inside(segs, other[0].x0, other[0].y0);
         if (bad) {
@@ -1866,7 +2054,7 @@ bool Wavefront::prepare(const std::vector<std::vector<SkeletonEdge>>& loops, Ske
         }
         kept.insert(kept.end(), segs.begin(), segs.end());
         hole_segs.push_back(segs);
-        loops_.push_back(hole);
+        pooled(loops_, loop_count_++) = std::move(hole);
     }
     return true;
 }
@@ -1876,8 +2064,10 @@ using Ring = std::vector<std::array<double, 3>>;
 double ring_area(const Ring& v)
 {
     double a = 0.0;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        a += v[i][0] * v[(i + 1) % v.size()][1] - v[(i + 1) % v.size()][0] * v[i][1];
+    for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+        const auto& w = v[i + 1 < n ? i + 1 : 0];
+        a += v[i][0] * w[1] - w[0] * v[i][1];
+    }
     return a / 2.0;
 }
 
@@ -2076,13 +2266,15 @@ std::vector<Ring> part_around_holes(std::vector<Ring> rings, double tol)
 void Wavefront::build_faces(SkeletonResult& result)
 {
     // Corners to the nearest double where the first stage left them loose.
-    std::vector<std::array<double, 3>> corners(nodes_.size());
-    std::vector<bool> known(nodes_.size(), false);
+    std::vector<std::array<double, 3>>& corners = corners_;
+    std::vector<char>& known = known_;
+    corners.resize(nodes_.size());
+    known.assign(nodes_.size(), 0);
     auto corner = [&](int n) {
         std::size_t k = static_cast<std::size_t>(n);
         if (known[k])
             return corners[k];
-        known[k] = true;
+        known[k] = 1;
         Node& nd = nodes_[k];
         Point& p = nd.at;
         const double loose = 1e-12 * scale_;
@@ -2098,15 +2290,18 @@ void Wavefront::build_faces(SkeletonResult& result)
         }
         return corners[k];
     };
-    for (std::size_t f = 0; f < arcs_.size(); ++f) {
+    result.faces.reserve(faces_);
+    for (std::size_t f = 0; f < faces_; ++f) {
         std::vector<Arc>& arcs = arcs_[f];
         if (arcs.empty())
             continue;
         std::sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
             return a.from != b.from ? a.from < b.from : a.to < b.to;
         });
-        std::vector<bool> used(arcs.size(), false);
-        std::vector<Ring> rings;
+        std::vector<char>& used = used_;
+        used.assign(arcs.size(), 0);
+        std::vector<Ring>& rings = rings_;
+        rings.clear();
         auto first_from = [&](int node) {
             return static_cast<std::size_t>(
                 std::lower_bound(arcs.begin(), arcs.end(), node,
@@ -2127,11 +2322,12 @@ void Wavefront::build_faces(SkeletonResult& result)
             }
             if (start == arcs.size())
                 break;
-            std::vector<std::size_t> cycle;
+            std::vector<std::size_t>& cycle = cycle_;
+            cycle.clear();
             std::size_t cur = start;
             bool closed = false;
             for (std::size_t guard = 0; guard <= arcs.size(); ++guard) {
-                used[cur] = true;
+                used[cur] = 1;
                 cycle.push_back(cur);
                 int at_node = arcs[cur].to;
                 if (at_node == arcs[start].from) {
@@ -2179,6 +2375,7 @@ void Wavefront::build_faces(SkeletonResult& result)
             // Corners, without those between two sides along one line.
             std::size_t k = cycle.size();
             std::vector<std::array<double, 3>> pts;
+            pts.reserve(k);
             for (std::size_t i = 0; i < k; ++i) {
                 const Arc& in = arcs[cycle[(i + k - 1) % k]];
                 const Arc& out = arcs[cycle[i]];
@@ -2190,8 +2387,7 @@ void Wavefront::build_faces(SkeletonResult& result)
                     continue;
                 pts.push_back(corner(out.from));
             }
-            for (Ring& piece : untouched(std::move(pts)))
-                rings.push_back(std::move(piece));
+            untouched(std::move(pts), rings);
         }
         bool holes = false;
         for (const Ring& ring : rings)
@@ -2200,8 +2396,7 @@ void Wavefront::build_faces(SkeletonResult& result)
             std::vector<Ring> parted = part_around_holes(std::move(rings), 1e-9 * scale_);
             rings.clear();
             for (Ring& ring : parted)
-                for (Ring& piece : untouched(std::move(ring)))
-                    rings.push_back(std::move(piece));
+                untouched(std::move(ring), rings);
         }
         for (Ring& ring : rings)
             if (ring_area(ring) > 0.0)
@@ -2236,7 +2431,7 @@ void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
 // its own sides, where exact arithmetic left a neck far narrower than any
 // length kept, or where a face runs round a hole that touches it): rings
 // that do not, of either orientation.
-std::vector<Ring> Wavefront::untouched(Ring ring) const
+void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
 {
     const double tol = 1e-9 * scale_;
     // True when p lies within tol of the side a-b.
@@ -2250,7 +2445,8 @@ std::vector<Ring> Wavefront::untouched(Ring ring) const
         double ex = a[0] + t * dx - p[0], ey = a[1] + t * dy - p[1];
         return ex * ex + ey * ey < tol * tol;
     };
-    std::vector<Ring> out, work;
+    std::vector<Ring>& work = work_;
+    work.clear();
     work.push_back(std::move(ring));
     while (!work.empty()) {
         Ring v = std::move(work.back());
@@ -2262,7 +2458,8 @@ std::vector<Ring> Wavefront::untouched(Ring ring) const
         bool parted = false;
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
-                if (j == i || (j + 1) % k == i || !near(v[j], v[(j + 1) % k], v[i]))
+                const std::size_t after = j + 1 < k ? j + 1 : 0;
+                if (j == i || after == i || !near(v[j], v[after], v[i]))
                     continue;
                 Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
@@ -2280,10 +2477,28 @@ std::vector<Ring> Wavefront::untouched(Ring ring) const
         if (!parted)
             out.push_back(std::move(v));
     }
-    return out;
 }
 
 // ---- The run ----------------------------------------------------------------------
+
+void Wavefront::reset()
+{
+    // The pools (pieces_, alike_, arcs_, cands_, loops_) are emptied list by
+    // list as they are taken.
+    auto clear = [](auto&... lists) { (lists.clear(), ...); };
+    clear(planes_, offsets_, points_, fine_points_, verts_, nodes_, edge_planes_, ident_, seen_, live_, scratch_,
+          members_, splits_, rays_, made_, events_, heap_, nodes_now_, face_plane_, mark_, sides_, grid_, wide_,
+          side_seen_, lines_, near_, plane_side_);
+    search_ = stamp_ = walk_ = 0;
+    faces_ = loop_count_ = 0;
+    time_plane_ = -1;
+    cols_ = rows_ = 1;
+    now_ = Point{};
+    scale_ = cell_ = 1.0;
+    reach_ = 0.0;
+    initial_ = false;
+    std::fill(std::begin(box_), std::end(box_), 0.0);
+}
 
 SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loops)
 {
@@ -2293,7 +2508,7 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
     int faces = 0;
     std::size_t total = 0;
     double xmin = loops_[0][0].x, xmax = xmin, ymin = loops_[0][0].y, ymax = ymin;
-    for (const auto& loop : loops_) {
+    for (const auto& loop : kept_loops()) {
         total += loop.size();
         for (const SkeletonEdge& e : loop) {
             faces = std::max(faces, e.face + 1);
@@ -2316,14 +2531,16 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
     planes_.reserve(total + 64);
     events_.reserve(8 * total);
     heap_.reserve(8 * total);
-    arcs_.assign(static_cast<std::size_t>(faces), {});
+    faces_ = static_cast<std::size_t>(faces);
+    for (std::size_t f = 0; f < faces_; ++f)
+        pooled(arcs_, f);
     face_plane_.assign(static_cast<std::size_t>(faces), 0);
     // Plane 0: the time 0.
     add_plane(0.0, 0.0, 1.0, {0.0, 0.0}, -1, false);
-    std::vector<std::pair<int, int>> base;  // per edge plane: its start and end node
-    for (const auto& loop : loops_) {
+    for (const auto& loop : kept_loops()) {
         std::size_t n = loop.size();
-        std::vector<int> plane(n);
+        std::vector<int>& plane = loop_planes_;
+        plane.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             const SkeletonEdge& a = loop[i];
             const SkeletonEdge& b = loop[(i + 1) % n];
@@ -2380,7 +2597,8 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
     }
     // Every node made so far lies at time 0 exactly.
     now_ = nodes_[0].at;
-    std::vector<int> all;
+    std::vector<int>& all = all_;
+    all.clear();
     for (std::size_t v = 0; v < verts_.size(); ++v)
         all.push_back(static_cast<int>(v));
     initial_ = true;
@@ -2422,12 +2640,18 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
 
 SkeletonResult weighted_skeleton(const std::vector<std::vector<SkeletonEdge>>& loops)
 {
-    Wavefront w;
+    // One wavefront per thread, its lists' room kept between runs (given
+    // back after a large outline).
+    thread_local Wavefront w;
+    w.reset();
+    SkeletonResult result;
     try {
-        return w.run(loops);
+        result = w.run(loops);
     } catch (const OutOfRange&) {
-        SkeletonResult failed;
-        failed.status = SkeletonStatus::failed;
-        return failed;
+        result = SkeletonResult{};
+        result.status = SkeletonStatus::failed;
     }
+    if (w.large())
+        w = Wavefront{};
+    return result;
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,34 @@ TEST_P(Skeletons, FacesCoverTheSweptAreaEachOnItsPlane)
 
 INSTANTIATE_TEST_SUITE_P(Degenerate, Skeletons, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A run keeps the room of its lists for the next one on its thread: every
+// outline comes out bit for bit as on a thread of its own, whatever ran
+// before it (larger or smaller, with holes, refused or failed).
+TEST(Skeletons, EachRunStandsAloneWhateverRanBefore)
+{
+    auto same = [](const SkeletonResult& a, const SkeletonResult& b) {
+        if (a.status != b.status || a.events != b.events || a.holes_left_out != b.holes_left_out ||
+            a.faces.size() != b.faces.size())
+            return false;
+        for (std::size_t i = 0; i < a.faces.size(); ++i)
+            if (a.faces[i].face != b.faces[i].face || a.faces[i].corners != b.faces[i].corners)
+                return false;
+        return true;
+    };
+    std::vector<std::vector<std::vector<SkeletonEdge>>> inputs;
+    for (const Case& c : cases())
+        inputs.push_back(edges_of(c));
+    inputs.push_back({{{0, 0, 1, 0}, {1e300, 0, 1, 1}, {40, 20, 1, 2}, {0, 20, 1, 3}}});
+    std::vector<SkeletonResult> alone(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        std::thread([&, i] { alone[i] = weighted_skeleton(inputs[i]); }).join();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            const std::size_t i = pass == 0 ? k : inputs.size() - 1 - k;
+            EXPECT_TRUE(same(weighted_skeleton(inputs[i]), alone[i])) << (i < cases().size() ? cases()[i].name : "a corner far out");
+        }
+}
 
 SkeletonFace face_of(const SkeletonResult& r, int face)
 {
