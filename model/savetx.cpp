@@ -386,7 +386,6 @@ bool settle_journal(const std::string& dir, const std::vector<JournalChange>& ch
     return retry_remove(journal.c_str()) == 0 || presence(journal) == Presence::No;
 }
 
-
 // What the program last wrote into each snapshot slot of one undo
 // directory, by the file's name without its last character (the slot
 // digit), so that the same file of two slots has the same key.
@@ -802,9 +801,12 @@ bool SaveTransaction::commit_snapshot()
     const KnownSlot* from = carry_from_ >= 0 && carry_from_ != carry_to_ ? known_slot(dir_, carry_from_, false) : nullptr;
     // The slot is known again once the snapshot is complete.
     std::map<std::string, KnownSnapshotFile> held;
+    // Whether the slot is known to hold no files but those of held.
+    bool only_held = false;
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr) {
         held = std::move(to->files);
         *to = KnownSlot{};
+        only_held = true;
     }
     std::map<std::string, KnownSnapshotFile> written;
     std::vector<ListEntry> list;
@@ -833,11 +835,12 @@ bool SaveTransaction::commit_snapshot()
                 // The slot holds it already.
                 file = in_slot->second;
             } else if (same(before)) {
-                // A file of that name (left by a slot not known) is
-                // replaced.
+                // A file of that name that the slot holds is replaced.
                 const std::string source = path_join(dir_, before->name);
+                if (in_slot != held.end())
+                    remove_quietly(path);
                 bool linked = crt::link(source.c_str(), path.c_str()) == 0;
-                if (!linked) {
+                if (!linked && !only_held) {
                     remove_quietly(path);
                     linked = crt::link(source.c_str(), path.c_str()) == 0;
                 }
@@ -847,7 +850,8 @@ bool SaveTransaction::commit_snapshot()
                 file.bytes = before->bytes;
             } else {
                 // A file linked to another slot's is replaced, not written into.
-                remove_quietly(path);
+                if (!only_held || in_slot != held.end())
+                    remove_quietly(path);
                 if (!write_file_bytes(path, e.bytes, Flush::None))
                     return false;
                 file.sum = save_sum_of(e.bytes);
@@ -879,8 +883,16 @@ bool SaveTransaction::commit_snapshot()
     }
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
-    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None) ||
-        retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
+    // The mark appears whole in one step: linked to its written temporary
+    // (the mark's exact name, which the slot no longer holds), or else put
+    // in its place.
+    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None)) {
+        remove_quietly(mark_temp);
+        return false;
+    }
+    if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
+        remove_quietly(mark_temp);
+    } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
         remove_quietly(mark_temp);
         return false;
     }

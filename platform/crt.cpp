@@ -339,7 +339,7 @@ int link(const char* old_path, const char* new_path)
 {
     if (!old_path || !new_path)
         return -1;
-    return sysfile::link(resolve_ci(old_path), resolve_ci(new_path)) == 0 ? 0 : -1;
+    return sysfile::link(resolve_ci(old_path), new_path) == 0 ? 0 : -1;
 }
 
 int replace(const char* old_path, const char* new_path)
