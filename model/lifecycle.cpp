@@ -217,6 +217,7 @@ Recovery recover_project_dir(const std::string& dir, const std::string& tmp)
 // without marks (which an earlier version's Auto Backup would look like).
 void clear_undo_dir(const std::string& tmp)
 {
+    forget_snapshot_files(tmp, -1);
     std::vector<std::string> marks;
     for (const std::string& name : list_dir_files(tmp)) {
         bool mark = false;

@@ -924,18 +924,25 @@ int write_shape_file(const SECT_NODE& node, const char* path)
 
 int readin_sec(int from_project, int slot)
 {
+    return readin_sec(from_project, slot, [](const std::string& path, std::string& bytes) {
+        return read_whole_file(path, bytes);
+    });
+}
+
+int readin_sec(int from_project, int slot, const SECT_FILE_READER& read)
+{
     free_sectlist();
     std::string sec_path = sec_file_path(from_project, slot);
+    // Every file is read whole, then taken apart in memory.
+    std::string sec_image;
+    if (!read(sec_path, sec_image))
+        return -1;
     // Shape-file names become paths: a name that could lead out of the
     // project directory leaves the whole file unread.
-    if (std::string bad = bad_shape_file_name(sec_path); !bad.empty()) {
+    if (std::string bad = bad_shape_file_name_in(sec_image); !bad.empty()) {
         report_bad_shape_file_name("readin_sec", sec_path, bad);
         return -1;
     }
-    // Every file is read whole, then taken apart in memory.
-    std::string sec_image;
-    if (!read_whole_file(sec_path, sec_image))
-        return -1;
     // Files are only read here: a shape file that is missing gives a
     // section without points, one that cannot be opened or read counts as
     // a read failure (the caller does not take the project as read), and
@@ -970,7 +977,7 @@ int readin_sec(int from_project, int slot)
             std::snprintf(node->rec.shape_name, sizeof node->rec.shape_name, "SECT%s", number.c_str());
             path = project_file_path("FILE" + number + ".SHP");
         }
-        if (read_whole_file(path, image)) {
+        if (read(path, image)) {
             if (number == "00") {
                 unsigned char c[2 * SHP_CORNER_SIZE];
                 int at = old_layout ? OLDSHP_CORNER_OFFSET : SHP_CORNER0_OFFSET;

@@ -4,6 +4,7 @@
 // message 505 with its name where that is its contract, and fails.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,3 +130,7 @@ int write_shape_file(const SECT_NODE& node, const char* path);
 // present content ("" for a new file, which gets f_crt's header).
 std::string shape_file_bytes(const SECT_NODE& node, std::string image);
 int readin_sec(int from_project, int slot);
+// The same with the files' contents taken from read (false when a file
+// could not be read, as read_whole_file).
+using SECT_FILE_READER = std::function<bool(const std::string& path, std::string& bytes)>;
+int readin_sec(int from_project, int slot, const SECT_FILE_READER& read);

@@ -386,6 +386,50 @@ bool settle_journal(const std::string& dir, const std::vector<JournalChange>& ch
     return retry_remove(journal.c_str()) == 0 || presence(journal) == Presence::No;
 }
 
+// What the program last wrote into each snapshot slot of one undo
+// directory, by the file's name without its last character (the slot
+// digit), so that the same file of two slots has the same key.
+struct KnownSlot {
+    bool known = false;
+    std::map<std::string, KnownSnapshotFile> files;
+};
+struct KnownSnapshots {
+    std::string dir;
+    std::array<KnownSlot, 10> slots;
+};
+
+KnownSnapshots& known_snapshots()
+{
+    static KnownSnapshots known;
+    return known;
+}
+
+// The slot's record (null when the slot is out of range, or when it is not
+// known and create is false).
+KnownSlot* known_slot(const std::string& dir_in, int slot, bool create)
+{
+    if (slot < 0 || slot >= 10)
+        return nullptr;
+    KnownSnapshots& k = known_snapshots();
+    std::string dir = without_trailing_sep(dir_in);
+    if (!iequals(k.dir, dir)) {
+        if (!create)
+            return nullptr;
+        k = KnownSnapshots{};
+        k.dir = dir;
+    }
+    KnownSlot& s = k.slots[static_cast<std::size_t>(slot)];
+    return s.known || create ? &s : nullptr;
+}
+
+std::string carry_key(const std::string& name)
+{
+    std::string key = to_upper(name);
+    if (!key.empty())
+        key.back() = '#';
+    return key;
+}
+
 }  // namespace
 
 unsigned long save_checksum(std::string_view bytes)
@@ -516,9 +560,14 @@ bool SaveTransaction::content(const std::string& name, std::string& bytes)
         }
         return read_whole_file(e->temp_path, bytes);
     }
-    // A snapshot is written anew whatever its slot held.
+    // A snapshot is written anew whatever its slot held: on what the
+    // snapshot it follows holds, if anything.
     if (kind_ == Kind::Snapshot) {
-        bytes.clear();
+        const KnownSnapshotFile* from = carry_from_ >= 0 ? known_snapshot_file(dir_, carry_from_, name) : nullptr;
+        if (from)
+            bytes = *from->bytes;
+        else
+            bytes.clear();
         return true;
     }
     if (present(name, bytes))
@@ -535,6 +584,10 @@ std::string SaveTransaction::begin_file(const std::string& name)
     e.removal = false;
     e.bytes.clear();
     e.temp_path = kind_ == Kind::Journal ? path_join(dir_, name + TEMP_SUFFIX) : path_join(dir_, name);
+    // A snapshot file may be linked to another slot's: written anew, never
+    // into.
+    if (kind_ == Kind::Snapshot)
+        remove_quietly(e.temp_path);
     return e.temp_path;
 }
 
@@ -737,25 +790,86 @@ std::vector<std::string> SaveTransaction::staged_names() const
     return names;
 }
 
+void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
+{
+    carry_from_ = from_slot;
+    carry_to_ = to_slot;
+}
+
 bool SaveTransaction::commit_snapshot()
 {
+    const KnownSlot* from = carry_from_ >= 0 && carry_from_ != carry_to_ ? known_slot(dir_, carry_from_, false) : nullptr;
+    // The slot is known again once the snapshot is complete.
+    std::map<std::string, KnownSnapshotFile> held;
+    // Whether the slot is known to hold no files but those of held.
+    bool only_held = false;
+    if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr) {
+        held = std::move(to->files);
+        *to = KnownSlot{};
+        only_held = true;
+    }
+    std::map<std::string, KnownSnapshotFile> written;
     std::vector<ListEntry> list;
     for (Entry& e : entries_) {
         std::string path = path_join(dir_, e.name);
+        std::string key = carry_key(e.name);
         if (e.removal) {
             remove_quietly(path);
+            held.erase(key);
             continue;
         }
-        std::string bytes;
+        KnownSnapshotFile file;
+        file.name = e.name;
         if (e.on_disk) {
+            std::string bytes;
             if (!read_whole_file(path, bytes))
                 return false;
+            file.sum = save_sum_of(bytes);
+            file.bytes = std::make_shared<const std::string>(std::move(bytes));
         } else {
-            if (!write_file_bytes(path, e.bytes, Flush::None))
-                return false;
-            bytes = std::move(e.bytes);
+            auto same = [&](const KnownSnapshotFile* known) { return known && *known->bytes == e.bytes; };
+            auto in_slot = held.find(key);
+            auto in_from = from ? from->files.find(key) : std::map<std::string, KnownSnapshotFile>::const_iterator{};
+            const KnownSnapshotFile* before = from && in_from != from->files.end() ? &in_from->second : nullptr;
+            if (in_slot != held.end() && iequals(in_slot->second.name, e.name) && same(&in_slot->second)) {
+                // The slot holds it already.
+                file = in_slot->second;
+            } else if (same(before)) {
+                // A file of that name that the slot holds is replaced.
+                const std::string source = path_join(dir_, before->name);
+                if (in_slot != held.end())
+                    remove_quietly(path);
+                bool linked = crt::link(source.c_str(), path.c_str()) == 0;
+                if (!linked && !only_held) {
+                    remove_quietly(path);
+                    linked = crt::link(source.c_str(), path.c_str()) == 0;
+                }
+                if (!linked && !write_file_bytes(path, e.bytes, Flush::None))
+                    return false;
+                file.sum = before->sum;
+                file.bytes = before->bytes;
+            } else {
+                // A file linked to another slot's is replaced, not written into.
+                if (!only_held || in_slot != held.end())
+                    remove_quietly(path);
+                if (!write_file_bytes(path, e.bytes, Flush::None))
+                    return false;
+                file.sum = save_sum_of(e.bytes);
+                file.bytes = std::make_shared<const std::string>(std::move(e.bytes));
+            }
         }
-        list.push_back({"file", {e.name, number_text(bytes.size()), number_text(save_checksum(bytes))}});
+        held.erase(key);
+        list.push_back({"file", {e.name, number_text(file.sum.size), number_text(file.sum.crc)}});
+        written[key] = std::move(file);
+    }
+    // What the slot held and this snapshot does not.
+    for (const auto& [key, file] : held)
+        remove_quietly(path_join(dir_, file.name));
+    if (carry_to_ >= 0) {
+        if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
+            to->files = std::move(written);
+            to->known = true;
+        }
     }
     if (mark_.empty())
         return true;
@@ -769,8 +883,16 @@ bool SaveTransaction::commit_snapshot()
     }
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
-    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None) ||
-        retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
+    // The mark appears whole in one step: linked to its written temporary
+    // (the mark's exact name, which the slot no longer holds), or else put
+    // in its place.
+    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None)) {
+        remove_quietly(mark_temp);
+        return false;
+    }
+    if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
+        remove_quietly(mark_temp);
+    } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
         remove_quietly(mark_temp);
         return false;
     }
@@ -909,6 +1031,7 @@ bool snapshot_complete(const std::string& tmp_dir, int slot, std::vector<std::st
 
 bool remove_snapshot(const std::string& tmp_dir, int slot)
 {
+    forget_snapshot_files(tmp_dir, slot);
     std::string mark = path_join(tmp_dir, snapshot_mark_name(slot));
     std::string text;
     std::vector<ListEntry> list;
@@ -955,4 +1078,46 @@ SnapshotBase snapshot_base(const std::string& tmp_dir, int slot, const std::stri
 void remove_snapshot_mark(const std::string& tmp_dir, int slot)
 {
     remove_quietly(path_join(tmp_dir, snapshot_mark_name(slot)));
+}
+
+const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slot, const std::string& name)
+{
+    const KnownSlot* known = known_slot(tmp_dir, slot, false);
+    if (!known)
+        return nullptr;
+    auto it = known->files.find(carry_key(name));
+    return it == known->files.end() ? nullptr : &it->second;
+}
+
+bool snapshot_files_known(const std::string& tmp_dir, int slot) { return known_slot(tmp_dir, slot, false) != nullptr; }
+
+void forget_snapshot_files(const std::string& tmp_dir, int slot)
+{
+    KnownSnapshots& k = known_snapshots();
+    if (!iequals(k.dir, without_trailing_sep(tmp_dir)))
+        return;
+    for (int s = 0; s < 10; ++s)
+        if (slot < 0 || s == slot)
+            k.slots[static_cast<std::size_t>(s)] = KnownSlot{};
+}
+
+bool snapshot_complete_known(const std::string& tmp_dir, int slot)
+{
+    std::string text;
+    std::vector<ListEntry> list;
+    if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text) || !parse_list(text, MARK_HEAD, list))
+        return false;
+    bool any = false;
+    for (const ListEntry& e : list) {
+        if (e.verb == "base")
+            continue;
+        if (e.verb != "file" || e.fields.size() != 3)
+            return false;
+        const KnownSnapshotFile* known = known_snapshot_file(tmp_dir, slot, e.fields[0]);
+        if (known ? number_text(known->sum.size) != e.fields[1] || number_text(known->sum.crc) != e.fields[2]
+                  : !file_matches(path_join(tmp_dir, e.fields[0]), e.fields[1], e.fields[2]))
+            return false;
+        any = true;
+    }
+    return any;
 }

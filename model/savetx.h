@@ -66,6 +66,7 @@
 // through a SaveScope from a writer that save_project calls.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -144,6 +145,13 @@ public:
     // its list records.
     std::vector<std::string> staged_names() const;
     void set_base(std::vector<std::pair<std::string, SaveFileSum>> base) { base_ = std::move(base); }
+    // A snapshot of slot to_slot taken after the one of from_slot (-1 none):
+    // a file that holds what the program last wrote into to_slot stays as
+    // it is, one that holds what it wrote into from_slot is linked to that
+    // file (copied where linking fails), and only the others are written.
+    // content() gives what from_slot's file of that name holds (else "").
+    // The files of to_slot that the snapshot does not write go.
+    void carry_snapshot(int from_slot, int to_slot);
 
 private:
     struct Entry {
@@ -179,6 +187,8 @@ private:
     std::map<std::string, SaveFileSum> sums_;  // by upper-case name
     bool keep_sums_ = false;
     std::vector<std::pair<std::string, SaveFileSum>> base_;
+    int carry_from_ = -1;
+    int carry_to_ = -1;
     bool failed_ = false;
     bool done_ = false;
     bool pending_ = false;
@@ -248,6 +258,25 @@ bool is_save_work_name(std::string_view name);
 std::string snapshot_mark_name(int slot);
 bool snapshot_complete(const std::string& tmp_dir, int slot, std::vector<std::string>* names = nullptr);
 void remove_snapshot_mark(const std::string& tmp_dir, int slot);
+// What the program last wrote into the snapshot files of a slot in tmp_dir,
+// as long as it knows them unchanged: by the file's name, its content and
+// sum. Snapshots share unchanged content (and their files are linked), so
+// every writer of a snapshot file replaces it, never writes into it. Null
+// when not known.
+struct KnownSnapshotFile {
+    std::string name;
+    std::shared_ptr<const std::string> bytes;
+    SaveFileSum sum;
+};
+const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slot, const std::string& name);
+// Whether the program knows every file of the slot's snapshot.
+bool snapshot_files_known(const std::string& tmp_dir, int slot);
+// Forgets what a slot holds (slot -1: every slot of tmp_dir), once its
+// files were removed or may have changed.
+void forget_snapshot_files(const std::string& tmp_dir, int slot);
+// snapshot_complete for a slot whose files the program knows: only the
+// files it does not know are compared with the list.
+bool snapshot_complete_known(const std::string& tmp_dir, int slot);
 // Removes the files the slot's list names, then the list: a snapshot cut
 // short in its removal keeps a list that its files no longer match. True
 // when the list is gone.

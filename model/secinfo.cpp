@@ -401,10 +401,17 @@ int readin_inf(int from_project, int slot)
         put_project_scale(fd, scale);
     }
     g_scale = scale;
-    unsigned char buf[INF_REC_SIZE];
-    for (int i = 0; get_file_rec(fd, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i)
-        g_infs.push_back(unpack_inf_rec(buf));
     retry_close(fd);
+    // The records are read in one piece, then taken apart.
+    std::string image;
+    bool missing = false;
+    if (read_whole_file(path, image, &missing)) {
+        unsigned char buf[INF_REC_SIZE];
+        for (int i = 0; get_image_rec(image, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i)
+            g_infs.push_back(unpack_inf_rec(buf));
+    } else if (missing) {
+        note_read_failure(path);  // gone since it was opened
+    }
     if (file_read_failures() != failures) {
         free_inflist();
         return 0;

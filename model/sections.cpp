@@ -201,6 +201,17 @@ bool is_shape_file_name(std::string_view name)
     return std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string bad_shape_file_name_in(const std::string& sec_image)
+{
+    unsigned char buf[SECT_REC_SIZE];
+    for (int i = 0; get_image_rec(sec_image, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
+        SECT_REC r = unpack_sect_rec(buf);
+        if (!r.deleted() && !is_shape_file_name(r.shape_name))
+            return r.shape_name[0] ? r.shape_name : "\"\"";
+    }
+    return {};
+}
+
 std::string bad_shape_file_name(const std::string& sec_path)
 {
     int fd = retry_open(sec_path.c_str(), OPEN_READ);

@@ -232,6 +232,8 @@ bool is_shape_file_name(std::string_view name);
 // at path that is not one ("" when every name is one, or the file cannot be
 // read: its reader reports that).
 std::string bad_shape_file_name(const std::string& sec_path);
+// The same for the content of such a file.
+std::string bad_shape_file_name_in(const std::string& sec_image);
 
 // Reports a section file that names something other than a shape file.
 void report_bad_shape_file_name(const char* routine, const std::string& sec_path, const std::string& bad);

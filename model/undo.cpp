@@ -79,10 +79,12 @@ std::vector<std::pair<std::string, SaveFileSum>> snapshot_base_of(const std::vec
 
 // Writes every store into the slot; true when the snapshot is complete.
 // The slot's mark goes first and comes back last, so a snapshot that was
-// not written completely never counts.
-bool write_snapshot(int slot)
+// not written completely never counts. Files that hold what they held in
+// the slot, or in the snapshot before (from_slot), are not written again.
+bool write_snapshot(int slot, int from_slot)
 {
     SaveTransaction snapshot(project_tmp_path(), SaveTransaction::Kind::Snapshot, snapshot_mark_name(slot));
+    snapshot.carry_snapshot(from_slot, slot);
     bool ok = true;
     {
         ActiveSave active(snapshot);
@@ -101,12 +103,20 @@ bool write_snapshot(int slot)
     return ok;
 }
 
-// Reads every store from the slot's snapshot.
+// Reads every store from the slot's snapshot; the roof sections' files the
+// program knows it wrote are taken from what it wrote.
 void load_snapshot(HWND window, int slot)
 {
     std::string objects = path_join(project_tmp_path(), "OBJECTS.OB" + std::to_string(slot));
     project_objects_load(1, objects.c_str());
-    readin_sec(0, slot);
+    const std::string tmp = project_tmp_path();
+    readin_sec(0, slot, [&](const std::string& path, std::string& bytes) {
+        if (const KnownSnapshotFile* known = known_snapshot_file(tmp, slot, path_name(path))) {
+            bytes = *known->bytes;
+            return true;
+        }
+        return read_whole_file(path, bytes);
+    });
     readin_inf(0, slot);
     readin_dimnote(0, slot);
     project_helplines_read(window, 0, slot);
@@ -142,7 +152,7 @@ void step_history(HWND window, int step)
     double old_scale = project_scale();
     std::string name = current_section_name();
     int slot = entry(u.position + step).slot;
-    if (slot >= 0 && !snapshot_complete(project_tmp_path(), slot)) {
+    if (slot >= 0 && !snapshot_complete_known(project_tmp_path(), slot)) {
         show_message("ERROR(undo_fn): The state to go back to could not be read; nothing was changed.");
         return;
     }
@@ -243,6 +253,7 @@ void reset_undo_list()
 {
     undo_list() = UNDO_LIST{};
     saved_project_files() = SavedProjectFiles{};
+    forget_snapshot_files(project_tmp_path(), -1);
 }
 
 std::string snapshot_project_name(const std::string& snapshot_name)
@@ -273,6 +284,7 @@ void delete_undo_slot(int slot)
     // The mark goes last: cut short, the slot keeps a mark its files no
     // longer match, never files without one (which an earlier version's
     // Auto Backup would look like).
+    forget_snapshot_files(project_tmp_path(), slot);
     project_objects_delete_undofile(slot);
     delete_sect_snapshot(slot);
     delete_inf_snapshot(slot);
@@ -300,10 +312,13 @@ int project_checkpoint(int id)
     if (id == 0)
         return save_project();
     UNDO_LIST& u = undo_list();
+    // The slots of the entries that go. The one the new snapshot takes
+    // keeps the files it knows until the snapshot has written over them.
+    std::vector<int> dropped;
     if (u.position >= UNDO_SLOTS - 1) {
         // Full: the oldest entry goes with its files.
         if (entry(0).slot >= 0)
-            delete_undo_slot(entry(0).slot);
+            dropped.push_back(entry(0).slot);
         for (int i = 1; i < UNDO_SLOTS; ++i)
             entry(i - 1) = entry(i);
         entry(UNDO_SLOTS - 1) = UNDO_ENTRY{};
@@ -313,12 +328,15 @@ int project_checkpoint(int id)
     // Commands had been undone: the redo history goes with its files.
     for (int i = u.position; i <= u.top && i < UNDO_SLOTS; ++i) {
         if (entry(i).slot >= 0)
-            delete_undo_slot(entry(i).slot);
+            dropped.push_back(entry(i).slot);
         entry(i) = UNDO_ENTRY{};
     }
     u.top = u.position;
     entry(u.position).slot = -1;
     int slot = get_undo_num();
+    for (int d : dropped)
+        if (d != slot || !snapshot_files_known(project_tmp_path(), d))
+            delete_undo_slot(d);
     if (slot < 0) {
         project_flags().checkpoint_due = 0;
         return 0;
@@ -331,7 +349,7 @@ int project_checkpoint(int id)
     {
         // The stores' own reports are held: one message says what was lost.
         HeldMessages held;
-        written = write_snapshot(slot);
+        written = write_snapshot(slot, u.position >= 1 ? entry(u.position - 1).slot : -1);
         if (!written)
             reason = failure_reason(failures, &held);
     }

@@ -335,6 +335,13 @@ int rename(const char* old_path, const char* new_path)
     return sysfile::rename(from, to, to == from ? 0 : RENAME_NOREPLACE) == 0 ? 0 : -1;
 }
 
+int link(const char* old_path, const char* new_path)
+{
+    if (!old_path || !new_path)
+        return -1;
+    return sysfile::link(resolve_ci(old_path), new_path) == 0 ? 0 : -1;
+}
+
 int replace(const char* old_path, const char* new_path)
 {
     if (!old_path || !new_path)

@@ -63,6 +63,10 @@ int rename(const char* old_path, const char* new_path);
 // Puts old_path in the place of new_path in one step, replacing an
 // existing new_path; 0 on success.
 int replace(const char* old_path, const char* new_path);
+// Gives the file at old_path the second name new_path, made exactly as
+// given (both then name the same file); fails (-1) when new_path exists or
+// the file system cannot.
+int link(const char* old_path, const char* new_path);
 // Flushes what was written to the handle's file to the disk; 0 on success.
 int fsync(int handle);
 // Flushes the entries of a directory (names made, renamed or removed in it)

@@ -160,6 +160,18 @@ int rename(const std::string& from, const std::string& to, unsigned flags)
     return r;
 }
 
+int link(const std::string& existing, const std::string& to)
+{
+    if (int e = refused(crt::FileCall::Rename, existing)) {
+        errno = e;
+        return -1;
+    }
+    int r = ::link(existing.c_str(), to.c_str());
+    if (r == 0)
+        note_entry_made(to);
+    return r;
+}
+
 int unlink(const std::string& path)
 {
     if (int e = refused(crt::FileCall::Remove, path)) {

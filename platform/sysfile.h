@@ -30,6 +30,8 @@ int sync_file_system(int fd);
 // renameat2 with flags (0 replaces an existing target).
 int rename(const std::string& from, const std::string& to, unsigned flags);
 int unlink(const std::string& path);
+// A second name for the file at existing (asks the hook as a rename).
+int link(const std::string& existing, const std::string& to);
 int mkdir(const std::string& path, mode_t mode);
 int rmdir(const std::string& path);
 int stat(const std::string& path, struct stat* st);

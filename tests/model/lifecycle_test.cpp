@@ -984,3 +984,62 @@ TEST_F(LifecycleTest, ChangesAfterASaveAreStillOfferedAfterAPowerCut)
     open("JOB");
     EXPECT_EQ(section_names(), (Sections{"A", "B", "C", "D"}));
 }
+
+// A checkpoint killed at any of its file calls leaves the snapshot before
+// it or its own complete, so the next opening restores one of the two
+// states: both where the new snapshot shares the files of the one before
+// (a slot not used yet) and where it takes the oldest slot again (a full
+// history).
+TEST_F(LifecycleTest, ACheckpointCutAtAnyFileCallLeavesTheOldOrTheNewSnapshot)
+{
+    for (int changes : {2, UNDO_SLOTS - 1}) {
+        Sections before{"A"};
+        for (int i = 1; i <= changes; ++i)
+            before.push_back("B" + std::to_string(i));
+        Sections after = before;
+        after.push_back("D");
+        auto start = [&] {
+            crash();
+            msgbox_script::begin();
+            msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+            NoFlushes::install();
+            fs::remove_all(root() / "JOB.DIR");
+            fs::remove_all(root() / "JOB.TMP");
+            make_saved_project({"A"});
+            open("JOB");
+            for (int i = 1; i <= changes; ++i)
+                change("B" + std::to_string(i));
+            // The newest snapshot is told by its mark's time: each plainly
+            // older than the next.
+            for (int i = 0; i <= undo_list().position; ++i)
+                touch("JOB.TMP/" + snapshot_mark_name(undo_list().entries[static_cast<std::size_t>(i)].slot),
+                      100 - 5 * i);
+        };
+        start();
+        long total = 0;
+        {
+            CutAt count(LONG_MAX, {root() / "JOB.TMP"});
+            change("D");
+            total = count.calls();
+        }
+        ASSERT_GT(total, 3);
+        for (long at = 1; at <= total; ++at) {
+            SCOPED_TRACE(std::to_string(changes) + " changes before, cut at call " + std::to_string(at) + " of " +
+                         std::to_string(total));
+            start();
+            {
+                CutAt cut(at, {root() / "JOB.TMP"});
+                change("D");
+                crash();
+            }
+            msgbox_script::begin();
+            msgbox_script::expect(IDYES, "Restore from Auto Backup file?");
+            open("JOB");
+            const Sections names = section_names();
+            EXPECT_TRUE(names == before || names == after) << ::testing::PrintToString(names);
+            closeproj(nullptr, CLOSE_DISCARD);
+            if (HasFailure())
+                return;
+        }
+    }
+}
