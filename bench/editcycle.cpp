@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/view/appmsg.h"
+#include "app/view/dlist.h"
 #include "app/view/redraw.h"
 #include "app/view/viewmap.h"
 #include "bench/grid_planview.h"
@@ -32,6 +33,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/shellhooks.h"
+#include "geometry/bsptree.h"
 #include "geometry/view3d.h"
 #include "model/storehooks.h"
 #include "model/undo.h"
@@ -56,9 +58,13 @@ struct EditProject {
     }
 };
 
+// Every benchmark starts with the root current, the whole project shown
+// (an edit makes its section current, and the plan, the estimate and the
+// 3D scene of a current section hold that section's coverage alone).
 EditProject& edit_project()
 {
     static EditProject p;
+    start_sec(0, 0);
     return p;
 }
 
@@ -78,6 +84,7 @@ void BM_full_redraw(benchmark::State& state)
     edit_project();
     for (auto _ : state)
         redraw_view(1, 1);
+    state.counters["records"] = static_cast<double>(dlist_nodes().size());
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
 
@@ -201,7 +208,8 @@ void BM_part_redraw_after_change(benchmark::State& state)
 }
 BENCHMARK(BM_part_redraw_after_change)->Unit(benchmark::kMillisecond);
 
-// One change made (untimed) so that there is something to undo.
+// One change made (untimed) so that there is something to undo; the root
+// current again, as before it.
 void change_once(double& dx)
 {
     MOVEROOF_STATE s;
@@ -212,6 +220,7 @@ void change_once(double& dx)
     moveroof_apply(nullptr, s, in_place);
     mode_end_checkpoint(3200);
     dx = -dx;
+    start_sec(0, 0);
 }
 
 void BM_undo(benchmark::State& state)
@@ -299,6 +308,7 @@ void BM_quotepage_after_change(benchmark::State& state)
         state.ResumeTiming();
         draw_quote_page(nullptr, canvas.dc, 1);
     }
+    state.counters["scene_planes"] = bsp_plane_count();
 }
 BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -26,9 +26,10 @@ namespace {
 constexpr int kPanels = 1000;
 
 // 1000 panels with full size rows and accessories, in a fresh
-// auxiliary-files directory.
+// auxiliary-files directory; the program's one again when it goes.
 struct Database {
     std::filesystem::path dir;
+    std::string kept_auxfiles = program_dirs().auxfiles_dir;
     HWND page = nullptr;
 
     Database()
@@ -71,6 +72,7 @@ struct Database {
         DestroyWindow(page);
         free_metpan_list();
         std::filesystem::remove_all(dir);
+        program_dirs().auxfiles_dir = kept_auxfiles;
     }
 
     void enter(GRID_DIALOG& g)

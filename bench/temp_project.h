@@ -2,7 +2,7 @@
 // An empty open project in a temporary folder for the benchmarks: the
 // project, temporary and auxiliary folders, the section and info stores,
 // the default metal panel, and the digitizer corner given. Removed again
-// when it goes.
+// when it goes, the program's folders and open flag as they were before.
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +14,8 @@
 
 struct TempProject {
     std::filesystem::path dir;
+    PROGRAM_DIRS kept_dirs = program_dirs();
+    int kept_open = project_flags().project_open;
 
     explicit TempProject(double corner)
     {
@@ -37,7 +39,12 @@ struct TempProject {
         write_metpanlist();
         free_metpan_list();
     }
-    ~TempProject() { std::filesystem::remove_all(dir); }
+    ~TempProject()
+    {
+        std::filesystem::remove_all(dir);
+        program_dirs() = kept_dirs;
+        project_flags().project_open = kept_open;
+    }
     TempProject(const TempProject&) = delete;
     TempProject& operator=(const TempProject&) = delete;
 };
