@@ -108,25 +108,7 @@ protected:
 
     // Where the server shows a screen point of the program (a window
     // manager may have moved the main window to put its frame around it).
-    POINT on_server(POINT screen)
-    {
-        Display* d = server_->display();
-        int ox = 0, oy = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        RECT m{};
-        GetWindowRect(main, &m);
-        XWindowAttributes a{};
-        XGetWindowAttributes(d, x11::window_of(main), &a);
-        if (a.width != m.right - m.left) {  // the manager's frame stands for the program's caption and border
-            RECT inset{0, 0, 0, 0};
-            AdjustWindowRectEx(&inset, static_cast<DWORD>(GetWindowLongA(main, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
-                               FALSE, static_cast<DWORD>(GetWindowLongA(main, GWL_EXSTYLE)));
-            m.left -= inset.left;
-            m.top -= inset.top;
-        }
-        return POINT{screen.x - m.left + ox, screen.y - m.top + oy};
-    }
+    POINT on_server(POINT screen) { return x11test::on_server(server_->display(), main, screen); }
 
     void check_title_block_editor();
 
