@@ -1,9 +1,9 @@
-// The main window on a small screen (1000 x 700, VANTREL_X11_TESTS=1 with
-// Xvfb) as a person sees it, read back from the server's picture: every
-// button of every tool-window strip shown whole on the screen, every
-// toolbar name inside its cell and clear of the buttons, the map's title
-// readable, and the map kept inside the main window when that is made
-// smaller.
+// The main window on a small screen (1000 x 700) and a large one (1600 x
+// 1000; VANTREL_X11_TESTS=1 with Xvfb) as a person sees it, read back from
+// the server's picture: every button of every tool-window strip shown
+// whole on the screen, every toolbar name inside its cell and clear of the
+// buttons, the map's title readable, and the map kept inside the main
+// window when that is made smaller.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -110,6 +110,7 @@ protected:
     // manager may have moved the main window to put its frame around it).
     POINT on_server(POINT screen) { return x11test::on_server(server_->display(), main, screen); }
 
+    void check_toolbars();
     void check_title_block_editor();
 
     std::unique_ptr<x11test::Xvfb> server_;
@@ -125,7 +126,7 @@ bool stands_out(std::uint32_t p, std::uint32_t face)
     return diff(16) + diff(8) + diff(0) > 60;
 }
 
-TEST_F(X11MainLayout, EveryToolbarButtonAndNameIsShownWholeOnASmallScreen)
+void X11MainLayout::check_toolbars()
 {
     set_placement(0, 0, kScreenWidth, kScreenHeight);
     ini_put_bool(INI_SECTION, "worldmap_show", 0);  // it would lie over the plan, not the strips
@@ -198,6 +199,8 @@ TEST_F(X11MainLayout, EveryToolbarButtonAndNameIsShownWholeOnASmallScreen)
         all += "  " + p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
+
+TEST_F(X11MainLayout, EveryToolbarButtonAndNameIsShownWholeOnASmallScreen) { check_toolbars(); }
 
 // The root rectangle of a window as the server has it.
 RECT server_rect(Display* d, HWND w)
@@ -328,3 +331,4 @@ void X11MainLayout::check_title_block_editor()
 
 TEST_F(X11MainLayout, TheTitleBlockEditorShowsItsHeaderWhole) { check_title_block_editor(); }
 TEST_F(X11MainLayoutLarge, TheTitleBlockEditorShowsItsHeaderWhole) { check_title_block_editor(); }
+TEST_F(X11MainLayoutLarge, EveryToolbarButtonAndNameIsShownWhole) { check_toolbars(); }
