@@ -27,6 +27,7 @@
 #include "app/view/drawobjects.h"
 #include "app/help.h"
 #include "app/view3d.h"
+#include "app/worldmap.h"
 #include "materials/details.h"
 #include "estimating/reportheaders.h"
 #include "estimating/sectlist.h"
@@ -460,6 +461,14 @@ void layout_mainwindow(HWND hwnd, int size_type)
 
     s.plan_area = RECT{l + 1, t + 1, r - sv - 1, b - sh - 1};
     set_pixelarea(s.plan_area.left, s.plan_area.top, s.plan_area.right, s.plan_area.bottom);
+    // The map goes with the main window when that is made smaller.
+    RECT frame{};
+    if (size_type != static_cast<int>(SIZE_MINIMIZED) && GetWindowRect(hwnd, &frame)) {
+        RECT plan = s.plan_area;
+        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&plan), 2);
+        worldmap_follow_main(s.laid_frame, plan);
+        s.laid_frame = frame;
+    }
 
     replace_backbuffer(hwnd, W, H);
 

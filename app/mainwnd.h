@@ -35,6 +35,7 @@ struct SHELL_STATE {
     // plan_backbuffer) and the plan area (client pixels).
     HBITMAP backbuffer = nullptr;
     RECT plan_area{};
+    RECT laid_frame{};  // the main window's screen rectangle at the last layout
     std::int32_t f1_on_menu = 0;
     // Drag-pan state.
     bool panning = false;

@@ -135,6 +135,25 @@ void text_box(HDC dc, FontCache& fonts, const TEXT_LOOK& look, const std::string
     }
 }
 
+// Where a header part's text starts on the canvas: at its point, except
+// that a label that would run past the sheet's right edge is moved left to
+// end there (not beyond the sheet's left edge), so it stays readable on the
+// sheet; its point and handle stay where they are.
+POINT part_pixel(HDC dc, FontCache& fonts, const TEXT_LOOK& look, const TBE_PART& part, double dx, double dy)
+{
+    POINT p = pixel_of(part.x + dx, part.y + dy);
+    if (!part.label_font)
+        return p;
+    POINT box[4];
+    text_box(dc, fonts, look, part.text, p, box);
+    const int size = plot_size_now();
+    const LONG sheet_left = pixel_of(plot_sheet_width(size) * 1000.0, 0).x, sheet_right = pixel_of(0, 0).x;
+    const LONG over = box[1].x - sheet_right;
+    if (over > 0)
+        p.x = std::max(p.x - over, sheet_left);
+    return p;
+}
+
 HDC measuring_dc()
 {
     HDC screen = GetDC(nullptr);
@@ -184,9 +203,8 @@ struct Painter {
         }
     }
     void handle(double x, double y, bool filled) { square(pixel_of(x, y), handle_half(), filled, handle_pen, handle_brush); }
-    void text(const TEXT_LOOK& look, const std::string& s, double x, double y, bool outline)
+    void text(const TEXT_LOOK& look, const std::string& s, POINT p, bool outline)
     {
-        POINT p = pixel_of(x, y);
         SelectObject(dc, fonts.get(look.face, look.points, look.angle));
         TextOutA(dc, p.x, p.y, s.c_str(), static_cast<int>(s.size()));
         if (outline) {
@@ -258,11 +276,11 @@ void paint_header(Painter& p, const TBE_NODE& n, double mx, double my, bool drag
     for (const TBE_PART& part : parts) {
         const TEXT_LOOK look = look_of(n, part);
         const bool sel = (n.selection & part.bit) != 0;
-        p.text(look, part.text, part.x, part.y, sel);
+        p.text(look, part.text, part_pixel(p.dc, p.fonts, look, part, 0, 0), sel);
         if (sel)
             p.handle(part.x, part.y, dragging && part_dragged(n, part));
         if (dragging && part_dragged(n, part)) {
-            p.text(look, part.text, part.x + mx, part.y + my, false);
+            p.text(look, part.text, part_pixel(p.dc, p.fonts, look, part, mx, my), false);
             if (whole)
                 paint_figure(p, n, mx, my);
         }
@@ -944,7 +962,8 @@ int tbe_click_select(int px, int py)
                 continue;
             for (const TBE_PART& part : tbe_header_parts(n, size)) {
                 POINT box[4];
-                text_box(dc, fonts, look_of(n, part), part.text, pixel_of(part.x, part.y), box);
+                const TEXT_LOOK look = look_of(n, part);
+                text_box(dc, fonts, look, part.text, part_pixel(dc, fonts, look, part, 0, 0), box);
                 PNT2D corner[4];
                 for (int i = 0; i < 4; ++i) {
                     double x = 0, y = 0;

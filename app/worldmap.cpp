@@ -349,6 +349,20 @@ void worldmap_zoomrect(int x1, int y1, int x2, int y2)
 
 namespace {
 
+// The width that keeps the title readable in a window manager's title
+// bar too, beside its icon and as many as three buttons (some managers
+// keep buttons a window says it lacks).
+int title_width()
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE text{};
+    GetTextExtentPoint32A(dc, "Map", 3, &text);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return static_cast<int>(text.cx) * 3 / 2 + 6 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
+}
+
 // worldmap_create (model/planview_hooks.h): the window when there is none,
 // at its stored place moved onto the work area; the main window keeps
 // the activation.
@@ -359,9 +373,13 @@ void create_map()
     if (!m.window && main) {
         WINDOW_SETTINGS& ws = program_settings().windows;
         int x = ws.worldmap_x, y = ws.worldmap_y;
-        fit_to_workarea(x, y, ws.worldmap_width, ws.worldmap_height);
+        // Widened for its title, it keeps its right edge (by default on the
+        // plan area's right edge).
+        const int width = std::max(ws.worldmap_width, title_width());
+        x -= width - ws.worldmap_width;
+        fit_to_workarea(x, y, width, ws.worldmap_height);
         CreateWindowExA(0, "VANTREL:WORLDMAP", "Map", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                        x, y, ws.worldmap_width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
+                        x, y, width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
     }
     activate_main_window();
 }
@@ -379,6 +397,23 @@ void worldmap_show(int on)
     } else {
         ShowWindow(hwnd, SW_HIDE);
     }
+}
+
+void worldmap_follow_main(const RECT& old_frame, const RECT& plan_area)
+{
+    HWND hwnd = map().window;
+    RECT r{};
+    if (!hwnd || !IsWindow(hwnd) || !GetWindowRect(hwnd, &r))
+        return;
+    RECT over{};
+    if (IntersectRect(&over, &r, &old_frame)) {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        int x = std::max(std::min(r.left, static_cast<int>(plan_area.right) - w), static_cast<int>(plan_area.left));
+        int y = std::max(std::min(r.top, static_cast<int>(plan_area.bottom) - h), static_cast<int>(plan_area.top));
+        if (x != r.left || y != r.top)
+            SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    keep_window_onscreen(hwnd);
 }
 
 void install_worldmap_hooks()

@@ -13,6 +13,11 @@ LRESULT WorldmapbuttonsWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
 void register_worldmapbuttons();
 
 void worldmap_show(int on);
+// After the main window changed its size or place (old_frame: its screen
+// rectangle before): a map that lay over the main window is kept inside
+// the plan area (screen rectangle), moved as little as it needs; every map
+// stays on the work area.
+void worldmap_follow_main(const RECT& old_frame, const RECT& plan_area);
 // The map window, null while closed.
 HWND worldmap_window();
 // Installs the map's operations into the project store's hooks (with the

@@ -186,6 +186,7 @@ struct State {
     HMENU menu = nullptr;
     TOOLWINDOW_REC* creating = nullptr;
     HWND parent = nullptr;  // the window the strips belong to
+    HFONT names_font = nullptr;  // made for the toolbar names when needed
     int grey_mode = 0, grey_ortho = 0, grey_attach = 0, grey_snap = 0, grey_refpoint = 0;
 };
 
@@ -210,21 +211,52 @@ int button_count(int toolbar)
     return tb ? static_cast<int>(tb->commands.size()) : 0;
 }
 
-// The along-strip offset where toolbar k starts, and where its buttons begin.
-int toolbar_offset(const TOOLWINDOW_REC& tw, int k)
-{
-    int offset = 0;
-    for (int i = 0; i < k; ++i)
-        offset = toolwindow_toolbarend(tw, i) + 20;
-    return offset;
-}
-
-int buttons_begin(const TOOLWINDOW_REC& tw, int offset)
+int name_cell(const TOOLWINDOW_REC& tw)
 {
     if (!st().show_names)
-        return offset + 1;
-    return offset + (horizontal(tw) ? 52 : 27);
+        return 1;
+    return horizontal(tw) ? 52 : 27;
 }
+
+// The length along the strip of toolbar k, from its start to the end of
+// its last button column or row.
+int toolbar_length(const TOOLWINDOW_REC& tw, int k)
+{
+    return name_cell(tw) + 24 * ((button_count(tw.toolbars[static_cast<std::size_t>(k)]) + 1) / 2);
+}
+
+struct ToolbarPlace {
+    int lane = 0;
+    int offset = 0;  // along the strip, where the toolbar starts
+};
+
+// Where each toolbar of a strip lies: one after the other, 20 pixels
+// apart; a toolbar that would end beyond the room starts the next lane,
+// unless it is the first of its lane already.
+std::vector<ToolbarPlace> toolbar_places(const TOOLWINDOW_REC& tw)
+{
+    std::vector<ToolbarPlace> places(tw.toolbars.size());
+    int lane = 0, offset = 0;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const int length = toolbar_length(tw, static_cast<int>(k));
+        if (tw.room > 0 && offset > 0 && offset + length > tw.room) {
+            ++lane;
+            offset = 0;
+        }
+        places[k] = ToolbarPlace{lane, offset};
+        offset += length + 20;
+    }
+    return places;
+}
+
+ToolbarPlace toolbar_place(const TOOLWINDOW_REC& tw, int k)
+{
+    if (k < 0 || k >= static_cast<int>(tw.toolbars.size()))
+        return {};
+    return toolbar_places(tw)[static_cast<std::size_t>(k)];
+}
+
+int buttons_begin(const TOOLWINDOW_REC& tw, int offset) { return offset + name_cell(tw); }
 
 bool mode_running() { return current_mode() != 0; }
 
@@ -274,24 +306,81 @@ void draw_toolbutton(HDC hdc, const TOOL_BUTTON& b, POINT at)
     DeleteObject(bmp);
 }
 
+// The room a toolbar's name has across its cell, with two pixels to spare
+// on either side.
+constexpr int NAME_ROOM = 45;
+
+int widest_name(HDC hdc)
+{
+    int widest = 0;
+    for (const TOOLBAR_REC& tb : st().toolbars) {
+        SIZE size{};
+        GetTextExtentPoint32A(hdc, tb.name.c_str(), static_cast<int>(tb.name.size()), &size);
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    return widest;
+}
+
+// The font of the toolbar names: the interface font, made smaller until
+// every name fits its cell (made once, kept until the strips go).
+HFONT names_font(HDC hdc)
+{
+    State& s = st();
+    if (s.names_font)
+        return s.names_font;
+    HFONT standard = standard_font();
+    HGDIOBJ old = SelectObject(hdc, standard);
+    const int widest = widest_name(hdc);
+    LOGFONTA lf{};
+    if (widest <= NAME_ROOM || !GetObjectA(standard, sizeof lf, &lf)) {
+        SelectObject(hdc, old);
+        return standard;
+    }
+    const int height = std::abs(static_cast<int>(lf.lfHeight)), width = static_cast<int>(lf.lfWidth);
+    for (int h = height - 1; h >= 7; --h) {
+        lf.lfHeight = lf.lfHeight < 0 ? -h : h;
+        lf.lfWidth = width * h / std::max(height, 1);
+        HFONT font = CreateFontIndirectA(&lf);
+        if (!font)
+            break;
+        SelectObject(hdc, font);
+        const bool fits = widest_name(hdc) <= NAME_ROOM;
+        SelectObject(hdc, standard);
+        if (fits || h == 7) {
+            s.names_font = font;
+            break;
+        }
+        DeleteObject(font);
+    }
+    SelectObject(hdc, old);
+    return s.names_font ? s.names_font : standard;
+}
+
 void draw_toolbar(HDC hdc, const TOOLWINDOW_REC& tw, int k)
 {
     const TOOLBAR_REC* tb = find_toolbar(tw.toolbars[static_cast<std::size_t>(k)]);
     if (!tb)
         return;
     if (st().show_names) {
-        int offset = toolbar_offset(tw, k);
+        const ToolbarPlace place = toolbar_place(tw, k);
+        const int offset = place.offset, across = place.lane * TOOLWINDOW_PITCH;
+        HGDIOBJ old = SelectObject(hdc, names_font(hdc));
         SIZE size{};
         GetTextExtentPoint32A(hdc, tb->name.c_str(), static_cast<int>(tb->name.size()), &size);
         int x, y;
+        RECT cell;
         if (horizontal(tw)) {
             x = offset + 1 + (50 - size.cx) / 2;
-            y = 1 + (49 - size.cy) / 2;
+            y = across + 1 + (49 - size.cy) / 2;
+            cell = RECT{offset + 1, across + 1, offset + 51, across + 50};
         } else {
-            x = 1 + (49 - size.cx) / 2;
+            x = across + 1 + (49 - size.cx) / 2;
             y = offset + (25 - size.cy) / 2;
+            cell = RECT{across + 1, offset, across + 50, offset + 25};
         }
-        TextOutA(hdc, x, y, tb->name.c_str(), static_cast<int>(tb->name.size()));
+        // A name too long even so is cut at its cell, clear of the buttons.
+        ExtTextOutA(hdc, x, y, ETO_CLIPPED, &cell, tb->name.c_str(), static_cast<UINT>(tb->name.size()), nullptr);
+        SelectObject(hdc, old);
     }
     for (std::size_t i = 0; i < tb->commands.size(); ++i)
         if (const TOOL_BUTTON* b = find_toolbutton(tb->commands[i]))
@@ -722,6 +811,10 @@ int destroy_toolwindows()
     s.grey_mode = s.grey_ortho = s.grey_attach = s.grey_snap = s.grey_refpoint = 0;
     s.drop_index = -1;
     s.parent = nullptr;
+    if (s.names_font) {
+        DeleteObject(s.names_font);
+        s.names_font = nullptr;
+    }
     return 1;
 }
 
@@ -734,46 +827,57 @@ void layout_toolwindows(int left, int right, int top, int bottom, int& out_left,
         if (tw.hwnd && IsWindow(tw.hwnd))
             MoveWindow(tw.hwnd, px, py, cx, cy, TRUE);
     };
+    // A strip whose toolbars do not fit its length takes further lanes and
+    // grows thicker by a pitch for each; the rules that keep strips inside
+    // a small window use its whole thickness.
     std::vector<TOOLWINDOW_REC>& list = toolwindow_list(0);
-    for (const TOOLWINDOW_REC& tw : list) {
+    for (TOOLWINDOW_REC& tw : list) {
         if (tw.position != TW_TOP)
             continue;
-        if (y + 103 < b) {
-            place(tw, L - 1, y, R - L + 2, TOOLWINDOW_THICKNESS);
-            y += TOOLWINDOW_PITCH;
+        tw.room = R - L;
+        const int thick = toolwindow_thickness(tw), pitch = thick - 1;
+        if (y + pitch + 51 < b) {
+            place(tw, L - 1, y, R - L + 2, thick);
+            y += pitch;
         } else {
-            place(tw, L - 1, b - 103, R - L + 2, TOOLWINDOW_THICKNESS);
+            place(tw, L - 1, b - 51 - pitch, R - L + 2, thick);
             y = b - 51;
         }
     }
-    for (const TOOLWINDOW_REC& tw : list) {
+    for (TOOLWINDOW_REC& tw : list) {
         if (tw.position != TW_BOTTOM)
             continue;
-        if (b - 103 > y)
-            b -= TOOLWINDOW_PITCH;
+        tw.room = R - L;
+        const int thick = toolwindow_thickness(tw), pitch = thick - 1;
+        if (b - pitch - 51 > y)
+            b -= pitch;
         else
             b = y + 51;
-        place(tw, L - 1, b, R - L + 2, TOOLWINDOW_THICKNESS);
+        place(tw, L - 1, b, R - L + 2, thick);
     }
-    for (const TOOLWINDOW_REC& tw : list) {
+    for (TOOLWINDOW_REC& tw : list) {
         if (tw.position != TW_LEFT)
             continue;
-        if (x + 103 < R) {
-            place(tw, x, y, TOOLWINDOW_THICKNESS, b - y + 1);
-            x += TOOLWINDOW_PITCH;
+        tw.room = b - y - 1;
+        const int thick = toolwindow_thickness(tw), pitch = thick - 1;
+        if (x + pitch + 51 < R) {
+            place(tw, x, y, thick, b - y + 1);
+            x += pitch;
         } else {
-            place(tw, R - 103, y, TOOLWINDOW_THICKNESS, b - y + 1);
+            place(tw, R - 51 - pitch, y, thick, b - y + 1);
             x = R - 51;
         }
     }
-    for (const TOOLWINDOW_REC& tw : list) {
+    for (TOOLWINDOW_REC& tw : list) {
         if (tw.position != TW_RIGHT)
             continue;
-        if (r - 103 > x)
-            r -= TOOLWINDOW_PITCH;
+        tw.room = b - y - 1;
+        const int thick = toolwindow_thickness(tw), pitch = thick - 1;
+        if (r - pitch - 51 > x)
+            r -= pitch;
         else
             r = x + 51;
-        place(tw, r, y, TOOLWINDOW_THICKNESS, b - y + 1);
+        place(tw, r, y, thick, b - y + 1);
     }
     out_left = x;
     out_top = y;
@@ -854,15 +958,27 @@ void toolbar_tiptext(int command, std::string& out)
 
 int toolwindow_toolbarend(const TOOLWINDOW_REC& tw, int k)
 {
-    int begin = buttons_begin(tw, toolbar_offset(tw, k));
-    int count = button_count(tw.toolbars[static_cast<std::size_t>(k)]);
-    return begin + 24 * ((count + 1) / 2);
+    return toolbar_place(tw, k).offset + toolbar_length(tw, k);
+}
+
+int toolwindow_lanes(const TOOLWINDOW_REC& tw)
+{
+    const std::vector<ToolbarPlace> places = toolbar_places(tw);
+    return places.empty() ? 1 : places.back().lane + 1;
+}
+
+int toolwindow_lane(const TOOLWINDOW_REC& tw, int k) { return toolbar_place(tw, k).lane; }
+
+int toolwindow_thickness(const TOOLWINDOW_REC& tw)
+{
+    return TOOLWINDOW_THICKNESS + TOOLWINDOW_PITCH * (toolwindow_lanes(tw) - 1);
 }
 
 POINT toolwindow_buttonpos(const TOOLWINDOW_REC& tw, int k, int i)
 {
-    int begin = buttons_begin(tw, toolbar_offset(tw, k));
-    int along = begin + 24 * (i / 2), across = 1 + 24 * (i % 2);
+    const ToolbarPlace place = toolbar_place(tw, k);
+    int along = buttons_begin(tw, place.offset) + 24 * (i / 2);
+    int across = place.lane * TOOLWINDOW_PITCH + 1 + 24 * (i % 2);
     return horizontal(tw) ? POINT{along, across} : POINT{across, along};
 }
 
@@ -912,12 +1028,26 @@ TOOLWINDOW_REC* toolwindow_of(HWND hwnd)
 
 int toolwindow_dropindex(const TOOLWINDOW_REC& tw, int x, int y)
 {
-    int along = horizontal(tw) ? x : y;
-    for (std::size_t k = 0; k < tw.toolbars.size(); ++k)
-        if (toolwindow_toolbarend(tw, static_cast<int>(k)) >= along)
+    const int along = horizontal(tw) ? x : y;
+    const int lane = std::clamp((horizontal(tw) ? y : x) / TOOLWINDOW_PITCH, 0, toolwindow_lanes(tw) - 1);
+    const std::vector<ToolbarPlace> places = toolbar_places(tw);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (places[k].lane > lane ||
+            (places[k].lane == lane && places[k].offset + toolbar_length(tw, static_cast<int>(k)) >= along))
             return static_cast<int>(k);
     return -1;
 }
+
+namespace {
+// The thickness a strip window has now.
+int window_thickness(const TOOLWINDOW_REC& tw)
+{
+    RECT r{};
+    if (!IsWindow(tw.hwnd) || !GetWindowRect(tw.hwnd, &r))
+        return 0;
+    return horizontal(tw) ? r.bottom - r.top : r.right - r.left;
+}
+}  // namespace
 
 void toolwindow_puttoolbar(TOOLWINDOW_REC& tw, int drop_index, int toolbar)
 {
@@ -929,6 +1059,12 @@ void toolwindow_puttoolbar(TOOLWINDOW_REC& tw, int drop_index, int toolbar)
         tw.toolbars.push_back(toolbar);
     } else {
         tw.toolbars[static_cast<std::size_t>(drop_index)] = toolbar;
+    }
+    // A toolbar more or longer may take the strip a lane more or less.
+    if (tw.room > 0) {
+        const int thickness = tw.hwnd ? window_thickness(tw) : 0;
+        if (thickness && thickness != toolwindow_thickness(tw) && toolwindow_hooks().layout_main)
+            toolwindow_hooks().layout_main();
     }
     if (tw.hwnd) {
         InvalidateRect(tw.hwnd, nullptr, TRUE);

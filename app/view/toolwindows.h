@@ -50,6 +50,9 @@ struct TOOLWINDOW_REC {
     std::int32_t held = 0;      // the left button holds a button (captured)
     std::int32_t current = -1;  // held or last hovered command, -1 none
     std::vector<std::int32_t> toolbars;  // at most 10
+    // The client pixels along the strip that the layout gave it; 0 before
+    // the first layout (one lane however long).
+    std::int32_t room = 0;
 };
 
 // ---- Tables -------------------------------------------------------------------
@@ -130,6 +133,14 @@ TOOLWINDOW_REC* toolwindow_of(HWND hwnd);
 // start and end of each toolbar.
 POINT toolwindow_buttonpos(const TOOLWINDOW_REC& tw, int toolbar_index, int button_index);
 int toolwindow_toolbarend(const TOOLWINDOW_REC& tw, int toolbar_index);
+// The lanes of a strip: its toolbars lie one after the other along the
+// strip, and one that would run past the strip's room starts a new lane
+// beside the others (a column of a left or right strip, a row of a top or
+// bottom one). A strip is TOOLWINDOW_THICKNESS thick with one lane, and
+// TOOLWINDOW_PITCH more for each further lane.
+int toolwindow_lanes(const TOOLWINDOW_REC& tw);
+int toolwindow_lane(const TOOLWINDOW_REC& tw, int toolbar_index);
+int toolwindow_thickness(const TOOLWINDOW_REC& tw);
 // The index of the first toolbar that ends at or beyond the client point
 // along the strip, -1 beyond the last.
 int toolwindow_dropindex(const TOOLWINDOW_REC& tw, int x, int y);

@@ -634,7 +634,20 @@ private:
                 functions |= kMaximize;
             if (style & WS_SYSMENU)
                 functions |= kClose;
-            long motif[5] = {kFunctions, functions, 0, 0, 0};
+            // The same as decorations: some managers draw the buttons from
+            // these and take the functions only for their menus.
+            enum : long { kDecorations = 2, kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimizeBox = 32,
+                          kMaximizeBox = 64 };
+            long decorations = kBorder | kTitle;
+            if (style & WS_THICKFRAME)
+                decorations |= kResizeHandle;
+            if (style & WS_SYSMENU)
+                decorations |= kMenu;
+            if (style & WS_MINIMIZEBOX)
+                decorations |= kMinimizeBox;
+            if (style & WS_MAXIMIZEBOX)
+                decorations |= kMaximizeBox;
+            long motif[5] = {long{kFunctions} | long{kDecorations}, functions, decorations, 0, 0};
             XChangeProperty(dpy_, t.xid, atoms_.motif_wm_hints, atoms_.motif_wm_hints, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(motif), 5);
         }

@@ -4,9 +4,10 @@
 // at 6 in 12 sharing the edge x = 30, and a detail along A's eave that
 // ends at their shared eave corner (30, 0). Feet are laid out from the
 // world point (X0, Y0), one foot U world units; the view shows two world
-// units a pixel.
+// units a pixel, more on a small plan area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -85,12 +86,18 @@ inline double plan_area(const PLANEOBJ_REC& p)
 // Sloped area: the plan area over the cosine of the slope.
 inline double sloped_area(const PLANEOBJ_REC& p) { return plan_area(p) * std::hypot(1.0, p.slope / 12.0); }
 
-// The plan view two world units a pixel about the middle of WEST's right
-// half (35, 10 ft).
+// The plan view about the middle of WEST's right half (35, 10 ft), two
+// world units a pixel, or as many more whole units as the plan area needs
+// to show the tests' points (x 0 to 70 ft, y -4 to 20 ft, with some
+// room) where the toolbars leave a small plan area.
 inline void view_fixture(const RECT& area)
 {
     const PNT2D c = ft(35, 10);
-    const double hw = area.right - area.left, hh = area.bottom - area.top;
+    const double width = area.right - area.left, height = area.bottom - area.top;
+    const double room = 60.0;
+    const double k = std::max({2.0, std::ceil(2.0 * (35.0 * U() + room) / std::max(width, 1.0)),
+                               std::ceil(2.0 * (14.0 * U() + room) / std::max(height, 1.0))});
+    const double hw = k * width / 2.0, hh = k * height / 2.0;
     WORLD_WINDOW w{c.x + hw, c.y + hh, c.x - hw, c.y - hh};
     planview_window() = w;
     set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);

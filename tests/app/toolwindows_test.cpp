@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        set_placement(0, 0, 1000, 720);
+        set_placement(0, 0, 1000, 800);  // tall enough for the left strip in one lane
     }
 
     static void put(const char* key, int value) { ini_put_int("TOOLBARS", key, value); }
@@ -222,6 +222,50 @@ TEST(ToolwindowLayout, AWindowTooLowOverlapsItsStrips)
     EXPECT_EQ(t, 20 + 104);
     EXPECT_EQ(l, -1 + 52);
     EXPECT_EQ(r, 500 - 52);
+    free_toolwindows(0);
+}
+
+TEST(ToolwindowLayout, ToolbarsThatDoNotFitStartAFurtherLane)
+{
+    init_buttontable();
+    init_toolbartable();
+    free_toolwindows(0);
+    int left[] = {0, 3, 2};  // Main 219, Inspect 171, Dimen 147 long, 20 apart: 577
+    int top[] = {9, 10};
+    add_toolwindow(0, 1, TW_LEFT, 3, left);
+    add_toolwindow(0, 2, TW_TOP, 2, top);
+    int l, t, r, b;
+    // Everything fits: one lane each, as thick as ever.
+    layout_toolwindows(0, 800, 0, 52 + 578, l, t, r, b);
+    const TOOLWINDOW_REC& v = toolwindow_list(0)[0];
+    const TOOLWINDOW_REC& h = toolwindow_list(0)[1];
+    EXPECT_EQ(v.room, 577);
+    EXPECT_EQ(toolwindow_lanes(v), 1);
+    EXPECT_EQ(l, -1 + 52);
+    EXPECT_EQ(toolwindow_buttonpos(v, 2, 0).y, 219 + 20 + 171 + 20 + 27);
+    // A pixel shorter: Dimen starts a second column, the strip is a pitch
+    // thicker and the plan gives way.
+    layout_toolwindows(0, 800, 0, 52 + 577, l, t, r, b);
+    EXPECT_EQ(toolwindow_lanes(v), 2);
+    EXPECT_EQ(toolwindow_thickness(v), 53 + 52);
+    EXPECT_EQ(l, -1 + 104);
+    EXPECT_EQ(toolwindow_lane(v, 1), 0);
+    EXPECT_EQ(toolwindow_lane(v, 2), 1);
+    EXPECT_EQ(toolwindow_buttonpos(v, 2, 0).x, 52 + 1);
+    EXPECT_EQ(toolwindow_buttonpos(v, 2, 0).y, 27);
+    EXPECT_EQ(toolwindow_buttonpos(v, 2, 9).x, 52 + 25);
+    EXPECT_EQ(toolwindow_toolbarend(v, 2), 147);
+    // A right-click in the second column names its toolbar; beyond it, none.
+    EXPECT_EQ(toolwindow_dropindex(v, 60, 100), 2);
+    EXPECT_EQ(toolwindow_dropindex(v, 10, 400), 1);
+    EXPECT_EQ(toolwindow_dropindex(v, 10, 450), 2);  // past a lane's last toolbar: the next one
+    EXPECT_EQ(toolwindow_dropindex(v, 60, 200), -1);
+    // A narrow window: the top strip takes two rows, the left one is shorter.
+    layout_toolwindows(0, 250, 0, 52 + 577, l, t, r, b);
+    EXPECT_EQ(toolwindow_lanes(h), 2);
+    EXPECT_EQ(t, 104);
+    EXPECT_EQ(v.room, 52 + 577 - 104 - 1);
+    EXPECT_EQ(toolwindow_lanes(v), 2);
     free_toolwindows(0);
 }
 

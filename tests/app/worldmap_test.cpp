@@ -80,12 +80,14 @@ TEST_F(WorldMap, OpensWithAProjectAndClosesForGood)
     char title[16] = {};
     GetWindowTextA(worldmap_window(), title, sizeof title);
     EXPECT_STREQ(title, "Map");
-    // Its default place: the plan area's top-right corner, 130 x 130.
+    // Its default place: the plan area's top-right corner, 130 x 130, or
+    // wider with the right edge kept when its title needs more.
     RECT r{};
     GetWindowRect(worldmap_window(), &r);
     RECT plan = plan_area_screen();
-    EXPECT_EQ(r.right - r.left, 130);
-    EXPECT_EQ(r.left, plan.right - 130 + 1);
+    EXPECT_GE(r.right - r.left, 130);
+    EXPECT_EQ(r.bottom - r.top, 130);
+    EXPECT_EQ(r.right, plan.right + 1);
     EXPECT_EQ(r.top, plan.top);
     // The corner menu moves it.
     SendMessageA(worldmap_window(), WM_COMMAND, 103, 0);

@@ -3,6 +3,9 @@
 // two chains and presses Enter; the screen shows the plan as drawn afresh.
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/mainwnd.h"
 #include "app/view/modes.h"
 #include "app/view/redraw.h"
@@ -41,8 +44,12 @@ protected:
 TEST_F(X11ConnectMode, APersonJoinsTwoChains)
 {
     open_project();
+    // Ten world units a pixel, or more where the toolbars leave a small plan
+    // area: the chains (1500 to 5000) are shown whole.
     const RECT& a = shell_state().plan_area;
-    WORLD_WINDOW w{1000 + 10.0 * (a.right - a.left), 1000 + 10.0 * (a.bottom - a.top), 1000, 1000};
+    const double width = a.right - a.left, height = a.bottom - a.top;
+    const double k = std::max(10.0, std::ceil(4500.0 / std::max(std::min(width, height), 1.0)));
+    WORLD_WINDOW w{1000 + k * width, 1000 + k * height, 1000, 1000};
     planview_window() = w;
     set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
     set_plan_scale(0.125);

@@ -51,12 +51,8 @@ protected:
         Display* d = server_->display();
         POINT at{x, y};
         ClientToScreen(hwnd, &at);
-        int ox = 0, oy = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        RECT m{};
-        GetWindowRect(main, &m);
-        xtest_.motion(d, 0, at.x - m.left + ox, at.y - m.top + oy, 0);
+        at = x11test::on_server(d, main, at);
+        xtest_.motion(d, 0, at.x, at.y, 0);
         XFlush(d);
     }
     // A real click at a client point of a window.
@@ -65,12 +61,8 @@ protected:
         Display* d = server_->display();
         POINT at{x, y};
         ClientToScreen(hwnd, &at);
-        int ox = 0, oy = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        RECT m{};
-        GetWindowRect(main, &m);
-        xtest_.motion(d, 0, at.x - m.left + ox, at.y - m.top + oy, 0);
+        at = x11test::on_server(d, main, at);
+        xtest_.motion(d, 0, at.x, at.y, 0);
         xtest_.button(d, button, True, 0);
         xtest_.button(d, button, False, 0);
         XFlush(d);

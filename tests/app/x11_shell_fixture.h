@@ -131,12 +131,8 @@ protected:
     void real_pointer(POINT screen, unsigned button = 0)
     {
         Display* d = server_->display();
-        int ox = 0, oy = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        RECT m{};
-        GetWindowRect(main, &m);
-        xtest_.motion(d, 0, screen.x - m.left + ox, screen.y - m.top + oy, 0);
+        const POINT at = x11test::on_server(d, main, screen);
+        xtest_.motion(d, 0, at.x, at.y, 0);
         if (button) {
             xtest_.button(d, button, True, 0);
             xtest_.button(d, button, False, 0);

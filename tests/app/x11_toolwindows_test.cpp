@@ -76,10 +76,10 @@ protected:
     void real_click(POINT surface_point, bool release = true)
     {
         Display* d = server_->display();
-        int ox = 0, oy = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(d, x11::window_of(main), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        xtest_.motion(d, 0, surface_point.x + ox, surface_point.y + oy, 0);
+        RECT m{};
+        GetWindowRect(main, &m);
+        const POINT at = x11test::on_server(d, main, POINT{m.left + surface_point.x, m.top + surface_point.y});
+        xtest_.motion(d, 0, at.x, at.y, 0);
         xtest_.button(d, 1, True, 0);
         if (release)
             xtest_.button(d, 1, False, 0);

@@ -156,6 +156,25 @@ void Session::TearDown()
     server_.reset();
 }
 
+POINT on_server(Display* d, HWND top, POINT screen)
+{
+    int ox = 0, oy = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, x11::window_of(top), DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+    RECT m{};
+    GetWindowRect(top, &m);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, x11::window_of(top), &a);
+    if (a.width != m.right - m.left) {
+        RECT inset{0, 0, 0, 0};
+        AdjustWindowRectEx(&inset, static_cast<DWORD>(GetWindowLongA(top, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
+                           FALSE, static_cast<DWORD>(GetWindowLongA(top, GWL_EXSTYLE)));
+        m.left -= inset.left;
+        m.top -= inset.top;
+    }
+    return POINT{screen.x - m.left + ox, screen.y - m.top + oy};
+}
+
 void click_window(Display* d, const XTest& xtest, HWND window)
 {
     RECT r;

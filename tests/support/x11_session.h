@@ -92,6 +92,12 @@ std::string start_server(std::unique_ptr<Xvfb>& server, const XTest& xtest, int 
 // the window's surface; -1 when it cannot be read.
 int differing_pixels(Display* d, HWND top);
 
+// Where the server shows a screen point of the program's top-level
+// window top: from where the server has put its X window, which under a
+// window manager holds the window without the program's own caption and
+// border (the manager's frame stands for them).
+POINT on_server(Display* d, HWND top, POINT screen);
+
 // A real left click in the middle of a window (a dialog's control).
 void click_window(Display* d, const XTest& xtest, HWND window);
 // A key pressed and released, with a modifier key (Alt, Shift, Control)
