@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "annotations/planimg.h"
 #include "annotations/planimg_lib.h"
@@ -141,6 +142,21 @@ void show_render_failure(FS_RESULT r, bool late)
     case FSCRT_ERRCODE_PASSWORD:
         std::snprintf(text, sizeof text, "ERROR(pdf_load): The PDF needs a password to open.");
         break;
+    case FSCRT_ERRCODE_FILE:
+    case FSCRT_ERRCODE_ERROR: {
+        // Pages are drawn by a program of their own, installed beside ours.
+        bool found = false;
+        const std::string program = pdfsdk::drawing_program(&found);
+        std::string message = "ERROR(pdf_load): The PDF could not be opened again to draw its page.";
+        if (!found)
+            message = "ERROR(pdf_load): The page cannot be drawn: the program that draws PDF pages, \"" + program +
+                      "\", is missing. Installing Vantrel again puts it there.";
+        else if (r == FSCRT_ERRCODE_ERROR)
+            message = "ERROR(pdf_load): The page cannot be drawn: the program that draws PDF pages, \"" + program +
+                      "\", could not be run. Installing Vantrel again replaces it.";
+        show_message(message.c_str());
+        return;
+    }
     default:
         std::snprintf(text, sizeof text, "ERROR(pdf_load): The page could not be drawn: the PDF is damaged.");
         break;

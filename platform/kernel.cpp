@@ -87,17 +87,6 @@ void release_clipboard_data()
 
 }  // namespace
 
-void global_memory::advise_huge_pages(void* data, std::size_t bytes)
-{
-    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-    if (!data || bytes < 4 * kHuge)
-        return;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes)
 {
     BlockTable& t = table();

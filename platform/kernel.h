@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hugepages.h"
 #include "platform/win32.h"
 
 // ---- Global memory blocks: a handle per block, freed with GlobalFree ------
@@ -32,10 +33,6 @@ namespace global_memory {
 std::size_t system_calls();
 // For tests: requests above `bytes` find no memory (SIZE_MAX lifts it).
 void set_test_limit(std::size_t bytes);
-// Asks for huge pages behind a picture-sized range of memory not yet
-// touched (smaller ranges are left alone): its first writes then fault
-// once per 2 MB, not once per page.
-void advise_huge_pages(void* data, std::size_t bytes);
 }  // namespace global_memory
 
 // (a * b) / c on the 64-bit product, rounded half away from zero; -1 when

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,24 +16,15 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fontconfig/fontconfig.h>
-
-#include <GlobalParams.h>
-#include <PDFDoc.h>
-#include <SplashOutputDev.h>
-#include <splash/SplashBitmap.h>
-#include <Error.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -45,6 +34,8 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/paths.h"
+#include "platform/pdf/pagedraw.h"
+#include "platform/shell.h"
 
 struct FSCRT_FileRec {
     std::string path;
@@ -81,15 +72,17 @@ struct FSPDF_RenderContextRec {
     FS_DWORD flags = 0;
 };
 
-// A page is drawn by a child process of its own: a page that asks for
-// more memory or time than a page may take ends with its process, and the
-// program goes on. When the child has drawn the part asked for, it says
-// where its rows lie (DrawnPage) down a socket and waits for the
-// program's answer: the program copies the rows of a 24-bit target straight out of
-// the child's memory, with no copy between, and tells it to end; where it
-// cannot (or the target has 4 bytes a pixel, blue-green-red-unused), it
-// asks the child to leave the rows in a shared memory file in the target's
-// format, which the program then hands over.
+// A page is drawn by a process of its own, the drawing program
+// (platform/pdf/pagedraw.h): a page that asks for more memory or time than
+// a page may take ends with its process, and the program goes on. The
+// program is started afresh for each page (not copied from ours), so
+// starting it costs the same however large ours has grown, and ours keeps
+// its memory to itself. When it has drawn the part asked for, it says
+// where its rows lie (DrawnPage) down a socket and waits for our answer:
+// we copy the rows of a 24-bit target straight out of its memory, with no
+// copy between, and end it; where we cannot (or the target has 4 bytes a
+// pixel, blue-green-red-unused), we ask it to leave the rows in a shared
+// memory file in the target's format, which we then hand over.
 struct PdfDrawing {
     pid_t child = -1;
     int fd = -1;                                     // our end of the socket to the child
@@ -214,169 +207,71 @@ FS_RESULT check_header(const std::string& path)
     return FSCRT_ERRCODE_FORMAT;
 }
 
-// ---- The drawing child ----------------------------------------------------------------
+// ---- The drawing process ---------------------------------------------------------------
 
-// What a drawing child's exit code says.
-enum : int {
-    kChildDrawn = 0,
-    kChildUnreadable = 10,  // the document or page could not be read
-    kChildLocked = 11,      // the password does not open it
-    kChildUndecrypted = 12, // its content does not decrypt to a page
-};
-
-// The most address space a drawing child may add to what it starts with,
-// past the pixels it draws (kept out under the address sanitizer, which
-// reserves far more than it uses).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLimitAddressSpace = false;
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
+using pdfpage::DrawnPage;
 
 std::atomic<long long> g_child_memory{1024LL << 20};
 std::atomic<long long> g_page_pixels{150'000'000LL};
 
-int g_child_errors = 0;  // errors poppler reported in the child
+std::mutex g_program_lock;
+std::string g_program;  // set by pdfsdk::set_drawing_program
 
-void count_child_error(ErrorCategory category, Goffset, const char*)
-{
-    if (category == errSyntaxError || category == errSyntaxWarning)
-        ++g_child_errors;
-}
+bool runnable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
-// What a child that has drawn its part sends: where the rows of
-// red-green-blue pixels lie in its memory.
-struct DrawnPage {
-    std::uint64_t data = 0;
-    std::uint64_t row_bytes = 0;
+// A descriptor closed when it goes.
+struct OwnedFd {
+    int fd = -1;
+    explicit OwnedFd(int f) : fd(f) {}
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
 };
 
-// The program's answer when it cannot take the rows itself: leave them in
-// the shared file. (When it has taken them, it ends the child.)
-constexpr char kAnswerToFile = 'f';
+// A copy of fd numbered above those the drawing program is given, so that
+// handing one to it never overwrites another before it is handed on.
+int above_passed(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, pdfpage::kPixelsFd + 1); }
 
-bool write_all(int fd, const void* data, std::size_t n)
+// Starts the drawing program on the document, the socket's end and the
+// shared file, limited to allowance bytes of address space beyond what it
+// maps at its start: its process id, or -1 (errno set).
+pid_t spawn_drawing_program(const std::string& program, int document, int socket_end, int pixels,
+                            long long allowance)
 {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
+    const OwnedFd doc(above_passed(document)), sock(above_passed(socket_end)), pix(above_passed(pixels));
+    if (doc.fd < 0 || sock.fd < 0 || pix.fd < 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, sock.fd, pdfpage::kSocketFd);
+    posix_spawn_file_actions_adddup2(&actions, doc.fd, pdfpage::kDocumentFd);
+    posix_spawn_file_actions_adddup2(&actions, pix.fd, pdfpage::kPixelsFd);
+    // Every signal as the system sets it, none blocked, whatever the
+    // program has made of them.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::string limit = std::to_string(allowance), starter = std::to_string(getpid());
+    std::string name = program;
+    char* argv[] = {name.data(), limit.data(), starter.data(), nullptr};
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        errno = failed;
+        return -1;
     }
-    return true;
-}
-
-// In the child: draws the part of the page, says where its rows are, and
-// leaves them in the shared memory file in the format asked for when the
-// program asks it to; never returns.
-[[noreturn]] void draw_in_child(int parent, int pixels, int bytes_per_pixel,
-                                const std::string& path, const std::string& password, int index, double xres,
-                                double yres, int x, int y, int w, int h, bool aa)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const std::size_t out_row = static_cast<std::size_t>(w) * static_cast<std::size_t>(bytes_per_pixel);
-    if (kLimitAddressSpace) {
-        // What the process already maps, plus the pixels drawn (and their
-        // coverage) and those handed over, plus the allowance.
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                             static_cast<rlim_t>(w) * static_cast<rlim_t>(h) * 4 +
-                             static_cast<rlim_t>(out_row) * static_cast<rlim_t>(h) +
-                             static_cast<rlim_t>(g_child_memory.load());
-        const rlimit as{limit, limit};
-        setrlimit(RLIMIT_AS, &as);
-    }
-    setErrorCallback(count_child_error);
-    if (!globalParams)
-        globalParams = std::make_unique<GlobalParams>();
-    std::optional<GooString> pw;
-    if (!password.empty())
-        pw = GooString(password);
-    PDFDoc doc(std::make_unique<GooString>(path), pw, pw);
-    if (!doc.isOk())
-        _exit(doc.getErrorCode() == errEncrypted ? kChildLocked : kChildUnreadable);
-    if (index < 0 || index >= doc.getNumPages())
-        _exit(kChildUnreadable);
-    SplashColor paper{255, 255, 255};
-    SplashOutputDev out(splashModeRGB8, 4, false, paper);
-    out.setFontAntialias(aa);
-    out.setVectorAntialias(aa);
-    out.setFreeTypeHinting(false, false);
-    out.startDoc(&doc);
-    // The bitmap drawn into (its pixels and their coverage) is by far the
-    // largest thing the child makes: it is served from the heap, grown for
-    // it beforehand with huge pages behind it, so that its first writes
-    // fault once per 2 MB rather than once per page.
-    const std::size_t bitmap_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 + (16u << 20);
-    if (bitmap_bytes < static_cast<std::size_t>(INT_MAX / 2)) {
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
-        if (void* heap = std::malloc(bitmap_bytes)) {
-            global_memory::advise_huge_pages(heap, bitmap_bytes);
-            std::free(heap);
-        }
-    }
-    const int before = g_child_errors;
-    doc.displayPageSlice(&out, index + 1, xres, yres, 0, false, true, false, x, y, w, h);
-    SplashBitmap* bitmap = out.getBitmap();
-    if (!bitmap || bitmap->getWidth() < w || bitmap->getHeight() < h)
-        _exit(kChildUnreadable);
-    // Content that decrypts to nothing but errors is not a page.
-    if (doc.isEncrypted() && g_child_errors - before >= 1) {
-        bool blank = true;
-        for (int row = 0; row < h && blank; ++row) {
-            const SplashColorPtr p = bitmap->getDataPtr() + static_cast<std::size_t>(row) * bitmap->getRowSize();
-            for (int i = 0; i < w * 3 && blank; ++i)
-                blank = p[i] == 255;
-        }
-        if (blank)
-            _exit(kChildUndecrypted);
-    }
-    const SplashColorPtr src = bitmap->getDataPtr();
-    const std::size_t in_row = static_cast<std::size_t>(bitmap->getRowSize());
-    const DrawnPage drawn{reinterpret_cast<std::uintptr_t>(src), in_row};
-    if (!write_all(parent, &drawn, sizeof drawn))
-        _exit(kChildUnreadable);
-    char answer = 0;
-    while (read(parent, &answer, 1) < 0 && errno == EINTR) {
-    }
-    if (answer != kAnswerToFile)
-        _exit(kChildUnreadable);
-    const std::size_t bytes = out_row * static_cast<std::size_t>(h);
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, pixels, 0);
-    if (mapped == MAP_FAILED)
-        _exit(kChildUnreadable);
-    auto* dst = static_cast<std::uint8_t*>(mapped);
-    for (int row = 0; row < h; ++row) {
-        const std::uint8_t* s = src + static_cast<std::size_t>(row) * in_row;
-        std::uint8_t* o = dst + static_cast<std::size_t>(row) * out_row;
-        if (bytes_per_pixel == 3) {
-            std::memcpy(o, s, out_row);
-            continue;
-        }
-        for (int c = 0; c < w; ++c, s += 3, o += 4) {
-            o[0] = s[2];
-            o[1] = s[1];
-            o[2] = s[0];
-            o[3] = 0;
-        }
-    }
-    _exit(kChildDrawn);
+    return child;
 }
 
 // Copies the drawn rows of a 24-bit bitmap straight out of the child's
@@ -489,6 +384,10 @@ FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
         return FSCRT_ERRCODE_FINISHED;
     if ((x1 - x0) * (y1 - y0) > g_page_pixels.load())
         return FSCRT_ERRCODE_OUTOFMEMORY;
+    bool found = false;
+    const std::string program = pdfsdk::drawing_program(&found);
+    if (!found)
+        return FSCRT_ERRCODE_FILE;
     auto d = std::make_unique<PdfDrawing>();
     d->x0 = x0;
     d->y0 = y0;
@@ -505,47 +404,43 @@ FS_RESULT start_drawing(FSCRT_ProgressRec& p, RECT target)
     if (ftruncate(d->pixels, static_cast<off_t>(bytes)) != 0 ||
         fcntl(d->pixels, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
         return FSCRT_ERRCODE_OUTOFMEMORY;
+    const std::string& password = page.doc->password;
+    if (password.size() > pdfpage::kMaxPassword)
+        return FSCRT_ERRCODE_PARAM;
+    const OwnedFd document(open(page.doc->file->path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (document.fd < 0)
+        return FSCRT_ERRCODE_FILE;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return FSCRT_ERRCODE_ERROR;
-    const std::string path = page.doc->file->path, password = page.doc->password;
-    const bool aa = (p.context.flags & FSPDF_RENDERCONTEXTFLAG_ANTIALIAS) != 0;
-    // The child never touches the target's pixels: they are left out of
-    // it, so that neither process pays for copying them on write.
-    std::uint8_t* keep_from = nullptr;
-    std::size_t keep_length = 0;
-    if (bitmap) {
-        const std::uintptr_t pg = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto begin = reinterpret_cast<std::uintptr_t>(bitmap->data);
-        const std::uintptr_t end = begin + static_cast<std::uintptr_t>(bitmap->pitch) *
-                                               static_cast<std::uintptr_t>(bitmap->height);
-        const std::uintptr_t from = (begin + pg - 1) / pg * pg, to = end / pg * pg;
-        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTFORK) == 0) {
-            keep_from = reinterpret_cast<std::uint8_t*>(from);
-            keep_length = to - from;
-        }
-    }
-    // The font configuration is read once, by the program, rather than by
-    // every child that looks a font up.
-    static const bool fonts_configured = FcInit() == FcTrue;
-    static_cast<void>(fonts_configured);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        draw_in_child(ends[1], d->pixels, d->bytes_per_pixel, path, password, page.index, sx * 72.0,
-                      sy * 72.0, static_cast<int>(x0 - left), static_cast<int>(y0 - top), static_cast<int>(d->cols),
-                      static_cast<int>(d->rows), aa);
-    }
-    if (keep_from)
-        madvise(keep_from, keep_length, MADV_DOFORK);
+    // The program's address space: the pixels it draws (and their
+    // coverage) and those it hands over, plus the allowance.
+    const long long out_row = d->cols * d->bytes_per_pixel;
+    const long long allowance = d->cols * d->rows * 4 + out_row * d->rows + g_child_memory.load();
+    const pid_t child = spawn_drawing_program(program, document.fd, ends[1], d->pixels, allowance);
+    const int spawn_error = errno;
     close(ends[1]);
     if (child < 0) {
         close(ends[0]);
-        return FSCRT_ERRCODE_OUTOFMEMORY;
+        return spawn_error == ENOMEM || spawn_error == EAGAIN ? FSCRT_ERRCODE_OUTOFMEMORY : FSCRT_ERRCODE_ERROR;
     }
     d->child = child;
     d->fd = ends[0];
+    pdfpage::PageRequest request;
+    request.index = page.index;
+    request.xres = sx * 72.0;
+    request.yres = sy * 72.0;
+    request.x = static_cast<std::int32_t>(x0 - left);
+    request.y = static_cast<std::int32_t>(y0 - top);
+    request.width = static_cast<std::int32_t>(d->cols);
+    request.height = static_cast<std::int32_t>(d->rows);
+    request.bytes_per_pixel = d->bytes_per_pixel;
+    request.antialias = (p.context.flags & FSPDF_RENDERCONTEXTFLAG_ANTIALIAS) != 0 ? 1 : 0;
+    request.password_length = static_cast<std::uint32_t>(password.size());
+    // (A program already gone must not end ours with a broken pipe: its
+    // end is read as its exit status says.)
+    if (pdfpage::send_all(d->fd, &request, sizeof request) && !password.empty())
+        pdfpage::send_all(d->fd, password.data(), password.size());
     p.drawing = std::move(d);
     return FSCRT_ERRCODE_TOBECONTINUED;
 }
@@ -583,7 +478,7 @@ FS_RESULT continue_drawing(FSCRT_ProgressRec& p)
         }
         d.in_file = true;
         // (A child that is gone already must not end the program.)
-        if (send(d.fd, &kAnswerToFile, 1, MSG_NOSIGNAL) != 1) {
+        if (send(d.fd, &pdfpage::kAnswerToFile, 1, MSG_NOSIGNAL) != 1) {
             d.stop();
             return FSCRT_ERRCODE_FORMAT;
         }
@@ -591,12 +486,13 @@ FS_RESULT continue_drawing(FSCRT_ProgressRec& p)
     const int status = d.stop(false);
     if (WIFEXITED(status)) {
         switch (WEXITSTATUS(status)) {
-        case kChildDrawn:
+        case pdfpage::kPageDrawn:
             if (!d.in_file)
                 return FSCRT_ERRCODE_FORMAT;
             return deliver_drawing(*p.renderer, d) ? FSCRT_ERRCODE_FINISHED : FSCRT_ERRCODE_OUTOFMEMORY;
-        case kChildLocked: return FSCRT_ERRCODE_PASSWORD;
-        case kChildUndecrypted: return FSCRT_ERRCODE_UNDECRYPTABLE;
+        case pdfpage::kPageLocked: return FSCRT_ERRCODE_PASSWORD;
+        case pdfpage::kPageUndecrypted: return FSCRT_ERRCODE_UNDECRYPTABLE;
+        case pdfpage::kPageBadRequest: return FSCRT_ERRCODE_ERROR;
         default: return FSCRT_ERRCODE_FORMAT;
         }
     }
@@ -1037,6 +933,44 @@ void set_drawing_limits(long long page_pixels, long long memory_bytes)
 {
     g_page_pixels = page_pixels;
     g_child_memory = memory_bytes;
+}
+
+void set_drawing_program(const std::string& path)
+{
+    std::lock_guard<std::mutex> g(g_program_lock);
+    g_program = path;
+}
+
+std::string drawing_program(bool* found)
+{
+    std::string set;
+    {
+        std::lock_guard<std::mutex> g(g_program_lock);
+        set = g_program;
+    }
+    std::vector<std::string> places;
+    if (!set.empty()) {
+        places.push_back(set);
+    } else {
+        const std::string folder = shell::program_folder();
+        if (!folder.empty())
+            places.push_back(folder + pdfpage::kProgramName);
+#ifdef VANTREL_PDFPAGE_INSTALLED
+        places.emplace_back(VANTREL_PDFPAGE_INSTALLED);
+#endif
+#ifdef VANTREL_PDFPAGE_BUILT
+        places.emplace_back(VANTREL_PDFPAGE_BUILT);
+#endif
+    }
+    for (const std::string& place : places)
+        if (runnable(place)) {
+            if (found)
+                *found = true;
+            return place;
+        }
+    if (found)
+        *found = false;
+    return places.empty() ? std::string(pdfpage::kProgramName) : places.front();
 }
 
 int live_handles()

@@ -3,8 +3,9 @@
 // opaque handles, in the calling convention the plan image uses (results
 // 0 for success, negative codes for failures, progress statuses 1 to 3).
 // Behind it stands poppler: its C++ interface reads documents and pages,
-// and its core draws each page in a process of its own (see
-// pdfsdk::set_drawing_limits), anti-aliased the way pdftoppm renders.
+// and its core draws each page in a process of its own, the drawing
+// program "vantrel-pdfpage" (see pdfsdk::set_drawing_limits and
+// pdfsdk::drawing_program), anti-aliased the way pdftoppm renders.
 //
 // Handles are plain pointers the library owns: each is released by its own
 // call (a document by FSPDF_Doc_Close, which also releases its pages and
@@ -14,6 +15,7 @@
 // (1/72 inch), origin at the lower-left corner of the crop box, y upwards.
 // Device space is pixels, y downwards.
 #include <cstdint>
+#include <string>
 
 #include "platform/win32.h"
 
@@ -158,6 +160,17 @@ namespace pdfsdk {
 // needs more than memory_bytes of address space beyond its pixels ends
 // with that result too. Defaults: 150 million pixels, 1 GB.
 void set_drawing_limits(long long page_pixels, long long memory_bytes);
+
+// The drawing program each page is drawn by, "vantrel-pdfpage": the one
+// set by set_drawing_program, else the one beside the running program,
+// else the one installed, else the one this build made. *found tells
+// whether it is there; when it is not, the place it belongs (beside the
+// running program). A page cannot be drawn without it: drawing one ends
+// with FSCRT_ERRCODE_FILE then.
+std::string drawing_program(bool* found = nullptr);
+// For tests: the drawing program to use instead of the one looked for
+// ("" looks again).
+void set_drawing_program(const std::string& path);
 
 // Handles alive (files, documents, pages, progresses, bitmaps, renderers,
 // render contexts): what the tests look at for leaks.

@@ -7,11 +7,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1068,6 +1072,45 @@ TEST_F(PlanImg, APageOfTooManyPixelsIsRefused)
     EXPECT_EQ(open(pdf), 0);
     pdfsdk::set_drawing_limits(150'000'000, 1LL << 30);
     EXPECT_EQ(msgbox_script::pending(), 0u);
+}
+
+// Without its drawing program a page is refused with a message naming the
+// program's file, and drawn again once the program is back.
+TEST_F(PlanImg, APageWithoutItsDrawingProgramIsRefusedByTheProgramsName)
+{
+    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
+    const std::string gone = dir.file("bin/vantrel-pdfpage");
+    pdfsdk::set_drawing_program(gone);
+    msgbox_script::expect(IDOK, "ERROR(pdf_load): The page cannot be drawn: the program that draws PDF pages, \"" +
+                                    gone + "\", is missing. Installing Vantrel again puts it there.");
+    msgbox_script::expect(IDOK, "ERROR(image_pdf_load): Could not load PDF.");
+    EXPECT_EQ(open(pdf), 0);
+    pdfsdk::set_drawing_program("");
+    EXPECT_EQ(msgbox_script::pending(), 0u);
+    ASSERT_EQ(open(pdf), 1);
+    EXPECT_EQ(pixel(1000, 1000), 0xFFFFFFu);
+}
+
+// However large the program has grown, drawing a page leaves its memory
+// its own: writing it again afterwards takes no page faults (as it would
+// if the drawing process had been copied from it).
+TEST_F(PlanImg, AProgramThatHasGrownDrawsAPageWithoutSharingItsMemory)
+{
+    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
+    // 300 MB of the program's own, every page of it there and writable.
+    const std::size_t bytes = std::size_t{300} << 20;
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const std::unique_ptr<void, std::function<void(void*)>> held(mapped, [bytes](void* p) { munmap(p, bytes); });
+    auto* memory = static_cast<std::uint8_t*>(mapped);
+    std::memset(memory, 1, bytes);
+    ASSERT_EQ(open(pdf), 1);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::memset(memory, 2, bytes);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 1000);
+    EXPECT_EQ(memory[bytes / 2], 2);
 }
 
 // A letter page is held once while it is read: the program grows by no
