@@ -1,57 +1,34 @@
-# The one-definition-rule check: the program's sources (its libraries, one
-# per folder of VANTREL_FOLDERS, and the program's own) are compiled a
-# second time into the compiler's intermediate code only (-flto
-# -fno-fat-lto-objects, no optimisation, no debug information: the
-# cheapest compile that keeps every type and declaration), and the target
-# odr_check merges them in one link-time pass (one partition; the
-# relocatable object it makes is not used), which compares the types and
-# declarations of all translation units: any type, variable or function
-# that two of them define differently fails the build (-Werror=odr,
-# -Werror=lto-type-mismatch). The programs and tests are built and linked
-# from their ordinary objects, as without the check.
+# The one-definition-rule check: every object of the program (its
+# libraries, one per folder of VANTREL_FOLDERS, and the program's own)
+# carries the compiler's intermediate code beside its machine code (-flto
+# -ffat-lto-objects), and the target odr_check merges that code in one
+# link-time pass (one partition, no optimisation; the relocatable object it
+# makes is not used), which compares the types and declarations of all
+# translation units: any type, variable or function that two of them
+# define differently fails the build (-Werror=odr, -Werror=lto-type-mismatch).
+#
+# The programs and tests are linked from the machine code alone
+# (-fno-lto). An archive's symbol index is then made from the machine
+# code's symbol tables: the one ar and ranlib make by default comes from
+# the link-time plugin and lists the intermediate code's symbols, among them
+# inline functions that the machine code no longer holds; a link that
+# names a library twice then takes a member twice ("multiple definition").
+add_link_options(-fno-lto)
+execute_process(COMMAND ${CMAKE_LINKER} --print-output-format
+                OUTPUT_VARIABLE odr_object_format OUTPUT_STRIP_TRAILING_WHITESPACE)
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> --target=${odr_object_format} qc <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> --target=${odr_object_format} q <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_FINISH "<CMAKE_AR> --target=${odr_object_format} s <TARGET>")
+endforeach()
 
-# vantrel_odr_twin(<target>): the intermediate-code objects of the target's
-# sources, compiled as the target's are (its include folders, definitions,
-# options and what the libraries it uses give), as the object library
-# <target>_odr. Made in the folder that made the target, whose imported
-# libraries are seen there only.
-function(vantrel_odr_twin t)
-  get_target_property(sources ${t} SOURCES)
-  get_target_property(dir ${t} SOURCE_DIR)
-  set(absolute)
-  set(generated OFF)
-  foreach(s IN LISTS sources)
-    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir})
-    list(APPEND absolute ${s})
-    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${s} in_build)
-    if(in_build)
-      set(generated ON)
-    endif()
-  endforeach()
-  add_library(${t}_odr OBJECT ${absolute})
-  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
-    get_target_property(value ${t} ${property})
-    if(value)
-      if(property STREQUAL "INCLUDE_DIRECTORIES")
-        target_include_directories(${t}_odr PRIVATE ${value})
-      elseif(property STREQUAL "COMPILE_DEFINITIONS")
-        target_compile_definitions(${t}_odr PRIVATE ${value})
-      elseif(property STREQUAL "COMPILE_OPTIONS")
-        target_compile_options(${t}_odr PRIVATE ${value})
-      else()
-        target_link_libraries(${t}_odr PRIVATE ${value})
-      endif()
-    endif()
-  endforeach()
-  target_compile_options(${t}_odr PRIVATE -flto -fno-fat-lto-objects -O0 -g0)
-  # Sources the target's build generates are made by it first.
-  if(generated)
-    add_dependencies(${t}_odr ${t})
-  endif()
+# vantrel_odr_objects(<target>): the target's objects carry intermediate code.
+function(vantrel_odr_objects t)
+  target_compile_options(${t} PRIVATE -flto -ffat-lto-objects)
 endfunction()
 
 # vantrel_odr_check(): the target odr_check over the program and the static
-# library of every folder (twins made here for those not made yet).
+# library of every folder.
 function(vantrel_odr_check)
   set(targets vantrel)
   foreach(folder IN LISTS VANTREL_FOLDERS)
@@ -65,10 +42,11 @@ function(vantrel_odr_check)
   endforeach()
   set(objects)
   foreach(t IN LISTS targets)
-    if(NOT TARGET ${t}_odr)
-      vantrel_odr_twin(${t})
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT "-ffat-lto-objects" IN_LIST options)
+      vantrel_odr_objects(${t})
     endif()
-    list(APPEND objects $<TARGET_OBJECTS:${t}_odr>)
+    list(APPEND objects $<TARGET_OBJECTS:${t}>)
   endforeach()
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/odr_check.o

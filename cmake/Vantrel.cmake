@@ -35,10 +35,8 @@ function(vantrel_library folder)
   if(ARG_LIBS)
     target_link_libraries(vantrel_${folder} ${scope} ${ARG_LIBS})
   endif()
-  # The one-definition-rule check's twin, once the folder has given the
-  # library all its settings.
   if(VANTREL_ODR_CHECK AND sources)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL vantrel_odr_twin vantrel_${folder})")
+    vantrel_odr_objects(vantrel_${folder})
   endif()
 endfunction()
 
