@@ -172,7 +172,6 @@ struct SlopeArrow {
     struct XY {
         double x, y;
     };
-    std::size_t first = 0, count = 0;  // the vertices it was made of, in NodeArrows
     V3D_POINT n{}, h{};
     char kind = 0;         // of the node
     std::int32_t owner = 0;
@@ -224,60 +223,50 @@ struct SlopeArrow {
 bool same_bits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
 // The slope arrows of one node's planes in the order of its plane list
-// (planes of fewer than 3 vertices left out), with the vertices each was
-// made of, one after the other.
+// (planes of fewer than 3 vertices left out).
 class NodeArrows {
 public:
-    // The arrow of the index-th plane, worked out again unless the one kept
-    // was made of the same vertices, normal and fall direction. The arrows
-    // are asked for in order, from 0.
-    const SlopeArrow& at(std::size_t index, const V3D_SECTLIST& node, const V3D_POLYLIST& plane)
+    // The arrows, worked out again unless the ones kept were made of the
+    // same planes (their key), node kind and owner; a level plane's arrow
+    // also when its fall direction moved since.
+    const std::vector<SlopeArrow>& of(const V3D_SECTLIST& node)
     {
-        if (index < arrows_.size() && still(arrows_[index], node, plane))
-            return arrows_[index];
-        // From here on the node's arrows are made afresh.
-        if (index < arrows_.size()) {
-            vertices_.resize(arrows_[index].first);
-            arrows_.resize(index);
+        PLANES_KEY scratch;
+        const PLANES_KEY& key = node_planes_key(node, scratch);
+        if (!(key_ == key) || kind_ != node.kind || owner_ != node.owner) {
+            key_ = key;
+            kind_ = node.kind;
+            owner_ = node.owner;
+            arrows_.clear();
+            for (const V3D_POLYLIST& plane : node.planes)
+                if (drawn(plane))
+                    arrows_.emplace_back().work_out(node, plane);
+            return arrows_;
         }
-        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
-        SlopeArrow& arrow = arrows_.emplace_back();
-        arrow.first = vertices_.size();
-        arrow.count = v.size();
-        vertices_.insert(vertices_.end(), v.begin(), v.end());
-        arrow.work_out(node, plane);
-        return arrow;
-    }
-    // Lets go of the arrows past the node's planes.
-    void trim(std::size_t count)
-    {
-        if (arrows_.size() > count) {
-            vertices_.resize(arrows_[count].first);
-            arrows_.resize(count);
-        }
-    }
-
-private:
-    bool still(const SlopeArrow& arrow, const V3D_SECTLIST& node, const V3D_POLYLIST& plane) const
-    {
-        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
-        V3D_POINT n = plane.normal;
-        n.w = 1.0;
-        if (arrow.count != v.size() || arrow.kind != node.kind || arrow.owner != node.owner ||
-            !same_bits(&arrow.n, &n, sizeof n) ||
-            !same_bits(&vertices_[arrow.first], v.data(), v.size() * sizeof(V3D_POINT)))
-            return false;
-        if (!arrow.reference)
-            return true;
         // The reference edge of the section or the object's slope vector
         // may have moved since.
-        V3D_POINT h;
-        slope_axes(node, plane, n, h);
-        return same_bits(&arrow.h, &h, sizeof h);
+        std::size_t index = 0;
+        for (const V3D_POLYLIST& plane : node.planes) {
+            if (!drawn(plane))
+                continue;
+            SlopeArrow& arrow = arrows_[index++];
+            if (!arrow.reference)
+                continue;
+            V3D_POINT n, h;
+            slope_axes(node, plane, n, h);
+            if (!same_bits(&arrow.h, &h, sizeof h))
+                arrow.work_out(node, plane);
+        }
+        return arrows_;
     }
 
+    static bool drawn(const V3D_POLYLIST& plane) { return plane.polygon && plane.polygon->count() >= 3; }
+
+private:
+    PLANES_KEY key_;
+    char kind_ = 0;
+    std::int32_t owner_ = 0;
     std::vector<SlopeArrow> arrows_;
-    std::vector<V3D_POINT> vertices_;
 };
 
 // What is kept for each thing drawn (a node) from one drawing
@@ -467,12 +456,7 @@ void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
     // to_plan with the plan's scale and corner read once.
     const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
     auto plan_of = [&](const SlopeArrow::XY& v) { return PNT2D{corner_x - upf * v.x, corner_y - upf * v.y, 0}; };
-    NodeArrows& kept = slope_arrows().of(node);
-    std::size_t index = 0;
-    for (const V3D_POLYLIST& plane : node.planes) {
-        if (!plane.polygon || plane.polygon->count() < 3)
-            continue;
-        const SlopeArrow& arrow = kept.at(index++, node, plane);
+    for (const SlopeArrow& arrow : slope_arrows().of(node).of(node)) {
         if (!arrow.fall)
             continue;
         if (arrow.slope > 0.0 && arrows) {
@@ -495,7 +479,6 @@ void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
         const double my = arrow.mid_y - size / 2.0 * arrow.sin_up;
         label_at(dc, text, mx, my, arrow.plan_len, size, arrow.angle, 0);
     }
-    kept.trim(index);
 }
 
 void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "estimating/detailpieces.h"
+#include "estimating/planekey.h"
 #include "geometry/conventions.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
@@ -73,12 +74,6 @@ const EdgeRole* role_of(double tag)
             return &r;
     }
     return nullptr;
-}
-
-bool is_dormer_plane(const V3D_POLYLIST& plane)
-{
-    SECT_REC rec;
-    return s_get_rec(plane.id, rec) != -1 && (rec.kind == SK_DORMER || rec.kind == SK_BARREL_DORMER);
 }
 
 // Runs through the current section's detail runs and those connected after
@@ -620,45 +615,10 @@ void find_edge_details(const PlaneList& planes, std::vector<FoundDetail>& found)
     }
 }
 
-// The planes' every input to find_edge_details, bit for bit: each plane's
-// corners with their tags and its normal, in list order, and whether its
-// section is a dormer. Each run of words goes to put (a pointer and a
-// count); false when put refuses one.
-template <typename Put>
-bool describe_planes(const PlaneList& planes, Put&& put)
-{
-    static_assert(sizeof(V3D_POINT) == 4 * sizeof(std::uint64_t));
-    bool asked = false;  // is_dormer_plane, once for a run of planes of one section
-    int id = 0;
-    bool dormer = false;
-    for (const V3D_POLYLIST& P : planes) {
-        std::uint64_t head[5] = {~std::uint64_t{0}, 0, 0, 0, 0};
-        if (!P.polygon) {
-            if (!put(head, 1))
-                return false;
-            continue;
-        }
-        if (!asked || P.id != id) {
-            asked = true;
-            id = P.id;
-            dormer = is_dormer_plane(P);
-        }
-        // The count, the normal, the kind; then the corners.
-        head[0] = P.polygon->vertices.size();
-        head[1] = std::bit_cast<std::uint64_t>(P.normal.x);
-        head[2] = std::bit_cast<std::uint64_t>(P.normal.y);
-        head[3] = std::bit_cast<std::uint64_t>(P.normal.z);
-        head[4] = dormer ? 1 : 0;
-        if (!put(head, 5) || !put(P.polygon->vertices.data(), 4 * P.polygon->vertices.size()))
-            return false;
-    }
-    return true;
-}
-
 // What a section's node gave last: the same planes give the same details,
 // and a full redraw hands every section's planes, mostly unchanged.
 struct EdgeDetailMemo {
-    std::vector<std::uint64_t> source;  // describe_planes
+    PLANES_KEY key;  // of the planes the details were found on
     std::vector<FoundDetail> found;
 };
 
@@ -677,22 +637,10 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
         if (memos.size() <= at)
             memos.resize(at + 1);
         EdgeDetailMemo& memo = memos[at];
-        std::size_t at_word = 0;
-        const std::vector<std::uint64_t>& kept = memo.source;
-        const bool same = describe_planes(node.planes, [&](const void* words, std::size_t n) {
-            if (kept.size() - at_word < n || std::memcmp(kept.data() + at_word, words, n * 8) != 0)
-                return false;
-            at_word += n;
-            return true;
-        }) && at_word == kept.size();
-        if (!same) {
-            memo.source.clear();
-            describe_planes(node.planes, [&](const void* words, std::size_t n) {
-                const std::size_t at = memo.source.size();
-                memo.source.resize(at + n);
-                std::memcpy(memo.source.data() + at, words, n * 8);
-                return true;
-            });
+        PLANES_KEY scratch;
+        const PLANES_KEY& key = node_planes_key(node, scratch);
+        if (!(memo.key == key)) {
+            memo.key = key;
             find_edge_details(node.planes, memo.found);
         }
         found = &memo.found;

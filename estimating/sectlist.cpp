@@ -255,6 +255,11 @@ void run_node_passes(CoverageList& list, int type)
         }
     }
     purge_empty_sections(list);
+    // The planes are final here: each node's key is made once, for the
+    // nodes of this build only (a rebuild of the changed roofs keeps the
+    // others' keys with their planes).
+    for (V3D_SECTLIST& n : list)
+        n.planes_key = make_planes_key(n.planes);
 }
 
 // ---- What the list was built from ----------------------------------------

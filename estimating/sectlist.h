@@ -8,6 +8,7 @@
 #include <list>
 #include <string>
 
+#include "estimating/planekey.h"
 #include "estimating/quantities.h"
 #include "geometry/kernel3d.h"
 #include "model/sections.h"
@@ -85,6 +86,7 @@ struct V3D_SECTLIST {
     std::int32_t overlap_material = -1;
     double total_area = 0.0;
     PlaneList planes;
+    PLANES_KEY planes_key;  // of planes, made with them by the rebuild
     PlaneList offset_planes;
     PlaneResultList results;
     DetailList details;

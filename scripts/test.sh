@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Compiler warnings fail the build.
-export VANTREL_CMAKE_ARGS="-DVANTREL_WERROR=ON ${VANTREL_CMAKE_ARGS:-}"
+# Compiler warnings fail the build, and so does a type or declaration that
+# two files of the program define differently (with GCC; target odr_check).
+export VANTREL_CMAKE_ARGS="-DVANTREL_WERROR=ON -DVANTREL_ODR_CHECK=ON ${VANTREL_CMAKE_ARGS:-}"
 bash scripts/install-deps.sh
 bash scripts/build.sh
 # The X11 back end is also tested on a virtual X server of its own.
