@@ -109,6 +109,13 @@ struct STEP {
     EXTENT extent;
 };
 
+// A run of lines' pixels as the last replay worked them out: valid while
+// the view window, the pixel area and the run are as they were then.
+struct STEP_PIXELS {
+    std::uint64_t stamp = 0;  // 0: never worked out
+    std::uint32_t lines = 0;
+};
+
 // The point flags of a line's ends, kept only where either is not 0.
 struct LINE_FLAGS {
     std::uint32_t line = 0;  // in `line_ends`
@@ -131,8 +138,14 @@ struct DLIST_STATE {
     // of a recording on.
     std::vector<SCALED_TEXT_WORK> works;
     KEPT_FONTS fonts{64};
+    // The pixels of the runs' lines (both ends of each, by line), kept from
+    // one replay to the next under an unchanged view: `pixel_stamp` changes
+    // with the view and whenever the list is recorded anew.
+    std::vector<POINT> line_pixels;
+    std::vector<STEP_PIXELS> step_pixels;  // by step
+    std::uint64_t pixel_stamp = 1;
+    VIEW_WINDOW pixels_view{};
     // Room reused by every replay.
-    std::vector<POINT> pixels;
     std::vector<DWORD> twos;
 };
 
@@ -175,6 +188,7 @@ void drop_partial(const LIST_SIZES& was)
     s.texts.resize(std::min(was.texts, s.texts.size()));
     if (!s.steps.empty() && s.steps.back().lines)
         s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
+    ++s.pixel_stamp;  // a line taken back may be written again differently
 }
 
 // Adds a step and counts its record; a record left out (no memory) leaves
@@ -449,6 +463,8 @@ void dlist_record(int on)
         s.scaled.clear();
         s.texts.clear();
         s.works.clear();
+        s.step_pixels.clear();
+        ++s.pixel_stamp;
     }
     state().recording = on != 0;
 }
@@ -538,7 +554,9 @@ void dlist_free()
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
     std::vector<char>().swap(s.texts);
     std::vector<SCALED_TEXT_WORK>().swap(s.works);
-    std::vector<POINT>().swap(s.pixels);
+    std::vector<POINT>().swap(s.line_pixels);
+    std::vector<STEP_PIXELS>().swap(s.step_pixels);
+    ++s.pixel_stamp;
     s.fonts.forget();
 }
 
@@ -674,16 +692,17 @@ private:
     HGDIOBJ own_, current_;
 };
 
-// A run of solid lines: both ends of each converted in one pass, the lines
-// drawn in one call (which leaves the current position to the caller).
-void replay_lines(HDC hdc, const SCREEN_MAP& map, const STEP& step)
+// The pixels of step k's run of lines (both ends of each), converted in one
+// pass unless the last replay did so under the same view.
+const POINT* run_pixels(const SCREEN_MAP& map, std::size_t k)
 {
     DLIST_STATE& s = state();
-    s.pixels.resize(2 * static_cast<std::size_t>(step.lines));
-    if (s.twos.size() < step.lines)
-        s.twos.assign(step.lines, 2);
+    const STEP& step = s.steps[k];
+    POINT* out = s.line_pixels.data() + 2 * static_cast<std::size_t>(step.first);
+    STEP_PIXELS& kept = s.step_pixels[k];
+    if (kept.stamp == s.pixel_stamp && kept.lines == step.lines)
+        return out;
     const std::array<double, 4>* ends = s.line_ends.data() + step.first;
-    POINT* out = s.pixels.data();
     for (std::uint32_t i = 0; i < step.lines; ++i) {
         const std::array<double, 4>& e = ends[i];
         // A line that starts where the one before ends (an outline) shares its pixel.
@@ -693,7 +712,35 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, const STEP& step)
             out[2 * i] = map.pixel(e[0], e[1]);
         out[2 * i + 1] = map.pixel(e[2], e[3]);
     }
-    PolyPolyline(hdc, out, s.twos.data(), step.lines);
+    kept.stamp = s.pixel_stamp;
+    kept.lines = step.lines;
+    return out;
+}
+
+// Makes the kept pixels ready for a replay under `v`: room for every line,
+// and those of an earlier view forgotten.
+void prepare_run_pixels(const VIEW_WINDOW& v)
+{
+    DLIST_STATE& s = state();
+    const VIEW_WINDOW& w = s.pixels_view;
+    if (std::memcmp(&v.world, &w.world, sizeof v.world) != 0 || v.area.left != w.area.left ||
+        v.area.top != w.area.top || v.area.right != w.area.right || v.area.bottom != w.area.bottom) {
+        s.pixels_view = v;
+        ++s.pixel_stamp;
+    }
+    s.line_pixels.resize(2 * s.line_ends.size());
+    s.step_pixels.resize(s.steps.size());
+}
+
+// A run of solid lines drawn in one call (which leaves the current position
+// to the caller).
+void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k)
+{
+    DLIST_STATE& s = state();
+    const STEP& step = s.steps[k];
+    if (s.twos.size() < step.lines)
+        s.twos.assign(step.lines, 2);
+    PolyPolyline(hdc, run_pixels(map, k), s.twos.data(), step.lines);
 }
 
 // A scaled text, with its font and anchor worked out again only when the
@@ -775,20 +822,10 @@ public:
     {
         if (!on_ || !step.extent.bounded())
             return std::nullopt;
-        POINT end{};
-        if (step.lines) {
-            const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
-            end = map_.pixel(e[2], e[3]);
-        } else if (step.kind == DLIST_POINT) {
-            const FIGURE_RECORD& r = s.figures[step.first];
-            end = map_.pixel(r.figure.p.x, r.figure.p.y);
-            end.y += r.figure.style == 1 ? 3 : -5;
-        } else if (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0) {
-            const FIGURE_RECORD& r = s.figures[step.first];
-            end = map_.pixel(r.figure.q.x, r.figure.q.y);
-        } else {
+        const bool ends_known = step.lines || step.kind == DLIST_POINT ||
+                                (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0);
+        if (!ends_known)
             return std::nullopt;
-        }
         const POINT a = map_.pixel(step.extent.xmin, step.extent.ymin);
         const POINT b = map_.pixel(step.extent.xmax, step.extent.ymax);
         const int width = pen_width(step.pen);
@@ -797,9 +834,19 @@ public:
         const std::int64_t margin = 8 + width;
         const std::int64_t left = std::min(a.x, b.x) - margin, right = std::max(a.x, b.x) + margin;
         const std::int64_t top = std::min(a.y, b.y) - margin, bottom = std::max(a.y, b.y) + margin;
-        if (right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom)
-            return end;
-        return std::nullopt;
+        if (!(right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom))
+            return std::nullopt;
+        // Where drawing it would have left the current position.
+        if (step.lines) {
+            const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
+            return map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+        }
+        const FIGURE_RECORD& r = s.figures[step.first];
+        if (step.kind == DLIST_LINE)
+            return map_.pixel(r.figure.q.x, r.figure.q.y);
+        POINT end = map_.pixel(r.figure.p.x, r.figure.p.y);
+        end.y += r.figure.style == 1 ? 3 : -5;
+        return end;
     }
 
     // The clip box when passing over is on, else null.
@@ -866,6 +913,7 @@ void dlist_replay(HDC hdc)
     } else {
         if (s.works.size() < s.scaled.size())
             s.works.resize(s.scaled.size());
+        prepare_run_pixels(view_window());
         // Where the last run of lines ended: the current position, moved
         // there before anything else draws and at the end.
         POINT line_end{0, 0};
@@ -885,8 +933,8 @@ void dlist_replay(HDC hdc)
             }
             if (step.lines) {
                 pens.use(step.kind, step.pen);
-                replay_lines(hdc, map, step);
-                line_end = s.pixels[2 * static_cast<std::size_t>(step.lines) - 1];
+                replay_lines(hdc, map, k);
+                line_end = s.line_pixels[2 * (static_cast<std::size_t>(step.first) + step.lines) - 1];
                 moved = true;
                 continue;  // drawing lines leaves the pen in place
             }

@@ -228,6 +228,37 @@ public:
     // The line from `from` to `to` (logical points), its end pixel left out.
     void line(POINT from, POINT to)
     {
+        with_rop2(rop_, [&](auto op) { line_with(from, to, op); });
+    }
+
+    // The polylines of a PolyPolyline: those of two points drawn here, the
+    // raster operation chosen once for them all; the others handed to
+    // other(points, count).
+    template <class Other>
+    void polylines(const POINT* points, const DWORD* counts, DWORD polylines, Other&& other)
+    {
+        if (rop_ == R2_NOP) {
+            // No line changes a pixel.
+            for (DWORD i = 0; i < polylines; points += counts[i], ++i)
+                if (counts[i] != 2)
+                    other(points, counts[i]);
+            return;
+        }
+        with_rop2(rop_, [&](auto op) {
+            const POINT* p = points;
+            for (DWORD i = 0; i < polylines; p += counts[i], ++i) {
+                if (counts[i] == 2)
+                    line_with(p[0], p[1], op);
+                else
+                    other(p, counts[i]);
+            }
+        });
+    }
+
+private:
+    template <class Op>
+    void line_with(POINT from, POINT to, Op op)
+    {
         const long long x0 = static_cast<long long>(from.x) + dc_.origin.x;
         const long long y0 = static_cast<long long>(from.y) + dc_.origin.y;
         const long long x1 = static_cast<long long>(to.x) + dc_.origin.x;
@@ -241,38 +272,36 @@ public:
             return;
         }
         // Nothing to leave out: each pixel takes the operation where it is.
-        with_rop2(rop_, [&](auto op) {
-            if (solid_ && y0 == y1) {
-                // A row: its pixels from x0 toward x1, as one run.
-                long long a = x0 <= x1 ? x0 : x1 + 1, b = x0 <= x1 ? x1 : x0 + 1;
-                a = std::max<long long>(a, lim_.left);
-                b = std::min<long long>(b, lim_.right);
-                std::uint32_t* row = row_of(y0);
-                for (long long x = a; x < b; ++x)
-                    row[x] = op(ink_, row[x]);
+        if (solid_ && y0 == y1) {
+            // A row: its pixels from x0 toward x1, as one run.
+            long long a = x0 <= x1 ? x0 : x1 + 1, b = x0 <= x1 ? x1 : x0 + 1;
+            a = std::max<long long>(a, lim_.left);
+            b = std::min<long long>(b, lim_.right);
+            std::uint32_t* row = row_of(y0);
+            const std::uint32_t ink = ink_;
+            for (long long x = a; x < b; ++x)
+                row[x] = op(ink, row[x]);
+            return;
+        }
+        if (solid_ && std::min(x0, x1) >= lim_.left && std::max(x0, x1) < lim_.right && std::min(y0, y1) >= lim_.top &&
+            std::max(y0, y1) < lim_.bottom) {
+            // Wholly inside: the walk steps through the surface itself.
+            inside_line(x0, y0, x1, y1, op);
+            return;
+        }
+        auto plot = [&](long long x, long long y, std::uint8_t v) {
+            if (x < lim_.left || x >= lim_.right || y < lim_.top || y >= lim_.bottom)
                 return;
-            }
-            if (solid_ && std::min(x0, x1) >= lim_.left && std::max(x0, x1) < lim_.right &&
-                std::min(y0, y1) >= lim_.top && std::max(y0, y1) < lim_.bottom) {
-                // Wholly inside: the walk steps through the surface itself.
-                inside_line(x0, y0, x1, y1, op);
-                return;
-            }
-            auto plot = [&](long long x, long long y, std::uint8_t v) {
-                if (x < lim_.left || x >= lim_.right || y < lim_.top || y >= lim_.bottom)
-                    return;
-                std::uint32_t& d = row_of(y)[x];
-                d = op(v == kGapPixel ? gap_ : ink_, d);
-            };
-            long long phase = 0;
-            if (solid_)
-                thin_walk<true>(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, plot);
-            else
-                thin_walk(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, plot);
-        });
+            std::uint32_t& d = row_of(y)[x];
+            d = op(v == kGapPixel ? gap_ : ink_, d);
+        };
+        long long phase = 0;
+        if (solid_)
+            thin_walk<true>(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, plot);
+        else
+            thin_walk(lim_, pen_, bk_mode_, x0, y0, x1, y1, phase, plot);
     }
 
-private:
     std::uint32_t* row_of(long long y) const
     {
         return surface_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_.width);
@@ -293,8 +322,9 @@ private:
         const long long den = 2 * n, inc = 2 * amin;
         long long rem = n;
         std::uint32_t* p = row_of(y0) + x0;
+        const std::uint32_t ink = ink_;
         for (long long i = 0; i < n; ++i) {
-            *p = op(ink_, *p);
+            *p = op(ink, *p);
             p += major;
             rem += inc;
             if (rem >= den) {
@@ -884,18 +914,19 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
     std::optional<ThinLines> thin;
     if (!wide(pen))
         thin.emplace(*dc);
-    const POINT* p = points;
-    for (DWORD i = 0; i < polylines; ++i) {
-        if (counts[i] == 2 && thin) {
-            // The two-point polyline is the line alone.
-            thin->line(p[0], p[1]);
-        } else {
-            SpanSet set(dc->limits());
-            path_outline(*dc, set, std::vector<POINT>(p, p + counts[i]), false);
-            apply_pen(*dc, set);
-        }
-        p += counts[i];
+    auto outline = [&](const POINT* p, DWORD count) {
+        SpanSet set(dc->limits());
+        path_outline(*dc, set, std::vector<POINT>(p, p + count), false);
+        apply_pen(*dc, set);
+    };
+    if (thin) {
+        // A two-point polyline is the line alone.
+        thin->polylines(points, counts, polylines, outline);
+        return TRUE;
     }
+    const POINT* p = points;
+    for (DWORD i = 0; i < polylines; p += counts[i], ++i)
+        outline(p, counts[i]);
     return TRUE;
 }
 

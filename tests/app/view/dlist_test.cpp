@@ -353,6 +353,48 @@ TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
     EXPECT_EQ(second, alone());
 }
 
+// A replay draws the lines as they are now recorded and seen, not as an
+// earlier replay saw them: after a new recording of as many lines, after
+// lines added to a run since, and after the pixel area alone changed.
+TEST_F(DisplayList, ReplayedLinesFollowTheRecordingAndTheView)
+{
+    auto record_lines = [&](double shift, int lines) {
+        SelectObject(dc_, line_pen(CI_RED));
+        for (int i = 0; i < lines; ++i)
+            dlist_add_line(dc_, PNT2D{400.0 + 150 * i + shift, 300, 0}, PNT2D{600.0 + 150 * i, 3000 + shift, 0}, 0);
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+    };
+    auto replayed = [&] {
+        fill(0xFFFFFFu);
+        dlist_replay(dc_);
+        return pixels();
+    };
+    auto alone = [&] {
+        fill(0xFFFFFFu);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        return pixels();
+    };
+    auto check = [&](const char* what, const std::vector<std::uint32_t>& before) {
+        const std::vector<std::uint32_t> now = replayed();
+        EXPECT_NE(now, before) << what;
+        EXPECT_EQ(now, alone()) << what;
+        return now;
+    };
+    dlist_record(1);
+    record_lines(0, 6);
+    std::vector<std::uint32_t> before = replayed();  // while recording
+    record_lines(70, 3);
+    dlist_record(0);
+    before = check("lines added to the run", before);
+    dlist_record(1);
+    record_lines(400, 9);
+    dlist_record(0);
+    before = check("a new recording of as many lines", before);
+    set_pixelarea(0, 0, W / 2, H);
+    check("a narrower pixel area", before);
+}
+
 int g_rebuilds = 0;
 int fake_rebuild(int)
 {
