@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "app/view/appmsg.h"
 #include "app/view/drawobjects.h"
@@ -45,6 +46,9 @@ constexpr int MSG_NEGATIVE_POINT = 601;
 
 std::unique_ptr<ADJUST_STATE> g_adjust;
 POINT g_cursor{};
+// A point was moved and the plan not yet drawn with it: the mode's end
+// draws it.
+bool g_plan_owed = false;
 
 int adjust_command(int list)
 {
@@ -171,9 +175,16 @@ void commit(ADJUST_STATE& s)
     if (s.list != PL_DETAILS)
         update_sect_extents();
     project_changed();
-    // The moved edges, and what the wiped ones crossed, drawn afresh.
-    redraw_view(1, 0);
-    go_on(s);
+    if (get_repeatflag(MODE_ADJUST, s.list)) {
+        // The moved edges, and what the wiped ones crossed, drawn afresh
+        // before the next point is asked for.
+        redraw_view(1, 0);
+        enter_step0(s);
+        return;
+    }
+    // The mode ends at once: the plan is drawn afresh there, once.
+    g_plan_owed = true;
+    end_mode();
 }
 
 // A new position: refused below 0 (message 601, the point stays), else
@@ -272,7 +283,10 @@ void finish()
     const int list = g_adjust ? g_adjust->list : PL_OUTLINE;
     snapmarker_off();
     g_adjust.reset();
-    mode_end_checkpoint(adjust_command(list));
+    // The checkpoint after a change draws the plan in full.
+    const bool owed = std::exchange(g_plan_owed, false);
+    if (!mode_end_checkpoint(adjust_command(list)) && owed)
+        redraw_view(1, 1);
     mode_finish_ui(0, adjust_command(list));
 }
 

@@ -125,6 +125,41 @@ TEST_F(PointModes, PointAdjustDragWithoutShiftMovesOnlyItsList)
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
 
+// A placed point costs one redraw of the plan: at the mode's end without
+// Repeat, at the commit with it (the moved point shown while the next one
+// is asked for); the plan is then what a fresh full redraw draws.
+TEST_F(PointModes, PointAdjustAppliedRedrawsThePlanOnce)
+{
+    static int redraws;
+    set_redraw_view([](int full, int notify) {
+        ++redraws;
+        planview_redraw(full, notify);
+    });
+    struct Restore {
+        ~Restore() { install_planview_redraw(); }
+    } restore;
+    for (bool repeat : {false, true}) {
+        program_settings().repeat_flags[REPEAT_ADJUST_OUTLINE] = repeat ? 1 : 0;
+        command_(ADJUST_CMD_OUTLINE);
+        const int k = repeat ? 1 : 2;
+        click_corner(k, false);
+        ASSERT_EQ(adjust_state()->step, 1);
+        const PNT2D to = repeat ? from_corner(-43, -2) : from_corner(-42, 22);
+        move(to);
+        redraws = 0;
+        click(to);
+        EXPECT_EQ(redraws, 1) << repeat;
+        EXPECT_EQ(current_mode(), repeat ? MODE_ADJUST : 0);
+        EXPECT_NEAR(corners_of(PL_OUTLINE)[static_cast<std::size_t>(k)].x, to.x, 1e-9) << repeat;
+        EXPECT_TRUE(plancheck::plan_is_fresh_redraw()) << repeat;
+        if (repeat) {
+            right_click_at(main, to.x, to.y);
+            drv.pump();
+            EXPECT_EQ(current_mode(), 0);
+        }
+    }
+}
+
 TEST_F(PointModes, PointAdjustRightClickOrCancelLeavesThePointEvenWithRepeat)
 {
     program_settings().repeat_flags[REPEAT_ADJUST_LOWAREA] = 1;
