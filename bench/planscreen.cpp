@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/view/dlist.h"
-#include "app/view/redraw.h"
+#include "planview/dlist.h"
+#include "planview/redraw.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/view/dlist.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "planview/dlist.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/sections.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "annotations/dimens.h"
-#include "app/plotjob.h"
+#include "app/plot/plotjob.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "model/header.h"
@@ -25,7 +25,7 @@
 #include "tests/geometry/store_roof.h"
 #include "tests/materials/close_all.h"
 #include "tests/materials/stock.h"
-#include "tests/output/plot_fixture.h"
+#include "tests/output/plot/plot_fixture.h"
 #include "model/recfile.h"
 
 namespace plot_project {

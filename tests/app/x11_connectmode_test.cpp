@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/mainwnd.h"
-#include "app/view/modes.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "app/shell/mainwnd.h"
+#include "planview/modes.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "editing/connectmode.h"
 #include "geometry/plan_scale.h"
 #include "model/sectchains.h"

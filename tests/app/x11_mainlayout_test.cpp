@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/tbecanvas.h"
-#include "app/tbeeditor.h"
-#include "app/view/toolwindows.h"
-#include "app/worldmap.h"
+#include "app/titleblock/tbecanvas.h"
+#include "app/titleblock/tbeeditor.h"
+#include "planview/toolwindows.h"
+#include "app/viewing/worldmap.h"
 #include "model/settings.h"
-#include "output/plotsheet.h"
-#include "output/titleblock.h"
+#include "output/plot/plotsheet.h"
+#include "output/titleblock/titleblock.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"

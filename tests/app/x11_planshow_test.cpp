@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/view/drawoptions.h"
+#include "planview/drawoptions.h"
 #include "model/settings.h"
-#include "app/view/redraw.h"
+#include "planview/redraw.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "platform/x11/x11_backend.h"
