@@ -251,10 +251,12 @@ void BM_redo(benchmark::State& state)
 }
 BENCHMARK(BM_redo)->Unit(benchmark::kMillisecond);
 
-// F11 after a change: the plan drawn with the grid and the lengths.
+// F11 after a change: the plan drawn with the grid and the lengths, as it
+// was drawn before the change.
 void BM_estimate_after_change(benchmark::State& state)
 {
     edit_project();
+    metaldata_to_view3d(2);
     double dx = world_units_per_foot();
     for (auto _ : state) {
         state.PauseTiming();

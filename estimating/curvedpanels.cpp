@@ -167,7 +167,7 @@ double curved_panel_run(HDC dc, V3D_SECTLIST& node, const std::vector<const V3D_
     const V3D_POINT centre = vec_scale(centre_sum, 1.0 / centres);
     if (op == PANEL_OP_LENGTHS) {
         draw_length_label(dc, node, length, plan, width, label_angle(u0), centre);
-        dev_pen(dc, 4, 0, colour);
+        layout_pen(dc, 4, 0, colour);
     }
     if (op != PANEL_OP_COUNT)
         return 0.0;
@@ -188,7 +188,7 @@ void draw_length_label(HDC dc, const V3D_SECTLIST& node, double length, double w
     INF_REC inf;
     int colour = DEFAULT_MATERIAL_COLOR;
     node_defaults_and_colour(node, inf, colour);
-    dev_pen(dc, 5, 0, colour);
+    layout_pen(dc, 5, 0, colour);
     if (node.coverage != COVERAGE_PANELS)
         return;
     const std::string text = length_to_text(length);
@@ -203,7 +203,7 @@ void draw_length_label(HDC dc, const V3D_SECTLIST& node, double length, double w
     label.y = world_corner_y() - upf * at.y;
     label.fit = 1;
     label.align = 4;
-    print_ltr(label);
+    layout_label(label);
 }
 
 void count_curved_tiles(V3D_SECTLIST& node, PLANE_RESULT* result, int group, double covered, int run,
@@ -345,7 +345,7 @@ double cut_barrel_strip(HDC dc, V3D_SECTLIST& node, const V3D_POINT& axis, int o
                     continue;
                 vec_normalize(d);
                 if (vec_dot(d, b) > 0.9999)
-                    dev_line(dc, {world_corner_x() - upf * a.x, world_corner_y() - upf * a.y, 0},
+                    layout_line(dc, {world_corner_x() - upf * a.x, world_corner_y() - upf * a.y, 0},
                              {world_corner_x() - upf * c.x, world_corner_y() - upf * c.y, 0}, 0);
             }
         }

@@ -1,8 +1,10 @@
 #include "estimating/panels.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "planview/devdraw.h"
@@ -23,6 +25,7 @@
 #include "materials/program_settings.h"
 #include "model/lengthtext.h"
 #include "model/message.h"
+#include "model/settings.h"
 #include "model/units.h"
 #include "objects/objestimate.h"
 
@@ -45,7 +48,7 @@ PNT2D to_plan(const V3D_POINT& p)
 
 void draw_segment(HDC dc, const V3D_POINT& a, const V3D_POINT& b, int style)
 {
-    dev_line(dc, to_plan(a), to_plan(b), style);
+    layout_line(dc, to_plan(a), to_plan(b), style);
 }
 
 void draw_outline(HDC dc, const V3D_POLYGON& poly)
@@ -340,17 +343,25 @@ void read_records(const V3D_SECTLIST& node, const INF_REC& inf, METPAN_REC& pane
     }
 }
 
+// The direction a level plane's strips follow: the section's reference
+// edge or the group object's slope vector.
+V3D_POINT level_reference(const V3D_SECTLIST& node, const V3D_POLYLIST& plane)
+{
+    V3D_POINT r{1.0, 0.0, 0.0, 1.0};
+    if (node.owner == OWNER_GROUP_OBJECT) {
+        if (!objects_plane_slopevector(plane.id, r))
+            r = {1.0, 0.0, 0.0, 1.0};
+    } else {
+        section_reference_edge(node.section_no, r);
+    }
+    return r;
+}
+
 // The stepping and run axes of a plane: A and B.
 void layout_axes(const V3D_SECTLIST& node, const V3D_POLYLIST& plane, V3D_POINT& a, V3D_POINT& b)
 {
     if (is_flat_plane(&plane)) {
-        V3D_POINT r{1.0, 0.0, 0.0, 1.0};
-        if (node.owner == OWNER_GROUP_OBJECT) {
-            if (!objects_plane_slopevector(plane.id, r))
-                r = {1.0, 0.0, 0.0, 1.0};
-        } else {
-            section_reference_edge(node.section_no, r);
-        }
+        const V3D_POINT r = level_reference(node, plane);
         const V3D_POINT across{r.y, -r.x, r.z, 1.0};
         a = node.direction == 1 ? across : r;
         b = node.direction == 1 ? r : across;
@@ -651,25 +662,266 @@ void draw_panel_arrow(HDC dc, const V3D_CUTLINE& segment, const V3D_POINT& axis,
     if (op == PANEL_OP_VIEW3D || op == PANEL_OP_COUNT)
         return;
     if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS)
-        dev_pen(dc, 4, 0, colour);
+        layout_pen(dc, 4, 0, colour);
     const bool own_pen = op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_ORIGIN ||
                          op == PANEL_OP_ORIGIN_TILES;
     if (own_pen)
-        dev_pen(dc, 13, detail_color_setting(), 0);
+        layout_pen(dc, 13, detail_color_setting(), 0);
     const V3D_POINT q = {0.75 * segment.p0.x + 0.25 * segment.p1.x, 0.75 * segment.p0.y + 0.25 * segment.p1.y, 0, 0};
     const double d = reversed ? -1.0 : 1.0;
     const V3D_POINT t = {q.x + d * 0.8 * width * axis.x, q.y + d * 0.8 * width * axis.y, 0, 0};
     const PNT2D pq = to_plan(q), pt = to_plan(t);
-    dev_line(dc, pq, pt, 0);
+    layout_line(dc, pq, pt, 0);
     const double bearing = std::atan2(pt.y - pq.y, pt.x - pq.x) * RAD;
     const double half = std::hypot(pt.x - pq.x, pt.y - pq.y) / 2.0;
     for (double turn : {150.0, 210.0}) {
         double b = std::fmod(bearing + turn + 720.0, 360.0) / RAD;
-        dev_line(dc, pt, {pt.x + half * std::cos(b), pt.y + half * std::sin(b), 0}, 0);
+        layout_line(dc, pt, {pt.x + half * std::cos(b), pt.y + half * std::sin(b), 0}, 0);
     }
     if (own_pen)
-        dev_pen(dc, 4, 0, colour);
+        layout_pen(dc, 4, 0, colour);
 }
+
+// ---- Kept plan drawings of the layouts ------------------------------------
+
+namespace {
+
+// One call of the plan drawing of a layout: a pen (a kind, b colour, c pen),
+// a line from (x0, y0) to (x1, y1) (a style) or a label at (x0, y0), x1
+// wide and y1 high (a its place in the layout's labels).
+struct LayoutStep {
+    enum Kind : std::uint8_t { PEN, LINE, LABEL };
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    std::int32_t a = 0, b = 0, c = 0;
+    Kind what = PEN;
+};
+
+// The rest of a label: its text is in the layout's texts from `at`.
+struct LayoutLabel {
+    double angle = 0.0;
+    std::uint32_t at = 0, length = 0;
+    std::int32_t fit = 0, align = 0, font_kind = 0;
+};
+
+// One layout's plan drawing.
+struct LayoutDrawing {
+    std::vector<LayoutStep> steps;
+    std::vector<LayoutLabel> labels;
+    std::string texts;
+};
+
+// A node's plan drawing with what it was laid from, and the marks the
+// layout left on the node's offset planes.
+struct KeptLayout {
+    std::string key;
+    LayoutDrawing drawing;
+    std::vector<std::int32_t> offset_kinds;
+};
+
+std::unordered_map<const V3D_SECTLIST*, KeptLayout>& kept_layouts()
+{
+    static std::unordered_map<const V3D_SECTLIST*, KeptLayout> kept;
+    return kept;
+}
+
+// The drawing being recorded, null when none.
+LayoutDrawing* g_recording = nullptr;
+
+template <class T>
+void key_value(std::string& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void key_planes(std::string& key, const PlaneList& planes, bool with_marks,
+                const std::unordered_map<const V3D_POLYLIST*, long>& number)
+{
+    auto index = [&](const V3D_POLYLIST* p) -> long {
+        if (!p)
+            return -1;
+        auto found = number.find(p);
+        return found == number.end() ? -2 : found->second;
+    };
+    key_value(key, planes.size());
+    for (const V3D_POLYLIST& p : planes) {
+        key_value(key, p.id);
+        key_value(key, p.group);
+        key_value(key, p.partial_offset);
+        key_value(key, p.tile_offset);
+        key_value(key, p.partial_placement);
+        key_value(key, p.sequence);
+        key_value(key, p.sequence_index);
+        key_value(key, p.normal);
+        key_value(key, index(p.group_prev));
+        key_value(key, index(p.group_next));
+        const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
+        key_value(key, count);
+        if (count)
+            key.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
+        if (with_marks) {
+            key_value(key, p.kind);
+            key_value(key, p.cutlines.size());
+            for (const V3D_CUTLINE& c : p.cutlines) {
+                key_value(key, c.p0);
+                key_value(key, c.p1);
+                key_value(key, c.done);
+                key_value(key, c.style);
+                key_value(key, c.word1);
+                key_value(key, c.word2);
+                key_value(key, c.partner != nullptr);
+            }
+        }
+    }
+}
+
+// Everything the plan drawing of the node's layout is made from. The
+// offset planes' marks and cut lines are left out for planar nodes: their
+// layout clears them before it starts.
+std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+{
+    const bool planar = node.kind == SK_REGULAR || node.kind == SK_DORMER;
+    std::string key;
+    key.reserve(4096);
+    key_value(key, op);
+    for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
+        key_value(key, v);
+    const PROGRAM_SETTINGS& s = program_settings();
+    for (int v : {is_metric(), s.panellength_units, s.panellength_round, s.panellength_prec,
+                  s.panellength_inchfractions, detail_color_setting(), colour})
+        key_value(key, v);
+    unsigned char defaults[INF_REC_SIZE];
+    pack_inf_rec(inf, defaults);
+    key.append(reinterpret_cast<const char*>(defaults), sizeof defaults);
+    key_value(key, node.owner);
+    key_value(key, node.kind);
+    key += node.name;
+    key += '\0';
+    key_value(key, node.section_no);
+    key_value(key, node.object_id);
+    key_value(key, node.coverage);
+    for (double v : {node.waste_factor, node.strip_width, node.piece_length, node.overlap, node.barrel_value,
+                     node.cone_value, node.tile_interval, node.start_offset, node.min_length, node.horz_step})
+        key_value(key, v);
+    key_value(key, node.min_action);
+    key_value(key, node.step_action);
+    key_value(key, node.direction);
+    key_value(key, node.overlap_material);
+    std::unordered_map<const V3D_POLYLIST*, long> number;
+    for (const PlaneList* list : {&node.planes, &node.offset_planes})
+        for (const V3D_POLYLIST& p : *list)
+            number.emplace(&p, static_cast<long>(number.size()));
+    key_planes(key, node.planes, true, number);
+    key_planes(key, node.offset_planes, !planar, number);
+    if (planar)
+        for (const V3D_POLYLIST& p : node.offset_planes)
+            if (p.polygon && is_flat_plane(&p))
+                key_value(key, level_reference(node, p));
+    return key;
+}
+
+void replay_layout(HDC dc, const LayoutDrawing& drawing)
+{
+    for (const LayoutStep& step : drawing.steps) {
+        switch (step.what) {
+        case LayoutStep::PEN:
+            dev_pen(dc, step.a, step.b, step.c);
+            break;
+        case LayoutStep::LINE:
+            dev_line(dc, PNT2D{step.x0, step.y0, 0}, PNT2D{step.x1, step.y1, 0}, step.a);
+            break;
+        case LayoutStep::LABEL: {
+            const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
+            const std::string text = drawing.texts.substr(kept.at, kept.length);
+            LTR_LABEL label;
+            label.hdc = dc;
+            label.text = text.c_str();
+            label.width = step.x1;
+            label.height = step.y1;
+            label.angle = kept.angle;
+            label.x = step.x0;
+            label.y = step.y0;
+            label.fit = kept.fit;
+            label.align = kept.align;
+            label.font_kind = kept.font_kind;
+            print_ltr(label);
+            break;
+        }
+        }
+    }
+}
+
+// Records the plan drawing of one layout while it lives, into room kept
+// from one layout to the next (one layout is recorded at a time).
+class LayoutRecording {
+public:
+    explicit LayoutRecording(bool on)
+    {
+        if (!on || g_recording)
+            return;
+        room().steps.clear();
+        room().labels.clear();
+        room().texts.clear();
+        g_recording = &room();
+        on_ = true;
+    }
+    ~LayoutRecording()
+    {
+        if (on_)
+            g_recording = nullptr;
+    }
+    LayoutRecording(const LayoutRecording&) = delete;
+    LayoutRecording& operator=(const LayoutRecording&) = delete;
+    // The whole drawing recorded (nothing drawn past it).
+    bool whole() const { return on_ && g_recording == &room(); }
+    // A copy the size of the drawing.
+    LayoutDrawing drawing() const { return room(); }
+
+private:
+    static LayoutDrawing& room()
+    {
+        static LayoutDrawing drawing;
+        return drawing;
+    }
+    bool on_ = false;
+};
+
+}  // namespace
+
+void layout_pen(HDC dc, int kind, int colour_index, int pen_index)
+{
+    if (g_recording)
+        g_recording->steps.push_back(LayoutStep{0.0, 0.0, 0.0, 0.0, kind, colour_index, pen_index, LayoutStep::PEN});
+    dev_pen(dc, kind, colour_index, pen_index);
+}
+
+void layout_line(HDC dc, const PNT2D& p, const PNT2D& q, int style)
+{
+    if (g_recording)
+        g_recording->steps.push_back(LayoutStep{p.x, p.y, q.x, q.y, style, 0, 0, LayoutStep::LINE});
+    dev_line(dc, p, q, style);
+}
+
+void layout_label(const LTR_LABEL& label)
+{
+    if (g_recording) {
+        if (label.text) {
+            LayoutDrawing& d = *g_recording;
+            const std::size_t length = std::strlen(label.text);
+            d.steps.push_back(LayoutStep{label.x, label.y, label.width, label.height,
+                                         static_cast<std::int32_t>(d.labels.size()), 0, 0, LayoutStep::LABEL});
+            d.labels.push_back(LayoutLabel{label.angle, static_cast<std::uint32_t>(d.texts.size()),
+                                           static_cast<std::uint32_t>(length), label.fit, label.align,
+                                           label.font_kind});
+            d.texts.append(label.text, length);
+        } else {
+            // Drawn as given (no text); not kept.
+            g_recording = nullptr;
+        }
+    }
+    print_ltr(label);
+}
+
+void forget_panel_layouts() { kept_layouts().clear(); }
 
 void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
 {
@@ -689,8 +941,33 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     int colour = DEFAULT_MATERIAL_COLOR;
     get_material_color(inf, colour);
     const LayoutScope scope(*node, inf, colour);
+    // The plan drawing of a layout is kept (not while Export Panels visits
+    // the planes: it is told of each).
+    const bool keep = (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS) && !exportpanels_active();
+    const bool planar = node->kind == SK_REGULAR || node->kind == SK_DORMER;
+    std::string key;
+    if (keep) {
+        key = layout_key(*node, op, inf, colour);
+        auto found = kept_layouts().find(node);
+        if (found != kept_layouts().end() && found->second.key == key) {
+            replay_layout(dc, found->second.drawing);
+            if (planar) {
+                auto kind = found->second.offset_kinds.begin();
+                for (V3D_POLYLIST& p : node->offset_planes) {
+                    p.kind = *kind++;
+                    p.cutlines.clear();
+                }
+            }
+            sum_plane_areas(*node);
+            return;
+        }
+    }
+    LayoutRecording recording(keep);
+    std::optional<HeldMessages> messages;
+    if (keep)
+        messages.emplace();
     if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_ORIGIN || op == PANEL_OP_ORIGIN_TILES)
-        dev_pen(dc, 4, 0, colour);
+        layout_pen(dc, 4, 0, colour);
     METPAN_REC panel;
     TILESHINGLE_REC tile;
     bool have_panel = false, have_tile = false;
@@ -706,6 +983,35 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     default:
         calculate_curved_panels(dc, *node, op, colour, pp, tp);
         break;
+    }
+    if (keep) {
+        // Kept when it drew as a second drawing would (no message, no
+        // label without text) and left the node as it found it, but for
+        // the marks of the offset planes.
+        bool sound = recording.whole() && !messages->any() &&
+                     layout_key(*node, op, inf, colour) == key;
+        KeptLayout kept;
+        if (planar)
+            for (const V3D_POLYLIST& p : node->offset_planes) {
+                sound = sound && p.cutlines.empty();
+                kept.offset_kinds.push_back(p.kind);
+            }
+        const std::vector<std::string> texts = messages->texts();
+        messages.reset();
+        for (const std::string& text : texts)
+            show_message(text.c_str());
+        auto& all = kept_layouts();
+        // Nodes come and go with the rebuilds: the kept drawings of nodes
+        // gone are let go now and then.
+        if (all.size() > 2 * coverage_list_read().size() + 64)
+            all.clear();
+        if (sound) {
+            kept.key = std::move(key);
+            kept.drawing = recording.drawing();
+            all[node] = std::move(kept);
+        } else {
+            all.erase(node);
+        }
     }
     sum_plane_areas(*node);
 }
@@ -844,7 +1150,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
     }
     if (op != PANEL_OP_COUNT) {
         if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS)
-            dev_pen(dc, 11, 0, colour);
+            layout_pen(dc, 11, 0, colour);
         if (geometry && t > E) {
             const int style = op == PANEL_OP_ORIGIN_DASHED ? -1 : 1;
             for (double y = node.start_offset - t; y < t + len; y += t)
@@ -852,7 +1158,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                     draw_segment(dc, c->p0, c->p1, style);
         }
         if (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS)
-            dev_pen(dc, 4, 0, colour);
+            layout_pen(dc, 4, 0, colour);
         if (op != PANEL_OP_ORIGIN_TILES && op != PANEL_OP_ORIGIN_DASHED)
             draw_outline(dc, poly);
     }
@@ -915,7 +1221,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                 return;
             const V3D_POINT mid{(c->p0.x + c->p1.x) / 2.0, (c->p0.y + c->p1.y) / 2.0, 0.0, 0.0};
             const PNT2D place = to_plan(mid);
-            dev_pen(dc, 5, 0, colour);
+            layout_pen(dc, 5, 0, colour);
             if (node.coverage != COVERAGE_TILES) {
                 const std::string text = length_to_text(u);
                 LTR_LABEL label;
@@ -929,10 +1235,10 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                 label.fit = 1;
                 label.align = 4;
                 label.font_kind = 0;
-                print_ltr(label);
+                layout_label(label);
             }
             if (more) {
-                dev_pen(dc, 4, 0, colour);
+                layout_pen(dc, 4, 0, colour);
                 if (auto s = chord_at(piece, g, h, pos + f))
                     draw_segment(dc, s->p0, s->p1, 0);
             }

@@ -41,8 +41,22 @@ enum PARTIAL_PANEL {
 // Half an inch in feet: the slack of the strip rules and the smallest piece.
 inline constexpr double HALF_INCH = 0.0416666667;
 
-// Lays the covering of one node by the operation.
+// Lays the covering of one node by the operation. The plan drawing of a
+// layout (operations 4 and 5) is kept for each node: while nothing the
+// node was laid from changed (its planes, coverage values and section
+// defaults, the plan scale, the length units) it is drawn again as it was
+// drawn, without laying the node again.
 void calculate_panels(HDC dc, V3D_SECTLIST* node, int op);
+// Lets go of the kept plan drawings of the layouts.
+void forget_panel_layouts();
+
+// What the layout draws goes through these (dev_pen, dev_line, print_ltr of
+// app/view) so that its plan drawing can be kept.
+struct LTR_LABEL;
+struct PNT2D;
+void layout_pen(HDC dc, int kind, int colour_index, int pen_index);
+void layout_line(HDC dc, const PNT2D& p, const PNT2D& q, int style);
+void layout_label(const LTR_LABEL& label);
 
 // Cuts the strip between the planes through p1 and p2 (normal A) out of the
 // group starting at `first` and treats every piece.

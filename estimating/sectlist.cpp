@@ -567,9 +567,29 @@ bool rebuild_changed_roofs(int type)
     return true;
 }
 
+// What the scene shows: the nodes shown (with a section current only its
+// own) and the kind of scene.
+struct SceneShown {
+    std::vector<const V3D_SECTLIST*> nodes;
+    int panel_view = 0;
+    bool operator==(const SceneShown&) const = default;
+};
+SceneShown g_scene_shown;
+
+SceneShown scene_shown()
+{
+    SceneShown shown;
+    shown.panel_view = view3d_state().panel_view;
+    for (const V3D_SECTLIST& node : g_list)
+        if (view3d_node_shown(node))
+            shown.nodes.push_back(&node);
+    return shown;
+}
+
 void build_view3d()
 {
-    if (g_view3d_rebuild)
+    SceneShown shown = scene_shown();
+    if (g_view3d_rebuild || shown != g_scene_shown)
         free_bsp_tree();
     if (bsp_tree_exists())
         return;
@@ -579,6 +599,7 @@ void build_view3d()
     for (V3D_SECTLIST& node : g_list)
         calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
     g_view3d_rebuild = 0;
+    g_scene_shown = std::move(shown);
 }
 
 int rebuild_hook(int type) { return metaldata_to_view3d(type); }

@@ -1,7 +1,9 @@
 // After project_changed only the roofs that changed are built again: on
 // random sequences of edits, undos and redos the list left that way equals
 // the list the whole rebuild makes, bit for bit (nodes in order, planes,
-// offset planes, group chains, cut lines and the counted results).
+// offset planes, group chains, cut lines and the counted results), and the
+// plan drawing of the layouts kept from one drawing to the next equals a
+// fresh layout's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,13 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "app/view/dlist.h"
+#include "app/view/viewmap.h"
+#include "estimating/panels.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
+#include "geometry/bsptree.h"
+#include "geometry/view3d.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
 #include "model/undo.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
 #include "tests/geometry/generated_project.h"
@@ -132,13 +141,54 @@ std::string list_bytes()
     return out;
 }
 
-// The list as the whole rebuild makes it, as bytes.
-std::string whole_rebuild_bytes()
+// The plan drawing (grid and lengths) of every node's layout, as the
+// display list records it, as bytes.
+std::string plan_bytes()
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    set_pixelarea(0, 0, 64, 64);
+    set_worldwindow(1e5, 1e5, -1e5, -1e5);
+    dlist_record(1);
+    for (V3D_SECTLIST& n : coverage_list())
+        calculate_panels(dc, &n, PANEL_OP_LENGTHS);
+    dlist_record(0);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    std::string out;
+    for (const DLIST_NODE& d : dlist_nodes()) {
+        put(out, d.kind);
+        put(out, d.colour);
+        put(out, d.style);
+        put(out, d.centred);
+        put(out, d.angle);
+        put(out, d.height);
+        for (const PNT2D* p : {&d.p, &d.q, &d.c}) {
+            put(out, p->x);
+            put(out, p->y);
+            put(out, p->flag);
+        }
+        out += d.text + '\0';
+    }
+    return out;
+}
+
+// The list as the whole rebuild makes it, as bytes, with the plan drawing
+// of layouts made afresh.
+std::string whole_rebuild_bytes(bool with_plan = false)
 {
     project_flags().planes_dirty = 1;
     EXPECT_EQ(metaldata_to_view3d(6), 1);
     EXPECT_TRUE(last_coverage_rebuild().whole);
-    return list_bytes();
+    if (!with_plan)
+        return list_bytes();
+    forget_panel_layouts();
+    std::string plan = plan_bytes();
+    return plan + list_bytes();
 }
 
 class RebuildChangedTest : public PricedProjectTest {
@@ -269,6 +319,9 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         const std::uint64_t builds = planes_builds();
         ASSERT_EQ(metaldata_to_view3d(6), 1);
         EXPECT_EQ(planes_builds(), builds) << "step " << step;
+        // The plan drawn with the lengths (F11) keeps what it laid.
+        if (step % 3 == 0)
+            plan_bytes();
         if (last_coverage_rebuild().whole)
             ++whole;
         else
@@ -276,8 +329,9 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         // Now and then (so that changes build on changes) the list is
         // compared with the whole rebuild.
         if (step % 6 == 5) {
-            const std::string kept = list_bytes();
-            ASSERT_EQ(kept, whole_rebuild_bytes()) << "step " << step;
+            std::string kept = plan_bytes();
+            kept += list_bytes();
+            ASSERT_EQ(kept, whole_rebuild_bytes(true)) << "step " << step;
         }
     }
     EXPECT_GT(partial, 60u);
@@ -349,6 +403,39 @@ TEST_F(RebuildChangedTest, GroupObjectsFollowTheirChangesAndKeepTheirNodesOtherw
     const std::string moved = list_bytes();
     EXPECT_NE(moved, with_group);
     EXPECT_EQ(moved, whole_rebuild_bytes());
+}
+
+// With a section current the 3-D scene holds that section's planes alone:
+// the scene follows the section made current, and the kind of scene.
+TEST_F(RebuildChangedTest, TheSceneFollowsWhatIsShown)
+{
+    SECT_REC rec;
+    ASSERT_EQ(s_find_name("S0000", rec), 0);
+    const int gable = rec.number;
+    ASSERT_EQ(s_find_name("S0001", rec), 0);
+    const int hip = rec.number;
+    std::map<std::pair<int, int>, int> fresh;
+    auto planes = [&](int panel_view, int section) { return fresh[std::make_pair(panel_view, section)]; };
+    for (int panel_view : {0, 1})
+        for (int section : {0, gable, hip}) {
+            view3d_state().panel_view = panel_view;
+            start_sec(0, section);
+            view3d_rebuild_request() = 1;
+            ASSERT_EQ(metaldata_to_view3d(0), 1);
+            fresh[{panel_view, section}] = bsp_plane_count();
+        }
+    ASSERT_NE(planes(0, gable), planes(0, hip));
+    ASSERT_NE(planes(0, 0), planes(0, hip));
+    const std::pair<int, int> sequence[] = {{0, gable}, {0, hip}, {0, 0}, {0, gable}, {1, gable}, {1, 0}, {0, hip}};
+    for (const auto& shown : sequence) {
+        view3d_state().panel_view = shown.first;
+        start_sec(0, shown.second);
+        ASSERT_EQ(metaldata_to_view3d(0), 1);
+        EXPECT_EQ(bsp_plane_count(), planes(shown.first, shown.second)) << shown.first << " " << shown.second;
+    }
+    view3d_state() = VIEW3D_STATE{};
+    start_sec(0, 0);
+    free_bsp_tree();
 }
 
 }  // namespace
