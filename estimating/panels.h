@@ -51,7 +51,7 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op);
 void forget_panel_layouts();
 
 // What the layout draws goes through these (dev_pen, dev_line, print_ltr of
-// app/view) so that its plan drawing can be kept.
+// planview) so that its plan drawing can be kept.
 struct LTR_LABEL;
 struct PNT2D;
 void layout_pen(HDC dc, int kind, int colour_index, int pen_index);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/dlist.h"
-#include "app/view/viewmap.h"
+#include "planview/dlist.h"
+#include "planview/viewmap.h"
 #include "estimating/panels.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
