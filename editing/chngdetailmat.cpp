@@ -16,6 +16,7 @@
 #include "planview/viewmap.h"
 #include "planview/walks.h"
 #include "editing/getmatdlg.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "materials/details.h"
 #include "model/gdiobjects.h"
@@ -28,8 +29,6 @@
 #include "platform/gdi.h"
 
 namespace {
-
-constexpr int SECTION_KINDS = 143;
 
 struct RUN_LOOK {
     std::string abbreviation;
@@ -47,18 +46,9 @@ RUN_LOOK look_of(int material)
 
 void start(HWND main)
 {
-    if (!project_flags().project_open || !current_section()) {
-        show_stringmsg(MSG_NO_PROJECT, nullptr);
-        end_mode();
+    if (!detail_mode_may_start())
         return;
-    }
-    if (require_section_kind(SECTION_KINDS) == 0 || !details_exist_or_say()) {
-        end_mode();
-        return;
-    }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     if (current_detail() != -1) {
         chngdetailmat_apply(main);
         end_mode();

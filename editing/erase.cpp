@@ -23,6 +23,7 @@
 #include "planview/viewhooks.h"
 #include "planview/viewmap.h"
 #include "planview/walks.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "model/message.h"
 #include "model/planview_hooks.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int DETAIL_SECTION_KINDS = 0x8F;  // Regular, Barrel, Cone, Dome, Barrel Dormer
 constexpr int ALL_SECTION_KINDS = 255;
 constexpr int ERASEMULTIPLE_TOPIC = 305;
 
@@ -85,15 +85,8 @@ void erasedetail_select()
 
 void erasedetail_start()
 {
-    if (!project_flags().project_open || !current_section()) {
-        show_stringmsg(MSG_NO_PROJECT, nullptr);
-        end_mode();
+    if (!detail_mode_may_start())
         return;
-    }
-    if (require_section_kind(DETAIL_SECTION_KINDS) == 0 || !details_exist_or_say()) {
-        end_mode();
-        return;
-    }
     if (current_detail() != -1) {
         if (!erase_current_detail() || !get_repeatflag(ERASEDETAIL_MODE, -1)) {
             end_mode();

@@ -1,11 +1,15 @@
 #include "editing/modeparts.h"
 
 #include "planview/modes.h"
+#include "planview/sectchoose.h"
 #include "planview/selbar.h"
 #include "planview/toolwindows.h"
 #include "planview/viewhooks.h"
 #include "planview/viewmap.h"
+#include "planview/walks.h"
+#include "model/message.h"
 #include "model/planview_hooks.h"
+#include "model/sections.h"
 #include "platform/dialog.h"
 #include "platform/mousepos.h"
 #include "platform/user.h"
@@ -15,6 +19,21 @@ void mode_lock_ui()
     disable_menubar();
     giline_disable();
     toolbar_setoptions(0, 1, 1, 1, 1);
+}
+
+bool detail_mode_may_start()
+{
+    constexpr int detail_section_kinds = 0x8F;  // Regular, Barrel, Cone, Dome, Barrel Dormer
+    if (!project_flags().project_open || !current_section()) {
+        show_stringmsg(MSG_NO_PROJECT, nullptr);
+        end_mode();
+        return false;
+    }
+    if (require_section_kind(detail_section_kinds) == 0 || !details_exist_or_say()) {
+        end_mode();
+        return false;
+    }
+    return true;
 }
 
 void with_planview(void (*draw)(HDC))

@@ -11,6 +11,11 @@
 // Menus and selection bar disabled; of the toolbar only the options Ortho,
 // Attach, Snap and Reference Point.
 void mode_lock_ui();
+// Whether a mode that works on details may start: a project open with a
+// current section (message 500 otherwise), a section of a kind that carries
+// details (Regular, Barrel, Cone, Dome, Barrel Dormer) and details on it
+// (said when there are none). When it may not, the mode is ended.
+bool detail_mode_may_start();
 // Runs draw on the plan view's back buffer (and shows it).
 void with_planview(void (*draw)(HDC));
 // The plan-image overview marker onto a world point.

@@ -24,6 +24,7 @@
 #include "planview/viewmap.h"
 #include "planview/walks.h"
 #include "editing/adddetail.h"
+#include "editing/modeparts.h"
 #include "editing/modetable.h"
 #include "editing/pointedit.h"
 #include "objects/objmodes.h"
@@ -222,18 +223,9 @@ void on_start(HWND main, int sub)
     MOVEDETAIL_STATE& s = *g_state;
     snapmarker_off();
     s.step = -1;
-    if (!project_flags().project_open || !current_section()) {
-        show_stringmsg(MSG_NO_PROJECT, nullptr);
-        end_mode();
+    if (!detail_mode_may_start())
         return;
-    }
-    if (require_section_kind(SECTION_KINDS) == 0 || !details_exist_or_say()) {
-        end_mode();
-        return;
-    }
-    disable_menubar();
-    giline_disable();
-    toolbar_setoptions(0, 1, 1, 1, 1);
+    mode_lock_ui();
     create_dottedpen();
     s.erase_source = sub == 0 ? 1 : 0;
     if (current_detail() != -1)

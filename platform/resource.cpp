@@ -393,6 +393,51 @@ void parse_accelerators(Lexer& lx, Resources& res, const Token& name)
     res.accelerators[k] = std::move(table);
 }
 
+// Reads the quoted rows of a picture up to END into img, each character
+// turned into a pixel by pixel_of (false for a character it does not know;
+// unknown_hint follows that message). Every fault is reported; false when
+// there was one or the picture was not closed.
+template <class Image, class PixelOf>
+bool read_picture_rows(Lexer& lx, Resources& res, const std::string& what, Image& img, PixelOf pixel_of,
+                       const std::string& unknown_hint)
+{
+    bool ok = true;
+    for (;;) {
+        if (lx.accept_end())
+            break;
+        Token row = lx.next();
+        if (row.kind == Token::End) {
+            error(res, lx, row.line, what + ": picture not closed");
+            return false;
+        }
+        if (row.kind != Token::String) {
+            error(res, lx, row.line, what + ": picture row expected, found '" + row.text + "'");
+            ok = false;
+            continue;
+        }
+        if (img.height == 0)
+            img.width = static_cast<int>(row.text.size());
+        if (row.text.empty() || static_cast<int>(row.text.size()) != img.width) {
+            error(res, lx, row.line,
+                  what + ": row " + std::to_string(img.height + 1) + " is " + std::to_string(row.text.size()) +
+                      " pixels wide, not " + std::to_string(img.width));
+            ok = false;
+        }
+        img.pixels.reserve(img.pixels.size() + row.text.size());
+        for (char c : row.text) {
+            typename decltype(img.pixels)::value_type pixel{};
+            if (!pixel_of(c, pixel)) {
+                error(res, lx, row.line, what + ": unknown pixel '" + std::string(1, c) + "'" + unknown_hint);
+                ok = false;
+                break;
+            }
+            img.pixels.push_back(pixel);
+        }
+        ++img.height;
+    }
+    return ok;
+}
+
 void parse_cursor_picture(Lexer& lx, Resources& res, const Token& name)
 {
     const std::string what = "CURSOR " + name.text;
@@ -416,43 +461,21 @@ void parse_cursor_picture(Lexer& lx, Resources& res, const Token& name)
         skip_statement(lx);
         return;
     }
-    bool ok = hot_ok;
-    for (;;) {
-        if (lx.accept_end())
-            break;
-        Token row = lx.next();
-        if (row.kind == Token::End) {
-            error(res, lx, row.line, what + ": picture not closed");
-            return;
-        }
-        if (row.kind != Token::String) {
-            error(res, lx, row.line, what + ": picture row expected, found '" + row.text + "'");
-            ok = false;
-            continue;
-        }
-        if (img.height == 0)
-            img.width = static_cast<int>(row.text.size());
-        if (row.text.empty() || static_cast<int>(row.text.size()) != img.width) {
-            error(res, lx, row.line,
-                  what + ": row " + std::to_string(img.height + 1) + " is " + std::to_string(row.text.size()) +
-                      " pixels wide, not " + std::to_string(img.width));
-            ok = false;
-        }
-        for (char c : row.text) {
+    const bool rows_ok = read_picture_rows(
+        lx, res, what, img,
+        [](char c, CursorImage::Pixel& pixel) {
             if (c == '.')
-                img.pixels.push_back(CursorImage::Transparent);
+                pixel = CursorImage::Transparent;
             else if (c == 'X')
-                img.pixels.push_back(CursorImage::Black);
+                pixel = CursorImage::Black;
             else if (c == 'o')
-                img.pixels.push_back(CursorImage::White);
-            else {
-                error(res, lx, row.line, what + ": unknown pixel '" + std::string(1, c) + "' (use '.', 'X' or 'o')");
-                ok = false;
-                break;
-            }
-        }
-        ++img.height;
-    }
+                pixel = CursorImage::White;
+            else
+                return false;
+            return true;
+        },
+        " (use '.', 'X' or 'o')");
+    const bool ok = rows_ok && hot_ok;
     if (!ok)
         return;
     if (img.height == 0) {
@@ -491,47 +514,24 @@ void parse_bitmap_picture(Lexer& lx, Resources& res, const Token& name)
     }
     lx.accept_begin();
     BitmapImage img;
-    bool ok = true;
-    for (;;) {
-        if (lx.accept_end())
-            break;
-        Token row = lx.next();
-        if (row.kind == Token::End) {
-            error(res, lx, row.line, what + ": picture not closed");
-            return;
-        }
-        if (row.kind != Token::String) {
-            error(res, lx, row.line, what + ": picture row expected, found '" + row.text + "'");
-            ok = false;
-            continue;
-        }
-        if (img.height == 0)
-            img.width = static_cast<int>(row.text.size());
-        if (row.text.empty() || static_cast<int>(row.text.size()) != img.width) {
-            error(res, lx, row.line, what + ": row " + std::to_string(img.height + 1) + " is not " +
-                                         std::to_string(img.width) + " pixels wide");
-            ok = false;
-        }
-        // The palette index of each pixel character, -1 for none.
-        static const auto palette_index = [] {
-            std::array<signed char, 256> index;
-            index.fill(-1);
-            for (int i = 0; BITMAP_PALETTE_CHARS[i]; ++i)
-                index[static_cast<unsigned char>(BITMAP_PALETTE_CHARS[i])] = static_cast<signed char>(i);
-            return index;
-        }();
-        img.pixels.reserve(img.pixels.size() + row.text.size());
-        for (char c : row.text) {
-            int at = palette_index[static_cast<unsigned char>(c)];
-            if (at < 0) {
-                error(res, lx, row.line, what + ": unknown pixel '" + std::string(1, c) + "'");
-                ok = false;
-                break;
-            }
-            img.pixels.push_back(BITMAP_PALETTE[at]);
-        }
-        ++img.height;
-    }
+    // The palette index of each pixel character, -1 for none.
+    static const auto palette_index = [] {
+        std::array<signed char, 256> index;
+        index.fill(-1);
+        for (int i = 0; BITMAP_PALETTE_CHARS[i]; ++i)
+            index[static_cast<unsigned char>(BITMAP_PALETTE_CHARS[i])] = static_cast<signed char>(i);
+        return index;
+    }();
+    const bool ok = read_picture_rows(
+        lx, res, what, img,
+        [](char c, unsigned& pixel) {
+            const int at = palette_index[static_cast<unsigned char>(c)];
+            if (at < 0)
+                return false;
+            pixel = BITMAP_PALETTE[at];
+            return true;
+        },
+        "");
     if (!ok)
         return;
     if (img.height == 0) {

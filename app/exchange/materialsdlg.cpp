@@ -342,26 +342,10 @@ INT_PTR SUExtrasDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
 int materials_fn(HWND parent)
 {
     const int count = material_page_count();
-    std::vector<PROPSHEETPAGEA> psp(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        PROPSHEETPAGEA& p = psp[static_cast<std::size_t>(i)];
-        p = PROPSHEETPAGEA{};
-        p.dwSize = sizeof p;
-        p.dwFlags = PSP_USETITLE;
-        p.pszTemplate = pages[i].template_name;
-        p.pszTitle = pages[i].title;
-        p.pfnDlgProc = pages[i].proc;
-        p.lParam = i;
-    }
-    PROPSHEETHEADERA header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USECALLBACK;
-    header.hwndParent = parent;
-    header.pszCaption = "Setup Materials Database";
-    header.nPages = static_cast<UINT>(count);
-    header.nStartPage = 0;
-    header.ppsp = psp.data();
-    header.pfnCallback = propsheet_callback;
+    std::vector<PROPSHEET_PAGE_DEF> sheet_pages;
+    sheet_pages.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sheet_pages.push_back({pages[i].template_name, pages[i].title, pages[i].proc});
 
     MATERIALS_EDITOR& editor = materials_editor();
     editor.centre_once = 1;
@@ -373,7 +357,7 @@ int materials_fn(HWND parent)
     worldmap_enable(0);
     free_detailcolor_list();
     init_suextrasdata(editor.extras);
-    const INT_PTR result = PropertySheetA(&header);
+    const INT_PTR result = run_property_sheet(parent, "Setup Materials Database", sheet_pages.data(), count, 0);
     build_detailcolor_list();
     // A sheet that ended without OK or Cancel reaching a page leaves
     // nothing loaded behind.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
+#include "model/secinfo.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
@@ -167,6 +169,32 @@ inline PNT2D rectangle_by_typing(HWND main, test::Driver& drv, double x, double 
     answer_close(drv, "&Sloped");
     SendMessageA(main, WM_KEYDOWN, 'Q', 0);
     return f;
+}
+
+// The rectangle as the storage API writes it, first corner f and u world
+// units a foot: outline and low area of the four corners at 6 in 12, the
+// closer, the slope in its defaults. Returns the section number.
+inline int store_rectangle_section(const char* name, const PNT2D& f, double u)
+{
+    constexpr double slope6 = 26.565051177077990;  // atan(6 / 12) in degrees
+    std::vector<PNT2D> c = {f, {f.x - 40 * u, f.y, 0}, {f.x - 40 * u, f.y + 20 * u, 0}, {f.x, f.y + 20 * u, 0}};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s", name);
+    EXPECT_EQ(create_section(buf, SK_REGULAR), 1);
+    int number = current_section()->rec.number;
+    int prev = -1;
+    for (const PNT2D& p : c)
+        prev = add_pnt(PL_OUTLINE, p.x, p.y, 0, slope6, 0, 0, 0, prev, -1);
+    prev = -1;
+    for (const PNT2D& p : c)
+        prev = add_pnt(PL_LOWAREA, p.x, p.y, 0, slope6, 0, 0, 1, prev, -1);
+    add_pnt(PL_LOWAREA, SEPARATOR_X, -2, 0, 0, 0, 0, 0, prev, -1);
+    place_newsect(0, nullptr);
+    INF_REC info;
+    i_get_rec(current_section()->rec.info_index, info);
+    info.outline_slope = 6.0;
+    i_put_rec(current_section()->rec.info_index, info);
+    return number;
 }
 
 }  // namespace addroof_script

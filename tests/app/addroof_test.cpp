@@ -128,23 +128,7 @@ void expect_same_points(const std::vector<POINT_REC>& a, const std::vector<POINT
 // four corners at 6 in 12, the closer, the slope in its defaults.
 int store_rectangle(const char* name, const PNT2D& f, double u)
 {
-    std::vector<PNT2D> c = {f, {f.x - 40 * u, f.y, 0}, {f.x - 40 * u, f.y + 20 * u, 0}, {f.x, f.y + 20 * u, 0}};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s", name);
-    EXPECT_EQ(create_section(buf, SK_REGULAR), 1);
-    int number = current_section()->rec.number;
-    int prev = -1;
-    for (const PNT2D& p : c)
-        prev = add_pnt(PL_OUTLINE, p.x, p.y, 0, SLOPE6, 0, 0, 0, prev, -1);
-    prev = -1;
-    for (const PNT2D& p : c)
-        prev = add_pnt(PL_LOWAREA, p.x, p.y, 0, SLOPE6, 0, 0, 1, prev, -1);
-    add_pnt(PL_LOWAREA, SEPARATOR_X, -2, 0, 0, 0, 0, 0, prev, -1);
-    place_newsect(0, nullptr);
-    INF_REC info;
-    i_get_rec(current_section()->rec.info_index, info);
-    info.outline_slope = 6.0;
-    i_put_rec(current_section()->rec.info_index, info);
+    const int number = store_rectangle_section(name, f, u);
     project_changed();
     return number;
 }

@@ -82,29 +82,7 @@ protected:
     }
 
     // The hip: outline and low area on the same four corners, 6 in 12.
-    int store_hip(const char* name)
-    {
-        const double u = u_;
-        const PNT2D f = corner_;
-        std::vector<PNT2D> c = {f, {f.x - 40 * u, f.y, 0}, {f.x - 40 * u, f.y + 20 * u, 0}, {f.x, f.y + 20 * u, 0}};
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%s", name);
-        EXPECT_EQ(create_section(buf, SK_REGULAR), 1);
-        int number = current_section()->rec.number;
-        int prev = -1;
-        for (const PNT2D& p : c)
-            prev = add_pnt(PL_OUTLINE, p.x, p.y, 0, SLOPE6, 0, 0, 0, prev, -1);
-        prev = -1;
-        for (const PNT2D& p : c)
-            prev = add_pnt(PL_LOWAREA, p.x, p.y, 0, SLOPE6, 0, 0, 1, prev, -1);
-        add_pnt(PL_LOWAREA, SEPARATOR_X, -2, 0, 0, 0, 0, 0, prev, -1);
-        place_newsect(0, nullptr);
-        INF_REC info;
-        i_get_rec(current_section()->rec.info_index, info);
-        info.outline_slope = 6.0;
-        i_put_rec(current_section()->rec.info_index, info);
-        return number;
-    }
+    int store_hip(const char* name) { return store_rectangle_section(name, corner_, u_); }
 
     double roof_area()
     {

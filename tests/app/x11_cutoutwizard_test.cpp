@@ -40,20 +40,6 @@ protected:
         cutoutdetail_settings() = CUTOUTDETAIL_SETTINGS{};
         X11ShellTest::TearDown();
     }
-    POINT on_screen(double x, double y)
-    {
-        std::int32_t sx = 0, sy = 0;
-        worldtoscreen(x, y, sx, sy);
-        POINT p{sx, sy};
-        ClientToScreen(main, &p);
-        return p;
-    }
-    void point_at(double x, double y)
-    {
-        POINT p = on_screen(x, y);
-        xtest_.motion(server_->display(), 0, p.x, p.y, 0);
-        XFlush(server_->display());
-    }
     // Replaces an edit's text as a person would: click, clear, type.
     void retype(HWND dialog, int id, const std::string& text)
     {
@@ -102,7 +88,7 @@ TEST_F(X11CutoutWizard, APersonClicksTwoCutoutsIntoAGable)
         click(x11test::Session::center_of(GetDlgItem(dlg, 110)));
     });
     register_modeproc(CUTOUTWIZARD_MODE, cv_cutoutwizard_proc);  // the fixture records every mode
-    point_at(store_world_x(20), store_world_y(5));
+    point_at_plan(store_world_x(20), store_world_y(5));
     ASSERT_TRUE(pump_until([&] { return true; }));
     SendMessageA(main, WM_COMMAND, CUTOUTWIZARD_COMMAND, 0);
     ASSERT_TRUE(dialog_shown);
@@ -114,7 +100,7 @@ TEST_F(X11CutoutWizard, APersonClicksTwoCutoutsIntoAGable)
 
     // The outline follows the pointer on the screen.
     const auto fresh = plancheck::plan_pixels();
-    point_at(store_world_x(13), store_world_y(2));
+    point_at_plan(store_world_x(13), store_world_y(2));
     ASSERT_TRUE(pump_until([&] {
         const CUTOUTWIZARD_STATE* s = cutoutwizard_state();
         return s && s->place.x == store_world_x(13) && s->place.y == store_world_y(2);
@@ -126,9 +112,9 @@ TEST_F(X11CutoutWizard, APersonClicksTwoCutoutsIntoAGable)
     type(XK_t);
     type(XK_t);
     ASSERT_TRUE(pump_until([&] { return cutoutwizard_state()->locator == 2; }));
-    click(on_screen(store_world_x(13), store_world_y(2)));
+    click(plan_on_screen(store_world_x(13), store_world_y(2)));
     ASSERT_TRUE(pump_until([&] { return sec_list().size() == 3u; }));
-    click(on_screen(store_world_x(30), store_world_y(2)));
+    click(plan_on_screen(store_world_x(30), store_world_y(2)));
     ASSERT_TRUE(pump_until([&] { return sec_list().size() == 4u; }));
     EXPECT_STREQ(sec_list()[2]->rec.name, "GABLE1");
     EXPECT_STREQ(sec_list()[3]->rec.name, "GABLE2");
@@ -141,7 +127,7 @@ TEST_F(X11CutoutWizard, APersonClicksTwoCutoutsIntoAGable)
     // The headwall details above and below each cutout.
     EXPECT_EQ(addroof_script::list_of(gable, PL_DETAILS).size(), 12u);
 
-    click(on_screen(store_world_x(20), store_world_y(15)), 3);
+    click(plan_on_screen(store_world_x(20), store_world_y(15)), 3);
     ASSERT_TRUE(pump_until([&] { return current_mode() == 0; }));
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
     EXPECT_TRUE(pump_until([&] { return differing_pixels(main) == 0; })) << differing_pixels(main);

@@ -33,24 +33,8 @@ protected:
         server.reset();
         OutputPrintTest::TearDown();
     }
-    void press(KeySym key)
-    {
-        Display* d = server->display();
-        KeyCode code = XKeysymToKeycode(d, key);
-        xtest.key(d, code, True, 0);
-        xtest.key(d, code, False, 0);
-        XFlush(d);
-    }
-    void click(HWND control)
-    {
-        RECT r;
-        GetWindowRect(control, &r);
-        Display* d = server->display();
-        xtest.motion(d, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
-        xtest.button(d, 1, True, 0);
-        xtest.button(d, 1, False, 0);
-        XFlush(d);
-    }
+    void press(KeySym key) { x11test::press_key(server->display(), xtest, key); }
+    void click(HWND control) { x11test::click_window(server->display(), xtest, control); }
 
     std::unique_ptr<x11test::Xvfb> server;
     x11test::XTest xtest;

@@ -20,29 +20,14 @@
 #include "platform/commdlg.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
-#include "tests/output/print_fixture.h"
+#include "tests/output/quote/quote_fixture.h"
 #include "tests/support/driver.h"
 #include "tests/support/python_tool.h"
 
 namespace {
 
-class QuoteEditorTest : public OutputPrintTest {
+class QuoteEditorTest : public QuoteOutputTest {
 protected:
-    void SetUp() override
-    {
-        OutputPrintTest::SetUp();
-        quote_template_reset();
-        quote_settings() = QUOTE_SETTINGS{};
-        project_flags().project_open = 0;
-        kept_ = quote_page_metrics();
-    }
-    void TearDown() override
-    {
-        quote_page_metrics() = kept_;
-        set_quote_render_mode(QUOTE_RENDER_NONE);
-        quote_template_reset();
-        OutputPrintTest::TearDown();
-    }
     // Runs body inside the open editor, then closes it (not saving).
     void with_editor(const std::function<void(test::DialogModal&, HWND)>& body)
     {
@@ -59,7 +44,6 @@ protected:
         EXPECT_EQ(test::driver().pending(), 0u);
         EXPECT_EQ(quote_editor_canvas(), nullptr);
     }
-    QUOTE_PAGE_METRICS kept_;
 };
 
 void command(HWND canvas, int id) { SendMessageA(canvas, WM_COMMAND, static_cast<WPARAM>(id), 0); }

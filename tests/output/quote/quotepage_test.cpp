@@ -9,28 +9,13 @@
 #include "estimating/quote/quoterender.h"
 #include "estimating/quote/quotesettings.h"
 #include "model/sections.h"
-#include "tests/output/print_fixture.h"
+#include "tests/output/quote/quote_fixture.h"
 #include "tests/support/pdf_tools.h"
 
 namespace {
 
-class QuotePageTest : public OutputPrintTest {
+class QuotePageTest : public QuoteOutputTest {
 protected:
-    void SetUp() override
-    {
-        OutputPrintTest::SetUp();
-        quote_template_reset();
-        quote_settings() = QUOTE_SETTINGS{};
-        project_flags().project_open = 0;
-        kept_ = quote_page_metrics();
-    }
-    void TearDown() override
-    {
-        quote_page_metrics() = kept_;
-        set_quote_render_mode(QUOTE_RENDER_NONE);
-        quote_template_reset();
-        OutputPrintTest::TearDown();
-    }
     // The current page printed as the one page of "Quote.pdf".
     std::string print_page()
     {
@@ -51,7 +36,6 @@ protected:
         set_quote_render_mode(QUOTE_RENDER_EDITOR);
         return documents() + "/Quote.pdf";
     }
-    QUOTE_PAGE_METRICS kept_;
 };
 
 }  // namespace

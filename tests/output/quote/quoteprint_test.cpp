@@ -13,31 +13,20 @@
 #include "estimating/quote/quoterender.h"
 #include "estimating/quote/quotesettings.h"
 #include "model/sections.h"
-#include "tests/output/print_fixture.h"
+#include "tests/output/quote/quote_fixture.h"
 #include "tests/support/driver.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/picture_files.h"
 
 namespace {
 
-class QuotePrintTest : public OutputPrintTest {
+class QuotePrintTest : public QuoteOutputTest {
 protected:
     void SetUp() override
     {
-        OutputPrintTest::SetUp();
-        quote_template_reset();
-        quote_settings() = QUOTE_SETTINGS{};
-        project_flags().project_open = 0;
-        kept_ = quote_page_metrics();
+        QuoteOutputTest::SetUp();
         ASSERT_EQ(quote_read_page_metrics(), 1);
         set_quote_render_mode(QUOTE_RENDER_EDITOR);
-    }
-    void TearDown() override
-    {
-        quote_page_metrics() = kept_;
-        set_quote_render_mode(QUOTE_RENDER_NONE);
-        quote_template_reset();
-        OutputPrintTest::TearDown();
     }
     static QUOTE_ITEM fixed_text(const std::string& text, double x, double y)
     {
@@ -99,7 +88,6 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(pdf));
         return pdf_page_texts(pdf);
     }
-    QUOTE_PAGE_METRICS kept_;
 };
 
 std::vector<std::string> lines_of(const std::string& text)

@@ -36,14 +36,7 @@ protected:
         if (env_)
             TitleBlockFilesTest::TearDown();
     }
-    void press(KeySym key)
-    {
-        Display* d = server->display();
-        KeyCode code = XKeysymToKeycode(d, key);
-        xtest.key(d, code, True, 0);
-        xtest.key(d, code, False, 0);
-        XFlush(d);
-    }
+    void press(KeySym key) { x11test::press_key(server->display(), xtest, key); }
     void type(const char* text)
     {
         Display* d = server->display();
