@@ -243,17 +243,8 @@ void on_lbutton(HWND main, ADJUST_STATE& s, WPARAM wparam, LPARAM lparam)
 void on_mousemove(ADJUST_STATE& s, LPARAM lparam)
 {
     g_cursor = lparam_point(lparam);
-    if (s.step != 1) {
-        update_planwindow_at(lparam);
-        return;
-    }
-    follow_input(
-        g_cursor.x, g_cursor.y, [&s](HDC dc) { adjust_drawband(dc, s, ADJUST_INVERTED); },
-        [&s](const PNT2D& p) {
-            s.drag_x = p.x;
-            s.drag_y = p.y;
-        });
-    readouts(s);
+    if (follow_drag(s.step == 1, lparam, [&s](HDC dc) { adjust_drawband(dc, s, ADJUST_INVERTED); }, s.drag_x, s.drag_y))
+        readouts(s);
 }
 
 void on_key(HWND main, ADJUST_STATE& s, int key)

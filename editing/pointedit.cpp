@@ -69,6 +69,20 @@ PNT2D follow_input(int px, int py, const std::function<void(HDC)>& draw, const s
     return p;
 }
 
+bool follow_drag(bool placing, LPARAM lparam, const std::function<void(HDC)>& draw, double& drag_x, double& drag_y)
+{
+    if (!placing) {
+        update_planwindow_at(lparam);
+        return false;
+    }
+    const POINT at = lparam_point(lparam);
+    follow_input(at.x, at.y, draw, [&drag_x, &drag_y](const PNT2D& p) {
+        drag_x = p.x;
+        drag_y = p.y;
+    });
+    return true;
+}
+
 int ask_offset_from_ref(HWND window, const PNT2D& drag, PNT2D& out)
 {
     {

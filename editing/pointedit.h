@@ -32,6 +32,11 @@ PNT2D cursor_point_from_ref(HWND window);
 // the plan-image marker follows. Returns the input point.
 PNT2D follow_input(int px, int py, const std::function<void(HDC)>& draw, const std::function<void(const PNT2D&)>& move);
 
+// One mouse move of a point mode: outside its placing step (placing false)
+// the plan-image marker follows the cursor; in it, follow_input moves the
+// drag position (drag_x, drag_y) to the input point. True when it placed.
+bool follow_drag(bool placing, LPARAM lparam, const std::function<void(HDC)>& draw, double& drag_x, double& drag_y);
+
 // The "A" key of a placing step: the snap marker erased and forgotten, the
 // arrow cursor, "HORIZONTAL:" and "VERTICAL:" in feet proposing the drag
 // position's distances from the reference point. 1 with out := the

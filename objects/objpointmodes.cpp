@@ -74,6 +74,21 @@ PNT2D object_point(const OBJWALK_ENTRY& e)
     return a;
 }
 
+// The end of an object walk over the picked entries: cancelled, the mode
+// ends; accepted, the walk's choice is taken into count and entries. True
+// when the choice holds an entry to act on.
+bool take_walk_choice(WPARAM accepted, std::int32_t& count, OBJWALK_ENTRIES& entries)
+{
+    if (!accepted) {
+        end_mode();
+        return false;
+    }
+    int chosen = 0;
+    objectwalk_get(chosen, entries);
+    count = chosen;
+    return chosen > 0;
+}
+
 // ---- Choosing ----
 
 // The entries under a pixel: on a group every member point or edge the
@@ -271,14 +286,7 @@ LRESULT pointmode_walkdone(const POINTMODE& m, HWND main, WPARAM accepted)
     OBJPOINT_STATE* s = m.state.get();
     if (!s || s->step != 0)
         return 0;
-    if (!accepted) {
-        end_mode();
-        return 0;
-    }
-    int count = 0;
-    objectwalk_get(count, s->entries);
-    s->count = count;
-    if (count > 0)
+    if (take_walk_choice(accepted, s->count, s->entries))
         select_entries(m, main, *s);
     return 0;
 }
@@ -391,14 +399,7 @@ LRESULT removeobjectpoint_on_walkdone(HWND, WPARAM accepted, LPARAM)
     REMOVEOBJPOINT_STATE* s = g_remove.get();
     if (!s)
         return 0;
-    if (!accepted) {
-        end_mode();
-        return 0;
-    }
-    int count = 0;
-    objectwalk_get(count, s->entries);
-    s->count = count;
-    if (count > 0)
+    if (take_walk_choice(accepted, s->count, s->entries))
         remove_and_repeat(*s);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "output/plot/plotport.h"
 #include "platform/gdi.h"
 #include "tests/app/ini_readback.h"
+#include "tests/app/settings_hub_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
@@ -29,23 +30,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class HubDialogs : public ShellTest {
+class HubDialogs : public SettingsHubTest {
 protected:
     void TearDown() override
     {
         set_metric(0);
         if (main)
             ShellTest::TearDown();
-    }
-    void through_hub(int button, const char* dialog, std::function<void(test::DialogModal&)> handler)
-    {
-        drv.expect_dialog("SettingsDlg", [&](test::DialogModal& hub) {
-            drv.expect_dialog(dialog, handler);
-            hub.click(button);
-            hub.click(IDOK);
-        });
-        EXPECT_EQ(open_settingsdlg(main), 1);
-        EXPECT_EQ(drv.pending(), 0u);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "tests/app/ini_readback.h"
+#include "tests/app/settings_hub_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,23 +32,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class Settings : public ShellTest {
+class Settings : public SettingsHubTest {
 protected:
     void TearDown() override
     {
         set_metric(0);
         ShellTest::TearDown();
-    }
-    // Runs one dialog of the hub and closes the hub.
-    void through_hub(int button, const char* dialog, std::function<void(test::DialogModal&)> handler)
-    {
-        drv.expect_dialog("SettingsDlg", [&](test::DialogModal& hub) {
-            drv.expect_dialog(dialog, handler);
-            hub.click(button);
-            hub.click(IDOK);
-        });
-        EXPECT_EQ(open_settingsdlg(main), 1);
-        EXPECT_EQ(drv.pending(), 0u);
     }
 };
 
