@@ -40,13 +40,7 @@ inline int child_section(const char* name, char kind, const char* parent, const 
         return -1;
     const int number = current_section()->rec.number;
     place_newsect(1, parent);
-    int prev = -1;
-    for (const auto& p : pts)
-        prev = add_pnt(PL_OUTLINE, store_world_x(p.first), store_world_y(p.second), 0, -1, 0, 0, 1, prev, -1);
-    prev = -1;
-    for (std::size_t i = 0; i < angles.size() && i < pts.size(); ++i)
-        prev = add_pnt(PL_LOWAREA, store_world_x(pts[i].first), store_world_y(pts[i].second), 0, angles[i], 0, 0,
-                       1, prev, -1);
+    store_roof_points(pts, angles);
     return number;
 }
 

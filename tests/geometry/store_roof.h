@@ -13,6 +13,19 @@
 inline double store_world_x(double x) { return world_corner_x() - world_units_per_foot() * x; }
 inline double store_world_y(double y) { return world_corner_y() - world_units_per_foot() * y; }
 
+// The current section's outline (the points) and low area (the first
+// angles.size() points, each low-area edge at its angle; -1 unsloped).
+inline void store_roof_points(const std::vector<std::pair<double, double>>& pts, const std::vector<double>& angles)
+{
+    int prev = -1;
+    for (const auto& p : pts)
+        prev = add_pnt(PL_OUTLINE, store_world_x(p.first), store_world_y(p.second), 0, -1, 0, 0, 1, prev, -1);
+    prev = -1;
+    for (std::size_t i = 0; i < angles.size() && i < pts.size(); ++i)
+        prev = add_pnt(PL_LOWAREA, store_world_x(pts[i].first), store_world_y(pts[i].second), 0, angles[i], 0, 0,
+                       1, prev, -1);
+}
+
 // A section whose outline is the points and whose low area is the first
 // angles.size() points, each low-area edge at its angle (degrees; -1
 // unsloped). Returns the section number; the section is left current.
@@ -25,13 +38,7 @@ inline int store_roof_section(const char* name, char kind, const std::vector<std
         return -1;
     int number = current_section()->rec.number;
     place_newsect(0, nullptr);
-    int prev = -1;
-    for (const auto& p : pts)
-        prev = add_pnt(PL_OUTLINE, store_world_x(p.first), store_world_y(p.second), 0, -1, 0, 0, 1, prev, -1);
-    prev = -1;
-    for (std::size_t i = 0; i < angles.size() && i < pts.size(); ++i)
-        prev = add_pnt(PL_LOWAREA, store_world_x(pts[i].first), store_world_y(pts[i].second), 0, angles[i], 0, 0,
-                       1, prev, -1);
+    store_roof_points(pts, angles);
     return number;
 }
 

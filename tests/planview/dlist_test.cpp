@@ -27,6 +27,21 @@ protected:
         dlist_free();
         DrawTest::TearDown();
     }
+    // The pixels of the display list replayed on a white area: whole, and
+    // record by record.
+    std::vector<std::uint32_t> replayed_whole()
+    {
+        fill(0xFFFFFFu);
+        dlist_replay(dc_);
+        return pixels();
+    }
+    std::vector<std::uint32_t> replayed_node_by_node()
+    {
+        fill(0xFFFFFFu);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        return pixels();
+    }
     // Leftmost and rightmost inked columns.
     std::pair<int, int> ink_columns() const
     {
@@ -333,24 +348,13 @@ TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
             dlist_add_scaledtext(dc_, PNT2D{x, 600.0 + 900 * i, 0}, text, height, 0, i % 2);
         dlist_record(0);
     };
-    auto replayed = [&] {
-        fill(0xFFFFFFu);
-        dlist_replay(dc_);
-        return pixels();
-    };
-    auto alone = [&] {
-        fill(0xFFFFFFu);
-        for (const DLIST_NODE& n : dlist_nodes())
-            dlist_replay_node(dc_, n);
-        return pixels();
-    };
     record_texts(1500, 150.0, "OLD");
-    const std::vector<std::uint32_t> first = replayed();
-    EXPECT_EQ(first, alone());
+    const std::vector<std::uint32_t> first = replayed_whole();
+    EXPECT_EQ(first, replayed_node_by_node());
     record_texts(4000, 90.0, "NEW TEXT");
-    const std::vector<std::uint32_t> second = replayed();
+    const std::vector<std::uint32_t> second = replayed_whole();
     EXPECT_NE(second, first);
-    EXPECT_EQ(second, alone());
+    EXPECT_EQ(second, replayed_node_by_node());
 }
 
 // A replay draws the lines as they are now recorded and seen, not as an
@@ -364,26 +368,15 @@ TEST_F(DisplayList, ReplayedLinesFollowTheRecordingAndTheView)
             dlist_add_line(dc_, PNT2D{400.0 + 150 * i + shift, 300, 0}, PNT2D{600.0 + 150 * i, 3000 + shift, 0}, 0);
         SelectObject(dc_, GetStockObject(BLACK_PEN));
     };
-    auto replayed = [&] {
-        fill(0xFFFFFFu);
-        dlist_replay(dc_);
-        return pixels();
-    };
-    auto alone = [&] {
-        fill(0xFFFFFFu);
-        for (const DLIST_NODE& n : dlist_nodes())
-            dlist_replay_node(dc_, n);
-        return pixels();
-    };
     auto check = [&](const char* what, const std::vector<std::uint32_t>& before) {
-        const std::vector<std::uint32_t> now = replayed();
+        const std::vector<std::uint32_t> now = replayed_whole();
         EXPECT_NE(now, before) << what;
-        EXPECT_EQ(now, alone()) << what;
+        EXPECT_EQ(now, replayed_node_by_node()) << what;
         return now;
     };
     dlist_record(1);
     record_lines(0, 6);
-    std::vector<std::uint32_t> before = replayed();  // while recording
+    std::vector<std::uint32_t> before = replayed_whole();  // while recording
     record_lines(70, 3);
     dlist_record(0);
     before = check("lines added to the run", before);
