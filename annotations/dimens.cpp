@@ -5,12 +5,12 @@
 #include <cstring>
 #include <set>
 
-#include "app/view/devdraw.h"
-#include "app/view/dimenfont.h"
-#include "app/view/dlist.h"
-#include "app/view/picking.h"
-#include "app/view/screendraw.h"
-#include "app/view/viewmap.h"
+#include "planview/devdraw.h"
+#include "planview/dimenfont.h"
+#include "planview/dlist.h"
+#include "planview/picking.h"
+#include "planview/screendraw.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "materials/picklists.h"
 #include "model/gdiobjects.h"

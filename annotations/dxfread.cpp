@@ -8,10 +8,10 @@
 #include <cstring>
 #include <new>
 
-#include "app/view/dlist.h"
-#include "app/view/picking.h"
-#include "app/view/screendraw.h"
-#include "app/view/viewmap.h"
+#include "planview/dlist.h"
+#include "planview/picking.h"
+#include "planview/screendraw.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"

@@ -5,12 +5,12 @@
 #include <limits>
 #include <vector>
 
-#include "app/view/dlist.h"
-#include "app/view/devdraw.h"
-#include "app/view/picking.h"
-#include "app/view/plotstate.h"
-#include "app/view/screendraw.h"
-#include "app/view/viewmap.h"
+#include "planview/dlist.h"
+#include "planview/devdraw.h"
+#include "planview/picking.h"
+#include "planview/plotstate.h"
+#include "planview/screendraw.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/bytes.h"
 #include "model/gdiobjects.h"

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "app/view/drawobjects.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/selbar.h"
-#include "app/view/toolwindows.h"
-#include "app/view/viewhooks.h"
-#include "app/view/viewmap.h"
+#include "planview/drawobjects.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/selbar.h"
+#include "planview/toolwindows.h"
+#include "planview/viewhooks.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/shellhooks.h"

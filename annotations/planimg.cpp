@@ -9,7 +9,7 @@
 
 #include "annotations/planimg_lib.h"
 #include "annotations/planrec.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "geometry/plangeom.h"
 #include "imagelib/imagelib.h"
 #include "model/message.h"

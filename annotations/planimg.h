@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "app/view/imagetypes.h"
+#include "planview/imagetypes.h"
 #include "platform/gdi.h"
 #include "platform/win32.h"
 
@@ -54,7 +54,7 @@ int image_draw(HDC dc);
 int image_draw_unscaled(HDC dc, int x, int y);
 
 // ---- Pictures for logos, previews and quotes (the image-type combos are in
-// app/view/imagetypes.h) ----
+// planview/imagetypes.h) ----
 int image_read(const char* path, HDC dc, HBITMAP* out);
 
 // ---- Exit ----

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "annotations/planimg.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "model/settings.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <new>
 
-#include "app/view/prompt.h"
+#include "planview/prompt.h"
 #include "platform/user.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "model/message.h"
 
 namespace {

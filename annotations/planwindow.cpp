@@ -4,9 +4,9 @@
 
 #include "annotations/planimg.h"
 #include "annotations/planrec.h"
-#include "app/view/appmsg.h"
-#include "app/view/navigate.h"
-#include "app/view/selbar.h"
+#include "planview/appmsg.h"
+#include "planview/navigate.h"
+#include "planview/selbar.h"
 #include "model/gdiobjects.h"
 #include "model/sections.h"
 #include "model/settings.h"

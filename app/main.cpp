@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/cmdline.h"
-#include "app/regress.h"
-#include "app/winmain.h"
+#include "app/shell/cmdline.h"
+#include "app/shell/regress.h"
+#include "app/shell/winmain.h"
 #include "platform/backend.h"
 #include "platform/paths.h"
 #include "platform/shell.h"

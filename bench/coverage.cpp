@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/view/backbuffer.h"
+#include "planview/backbuffer.h"
 #include "bench/temp_project.h"
-#include "app/view/plotstate.h"
-#include "app/view/viewmap.h"
+#include "planview/plotstate.h"
+#include "planview/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/covervalid.h"
+#include "app/shell/covervalid.h"
 #include "bench/temp_project.h"
 #include "materials/metpan.h"
 #include "model/points.h"

@@ -5,8 +5,8 @@
 // leaves 16 ms a move.
 #include <benchmark/benchmark.h>
 
-#include "app/view/appmsg.h"
-#include "app/view/inputpnt.h"
+#include "planview/appmsg.h"
+#include "planview/inputpnt.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/view/appmsg.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "planview/appmsg.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/quote_page.h"
 #include "bench/section_grid.h"
@@ -24,8 +24,8 @@
 #include "editing/moveroof.h"
 #include "editing/pointadjust.h"
 #include "editing/sectmove.h"
-#include "estimating/quote.h"
-#include "estimating/quoterender.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quoterender.h"
 #include "estimating/sectlist.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
@@ -35,7 +35,7 @@
 #include "geometry/view3d.h"
 #include "model/storehooks.h"
 #include "model/undo.h"
-#include "output/quoteeditor.h"
+#include "output/quote/quoteeditor.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/user.h"

@@ -4,11 +4,11 @@
 // ft), with the coverage drawing, the redraw and the picking of generated
 // roof planes installed. draw() makes the full redraw that builds the
 // planes and the display list.
-#include "app/plandrawing.h"
-#include "app/view/backbuffer.h"
-#include "app/view/redraw.h"
-#include "app/view/viewhooks.h"
-#include "app/view/viewmap.h"
+#include "app/viewing/plandrawing.h"
+#include "planview/backbuffer.h"
+#include "planview/redraw.h"
+#include "planview/viewhooks.h"
+#include "planview/viewmap.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
 #include "estimating/planepick.h"

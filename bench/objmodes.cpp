@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/view/appmsg.h"
-#include "app/view/viewhooks.h"
-#include "app/view/viewmap.h"
+#include "planview/appmsg.h"
+#include "planview/viewhooks.h"
+#include "planview/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

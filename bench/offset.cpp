@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/view/appmsg.h"
+#include "planview/appmsg.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "editing/offset.h"

@@ -13,7 +13,7 @@
 
 #include "annotations/planimg.h"
 #include "annotations/planimg_lib.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "platform/user.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // the display list. What the drawing layer costs a redraw shows here.
 #include <benchmark/benchmark.h>
 
-#include "app/view/dlist.h"
-#include "app/view/redraw.h"
+#include "planview/dlist.h"
+#include "planview/redraw.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/view/plotstate.h"
-#include "app/view/viewmap.h"
+#include "planview/plotstate.h"
+#include "planview/viewmap.h"
 #include "bench/temp_project.h"
 #include "estimating/sectlist.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/settings.h"
-#include "output/plotdraw.h"
-#include "output/plotout.h"
-#include "output/plotsheet.h"
-#include "output/preview.h"
+#include "output/plot/plotdraw.h"
+#include "output/plot/plotout.h"
+#include "output/plot/plotsheet.h"
+#include "output/plot/preview.h"
 #include "platform/user.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/view/appmsg.h"
-#include "app/view/viewmap.h"
+#include "planview/appmsg.h"
+#include "planview/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

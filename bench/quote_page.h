@@ -4,9 +4,9 @@
 // quote holds them, on a letter page at 600 dpi shown at zoom 5.
 #include <cstring>
 
-#include "estimating/quote.h"
-#include "estimating/quoterender.h"
-#include "output/quoteeditor.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quoterender.h"
+#include "output/quote/quoteeditor.h"
 
 inline void quote_standard_page()
 {

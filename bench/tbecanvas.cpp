@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "app/tbecanvas.h"
+#include "app/titleblock/tbecanvas.h"
 #include "model/gdiobjects.h"
-#include "output/titleblock.h"
+#include "output/titleblock/titleblock.h"
 #include "platform/user.h"
 
 namespace {

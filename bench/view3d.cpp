@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/view/view3d_render.h"
+#include "planview/view3d_render.h"
 #include "geometry/bsptree.h"
 #include "geometry/curvedroof.h"
 #include "geometry/planecut.h"

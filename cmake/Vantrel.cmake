@@ -12,8 +12,8 @@ endfunction()
 
 # vantrel_library(<folder> [DEPENDS <folder>...] [LIBS <library or imported target>...])
 # Builds every .cpp under the folder (except main.cpp) into the static
-# library vantrel_<folder>; a nested folder such as app/view makes
-# vantrel_app_view.
+# library vantrel_<folder>; a nested folder such as a/b makes
+# vantrel_a_b.
 function(vantrel_library folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view/sectchoose.h"
+#include "planview/sectchoose.h"
 #include "editing/sectmove.h"
 #include "model/message.h"
 #include "model/planview_hooks.h"

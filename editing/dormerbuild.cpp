@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/view/inputpnt.h"
-#include "app/view/outline_entry.h"
-#include "app/view/viewmap.h"
+#include "planview/inputpnt.h"
+#include "planview/outline_entry.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/elevations.h"
 #include "model/message.h"

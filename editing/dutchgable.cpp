@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "app/view/inputpnt.h"
-#include "app/view/viewmap.h"
+#include "planview/inputpnt.h"
+#include "planview/viewmap.h"
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
 #include "geometry/plan_scale.h"

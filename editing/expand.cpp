@@ -7,14 +7,14 @@
 #include <new>
 #include <vector>
 
-#include "app/view/appmsg.h"
-#include "app/view/modes.h"
-#include "app/view/pickdist.h"
-#include "app/view/prompt.h"
-#include "app/view/rubberband.h"
-#include "app/view/sectchoose.h"
-#include "app/view/selbar.h"
-#include "app/view/toolwindows.h"
+#include "planview/appmsg.h"
+#include "planview/modes.h"
+#include "planview/pickdist.h"
+#include "planview/prompt.h"
+#include "planview/rubberband.h"
+#include "planview/sectchoose.h"
+#include "planview/selbar.h"
+#include "planview/toolwindows.h"
 #include "editing/modetable.h"
 #include "editing/pointedit.h"
 #include "geometry/plan_scale.h"

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "app/view/modes.h"
-#include "app/view/shellmodes.h"
+#include "planview/modes.h"
+#include "planview/shellmodes.h"
 #include "editing/adddetail.h"
 #include "editing/chngdetailmat.h"
 #include "editing/addlow.h"

@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/view/dlist.h"
-#include "app/view/devdraw.h"
-#include "app/view/devtext.h"
-#include "app/view/edgelengths.h"
-#include "app/view/labels.h"
-#include "app/view/plotstate.h"
-#include "app/view/screendraw.h"
+#include "planview/dlist.h"
+#include "planview/devdraw.h"
+#include "planview/devtext.h"
+#include "planview/edgelengths.h"
+#include "planview/labels.h"
+#include "planview/plotstate.h"
+#include "planview/screendraw.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
 #include "estimating/objdraw.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/devdraw.h"
-#include "app/view/devtext.h"
+#include "planview/devdraw.h"
+#include "planview/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/panels.h"
 #include "estimating/planeresults.h"

@@ -10,7 +10,7 @@
 #include <limits>
 #include <new>
 
-#include "app/view/prompt.h"
+#include "planview/prompt.h"
 #include "platform/user.h"
 #include "estimating/panels.h"
 #include "estimating/planeresults.h"

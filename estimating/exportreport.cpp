@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/view/prompt.h"
+#include "planview/prompt.h"
 #include "model/hdrnames.h"
 #include "platform/user.h"
 #include "estimating/cutlines.h"

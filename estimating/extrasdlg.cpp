@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view/modes.h"
+#include "planview/modes.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"

@@ -1,9 +1,9 @@
 #include "estimating/objdraw.h"
 
-#include "app/view/devdraw.h"
-#include "app/view/drawoptions.h"
-#include "app/view/edgelengths.h"
-#include "app/view/plotstate.h"
+#include "planview/devdraw.h"
+#include "planview/drawoptions.h"
+#include "planview/edgelengths.h"
+#include "planview/plotstate.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "estimating/sectlist.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/devdraw.h"
-#include "app/view/devtext.h"
+#include "planview/devdraw.h"
+#include "planview/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/view/modes.h"
+#include "planview/modes.h"
 #include "estimating/report.h"
 #include "materials/matfile.h"
 #include "model/bytes.h"

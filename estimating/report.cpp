@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/view/prompt.h"
+#include "planview/prompt.h"
 #include "estimating/quantitycount.h"
 #include "estimating/repinfo.h"
 #include "estimating/reportview.h"

@@ -1,6 +1,6 @@
 #include "estimating/sectlist.h"
 
-#include "app/view/dlist.h"
+#include "planview/dlist.h"
 #include "geometry/roofgen.h"
 
 #include <algorithm>

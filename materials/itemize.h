@@ -3,7 +3,7 @@
 // (kind 0), detail material (kind 1) or tile/shingle (kind 2), one row per
 // accessory whose item exists, with its quantity per unit, unit and, for
 // details, whether the detail's angle is ignored. The dialog and its item
-// chooser sit above (app/materialsdlg.h).
+// chooser sit above (app/exchange/materialsdlg.h).
 #include <string>
 #include <vector>
 

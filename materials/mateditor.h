@@ -4,7 +4,7 @@
 // page per list; a page fills a fresh sheet from its list when it becomes
 // active and stores the sheet back when it is left; OK writes every loaded
 // list once (save_material_lists) and frees them (free_material_lists).
-// The property sheet and its page procedures sit above (app/materialsdlg.h).
+// The property sheet and its page procedures sit above (app/exchange/materialsdlg.h).
 #include <cstdint>
 #include <memory>
 #include <utility>

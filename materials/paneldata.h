@@ -3,7 +3,7 @@
 // each (width, length, effective width, minimum length and action,
 // horizontal step and action, tile interval and rounding, start offset,
 // cost, markup, order info), in display units. The dialog itself sits
-// above (app/materialsdlg.h).
+// above (app/exchange/materialsdlg.h).
 #include "materials/sheet.h"
 #include "platform/win32.h"
 

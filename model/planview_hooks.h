@@ -6,7 +6,7 @@
 // project is deleted (the plan view is cleared).
 //
 // The drawing belongs to the plan view library above this one; the shell
-// installs it at start (install_planview_drawing, app/view/screendraw.h).
+// installs it at start (install_planview_drawing, planview/screendraw.h).
 // Until then nothing is drawn and no device context is opened.
 #include "platform/win32.h"
 
@@ -33,8 +33,8 @@ void planview_wipe(HDC dc, int list);
 void planview_clear();
 
 // The scroll bars and the world map belong to the shell above this
-// library, which installs them at start (app/view/navigate.h and
-// app/worldmap.h). Until then each does nothing (worldmap_exists answers
+// library, which installs them at start (planview/navigate.h and
+// app/viewing/worldmap.h). Until then each does nothing (worldmap_exists answers
 // 0).
 struct SHELL_VIEW_HOOKS {
     // on 0 disables the bars; 1 computes ranges, thumbs and pages from the

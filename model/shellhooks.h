@@ -4,7 +4,7 @@
 // view's redraw and upkeep, the main window's title, the help topic, the 3D
 // view, the plan window, the title dialog, the coverage check and the
 // project chooser through the install_* hooks below. The libraries above
-// this one (objects, app/view, app) install them at start-up; until then
+// this one (objects, planview, app) install them at start-up; until then
 // each does nothing or answers the neutral value given.
 #include <functional>
 #include <string>

@@ -7,8 +7,8 @@
 #include <map>
 #include <new>
 
-#include "app/view/opendlg.h"
-#include "app/view/selbar.h"
+#include "planview/opendlg.h"
+#include "planview/selbar.h"
 #include "geometry/kernel3d.h"
 #include "geometry/planemeasure.h"
 #include "geometry/plan_scale.h"

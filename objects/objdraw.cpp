@@ -1,6 +1,6 @@
 #include "objects/objdraw.h"
 
-#include "app/view/plotstate.h"
+#include "planview/plotstate.h"
 #include "model/namelist.h"
 #include "objects/objlists.h"
 #include "objects/objnames.h"

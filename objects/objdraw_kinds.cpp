@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/view/devdraw.h"
-#include "app/view/devtext.h"
-#include "app/view/dlist.h"
-#include "app/view/labels.h"
-#include "app/view/navigate.h"
-#include "app/view/plotstate.h"
-#include "app/view/screendraw.h"
-#include "app/view/viewmap.h"
+#include "planview/devdraw.h"
+#include "planview/devtext.h"
+#include "planview/dlist.h"
+#include "planview/labels.h"
+#include "planview/navigate.h"
+#include "planview/plotstate.h"
+#include "planview/screendraw.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "materials/covername.h"
 #include "materials/details.h"

@@ -1,26 +1,26 @@
 // Add Object (mode 75): the entry of a new object's points with its rubber
 // bands, typed points, arcs, rectangles and closing, on the outline entry
-// that Add Roof Section shares (app/view/outline_entry.h).
+// that Add Roof Section shares (planview/outline_entry.h).
 #include "objects/objentermode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "app/view/appmsg.h"
-#include "app/view/closepreview.h"
-#include "app/view/drawobjects.h"
-#include "app/view/helptopic.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/outline_entry.h"
-#include "app/view/picking.h"
-#include "app/view/prompt.h"
-#include "app/view/rubberband.h"
-#include "app/view/selbar.h"
-#include "app/view/toolwindows.h"
-#include "app/view/viewhooks.h"
-#include "app/view/viewmap.h"
+#include "planview/appmsg.h"
+#include "planview/closepreview.h"
+#include "planview/drawobjects.h"
+#include "planview/helptopic.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/outline_entry.h"
+#include "planview/picking.h"
+#include "planview/prompt.h"
+#include "planview/rubberband.h"
+#include "planview/selbar.h"
+#include "planview/toolwindows.h"
+#include "planview/viewhooks.h"
+#include "planview/viewmap.h"
 #include "geometry/outlinegeom.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"

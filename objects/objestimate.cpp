@@ -1,6 +1,6 @@
 #include "objects/objestimate.h"
 
-#include "app/view/inputpnt.h"
+#include "planview/inputpnt.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
 #include "model/units.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/opendlg.h"
-#include "app/view/previewlist.h"
+#include "planview/opendlg.h"
+#include "planview/previewlist.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/numtext.h"

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "app/view/appmsg.h"
-#include "app/view/drawobjects.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/rubberband.h"
+#include "planview/appmsg.h"
+#include "planview/drawobjects.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/rubberband.h"
 #include "model/message.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"

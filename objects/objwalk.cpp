@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/view/appmsg.h"
-#include "app/view/drawobjects.h"
-#include "app/view/modes.h"
-#include "app/view/planmarks.h"
-#include "app/view/prompt.h"
-#include "app/view/viewmap.h"
+#include "planview/appmsg.h"
+#include "planview/drawobjects.h"
+#include "planview/modes.h"
+#include "planview/planmarks.h"
+#include "planview/prompt.h"
+#include "planview/viewmap.h"
 #include "model/winutil.h"
 #include "objects/objlists.h"
 #include "objects/objmodes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view/modes.h"
+#include "planview/modes.h"
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/savefile.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/view/modes.h"
-#include "app/view/opendlg.h"
+#include "planview/modes.h"
+#include "planview/opendlg.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
 #include "estimating/sectlist.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "annotations/dimens.h"
-#include "app/view/dimenfont.h"
-#include "app/view/plotstate.h"
-#include "app/view/viewmap.h"
+#include "planview/dimenfont.h"
+#include "planview/plotstate.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/dimen.h"
 #include "model/gdiobjects.h"

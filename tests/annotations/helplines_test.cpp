@@ -10,7 +10,7 @@
 #include <string>
 
 #include "annotations/helplines.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/settings.h"

@@ -20,7 +20,7 @@
 #include "annotations/planimg_lib.h"
 #include "annotations/planrec.h"
 #include "imagelib/imagelib.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "model/sections.h"
 #include "model/secinfo.h"
 #include "platform/controls.h"

@@ -3,7 +3,7 @@
 
 #include "annotations/planrec.h"
 #include "annotations/planrotate.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "planimage_fixture.h"
 #include "tests/support/driver.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/addroof.h"
-#include "app/view/modes.h"
-#include "app/view/viewmap.h"
+#include "app/sections/addroof.h"
+#include "planview/modes.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
 #include "model/shellhooks.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/addroof.h"
-#include "app/addroof_special.h"
-#include "app/barreldlg.h"
-#include "app/hiproof.h"
-#include "app/mansard.h"
-#include "app/view/inputpnt.h"
-#include "app/view/prompt.h"
+#include "app/sections/addroof.h"
+#include "app/sections/addroof_special.h"
+#include "app/sections/barreldlg.h"
+#include "app/sections/hiproof.h"
+#include "app/sections/mansard.h"
+#include "planview/inputpnt.h"
+#include "planview/prompt.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"

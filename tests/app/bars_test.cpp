@@ -2,9 +2,9 @@
 // read-outs, and the command-line bar over the prompt line.
 #include <string>
 
-#include "app/view/appmsg.h"
-#include "app/view/prompt.h"
-#include "app/view/selbar.h"
+#include "planview/appmsg.h"
+#include "planview/prompt.h"
+#include "planview/selbar.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/controls.h"

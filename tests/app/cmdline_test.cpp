@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/cmdline.h"
+#include "app/shell/cmdline.h"
 #include "platform/msgbox.h"
 
 namespace {

@@ -3,16 +3,16 @@
 #include <filesystem>
 
 #include "annotations/planwindow.h"
-#include "app/view/appmsg.h"
-#include "app/commands.h"
-#include "app/matinout.h"
-#include "app/help.h"
-#include "app/view/prompt.h"
-#include "app/view/quickmenu.h"
-#include "app/view/helptopic.h"
-#include "app/view/quotestate.h"
-#include "app/worldmap.h"
-#include "estimating/quote.h"
+#include "planview/appmsg.h"
+#include "app/shell/commands.h"
+#include "app/exchange/matinout.h"
+#include "app/shell/help.h"
+#include "planview/prompt.h"
+#include "planview/quickmenu.h"
+#include "planview/helptopic.h"
+#include "planview/quotestate.h"
+#include "app/viewing/worldmap.h"
+#include "estimating/quote/quote.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "model/dirs.h"
@@ -631,7 +631,7 @@ TEST_F(Commands, OpenProjectShowsTheSectionDefaultsOfANewProject)
 
 #include <cmath>
 
-#include "app/mainwnd.h"
+#include "app/shell/mainwnd.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
 #include "model/storehooks.h"

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "app/mainwnd.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/redraw.h"
-#include "app/view/sectchoose.h"
-#include "app/view/viewmap.h"
+#include "app/shell/mainwnd.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/redraw.h"
+#include "planview/sectchoose.h"
+#include "planview/viewmap.h"
 #include "editing/connectmode.h"
 #include "geometry/plan_scale.h"
 #include "model/sectchains.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/covervalid.h"
+#include "app/shell/covervalid.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/runmode.h"

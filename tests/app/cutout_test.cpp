@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/addroof.h"
-#include "app/cutoutdetails.h"
-#include "app/cutoutwizard.h"
-#include "app/view/inputpnt.h"
-#include "app/view/prompt.h"
-#include "app/view/sectchoose.h"
+#include "app/sections/addroof.h"
+#include "app/sections/cutoutdetails.h"
+#include "app/sections/cutoutwizard.h"
+#include "planview/inputpnt.h"
+#include "planview/prompt.h"
+#include "planview/sectchoose.h"
 #include "geometry/plan_scale.h"
 #include "model/dirs.h"
 #include "model/points.h"

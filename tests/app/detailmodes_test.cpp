@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/digitizer.h"
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/viewmap.h"
-#include "app/view/walks.h"
+#include "app/shell/digitizer.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/viewmap.h"
+#include "planview/walks.h"
 #include "editing/adddetail.h"
 #include "editing/addlow.h"
 #include "editing/chngdetailmat.h"

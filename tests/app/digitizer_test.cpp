@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/digitizer.h"
-#include "app/view/viewmap.h"
-#include "app/winmain.h"
+#include "app/shell/digitizer.h"
+#include "planview/viewmap.h"
+#include "app/shell/winmain.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
 #include "platform/msgbox.h"

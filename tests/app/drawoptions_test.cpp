@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/drawdlg.h"
-#include "app/view/drawoptions.h"
+#include "app/settings/drawdlg.h"
+#include "planview/drawoptions.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/menu.h"

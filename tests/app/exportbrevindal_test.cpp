@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/exportbrevindal_cmd.h"
-#include "app/plotjob.h"
-#include "app/view/plotstate.h"
+#include "app/exchange/exportbrevindal_cmd.h"
+#include "app/plot/plotjob.h"
+#include "planview/plotstate.h"
 #include "estimating/brevindal.h"
 #include "estimating/detailpieces.h"
 #include "estimating/quantitycount.h"
@@ -23,7 +23,7 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/msgbox.h"
-#include "output/preview.h"
+#include "output/plot/preview.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
 #include "tests/app/section_inf.h"

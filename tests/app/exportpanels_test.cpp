@@ -11,8 +11,8 @@
 #include <memory>
 #include <sstream>
 
-#include "app/exportpanels_cmd.h"
-#include "app/view/viewmap.h"
+#include "app/exchange/exportpanels_cmd.h"
+#include "planview/viewmap.h"
 #include "estimating/detailpieces.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"

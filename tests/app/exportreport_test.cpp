@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/exportreport_cmd.h"
+#include "app/exchange/exportreport_cmd.h"
 #include "estimating/detailpieces.h"
 #include "estimating/exportreport.h"
 #include "estimating/sectlist.h"

@@ -2,7 +2,7 @@
 // grids of the five plot sizes kept in step, the records written back with
 // their stale tail and count word, the title block editor's list, the start
 // page; the note files read and written line for line.
-#include "app/hdrsheets.h"
+#include "app/settings/hdrsheets.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "model/header.h"
 #include "model/settings.h"
 #include "output/printing.h"
-#include "output/titleblock.h"
+#include "output/titleblock/titleblock.h"
 #include "platform/dialog.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_env.h"

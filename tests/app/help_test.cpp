@@ -1,9 +1,9 @@
 // Context help: the topic table, F1 through the keyboard hook and F1 on a
 // highlighted menu item.
-#include "app/view/toolwindows.h"
-#include "app/view/appmsg.h"
-#include "app/plotjob.h"
-#include "app/help.h"
+#include "planview/toolwindows.h"
+#include "planview/appmsg.h"
+#include "app/plot/plotjob.h"
+#include "app/shell/help.h"
 #include "geometry/view3d.h"
 #include "model/dirs.h"
 #include "platform/menu.h"

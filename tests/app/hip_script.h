@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/view/modes.h"
-#include "app/view/walks.h"
+#include "planview/modes.h"
+#include "planview/walks.h"
 #include "editing/adddetail.h"
 #include "editing/addlow.h"
 #include "editing/chngdetailmat.h"

@@ -4,8 +4,8 @@
 // and the check that the plan is a fresh drawing.
 #include <gtest/gtest.h>
 
-#include "app/view/modes.h"
-#include "app/view/redraw.h"
+#include "planview/modes.h"
+#include "planview/redraw.h"
 #include "model/shellhooks.h"
 #include "platform/user.h"
 #include "tests/app/addroof_script.h"

@@ -3,7 +3,7 @@
 // settings greyed for a parallel port, the tablet size table, the port
 // clash warning, the keys as configparser reads them after exit; the
 // colour sample's pixels, Default then Cancel, and the plan redrawn.
-#include "app/hubdialogs.h"
+#include "app/settings/hubdialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/digitizer.h"
-#include "app/settingsdlg.h"
+#include "app/shell/digitizer.h"
+#include "app/settings/settingsdlg.h"
 #include "model/gdiobjects.h"
 #include "model/recent.h"
 #include "model/settings.h"
 #include "model/units.h"
-#include "output/plotport.h"
+#include "output/plot/plotport.h"
 #include "platform/gdi.h"
 #include "tests/app/ini_readback.h"
 #include "tests/app/shell_fixture.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
 #include "editing/inspect.h"
 #include "editing/inspectelev.h"
 #include "editing/scaler.h"

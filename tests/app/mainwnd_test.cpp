@@ -1,10 +1,10 @@
 // The main window: bar layout, minimum size, title, Undo/Redo items, the
 // wheel, plan-view input routing and the mode messages.
-#include "app/view/appmsg.h"
-#include "app/view/drawobjects.h"
-#include "app/view/redraw.h"
-#include "app/help.h"
-#include "app/view/viewmap.h"
+#include "planview/appmsg.h"
+#include "planview/drawobjects.h"
+#include "planview/redraw.h"
+#include "app/shell/help.h"
+#include "planview/viewmap.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "objects/objwalk.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/materialsdlg.h"
+#include "app/exchange/materialsdlg.h"
 #include "materials/extras.h"
 #include "materials/extraspage.h"
 #include "materials/ssgrid.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/materialsdlg.h"
+#include "app/exchange/materialsdlg.h"
 #include "materials/itemize.h"
 #include "materials/metpanpage.h"
 #include "materials/paneldata.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/materialsdlg.h"
+#include "app/exchange/materialsdlg.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"

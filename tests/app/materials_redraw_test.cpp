@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/materialsdlg.h"
-#include "app/view/viewmap.h"
+#include "app/exchange/materialsdlg.h"
+#include "planview/viewmap.h"
 #include "materials/metpan.h"
 #include "materials/metpanpage.h"
 #include "materials/ssgrid.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/materialsdlg.h"
+#include "app/exchange/materialsdlg.h"
 #include "materials/detailpage.h"
 #include "materials/dtltypepage.h"
 #include "materials/extraspage.h"

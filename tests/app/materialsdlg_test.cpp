@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/materialsdlg.h"
-#include "app/view/helptopic.h"
+#include "app/exchange/materialsdlg.h"
+#include "planview/helptopic.h"
 #include "materials/itempage.h"
 #include "materials/items.h"
 #include "materials/metpan.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/matinout.h"
+#include "app/exchange/matinout.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/matinout.h"
+#include "app/exchange/matinout.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"

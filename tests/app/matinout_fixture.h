@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/matinout.h"
+#include "app/exchange/matinout.h"
 #include "model/dirs.h"
 #include "tests/app/materials_fixture.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/mainwnd.h"
-#include "app/winmain.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/toolwindows.h"
+#include "app/shell/commands.h"
+#include "app/shell/mainwnd.h"
+#include "app/shell/winmain.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/toolwindows.h"
 #include "estimating/coverdraw.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"

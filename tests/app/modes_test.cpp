@@ -4,14 +4,14 @@
 // control subclasses.
 #include <algorithm>
 
-#include "app/view/toolwindows.h"
-#include "app/help.h"
-#include "app/view/appmsg.h"
-#include "app/view/drawobjects.h"
-#include "app/view/inputpnt.h"
-#include "app/view/prompt.h"
-#include "app/view/selbar.h"
-#include "app/view/viewhooks.h"
+#include "planview/toolwindows.h"
+#include "app/shell/help.h"
+#include "planview/appmsg.h"
+#include "planview/drawobjects.h"
+#include "planview/inputpnt.h"
+#include "planview/prompt.h"
+#include "planview/selbar.h"
+#include "planview/viewhooks.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
 #include "model/shellhooks.h"

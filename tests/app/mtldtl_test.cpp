@@ -3,7 +3,7 @@
 // pairs of records deleted in the editor.
 #include <vector>
 
-#include "app/materialsdlg.h"
+#include "app/exchange/materialsdlg.h"
 #include "materials/mtldtl.h"
 #include "tests/app/materials_fixture.h"
 #include "tests/materials/stock.h"

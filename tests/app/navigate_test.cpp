@@ -2,14 +2,14 @@
 // zoom steps, Zoom Selection, Zoom Current, Unzoom and Window Adjust.
 #include <cmath>
 
-#include "app/scrollframes.h"
-#include "app/view/appmsg.h"
-#include "app/view/modes.h"
-#include "app/view/navigate.h"
-#include "app/view/prompt.h"
-#include "app/view/viewmap.h"
-#include "app/viewmodes.h"
-#include "app/worldmap.h"
+#include "app/viewing/scrollframes.h"
+#include "planview/appmsg.h"
+#include "planview/modes.h"
+#include "planview/navigate.h"
+#include "planview/prompt.h"
+#include "planview/viewmap.h"
+#include "app/viewing/viewmodes.h"
+#include "app/viewing/worldmap.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "geometry/plan_scale.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/appmsg.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/redraw.h"
-#include "app/view/toolwindows.h"
-#include "app/worldmap.h"
+#include "app/shell/mainwnd.h"
+#include "planview/appmsg.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/redraw.h"
+#include "planview/toolwindows.h"
+#include "app/viewing/worldmap.h"
 #include "geometry/plan_scale.h"
 #include "model/sections.h"
 #include "model/settings.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view/helptopic.h"
+#include "planview/helptopic.h"
 #include "objects/objestimate.h"
 #include "objects/objpropsmode.h"
 #include "objects/objsettings.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
 #include "editing/edgeangle.h"
 #include "editing/offset.h"
 #include "estimating/quantitycount.h"

@@ -4,9 +4,9 @@
 // shows the project as it is.
 #include <algorithm>
 
-#include "app/view/dlist.h"
-#include "app/view/drawoptions.h"
-#include "app/view/picking.h"
+#include "planview/dlist.h"
+#include "planview/drawoptions.h"
+#include "planview/picking.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
@@ -14,11 +14,11 @@
 #include "model/undo.h"
 #include "tests/app/planshow_test.h"
 
-#include "app/view/redraw.h"
+#include "planview/redraw.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/sections.h"

@@ -23,7 +23,7 @@
 #include "tests/geometry/store_roof.h"
 #include "tests/materials/close_all.h"
 #include "tests/materials/stock.h"
-#include "tests/output/plot_fixture.h"
+#include "tests/output/plot/plot_fixture.h"
 #include "model/recfile.h"
 
 namespace plot_project {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "editing/addpoint.h"
 #include "editing/edgeadjust.h"
 #include "editing/expand.h"

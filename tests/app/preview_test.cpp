@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/preview.h"
-#include "app/view/opendlg.h"
-#include "app/view/previewlist.h"
-#include "app/view/viewmap.h"
+#include "app/shell/preview.h"
+#include "planview/opendlg.h"
+#include "planview/previewlist.h"
+#include "planview/viewmap.h"
 #include "model/winutil.h"
 #include "model/bytes.h"
 #include "model/dirs.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/projectdlgs.h"
+#include "app/settings/projectdlgs.h"
 #include "materials/ssgrid.h"
 #include "model/dirs.h"
 #include "model/header.h"

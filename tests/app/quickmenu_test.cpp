@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shortcuts.h"
-#include "app/view/appmsg.h"
-#include "app/view/quickmenu.h"
-#include "app/winmain.h"
+#include "app/shell/shortcuts.h"
+#include "planview/appmsg.h"
+#include "planview/quickmenu.h"
+#include "app/shell/winmain.h"
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "platform/controls.h"

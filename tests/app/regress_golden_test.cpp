@@ -15,7 +15,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/regress.h"
+#include "app/shell/regress.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "model/units.h"

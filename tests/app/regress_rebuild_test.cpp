@@ -3,7 +3,7 @@
 // and a second run over the unchanged project passes.
 #include <cmath>
 
-#include "app/regress.h"
+#include "app/shell/regress.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "model/units.h"
@@ -82,7 +82,7 @@ TEST_F(RegressionRebuild, HipRoofPlanesPassOnTheSecondRun)
 
 }  // namespace
 
-#include "app/winmain.h"
+#include "app/shell/winmain.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
 #include "model/undo.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/regress.h"
-#include "app/winmain.h"
+#include "app/shell/regress.h"
+#include "app/shell/winmain.h"
 #include "model/dirs.h"
 #include "model/sections.h"
 #include "model/settings.h"

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "app/commands.h"
+#include "app/shell/commands.h"
 #include "platform/menu.h"
 #include "platform/resource.h"
 

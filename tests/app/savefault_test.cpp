@@ -45,7 +45,7 @@
 #include "objects/objcreate.h"
 #include "objects/objfile.h"
 #include "objects/objlists.h"
-#include "output/titleblock.h"
+#include "output/titleblock/titleblock.h"
 #include "platform/crt.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"

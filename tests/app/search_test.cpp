@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/preview.h"
-#include "app/search.h"
+#include "app/shell/preview.h"
+#include "app/shell/search.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/project.h"

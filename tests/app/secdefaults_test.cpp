@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/secdefaults.h"
-#include "app/templatedlg.h"
+#include "app/sections/secdefaults.h"
+#include "app/settings/templatedlg.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/secinfo.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sectcmds.h"
+#include "app/sections/sectcmds.h"
 #include "model/dimen.h"
 #include "model/sectchains.h"
 #include "model/sectnames.h"

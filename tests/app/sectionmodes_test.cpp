@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
-#include "app/view/walks.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
+#include "planview/walks.h"
 #include "editing/copyroof.h"
 #include "editing/matchedge.h"
 #include "editing/mirrorroof.h"

@@ -1,10 +1,10 @@
 // The selection bar: typing a section name, Esc, clicks on the plan during
 // an edit, the detail list, the buttons and the Quick Draw popup.
-#include "app/view/appmsg.h"
-#include "app/view/inputpnt.h"
-#include "app/view/prompt.h"
-#include "app/view/selbar.h"
-#include "app/view/viewhooks.h"
+#include "planview/appmsg.h"
+#include "planview/inputpnt.h"
+#include "planview/prompt.h"
+#include "planview/selbar.h"
+#include "planview/viewhooks.h"
 #include "model/lifecycle.h"
 #include "model/points.h"
 #include "platform/controls.h"

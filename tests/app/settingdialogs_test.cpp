@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/cutoutdetails.h"
+#include "app/sections/cutoutdetails.h"
 #include "output/printerfonts.h"
-#include "app/layersdlg.h"
-#include "app/settingdialogs.h"
-#include "app/settingprocs.h"
+#include "app/plot/layersdlg.h"
+#include "app/settings/settingdialogs.h"
+#include "app/settings/settingprocs.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "output/printing.h"

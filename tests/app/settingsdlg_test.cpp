@@ -3,7 +3,7 @@
 // panel-length sizing limits, the panel-length units lists, the
 // directories with their checks, the repeatable commands and the flags the
 // modes ask, and the keys as another program reads them afterwards.
-#include "app/settingsdlg.h"
+#include "app/settings/settingsdlg.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/help.h"
-#include "app/view/repeatflag.h"
-#include "app/view/toolwindows.h"
+#include "app/shell/help.h"
+#include "planview/repeatflag.h"
+#include "planview/toolwindows.h"
 #include "model/dirs.h"
 #include "model/numtext.h"
 #include "model/settings.h"

@@ -1,8 +1,8 @@
 #include "tests/app/shell_fixture.h"
 
-#include "app/help.h"
+#include "app/shell/help.h"
 #include "materials/metpan.h"
-#include "app/winmain.h"
+#include "app/shell/winmain.h"
 #include "model/storehooks.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"

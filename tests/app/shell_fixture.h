@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/toolwindows.h"
-#include "app/view/modes.h"
+#include "app/shell/mainwnd.h"
+#include "planview/toolwindows.h"
+#include "planview/modes.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
 

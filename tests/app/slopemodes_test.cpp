@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
 #include "editing/edgeangle.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"

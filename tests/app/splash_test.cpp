@@ -1,7 +1,7 @@
 // The start-up splash as SPLASH.TXT asks for it, in virtual time: no file
 // no splash; the display time's limits; the texts' positions; OK and
 // Escape; the picture centred or fitted; the built-in picture.
-#include "app/splash.h"
+#include "app/shell/splash.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "app/view/toolwindows.h"
-#include "app/view/appmsg.h"
-#include "app/help.h"
-#include "app/winmain.h"
+#include "planview/toolwindows.h"
+#include "planview/appmsg.h"
+#include "app/shell/help.h"
+#include "app/shell/winmain.h"
 #include "geometry/plan_scale.h"
 #include "model/dirs.h"
 #include "model/namelist.h"
@@ -22,10 +22,10 @@
 #include "platform/paths.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "app/digitizer.h"
-#include "app/regress.h"
-#include "app/view/previewlist.h"
-#include "app/view/viewhooks.h"
+#include "app/shell/digitizer.h"
+#include "app/shell/regress.h"
+#include "planview/previewlist.h"
+#include "planview/viewhooks.h"
 #include "model/planview_hooks.h"
 
 namespace {

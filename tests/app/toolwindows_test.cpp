@@ -2,16 +2,16 @@
 // written to the settings file, the strips' layout and geometry, pressing
 // buttons, the greying during modes, the right-click menu, and the
 // Toolwindows Settings dialog.
-#include "app/view/toolwindows.h"
+#include "planview/toolwindows.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/appmsg.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
+#include "app/shell/mainwnd.h"
+#include "planview/appmsg.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"

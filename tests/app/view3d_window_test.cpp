@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/view3d.h"
-#include "app/view/view3d_render.h"
+#include "app/viewing/view3d.h"
+#include "planview/view3d_render.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "geometry/bsptree.h"

@@ -1,7 +1,7 @@
 // Web labels open their address and give the control back on release.
 #include <gtest/gtest.h>
 
-#include "app/weblabel.h"
+#include "app/shell/weblabel.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
 #include "platform/user.h"

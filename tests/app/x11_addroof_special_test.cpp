@@ -3,7 +3,7 @@
 // the barrel's height typed into BarrelDlg as the server shows it.
 #include <string>
 
-#include "app/addroof.h"
+#include "app/sections/addroof.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/addroof.h"
+#include "app/sections/addroof.h"
 #include "model/sections.h"
 #include "tests/app/addroof_script.h"
 #include "model/settings.h"

@@ -3,10 +3,10 @@
 // the program drew, and a real click on a bar button reaches it.
 #include <memory>
 
-#include "app/view/appmsg.h"
-#include "app/view/closepreview.h"
-#include "app/view/prompt.h"
-#include "app/view/selbar.h"
+#include "planview/appmsg.h"
+#include "planview/closepreview.h"
+#include "planview/prompt.h"
+#include "planview/selbar.h"
 #include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/x11/x11_backend.h"

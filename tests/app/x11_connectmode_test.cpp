@@ -3,10 +3,10 @@
 // two chains and presses Enter; the screen shows the plan as drawn afresh.
 #include <X11/keysym.h>
 
-#include "app/mainwnd.h"
-#include "app/view/modes.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "app/shell/mainwnd.h"
+#include "planview/modes.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "editing/connectmode.h"
 #include "geometry/plan_scale.h"
 #include "model/sectchains.h"

@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "app/cutoutdetails.h"
-#include "app/cutoutwizard.h"
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "app/sections/cutoutdetails.h"
+#include "app/sections/cutoutwizard.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
 #include "model/shellhooks.h"

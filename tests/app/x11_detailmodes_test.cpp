@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/walks.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/walks.h"
 #include "editing/adddetail.h"
 #include "editing/addlow.h"
 #include "editing/chngdetailmat.h"

@@ -3,8 +3,8 @@
 // not draw) and OK keeps the choice.
 #include <string>
 
-#include "app/drawdlg.h"
-#include "app/view/drawoptions.h"
+#include "app/settings/drawdlg.h"
+#include "planview/drawoptions.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "annotations/dxfread.h"
-#include "app/mainwnd.h"
-#include "app/view/viewmap.h"
+#include "app/shell/mainwnd.h"
+#include "planview/viewmap.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/mainwnd.h"
-#include "app/exportbrevindal_cmd.h"
-#include "app/view/redraw.h"
+#include "app/shell/mainwnd.h"
+#include "app/exchange/exportbrevindal_cmd.h"
+#include "planview/redraw.h"
 #include "estimating/exportpanels.h"
 #include "estimating/exportreport.h"
 #include "model/dirs.h"

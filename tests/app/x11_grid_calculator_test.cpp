@@ -11,9 +11,9 @@
 
 #include <cmath>
 
-#include "app/mainwnd.h"
-#include "app/view/viewmap.h"
-#include "app/winmain.h"
+#include "app/shell/mainwnd.h"
+#include "planview/viewmap.h"
+#include "app/shell/winmain.h"
 #include "model/lifecycle.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"

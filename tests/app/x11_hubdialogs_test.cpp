@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/settingsdlg.h"
-#include "app/splash.h"
+#include "app/settings/settingsdlg.h"
+#include "app/shell/splash.h"
 #include "model/gdiobjects.h"
 #include "model/header.h"
 #include "model/settings.h"

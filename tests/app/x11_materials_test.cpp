@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/materialsdlg.h"
+#include "app/exchange/materialsdlg.h"
 #include "materials/detailpage.h"
 #include "materials/details.h"
 #include "materials/dtltypepage.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/matinout.h"
+#include "app/exchange/matinout.h"
 #include "materials/items.h"
 #include "platform/controls.h"
 #include "platform/ctl_internal.h"

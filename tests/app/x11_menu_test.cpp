@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view3d.h"
-#include "app/winmain.h"
+#include "app/viewing/view3d.h"
+#include "app/shell/winmain.h"
 #include "model/sections.h"
 #include "platform/menu.h"
 #include "platform/x11/x11_backend.h"

@@ -5,12 +5,12 @@
 
 #include <X11/keysym.h>
 
-#include "app/scrollframes.h"
-#include "app/smartmouse.h"
-#include "app/view/selbar.h"
-#include "app/view/navigate.h"
-#include "app/view/viewmap.h"
-#include "app/worldmap.h"
+#include "app/viewing/scrollframes.h"
+#include "app/viewing/smartmouse.h"
+#include "planview/selbar.h"
+#include "planview/navigate.h"
+#include "planview/viewmap.h"
+#include "app/viewing/worldmap.h"
 #include "geometry/plan_scale.h"
 #include "model/planview_hooks.h"
 #include "model/shellhooks.h"

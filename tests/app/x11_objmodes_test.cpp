@@ -5,9 +5,9 @@
 // the plan is a fresh redraw once the mode ended.
 #include <cmath>
 
-#include "app/mainwnd.h"
-#include "app/view/inputpnt.h"
-#include "app/view/redraw.h"
+#include "app/shell/mainwnd.h"
+#include "planview/inputpnt.h"
+#include "planview/redraw.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
 #include "objects/objentermode.h"

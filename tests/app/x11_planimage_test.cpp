@@ -11,7 +11,7 @@
 #include "annotations/planimg.h"
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/dialog.h"

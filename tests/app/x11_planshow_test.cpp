@@ -2,9 +2,9 @@
 // program shows its outlines, low areas, null edges and details in their
 // colours in the X11 window, and a replay under a moved world window shows
 // them at the new place.
-#include "app/view/drawoptions.h"
+#include "planview/drawoptions.h"
 #include "model/settings.h"
-#include "app/view/redraw.h"
+#include "planview/redraw.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "platform/x11/x11_backend.h"

@@ -8,9 +8,9 @@
 
 #include "annotations/planrec.h"
 #include "annotations/planwindow.h"
-#include "app/view/modes.h"
-#include "app/view/viewmap.h"
-#include "app/viewmodes.h"
+#include "planview/modes.h"
+#include "planview/viewmap.h"
+#include "app/viewing/viewmodes.h"
 #include "model/planview_hooks.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"

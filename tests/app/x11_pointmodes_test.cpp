@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
 #include "editing/addpoint.h"
 #include "editing/edgeadjust.h"
 #include "editing/expand.h"

@@ -4,9 +4,9 @@
 // Values and clicks OK.
 #include <string>
 
-#include "app/preview.h"
-#include "app/projectdlgs.h"
-#include "app/view/opendlg.h"
+#include "app/shell/preview.h"
+#include "app/settings/projectdlgs.h"
+#include "planview/opendlg.h"
 #include "materials/sheet.h"
 #include "materials/ssgrid.h"
 #include "model/gdiobjects.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "app/view/quotestate.h"
-#include "estimating/quote.h"
-#include "estimating/quotesettings.h"
+#include "planview/quotestate.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quotesettings.h"
 #include "model/settings.h"
-#include "output/quotecanvas_state.h"
-#include "output/quoteeditor.h"
+#include "output/quote/quotecanvas_state.h"
+#include "output/quote/quoteeditor.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/dialog.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/view/sectchoose.h"
+#include "planview/sectchoose.h"
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
 #include "model/namelist.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
 #include "editing/matchedge.h"
 #include "editing/mirrorroof.h"
 #include "editing/moveroof.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/settingdialogs.h"
-#include "app/settingprocs.h"
+#include "app/settings/settingdialogs.h"
+#include "app/settings/settingprocs.h"
 #include "model/settings.h"
 #include "model/winutil.h"
 #include "platform/dialog.h"

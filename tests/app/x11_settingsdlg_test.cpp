@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/settingsdlg.h"
+#include "app/settings/settingsdlg.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "model/winutil.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/view/viewmap.h"
+#include "planview/viewmap.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
@@ -97,8 +97,8 @@ protected:
 #include <memory>
 #include <string>
 
-#include "app/view/closepreview.h"
-#include "app/view/viewmap.h"
+#include "planview/closepreview.h"
+#include "planview/viewmap.h"
 #include "platform/backend.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/shell_fixture.h"

@@ -14,11 +14,11 @@
 #include <functional>
 #include <string>
 
-#include "app/mainwnd.h"
-#include "app/view/drawoptions.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/prompt.h"
+#include "app/shell/mainwnd.h"
+#include "planview/drawoptions.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/prompt.h"
 #include "editing/edgeangle.h"
 #include "editing/inspect.h"
 #include "editing/inspectelev.h"

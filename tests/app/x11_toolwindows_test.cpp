@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/view/toolwindows.h"
+#include "planview/toolwindows.h"
 #include "model/settings.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"

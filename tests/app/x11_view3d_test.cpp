@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/view3d.h"
+#include "app/viewing/view3d.h"
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"
 #include "geometry/view3d.h"

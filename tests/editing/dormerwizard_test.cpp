@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwnd.h"
-#include "app/view/appmsg.h"
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/viewmap.h"
-#include "app/view/prompt.h"
+#include "app/shell/mainwnd.h"
+#include "planview/appmsg.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/viewmap.h"
+#include "planview/prompt.h"
 #include "editing/dormerbuild.h"
 #include "editing/dormerdlg.h"
 #include "editing/dormerwizard.h"

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "app/view/appmsg.h"
-#include "app/view/modes.h"
+#include "planview/appmsg.h"
+#include "planview/modes.h"
 #include "editing/edgeangle.h"
 #include "editing/inspect.h"
 #include "editing/inspectelev.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/view/inputpnt.h"
-#include "app/view/modes.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "planview/inputpnt.h"
+#include "planview/modes.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "editing/dormerbuild.h"
 #include "editing/dormerdlg.h"
 #include "editing/dormerwizard.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/view/drawoptions.h"
+#include "planview/drawoptions.h"
 #include "model/settings.h"
 #include "estimating/accessories.h"
 #include "estimating/detailmap.h"

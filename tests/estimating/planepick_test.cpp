@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/view/picking.h"
-#include "app/view/viewmap.h"
+#include "planview/picking.h"
+#include "planview/viewmap.h"
 #include "estimating/planepick.h"
 #include "geometry/plan_scale.h"
 #include "materials/program_settings.h"

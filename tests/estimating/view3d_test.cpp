@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/view/view3d_render.h"
+#include "planview/view3d_render.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"

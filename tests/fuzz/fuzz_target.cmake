@@ -3,8 +3,8 @@
 # A libFuzzer program of one reader: <source> (which defines
 # LLVMFuzzerTestOneInput and, to write its seeds, LLVMFuzzerInitialize
 # with fuzz::write_seeds_if_asked) linked with tests/fuzz/fuzz_support and
-# the libraries of the folders (as vantrel_library names them: app/view is
-# app_view). ctest runs it as the test <name> for $VANTREL_FUZZ_SECONDS,
+# the libraries of the folders (as vantrel_library names them: a/b is
+# a_b). ctest runs it as the test <name> for $VANTREL_FUZZ_SECONDS,
 # else its SECONDS, else 20, from a fresh corpus of the seeds it writes itself and the files of
 # the SEEDS directory; a finding fails the test and is kept in
 # <build>/tests/fuzz/findings/.

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/regress.h"
+#include "app/shell/regress.h"
 #include "model/leconvert.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/shell_start.h"

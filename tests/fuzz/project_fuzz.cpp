@@ -9,7 +9,7 @@
 #include <string>
 
 #include "annotations/helplines.h"
-#include "app/regress.h"
+#include "app/shell/regress.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/points.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "estimating/quote.h"
-#include "estimating/quoterender.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quoterender.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "tests/fuzz/fuzz_support.h"

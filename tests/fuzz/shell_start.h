@@ -1,8 +1,8 @@
 #pragma once
 // The program started as its regression run starts it (no first-start
 // questions), for the targets that open projects.
-#include "app/mainwnd.h"
-#include "app/winmain.h"
+#include "app/shell/mainwnd.h"
+#include "app/shell/winmain.h"
 #include "model/settings.h"
 
 namespace fuzz {

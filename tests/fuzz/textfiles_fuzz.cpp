@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/hdrsheets.h"
-#include "estimating/quote.h"
-#include "estimating/quoteflow.h"
+#include "app/settings/hdrsheets.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quoteflow.h"
 #include "estimating/repinfo.h"
 #include "estimating/reportview.h"
 #include "model/dirs.h"

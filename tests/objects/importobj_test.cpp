@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view/opendlg.h"
+#include "planview/opendlg.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
 #include "model/shellhooks.h"

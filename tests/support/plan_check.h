@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/view/backbuffer.h"
-#include "app/view/redraw.h"
-#include "app/view/viewmap.h"
+#include "planview/backbuffer.h"
+#include "planview/redraw.h"
+#include "planview/viewmap.h"
 #include "platform/gdi/surface.h"
 
 namespace plancheck {

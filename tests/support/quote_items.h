@@ -1,6 +1,6 @@
 #pragma once
 // Quote template items as tests and fuzz targets make them.
-#include "estimating/quote.h"
+#include "estimating/quote/quote.h"
 
 // An item of a type placed at (x1, y1) and (x2, y2), without data.
 inline QUOTE_ITEM quote_placed(int type, double x1, double y1, double x2, double y2)

@@ -1,0 +1,713 @@
+// One page of the open quote template drawn on the editor's canvas or on
+// paper, and the measuring of its text and graphic items.
+#include "estimating/quote/quoterender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "annotations/planimg.h"
+#include "planview/plotstate.h"
+#include "planview/screendraw.h"
+#include "planview/navigate.h"
+#include "planview/view3d_render.h"
+#include "planview/viewmap.h"
+#include "estimating/coverdraw.h"
+#include "estimating/quantitycount.h"
+#include "estimating/quote/quoteflow.h"
+#include "estimating/quote/quotesettings.h"
+#include "estimating/repinfo.h"
+#include "estimating/sectlist.h"
+#include "estimating/view3d_scene.h"
+#include "geometry/view3d.h"
+#include "model/gdiobjects.h"
+#include "model/message.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
+#include "platform/winspool.h"
+
+namespace {
+
+QuotePrinterDc g_printer = nullptr;
+HWND g_canvas = nullptr;
+
+constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+constexpr COLORREF kFrame = RGB(0x80, 0x00, 0x80);  // the page frame: 800080
+
+bool project_open() { return project_flags().project_open != 0; }
+
+const QUOTE_PAGE_METRICS& metrics() { return quote_page_metrics(); }
+
+int zoom() { return std::max(1, metrics().zoom); }
+
+// A font for a text item at its point size on this device; null when the
+// item has none.
+HFONT make_item_font(const QUOTE_ITEM& item, bool on_screen)
+{
+    const LOGFONTA* f = item.font();
+    if (!f)
+        return nullptr;
+    LOGFONTA lf = *f;
+    const std::int32_t* size = const_cast<QUOTE_ITEM&>(item).font_size();
+    lf.lfHeight = quote_font_height(size ? *size : 12, on_screen);
+    return CreateFontIndirectA(&lf);
+}
+
+SIZE text_extent(HDC dc, const std::string& text)
+{
+    SIZE s{0, 0};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s);
+    return s;
+}
+
+// Text at (left, bottom) aligned bottom-left in the item's font; with
+// boxed, the light grey box a variable text or header shows on the canvas.
+// Returns the text's extent, (0, 0) when nothing was drawn.
+SIZE draw_item_text(HDC dc, const QUOTE_ITEM& item, const RECT& r, const std::string& text, bool on_screen,
+                    bool boxed)
+{
+    if (text.empty())
+        return {0, 0};
+    HFONT font = make_item_font(item, on_screen);
+    if (!font)
+        return {0, 0};
+    HGDIOBJ old_font = SelectObject(dc, font);
+    SIZE s = text_extent(dc, text);
+    if (on_screen && boxed) {
+        HBRUSH grey = CreateSolidBrush(kLightGrey);
+        RECT box{r.left, r.bottom - s.cy, r.left + s.cx + 2, r.bottom + 2};
+        FillRect(dc, &box, grey);
+        DeleteObject(grey);
+    }
+    if (on_screen)
+        draw_dottedrect(dc, r.left, r.bottom - s.cy, r.left + s.cx, r.bottom, RGB(0, 0, 0), 3);
+    UINT old_align = SetTextAlign(dc, TA_LEFT | TA_BOTTOM);
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    COLORREF old_colour = SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, r.left, r.bottom, text.c_str(), static_cast<int>(text.size()));
+    SetTextColor(dc, old_colour);
+    SetBkMode(dc, old_mode);
+    SetTextAlign(dc, old_align);
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    return s;
+}
+
+// The grey placeholder of a view without a project.
+void draw_view_placeholder(HDC dc, const RECT& r, const char* label, bool on_screen)
+{
+    HBRUSH grey = CreateSolidBrush(kLightGrey);
+    HGDIOBJ old_brush = SelectObject(dc, grey);
+    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(grey);
+    HFONT font = on_screen ? standard_font() : get_quote_font(0);
+    HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    RECT box = r;
+    DrawTextA(dc, label, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SetBkMode(dc, old_mode);
+    if (old_font)
+        SelectObject(dc, old_font);
+}
+
+void mark(HDC dc, int left, int top, int right, int bottom)
+{
+    draw_dottedrect(dc, left, top, right, bottom, RGB(0, 0, 0), 3);
+}
+
+void draw_handles(HDC dc, const QUOTE_LIST& page)
+{
+    const int b = quote_settings().boxsize;
+    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    auto handle = [&](POINT p) { Rectangle(dc, p.x - b, p.y - b, p.x + b + 1, p.y + b + 1); };
+    for (const QUOTE_ITEM& item : page) {
+        POINT p1 = quote_to_device(item.x1, item.y1, true);
+        POINT p2 = quote_to_device(item.x2, item.y2, true);
+        handle(p1);
+        if (item.type == QUOTE_LINE_ITEM) {
+            handle(POINT{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2});
+            handle(p2);
+        } else if (item.type == QUOTE_VIEW3D_ITEM || item.type == QUOTE_VIEW2D_ITEM ||
+                   item.type == QUOTE_MULTI_ITEM) {
+            handle(p2);
+        }
+    }
+    SelectObject(dc, old_brush);
+    SelectObject(dc, old_pen);
+}
+
+void draw_grid(HDC dc)
+{
+    const QUOTE_PAGE_METRICS& m = metrics();
+    double g = quote_settings().gridsize;
+    if (!quote_settings().snap || g <= 0 || m.ppi_x <= 0 || m.ppi_y <= 0)
+        return;
+    double width = static_cast<double>(m.printable_width) / m.ppi_x;
+    double height = static_cast<double>(m.printable_height) / m.ppi_y;
+    if (g >= width)
+        return;
+    for (int i = 1; i * g < width; ++i)
+        for (int j = 1; j * g < height; ++j) {
+            POINT p = quote_to_device(i * g, j * g, true);
+            SetPixel(dc, p.x, p.y, kLightGrey);
+        }
+}
+
+struct PageNeeds {
+    bool view3d = false, view2d = false, report = false;
+};
+
+PageNeeds clear_and_survey(QUOTE_LIST& page)
+{
+    PageNeeds needs;
+    auto visit = [&](QUOTE_ITEM& item) {
+        item.done = 0;
+        needs.view3d |= item.type == QUOTE_VIEW3D_ITEM;
+        needs.view2d |= item.type == QUOTE_VIEW2D_ITEM;
+    };
+    for (QUOTE_ITEM& item : page) {
+        visit(item);
+        for (QUOTE_ITEM& nested : item.items) {
+            visit(nested);
+            needs.report |= nested.type == QUOTE_REPORT_ITEM;
+        }
+    }
+    return needs;
+}
+
+std::string face_of(const QUOTE_ITEM& item)
+{
+    const LOGFONTA* f = item.font();
+    return f ? std::string(f->lfFaceName, strnlen(f->lfFaceName, LF_FACESIZE)) : std::string();
+}
+
+}  // namespace
+
+// ---- Printer and lifecycle -----------------------------------------------------------
+void install_quote_printer(QuotePrinterDc printer) { g_printer = printer; }
+
+HDC quote_printer_dc() { return g_printer ? g_printer(0, 0) : nullptr; }
+
+int quote_read_page_metrics()
+{
+    HDC dc = quote_printer_dc();
+    if (!dc) {
+        show_stringmsg(510, nullptr);
+        return 0;
+    }
+    QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    const PRINTER_PAGE page = printer_page(dc);
+    m.physical_width = page.paper_width;
+    m.physical_height = page.paper_height;
+    m.printable_width = page.horzres;
+    m.printable_height = page.vertres;
+    m.ppi_x = page.dpi_x;
+    m.ppi_y = page.dpi_y;
+    m.offset_x = page.offset_x;
+    m.offset_y = page.offset_y;
+    m.right_margin = m.physical_width - m.offset_x - m.printable_width;
+    m.bottom_margin = m.physical_height - m.offset_y - m.printable_height;
+    DeleteDC(dc);
+    return 1;
+}
+
+void quote_init()
+{
+    quote_read_page_metrics();
+    quote_init_settings();
+    set_quote_print_options(quote_settings().qs_monochrome, quote_settings().qs_linesize);
+    set_quote_render_mode(QUOTE_RENDER_EDITOR);
+}
+
+void quote_close()
+{
+    quote_save_settings();
+    set_quote_render_mode(QUOTE_RENDER_NONE);
+    set_quote_canvas(nullptr);
+}
+
+void set_quote_canvas(HWND canvas) { g_canvas = canvas; }
+
+// ---- Coordinates ---------------------------------------------------------------------
+POINT quote_to_device(double x, double y, bool on_screen)
+{
+    const QUOTE_PAGE_METRICS& m = metrics();
+    double div = on_screen ? zoom() : 1;
+    // Loaded placements lie within the page's reach; a device value is
+    // still kept to what a pixel position can be.
+    auto device = [](double v) {
+        constexpr double kMost = 1 << 30;
+        return static_cast<LONG>(std::isfinite(v) ? std::trunc(std::clamp(v, -kMost, kMost)) : 0.0);
+    };
+    return POINT{device(x * m.ppi_x / div), device(y * m.ppi_y / div)};
+}
+
+RECT quote_item_rect(const QUOTE_ITEM& item, bool on_screen)
+{
+    POINT p1 = quote_to_device(item.x1, item.y1, on_screen);
+    POINT p2 = quote_to_device(item.x2, item.y2, on_screen);
+    return RECT{p1.x, p2.y, p2.x, p1.y};
+}
+
+LONG quote_font_height(int size, bool on_screen)
+{
+    double div = on_screen ? zoom() : 1;
+    double h = -size * metrics().ppi_y / (div * 72.0);
+    return static_cast<LONG>(round_nearest(h));
+}
+
+// ---- Items -----------------------------------------------------------------------------
+int draw_quote_line(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    const auto* line = std::get_if<QUOTE_LINE>(&item.data);
+    if (!line)
+        return 1;
+    COLORREF colour = static_cast<COLORREF>(line->colour);
+    int width = line->width;
+    if (!on_screen) {
+        width = quote_settings().qs_linesize;
+        if (quote_settings().qs_monochrome == 1)
+            colour = RGB(0, 0, 0);
+    }
+    HPEN pen = CreatePen(line->style, width, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, r.left, r.bottom, nullptr);
+    LineTo(dc, r.right, r.top);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    return 1;
+}
+
+int draw_quote_fixtext(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    if (const auto* t = std::get_if<QUOTE_FIXTEXT>(&item.data))
+        draw_item_text(dc, item, r, t->text, on_screen != 0, false);
+    return 1;
+}
+
+int draw_quote_vartext(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    if (const auto* v = std::get_if<QUOTE_VARTEXT>(&item.data))
+        draw_item_text(dc, item, r,
+                       quote_variable_text(v->variable, on_screen ? QUOTE_TEXT_CANVAS : QUOTE_TEXT_PAPER),
+                       on_screen != 0, true);
+    return 1;
+}
+
+int draw_quote_header(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    if (const auto* h = std::get_if<QUOTE_HEADER>(&item.data))
+        draw_item_text(dc, item, r, quote_header_text(*h, on_screen != 0), on_screen != 0, true);
+    return 1;
+}
+
+namespace {
+
+// The picture of an image file and its size; null when unreadable.
+HBITMAP read_picture(const char* path, HDC dc, SIZE& size)
+{
+    size = {0, 0};
+    HBITMAP bitmap = nullptr;
+    if (!path || !*path || !image_read(path, dc, &bitmap) || !bitmap)
+        return nullptr;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    size = {info.bmWidth, info.bmHeight};
+    return bitmap;
+}
+
+void stretch_picture(HDC dc, HBITMAP bitmap, SIZE size, int x, int y, double factor)
+{
+    HDC src = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(src, bitmap);
+    int old_mode = SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, x, y, static_cast<int>(std::trunc(size.cx * factor)), static_cast<int>(std::trunc(size.cy * factor)),
+               src, 0, 0, size.cx, size.cy, SRCCOPY);
+    SetStretchBltMode(dc, old_mode);
+    SelectObject(src, old);
+    DeleteDC(src);
+}
+
+}  // namespace
+
+SIZE quote_image_size(const char* path)
+{
+    SIZE size;
+    if (HBITMAP bitmap = read_picture(path, nullptr, size))
+        DeleteObject(bitmap);
+    return size;
+}
+
+bool quote_draw_image(HDC dc, const char* path, int x, int y, double factor)
+{
+    SIZE size;
+    HBITMAP bitmap = read_picture(path, dc, size);
+    if (!bitmap)
+        return false;
+    stretch_picture(dc, bitmap, size, x, y, factor);
+    DeleteObject(bitmap);
+    return true;
+}
+
+int draw_quote_graphic(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    const auto* g = std::get_if<QUOTE_GRAPHIC>(&item.data);
+    if (!g)
+        return 1;
+    SIZE size;
+    HBITMAP bitmap = read_picture(g->path.data(), dc, size);
+    if (!bitmap)
+        return 1;
+    double factor = on_screen ? static_cast<double>(g->scale) / zoom() : g->scale;
+    int w = static_cast<int>(std::trunc(size.cx * factor));
+    int h = static_cast<int>(std::trunc(size.cy * factor));
+    int top = r.bottom - h + 1;
+    stretch_picture(dc, bitmap, size, r.left, top, factor);
+    DeleteObject(bitmap);
+    if (on_screen)
+        mark(dc, r.left, top, r.left + w - 1, r.bottom);
+    return 1;
+}
+
+int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    const auto* v = std::get_if<QUOTE_VIEW3D>(&item.data);
+    if (!v)
+        return 1;
+    if (!project_open()) {
+        draw_view_placeholder(dc, r, "3D View", on_screen != 0);
+        return 1;
+    }
+    view3d_set_view(v->tilt, v->pan, v->distance, v->show_grid, v->show_panels);
+    int w = std::min(std::abs(r.right - r.left), std::abs(r.bottom - r.top));
+    if (w <= 0)
+        return 1;
+    if (shade_table().brush[0] == nullptr)
+        create_palette_brushes();
+    if (on_screen) {
+        w = std::min(w, 2048);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, w);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        RECT all{0, 0, w, w};
+        FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        render_view3d(mem, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
+        BitBlt(dc, r.left, r.top, w, w, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bitmap);
+        mark(dc, r.left, r.top, r.right, r.bottom);
+    } else {
+        // The view fits the square: it spans the square's side.
+        int saved = SaveDC(dc);
+        RECT square{r.left, r.top, r.left + w, r.top + w};
+        FillRect(dc, &square, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        render_view3d(dc, VIEW3D_PRINTER, r.left + w / 2, r.top + w / 2, w, printer_pixel_scale(dc));
+        RestoreDC(dc, saved);
+    }
+    return 1;
+}
+
+int draw_quote_view2d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
+{
+    const auto* v = std::get_if<QUOTE_VIEW2D>(&item.data);
+    if (!v)
+        return 1;
+    if (!project_open()) {
+        draw_view_placeholder(dc, r, "2D View", on_screen != 0);
+        return 1;
+    }
+    set_pixelarea(r.left, r.top, r.right, r.bottom);
+    int& lengths = program_settings().draw_polygonlengths;
+    int kept_lengths = lengths;
+    lengths = (v->mode & 128) ? 1 : 0;
+    COLORREF old_colour = GetTextColor(dc);
+    draw_roofplan(dc, 0, 0, 0, v->mode & 127, PURPOSE_QUOTE);
+    SetTextColor(dc, old_colour);
+    lengths = kept_lengths;
+    if (on_screen)
+        mark(dc, r.left, r.top, r.right, r.bottom);
+    return 1;
+}
+
+std::string quote_item_description(const QUOTE_ITEM& item)
+{
+    char text[600] = {};
+    switch (item.type) {
+    case QUOTE_FIXTEXT_ITEM:
+        if (const auto* t = std::get_if<QUOTE_FIXTEXT>(&item.data))
+            std::snprintf(text, sizeof text, "Fixed Text - '%s', %d pnt %s", t->text.c_str(), t->size,
+                          face_of(item).c_str());
+        break;
+    case QUOTE_VARTEXT_ITEM:
+        if (const auto* v = std::get_if<QUOTE_VARTEXT>(&item.data)) {
+            std::string label = quote_variable_text(v->variable, QUOTE_TEXT_LABEL);
+            if (label.empty())
+                return "Variable Text - Error(Could not load string)";
+            std::snprintf(text, sizeof text, "Variable Text - '%s', %d pnt %s", label.c_str(), v->size,
+                          face_of(item).c_str());
+        }
+        break;
+    case QUOTE_GRAPHIC_ITEM:
+        if (const auto* g = std::get_if<QUOTE_GRAPHIC>(&item.data))
+            std::snprintf(text, sizeof text, "Graphic - %s, x%d scale", g->path.data(), g->scale);
+        break;
+    case QUOTE_VIEW3D_ITEM:
+        if (const auto* v = std::get_if<QUOTE_VIEW3D>(&item.data))
+            std::snprintf(text, sizeof text, "3D View - Tilt %.0f\xB0, Pan %.0f\xB0, Zoom x%.2f", v->tilt, v->pan,
+                          v->distance);
+        break;
+    case QUOTE_VIEW2D_ITEM:
+        if (const auto* v = std::get_if<QUOTE_VIEW2D>(&item.data)) {
+            static const char* const kModes[] = {"Grid and Lengths", "Grid", "Plane", "Layout"};
+            int mode = v->mode & 127;
+            std::snprintf(text, sizeof text, "2D View - %s%s", mode >= 100 && mode <= 103 ? kModes[mode - 100] : "",
+                          (v->mode & 128) ? ", Edge Lengths" : "");
+        }
+        break;
+    case QUOTE_REPORT_ITEM:
+    case QUOTE_TEXTFILE_ITEM:
+        if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&item.data))
+            std::snprintf(text, sizeof text, item.type == QUOTE_REPORT_ITEM ? "Report - %s, %d pnt %s"
+                                                                               : "Text File - %s, %d pnt %s",
+                          quote_chars(f->name).c_str(), f->size, face_of(item).c_str());
+        break;
+    case QUOTE_HEADER_ITEM:
+        if (const auto* h = std::get_if<QUOTE_HEADER>(&item.data))
+            std::snprintf(text, sizeof text, "Header - '%s', %d pnt %s", quote_chars(h->name).c_str(), h->size,
+                          face_of(item).c_str());
+        break;
+    case QUOTE_LINE_ITEM:
+    case QUOTE_MULTI_ITEM: return "Error";
+    default: return {};
+    }
+    return text;
+}
+
+int draw_quote_multi_outline(HDC dc, QUOTE_ITEM& item, const RECT& r)
+{
+    HBRUSH grey = CreateSolidBrush(kLightGrey);
+    HGDIOBJ old_brush = SelectObject(dc, grey);
+    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(grey);
+    HGDIOBJ old_font = SelectObject(dc, standard_font());
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    UINT old_align = SetTextAlign(dc, TA_LEFT | TA_TOP);
+    int y = r.top + 5;
+    int line = std::max<int>(1, text_extent(dc, "Multi Object").cy);
+    TextOutA(dc, r.left + 5, y, "Multi Object", 12);
+    for (const QUOTE_ITEM& nested : item.items) {
+        y += line;
+        if (y + line > r.bottom - 5)
+            break;
+        std::string d = quote_item_description(nested);
+        TextOutA(dc, r.left + 5, y, d.c_str(), static_cast<int>(d.size()));
+    }
+    SetTextAlign(dc, old_align);
+    SetBkMode(dc, old_mode);
+    SelectObject(dc, old_font);
+    return 1;
+}
+
+// ---- The page ------------------------------------------------------------------------
+void draw_quote_page(HWND canvas, HDC dc, int on_screen)
+{
+    QUOTE_LIST& page = quote_current_page();
+    HCURSOR old_cursor = nullptr;
+    if (on_screen) {
+        RECT client{};
+        if (canvas)
+            GetClientRect(canvas, &client);
+        FillRect(dc, &client, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        draw_dottedrect(dc, client.left, client.top, client.right - 1, client.bottom - 1, kFrame, 2);
+        draw_grid(dc);
+    } else {
+        old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    }
+
+    PageNeeds needs = clear_and_survey(page);
+    // A 3D view item draws with its own view of the panel scene: the 3D
+    // window's view, its kind of scene and the scene's limits are the
+    // user's again afterwards.
+    const VIEW3D_STATE kept_3d = view3d_state();
+    bool saved_view = false;
+    VIEW_WINDOW kept_view = view_window();
+    WORLD_WINDOW kept_plan = planview_window();
+    int kept_outdev = outdev_kind();
+    HPALETTE palette = nullptr, old_palette = nullptr;
+    if (project_open()) {
+        if (needs.view3d) {
+            view3d_state().panel_view = 1;
+            metaldata_to_view3d(0);
+            view3d_set_limits();
+            if (!on_screen && (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) {
+                palette = create_view3d_palette();
+                if (palette) {
+                    old_palette = SelectPalette(dc, palette, FALSE);
+                    RealizePalette(dc);
+                }
+            }
+        } else if (needs.view2d || needs.report) {
+            metaldata_to_view3d(6);
+        }
+        if (needs.view2d) {
+            saved_view = true;
+            set_pixelarea(0, 0, 100, 100);
+            set_outdev_kind(OUTDEV_SCREEN);
+            zoomcurrent_fn(canvas, 0, 1);
+            const WORLD_WINDOW& w = planview_window();
+            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        }
+        if (needs.report) {
+            calculate_quantities();
+            for (QUOTE_ITEM& item : page)
+                for (QUOTE_ITEM& nested : item.items)
+                    if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&nested.data);
+                        f && nested.type == QUOTE_REPORT_ITEM) {
+                        std::string name = quote_chars(f->name);
+                        if (!report_from_template(name.c_str()) && !on_screen) {
+                            char text[160];
+                            std::snprintf(text, sizeof text,
+                                          "ERROR: Report template %s doesn't exist thus incorrect report may be "
+                                          "printed.",
+                                          name.c_str());
+                            show_message(text);
+                        }
+                    }
+        }
+    }
+    if (on_screen) {
+        char time_text[32] = {};
+        std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        std::strftime(time_text, sizeof time_text, "%I:%M.%S %p", &local);
+        set_quote_page_time(time_text);
+        set_quote_page_number(quote_template().current_page);
+    }
+
+    // On paper a page goes on over continuation sheets while a multi
+    // object has nested items left; those sheets repeat the other items.
+    for (bool sheet_done = false; !sheet_done;) {
+        if (!on_screen)
+            set_quote_page_number(quote_printed_page());
+        sheet_done = true;
+        for (auto it = page.rbegin(); it != page.rend(); ++it) {
+            QUOTE_ITEM& item = *it;
+            RECT r = quote_item_rect(item, on_screen != 0);
+            switch (item.type) {
+            case QUOTE_LINE_ITEM: item.done = draw_quote_line(dc, item, r, on_screen); break;
+            case QUOTE_FIXTEXT_ITEM: item.done = draw_quote_fixtext(dc, item, r, on_screen); break;
+            case QUOTE_VARTEXT_ITEM: item.done = draw_quote_vartext(dc, item, r, on_screen); break;
+            case QUOTE_HEADER_ITEM: item.done = draw_quote_header(dc, item, r, on_screen); break;
+            case QUOTE_GRAPHIC_ITEM: item.done = draw_quote_graphic(dc, item, r, on_screen); break;
+            case QUOTE_VIEW3D_ITEM: item.done = draw_quote_view3d(dc, item, r, on_screen); break;
+            case QUOTE_VIEW2D_ITEM: item.done = draw_quote_view2d(dc, item, r, on_screen); break;
+            case QUOTE_MULTI_ITEM:
+                if (on_screen)
+                    item.done = draw_quote_multi_outline(dc, item, r);
+                else if (!item.done && !draw_quote_multi_flow(dc, item, r))
+                    sheet_done = false;
+                break;
+            default: break;
+            }
+        }
+        if (!sheet_done) {
+            EndPage(dc);
+            StartPage(dc);
+            quote_sheet_setup(dc);
+            set_quote_printed_page(quote_printed_page() + 1);
+        }
+    }
+
+    if (needs.view3d && project_open()) {
+        VIEW3D_STATE& v = view3d_state();
+        if (v.panel_view != kept_3d.panel_view)
+            view3d_rebuild_request() = 1;  // the scene was built of the other planes
+        v.tilt = kept_3d.tilt;
+        v.pan = kept_3d.pan;
+        v.zoom = kept_3d.zoom;
+        v.grid = kept_3d.grid;
+        v.panel_lines = kept_3d.panel_lines;
+        v.panel_view = kept_3d.panel_view;
+        v.base_distance = kept_3d.base_distance;
+        v.view_span = kept_3d.view_span;
+        v.eye_distance = kept_3d.eye_distance;
+        v.centre_x = kept_3d.centre_x;
+        v.centre_y = kept_3d.centre_y;
+        v.target_z = kept_3d.target_z;
+        v.floor_z = kept_3d.floor_z;
+        v.ceiling_z = kept_3d.ceiling_z;
+        v.grid_x = kept_3d.grid_x;
+        v.grid_y = kept_3d.grid_y;
+        v.eye = kept_3d.eye;
+        v.up_point = kept_3d.up_point;
+    }
+    if (saved_view) {
+        planview_window() = kept_plan;
+        view_window() = kept_view;
+        set_outdev_kind(kept_outdev);
+    }
+    if (palette) {
+        SelectPalette(dc, old_palette, FALSE);
+        DeleteObject(palette);
+    }
+    if (on_screen)
+        draw_handles(dc, page);
+    else
+        SetCursor(old_cursor ? old_cursor : LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// ---- Extents ---------------------------------------------------------------------------
+void quote_update_extents()
+{
+    const QUOTE_PAGE_METRICS& m = metrics();
+    if (m.ppi_x <= 0 || m.ppi_y <= 0)
+        return;
+    HDC screen = GetDC(g_canvas);
+    HDC dc = CreateCompatibleDC(screen);
+    const double z = zoom();
+    auto measure = [&](QUOTE_ITEM& item, const std::string& text) {
+        if (text.empty())
+            return;
+        HFONT font = make_item_font(item, true);
+        if (!font)
+            return;
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE s = text_extent(dc, text);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        item.x2 = item.x1 + s.cx * z / m.ppi_x;
+        item.y2 = item.y1 - s.cy * z / m.ppi_y;
+    };
+    QUOTE_TEMPLATE& tpl = quote_template();
+    for (int p = 0; p < tpl.page_count; ++p)
+        for (QUOTE_ITEM& item : tpl.pages[static_cast<std::size_t>(p)]) {
+            if (const auto* t = std::get_if<QUOTE_FIXTEXT>(&item.data))
+                measure(item, t->text);
+            else if (const auto* v = std::get_if<QUOTE_VARTEXT>(&item.data))
+                measure(item, quote_variable_text(v->variable, QUOTE_TEXT_CANVAS));
+            else if (const auto* h = std::get_if<QUOTE_HEADER>(&item.data))
+                measure(item, quote_header_text(*h, true));
+            else if (const auto* g = std::get_if<QUOTE_GRAPHIC>(&item.data)) {
+                SIZE s = quote_image_size(g->path.data());
+                if (s.cx > 0 && s.cy > 0) {
+                    item.x2 = item.x1 + static_cast<double>(s.cx) / m.ppi_x * g->scale;
+                    item.y2 = item.y1 - static_cast<double>(s.cy) / m.ppi_y * g->scale;
+                }
+            }
+        }
+    DeleteDC(dc);
+    ReleaseDC(g_canvas, screen);
+}

@@ -1,0 +1,776 @@
+#include "planview/dlist.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "planview/drawmath.h"
+#include "planview/keptfont.h"
+#include "planview/screendraw.h"
+#include "planview/viewhooks.h"
+#include "planview/viewmap.h"
+#include "model/gdiobjects.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+
+namespace {
+
+// A record as it is drawn: a DLIST_NODE's fields with its text seen where
+// it is kept (followed by a NUL).
+struct FIGURE {
+    std::int32_t kind = DLIST_LINE;
+    HPEN pen = nullptr;
+    COLORREF colour = 0;
+    std::int32_t style = 0;
+    std::int32_t centred = 0;
+    std::int32_t angle = 0;
+    double height = 0.0;
+    PNT2D p{}, q{}, c{};
+    std::string_view text = "";
+};
+
+FIGURE figure_of(const DLIST_NODE& n)
+{
+    return FIGURE{n.kind, n.pen, n.colour, n.style, n.centred, n.angle, n.height, n.p, n.q, n.c, n.text};
+}
+
+// A scaled text's font and anchor as the last replay worked them out, with
+// what they depend on (the view's scale, the letter size settings and the
+// kept fonts).
+struct SCALED_TEXT_WORK {
+    double world_width = 0.0;
+    std::int32_t pixel_width = 0;
+    double letter_scale = 0.0;
+    int min_lettersize = 0, max_lettersize = 0;
+    std::uint64_t fonts_made = 0;  // 0: never worked out
+    HFONT font = nullptr;
+    PNT2D at{};
+};
+
+// A record other than a solid line or a scaled text: its figure, and its
+// text kept in the list's texts (from `text_at`, `text_size` characters and
+// a NUL).
+struct FIGURE_RECORD {
+    FIGURE figure;  // its text is left empty here
+    std::uint32_t text_at = 0, text_size = 0;
+};
+
+// A scaled text: what it needs of a figure.
+struct SCALED_TEXT_RECORD {
+    PNT2D p{};
+    double height = 0.0;
+    COLORREF colour = 0;
+    std::int32_t angle = 0;
+    std::int32_t centred = 0;
+    std::uint32_t text_at = 0, text_size = 0;
+};
+
+// A step of the list: a run of solid lines drawn with one pen, their ends
+// kept together so that a replay converts them in one pass and draws them
+// in one call, or one other record.
+struct STEP {
+    std::int32_t kind = DLIST_LINE;
+    std::uint32_t node = 0;   // the (first) record's number in drawing order
+    std::uint32_t lines = 0;  // a run of solid lines: how many (0: one other record)
+    std::uint32_t first = 0;  // the run's first line in `line_ends`, the record in `scaled`
+                              // (scaled texts) or in `figures`
+    HPEN pen = nullptr;       // figures: the record's pen
+};
+
+// The point flags of a line's ends, kept only where either is not 0.
+struct LINE_FLAGS {
+    std::uint32_t line = 0;  // in `line_ends`
+    std::int32_t p = 0, q = 0;
+};
+
+// The list is kept as the replay walks it: recording a solid line extends
+// the run of lines before it when the pen is the same. A new recording
+// writes over the old one's room.
+struct DLIST_STATE {
+    bool recording = false;
+    std::uint32_t count = 0;  // records
+    std::vector<STEP> steps;
+    std::vector<std::array<double, 4>> line_ends;  // x1, y1, x2, y2
+    std::vector<LINE_FLAGS> line_flags;            // by line
+    std::vector<FIGURE_RECORD> figures;
+    std::vector<SCALED_TEXT_RECORD> scaled;
+    std::vector<char> texts;
+    // The scaled texts' work, one for each of `scaled` from the first replay
+    // of a recording on.
+    std::vector<SCALED_TEXT_WORK> works;
+    KEPT_FONTS fonts{64};
+    // Room reused by every replay.
+    std::vector<POINT> pixels;
+    std::vector<DWORD> twos;
+};
+
+DLIST_STATE& state()
+{
+    static DLIST_STATE s;
+    return s;
+}
+
+HPEN current_pen(HDC hdc) { return hdc ? reinterpret_cast<HPEN>(GetCurrentObject(hdc, OBJ_PEN)) : nullptr; }
+
+COLORREF pen_colour(HPEN pen)
+{
+    LOGPEN lp{};
+    if (pen && GetObjectA(pen, sizeof lp, &lp))
+        return lp.lopnColor;
+    return RGB(0, 0, 0);
+}
+
+// How long each of the list's vectors is.
+struct LIST_SIZES {
+    std::size_t steps, lines, flags, figures, scaled, texts;
+};
+
+LIST_SIZES list_sizes()
+{
+    const DLIST_STATE& s = state();
+    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+}
+
+// Takes back what was added of a record that could not be added whole.
+void drop_partial(const LIST_SIZES& was)
+{
+    DLIST_STATE& s = state();
+    s.steps.resize(std::min(was.steps, s.steps.size()));
+    s.line_ends.resize(std::min(was.lines, s.line_ends.size()));
+    s.line_flags.resize(std::min(was.flags, s.line_flags.size()));
+    s.figures.resize(std::min(was.figures, s.figures.size()));
+    s.scaled.resize(std::min(was.scaled, s.scaled.size()));
+    s.texts.resize(std::min(was.texts, s.texts.size()));
+    if (!s.steps.empty() && s.steps.back().lines)
+        s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
+}
+
+// Adds a step and counts its record; a record left out (no memory) leaves
+// the list as it was: the replay lacks it until the next full redraw.
+template <typename ADD>
+void append(ADD&& add)
+{
+    const LIST_SIZES was = list_sizes();
+    try {
+        add(state());
+        ++state().count;
+    } catch (const std::bad_alloc&) {
+        drop_partial(was);
+    }
+}
+
+void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
+{
+    append([&](DLIST_STATE& s) {
+        const auto line = static_cast<std::uint32_t>(s.line_ends.size());
+        s.line_ends.push_back({p.x, p.y, q.x, q.y});
+        if (p.flag || q.flag)
+            s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
+        if (!s.steps.empty() && s.steps.back().lines && s.steps.back().pen == pen)
+            ++s.steps.back().lines;
+        else
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen});
+    });
+}
+
+// Keeps a text (with its NUL) in the list's texts: where and how long.
+std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
+{
+    std::vector<char>& texts = state().texts;
+    const auto at = static_cast<std::uint32_t>(texts.size());
+    const std::size_t n = std::strlen(text);
+    texts.insert(texts.end(), text, text + n + 1);
+    return {at, static_cast<std::uint32_t>(n)};
+}
+
+void append_figure(const FIGURE& f, const char* text)
+{
+    append([&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.figures.size());
+        FIGURE_RECORD& r = s.figures.emplace_back();
+        r.figure = f;
+        if (text)
+            std::tie(r.text_at, r.text_size) = keep_text(text);
+        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen});
+    });
+}
+
+std::string_view text_of(std::uint32_t at, std::uint32_t size)
+{
+    return size ? std::string_view(state().texts.data() + at, size) : std::string_view("");
+}
+
+// Kept records as they are drawn.
+FIGURE figure_of(const FIGURE_RECORD& r)
+{
+    FIGURE f = r.figure;
+    f.text = text_of(r.text_at, r.text_size);
+    return f;
+}
+
+FIGURE figure_of(const SCALED_TEXT_RECORD& r)
+{
+    FIGURE f;
+    f.kind = DLIST_SCALEDTEXT;
+    f.colour = r.colour;
+    f.centred = r.centred;
+    f.angle = r.angle;
+    f.height = r.height;
+    f.p = r.p;
+    f.text = text_of(r.text_at, r.text_size);
+    return f;
+}
+
+POINT pixel(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    return POINT{sx, sy};
+}
+
+void pixel_run(HDC hdc, int x1, int y1, int x2, int y2)
+{
+    MoveToEx(hdc, x1, y1, nullptr);
+    LineTo(hdc, x2, y2);
+}
+
+void replay_point(HDC hdc, const FIGURE& n)
+{
+    POINT p = pixel(n.p.x, n.p.y);
+    if (n.style == 1) {
+        // A five-pixel cross.
+        pixel_run(hdc, p.x - 2, p.y, p.x + 3, p.y);
+        pixel_run(hdc, p.x, p.y - 2, p.x, p.y + 3);
+        return;
+    }
+    draw_dot(hdc, n.p.x, n.p.y);
+    // Arms from 2 to 4 pixels right, left, below and above.
+    pixel_run(hdc, p.x + 2, p.y, p.x + 5, p.y);
+    pixel_run(hdc, p.x - 2, p.y, p.x - 5, p.y);
+    pixel_run(hdc, p.x, p.y + 2, p.x, p.y + 5);
+    pixel_run(hdc, p.x, p.y - 2, p.x, p.y - 5);
+}
+
+void replay_line(HDC hdc, const FIGURE& n)
+{
+    if (n.style == 1) {
+        draw_dottedworldline(hdc, n.p, n.q, rgb_tocolorindex(pen_colour(n.pen)));
+    } else if (n.style == -1) {
+        draw_dottedworldline(hdc, n.p, n.q, program_settings().colors.screen);
+    } else {
+        world_moveto(hdc, n.p.x, n.p.y);
+        world_lineto(hdc, n.q.x, n.q.y);
+    }
+}
+
+void replay_arc(HDC hdc, const FIGURE& n)
+{
+    double radius = std::hypot(n.p.x - n.c.x, n.p.y - n.c.y);
+    draw_arc(hdc, n.c.x, n.c.y, radius, vector_angle(n.c, n.p), vector_angle(n.c, n.q));
+}
+
+void replay_text(HDC hdc, const FIGURE& n)
+{
+    COLORREF old_colour = SetTextColor(hdc, n.colour);
+    if (n.style >= 6 && n.style <= 11) {
+        static constexpr int kinds[] = {3, 3, 3, 0, 1, 2};
+        if (view_hooks().draw_objectlabel)
+            view_hooks().draw_objectlabel(hdc, n.text.data(), n.p.x, n.p.y, kinds[n.style - 6], n.style);
+    } else if (n.style >= 12 && n.style <= 20) {
+        draw_labeltext(hdc, n.text.data(), n.p.x, n.p.y, n.style);
+    } else {
+        static constexpr UINT aligns[] = {TA_BOTTOM | TA_LEFT,     TA_TOP | TA_CENTER,    TA_BASELINE | TA_CENTER,
+                                          TA_TOP | TA_LEFT,        TA_BOTTOM | TA_CENTER, TA_TOP | TA_LEFT};
+        int code = std::clamp<int>(n.style, 0, 5);
+        bool label = code == 1 || code == 4 || code == 5;
+        HGDIOBJ old_font = nullptr;
+        if (label && label_font())
+            old_font = SelectObject(hdc, label_font());
+        UINT old_align = SetTextAlign(hdc, aligns[code]);
+        draw_worldtext(hdc, n.text.data(), n.p.x, n.p.y, code);
+        SetTextAlign(hdc, old_align);
+        if (old_font)
+            SelectObject(hdc, old_font);
+    }
+    SetTextColor(hdc, old_colour);
+}
+
+// The font of a scaled text under the active window and settings.
+HFONT scaledtext_font(const FIGURE& n)
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& s = program_settings();
+    double ww = std::fabs(v.world.xmax - v.world.xmin);
+    double h = ww == 0.0 ? 0.0 : (v.area.right - v.area.left) / ww * n.height;
+    int fh = 0, fw = 0;
+    if (n.centred) {
+        fh = std::max(1, static_cast<int>(h * s.letter_scale));
+        fw = std::max(1, static_cast<int>(0.6 * h * s.letter_scale));
+        fh = std::max(1, std::clamp(fh, s.min_lettersize, std::max(s.min_lettersize, s.max_lettersize)));
+        int wmin = static_cast<int>(0.6 * s.min_lettersize), wmax = static_cast<int>(0.6 * s.max_lettersize);
+        fw = std::max(1, std::clamp(fw, wmin, std::max(wmin, wmax)));
+    } else {
+        fh = fw = std::max(1, static_cast<int>(h));
+    }
+    LOGFONTA lf;
+    init_logfont(lf);
+    lf.lfHeight = fh;
+    lf.lfWidth = fw;
+    lf.lfEscapement = lf.lfOrientation = n.angle;
+    return state().fonts.font(lf);
+}
+
+// The world point a scaled text is written from (its left bottom corner):
+// a centred text is moved back by half its extent in the font selected.
+PNT2D scaledtext_anchor(HDC hdc, const FIGURE& n)
+{
+    PNT2D at = n.p;
+    if (n.centred) {
+        SIZE ext{0, 0};
+        GetTextExtentPoint32A(hdc, n.text.data(), static_cast<int>(n.text.size()), &ext);
+        double tw = 0, th = 0;
+        convert_toworld(ext.cx, tw);
+        convert_toworld(ext.cy, th);
+        double angle = n.angle * 0.1;
+        PNT2D mid{};
+        pnt_at_bearing(mid, n.p, th / 2.0, normalize_angle(angle + 270.0));
+        pnt_at_bearing(at, mid, tw / 2.0, opposite_angle(normalize_angle(angle)));
+    }
+    return at;
+}
+
+// The DC state every scaled text is written in; the state before is put
+// back by restore().
+struct SCALED_TEXT_MODES {
+    HDC hdc;
+    HGDIOBJ font;
+    int rop, bk;
+    UINT align;
+    COLORREF colour;
+    SCALED_TEXT_MODES(HDC dc, COLORREF text_colour)
+        : hdc(dc), font(GetCurrentObject(dc, OBJ_FONT)), rop(SetROP2(dc, R2_COPYPEN)),
+          bk(SetBkMode(dc, TRANSPARENT)), align(SetTextAlign(dc, TA_LEFT | TA_BOTTOM)),
+          colour(SetTextColor(dc, text_colour))
+    {
+    }
+    void restore() const
+    {
+        SetTextColor(hdc, colour);
+        SetTextAlign(hdc, align);
+        SetBkMode(hdc, bk);
+        SetROP2(hdc, rop);
+        SelectObject(hdc, font);
+    }
+};
+
+void replay_scaledtext(HDC hdc, const FIGURE& n)
+{
+    HFONT font = scaledtext_font(n);
+    HGDIOBJ old_font = SelectObject(hdc, font);
+    SCALED_TEXT_MODES modes(hdc, n.colour);
+    modes.font = old_font;
+    PNT2D at = scaledtext_anchor(hdc, n);
+    POINT p = pixel(at.x, at.y);
+    TextOutA(hdc, p.x, p.y, n.text.data(), static_cast<int>(n.text.size()));
+    modes.restore();
+}
+
+}  // namespace
+
+void dlist_record(int on)
+{
+    if (on) {
+        // The new list is mostly as long as the old one: it is written over
+        // the old one's room (already in memory) rather than grown anew.
+        DLIST_STATE& s = state();
+        s.count = 0;
+        s.steps.clear();
+        s.line_ends.clear();
+        s.line_flags.clear();
+        s.figures.clear();
+        s.scaled.clear();
+        s.texts.clear();
+        s.works.clear();
+    }
+    state().recording = on != 0;
+}
+
+int dlist_recording() { return state().recording ? 1 : 0; }
+
+void dlist_add_point(HDC hdc, const PNT2D& point, int style)
+{
+    if (!state().recording)
+        return;
+    FIGURE f;
+    f.kind = DLIST_POINT;
+    f.pen = current_pen(hdc);
+    f.p = point;
+    f.style = style;
+    append_figure(f, nullptr);
+}
+
+void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
+{
+    if (!state().recording)
+        return;
+    if (style == 0) {
+        append_line(current_pen(hdc), p, q);
+        return;
+    }
+    FIGURE f;
+    f.kind = DLIST_LINE;
+    f.pen = current_pen(hdc);
+    f.p = p;
+    f.q = q;
+    f.style = style;
+    append_figure(f, nullptr);
+}
+
+void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre)
+{
+    if (!state().recording)
+        return;
+    FIGURE f;
+    f.kind = DLIST_ARC;
+    f.pen = current_pen(hdc);
+    f.p = start;
+    f.q = end;
+    f.c = centre;
+    append_figure(f, nullptr);
+}
+
+void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code)
+{
+    if (!state().recording || !text || !*text)
+        return;
+    FIGURE f;
+    f.kind = DLIST_TEXT;
+    f.colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
+    f.style = code;
+    f.p = point;
+    append_figure(f, text);
+}
+
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred)
+{
+    if (!state().recording || !text || !*text)
+        return;
+    const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
+    append([&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.scaled.size());
+        SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
+        r.p = anchor;
+        r.height = height;
+        r.colour = colour;
+        r.angle = angle;
+        r.centred = centred;
+        std::tie(r.text_at, r.text_size) = keep_text(text);
+        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr});
+    });
+}
+
+void dlist_free()
+{
+    DLIST_STATE& s = state();
+    s.count = 0;
+    std::vector<STEP>().swap(s.steps);
+    std::vector<std::array<double, 4>>().swap(s.line_ends);
+    std::vector<LINE_FLAGS>().swap(s.line_flags);
+    std::vector<FIGURE_RECORD>().swap(s.figures);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
+    std::vector<char>().swap(s.texts);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works);
+    std::vector<POINT>().swap(s.pixels);
+    s.fonts.forget();
+}
+
+namespace {
+
+// The one record of a step that is not a run of lines, as it is drawn.
+FIGURE step_figure(const STEP& step)
+{
+    const DLIST_STATE& s = state();
+    return step.kind == DLIST_SCALEDTEXT ? figure_of(s.scaled[step.first]) : figure_of(s.figures[step.first]);
+}
+
+// Record `line` of step `k` (a run's line, or the step's one record) as read.
+DLIST_NODE node_at(std::size_t k, std::size_t line)
+{
+    const DLIST_STATE& s = state();
+    const STEP& step = s.steps[k];
+    DLIST_NODE n;
+    if (step.lines) {
+        const auto i = static_cast<std::uint32_t>(step.first + line);
+        const std::array<double, 4>& e = s.line_ends[i];
+        auto flags = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), i,
+                                      [](const LINE_FLAGS& f, std::uint32_t l) { return f.line < l; });
+        const bool flagged = flags != s.line_flags.end() && flags->line == i;
+        n.kind = DLIST_LINE;
+        n.pen = step.pen;
+        n.p = PNT2D{e[0], e[1], flagged ? flags->p : 0};
+        n.q = PNT2D{e[2], e[3], flagged ? flags->q : 0};
+        return n;
+    }
+    const FIGURE f = step_figure(step);
+    n.kind = f.kind;
+    n.pen = f.pen;
+    n.colour = f.colour;
+    n.style = f.style;
+    n.centred = f.centred;
+    n.angle = f.angle;
+    n.height = f.height;
+    n.p = f.p;
+    n.q = f.q;
+    n.c = f.c;
+    n.text = f.text;
+    return n;
+}
+
+}  // namespace
+
+DLIST_NODE DLIST_NODES::iterator::operator*() const { return node_at(step_, line_); }
+
+DLIST_NODES::iterator& DLIST_NODES::iterator::operator++()
+{
+    if (++line_ >= std::max<std::uint32_t>(1, state().steps[step_].lines)) {
+        ++step_;
+        line_ = 0;
+    }
+    return *this;
+}
+
+std::size_t DLIST_NODES::size() const { return state().count; }
+
+DLIST_NODE DLIST_NODES::operator[](std::size_t i) const
+{
+    // The last step starting at or before record i.
+    const std::vector<STEP>& steps = state().steps;
+    auto it = std::upper_bound(steps.begin(), steps.end(), i,
+                               [](std::size_t n, const STEP& step) { return n < step.node; });
+    const std::size_t k = static_cast<std::size_t>(it - steps.begin()) - 1;
+    return node_at(k, i - steps[k].node);
+}
+
+DLIST_NODES::iterator DLIST_NODES::begin() const { return iterator(0, 0); }
+
+DLIST_NODES::iterator DLIST_NODES::end() const { return iterator(state().steps.size(), 0); }
+
+DLIST_NODES dlist_nodes() { return DLIST_NODES{}; }
+
+namespace {
+
+// Draws a record with the pen already in place.
+void replay_figure(HDC hdc, const FIGURE& f)
+{
+    switch (f.kind) {
+    case DLIST_POINT: replay_point(hdc, f); break;
+    case DLIST_LINE: replay_line(hdc, f); break;
+    case DLIST_ARC: replay_arc(hdc, f); break;
+    case DLIST_TEXT: replay_text(hdc, f); break;
+    case DLIST_SCALEDTEXT: replay_scaledtext(hdc, f); break;
+    default: break;
+    }
+}
+
+bool draws_with_pen(std::int32_t kind) { return kind != DLIST_TEXT && kind != DLIST_SCALEDTEXT; }
+
+}  // namespace
+
+void dlist_replay_node(HDC hdc, const DLIST_NODE& node)
+{
+    if (!hdc)
+        return;
+    HGDIOBJ old_pen = draws_with_pen(node.kind) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
+    replay_figure(hdc, figure_of(node));
+    if (old_pen)
+        SelectObject(hdc, old_pen);
+}
+
+namespace {
+
+// The pens of a replay: each record draws with its own pen (texts with the
+// DC's own), changed only where it differs from the pen in place.
+class REPLAY_PENS {
+public:
+    explicit REPLAY_PENS(HDC hdc) : hdc_(hdc), own_(GetCurrentObject(hdc, OBJ_PEN)), current_(own_) {}
+    void use(std::int32_t kind, HPEN pen)
+    {
+        HGDIOBJ wanted = draws_with_pen(kind) && pen ? reinterpret_cast<HGDIOBJ>(pen) : own_;
+        if (wanted == current_)
+            return;
+        if (SelectObject(hdc_, wanted))
+            current_ = wanted;
+        else if (current_ != own_ && SelectObject(hdc_, own_))
+            current_ = own_;  // a pen deleted since: the DC's own
+    }
+    // A figure that leaves another pen selected is followed.
+    void follow() { current_ = GetCurrentObject(hdc_, OBJ_PEN); }
+    void restore()
+    {
+        if (current_ != own_)
+            SelectObject(hdc_, own_);
+    }
+
+private:
+    HDC hdc_;
+    HGDIOBJ own_, current_;
+};
+
+// A run of solid lines: both ends of each converted in one pass, the lines
+// drawn in one call (which leaves the current position to the caller).
+void replay_lines(HDC hdc, const SCREEN_MAP& map, const STEP& step)
+{
+    DLIST_STATE& s = state();
+    s.pixels.resize(2 * static_cast<std::size_t>(step.lines));
+    if (s.twos.size() < step.lines)
+        s.twos.assign(step.lines, 2);
+    const std::array<double, 4>* ends = s.line_ends.data() + step.first;
+    POINT* out = s.pixels.data();
+    for (std::uint32_t i = 0; i < step.lines; ++i) {
+        const std::array<double, 4>& e = ends[i];
+        // A line that starts where the one before ends (an outline) shares its pixel.
+        if (i > 0 && e[0] == ends[i - 1][2] && e[1] == ends[i - 1][3])
+            out[2 * i] = out[2 * i - 1];
+        else
+            out[2 * i] = map.pixel(e[0], e[1]);
+        out[2 * i + 1] = map.pixel(e[2], e[3]);
+    }
+    PolyPolyline(hdc, out, s.twos.data(), step.lines);
+}
+
+// A scaled text, with its font and anchor worked out again only when the
+// view's scale, the letter sizes or the kept fonts have changed since.
+// Consecutive scaled texts: the modes they share, and the font and colour
+// last put in place (changed only where a text needs others).
+struct SCALED_TEXT_RUN {
+    SCALED_TEXT_MODES modes;
+    HGDIOBJ font;
+    COLORREF colour;
+    SCALED_TEXT_RUN(HDC hdc, COLORREF first_colour)
+        : modes(hdc, first_colour), font(modes.font), colour(first_colour)
+    {
+    }
+};
+
+void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
+                            SCALED_TEXT_WORK& work)
+{
+    HDC hdc = run.modes.hdc;
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    const double world_width = v.world.xmax - v.world.xmin;
+    const std::int32_t pixel_width = v.area.right - v.area.left;
+    if (work.fonts_made != state().fonts.generation() || work.world_width != world_width ||
+        work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
+        work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
+        const FIGURE n = figure_of(r);
+        // Making a font may forget the kept ones: none of them stays selected.
+        SelectObject(hdc, run.modes.font);
+        HFONT font = scaledtext_font(n);
+        SelectObject(hdc, font);
+        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
+        work.at = scaledtext_anchor(hdc, n);
+        work.font = font;
+        work.world_width = world_width;
+        work.pixel_width = pixel_width;
+        work.letter_scale = ps.letter_scale;
+        work.min_lettersize = ps.min_lettersize;
+        work.max_lettersize = ps.max_lettersize;
+        work.fonts_made = state().fonts.generation();
+    }
+    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
+    if (font != run.font) {
+        SelectObject(hdc, font);
+        run.font = font;
+    }
+    if (r.colour != run.colour) {
+        SetTextColor(hdc, r.colour);
+        run.colour = r.colour;
+    }
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
+}
+
+}  // namespace
+
+void dlist_replay(HDC hdc)
+{
+    if (!hdc)
+        return;
+    // Replaying draws through the recording primitives: nothing may be
+    // appended to the list being walked.
+    DLIST_STATE& s = state();
+    bool was = s.recording;
+    s.recording = false;
+    // Each record draws as dlist_replay_node draws it alone, its pen in
+    // place and texts under the DC's own pen.
+    REPLAY_PENS pens(hdc);
+    const SCREEN_MAP map(view_window());
+    if (!map.valid()) {
+        // Every conversion reports the window: record by record.
+        for (const STEP& step : s.steps) {
+            if (!step.lines) {
+                pens.use(step.kind, step.pen);
+                replay_figure(hdc, step_figure(step));
+                pens.follow();
+                continue;
+            }
+            for (std::uint32_t i = step.first; i < step.first + step.lines; ++i) {
+                FIGURE line;
+                line.pen = step.pen;
+                line.p = PNT2D{s.line_ends[i][0], s.line_ends[i][1], 0};
+                line.q = PNT2D{s.line_ends[i][2], s.line_ends[i][3], 0};
+                pens.use(DLIST_LINE, step.pen);
+                replay_figure(hdc, line);
+                pens.follow();
+            }
+        }
+    } else {
+        if (s.works.size() < s.scaled.size())
+            s.works.resize(s.scaled.size());
+        // Where the last run of lines ended: the current position, moved
+        // there before anything else draws and at the end.
+        POINT line_end{0, 0};
+        bool moved = false;
+        auto settle = [&] {
+            if (moved)
+                MoveToEx(hdc, line_end.x, line_end.y, nullptr);
+            moved = false;
+        };
+        for (std::size_t k = 0; k < s.steps.size(); ++k) {
+            const STEP& step = s.steps[k];
+            if (step.lines) {
+                pens.use(step.kind, step.pen);
+                replay_lines(hdc, map, step);
+                line_end = s.pixels[2 * static_cast<std::size_t>(step.lines) - 1];
+                moved = true;
+                continue;  // drawing lines leaves the pen in place
+            }
+            settle();
+            if (step.kind == DLIST_SCALEDTEXT) {
+                // Consecutive scaled texts share the modes they are written
+                // in. Writing text uses no pen: the one in place stays.
+                SCALED_TEXT_RUN run(hdc, s.scaled[step.first].colour);
+                for (;; ++k) {
+                    const std::uint32_t t = s.steps[k].first;
+                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t]);
+                    if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
+                        break;
+                }
+                run.modes.restore();
+                continue;
+            }
+            pens.use(step.kind, step.pen);
+            replay_figure(hdc, step_figure(step));
+            pens.follow();
+        }
+        settle();
+    }
+    pens.restore();
+    s.recording = was;
+}

@@ -1,0 +1,418 @@
+// The plan view's display list and its replay, and the redraw's choice
+// between a full drawing pass and a replay.
+#include <algorithm>
+
+#include "planview/devdraw.h"
+#include "planview/dlist.h"
+#include "planview/redraw.h"
+#include "planview/screendraw.h"
+#include "draw_fixture.h"
+#include "model/gdiobjects.h"
+#include "model/sections.h"
+#include "model/storehooks.h"
+
+namespace {
+
+class DisplayList : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        dlist_record(0);
+        dlist_free();
+    }
+    void TearDown() override
+    {
+        dlist_record(0);
+        dlist_free();
+        DrawTest::TearDown();
+    }
+    // Leftmost and rightmost inked columns.
+    std::pair<int, int> ink_columns() const
+    {
+        int lo = W, hi = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (at(x, y) != 0xFFFFFFu) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return {lo, hi};
+    }
+};
+
+TEST_F(DisplayList, RecordsOnlyWhileOnAndDropsEmptyTexts)
+{
+    dev_line(dc_, PNT2D{100, 100, 0}, PNT2D{900, 900, 0}, 0);
+    EXPECT_TRUE(dlist_nodes().empty());
+
+    dlist_record(1);
+    SelectObject(dc_, line_pen(CI_BLACK));
+    dev_line(dc_, PNT2D{100, 100, 0}, PNT2D{900, 900, 0}, 1);
+    dev_arc(dc_, PNT2D{2000, 1000, 0}, PNT2D{1000, 1000, 0}, PNT2D{1000, 2000, 0});
+    draw_worldtext(dc_, "", 500, 500, 0);
+    dlist_add_text(dc_, PNT2D{500, 500, 0}, nullptr, 0);
+    dlist_add_scaledtext(dc_, PNT2D{0, 0, 0}, "", 10.0, 0, 1);
+    draw_worldtext(dc_, "A", 500, 500, 3);
+    dlist_add_point(dc_, PNT2D{10, 20, 0}, 1);
+    dlist_record(0);
+    dev_line(dc_, PNT2D{0, 0, 0}, PNT2D{1, 1, 0}, 0);
+
+    const auto& n = dlist_nodes();
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_EQ(n[0].kind, DLIST_LINE);
+    EXPECT_EQ(n[0].style, 1);
+    EXPECT_EQ(n[0].pen, line_pen(CI_BLACK));
+    EXPECT_EQ(n[1].kind, DLIST_ARC);
+    EXPECT_EQ(n[2].kind, DLIST_TEXT);
+    EXPECT_EQ(n[2].text, "A");
+    EXPECT_EQ(n[2].style, 3);
+    EXPECT_EQ(n[3].kind, DLIST_POINT);
+
+    // Starting a new pass frees the old list.
+    dlist_record(1);
+    EXPECT_TRUE(dlist_nodes().empty());
+}
+
+TEST_F(DisplayList, ReplayDrawsWhatWasDrawn)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    dlist_record(1);
+    dev_line(dc_, PNT2D{300, 300, 0}, PNT2D{3000, 2400, 0}, 0);
+    dev_line(dc_, PNT2D{300, 2400, 0}, PNT2D{3000, 300, 0}, 1);
+    dev_arc(dc_, PNT2D{4500, 2000, 0}, PNT2D{4000, 2000, 0}, PNT2D{4000, 2500, 0});
+    dlist_record(0);
+    const std::vector<std::uint32_t> drawn = pixels();
+
+    fill(0xFFFFFFu);
+    SelectObject(dc_, GetStockObject(WHITE_PEN));
+    dlist_replay(dc_);
+    EXPECT_EQ(pixels(), drawn);
+}
+
+TEST_F(DisplayList, PointMarkers)
+{
+    dlist_record(1);
+    dlist_add_point(dc_, PNT2D{wx(100), wy(100), 0}, 0);
+    dlist_add_point(dc_, PNT2D{wx(200), wy(100), 0}, 1);
+    dlist_record(0);
+    SelectObject(dc_, line_pen(CI_BLACK));
+    dlist_replay(dc_);
+    // The dot with a one-pixel gap and arms from 2 to 4 pixels.
+    EXPECT_NE(at(100, 100), 0xFFFFFFu);
+    EXPECT_EQ(at(101, 100), 0xFFFFFFu);
+    for (int d = 2; d <= 4; ++d) {
+        EXPECT_NE(at(100 + d, 100), 0xFFFFFFu) << d;
+        EXPECT_NE(at(100 - d, 100), 0xFFFFFFu) << d;
+        EXPECT_NE(at(100, 100 + d), 0xFFFFFFu) << d;
+        EXPECT_NE(at(100, 100 - d), 0xFFFFFFu) << d;
+    }
+    EXPECT_EQ(at(105, 100), 0xFFFFFFu);
+    // The cross: its centre and neighbours drawn.
+    EXPECT_NE(at(200, 100), 0xFFFFFFu);
+    EXPECT_NE(at(201, 100), 0xFFFFFFu);
+    EXPECT_NE(at(200, 101), 0xFFFFFFu);
+}
+
+TEST_F(DisplayList, ZoomKeepsANotesWorldSizeAndALabelsPixelSize)
+{
+    program_settings().max_lettersize = 200;
+    auto width_under = [&](double scale, const DLIST_NODE& node) {
+        fill(0xFFFFFFu);
+        set_worldwindow(3000 + 3000 * scale, 2250 + 2250 * scale, 3000 - 3000 * scale, 2250 - 2250 * scale);
+        dlist_replay_node(dc_, node);
+        auto [lo, hi] = ink_columns();
+        return hi - lo;
+    };
+    DLIST_NODE note;
+    note.kind = DLIST_SCALEDTEXT;
+    note.height = 300.0;  // 20 pixels under the fixture's window
+    note.text = "NOTE";
+    note.p = PNT2D{3600, 2250, 0};
+    DLIST_NODE label;
+    label.kind = DLIST_TEXT;
+    label.style = 12;
+    label.text = "NOTE";
+    label.p = PNT2D{3600, 2250, 0};
+
+    int note_wide = width_under(1.0, note), note_zoomed = width_under(0.5, note);
+    EXPECT_GT(note_wide, 0);
+    EXPECT_NEAR(note_zoomed, 2 * note_wide, note_wide / 4 + 2);
+    int label_wide = width_under(1.0, label), label_zoomed = width_under(0.5, label);
+    EXPECT_GT(label_wide, 0);
+    EXPECT_EQ(label_zoomed, label_wide);
+}
+
+// A list of every kind, lines of two pens in runs broken by texts and by
+// dotted lines, replayed whole and record by record alone: the same pixels
+// and the same current position, under the first window, after a zoom and
+// a scroll, and after the letter sizes change.
+TEST_F(DisplayList, ReplayDrawsEveryRecordAsItDrawsAlone)
+{
+    program_settings().max_lettersize = 60;
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    dlist_record(1);
+    for (int i = 0; i < 30; ++i) {
+        double x = 300 + 180.0 * i, y = 200 + 130.0 * (i % 7);
+        SelectObject(dc_, i % 3 ? red : blue);
+        for (int k = 0; k < 4; ++k)  // a closed outline, one record a side
+            dlist_add_line(dc_, PNT2D{x + (k == 1 || k == 2) * 150.0, y + (k >= 2) * 120.0, 0},
+                           PNT2D{x + (k == 0 || k == 1) * 150.0, y + (k == 1 || k == 2) * 120.0, 0}, 0);
+        // Starting on the column where the outline ends, lower down.
+        dlist_add_line(dc_, PNT2D{x, y + 40, 0}, PNT2D{x + 150, y + 2000, 0}, i % 5 == 0 ? 1 : 0);
+        if (i % 4 == 0) {
+            SetTextColor(dc_, RGB(0, 120, 0));
+            dlist_add_scaledtext(dc_, PNT2D{x + 75, y + 60, 0}, "12'6\"", 90.0, (i * 397) % 3600, i % 8 == 0);
+            dlist_add_scaledtext(dc_, PNT2D{x + 75, y + 160, 0}, "R", 60.0, 0, 1);
+        }
+        if (i % 6 == 0)
+            dlist_add_point(dc_, PNT2D{x, y + 300, 0}, i % 12 == 0);
+        if (i % 9 == 0)
+            dlist_add_arc(dc_, PNT2D{x + 200, y, 0}, PNT2D{x, y + 200, 0}, PNT2D{x, y, 0});
+    }
+    dlist_record(0);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+
+    struct Case {
+        WORLD_WINDOW window;
+        double letter_scale;
+        const char* what;
+    } cases[] = {
+        {{6000, 4500, 0, 0}, 1.0, "the first window"},
+        {{4000, 3000, 1000, 750}, 1.0, "zoomed in"},
+        {{4300, 3200, 1300, 950}, 1.0, "scrolled"},
+        {{4300, 3200, 1300, 950}, 1.5, "larger letters"},
+        {{9000, 6750, -1500, -1125}, 1.5, "zoomed out past the edges"},
+    };
+    for (const Case& c : cases) {
+        set_worldwindow(c.window.xmax, c.window.ymax, c.window.xmin, c.window.ymin);
+        program_settings().letter_scale = c.letter_scale;
+        fill(0xFFFFFFu);
+        MoveToEx(dc_, 1, 1, nullptr);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        const std::vector<std::uint32_t> alone = pixels();
+        POINT alone_at{};
+        GetCurrentPositionEx(dc_, &alone_at);
+
+        fill(0xFFFFFFu);
+        MoveToEx(dc_, 1, 1, nullptr);
+        dlist_replay(dc_);
+        EXPECT_GT(inked(), 500) << c.what;
+        EXPECT_EQ(pixels(), alone) << c.what;
+        POINT at{};
+        GetCurrentPositionEx(dc_, &at);
+        EXPECT_EQ(at.x, alone_at.x) << c.what;
+        EXPECT_EQ(at.y, alone_at.y) << c.what;
+        EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << c.what;
+    }
+}
+
+// What a record reads back as, field by field.
+void expect_node(const DLIST_NODE& got, const DLIST_NODE& want, std::size_t i)
+{
+    EXPECT_EQ(got.kind, want.kind) << i;
+    EXPECT_EQ(got.pen, want.pen) << i;
+    EXPECT_EQ(got.colour, want.colour) << i;
+    EXPECT_EQ(got.style, want.style) << i;
+    EXPECT_EQ(got.centred, want.centred) << i;
+    EXPECT_EQ(got.angle, want.angle) << i;
+    EXPECT_EQ(got.height, want.height) << i;
+    for (auto [a, b] : {std::pair{got.p, want.p}, std::pair{got.q, want.q}, std::pair{got.c, want.c}}) {
+        EXPECT_EQ(a.x, b.x) << i;
+        EXPECT_EQ(a.y, b.y) << i;
+        EXPECT_EQ(a.flag, b.flag) << i;
+    }
+    EXPECT_EQ(got.text, want.text) << i;
+}
+
+// Records of every kind, runs of solid lines under two pens broken by the
+// others, read back in order by walking and by number, every field as
+// given; a second, shorter pass over the first one's room reads only its
+// own records.
+TEST_F(DisplayList, ReadsBackEveryRecordAsRecorded)
+{
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    auto line = [](HPEN pen, PNT2D p, PNT2D q, int style) {
+        DLIST_NODE n;
+        n.kind = DLIST_LINE;
+        n.pen = pen;
+        n.p = p;
+        n.q = q;
+        n.style = style;
+        return n;
+    };
+    auto record = [&](const std::vector<DLIST_NODE>& nodes) {
+        dlist_record(1);
+        for (const DLIST_NODE& n : nodes) {
+            if (n.pen)
+                SelectObject(dc_, n.pen);
+            SetTextColor(dc_, n.colour);
+            switch (n.kind) {
+            case DLIST_LINE: dlist_add_line(dc_, n.p, n.q, n.style); break;
+            case DLIST_POINT: dlist_add_point(dc_, n.p, n.style); break;
+            case DLIST_ARC: dlist_add_arc(dc_, n.p, n.q, n.c); break;
+            case DLIST_TEXT: dlist_add_text(dc_, n.p, n.text.c_str(), n.style); break;
+            default: dlist_add_scaledtext(dc_, n.p, n.text.c_str(), n.height, n.angle, n.centred); break;
+            }
+        }
+        dlist_record(0);
+    };
+    auto expect_read = [](const std::vector<DLIST_NODE>& want) {
+        ASSERT_EQ(dlist_nodes().size(), want.size());
+        std::size_t i = 0;
+        for (const DLIST_NODE& n : dlist_nodes()) {
+            ASSERT_LT(i, want.size());
+            expect_node(n, want[i], i);
+            ++i;
+        }
+        EXPECT_EQ(i, want.size());
+        for (std::size_t k = want.size(); k-- > 0;)
+            expect_node(dlist_nodes()[k], want[k], k);
+    };
+
+    std::vector<DLIST_NODE> first;
+    for (int i = 0; i < 3; ++i)
+        first.push_back(line(red, PNT2D{10.0 * i, 20, i}, PNT2D{10.0 * i + 5, 25.5, -i}, 0));
+    first.push_back(line(blue, PNT2D{1, 2, 7}, PNT2D{3, 4, 8}, 0));
+    first.push_back(line(blue, PNT2D{3, 4, 0}, PNT2D{5, 6, 0}, 1));
+    first.push_back(line(blue, PNT2D{5, 6, 0}, PNT2D{7, 8, 0}, 0));
+    first.push_back(line(blue, PNT2D{7, 8, 0}, PNT2D{9, 1, 0}, -1));
+    DLIST_NODE point;
+    point.kind = DLIST_POINT;
+    point.pen = red;
+    point.p = PNT2D{40, 50, 3};
+    point.style = 1;
+    first.push_back(point);
+    DLIST_NODE arc;
+    arc.kind = DLIST_ARC;
+    arc.pen = blue;
+    arc.p = PNT2D{200, 100, 0};
+    arc.q = PNT2D{100, 200, 0};
+    arc.c = PNT2D{100, 100, 2};
+    first.push_back(arc);
+    DLIST_NODE label;
+    label.kind = DLIST_TEXT;
+    label.colour = RGB(1, 2, 3);
+    label.style = 12;
+    label.p = PNT2D{300, 400, 0};
+    label.text = "A label longer than a short string keeps";
+    first.push_back(label);
+    DLIST_NODE note;
+    note.kind = DLIST_SCALEDTEXT;
+    note.colour = RGB(0, 120, 0);
+    note.centred = 1;
+    note.angle = 2700;
+    note.height = 62.5;
+    note.p = PNT2D{500, 600, 0};
+    note.text = "12'6\"";
+    first.push_back(note);
+    first.push_back(line(red, PNT2D{0, 0, 0}, PNT2D{1, 1, 0}, 0));
+    // The pen of the lines before the texts, then another run under it.
+    first.push_back(line(blue, PNT2D{2, 2, 0}, PNT2D{3, 3, 0}, 0));
+    record(first);
+    expect_read(first);
+
+    std::vector<DLIST_NODE> second = {note, line(red, PNT2D{8, 9, 1}, PNT2D{10, 11, 2}, 0), label};
+    second[0].text = "B";
+    second[2].text = "C";
+    record(second);
+    expect_read(second);
+}
+
+// The replay keeps each scaled text's font and anchor between replays; a
+// new recording with as many texts, elsewhere and in other sizes, replays
+// its own.
+TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
+{
+    program_settings().max_lettersize = 60;
+    auto record_texts = [&](double x, double height, const char* text) {
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 4; ++i)
+            dlist_add_scaledtext(dc_, PNT2D{x, 600.0 + 900 * i, 0}, text, height, 0, i % 2);
+        dlist_record(0);
+    };
+    auto replayed = [&] {
+        fill(0xFFFFFFu);
+        dlist_replay(dc_);
+        return pixels();
+    };
+    auto alone = [&] {
+        fill(0xFFFFFFu);
+        for (const DLIST_NODE& n : dlist_nodes())
+            dlist_replay_node(dc_, n);
+        return pixels();
+    };
+    record_texts(1500, 150.0, "OLD");
+    const std::vector<std::uint32_t> first = replayed();
+    EXPECT_EQ(first, alone());
+    record_texts(4000, 90.0, "NEW TEXT");
+    const std::vector<std::uint32_t> second = replayed();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, alone());
+}
+
+int g_rebuilds = 0;
+int fake_rebuild(int)
+{
+    ++g_rebuilds;
+    return 1;
+}
+
+TEST_F(DisplayList, PlanesDirtyMakesAReplayFull)
+{
+    struct Case {
+        int full, dirty, rebuilds;
+    } cases[] = {{1, 0, 1}, {0, 1, 1}, {0, 0, 0}};
+    set_coverage_rebuild(fake_rebuild);
+    // The redraw opens the back buffer itself.
+    release_mem_hdc(dc_, HDC_PLANVIEW, -1);
+    planview_window() = WORLD_WINDOW{6000, 4500, 0, 0};
+    project_flags().project_open = 1;
+    for (const Case& c : cases) {
+        g_rebuilds = 0;
+        project_flags().planes_dirty = c.dirty;
+        planview_redraw(c.full, 0);
+        EXPECT_EQ(g_rebuilds, c.rebuilds) << c.full << c.dirty;
+    }
+    project_flags() = PROJECT_FLAGS{};
+    set_coverage_rebuild(nullptr);
+    dc_ = init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
+// The redraws of an open project with the counting rebuild; the redraw
+// opens the back buffer itself.
+void start_counted_redraws(HDC dc)
+{
+    set_coverage_rebuild(fake_rebuild);
+    release_mem_hdc(dc, HDC_PLANVIEW, -1);
+    planview_window() = WORLD_WINDOW{6000, 4500, 0, 0};
+    project_flags().project_open = 1;
+}
+HDC end_counted_redraws()
+{
+    project_flags() = PROJECT_FLAGS{};
+    set_coverage_rebuild(nullptr);
+    return init_mem_hdc(HDC_PLANVIEW, -1);
+}
+
+// Planes built after the list was recorded (a project opened, a report's
+// rebuild) make the next light redraw a full one; the one after it replays.
+TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
+{
+    start_counted_redraws(dc_);
+    planview_redraw(1, 0);
+    EXPECT_TRUE(planview_dlist_current());
+    count_planes_build();
+    EXPECT_FALSE(planview_dlist_current());
+    g_rebuilds = 0;
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    EXPECT_TRUE(planview_dlist_current());
+    planview_redraw(0, 0);
+    EXPECT_EQ(g_rebuilds, 1);
+    dc_ = end_counted_redraws();
+}
+
+}  // namespace
