@@ -1,7 +1,8 @@
 // Timing of the plan view at screen size (1920 x 1080): the redraw of an
 // empty project, then of the benchmarks' 999-section grid (section_grid.h),
-// full (with the planes and the display list built again) and replayed from
-// the display list. What the drawing layer costs a redraw shows here, in
+// full (with the planes and the display list built again; the sections
+// unchanged since the last full redraw give their kept records), full with
+// every section drawn again, and replayed from the display list. What the drawing layer costs a redraw shows here, in
 // the same run as a memset of the frame (1920 x 1080 x 4 bytes), the unit
 // the redraws are measured in.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 
 #include "planview/dlist.h"
 #include "planview/redraw.h"
+#include "estimating/coverdraw.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
@@ -109,6 +111,18 @@ void BM_screen_999_full_redraw(benchmark::State& state)
         planview_redraw(1, 0);
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
+
+// The full redraw as it was before the sections' records were kept: every
+// section drawn again (the records kept are let go first).
+void BM_screen_999_full_redraw_from_scratch(benchmark::State& state)
+{
+    view().with_sections();
+    for (auto _ : state) {
+        forget_kept_plan_records();
+        planview_redraw(1, 0);
+    }
+}
+BENCHMARK(BM_screen_999_full_redraw_from_scratch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
