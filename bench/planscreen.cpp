@@ -109,6 +109,7 @@ void BM_screen_999_full_redraw(benchmark::State& state)
     view().with_sections();
     for (auto _ : state)
         planview_redraw(1, 0);
+    state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
 

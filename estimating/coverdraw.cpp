@@ -717,13 +717,33 @@ struct KeptSection {
     bool valid = false;
     std::string inputs;  // the section's own, as the store gives them
     std::string key;     // its coverage node (as the drawing left it) and selection
+    std::vector<std::uint64_t> bulk;  // the node's planes and offset planes
     int roof = -1;
     std::array<KeptPassRecords, KEPT_PASSES> passes;
+};
+
+// A section's pass drawn in the drawing under way: where its records are.
+struct DrawnPass {
+    bool on = false;
+    DcState start, end;
+    std::size_t first = 0, last = 0;
+};
+
+// A section in the drawing under way: what its drawing depends on now.
+struct SectionNow {
+    bool seen = false, reuse = false;
+    const V3D_SECTLIST* node = nullptr;
+    std::string inputs, key;
+    std::vector<std::uint64_t> bulk;
+    int roof = -1;
+    std::array<DrawnPass, KEPT_PASSES> drawn;
 };
 
 struct KeptDrawing {
     std::string context;               // what every section's drawing depends on
     std::vector<KeptSection> sections;  // by section number
+    // Room for the drawing under way, by section number (kept for the next).
+    std::vector<SectionNow> now;
 };
 
 // The sections whose kept records the last full drawing gave.
@@ -747,36 +767,56 @@ void key_text(std::string& key, const std::string& text)
     key += text;
 }
 
-void key_plane_list(std::string& key, const PlaneList& planes)
+// The planes' attributes and marks; their corners and normals too unless
+// the node's planes key holds them already.
+void key_plane_list(std::string& key, std::vector<std::uint64_t>* corners, const PlaneList& planes)
 {
+    // One plane's attributes and marks, written at once (padding zeroed).
+    struct PlaneMarks {
+        std::int32_t id, kind, group, placement, sequence, sequence_index;
+        double partial_offset, tile_offset;
+        std::uint64_t count, cutlines;
+        std::uint32_t group_prev, group_next;
+    };
     key_bits(key, planes.size());
     for (const V3D_POLYLIST& p : planes) {
-        for (std::int32_t v : {static_cast<std::int32_t>(p.id), p.kind, p.group, p.partial_placement, p.sequence,
-                               p.sequence_index})
-            key_bits(key, v);
-        for (double v : {p.partial_offset, p.tile_offset})
-            key_bits(key, v);
-        key_bits(key, p.normal);
-        key_bits(key, p.group_prev != nullptr);
-        key_bits(key, p.group_next != nullptr);
-        const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-        key_bits(key, count);
-        if (count)
-            key.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
-        key_bits(key, p.cutlines.size());
+        PlaneMarks m;
+        std::memset(&m, 0, sizeof m);
+        m.id = p.id;
+        m.kind = p.kind;
+        m.group = p.group;
+        m.placement = p.partial_placement;
+        m.sequence = p.sequence;
+        m.sequence_index = p.sequence_index;
+        m.partial_offset = p.partial_offset;
+        m.tile_offset = p.tile_offset;
+        m.count = p.polygon ? p.polygon->vertices.size() : 0;
+        m.cutlines = p.cutlines.size();
+        m.group_prev = p.group_prev != nullptr;
+        m.group_next = p.group_next != nullptr;
+        key_bits(key, m);
+        if (corners) {
+            key_bits(key, p.normal);
+            if (m.count) {
+                static_assert(sizeof(V3D_POINT) % sizeof(std::uint64_t) == 0);
+                const std::size_t at = corners->size();
+                corners->resize(at + m.count * (sizeof(V3D_POINT) / sizeof(std::uint64_t)));
+                std::memcpy(corners->data() + at, p.polygon->vertices.data(), m.count * sizeof(V3D_POINT));
+            }
+        }
         for (const V3D_CUTLINE& c : p.cutlines) {
             key_bits(key, c.p0);
             key_bits(key, c.p1);
-            key_bits(key, c.done);
-            key_bits(key, c.style);
-            key_bits(key, c.word1);
-            key_bits(key, c.word2);
+            for (std::int32_t v : {c.done, c.style, c.word1, c.word2})
+                key_bits(key, v);
         }
     }
 }
 
-// A coverage node as the drawing reads it (and as a drawing leaves it).
-void key_node(std::string& key, const V3D_SECTLIST* node)
+// A coverage node as the drawing reads it (and as a drawing leaves it):
+// its attributes and marks in key, its planes key's words and its offset
+// planes' corners in bulk (compared as they are, not copied byte by byte).
+void key_node(std::string& key, std::vector<std::uint64_t>& bulk, const V3D_SECTLIST* node)
 {
     key_bits(key, node != nullptr);
     if (!node)
@@ -801,10 +841,9 @@ void key_node(std::string& key, const V3D_SECTLIST* node)
     key_bits(key, planes.made);
     key_bits(key, planes.fingerprint);
     key_bits(key, planes.words.size());
-    if (!planes.words.empty())
-        key.append(reinterpret_cast<const char*>(planes.words.data()), planes.words.size() * sizeof planes.words[0]);
-    key_plane_list(key, node->planes);
-    key_plane_list(key, node->offset_planes);
+    bulk.insert(bulk.end(), planes.words.begin(), planes.words.end());
+    key_plane_list(key, nullptr, node->planes);
+    key_plane_list(key, &bulk, node->offset_planes);
     key_bits(key, node->results.size());
     key_bits(key, node->details.size());
     key_bits(key, node->details_aux.size());
@@ -877,7 +916,7 @@ int roof_of(SECT_REC rec)
 // One full drawing's use of the kept records.
 class SectionRecords {
 public:
-    SectionRecords(HDC dc, bool on, std::string context) : dc_(dc), on_(on)
+    SectionRecords(HDC dc, bool on, std::string context) : dc_(dc), on_(on), now_(kept_drawing().now)
     {
         if (!on_)
             return;
@@ -886,7 +925,19 @@ public:
             kept.sections.clear();
             kept.context = std::move(context);
         }
+        // The room of the last drawing is written over.
+        for (SectionNow& n : now_) {
+            n.seen = n.reuse = false;
+            n.node = nullptr;
+            n.inputs.clear();
+            n.key.clear();
+            n.bulk.clear();
+            n.roof = -1;
+            n.drawn = {};
+        }
     }
+    SectionRecords(const SectionRecords&) = delete;
+    SectionRecords& operator=(const SectionRecords&) = delete;
     bool on() const { return on_; }
 
     // Before the passes, every section in drawing order.
@@ -897,7 +948,7 @@ public:
         const auto number = static_cast<std::size_t>(rec.number);
         if (number >= now_.size())
             now_.resize(number + 1);
-        Now& n = now_[number];
+        SectionNow& n = now_[number];
         n.seen = true;
         n.node = node;
         if (const SECT_NODE* sect = current_section())
@@ -906,7 +957,7 @@ public:
         n.inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
         n.roof = roof_of(rec);
         selection_key(n, in_current, selected, in_plan);
-        key_node(n.key, node);
+        key_node(n.key, n.bulk, node);
     }
 
     // After every section was prepared: which are drawn again.
@@ -929,7 +980,7 @@ public:
                 k = KeptSection{};
                 continue;
             }
-            const Now& n = now_[i];
+            const SectionNow& n = now_[i];
             if (!k.valid || k.inputs != n.inputs) {
                 changed.push_back(n.roof);
                 if (k.valid)
@@ -938,11 +989,11 @@ public:
         }
         std::sort(changed.begin(), changed.end());
         for (std::size_t i = 0; i < now_.size(); ++i) {
-            Now& n = now_[i];
+            SectionNow& n = now_[i];
             if (!n.seen)
                 continue;
             const KeptSection& k = kept[i];
-            n.reuse = k.valid && k.inputs == n.inputs && k.key == n.key && k.roof == n.roof &&
+            n.reuse = k.valid && k.inputs == n.inputs && k.key == n.key && k.bulk == n.bulk && k.roof == n.roof &&
                       !std::binary_search(changed.begin(), changed.end(), n.roof);
         }
     }
@@ -951,7 +1002,7 @@ public:
     // false when it is to be drawn.
     bool give(int pass, const SECT_REC& rec)
     {
-        Now* n = now_of(rec);
+        SectionNow* n = now_of(rec);
         if (!n)
             return false;
         if (n->reuse) {
@@ -964,7 +1015,7 @@ public:
                 return true;
             }
         }
-        Drawn& d = n->drawn[static_cast<std::size_t>(pass)];
+        DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.on = true;
         d.start = DcState::of(dc_);
         d.first = dlist_nodes().size();
@@ -974,10 +1025,10 @@ public:
     // The end of a section's pass drawn.
     void drawn(int pass, const SECT_REC& rec)
     {
-        Now* n = now_of(rec);
+        SectionNow* n = now_of(rec);
         if (!n)
             return;
-        Drawn& d = n->drawn[static_cast<std::size_t>(pass)];
+        DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.end = DcState::of(dc_);
         d.last = dlist_nodes().size();
     }
@@ -990,7 +1041,7 @@ public:
         if (!on_)
             return;
         g_sections_given = 0;
-        for (const Now& n : now_)
+        for (const SectionNow& n : now_)
             g_sections_given += n.seen && n.reuse ? 1 : 0;
         keep_drawn();
         if (given_) {
@@ -1003,28 +1054,16 @@ public:
     }
 
 private:
-    struct Drawn {
-        bool on = false;
-        DcState start, end;
-        std::size_t first = 0, last = 0;
-    };
-    struct Now {
-        bool seen = false, reuse = false;
-        const V3D_SECTLIST* node = nullptr;
-        std::string inputs, key;
-        int roof = -1;
-        std::array<Drawn, KEPT_PASSES> drawn;
-    };
 
-    Now* now_of(const SECT_REC& rec)
+    SectionNow* now_of(const SECT_REC& rec)
     {
         if (!on_ || rec.number < 0 || static_cast<std::size_t>(rec.number) >= now_.size())
             return nullptr;
-        Now& n = now_[static_cast<std::size_t>(rec.number)];
+        SectionNow& n = now_[static_cast<std::size_t>(rec.number)];
         return n.seen ? &n : nullptr;
     }
 
-    static void selection_key(Now& n, bool in_current, bool selected, bool in_plan)
+    static void selection_key(SectionNow& n, bool in_current, bool selected, bool in_plan)
     {
         n.key.push_back(in_current ? '1' : '0');
         n.key.push_back(selected ? '1' : '0');
@@ -1043,24 +1082,26 @@ private:
         };
         std::vector<Range> ranges;
         for (std::size_t i = 0; i < now_.size(); ++i) {
-            Now& n = now_[i];
+            SectionNow& n = now_[i];
             if (!n.seen || n.reuse)
                 continue;
             KeptSection& k = kept[i];
             std::string after(n.key, 0, 3);
-            key_node(after, n.node);
+            std::vector<std::uint64_t> after_bulk;
+            key_node(after, after_bulk, n.node);
             bool whole = true;
-            for (const Drawn& d : n.drawn)
+            for (const DrawnPass& d : n.drawn)
                 whole = whole && d.on;
             k = KeptSection{};
-            if (after != n.key || !whole)
+            if (after != n.key || after_bulk != n.bulk || !whole)
                 continue;
             k.valid = true;
-            k.inputs = std::move(n.inputs);
-            k.key = std::move(n.key);
+            std::swap(k.inputs, n.inputs);
+            std::swap(k.key, n.key);
+            std::swap(k.bulk, n.bulk);
             k.roof = n.roof;
             for (int pass = 0; pass < KEPT_PASSES; ++pass) {
-                const Drawn& d = n.drawn[static_cast<std::size_t>(pass)];
+                const DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
                 KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
                 p.kept = true;
                 p.start = d.start;
@@ -1087,7 +1128,7 @@ private:
     HDC dc_;
     bool on_;
     bool given_ = false;
-    std::vector<Now> now_;
+    std::vector<SectionNow>& now_;
 };
 
 }  // namespace
