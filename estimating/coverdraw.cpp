@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -707,10 +708,48 @@ struct DcState {
     }
 };
 
+// A solid line as kept: most records are.
+struct KeptLine {
+    HPEN pen = nullptr;
+    PNT2D p{}, q{};
+};
+
+// A section's records of a pass: in order, each a solid line (of `lines`)
+// or another record (of `others`, its number with ORDER_OTHER).
 struct KeptPassRecords {
+    static constexpr std::uint32_t ORDER_OTHER = 0x80000000u;
     bool kept = false;
     DcState start, end;
-    std::vector<DLIST_NODE> records;
+    std::vector<KeptLine> lines;
+    std::vector<DLIST_NODE> others;
+    std::vector<std::uint32_t> order;
+
+    void add(DLIST_NODE&& node)
+    {
+        if (node.kind == DLIST_LINE && node.style == 0) {
+            order.push_back(static_cast<std::uint32_t>(lines.size()));
+            lines.push_back(KeptLine{node.pen, node.p, node.q});
+        } else {
+            order.push_back(static_cast<std::uint32_t>(others.size()) | ORDER_OTHER);
+            others.push_back(std::move(node));
+        }
+    }
+    void give() const
+    {
+        if (others.empty()) {
+            for (const KeptLine& l : lines)
+                dlist_add_solid_line(l.pen, l.p, l.q);
+            return;
+        }
+        for (std::uint32_t at : order) {
+            if (at & ORDER_OTHER) {
+                dlist_add_node(others[at & ~ORDER_OTHER]);
+            } else {
+                const KeptLine& l = lines[at];
+                dlist_add_solid_line(l.pen, l.p, l.q);
+            }
+        }
+    }
 };
 
 struct KeptSection {
@@ -748,6 +787,7 @@ struct KeptDrawing {
 
 // The sections whose kept records the last full drawing gave.
 std::size_t g_sections_given = 0;
+bool g_keeping = true;
 
 KeptDrawing& kept_drawing()
 {
@@ -1007,20 +1047,27 @@ public:
             return false;
         if (n->reuse) {
             const KeptPassRecords& p = kept_drawing().sections[static_cast<std::size_t>(rec.number)].passes[pass];
-            if (p.kept && DcState::of(dc_) == p.start) {
-                for (const DLIST_NODE& record : p.records)
-                    dlist_add_node(record);
-                p.end.put(dc_);
+            if (!known_)
+                known_ = DcState::of(dc_);
+            if (p.kept && *known_ == p.start) {
+                p.give();
+                if (!(p.end == p.start))
+                    p.end.put(dc_);
+                known_ = p.end;
                 given_ = true;
                 return true;
             }
         }
         DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.on = true;
-        d.start = DcState::of(dc_);
+        d.start = known_ ? *known_ : DcState::of(dc_);
         d.first = dlist_nodes().size();
+        known_.reset();
         return false;
     }
+
+    // Something else drew since (the context's state is not known).
+    void unknown() { known_.reset(); }
 
     // The end of a section's pass drawn.
     void drawn(int pass, const SECT_REC& rec)
@@ -1031,6 +1078,7 @@ public:
         DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.end = DcState::of(dc_);
         d.last = dlist_nodes().size();
+        known_ = d.end;
     }
 
     // After the drawing: the records of what was drawn are kept, and when
@@ -1078,7 +1126,7 @@ private:
         std::vector<KeptSection>& kept = kept_drawing().sections;
         struct Range {
             std::size_t first, last;
-            std::vector<DLIST_NODE>* into;
+            KeptPassRecords* into;
         };
         std::vector<Range> ranges;
         for (std::size_t i = 0; i < now_.size(); ++i) {
@@ -1107,7 +1155,7 @@ private:
                 p.start = d.start;
                 p.end = d.end;
                 if (d.last > d.first)
-                    ranges.push_back(Range{d.first, d.last, &p.records});
+                    ranges.push_back(Range{d.first, d.last, &p});
             }
         }
         if (ranges.empty())
@@ -1119,15 +1167,16 @@ private:
         for (const Range& r : ranges) {
             for (; at < r.first; ++at)
                 ++it;
-            r.into->reserve(r.last - r.first);
+            r.into->order.reserve(r.last - r.first);
             for (; at < r.last; ++at, ++it)
-                r.into->push_back(*it);
+                r.into->add(*it);
         }
     }
 
     HDC dc_;
     bool on_;
     bool given_ = false;
+    std::optional<DcState> known_;  // the context's state after the last section's pass
     std::vector<SectionNow>& now_;
 };
 
@@ -1135,6 +1184,11 @@ private:
 
 void forget_kept_plan_records() { kept_drawing() = KeptDrawing{}; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
+void set_plan_record_keeping(int on)
+{
+    g_keeping = on != 0;
+    forget_kept_plan_records();
+}
 
 int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int mode, int purpose)
 {
@@ -1183,7 +1237,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     };
     // A full drawing of the plan on the screen draws again only the
     // sections that changed since the last one (see SectionRecords).
-    const bool keeping = dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
+    const bool keeping = g_keeping && dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
     SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
                                                                                 purpose, family_default))
                                      : SectionRecords(dc, false, std::string());
@@ -1196,6 +1250,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         records.settle();
     }
     auto for_pass = [&](int pass, auto&& body) {
+        records.unknown();
         for_sections([&](const SECT_REC& rec) {
             if (records.give(pass, rec))
                 return;

@@ -29,6 +29,10 @@ inline constexpr int PURPOSE_QUOTE = 13;
 void forget_kept_plan_records();
 // How many sections the last full drawing on the screen took from those kept.
 std::size_t kept_plan_sections_given();
+// On (the default), a full drawing keeps and gives the sections' records as
+// above; off, every full drawing draws every section. The display list and
+// the picture are the same either way (the tests compare the two).
+void set_plan_record_keeping(int on);
 // Draws the roof plan; returns the result of the objects' last pass.
 int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int coverage_mode, int purpose);
 

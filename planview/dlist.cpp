@@ -580,6 +580,12 @@ void dlist_add_node(const DLIST_NODE& node)
     append_figure(f, node.kind == DLIST_TEXT ? node.text.c_str() : nullptr);
 }
 
+void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
+{
+    if (state().recording)
+        append_line(pen, p, q);
+}
+
 void dlist_record_resume() { state().recording = true; }
 
 void dlist_free()

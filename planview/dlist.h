@@ -55,6 +55,8 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 // recording is on. The list then holds what recording its drawing again
 // would have made.
 void dlist_add_node(const DLIST_NODE& node);
+// The same for a solid line kept with its pen.
+void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q);
 // Recording goes on where it stopped (the list is kept), after a pause
 // taken with dlist_record(0).
 void dlist_record_resume();
