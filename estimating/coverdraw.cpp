@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -669,13 +668,15 @@ namespace {
 // The passes of the plan drawing that go section by section.
 enum KeptPass : int { PASS_DIMMED, PASS_OUTLINE, PASS_PLANES, PASS_LABEL, KEPT_PASSES };
 
-// What a section's drawing finds in the device context and leaves in it.
+// What a section's drawing finds in the device context and leaves in it,
+// with the label anchors taken (a later label is placed apart from them).
 struct DcState {
     HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr;
     COLORREF text = 0;
     UINT align = 0;
     int bk = 0, rop = 0;
     POINT at{0, 0};
+    std::vector<PNT2D> labels;
 
     static DcState of(HDC dc)
     {
@@ -688,6 +689,8 @@ struct DcState {
         s.bk = GetBkMode(dc);
         s.rop = GetROP2(dc);
         GetCurrentPositionEx(dc, &s.at);
+        if (labelpoint_count() > 0)
+            s.labels = labelpoints_taken();
         return s;
     }
     void put(HDC dc) const
@@ -700,11 +703,16 @@ struct DcState {
         SetBkMode(dc, bk);
         SetROP2(dc, rop);
         MoveToEx(dc, at.x, at.y, nullptr);
+        free_labelpoints();
+        for (const PNT2D& p : labels)
+            add_labelpoint(p.x, p.y);
     }
     friend bool operator==(const DcState& a, const DcState& b)
     {
         return a.pen == b.pen && a.brush == b.brush && a.font == b.font && a.text == b.text && a.align == b.align &&
-               a.bk == b.bk && a.rop == b.rop && a.at.x == b.at.x && a.at.y == b.at.y;
+               a.bk == b.bk && a.rop == b.rop && a.at.x == b.at.x && a.at.y == b.at.y &&
+               std::equal(a.labels.begin(), a.labels.end(), b.labels.begin(), b.labels.end(),
+                          [](const PNT2D& p, const PNT2D& q) { return same_bits(&p.x, &q.x, sizeof p.x) && same_bits(&p.y, &q.y, sizeof p.y); });
     }
 };
 
@@ -1047,27 +1055,29 @@ public:
             return false;
         if (n->reuse) {
             const KeptPassRecords& p = kept_drawing().sections[static_cast<std::size_t>(rec.number)].passes[pass];
-            if (!known_)
-                known_ = DcState::of(dc_);
-            if (p.kept && *known_ == p.start) {
+            if (!known_) {
+                state_ = DcState::of(dc_);
+                known_ = true;
+            }
+            if (p.kept && state_ == p.start) {
                 p.give();
                 if (!(p.end == p.start))
                     p.end.put(dc_);
-                known_ = p.end;
+                state_ = p.end;
                 given_ = true;
                 return true;
             }
         }
         DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.on = true;
-        d.start = known_ ? *known_ : DcState::of(dc_);
+        d.start = known_ ? state_ : DcState::of(dc_);
         d.first = dlist_nodes().size();
-        known_.reset();
+        known_ = false;
         return false;
     }
 
     // Something else drew since (the context's state is not known).
-    void unknown() { known_.reset(); }
+    void unknown() { known_ = false; }
 
     // The end of a section's pass drawn.
     void drawn(int pass, const SECT_REC& rec)
@@ -1078,7 +1088,8 @@ public:
         DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.end = DcState::of(dc_);
         d.last = dlist_nodes().size();
-        known_ = d.end;
+        state_ = d.end;
+        known_ = true;
     }
 
     // After the drawing: the records of what was drawn are kept, and when
@@ -1176,7 +1187,9 @@ private:
     HDC dc_;
     bool on_;
     bool given_ = false;
-    std::optional<DcState> known_;  // the context's state after the last section's pass
+    // The context's state after the last section's pass, when known.
+    bool known_ = false;
+    DcState state_;
     std::vector<SectionNow>& now_;
 };
 

@@ -1,5 +1,6 @@
 // A full redraw of the plan draws again only the sections that changed and
-// gives the records kept of the others: on random sequences of edits, undos,
+// gives the records kept of the others: on random sequences of edits (points,
+// slopes, moves, defaults, detail runs, sections added and deleted), undos,
 // redos and changes of the view, the options, the settings and the current
 // section, the display list, the picture and the picks equal those of a
 // drawing of every section.
@@ -157,7 +158,7 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
     std::size_t given = 0;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const int op = pick(14);
+        const int op = pick(15);
         const std::vector<int> live = live_sections();
         SECT_NODE& n = *sec_list()[static_cast<std::size_t>(live[static_cast<std::size_t>(pick(static_cast<int>(live.size())))])];
         bool changed = true;
@@ -224,9 +225,11 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
             changed = false;
             break;
         }
-        case 10:  // a display setting
+        case 10:  // display settings
             program_settings().draw_slopetext ^= 1;
             program_settings().roofname_position = pick(3);
+            program_settings().draw_polygonlengths = pick(3) == 0;
+            program_settings().draw_dtlmatnums = pick(2);
             changed = false;
             break;
         case 11: {  // section defaults of one section
@@ -235,6 +238,22 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
                 inf.ridge_offset += 1.0;
                 inf.eave_offset = 2.0;
                 i_put_rec(n.rec.info_index, inf);
+            }
+            break;
+        }
+        case 12: {  // a detail run drawn along a low-area edge (it stands in for the edge's own detail),
+                    // mostly of a section connected after another (the chain's first section draws it)
+            SECT_NODE* on = &n;
+            for (int number : live)
+                if (sec_list()[static_cast<std::size_t>(number)]->rec.prev_connected != -1 && pick(3) != 0)
+                    on = sec_list()[static_cast<std::size_t>(number)].get();
+            const auto& low = on->points[1];
+            if (low.size() >= 2 && !is_separator(low[0]) && !is_separator(low[1])) {
+                start_sec(0, on->rec.number);
+                const int a = add_pnt(PL_DETAILS, low[0].x, low[0].y, 0, -1, 0, 0, 0, -1, -1);
+                const int b = add_pnt(PL_DETAILS, low[1].x, low[1].y, 0, -1, 0, 0, 0, a, -1);
+                add_pnt(PL_DETAILS, SEPARATOR_X, 7, 0, -1, 0, 0, 0, b, -1);
+                start_sec(0, 0);
             }
             break;
         }
