@@ -781,7 +781,8 @@ struct SectionNow {
     bool seen = false, reuse = false;
     const V3D_SECTLIST* node = nullptr;
     std::string inputs, key;
-    std::vector<std::uint64_t> bulk;
+    std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
+    bool bulk_same = false;
     int roof = -1;
     std::array<DrawnPass, KEPT_PASSES> drawn;
 };
@@ -815,9 +816,45 @@ void key_text(std::string& key, const std::string& text)
     key += text;
 }
 
+// The bulk of a node's key (its planes key's words, its offset planes'
+// corners): compared in place with a kept one while it matches, written to
+// `out` from the first difference on (or from the start when there is none
+// to compare with).
+class BulkSink {
+public:
+    BulkSink(std::vector<std::uint64_t>& out, const std::vector<std::uint64_t>* against)
+        : out_(out), against_(against)
+    {
+    }
+    void add(const void* data, std::size_t words)
+    {
+        if (against_ && same_) {
+            if (at_ + words <= against_->size() &&
+                std::memcmp(against_->data() + at_, data, words * sizeof(std::uint64_t)) == 0) {
+                at_ += words;
+                return;
+            }
+            same_ = false;
+            out_.assign(against_->begin(), against_->begin() + static_cast<std::ptrdiff_t>(at_));
+        }
+        const std::size_t end = out_.size();
+        out_.resize(end + words);
+        std::memcpy(out_.data() + end, data, words * sizeof(std::uint64_t));
+        at_ += words;
+    }
+    // The whole bulk equals the one compared with (nothing was written).
+    bool same() const { return against_ && same_ && at_ == against_->size(); }
+
+private:
+    std::vector<std::uint64_t>& out_;
+    const std::vector<std::uint64_t>* against_;
+    bool same_ = true;
+    std::size_t at_ = 0;
+};
+
 // The planes' attributes and marks; their corners and normals too unless
 // the node's planes key holds them already.
-void key_plane_list(std::string& key, std::vector<std::uint64_t>* corners, const PlaneList& planes)
+void key_plane_list(std::string& key, BulkSink* corners, const PlaneList& planes)
 {
     // One plane's attributes and marks, written at once (padding zeroed).
     struct PlaneMarks {
@@ -845,12 +882,9 @@ void key_plane_list(std::string& key, std::vector<std::uint64_t>* corners, const
         key_bits(key, m);
         if (corners) {
             key_bits(key, p.normal);
-            if (m.count) {
-                static_assert(sizeof(V3D_POINT) % sizeof(std::uint64_t) == 0);
-                const std::size_t at = corners->size();
-                corners->resize(at + m.count * (sizeof(V3D_POINT) / sizeof(std::uint64_t)));
-                std::memcpy(corners->data() + at, p.polygon->vertices.data(), m.count * sizeof(V3D_POINT));
-            }
+            static_assert(sizeof(V3D_POINT) % sizeof(std::uint64_t) == 0);
+            if (m.count)
+                corners->add(p.polygon->vertices.data(), m.count * (sizeof(V3D_POINT) / sizeof(std::uint64_t)));
         }
         for (const V3D_CUTLINE& c : p.cutlines) {
             key_bits(key, c.p0);
@@ -864,7 +898,7 @@ void key_plane_list(std::string& key, std::vector<std::uint64_t>* corners, const
 // A coverage node as the drawing reads it (and as a drawing leaves it):
 // its attributes and marks in key, its planes key's words and its offset
 // planes' corners in bulk (compared as they are, not copied byte by byte).
-void key_node(std::string& key, std::vector<std::uint64_t>& bulk, const V3D_SECTLIST* node)
+void key_node(std::string& key, BulkSink& bulk, const V3D_SECTLIST* node)
 {
     key_bits(key, node != nullptr);
     if (!node)
@@ -889,7 +923,8 @@ void key_node(std::string& key, std::vector<std::uint64_t>& bulk, const V3D_SECT
     key_bits(key, planes.made);
     key_bits(key, planes.fingerprint);
     key_bits(key, planes.words.size());
-    bulk.insert(bulk.end(), planes.words.begin(), planes.words.end());
+    if (!planes.words.empty())
+        bulk.add(planes.words.data(), planes.words.size());
     key_plane_list(key, nullptr, node->planes);
     key_plane_list(key, &bulk, node->offset_planes);
     key_bits(key, node->results.size());
@@ -980,6 +1015,7 @@ public:
             n.inputs.clear();
             n.key.clear();
             n.bulk.clear();
+            n.bulk_same = false;
             n.roof = -1;
             n.drawn = {};
         }
@@ -1005,7 +1041,11 @@ public:
         n.inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
         n.roof = roof_of(rec);
         selection_key(n, in_current, selected, in_plan);
-        key_node(n.key, n.bulk, node);
+        const std::vector<KeptSection>& kept = kept_drawing().sections;
+        const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
+        BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
+        key_node(n.key, bulk, node);
+        n.bulk_same = bulk.same();
     }
 
     // After every section was prepared: which are drawn again.
@@ -1041,8 +1081,11 @@ public:
             if (!n.seen)
                 continue;
             const KeptSection& k = kept[i];
-            n.reuse = k.valid && k.inputs == n.inputs && k.key == n.key && k.bulk == n.bulk && k.roof == n.roof &&
+            n.reuse = k.valid && k.inputs == n.inputs && k.key == n.key && n.bulk_same && k.roof == n.roof &&
                       !std::binary_search(changed.begin(), changed.end(), n.roof);
+            // A section drawn again compares its bulk after the drawing.
+            if (!n.reuse && n.bulk_same)
+                n.bulk = k.bulk;
         }
     }
 
@@ -1147,7 +1190,8 @@ private:
             KeptSection& k = kept[i];
             std::string after(n.key, 0, 3);
             std::vector<std::uint64_t> after_bulk;
-            key_node(after, after_bulk, n.node);
+            BulkSink sink(after_bulk, nullptr);
+            key_node(after, sink, n.node);
             bool whole = true;
             for (const DrawnPass& d : n.drawn)
                 whole = whole && d.on;
