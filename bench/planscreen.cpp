@@ -2,7 +2,8 @@
 // empty project, then of the benchmarks' 999-section grid (section_grid.h),
 // full (with the planes and the display list built again; the sections
 // unchanged since the last full redraw give their kept records), full with
-// every section drawn again, and replayed from the display list. What the drawing layer costs a redraw shows here, in
+// every section drawn again (as before the records were kept), and
+// replayed from the display list. What the drawing layer costs a redraw shows here, in
 // the same run as a memset of the frame (1920 x 1080 x 4 bytes), the unit
 // the redraws are measured in.
 #include <benchmark/benchmark.h>
@@ -114,16 +115,16 @@ void BM_screen_999_full_redraw(benchmark::State& state)
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
 
 // The full redraw as it was before the sections' records were kept: every
-// section drawn again (the records kept are let go first).
-void BM_screen_999_full_redraw_from_scratch(benchmark::State& state)
+// section drawn again.
+void BM_screen_999_full_redraw_every_section(benchmark::State& state)
 {
     view().with_sections();
-    for (auto _ : state) {
-        forget_kept_plan_records();
+    set_plan_record_keeping(0);
+    for (auto _ : state)
         planview_redraw(1, 0);
-    }
+    set_plan_record_keeping(1);
 }
-BENCHMARK(BM_screen_999_full_redraw_from_scratch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
