@@ -968,6 +968,7 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
     static_assert(std::is_trivially_copyable_v<COLOR_SETTINGS>);
     key_bits(key, s.colors);
     for (int i = 0; i < 16; ++i) {
+        key_bits(key, colorindex_torgb(i));
         key_bits(key, line_pen(i));
         key_bits(key, thin_pen(i));
         key_bits(key, color_brush(i));
