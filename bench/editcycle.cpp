@@ -27,6 +27,7 @@
 #include "editing/sectmove.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
+#include "estimating/coverdraw.h"
 #include "estimating/sectlist.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
@@ -51,6 +52,10 @@ struct EditProject {
     GridProject& grid = grid_project();
     EditProject()
     {
+        // VANTREL_BENCH_DRAW_ALL=1: every full redraw draws every section
+        // again (the sections' records are not kept), for the comparison.
+        if (const char* all = std::getenv("VANTREL_BENCH_DRAW_ALL"); all && std::strcmp(all, "1") == 0)
+            set_plan_record_keeping(0);
         install_editing_modes();
         reset_undo_list();
         project_checkpoint(-1);

@@ -1,7 +1,9 @@
 // Timing of the plan view at screen size (1920 x 1080): the redraw of an
 // empty project, then of the benchmarks' 999-section grid (section_grid.h),
-// full (with the planes and the display list built again) and replayed from
-// the display list. What the drawing layer costs a redraw shows here, in
+// full (with the planes and the display list built again; the sections
+// unchanged since the last full redraw give their kept records), full with
+// every section drawn again (as before the records were kept), and
+// replayed from the display list. What the drawing layer costs a redraw shows here, in
 // the same run as a memset of the frame (1920 x 1080 x 4 bytes), the unit
 // the redraws are measured in.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 
 #include "planview/dlist.h"
 #include "planview/redraw.h"
+#include "estimating/coverdraw.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
@@ -107,8 +110,21 @@ void BM_screen_999_full_redraw(benchmark::State& state)
     view().with_sections();
     for (auto _ : state)
         planview_redraw(1, 0);
+    state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
+
+// The full redraw as it was before the sections' records were kept: every
+// section drawn again.
+void BM_screen_999_full_redraw_every_section(benchmark::State& state)
+{
+    view().with_sections();
+    set_plan_record_keeping(0);
+    for (auto _ : state)
+        planview_redraw(1, 0);
+    set_plan_record_keeping(1);
+}
+BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

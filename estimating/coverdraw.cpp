@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -14,21 +16,26 @@
 #include "planview/edgelengths.h"
 #include "planview/labels.h"
 #include "planview/plotstate.h"
+#include "planview/quotestate.h"
+#include "planview/viewmap.h"
 #include "planview/screendraw.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
 #include "estimating/objdraw.h"
 #include "estimating/panels.h"
+#include "estimating/planekey.h"
 #include "estimating/planeresults.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
 #include "geometry/planecut.h"
 #include "materials/covername.h"
 #include "materials/details.h"
+#include "materials/matfile.h"
 #include "materials/metpan.h"
 #include "materials/program_settings.h"
 #include "materials/reccache.h"
 #include "materials/tileshingle.h"
+#include "model/dirs.h"
 #include "model/gdiobjects.h"
 #include "model/namelist.h"
 #include "model/points.h"
@@ -38,6 +45,7 @@
 #include "model/units.h"
 #include "objects/objlists.h"
 #include "objects/objestimate.h"
+#include "platform/gdi.h"
 #include "platform/paths.h"
 
 namespace {
@@ -645,6 +653,601 @@ void draw_detail_segments(HDC dc, const DetailSegmentList& segments)
     }
 }
 
+namespace {
+
+// ---- The sections' records, kept from one full drawing of the plan to the next ----
+//
+// A full drawing of the plan on the screen gives the display list each
+// section's records of each pass (as it records them); with them is kept what
+// that drawing depended on. The next full drawing draws again only the
+// sections whose inputs, coverage node, roof, selection or context changed,
+// and gives the kept records of the others in their place: the display list
+// is the one drawing them all would record, and the picture is painted from
+// it.
+
+// The passes of the plan drawing that go section by section.
+enum KeptPass : int { PASS_DIMMED, PASS_OUTLINE, PASS_PLANES, PASS_LABEL, KEPT_PASSES };
+
+// What a section's drawing finds in the device context and leaves in it,
+// with the label anchors taken (a later label is placed apart from them).
+struct DcState {
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr;
+    COLORREF text = 0;
+    UINT align = 0;
+    int bk = 0, rop = 0;
+    POINT at{0, 0};
+    std::vector<PNT2D> labels;
+
+    static DcState of(HDC dc)
+    {
+        DcState s;
+        s.pen = GetCurrentObject(dc, OBJ_PEN);
+        s.brush = GetCurrentObject(dc, OBJ_BRUSH);
+        s.font = GetCurrentObject(dc, OBJ_FONT);
+        s.text = GetTextColor(dc);
+        s.align = GetTextAlign(dc);
+        s.bk = GetBkMode(dc);
+        s.rop = GetROP2(dc);
+        GetCurrentPositionEx(dc, &s.at);
+        if (labelpoint_count() > 0)
+            s.labels = labelpoints_taken();
+        return s;
+    }
+    void put(HDC dc) const
+    {
+        SelectObject(dc, pen);
+        SelectObject(dc, brush);
+        SelectObject(dc, font);
+        SetTextColor(dc, text);
+        SetTextAlign(dc, align);
+        SetBkMode(dc, bk);
+        SetROP2(dc, rop);
+        MoveToEx(dc, at.x, at.y, nullptr);
+        free_labelpoints();
+        for (const PNT2D& p : labels)
+            add_labelpoint(p.x, p.y);
+    }
+    friend bool operator==(const DcState& a, const DcState& b)
+    {
+        return a.pen == b.pen && a.brush == b.brush && a.font == b.font && a.text == b.text && a.align == b.align &&
+               a.bk == b.bk && a.rop == b.rop && a.at.x == b.at.x && a.at.y == b.at.y &&
+               std::equal(a.labels.begin(), a.labels.end(), b.labels.begin(), b.labels.end(),
+                          [](const PNT2D& p, const PNT2D& q) { return same_bits(&p.x, &q.x, sizeof p.x) && same_bits(&p.y, &q.y, sizeof p.y); });
+    }
+};
+
+// A solid line as kept: most records are.
+struct KeptLine {
+    HPEN pen = nullptr;
+    PNT2D p{}, q{};
+};
+
+// A section's records of a pass: in order, each a solid line (of `lines`)
+// or another record (of `others`, its number with ORDER_OTHER).
+struct KeptPassRecords {
+    static constexpr std::uint32_t ORDER_OTHER = 0x80000000u;
+    bool kept = false;
+    DcState start, end;
+    std::vector<KeptLine> lines;
+    std::vector<DLIST_NODE> others;
+    std::vector<std::uint32_t> order;
+
+    void add(DLIST_NODE&& node)
+    {
+        if (node.kind == DLIST_LINE && node.style == 0) {
+            order.push_back(static_cast<std::uint32_t>(lines.size()));
+            lines.push_back(KeptLine{node.pen, node.p, node.q});
+        } else {
+            order.push_back(static_cast<std::uint32_t>(others.size()) | ORDER_OTHER);
+            others.push_back(std::move(node));
+        }
+    }
+    void give() const
+    {
+        if (others.empty()) {
+            for (const KeptLine& l : lines)
+                dlist_add_solid_line(l.pen, l.p, l.q);
+            return;
+        }
+        for (std::uint32_t at : order) {
+            if (at & ORDER_OTHER) {
+                dlist_add_node(others[at & ~ORDER_OTHER]);
+            } else {
+                const KeptLine& l = lines[at];
+                dlist_add_solid_line(l.pen, l.p, l.q);
+            }
+        }
+    }
+};
+
+struct KeptSection {
+    bool valid = false;
+    std::string inputs;  // the section's own, as the store gives them
+    std::string key;     // its coverage node (as the drawing left it) and selection
+    std::vector<std::uint64_t> bulk;  // the node's planes and offset planes
+    int roof = -1;
+    std::array<KeptPassRecords, KEPT_PASSES> passes;
+};
+
+// A section's pass drawn in the drawing under way: where its records are.
+struct DrawnPass {
+    bool on = false;
+    DcState start, end;
+    std::size_t first = 0, last = 0;
+};
+
+// A section in the drawing under way: what its drawing depends on now.
+struct SectionNow {
+    bool seen = false, reuse = false;
+    const V3D_SECTLIST* node = nullptr;
+    std::string inputs, key;
+    std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
+    bool bulk_same = false;
+    int roof = -1;
+    std::array<DrawnPass, KEPT_PASSES> drawn;
+};
+
+struct KeptDrawing {
+    std::string context;               // what every section's drawing depends on
+    std::vector<KeptSection> sections;  // by section number
+    // Room for the drawing under way, by section number (kept for the next).
+    std::vector<SectionNow> now;
+};
+
+// The sections whose kept records the last full drawing gave.
+std::size_t g_sections_given = 0;
+bool g_keeping = true;
+
+KeptDrawing& kept_drawing()
+{
+    static KeptDrawing kept;
+    return kept;
+}
+
+template <class T>
+void key_bits(std::string& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void key_text(std::string& key, const std::string& text)
+{
+    key_bits(key, text.size());
+    key += text;
+}
+
+// The bulk of a node's key (its planes key's words, its offset planes'
+// corners): compared in place with a kept one while it matches, written to
+// `out` from the first difference on (or from the start when there is none
+// to compare with).
+class BulkSink {
+public:
+    BulkSink(std::vector<std::uint64_t>& out, const std::vector<std::uint64_t>* against)
+        : out_(out), against_(against)
+    {
+    }
+    void add(const void* data, std::size_t words)
+    {
+        if (against_ && same_) {
+            if (at_ + words <= against_->size() &&
+                std::memcmp(against_->data() + at_, data, words * sizeof(std::uint64_t)) == 0) {
+                at_ += words;
+                return;
+            }
+            same_ = false;
+            out_.assign(against_->begin(), against_->begin() + static_cast<std::ptrdiff_t>(at_));
+        }
+        const std::size_t end = out_.size();
+        out_.resize(end + words);
+        std::memcpy(out_.data() + end, data, words * sizeof(std::uint64_t));
+        at_ += words;
+    }
+    // The whole bulk equals the one compared with (nothing was written).
+    bool same() const { return against_ && same_ && at_ == against_->size(); }
+
+private:
+    std::vector<std::uint64_t>& out_;
+    const std::vector<std::uint64_t>* against_;
+    bool same_ = true;
+    std::size_t at_ = 0;
+};
+
+// The planes' attributes and marks; their corners and normals too unless
+// the node's planes key holds them already.
+void key_plane_list(std::string& key, BulkSink* corners, const PlaneList& planes)
+{
+    // One plane's attributes and marks, written at once (padding zeroed).
+    struct PlaneMarks {
+        std::int32_t id, kind, group, placement, sequence, sequence_index;
+        double partial_offset, tile_offset;
+        std::uint64_t count, cutlines;
+        std::uint32_t group_prev, group_next;
+    };
+    key_bits(key, planes.size());
+    for (const V3D_POLYLIST& p : planes) {
+        PlaneMarks m;
+        std::memset(&m, 0, sizeof m);
+        m.id = p.id;
+        m.kind = p.kind;
+        m.group = p.group;
+        m.placement = p.partial_placement;
+        m.sequence = p.sequence;
+        m.sequence_index = p.sequence_index;
+        m.partial_offset = p.partial_offset;
+        m.tile_offset = p.tile_offset;
+        m.count = p.polygon ? p.polygon->vertices.size() : 0;
+        m.cutlines = p.cutlines.size();
+        m.group_prev = p.group_prev != nullptr;
+        m.group_next = p.group_next != nullptr;
+        key_bits(key, m);
+        if (corners) {
+            key_bits(key, p.normal);
+            static_assert(sizeof(V3D_POINT) % sizeof(std::uint64_t) == 0);
+            if (m.count)
+                corners->add(p.polygon->vertices.data(), m.count * (sizeof(V3D_POINT) / sizeof(std::uint64_t)));
+        }
+        for (const V3D_CUTLINE& c : p.cutlines) {
+            key_bits(key, c.p0);
+            key_bits(key, c.p1);
+            for (std::int32_t v : {c.done, c.style, c.word1, c.word2})
+                key_bits(key, v);
+        }
+    }
+}
+
+// A coverage node as the drawing reads it (and as a drawing leaves it):
+// its attributes and marks in key, its planes key's words and its offset
+// planes' corners in bulk (compared as they are, not copied byte by byte).
+void key_node(std::string& key, BulkSink& bulk, const V3D_SECTLIST* node)
+{
+    key_bits(key, node != nullptr);
+    if (!node)
+        return;
+    key_bits(key, node->owner);
+    key_bits(key, node->kind);
+    key_text(key, node->name);
+    key_bits(key, node->section_no);
+    key_bits(key, node->object_id);
+    key_bits(key, node->family);
+    key_bits(key, node->coverage);
+    for (double v : {node->waste_factor, node->net_area, node->strip_width, node->piece_length, node->overlap,
+                     node->barrel_value, node->cone_value, node->tile_interval, node->start_offset, node->min_length,
+                     node->horz_step, node->total_area})
+        key_bits(key, v);
+    key_bits(key, node->min_action);
+    key_bits(key, node->step_action);
+    key_bits(key, node->direction);
+    key_bits(key, node->overlap_material);
+    PLANES_KEY scratch;
+    const PLANES_KEY& planes = node_planes_key(*node, scratch);
+    key_bits(key, planes.made);
+    key_bits(key, planes.fingerprint);
+    key_bits(key, planes.words.size());
+    if (!planes.words.empty())
+        bulk.add(planes.words.data(), planes.words.size());
+    key_plane_list(key, nullptr, node->planes);
+    key_plane_list(key, &bulk, node->offset_planes);
+    key_bits(key, node->results.size());
+    key_bits(key, node->details.size());
+    key_bits(key, node->details_aux.size());
+}
+
+// Everything outside the sections a section's drawing depends on: the view,
+// the drawing's options, settings, units, pens and fonts, the material files
+// and the project. Any change draws every section again.
+std::string drawing_context(int section_labels, int plane_labels, int mode, int purpose, int family_default)
+{
+    std::string key;
+    key.reserve(1024);
+    const VIEW_WINDOW& view = view_window();
+    key_bits(key, view.world);
+    key_bits(key, view.area);
+    key_bits(key, planview_window());
+    for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
+        key_bits(key, v);
+    for (int v : {section_labels, plane_labels, mode, purpose, family_default, outdev_kind(), get_quote_render_mode(),
+                  is_metric(), detail_color_setting()})
+        key_bits(key, v);
+    for (int type = UT_NUMBER; type <= UT_PER_SQFT2; ++type) {
+        key_bits(key, to_display_units(1.2345678, type));
+        key += get_unit_label(type);
+        key += '\0';
+    }
+    const PROGRAM_SETTINGS& s = program_settings();
+    for (int v : {s.smartmouse, s.show_refpnt, s.selectboxsize, s.line_thickness, s.hilite_thickness,
+                  s.hilitecurrentsection, s.draw_dtlnums, s.draw_dtlmatnums, s.draw_dtlabbrevs, s.draw_slopetext,
+                  s.draw_slopearrow, s.draw_polygonlengths, s.draw_coverage, s.draw_sectionlabels,
+                  s.draw_planelabels, s.panellength_units, s.panellength_round, s.panellength_prec,
+                  s.panellength_inchfractions, s.roofname_position, s.roofname_appendmaterial, s.max_lettersize,
+                  s.min_lettersize, s.polygonlengths_fontsize, s.details_fontsize, s.plot_dtlnums,
+                  s.plot_dtlmatnums, s.plot_polygonlengths, s.plot_slopetexts, s.plot_slopearrows,
+                  s.printerplot_monochrome})
+        key_bits(key, v);
+    key_bits(key, s.letter_scale);
+    key_bits(key, s.detailfilter);
+    static_assert(std::is_trivially_copyable_v<COLOR_SETTINGS>);
+    key_bits(key, s.colors);
+    for (int i = 0; i < 16; ++i) {
+        key_bits(key, colorindex_torgb(i));
+        key_bits(key, line_pen(i));
+        key_bits(key, thin_pen(i));
+        key_bits(key, color_brush(i));
+    }
+    for (HFONT font : {standard_font(), label_font(), largelabel_font(), fixed_font(), list_font()})
+        key_bits(key, font);
+    key_bits(key, matfile::material_writes());
+    key += project_dir_path();
+    key += '\0';
+    key += matfile::aux_path("");
+    key += '\0';
+    return key;
+}
+
+// The top-level roof a section belongs to: the head of its connection
+// chain, after moving from a child kind to its parent.
+int roof_of(SECT_REC rec)
+{
+    if (rec.kind == SK_CUTOUT || rec.kind == SK_INTERIOR || rec.kind == SK_DORMER || rec.kind == SK_BARREL_DORMER) {
+        SECT_REC parent;
+        if (s_find_parent(rec.number, parent, 1) != 0)
+            return -1;
+        rec = parent;
+    }
+    s_chain_head(rec);
+    return rec.number;
+}
+
+// One full drawing's use of the kept records.
+class SectionRecords {
+public:
+    SectionRecords(HDC dc, bool on, std::string context) : dc_(dc), on_(on), now_(kept_drawing().now)
+    {
+        if (!on_)
+            return;
+        KeptDrawing& kept = kept_drawing();
+        if (kept.context != context) {
+            kept.sections.clear();
+            kept.context = std::move(context);
+        }
+        // The room of the last drawing is written over.
+        for (SectionNow& n : now_) {
+            n.seen = n.reuse = false;
+            n.node = nullptr;
+            n.inputs.clear();
+            n.key.clear();
+            n.bulk.clear();
+            n.bulk_same = false;
+            n.roof = -1;
+            n.drawn = {};
+        }
+    }
+    SectionRecords(const SectionRecords&) = delete;
+    SectionRecords& operator=(const SectionRecords&) = delete;
+    bool on() const { return on_; }
+
+    // Before the passes, every section in drawing order.
+    void prepare(const SECT_REC& rec, const V3D_SECTLIST* node, bool in_current, bool selected, bool in_plan)
+    {
+        if (!on_ || rec.number < 0)
+            return;
+        const auto number = static_cast<std::size_t>(rec.number);
+        if (number >= now_.size())
+            now_.resize(number + 1);
+        SectionNow& n = now_[number];
+        n.seen = true;
+        n.node = node;
+        if (const SECT_NODE* sect = current_section())
+            append_section_inputs(*sect, n.inputs);
+        n.inputs.push_back('\0');
+        n.inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
+        n.roof = roof_of(rec);
+        selection_key(n, in_current, selected, in_plan);
+        const std::vector<KeptSection>& kept = kept_drawing().sections;
+        const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
+        BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
+        key_node(n.key, bulk, node);
+        n.bulk_same = bulk.same();
+    }
+
+    // After every section was prepared: which are drawn again.
+    void settle()
+    {
+        if (!on_)
+            return;
+        std::vector<KeptSection>& kept = kept_drawing().sections;
+        if (kept.size() < now_.size())
+            kept.resize(now_.size());
+        // The roofs of sections added, gone or changed are drawn again whole:
+        // a section's drawing reads what its roof's other sections hold.
+        std::vector<int> changed;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            KeptSection& k = kept[i];
+            const bool seen = i < now_.size() && now_[i].seen;
+            if (!seen) {
+                if (k.valid)
+                    changed.push_back(k.roof);
+                k = KeptSection{};
+                continue;
+            }
+            const SectionNow& n = now_[i];
+            if (!k.valid || k.inputs != n.inputs) {
+                changed.push_back(n.roof);
+                if (k.valid)
+                    changed.push_back(k.roof);
+            }
+        }
+        std::sort(changed.begin(), changed.end());
+        for (std::size_t i = 0; i < now_.size(); ++i) {
+            SectionNow& n = now_[i];
+            if (!n.seen)
+                continue;
+            const KeptSection& k = kept[i];
+            n.reuse = k.valid && k.inputs == n.inputs && k.key == n.key && n.bulk_same && k.roof == n.roof &&
+                      !std::binary_search(changed.begin(), changed.end(), n.roof);
+            // A section drawn again compares its bulk after the drawing.
+            if (!n.reuse && n.bulk_same)
+                n.bulk = k.bulk;
+        }
+    }
+
+    // Gives the section's kept records of the pass in place of drawing it;
+    // false when it is to be drawn.
+    bool give(int pass, const SECT_REC& rec)
+    {
+        SectionNow* n = now_of(rec);
+        if (!n)
+            return false;
+        if (n->reuse) {
+            const KeptPassRecords& p = kept_drawing().sections[static_cast<std::size_t>(rec.number)].passes[pass];
+            if (!known_) {
+                state_ = DcState::of(dc_);
+                known_ = true;
+            }
+            if (p.kept && state_ == p.start) {
+                p.give();
+                if (!(p.end == p.start))
+                    p.end.put(dc_);
+                state_ = p.end;
+                given_ = true;
+                return true;
+            }
+        }
+        DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
+        d.on = true;
+        d.start = known_ ? state_ : DcState::of(dc_);
+        d.first = dlist_nodes().size();
+        known_ = false;
+        return false;
+    }
+
+    // Something else drew since (the context's state is not known).
+    void unknown() { known_ = false; }
+
+    // The end of a section's pass drawn.
+    void drawn(int pass, const SECT_REC& rec)
+    {
+        SectionNow* n = now_of(rec);
+        if (!n)
+            return;
+        DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
+        d.end = DcState::of(dc_);
+        d.last = dlist_nodes().size();
+        state_ = d.end;
+        known_ = true;
+    }
+
+    // After the drawing: the records of what was drawn are kept, and when
+    // some were given in place of drawing, the picture is painted from the
+    // display list.
+    void finish(int clear)
+    {
+        if (!on_)
+            return;
+        g_sections_given = 0;
+        for (const SectionNow& n : now_)
+            g_sections_given += n.seen && n.reuse ? 1 : 0;
+        keep_drawn();
+        if (given_) {
+            dlist_record(0);
+            if (clear)
+                clear_planview(dc_);
+            dlist_replay(dc_);
+            dlist_record_resume();
+        }
+    }
+
+private:
+
+    SectionNow* now_of(const SECT_REC& rec)
+    {
+        if (!on_ || rec.number < 0 || static_cast<std::size_t>(rec.number) >= now_.size())
+            return nullptr;
+        SectionNow& n = now_[static_cast<std::size_t>(rec.number)];
+        return n.seen ? &n : nullptr;
+    }
+
+    static void selection_key(SectionNow& n, bool in_current, bool selected, bool in_plan)
+    {
+        n.key.push_back(in_current ? '1' : '0');
+        n.key.push_back(selected ? '1' : '0');
+        n.key.push_back(in_plan ? '1' : '0');
+    }
+
+    // The records of the passes drawn, read from the display list in one
+    // walk; a section is kept when its drawing left its node as it found it
+    // (a drawing again would start from the same node).
+    void keep_drawn()
+    {
+        std::vector<KeptSection>& kept = kept_drawing().sections;
+        struct Range {
+            std::size_t first, last;
+            KeptPassRecords* into;
+        };
+        std::vector<Range> ranges;
+        for (std::size_t i = 0; i < now_.size(); ++i) {
+            SectionNow& n = now_[i];
+            if (!n.seen || n.reuse)
+                continue;
+            KeptSection& k = kept[i];
+            std::string after(n.key, 0, 3);
+            std::vector<std::uint64_t> after_bulk;
+            BulkSink sink(after_bulk, nullptr);
+            key_node(after, sink, n.node);
+            bool whole = true;
+            for (const DrawnPass& d : n.drawn)
+                whole = whole && d.on;
+            k = KeptSection{};
+            if (after != n.key || after_bulk != n.bulk || !whole)
+                continue;
+            k.valid = true;
+            std::swap(k.inputs, n.inputs);
+            std::swap(k.key, n.key);
+            std::swap(k.bulk, n.bulk);
+            k.roof = n.roof;
+            for (int pass = 0; pass < KEPT_PASSES; ++pass) {
+                const DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
+                KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
+                p.kept = true;
+                p.start = d.start;
+                p.end = d.end;
+                if (d.last > d.first)
+                    ranges.push_back(Range{d.first, d.last, &p});
+            }
+        }
+        if (ranges.empty())
+            return;
+        std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
+        const DLIST_NODES nodes = dlist_nodes();
+        auto it = nodes.begin();
+        std::size_t at = 0;
+        for (const Range& r : ranges) {
+            for (; at < r.first; ++at)
+                ++it;
+            r.into->order.reserve(r.last - r.first);
+            for (; at < r.last; ++at, ++it)
+                r.into->add(*it);
+        }
+    }
+
+    HDC dc_;
+    bool on_;
+    bool given_ = false;
+    // The context's state after the last section's pass, when known.
+    bool known_ = false;
+    DcState state_;
+    std::vector<SectionNow>& now_;
+};
+
+}  // namespace
+
+void forget_kept_plan_records() { kept_drawing() = KeptDrawing{}; }
+std::size_t kept_plan_sections_given() { return g_sections_given; }
+void set_plan_record_keeping(int on)
+{
+    g_keeping = on != 0;
+    forget_kept_plan_records();
+}
+
 int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int mode, int purpose)
 {
     // The material files do not change while the plan is drawn.
@@ -690,6 +1293,29 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             body(rec);
         }
     };
+    // A full drawing of the plan on the screen draws again only the
+    // sections that changed since the last one (see SectionRecords).
+    const bool keeping = g_keeping && dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
+    SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
+                                                                                purpose, family_default))
+                                     : SectionRecords(dc, false, std::string());
+    if (records.on()) {
+        for_sections([&](const SECT_REC& rec) {
+            const V3D_SECTLIST* node = nodes.find(rec.name);
+            records.prepare(rec, node, section_in_current(rec, family_default) != 0, section_is_selected(rec) != 0,
+                            in_plan_selection(rec, family_default));
+        });
+        records.settle();
+    }
+    auto for_pass = [&](int pass, auto&& body) {
+        records.unknown();
+        for_sections([&](const SECT_REC& rec) {
+            if (records.give(pass, rec))
+                return;
+            body(rec);
+            records.drawn(pass, rec);
+        });
+    };
     auto selected = [&](const SECT_REC& rec, int pass_purpose) {
         if (pass_purpose == PURPOSE_ALL)
             return true;
@@ -700,7 +1326,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
 
     // Dimmed pass: the sections outside the current family and selection.
     if (screen() && purpose == PURPOSE_PLAN) {
-        for_sections([&](const SECT_REC& rec) {
+        for_pass(PASS_DIMMED, [&](const SECT_REC& rec) {
             if (section_in_current(rec, family_default) || section_is_selected(rec))
                 return;
             screen_pen(dc, colours.blank);
@@ -714,7 +1340,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     draw_objects(dc, real_section, 0, section_labels, plane_labels, mode, purpose);
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
-        for_sections([&](const SECT_REC& rec) {
+        for_pass(PASS_OUTLINE, [&](const SECT_REC& rec) {
             if (!selected(rec, purpose))
                 return;
             dev_pen(dc, 0, 0, 0);
@@ -724,7 +1350,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         });
     }
 
-    for_sections([&](const SECT_REC& rec) {
+    for_pass(PASS_PLANES, [&](const SECT_REC& rec) {
         if (!selected(rec, purpose))
             return;
         V3D_SECTLIST* node = nullptr;
@@ -801,7 +1427,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     });
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
-        for_sections([&](const SECT_REC& rec) {
+        for_pass(PASS_LABEL, [&](const SECT_REC& rec) {
             if (!selected(rec, purpose))
                 return;
             dev_pen(dc, 0, 0, 0);
@@ -812,6 +1438,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     if (pushed)
         fd_pop();
     const int result = draw_objects(dc, real_section, 1, section_labels, plane_labels, mode, purpose);
+    records.finish(clear);
     if (purpose == PURPOSE_QUOTE) {
         s.draw_slopetext = saved_text;
         s.draw_slopearrow = saved_arrow;

@@ -3,6 +3,7 @@
 // the panel or tile layout of every covered section, plane outlines, slope
 // arrows and texts, plane and section labels and the labels of automatic
 // detail segments, on whatever output device is current.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,17 @@ inline constexpr int PURPOSE_PLAN = 7;
 inline constexpr int PURPOSE_ALL = 8;
 inline constexpr int PURPOSE_QUOTE = 13;
 
+// A full drawing of the plan on the screen (recording the display list)
+// keeps each section's records with what they were drawn from, and the next
+// one draws again only the sections that changed. This lets all of them go:
+// the next one draws every section.
+void forget_kept_plan_records();
+// How many sections the last full drawing on the screen took from those kept.
+std::size_t kept_plan_sections_given();
+// On (the default), a full drawing keeps and gives the sections' records as
+// above; off, every full drawing draws every section. The display list and
+// the picture are the same either way (the tests compare the two).
+void set_plan_record_keeping(int on);
 // Draws the roof plan; returns the result of the objects' last pass.
 int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int coverage_mode, int purpose);
 

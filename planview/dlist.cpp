@@ -543,6 +543,51 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
     });
 }
 
+void dlist_add_node(const DLIST_NODE& node)
+{
+    if (!state().recording)
+        return;
+    switch (node.kind) {
+    case DLIST_LINE:
+        if (node.style == 0) {
+            append_line(node.pen, node.p, node.q);
+            return;
+        }
+        break;
+    case DLIST_TEXT:
+    case DLIST_SCALEDTEXT:
+        if (node.text.empty())
+            return;
+        break;
+    default: break;
+    }
+    if (node.kind == DLIST_SCALEDTEXT) {
+        append([&](DLIST_STATE& s) {
+            const auto index = static_cast<std::uint32_t>(s.scaled.size());
+            SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
+            r.p = node.p;
+            r.height = node.height;
+            r.colour = node.colour;
+            r.angle = node.angle;
+            r.centred = node.centred;
+            std::tie(r.text_at, r.text_size) = keep_text(node.text.c_str());
+            s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}});
+        });
+        return;
+    }
+    FIGURE f = figure_of(node);
+    f.text = "";
+    append_figure(f, node.kind == DLIST_TEXT ? node.text.c_str() : nullptr);
+}
+
+void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
+{
+    if (state().recording)
+        append_line(pen, p, q);
+}
+
+void dlist_record_resume() { state().recording = true; }
+
 void dlist_free()
 {
     DLIST_STATE& s = state();

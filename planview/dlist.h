@@ -50,6 +50,16 @@ void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& c
 // Absent or empty texts are not recorded.
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
 void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred);
+// Appends a record as it was read back from the list (a record kept from
+// an earlier recording, given again without drawing it); only while
+// recording is on. The list then holds what recording its drawing again
+// would have made.
+void dlist_add_node(const DLIST_NODE& node);
+// The same for a solid line kept with its pen.
+void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q);
+// Recording goes on where it stopped (the list is kept), after a pause
+// taken with dlist_record(0).
+void dlist_record_resume();
 // Frees the list and its room.
 void dlist_free();
 

@@ -1,6 +1,7 @@
 #include "planview/dlist.h"
 #include "planview/labels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <forward_list>
@@ -40,6 +41,15 @@ const LABEL_POINT* add_labelpoint(double x, double y)
         return nullptr;
     }
     return &anchors().front();
+}
+
+std::vector<PNT2D> labelpoints_taken()
+{
+    std::vector<PNT2D> out;
+    for (const LABEL_POINT& a : anchors())
+        out.push_back(PNT2D{a.x, a.y, 0});
+    std::reverse(out.begin(), out.end());
+    return out;
 }
 
 int labelpoint_count()

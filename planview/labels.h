@@ -3,6 +3,8 @@
 // taken, and the placement of a segment's label at the first of nine
 // positions along it that no earlier label of the pass took. The same
 // placement serves the screen and every plot device.
+#include <vector>
+
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
 
@@ -22,6 +24,9 @@ int labelpoint_taken(const PNT2D& point);
 const LABEL_POINT* add_labelpoint(double x, double y);
 // The number of anchors taken.
 int labelpoint_count();
+// The anchors taken, the first taken first (adding them in this order to an
+// empty list makes the same list).
+std::vector<PNT2D> labelpoints_taken();
 
 // The label position of the segment p1-p2: the first free candidate of the
 // midpoint M, (M + p1) / 2, (M + p2) / 2, p1, p2, then the three-eighths,

@@ -1,0 +1,282 @@
+// A full redraw of the plan draws again only the sections that changed and
+// gives the records kept of the others: on random sequences of edits (points,
+// slopes, moves, defaults, detail runs, sections added and deleted), undos,
+// redos and changes of the view, the options, the settings and the current
+// section, the display list, the picture and the picks equal those of a
+// drawing of every section.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "planview/dlist.h"
+#include "planview/drawoptions.h"
+#include "planview/picking.h"
+#include "planview/viewmap.h"
+#include "estimating/coverdraw.h"
+#include "estimating/panels.h"
+#include "estimating/sectlist.h"
+#include "model/points.h"
+#include "model/secinfo.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/storehooks.h"
+#include "model/undo.h"
+#include "tests/estimating/fixture.h"
+#include "tests/geometry/generated_project.h"
+#include "tests/planview/draw_fixture.h"
+
+namespace {
+
+template <class T>
+void put(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The display list as bytes (pens by handle: the pens live on).
+std::string records_bytes()
+{
+    std::string out;
+    for (const DLIST_NODE& d : dlist_nodes()) {
+        put(out, d.kind);
+        put(out, d.pen);
+        put(out, d.colour);
+        put(out, d.style);
+        put(out, d.centred);
+        put(out, d.angle);
+        put(out, d.height);
+        for (const PNT2D* p : {&d.p, &d.q, &d.c}) {
+            put(out, p->x);
+            put(out, p->y);
+            put(out, p->flag);
+        }
+        out += d.text + '\0';
+    }
+    return out;
+}
+
+class PlanKeptTest : public DrawTestOn<PricedProjectTest> {
+protected:
+    void SetUp() override
+    {
+        DrawTestOn<PricedProjectTest>::SetUp();
+        install_coverage_rebuild();
+        generated::use_generated_world();
+        feet_inch_lengths_and_default_panel();
+        ASSERT_EQ(generated::add_generated_sections(36), 1);
+        start_sec(0, 0);
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        reset_undo_list();
+        project_checkpoint(-1);
+        // The plan drawing as the plan view makes it: cleared, then drawn.
+        install_plan_drawing([this](const DRAW_OPTIONS& o) {
+            set_outdev_kind(OUTDEV_SCREEN);
+            draw_roofplan(dc_, o.section_labels, o.plane_labels, 1, o.coverage_mode, PURPOSE_PLAN);
+        });
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+        whole_view();
+    }
+    void TearDown() override
+    {
+        install_plan_drawing(nullptr);
+        set_coverage_rebuild(nullptr);
+        reset_undo_list();
+        forget_kept_plan_records();
+        DrawTestOn<PricedProjectTest>::TearDown();
+    }
+
+    // The window over every section, zoomed by a factor about its middle.
+    void whole_view(double zoom = 1.0, double shift = 0.0)
+    {
+        double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+        for (const auto& n : sec_list())
+            if (n->rec.number != 0 && !n->rec.deleted())
+                for (const POINT_REC& p : n->points[0])
+                    if (!is_separator(p)) {
+                        xmin = std::min(xmin, p.x);
+                        xmax = std::max(xmax, p.x);
+                        ymin = std::min(ymin, p.y);
+                        ymax = std::max(ymax, p.y);
+                    }
+        const double cx = (xmin + xmax) / 2 + shift * (xmax - xmin), cy = (ymin + ymax) / 2;
+        const double half = std::max(xmax - xmin, (ymax - ymin) * W / H) * 0.55 / zoom;
+        const double half_y = half * H / W;
+        set_worldwindow(cx + half, cy + half_y, cx - half, cy - half_y);
+        planview_window() = view_window().world;
+    }
+
+    struct Picture {
+        std::string records;
+        std::vector<std::uint32_t> pixels;
+        std::string picks;
+    };
+    // A full redraw as the plan view makes it.
+    Picture full_redraw()
+    {
+        fill(0x808080u);
+        EXPECT_EQ(metaldata_to_view3d(1), 1);
+        Picture p;
+        p.records = records_bytes();
+        p.pixels = pixels();
+        for (int y = 10; y < H; y += 40)
+            for (int x = 10; x < W; x += 40) {
+                char name[SECT_NAME_LEN + 8] = "";
+                pick_section(x, y, name, 0);
+                p.picks += name;
+                p.picks += '|';
+            }
+        return p;
+    }
+
+    std::vector<int> live_sections() const
+    {
+        std::vector<int> out;
+        for (const auto& n : sec_list())
+            if (n->rec.number != 0 && !n->rec.deleted())
+                out.push_back(n->rec.number);
+        return out;
+    }
+};
+
+TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
+{
+    std::mt19937 rng(7901);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // The first drawing after the planes were built leaves the layouts' marks
+    // on them; from the second on, an unchanged plan gives every section's
+    // records.
+    full_redraw();
+    full_redraw();
+    full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+    int added = 0;
+    std::size_t given = 0;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int op = pick(15);
+        const std::vector<int> live = live_sections();
+        SECT_NODE& n = *sec_list()[static_cast<std::size_t>(live[static_cast<std::size_t>(pick(static_cast<int>(live.size())))])];
+        bool changed = true;
+        switch (op) {
+        case 0:
+            if (undo_list().position >= 1)
+                undo_fn(nullptr);
+            changed = false;
+            break;
+        case 1:
+            if (undo_list().position < undo_list().top)
+                redo_fn(nullptr);
+            changed = false;
+            break;
+        case 2: {  // a point adjusted
+            auto& outline = n.points[0];
+            if (!outline.empty() && !is_separator(outline.front()))
+                outline[static_cast<std::size_t>(pick(static_cast<int>(outline.size())))].x += 1.5;
+            break;
+        }
+        case 3: {  // a slope adjusted
+            auto& low = n.points[1];
+            if (!low.empty()) {
+                POINT_REC& p = low[static_cast<std::size_t>(pick(static_cast<int>(low.size())))];
+                if (!is_separator(p))
+                    p.angle = p.angle < 0 ? 30.0 : p.angle + 2.5;
+            }
+            break;
+        }
+        case 4: {  // a roof moved
+            for (int slot : {0, 1})
+                for (POINT_REC& p : n.points[static_cast<std::size_t>(slot)])
+                    if (!is_separator(p))
+                        p.x += 12.5;
+            n.rec.xmin += 12.5;
+            n.rec.xmax += 12.5;
+            break;
+        }
+        case 5: {  // a section added
+            char name[24];
+            std::snprintf(name, sizeof name, "N%03d", added++);
+            const double ox = 55.0 * pick(6), oy = 50.0 * pick(3) + 25.0;
+            store_roof_section(name, SK_REGULAR, {{ox, oy}, {ox + 20, oy}, {ox + 20, oy + 16}, {ox, oy + 16}},
+                               {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
+            break;
+        }
+        case 6:  // a section deleted
+            if (live.size() > 10) {
+                const std::string name = n.rec.name;
+                erase_section(nullptr, name.c_str(), 1);
+            }
+            break;
+        case 7:  // another current section
+            start_sec(0, pick(3) == 0 ? 0 : n.rec.number);
+            changed = false;
+            break;
+        case 8:  // zoomed or scrolled
+            whole_view(1.0 + pick(3), 0.1 * (pick(3) - 1));
+            changed = false;
+            break;
+        case 9: {  // the drawing options
+            static const int modes[] = {COVERAGE_GRID_LENGTHS, COVERAGE_GRID, COVERAGE_PLANES, COVERAGE_LAYOUT};
+            set_drawoptions(modes[pick(4)], 1, pick(2), pick(2));
+            changed = false;
+            break;
+        }
+        case 10:  // display settings
+            program_settings().draw_slopetext ^= 1;
+            program_settings().roofname_position = pick(3);
+            program_settings().draw_polygonlengths = pick(3) == 0;
+            program_settings().draw_dtlmatnums = pick(2);
+            changed = false;
+            break;
+        case 11: {  // section defaults of one section
+            INF_REC inf;
+            if (i_get_rec(n.rec.info_index, inf) != -1) {
+                inf.ridge_offset += 1.0;
+                inf.eave_offset = 2.0;
+                i_put_rec(n.rec.info_index, inf);
+            }
+            break;
+        }
+        case 12: {  // a detail run drawn along a low-area edge (it stands in for the edge's own detail),
+                    // mostly of a section connected after another (the chain's first section draws it)
+            SECT_NODE* on = &n;
+            for (int number : live)
+                if (sec_list()[static_cast<std::size_t>(number)]->rec.prev_connected != -1 && pick(3) != 0)
+                    on = sec_list()[static_cast<std::size_t>(number)].get();
+            const auto& low = on->points[1];
+            if (low.size() >= 2 && !is_separator(low[0]) && !is_separator(low[1])) {
+                start_sec(0, on->rec.number);
+                const int a = add_pnt(PL_DETAILS, low[0].x, low[0].y, 0, -1, 0, 0, 0, -1, -1);
+                const int b = add_pnt(PL_DETAILS, low[1].x, low[1].y, 0, -1, 0, 0, 0, a, -1);
+                add_pnt(PL_DETAILS, SEPARATOR_X, 7, 0, -1, 0, 0, 0, b, -1);
+                start_sec(0, 0);
+            }
+            break;
+        }
+        default:  // nothing changed
+            changed = false;
+            break;
+        }
+        if (changed) {
+            project_changed();
+            project_checkpoint(2000);
+        }
+        const Picture kept = full_redraw();
+        given += kept_plan_sections_given();
+        forget_kept_plan_records();
+        forget_panel_layouts();
+        const Picture fresh = full_redraw();
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_EQ(kept.picks, fresh.picks);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+        // The next step starts from records kept over a drawing again.
+        full_redraw();
+    }
+    EXPECT_GT(given, 600u);
+}
+
+}  // namespace
