@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "planview/drawmath.h"
@@ -18,6 +19,7 @@
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/textink.h"
 
 namespace {
 
@@ -55,6 +57,9 @@ struct SCALED_TEXT_WORK {
     // and one more, each at most twice the font's height or width wide, in
     // any direction.
     std::int64_t reach = 0;
+    // The text's ink in its font, written without selecting the font (null:
+    // written by TextOutA).
+    std::shared_ptr<const gdi::TextInk> ink;
 };
 
 // A record other than a solid line or a scaled text: its figure, and its
@@ -138,6 +143,10 @@ struct DLIST_STATE {
     // of a recording on.
     std::vector<SCALED_TEXT_WORK> works;
     KEPT_FONTS fonts{64};
+    // The scaled texts' inks by font and text, shared by the texts alike;
+    // made under the kept fonts of generation `inks_made`.
+    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> inks;
+    std::uint64_t inks_made = 0;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
     // with the view and whenever the list is recorded anew.
@@ -757,6 +766,23 @@ struct SCALED_TEXT_RUN {
     }
 };
 
+// The ink of a scaled text in its font, selected in the DC with the modes
+// of a scaled text.
+std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
+{
+    DLIST_STATE& s = state();
+    if (s.inks_made != s.fonts.generation()) {
+        s.inks.clear();
+        s.inks_made = s.fonts.generation();
+    }
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key += text;
+    std::shared_ptr<const gdi::TextInk>& ink = s.inks[key];
+    if (!ink)
+        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+    return ink;
+}
+
 // clip: the drawing context's clip box when texts wholly outside it are
 // passed over, else null.
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
@@ -778,6 +804,7 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
+        work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
         LOGFONTA lf{};
         work.reach = font && GetObjectA(font, sizeof lf, &lf)
                          ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
@@ -795,14 +822,18 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
          at.y - work.reach >= clip->bottom))
         return;  // wholly outside: writing it would change no pixel
+    if (r.colour != run.colour) {
+        SetTextColor(hdc, r.colour);
+        run.colour = r.colour;
+    }
+    if (work.ink) {
+        gdi_text_ink_out(hdc, at.x, at.y, *work.ink);
+        return;
+    }
     HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
     if (font != run.font) {
         SelectObject(hdc, font);
         run.font = font;
-    }
-    if (r.colour != run.colour) {
-        SetTextColor(hdc, r.colour);
-        run.colour = r.colour;
     }
     TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
 }
