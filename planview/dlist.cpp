@@ -13,6 +13,7 @@
 
 #include "planview/drawmath.h"
 #include "planview/keptfont.h"
+#include "planview/plotstate.h"
 #include "planview/screendraw.h"
 #include "planview/viewhooks.h"
 #include "planview/viewmap.h"
@@ -121,6 +122,15 @@ struct STEP_PIXELS {
     std::uint32_t lines = 0;
 };
 
+// A label's placing as the last replay worked it out: its pixel's offset
+// from its point's and its text alignment, with its ink in the label font.
+struct LABEL_WORK {
+    std::uint64_t stamp = 0;  // 0: never worked out
+    POINT offset{};
+    UINT align = 0;
+    std::shared_ptr<const gdi::TextInk> ink;
+};
+
 // The point flags of a line's ends, kept only where either is not 0.
 struct LINE_FLAGS {
     std::uint32_t line = 0;  // in `line_ends`
@@ -147,6 +157,11 @@ struct DLIST_STATE {
     // made under the kept fonts of generation `inks_made`.
     std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> inks;
     std::uint64_t inks_made = 0;
+    // The labels' placing and ink (by figure), valid while `label_stamp` is
+    // what it was when they were worked out; it changes with the label font.
+    std::vector<LABEL_WORK> label_works;
+    LOGFONTA label_lf{};
+    std::uint64_t label_stamp = 1;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
     // with the view and whenever the list is recorded anew.
@@ -472,6 +487,7 @@ void dlist_record(int on)
         s.scaled.clear();
         s.texts.clear();
         s.works.clear();
+        s.label_works.clear();
         s.step_pixels.clear();
         ++s.pixel_stamp;
     }
@@ -563,6 +579,7 @@ void dlist_free()
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
     std::vector<char>().swap(s.texts);
     std::vector<SCALED_TEXT_WORK>().swap(s.works);
+    std::vector<LABEL_WORK>().swap(s.label_works);
     std::vector<POINT>().swap(s.line_pixels);
     std::vector<STEP_PIXELS>().swap(s.step_pixels);
     ++s.pixel_stamp;
@@ -838,6 +855,56 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
     TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
 }
 
+// A label (a text of code 12 to 20) as draw_labeltext writes it, from its
+// kept placing and ink; false when it is not one.
+bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
+{
+    DLIST_STATE& s = state();
+    const FIGURE_RECORD& r = s.figures[index];
+    if (r.figure.kind != DLIST_TEXT || r.figure.style < 12 || r.figure.style > 20 || outdev_kind() != OUTDEV_SCREEN)
+        return false;
+    LABEL_WORK& work = s.label_works[index];
+    const char* text = s.texts.data() + r.text_at;
+    const PNT2D& at = r.figure.p;
+    if (work.stamp != s.label_stamp) {
+        HGDIOBJ old_font = SelectObject(hdc, font);
+        POINT p{};
+        work.align = place_labeltext(hdc, text, at.x, at.y, r.figure.style, p);
+        const POINT base = map.pixel(at.x, at.y);
+        work.offset = POINT{p.x - base.x, p.y - base.y};
+        const UINT old_align = SetTextAlign(hdc, work.align);
+        work.ink = gdi_text_ink(hdc, text, static_cast<int>(r.text_size));
+        SetTextAlign(hdc, old_align);
+        SelectObject(hdc, old_font);
+        work.stamp = s.label_stamp;
+    }
+    if (!work.ink)
+        return true;  // an empty text writes nothing
+    const COLORREF old_colour = SetTextColor(hdc, r.figure.colour);
+    const UINT old_align = SetTextAlign(hdc, work.align);
+    const POINT base = map.pixel(at.x, at.y);
+    gdi_text_ink_out(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink);
+    SetTextAlign(hdc, old_align);
+    SetTextColor(hdc, old_colour);
+    return true;
+}
+
+// The font labels are written in; kept labels are worked out again when
+// it has changed since the last replay.
+HGDIOBJ prepare_labels()
+{
+    DLIST_STATE& s = state();
+    HGDIOBJ font = label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT);
+    LOGFONTA lf{};
+    GetObjectA(font, sizeof lf, &lf);
+    if (std::memcmp(&lf, &s.label_lf, sizeof lf) != 0) {
+        s.label_lf = lf;
+        ++s.label_stamp;
+    }
+    s.label_works.resize(s.figures.size());
+    return font;
+}
+
 // Which steps a replay passes over: those whose extent, widened by their
 // pen and the pixels a point's marker reaches, lies wholly outside the
 // drawing context's clip box. A step passed over leaves the current
@@ -945,6 +1012,7 @@ void dlist_replay(HDC hdc)
         if (s.works.size() < s.scaled.size())
             s.works.resize(s.scaled.size());
         prepare_run_pixels(view_window());
+        const HGDIOBJ label_font_now = prepare_labels();
         // Where the last run of lines ended: the current position, moved
         // there before anything else draws and at the end.
         POINT line_end{0, 0};
@@ -984,7 +1052,8 @@ void dlist_replay(HDC hdc)
                 continue;
             }
             pens.use(step.kind, step.pen);
-            replay_figure(hdc, step_figure(step));
+            if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+                replay_figure(hdc, step_figure(step));
             pens.follow();
         }
         settle();
