@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -169,6 +168,10 @@ struct DLIST_STATE {
     std::vector<STEP_PIXELS> step_pixels;  // by step
     std::uint64_t pixel_stamp = 1;
     VIEW_WINDOW pixels_view{};
+    // Counts the recordings; `bounds` is the extent of every step with a
+    // bounded one in recording `bounds_of` (0: none worked out).
+    std::uint64_t recordings = 1, bounds_of = 0;
+    EXTENT bounds;
     // Room reused by every replay.
     std::vector<DWORD> twos;
 };
@@ -490,6 +493,7 @@ void dlist_record(int on)
         s.label_works.clear();
         s.step_pixels.clear();
         ++s.pixel_stamp;
+        ++s.recordings;
     }
     state().recording = on != 0;
 }
@@ -583,6 +587,7 @@ void dlist_free()
     std::vector<POINT>().swap(s.line_pixels);
     std::vector<STEP_PIXELS>().swap(s.step_pixels);
     ++s.pixel_stamp;
+    ++s.recordings;
     s.fonts.forget();
 }
 
@@ -758,15 +763,19 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
     s.step_pixels.resize(s.steps.size());
 }
 
-// A run of solid lines drawn in one call (which leaves the current position
-// to the caller).
-void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k)
+// The runs of solid lines of steps k to last, one after the other in the
+// list's lines and drawn with one pen, drawn in one call (which leaves the
+// current position to the caller).
+void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t last)
 {
     DLIST_STATE& s = state();
-    const STEP& step = s.steps[k];
-    if (s.twos.size() < step.lines)
-        s.twos.assign(step.lines, 2);
-    PolyPolyline(hdc, run_pixels(map, k), s.twos.data(), step.lines);
+    const std::uint32_t lines = s.steps[last].first + s.steps[last].lines - s.steps[k].first;
+    if (s.twos.size() < lines)
+        s.twos.assign(lines, 2);
+    const POINT* pixels = run_pixels(map, k);
+    for (std::size_t j = k + 1; j <= last; ++j)
+        run_pixels(map, j);
+    PolyPolyline(hdc, pixels, s.twos.data(), lines);
 }
 
 // A scaled text, with its font and anchor worked out again only when the
@@ -914,37 +923,49 @@ public:
     REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
     {
         on_ = on && GetClipBox(hdc, &clip_) != 0;
+        // When every bounded step lies inside the clip box, none is passed
+        // over: their extents need not be converted one by one.
+        const EXTENT& all = list_bounds();
+        if (on_ && all.bounded()) {
+            const POINT a = map_.pixel(all.xmin, all.ymin), b = map_.pixel(all.xmax, all.ymax);
+            steps_inside_ = std::min(a.x, b.x) >= clip_.left && std::max(a.x, b.x) < clip_.right &&
+                            std::min(a.y, b.y) >= clip_.top && std::max(a.y, b.y) < clip_.bottom;
+        }
     }
-    // The pixel the step's drawing ends at when it lies outside, else nothing.
-    std::optional<POINT> outside(const STEP& step, const DLIST_STATE& s)
+    // Whether the step lies outside; then `end` is the pixel its drawing
+    // would have ended at.
+    bool outside(const STEP& step, const DLIST_STATE& s, POINT& end)
     {
-        if (!on_ || !step.extent.bounded())
-            return std::nullopt;
+        if (!on_ || steps_inside_ || !step.extent.bounded())
+            return false;
         const bool ends_known = step.lines || step.kind == DLIST_POINT ||
                                 (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0);
         if (!ends_known)
-            return std::nullopt;
+            return false;
         const POINT a = map_.pixel(step.extent.xmin, step.extent.ymin);
         const POINT b = map_.pixel(step.extent.xmax, step.extent.ymax);
         const int width = pen_width(step.pen);
         if (width < 0)
-            return std::nullopt;
+            return false;
         const std::int64_t margin = 8 + width;
         const std::int64_t left = std::min(a.x, b.x) - margin, right = std::max(a.x, b.x) + margin;
         const std::int64_t top = std::min(a.y, b.y) - margin, bottom = std::max(a.y, b.y) + margin;
         if (!(right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom))
-            return std::nullopt;
+            return false;
         // Where drawing it would have left the current position.
         if (step.lines) {
             const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
-            return map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+            end = map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+            return true;
         }
         const FIGURE_RECORD& r = s.figures[step.first];
-        if (step.kind == DLIST_LINE)
-            return map_.pixel(r.figure.q.x, r.figure.q.y);
-        POINT end = map_.pixel(r.figure.p.x, r.figure.p.y);
+        if (step.kind == DLIST_LINE) {
+            end = map_.pixel(r.figure.q.x, r.figure.q.y);
+            return true;
+        }
+        end = map_.pixel(r.figure.p.x, r.figure.p.y);
         end.y += r.figure.style == 1 ? 3 : -5;
-        return end;
+        return true;
     }
 
     // The clip box when passing over is on, else null.
@@ -962,8 +983,26 @@ private:
         return width_;
     }
 
+    // The extent of every bounded step of the list, worked out once a
+    // recording.
+    static const EXTENT& list_bounds()
+    {
+        DLIST_STATE& s = state();
+        if (s.bounds_of != s.recordings) {
+            s.bounds = EXTENT{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (const STEP& step : s.steps)
+                if (step.extent.bounded()) {
+                    s.bounds.add(PNT2D{step.extent.xmin, step.extent.ymin, 0});
+                    s.bounds.add(PNT2D{step.extent.xmax, step.extent.ymax, 0});
+                }
+            s.bounds_of = s.recordings;
+        }
+        return s.bounds;
+    }
+
     const SCREEN_MAP& map_;
     bool on_ = false;
+    bool steps_inside_ = false;
     RECT clip_{};
     HPEN pen_ = nullptr;
     int width_ = -1;
@@ -1025,15 +1064,27 @@ void dlist_replay(HDC hdc)
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             const STEP& step = s.steps[k];
-            if (const std::optional<POINT> end = cull.outside(step, s)) {
-                line_end = *end;
+            if (cull.outside(step, s, line_end)) {
                 moved = true;
                 continue;
             }
             if (step.lines) {
                 pens.use(step.kind, step.pen);
-                replay_lines(hdc, map, k);
-                line_end = s.line_pixels[2 * (static_cast<std::size_t>(step.first) + step.lines) - 1];
+                // The runs that follow with the same pen, none passed over,
+                // go in the same call.
+                std::size_t last = k;
+                POINT passed{};
+                while (last + 1 < s.steps.size()) {
+                    const STEP& next = s.steps[last + 1];
+                    if (!next.lines || next.pen != step.pen ||
+                        next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
+                        break;
+                    ++last;
+                }
+                replay_lines(hdc, map, k, last);
+                k = last;
+                const STEP& end = s.steps[last];
+                line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
                 moved = true;
                 continue;  // drawing lines leaves the pen in place
             }
