@@ -741,6 +741,17 @@ BOOL gdi_text_ink_out(HDC hdc, int x, int y, const TextInk& ink)
         return TRUE;
     Surface& surface = *dc->surface;
     const std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
+    if (dc->excluded.empty() && ox + ink.left >= lim.left && ox + ink.right <= lim.right && oy + ink.top >= lim.top &&
+        oy + ink.bottom <= lim.bottom) {
+        // Wholly inside, nothing left out: each run straight onto its row.
+        std::uint32_t* pixels = surface.pixels.data();
+        const std::ptrdiff_t width = surface.width, origin = static_cast<std::ptrdiff_t>(oy) * width + ox;
+        for (const Span& span : ink.spans) {
+            const std::ptrdiff_t row = origin + span.y * width;
+            std::fill(pixels + row + span.x0, pixels + row + span.x1, fg);
+        }
+        return TRUE;
+    }
     for (const Span& span : ink.spans) {
         const long long py = oy + span.y;
         if (py < lim.top || py >= lim.bottom)

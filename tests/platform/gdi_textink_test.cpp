@@ -27,11 +27,14 @@ protected:
         // leaves out a "child window".
         dc_ = gdi_create_window_dc(surface_, POINT{7, 5}, RECT{3, 2, W - 4, H - 6});
         gdi_exclude_window_dc_rect(dc_, RECT{60, 40, 90, 70});
+        // The same without the part left out.
+        whole_ = gdi_create_window_dc(surface_, POINT{7, 5}, RECT{3, 2, W - 4, H - 6});
     }
     void TearDown() override
     {
         SelectObject(dc_, GetStockObject(SYSTEM_FONT));
         gdi_release_window_dc(dc_);
+        gdi_release_window_dc(whole_);
         gdi::set_font_engine(gdi::FontEngineKind::Builtin);
     }
     void noise()
@@ -47,22 +50,27 @@ protected:
     void expect_same(HFONT font, const std::shared_ptr<const gdi::TextInk>& ink, int x, int y, const std::string& text,
                      const std::string& what)
     {
+        expect_same_on(dc_, font, ink, x, y, text, what);
+    }
+    void expect_same_on(HDC dc, HFONT font, const std::shared_ptr<const gdi::TextInk>& ink, int x, int y,
+                        const std::string& text, const std::string& what)
+    {
         noise();
-        HGDIOBJ old = SelectObject(dc_, font);
-        TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
-        SelectObject(dc_, old);
+        HGDIOBJ old = SelectObject(dc, font);
+        TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+        SelectObject(dc, old);
         const std::vector<std::uint32_t> want = surface_->pixels;
         noise();
         const std::vector<std::uint32_t> before = surface_->pixels;
-        HGDIOBJ selected = GetCurrentObject(dc_, OBJ_FONT);
-        ASSERT_TRUE(gdi_text_ink_out(dc_, x, y, *ink)) << what;
-        EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), selected) << what;
+        HGDIOBJ selected = GetCurrentObject(dc, OBJ_FONT);
+        ASSERT_TRUE(gdi_text_ink_out(dc, x, y, *ink)) << what;
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), selected) << what;
         EXPECT_TRUE(surface_->pixels == want) << what;
         inked_ += surface_->pixels != before;
     }
 
     std::shared_ptr<gdi::Surface> surface_;
-    HDC dc_ = nullptr;
+    HDC dc_ = nullptr, whole_ = nullptr;
     int inked_ = 0;
 };
 
@@ -91,13 +99,18 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
             SelectObject(dc_, old);
             ASSERT_TRUE(ink);
-            for (const POINT& at : places)
-                expect_same(font, ink, at.x, at.y, text,
-                            "angle " + std::to_string(angle) + " align " + std::to_string(align) + " at " +
-                                std::to_string(at.x) + "," + std::to_string(at.y));
+            for (const POINT& at : places) {
+                const std::string what = "angle " + std::to_string(angle) + " align " + std::to_string(align) +
+                                         " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+                expect_same(font, ink, at.x, at.y, text, what);
+                SetBkMode(whole_, TRANSPARENT);
+                SetTextColor(whole_, RGB(10, 30, 200));
+                SetTextAlign(whole_, align);
+                expect_same_on(whole_, font, ink, at.x, at.y, text, what + " with nothing left out");
+            }
             DeleteObject(font);  // the ink keeps what it needs
         }
-    EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 4);
+    EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 8);
 }
 
 TEST_F(TextInk, ModesTheInkWasNotMadeForFallBackToTextOut)
