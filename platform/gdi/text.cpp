@@ -103,6 +103,26 @@ long long floor_ll(double v)
     return static_cast<double>(i) > v ? i - 1 : i;
 }
 
+// Calls put(row, x0, x1) for each run of ink cells of a horizontal layout
+// (rows from the cell's top, the baseline at row l.ascent; columns from the
+// run's start): the glyphs' runs, then the underline and strike-out rows.
+// Runs may overlap and reach past the layout's cells.
+template <class Put>
+void layout_ink(const FontFace& face, const LOGFONTA& lf, const Layout& l, Put&& put)
+{
+    long long pen_x = 0;
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        for (const GlyphRun& r : g.runs)
+            put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
+        pen_x += l.advances[i];
+    }
+    if (lf.lfUnderline)
+        put(std::min(l.height - 1, l.ascent + 1), 0, l.width);
+    if (lf.lfStrikeOut)
+        put(std::max(0, l.ascent - l.ascent / 3), 0, l.width);
+}
+
 // Upright text: the run's box (the layout's width x cell height at surface
 // position (left, top)) is laid straight onto the surface, each glyph's ink
 // copied from its kept mask, row by row; nothing outside the box or `clip`.
@@ -131,24 +151,10 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
             return;
         visible_runs(dc, y, a, b, [&](long long c, long long d) { std::fill(row(y) + c, row(y) + d, fg); });
     };
-    long long pen_x = 0;
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        const long long gx0 = left + pen_x + g.left;
-        for (const GlyphRun& r : g.runs) {
-            const long long my = static_cast<long long>(l.ascent) + g.top + r.y;
-            if (my >= 0 && my < h)
-                ink(top + my, gx0 + r.x0, gx0 + r.x1);
-        }
-        pen_x += l.advances[i];
-    }
-    if (lf.lfUnderline || lf.lfStrikeOut) {
-        long long row_u = std::min<long long>(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
-        if (lf.lfUnderline && row_u >= 0)
-            ink(top + row_u, left, left + w);
-        if (lf.lfStrikeOut && row_s < h)
-            ink(top + row_s, left, left + w);
-    }
+    layout_ink(face, lf, l, [&](long long my, long long a, long long b) {
+        if (my >= 0 && my < h)
+            ink(top + my, left + a, left + b);
+    });
 }
 
 // Where a turned text's box lies on the surface: a pixel belongs to the
@@ -236,17 +242,7 @@ TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout
         if (my >= 0 && my < h && a < b)
             rows[static_cast<std::size_t>(my)].emplace_back(static_cast<int>(a), static_cast<int>(b));
     };
-    long long pen_x = 0;
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        for (const GlyphRun& r : g.runs)
-            put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
-        pen_x += l.advances[i];
-    }
-    if (lf.lfUnderline)
-        put(std::min(h - 1, l.ascent + 1), 0, w);
-    if (lf.lfStrikeOut)
-        put(std::max(0, l.ascent - l.ascent / 3), 0, w);
+    layout_ink(face, lf, l, put);
     for (std::size_t my = 0; my < rows.size(); ++my) {
         auto& row = rows[my];
         if (row.empty())
@@ -678,7 +674,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     align_offset(ink->align, l, ox, oy);
     const long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
     if (esc == 0) {
-        // As draw_upright() lays it: each glyph's runs cut to the run's box.
+        // As draw_upright() lays it: the runs cut to the layout's box.
         auto ink_run = [&](long long my, long long a, long long b) {
             a = std::max<long long>(a, 0);
             b = std::min<long long>(b, w);
@@ -687,20 +683,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
             ink->spans.push_back(Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
                                       static_cast<std::int32_t>(ox + b), kPenPixel});
         };
-        long long pen_x = 0;
-        for (std::size_t i = 0; i < l.text.size(); ++i) {
-            const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-            for (const GlyphRun& r : g.runs)
-                ink_run(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
-            pen_x += l.advances[i];
-        }
-        if (font.lf.lfUnderline || font.lf.lfStrikeOut) {
-            const long long row_u = std::min<long long>(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
-            if (font.lf.lfUnderline && row_u >= 0)
-                ink_run(row_u, 0, w);
-            if (font.lf.lfStrikeOut && row_s < h)
-                ink_run(row_s, 0, w);
-        }
+        layout_ink(face, font.lf, l, ink_run);
     } else {
         double cs = 1, sn = 0;
         turn(esc, cs, sn);
