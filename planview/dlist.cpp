@@ -5,19 +5,21 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "planview/drawmath.h"
 #include "planview/keptfont.h"
+#include "planview/plotstate.h"
 #include "planview/screendraw.h"
 #include "planview/viewhooks.h"
 #include "planview/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/textink.h"
 
 namespace {
 
@@ -55,6 +57,9 @@ struct SCALED_TEXT_WORK {
     // and one more, each at most twice the font's height or width wide, in
     // any direction.
     std::int64_t reach = 0;
+    // The text's ink in its font, written without selecting the font (null:
+    // written by TextOutA).
+    std::shared_ptr<const gdi::TextInk> ink;
 };
 
 // A record other than a solid line or a scaled text: its figure, and its
@@ -116,6 +121,15 @@ struct STEP_PIXELS {
     std::uint32_t lines = 0;
 };
 
+// A label's placing as the last replay worked it out: its pixel's offset
+// from its point's and its text alignment, with its ink in the label font.
+struct LABEL_WORK {
+    std::uint64_t stamp = 0;  // 0: never worked out
+    POINT offset{};
+    UINT align = 0;
+    std::shared_ptr<const gdi::TextInk> ink;
+};
+
 // The point flags of a line's ends, kept only where either is not 0.
 struct LINE_FLAGS {
     std::uint32_t line = 0;  // in `line_ends`
@@ -138,6 +152,15 @@ struct DLIST_STATE {
     // of a recording on.
     std::vector<SCALED_TEXT_WORK> works;
     KEPT_FONTS fonts{64};
+    // The scaled texts' inks by font and text, shared by the texts alike;
+    // made under the kept fonts of generation `inks_made`.
+    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> inks;
+    std::uint64_t inks_made = 0;
+    // The labels' placing and ink (by figure), valid while `label_stamp` is
+    // what it was when they were worked out; it changes with the label font.
+    std::vector<LABEL_WORK> label_works;
+    LOGFONTA label_lf{};
+    std::uint64_t label_stamp = 1;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
     // with the view and whenever the list is recorded anew.
@@ -145,6 +168,10 @@ struct DLIST_STATE {
     std::vector<STEP_PIXELS> step_pixels;  // by step
     std::uint64_t pixel_stamp = 1;
     VIEW_WINDOW pixels_view{};
+    // Counts the recordings; `bounds` is the extent of every step with a
+    // bounded one in recording `bounds_of` (0: none worked out).
+    std::uint64_t recordings = 1, bounds_of = 0;
+    EXTENT bounds;
     // Room reused by every replay.
     std::vector<DWORD> twos;
 };
@@ -463,8 +490,10 @@ void dlist_record(int on)
         s.scaled.clear();
         s.texts.clear();
         s.works.clear();
+        s.label_works.clear();
         s.step_pixels.clear();
         ++s.pixel_stamp;
+        ++s.recordings;
     }
     state().recording = on != 0;
 }
@@ -599,9 +628,11 @@ void dlist_free()
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
     std::vector<char>().swap(s.texts);
     std::vector<SCALED_TEXT_WORK>().swap(s.works);
+    std::vector<LABEL_WORK>().swap(s.label_works);
     std::vector<POINT>().swap(s.line_pixels);
     std::vector<STEP_PIXELS>().swap(s.step_pixels);
     ++s.pixel_stamp;
+    ++s.recordings;
     s.fonts.forget();
 }
 
@@ -777,15 +808,19 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
     s.step_pixels.resize(s.steps.size());
 }
 
-// A run of solid lines drawn in one call (which leaves the current position
-// to the caller).
-void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k)
+// The runs of solid lines of steps k to last, one after the other in the
+// list's lines and drawn with one pen, drawn in one call (which leaves the
+// current position to the caller).
+void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t last)
 {
     DLIST_STATE& s = state();
-    const STEP& step = s.steps[k];
-    if (s.twos.size() < step.lines)
-        s.twos.assign(step.lines, 2);
-    PolyPolyline(hdc, run_pixels(map, k), s.twos.data(), step.lines);
+    const std::uint32_t lines = s.steps[last].first + s.steps[last].lines - s.steps[k].first;
+    if (s.twos.size() < lines)
+        s.twos.assign(lines, 2);
+    const POINT* pixels = run_pixels(map, k);
+    for (std::size_t j = k + 1; j <= last; ++j)
+        run_pixels(map, j);
+    PolyPolyline(hdc, pixels, s.twos.data(), lines);
 }
 
 // A scaled text, with its font and anchor worked out again only when the
@@ -801,6 +836,23 @@ struct SCALED_TEXT_RUN {
     {
     }
 };
+
+// The ink of a scaled text in its font, selected in the DC with the modes
+// of a scaled text.
+std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
+{
+    DLIST_STATE& s = state();
+    if (s.inks_made != s.fonts.generation()) {
+        s.inks.clear();
+        s.inks_made = s.fonts.generation();
+    }
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key += text;
+    std::shared_ptr<const gdi::TextInk>& ink = s.inks[key];
+    if (!ink)
+        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+    return ink;
+}
 
 // clip: the drawing context's clip box when texts wholly outside it are
 // passed over, else null.
@@ -823,6 +875,7 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
+        work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
         LOGFONTA lf{};
         work.reach = font && GetObjectA(font, sizeof lf, &lf)
                          ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
@@ -840,16 +893,70 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
          at.y - work.reach >= clip->bottom))
         return;  // wholly outside: writing it would change no pixel
+    if (r.colour != run.colour) {
+        SetTextColor(hdc, r.colour);
+        run.colour = r.colour;
+    }
+    if (work.ink) {
+        gdi_text_ink_out(hdc, at.x, at.y, *work.ink);
+        return;
+    }
     HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
     if (font != run.font) {
         SelectObject(hdc, font);
         run.font = font;
     }
-    if (r.colour != run.colour) {
-        SetTextColor(hdc, r.colour);
-        run.colour = r.colour;
-    }
     TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
+}
+
+// A label (a text of code 12 to 20) as draw_labeltext writes it, from its
+// kept placing and ink; false when it is not one.
+bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
+{
+    DLIST_STATE& s = state();
+    const FIGURE_RECORD& r = s.figures[index];
+    if (r.figure.kind != DLIST_TEXT || r.figure.style < 12 || r.figure.style > 20 || outdev_kind() != OUTDEV_SCREEN)
+        return false;
+    LABEL_WORK& work = s.label_works[index];
+    const char* text = s.texts.data() + r.text_at;
+    const PNT2D& at = r.figure.p;
+    if (work.stamp != s.label_stamp) {
+        HGDIOBJ old_font = SelectObject(hdc, font);
+        POINT p{};
+        work.align = place_labeltext(hdc, text, at.x, at.y, r.figure.style, p);
+        const POINT base = map.pixel(at.x, at.y);
+        work.offset = POINT{p.x - base.x, p.y - base.y};
+        const UINT old_align = SetTextAlign(hdc, work.align);
+        work.ink = gdi_text_ink(hdc, text, static_cast<int>(r.text_size));
+        SetTextAlign(hdc, old_align);
+        SelectObject(hdc, old_font);
+        work.stamp = s.label_stamp;
+    }
+    if (!work.ink)
+        return true;  // an empty text writes nothing
+    const COLORREF old_colour = SetTextColor(hdc, r.figure.colour);
+    const UINT old_align = SetTextAlign(hdc, work.align);
+    const POINT base = map.pixel(at.x, at.y);
+    gdi_text_ink_out(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink);
+    SetTextAlign(hdc, old_align);
+    SetTextColor(hdc, old_colour);
+    return true;
+}
+
+// The font labels are written in; kept labels are worked out again when
+// it has changed since the last replay.
+HGDIOBJ prepare_labels()
+{
+    DLIST_STATE& s = state();
+    HGDIOBJ font = label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT);
+    LOGFONTA lf{};
+    GetObjectA(font, sizeof lf, &lf);
+    if (std::memcmp(&lf, &s.label_lf, sizeof lf) != 0) {
+        s.label_lf = lf;
+        ++s.label_stamp;
+    }
+    s.label_works.resize(s.figures.size());
+    return font;
 }
 
 // Which steps a replay passes over: those whose extent, widened by their
@@ -861,37 +968,49 @@ public:
     REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
     {
         on_ = on && GetClipBox(hdc, &clip_) != 0;
+        // When every bounded step lies inside the clip box, none is passed
+        // over: their extents need not be converted one by one.
+        const EXTENT& all = list_bounds();
+        if (on_ && all.bounded()) {
+            const POINT a = map_.pixel(all.xmin, all.ymin), b = map_.pixel(all.xmax, all.ymax);
+            steps_inside_ = std::min(a.x, b.x) >= clip_.left && std::max(a.x, b.x) < clip_.right &&
+                            std::min(a.y, b.y) >= clip_.top && std::max(a.y, b.y) < clip_.bottom;
+        }
     }
-    // The pixel the step's drawing ends at when it lies outside, else nothing.
-    std::optional<POINT> outside(const STEP& step, const DLIST_STATE& s)
+    // Whether the step lies outside; then `end` is the pixel its drawing
+    // would have ended at.
+    bool outside(const STEP& step, const DLIST_STATE& s, POINT& end)
     {
-        if (!on_ || !step.extent.bounded())
-            return std::nullopt;
+        if (!on_ || steps_inside_ || !step.extent.bounded())
+            return false;
         const bool ends_known = step.lines || step.kind == DLIST_POINT ||
                                 (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0);
         if (!ends_known)
-            return std::nullopt;
+            return false;
         const POINT a = map_.pixel(step.extent.xmin, step.extent.ymin);
         const POINT b = map_.pixel(step.extent.xmax, step.extent.ymax);
         const int width = pen_width(step.pen);
         if (width < 0)
-            return std::nullopt;
+            return false;
         const std::int64_t margin = 8 + width;
         const std::int64_t left = std::min(a.x, b.x) - margin, right = std::max(a.x, b.x) + margin;
         const std::int64_t top = std::min(a.y, b.y) - margin, bottom = std::max(a.y, b.y) + margin;
         if (!(right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom))
-            return std::nullopt;
+            return false;
         // Where drawing it would have left the current position.
         if (step.lines) {
             const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
-            return map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+            end = map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+            return true;
         }
         const FIGURE_RECORD& r = s.figures[step.first];
-        if (step.kind == DLIST_LINE)
-            return map_.pixel(r.figure.q.x, r.figure.q.y);
-        POINT end = map_.pixel(r.figure.p.x, r.figure.p.y);
+        if (step.kind == DLIST_LINE) {
+            end = map_.pixel(r.figure.q.x, r.figure.q.y);
+            return true;
+        }
+        end = map_.pixel(r.figure.p.x, r.figure.p.y);
         end.y += r.figure.style == 1 ? 3 : -5;
-        return end;
+        return true;
     }
 
     // The clip box when passing over is on, else null.
@@ -909,8 +1028,26 @@ private:
         return width_;
     }
 
+    // The extent of every bounded step of the list, worked out once a
+    // recording.
+    static const EXTENT& list_bounds()
+    {
+        DLIST_STATE& s = state();
+        if (s.bounds_of != s.recordings) {
+            s.bounds = EXTENT{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (const STEP& step : s.steps)
+                if (step.extent.bounded()) {
+                    s.bounds.add(PNT2D{step.extent.xmin, step.extent.ymin, 0});
+                    s.bounds.add(PNT2D{step.extent.xmax, step.extent.ymax, 0});
+                }
+            s.bounds_of = s.recordings;
+        }
+        return s.bounds;
+    }
+
     const SCREEN_MAP& map_;
     bool on_ = false;
+    bool steps_inside_ = false;
     RECT clip_{};
     HPEN pen_ = nullptr;
     int width_ = -1;
@@ -959,6 +1096,7 @@ void dlist_replay(HDC hdc)
         if (s.works.size() < s.scaled.size())
             s.works.resize(s.scaled.size());
         prepare_run_pixels(view_window());
+        const HGDIOBJ label_font_now = prepare_labels();
         // Where the last run of lines ended: the current position, moved
         // there before anything else draws and at the end.
         POINT line_end{0, 0};
@@ -971,15 +1109,27 @@ void dlist_replay(HDC hdc)
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             const STEP& step = s.steps[k];
-            if (const std::optional<POINT> end = cull.outside(step, s)) {
-                line_end = *end;
+            if (cull.outside(step, s, line_end)) {
                 moved = true;
                 continue;
             }
             if (step.lines) {
                 pens.use(step.kind, step.pen);
-                replay_lines(hdc, map, k);
-                line_end = s.line_pixels[2 * (static_cast<std::size_t>(step.first) + step.lines) - 1];
+                // The runs that follow with the same pen, none passed over,
+                // go in the same call.
+                std::size_t last = k;
+                POINT passed{};
+                while (last + 1 < s.steps.size()) {
+                    const STEP& next = s.steps[last + 1];
+                    if (!next.lines || next.pen != step.pen ||
+                        next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
+                        break;
+                    ++last;
+                }
+                replay_lines(hdc, map, k, last);
+                k = last;
+                const STEP& end = s.steps[last];
+                line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
                 moved = true;
                 continue;  // drawing lines leaves the pen in place
             }
@@ -998,7 +1148,8 @@ void dlist_replay(HDC hdc)
                 continue;
             }
             pens.use(step.kind, step.pen);
-            replay_figure(hdc, step_figure(step));
+            if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+                replay_figure(hdc, step_figure(step));
             pens.follow();
         }
         settle();

@@ -188,52 +188,51 @@ void draw_worldtext(HDC hdc, const char* text, double x, double y, int alignment
     TextOutA(hdc, p.x, p.y, text, n);
 }
 
+UINT place_labeltext(HDC hdc, const char* text, double x, double y, int code, POINT& p)
+{
+    TEXTMETRICA tm{};
+    GetTextMetricsA(hdc, &tm);
+    int h = tm.tmHeight;
+    p = pixel_of(x, y);
+    switch (code) {
+    case 12:
+    case 18:
+        p.y -= h;
+        return TA_CENTER | TA_BOTTOM;
+    case 13: {
+        SIZE size = text_size(hdc, text);
+        p.x -= size.cx / 2;
+        p.y -= size.cy / 2;
+        return TA_LEFT | TA_TOP;
+    }
+    case 14:
+    case 17:
+        p.y += h;
+        return TA_CENTER | TA_TOP;
+    case 15:
+        p.y -= 2 * h;
+        return TA_CENTER | TA_BOTTOM;
+    case 16:
+        p.y -= h;
+        return TA_CENTER | TA_TOP;
+    case 19:
+        return TA_CENTER | TA_TOP;
+    case 20:
+        p.y += 2 * h;
+        return TA_CENTER | TA_TOP;
+    default:
+        return GetTextAlign(hdc);
+    }
+}
+
 void draw_labeltext(HDC hdc, const char* text, double x, double y, int code)
 {
     if (outdev_kind() != OUTDEV_SCREEN || !text)
         return;
     HGDIOBJ old_font = SelectObject(hdc, label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT));
     UINT old_align = GetTextAlign(hdc);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(hdc, &tm);
-    int h = tm.tmHeight;
-    POINT p = pixel_of(x, y);
-    switch (code) {
-    case 12:
-    case 18:
-        SetTextAlign(hdc, TA_CENTER | TA_BOTTOM);
-        p.y -= h;
-        break;
-    case 13: {
-        SetTextAlign(hdc, TA_LEFT | TA_TOP);
-        SIZE size = text_size(hdc, text);
-        p.x -= size.cx / 2;
-        p.y -= size.cy / 2;
-        break;
-    }
-    case 14:
-    case 17:
-        SetTextAlign(hdc, TA_CENTER | TA_TOP);
-        p.y += h;
-        break;
-    case 15:
-        SetTextAlign(hdc, TA_CENTER | TA_BOTTOM);
-        p.y -= 2 * h;
-        break;
-    case 16:
-        SetTextAlign(hdc, TA_CENTER | TA_TOP);
-        p.y -= h;
-        break;
-    case 19:
-        SetTextAlign(hdc, TA_CENTER | TA_TOP);
-        break;
-    case 20:
-        SetTextAlign(hdc, TA_CENTER | TA_TOP);
-        p.y += 2 * h;
-        break;
-    default:
-        break;
-    }
+    POINT p{};
+    SetTextAlign(hdc, place_labeltext(hdc, text, x, y, code, p));
     TextOutA(hdc, p.x, p.y, text, static_cast<int>(std::strlen(text)));
     SetTextAlign(hdc, old_align);
     SelectObject(hdc, old_font);

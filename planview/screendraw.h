@@ -44,6 +44,9 @@ void draw_worldtext(HDC hdc, const char* text, double x, double y, int alignment
 // A text in the label font at a world point (screen output only), placed
 // by position code 12..20.
 void draw_labeltext(HDC hdc, const char* text, double x, double y, int code);
+// Where and in which alignment draw_labeltext writes a label, in the font
+// selected: the pixel p and the text alignment.
+UINT place_labeltext(HDC hdc, const char* text, double x, double y, int code, POINT& p);
 
 // ---- Pixel routines ----
 // Sets every step-th pixel from (x1, y1) toward (x2, y2) to the colour;

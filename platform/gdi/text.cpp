@@ -16,6 +16,7 @@
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/spans.h"
+#include "platform/gdi/textink.h"
 
 namespace gdi {
 namespace {
@@ -24,6 +25,13 @@ std::unique_ptr<FontEngine>& engine_slot()
 {
     static std::unique_ptr<FontEngine> engine;
     return engine;
+}
+
+// Counts the engines put in force: kept ink is of the engine it was made by.
+std::uint64_t& engine_serial()
+{
+    static std::uint64_t serial = 1;
+    return serial;
 }
 
 // A run of text laid out in the DC's font; `text` is the caller's.
@@ -95,6 +103,26 @@ long long floor_ll(double v)
     return static_cast<double>(i) > v ? i - 1 : i;
 }
 
+// Calls put(row, x0, x1) for each run of ink cells of a horizontal layout
+// (rows from the cell's top, the baseline at row l.ascent; columns from the
+// run's start): the glyphs' runs, then the underline and strike-out rows.
+// Runs may overlap and reach past the layout's cells.
+template <class Put>
+void layout_ink(const FontFace& face, const LOGFONTA& lf, const Layout& l, Put&& put)
+{
+    long long pen_x = 0;
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        for (const GlyphRun& r : g.runs)
+            put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
+        pen_x += l.advances[i];
+    }
+    if (lf.lfUnderline)
+        put(std::min(l.height - 1, l.ascent + 1), 0, l.width);
+    if (lf.lfStrikeOut)
+        put(std::max(0, l.ascent - l.ascent / 3), 0, l.width);
+}
+
 // Upright text: the run's box (the layout's width x cell height at surface
 // position (left, top)) is laid straight onto the surface, each glyph's ink
 // copied from its kept mask, row by row; nothing outside the box or `clip`.
@@ -123,24 +151,10 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
             return;
         visible_runs(dc, y, a, b, [&](long long c, long long d) { std::fill(row(y) + c, row(y) + d, fg); });
     };
-    long long pen_x = 0;
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        const long long gx0 = left + pen_x + g.left;
-        for (const GlyphRun& r : g.runs) {
-            const long long my = static_cast<long long>(l.ascent) + g.top + r.y;
-            if (my >= 0 && my < h)
-                ink(top + my, gx0 + r.x0, gx0 + r.x1);
-        }
-        pen_x += l.advances[i];
-    }
-    if (lf.lfUnderline || lf.lfStrikeOut) {
-        long long row_u = std::min<long long>(h - 1, l.ascent + 1), row_s = std::max(0, l.ascent - l.ascent / 3);
-        if (lf.lfUnderline && row_u >= 0)
-            ink(top + row_u, left, left + w);
-        if (lf.lfStrikeOut && row_s < h)
-            ink(top + row_s, left, left + w);
-    }
+    layout_ink(face, lf, l, [&](long long my, long long a, long long b) {
+        if (my >= 0 && my < h)
+            ink(top + my, left + a, left + b);
+    });
 }
 
 // Where a turned text's box lies on the surface: a pixel belongs to the
@@ -228,17 +242,7 @@ TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout
         if (my >= 0 && my < h && a < b)
             rows[static_cast<std::size_t>(my)].emplace_back(static_cast<int>(a), static_cast<int>(b));
     };
-    long long pen_x = 0;
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
-        for (const GlyphRun& r : g.runs)
-            put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
-        pen_x += l.advances[i];
-    }
-    if (lf.lfUnderline)
-        put(std::min(h - 1, l.ascent + 1), 0, w);
-    if (lf.lfStrikeOut)
-        put(std::max(0, l.ascent - l.ascent / 3), 0, w);
+    layout_ink(face, lf, l, put);
     for (std::size_t my = 0; my < rows.size(); ++my) {
         auto& row = rows[my];
         if (row.empty())
@@ -311,7 +315,38 @@ const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, const T
     return kept.emplace(key, std::move(run)).first->second;
 }
 
+// Texts whose cells outnumber this are laid onto the surface only where
+// they meet the clip, each time: their ink is not kept.
+constexpr long long kKeptCells = 1 << 20;
+
+// The alignment offset (ox, oy) of a layout in the text's own frame.
+void align_offset(UINT align, const Layout& l, int& ox, int& oy)
+{
+    ox = oy = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        ox = -(l.width / 2);
+    else if (align & TA_RIGHT)
+        ox = -l.width;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        oy = -l.ascent;
+    else if (align & TA_BOTTOM)
+        oy = -l.height;
+}
+
 }  // namespace
+
+// A text's ink relative to the surface point it is written at (the
+// reference point plus the DC's origin), with what it was made under.
+struct TextInk {
+    std::string text;
+    LOGFONTA lf{};
+    std::shared_ptr<const FontFace> face;
+    std::uint64_t engine = 0;  // engine_serial() when made
+    UINT align = 0;
+    bool kept = false;        // false: too large to keep, written by TextOutA
+    std::vector<Span> spans;  // may overlap
+    long long left = 0, top = 0, right = 0, bottom = 0;  // the spans' box (exclusive)
+};
 
 const FontEngine& font_engine()
 {
@@ -329,6 +364,7 @@ const FontEngine& font_engine()
 void set_font_engine(FontEngineKind kind)
 {
     auto& slot = engine_slot();
+    ++engine_serial();
     if (kind == FontEngineKind::FreeType) {
         if (auto e = make_freetype_engine()) {
             slot = std::move(e);
@@ -510,14 +546,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     int w = l.width, h = l.height;
     // Alignment in the text's own frame.
     int ox = 0, oy = 0;
-    if ((align & TA_CENTER) == TA_CENTER)
-        ox = -(w / 2);
-    else if (align & TA_RIGHT)
-        ox = -w;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        oy = -l.ascent;
-    else if (align & TA_BOTTOM)
-        oy = -h;
+    align_offset(align, l, ox, oy);
 
     // Rotation by the escapement (tenths of a degree, counter-clockwise).
     long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
@@ -558,7 +587,6 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     const long long ox_px = static_cast<long long>(x) + dc->origin.x, oy_px = static_cast<long long>(y) + dc->origin.y;
     // Labels are kept whole; a text larger than any label is worked out
     // only where it meets the clip, each time.
-    constexpr long long kKeptCells = 1 << 20;
     TurnedRun clipped;
     if (static_cast<long long>(w) * h > kKeptCells && x0 < x1 && y0 < y1) {
         auto rel = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN / 2, INT32_MAX / 2)); };
@@ -621,6 +649,103 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
     if (length < 0)
         return FALSE;
     return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !text || length <= 0)
+        return nullptr;
+    auto ink = std::make_shared<TextInk>();
+    ink->text.assign(text, static_cast<std::size_t>(length));
+    const Font& font = font_of(*dc);
+    const FontFace& face = font.resolve();
+    ink->lf = font.lf;
+    ink->face = font.face;
+    ink->engine = engine_serial();
+    ink->align = dc->state.text_align;
+    Layout l;
+    layout_into(l, *dc, text, length, nullptr);
+    const int w = l.width, h = l.height;
+    if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))
+        return ink;
+    ink->kept = true;
+    int ox = 0, oy = 0;
+    align_offset(ink->align, l, ox, oy);
+    const long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
+    if (esc == 0) {
+        // As draw_upright() lays it: the runs cut to the layout's box.
+        auto ink_run = [&](long long my, long long a, long long b) {
+            a = std::max<long long>(a, 0);
+            b = std::min<long long>(b, w);
+            if (my < 0 || my >= h || a >= b)
+                return;
+            ink->spans.push_back(Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
+                                      static_cast<std::int32_t>(ox + b), kPenPixel});
+        };
+        layout_ink(face, font.lf, l, ink_run);
+    } else {
+        double cs = 1, sn = 0;
+        turn(esc, cs, sn);
+        ink->spans = make_turned_run(face, font.lf, l, TurnedFrame{cs, sn, ox, oy}).spans;
+    }
+    if (!ink->spans.empty()) {
+        ink->left = ink->top = LLONG_MAX;
+        ink->right = ink->bottom = LLONG_MIN;
+    }
+    for (const Span& span : ink->spans) {
+        ink->left = std::min<long long>(ink->left, span.x0);
+        ink->right = std::max<long long>(ink->right, span.x1);
+        ink->top = std::min<long long>(ink->top, span.y);
+        ink->bottom = std::max<long long>(ink->bottom, span.y + 1LL);
+    }
+    return ink;
+}
+
+BOOL gdi_text_ink_out(HDC hdc, int x, int y, const TextInk& ink)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (!ink.kept || dc->recording_only() || dc->sink || !dc->draw_surface() || dc->state.bk_mode == OPAQUE ||
+        dc->state.text_align != ink.align || engine_serial() != ink.engine) {
+        // Written as TextOutA writes it, in the ink's font.
+        HFONT font = CreateFontIndirectA(&ink.lf);
+        HGDIOBJ old = SelectObject(hdc, font);
+        const BOOL done = TextOutA(hdc, x, y, ink.text.data(), static_cast<int>(ink.text.size()));
+        SelectObject(hdc, old);
+        DeleteObject(font);
+        return done;
+    }
+    const RECT lim = dc->limits();
+    const long long ox = static_cast<long long>(x) + dc->origin.x, oy = static_cast<long long>(y) + dc->origin.y;
+    if (ox + ink.right <= lim.left || ox + ink.left >= lim.right || oy + ink.bottom <= lim.top ||
+        oy + ink.top >= lim.bottom)
+        return TRUE;
+    Surface& surface = *dc->surface;
+    const std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
+    if (dc->excluded.empty() && ox + ink.left >= lim.left && ox + ink.right <= lim.right && oy + ink.top >= lim.top &&
+        oy + ink.bottom <= lim.bottom) {
+        // Wholly inside, nothing left out: each run straight onto its row.
+        std::uint32_t* pixels = surface.pixels.data();
+        const std::ptrdiff_t width = surface.width, origin = static_cast<std::ptrdiff_t>(oy) * width + ox;
+        for (const Span& span : ink.spans) {
+            const std::ptrdiff_t row = origin + span.y * width;
+            std::fill(pixels + row + span.x0, pixels + row + span.x1, fg);
+        }
+        return TRUE;
+    }
+    for (const Span& span : ink.spans) {
+        const long long py = oy + span.y;
+        if (py < lim.top || py >= lim.bottom)
+            continue;
+        const long long a = std::max<long long>(lim.left, ox + span.x0), b = std::min<long long>(lim.right, ox + span.x1);
+        if (a >= b)
+            continue;
+        std::uint32_t* row = surface.pixels.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(surface.width);
+        visible_runs(*dc, py, a, b, [&](long long c, long long d) { std::fill(row + c, row + d, fg); });
+    }
+    return TRUE;
 }
 
 namespace {

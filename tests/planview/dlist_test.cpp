@@ -1,6 +1,7 @@
 // The plan view's display list and its replay, and the redraw's choice
 // between a full drawing pass and a replay.
 #include <algorithm>
+#include <string>
 
 #include "planview/devdraw.h"
 #include "planview/dlist.h"
@@ -220,6 +221,40 @@ TEST_F(DisplayList, ReplayDrawsEveryRecordAsItDrawsAlone)
         EXPECT_EQ(at.x, alone_at.x) << c.what;
         EXPECT_EQ(at.y, alone_at.y) << c.what;
         EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << c.what;
+    }
+}
+
+// Labels of every placing code, written again under zooms and scrolls that
+// put some across the edges, and after the label font has changed: as each
+// draws alone, with the context's colour and alignment left as they were.
+TEST_F(DisplayList, LabelsReplayAsTheyDrawAlone)
+{
+    dlist_record(1);
+    for (int i = 0; i < 40; ++i) {
+        const int code = i % 2 ? 12 + i % 9 : i % 6;
+        SetTextColor(dc_, RGB(40 * (i % 6), 0, 200 - 4 * i));
+        const std::string text = i % 3 ? "Section " + std::to_string(i) : "gjW|" + std::to_string(i);
+        dlist_add_text(dc_, PNT2D{200 + 140.0 * i, 300 + 97.0 * (i % 11), 0}, text.c_str(), code);
+    }
+    dlist_record(0);
+    SetTextColor(dc_, RGB(1, 2, 3));
+    SetTextAlign(dc_, TA_RIGHT | TA_BASELINE);
+
+    const WORLD_WINDOW windows[] = {{6000, 4500, 0, 0}, {4000, 3000, 1000, 750}, {4033, 3011, 1033, 761},
+                                    {9000, 6750, -1500, -1125}};
+    for (const bool fonts : {true, false, true}) {
+        if (!fonts)
+            delete_fonts();
+        else
+            create_fonts();
+        for (const WORLD_WINDOW& w : windows) {
+            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+            const std::vector<std::uint32_t> alone = replayed_node_by_node();
+            EXPECT_GT(inked(), 300) << w.xmin << (fonts ? " label font" : " system font");
+            EXPECT_EQ(replayed_whole(), alone) << w.xmin << (fonts ? " label font" : " system font");
+            EXPECT_EQ(GetTextColor(dc_), RGB(1, 2, 3));
+            EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_RIGHT | TA_BASELINE));
+        }
     }
 }
 

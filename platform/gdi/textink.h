@@ -1,0 +1,24 @@
+#pragma once
+// A text's ink kept for writing it again: laid out in a font and turned by
+// its escapement once, then written at any point without choosing the font,
+// laying the text out or turning it again. A plan writes the same few
+// labels thousands of times a redraw.
+#include <memory>
+
+#include "platform/win32.h"
+
+namespace gdi {
+struct TextInk;
+}
+
+// The ink of `length` characters of `text` as TextOutA writes them on `hdc`
+// in its selected font and text alignment now. Null when there is no text
+// or no such DC.
+std::shared_ptr<const gdi::TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length);
+// Writes the ink's text at (x, y) as TextOutA(hdc, x, y, ...) would with the
+// ink's font selected, in the DC's text colour: the same pixels. A DC whose
+// modes call for more than the kept ink (another alignment, an opaque
+// background, a recording or vector DC, another font engine) has the text
+// written by TextOutA in the ink's font. The DC's selected font is not
+// used and stays as it is.
+BOOL gdi_text_ink_out(HDC hdc, int x, int y, const gdi::TextInk& ink);

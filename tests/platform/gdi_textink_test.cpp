@@ -1,0 +1,140 @@
+// Kept text ink: written again, it gives exactly the pixels TextOutA gives
+// in the ink's font, on a window DC with an origin, a clip and a part left
+// out, at every escapement and alignment, cut by the edges; the DC's modes
+// that the ink was not made for fall back to TextOutA.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
+#include "platform/gdi/textink.h"
+
+namespace {
+
+constexpr int W = 160, H = 120;
+
+class TextInk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+        surface_ = std::make_shared<gdi::Surface>(W, H);
+        // The client area starts at (7, 5); drawing keeps to the clip and
+        // leaves out a "child window".
+        dc_ = gdi_create_window_dc(surface_, POINT{7, 5}, RECT{3, 2, W - 4, H - 6});
+        gdi_exclude_window_dc_rect(dc_, RECT{60, 40, 90, 70});
+        // The same without the part left out.
+        whole_ = gdi_create_window_dc(surface_, POINT{7, 5}, RECT{3, 2, W - 4, H - 6});
+    }
+    void TearDown() override
+    {
+        SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+        gdi_release_window_dc(dc_);
+        gdi_release_window_dc(whole_);
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    }
+    void noise()
+    {
+        std::uint32_t v = 777;
+        for (auto& p : surface_->pixels) {
+            v = v * 1103515245u + 12345u;
+            p = (v >> 8) & 0xFFFFFF;
+        }
+    }
+    // The pixels TextOutA writes in `font`, then those the ink writes with
+    // another font selected; the selected font stays.
+    void expect_same(HFONT font, const std::shared_ptr<const gdi::TextInk>& ink, int x, int y, const std::string& text,
+                     const std::string& what)
+    {
+        expect_same_on(dc_, font, ink, x, y, text, what);
+    }
+    void expect_same_on(HDC dc, HFONT font, const std::shared_ptr<const gdi::TextInk>& ink, int x, int y,
+                        const std::string& text, const std::string& what)
+    {
+        noise();
+        HGDIOBJ old = SelectObject(dc, font);
+        TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+        SelectObject(dc, old);
+        const std::vector<std::uint32_t> want = surface_->pixels;
+        noise();
+        const std::vector<std::uint32_t> before = surface_->pixels;
+        HGDIOBJ selected = GetCurrentObject(dc, OBJ_FONT);
+        ASSERT_TRUE(gdi_text_ink_out(dc, x, y, *ink)) << what;
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), selected) << what;
+        EXPECT_TRUE(surface_->pixels == want) << what;
+        inked_ += surface_->pixels != before;
+    }
+
+    std::shared_ptr<gdi::Surface> surface_;
+    HDC dc_ = nullptr, whole_ = nullptr;
+    int inked_ = 0;
+};
+
+HFONT font_of(int height, int width, int escapement, BYTE underline, const char* face)
+{
+    return CreateFontA(height, width, escapement, escapement, FW_NORMAL, 0, underline, 0, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+}
+
+TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
+{
+    const UINT aligns[] = {TA_LEFT | TA_BOTTOM, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_TOP};
+    // The middle, across the part left out, and past each edge of the clip.
+    const POINT places[] = {{70, 50}, {55, 35}, {-2, 50}, {150, 60}, {70, -3}, {80, 110}};
+    std::vector<int> angles{0, 900, 1800, 2700, -450, 3599};
+    for (int a = 17; a < 3600; a += 163)
+        angles.push_back(a);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(200, 30, 10));
+    for (const int angle : angles)
+        for (const UINT align : aligns) {
+            const std::string text = angle % 2 ? "12'6\"" : "Wg|_";
+            HFONT font = font_of(13 + angle % 7, 0, angle, angle % 3 == 0, "Arial");
+            SetTextAlign(dc_, align);
+            HGDIOBJ old = SelectObject(dc_, font);
+            const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+            SelectObject(dc_, old);
+            ASSERT_TRUE(ink);
+            for (const POINT& at : places) {
+                const std::string what = "angle " + std::to_string(angle) + " align " + std::to_string(align) +
+                                         " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+                expect_same(font, ink, at.x, at.y, text, what);
+                SetBkMode(whole_, TRANSPARENT);
+                SetTextColor(whole_, RGB(10, 30, 200));
+                SetTextAlign(whole_, align);
+                expect_same_on(whole_, font, ink, at.x, at.y, text, what + " with nothing left out");
+            }
+            DeleteObject(font);  // the ink keeps what it needs
+        }
+    EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 8);
+}
+
+TEST_F(TextInk, ModesTheInkWasNotMadeForFallBackToTextOut)
+{
+    HFONT font = font_of(15, 0, 300, 0, "Arial");
+    SetTextAlign(dc_, TA_LEFT | TA_BOTTOM);
+    SetBkMode(dc_, TRANSPARENT);
+    HGDIOBJ old = SelectObject(dc_, font);
+    const std::string text = "Ridge 4";
+    const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+    SelectObject(dc_, old);
+    ASSERT_TRUE(ink);
+    EXPECT_FALSE(gdi_text_ink(dc_, "", 0));
+
+    SetBkMode(dc_, OPAQUE);
+    SetBkColor(dc_, RGB(0, 0, 255));
+    expect_same(font, ink, 50, 60, text, "an opaque background");
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextAlign(dc_, TA_CENTER | TA_TOP);
+    expect_same(font, ink, 50, 60, text, "another alignment");
+    SetTextAlign(dc_, TA_LEFT | TA_BOTTOM);
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    expect_same(font, ink, 50, 60, text, "another font engine");
+    DeleteObject(font);
+}
+
+}  // namespace
