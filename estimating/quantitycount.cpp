@@ -39,7 +39,10 @@ void calculate_quantities()
                     merge_detail_segments(segments);
                 }
             }
-            insert_details(node, segments);
+            // A node without detail runs is looked at again by the next
+            // count; with nothing to count, the material files stay shut.
+            if (!segments.empty())
+                insert_details(node, segments);
         }
     }
     if (pushed)
