@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "materials/reccache.h"
 #include "model/lengthtext.h"
 #include "estimating/coverdraw.h"
 #include "estimating/objplanes.h"
@@ -582,6 +583,8 @@ void build_view3d()
         return;
     for (auto& node : bsp_tree().nodes)
         node->plane->cutlines.clear();
+    // The material files do not change while the seams are drawn.
+    const matfile::ReadScope materials_read;
     for (V3D_SECTLIST& node : g_list)
         calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
     g_view3d_rebuild = 0;
