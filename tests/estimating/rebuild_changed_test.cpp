@@ -33,6 +33,7 @@
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
+#include "tests/support/quote_items.h"
 #include "tests/geometry/generated_project.h"
 
 namespace {
@@ -66,36 +67,42 @@ struct Numbering {
     }
 };
 
+// A plane with its corners, group chain and cut lines (a clone's group_prev
+// is the plane it was cloned from).
+void put_plane(std::string& out, const V3D_POLYLIST& p, const Numbering& at)
+{
+    put(out, p.id);
+    put(out, p.kind);
+    put(out, p.group);
+    put(out, p.partial_offset);
+    put(out, p.tile_offset);
+    put(out, p.partial_placement);
+    put(out, p.sequence);
+    put(out, p.sequence_index);
+    put(out, p.normal);
+    put(out, at.of(at.planes, p.group_prev));
+    put(out, at.of(at.planes, p.group_next));
+    const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
+    put(out, count);
+    if (count)
+        out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
+    put(out, p.cutlines.size());
+    for (const V3D_CUTLINE& c : p.cutlines) {
+        put(out, c.p0);
+        put(out, c.p1);
+        put(out, c.done);
+        put(out, c.style);
+        put(out, c.word1);
+        put(out, c.word2);
+        put(out, at.of(at.cutlines, c.partner));
+    }
+}
+
 void put_planes(std::string& out, const PlaneList& planes, const Numbering& at)
 {
     put(out, planes.size());
-    for (const V3D_POLYLIST& p : planes) {
-        put(out, p.id);
-        put(out, p.kind);
-        put(out, p.group);
-        put(out, p.partial_offset);
-        put(out, p.tile_offset);
-        put(out, p.partial_placement);
-        put(out, p.sequence);
-        put(out, p.sequence_index);
-        put(out, p.normal);
-        put(out, at.of(at.planes, p.group_prev));
-        put(out, at.of(at.planes, p.group_next));
-        const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-        put(out, count);
-        if (count)
-            out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
-        put(out, p.cutlines.size());
-        for (const V3D_CUTLINE& c : p.cutlines) {
-            put(out, c.p0);
-            put(out, c.p1);
-            put(out, c.done);
-            put(out, c.style);
-            put(out, c.word1);
-            put(out, c.word2);
-            put(out, at.of(at.cutlines, c.partner));
-        }
-    }
+    for (const V3D_POLYLIST& p : planes)
+        put_plane(out, p, at);
 }
 
 // The list as bytes, counted results included.
@@ -217,23 +224,8 @@ std::string scene_bytes()
             put(out, n->divide_normal);
             put(out, n->divide_offset);
         } else {
-            const V3D_POLYLIST& p = *n->plane;
             out += 'P';
-            put(out, p.id);
-            put(out, p.kind);
-            put(out, p.group);
-            put(out, p.normal);
-            put(out, at.of(at.planes, p.group_prev));
-            const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-            put(out, count);
-            if (count)
-                out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
-            put(out, p.cutlines.size());
-            for (const V3D_CUTLINE& c : p.cutlines) {
-                put(out, c.p0);
-                put(out, c.p1);
-                put(out, c.style);
-            }
+            put_plane(out, *n->plane, at);
         }
         stack.push_back(n->front);
         stack.push_back(n->back);
@@ -253,13 +245,9 @@ std::vector<COLORREF> quote_page_pixels()
     m.printable_height = 10 * 600;
     m.zoom = 8;
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
-    QUOTE_ITEM view2d;
-    view2d.type = QUOTE_VIEW2D_ITEM;
-    view2d.x1 = 0.5, view2d.y1 = 5, view2d.x2 = 4, view2d.y2 = 1.5;
+    QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, 0.5, 5, 4, 1.5);
     view2d.data = QUOTE_VIEW2D{101};
-    QUOTE_ITEM view3d = view2d;
-    view3d.type = QUOTE_VIEW3D_ITEM;
-    view3d.x1 = 4.2, view3d.x2 = 7.7;
+    QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
     view3d.data = QUOTE_VIEW3D{};
     quote_current_page() = {view2d, view3d};
     constexpr int width = 600, height = 750;
