@@ -493,8 +493,10 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
     } else {
         for (BSP_PART& part : tree.parts) {
             Old o{std::move(part), {}, false};
-            auto end = std::next(o.part.first, static_cast<std::ptrdiff_t>(o.part.count));
-            o.nodes.splice(o.nodes.end(), tree.nodes, o.part.first, end);
+            if (o.part.count > 0) {
+                auto end = std::next(o.part.first, static_cast<std::ptrdiff_t>(o.part.count));
+                o.nodes.splice(o.nodes.end(), tree.nodes, o.part.first, end);
+            }
             old.push_back(std::move(o));
         }
         free_nodes(tree.nodes);
@@ -554,8 +556,9 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
             mark_shared_edges_of(nodes.begin(), nodes.size());
             ++built;
         }
+        // A part of no planes has no run of nodes (its first names none).
         part.count = nodes.size();
-        part.first = nodes.begin();
+        part.first = part.count > 0 ? nodes.begin() : tree.nodes.end();
         if (part.root)
             part.root->parent = nullptr;
         leaf_roots[l] = part.root;
