@@ -309,6 +309,11 @@ void BM_quotepage_after_change(benchmark::State& state)
     static QuoteCanvas canvas;
     draw_quote_page(nullptr, canvas.dc, 1);
     double dx = world_units_per_foot();
+    // The first page made the material files it lacked (a fresh folder):
+    // the change after that builds every roof again. One change and page
+    // first, so that each timed change is a change of one section.
+    change_once(dx);
+    draw_quote_page(nullptr, canvas.dc, 1);
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);

@@ -1,8 +1,10 @@
 // Timing of one quote page drawn on the editor's canvas with a project of
 // 999 sections open (each a 12 x 12 ft hip in a grid of 40 x 25): a page
 // holding a 2D view, a 3D view and a multi object with a report, as a
-// roofer's standard quote does. Each drawing rebuilds the coverage, the 3D
-// scene and the report, as the canvas does after every edit.
+// roofer's standard quote does. Each drawing rebuilds the whole coverage,
+// the 3D scene and the report, as the canvas does after a change that
+// touches every section (bench/editcycle.cpp times the page after a change
+// of one).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

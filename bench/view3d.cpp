@@ -1,6 +1,7 @@
 // Timing of the 3D view for a project of 200 sections (hips, gables,
 // L-shapes, cones and domes on a 20 x 10 grid): the scene rebuild (tree,
-// edge tags, shared edges) and one full frame at 1920 x 1080, bare, with
+// edge tags, shared edges), the scene built part by part from nothing and
+// with one section changed, and one full frame at 1920 x 1080, bare, with
 // panel seams and tile intervals on every plane, and a turn round the roof
 // from above and below. Each frame benchmark reports a checksum of its
 // last frame's pixels ("pixels"): two builds that draw alike report the same.
@@ -198,6 +199,63 @@ void BM_scene_rebuild(benchmark::State& state)
     state.counters["section_planes"] = source;
 }
 BENCHMARK(BM_scene_rebuild)->Unit(benchmark::kMillisecond);
+
+// The scene part by part, a part a section: keyed by the section's number
+// and, for the section changed, a mark that each change turns.
+std::vector<BSP_PART_INPUT> scene_parts(std::uint64_t mark)
+{
+    Project& p = project();
+    std::vector<BSP_PART_INPUT> parts;
+    for (std::size_t s = 0; s < p.sections.size(); ++s) {
+        BSP_PART_INPUT in;
+        in.key = {s, s == 100 ? mark : 0};
+        bool any = false;
+        for (const V3D_POLYLIST& plane : p.sections[s])
+            if (plane.polygon)
+                for (const V3D_POINT& v : plane.polygon->vertices) {
+                    const double c[3] = {v.x, v.y, v.z};
+                    for (int a = 0; a < 3; ++a) {
+                        in.lo[a] = any ? std::min(in.lo[a], c[a]) : c[a];
+                        in.hi[a] = any ? std::max(in.hi[a], c[a]) : c[a];
+                    }
+                    any = true;
+                }
+        in.planes = [&p, s](ScenePlanes& scene) {
+            for (V3D_POLYLIST& plane : p.sections[s]) {
+                auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
+                clone->kind = p.kinds[s];
+                scene.push_front(std::move(clone));
+            }
+        };
+        parts.push_back(std::move(in));
+    }
+    return parts;
+}
+
+// The scene of parts built from nothing, and with one section changed
+// (the rest kept): beside BM_scene_rebuild, one tree of every plane.
+void BM_scene_parts_from_nothing(benchmark::State& state)
+{
+    for (auto _ : state) {
+        free_bsp_tree();
+        set_bsp_scene_parts(scene_parts(0));
+    }
+    state.counters["tree_planes"] = bsp_plane_count();
+}
+BENCHMARK(BM_scene_parts_from_nothing)->Unit(benchmark::kMillisecond);
+
+void BM_scene_parts_one_changed(benchmark::State& state)
+{
+    free_bsp_tree();
+    set_bsp_scene_parts(scene_parts(0));
+    std::uint64_t mark = 0;
+    std::size_t built = 0;
+    for (auto _ : state)
+        built = set_bsp_scene_parts(scene_parts(++mark));
+    state.counters["parts_built"] = static_cast<double>(built);
+    state.counters["tree_planes"] = bsp_plane_count();
+}
+BENCHMARK(BM_scene_parts_one_changed)->Unit(benchmark::kMillisecond);
 
 void BM_frame_1920x1080(benchmark::State& state)
 {

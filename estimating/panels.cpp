@@ -718,9 +718,24 @@ struct KeptLayout {
     std::vector<std::int32_t> offset_kinds;
 };
 
-std::unordered_map<const V3D_SECTLIST*, KeptLayout>& kept_layouts()
+// The kept drawings by node and operation: the plan, the estimate and a
+// quote's 2D view may each draw a node's grid with or without lengths, one
+// after the other, and each keeps its own.
+struct LayoutSlot {
+    const V3D_SECTLIST* node = nullptr;
+    int op = 0;
+    bool operator==(const LayoutSlot&) const = default;
+};
+struct LayoutSlotHash {
+    std::size_t operator()(const LayoutSlot& s) const
+    {
+        return std::hash<const V3D_SECTLIST*>()(s.node) ^ (static_cast<std::size_t>(s.op) << 1);
+    }
+};
+
+std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash>& kept_layouts()
 {
-    static std::unordered_map<const V3D_SECTLIST*, KeptLayout> kept;
+    static std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash> kept;
     return kept;
 }
 
@@ -948,7 +963,7 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     std::string key;
     if (keep) {
         key = layout_key(*node, op, inf, colour);
-        auto found = kept_layouts().find(node);
+        auto found = kept_layouts().find(LayoutSlot{node, op});
         if (found != kept_layouts().end() && found->second.key == key) {
             replay_layout(dc, found->second.drawing);
             if (planar) {
@@ -1003,14 +1018,14 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
         auto& all = kept_layouts();
         // Nodes come and go with the rebuilds: the kept drawings of nodes
         // gone are let go now and then.
-        if (all.size() > 2 * coverage_list_read().size() + 64)
+        if (all.size() > 4 * coverage_list_read().size() + 64)
             all.clear();
         if (sound) {
             kept.key = std::move(key);
             kept.drawing = recording.drawing();
-            all[node] = std::move(kept);
+            all[LayoutSlot{node, op}] = std::move(kept);
         } else {
-            all.erase(node);
+            all.erase(LayoutSlot{node, op});
         }
     }
     sum_plane_areas(*node);

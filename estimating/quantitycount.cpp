@@ -8,6 +8,7 @@
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "materials/items.h"
+#include "materials/reccache.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 
@@ -17,6 +18,8 @@ void calculate_quantities()
     CoverageList& nodes = coverage_list();
     if (nodes.empty())
         return;
+    // The material files do not change while the nodes are counted.
+    const matfile::ReadScope materials_read;
     const bool pushed = start_sec(1, 0) != 0;
     for (V3D_SECTLIST& node : nodes) {
         if (node.results.empty()) {
@@ -39,7 +42,10 @@ void calculate_quantities()
                     merge_detail_segments(segments);
                 }
             }
-            insert_details(node, segments);
+            // A node without detail runs is looked at again by the next
+            // count; with nothing to count, the material files stay shut.
+            if (!segments.empty())
+                insert_details(node, segments);
         }
     }
     if (pushed)

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "materials/reccache.h"
 #include "model/lengthtext.h"
 #include "estimating/coverdraw.h"
 #include "estimating/objplanes.h"
@@ -567,39 +568,27 @@ bool rebuild_changed_roofs(int type)
     return true;
 }
 
-// What the scene shows: the nodes shown (with a section current only its
-// own) and the kind of scene.
-struct SceneShown {
-    std::vector<const V3D_SECTLIST*> nodes;
-    int panel_view = 0;
-    bool operator==(const SceneShown&) const = default;
-};
-SceneShown g_scene_shown;
+// The count of plane builds the scene's cut lines were last drawn for.
+std::uint64_t g_scene_builds = ~std::uint64_t{0};
 
-SceneShown scene_shown()
-{
-    SceneShown shown;
-    shown.panel_view = view3d_state().panel_view;
-    for (const V3D_SECTLIST& node : g_list)
-        if (view3d_node_shown(node))
-            shown.nodes.push_back(&node);
-    return shown;
-}
-
+// The 3-D scene of what is shown: the parts of nodes whose planes are the
+// same are kept (build_view3d_scene); the panel seams on the scene's planes
+// are drawn again whenever a part was built or the planes were.
 void build_view3d()
 {
-    SceneShown shown = scene_shown();
-    if (g_view3d_rebuild || shown != g_scene_shown)
+    if (g_view3d_rebuild)
         free_bsp_tree();
-    if (bsp_tree_exists())
+    const std::size_t built = build_view3d_scene();
+    if (built == 0 && !g_view3d_rebuild && g_scene_builds == planes_builds())
         return;
-    build_view3d_scene();
-    clear_edge_tags();
-    mark_shared_edges();
+    for (auto& node : bsp_tree().nodes)
+        node->plane->cutlines.clear();
+    // The material files do not change while the seams are drawn.
+    const matfile::ReadScope materials_read;
     for (V3D_SECTLIST& node : g_list)
         calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
     g_view3d_rebuild = 0;
-    g_scene_shown = std::move(shown);
+    g_scene_builds = planes_builds();
 }
 
 int rebuild_hook(int type) { return metaldata_to_view3d(type); }

@@ -1,6 +1,9 @@
 #include "estimating/view3d_scene.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "geometry/bsptree.h"
 #include "geometry/polyclean.h"
@@ -78,30 +81,89 @@ int scene_kind(char sect_kind)
 }
 }  // namespace
 
-void build_view3d_scene()
+namespace {
+
+// The planes of the node the scene shows: the roof planes of a barrel in
+// the panel view and of the rest in the other view, else the offset ones.
+PlaneList& scene_planes_of(V3D_SECTLIST& node, int panel_view)
 {
-    free_bsp_tree();
-    CoverageList& list = coverage_list();
-    if (list.empty())
-        return;
-    const int panel_view = view3d_state().panel_view;
-    ScenePlanes scene;
-    for (V3D_SECTLIST& node : list) {
-        if (!view3d_node_shown(node))
+    const bool barrel = node.kind == SK_BARREL || node.kind == SK_BARREL_DORMER;
+    return (barrel == (panel_view == 1)) ? node.planes : node.offset_planes;
+}
+
+bool in_scene(const V3D_POLYLIST& plane) { return plane.polygon && plane.polygon->count() >= 3; }
+
+template <class T>
+void key_word(std::vector<std::uint64_t>& key, const T& value)
+{
+    static_assert(sizeof(T) <= sizeof(std::uint64_t));
+    std::uint64_t word = 0;
+    std::memcpy(&word, &value, sizeof value);
+    key.push_back(word);
+}
+
+// The scene part of a node: its key (the scene kind, then for every plane
+// in the scene its address, as its clones name it, and what copy_plane
+// takes of it) and its box.
+BSP_PART_INPUT scene_part(V3D_SECTLIST& node, PlaneList& planes)
+{
+    BSP_PART_INPUT part;
+    std::vector<std::uint64_t>& key = part.key;
+    const int kind = scene_kind(node.kind);
+    key_word(key, kind);
+    bool any = false;
+    for (const V3D_POLYLIST& plane : planes) {
+        if (!in_scene(plane))
             continue;
-        view3d_busy_step();
-        bool barrel = node.kind == SK_BARREL || node.kind == SK_BARREL_DORMER;
-        PlaneList& planes = (barrel == (panel_view == 1)) ? node.planes : node.offset_planes;
+        key_word(key, &plane);
+        key_word(key, plane.id);
+        key_word(key, plane.group);
+        key_word(key, plane.partial_offset);
+        key_word(key, plane.tile_offset);
+        key_word(key, plane.partial_placement);
+        key_word(key, plane.sequence);
+        key_word(key, plane.sequence_index);
+        key_word(key, plane.polygon->vertices.size());
+        for (const V3D_POINT& v : plane.polygon->vertices) {
+            for (double d : {v.x, v.y, v.z, v.w})
+                key_word(key, d);
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                part.lo[a] = any ? std::min(part.lo[a], c[a]) : c[a];
+                part.hi[a] = any ? std::max(part.hi[a], c[a]) : c[a];
+            }
+            any = true;
+        }
+    }
+    part.planes = [&planes, kind](ScenePlanes& scene) {
         for (V3D_POLYLIST& plane : planes) {
-            if (!plane.polygon || plane.polygon->count() < 3)
+            if (!in_scene(plane))
                 continue;
             auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
             clone->group_prev = &plane;
             clone->group_next = nullptr;
-            clone->kind = scene_kind(node.kind);
+            clone->kind = kind;
             scene.push_front(std::move(clone));
         }
+    };
+    return part;
+}
+
+}  // namespace
+
+std::size_t build_view3d_scene()
+{
+    CoverageList& list = coverage_list();
+    const int panel_view = view3d_state().panel_view;
+    std::vector<BSP_PART_INPUT> parts;
+    for (V3D_SECTLIST& node : list) {
+        if (!view3d_node_shown(node))
+            continue;
+        view3d_busy_step();
+        PlaneList& planes = scene_planes_of(node, panel_view);
+        if (std::none_of(planes.begin(), planes.end(), in_scene))
+            continue;
+        parts.push_back(scene_part(node, planes));
     }
-    if (!scene.empty())
-        set_bsp_scene(std::move(scene));
+    return set_bsp_scene_parts(std::move(parts));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The 3D view's scene from the coverage section list: which nodes are
 // shown, their extents, the scene limits and the hidden-surface tree.
+#include <cstddef>
+
 #include "estimating/sectlist.h"
 #include "geometry/view3d.h"
 
@@ -11,5 +13,9 @@ int view3d_node_shown(const V3D_SECTLIST& node);
 // all 0 when none.
 void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out);
 void view3d_set_limits();
-// Rebuilds the hidden-surface tree from the shown nodes' planes.
-void build_view3d_scene();
+// Makes the hidden-surface tree of the shown nodes' planes, a part for
+// each node (nodes whose planes come too near each other share one): the
+// parts of the tree before whose planes are still the same are kept, the
+// others built. After free_bsp_tree it builds every part: the tree equals
+// the one kept parts make, node for node. Returns the parts built.
+std::size_t build_view3d_scene();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -82,10 +84,12 @@ PlanePtr choose_splitter(ScenePlanes& planes)
     return chosen;
 }
 
-V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
+namespace {
+
+// Builds the tree of the list under parent into the node list; returns its
+// root.
+V3D_BSPNODE* build_into(BspNodeList& nodes, V3D_BSPNODE* parent, ScenePlanes planes)
 {
-    BSP_TREE& tree = bsp_tree();
-    ++tree.changes;
     V3D_BSPNODE* result = nullptr;
     std::deque<BuildJob> stack;
     stack.push_back({parent, &result, std::move(planes)});
@@ -98,7 +102,7 @@ V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
         node->parent = job.parent;
         node->plane = choose_splitter(job.planes);
         V3D_BSPNODE* raw = node.get();
-        tree.nodes.push_front(std::move(node));
+        nodes.push_front(std::move(node));
         *job.slot = raw;
 
         ScenePlanes front, back;
@@ -152,16 +156,33 @@ V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
     return result;
 }
 
+// Frees the nodes; a plane's group_prev names its source plane, not a
+// chain: it is dropped unread.
+void free_nodes(BspNodeList& nodes)
+{
+    for (auto& node : nodes)
+        if (node->plane)
+            node->plane->group_prev = node->plane->group_next = nullptr;
+    nodes.clear();
+}
+
+}  // namespace
+
+V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
+{
+    BSP_TREE& tree = bsp_tree();
+    ++tree.changes;
+    return build_into(tree.nodes, parent, std::move(planes));
+}
+
 void free_bsp_tree()
 {
     BSP_TREE& tree = bsp_tree();
     ++tree.changes;
     tree.root = nullptr;
-    // group_prev names the source plane, not a chain: drop it unread.
-    for (auto& node : tree.nodes)
-        if (node->plane)
-            node->plane->group_prev = node->plane->group_next = nullptr;
-    tree.nodes.clear();
+    free_nodes(tree.nodes);
+    tree.parts.clear();
+    tree.dividers.clear();
 }
 
 void set_bsp_scene(ScenePlanes planes)
@@ -294,14 +315,20 @@ Box box_of(const V3D_POLYGON& poly)
 
 }  // namespace
 
-void mark_shared_edges()
+namespace {
+
+// Marks the shared edges among the planes of the nodes from first, count
+// of them.
+void mark_shared_edges_of(BspNodeList::iterator first, std::size_t count)
 {
     // Only planes whose boxes touch can share an edge: a sweep along x
     // pairs them, each pair both ways.
     std::vector<V3D_POLYLIST*> planes;
-    for (auto& node : bsp_tree().nodes)
+    for (std::size_t i = 0; i < count; ++i, ++first) {
+        auto& node = *first;
         if (node->plane && node->plane->polygon && node->plane->polygon->count() > 1)
             planes.push_back(node->plane.get());
+    }
     std::vector<Box> boxes;
     boxes.reserve(planes.size());
     for (V3D_POLYLIST* p : planes)
@@ -324,4 +351,246 @@ void mark_shared_edges()
             mark_pair(planes[order[j]], planes[order[i]]);
         }
     }
+}
+
+}  // namespace
+
+void mark_shared_edges()
+{
+    BSP_TREE& tree = bsp_tree();
+    mark_shared_edges_of(tree.nodes.begin(), tree.nodes.size());
+}
+
+// ---- Scenes built part by part -----------------------------------------------------
+
+namespace {
+
+// The parts as the dividers order them: a leaf is one input part (or
+// several no axis-parallel plane divides, made one); a divider splits
+// along an axis at a value.
+struct PartLayout {
+    struct Leaf {
+        std::vector<std::size_t> inputs;
+    };
+    struct Step {
+        bool leaf = false;
+        std::size_t index = 0;  // of the leaf or of the divider
+    };
+    struct Divider {
+        int axis = 0;
+        double at = 0.0;
+        Step back, front;
+    };
+    std::vector<Leaf> leaves;
+    std::vector<Divider> dividers;
+    Step top;
+};
+
+// Where the set of parts divides best: along the axis and at the gap
+// that leaves the most even halves; false when no gap divides it.
+bool find_divide(const std::vector<BSP_PART_INPUT>& in, std::vector<std::size_t>& set, int& axis, double& at,
+                 std::size_t& split)
+{
+    const double slack = 2 * geom::EPS;
+    bool found = false;
+    std::size_t best_balance = 0;
+    std::vector<std::size_t> order = set, best_order;
+    for (int a = 0; a < 3; ++a) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return in[x].lo[a] < in[y].lo[a]; });
+        double reach = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            reach = std::max(reach, in[order[i]].hi[a]);
+            const double next = in[order[i + 1]].lo[a];
+            if (!(next - reach > slack))
+                continue;
+            const std::size_t left = i + 1, right = order.size() - left;
+            const std::size_t balance = std::min(left, right);
+            if (!found || balance > best_balance) {
+                found = true;
+                best_balance = balance;
+                axis = a;
+                at = (reach + next) / 2;
+                split = left;
+                best_order = order;
+            }
+        }
+    }
+    if (found)
+        set = std::move(best_order);
+    return found;
+}
+
+PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
+{
+    PartLayout layout;
+    if (in.empty())
+        return layout;
+    struct Job {
+        std::vector<std::size_t> set;
+        PartLayout::Step* slot;
+    };
+    std::vector<std::size_t> all(in.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    // Steps are written through slots: dividers live in a deque-like
+    // vector reserved up front (at most one divider per part).
+    layout.dividers.reserve(in.size());
+    std::vector<Job> stack;
+    stack.push_back({std::move(all), &layout.top});
+    while (!stack.empty()) {
+        Job job = std::move(stack.back());
+        stack.pop_back();
+        int axis = 0;
+        double at = 0.0;
+        std::size_t split = 0;
+        if (job.set.size() == 1 || !find_divide(in, job.set, axis, at, split)) {
+            std::sort(job.set.begin(), job.set.end());
+            *job.slot = PartLayout::Step{true, layout.leaves.size()};
+            layout.leaves.push_back({std::move(job.set)});
+            continue;
+        }
+        *job.slot = PartLayout::Step{false, layout.dividers.size()};
+        layout.dividers.push_back({axis, at, {}, {}});
+        PartLayout::Divider& d = layout.dividers.back();
+        std::vector<std::size_t> back(job.set.begin(), job.set.begin() + static_cast<std::ptrdiff_t>(split));
+        std::vector<std::size_t> front(job.set.begin() + static_cast<std::ptrdiff_t>(split), job.set.end());
+        std::sort(back.begin(), back.end());
+        std::sort(front.begin(), front.end());
+        stack.push_back({std::move(front), &d.front});
+        stack.push_back({std::move(back), &d.back});
+    }
+    return layout;
+}
+
+std::uint64_t fingerprint_of(const std::vector<std::uint64_t>& words)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint64_t w : words) {
+        h ^= w;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
+{
+    BSP_TREE& tree = bsp_tree();
+    ++tree.changes;
+    const PartLayout layout = lay_out_parts(parts);
+
+    // The old parts, each with its own nodes again.
+    struct Old {
+        BSP_PART part;
+        BspNodeList nodes;
+        bool taken = false;
+    };
+    std::vector<Old> old;
+    if (tree.parts.empty()) {
+        free_nodes(tree.nodes);
+    } else {
+        for (BSP_PART& part : tree.parts) {
+            Old o{std::move(part), {}, false};
+            if (o.part.count > 0) {
+                auto end = std::next(o.part.first, static_cast<std::ptrdiff_t>(o.part.count));
+                o.nodes.splice(o.nodes.end(), tree.nodes, o.part.first, end);
+            }
+            old.push_back(std::move(o));
+        }
+        free_nodes(tree.nodes);
+    }
+    std::unordered_multimap<std::uint64_t, std::size_t> by_fingerprint;
+    for (std::size_t i = 0; i < old.size(); ++i)
+        by_fingerprint.emplace(old[i].part.fingerprint, i);
+    tree.parts.clear();
+    tree.dividers.clear();
+    tree.root = nullptr;
+
+    std::size_t built = 0;
+    std::vector<V3D_BSPNODE*> leaf_roots(layout.leaves.size(), nullptr);
+    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
+        const std::vector<std::size_t>& members = layout.leaves[l].inputs;
+        BSP_PART part;
+        for (std::size_t m : members) {
+            const BSP_PART_INPUT& in = parts[m];
+            part.key.push_back(in.key.size());
+            part.key.insert(part.key.end(), in.key.begin(), in.key.end());
+        }
+        part.fingerprint = fingerprint_of(part.key);
+        for (int a = 0; a < 3; ++a) {
+            part.lo[a] = parts[members.front()].lo[a];
+            part.hi[a] = parts[members.front()].hi[a];
+            for (std::size_t m : members) {
+                part.lo[a] = std::min(part.lo[a], parts[m].lo[a]);
+                part.hi[a] = std::max(part.hi[a], parts[m].hi[a]);
+            }
+        }
+        BspNodeList nodes;
+        bool kept = false;
+        auto [from, to] = by_fingerprint.equal_range(part.fingerprint);
+        for (auto it = from; it != to; ++it) {
+            Old& o = old[it->second];
+            if (o.taken || o.part.key != part.key)
+                continue;
+            o.taken = true;
+            nodes = std::move(o.nodes);
+            part.root = o.part.root;
+            kept = true;
+            break;
+        }
+        if (!kept) {
+            ScenePlanes planes;
+            // The clones in the order one list of them all would hold.
+            for (std::size_t m : members)
+                parts[m].planes(planes);
+            part.root = build_into(nodes, nullptr, std::move(planes));
+            for (auto& node : nodes) {
+                node->plane->normal.w = 1.0;
+                view3d_busy_step();
+                if (node->plane->polygon)
+                    for (V3D_POINT& v : node->plane->polygon->vertices)
+                        v.w = 0.0;
+            }
+            mark_shared_edges_of(nodes.begin(), nodes.size());
+            ++built;
+        }
+        // A part of no planes has no run of nodes (its first names none).
+        part.count = nodes.size();
+        part.first = part.count > 0 ? nodes.begin() : tree.nodes.end();
+        if (part.root)
+            part.root->parent = nullptr;
+        leaf_roots[l] = part.root;
+        tree.nodes.splice(tree.nodes.end(), nodes);
+        tree.parts.push_back(std::move(part));
+    }
+    // The parts not kept go with their planes.
+    for (Old& o : old)
+        if (!o.taken)
+            free_nodes(o.nodes);
+
+    // The dividers over the parts.
+    std::vector<V3D_BSPNODE*> divider_nodes;
+    for (const PartLayout::Divider& d : layout.dividers) {
+        auto node = std::make_unique<V3D_BSPNODE>();
+        node->divide_normal = V3D_POINT{d.axis == 0 ? 1.0 : 0.0, d.axis == 1 ? 1.0 : 0.0, d.axis == 2 ? 1.0 : 0.0, 0.0};
+        node->divide_offset = d.at;
+        divider_nodes.push_back(node.get());
+        tree.dividers.push_back(std::move(node));
+    }
+    auto node_of = [&](const PartLayout::Step& step) {
+        return step.leaf ? leaf_roots[step.index] : divider_nodes[step.index];
+    };
+    for (std::size_t i = 0; i < layout.dividers.size(); ++i) {
+        V3D_BSPNODE* d = divider_nodes[i];
+        d->back = node_of(layout.dividers[i].back);
+        d->front = node_of(layout.dividers[i].front);
+        for (V3D_BSPNODE* child : {d->back, d->front})
+            if (child)
+                child->parent = d;
+    }
+    if (!layout.leaves.empty() || !layout.dividers.empty())
+        tree.root = node_of(layout.top);
+    return built;
 }

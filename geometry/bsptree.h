@@ -5,7 +5,9 @@
 // own marks: kind 100 regular or dormer, 101 cone, 102 barrel, 103 dome
 // facet; group_prev the section plane they were copied from; vertex tags
 // (w) -1 on edges not outlined; the normal's w 1.
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <list>
 #include <memory>
@@ -23,18 +25,38 @@ using PlanePtr = std::unique_ptr<V3D_POLYLIST>;
 using ScenePlanes = std::deque<PlanePtr>;
 
 struct V3D_BSPNODE {
-    PlanePtr plane;
+    PlanePtr plane;  // null on a divider between the parts of a scene
     V3D_BSPNODE* parent = nullptr;
     V3D_BSPNODE* front = nullptr;
     V3D_BSPNODE* back = nullptr;
+    // A divider's plane: the points p with p . divide_normal >= divide_offset
+    // are in front of it.
+    V3D_POINT divide_normal{0.0, 0.0, 0.0, 0.0};
+    double divide_offset = 0.0;
+};
+using BspNodeList = std::list<std::unique_ptr<V3D_BSPNODE>>;
+
+// One part of a scene built part by part: the key of what its planes were
+// cloned from, its box, its tree's root and its run of the tree's nodes.
+struct BSP_PART {
+    std::vector<std::uint64_t> key;
+    std::uint64_t fingerprint = 0;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    V3D_BSPNODE* root = nullptr;
+    BspNodeList::iterator first;
+    std::size_t count = 0;
 };
 
-// The tree: its root and every node (newest first); changes counts the
-// builds and frees (the index of copies below is made again after one).
+// The tree: its root and every node with a plane (newest first, or part by
+// part); changes counts the builds and frees (the index of copies below is
+// made again after one). A scene built part by part has its parts, and the
+// dividers that order the parts, apart from the nodes.
 struct BSP_TREE {
     V3D_BSPNODE* root = nullptr;
-    std::list<std::unique_ptr<V3D_BSPNODE>> nodes;
+    BspNodeList nodes;
     unsigned long changes = 0;
+    std::vector<BSP_PART> parts;
+    BspNodeList dividers;
 };
 BSP_TREE& bsp_tree();
 
@@ -50,6 +72,25 @@ PlanePtr choose_splitter(ScenePlanes& planes);
 V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes);
 // Replaces the program's tree by one built from the list.
 void set_bsp_scene(ScenePlanes planes);
+
+// A part of a scene to be: the key of what its planes are cloned from (the
+// same key, the same planes), the box of those planes, and what makes the
+// clones when the part has to be built.
+struct BSP_PART_INPUT {
+    std::vector<std::uint64_t> key;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    std::function<void(ScenePlanes&)> planes;  // pushes the clones to the front
+};
+// Replaces the program's tree by one of parts, each a tree of its own
+// planes, ordered by axis-parallel dividers in the gaps (wider than twice
+// geom::EPS, so that planes of two parts share no edge) between their
+// boxes; parts that no such divider parts from each other are made one. A
+// part whose key equals that of a part of the tree before is kept as it
+// was built, with its planes' edge tags; the others are built, their edge
+// tags cleared and their shared edges marked (as clear_edge_tags and
+// mark_shared_edges do). The tree equals one built from nothing, node for
+// node. Returns the number of parts built.
+std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts);
 void free_bsp_tree();
 // 1 while a tree exists.
 int bsp_tree_exists();
@@ -77,13 +118,18 @@ void walk_back_to_front(const V3D_POINT& eye, Draw&& draw)
         auto [node, ready] = stack.back();
         stack.pop_back();
         if (ready) {
-            draw(*node->plane);
+            if (node->plane)
+                draw(*node->plane);
             continue;
         }
-        const V3D_POLYLIST& pl = *node->plane;
         bool eye_in_front = true;
-        if (pl.polygon && pl.polygon->count() > 0)
-            eye_in_front = vec_dot(pl.normal, eye) >= vec_dot(pl.normal, (*pl.polygon)[0]);
+        if (!node->plane) {
+            eye_in_front = vec_dot(node->divide_normal, eye) >= node->divide_offset;
+        } else {
+            const V3D_POLYLIST& pl = *node->plane;
+            if (pl.polygon && pl.polygon->count() > 0)
+                eye_in_front = vec_dot(pl.normal, eye) >= vec_dot(pl.normal, (*pl.polygon)[0]);
+        }
         V3D_BSPNODE* far = eye_in_front ? node->back : node->front;
         V3D_BSPNODE* near = eye_in_front ? node->front : node->back;
         if (near)

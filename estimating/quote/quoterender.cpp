@@ -22,6 +22,7 @@
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/view3d.h"
+#include "materials/reccache.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/sections.h"
@@ -536,6 +537,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     }
 
+    // The material files do not change while the page is drawn.
+    const matfile::ReadScope materials_read;
     PageNeeds needs = clear_and_survey(page);
     // A 3D view item draws with its own view of the panel scene: the 3D
     // window's view, its kind of scene and the scene's limits are the

@@ -3,9 +3,11 @@
 // the list the whole rebuild makes, bit for bit (nodes in order, planes,
 // offset planes, group chains, cut lines and the counted results), and the
 // plan drawing of the layouts kept from one drawing to the next equals a
-// fresh layout's.
+// fresh layout's; the 3-D scene kept part by part equals one built from
+// nothing, node for node, and so does a quote page, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -13,8 +15,11 @@
 #include <vector>
 
 #include "planview/dlist.h"
+#include "planview/quotestate.h"
 #include "planview/viewmap.h"
 #include "estimating/panels.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quoterender.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
 #include "geometry/bsptree.h"
@@ -28,6 +33,7 @@
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
+#include "tests/support/quote_items.h"
 #include "tests/geometry/generated_project.h"
 
 namespace {
@@ -61,36 +67,42 @@ struct Numbering {
     }
 };
 
+// A plane with its corners, group chain and cut lines (a clone's group_prev
+// is the plane it was cloned from).
+void put_plane(std::string& out, const V3D_POLYLIST& p, const Numbering& at)
+{
+    put(out, p.id);
+    put(out, p.kind);
+    put(out, p.group);
+    put(out, p.partial_offset);
+    put(out, p.tile_offset);
+    put(out, p.partial_placement);
+    put(out, p.sequence);
+    put(out, p.sequence_index);
+    put(out, p.normal);
+    put(out, at.of(at.planes, p.group_prev));
+    put(out, at.of(at.planes, p.group_next));
+    const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
+    put(out, count);
+    if (count)
+        out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
+    put(out, p.cutlines.size());
+    for (const V3D_CUTLINE& c : p.cutlines) {
+        put(out, c.p0);
+        put(out, c.p1);
+        put(out, c.done);
+        put(out, c.style);
+        put(out, c.word1);
+        put(out, c.word2);
+        put(out, at.of(at.cutlines, c.partner));
+    }
+}
+
 void put_planes(std::string& out, const PlaneList& planes, const Numbering& at)
 {
     put(out, planes.size());
-    for (const V3D_POLYLIST& p : planes) {
-        put(out, p.id);
-        put(out, p.kind);
-        put(out, p.group);
-        put(out, p.partial_offset);
-        put(out, p.tile_offset);
-        put(out, p.partial_placement);
-        put(out, p.sequence);
-        put(out, p.sequence_index);
-        put(out, p.normal);
-        put(out, at.of(at.planes, p.group_prev));
-        put(out, at.of(at.planes, p.group_next));
-        const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-        put(out, count);
-        if (count)
-            out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
-        put(out, p.cutlines.size());
-        for (const V3D_CUTLINE& c : p.cutlines) {
-            put(out, c.p0);
-            put(out, c.p1);
-            put(out, c.done);
-            put(out, c.style);
-            put(out, c.word1);
-            put(out, c.word2);
-            put(out, at.of(at.cutlines, c.partner));
-        }
-    }
+    for (const V3D_POLYLIST& p : planes)
+        put_plane(out, p, at);
 }
 
 // The list as bytes, counted results included.
@@ -191,6 +203,75 @@ std::string whole_rebuild_bytes(bool with_plan = false)
     return plan + list_bytes();
 }
 
+// The 3-D scene as bytes: its tree from the root, each divider with its
+// plane and each node with its plane (corners with their edge tags, the
+// seams drawn on it and the coverage plane it was cloned from).
+std::string scene_bytes()
+{
+    const Numbering at(coverage_list_read());
+    std::string out;
+    put(out, bsp_plane_count());
+    std::vector<const V3D_BSPNODE*> stack{bsp_tree().root};
+    while (!stack.empty()) {
+        const V3D_BSPNODE* n = stack.back();
+        stack.pop_back();
+        if (!n) {
+            out += '-';
+            continue;
+        }
+        if (!n->plane) {
+            out += 'D';
+            put(out, n->divide_normal);
+            put(out, n->divide_offset);
+        } else {
+            out += 'P';
+            put_plane(out, *n->plane, at);
+        }
+        stack.push_back(n->front);
+        stack.push_back(n->back);
+    }
+    return out;
+}
+
+// A quote page with a 2D view of the grid and a 3D view of the panels,
+// drawn into a canvas of its size (an 8 x 10 inch page at 600 pixels per
+// inch shown at zoom 8), as its pixels.
+std::vector<COLORREF> quote_page_pixels()
+{
+    QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    const QUOTE_PAGE_METRICS kept = m;
+    m.ppi_x = m.ppi_y = 600;
+    m.printable_width = 8 * 600;
+    m.printable_height = 10 * 600;
+    m.zoom = 8;
+    set_quote_render_mode(QUOTE_RENDER_EDITOR);
+    QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, 0.5, 5, 4, 1.5);
+    view2d.data = QUOTE_VIEW2D{101};
+    QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
+    view3d.data = QUOTE_VIEW3D{};
+    quote_current_page() = {view2d, view3d};
+    constexpr int width = 600, height = 750;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    draw_quote_page(nullptr, dc, 1);
+    std::vector<COLORREF> pixels;
+    pixels.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    quote_current_page().clear();
+    m = kept;
+    return pixels;
+}
+
 class RebuildChangedTest : public PricedProjectTest {
 protected:
     void SetUp() override
@@ -245,6 +326,9 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
 {
     std::mt19937 rng(79);
     const std::vector<int> tops = roofs();
+    // The shades the 3D views paint with.
+    make_palette_colors();
+    create_palette_brushes();
     const int sections = static_cast<int>(sec_list().size()) - 1;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::size_t partial = 0, whole = 0;
@@ -322,6 +406,21 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         // The plan drawn with the lengths (F11) keeps what it laid.
         if (step % 3 == 0)
             plan_bytes();
+        // The 3-D scene kept part by part, of the whole project or of one
+        // roof made current, in either kind of scene, equals one built
+        // from nothing (every other step, so that kept parts are kept
+        // from kept parts too).
+        view3d_state().panel_view = (step / 4) % 2;
+        const int shown = step % 5 == 4 ? tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))] : 0;
+        start_sec(0, shown);
+        ASSERT_EQ(metaldata_to_view3d(0), 1);
+        if (step % 2 == 1) {
+            const std::string kept_scene = scene_bytes();
+            free_bsp_tree();
+            ASSERT_EQ(metaldata_to_view3d(0), 1);
+            ASSERT_EQ(kept_scene, scene_bytes()) << "step " << step;
+        }
+        start_sec(0, 0);
         if (last_coverage_rebuild().whole)
             ++whole;
         else
@@ -329,12 +428,33 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         // Now and then (so that changes build on changes) the list is
         // compared with the whole rebuild.
         if (step % 6 == 5) {
+            // The page of the whole project, or of one roof made current
+            // (its views then show that roof alone, large).
+            const int page_of = step % 12 == 5 ? tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))] : 0;
+            start_sec(0, page_of);
+            const std::vector<COLORREF> kept_page = quote_page_pixels();
+            start_sec(0, 0);
             std::string kept = plan_bytes();
             kept += list_bytes();
             ASSERT_EQ(kept, whole_rebuild_bytes(true)) << "step " << step;
+            // A quote page drawn from nothing: the list, the layouts and
+            // the scene made afresh.
+            forget_panel_layouts();
+            free_bsp_tree();
+            start_sec(0, page_of);
+            const std::vector<COLORREF> fresh_page = quote_page_pixels();
+            start_sec(0, 0);
+            ASSERT_TRUE(kept_page == fresh_page) << "step " << step;
+            // Both views drew the roofs.
+            ASSERT_GT(std::count_if(fresh_page.begin(), fresh_page.end(),
+                                    [](COLORREF c) { return c != RGB(255, 255, 255); }),
+                      page_of ? 8000 : 3000);
         }
     }
     EXPECT_GT(partial, 60u);
+    view3d_state() = VIEW3D_STATE{};
+    free_bsp_tree();
+    delete_palette_brushes();
 }
 
 TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)

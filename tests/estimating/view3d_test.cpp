@@ -346,6 +346,79 @@ TEST(BspTree, CopiesOfASectionPlaneComeFromTheIndex)
     EXPECT_TRUE(bsp_copies_of(level).empty());
 }
 
+// A scene of parts: parts whose boxes keep apart are divided, parts whose
+// boxes meet (or that no axis-parallel plane divides, as in a pinwheel)
+// are made one; a part of the same key is kept, node for node, and one of
+// another key built; a walk draws every plane once and no divider.
+TEST(BspTree, PartsAreKeptByTheirKeysAndDividedWhereTheirBoxesAllow)
+{
+    struct Square {
+        double x0, y0, x1, y1;
+    };
+    auto inputs = [](const std::vector<Square>& squares, std::uint64_t changed) {
+        std::vector<BSP_PART_INPUT> parts;
+        for (std::size_t i = 0; i < squares.size(); ++i) {
+            const Square q = squares[i];
+            BSP_PART_INPUT in;
+            in.key = {i, i == 0 ? changed : 0};
+            in.lo[0] = q.x0, in.lo[1] = q.y0, in.lo[2] = 0;
+            in.hi[0] = q.x1, in.hi[1] = q.y1, in.hi[2] = 0;
+            in.planes = [q](ScenePlanes& scene) {
+                auto p = std::make_unique<V3D_POLYLIST>();
+                p->polygon = std::make_unique<V3D_POLYGON>();
+                p->polygon->vertices = {{q.x0, q.y0, 0}, {q.x0, q.y1, 0}, {q.x1, q.y1, 0}, {q.x1, q.y0, 0}};
+                polygon_normal(p->polygon.get(), p->normal);
+                scene.push_front(std::move(p));
+            };
+            parts.push_back(std::move(in));
+        }
+        return parts;
+    };
+    const struct {
+        const char* name;
+        std::vector<Square> squares;
+        std::size_t parts;
+    } cases[] = {
+        {"apart", {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 2, 1, 3}, {2, 2, 3, 3}}, 4},
+        {"two meet", {{0, 0, 1, 1}, {0.5, 0.5, 1.5, 1.5}, {3, 0, 4, 1}}, 2},
+        {"touching", {{0, 0, 1, 1}, {1, 0, 2, 1}}, 1},
+        {"pinwheel", {{0, 0, 1.9, 0.9}, {2, 0, 2.9, 1.9}, {1, 2, 2.9, 2.9}, {0, 1, 0.9, 2.9}}, 1},
+    };
+    for (const auto& c : cases) {
+        free_bsp_tree();
+        EXPECT_EQ(set_bsp_scene_parts(inputs(c.squares, 0)), c.parts) << c.name;
+        ASSERT_EQ(bsp_tree().parts.size(), c.parts) << c.name;
+        ASSERT_EQ(bsp_plane_count(), static_cast<int>(c.squares.size())) << c.name;
+        int drawn = 0;
+        walk_back_to_front({0.5, 0.5, 100, 1}, [&](V3D_POLYLIST&) { ++drawn; });
+        EXPECT_EQ(drawn, bsp_plane_count()) << c.name;
+        std::vector<const V3D_BSPNODE*> before;
+        for (auto& node : bsp_tree().nodes)
+            before.push_back(node.get());
+        // The same keys: every part kept as it was.
+        EXPECT_EQ(set_bsp_scene_parts(inputs(c.squares, 0)), 0u) << c.name;
+        std::vector<const V3D_BSPNODE*> kept;
+        for (auto& node : bsp_tree().nodes)
+            kept.push_back(node.get());
+        EXPECT_EQ(kept, before) << c.name;
+        // The first square's key changed: its part alone is built.
+        EXPECT_EQ(set_bsp_scene_parts(inputs(c.squares, 1)), 1u) << c.name;
+        std::size_t same = 0;
+        for (auto& node : bsp_tree().nodes)
+            same += std::count(before.begin(), before.end(), node.get());
+        EXPECT_EQ(same, c.squares.size() - bsp_tree().parts.front().count) << c.name;
+    }
+    // A part of no planes, and no parts at all.
+    std::vector<BSP_PART_INPUT> empty(1);
+    empty[0].planes = [](ScenePlanes&) {};
+    EXPECT_EQ(set_bsp_scene_parts(std::move(empty)), 1u);
+    EXPECT_EQ(bsp_plane_count(), 0);
+    EXPECT_EQ(set_bsp_scene_parts(inputs({{0, 0, 1, 1}}, 0)), 1u);
+    EXPECT_EQ(set_bsp_scene_parts({}), 0u);
+    EXPECT_FALSE(bsp_tree_exists());
+    free_bsp_tree();
+}
+
 // Thousands of stacked planes make a tree as deep as the plane count: it is
 // built and walked in a thread with a small stack.
 TEST(BspTree, DepthDoesNotDependOnTheStack)
