@@ -2,7 +2,11 @@
 // the collection through the layout's hooks with the production order,
 // and the XML file, first written and written again over the same (in
 // processor time). The roofs arrive in reverse name order, so every new
-// roof sorts before all collected ones.
+// roof sorts before all collected ones. And Export Panels as the user runs
+// it (after the dialog) on the open project of 999 roof sections
+// (section_grid.h), its plan drawn: the panels of every section collected
+// through the coverage, ordered, and the XML file written (in processor
+// time).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/grid_planview.h"
 #include "estimating/exportpanels.h"
 #include "model/dirs.h"
 #include "model/message.h"
@@ -85,6 +90,21 @@ void BM_WriteXml(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WriteXml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ExportPanelsProject(benchmark::State& state)
+{
+    grid_project();
+    for (auto _ : state) {
+        HeldMessages held;
+        exportpanels_collect();
+        if (!exportpanels_write_xml())
+            state.SkipWithError("the export failed");
+        state.counters["panels"] = static_cast<double>(exportpanels_list().size());
+        exportpanels_free();
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(exportpanels_xml_path()));
+}
+BENCHMARK(BM_ExportPanelsProject)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -12,8 +12,12 @@
 // output with PackBits), and djpeg once more writing to standard output
 // thrown away, all in wall time; a tool's processor time (user
 // and system) is its counter child_cpu_ms, to compare with the reads' CPU
-// column on a busy machine. Run with --benchmark_min_time=3 or more: the
-// first read of a run also pays for the system finding huge pages.
+// column on a busy machine. The generic read of the JPEG is also timed
+// process against process: this program started again as a small reader
+// ("--read-image FILE": the file read into a bitmap, nothing written),
+// start-up included, as the tools are. Run with --benchmark_min_time=3 or
+// more: the first read of a run also pays for the system finding huge
+// pages.
 #include <benchmark/benchmark.h>
 
 #include <tiffio.h>
@@ -21,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -166,6 +172,30 @@ void read_generic(benchmark::State& state, const std::string& path)
 void BM_GenericReadJPG_6000x4000(benchmark::State& state) { read_generic(state, jpeg_path()); }
 BENCHMARK(BM_GenericReadJPG_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A bitmap of 6000 x 4000 read from the file by IS40_ReadImage; false
+// when the read failed.
+bool read_once(const char* path)
+{
+    CISIO* src = IS40_OpenFileSource(path);
+    HBITMAP bitmap = IS40_ReadImage(src, 0, nullptr, 0);
+    IS40_CloseSource(src);
+    BITMAP info{};
+    const bool read =
+        bitmap && GetObjectA(bitmap, sizeof info, &info) && info.bmWidth == 6000 && info.bmHeight == 4000;
+    if (bitmap)
+        DeleteObject(bitmap);
+    return read;
+}
+
+// The generic read in a process of its own (this program as the reader),
+// as djpeg reads in its.
+void BM_GenericReadJPGProcess_6000x4000(benchmark::State& state)
+{
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    time_tool(state, {self, "--read-image", jpeg_path()}, std::string(), "the program cannot start itself");
+}
+BENCHMARK(BM_GenericReadJPGProcess_6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_djpeg_6000x4000(benchmark::State& state)
 {
     const std::string out = "/tmp/vantrel-bench-djpeg-" + std::to_string(::getpid()) + ".ppm";
@@ -228,4 +258,15 @@ BENCHMARK(BM_RotateNearest30_3456x4472)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The small reader of BM_GenericReadJPGProcess.
+    if (argc == 3 && std::strcmp(argv[1], "--read-image") == 0)
+        return read_once(argv[2]) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,13 +5,24 @@
 // the sheet freed) and entering it again (a sheet filled from the list, a
 // grid made, attached and laid out). OK's write-back writes METPAN.M73
 // (sizes sorted, one record at a time, through a temporary file).
+//
+// And the whole Setup > Materials command as a user runs it on the open
+// project of 999 roof sections (section_grid.h): the sheet opened (every
+// list loaded, every page made) and closed with Cancel, or with OK and
+// nothing changed (every file written back), then the check of the
+// material links; beside it, in the same run, the full redraw of the same
+// plan for the ratio: opening and cancelling the editor should cost at most
+// one full redraw (it rebuilds nothing).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/shell/commands.h"
+#include "bench/grid_planview.h"
 #include "materials/griddialog.h"
 #include "materials/mateditor.h"
 #include "materials/metpan.h"
@@ -19,6 +30,9 @@
 #include "materials/ssgrid.h"
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
+#include "model/shellhooks.h"
+#include "platform/commctrl.h"
+#include "platform/msgbox.h"
 #include "platform/user.h"
 
 namespace {
@@ -109,6 +123,71 @@ void BM_MetalPanelsWriteBack(benchmark::State& state)
         write_metpanlist();
 }
 BENCHMARK(BM_MetalPanelsWriteBack)->Unit(benchmark::kMillisecond);
+
+// The grid project with its plan drawn; the material files a new program
+// directory lacks made (and said) once, before any timing.
+GridProject& materials_project()
+{
+    static GridProject& p = [] {
+        msgbox_script::begin();
+        msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+        GridProject& grid = grid_project();
+        user::set_modal_hook([](user::ModalLoop& loop) {
+            if (loop.kind == user::ModalKind::PropertySheet)
+                SendMessageA(loop.window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+        open_pp(nullptr, 9100);
+        user::set_modal_hook(nullptr);
+        return std::ref(grid);
+    }();
+    return p;
+}
+
+void BM_full_redraw(benchmark::State& state)
+{
+    materials_project();
+    for (auto _ : state)
+        redraw_view(1, 1);
+}
+BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
+
+// Setup > Materials, the sheet closed with the button given as soon as it
+// shows; the command's result must be the button's.
+void run_materials_command(benchmark::State& state, WPARAM button)
+{
+    materials_project();
+    static WPARAM pressed = 0;
+    static long long shown = 0;
+    pressed = button;
+    shown = 0;
+    user::set_modal_hook([](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::PropertySheet && loop.caption == "Setup Materials Database") {
+            ++shown;
+            SendMessageA(loop.window, PSM_PRESSBUTTON, pressed, 0);
+        }
+    });
+    project_flags().project_modified = 0;
+    project_flags().checkpoint_due = 0;
+    for (auto _ : state) {
+        open_pp(nullptr, 9100);
+        msgbox_script::clear_shown();
+    }
+    user::set_modal_hook(nullptr);
+    if (shown != static_cast<long long>(state.iterations()))
+        state.SkipWithError("the sheet was not shown each time");
+    // Nothing the coverage reads changed: the project was not rebuilt.
+    if (project_flags().project_modified || project_flags().checkpoint_due)
+        state.SkipWithError("the project was rebuilt");
+}
+
+void BM_materials_opened_cancelled(benchmark::State& state) { run_materials_command(state, PSBTN_CANCEL); }
+BENCHMARK(BM_materials_opened_cancelled)->Unit(benchmark::kMillisecond);
+
+void BM_materials_opened_ok_unchanged(benchmark::State& state) { run_materials_command(state, PSBTN_OK); }
+BENCHMARK(BM_materials_opened_ok_unchanged)->Unit(benchmark::kMillisecond);
+
+// The full redraw once more, after the rest, for the same ratio.
+BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_again");
 
 }  // namespace
 

@@ -1,10 +1,15 @@
 // Timing of opening a saved project as the planes regression run does it
 // ("vantrel /rp FOLDER" over a folder of one project): the program started
 // headless, the project opened, its planes and 3D scene rebuilt, the planes
-// written and compared, the project closed. Generated projects of 50, 200
-// and 999 sections (tests/geometry/generated_project.h) are saved once per
-// size; the time is the child's processor time (user and system).
-// VANTREL_BENCH_EXE names another program to run instead of this build's.
+// written and compared, the project closed. Generated projects of 1, 50,
+// 200 and 999 sections (tests/geometry/generated_project.h) are saved once
+// per size; the time is the child's processor time (user and system). The
+// run over one section is the program's start-up and closing: take it
+// away from the others for what the opening costs.
+// VANTREL_BENCH_EXE names another build of the program (an older one),
+// run by BM_open_project_rp_other beside this build's: run with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
+// for the two side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -34,6 +39,8 @@ namespace fs = std::filesystem;
 // and a program directory for the child.
 struct SavedProject {
     fs::path dir;
+    // Whether the program ran once in its directory.
+    bool started = false;
 
     explicit SavedProject(int sections)
     {
@@ -84,7 +91,7 @@ double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 
 // Runs the regression over the folder; the child's processor seconds, or
 // a negative number when it failed.
-double run_regression(const SavedProject& p)
+double run_regression(const SavedProject& p, const char* exe)
 {
     const std::string folder = (p.dir / "projects").string() + "/";
     // Each run starts without the files of the last.
@@ -96,11 +103,6 @@ double run_regression(const SavedProject& p)
         setenv("VANTREL_HOME", (p.dir / "home").c_str(), 1);
         unsetenv("DISPLAY");
         const std::string arg = "/rp " + folder;
-        // VANTREL_BENCH_EXE runs another build of the program (an older one
-        // to compare with).
-        const char* exe = std::getenv("VANTREL_BENCH_EXE");
-        if (!exe || !*exe)
-            exe = VANTREL_EXE;
         execl(exe, exe, arg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -116,11 +118,19 @@ double run_regression(const SavedProject& p)
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
-void BM_open_project_rp(benchmark::State& state)
+void open_project(benchmark::State& state, const char* exe)
 {
-    const SavedProject& p = saved(static_cast<int>(state.range(0)));
+    SavedProject& p = saved(static_cast<int>(state.range(0)));
+    // The program's first start in its directory makes the material files
+    // (and says so): not timed, as a user opens projects with a program
+    // directory in use.
+    if (!p.started && run_regression(p, exe) < 0) {
+        state.SkipWithError("the regression run failed");
+        return;
+    }
+    p.started = true;
     for (auto _ : state) {
-        const double s = run_regression(p);
+        const double s = run_regression(p, exe);
         if (s < 0) {
             state.SkipWithError("the regression run failed");
             break;
@@ -128,7 +138,20 @@ void BM_open_project_rp(benchmark::State& state)
         state.SetIterationTime(s);
     }
 }
-BENCHMARK(BM_open_project_rp)->Arg(50)->Arg(200)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_open_project_rp(benchmark::State& state) { open_project(state, VANTREL_EXE); }
+BENCHMARK(BM_open_project_rp)->Arg(1)->Arg(50)->Arg(200)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_open_project_rp_other(benchmark::State& state)
+{
+    const char* exe = std::getenv("VANTREL_BENCH_EXE");
+    if (!exe || !*exe) {
+        state.SkipWithError("VANTREL_BENCH_EXE names no other build");
+        return;
+    }
+    open_project(state, exe);
+}
+BENCHMARK(BM_open_project_rp_other)->Arg(1)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

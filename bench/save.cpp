@@ -3,7 +3,10 @@
 // FILE00.SEC change), a save after every section changed, an undo
 // checkpoint after one change, and a save with nothing changed (also at
 // 999 sections); and the first save of a new project of 999 sections (the
-// store's limit with the root), every file written anew, in wall time.
+// store's limit with the root), every file written anew, in wall time: the
+// save alone, and the whole Save command as the user gives it (the save,
+// then the undo history started again from a snapshot of the saved
+// project).
 // The project lies in a fresh directory under $TMPDIR (else /tmp): measure
 // on the disk the projects live on.
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/shell/commands.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
 #include "model/points.h"
@@ -170,6 +174,26 @@ void BM_first_save_new_project(benchmark::State& state)
     }
 }
 BENCHMARK(BM_first_save_new_project)->Arg(200)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// File > Save on a new project: the first save and the new undo base.
+void BM_first_save_command(benchmark::State& state)
+{
+    const int sections = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BenchProject project(sections, false);
+            reset_undo_list();
+            state.ResumeTiming();
+            if (save_project_cmd(nullptr) != 1)
+                state.SkipWithError("save failed");
+            state.PauseTiming();
+            reset_undo_list();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_first_save_command)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "planview/prompt.h"
 #include "platform/user.h"
@@ -20,6 +23,7 @@
 #include "materials/items.h"
 #include "materials/listing.h"
 #include "materials/metpan.h"
+#include "materials/reccache.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/recfile.h"
@@ -168,20 +172,20 @@ int exportpanels_addpanel(const std::vector<V3D_POINT>& piece, double piece_leng
     }
     const std::array<PNT2D, 4> extents{PNT2D{0.0, 0.0, 0}, PNT2D{0.0, max_y, 0}, PNT2D{max_x, max_y, 0},
                                        PNT2D{max_x, 0.0, 0}};
-    const int done = exportpanels_addinfo(piece, plan, aligned, extents, min_x, min_y, piece_length);
+    const int done =
+        exportpanels_addinfo(piece, std::move(plan), std::move(aligned), extents, min_x, min_y, piece_length);
     ++g_plane.next_panel;
     return done;
 }
 
-int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, const std::vector<PNT2D>& plan,
-                         const std::vector<PNT2D>& aligned, const std::array<PNT2D, 4>& extents, double x_offset,
-                         double y_offset, double piece_length)
+int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, std::vector<PNT2D> plan, std::vector<PNT2D> aligned,
+                         const std::array<PNT2D, 4>& extents, double x_offset, double y_offset, double piece_length)
 {
     EXPORTPANEL_NODE node;
     try {
         node.laid = laid;
-        node.plan = plan;
-        node.aligned = aligned;
+        node.plan = std::move(plan);
+        node.aligned = std::move(aligned);
     } catch (const std::bad_alloc&) {
         show_message("ERROR(exportpanels_addinfo): Could not allocate memory for points.");
         return 0;
@@ -336,13 +340,30 @@ std::string exportpanels_xml_path()
 
 namespace {
 
+// The name of a corner's coordinate element: the stem ("X2D") and the
+// corner's number.
+class NumberedName {
+public:
+    const char* operator()(const char* stem, int number)
+    {
+        const std::size_t n = std::strlen(stem);
+        std::memcpy(text_, stem, n);
+        *std::to_chars(text_ + n, text_ + sizeof text_ - 1, number).ptr = '\0';
+        return text_;
+    }
+
+private:
+    char text_[24];
+};
+
 void write_points(std::FILE* f, const char* name, const std::vector<PNT2D>& points)
 {
     xml_start_tag(f, 4, name, 0);
+    NumberedName element;
     int i = 1;
     for (const PNT2D& p : points) {
-        xml_real_element(f, 5, strprintf("X2D%d", i).c_str(), p.x);
-        xml_real_element(f, 5, strprintf("Y2D%d", i).c_str(), p.y);
+        xml_real_element(f, 5, element("X2D", i), p.x);
+        xml_real_element(f, 5, element("Y2D", i), p.y);
         ++i;
     }
     xml_end_tag(f, 4, name);
@@ -356,11 +377,12 @@ void write_panel(std::FILE* f, const EXPORTPANEL_NODE& n)
     xml_real_element(f, 4, "AlignedXOffset", n.aligned_x_offset);
     xml_real_element(f, 4, "AlignedYOffset", n.aligned_y_offset);
     xml_start_tag(f, 4, "Original3DPolygon", 0);
+    NumberedName element;
     int i = 1;
     for (const V3D_POINT& p : n.laid) {
-        xml_real_element(f, 5, strprintf("X3D%d", i).c_str(), p.x);
-        xml_real_element(f, 5, strprintf("Y3D%d", i).c_str(), p.y);
-        xml_real_element(f, 5, strprintf("Z3D%d", i).c_str(), p.z);
+        xml_real_element(f, 5, element("X3D", i), p.x);
+        xml_real_element(f, 5, element("Y3D", i), p.y);
+        xml_real_element(f, 5, element("Z3D", i), p.z);
         ++i;
     }
     xml_end_tag(f, 4, "Original3DPolygon");
@@ -372,17 +394,14 @@ void write_panel(std::FILE* f, const EXPORTPANEL_NODE& n)
 
 void write_roof_material(std::FILE* f, const EXPORTPANEL_NODE& n)
 {
-    METPAN_REC rec;
-    opn_metpan();
-    const bool found = get_metpan_rec(n.material, rec) == 1;
-    cls_metpan();
+    const METPAN_REC* rec = find_metpan_rec(n.material);
     double coil = n.width;
-    if (found) {
-        const int row = find_panel_size(n.width, n.length, rec.size_count, rec.sizes);
+    if (rec) {
+        const int row = find_panel_size(n.width, n.length, rec->size_count, rec->sizes);
         if (row >= 0)
-            coil = rec.sizes[static_cast<std::size_t>(row)].eff_width;
+            coil = rec->sizes[static_cast<std::size_t>(row)].eff_width;
     }
-    xml_text_element(f, 2, "MaterialDescription", found ? rec.description.c_str() : "");
+    xml_text_element(f, 2, "MaterialDescription", rec ? rec->description.c_str() : "");
     xml_real_element(f, 2, "MaterialWidth", n.width);
     xml_real_element(f, 2, "MaterialCoilWidth", coil);
     xml_real_element(f, 2, "MaterialLength", n.length);
@@ -401,6 +420,8 @@ int exportpanels_write_xml()
         return 0;
     }
     xml_set_decimals(10);
+    // The metal panels are looked up in the file once for the whole export.
+    const matfile::ReadScope materials_read;
     // The receiving systems read the declaration as it has always been
     // written: the version alone (the file is UTF-8, XML's default).
     std::fputs("<?xml version=\"1.0\"?>\n", f);
@@ -447,13 +468,21 @@ void exportpanels_collect()
 {
     exportpanels_free();
     exportpanels_set_active(1);
+    // The material files stand still while the panels are laid: each is
+    // looked at on the disk once.
+    const matfile::ReadScope materials_read;
     if (metaldata_to_view3d(6)) {
+        // The item file is opened once for every section (an open file is
+        // left as it is).
+        bool opened = false;
         for (V3D_SECTLIST& node : coverage_list())
             if (node.results.empty()) {
                 opn_item();
+                opened = true;
                 calculate_panels(nullptr, &node, PANEL_OP_COUNT);
-                cls_item();
             }
+        if (opened)
+            cls_item();
     }
     exportpanels_compute_panelorder();
 }

@@ -58,9 +58,8 @@ void exportpanels_setplane(int material, double width, double length, const std:
                            int direction);
 int exportpanels_addpanel(const std::vector<V3D_POINT>& piece, double piece_length);
 // Builds a node from the current plane and inserts it in sorted place.
-int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, const std::vector<PNT2D>& plan,
-                         const std::vector<PNT2D>& aligned, const std::array<PNT2D, 4>& extents, double x_offset,
-                         double y_offset, double piece_length);
+int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, std::vector<PNT2D> plan, std::vector<PNT2D> aligned,
+                         const std::array<PNT2D, 4>& extents, double x_offset, double y_offset, double piece_length);
 void exportpanels_compute_panelorder();
 // Frees the list and clears the active flag.
 void exportpanels_free();

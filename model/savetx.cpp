@@ -8,6 +8,7 @@
 #include <set>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "model/dirs.h"
 #include "model/recfile.h"
@@ -808,13 +809,28 @@ bool SaveTransaction::commit_snapshot()
         *to = KnownSlot{};
         only_held = true;
     }
+    // The directory is read once for the names it holds (upper case): a
+    // file that is not there is not removed before it is written, and no
+    // name is looked up in the directory again.
+    CaseLookupScope lookups;
+    std::set<std::string> present;
+    bool listed = false;
+    if (!only_held) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(dir_, ec), end;
+        for (; !ec && it != end; it.increment(ec))
+            present.insert(to_upper(it->path().filename().string()));
+        listed = !ec;
+    }
+    auto may_be_there = [&](const std::string& name) { return !listed || present.count(to_upper(name)) != 0; };
     std::map<std::string, KnownSnapshotFile> written;
     std::vector<ListEntry> list;
     for (Entry& e : entries_) {
         std::string path = path_join(dir_, e.name);
         std::string key = carry_key(e.name);
         if (e.removal) {
-            remove_quietly(path);
+            if (may_be_there(e.name))
+                remove_quietly(path);
             held.erase(key);
             continue;
         }
@@ -840,7 +856,7 @@ bool SaveTransaction::commit_snapshot()
                 if (in_slot != held.end())
                     remove_quietly(path);
                 bool linked = crt::link(source.c_str(), path.c_str()) == 0;
-                if (!linked && !only_held) {
+                if (!linked && !only_held && may_be_there(e.name)) {
                     remove_quietly(path);
                     linked = crt::link(source.c_str(), path.c_str()) == 0;
                 }
@@ -850,7 +866,7 @@ bool SaveTransaction::commit_snapshot()
                 file.bytes = before->bytes;
             } else {
                 // A file linked to another slot's is replaced, not written into.
-                if (!only_held || in_slot != held.end())
+                if (in_slot != held.end() || (!only_held && may_be_there(e.name)))
                     remove_quietly(path);
                 if (!write_file_bytes(path, e.bytes, Flush::None))
                     return false;

@@ -28,6 +28,7 @@
 #include "tests/app/addroof_script.h"
 #include "tests/app/shell_fixture.h"
 #include "app/viewing/worldmap.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/plan_check.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/support/temp_dir.h"
@@ -43,10 +44,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::pass_missing_file_boxes();
         start();
         open_new_project(dir_.path().string() + "/");
         // About 0.1 ft a pixel around the middle of the drawing area.
@@ -57,9 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         ShellTest::TearDown();
     }
 

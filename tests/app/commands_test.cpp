@@ -33,6 +33,7 @@
 #include "platform/shell.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/materials/stock.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -212,10 +213,7 @@ TEST_F(Commands, MaterialsCommandsKeepTheDetailColours)
     start();
     // The link check makes the material files a fresh program directory
     // lacks, saying so.
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        if (box.text.find("Doesn't Exist") == std::string::npos)
-            ADD_FAILURE() << "unexpected message box " << box.text;
-    });
+    test::pass_missing_file_boxes();
     // The import, from a folder holding no exchange file, appended.
     TempDir exchange;
     drv.expect_dialog("Import Materials Database", [&](test::DialogModal& d) {
@@ -231,9 +229,7 @@ TEST_F(Commands, MaterialsCommandsKeepTheDetailColours)
     drv.expect_dialog("Setup Materials Database", [](test::DialogModal& d) { d.cancel(); });
     command(main, 9100);
     EXPECT_EQ(drv.pending(), 0u);
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-    });
+    test::fail_unexpected_boxes();
 }
 
 TEST_F(Commands, UnknownIdsDoNothing)

@@ -28,6 +28,7 @@
 #include "tests/app/ini_readback.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,10 +43,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::pass_missing_file_boxes();
     }
     // The shell started with the program keys given (the others at their
     // defaults) and a new project open.
@@ -65,9 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         // The next test starts from the defaults again.
         cutoutdetail_settings() = CUTOUTDETAIL_SETTINGS{};
         ShellTest::TearDown();

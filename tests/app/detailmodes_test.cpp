@@ -40,6 +40,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/objects/detail_stock.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/python_tool.h"
 #include "tests/support/temp_dir.h"
@@ -56,10 +57,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::pass_missing_file_boxes();
         start();
         open_new_project(dir_.path().string() + "/");
         prepare_detail_modes();
@@ -69,9 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         ShellTest::TearDown();
     }
 

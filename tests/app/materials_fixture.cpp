@@ -16,6 +16,7 @@
 #include "platform/controls.h"
 #include "platform/msgbox.h"
 #include "platform/user.h"
+#include "tests/support/message_boxes.h"
 
 
 void MaterialsEditorTest::SetUp()
@@ -31,10 +32,7 @@ void MaterialsEditorTest::SetUp()
     register_spreadsheet_class(nullptr);
     close_all_materials();
     // Every material file made with its defaults (each says so once).
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        if (box.text.find("Doesn't Exist") == std::string::npos)
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-    });
+    test::pass_missing_file_boxes();
     opn_item();
     opn_supplier();
     opn_metpan();
@@ -43,9 +41,7 @@ void MaterialsEditorTest::SetUp()
     open_detailtype_file();
     open_tileshingle_file();
     close_all_materials();
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-    });
+    test::fail_unexpected_boxes();
     msgbox_script::clear_shown();
 }
 

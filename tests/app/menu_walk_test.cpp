@@ -34,6 +34,7 @@
 #include "tests/app/objmodes_script.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -192,9 +193,7 @@ protected:
     void TearDown() override
     {
         drv.set_fallback({});
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         ShellTest::TearDown();
     }
 

@@ -30,6 +30,7 @@
 #include "tests/app/hipmode_fixture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/store_files.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
@@ -113,10 +114,7 @@ protected:
     std::vector<std::pair<double, int>> cut_list()
     {
         // The count makes the materials files it lacks.
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::pass_missing_file_boxes();
         project_flags().planes_dirty = 1;
         metaldata_to_view3d(6);
         calculate_quantities();

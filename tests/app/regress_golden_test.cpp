@@ -23,6 +23,7 @@
 #include "tests/geometry/generated_project.h"
 #include "tests/geometry/outline_samples.h"
 #include "tests/model/store_fixture.h"
+#include "tests/support/message_boxes.h"
 
 #ifndef VANTREL_GOLDEN_DIR
 #error "VANTREL_GOLDEN_DIR names the folder of the kept results"
@@ -125,16 +126,11 @@ protected:
             return project_flags().project_open;
         };
         h.close_project = [](HWND) { project_flags().project_open = 0; };
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box " << box.text;
-        });
+        test::pass_missing_file_boxes();
     }
     void TearDown() override
     {
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         reset_regress_hooks();
         free_view3d_sections();
         set_world_units_per_foot(saved_units_);

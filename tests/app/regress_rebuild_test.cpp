@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
@@ -38,16 +39,11 @@ protected:
         };
         h.close_project = [](HWND) { project_flags().project_open = 0; };
         // A fresh materials directory says what it creates.
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box " << box.text;
-        });
+        test::pass_missing_file_boxes();
     }
     void TearDown() override
     {
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         reset_regress_hooks();
         free_view3d_sections();
         set_world_units_per_foot(saved_units_);
@@ -96,10 +92,7 @@ class RegressionCommandLine : public ShellTest {};
 
 TEST_F(RegressionCommandLine, SecondRunOverUnchangedProjectsPasses)
 {
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        if (box.text.find("Doesn't Exist") == std::string::npos)
-            ADD_FAILURE() << "unexpected message box " << box.text;
-    });
+    test::pass_missing_file_boxes();
     start();
     TempDir dir;
     std::string folder = dir.path().string() + "/";
@@ -131,9 +124,7 @@ TEST_F(RegressionCommandLine, SecondRunOverUnchangedProjectsPasses)
     EXPECT_NE(summary.find("NUMBER OF PROJECTS: 2\r\nPASS:               2\r\n"), std::string::npos) << summary;
     EXPECT_EQ(read_file(regress_previousfile(folder, "HOUSE")), planes);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "HOUSE.TMP"));
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-    });
+    test::fail_unexpected_boxes();
 }
 
 }  // namespace

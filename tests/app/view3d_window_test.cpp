@@ -32,6 +32,7 @@
 #include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/store_roof.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/print_env.h"
 #include "tests/support/temp_dir.h"
@@ -148,10 +149,7 @@ protected:
     {
         ShellTest::SetUp();
         // A fresh materials directory says what it creates.
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box " << box.text;
-        });
+        test::pass_missing_file_boxes();
         start();
         open_new_project(dir_.path().string() + "/");
         saved_units_ = world_units_per_foot();
@@ -166,9 +164,7 @@ protected:
         if (view3d_window())
             DestroyWindow(view3d_window());
         set_world_units_per_foot(saved_units_);
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         ShellTest::TearDown();
     }
     HWND open()

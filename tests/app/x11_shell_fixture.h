@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/driver.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_session.h"
 
@@ -26,10 +27,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         shelltest::prepare();
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            if (box.text.find("Doesn't Exist") == std::string::npos)
-                ADD_FAILURE() << "unexpected message box " << box.text;
-        });
+        test::pass_missing_file_boxes();
         // A placed window, wholly on the server's screen.
         ini_put_bool(INI_SECTION, "window_show", 0);
         ini_put_int(INI_SECTION, "window_x", 20);
@@ -43,9 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
         if (main)
             shelltest::finish(main);
         Session::TearDown();

@@ -13,6 +13,7 @@
 #include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
@@ -157,9 +158,7 @@ TEST_F(RoofStoreTest, ExtremeCoordinatesAreBuiltWithoutFault)
             for (const V3D_POLYLIST& p : n.planes)
                 EXPECT_TRUE(p.polygon) << scale;
     }
-    msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-        ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-    });
+    test::fail_unexpected_boxes();
 }
 
 TEST_F(RoofStoreTest, SkylightChildAndSectionDefaults)

@@ -15,6 +15,7 @@
 
 #include "platform/msgbox.h"
 #include "tests/support/driver.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -46,9 +47,7 @@ class MessageBoxGuard : public ::testing::EmptyTestEventListener {
         enter_fresh_working_folder();
         test::driver().begin();
         msgbox_script::begin();
-        msgbox_script::set_unexpected_handler([](const msgbox_script::Box& box) {
-            ADD_FAILURE() << "unexpected message box [" << box.caption << "] " << box.text;
-        });
+        test::fail_unexpected_boxes();
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {

@@ -15,11 +15,14 @@
 #include "app/viewing/worldmap.h"
 #include "model/points.h"
 #include "model/settings.h"
+#include "output/borders.h"
 #include "output/plot/preview.h"
+#include "planview/plotstate.h"
 #include "platform/menu.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/plot_project.h"
 #include "tests/app/x11_shell_fixture.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 
 namespace {
@@ -31,6 +34,10 @@ protected:
     void TearDown() override
     {
         user::set_modal_hook({});
+        // The program directory is the process's: the next test finds it
+        // without the border files this one wrote, as a new user has it.
+        for (int size = 0; size < PLOT_SIZE_COUNT; ++size)
+            std::filesystem::remove(border_file_path(size));
         X11ShellTest::TearDown();
     }
     void ctrl_key(KeySym sym)
@@ -147,6 +154,7 @@ TEST_F(X11Plot, PrinterPreviewShowsTheSheetWhenItOpens)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
     PrintEnvironment printing;
+    ASSERT_FALSE(std::filesystem::exists(border_file_path(0)));
     open_project();
     const double s6 = six_in_twelve();
     store_roof_section("HIP", SK_REGULAR, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, {s6, s6, s6, s6});
@@ -161,11 +169,11 @@ TEST_F(X11Plot, PrinterPreviewShowsTheSheetWhenItOpens)
     plot_scaleratio() = 1.0;
     worldmap_show(1);  // as a new user has it: the dialog hides it while open
     bool told = false;
-    msgbox_script::set_unexpected_handler([&](const msgbox_script::Box& box) {
-        if (box.text.rfind("The plot of sheet A has no border", 0) == 0)
-            told = true;
-        else if (box.text.find("Doesn't Exist") == std::string::npos)
-            ADD_FAILURE() << "unexpected message box " << box.text;
+    test::pass_missing_file_boxes([&](const msgbox_script::Box& box) {
+        if (box.text.rfind("The plot of sheet A has no border", 0) != 0)
+            return false;
+        told = true;
+        return true;
     });
     // The dialog runs its own message loop, as in the program. A timer
     // waits until the first pass has run and the screen shows the dialog
