@@ -75,6 +75,31 @@ struct Approx {
     return 53 - __builtin_ctzll(mant);
 }
 
+// For the exact shortcut of Cramer's rule: a zero's highest and lowest
+// set bit, so that it widens no span.
+constexpr int kNoBits = 1 << 20;
+
+// The exponents of the highest and lowest set bits of v; false when v is
+// not a normal double within 2^-300 .. 2^300 (or zero).
+inline bool bit_span(double v, int& hi, int& lo)
+{
+    if (v == 0.0) {
+        hi = -kNoBits;
+        lo = kNoBits;
+        return true;
+    }
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    const int biased = static_cast<int>((u >> 52) & 0x7ff);
+    hi = biased - 1023;
+    lo = hi - significant_bits(v) + 1;
+    return biased != 0 && biased != 0x7ff && lo >= -300 && hi <= 300;
+}
+
+// Whether the faster exact shortcuts are taken (tests compare them with the
+// general arithmetic, which must give the same bits).
+thread_local bool shortcuts = true;
+
 [[gnu::always_inline]] inline Approx operator*(Approx a, Approx b)
 {
     if (a.e == 0.0 && b.e == 0.0) {
@@ -360,6 +385,13 @@ struct Plane {
     int bits_b = 0;
     int bits_c = 0;
     int bits_e = 0;  // of e.v
+    // Whether a, b, c and e are exact doubles of moderate exponent, and per
+    // coefficient the exponents of its highest and lowest set bits (0 and
+    // kNoBits for a zero): enough to see when Cramer's rule on three such
+    // planes cannot round.
+    bool grid = false;
+    int hi[4] = {0, 0, 0, 0};
+    int lo[4] = {0, 0, 0, 0};
 };
 
 // Where three planes meet, with its exact coordinates once they were needed.
@@ -714,6 +746,46 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.exact = -1;
     out.fine = -1;
     out.ratio = false;
+    const Plane& P0 = planes_[static_cast<std::size_t>(i)];
+    const Plane& P1 = planes_[static_cast<std::size_t>(j)];
+    const Plane& P2 = planes_[static_cast<std::size_t>(k)];
+    if (shortcuts && P0.grid && P1.grid && P2.grid) {
+        // Every coefficient exact, column m a multiple of 2^lo with fewer
+        // than w[m] bits above it: each product and sum of Cramer's rule
+        // stays below 2^53 units of its least bit when every triple of
+        // columns spans at most 50 bits, so nothing rounds and the
+        // determinant and numerators are those of the general path, all
+        // exact (that path counts the same products as exact).
+        int w[4];
+        for (int m = 0; m < 4; ++m) {
+            const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
+            const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
+            w[m] = std::max(hi - lo + 1, 0);
+        }
+        if (w[0] + w[1] + w[2] <= 50 && w[3] + w[1] + w[2] <= 50 && w[3] + w[0] + w[2] <= 50 &&
+            w[3] + w[0] + w[1] <= 50) {
+            const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
+            const double c0 = P0.c, c1 = P1.c, c2 = P2.c, e0 = P0.e.v, e1 = P1.e.v, e2 = P2.e.v;
+            const double bc0 = b1 * c2 - b2 * c1, bc1 = b0 * c2 - b2 * c0, bc2 = b0 * c1 - b1 * c0;
+            const double d = a0 * bc0 - a1 * bc1 + a2 * bc2;
+            if (d == 0.0)
+                return false;
+            const double ac0 = a1 * c2 - a2 * c1, ac1 = a0 * c2 - a2 * c0, ac2 = a0 * c1 - a1 * c0;
+            const double ab0 = a1 * b2 - a2 * b1, ab1 = a0 * b2 - a2 * b0, ab2 = a0 * b1 - a1 * b0;
+            const double nx = e0 * bc0 - e1 * bc1 + e2 * bc2;
+            const double ny = -(e0 * ac0 - e1 * ac1 + e2 * ac2);
+            const double nt = e0 * ab0 - e1 * ab1 + e2 * ab2;
+            out.x = Approx{nx} / Approx{d};
+            out.y = Approx{ny} / Approx{d};
+            out.t = Approx{nt} / Approx{d};
+            out.ratio = true;
+            out.rd = d;
+            out.rx = nx;
+            out.ry = ny;
+            out.rt = nt;
+            return true;
+        }
+    }
     Counted a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
@@ -970,6 +1042,10 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
     p.bits_e = significant_bits(e.v);
+    const double v[4] = {a, b, c, e.v};
+    p.grid = e.e == 0.0;
+    for (int i = 0; i < 4 && p.grid; ++i)
+        p.grid = bit_span(v[i], p.hi[i], p.lo[i]);
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
@@ -2637,6 +2713,8 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
 }
 
 }  // namespace
+
+void skeleton_shortcuts(bool on) { shortcuts = on; }
 
 SkeletonResult weighted_skeleton(const std::vector<std::vector<SkeletonEdge>>& loops)
 {
