@@ -96,6 +96,14 @@ inline bool bit_span(double v, int& hi, int& lo)
     return biased != 0 && biased != 0x7ff && lo >= -300 && hi <= 300;
 }
 
+// True when n / d (d not 0) is 0 or a normal double well inside the range,
+// so that over a power of two it is exact.
+[[gnu::always_inline]] inline bool quotient_in_range(double n, double d)
+{
+    const double q = std::fabs(n / d);
+    return q == 0.0 || (q > 1e-290 && q < 1e290);
+}
+
 // Whether the faster exact shortcuts are taken (tests compare them with the
 // general arithmetic, which must give the same bits).
 thread_local bool shortcuts = true;
@@ -621,6 +629,7 @@ private:
     std::vector<std::size_t> cycle_;
     std::vector<std::vector<std::array<double, 3>>> rings_;
     std::vector<std::vector<std::array<double, 3>>> work_;
+    std::vector<std::array<double, 4>> side_boxes_;
     double scale_ = 1.0;
     double reach_ = 0.0;  // the largest distance of a corner from the origin's axes
     // The outline's sides in a grid of square cells over the box (sides
@@ -775,9 +784,17 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
             const double nx = e0 * bc0 - e1 * bc1 + e2 * bc2;
             const double ny = -(e0 * ac0 - e1 * ac1 + e2 * ac2);
             const double nt = e0 * ab0 - e1 * ab1 + e2 * ab2;
-            out.x = Approx{nx} / Approx{d};
-            out.y = Approx{ny} / Approx{d};
-            out.t = Approx{nt} / Approx{d};
+            if ((significant_bits(d) == 1) & quotient_in_range(nx, d) & quotient_in_range(ny, d) &
+                quotient_in_range(nt, d)) {
+                // Over a power of two a quotient in range is exact.
+                out.x = {nx / d, 0.0};
+                out.y = {ny / d, 0.0};
+                out.t = {nt / d, 0.0};
+            } else {
+                out.x = Approx{nx} / Approx{d};
+                out.y = Approx{ny} / Approx{d};
+                out.t = Approx{nt} / Approx{d};
+            }
             out.ratio = true;
             out.rd = d;
             out.rx = nx;
@@ -991,7 +1008,7 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
 // True when the planes are one plane (their coefficients proportional).
 bool Wavefront::same_plane(int i, int j)
 {
-    if (i == j)
+    if (i == j || ident_[static_cast<std::size_t>(i)] == ident_[static_cast<std::size_t>(j)])
         return true;
     const Plane& p = planes_[static_cast<std::size_t>(i)];
     const Plane& q = planes_[static_cast<std::size_t>(j)];
@@ -1011,6 +1028,21 @@ bool Wavefront::same_plane(int i, int j)
     }
     if ((pv > 0.0) != (qv > 0.0))
         return false;
+    if (p.exact < 0 && q.exact < 0) {
+        // Offsets that are doubles: the products compared exactly as a
+        // rounded value and its remainder each (away from overflow and
+        // underflow).
+        const double ep = p.e.v, eq = q.e.v;
+        if (ep == 0.0 || eq == 0.0)
+            return ep == 0.0 && eq == 0.0;
+        auto moderate = [](double v) { return std::fabs(v) > 1e-140 && std::fabs(v) < 1e140; };
+        if (moderate(ep) && moderate(eq) && moderate(pv) && moderate(qv)) {
+            double x, ex, y, ey;
+            two_product(ep, qv, x, ex);
+            two_product(eq, pv, y, ey);
+            return x == y && ex == ey;
+        }
+    }
     return offset(i) * qv == offset(j) * pv;
 }
 
@@ -1044,8 +1076,15 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_e = significant_bits(e.v);
     const double v[4] = {a, b, c, e.v};
     p.grid = e.e == 0.0;
-    for (int i = 0; i < 4 && p.grid; ++i)
+    int w[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && p.grid; ++i) {
         p.grid = bit_span(v[i], p.hi[i], p.lo[i]);
+        w[i] = std::max(p.hi[i] - p.lo[i] + 1, 0);
+    }
+    // No three planes with this one among them pass the shortcut of
+    // `meet` when its own columns span too many bits.
+    p.grid = p.grid && w[0] + w[1] + w[2] <= 50 && w[3] + w[1] + w[2] <= 50 && w[3] + w[0] + w[2] <= 50 &&
+             w[3] + w[0] + w[1] <= 50;
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
@@ -2532,10 +2571,22 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
         if (k < 3 || ring_area(v) == 0.0)
             continue;
         bool parted = false;
+        // Each side's box widened by tol, to pass over the far sides
+        // quickly.
+        std::vector<std::array<double, 4>>& boxes = side_boxes_;
+        boxes.resize(k);
+        for (std::size_t j = 0; j < k; ++j) {
+            const auto& a = v[j];
+            const auto& b = v[j + 1 < k ? j + 1 : 0];
+            boxes[j] = {std::min(a[0], b[0]) - tol, std::max(a[0], b[0]) + tol, std::min(a[1], b[1]) - tol,
+                        std::max(a[1], b[1]) + tol};
+        }
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
                 const std::size_t after = j + 1 < k ? j + 1 : 0;
-                if (j == i || after == i || !near(v[j], v[after], v[i]))
+                const auto& box = boxes[j];
+                if (j == i || after == i || v[i][0] < box[0] || v[i][0] > box[1] || v[i][1] < box[2] ||
+                    v[i][1] > box[3] || !near(v[j], v[after], v[i]))
                     continue;
                 Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
