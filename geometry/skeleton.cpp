@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -190,6 +191,48 @@ mpq_class rational(double v)
     if (!std::isfinite(v))
         throw OutOfRange{};
     return mpq_class(v);
+}
+
+// A nonzero finite double as odd * 2^shift.
+void odd_and_shift(double v, std::int64_t& odd, int& shift)
+{
+    int ex = 0;
+    const double m = std::frexp(v, &ex);  // v = m 2^ex, 0.5 <= |m| < 1
+    odd = static_cast<std::int64_t>(std::ldexp(m, 53));
+    shift = ex - 53;
+    const int zeros = __builtin_ctzll(static_cast<std::uint64_t>(odd));
+    odd >>= zeros;
+    shift += zeros;
+}
+
+// q = n / d (doubles, d not 0) in lowest terms, as the quotient of their
+// rationals would be, without a division of rationals: the odd parts are
+// reduced by their greatest common divisor and the power of two goes to
+// one side.
+void set_quotient(mpq_class& q, double n, double d)
+{
+    if (!std::isfinite(n) || !std::isfinite(d))
+        throw OutOfRange{};
+    if (n == 0.0) {
+        q = 0;
+        return;
+    }
+    std::int64_t on = 0, od = 0;
+    int sn = 0, sd = 0;
+    odd_and_shift(n, on, sn);
+    odd_and_shift(d, od, sd);
+    if (od < 0) {
+        on = -on;
+        od = -od;
+    }
+    const std::int64_t g = std::gcd(on < 0 ? -on : on, od);
+    mpz_set_si(q.get_num_mpz_t(), static_cast<long>(on / g));
+    mpz_set_si(q.get_den_mpz_t(), static_cast<long>(od / g));
+    const int shift = sn - sd;
+    if (shift > 0)
+        mpz_mul_2exp(q.get_num_mpz_t(), q.get_num_mpz_t(), static_cast<mp_bitcnt_t>(shift));
+    else if (shift < 0)
+        mpz_mul_2exp(q.get_den_mpz_t(), q.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-shift));
 }
 
 // The row a, b, c, e (e a double, or the rational `exact` when given) times
@@ -704,8 +747,10 @@ void Wavefront::integer_point(const Point& p)
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
     if (p.exact < 0 && p.ratio) {
-        const mpq_class d = rational(p.rd);
-        points_.push_back({rational(p.rx) / d, rational(p.ry) / d, rational(p.rt) / d});
+        std::array<mpq_class, 3>& x = points_.emplace_back();
+        set_quotient(x[0], p.rx, p.rd);
+        set_quotient(x[1], p.ry, p.rd);
+        set_quotient(x[2], p.rt, p.rd);
         p.exact = static_cast<int>(points_.size()) - 1;
     }
     if (p.exact < 0) {
