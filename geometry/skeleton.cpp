@@ -310,11 +310,15 @@ inline Fine operator/(Fine a, Fine b)
 
 inline int sign_of(Fine a) { return sign_within(a.v, a.e); }
 
-// A rational as a long double with its error bound (two doubles' worth).
-Fine fine_of(const mpq_class& q)
+// A rational as a long double with its error bound (two doubles' worth);
+// `rest` is room for the part below the first double.
+Fine fine_of(const mpq_class& q, mpq_class& rest)
 {
     double hi = q.get_d();
-    mpq_class rest = q - rational(hi);
+    if (!std::isfinite(hi))
+        throw OutOfRange{};
+    mpq_set_d(rest.get_mpq_t(), hi);
+    mpq_sub(rest.get_mpq_t(), q.get_mpq_t(), rest.get_mpq_t());
     double lo = rest.get_d();
     long double v = static_cast<long double>(hi) + lo;
     return {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
@@ -561,6 +565,9 @@ private:
     // Arithmetic on planes and points.
     mpq_class offset(int plane) const;
     const std::array<mpq_class, 3>& exact(Point& p);
+    std::array<mpq_class, 3>& next_point(Point& p);
+    mpq_class& next_offset();
+    int add_exact_plane(double a, double b, double c, const mpq_class& e);
     void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
     bool meet(int i, int j, int k, Point& out);
@@ -618,7 +625,11 @@ private:
     void drop_dust(std::vector<std::array<double, 3>>& pts) const;
 
     std::vector<Plane> planes_;
-    std::vector<mpq_class> offsets_;
+    // Exact offsets and points, offsets_used_ and points_used_ of them in
+    // use: the rest are kept from run to run with their room.
+    std::deque<mpq_class> offsets_;
+    std::size_t offsets_used_ = 0;
+    mpq_class rest_;
     struct Integers {
         mpz_class row[3][4];
         mpz_class bc[3], ac[3], ab[3];
@@ -626,6 +637,7 @@ private:
         mpz_class pd, px, py;  // a first point's d, nx, ny
     } cramer_;  // exact Cramer's rule in integers
     std::deque<std::array<mpq_class, 3>> points_;  // stays in place as it grows
+    std::size_t points_used_ = 0;
     std::deque<FinePoint> fine_points_;
     std::vector<Vertex> verts_;
     std::vector<Node> nodes_;
@@ -672,7 +684,6 @@ private:
     std::vector<std::size_t> cycle_;
     std::vector<std::vector<std::array<double, 3>>> rings_;
     std::vector<std::vector<std::array<double, 3>>> work_;
-    std::vector<std::array<double, 4>> side_boxes_;
     double scale_ = 1.0;
     double reach_ = 0.0;  // the largest distance of a corner from the origin's axes
     // The outline's sides in a grid of square cells over the box (sides
@@ -744,14 +755,43 @@ void Wavefront::integer_point(const Point& p)
     expand(z.nt, 3, z.ab);
 }
 
+std::array<mpq_class, 3>& Wavefront::next_point(Point& p)
+{
+    if (points_used_ == points_.size())
+        points_.emplace_back();
+    p.exact = static_cast<int>(points_used_);
+    return points_[points_used_++];
+}
+
+mpq_class& Wavefront::next_offset()
+{
+    if (offsets_used_ == offsets_.size())
+        offsets_.emplace_back();
+    return offsets_[offsets_used_++];
+}
+
+int Wavefront::add_exact_plane(double a, double b, double c, const mpq_class& e)
+{
+    int id = add_plane(a, b, c, approx_of(e), -1, false);
+    planes_.back().exact = static_cast<int>(offsets_used_) - 1;
+    planes_.back().fe = fine_of(e, rest_);
+    return id;
+}
+
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
-    if (p.exact < 0 && p.ratio) {
-        std::array<mpq_class, 3>& x = points_.emplace_back();
+    if (p.exact < 0 && p.ratio && shortcuts) {
+        std::array<mpq_class, 3>& x = next_point(p);
         set_quotient(x[0], p.rx, p.rd);
         set_quotient(x[1], p.ry, p.rd);
         set_quotient(x[2], p.rt, p.rd);
-        p.exact = static_cast<int>(points_.size()) - 1;
+    }
+    if (p.exact < 0 && p.ratio) {
+        const mpq_class d = rational(p.rd);
+        std::array<mpq_class, 3>& x = next_point(p);
+        x[0] = rational(p.rx) / d;
+        x[1] = rational(p.ry) / d;
+        x[2] = rational(p.rt) / d;
     }
     if (p.exact < 0) {
         // Each plane's row in integers, so that only the three quotients
@@ -759,11 +799,13 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
         integer_point(p);
         const auto& z = cramer_;
         // Only points whose planes meet are made.
-        std::array<mpq_class, 3> x{mpq_class(z.nx, z.d), mpq_class(z.ny, z.d), mpq_class(z.nt, z.d)};
-        for (mpq_class& q : x)
-            q.canonicalize();
-        points_.push_back(std::move(x));
-        p.exact = static_cast<int>(points_.size()) - 1;
+        std::array<mpq_class, 3>& x = next_point(p);
+        const mpz_class* num[3] = {&z.nx, &z.ny, &z.nt};
+        for (int i = 0; i < 3; ++i) {
+            mpz_set(x[static_cast<std::size_t>(i)].get_num_mpz_t(), num[i]->get_mpz_t());
+            mpz_set(x[static_cast<std::size_t>(i)].get_den_mpz_t(), z.d.get_mpz_t());
+            x[static_cast<std::size_t>(i)].canonicalize();
+        }
     }
     return points_[static_cast<std::size_t>(p.exact)];
 }
@@ -1053,7 +1095,7 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
 // True when the planes are one plane (their coefficients proportional).
 bool Wavefront::same_plane(int i, int j)
 {
-    if (i == j || ident_[static_cast<std::size_t>(i)] == ident_[static_cast<std::size_t>(j)])
+    if (i == j || (shortcuts && ident_[static_cast<std::size_t>(i)] == ident_[static_cast<std::size_t>(j)]))
         return true;
     const Plane& p = planes_[static_cast<std::size_t>(i)];
     const Plane& q = planes_[static_cast<std::size_t>(j)];
@@ -1073,7 +1115,7 @@ bool Wavefront::same_plane(int i, int j)
     }
     if ((pv > 0.0) != (qv > 0.0))
         return false;
-    if (p.exact < 0 && q.exact < 0) {
+    if (shortcuts && p.exact < 0 && q.exact < 0) {
         // Offsets that are doubles: the products compared exactly as a
         // rounded value and its remainder each (away from overflow and
         // underflow).
@@ -1119,17 +1161,14 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
     p.bits_e = significant_bits(e.v);
-    const double v[4] = {a, b, c, e.v};
-    p.grid = e.e == 0.0;
-    int w[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4 && p.grid; ++i) {
-        p.grid = bit_span(v[i], p.hi[i], p.lo[i]);
-        w[i] = std::max(p.hi[i] - p.lo[i] + 1, 0);
-    }
     // No three planes with this one among them pass the shortcut of
-    // `meet` when its own columns span too many bits.
-    p.grid = p.grid && w[0] + w[1] + w[2] <= 50 && w[3] + w[1] + w[2] <= 50 && w[3] + w[0] + w[2] <= 50 &&
-             w[3] + w[0] + w[1] <= 50;
+    // `meet` when its own columns span too many bits (a value spans its
+    // significant bits).
+    p.grid = e.e == 0.0 && p.bits_a + p.bits_b + p.bits_c <= 50 && p.bits_e + p.bits_b + p.bits_c <= 50 &&
+             p.bits_e + p.bits_a + p.bits_c <= 50 && p.bits_e + p.bits_a + p.bits_b <= 50;
+    const double v[4] = {a, b, c, e.v};
+    for (int i = 0; i < 4 && p.grid; ++i)
+        p.grid = bit_span(v[i], p.hi[i], p.lo[i]);
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
@@ -1153,22 +1192,16 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
             return add_plane(nx, ny, 0.0, e, -1, false);
     }
     const auto& x = exact(q);
-    mpq_class e = rational(nx) * x[0] + rational(ny) * x[1];
-    offsets_.push_back(e);
-    int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
-    planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
-    planes_.back().fe = fine_of(e);
-    return id;
+    mpq_class& e = next_offset();
+    e = rational(nx) * x[0] + rational(ny) * x[1];
+    return add_exact_plane(nx, ny, 0.0, e);
 }
 
 int Wavefront::plane_through_input(double nx, double ny, double px, double py)
 {
-    mpq_class e = rational(nx) * rational(px) + rational(ny) * rational(py);
-    offsets_.push_back(e);
-    int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
-    planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
-    planes_.back().fe = fine_of(e);
-    return id;
+    mpq_class& e = next_offset();
+    e = rational(nx) * rational(px) + rational(ny) * rational(py);
+    return add_exact_plane(nx, ny, 0.0, e);
 }
 
 // The level plane t = now.
@@ -1177,11 +1210,9 @@ int Wavefront::time_plane()
     if (time_plane_ < 0 && now_.t.e == 0.0)
         time_plane_ = add_plane(0.0, 0.0, 1.0, now_.t, -1, false);
     if (time_plane_ < 0) {
-        mpq_class e = exact(now_)[2];
-        offsets_.push_back(e);
-        time_plane_ = add_plane(0.0, 0.0, 1.0, approx_of(e), -1, false);
-        planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
-        planes_.back().fe = fine_of(e);
+        mpq_class& e = next_offset();
+        e = exact(now_)[2];
+        time_plane_ = add_exact_plane(0.0, 0.0, 1.0, e);
     }
     return time_plane_;
 }
@@ -2616,22 +2647,10 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
         if (k < 3 || ring_area(v) == 0.0)
             continue;
         bool parted = false;
-        // Each side's box widened by tol, to pass over the far sides
-        // quickly.
-        std::vector<std::array<double, 4>>& boxes = side_boxes_;
-        boxes.resize(k);
-        for (std::size_t j = 0; j < k; ++j) {
-            const auto& a = v[j];
-            const auto& b = v[j + 1 < k ? j + 1 : 0];
-            boxes[j] = {std::min(a[0], b[0]) - tol, std::max(a[0], b[0]) + tol, std::min(a[1], b[1]) - tol,
-                        std::max(a[1], b[1]) + tol};
-        }
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
                 const std::size_t after = j + 1 < k ? j + 1 : 0;
-                const auto& box = boxes[j];
-                if (j == i || after == i || v[i][0] < box[0] || v[i][0] > box[1] || v[i][1] < box[2] ||
-                    v[i][1] > box[3] || !near(v[j], v[after], v[i]))
+                if (j == i || after == i || !near(v[j], v[after], v[i]))
                     continue;
                 Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
@@ -2656,9 +2675,11 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
 void Wavefront::reset()
 {
     // The pools (pieces_, alike_, arcs_, cands_, loops_) are emptied list by
-    // list as they are taken.
+    // list as they are taken; the exact offsets and points are overwritten
+    // as they are taken again.
     auto clear = [](auto&... lists) { (lists.clear(), ...); };
-    clear(planes_, offsets_, points_, fine_points_, verts_, nodes_, edge_planes_, ident_, seen_, live_, scratch_,
+    offsets_used_ = points_used_ = 0;
+    clear(planes_, fine_points_, verts_, nodes_, edge_planes_, ident_, seen_, live_, scratch_,
           members_, splits_, rays_, made_, events_, heap_, nodes_now_, face_plane_, mark_, sides_, grid_, wide_,
           side_seen_, lines_, near_, plane_side_);
     search_ = stamp_ = walk_ = 0;
