@@ -995,6 +995,8 @@ bool Wavefront::same_planes(const Point& p, const Point& q) const
 
 int Wavefront::cmp_time(Point& p, Point& q)
 {
+    if (p.t.e == 0.0 && q.t.e == 0.0 && shortcuts)
+        return (p.t.v > q.t.v) - (p.t.v < q.t.v);  // exact times
     int r = sign_of(p.t - q.t);
     if (r != kUnsure)
         return r;
