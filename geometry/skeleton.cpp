@@ -463,6 +463,15 @@ struct Point {
     double rx = 0.0;
     double ry = 0.0;
     double rt = 0.0;
+
+    void set_ratio(double d, double nx, double ny, double nt)
+    {
+        ratio = true;
+        rd = d;
+        rx = nx;
+        ry = ny;
+        rt = nt;
+    }
 };
 
 struct FinePoint {
@@ -882,11 +891,7 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
                 out.y = Approx{ny} / Approx{d};
                 out.t = Approx{nt} / Approx{d};
             }
-            out.ratio = true;
-            out.rd = d;
-            out.rx = nx;
-            out.ry = ny;
-            out.rt = nt;
+            out.set_ratio(d, nx, ny, nt);
             return true;
         }
     }
@@ -945,11 +950,7 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.y = ny / d;
     out.t = nt / d;
     if (d.e == 0.0 && nx.e == 0.0 && ny.e == 0.0 && nt.e == 0.0) {
-        out.ratio = true;
-        out.rd = d.v;
-        out.rx = nx.v;
-        out.ry = ny.v;
-        out.rt = nt.v;
+        out.set_ratio(d.v, nx.v, ny.v, nt.v);
     }
     return true;
 }

@@ -230,20 +230,23 @@ TEST_P(Skeletons, FacesCoverTheSweptAreaEachOnItsPlane)
 INSTANTIATE_TEST_SUITE_P(Degenerate, Skeletons, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The same outcome, bit for bit.
+bool same_result(const SkeletonResult& a, const SkeletonResult& b)
+{
+    if (a.status != b.status || a.events != b.events || a.holes_left_out != b.holes_left_out ||
+        a.faces.size() != b.faces.size())
+        return false;
+    for (std::size_t i = 0; i < a.faces.size(); ++i)
+        if (a.faces[i].face != b.faces[i].face || a.faces[i].corners != b.faces[i].corners)
+            return false;
+    return true;
+}
+
 // A run keeps the room of its lists for the next one on its thread: every
 // outline comes out bit for bit as on a thread of its own, whatever ran
 // before it (larger or smaller, with holes, refused or failed).
 TEST(Skeletons, EachRunStandsAloneWhateverRanBefore)
 {
-    auto same = [](const SkeletonResult& a, const SkeletonResult& b) {
-        if (a.status != b.status || a.events != b.events || a.holes_left_out != b.holes_left_out ||
-            a.faces.size() != b.faces.size())
-            return false;
-        for (std::size_t i = 0; i < a.faces.size(); ++i)
-            if (a.faces[i].face != b.faces[i].face || a.faces[i].corners != b.faces[i].corners)
-                return false;
-        return true;
-    };
     std::vector<std::vector<std::vector<SkeletonEdge>>> inputs;
     for (const Case& c : cases())
         inputs.push_back(edges_of(c));
@@ -254,7 +257,7 @@ TEST(Skeletons, EachRunStandsAloneWhateverRanBefore)
     for (int pass = 0; pass < 2; ++pass)
         for (std::size_t k = 0; k < inputs.size(); ++k) {
             const std::size_t i = pass == 0 ? k : inputs.size() - 1 - k;
-            EXPECT_TRUE(same(weighted_skeleton(inputs[i]), alone[i])) << (i < cases().size() ? cases()[i].name : "a corner far out");
+            EXPECT_TRUE(same_result(weighted_skeleton(inputs[i]), alone[i])) << (i < cases().size() ? cases()[i].name : "a corner far out");
         }
 }
 
@@ -464,17 +467,6 @@ TEST(Skeletons, CourtyardsInBlocksOfEqualCells)
 }
 
 namespace {
-
-bool same_result(const SkeletonResult& a, const SkeletonResult& b)
-{
-    if (a.status != b.status || a.events != b.events || a.holes_left_out != b.holes_left_out ||
-        a.faces.size() != b.faces.size())
-        return false;
-    for (std::size_t i = 0; i < a.faces.size(); ++i)
-        if (a.faces[i].face != b.faces[i].face || a.faces[i].corners != b.faces[i].corners)
-            return false;
-    return true;
-}
 
 // A comb of teeth of whole-foot widths, gaps and lengths on a back.
 Loop random_comb(std::mt19937& rng, int teeth)
