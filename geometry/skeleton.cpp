@@ -880,7 +880,7 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
             const double nx = e0 * bc0 - e1 * bc1 + e2 * bc2;
             const double ny = -(e0 * ac0 - e1 * ac1 + e2 * ac2);
             const double nt = e0 * ab0 - e1 * ab1 + e2 * ab2;
-            if ((significant_bits(d) == 1) & quotient_in_range(nx, d) & quotient_in_range(ny, d) &
+            if (significant_bits(d) == 1 && quotient_in_range(nx, d) && quotient_in_range(ny, d) &&
                 quotient_in_range(nt, d)) {
                 // Over a power of two a quotient in range is exact.
                 out.x = {nx / d, 0.0};
