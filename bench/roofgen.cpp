@@ -11,7 +11,8 @@
 // mixed pitches (each edge at one of 4, 6, 8 and 12 in 12, chosen at
 // random) is timed on combs and stepped outlines of up to 2000 corners.
 // Stepped, star, serrated and comb outlines from 8 corners are timed at one
-// pitch and at mixed pitches beside CGAL's skeleton of the same outline.
+// pitch and at mixed pitches beside CGAL's skeleton of the same outline,
+// and the small ones again without the shortcuts of exact arithmetic.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -147,6 +148,15 @@ void BM_skeleton_compared(benchmark::State& state)
     state.counters["events"] = events;
 }
 
+// The same with the shortcuts of exact arithmetic turned off: the general
+// arithmetic alone, for their gain in the same run.
+void BM_skeleton_compared_general(benchmark::State& state)
+{
+    skeleton_shortcuts(false);
+    BM_skeleton_compared(state);
+    skeleton_shortcuts(true);
+}
+
 void BM_merge_plane_lines(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
@@ -249,6 +259,10 @@ void compared_sizes(benchmark::internal::Benchmark* b, bool pitches)
 }  // namespace
 
 BENCHMARK(BM_skeleton_compared)->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, true); });
+BENCHMARK(BM_skeleton_compared_general)
+    ->ArgNames({"shape", "corners", "mixed"})
+    ->ArgsProduct({{0, 1, 3}, {8, 16, 32}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 #ifdef VANTREL_BENCH_WITH_CGAL
 BENCHMARK(BM_cgal_compared)->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, false); });
 #endif

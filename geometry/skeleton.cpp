@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -74,6 +75,39 @@ struct Approx {
     mant |= std::uint64_t{1} << 52;
     return 53 - __builtin_ctzll(mant);
 }
+
+// For the exact shortcut of Cramer's rule: a zero's highest and lowest
+// set bit, so that it widens no span.
+constexpr int kNoBits = 1 << 20;
+
+// The exponents of the highest and lowest set bits of v; false when v is
+// not a normal double within 2^-300 .. 2^300 (or zero).
+inline bool bit_span(double v, int& hi, int& lo)
+{
+    if (v == 0.0) {
+        hi = -kNoBits;
+        lo = kNoBits;
+        return true;
+    }
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    const int biased = static_cast<int>((u >> 52) & 0x7ff);
+    hi = biased - 1023;
+    lo = hi - significant_bits(v) + 1;
+    return biased != 0 && biased != 0x7ff && lo >= -300 && hi <= 300;
+}
+
+// True when n / d (d not 0) is 0 or a normal double well inside the range,
+// so that over a power of two it is exact.
+[[gnu::always_inline]] inline bool quotient_in_range(double n, double d)
+{
+    const double q = std::fabs(n / d);
+    return q == 0.0 || (q > 1e-290 && q < 1e290);
+}
+
+// Whether the faster exact shortcuts are taken (tests compare them with the
+// general arithmetic, which must give the same bits).
+thread_local bool shortcuts = true;
 
 [[gnu::always_inline]] inline Approx operator*(Approx a, Approx b)
 {
@@ -159,6 +193,48 @@ mpq_class rational(double v)
     return mpq_class(v);
 }
 
+// A nonzero finite double as odd * 2^shift.
+void odd_and_shift(double v, std::int64_t& odd, int& shift)
+{
+    int ex = 0;
+    const double m = std::frexp(v, &ex);  // v = m 2^ex, 0.5 <= |m| < 1
+    odd = static_cast<std::int64_t>(std::ldexp(m, 53));
+    shift = ex - 53;
+    const int zeros = __builtin_ctzll(static_cast<std::uint64_t>(odd));
+    odd >>= zeros;
+    shift += zeros;
+}
+
+// q = n / d (doubles, d not 0) in lowest terms, as the quotient of their
+// rationals would be, without a division of rationals: the odd parts are
+// reduced by their greatest common divisor and the power of two goes to
+// one side.
+void set_quotient(mpq_class& q, double n, double d)
+{
+    if (!std::isfinite(n) || !std::isfinite(d))
+        throw OutOfRange{};
+    if (n == 0.0) {
+        q = 0;
+        return;
+    }
+    std::int64_t on = 0, od = 0;
+    int sn = 0, sd = 0;
+    odd_and_shift(n, on, sn);
+    odd_and_shift(d, od, sd);
+    if (od < 0) {
+        on = -on;
+        od = -od;
+    }
+    const std::int64_t g = std::gcd(on < 0 ? -on : on, od);
+    mpz_set_si(q.get_num_mpz_t(), static_cast<long>(on / g));
+    mpz_set_si(q.get_den_mpz_t(), static_cast<long>(od / g));
+    const int shift = sn - sd;
+    if (shift > 0)
+        mpz_mul_2exp(q.get_num_mpz_t(), q.get_num_mpz_t(), static_cast<mp_bitcnt_t>(shift));
+    else if (shift < 0)
+        mpz_mul_2exp(q.get_den_mpz_t(), q.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-shift));
+}
+
 // The row a, b, c, e (e a double, or the rational `exact` when given) times
 // one positive number, in integers: a row so scaled leaves Cramer's ratios
 // as they are.
@@ -234,11 +310,15 @@ inline Fine operator/(Fine a, Fine b)
 
 inline int sign_of(Fine a) { return sign_within(a.v, a.e); }
 
-// A rational as a long double with its error bound (two doubles' worth).
-Fine fine_of(const mpq_class& q)
+// A rational as a long double with its error bound (two doubles' worth);
+// `rest` is room for the part below the first double.
+Fine fine_of(const mpq_class& q, mpq_class& rest)
 {
     double hi = q.get_d();
-    mpq_class rest = q - rational(hi);
+    if (!std::isfinite(hi))
+        throw OutOfRange{};
+    mpq_set_d(rest.get_mpq_t(), hi);
+    mpq_sub(rest.get_mpq_t(), q.get_mpq_t(), rest.get_mpq_t());
     double lo = rest.get_d();
     long double v = static_cast<long double>(hi) + lo;
     return {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
@@ -360,6 +440,13 @@ struct Plane {
     int bits_b = 0;
     int bits_c = 0;
     int bits_e = 0;  // of e.v
+    // Whether a, b, c and e are exact doubles of moderate exponent, and per
+    // coefficient the exponents of its highest and lowest set bits (0 and
+    // kNoBits for a zero): enough to see when Cramer's rule on three such
+    // planes cannot round.
+    bool grid = false;
+    int hi[4] = {0, 0, 0, 0};
+    int lo[4] = {0, 0, 0, 0};
 };
 
 // Where three planes meet, with its exact coordinates once they were needed.
@@ -376,6 +463,15 @@ struct Point {
     double rx = 0.0;
     double ry = 0.0;
     double rt = 0.0;
+
+    void set_ratio(double d, double nx, double ny, double nt)
+    {
+        ratio = true;
+        rd = d;
+        rx = nx;
+        ry = ny;
+        rt = nt;
+    }
 };
 
 struct FinePoint {
@@ -478,6 +574,9 @@ private:
     // Arithmetic on planes and points.
     mpq_class offset(int plane) const;
     const std::array<mpq_class, 3>& exact(Point& p);
+    std::array<mpq_class, 3>& next_point(Point& p);
+    mpq_class& next_offset();
+    int add_exact_plane(double a, double b, double c, const mpq_class& e);
     void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
     bool meet(int i, int j, int k, Point& out);
@@ -535,7 +634,11 @@ private:
     void drop_dust(std::vector<std::array<double, 3>>& pts) const;
 
     std::vector<Plane> planes_;
-    std::vector<mpq_class> offsets_;
+    // Exact offsets and points, offsets_used_ and points_used_ of them in
+    // use: the rest are kept from run to run with their room.
+    std::deque<mpq_class> offsets_;
+    std::size_t offsets_used_ = 0;
+    mpq_class rest_;
     struct Integers {
         mpz_class row[3][4];
         mpz_class bc[3], ac[3], ab[3];
@@ -543,6 +646,7 @@ private:
         mpz_class pd, px, py;  // a first point's d, nx, ny
     } cramer_;  // exact Cramer's rule in integers
     std::deque<std::array<mpq_class, 3>> points_;  // stays in place as it grows
+    std::size_t points_used_ = 0;
     std::deque<FinePoint> fine_points_;
     std::vector<Vertex> verts_;
     std::vector<Node> nodes_;
@@ -660,12 +764,43 @@ void Wavefront::integer_point(const Point& p)
     expand(z.nt, 3, z.ab);
 }
 
+std::array<mpq_class, 3>& Wavefront::next_point(Point& p)
+{
+    if (points_used_ == points_.size())
+        points_.emplace_back();
+    p.exact = static_cast<int>(points_used_);
+    return points_[points_used_++];
+}
+
+mpq_class& Wavefront::next_offset()
+{
+    if (offsets_used_ == offsets_.size())
+        offsets_.emplace_back();
+    return offsets_[offsets_used_++];
+}
+
+int Wavefront::add_exact_plane(double a, double b, double c, const mpq_class& e)
+{
+    int id = add_plane(a, b, c, approx_of(e), -1, false);
+    planes_.back().exact = static_cast<int>(offsets_used_) - 1;
+    planes_.back().fe = fine_of(e, rest_);
+    return id;
+}
+
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
+    if (p.exact < 0 && p.ratio && shortcuts) {
+        std::array<mpq_class, 3>& x = next_point(p);
+        set_quotient(x[0], p.rx, p.rd);
+        set_quotient(x[1], p.ry, p.rd);
+        set_quotient(x[2], p.rt, p.rd);
+    }
     if (p.exact < 0 && p.ratio) {
         const mpq_class d = rational(p.rd);
-        points_.push_back({rational(p.rx) / d, rational(p.ry) / d, rational(p.rt) / d});
-        p.exact = static_cast<int>(points_.size()) - 1;
+        std::array<mpq_class, 3>& x = next_point(p);
+        x[0] = rational(p.rx) / d;
+        x[1] = rational(p.ry) / d;
+        x[2] = rational(p.rt) / d;
     }
     if (p.exact < 0) {
         // Each plane's row in integers, so that only the three quotients
@@ -673,11 +808,13 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
         integer_point(p);
         const auto& z = cramer_;
         // Only points whose planes meet are made.
-        std::array<mpq_class, 3> x{mpq_class(z.nx, z.d), mpq_class(z.ny, z.d), mpq_class(z.nt, z.d)};
-        for (mpq_class& q : x)
-            q.canonicalize();
-        points_.push_back(std::move(x));
-        p.exact = static_cast<int>(points_.size()) - 1;
+        std::array<mpq_class, 3>& x = next_point(p);
+        const mpz_class* num[3] = {&z.nx, &z.ny, &z.nt};
+        for (int i = 0; i < 3; ++i) {
+            mpz_set(x[static_cast<std::size_t>(i)].get_num_mpz_t(), num[i]->get_mpz_t());
+            mpz_set(x[static_cast<std::size_t>(i)].get_den_mpz_t(), z.d.get_mpz_t());
+            x[static_cast<std::size_t>(i)].canonicalize();
+        }
     }
     return points_[static_cast<std::size_t>(p.exact)];
 }
@@ -714,6 +851,50 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.exact = -1;
     out.fine = -1;
     out.ratio = false;
+    const Plane& P0 = planes_[static_cast<std::size_t>(i)];
+    const Plane& P1 = planes_[static_cast<std::size_t>(j)];
+    const Plane& P2 = planes_[static_cast<std::size_t>(k)];
+    if (shortcuts && P0.grid && P1.grid && P2.grid) {
+        // Every coefficient exact, column m a multiple of 2^lo with fewer
+        // than w[m] bits above it: each product and sum of Cramer's rule
+        // stays below 2^53 units of its least bit when every triple of
+        // columns spans at most 50 bits, so nothing rounds and the
+        // determinant and numerators are those of the general path, all
+        // exact (that path counts the same products as exact).
+        int w[4];
+        for (int m = 0; m < 4; ++m) {
+            const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
+            const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
+            w[m] = std::max(hi - lo + 1, 0);
+        }
+        if (w[0] + w[1] + w[2] <= 50 && w[3] + w[1] + w[2] <= 50 && w[3] + w[0] + w[2] <= 50 &&
+            w[3] + w[0] + w[1] <= 50) {
+            const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
+            const double c0 = P0.c, c1 = P1.c, c2 = P2.c, e0 = P0.e.v, e1 = P1.e.v, e2 = P2.e.v;
+            const double bc0 = b1 * c2 - b2 * c1, bc1 = b0 * c2 - b2 * c0, bc2 = b0 * c1 - b1 * c0;
+            const double d = a0 * bc0 - a1 * bc1 + a2 * bc2;
+            if (d == 0.0)
+                return false;
+            const double ac0 = a1 * c2 - a2 * c1, ac1 = a0 * c2 - a2 * c0, ac2 = a0 * c1 - a1 * c0;
+            const double ab0 = a1 * b2 - a2 * b1, ab1 = a0 * b2 - a2 * b0, ab2 = a0 * b1 - a1 * b0;
+            const double nx = e0 * bc0 - e1 * bc1 + e2 * bc2;
+            const double ny = -(e0 * ac0 - e1 * ac1 + e2 * ac2);
+            const double nt = e0 * ab0 - e1 * ab1 + e2 * ab2;
+            if (significant_bits(d) == 1 && quotient_in_range(nx, d) && quotient_in_range(ny, d) &&
+                quotient_in_range(nt, d)) {
+                // Over a power of two a quotient in range is exact.
+                out.x = {nx / d, 0.0};
+                out.y = {ny / d, 0.0};
+                out.t = {nt / d, 0.0};
+            } else {
+                out.x = Approx{nx} / Approx{d};
+                out.y = Approx{ny} / Approx{d};
+                out.t = Approx{nt} / Approx{d};
+            }
+            out.set_ratio(d, nx, ny, nt);
+            return true;
+        }
+    }
     Counted a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
@@ -769,11 +950,7 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     out.y = ny / d;
     out.t = nt / d;
     if (d.e == 0.0 && nx.e == 0.0 && ny.e == 0.0 && nt.e == 0.0) {
-        out.ratio = true;
-        out.rd = d.v;
-        out.rx = nx.v;
-        out.ry = ny.v;
-        out.rt = nt.v;
+        out.set_ratio(d.v, nx.v, ny.v, nt.v);
     }
     return true;
 }
@@ -819,6 +996,8 @@ bool Wavefront::same_planes(const Point& p, const Point& q) const
 
 int Wavefront::cmp_time(Point& p, Point& q)
 {
+    if (p.t.e == 0.0 && q.t.e == 0.0 && shortcuts)
+        return (p.t.v > q.t.v) - (p.t.v < q.t.v);  // exact times
     int r = sign_of(p.t - q.t);
     if (r != kUnsure)
         return r;
@@ -919,7 +1098,7 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
 // True when the planes are one plane (their coefficients proportional).
 bool Wavefront::same_plane(int i, int j)
 {
-    if (i == j)
+    if (i == j || (shortcuts && ident_[static_cast<std::size_t>(i)] == ident_[static_cast<std::size_t>(j)]))
         return true;
     const Plane& p = planes_[static_cast<std::size_t>(i)];
     const Plane& q = planes_[static_cast<std::size_t>(j)];
@@ -939,6 +1118,21 @@ bool Wavefront::same_plane(int i, int j)
     }
     if ((pv > 0.0) != (qv > 0.0))
         return false;
+    if (shortcuts && p.exact < 0 && q.exact < 0) {
+        // Offsets that are doubles: the products compared exactly as a
+        // rounded value and its remainder each (away from overflow and
+        // underflow).
+        const double ep = p.e.v, eq = q.e.v;
+        if (ep == 0.0 || eq == 0.0)
+            return ep == 0.0 && eq == 0.0;
+        auto moderate = [](double v) { return std::fabs(v) > 1e-140 && std::fabs(v) < 1e140; };
+        if (moderate(ep) && moderate(eq) && moderate(pv) && moderate(qv)) {
+            double x, ex, y, ey;
+            two_product(ep, qv, x, ex);
+            two_product(eq, pv, y, ey);
+            return x == y && ex == ey;
+        }
+    }
     return offset(i) * qv == offset(j) * pv;
 }
 
@@ -970,6 +1164,14 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     p.bits_b = significant_bits(b);
     p.bits_c = significant_bits(c);
     p.bits_e = significant_bits(e.v);
+    // No three planes with this one among them pass the shortcut of
+    // `meet` when its own columns span too many bits (a value spans its
+    // significant bits).
+    p.grid = e.e == 0.0 && p.bits_a + p.bits_b + p.bits_c <= 50 && p.bits_e + p.bits_b + p.bits_c <= 50 &&
+             p.bits_e + p.bits_a + p.bits_c <= 50 && p.bits_e + p.bits_a + p.bits_b <= 50;
+    const double v[4] = {a, b, c, e.v};
+    for (int i = 0; i < 4 && p.grid; ++i)
+        p.grid = bit_span(v[i], p.hi[i], p.lo[i]);
     planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
@@ -993,22 +1195,16 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
             return add_plane(nx, ny, 0.0, e, -1, false);
     }
     const auto& x = exact(q);
-    mpq_class e = rational(nx) * x[0] + rational(ny) * x[1];
-    offsets_.push_back(e);
-    int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
-    planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
-    planes_.back().fe = fine_of(e);
-    return id;
+    mpq_class& e = next_offset();
+    e = rational(nx) * x[0] + rational(ny) * x[1];
+    return add_exact_plane(nx, ny, 0.0, e);
 }
 
 int Wavefront::plane_through_input(double nx, double ny, double px, double py)
 {
-    mpq_class e = rational(nx) * rational(px) + rational(ny) * rational(py);
-    offsets_.push_back(e);
-    int id = add_plane(nx, ny, 0.0, approx_of(e), -1, false);
-    planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
-    planes_.back().fe = fine_of(e);
-    return id;
+    mpq_class& e = next_offset();
+    e = rational(nx) * rational(px) + rational(ny) * rational(py);
+    return add_exact_plane(nx, ny, 0.0, e);
 }
 
 // The level plane t = now.
@@ -1017,11 +1213,9 @@ int Wavefront::time_plane()
     if (time_plane_ < 0 && now_.t.e == 0.0)
         time_plane_ = add_plane(0.0, 0.0, 1.0, now_.t, -1, false);
     if (time_plane_ < 0) {
-        mpq_class e = exact(now_)[2];
-        offsets_.push_back(e);
-        time_plane_ = add_plane(0.0, 0.0, 1.0, approx_of(e), -1, false);
-        planes_.back().exact = static_cast<int>(offsets_.size()) - 1;
-        planes_.back().fe = fine_of(e);
+        mpq_class& e = next_offset();
+        e = exact(now_)[2];
+        time_plane_ = add_exact_plane(0.0, 0.0, 1.0, e);
     }
     return time_plane_;
 }
@@ -2484,9 +2678,11 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
 void Wavefront::reset()
 {
     // The pools (pieces_, alike_, arcs_, cands_, loops_) are emptied list by
-    // list as they are taken.
+    // list as they are taken; the exact offsets and points are overwritten
+    // as they are taken again.
     auto clear = [](auto&... lists) { (lists.clear(), ...); };
-    clear(planes_, offsets_, points_, fine_points_, verts_, nodes_, edge_planes_, ident_, seen_, live_, scratch_,
+    offsets_used_ = points_used_ = 0;
+    clear(planes_, fine_points_, verts_, nodes_, edge_planes_, ident_, seen_, live_, scratch_,
           members_, splits_, rays_, made_, events_, heap_, nodes_now_, face_plane_, mark_, sides_, grid_, wide_,
           side_seen_, lines_, near_, plane_side_);
     search_ = stamp_ = walk_ = 0;
@@ -2637,6 +2833,8 @@ SkeletonResult Wavefront::run(const std::vector<std::vector<SkeletonEdge>>& loop
 }
 
 }  // namespace
+
+void skeleton_shortcuts(bool on) { shortcuts = on; }
 
 SkeletonResult weighted_skeleton(const std::vector<std::vector<SkeletonEdge>>& loops)
 {

@@ -58,3 +58,8 @@ struct SkeletonResult {
 // left, every edge keeping its own speed and face. Loops of fewer than
 // three edges are ignored.
 SkeletonResult weighted_skeleton(const std::vector<std::vector<SkeletonEdge>>& loops);
+
+// Whether this thread's runs take the shortcuts of exact arithmetic that
+// give the same bits as the general path faster (on unless turned off;
+// tests compare the two).
+void skeleton_shortcuts(bool on);

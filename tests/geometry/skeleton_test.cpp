@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "geometry/skeleton.h"
+#include "tests/geometry/outline_samples.h"
 
 namespace {
 
@@ -229,20 +230,23 @@ TEST_P(Skeletons, FacesCoverTheSweptAreaEachOnItsPlane)
 INSTANTIATE_TEST_SUITE_P(Degenerate, Skeletons, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The same outcome, bit for bit.
+bool same_result(const SkeletonResult& a, const SkeletonResult& b)
+{
+    if (a.status != b.status || a.events != b.events || a.holes_left_out != b.holes_left_out ||
+        a.faces.size() != b.faces.size())
+        return false;
+    for (std::size_t i = 0; i < a.faces.size(); ++i)
+        if (a.faces[i].face != b.faces[i].face || a.faces[i].corners != b.faces[i].corners)
+            return false;
+    return true;
+}
+
 // A run keeps the room of its lists for the next one on its thread: every
 // outline comes out bit for bit as on a thread of its own, whatever ran
 // before it (larger or smaller, with holes, refused or failed).
 TEST(Skeletons, EachRunStandsAloneWhateverRanBefore)
 {
-    auto same = [](const SkeletonResult& a, const SkeletonResult& b) {
-        if (a.status != b.status || a.events != b.events || a.holes_left_out != b.holes_left_out ||
-            a.faces.size() != b.faces.size())
-            return false;
-        for (std::size_t i = 0; i < a.faces.size(); ++i)
-            if (a.faces[i].face != b.faces[i].face || a.faces[i].corners != b.faces[i].corners)
-                return false;
-        return true;
-    };
     std::vector<std::vector<std::vector<SkeletonEdge>>> inputs;
     for (const Case& c : cases())
         inputs.push_back(edges_of(c));
@@ -253,7 +257,7 @@ TEST(Skeletons, EachRunStandsAloneWhateverRanBefore)
     for (int pass = 0; pass < 2; ++pass)
         for (std::size_t k = 0; k < inputs.size(); ++k) {
             const std::size_t i = pass == 0 ? k : inputs.size() - 1 - k;
-            EXPECT_TRUE(same(weighted_skeleton(inputs[i]), alone[i])) << (i < cases().size() ? cases()[i].name : "a corner far out");
+            EXPECT_TRUE(same_result(weighted_skeleton(inputs[i]), alone[i])) << (i < cases().size() ? cases()[i].name : "a corner far out");
         }
 }
 
@@ -460,4 +464,101 @@ TEST(Skeletons, CourtyardsInBlocksOfEqualCells)
         EXPECT_NEAR(total, c.swept_area, 1e-9 * c.swept_area) << "block #" << k;
     }
     EXPECT_EQ(tried, 400);
+}
+
+namespace {
+
+// A comb of teeth of whole-foot widths, gaps and lengths on a back.
+Loop random_comb(std::mt19937& rng, int teeth)
+{
+    std::uniform_int_distribution<int> width(1, 4), length(3, 12);
+    std::vector<int> lefts, rights, lengths;
+    int x = 0;
+    for (int t = 0; t < teeth; ++t) {
+        lefts.push_back(x);
+        x += 2 * width(rng);
+        rights.push_back(x);
+        lengths.push_back(length(rng));
+        x += 2 * width(rng);
+    }
+    const int back = 2 * width(rng);
+    Loop pts{{0.0, 0.0}, {static_cast<double>(rights.back()), 0.0}};
+    for (int t = teeth - 1; t >= 0; --t) {
+        pts.push_back({static_cast<double>(rights[t]), static_cast<double>(back + lengths[t])});
+        pts.push_back({static_cast<double>(lefts[t]), static_cast<double>(back + lengths[t])});
+        if (t > 0) {
+            pts.push_back({static_cast<double>(lefts[t]), static_cast<double>(back)});
+            pts.push_back({static_cast<double>(rights[t - 1]), static_cast<double>(back)});
+        }
+    }
+    return pts;
+}
+
+}  // namespace
+
+// The shortcuts of exact arithmetic give the general path's bits: the same
+// events and faces, corner for corner, on seeded stepped, comb, star and
+// courtyard outlines at one pitch and at mixed pitches, whole and scaled
+// off the binary grid, with corners nudged into near ties, and on the
+// degenerate cases above.
+TEST(Skeletons, ShortcutsGiveTheBitsOfTheGeneralArithmetic)
+{
+    std::mt19937 rng(79);
+    const double speeds[] = {1.0, 1.5, 2.0, 3.0, 0.75, 1.0 / 3.0};
+    std::vector<std::pair<std::string, std::vector<Loop>>> outlines;
+    for (int k = 0; k < 60; ++k) {
+        const int corners = 4 + 2 * static_cast<int>(rng() % 30);
+        Loop step;
+        for (const auto& p : stepped_outline(rng, corners))
+            step.push_back({p.first, p.second});
+        outlines.push_back({"stepped", {step}});
+        outlines.push_back({"comb", {random_comb(rng, 2 + static_cast<int>(rng() % 8))}});
+        Loop star;
+        for (const auto& p : star_outline(rng, 5 + static_cast<int>(rng() % 40)))
+            star.push_back({p.first, p.second});
+        outlines.push_back({"star", {star}});
+        // Off the binary grid (tenths), far from the origin, and with one
+        // corner nudged by a hair (near ties of events).
+        Loop tenths = step, far = step, nudged = step;
+        for (Pt& p : tenths)
+            p = {p.x * 0.1, p.y * 0.3};
+        for (Pt& p : far)
+            p = {p.x + 1e6, p.y - 3e5};
+        nudged[rng() % nudged.size()].x += 1e-9;
+        outlines.push_back({"tenths", {tenths}});
+        outlines.push_back({"far", {far}});
+        outlines.push_back({"nudged", {nudged}});
+    }
+    for (int k = 0; k < 40; ++k) {
+        std::vector<Loop> loops = block_with_gaps(rng);
+        if (loops.size() >= 2)
+            outlines.push_back({"courtyards", loops});
+    }
+    std::vector<std::pair<std::string, std::vector<std::vector<SkeletonEdge>>>> inputs;
+    for (const auto& [name, loops] : outlines)
+        for (int pitches = 0; pitches < 3; ++pitches) {
+            Case c{"", loops, {}, SkeletonStatus::ok, -1, 0.0};
+            for (const Loop& l : loops) {
+                if (pitches == 0)
+                    break;
+                std::vector<double>& s = c.speeds.emplace_back();
+                for (std::size_t i = 0; i < l.size(); ++i)
+                    s.push_back(speeds[rng() % (pitches == 1 ? 4 : 6)]);
+            }
+            inputs.push_back({name + (pitches == 0 ? "" : pitches == 1 ? ", mixed pitches" : ", odd pitches"),
+                              edges_of(c)});
+        }
+    for (const Case& c : cases())
+        inputs.push_back({c.name, edges_of(c)});
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto& [name, loops] = inputs[i];
+        skeleton_shortcuts(false);
+        const SkeletonResult general = weighted_skeleton(loops);
+        skeleton_shortcuts(true);
+        const SkeletonResult fast = weighted_skeleton(loops);
+        EXPECT_TRUE(same_result(fast, general)) << name << " #" << i;
+        if (i + cases().size() < inputs.size()) {
+            EXPECT_EQ(general.status, SkeletonStatus::ok) << name << " #" << i;
+        }
+    }
 }
