@@ -383,3 +383,27 @@ TEST_F(UndoTest, UndoAndRedoReadOnlyTheSectionsThatDiffer)
         EXPECT_EQ(sections_bytes(), before);
     }
 }
+
+// A state that cannot be read completely leaves the one the project had:
+// its sections as they were (kept or read again), the same position.
+TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
+{
+    change("A");
+    change("B");
+    outline_point("A", 1).x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    const std::vector<std::string> before = sections_bytes();
+    const int position = undo_list().position;
+    // The section defaults of the state before cannot be read.
+    const int slot = undo_list().entries[static_cast<std::size_t>(position - 1)].slot;
+    const fs::path inf = dir_.path() / "JOB.TMP" / ("SECINFO.VN" + std::to_string(slot));
+    fs::remove(inf);
+    fs::create_directory(inf);
+    msgbox_script::expect(IDOK, "The state to go back to could not be read; nothing was changed.");
+    undo_fn(nullptr);
+    EXPECT_EQ(undo_list().position, position);
+    EXPECT_EQ(sections_bytes(), before);
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
