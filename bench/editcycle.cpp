@@ -223,17 +223,39 @@ void change_once(double& dx)
     start_sec(0, 0);
 }
 
+// Undo and Redo of that change: the sections read again, the roofs built
+// again and the full redraw. The counters give the roofs each built and
+// how many of them built the whole list.
+struct StepCount {
+    std::size_t roofs = 0, whole = 0, steps = 0;
+    void add()
+    {
+        const COVERAGE_REBUILD_COUNT built = last_coverage_rebuild();
+        roofs += built.roofs;
+        whole += built.whole ? 1 : 0;
+        ++steps;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["roofs_built"] = steps ? static_cast<double>(roofs) / static_cast<double>(steps) : 0.0;
+        state.counters["whole_rebuilds"] = static_cast<double>(whole);
+    }
+};
+
 void BM_undo(benchmark::State& state)
 {
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
+    StepCount count;
     for (auto _ : state) {
         undo_fn(nullptr);
         state.PauseTiming();
+        count.add();
         redo_fn(nullptr);
         state.ResumeTiming();
     }
+    count.report(state);
 }
 BENCHMARK(BM_undo)->Unit(benchmark::kMillisecond);
 
@@ -242,12 +264,17 @@ void BM_redo(benchmark::State& state)
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
+    StepCount count;
     for (auto _ : state) {
         state.PauseTiming();
         undo_fn(nullptr);
         state.ResumeTiming();
         redo_fn(nullptr);
+        state.PauseTiming();
+        count.add();
+        state.ResumeTiming();
     }
+    count.report(state);
 }
 BENCHMARK(BM_redo)->Unit(benchmark::kMillisecond);
 
