@@ -172,6 +172,7 @@ std::string plan_bytes()
     DeleteObject(bitmap);
     DeleteDC(dc);
     std::string out;
+    out.reserve(dlist_nodes().size() * 128);
     for (const DLIST_NODE& d : dlist_nodes()) {
         put(out, d.kind);
         put(out, d.colour);
@@ -184,7 +185,8 @@ std::string plan_bytes()
             put(out, p->y);
             put(out, p->flag);
         }
-        out += d.text + '\0';
+        out += d.text;
+        out += '\0';
     }
     return out;
 }
