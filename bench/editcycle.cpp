@@ -9,9 +9,12 @@
 // a half full redraws, the estimate and the quote page after a change three.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "planview/appmsg.h"
 #include "planview/dlist.h"
@@ -228,17 +231,39 @@ void change_once(double& dx)
     start_sec(0, 0);
 }
 
+// Undo and Redo of that change: the sections read again, the roofs built
+// again and the full redraw. The counters give the roofs each built and
+// how many of them built the whole list.
+struct StepCount {
+    std::size_t roofs = 0, whole = 0, steps = 0;
+    void add()
+    {
+        const COVERAGE_REBUILD_COUNT built = last_coverage_rebuild();
+        roofs += built.roofs;
+        whole += built.whole ? 1 : 0;
+        ++steps;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["roofs_built"] = steps ? static_cast<double>(roofs) / static_cast<double>(steps) : 0.0;
+        state.counters["whole_rebuilds"] = static_cast<double>(whole);
+    }
+};
+
 void BM_undo(benchmark::State& state)
 {
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
+    StepCount count;
     for (auto _ : state) {
         undo_fn(nullptr);
         state.PauseTiming();
+        count.add();
         redo_fn(nullptr);
         state.ResumeTiming();
     }
+    count.report(state);
 }
 BENCHMARK(BM_undo)->Unit(benchmark::kMillisecond);
 
@@ -247,14 +272,64 @@ void BM_redo(benchmark::State& state)
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
+    StepCount count;
     for (auto _ : state) {
         state.PauseTiming();
         undo_fn(nullptr);
         state.ResumeTiming();
         redo_fn(nullptr);
+        state.PauseTiming();
+        count.add();
+        state.ResumeTiming();
     }
+    count.report(state);
 }
 BENCHMARK(BM_redo)->Unit(benchmark::kMillisecond);
+
+// Undo and Redo against the full redraw, side by side: each iteration
+// times (in processor time of this thread) a full redraw, an undo, another
+// full redraw and a redo, so that the load of the machine bears on all of
+// them alike. The counters are the medians of undo and redo, each divided by
+// the mean of the two redraws around it (the goal: at most 1.5).
+double thread_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_undo_redo_vs_redraw(benchmark::State& state)
+{
+    edit_project();
+    double dx = world_units_per_foot();
+    change_once(dx);
+    std::vector<double> undo, redo;
+    auto timed = [](auto&& f) {
+        const double at = thread_cpu_ms();
+        f();
+        return thread_cpu_ms() - at;
+    };
+    for (auto _ : state) {
+        const double r1 = timed([] { redraw_view(1, 1); });
+        const double u = timed([] { undo_fn(nullptr); });
+        const double r2 = timed([] { redraw_view(1, 1); });
+        const double d = timed([] { redo_fn(nullptr); });
+        const double r3 = timed([] { redraw_view(1, 1); });
+        undo.push_back(u / ((r1 + r2) / 2));
+        redo.push_back(d / ((r2 + r3) / 2));
+    }
+    state.counters["undo_per_redraw"] = median(undo);
+    state.counters["redo_per_redraw"] = median(redo);
+}
+BENCHMARK(BM_undo_redo_vs_redraw)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // F11 after a change: the plan drawn with the grid and the lengths, as it
 // was drawn before the change.

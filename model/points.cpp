@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "model/bytes.h"
 #include "model/dirs.h"
@@ -924,19 +926,112 @@ int write_shape_file(const SECT_NODE& node, const char* path)
 
 int readin_sec(int from_project, int slot)
 {
-    return readin_sec(from_project, slot, [](const std::string& path, std::string& bytes) {
-        return read_whole_file(path, bytes);
+    return readin_sec(from_project, slot, [](const std::string& path, std::shared_ptr<const std::string>& bytes) {
+        auto image = std::make_shared<std::string>();
+        if (!read_whole_file(path, *image))
+            return false;
+        bytes = std::move(image);
+        return true;
     });
 }
 
-int readin_sec(int from_project, int slot, const SECT_FILE_READER& read)
+namespace {
+
+// A shape-file name taken apart as the reader does: its stem ("SECT", or
+// "FILE" of the older layout) and its number.
+struct ShapeNameParts {
+    std::string stem;
+    std::string number;
+};
+
+ShapeNameParts shape_name_parts(const std::string& shape)
 {
+    if (shape.size() == 7)
+        return {shape.substr(0, 4), shape.substr(4)};
+    if (shape.size() >= 2)
+        return {shape.substr(0, shape.size() - 2), shape.substr(shape.size() - 2)};
+    return {};
+}
+
+// Whether node holds exactly what readin_sec takes from the shape file
+// image of the present layout: the same corners (with_corners: the root's,
+// else none), first ids and lists, point by point, in chain order. A file
+// the reader would find damaged never matches (the reader reports it).
+bool node_reads_as(const SECT_NODE& node, const std::string& image, bool with_corners)
+{
+    std::array<VIEW_CORNER, 2> corner{};
+    if (with_corners) {
+        unsigned char c[2 * SHP_CORNER_SIZE];
+        if (get_image_rec(image, 0, 2 * SHP_CORNER_SIZE, SHP_CORNER0_OFFSET, c) == 2 * SHP_CORNER_SIZE)
+            corner = {get_corner(c), get_corner(c + SHP_CORNER_SIZE)};
+    }
+    for (std::size_t i = 0; i < 2; ++i)
+        if (std::memcmp(&corner[i].x, &node.corner[i].x, sizeof(double)) != 0 ||
+            std::memcmp(&corner[i].y, &node.corner[i].y, sizeof(double)) != 0)
+            return false;
+    unsigned char ids[6];
+    if (get_image_rec(image, 0, 6, SHP_FIRSTIDS_OFFSET, ids) != 6)
+        return false;
+    // The ids met so far in the node's lists: a chain that comes back to
+    // one is what the reader cuts as damaged.
+    static thread_local std::vector<unsigned char> met(32768, 0);
+    static thread_local std::vector<std::int16_t> marked;
+    marked.clear();
+    auto unmark = [&] {
+        for (std::int16_t id : marked)
+            met[static_cast<std::size_t>(id)] = 0;
+    };
+    unsigned char buf[POINT_REC_SIZE], mine[POINT_REC_SIZE];
+    for (std::size_t l = 0; l < 3; ++l) {
+        const std::vector<POINT_REC>& pts = node.points[l];
+        int id = le::get_i16(ids, static_cast<int>(2 * l));
+        std::size_t k = 0;
+        for (; id != -1; ++k) {
+            if (id < 0 || k >= pts.size() || met[static_cast<std::size_t>(id)] ||
+                get_image_rec(image, id, POINT_REC_SIZE, SHP_HEADER_SIZE, buf) != POINT_REC_SIZE) {
+                unmark();
+                return false;
+            }
+            const POINT_REC& p = pts[k];
+            const std::int16_t prev = k == 0 ? std::int16_t{-1} : pts[k - 1].id;
+            pack_point_rec(p, mine);
+            // The reader takes the id from the chain and the link back from
+            // the point before; the rest is the record as stored.
+            if (p.id != id || p.prev_id != prev || std::memcmp(mine + 2, buf + 2, POINT_REC_SIZE - 4) != 0) {
+                unmark();
+                return false;
+            }
+            met[static_cast<std::size_t>(id)] = 1;
+            marked.push_back(static_cast<std::int16_t>(id));
+            id = p.next_id;
+        }
+        const std::int16_t first = pts.empty() ? std::int16_t{-1} : pts.front().id;
+        if (k != pts.size() || node.first_id[l] != first) {
+            unmark();
+            return false;
+        }
+    }
+    unmark();
+    return true;
+}
+
+}  // namespace
+
+int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep)
+{
+    // The nodes that may be kept are set aside before the list is freed.
+    std::vector<std::unique_ptr<SECT_NODE>> before;
+    if (keep) {
+        before = std::move(sec_list());
+        *keep = SECT_READ_KEPT{};
+    }
     free_sectlist();
     std::string sec_path = sec_file_path(from_project, slot);
     // Every file is read whole, then taken apart in memory.
-    std::string sec_image;
-    if (!read(sec_path, sec_image))
+    std::shared_ptr<const std::string> sec_file;
+    if (!read(sec_path, sec_file) || !sec_file)
         return -1;
+    const std::string& sec_image = *sec_file;
     // Shape-file names become paths: a name that could lead out of the
     // project directory leaves the whole file unread.
     if (std::string bad = bad_shape_file_name_in(sec_image); !bad.empty()) {
@@ -950,35 +1045,58 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read)
     unsigned failures = file_read_failures();
     std::vector<std::string> converted;
     auto& list = sec_list();
+    // The node of the present list that may stand for a record: the one at
+    // its place, else the one of its shape-file name.
+    std::unordered_map<std::string, std::size_t> before_by_shape;
+    bool indexed = false;
+    auto kept_node = [&](std::size_t at, const SECT_REC& rec) -> std::unique_ptr<SECT_NODE>* {
+        if (at < before.size() && before[at] && std::strcmp(before[at]->rec.shape_name, rec.shape_name) == 0)
+            return &before[at];
+        if (before.empty())
+            return nullptr;
+        if (!indexed) {
+            indexed = true;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (before[i])
+                    before_by_shape.emplace(before[i]->rec.shape_name, i);
+        }
+        auto found = before_by_shape.find(rec.shape_name);
+        return found != before_by_shape.end() && before[found->second] ? &before[found->second] : nullptr;
+    };
     unsigned char buf[SECT_REC_SIZE];
-    std::string image;
     for (int i = 0; get_image_rec(sec_image, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
         SECT_REC rec = unpack_sect_rec(buf);
         if (rec.deleted())
             continue;
-        auto node = std::make_unique<SECT_NODE>();
         if (iequals(rec.name, "PROJECT"))
             rec.next_sibling = -1;
-        node->rec = rec;
-        std::string shape = rec.shape_name;
-        std::string stem, number;
-        if (shape.size() == 7) {
-            stem = shape.substr(0, 4);
-            number = shape.substr(4);
-        } else if (shape.size() >= 2) {
-            stem = shape.substr(0, shape.size() - 2);
-            number = shape.substr(shape.size() - 2);
-        }
-        bool old_layout = iequals(stem, "FILE");
+        const ShapeNameParts shape = shape_name_parts(rec.shape_name);
+        const bool old_layout = iequals(shape.stem, "FILE");
         std::string path;
         if (!old_layout) {
             path = shape_file_path(rec.shape_name, from_project, slot);
         } else {
-            std::snprintf(node->rec.shape_name, sizeof node->rec.shape_name, "SECT%s", number.c_str());
-            path = project_file_path("FILE" + number + ".SHP");
+            std::snprintf(rec.shape_name, sizeof rec.shape_name, "SECT%s", shape.number.c_str());
+            path = project_file_path("FILE" + shape.number + ".SHP");
         }
-        if (read(path, image)) {
-            if (number == "00") {
+        std::shared_ptr<const std::string> file;
+        const bool have = read(path, file) && file;
+        if (have && keep && !old_layout) {
+            std::unique_ptr<SECT_NODE>* present = kept_node(list.size(), rec);
+            if (present && node_reads_as(**present, *file, shape.number == "00")) {
+                (*present)->rec = rec;
+                list.push_back(std::move(*present));
+                ++keep->kept;
+                continue;
+            }
+        }
+        auto node = std::make_unique<SECT_NODE>();
+        node->rec = rec;
+        if (keep)
+            ++keep->read;
+        if (have) {
+            const std::string& image = *file;
+            if (shape.number == "00") {
                 unsigned char c[2 * SHP_CORNER_SIZE];
                 int at = old_layout ? OLDSHP_CORNER_OFFSET : SHP_CORNER0_OFFSET;
                 if (get_image_rec(image, 0, 2 * SHP_CORNER_SIZE, at, c) == 2 * SHP_CORNER_SIZE) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,14 @@ int write_shape_file(const SECT_NODE& node, const char* path);
 std::string shape_file_bytes(const SECT_NODE& node, std::string image);
 int readin_sec(int from_project, int slot);
 // The same with the files' contents taken from read (false when a file
-// could not be read, as read_whole_file).
-using SECT_FILE_READER = std::function<bool(const std::string& path, std::string& bytes)>;
-int readin_sec(int from_project, int slot, const SECT_FILE_READER& read);
+// could not be read, as read_whole_file). With keep, a node of the present
+// list whose lists are exactly what its shape file gives is kept (its
+// shape file is compared, not read again; it takes the record read): the
+// list equals what the reading alone makes. keep counts the nodes kept and
+// those read.
+using SECT_FILE_READER = std::function<bool(const std::string& path, std::shared_ptr<const std::string>& bytes)>;
+struct SECT_READ_KEPT {
+    std::size_t kept = 0;
+    std::size_t read = 0;
+};
+int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep = nullptr);

@@ -393,6 +393,9 @@ bool settle_journal(const std::string& dir, const std::vector<JournalChange>& ch
 struct KnownSlot {
     bool known = false;
     std::map<std::string, KnownSnapshotFile> files;
+    // The list that marks the slot's snapshot complete, as written ("" when
+    // not known).
+    std::string mark;
 };
 struct KnownSnapshots {
     std::string dir;
@@ -902,7 +905,8 @@ bool SaveTransaction::commit_snapshot()
     // The mark appears whole in one step: linked to its written temporary
     // (the mark's exact name, which the slot no longer holds), or else put
     // in its place.
-    if (!write_file_bytes(mark_temp, list_text(MARK_HEAD, list), Flush::None)) {
+    std::string text = list_text(MARK_HEAD, list);
+    if (!write_file_bytes(mark_temp, text, Flush::None)) {
         remove_quietly(mark_temp);
         return false;
     }
@@ -912,6 +916,8 @@ bool SaveTransaction::commit_snapshot()
         remove_quietly(mark_temp);
         return false;
     }
+    if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr)
+        to->mark = std::move(text);
     return true;
 }
 
@@ -1121,7 +1127,13 @@ bool snapshot_complete_known(const std::string& tmp_dir, int slot)
 {
     std::string text;
     std::vector<ListEntry> list;
-    if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text) || !parse_list(text, MARK_HEAD, list))
+    if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text))
+        return false;
+    // The list as the program wrote it: every file it names is known,
+    // with the sum it records.
+    if (const KnownSlot* k = known_slot(tmp_dir, slot, false); k && !k->files.empty() && text == k->mark)
+        return true;
+    if (!parse_list(text, MARK_HEAD, list))
         return false;
     bool any = false;
     for (const ListEntry& e : list) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -103,23 +104,36 @@ bool write_snapshot(int slot, int from_slot)
     return ok;
 }
 
-// Reads every store from the slot's snapshot; the roof sections' files the
-// program knows it wrote are taken from what it wrote.
-void load_snapshot(HWND window, int slot)
+// Reads every store from the slot's snapshot; true when all of it was
+// read. The roof sections' files the program knows it wrote are taken from
+// what it wrote, and a section whose node is exactly what its files give
+// keeps its node (an undo or redo reads only the sections that differ).
+bool load_snapshot(HWND window, int slot)
 {
+    const unsigned failures = file_read_failures();
     std::string objects = path_join(project_tmp_path(), "OBJECTS.OB" + std::to_string(slot));
     project_objects_load(1, objects.c_str());
     const std::string tmp = project_tmp_path();
-    readin_sec(0, slot, [&](const std::string& path, std::string& bytes) {
-        if (const KnownSnapshotFile* known = known_snapshot_file(tmp, slot, path_name(path))) {
-            bytes = *known->bytes;
+    SECT_READ_KEPT sections;
+    const int read = readin_sec(
+        0, slot,
+        [&](const std::string& path, std::shared_ptr<const std::string>& bytes) {
+            if (const KnownSnapshotFile* known = known_snapshot_file(tmp, slot, path_name(path))) {
+                bytes = known->bytes;
+                return true;
+            }
+            auto image = std::make_shared<std::string>();
+            if (!read_whole_file(path, *image))
+                return false;
+            bytes = std::move(image);
             return true;
-        }
-        return read_whole_file(path, bytes);
-    });
+        },
+        &sections);
     readin_inf(0, slot);
     readin_dimnote(0, slot);
+    // The help lines' points are found again with the sections read.
     project_helplines_read(window, 0, slot);
+    return read == 1 && file_read_failures() == failures;
 }
 
 // The name of the current section as stored ("" when none).
@@ -158,16 +172,12 @@ void step_history(HWND window, int step)
     }
     int from_slot = entry(u.position).slot;
     u.position = static_cast<std::int16_t>(u.position + step);
-    if (slot >= 0) {
-        unsigned failures = file_read_failures();
-        load_snapshot(window, slot);
-        if (file_read_failures() != failures) {
-            // Part of it could not be read: the state left comes back.
-            show_message("ERROR(undo_fn): The state to go back to could not be read; nothing was changed.");
-            u.position = static_cast<std::int16_t>(u.position - step);
-            if (from_slot >= 0)
-                load_snapshot(window, from_slot);
-        }
+    if (slot >= 0 && !load_snapshot(window, slot)) {
+        // Part of it could not be read: the state left comes back.
+        show_message("ERROR(undo_fn): The state to go back to could not be read; nothing was changed.");
+        u.position = static_cast<std::int16_t>(u.position - step);
+        if (from_slot >= 0)
+            load_snapshot(window, from_slot);
     }
     make_current_by_name(name);
     prune_namelist();
@@ -176,8 +186,15 @@ void step_history(HWND window, int step)
     set_current_detail(-1);
     refill_selection_bar();
     update_scrollbars(1, 0);
-    project_changed();
-    project_flags().checkpoint_due = 0;
+    // The change made: the roofs whose stored records differ from those
+    // their planes were built from are built again, once (the full redraw
+    // below finds the planes current). The help lines' points were found
+    // again as they were read.
+    PROJECT_FLAGS& flags = project_flags();
+    flags.project_modified = 1;
+    flags.planes_dirty.set_changes_only();
+    run_coverage_rebuild(6);
+    flags.checkpoint_due = 0;
     redraw_view(1, 1);
     project_rescale_dxf(window, old_scale);
     project_rescale_planimage(old_scale);

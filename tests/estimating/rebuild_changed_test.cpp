@@ -4,13 +4,20 @@
 // offset planes, group chains, cut lines and the counted results), and the
 // plan drawing of the layouts kept from one drawing to the next equals a
 // fresh layout's; the 3-D scene kept part by part equals one built from
-// nothing, node for node, and so does a quote page, pixel for pixel.
+// nothing, node for node, and so does a quote page, pixel for pixel. After
+// every undo and redo (which read only the sections whose stored records
+// differ) the stores, the list, the quantities and the report equal a full
+// reading of the same snapshot with the whole rebuild.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,15 +28,21 @@
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/quantitycount.h"
+#include "estimating/report.h"
 #include "estimating/sectlist.h"
 #include "geometry/bsptree.h"
 #include "geometry/view3d.h"
+#include "model/dimen.h"
+#include "model/dirs.h"
 #include "model/points.h"
 #include "model/secinfo.h"
+#include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
 #include "model/undo.h"
+#include "objects/objlists.h"
 #include "platform/gdi.h"
+#include "platform/paths.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
@@ -172,6 +185,7 @@ std::string plan_bytes()
     DeleteObject(bitmap);
     DeleteDC(dc);
     std::string out;
+    out.reserve(dlist_nodes().size() * 128);
     for (const DLIST_NODE& d : dlist_nodes()) {
         put(out, d.kind);
         put(out, d.colour);
@@ -184,7 +198,8 @@ std::string plan_bytes()
             put(out, p->y);
             put(out, p->flag);
         }
-        out += d.text + '\0';
+        out += d.text;
+        out += '\0';
     }
     return out;
 }
@@ -272,6 +287,95 @@ std::vector<COLORREF> quote_page_pixels()
     return pixels;
 }
 
+// The stores as bytes: every section's record, corners, first ids and
+// lists in their order, the current section, the section defaults and the
+// group objects.
+std::string store_bytes()
+{
+    std::string out;
+    for (const auto& n : sec_list()) {
+        unsigned char rec[SECT_REC_SIZE];
+        pack_sect_rec(n->rec, rec);
+        out.append(reinterpret_cast<const char*>(rec), sizeof rec);
+        for (const VIEW_CORNER& c : n->corner) {
+            put(out, c.x);
+            put(out, c.y);
+        }
+        put(out, n->first_id);
+        for (const auto& list : n->points) {
+            put(out, list.size());
+            for (const POINT_REC& p : list) {
+                unsigned char point[POINT_REC_SIZE];
+                pack_point_rec(p, point);
+                out.append(reinterpret_cast<const char*>(point), sizeof point);
+            }
+        }
+    }
+    put(out, current_section() ? int{current_section()->rec.number} : -1);
+    INF_REC inf;
+    for (int i = 0; i_get_rec(i, inf) != -1; ++i) {
+        unsigned char rec[INF_REC_SIZE];
+        pack_inf_rec(inf, rec);
+        out.append(reinterpret_cast<const char*>(rec), sizeof rec);
+    }
+    const OBJECT_LISTS& objects = object_lists();
+    auto raw = [&out](const auto& records) {
+        put(out, records.size());
+        out.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof records.front());
+    };
+    raw(objects.groups);
+    raw(objects.planes);
+    raw(objects.holes);
+    raw(objects.details);
+    return out;
+}
+
+// The report written without its heading.
+std::string report_bytes()
+{
+    EXPECT_EQ(generate_report(nullptr, 0), 1);
+    std::ifstream in(report_file_path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What an undo or redo left: the stores, the list with its plan drawing and
+// counted results, and the report.
+std::string undo_state_bytes()
+{
+    std::string out = store_bytes();
+    out += plan_bytes();
+    out += list_bytes();
+    out += report_bytes();
+    return out;
+}
+
+// The same for a full reading of the snapshot of the entry at the undo
+// position and the whole rebuild; the sections and the list the undo left
+// are set aside meanwhile and put back after (the stores read are the
+// same when the comparison holds).
+std::string full_load_state_bytes()
+{
+    const int slot = undo_list().entries[static_cast<std::size_t>(undo_list().position)].slot;
+    EXPECT_GE(slot, 0);
+    const int current = current_section() ? current_section()->rec.number : 0;
+    std::vector<std::unique_ptr<SECT_NODE>> sections = std::move(sec_list());
+    CoverageList list;
+    list.swap(coverage_list());
+    const std::string tmp = project_tmp_path();
+    project_objects_load(1, path_join(tmp, "OBJECTS.OB" + std::to_string(slot)).c_str());
+    EXPECT_EQ(readin_sec(0, slot), 1);
+    readin_inf(0, slot);
+    readin_dimnote(0, slot);
+    start_sec(0, current);
+    std::string out = store_bytes();
+    out += whole_rebuild_bytes(true);
+    out += report_bytes();
+    sec_list() = std::move(sections);
+    set_current_section(sec_list()[static_cast<std::size_t>(current)].get());
+    coverage_list().swap(list);
+    return out;
+}
+
 class RebuildChangedTest : public PricedProjectTest {
 protected:
     void SetUp() override
@@ -332,12 +436,25 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     const int sections = static_cast<int>(sec_list().size()) - 1;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::size_t partial = 0, whole = 0;
+    // Sections whose nodes an undo or redo kept, of all it left.
+    std::size_t kept = 0, left = 0;
+    auto step_history_checked = [&](void (*fn)(HWND), int step) {
+        std::set<const SECT_NODE*> before;
+        for (const auto& n : sec_list())
+            before.insert(n.get());
+        fn(nullptr);
+        for (const auto& n : sec_list())
+            kept += before.count(n.get());
+        left += sec_list().size();
+        const std::string state = undo_state_bytes();
+        ASSERT_EQ(state, full_load_state_bytes()) << "step " << step;
+    };
     for (int step = 0; step < 120; ++step) {
         const int op = pick(10);
         if (op <= 1 && undo_list().position >= 1) {
-            undo_fn(nullptr);
+            step_history_checked(undo_fn, step);
         } else if (op == 2 && undo_list().position < undo_list().top) {
-            redo_fn(nullptr);
+            step_history_checked(redo_fn, step);
         } else {
             const int any = 1 + pick(sections);
             SECT_NODE& n = *sec_list()[static_cast<std::size_t>(any)];
@@ -399,6 +516,8 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             project_changed();
             project_checkpoint(2000);
         }
+        if (HasFatalFailure())
+            return;
         // The redraw that follows a change finds nothing more to build.
         const std::uint64_t builds = planes_builds();
         ASSERT_EQ(metaldata_to_view3d(6), 1);
@@ -452,6 +571,9 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         }
     }
     EXPECT_GT(partial, 60u);
+    // Undo and redo read again only the sections that differ.
+    EXPECT_GT(left, 0u);
+    EXPECT_GT(kept * 10, left * 9);
     view3d_state() = VIEW3D_STATE{};
     free_bsp_tree();
     delete_palette_brushes();

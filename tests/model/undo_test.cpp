@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "model/points.h"
 #include "model/project.h"
 #include "model/savetx.h"
 #include "model/undo.h"
@@ -262,4 +266,144 @@ TEST_F(UndoTest, SnapshotsSharingUnchangedFilesGiveBackEveryStateByteForByte)
     // The same from the files alone.
     forget_snapshot_files(tmp, -1);
     walk_the_history();
+}
+
+namespace {
+
+// Every section node as bytes: record, corners, first ids and lists in
+// their order.
+std::string node_bytes(const SECT_NODE& n)
+{
+    std::string out;
+    unsigned char rec[SECT_REC_SIZE];
+    pack_sect_rec(n.rec, rec);
+    out.append(reinterpret_cast<const char*>(rec), sizeof rec);
+    for (const VIEW_CORNER& c : n.corner)
+        out.append(reinterpret_cast<const char*>(&c), sizeof c);
+    out.append(reinterpret_cast<const char*>(n.first_id.data()), sizeof n.first_id);
+    for (const auto& list : n.points) {
+        out += std::to_string(list.size()) + ':';
+        for (const POINT_REC& p : list) {
+            unsigned char point[POINT_REC_SIZE];
+            pack_point_rec(p, point);
+            out.append(reinterpret_cast<const char*>(point), sizeof point);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> sections_bytes()
+{
+    std::vector<std::string> out;
+    for (const auto& n : sec_list())
+        out.push_back(node_bytes(*n));
+    return out;
+}
+
+// The sections as a reading of the whole snapshot at the undo position
+// makes them; the list in memory is put back after.
+std::vector<std::string> full_reading()
+{
+    const int slot = undo_list().entries[static_cast<std::size_t>(undo_list().position)].slot;
+    SECT_NODE* current = current_section();
+    std::vector<std::unique_ptr<SECT_NODE>> held = std::move(sec_list());
+    EXPECT_EQ(readin_sec(0, slot), 1);
+    std::vector<std::string> out = sections_bytes();
+    sec_list() = std::move(held);
+    set_current_section(current);
+    return out;
+}
+
+POINT_REC& outline_point(const char* name, std::size_t i)
+{
+    SECT_REC rec;
+    EXPECT_EQ(s_find_name(name, rec), 0);
+    return sec_list()[static_cast<std::size_t>(rec.number)]->points[0][i];
+}
+
+}  // namespace
+
+// Undo and Redo read again only the sections whose stored records differ
+// from what their nodes hold; every other node stays as it is. Whatever the
+// nodes held, the sections are those a reading of the whole snapshot gives.
+TEST_F(UndoTest, UndoAndRedoReadOnlyTheSectionsThatDiffer)
+{
+    for (int i = 0; i < 6; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    // The nodes as a reading makes them.
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    struct Case {
+        const char* what;
+        // The change checkpointed, and what is done to the nodes after it.
+        std::function<void()> change, after;
+        // The sections read again by the undo, by name.
+        std::set<std::string> read;
+    };
+    const std::vector<Case> cases = {
+        {"a point moved", [] { outline_point("R2", 1).x += 10; }, {}, {"R2"}},
+        {"a change not checkpointed", [] { outline_point("R2", 1).x += 10; },
+         [] { outline_point("R4", 0).y += 5; }, {"R2", "R4"}},
+        {"a list whose order is not its chain's",
+         [] { outline_point("R2", 1).x += 10; },
+         [] {
+             SECT_REC rec;
+             s_find_name("R1", rec);
+             auto& outline = sec_list()[static_cast<std::size_t>(rec.number)]->points[0];
+             std::reverse(outline.begin(), outline.end());
+         },
+         {"R1", "R2"}},
+        {"a section erased", [] { erase_section(nullptr, "R3", 1); }, {}, {"R3"}},
+        {"a section added", [] { add_section("N", SK_REGULAR, {500, 500, 900, 500, 900, 900}); }, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = sections_bytes();
+        c.change();
+        ASSERT_EQ(project_checkpoint(2000), 1);
+        const std::vector<std::string> changed = sections_bytes();
+        if (c.after)
+            c.after();
+        std::map<std::string, const SECT_NODE*> nodes;
+        for (const auto& n : sec_list())
+            nodes[n->rec.name] = n.get();
+        undo_fn(nullptr);
+        EXPECT_EQ(sections_bytes(), before);
+        EXPECT_EQ(sections_bytes(), full_reading());
+        for (const auto& n : sec_list()) {
+            auto was = nodes.find(n->rec.name);
+            const bool kept = was != nodes.end() && was->second == n.get();
+            EXPECT_EQ(kept, !c.read.count(n->rec.name)) << n->rec.name;
+        }
+        redo_fn(nullptr);
+        EXPECT_EQ(sections_bytes(), changed);
+        EXPECT_EQ(sections_bytes(), full_reading());
+        undo_fn(nullptr);
+        EXPECT_EQ(sections_bytes(), before);
+    }
+}
+
+// A state that cannot be read completely leaves the one the project had:
+// its sections as they were (kept or read again), the same position.
+TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
+{
+    change("A");
+    change("B");
+    outline_point("A", 1).x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    const std::vector<std::string> before = sections_bytes();
+    const int position = undo_list().position;
+    // The section defaults of the state before cannot be read.
+    const int slot = undo_list().entries[static_cast<std::size_t>(position - 1)].slot;
+    const fs::path inf = dir_.path() / "JOB.TMP" / ("SECINFO.VN" + std::to_string(slot));
+    fs::remove(inf);
+    fs::create_directory(inf);
+    msgbox_script::expect(IDOK, "The state to go back to could not be read; nothing was changed.");
+    undo_fn(nullptr);
+    EXPECT_EQ(undo_list().position, position);
+    EXPECT_EQ(sections_bytes(), before);
+    EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
 }
