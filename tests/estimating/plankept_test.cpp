@@ -280,3 +280,57 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlanKeptTest, ThePlanAndTheEstimateDrawingEachKeepTheirOwnRecords)
+{
+    const std::size_t all = live_sections().size();
+    auto settled = [&](int mode) {
+        set_drawoptions(mode, 1, 1, 1);
+        full_redraw();
+        full_redraw();
+        return full_redraw();
+    };
+    // The estimate's drawing leaves the panel layouts' marks on the planes:
+    // once both were drawn, the plan and it follow each other without
+    // drawing a section again.
+    settled(COVERAGE_LAYOUT);
+    settled(COVERAGE_GRID_LENGTHS);
+    const Picture plan = settled(COVERAGE_LAYOUT);
+    const Picture estimate = settled(COVERAGE_GRID_LENGTHS);
+    for (int round = 0; round < 2; ++round) {
+        set_drawoptions(COVERAGE_LAYOUT, 1, 1, 1);
+        const Picture again = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), all);
+        EXPECT_EQ(again.records, plan.records);
+        EXPECT_TRUE(again.pixels == plan.pixels);
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+        const Picture estimate_again = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), all);
+        EXPECT_EQ(estimate_again.records, estimate.records);
+    }
+    // A third kind of drawing takes the place of the one used least lately.
+    settled(COVERAGE_PLANES);
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), all);
+    set_drawoptions(COVERAGE_LAYOUT, 1, 1, 1);
+    full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), 0u);
+}
+
+TEST_F(PlanKeptTest, FreeingTheCoverageListAtACloseLetsTheKeptRecordsGo)
+{
+    full_redraw();
+    full_redraw();
+    const Picture before = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+    free_view3d_sections();
+    project_flags().planes_dirty = 1;
+    const Picture after = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), 0u);
+    EXPECT_EQ(after.records, before.records);
+}
+
+}  // namespace
