@@ -334,3 +334,42 @@ TEST_F(PlanKeptTest, FreeingTheCoverageListAtACloseLetsTheKeptRecordsGo)
 }
 
 }  // namespace
+
+namespace {
+
+// A section's drawing reads what the other sections of its roof hold: a
+// detail run that stands in for an edge's own detail, drawn on the second
+// section of a chain, takes the edge's detail off the chain's drawing (which
+// the chain's first section makes), its planes unchanged.
+TEST_F(PlanKeptTest, AnEdgeDetailRunOnAChainsSecondSectionDrawsTheWholeChainAgain)
+{
+    full_redraw();
+    full_redraw();
+    full_redraw();
+    int checked = 0;
+    for (int number : live_sections()) {
+        SECT_NODE& n = *sec_list()[static_cast<std::size_t>(number)];
+        const auto& low = n.points[1];
+        if (n.rec.prev_connected == -1 || low.size() < 2 || is_separator(low[0]) || is_separator(low[1]))
+            continue;
+        SCOPED_TRACE(n.rec.name);
+        const Picture before = full_redraw();
+        start_sec(0, number);
+        const int a = add_pnt(PL_DETAILS, low[0].x, low[0].y, 0, -1, 0, 0, 0, -1, -1);
+        const int b = add_pnt(PL_DETAILS, low[1].x, low[1].y, 0, -1, 0, 0, 0, a, -1);
+        add_pnt(PL_DETAILS, SEPARATOR_X, -1, 0, -1, 0, 0, 0, b, -1);
+        start_sec(0, 0);
+        project_changed();
+        const Picture kept = full_redraw();
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        // The run took the edge's detail off.
+        EXPECT_NE(fresh.records, before.records);
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
