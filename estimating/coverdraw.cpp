@@ -716,48 +716,13 @@ struct DcState {
     }
 };
 
-// A solid line as kept: most records are.
-struct KeptLine {
-    HPEN pen = nullptr;
-    PNT2D p{}, q{};
-};
-
-// A section's records of a pass: in order, each a solid line (of `lines`)
-// or another record (of `others`, its number with ORDER_OTHER).
+// A section's records of a pass, copied out of the display list whole.
 struct KeptPassRecords {
-    static constexpr std::uint32_t ORDER_OTHER = 0x80000000u;
     bool kept = false;
     DcState start, end;
-    std::vector<KeptLine> lines;
-    std::vector<DLIST_NODE> others;
-    std::vector<std::uint32_t> order;
+    DLIST_SEGMENT records;
 
-    void add(DLIST_NODE&& node)
-    {
-        if (node.kind == DLIST_LINE && node.style == 0) {
-            order.push_back(static_cast<std::uint32_t>(lines.size()));
-            lines.push_back(KeptLine{node.pen, node.p, node.q});
-        } else {
-            order.push_back(static_cast<std::uint32_t>(others.size()) | ORDER_OTHER);
-            others.push_back(std::move(node));
-        }
-    }
-    void give() const
-    {
-        if (others.empty()) {
-            for (const KeptLine& l : lines)
-                dlist_add_solid_line(l.pen, l.p, l.q);
-            return;
-        }
-        for (std::uint32_t at : order) {
-            if (at & ORDER_OTHER) {
-                dlist_add_node(others[at & ~ORDER_OTHER]);
-            } else {
-                const KeptLine& l = lines[at];
-                dlist_add_solid_line(l.pen, l.p, l.q);
-            }
-        }
-    }
+    void give() const { dlist_append_segment(records); }
 };
 
 struct KeptSection {
@@ -787,11 +752,40 @@ struct SectionNow {
     std::array<DrawnPass, KEPT_PASSES> drawn;
 };
 
-struct KeptDrawing {
+// The sections' records of the drawings of one context.
+struct KeptStore {
     std::string context;               // what every section's drawing depends on
     std::vector<KeptSection> sections;  // by section number
+    std::uint64_t used = 0;             // the drawing that last used it
+};
+
+// The plan and the estimate's drawing (its own options) follow each other:
+// each keeps a store of its own. A drawing of another context takes the
+// store used least lately.
+struct KeptDrawing {
+    std::array<KeptStore, 2> stores;
+    std::uint64_t drawings = 0;
     // Room for the drawing under way, by section number (kept for the next).
     std::vector<SectionNow> now;
+
+    KeptStore& store_of(std::string context)
+    {
+        ++drawings;
+        KeptStore* store = nullptr;
+        for (KeptStore& s : stores)
+            if (s.used && s.context == context)
+                store = &s;
+        if (!store) {
+            store = &stores[0];
+            for (KeptStore& s : stores)
+                if (s.used < store->used)
+                    store = &s;
+            store->sections.clear();
+            store->context = std::move(context);
+        }
+        store->used = drawings;
+        return *store;
+    }
 };
 
 // The sections whose kept records the last full drawing gave.
@@ -1000,15 +994,12 @@ int roof_of(SECT_REC rec)
 // One full drawing's use of the kept records.
 class SectionRecords {
 public:
-    SectionRecords(HDC dc, bool on, std::string context) : dc_(dc), on_(on), now_(kept_drawing().now)
+    SectionRecords(HDC dc, bool on, std::string context)
+        : dc_(dc), on_(on), now_(kept_drawing().now),
+          kept_(on ? kept_drawing().store_of(std::move(context)).sections : no_sections())
     {
         if (!on_)
             return;
-        KeptDrawing& kept = kept_drawing();
-        if (kept.context != context) {
-            kept.sections.clear();
-            kept.context = std::move(context);
-        }
         // The room of the last drawing is written over.
         for (SectionNow& n : now_) {
             n.seen = n.reuse = false;
@@ -1042,7 +1033,7 @@ public:
         n.inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
         n.roof = roof_of(rec);
         selection_key(n, in_current, selected, in_plan);
-        const std::vector<KeptSection>& kept = kept_drawing().sections;
+        const std::vector<KeptSection>& kept = kept_;
         const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
         BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
         key_node(n.key, bulk, node);
@@ -1054,7 +1045,7 @@ public:
     {
         if (!on_)
             return;
-        std::vector<KeptSection>& kept = kept_drawing().sections;
+        std::vector<KeptSection>& kept = kept_;
         if (kept.size() < now_.size())
             kept.resize(now_.size());
         // The roofs of sections added, gone or changed are drawn again whole:
@@ -1097,8 +1088,11 @@ public:
         SectionNow* n = now_of(rec);
         if (!n)
             return false;
+        // Each section's records start a run of lines of their own, so
+        // that they are copied out and given again whole.
+        dlist_cut_run();
         if (n->reuse) {
-            const KeptPassRecords& p = kept_drawing().sections[static_cast<std::size_t>(rec.number)].passes[pass];
+            const KeptPassRecords& p = kept_[static_cast<std::size_t>(rec.number)].passes[pass];
             if (!known_) {
                 state_ = DcState::of(dc_);
                 known_ = true;
@@ -1178,7 +1172,7 @@ private:
     // (a drawing again would start from the same node).
     void keep_drawn()
     {
-        std::vector<KeptSection>& kept = kept_drawing().sections;
+        std::vector<KeptSection>& kept = kept_;
         struct Range {
             std::size_t first, last;
             KeptPassRecords* into;
@@ -1214,19 +1208,8 @@ private:
                     ranges.push_back(Range{d.first, d.last, &p});
             }
         }
-        if (ranges.empty())
-            return;
-        std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
-        const DLIST_NODES nodes = dlist_nodes();
-        auto it = nodes.begin();
-        std::size_t at = 0;
-        for (const Range& r : ranges) {
-            for (; at < r.first; ++at)
-                ++it;
-            r.into->order.reserve(r.last - r.first);
-            for (; at < r.last; ++at, ++it)
-                r.into->add(*it);
-        }
+        for (const Range& r : ranges)
+            r.into->records = dlist_copy_segment(r.first, r.last);
     }
 
     HDC dc_;
@@ -1236,6 +1219,13 @@ private:
     bool known_ = false;
     DcState state_;
     std::vector<SectionNow>& now_;
+    std::vector<KeptSection>& kept_;
+
+    static std::vector<KeptSection>& no_sections()
+    {
+        static std::vector<KeptSection> none;
+        return none;
+    }
 };
 
 }  // namespace

@@ -141,6 +141,7 @@ struct LINE_FLAGS {
 // writes over the old one's room.
 struct DLIST_STATE {
     bool recording = false;
+    bool cut = false;  // the next solid line starts a run
     std::uint32_t count = 0;  // records
     std::vector<STEP> steps;
     std::vector<std::array<double, 4>> line_ends;  // x1, y1, x2, y2
@@ -239,7 +240,7 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
         if (p.flag || q.flag)
             s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
-        if (!s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
+        if (!s.cut && !s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
             s.steps.back().pen == pen) {
             ++s.steps.back().lines;
         } else {
@@ -247,6 +248,7 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
         }
         s.steps.back().extent.add(p);
         s.steps.back().extent.add(q);
+        s.cut = false;
     });
 }
 
@@ -492,6 +494,7 @@ void dlist_record(int on)
         s.works.clear();
         s.label_works.clear();
         s.step_pixels.clear();
+        s.cut = false;
         ++s.pixel_stamp;
         ++s.recordings;
     }
@@ -613,6 +616,127 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
     if (state().recording)
         append_line(pen, p, q);
+}
+
+void dlist_cut_run() { state().cut = true; }
+
+// A copied stretch: the list's vectors for its records alone, each step's
+// record number and place in its vectors counted from the stretch's start.
+struct DLIST_SEGMENT_DATA {
+    std::uint32_t count = 0;
+    std::vector<STEP> steps;
+    std::vector<std::array<double, 4>> line_ends;
+    std::vector<LINE_FLAGS> line_flags;
+    std::vector<FIGURE_RECORD> figures;
+    std::vector<SCALED_TEXT_RECORD> scaled;
+    std::vector<char> texts;
+};
+
+std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
+
+DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
+{
+    DLIST_SEGMENT out;
+    const DLIST_STATE& s = state();
+    last = std::min<std::size_t>(last, s.count);
+    if (first >= last)
+        return out;
+    auto d = std::make_shared<DLIST_SEGMENT_DATA>();
+    d->count = static_cast<std::uint32_t>(last - first);
+    // The last step starting at or before the first record.
+    auto it = std::upper_bound(s.steps.begin(), s.steps.end(), first,
+                               [](std::size_t n, const STEP& step) { return n < step.node; });
+    auto copy_text = [&](std::uint32_t& at, std::uint32_t size) {
+        const auto from = s.texts.begin() + at;
+        at = static_cast<std::uint32_t>(d->texts.size());
+        d->texts.insert(d->texts.end(), from, from + size + 1);
+    };
+    for (auto k = it - 1; k != s.steps.end() && k->node < last; ++k) {
+        STEP step = *k;
+        if (step.lines) {
+            // Of a run, the lines within the stretch: a run of their own,
+            // its extent worked out as recording them makes it.
+            const std::size_t from = std::max<std::size_t>(first, step.node) - step.node;
+            const std::size_t to = std::min<std::size_t>(last, step.node + step.lines) - step.node;
+            step.node = static_cast<std::uint32_t>(step.node + from - first);
+            step.lines = static_cast<std::uint32_t>(to - from);
+            const auto line0 = static_cast<std::uint32_t>(step.first + from);
+            const auto into = static_cast<std::uint32_t>(d->line_ends.size());
+            step.first = into;
+            for (std::size_t i = 0; i < step.lines; ++i) {
+                const std::array<double, 4>& e = s.line_ends[line0 + i];
+                const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
+                if (i == 0)
+                    step.extent = EXTENT::of(p);
+                step.extent.add(p);
+                step.extent.add(q);
+                d->line_ends.push_back(e);
+            }
+            for (auto f = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
+                                           [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
+                 f != s.line_flags.end() && f->line < line0 + step.lines; ++f)
+                d->line_flags.push_back(LINE_FLAGS{f->line - line0 + into, f->p, f->q});
+        } else if (step.kind == DLIST_SCALEDTEXT) {
+            SCALED_TEXT_RECORD r = s.scaled[step.first];
+            copy_text(r.text_at, r.text_size);
+            step.first = static_cast<std::uint32_t>(d->scaled.size());
+            d->scaled.push_back(r);
+            step.node = static_cast<std::uint32_t>(step.node - first);
+        } else {
+            FIGURE_RECORD r = s.figures[step.first];
+            if (r.text_size || r.figure.kind == DLIST_TEXT)
+                copy_text(r.text_at, r.text_size);
+            step.first = static_cast<std::uint32_t>(d->figures.size());
+            d->figures.push_back(r);
+            step.node = static_cast<std::uint32_t>(step.node - first);
+        }
+        d->steps.push_back(step);
+    }
+    out.data_ = std::move(d);
+    return out;
+}
+
+void dlist_append_segment(const DLIST_SEGMENT& segment)
+{
+    if (!state().recording || segment.empty())
+        return;
+    const DLIST_SEGMENT_DATA& d = *segment.data_;
+    const LIST_SIZES was = list_sizes();
+    DLIST_STATE& s = state();
+    try {
+        const auto node0 = s.count;
+        const auto line0 = static_cast<std::uint32_t>(s.line_ends.size());
+        const auto figure0 = static_cast<std::uint32_t>(s.figures.size());
+        const auto scaled0 = static_cast<std::uint32_t>(s.scaled.size());
+        const auto text0 = static_cast<std::uint32_t>(s.texts.size());
+        s.line_ends.insert(s.line_ends.end(), d.line_ends.begin(), d.line_ends.end());
+        s.texts.insert(s.texts.end(), d.texts.begin(), d.texts.end());
+        s.line_flags.reserve(s.line_flags.size() + d.line_flags.size());
+        for (LINE_FLAGS f : d.line_flags) {
+            f.line += line0;
+            s.line_flags.push_back(f);
+        }
+        s.figures.reserve(s.figures.size() + d.figures.size());
+        for (FIGURE_RECORD r : d.figures) {
+            r.text_at += text0;
+            s.figures.push_back(r);
+        }
+        s.scaled.reserve(s.scaled.size() + d.scaled.size());
+        for (SCALED_TEXT_RECORD r : d.scaled) {
+            r.text_at += text0;
+            s.scaled.push_back(r);
+        }
+        s.steps.reserve(s.steps.size() + d.steps.size());
+        for (STEP step : d.steps) {
+            step.node += node0;
+            step.first += step.lines ? line0 : step.kind == DLIST_SCALEDTEXT ? scaled0 : figure0;
+            s.steps.push_back(step);
+        }
+        s.count += d.count;
+        s.cut = false;
+    } catch (const std::bad_alloc&) {
+        drop_partial(was);
+    }
 }
 
 void dlist_record_resume() { state().recording = true; }

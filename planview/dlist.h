@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "geometry/plangeom.h"
@@ -57,6 +58,29 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 void dlist_add_node(const DLIST_NODE& node);
 // The same for a solid line kept with its pen.
 void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q);
+// The next solid line recorded starts a run of its own (a stretch of
+// records to be copied out whole starts here).
+void dlist_cut_run();
+// A stretch of the list's records copied out in the list's own form (a
+// section's records kept from one recording to the next), appended again
+// in one piece. Empty by default.
+struct DLIST_SEGMENT_DATA;
+class DLIST_SEGMENT {
+public:
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+
+private:
+    friend DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
+    friend void dlist_append_segment(const DLIST_SEGMENT& segment);
+    std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
+};
+// Records first to last (not included) of the list, in drawing order.
+DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
+// Appends a copied stretch (only while recording is on), its first solid
+// lines in a run of their own: the list then holds what recording its
+// records one by one after dlist_cut_run would have made.
+void dlist_append_segment(const DLIST_SEGMENT& segment);
 // Recording goes on where it stopped (the list is kept), after a pause
 // taken with dlist_record(0).
 void dlist_record_resume();

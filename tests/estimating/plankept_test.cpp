@@ -280,3 +280,96 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlanKeptTest, ThePlanAndTheEstimateDrawingEachKeepTheirOwnRecords)
+{
+    const std::size_t all = live_sections().size();
+    auto settled = [&](int mode) {
+        set_drawoptions(mode, 1, 1, 1);
+        full_redraw();
+        full_redraw();
+        return full_redraw();
+    };
+    // The estimate's drawing leaves the panel layouts' marks on the planes:
+    // once both were drawn, the plan and it follow each other without
+    // drawing a section again.
+    settled(COVERAGE_LAYOUT);
+    settled(COVERAGE_GRID_LENGTHS);
+    const Picture plan = settled(COVERAGE_LAYOUT);
+    const Picture estimate = settled(COVERAGE_GRID_LENGTHS);
+    for (int round = 0; round < 2; ++round) {
+        set_drawoptions(COVERAGE_LAYOUT, 1, 1, 1);
+        const Picture again = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), all);
+        EXPECT_EQ(again.records, plan.records);
+        EXPECT_TRUE(again.pixels == plan.pixels);
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+        const Picture estimate_again = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), all);
+        EXPECT_EQ(estimate_again.records, estimate.records);
+    }
+    // A third kind of drawing takes the place of the one used least lately.
+    settled(COVERAGE_PLANES);
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), all);
+    set_drawoptions(COVERAGE_LAYOUT, 1, 1, 1);
+    full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), 0u);
+}
+
+TEST_F(PlanKeptTest, FreeingTheCoverageListAtACloseLetsTheKeptRecordsGo)
+{
+    full_redraw();
+    full_redraw();
+    const Picture before = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+    free_view3d_sections();
+    project_flags().planes_dirty = 1;
+    const Picture after = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), 0u);
+    EXPECT_EQ(after.records, before.records);
+}
+
+}  // namespace
+
+namespace {
+
+// A section's drawing reads what the other sections of its roof hold: a
+// detail run that stands in for an edge's own detail, drawn on the second
+// section of a chain, takes the edge's detail off the chain's drawing (which
+// the chain's first section makes), its planes unchanged.
+TEST_F(PlanKeptTest, AnEdgeDetailRunOnAChainsSecondSectionDrawsTheWholeChainAgain)
+{
+    full_redraw();
+    full_redraw();
+    full_redraw();
+    int checked = 0;
+    for (int number : live_sections()) {
+        SECT_NODE& n = *sec_list()[static_cast<std::size_t>(number)];
+        const auto& low = n.points[1];
+        if (n.rec.prev_connected == -1 || low.size() < 2 || is_separator(low[0]) || is_separator(low[1]))
+            continue;
+        SCOPED_TRACE(n.rec.name);
+        const Picture before = full_redraw();
+        start_sec(0, number);
+        const int a = add_pnt(PL_DETAILS, low[0].x, low[0].y, 0, -1, 0, 0, 0, -1, -1);
+        const int b = add_pnt(PL_DETAILS, low[1].x, low[1].y, 0, -1, 0, 0, 0, a, -1);
+        add_pnt(PL_DETAILS, SEPARATOR_X, -1, 0, -1, 0, 0, 0, b, -1);
+        start_sec(0, 0);
+        project_changed();
+        const Picture kept = full_redraw();
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        // The run took the edge's detail off.
+        EXPECT_NE(fresh.records, before.records);
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
