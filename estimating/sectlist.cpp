@@ -224,7 +224,6 @@ void build_section(const SECT_REC& sect, CoverageList& into)
 // copying.
 void run_node_passes(CoverageList& list, int type)
 {
-    const RoofSectionCatalogue sections = roof_section_catalogue();
     RoofNodeList nodes;
     for (V3D_SECTLIST& n : list) {
         ROOF_NODE r;
@@ -239,6 +238,7 @@ void run_node_passes(CoverageList& list, int type)
         r.facet_width = n.cone_value;
         nodes.push_back(std::move(r));
     }
+    const RoofSectionCatalogue sections = roof_section_catalogue(nodes);
     if (type == 3)
         group_coplanar_planes(nodes, sections);
     else
