@@ -224,7 +224,6 @@ void build_section(const SECT_REC& sect, CoverageList& into)
 // copying.
 void run_node_passes(CoverageList& list, int type)
 {
-    const RoofSectionCatalogue sections = roof_section_catalogue();
     RoofNodeList nodes;
     for (V3D_SECTLIST& n : list) {
         ROOF_NODE r;
@@ -239,6 +238,7 @@ void run_node_passes(CoverageList& list, int type)
         r.facet_width = n.cone_value;
         nodes.push_back(std::move(r));
     }
+    const RoofSectionCatalogue sections = roof_section_catalogue(nodes);
     if (type == 3)
         group_coplanar_planes(nodes, sections);
     else
@@ -271,14 +271,28 @@ void run_node_passes(CoverageList& list, int type)
 // section's node) and are built together.
 
 // The top-level roofs in list order, the bytes each was built from, and the
-// roofs joined by connections.
+// roofs joined by connections. Read after every edit, undo and redo: the
+// buffers are kept from one reading to the next (a reading goes into the
+// set of the reading before last, which is then swapped in).
 struct RoofInputs {
-    std::vector<int> order;                     // top-level section numbers, sibling order
-    std::unordered_map<int, std::string> bytes;  // by top-level number
-    std::unordered_map<int, int> joined;         // top-level number -> least number of its connected roofs
-    std::string global;                          // what every roof is built from
-    std::string objects;                         // what the group objects' nodes are built from
+    std::vector<int> order;                // top-level section numbers, sibling order
+    std::vector<std::string> bytes;        // by section number; meaningful for top-level roofs only
+    std::vector<int> joined;               // by section number: least number of the roof's join, -1 when no roof
+    std::vector<int> join_first;           // by least number of a join: one roof of it, -1 when none
+    std::vector<int> join_next;            // by top-level number: the next roof of its join, -1 after the last
+    std::string global;                    // what every roof is built from
+    std::string objects;                   // what the group objects' nodes are built from
     bool sound = true;  // numbers are positions and names unique: roofs can be built alone
+    // Working space of the reading.
+    std::vector<std::string> names;
+    std::vector<int> family, up;
+    std::vector<char> seen;
+
+    bool is_roof(int number) const
+    {
+        return number >= 0 && static_cast<std::size_t>(number) < joined.size() &&
+               joined[static_cast<std::size_t>(number)] != -1;
+    }
 };
 
 int find_root(std::vector<int>& up, int i)
@@ -304,51 +318,75 @@ void append_value(std::string& out, const T& value)
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-RoofInputs read_roof_inputs()
+// Reads the inputs into `r`, whose buffers are used again.
+void read_roof_inputs(RoofInputs& r)
 {
-    RoofInputs r;
+    r.sound = true;
+    r.order.clear();
+    r.global.clear();
+    r.objects.clear();
     const auto& list = sec_list();
     const int count = static_cast<int>(list.size());
-    std::set<std::string> names;
+    const auto ucount = static_cast<std::size_t>(count);
+    r.joined.assign(ucount, -1);
+    if (r.bytes.size() < ucount)
+        r.bytes.resize(ucount);
+    // Names compared without case, as the store finds them.
+    r.names.resize(ucount);
     for (int i = 0; i < count; ++i) {
         const SECT_NODE* n = list[static_cast<std::size_t>(i)].get();
-        if (!n || n->rec.number != i || !names.insert(to_upper(n->rec.name)).second) {
+        if (!n || n->rec.number != i) {
             r.sound = false;
-            return r;
+            return;
         }
+        std::string& name = r.names[static_cast<std::size_t>(i)];
+        name.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    }
+    std::sort(r.names.begin(), r.names.begin() + count);
+    if (std::adjacent_find(r.names.begin(), r.names.begin() + count) != r.names.begin() + count) {
+        r.sound = false;
+        return;
     }
     // A group object named as a section would be found in its place.
     for (const V3D_SECTLIST& node : g_list)
-        if (node.owner == OWNER_GROUP_OBJECT && names.count(to_upper(node.name))) {
+        if (node.owner == OWNER_GROUP_OBJECT &&
+            std::binary_search(r.names.begin(), r.names.begin() + count, to_upper(node.name))) {
             r.sound = false;
-            return r;
+            return;
         }
-    std::vector<int> family(static_cast<std::size_t>(count), -1);
+    r.family.assign(ucount, -1);
+    std::vector<int>& family = r.family;
     if (count > 0) {
-        std::set<int> seen;
+        r.seen.assign(ucount, 0);
         SECT_REC sect = list[0]->rec;
         if (s_first_child(sect) != -1) {
             do {
-                if (!seen.insert(sect.number).second)
+                char& seen = r.seen[static_cast<std::size_t>(sect.number)];
+                if (seen)
                     break;
+                seen = 1;
                 r.order.push_back(sect.number);
             } while (s_next_sibling(sect) != -1);
         }
     }
     for (int top : r.order) {
-        std::string& bytes = r.bytes[top];
+        std::string& bytes = r.bytes[static_cast<std::size_t>(top)];
+        bytes.clear();
         append_section_inputs(*list[static_cast<std::size_t>(top)], bytes);
         family[static_cast<std::size_t>(top)] = top;
         SECT_REC child = list[static_cast<std::size_t>(top)]->rec;
-        std::set<int> seen;
         if (s_first_child(child) != -1) {
             do {
-                if (!seen.insert(child.number).second)
+                const int at = family[static_cast<std::size_t>(child.number)];
+                // Met again in this roof's chain of children: the chain ends.
+                if (at == top && child.number != top)
                     break;
-                if (family[static_cast<std::size_t>(child.number)] != -1) {
+                if (at != -1) {
                     // Under two roofs: not a tree to build roof by roof.
                     r.sound = false;
-                    return r;
+                    return;
                 }
                 family[static_cast<std::size_t>(child.number)] = top;
                 append_section_inputs(*list[static_cast<std::size_t>(child.number)], bytes);
@@ -390,7 +428,8 @@ RoofInputs read_roof_inputs()
     append_value(r.objects, objects.holes.size());
     r.objects.append(reinterpret_cast<const char*>(objects.holes.data()), objects.holes.size() * sizeof(HOLEOBJ_REC));
     // Sections joined by connections, through any section.
-    std::vector<int> up(static_cast<std::size_t>(count));
+    std::vector<int>& up = r.up;
+    up.resize(ucount);
     for (int i = 0; i < count; ++i)
         up[static_cast<std::size_t>(i)] = i;
     for (int i = 0; i < count; ++i) {
@@ -401,9 +440,14 @@ RoofInputs read_roof_inputs()
             if (link >= 0 && link < count)
                 join(up, i, link);
     }
-    for (int top : r.order)
-        r.joined[top] = find_root(up, top);
-    return r;
+    r.join_first.assign(ucount, -1);
+    r.join_next.assign(ucount, -1);
+    for (int top : r.order) {
+        const int root = find_root(up, top);
+        r.joined[static_cast<std::size_t>(top)] = root;
+        r.join_next[static_cast<std::size_t>(top)] = r.join_first[static_cast<std::size_t>(root)];
+        r.join_first[static_cast<std::size_t>(root)] = top;
+    }
 }
 
 // What the list holds was built from, roof by roof; not valid until the
@@ -413,16 +457,10 @@ struct BuiltFrom {
     RoofInputs inputs;
 };
 BuiltFrom g_built;
+// The inputs read for the next rebuild: swapped with the built ones, so
+// that neither set's buffers are freed or made again.
+RoofInputs g_reading;
 COVERAGE_REBUILD_COUNT g_last_rebuild;
-
-// The roofs of each join of a set of inputs.
-std::unordered_map<int, std::vector<int>> joins_of(const RoofInputs& r)
-{
-    std::unordered_map<int, std::vector<int>> out;
-    for (int top : r.order)
-        out[r.joined.at(top)].push_back(top);
-    return out;
-}
 
 // The top-level roofs in list order, built at the head of `into` one after
 // the other (the last roof's nodes come first).
@@ -437,7 +475,8 @@ void build_roofs(const std::vector<int>& order, CoverageList& into)
 void rebuild_list(int type)
 {
     clear_list();
-    RoofInputs inputs = read_roof_inputs();
+    RoofInputs& inputs = g_reading;
+    read_roof_inputs(inputs);
     // The roofs as the tree links them (when the store is sound, exactly
     // the order read above).
     std::vector<int> order;
@@ -459,20 +498,21 @@ void rebuild_list(int type)
     run_node_passes(g_list, type);
     count_planes_build();
     g_built.valid = inputs.sound && type != 3 && !exportpanels_active();
-    g_built.inputs = std::move(inputs);
+    std::swap(g_built.inputs, inputs);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
 }
 
 // Where a node stands in the list: the list holds the roofs' nodes from
 // the last roof to the first, then the group objects' nodes.
 struct ListPlace {
-    std::unordered_map<int, std::size_t> position;  // top-level number -> its place in the order
+    std::vector<long> position;  // by top-level number: its place in the order, -2 when no roof
     long of(const V3D_SECTLIST& node) const
     {
         if (node.owner == OWNER_GROUP_OBJECT)
             return -1;
-        auto found = position.find(node.family);
-        return found == position.end() ? -2 : static_cast<long>(found->second);
+        if (node.family < 0 || static_cast<std::size_t>(node.family) >= position.size())
+            return -2;
+        return position[static_cast<std::size_t>(node.family)];
     }
 };
 
@@ -498,33 +538,31 @@ bool rebuild_changed_roofs(int type)
 {
     if (!g_built.valid || type == 3 || exportpanels_active())
         return false;
-    RoofInputs now = read_roof_inputs();
+    RoofInputs& now = g_reading;
+    read_roof_inputs(now);
     const RoofInputs& was = g_built.inputs;
     if (!now.sound || now.global != was.global)
         return false;
     std::vector<int> changed;
-    for (int top : now.order) {
-        auto found = was.bytes.find(top);
-        if (found == was.bytes.end() || found->second != now.bytes.at(top))
+    for (int top : now.order)
+        if (!was.is_roof(top) ||
+            was.bytes[static_cast<std::size_t>(top)] != now.bytes[static_cast<std::size_t>(top)])
             changed.push_back(top);
-    }
     for (int top : was.order)
-        if (!now.bytes.count(top))
+        if (!now.is_roof(top))
             changed.push_back(top);
     // With the roofs they were joined to and are joined to now.
-    const auto joins_was = joins_of(was), joins_now = joins_of(now);
     std::set<int> roofs;
     while (!changed.empty()) {
         const int top = changed.back();
         changed.pop_back();
         if (!roofs.insert(top).second)
             continue;
-        for (const auto* joins : {&joins_was, &joins_now}) {
-            const RoofInputs& r = joins == &joins_was ? was : now;
-            auto j = r.joined.find(top);
-            if (j == r.joined.end())
+        for (const RoofInputs* r : {&was, static_cast<const RoofInputs*>(&now)}) {
+            if (!r->is_roof(top))
                 continue;
-            for (int other : joins->at(j->second))
+            for (int other = r->join_first[static_cast<std::size_t>(r->joined[static_cast<std::size_t>(top)])];
+                 other != -1; other = r->join_next[static_cast<std::size_t>(other)])
                 if (!roofs.count(other))
                     changed.push_back(other);
         }
@@ -534,8 +572,9 @@ bool rebuild_changed_roofs(int type)
         return false;
 
     ListPlace place;
+    place.position.assign(now.joined.size(), -2);
     for (std::size_t i = 0; i < now.order.size(); ++i)
-        place.position[now.order[i]] = i;
+        place.position[static_cast<std::size_t>(now.order[i])] = static_cast<long>(i);
     // The kept nodes must stand in the new order already.
     auto later_first = [&](const V3D_SECTLIST& a, const V3D_SECTLIST& b) { return place.of(a) > place.of(b); };
     for (auto it = g_list.begin(); it != g_list.end();) {
@@ -563,7 +602,7 @@ bool rebuild_changed_roofs(int type)
         rebuild_object_nodes(type);
     if (!roofs.empty() || objects)
         count_planes_build();
-    g_built.inputs = std::move(now);
+    std::swap(g_built.inputs, now);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
     return true;
 }

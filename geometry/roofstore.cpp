@@ -1,9 +1,11 @@
 #include "geometry/roofstore.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <strings.h>
 
 #include "geometry/conventions.h"
@@ -181,7 +183,7 @@ std::string section_name(int number)
 // The parents of all sections when known (found for all in one pass), else
 // the section's own is sought.
 void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info,
-               const std::unordered_map<int, SECT_REC>* parents = nullptr)
+               const std::unordered_map<int, SECT_REC>* parents = nullptr, bool eaves = true)
 {
     const SECT_REC& rec = node->rec;
     info.name = rec.name;
@@ -209,6 +211,8 @@ void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info,
     info.eave_offset = inf.eave_offset;
     info.dormer_side_overhang = inf.dormer_side_overhang;
     info.dormer_front_overhang = inf.dormer_front_overhang;
+    if (!eaves)
+        return;
     info.eaves.outline = read_polygon(PL_OUTLINE);
     info.eaves.details = read_details();
     info.eaves.eave_material = inf.detail_material[ADI_EAVE];
@@ -377,10 +381,15 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
     return read_section(name, input, info, nullptr);
 }
 
-RoofSectionCatalogue roof_section_catalogue()
+namespace {
+
+// The catalogue; with `eave_names` (lower case) only the sections of those
+// names get their eave outline and details.
+RoofSectionCatalogue section_catalogue(const std::unordered_set<std::string>* eave_names)
 {
     RoofSectionCatalogue out;
     const std::unordered_map<int, SECT_REC> parents = s_find_parents();
+    std::string lowered;
     for (auto& n : sec_list()) {
         if (!n || n->rec.deleted() || n->rec.number == 0)
             continue;
@@ -391,11 +400,36 @@ RoofSectionCatalogue roof_section_catalogue()
         INF_REC inf;
         if (i_get_rec(n->rec.info_index, inf) == -1)
             get_sect_inf(n->rec, inf);
+        bool eaves = true;
+        if (eave_names) {
+            lowered.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
+            for (char& c : lowered)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            eaves = eave_names->count(lowered) != 0;
+        }
         ROOF_SECTION_INFO info;
-        fill_info(n.get(), inf, info, &parents);
+        fill_info(n.get(), inf, info, &parents, eaves);
         out.push_back(std::move(info));
     }
     return out;
+}
+
+}  // namespace
+
+RoofSectionCatalogue roof_section_catalogue() { return section_catalogue(nullptr); }
+
+RoofSectionCatalogue roof_section_catalogue(const RoofNodeList& nodes)
+{
+    // The passes read a section's eaves only for the node named after it
+    // (found without case); the outlines of the others are not read.
+    std::unordered_set<std::string> names;
+    for (const ROOF_NODE& n : nodes) {
+        std::string name = n.name;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.insert(std::move(name));
+    }
+    return section_catalogue(&names);
 }
 
 int build_section_nodes(const char* name, RoofNodeList& nodes)
@@ -440,7 +474,7 @@ int rebuild_roof_nodes(const char* name, RoofNodeList& out)
     RoofNodeList nodes;
     if (!build_section_nodes(name, nodes))
         return 0;
-    run_roof_node_passes(nodes, roof_section_catalogue());
+    run_roof_node_passes(nodes, roof_section_catalogue(nodes));
     out.splice(out.end(), nodes);
     return 1;
 }

@@ -18,6 +18,10 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
 
 // The pass values of every section of the store.
 RoofSectionCatalogue roof_section_catalogue();
+// The same for passes over `nodes`: every section, but the eave outline and
+// details (read for a node's own section only) only of the sections the
+// nodes are named after. The passes come out as with the whole catalogue.
+RoofSectionCatalogue roof_section_catalogue(const RoofNodeList& nodes);
 
 // The node of one regular section: its planes generated, clipped, cut,
 // tagged (eaves first) and its offset planes made. 0 when the section does

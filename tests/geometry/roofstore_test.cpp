@@ -456,6 +456,39 @@ TEST_F(RoofStoreTest, CatalogueReadsEachSectionsOwnDefaults)
     EXPECT_EQ(g->ridge_offset, 1.5);
 }
 
+// The catalogue for a list of nodes holds every section with the same
+// values; only the eaves (read for a node's own section alone) are left
+// out for sections no node is named after. Names match without case.
+TEST_F(RoofStoreTest, CatalogueForNodesReadsEavesOfTheirSectionsOnly)
+{
+    double s = pitch_deg(6);
+    int first = roof_section("FIRST", SK_REGULAR, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {s, -1, s, -1});
+    int second = roof_section("SECOND", SK_REGULAR, {{20, 0}, {40, 0}, {40, 20}, {20, 20}}, {s, -1, s, -1});
+    store_connect_sections(first, second);
+    RoofNodeList nodes;
+    ASSERT_EQ(build_section_nodes("SECOND", nodes), 1);
+    nodes.front().name = "second";
+
+    const RoofSectionCatalogue whole = roof_section_catalogue();
+    const RoofSectionCatalogue part = roof_section_catalogue(nodes);
+    ASSERT_EQ(part.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const ROOF_SECTION_INFO& w = whole[i];
+        const ROOF_SECTION_INFO& p = part[i];
+        EXPECT_EQ(p.name, w.name);
+        EXPECT_EQ(p.number, w.number);
+        EXPECT_EQ(p.parent, w.parent);
+        EXPECT_EQ(p.prev_connected, w.prev_connected);
+        EXPECT_EQ(p.next_connected, w.next_connected);
+        EXPECT_EQ(p.partial_panel, w.partial_panel);
+        EXPECT_EQ(p.eave_offset, w.eave_offset);
+        const bool own = w.name == "SECOND";
+        ASSERT_FALSE(w.eaves.outline.empty()) << w.name;
+        EXPECT_EQ(p.eaves.outline.size(), own ? w.eaves.outline.size() : 0u) << w.name;
+        EXPECT_EQ(p.eaves.details.size(), own ? w.eaves.details.size() : 0u) << w.name;
+    }
+}
+
 // Two connected gables side by side: their planes are coplanar in pairs
 // along the joint and end in one node. They form panel groups across the
 // joint only when both sections place partial panels alike.
