@@ -1097,6 +1097,9 @@ int Wavefront::cmp_time(Point& p, Point& q)
     int r = sign_of(p.t - q.t);
     if (r != kUnsure)
         return r;
+    // Exact ratios settle a tie at once (the same planes meet at one time).
+    if (shortcuts && p.ratio && q.ratio)
+        return p.rt == q.rt && p.rd == q.rd ? 0 : ratio_cmp(p.rt, p.rd, q.rt, q.rd);
     if (same_planes(p, q))
         return 0;
     if (p.ratio && q.ratio)
