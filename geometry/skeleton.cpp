@@ -249,19 +249,19 @@ bool truncated_quotient(double n, double d, double& q, double& rest)
         return false;
     // The remainder of a quotient rounded either way is a double: n - p
     // is exact (p is within a factor of two of n) and so is the rest.
-    auto remainder = [&](double v) {
+    auto rest_of = [&](double v) {
         double p, err;
         two_product(v, d, p, err);
         return (n - p) - err;
     };
     q = n / d;
-    rest = remainder(q);
+    rest = rest_of(q);
     if (rest != 0.0 && (rest > 0.0) != (d > 0.0) && (q > 0.0)) {
         q = std::nextafter(q, 0.0);  // the nearest double was above
-        rest = remainder(q);
+        rest = rest_of(q);
     } else if (rest != 0.0 && (rest > 0.0) == (d > 0.0) && (q < 0.0)) {
         q = std::nextafter(q, 0.0);  // the nearest double was below
-        rest = remainder(q);
+        rest = rest_of(q);
     }
     return true;
 }
