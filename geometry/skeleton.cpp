@@ -1118,7 +1118,9 @@ int Wavefront::cmp_time(Point& p, Point& q)
 
 bool Wavefront::same_point(Point& p, Point& q)
 {
-    if (same_planes(p, q))
+    // With the shortcuts the rounded coordinates are looked at first: they
+    // mostly tell two points apart, which the same planes never are.
+    if (!shortcuts && same_planes(p, q))
         return true;
     Approx d[3] = {p.x - q.x, p.y - q.y, p.t - q.t};
     bool unsure = false;
@@ -1128,7 +1130,7 @@ bool Wavefront::same_point(Point& p, Point& q)
             return false;
         unsure = unsure || r == kUnsure;
     }
-    if (!unsure)
+    if (!unsure || (shortcuts && same_planes(p, q)))
         return true;
     if (p.ratio && q.ratio)
         return ratio_cmp(p.rx, p.rd, q.rx, q.rd) == 0 && ratio_cmp(p.ry, p.rd, q.ry, q.rd) == 0 &&
