@@ -750,6 +750,7 @@ private:
     std::vector<std::size_t> cycle_;
     std::vector<std::vector<std::array<double, 3>>> rings_;
     std::vector<std::vector<std::array<double, 3>>> work_;
+    std::vector<double> areas_;  // of a face's rings
     double scale_ = 1.0;
     double reach_ = 0.0;  // the largest distance of a corner from the origin's axes
     // The outline's sides in a grid of square cells over the box (sides
@@ -2699,18 +2700,26 @@ void Wavefront::build_faces(SkeletonResult& result)
             }
             untouched(std::move(pts), rings);
         }
+        // Each ring's area once, unless rings are parted around holes.
+        std::vector<double>& areas = areas_;
+        areas.clear();
         bool holes = false;
-        for (const Ring& ring : rings)
-            holes = holes || ring_area(ring) < 0.0;
+        for (const Ring& ring : rings) {
+            areas.push_back(ring_area(ring));
+            holes = holes || areas.back() < 0.0;
+        }
         if (holes) {
             std::vector<Ring> parted = part_around_holes(std::move(rings), 1e-9 * scale_);
             rings.clear();
             for (Ring& ring : parted)
                 untouched(std::move(ring), rings);
+            areas.clear();
+            for (const Ring& ring : rings)
+                areas.push_back(ring_area(ring));
         }
-        for (Ring& ring : rings)
-            if (ring_area(ring) > 0.0)
-                result.faces.push_back({static_cast<int>(f), std::move(ring)});
+        for (std::size_t r = 0; r < rings.size(); ++r)
+            if (areas[r] > 0.0)
+                result.faces.push_back({static_cast<int>(f), std::move(rings[r])});
     }
 }
 
