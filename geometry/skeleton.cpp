@@ -235,6 +235,53 @@ void set_quotient(mpq_class& q, double n, double d)
         mpz_mul_2exp(q.get_den_mpz_t(), q.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-shift));
 }
 
+// n / d (doubles) rounded toward zero, as a rational's nearest double
+// below it in magnitude is taken, with the exact remainder n - q d; false
+// when the values are too large or too small for the remainder to be exact.
+bool truncated_quotient(double n, double d, double& q, double& rest)
+{
+    auto moderate = [](double v) { return std::fabs(v) > 1e-140 && std::fabs(v) < 1e140; };
+    if (n == 0.0) {
+        q = rest = 0.0;
+        return moderate(d);
+    }
+    if (!moderate(n) || !moderate(d))
+        return false;
+    // The remainder of a quotient rounded either way is a double: n - p
+    // is exact (p is within a factor of two of n) and so is the rest.
+    auto rest_of = [&](double v) {
+        double p, err;
+        two_product(v, d, p, err);
+        return (n - p) - err;
+    };
+    q = n / d;
+    rest = rest_of(q);
+    if (rest != 0.0 && (rest > 0.0) != (d > 0.0) && (q > 0.0)) {
+        q = std::nextafter(q, 0.0);  // the nearest double was above
+        rest = rest_of(q);
+    } else if (rest != 0.0 && (rest > 0.0) == (d > 0.0) && (q < 0.0)) {
+        q = std::nextafter(q, 0.0);  // the nearest double was below
+        rest = rest_of(q);
+    }
+    return true;
+}
+
+// s = a b + c d when that is exact in doubles.
+bool exact_sum(double a, double b, double c, double d, double& s)
+{
+    double p, ep, q, eq;
+    two_product(a, b, p, ep);
+    two_product(c, d, q, eq);
+    if (ep != 0.0 || eq != 0.0 || !std::isfinite(p) || !std::isfinite(q))
+        return false;
+    auto tiny = [](double v) { return v != 0.0 && std::fabs(v) < 1e-290; };
+    if (tiny(p) || tiny(q))
+        return false;
+    s = p + q;
+    const double bb = s - p;
+    return std::isfinite(s) && (p - (s - bb)) + (q - bb) == 0.0;
+}
+
 // The row a, b, c, e (e a double, or the rational `exact` when given) times
 // one positive number, in integers: a row so scaled leaves Cramer's ratios
 // as they are.
@@ -572,7 +619,9 @@ public:
 
 private:
     // Arithmetic on planes and points.
-    mpq_class offset(int plane) const;
+    mpq_class offset(int plane);
+    const mpq_class& exact_offset(int index);
+    int add_ratio_plane(double a, double b, double c, double n, double d);
     const std::array<mpq_class, 3>& exact(Point& p);
     std::array<mpq_class, 3>& next_point(Point& p);
     mpq_class& next_offset();
@@ -638,6 +687,14 @@ private:
     // use: the rest are kept from run to run with their room.
     std::deque<mpq_class> offsets_;
     std::size_t offsets_used_ = 0;
+    // An exact offset kept as the quotient n / d of two doubles, its
+    // rational made only when needed.
+    struct OffsetRatio {
+        double n = 0.0;
+        double d = 1.0;
+        bool made = true;
+    };
+    std::vector<OffsetRatio> offset_ratios_;
     mpq_class rest_;
     struct Integers {
         mpz_class row[3][4];
@@ -693,6 +750,7 @@ private:
     std::vector<std::size_t> cycle_;
     std::vector<std::vector<std::array<double, 3>>> rings_;
     std::vector<std::vector<std::array<double, 3>>> work_;
+    std::vector<double> areas_;  // of a face's rings
     double scale_ = 1.0;
     double reach_ = 0.0;  // the largest distance of a corner from the origin's axes
     // The outline's sides in a grid of square cells over the box (sides
@@ -722,10 +780,21 @@ private:
 
 // ---- Arithmetic -------------------------------------------------------------
 
-mpq_class Wavefront::offset(int plane) const
+mpq_class Wavefront::offset(int plane)
 {
     const Plane& p = planes_[static_cast<std::size_t>(plane)];
-    return p.exact >= 0 ? offsets_[static_cast<std::size_t>(p.exact)] : rational(p.e.v);
+    return p.exact >= 0 ? exact_offset(p.exact) : rational(p.e.v);
+}
+
+const mpq_class& Wavefront::exact_offset(int index)
+{
+    const auto i = static_cast<std::size_t>(index);
+    OffsetRatio& r = offset_ratios_[i];
+    if (!r.made) {
+        set_quotient(offsets_[i], r.n, r.d);
+        r.made = true;
+    }
+    return offsets_[i];
 }
 
 // Cramer's rule for the point's planes in integers: x = nx / d, y = ny / d,
@@ -737,7 +806,7 @@ void Wavefront::integer_point(const Point& p)
     auto& z = cramer_;
     for (int i = 0; i < 3; ++i) {
         const Plane& pl = planes_[static_cast<std::size_t>(p.plane[i])];
-        integer_row(pl.a, pl.b, pl.c, pl.e.v, pl.exact >= 0 ? &offsets_[static_cast<std::size_t>(pl.exact)] : nullptr,
+        integer_row(pl.a, pl.b, pl.c, pl.e.v, pl.exact >= 0 ? &exact_offset(pl.exact) : nullptr,
                     z.row[i]);
     }
     // The minors of two columns (u, w) without row k, then each
@@ -776,7 +845,35 @@ mpq_class& Wavefront::next_offset()
 {
     if (offsets_used_ == offsets_.size())
         offsets_.emplace_back();
+    offset_ratios_.resize(offsets_used_ + 1);
+    offset_ratios_[offsets_used_] = {};
     return offsets_[offsets_used_++];
+}
+
+// The plane a x + b y + c t = n / d (n / d not a double, or not known to
+// be one): its offset's double and second-stage value as `add_exact_plane`
+// takes them from the rational, which is made only when needed. -1 when
+// the doubles are out of the range where that is exact.
+int Wavefront::add_ratio_plane(double a, double b, double c, double n, double d)
+{
+    double hi, rest, lo, below;
+    if (!truncated_quotient(n, d, hi, rest) || !truncated_quotient(rest, d, lo, below))
+        return -1;
+    if (hi != 0.0 && std::fabs(hi) < 1e-280)
+        return -1;
+    if (lo != 0.0 && std::fabs(lo) < 1e-280)
+        return -1;
+    // As approx_of and fine_of of the rational: its double toward zero,
+    // exact when nothing is left.
+    const Approx e = rest == 0.0 ? Approx{hi, 0.0}
+                                 : Approx{hi, 2.5e-16 * std::fabs(hi) + std::numeric_limits<double>::denorm_min()};
+    next_offset();
+    offset_ratios_.back() = {n, d, false};
+    int id = add_plane(a, b, c, e, -1, false);
+    planes_.back().exact = static_cast<int>(offsets_used_) - 1;
+    const long double v = static_cast<long double>(hi) + lo;
+    planes_.back().fe = {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
+    return id;
 }
 
 int Wavefront::add_exact_plane(double a, double b, double c, const mpq_class& e)
@@ -1001,6 +1098,9 @@ int Wavefront::cmp_time(Point& p, Point& q)
     int r = sign_of(p.t - q.t);
     if (r != kUnsure)
         return r;
+    // Exact ratios settle a tie at once (the same planes meet at one time).
+    if (shortcuts && p.ratio && q.ratio)
+        return p.rt == q.rt && p.rd == q.rd ? 0 : ratio_cmp(p.rt, p.rd, q.rt, q.rd);
     if (same_planes(p, q))
         return 0;
     if (p.ratio && q.ratio)
@@ -1019,7 +1119,9 @@ int Wavefront::cmp_time(Point& p, Point& q)
 
 bool Wavefront::same_point(Point& p, Point& q)
 {
-    if (same_planes(p, q))
+    // With the shortcuts the rounded coordinates are looked at first: they
+    // mostly tell two points apart, which the same planes never are.
+    if (!shortcuts && same_planes(p, q))
         return true;
     Approx d[3] = {p.x - q.x, p.y - q.y, p.t - q.t};
     bool unsure = false;
@@ -1029,7 +1131,7 @@ bool Wavefront::same_point(Point& p, Point& q)
             return false;
         unsure = unsure || r == kUnsure;
     }
-    if (!unsure)
+    if (!unsure || (shortcuts && same_planes(p, q)))
         return true;
     if (p.ratio && q.ratio)
         return ratio_cmp(p.rx, p.rd, q.rx, q.rd) == 0 && ratio_cmp(p.ry, p.rd, q.ry, q.rd) == 0 &&
@@ -1194,6 +1296,13 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
         if (e.e == 0.0)
             return add_plane(nx, ny, 0.0, e, -1, false);
     }
+    double n = 0.0;
+    if (shortcuts && q.ratio && exact_sum(nx, q.rx, ny, q.ry, n)) {
+        // (nx rx + ny ry) / rd, the rational made only when needed
+        const int id = add_ratio_plane(nx, ny, 0.0, n, q.rd);
+        if (id >= 0)
+            return id;
+    }
     const auto& x = exact(q);
     mpq_class& e = next_offset();
     e = rational(nx) * x[0] + rational(ny) * x[1];
@@ -1202,6 +1311,12 @@ int Wavefront::plane_through(double nx, double ny, Point& q)
 
 int Wavefront::plane_through_input(double nx, double ny, double px, double py)
 {
+    double n = 0.0;
+    if (shortcuts && exact_sum(nx, px, ny, py, n)) {
+        const int id = add_ratio_plane(nx, ny, 0.0, n, 1.0);
+        if (id >= 0)
+            return id;
+    }
     mpq_class& e = next_offset();
     e = rational(nx) * rational(px) + rational(ny) * rational(py);
     return add_exact_plane(nx, ny, 0.0, e);
@@ -1212,6 +1327,8 @@ int Wavefront::time_plane()
 {
     if (time_plane_ < 0 && now_.t.e == 0.0)
         time_plane_ = add_plane(0.0, 0.0, 1.0, now_.t, -1, false);
+    if (time_plane_ < 0 && shortcuts && now_.ratio)
+        time_plane_ = add_ratio_plane(0.0, 0.0, 1.0, now_.rt, now_.rd);
     if (time_plane_ < 0) {
         mpq_class& e = next_offset();
         e = exact(now_)[2];
@@ -2583,18 +2700,26 @@ void Wavefront::build_faces(SkeletonResult& result)
             }
             untouched(std::move(pts), rings);
         }
+        // Each ring's area once, unless rings are parted around holes.
+        std::vector<double>& areas = areas_;
+        areas.clear();
         bool holes = false;
-        for (const Ring& ring : rings)
-            holes = holes || ring_area(ring) < 0.0;
+        for (const Ring& ring : rings) {
+            areas.push_back(ring_area(ring));
+            holes = holes || areas.back() < 0.0;
+        }
         if (holes) {
             std::vector<Ring> parted = part_around_holes(std::move(rings), 1e-9 * scale_);
             rings.clear();
             for (Ring& ring : parted)
                 untouched(std::move(ring), rings);
+            areas.clear();
+            for (const Ring& ring : rings)
+                areas.push_back(ring_area(ring));
         }
-        for (Ring& ring : rings)
-            if (ring_area(ring) > 0.0)
-                result.faces.push_back({static_cast<int>(f), std::move(ring)});
+        for (std::size_t r = 0; r < rings.size(); ++r)
+            if (areas[r] > 0.0)
+                result.faces.push_back({static_cast<int>(f), std::move(rings[r])});
     }
 }
 
