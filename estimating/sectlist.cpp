@@ -458,7 +458,7 @@ void rebuild_list(int type)
 
     run_node_passes(g_list, type);
     count_planes_build();
-    g_built.valid = inputs.sound && type != 3 && !exportpanels_active();
+    g_built.valid = inputs.sound && type != 3;
     g_built.inputs = std::move(inputs);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
 }
@@ -566,6 +566,19 @@ bool rebuild_changed_roofs(int type)
     g_built.inputs = std::move(now);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
     return true;
+}
+
+// The list still stands for the store as the last build left it: the same
+// roofs, settings and group objects, so a build now would make the same
+// planes.
+bool built_list_current()
+{
+    if (!g_built.valid || g_list.empty())
+        return false;
+    const RoofInputs now = read_roof_inputs();
+    const RoofInputs& was = g_built.inputs;
+    return now.sound && now.order == was.order && now.bytes == was.bytes && now.joined == was.joined &&
+           now.global == was.global && now.objects == was.objects;
 }
 
 // The count of plane builds the scene's cut lines were last drawn for.
@@ -713,11 +726,18 @@ int metaldata_to_view3d(int type)
             flags.planes_dirty = 1;
     }
     if (flags.planes_dirty || exportpanels_active()) {
+        // Export Panels lays every node afresh in counting mode: the planes
+        // of a list that still stands for the store are the ones a build
+        // would make, so only the counts are dropped.
+        if (!flags.planes_dirty && built_list_current()) {
+            for (V3D_SECTLIST& node : g_list)
+                node.results.clear();
         // After project_changed the roofs changed since the last build are
         // enough (an error on the way leaves the list as the store has it:
         // every roof is built).
-        if (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type))
+        } else if (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type)) {
             rebuild_list(type);
+        }
         set_current_section(nullptr);
     }
     restore_section();
