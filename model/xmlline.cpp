@@ -47,18 +47,31 @@ std::string& begin_line(int level)
     return line;
 }
 
+// Whether append_text changes c.
+bool changed_in_text(char c, bool escape, bool utf8)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80)
+        return utf8;
+    return escape && (u < 0x20 || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>');
+}
+
 // Appends text, with escape as xml_escaped forms it, with utf8 converted
 // from code page 1252 to UTF-8 as the file holds it.
 void append_text(std::string& out, std::string_view text, bool escape, bool utf8 = true)
 {
-    for (char c : text) {
+    // The runs of characters that stay as they are go over whole.
+    const char* run = text.data();
+    const char* const end = run + text.size();
+    for (const char* p = run; p != end; ++p) {
+        const char c = *p;
+        if (!changed_in_text(c, escape, utf8))
+            continue;
+        out.append(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80 && utf8) {
             out += cp1252_to_utf8(std::string_view(&c, 1));
-            continue;
-        }
-        if (!escape) {
-            out += c;
             continue;
         }
         switch (c) {
@@ -75,6 +88,7 @@ void append_text(std::string& out, std::string_view text, bool escape, bool utf8
             out += u < 0x20 ? '?' : c;
         }
     }
+    out.append(run, static_cast<std::size_t>(end - run));
 }
 
 // Hands the bytes to the stream in one call; 1 when the stream took them
