@@ -15,6 +15,7 @@
 
 #include "planview/prompt.h"
 #include "platform/user.h"
+#include "estimating/accessories.h"
 #include "estimating/panels.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"
@@ -480,6 +481,10 @@ void exportpanels_collect()
                 opn_item();
                 opened = true;
                 calculate_panels(nullptr, &node, PANEL_OP_COUNT);
+                // The counts stay with the node for the quantities, which
+                // count no node with results again: they take the
+                // substrate as a count of the quantities does.
+                add_substrate_quantities(node);
             }
         if (opened)
             cls_item();

@@ -204,6 +204,7 @@ TEST_F(ExportPanels, KeptPlanesExportAsAWholeBuild)
         free_view3d_sections();
         return export_text();
     };
+    change_section_inf(hip_, [](INF_REC& inf) { inf.substrate_material = 4; });
     const std::string fresh = whole_build();
     ASSERT_NE(fresh.find("<MetalPanel>"), std::string::npos);
     // The list counted (as for a quote), then exported twice: no build.
@@ -213,16 +214,18 @@ TEST_F(ExportPanels, KeptPlanesExportAsAWholeBuild)
     EXPECT_EQ(export_text(), fresh);
     EXPECT_EQ(export_text(), fresh);
     EXPECT_EQ(planes_builds(), builds);
-    // The counts the export left are the ones a count after a whole build
-    // makes.
+    // The counts the export left (with the substrate) are the ones a count
+    // after a whole build makes.
     auto results = [] {
-        std::vector<std::tuple<double, double, std::size_t>> r;
+        std::vector<std::tuple<double, double, std::size_t, std::size_t>> r;
         for (const V3D_SECTLIST& n : coverage_list_read())
             for (const PLANE_RESULT& p : n.results)
-                r.emplace_back(p.area, p.net_area, p.cuts.size());
+                r.emplace_back(p.area, p.net_area, p.cuts.size(), p.substrate_items.size());
         return r;
     };
     const auto kept = results();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(std::get<3>(kept.front()), 1u);
     free_view3d_sections();
     ASSERT_EQ(metaldata_to_view3d(2), 1);
     calculate_quantities();
