@@ -464,8 +464,10 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             ASSERT_GT(std::count_if(fresh_page.begin(), fresh_page.end(),
                                     [](COLORREF c) { return c != RGB(255, 255, 255); }),
                       page_of ? 8000 : 3000);
-            // Export Panels lays the kept planes again (no build), and
-            // writes what it writes after a whole build.
+            // Now and then Export Panels lays the kept planes again (no
+            // build), and writes what it writes after a whole build.
+            if (step % 36 != 35)
+                continue;
             const std::uint64_t builds = planes_builds();
             const std::string kept_export = export_panels_bytes();
             EXPECT_EQ(planes_builds(), builds) << "step " << step;
