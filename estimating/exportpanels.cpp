@@ -7,10 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "planview/prompt.h"
@@ -30,6 +33,7 @@
 #include "model/recfile.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
 #include "model/xmlline.h"
 #include "objects/objestimate.h"
 #include "platform/paths.h"
@@ -52,6 +56,18 @@ struct CurrentPlane {
     int next_panel = 1;
 };
 CurrentPlane g_plane;
+
+// The panels each node's layout gave the last export, in the order they
+// arrived, while no plane has been built since: a node counted then is
+// not laid again.
+using LaidPanels = std::vector<std::pair<EXPORTPANEL_KEY, EXPORTPANEL_NODE>>;
+struct LaidExport {
+    std::uint64_t builds = ~std::uint64_t{0};
+    std::unordered_map<const V3D_SECTLIST*, LaidPanels> nodes;
+};
+LaidExport g_laid;
+// The panels of the node being laid, null when none are kept.
+LaidPanels* g_laying = nullptr;
 
 std::string upper(std::string s)
 {
@@ -205,7 +221,9 @@ int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, std::vector<PNT2D> 
     EXPORTPANEL_KEY key{upper(node.section_name), node.plane_number, node.panel_number};
     try {
         // Arrivals come mostly in order: hint at the end.
-        g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
+        auto at = g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
+        if (g_laying)
+            g_laying->emplace_back(at->first, at->second);
     } catch (const std::bad_alloc&) {
         show_message("ERROR(exportpanels_addinfo): Could not allocate memory for info.");
         return 0;
@@ -476,16 +494,47 @@ void exportpanels_collect()
         // The item file is opened once for every section (an open file is
         // left as it is).
         bool opened = false;
-        for (V3D_SECTLIST& node : coverage_list())
-            if (node.results.empty()) {
-                opn_item();
-                opened = true;
-                calculate_panels(nullptr, &node, PANEL_OP_COUNT);
-                // The counts stay with the node for the quantities, which
-                // count no node with results again: they take the
-                // substrate as a count of the quantities does.
-                add_substrate_quantities(node);
+        // The panels kept from the last export stand while no plane has
+        // been built since (a changed section, setting or material file
+        // builds planes).
+        if (g_laid.builds != planes_builds())
+            g_laid.nodes.clear();
+        g_laid.builds = planes_builds();
+        for (V3D_SECTLIST& node : coverage_list()) {
+            auto kept = g_laid.nodes.find(&node);
+            if (!node.results.empty() && kept != g_laid.nodes.end()) {
+                // Counted on these planes by the last export: its panels
+                // again, in the order they came.
+                for (const auto& [key, panel] : kept->second)
+                    g_list.emplace_hint(g_list.upper_bound(key), key, panel);
+                continue;
             }
+            // Counts made without the export (for a quote) leave no
+            // panels: the node is counted again.
+            node.results.clear();
+            if (kept != g_laid.nodes.end())
+                g_laid.nodes.erase(kept);
+            opn_item();
+            opened = true;
+            LaidPanels laid;
+            std::optional<HeldMessages> messages;
+            messages.emplace();
+            g_laying = &laid;
+            calculate_panels(nullptr, &node, PANEL_OP_COUNT);
+            g_laying = nullptr;
+            // The counts stay with the node for the quantities, which
+            // count no node with results again: they take the substrate as
+            // a count of the quantities does.
+            add_substrate_quantities(node);
+            // A layout that said something is laid again next time, to say
+            // it again.
+            const std::vector<std::string> texts = messages->texts();
+            messages.reset();
+            for (const std::string& text : texts)
+                show_message(text.c_str());
+            if (texts.empty())
+                g_laid.nodes[&node] = std::move(laid);
+        }
         if (opened)
             cls_item();
     }

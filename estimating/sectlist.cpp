@@ -726,12 +726,9 @@ int metaldata_to_view3d(int type)
             flags.planes_dirty = 1;
     }
     if (flags.planes_dirty || exportpanels_active()) {
-        // Export Panels lays every node afresh in counting mode: the planes
-        // of a list that still stands for the store are the ones a build
-        // would make, so only the counts are dropped.
+        // Export Panels takes the planes and counts of a list that still
+        // stands for the store: they are the ones a build would make.
         if (!flags.planes_dirty && built_list_current()) {
-            for (V3D_SECTLIST& node : g_list)
-                node.results.clear();
         // After project_changed the roofs changed since the last build are
         // enough (an error on the way leaves the list as the store has it:
         // every roof is built).

@@ -207,7 +207,8 @@ TEST_F(ExportPanels, KeptPlanesExportAsAWholeBuild)
     change_section_inf(hip_, [](INF_REC& inf) { inf.substrate_material = 4; });
     const std::string fresh = whole_build();
     ASSERT_NE(fresh.find("<MetalPanel>"), std::string::npos);
-    // The list counted (as for a quote), then exported twice: no build.
+    // The list counted (as for a quote), then exported twice: no build,
+    // and the panels the first export laid are taken again.
     ASSERT_EQ(metaldata_to_view3d(2), 1);
     calculate_quantities();
     const std::uint64_t builds = planes_builds();
@@ -229,6 +230,9 @@ TEST_F(ExportPanels, KeptPlanesExportAsAWholeBuild)
     free_view3d_sections();
     ASSERT_EQ(metaldata_to_view3d(2), 1);
     calculate_quantities();
+    EXPECT_EQ(results(), kept);
+    // Counted for a quote, not by the export: laid again for its panels.
+    EXPECT_EQ(export_text(), fresh);
     EXPECT_EQ(results(), kept);
     // Wider panels stored without the change being announced: the list no
     // longer stands for the project and is built again.

@@ -474,6 +474,8 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             ASSERT_NE(kept_export.find("<MetalPanel>"), std::string::npos);
             free_view3d_sections();
             ASSERT_TRUE(kept_export == export_panels_bytes()) << "step " << step;
+            // Again, with the panels that export laid.
+            ASSERT_TRUE(kept_export == export_panels_bytes()) << "step " << step;
         }
     }
     EXPECT_GT(partial, 60u);
