@@ -59,15 +59,17 @@ CurrentPlane g_plane;
 
 // The panels each node's layout gave the last export, in the order they
 // arrived, while no plane has been built since: a node counted then is
-// not laid again.
-using LaidPanels = std::vector<std::pair<EXPORTPANEL_KEY, EXPORTPANEL_NODE>>;
+// not laid again. The list's own entries go over to them when the list is
+// freed, and back into the next list.
 struct LaidExport {
     std::uint64_t builds = ~std::uint64_t{0};
-    std::unordered_map<const V3D_SECTLIST*, LaidPanels> nodes;
+    std::unordered_map<const V3D_SECTLIST*, std::vector<ExportPanelList::node_type>> nodes;
+    // The entries of the list being collected, by the node that gave them.
+    std::unordered_map<const V3D_SECTLIST*, std::vector<ExportPanelIt>> collected;
 };
 LaidExport g_laid;
-// The panels of the node being laid, null when none are kept.
-LaidPanels* g_laying = nullptr;
+// The entries of the node being laid, null when none are kept.
+std::vector<ExportPanelIt>* g_laying = nullptr;
 
 std::string upper(std::string s)
 {
@@ -223,7 +225,7 @@ int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, std::vector<PNT2D> 
         // Arrivals come mostly in order: hint at the end.
         auto at = g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
         if (g_laying)
-            g_laying->emplace_back(at->first, at->second);
+            g_laying->push_back(at);
     } catch (const std::bad_alloc&) {
         show_message("ERROR(exportpanels_addinfo): Could not allocate memory for info.");
         return 0;
@@ -289,6 +291,15 @@ void exportpanels_compute_panelorder()
 
 void exportpanels_free()
 {
+    for (auto& [node, entries] : g_laid.collected) {
+        auto& kept = g_laid.nodes[node];
+        kept.clear();
+        for (ExportPanelIt it : entries) {
+            kept.push_back(g_list.extract(it));
+            kept.back().mapped().panel_order = 0;
+        }
+    }
+    g_laid.collected.clear();
     g_list.clear();
     g_active = 0;
 }
@@ -502,11 +513,13 @@ void exportpanels_collect()
         g_laid.builds = planes_builds();
         for (V3D_SECTLIST& node : coverage_list()) {
             auto kept = g_laid.nodes.find(&node);
+            std::vector<ExportPanelIt>& entries = g_laid.collected[&node];
             if (!node.results.empty() && kept != g_laid.nodes.end()) {
                 // Counted on these planes by the last export: its panels
                 // again, in the order they came.
-                for (const auto& [key, panel] : kept->second)
-                    g_list.emplace_hint(g_list.upper_bound(key), key, panel);
+                for (ExportPanelList::node_type& panel : kept->second)
+                    entries.push_back(g_list.insert(g_list.upper_bound(panel.key()), std::move(panel)));
+                g_laid.nodes.erase(kept);
                 continue;
             }
             // Counts made without the export (for a quote) leave no
@@ -516,10 +529,9 @@ void exportpanels_collect()
                 g_laid.nodes.erase(kept);
             opn_item();
             opened = true;
-            LaidPanels laid;
             std::optional<HeldMessages> messages;
             messages.emplace();
-            g_laying = &laid;
+            g_laying = &entries;
             calculate_panels(nullptr, &node, PANEL_OP_COUNT);
             g_laying = nullptr;
             // The counts stay with the node for the quantities, which
@@ -532,8 +544,8 @@ void exportpanels_collect()
             messages.reset();
             for (const std::string& text : texts)
                 show_message(text.c_str());
-            if (texts.empty())
-                g_laid.nodes[&node] = std::move(laid);
+            if (!texts.empty())
+                g_laid.collected.erase(&node);
         }
         if (opened)
             cls_item();
