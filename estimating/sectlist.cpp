@@ -728,13 +728,12 @@ int metaldata_to_view3d(int type)
     if (flags.planes_dirty || exportpanels_active()) {
         // Export Panels takes the planes and counts of a list that still
         // stands for the store: they are the ones a build would make.
-        if (!flags.planes_dirty && built_list_current()) {
+        const bool current = !flags.planes_dirty && built_list_current();
         // After project_changed the roofs changed since the last build are
         // enough (an error on the way leaves the list as the store has it:
         // every roof is built).
-        } else if (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type)) {
+        if (!current && (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type)))
             rebuild_list(type);
-        }
         set_current_section(nullptr);
     }
     restore_section();
