@@ -6,7 +6,8 @@
 // it (after the dialog) on the open project of 999 roof sections
 // (section_grid.h), its plan drawn: the panels of every section collected
 // through the coverage, ordered, and the XML file written (in processor
-// time).
+// time): the first export after the plan was drawn, and the export again
+// with nothing changed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,20 +92,41 @@ void BM_WriteXml(benchmark::State& state)
 }
 BENCHMARK(BM_WriteXml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// One export: collected and written.
+void export_panels(benchmark::State& state)
+{
+    HeldMessages held;
+    exportpanels_collect();
+    if (!exportpanels_write_xml())
+        state.SkipWithError("the export failed");
+    state.counters["panels"] = static_cast<double>(exportpanels_list().size());
+    exportpanels_free();
+}
+
+// The first export after the plan was drawn (the planes built).
 void BM_ExportPanelsProject(benchmark::State& state)
 {
     grid_project();
     for (auto _ : state) {
-        HeldMessages held;
-        exportpanels_collect();
-        if (!exportpanels_write_xml())
-            state.SkipWithError("the export failed");
-        state.counters["panels"] = static_cast<double>(exportpanels_list().size());
-        exportpanels_free();
+        state.PauseTiming();
+        grid_project().view.draw();
+        state.ResumeTiming();
+        export_panels(state);
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(exportpanels_xml_path()));
 }
 BENCHMARK(BM_ExportPanelsProject)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The export again, nothing changed since the last one: the panels each
+// section's layout gave are taken again.
+void BM_ExportPanelsAgain(benchmark::State& state)
+{
+    grid_project().view.draw();
+    export_panels(state);
+    for (auto _ : state)
+        export_panels(state);
+}
+BENCHMARK(BM_ExportPanelsAgain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

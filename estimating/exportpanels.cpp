@@ -7,14 +7,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "planview/prompt.h"
 #include "platform/user.h"
+#include "estimating/accessories.h"
 #include "estimating/panels.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"
@@ -29,6 +33,7 @@
 #include "model/recfile.h"
 #include "model/secinfo.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
 #include "model/xmlline.h"
 #include "objects/objestimate.h"
 #include "platform/paths.h"
@@ -51,6 +56,20 @@ struct CurrentPlane {
     int next_panel = 1;
 };
 CurrentPlane g_plane;
+
+// The panels each node's layout gave the last export, in the order they
+// arrived, while no plane has been built since: a node counted then is
+// not laid again. The list's own entries go over to them when the list is
+// freed, and back into the next list.
+struct LaidExport {
+    std::uint64_t builds = ~std::uint64_t{0};
+    std::unordered_map<const V3D_SECTLIST*, std::vector<ExportPanelList::node_type>> nodes;
+    // The entries of the list being collected, by the node that gave them.
+    std::unordered_map<const V3D_SECTLIST*, std::vector<ExportPanelIt>> collected;
+};
+LaidExport g_laid;
+// The entries of the node being laid, null when none are kept.
+std::vector<ExportPanelIt>* g_laying = nullptr;
 
 std::string upper(std::string s)
 {
@@ -204,7 +223,9 @@ int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, std::vector<PNT2D> 
     EXPORTPANEL_KEY key{upper(node.section_name), node.plane_number, node.panel_number};
     try {
         // Arrivals come mostly in order: hint at the end.
-        g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
+        auto at = g_list.emplace_hint(g_list.upper_bound(key), std::move(key), std::move(node));
+        if (g_laying)
+            g_laying->push_back(at);
     } catch (const std::bad_alloc&) {
         show_message("ERROR(exportpanels_addinfo): Could not allocate memory for info.");
         return 0;
@@ -270,6 +291,15 @@ void exportpanels_compute_panelorder()
 
 void exportpanels_free()
 {
+    for (auto& [node, entries] : g_laid.collected) {
+        auto& kept = g_laid.nodes[node];
+        kept.clear();
+        for (ExportPanelIt it : entries) {
+            kept.push_back(g_list.extract(it));
+            kept.back().mapped().panel_order = 0;
+        }
+    }
+    g_laid.collected.clear();
     g_list.clear();
     g_active = 0;
 }
@@ -475,12 +505,48 @@ void exportpanels_collect()
         // The item file is opened once for every section (an open file is
         // left as it is).
         bool opened = false;
-        for (V3D_SECTLIST& node : coverage_list())
-            if (node.results.empty()) {
-                opn_item();
-                opened = true;
-                calculate_panels(nullptr, &node, PANEL_OP_COUNT);
+        // The panels kept from the last export stand while no plane has
+        // been built since (a changed section, setting or material file
+        // builds planes).
+        if (g_laid.builds != planes_builds())
+            g_laid.nodes.clear();
+        g_laid.builds = planes_builds();
+        for (V3D_SECTLIST& node : coverage_list()) {
+            auto kept = g_laid.nodes.find(&node);
+            std::vector<ExportPanelIt>& entries = g_laid.collected[&node];
+            if (!node.results.empty() && kept != g_laid.nodes.end()) {
+                // Counted on these planes by the last export: its panels
+                // again, in the order they came.
+                for (ExportPanelList::node_type& panel : kept->second)
+                    entries.push_back(g_list.insert(g_list.upper_bound(panel.key()), std::move(panel)));
+                g_laid.nodes.erase(kept);
+                continue;
             }
+            // Counts made without the export (for a quote) leave no
+            // panels: the node is counted again.
+            node.results.clear();
+            if (kept != g_laid.nodes.end())
+                g_laid.nodes.erase(kept);
+            opn_item();
+            opened = true;
+            std::optional<HeldMessages> messages;
+            messages.emplace();
+            g_laying = &entries;
+            calculate_panels(nullptr, &node, PANEL_OP_COUNT);
+            g_laying = nullptr;
+            // The counts stay with the node for the quantities, which
+            // count no node with results again: they take the substrate as
+            // a count of the quantities does.
+            add_substrate_quantities(node);
+            // A layout that said something is laid again next time, to say
+            // it again.
+            const std::vector<std::string> texts = messages->texts();
+            messages.reset();
+            for (const std::string& text : texts)
+                show_message(text.c_str());
+            if (!texts.empty())
+                g_laid.collected.erase(&node);
+        }
         if (opened)
             cls_item();
     }

@@ -61,7 +61,9 @@ int exportpanels_addpanel(const std::vector<V3D_POINT>& piece, double piece_leng
 int exportpanels_addinfo(const std::vector<V3D_POINT>& laid, std::vector<PNT2D> plan, std::vector<PNT2D> aligned,
                          const std::array<PNT2D, 4>& extents, double x_offset, double y_offset, double piece_length);
 void exportpanels_compute_panelorder();
-// Frees the list and clears the active flag.
+// Frees the list and clears the active flag. The panels the layout of a
+// node gave are kept for the next export, which takes them again for a
+// node it finds counted while no plane has been built since.
 void exportpanels_free();
 
 // Distinct section names of the list; distinct planes of a section from
@@ -83,8 +85,9 @@ std::string exportpanels_xml_path();
 int exportpanels_write_xml();
 
 // Collection: frees the list, sets the flag, rebuilds the coverage list
-// and lays every node without results in counting mode, then computes
-// the panel order. The flag stays set until exportpanels_free.
+// (or keeps one that still stands for the project) and lays every node in
+// counting mode (but for the nodes the last export laid, whose panels it
+// takes again), then computes the panel order. The flag stays set until exportpanels_free.
 void exportpanels_collect();
 
 // "<name>_<plane>_<panel>".

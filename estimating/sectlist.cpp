@@ -497,7 +497,7 @@ void rebuild_list(int type)
 
     run_node_passes(g_list, type);
     count_planes_build();
-    g_built.valid = inputs.sound && type != 3 && !exportpanels_active();
+    g_built.valid = inputs.sound && type != 3;
     std::swap(g_built.inputs, inputs);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
 }
@@ -604,6 +604,25 @@ bool rebuild_changed_roofs(int type)
         count_planes_build();
     std::swap(g_built.inputs, now);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
+    return true;
+}
+
+// The list still stands for the store as the last build left it: the same
+// roofs, settings and group objects, so a build now would make the same
+// planes.
+bool built_list_current()
+{
+    if (!g_built.valid || g_list.empty())
+        return false;
+    RoofInputs& now = g_reading;
+    read_roof_inputs(now);
+    const RoofInputs& was = g_built.inputs;
+    if (!now.sound || now.order != was.order || now.joined != was.joined || now.global != was.global ||
+        now.objects != was.objects)
+        return false;
+    for (int top : now.order)
+        if (now.bytes[static_cast<std::size_t>(top)] != was.bytes[static_cast<std::size_t>(top)])
+            return false;
     return true;
 }
 
@@ -754,10 +773,13 @@ int metaldata_to_view3d(int type)
             flags.planes_dirty = 1;
     }
     if (flags.planes_dirty || exportpanels_active()) {
+        // Export Panels takes the planes and counts of a list that still
+        // stands for the store: they are the ones a build would make.
+        const bool current = !flags.planes_dirty && built_list_current();
         // After project_changed the roofs changed since the last build are
         // enough (an error on the way leaves the list as the store has it:
         // every roof is built).
-        if (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type))
+        if (!current && (!flags.planes_dirty.changes_only() || !rebuild_changed_roofs(type)))
             rebuild_list(type);
         set_current_section(nullptr);
     }

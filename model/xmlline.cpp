@@ -20,15 +20,47 @@ int g_decimals = 10;
 // one and joined, so long lines are read whole.
 constexpr int XML_LINE_BUFFER = 350;
 
-// The stream buffer of files opened for writing: lines gather in it and
-// reach the file in writes of this size, not one write per line. The
-// buffers belong to their streams until xml_close.
+// Files opened for writing: the lines gather in a block of the writer
+// and reach the stream in writes of this size, not one write per line;
+// the stream has a buffer of its own of the same size. Both belong to the
+// stream until xml_close.
 constexpr std::size_t XML_WRITE_BUFFER = 64 * 1024;
 
-std::map<FILE*, std::unique_ptr<char[]>>& write_buffers()
+struct WriteStream {
+    std::unique_ptr<char[]> buffer;
+    std::string block;
+    bool failed = false;
+};
+
+std::map<FILE*, WriteStream>& write_streams()
 {
-    static std::map<FILE*, std::unique_ptr<char[]>> buffers;
-    return buffers;
+    static std::map<FILE*, WriteStream> streams;
+    return streams;
+}
+
+// The last stream looked up, as lines of one file follow one another.
+FILE* g_last_stream = nullptr;
+WriteStream* g_last_write = nullptr;
+
+WriteStream* write_stream(FILE* stream)
+{
+    if (stream == g_last_stream)
+        return g_last_write;
+    auto found = write_streams().find(stream);
+    g_last_stream = stream;
+    g_last_write = found == write_streams().end() ? nullptr : &found->second;
+    return g_last_write;
+}
+
+// Hands the gathered lines to the stream; a failed or short write stays
+// the file's failure.
+void flush_block(FILE* stream, WriteStream& w)
+{
+    if (w.block.empty())
+        return;
+    const bool taken = std::fwrite(w.block.data(), 1, w.block.size(), stream) == w.block.size();
+    w.failed = w.failed || !taken || crt::stream_failed(stream);
+    w.block.clear();
 }
 
 // The line being put together. It is kept between calls, so once it has
@@ -47,18 +79,31 @@ std::string& begin_line(int level)
     return line;
 }
 
+// Whether append_text changes c.
+bool changed_in_text(char c, bool escape, bool utf8)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80)
+        return utf8;
+    return escape && (u < 0x20 || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>');
+}
+
 // Appends text, with escape as xml_escaped forms it, with utf8 converted
 // from code page 1252 to UTF-8 as the file holds it.
 void append_text(std::string& out, std::string_view text, bool escape, bool utf8 = true)
 {
-    for (char c : text) {
+    // The runs of characters that stay as they are go over whole.
+    const char* run = text.data();
+    const char* const end = run + text.size();
+    for (const char* p = run; p != end; ++p) {
+        const char c = *p;
+        if (!changed_in_text(c, escape, utf8))
+            continue;
+        out.append(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80 && utf8) {
             out += cp1252_to_utf8(std::string_view(&c, 1));
-            continue;
-        }
-        if (!escape) {
-            out += c;
             continue;
         }
         switch (c) {
@@ -75,6 +120,7 @@ void append_text(std::string& out, std::string_view text, bool escape, bool utf8
             out += u < 0x20 ? '?' : c;
         }
     }
+    out.append(run, static_cast<std::size_t>(end - run));
 }
 
 // Hands the bytes to the stream in one call; 1 when the stream took them
@@ -83,6 +129,12 @@ int put_bytes(FILE* stream, const std::string& bytes)
 {
     if (!stream)
         return 0;
+    if (WriteStream* w = write_stream(stream)) {
+        w->block += bytes;
+        if (w->block.size() >= XML_WRITE_BUFFER)
+            flush_block(stream, *w);
+        return w->failed ? 0 : 1;
+    }
     const bool taken = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     return taken && !crt::stream_failed(stream) ? 1 : 0;
 }
@@ -233,9 +285,13 @@ FILE* xml_open(const char* path, int mode)
         }
         // The stream comes unbuffered; it is given a buffer of its own
         // (without one, stdio keeps its single byte).
-        auto buffer = std::make_unique<char[]>(XML_WRITE_BUFFER);
-        if (std::setvbuf(f, buffer.get(), _IOFBF, XML_WRITE_BUFFER) == 0)
-            write_buffers()[f] = std::move(buffer);
+        WriteStream w;
+        w.buffer = std::make_unique<char[]>(XML_WRITE_BUFFER);
+        if (std::setvbuf(f, w.buffer.get(), _IOFBF, XML_WRITE_BUFFER) != 0)
+            w.buffer.reset();
+        w.block.reserve(XML_WRITE_BUFFER + 1024);
+        write_streams()[f] = std::move(w);
+        g_last_stream = nullptr;
         return f;
     }
     // A file that may not be written (read-only media) is still read.
@@ -248,10 +304,19 @@ int xml_close(FILE* stream)
 {
     // What the buffer still holds is written first, so that a failed write
     // is the stream's failure as any earlier one.
-    if (stream)
+    bool failed = false;
+    if (stream) {
+        if (WriteStream* w = write_stream(stream)) {
+            flush_block(stream, *w);
+            failed = w->failed;
+        }
         std::fflush(stream);
+    }
     int result = close_saved_stream(stream);
-    write_buffers().erase(stream);
+    if (failed && result == 0)
+        result = EOF;
+    write_streams().erase(stream);
+    g_last_stream = nullptr;
     if (result != 0)
         show_message("ERROR(xml_close): Could not close XML file.");
     return result;

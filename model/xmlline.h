@@ -35,8 +35,9 @@ struct XML_ATTR {
 // the old file stays whole until xml_close puts the new one in its place.
 // mode 2: writes the file at path as it is, for a file a save handed out.
 // Both show "ERROR(xml_open): Could not open XML file." on failure; the
-// lines gather in a buffer of the stream and reach the file a block at a
-// time. Any other mode
+// lines gather in a block of the writer and reach the file a block at a
+// time, so such a stream is written through the writers below alone (or
+// directly only before the first of them). Any other mode
 // opens an existing file for reading and update ("r+t"), or for reading
 // alone when it may not be written, silently.
 FILE* xml_open(const char* path, int mode);

@@ -149,12 +149,20 @@ ssize_t stream_write(void* cookie, const char* data, size_t size)
     }
     bool ok;
     if (c->text) {
-        std::string out;
-        out.reserve(size + size / 16);
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] == '\n')
-                out.push_back('\r');
-            out.push_back(data[i]);
+        // Each line end gets its carriage return: the runs between line
+        // ends are copied whole.
+        const char* end = data + size;
+        std::string out(size + static_cast<size_t>(std::count(data, end, '\n')), '\0');
+        char* to = out.data();
+        for (const char* from = data; from < end;) {
+            const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from));
+            const char* stop = found ? static_cast<const char*>(found) : end;
+            to = std::copy(from, stop, to);
+            if (!found)
+                break;
+            *to++ = '\r';
+            *to++ = '\n';
+            from = stop + 1;
         }
         ok = write_whole(c->fd, out.data(), out.size()) == 0;
     } else {

@@ -10,14 +10,18 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "app/exchange/exportpanels_cmd.h"
 #include "planview/viewmap.h"
 #include "estimating/detailpieces.h"
 #include "estimating/exportpanels.h"
+#include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
 #include "model/dirs.h"
+#include "model/message.h"
 #include "model/settings.h"
+#include "model/storehooks.h"
 #include "model/units.h"
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
@@ -182,6 +186,61 @@ TEST_F(ExportPanels, HipXmlSaysWhatTheCutListSays)
         }
     }
     EXPECT_EQ(planes, 4);
+}
+
+// The export over a list that still stands for the project lays the kept
+// planes again, and writes what it writes after a whole build; a section
+// changed behind the list's back is built again.
+TEST_F(ExportPanels, KeptPlanesExportAsAWholeBuild)
+{
+    auto export_text = [&] {
+        HeldMessages held;
+        exportpanels_collect();
+        EXPECT_EQ(exportpanels_write_xml(), 1);
+        exportpanels_free();
+        return read_file(exportpanels_xml_path());
+    };
+    auto whole_build = [&] {
+        free_view3d_sections();
+        return export_text();
+    };
+    change_section_inf(hip_, [](INF_REC& inf) { inf.substrate_material = 4; });
+    const std::string fresh = whole_build();
+    ASSERT_NE(fresh.find("<MetalPanel>"), std::string::npos);
+    // The list counted (as for a quote), then exported twice: no build,
+    // and the panels the first export laid are taken again.
+    ASSERT_EQ(metaldata_to_view3d(2), 1);
+    calculate_quantities();
+    const std::uint64_t builds = planes_builds();
+    EXPECT_EQ(export_text(), fresh);
+    EXPECT_EQ(export_text(), fresh);
+    EXPECT_EQ(planes_builds(), builds);
+    // The counts the export left (with the substrate) are the ones a count
+    // after a whole build makes.
+    auto results = [] {
+        std::vector<std::tuple<double, double, std::size_t, std::size_t>> r;
+        for (const V3D_SECTLIST& n : coverage_list_read())
+            for (const PLANE_RESULT& p : n.results)
+                r.emplace_back(p.area, p.net_area, p.cuts.size(), p.substrate_items.size());
+        return r;
+    };
+    const auto kept = results();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(std::get<3>(kept.front()), 1u);
+    free_view3d_sections();
+    ASSERT_EQ(metaldata_to_view3d(2), 1);
+    calculate_quantities();
+    EXPECT_EQ(results(), kept);
+    // Counted for a quote, not by the export: laid again for its panels.
+    EXPECT_EQ(export_text(), fresh);
+    EXPECT_EQ(results(), kept);
+    // Wider panels stored without the change being announced: the list no
+    // longer stands for the project and is built again.
+    change_section_inf(hip_, [](INF_REC& inf) { inf.panel_width = 2.0; });
+    const std::string narrow = export_text();
+    EXPECT_NE(narrow, fresh);
+    EXPECT_NE(planes_builds(), builds);
+    EXPECT_EQ(narrow, whole_build());
 }
 
 TEST_F(ExportPanels, CancelExportsNothing)

@@ -24,6 +24,7 @@
 #include "planview/dlist.h"
 #include "planview/quotestate.h"
 #include "planview/viewmap.h"
+#include "estimating/exportpanels.h"
 #include "estimating/panels.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
@@ -34,6 +35,7 @@
 #include "geometry/view3d.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
+#include "model/message.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/shellhooks.h"
@@ -216,6 +218,17 @@ std::string whole_rebuild_bytes(bool with_plan = false)
     forget_panel_layouts();
     std::string plan = plan_bytes();
     return plan + list_bytes();
+}
+
+// The Export Panels file of the project as it is now.
+std::string export_panels_bytes()
+{
+    HeldMessages held;
+    exportpanels_collect();
+    EXPECT_EQ(exportpanels_write_xml(), 1);
+    exportpanels_free();
+    std::ifstream in(exportpanels_xml_path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The 3-D scene as bytes: its tree from the root, each divider with its
@@ -568,6 +581,18 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             ASSERT_GT(std::count_if(fresh_page.begin(), fresh_page.end(),
                                     [](COLORREF c) { return c != RGB(255, 255, 255); }),
                       page_of ? 8000 : 3000);
+            // Now and then Export Panels lays the kept planes again (no
+            // build), and writes what it writes after a whole build.
+            if (step % 36 != 35)
+                continue;
+            const std::uint64_t builds = planes_builds();
+            const std::string kept_export = export_panels_bytes();
+            EXPECT_EQ(planes_builds(), builds) << "step " << step;
+            ASSERT_NE(kept_export.find("<MetalPanel>"), std::string::npos);
+            free_view3d_sections();
+            ASSERT_TRUE(kept_export == export_panels_bytes()) << "step " << step;
+            // Again, with the panels that export laid.
+            ASSERT_TRUE(kept_export == export_panels_bytes()) << "step " << step;
         }
     }
     EXPECT_GT(partial, 60u);

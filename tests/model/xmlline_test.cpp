@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,42 @@ TEST(XmlWriter, LaysOutOneElementPerIndentedLine)
     EXPECT_EQ(xml_real_to_str(1.0 / 3), "0.33");
     xml_set_decimals(10);
     EXPECT_EQ(xml_real_to_str(-0.125), "-0.1250000000");
+}
+
+// Reals read as printf's "%.<decimals>f" in the C locale gives them: signs
+// (also of a zero and of what rounds to zero), halves rounded to even on
+// the exact binary value, the largest and smallest magnitudes.
+TEST(XmlWriter, RealsAsPrintfWritesThem)
+{
+    auto printf_text = [](int decimals, double v) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+        return std::string(buffer);
+    };
+    const double table[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 0.125, -0.125, 0.00000000005, 0.00000000015,
+                            0.00000000025, -0.00000000005, 0.000000000049999, 1e-11, -1e-11, 1e-300, -4.9e-324,
+                            0.1, 0.7, 1.0 / 3, -2.0 / 3, 9.99999999995, 9.999999999949999, 99999.99999999999,
+                            123456789.123456789, -987654321.0000000005, 4503599627370495.5, 9007199254740993.0,
+                            1e15, 1e16, -1e17, 1e22, 1.8446744073709552e19, 1e300, -1e308,
+                            std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 random(79);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    std::uniform_int_distribution<long long> ticks(-100000000000LL, 100000000000LL);
+    for (int decimals : {10, 0, 1, 2, 6, 15}) {
+        xml_set_decimals(decimals);
+        for (double v : table)
+            ASSERT_EQ(xml_real_to_str(v), printf_text(decimals, v)) << decimals << " " << v;
+        for (int i = 0; i < 20000; ++i) {
+            // Any magnitude; and values a half away from a last decimal.
+            const double any = std::ldexp(mantissa(random), exponent(random));
+            const double half = (static_cast<double>(ticks(random)) + 0.5) * std::pow(10.0, -decimals);
+            for (double v : {any, half})
+                ASSERT_EQ(xml_real_to_str(v), printf_text(decimals, v)) << decimals << " " << v;
+        }
+    }
+    xml_set_decimals(10);
 }
 
 TEST(XmlWriter, OpenFailureIsReported)
