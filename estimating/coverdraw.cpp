@@ -21,6 +21,7 @@
 #include "planview/screendraw.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
+#include "estimating/keybytes.h"
 #include "estimating/objdraw.h"
 #include "estimating/panels.h"
 #include "estimating/planekey.h"
@@ -798,15 +799,9 @@ KeptDrawing& kept_drawing()
     return kept;
 }
 
-template <class T>
-void key_bits(std::string& key, const T& value)
-{
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 void key_text(std::string& key, const std::string& text)
 {
-    key_bits(key, text.size());
+    append_key_bytes(key, text.size());
     key += text;
 }
 
@@ -857,7 +852,7 @@ void key_plane_list(std::string& key, BulkSink* corners, const PlaneList& planes
         std::uint64_t count, cutlines;
         std::uint32_t group_prev, group_next;
     };
-    key_bits(key, planes.size());
+    append_key_bytes(key, planes.size());
     for (const V3D_POLYLIST& p : planes) {
         PlaneMarks m;
         std::memset(&m, 0, sizeof m);
@@ -873,18 +868,18 @@ void key_plane_list(std::string& key, BulkSink* corners, const PlaneList& planes
         m.cutlines = p.cutlines.size();
         m.group_prev = p.group_prev != nullptr;
         m.group_next = p.group_next != nullptr;
-        key_bits(key, m);
+        append_key_bytes(key, m);
         if (corners) {
-            key_bits(key, p.normal);
+            append_key_bytes(key, p.normal);
             static_assert(sizeof(V3D_POINT) % sizeof(std::uint64_t) == 0);
             if (m.count)
                 corners->add(p.polygon->vertices.data(), m.count * (sizeof(V3D_POINT) / sizeof(std::uint64_t)));
         }
         for (const V3D_CUTLINE& c : p.cutlines) {
-            key_bits(key, c.p0);
-            key_bits(key, c.p1);
+            append_key_bytes(key, c.p0);
+            append_key_bytes(key, c.p1);
             for (std::int32_t v : {c.done, c.style, c.word1, c.word2})
-                key_bits(key, v);
+                append_key_bytes(key, v);
         }
     }
 }
@@ -894,36 +889,36 @@ void key_plane_list(std::string& key, BulkSink* corners, const PlaneList& planes
 // planes' corners in bulk (compared as they are, not copied byte by byte).
 void key_node(std::string& key, BulkSink& bulk, const V3D_SECTLIST* node)
 {
-    key_bits(key, node != nullptr);
+    append_key_bytes(key, node != nullptr);
     if (!node)
         return;
-    key_bits(key, node->owner);
-    key_bits(key, node->kind);
+    append_key_bytes(key, node->owner);
+    append_key_bytes(key, node->kind);
     key_text(key, node->name);
-    key_bits(key, node->section_no);
-    key_bits(key, node->object_id);
-    key_bits(key, node->family);
-    key_bits(key, node->coverage);
+    append_key_bytes(key, node->section_no);
+    append_key_bytes(key, node->object_id);
+    append_key_bytes(key, node->family);
+    append_key_bytes(key, node->coverage);
     for (double v : {node->waste_factor, node->net_area, node->strip_width, node->piece_length, node->overlap,
                      node->barrel_value, node->cone_value, node->tile_interval, node->start_offset, node->min_length,
                      node->horz_step, node->total_area})
-        key_bits(key, v);
-    key_bits(key, node->min_action);
-    key_bits(key, node->step_action);
-    key_bits(key, node->direction);
-    key_bits(key, node->overlap_material);
+        append_key_bytes(key, v);
+    append_key_bytes(key, node->min_action);
+    append_key_bytes(key, node->step_action);
+    append_key_bytes(key, node->direction);
+    append_key_bytes(key, node->overlap_material);
     PLANES_KEY scratch;
     const PLANES_KEY& planes = node_planes_key(*node, scratch);
-    key_bits(key, planes.made);
-    key_bits(key, planes.fingerprint);
-    key_bits(key, planes.words.size());
+    append_key_bytes(key, planes.made);
+    append_key_bytes(key, planes.fingerprint);
+    append_key_bytes(key, planes.words.size());
     if (!planes.words.empty())
         bulk.add(planes.words.data(), planes.words.size());
     key_plane_list(key, nullptr, node->planes);
     key_plane_list(key, &bulk, node->offset_planes);
-    key_bits(key, node->results.size());
-    key_bits(key, node->details.size());
-    key_bits(key, node->details_aux.size());
+    append_key_bytes(key, node->results.size());
+    append_key_bytes(key, node->details.size());
+    append_key_bytes(key, node->details_aux.size());
 }
 
 // Everything outside the sections a section's drawing depends on: the view,
@@ -934,16 +929,16 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
     std::string key;
     key.reserve(1024);
     const VIEW_WINDOW& view = view_window();
-    key_bits(key, view.world);
-    key_bits(key, view.area);
-    key_bits(key, planview_window());
+    append_key_bytes(key, view.world);
+    append_key_bytes(key, view.area);
+    append_key_bytes(key, planview_window());
     for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
-        key_bits(key, v);
+        append_key_bytes(key, v);
     for (int v : {section_labels, plane_labels, mode, purpose, family_default, outdev_kind(), get_quote_render_mode(),
                   is_metric(), detail_color_setting()})
-        key_bits(key, v);
+        append_key_bytes(key, v);
     for (int type = UT_NUMBER; type <= UT_PER_SQFT2; ++type) {
-        key_bits(key, to_display_units(1.2345678, type));
+        append_key_bytes(key, to_display_units(1.2345678, type));
         key += get_unit_label(type);
         key += '\0';
     }
@@ -956,20 +951,20 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
                   s.min_lettersize, s.polygonlengths_fontsize, s.details_fontsize, s.plot_dtlnums,
                   s.plot_dtlmatnums, s.plot_polygonlengths, s.plot_slopetexts, s.plot_slopearrows,
                   s.printerplot_monochrome})
-        key_bits(key, v);
-    key_bits(key, s.letter_scale);
-    key_bits(key, s.detailfilter);
+        append_key_bytes(key, v);
+    append_key_bytes(key, s.letter_scale);
+    append_key_bytes(key, s.detailfilter);
     static_assert(std::is_trivially_copyable_v<COLOR_SETTINGS>);
-    key_bits(key, s.colors);
+    append_key_bytes(key, s.colors);
     for (int i = 0; i < 16; ++i) {
-        key_bits(key, colorindex_torgb(i));
-        key_bits(key, line_pen(i));
-        key_bits(key, thin_pen(i));
-        key_bits(key, color_brush(i));
+        append_key_bytes(key, colorindex_torgb(i));
+        append_key_bytes(key, line_pen(i));
+        append_key_bytes(key, thin_pen(i));
+        append_key_bytes(key, color_brush(i));
     }
     for (HFONT font : {standard_font(), label_font(), largelabel_font(), fixed_font(), list_font()})
-        key_bits(key, font);
-    key_bits(key, matfile::material_writes());
+        append_key_bytes(key, font);
+    append_key_bytes(key, matfile::material_writes());
     key += project_dir_path();
     key += '\0';
     key += matfile::aux_path("");

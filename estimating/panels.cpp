@@ -10,6 +10,7 @@
 #include "planview/devdraw.h"
 #include "planview/devtext.h"
 #include "estimating/accessories.h"
+#include "estimating/keybytes.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
@@ -742,12 +743,6 @@ std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash>& kept_layouts()
 // The drawing being recorded, null when none.
 LayoutDrawing* g_recording = nullptr;
 
-template <class T>
-void key_value(std::string& key, const T& value)
-{
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 void key_planes(std::string& key, const PlaneList& planes, bool with_marks,
                 const std::unordered_map<const V3D_POLYLIST*, long>& number)
 {
@@ -757,33 +752,33 @@ void key_planes(std::string& key, const PlaneList& planes, bool with_marks,
         auto found = number.find(p);
         return found == number.end() ? -2 : found->second;
     };
-    key_value(key, planes.size());
+    append_key_bytes(key, planes.size());
     for (const V3D_POLYLIST& p : planes) {
-        key_value(key, p.id);
-        key_value(key, p.group);
-        key_value(key, p.partial_offset);
-        key_value(key, p.tile_offset);
-        key_value(key, p.partial_placement);
-        key_value(key, p.sequence);
-        key_value(key, p.sequence_index);
-        key_value(key, p.normal);
-        key_value(key, index(p.group_prev));
-        key_value(key, index(p.group_next));
+        append_key_bytes(key, p.id);
+        append_key_bytes(key, p.group);
+        append_key_bytes(key, p.partial_offset);
+        append_key_bytes(key, p.tile_offset);
+        append_key_bytes(key, p.partial_placement);
+        append_key_bytes(key, p.sequence);
+        append_key_bytes(key, p.sequence_index);
+        append_key_bytes(key, p.normal);
+        append_key_bytes(key, index(p.group_prev));
+        append_key_bytes(key, index(p.group_next));
         const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-        key_value(key, count);
+        append_key_bytes(key, count);
         if (count)
             key.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
         if (with_marks) {
-            key_value(key, p.kind);
-            key_value(key, p.cutlines.size());
+            append_key_bytes(key, p.kind);
+            append_key_bytes(key, p.cutlines.size());
             for (const V3D_CUTLINE& c : p.cutlines) {
-                key_value(key, c.p0);
-                key_value(key, c.p1);
-                key_value(key, c.done);
-                key_value(key, c.style);
-                key_value(key, c.word1);
-                key_value(key, c.word2);
-                key_value(key, c.partner != nullptr);
+                append_key_bytes(key, c.p0);
+                append_key_bytes(key, c.p1);
+                append_key_bytes(key, c.done);
+                append_key_bytes(key, c.style);
+                append_key_bytes(key, c.word1);
+                append_key_bytes(key, c.word2);
+                append_key_bytes(key, c.partner != nullptr);
             }
         }
     }
@@ -797,30 +792,30 @@ std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int
     const bool planar = node.kind == SK_REGULAR || node.kind == SK_DORMER;
     std::string key;
     key.reserve(4096);
-    key_value(key, op);
+    append_key_bytes(key, op);
     for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
-        key_value(key, v);
+        append_key_bytes(key, v);
     const PROGRAM_SETTINGS& s = program_settings();
     for (int v : {is_metric(), s.panellength_units, s.panellength_round, s.panellength_prec,
                   s.panellength_inchfractions, detail_color_setting(), colour})
-        key_value(key, v);
+        append_key_bytes(key, v);
     unsigned char defaults[INF_REC_SIZE];
     pack_inf_rec(inf, defaults);
     key.append(reinterpret_cast<const char*>(defaults), sizeof defaults);
-    key_value(key, node.owner);
-    key_value(key, node.kind);
+    append_key_bytes(key, node.owner);
+    append_key_bytes(key, node.kind);
     key += node.name;
     key += '\0';
-    key_value(key, node.section_no);
-    key_value(key, node.object_id);
-    key_value(key, node.coverage);
+    append_key_bytes(key, node.section_no);
+    append_key_bytes(key, node.object_id);
+    append_key_bytes(key, node.coverage);
     for (double v : {node.waste_factor, node.strip_width, node.piece_length, node.overlap, node.barrel_value,
                      node.cone_value, node.tile_interval, node.start_offset, node.min_length, node.horz_step})
-        key_value(key, v);
-    key_value(key, node.min_action);
-    key_value(key, node.step_action);
-    key_value(key, node.direction);
-    key_value(key, node.overlap_material);
+        append_key_bytes(key, v);
+    append_key_bytes(key, node.min_action);
+    append_key_bytes(key, node.step_action);
+    append_key_bytes(key, node.direction);
+    append_key_bytes(key, node.overlap_material);
     std::unordered_map<const V3D_POLYLIST*, long> number;
     for (const PlaneList* list : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& p : *list)
@@ -830,7 +825,7 @@ std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int
     if (planar)
         for (const V3D_POLYLIST& p : node.offset_planes)
             if (p.polygon && is_flat_plane(&p))
-                key_value(key, level_reference(node, p));
+                append_key_bytes(key, level_reference(node, p));
     return key;
 }
 

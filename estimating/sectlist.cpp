@@ -20,6 +20,7 @@
 #include "materials/reccache.h"
 #include "model/lengthtext.h"
 #include "estimating/coverdraw.h"
+#include "estimating/keybytes.h"
 #include "estimating/objplanes.h"
 #include "estimating/panels.h"
 #include "estimating/exportpanels.h"
@@ -312,12 +313,6 @@ void join(std::vector<int>& up, int a, int b)
         up[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
 }
 
-template <class T>
-void append_value(std::string& out, const T& value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // Reads the inputs into `r`, whose buffers are used again.
 void read_roof_inputs(RoofInputs& r)
 {
@@ -395,24 +390,24 @@ void read_roof_inputs(RoofInputs& r)
     }
     // The plan scale and corner, the root and any section outside the
     // roofs (which a connection may still pass through).
-    append_value(r.global, world_units_per_foot());
-    append_value(r.global, world_corner_x());
-    append_value(r.global, world_corner_y());
+    append_key_bytes(r.global, world_units_per_foot());
+    append_key_bytes(r.global, world_corner_x());
+    append_key_bytes(r.global, world_corner_y());
     // The units and panel lengths the cut lists are counted and merged in,
     // and the material files the coverage values and counts are read from
     // (a material changed: every roof again).
     const PROGRAM_SETTINGS& settings = program_settings();
     for (int v : {is_metric(), settings.panellength_units, settings.panellength_round, settings.panellength_prec,
                   settings.panellength_inchfractions})
-        append_value(r.global, v);
+        append_key_bytes(r.global, v);
     for (const char* file : {"ITEM.M73", "METPAN.M73", "DETAIL.M72", "SUPPLIER.M72", "DTLTYPE.M77", "FLATSHTS.M95",
                              "SHINGLES.M98"}) {
         std::error_code error;
         const std::filesystem::path path = matfile::aux_path(file);
         const auto size = std::filesystem::file_size(path, error);
         const auto stamp = std::filesystem::last_write_time(path, error).time_since_epoch().count();
-        append_value(r.global, error ? 0 : size);
-        append_value(r.global, stamp);
+        append_key_bytes(r.global, error ? 0 : size);
+        append_key_bytes(r.global, stamp);
     }
     for (int i = 0; i < count; ++i)
         if (family[static_cast<std::size_t>(i)] == -1)
@@ -421,11 +416,11 @@ void read_roof_inputs(RoofInputs& r)
     const OBJECT_LISTS& objects = object_lists();
     static_assert(std::is_trivially_copyable_v<GROUPOBJ_REC> && std::is_trivially_copyable_v<PLANEOBJ_REC> &&
                   std::is_trivially_copyable_v<HOLEOBJ_REC>);
-    append_value(r.objects, objects.groups.size());
+    append_key_bytes(r.objects, objects.groups.size());
     r.objects.append(reinterpret_cast<const char*>(objects.groups.data()), objects.groups.size() * sizeof(GROUPOBJ_REC));
-    append_value(r.objects, objects.planes.size());
+    append_key_bytes(r.objects, objects.planes.size());
     r.objects.append(reinterpret_cast<const char*>(objects.planes.data()), objects.planes.size() * sizeof(PLANEOBJ_REC));
-    append_value(r.objects, objects.holes.size());
+    append_key_bytes(r.objects, objects.holes.size());
     r.objects.append(reinterpret_cast<const char*>(objects.holes.data()), objects.holes.size() * sizeof(HOLEOBJ_REC));
     // Sections joined by connections, through any section.
     std::vector<int>& up = r.up;
