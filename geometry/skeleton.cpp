@@ -686,7 +686,8 @@ private:
 
     bool prepare(const std::vector<std::vector<SkeletonEdge>>& loops, SkeletonResult& result);
     void build_faces(SkeletonResult& result);
-    void untouched(std::vector<std::array<double, 3>> ring, std::vector<std::vector<std::array<double, 3>>>& out);
+    void untouched(std::vector<std::array<double, 3>> ring, std::vector<std::vector<std::array<double, 3>>>& out,
+                   std::vector<double>& areas);
     std::span<const std::vector<SkeletonEdge>> kept_loops() const { return {loops_.data(), loop_count_}; }
     void drop_dust(std::vector<std::array<double, 3>>& pts) const;
 
@@ -2692,6 +2693,8 @@ void Wavefront::build_faces(SkeletonResult& result)
         used.assign(arcs.size(), 0);
         std::vector<Ring>& rings = rings_;
         rings.clear();
+        std::vector<double>& areas = areas_;  // of the rings
+        areas.clear();
         auto first_from = [&](int node) {
             return static_cast<std::size_t>(
                 std::lower_bound(arcs.begin(), arcs.end(), node,
@@ -2767,7 +2770,7 @@ void Wavefront::build_faces(SkeletonResult& result)
             std::vector<std::array<double, 3>> pts;
             pts.reserve(k);
             for (std::size_t i = 0; i < k; ++i) {
-                const Arc& in = arcs[cycle[(i + k - 1) % k]];
+                const Arc& in = arcs[cycle[i == 0 ? k - 1 : i - 1]];
                 const Arc& out = arcs[cycle[i]];
                 // Two sides along one neighbouring plane lie on one line,
                 // unless that plane is this face's own (coplanar neighbours
@@ -2777,24 +2780,14 @@ void Wavefront::build_faces(SkeletonResult& result)
                     continue;
                 pts.push_back(corner(out.from));
             }
-            untouched(std::move(pts), rings);
+            untouched(std::move(pts), rings, areas);
         }
-        // Each ring's area once, unless rings are parted around holes.
-        std::vector<double>& areas = areas_;
-        areas.clear();
-        bool holes = false;
-        for (const Ring& ring : rings) {
-            areas.push_back(ring_area(ring));
-            holes = holes || areas.back() < 0.0;
-        }
-        if (holes) {
+        if (std::any_of(areas.begin(), areas.end(), [](double a) { return a < 0.0; })) {
             std::vector<Ring> parted = part_around_holes(std::move(rings), 1e-9 * scale_);
             rings.clear();
-            for (Ring& ring : parted)
-                untouched(std::move(ring), rings);
             areas.clear();
-            for (const Ring& ring : rings)
-                areas.push_back(ring_area(ring));
+            for (Ring& ring : parted)
+                untouched(std::move(ring), rings, areas);
         }
         for (std::size_t r = 0; r < rings.size(); ++r)
             if (areas[r] > 0.0)
@@ -2828,8 +2821,8 @@ void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
 // The pieces of a ring that touches itself to rounding (a corner on one of
 // its own sides, where exact arithmetic left a neck far narrower than any
 // length kept, or where a face runs round a hole that touches it): rings
-// that do not, of either orientation.
-void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
+// that do not, of either orientation, each with its area in `areas`.
+void Wavefront::untouched(Ring ring, std::vector<Ring>& out, std::vector<double>& areas)
 {
     const double tol = 1e-9 * scale_;
     // True when p lies within tol of the side a-b.
@@ -2851,7 +2844,8 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
         work.pop_back();
         drop_dust(v);
         std::size_t k = v.size();
-        if (k < 3 || ring_area(v) == 0.0)
+        const double area = k < 3 ? 0.0 : ring_area(v);
+        if (area == 0.0)
             continue;
         bool parted = false;
         for (std::size_t i = 0; i < k && !parted; ++i)
@@ -2872,8 +2866,10 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
                 work.push_back(std::move(two));
                 parted = true;
             }
-        if (!parted)
+        if (!parted) {
             out.push_back(std::move(v));
+            areas.push_back(area);
+        }
     }
 }
 
