@@ -97,11 +97,11 @@ inline bool bit_span(double v, int& hi, int& lo)
     return biased != 0 && biased != 0x7ff && lo >= -300 && hi <= 300;
 }
 
-// True when n / d (d not 0) is 0 or a normal double well inside the range,
+// True when the quotient q is 0 or a normal double well inside the range,
 // so that over a power of two it is exact.
-[[gnu::always_inline]] inline bool quotient_in_range(double n, double d)
+[[gnu::always_inline]] inline bool quotient_in_range(double q)
 {
-    const double q = std::fabs(n / d);
+    q = std::fabs(q);
     return q == 0.0 || (q > 1e-290 && q < 1e290);
 }
 
@@ -506,6 +506,7 @@ struct Point {
     // exact in doubles: x = rx / rd, y = ry / rd, t = rt / rd exactly, so
     // that most ties are settled without rationals.
     bool ratio = false;
+    bool no_ratio = false;  // `ratio_of` found none
     double rd = 0.0;
     double rx = 0.0;
     double ry = 0.0;
@@ -623,6 +624,13 @@ private:
     const mpq_class& exact_offset(int index);
     int add_ratio_plane(double a, double b, double c, double n, double d);
     const std::array<mpq_class, 3>& exact(Point& p);
+    [[gnu::always_inline]] bool ratio_of(Point& p)
+    {
+        if (p.ratio || p.no_ratio)
+            return p.ratio;
+        return find_ratio(p);
+    }
+    bool find_ratio(Point& p);
     std::array<mpq_class, 3>& next_point(Point& p);
     mpq_class& next_offset();
     int add_exact_plane(double a, double b, double c, const mpq_class& e);
@@ -678,7 +686,8 @@ private:
 
     bool prepare(const std::vector<std::vector<SkeletonEdge>>& loops, SkeletonResult& result);
     void build_faces(SkeletonResult& result);
-    void untouched(std::vector<std::array<double, 3>> ring, std::vector<std::vector<std::array<double, 3>>>& out);
+    void untouched(std::vector<std::array<double, 3>> ring, std::vector<std::vector<std::array<double, 3>>>& out,
+                   std::vector<double>& areas);
     std::span<const std::vector<SkeletonEdge>> kept_loops() const { return {loops_.data(), loop_count_}; }
     void drop_dust(std::vector<std::array<double, 3>>& pts) const;
 
@@ -693,6 +702,7 @@ private:
         double n = 0.0;
         double d = 1.0;
         bool made = true;
+        bool known = false;  // n and d hold the offset (else only the rational)
     };
     std::vector<OffsetRatio> offset_ratios_;
     mpq_class rest_;
@@ -868,7 +878,7 @@ int Wavefront::add_ratio_plane(double a, double b, double c, double n, double d)
     const Approx e = rest == 0.0 ? Approx{hi, 0.0}
                                  : Approx{hi, 2.5e-16 * std::fabs(hi) + std::numeric_limits<double>::denorm_min()};
     next_offset();
-    offset_ratios_.back() = {n, d, false};
+    offset_ratios_.back() = {n, d, false, true};
     int id = add_plane(a, b, c, e, -1, false);
     planes_.back().exact = static_cast<int>(offsets_used_) - 1;
     const long double v = static_cast<long double>(hi) + lo;
@@ -886,7 +896,7 @@ int Wavefront::add_exact_plane(double a, double b, double c, const mpq_class& e)
 
 const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
 {
-    if (p.exact < 0 && p.ratio && shortcuts) {
+    if (p.exact < 0 && shortcuts && ratio_of(p)) {
         std::array<mpq_class, 3>& x = next_point(p);
         set_quotient(x[0], p.rx, p.rd);
         set_quotient(x[1], p.ry, p.rd);
@@ -914,6 +924,56 @@ const std::array<mpq_class, 3>& Wavefront::exact(Point& p)
         }
     }
     return points_[static_cast<std::size_t>(p.exact)];
+}
+
+// Whether the point is known as exact ratios of doubles, found now when
+// need be: a plane whose offset is the quotient n / d of doubles is the
+// same plane with its row times d, so that Cramer's rule on such rows may
+// come out exact in doubles where the rounded offset could not.
+bool Wavefront::find_ratio(Point& p)
+{
+    p.no_ratio = true;
+    // Only a plane whose offset is not a double gives more than `meet`.
+    if (planes_[static_cast<std::size_t>(p.plane[0])].exact < 0 &&
+        planes_[static_cast<std::size_t>(p.plane[1])].exact < 0 &&
+        planes_[static_cast<std::size_t>(p.plane[2])].exact < 0)
+        return false;
+    Approx a[3], b[3], c[3], e[3];
+    bool scaled = false;
+    for (int m = 0; m < 3; ++m) {
+        const Plane& pl = planes_[static_cast<std::size_t>(p.plane[m])];
+        if (pl.exact < 0) {
+            if (pl.e.e != 0.0)
+                return false;
+            a[m] = {pl.a};
+            b[m] = {pl.b};
+            c[m] = {pl.c};
+            e[m] = pl.e;
+            continue;
+        }
+        const OffsetRatio& r = offset_ratios_[static_cast<std::size_t>(pl.exact)];
+        if (!r.known)
+            return false;
+        const Approx d{r.d};
+        a[m] = Approx{pl.a} * d;
+        b[m] = Approx{pl.b} * d;
+        c[m] = Approx{pl.c} * d;
+        e[m] = {r.n};
+        if (a[m].e != 0.0 || b[m].e != 0.0 || c[m].e != 0.0)
+            return false;
+        scaled = true;
+    }
+    if (!scaled)
+        return false;
+    Approx d, nx, ny, nt;
+    cramer(a, b, c, e, d, nx, ny, nt);
+    // Finite results had no infinite step.
+    if (d.e != 0.0 || nx.e != 0.0 || ny.e != 0.0 || nt.e != 0.0 || d.v == 0.0 || !std::isfinite(d.v) ||
+        !std::isfinite(nx.v) || !std::isfinite(ny.v) || !std::isfinite(nt.v))
+        return false;
+    p.set_ratio(d.v, nx.v, ny.v, nt.v);
+    p.no_ratio = false;
+    return true;
 }
 
 // The point in the second stage; null when its planes are too close to
@@ -951,6 +1011,7 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     const Plane& P0 = planes_[static_cast<std::size_t>(i)];
     const Plane& P1 = planes_[static_cast<std::size_t>(j)];
     const Plane& P2 = planes_[static_cast<std::size_t>(k)];
+    out.no_ratio = false;
     if (shortcuts && P0.grid && P1.grid && P2.grid) {
         // Every coefficient exact, column m a multiple of 2^lo with fewer
         // than w[m] bits above it: each product and sum of Cramer's rule
@@ -958,14 +1019,17 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         // columns spans at most 50 bits, so nothing rounds and the
         // determinant and numerators are those of the general path, all
         // exact (that path counts the same products as exact).
-        int w[4];
+        // Every three of the four columns within 50 bits: the four less
+        // the narrowest.
+        int total = 0, narrowest = std::numeric_limits<int>::max();
         for (int m = 0; m < 4; ++m) {
             const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
             const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
-            w[m] = std::max(hi - lo + 1, 0);
+            const int w = std::max(hi - lo + 1, 0);
+            total += w;
+            narrowest = std::min(narrowest, w);
         }
-        if (w[0] + w[1] + w[2] <= 50 && w[3] + w[1] + w[2] <= 50 && w[3] + w[0] + w[2] <= 50 &&
-            w[3] + w[0] + w[1] <= 50) {
+        if (total - narrowest <= 50) {
             const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
             const double c0 = P0.c, c1 = P1.c, c2 = P2.c, e0 = P0.e.v, e1 = P1.e.v, e2 = P2.e.v;
             const double bc0 = b1 * c2 - b2 * c1, bc1 = b0 * c2 - b2 * c0, bc2 = b0 * c1 - b1 * c0;
@@ -977,12 +1041,24 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
             const double nx = e0 * bc0 - e1 * bc1 + e2 * bc2;
             const double ny = -(e0 * ac0 - e1 * ac1 + e2 * ac2);
             const double nt = e0 * ab0 - e1 * ab1 + e2 * ab2;
-            if (significant_bits(d) == 1 && quotient_in_range(nx, d) && quotient_in_range(ny, d) &&
-                quotient_in_range(nt, d)) {
+            const bool power = significant_bits(d) == 1;
+            double qx = 0.0, qy = 0.0, qt = 0.0;
+            if (power && std::fabs(d) > 1e-300 && std::fabs(d) < 1e300) {
+                // 1 / d is exact: each product rounds the quotient itself.
+                const double r = 1.0 / d;
+                qx = nx * r;
+                qy = ny * r;
+                qt = nt * r;
+            } else if (power) {
+                qx = nx / d;
+                qy = ny / d;
+                qt = nt / d;
+            }
+            if (power && quotient_in_range(qx) && quotient_in_range(qy) && quotient_in_range(qt)) {
                 // Over a power of two a quotient in range is exact.
-                out.x = {nx / d, 0.0};
-                out.y = {ny / d, 0.0};
-                out.t = {nt / d, 0.0};
+                out.x = {qx, 0.0};
+                out.y = {qy, 0.0};
+                out.t = {qt, 0.0};
             } else {
                 out.x = Approx{nx} / Approx{d};
                 out.y = Approx{ny} / Approx{d};
@@ -1061,7 +1137,7 @@ int Wavefront::side(int plane, Point& q)
     int r = sign_of(s);
     if (r != kUnsure)
         return r;
-    if (q.ratio) {
+    if (shortcuts ? ratio_of(q) : q.ratio) {
         // a rx + b ry + c rt - e rd, of the sign of the value times rd's.
         Approx n = Approx{p.a} * Approx{q.rx} + Approx{p.b} * Approx{q.ry} + Approx{p.c} * Approx{q.rt} -
                    p.e * Approx{q.rd};
@@ -1099,7 +1175,7 @@ int Wavefront::cmp_time(Point& p, Point& q)
     if (r != kUnsure)
         return r;
     // Exact ratios settle a tie at once (the same planes meet at one time).
-    if (shortcuts && p.ratio && q.ratio)
+    if (shortcuts && ratio_of(p) && ratio_of(q))
         return p.rt == q.rt && p.rd == q.rd ? 0 : ratio_cmp(p.rt, p.rd, q.rt, q.rd);
     if (same_planes(p, q))
         return 0;
@@ -1133,7 +1209,7 @@ bool Wavefront::same_point(Point& p, Point& q)
     }
     if (!unsure || (shortcuts && same_planes(p, q)))
         return true;
-    if (p.ratio && q.ratio)
+    if (shortcuts ? ratio_of(p) && ratio_of(q) : p.ratio && q.ratio)
         return ratio_cmp(p.rx, p.rd, q.rx, q.rd) == 0 && ratio_cmp(p.ry, p.rd, q.ry, q.rd) == 0 &&
                ratio_cmp(p.rt, p.rd, q.rt, q.rd) == 0;
     const FinePoint* fp = fine(p);
@@ -1155,7 +1231,7 @@ int Wavefront::cmp_along(double dx, double dy, Point& p, Point& q)
     int r = sign_of(Approx{dx} * (q.x - p.x) + Approx{dy} * (q.y - p.y));
     if (r != kUnsure)
         return r;
-    if (p.ratio && q.ratio) {
+    if (shortcuts ? ratio_of(p) && ratio_of(q) : p.ratio && q.ratio) {
         // dx (xq dp - xp dq) + dy (yq dp - yp dq), of the sign of the value
         // times dp dq's.
         const Approx dp{p.rd}, dq{q.rd};
@@ -1254,7 +1330,7 @@ int Wavefront::faster(int L, int R)
 
 int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool edge)
 {
-    Plane p;
+    Plane& p = planes_.emplace_back();
     p.a = a;
     p.b = b;
     p.c = c;
@@ -1274,7 +1350,6 @@ int Wavefront::add_plane(double a, double b, double c, Approx e, int face, bool 
     const double v[4] = {a, b, c, e.v};
     for (int i = 0; i < 4 && p.grid; ++i)
         p.grid = bit_span(v[i], p.hi[i], p.lo[i]);
-    planes_.push_back(p);
     const int id = static_cast<int>(planes_.size()) - 1;
     ident_.push_back(id);
     pooled(alike_, static_cast<std::size_t>(id));
@@ -1475,20 +1550,25 @@ bool Wavefront::inside_edge(int plane, Point& q)
 
 void Wavefront::join_equal_planes()
 {
-    auto key = [this](int p) {
-        const Plane& q = planes_[static_cast<std::size_t>(p)];
-        return std::array<double, 4>{q.a, q.b, q.c, q.e.v};
+    // -1, 0 or 1 as the planes' (a, b, c, e) compare in that order.
+    auto compare = [this](int i, int j) {
+        const Plane& p = planes_[static_cast<std::size_t>(i)];
+        const Plane& q = planes_[static_cast<std::size_t>(j)];
+        const double u[4] = {p.a, p.b, p.c, p.e.v}, w[4] = {q.a, q.b, q.c, q.e.v};
+        for (int k = 0; k < 4; ++k)
+            if (u[k] != w[k])
+                return u[k] < w[k] ? -1 : 1;
+        return 0;
     };
     std::vector<int>& order = order_;
     order.assign(edge_planes_.begin(), edge_planes_.end());
     std::sort(order.begin(), order.end(), [&](int i, int j) {
-        const auto a = key(i), b = key(j);
-        return a != b ? a < b : i < j;
+        const int c = compare(i, j);
+        return c != 0 ? c < 0 : i < j;
     });
     for (std::size_t i = 0; i < order.size();) {
         const int first = order[i];
-        const auto k = key(first);
-        for (; i < order.size() && key(order[i]) == k; ++i) {
+        for (; i < order.size() && compare(order[i], first) == 0; ++i) {
             ident_[static_cast<std::size_t>(order[i])] = first;
             alike_[static_cast<std::size_t>(first)].push_back(order[i]);
         }
@@ -2613,6 +2693,8 @@ void Wavefront::build_faces(SkeletonResult& result)
         used.assign(arcs.size(), 0);
         std::vector<Ring>& rings = rings_;
         rings.clear();
+        std::vector<double>& areas = areas_;  // of the rings
+        areas.clear();
         auto first_from = [&](int node) {
             return static_cast<std::size_t>(
                 std::lower_bound(arcs.begin(), arcs.end(), node,
@@ -2688,7 +2770,7 @@ void Wavefront::build_faces(SkeletonResult& result)
             std::vector<std::array<double, 3>> pts;
             pts.reserve(k);
             for (std::size_t i = 0; i < k; ++i) {
-                const Arc& in = arcs[cycle[(i + k - 1) % k]];
+                const Arc& in = arcs[cycle[i == 0 ? k - 1 : i - 1]];
                 const Arc& out = arcs[cycle[i]];
                 // Two sides along one neighbouring plane lie on one line,
                 // unless that plane is this face's own (coplanar neighbours
@@ -2698,24 +2780,14 @@ void Wavefront::build_faces(SkeletonResult& result)
                     continue;
                 pts.push_back(corner(out.from));
             }
-            untouched(std::move(pts), rings);
+            untouched(std::move(pts), rings, areas);
         }
-        // Each ring's area once, unless rings are parted around holes.
-        std::vector<double>& areas = areas_;
-        areas.clear();
-        bool holes = false;
-        for (const Ring& ring : rings) {
-            areas.push_back(ring_area(ring));
-            holes = holes || areas.back() < 0.0;
-        }
-        if (holes) {
+        if (std::any_of(areas.begin(), areas.end(), [](double a) { return a < 0.0; })) {
             std::vector<Ring> parted = part_around_holes(std::move(rings), 1e-9 * scale_);
             rings.clear();
-            for (Ring& ring : parted)
-                untouched(std::move(ring), rings);
             areas.clear();
-            for (const Ring& ring : rings)
-                areas.push_back(ring_area(ring));
+            for (Ring& ring : parted)
+                untouched(std::move(ring), rings, areas);
         }
         for (std::size_t r = 0; r < rings.size(); ++r)
             if (areas[r] > 0.0)
@@ -2729,10 +2801,10 @@ void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
 {
     for (bool again = true; again && pts.size() >= 3;) {
         again = false;
-        for (std::size_t i = 0; i < pts.size() && pts.size() >= 3; ++i) {
-            const auto& a = pts[(i + pts.size() - 1) % pts.size()];
+        for (std::size_t i = 0, n = pts.size(); i < n && n >= 3; ++i) {
+            const auto& a = pts[i == 0 ? n - 1 : i - 1];
             const auto& b = pts[i];
-            const auto& c = pts[(i + 1) % pts.size()];
+            const auto& c = pts[i + 1 < n ? i + 1 : 0];
             double ux = b[0] - a[0], uy = b[1] - a[1], vx2 = c[0] - b[0], vy = c[1] - b[1];
             double cr = ux * vy - uy * vx2;
             double lu2 = ux * ux + uy * uy, lv2 = vx2 * vx2 + vy * vy;
@@ -2749,8 +2821,8 @@ void Wavefront::drop_dust(std::vector<std::array<double, 3>>& pts) const
 // The pieces of a ring that touches itself to rounding (a corner on one of
 // its own sides, where exact arithmetic left a neck far narrower than any
 // length kept, or where a face runs round a hole that touches it): rings
-// that do not, of either orientation.
-void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
+// that do not, of either orientation, each with its area in `areas`.
+void Wavefront::untouched(Ring ring, std::vector<Ring>& out, std::vector<double>& areas)
 {
     const double tol = 1e-9 * scale_;
     // True when p lies within tol of the side a-b.
@@ -2772,7 +2844,8 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
         work.pop_back();
         drop_dust(v);
         std::size_t k = v.size();
-        if (k < 3 || ring_area(v) == 0.0)
+        const double area = k < 3 ? 0.0 : ring_area(v);
+        if (area == 0.0)
             continue;
         bool parted = false;
         for (std::size_t i = 0; i < k && !parted; ++i)
@@ -2793,8 +2866,10 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out)
                 work.push_back(std::move(two));
                 parted = true;
             }
-        if (!parted)
+        if (!parted) {
             out.push_back(std::move(v));
+            areas.push_back(area);
+        }
     }
 }
 
