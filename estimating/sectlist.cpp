@@ -50,6 +50,11 @@ namespace {
 
 CoverageList g_list;
 int g_view3d_rebuild = 0;
+// See coverage_changes(); the stamps are drawn from one count.
+std::uint64_t g_coverage_changes = 1;
+std::uint64_t g_last_stamp = 0;
+
+void count_coverage_change() { ++g_coverage_changes; }
 
 // Frees the nodes and the hidden-surface scene built from them, without
 // counting a build: a rebuild counts once, when its planes are made.
@@ -57,6 +62,7 @@ void clear_list()
 {
     free_bsp_tree();
     g_list.clear();
+    count_coverage_change();
 }
 
 template <typename... Args>
@@ -260,8 +266,10 @@ void run_node_passes(CoverageList& list, int type)
     // The planes are final here: each node's key is made once, for the
     // nodes of this build only (a rebuild of the changed roofs keeps the
     // others' keys with their planes).
-    for (V3D_SECTLIST& n : list)
+    for (V3D_SECTLIST& n : list) {
         n.planes_key = make_planes_key(n.planes);
+        n.build_stamp = ++g_last_stamp;
+    }
 }
 
 // ---- What the list was built from ----------------------------------------
@@ -491,6 +499,7 @@ void rebuild_list(int type)
     objects_compute_planes();
 
     run_node_passes(g_list, type);
+    count_coverage_change();
     count_planes_build();
     g_built.valid = inputs.sound && type != 3;
     std::swap(g_built.inputs, inputs);
@@ -634,6 +643,7 @@ void build_view3d()
     const std::size_t built = build_view3d_scene();
     if (built == 0 && !g_view3d_rebuild && g_scene_builds == planes_builds())
         return;
+    count_coverage_change();
     for (auto& node : bsp_tree().nodes)
         node->plane->cutlines.clear();
     // The material files do not change while the seams are drawn.
@@ -648,8 +658,21 @@ int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
 
-CoverageList& coverage_list() { return g_list; }
+CoverageList& coverage_list()
+{
+    count_coverage_change();
+    return g_list;
+}
 const CoverageList& coverage_list_read() { return g_list; }
+std::uint64_t coverage_changes() { return g_coverage_changes; }
+
+V3D_SECTLIST& coverage_node_to_change(const V3D_SECTLIST& node)
+{
+    // The node is one of the list's, which is not const.
+    auto& writable = const_cast<V3D_SECTLIST&>(node);
+    writable.build_stamp = ++g_last_stamp;
+    return writable;
+}
 
 void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 {
@@ -707,6 +730,7 @@ void purge_empty_sections(CoverageList& nodes)
 
 V3D_SECTLIST* find_coverage_node(int section_no)
 {
+    count_coverage_change();
     for (V3D_SECTLIST& node : g_list) {
         if (node.owner == OWNER_SECTION && node.section_no == section_no)
             return &node;
