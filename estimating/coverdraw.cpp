@@ -751,7 +751,9 @@ struct DrawnPass {
 struct SectionNow {
     bool seen = false, reuse = false;
     const V3D_SECTLIST* node = nullptr;
+    // The section's inputs, unless they equal the kept ones (inputs_same).
     std::string inputs, key;
+    bool inputs_same = false;
     std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
     bool bulk_same = false;
     // The node is unchanged since the kept key was made: key holds the
@@ -777,6 +779,7 @@ struct KeptDrawing {
     std::uint64_t drawings = 0;
     // Room for the drawing under way, by section number (kept for the next).
     std::vector<SectionNow> now;
+    std::string inputs;  // a section's inputs read
 
     KeptStore& store_of(std::string context)
     {
@@ -1011,6 +1014,7 @@ public:
             n.seen = n.reuse = false;
             n.node = nullptr;
             n.inputs.clear();
+            n.inputs_same = false;
             n.key.clear();
             n.bulk.clear();
             n.bulk_same = false;
@@ -1035,14 +1039,19 @@ public:
         SectionNow& n = now_[number];
         n.seen = true;
         n.node = node;
-        if (const SECT_NODE* sect = current_section())
-            append_section_inputs(*sect, n.inputs);
-        n.inputs.push_back('\0');
-        n.inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
-        n.roof = roof_of(rec);
-        selection_key(n, in_current, selected, in_plan);
         const std::vector<KeptSection>& kept = kept_;
         const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
+        std::string& inputs = kept_drawing().inputs;
+        inputs.clear();
+        if (const SECT_NODE* sect = current_section())
+            append_section_inputs(*sect, inputs);
+        inputs.push_back('\0');
+        inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
+        n.inputs_same = k && k->inputs == inputs;
+        if (!n.inputs_same)
+            std::swap(n.inputs, inputs);
+        n.roof = roof_of(rec);
+        selection_key(n, in_current, selected, in_plan);
         n.stamp = node ? node->build_stamp : 0;
         n.changes = coverage_changes();
         if (k && n.stamp != 0 && k->node == node && k->stamp == n.stamp && k->changes == n.changes) {
@@ -1075,7 +1084,7 @@ public:
                 continue;
             }
             const SectionNow& n = now_[i];
-            if (!k.valid || k.inputs != n.inputs) {
+            if (!k.valid || !n.inputs_same) {
                 changed.push_back(n.roof);
                 if (k.valid)
                     changed.push_back(k.roof);
@@ -1088,7 +1097,7 @@ public:
                 continue;
             KeptSection& k = kept[i];
             const bool key_same = n.node_same ? k.key.compare(0, n.key.size(), n.key) == 0 : k.key == n.key;
-            n.reuse = k.valid && k.inputs == n.inputs && key_same && n.bulk_same && k.roof == n.roof &&
+            n.reuse = k.valid && n.inputs_same && key_same && n.bulk_same && k.roof == n.roof &&
                       !std::binary_search(changed.begin(), changed.end(), n.roof);
             if (n.reuse) {
                 k.node = n.node;
@@ -1216,6 +1225,8 @@ private:
             bool whole = true;
             for (const DrawnPass& d : n.drawn)
                 whole = whole && d.on;
+            if (n.inputs_same)
+                std::swap(n.inputs, k.inputs);
             k = KeptSection{};
             if (after != n.key || after_bulk != n.bulk || !whole)
                 continue;
