@@ -409,17 +409,17 @@ class NodesByName {
 public:
     NodesByName()
     {
-        for (V3D_SECTLIST& node : coverage_list())
+        for (const V3D_SECTLIST& node : coverage_list_read())
             nodes_.try_emplace(to_upper(node.name), &node);
     }
-    V3D_SECTLIST* find(const char* name) const
+    const V3D_SECTLIST* find(const char* name) const
     {
         auto it = nodes_.find(to_upper(name ? name : ""));
         return it == nodes_.end() ? nullptr : it->second;
     }
 
 private:
-    std::unordered_map<std::string, V3D_SECTLIST*> nodes_;
+    std::unordered_map<std::string, const V3D_SECTLIST*> nodes_;
 };
 
 bool in_plan_selection(const SECT_REC& rec, int default_value)
@@ -732,6 +732,11 @@ struct KeptSection {
     std::string key;     // its coverage node (as the drawing left it) and selection
     std::vector<std::uint64_t> bulk;  // the node's planes and offset planes
     int roof = -1;
+    // The node, its build stamp and the list's count of changes when the
+    // node was last found as key and bulk hold it: while all three stay,
+    // the node is not read again.
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t stamp = 0, changes = 0;
     std::array<KeptPassRecords, KEPT_PASSES> passes;
 };
 
@@ -746,9 +751,15 @@ struct DrawnPass {
 struct SectionNow {
     bool seen = false, reuse = false;
     const V3D_SECTLIST* node = nullptr;
+    // The section's inputs, unless they equal the kept ones (inputs_same).
     std::string inputs, key;
+    bool inputs_same = false;
     std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
     bool bulk_same = false;
+    // The node is unchanged since the kept key was made: key holds the
+    // selection only (until the section is to be drawn again).
+    bool node_same = false;
+    std::uint64_t stamp = 0, changes = 0;
     int roof = -1;
     std::array<DrawnPass, KEPT_PASSES> drawn;
 };
@@ -768,6 +779,7 @@ struct KeptDrawing {
     std::uint64_t drawings = 0;
     // Room for the drawing under way, by section number (kept for the next).
     std::vector<SectionNow> now;
+    std::string inputs;  // a section's inputs read
 
     KeptStore& store_of(std::string context)
     {
@@ -791,6 +803,8 @@ struct KeptDrawing {
 
 // The sections whose kept records the last full drawing gave.
 std::size_t g_sections_given = 0;
+// The sections whose nodes the last full drawing read.
+std::size_t g_nodes_read = 0;
 bool g_keeping = true;
 
 KeptDrawing& kept_drawing()
@@ -1000,9 +1014,12 @@ public:
             n.seen = n.reuse = false;
             n.node = nullptr;
             n.inputs.clear();
+            n.inputs_same = false;
             n.key.clear();
             n.bulk.clear();
             n.bulk_same = false;
+            n.node_same = false;
+            n.stamp = n.changes = 0;
             n.roof = -1;
             n.drawn = {};
         }
@@ -1022,14 +1039,25 @@ public:
         SectionNow& n = now_[number];
         n.seen = true;
         n.node = node;
-        if (const SECT_NODE* sect = current_section())
-            append_section_inputs(*sect, n.inputs);
-        n.inputs.push_back('\0');
-        n.inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
-        n.roof = roof_of(rec);
-        selection_key(n, in_current, selected, in_plan);
         const std::vector<KeptSection>& kept = kept_;
         const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
+        std::string& inputs = kept_drawing().inputs;
+        inputs.clear();
+        if (const SECT_NODE* sect = current_section())
+            append_section_inputs(*sect, inputs);
+        inputs.push_back('\0');
+        inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
+        n.inputs_same = k && k->inputs == inputs;
+        if (!n.inputs_same)
+            std::swap(n.inputs, inputs);
+        n.roof = roof_of(rec);
+        selection_key(n, in_current, selected, in_plan);
+        n.stamp = node ? node->build_stamp : 0;
+        n.changes = coverage_changes();
+        if (k && n.stamp != 0 && k->node == node && k->stamp == n.stamp && k->changes == n.changes) {
+            n.node_same = n.bulk_same = true;
+            return;
+        }
         BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
         key_node(n.key, bulk, node);
         n.bulk_same = bulk.same();
@@ -1056,7 +1084,7 @@ public:
                 continue;
             }
             const SectionNow& n = now_[i];
-            if (!k.valid || k.inputs != n.inputs) {
+            if (!k.valid || !n.inputs_same) {
                 changed.push_back(n.roof);
                 if (k.valid)
                     changed.push_back(k.roof);
@@ -1067,11 +1095,21 @@ public:
             SectionNow& n = now_[i];
             if (!n.seen)
                 continue;
-            const KeptSection& k = kept[i];
-            n.reuse = k.valid && k.inputs == n.inputs && k.key == n.key && n.bulk_same && k.roof == n.roof &&
+            KeptSection& k = kept[i];
+            const bool key_same = n.node_same ? k.key.compare(0, n.key.size(), n.key) == 0 : k.key == n.key;
+            n.reuse = k.valid && n.inputs_same && key_same && n.bulk_same && k.roof == n.roof &&
                       !std::binary_search(changed.begin(), changed.end(), n.roof);
-            // A section drawn again compares its bulk after the drawing.
-            if (!n.reuse && n.bulk_same)
+            if (n.reuse) {
+                k.node = n.node;
+                k.stamp = n.stamp;
+                k.changes = n.changes;
+                continue;
+            }
+            // A section drawn again compares its key and bulk after the
+            // drawing.
+            if (n.node_same)
+                n.key.append(k.key, n.key.size(), std::string::npos);
+            if (n.bulk_same)
                 n.bulk = k.bulk;
         }
     }
@@ -1132,9 +1170,11 @@ public:
     {
         if (!on_)
             return;
-        g_sections_given = 0;
-        for (const SectionNow& n : now_)
+        g_sections_given = g_nodes_read = 0;
+        for (const SectionNow& n : now_) {
             g_sections_given += n.seen && n.reuse ? 1 : 0;
+            g_nodes_read += n.seen && n.node && !n.node_same ? 1 : 0;
+        }
         keep_drawn();
         if (given_) {
             dlist_record(0);
@@ -1185,6 +1225,8 @@ private:
             bool whole = true;
             for (const DrawnPass& d : n.drawn)
                 whole = whole && d.on;
+            if (n.inputs_same)
+                std::swap(n.inputs, k.inputs);
             k = KeptSection{};
             if (after != n.key || after_bulk != n.bulk || !whole)
                 continue;
@@ -1193,6 +1235,9 @@ private:
             std::swap(k.key, n.key);
             std::swap(k.bulk, n.bulk);
             k.roof = n.roof;
+            k.node = n.node;
+            k.stamp = n.node ? n.node->build_stamp : 0;
+            k.changes = coverage_changes();
             for (int pass = 0; pass < KEPT_PASSES; ++pass) {
                 const DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
                 KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
@@ -1227,6 +1272,7 @@ private:
 
 void forget_kept_plan_records() { kept_drawing() = KeptDrawing{}; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
+std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 void set_plan_record_keeping(int on)
 {
     g_keeping = on != 0;
@@ -1338,7 +1384,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     for_pass(PASS_PLANES, [&](const SECT_REC& rec) {
         if (!selected(rec, purpose))
             return;
-        V3D_SECTLIST* node = nullptr;
+        const V3D_SECTLIST* node = nullptr;
         if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
             node = nodes.find(rec.name);
         INF_REC inf;
@@ -1352,7 +1398,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             case COVERAGE_GRID_LENGTHS:
             case COVERAGE_GRID:
                 if (mode == COVERAGE_GRID && origin_drawing) {
-                    calculate_panels(dc, node, purpose);
+                    calculate_panels(dc, &coverage_node_to_change(*node), purpose);
                     labels = false;
                     break;
                 }
@@ -1365,7 +1411,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                     dev_pen(dc, 2, 0, colour);
                     draw_plane_slopes(dc, *node);
                 }
-                calculate_panels(dc, node, mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
+                calculate_panels(dc, &coverage_node_to_change(*node),
+                                 mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
                 break;
             case COVERAGE_PLANES:
                 dev_pen(dc, 2, 0, colour);

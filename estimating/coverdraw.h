@@ -29,6 +29,9 @@ inline constexpr int PURPOSE_QUOTE = 13;
 void forget_kept_plan_records();
 // How many sections the last full drawing on the screen took from those kept.
 std::size_t kept_plan_sections_given();
+// How many sections' coverage nodes the last full drawing on the screen
+// read to compare them with the kept ones (an unchanged node is not read).
+std::size_t kept_plan_nodes_read();
 // On (the default), a full drawing keeps and gives the sections' records as
 // above; off, every full drawing draws every section. The display list and
 // the picture are the same either way (the tests compare the two).

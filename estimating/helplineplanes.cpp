@@ -12,7 +12,7 @@ void install_helpline_planes()
         const double u = world_units_per_foot();
         const double cx = world_corner_x(), cy = world_corner_y();
         std::vector<PNT2D> points;
-        for (const V3D_SECTLIST& node : coverage_list()) {
+        for (const V3D_SECTLIST& node : coverage_list_read()) {
             if (node.owner != OWNER_SECTION)
                 continue;
             for (const V3D_POLYLIST& plane : node.planes) {

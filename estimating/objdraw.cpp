@@ -15,9 +15,9 @@
 
 namespace {
 
-V3D_SECTLIST* group_node(int group_id)
+const V3D_SECTLIST* group_node(int group_id)
 {
-    for (V3D_SECTLIST& node : coverage_list())
+    for (const V3D_SECTLIST& node : coverage_list_read())
         if (node.owner == OWNER_GROUP_OBJECT && node.object_id == group_id)
             return &node;
     return nullptr;
@@ -25,14 +25,14 @@ V3D_SECTLIST* group_node(int group_id)
 
 // The coverage of one group's node by display mode; false when the plane
 // labels are left out (a panel-origin drawing).
-bool draw_group_coverage(HDC dc, V3D_SECTLIST& node, int colour, int mode, int operation)
+bool draw_group_coverage(HDC dc, const V3D_SECTLIST& node, int colour, int mode, int operation)
 {
     const bool screen = outdev_kind() == OUTDEV_SCREEN;
     switch (mode) {
     case COVERAGE_GRID_LENGTHS:
     case COVERAGE_GRID:
         if (mode == COVERAGE_GRID && operation >= PANEL_OP_ORIGIN && operation <= PANEL_OP_ORIGIN_DASHED) {
-            calculate_panels(dc, &node, operation);
+            calculate_panels(dc, &coverage_node_to_change(node), operation);
             return false;
         }
         if (outdev_kind() == OUTDEV_DXF) {
@@ -43,7 +43,7 @@ bool draw_group_coverage(HDC dc, V3D_SECTLIST& node, int colour, int mode, int o
             dev_pen(dc, DRAW_PLANE, 0, colour);
             draw_plane_slopes(dc, node);
         }
-        calculate_panels(dc, &node, mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
+        calculate_panels(dc, &coverage_node_to_change(node), mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
         return true;
     case COVERAGE_PLANES:
         dev_pen(dc, DRAW_PLANE, 0, colour);
@@ -81,7 +81,7 @@ void draw_groupobjects(HDC dc, int subpass, int not_root, int stage, int labels,
         const int id = g.id;
         if (!objects_draw_filter(id, OBJ_GROUP, not_root, stage, operation, 1))
             continue;
-        V3D_SECTLIST* node = group_node(id);
+        const V3D_SECTLIST* node = group_node(id);
         if (!node)
             continue;
         INF_REC inf;

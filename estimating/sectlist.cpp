@@ -50,6 +50,11 @@ namespace {
 
 CoverageList g_list;
 int g_view3d_rebuild = 0;
+// See coverage_changes(); the stamps are drawn from one count.
+std::uint64_t g_coverage_changes = 1;
+std::uint64_t g_last_stamp = 0;
+
+void count_coverage_change() { ++g_coverage_changes; }
 
 // Frees the nodes and the hidden-surface scene built from them, without
 // counting a build: a rebuild counts once, when its planes are made.
@@ -57,6 +62,7 @@ void clear_list()
 {
     free_bsp_tree();
     g_list.clear();
+    count_coverage_change();
 }
 
 template <typename... Args>
@@ -260,8 +266,10 @@ void run_node_passes(CoverageList& list, int type)
     // The planes are final here: each node's key is made once, for the
     // nodes of this build only (a rebuild of the changed roofs keeps the
     // others' keys with their planes).
-    for (V3D_SECTLIST& n : list)
+    for (V3D_SECTLIST& n : list) {
         n.planes_key = make_planes_key(n.planes);
+        n.build_stamp = ++g_last_stamp;
+    }
 }
 
 // ---- What the list was built from ----------------------------------------
@@ -284,8 +292,13 @@ struct RoofInputs {
     std::string global;                    // what every roof is built from
     std::string objects;                   // what the group objects' nodes are built from
     bool sound = true;  // numbers are positions and names unique: roofs can be built alone
+    // By section number, for top-level roofs: 1 when the roof's bytes equal
+    // those of the inputs read against, which keep them (bytes is not
+    // written then; take_same_bytes moves them over).
+    std::vector<char> same;
     // Working space of the reading.
     std::vector<std::string> names;
+    std::string section;
     std::vector<int> family, up;
     std::vector<char> seen;
 
@@ -313,8 +326,55 @@ void join(std::vector<int>& up, int a, int b)
         up[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
 }
 
-// Reads the inputs into `r`, whose buffers are used again.
-void read_roof_inputs(RoofInputs& r)
+// A roof's bytes, section by section: while they equal the bytes of the
+// same roof read before (kept), they are only compared, one section at a
+// time, and not written.
+class RoofBytes {
+public:
+    RoofBytes(std::string& out, const std::string* kept, std::string& section)
+        : out_(out), kept_(kept), section_(section)
+    {
+        out_.clear();
+    }
+    void add(const SECT_NODE& node)
+    {
+        if (!kept_) {
+            append_section_inputs(node, out_);
+            return;
+        }
+        section_.clear();
+        append_section_inputs(node, section_);
+        if (at_ + section_.size() <= kept_->size() &&
+            std::memcmp(kept_->data() + at_, section_.data(), section_.size()) == 0) {
+            at_ += section_.size();
+            return;
+        }
+        out_.assign(*kept_, 0, at_);
+        out_ += section_;
+        kept_ = nullptr;
+    }
+    // True when the bytes equal the kept ones (out was not written).
+    bool same()
+    {
+        if (!kept_)
+            return false;
+        if (at_ == kept_->size())
+            return true;
+        out_.assign(*kept_, 0, at_);
+        kept_ = nullptr;
+        return false;
+    }
+
+private:
+    std::string& out_;
+    const std::string* kept_;
+    std::string& section_;
+    std::size_t at_ = 0;
+};
+
+// Reads the inputs into `r`, whose buffers are used again; a roof whose
+// bytes equal those of `against` is marked same (see RoofInputs).
+void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
 {
     r.sound = true;
     r.order.clear();
@@ -324,6 +384,7 @@ void read_roof_inputs(RoofInputs& r)
     const int count = static_cast<int>(list.size());
     const auto ucount = static_cast<std::size_t>(count);
     r.joined.assign(ucount, -1);
+    r.same.assign(ucount, 0);
     if (r.bytes.size() < ucount)
         r.bytes.resize(ucount);
     // Names compared without case, as the store finds them.
@@ -367,9 +428,10 @@ void read_roof_inputs(RoofInputs& r)
         }
     }
     for (int top : r.order) {
-        std::string& bytes = r.bytes[static_cast<std::size_t>(top)];
-        bytes.clear();
-        append_section_inputs(*list[static_cast<std::size_t>(top)], bytes);
+        const std::string* kept =
+            against && against->is_roof(top) ? &against->bytes[static_cast<std::size_t>(top)] : nullptr;
+        RoofBytes bytes(r.bytes[static_cast<std::size_t>(top)], kept, r.section);
+        bytes.add(*list[static_cast<std::size_t>(top)]);
         family[static_cast<std::size_t>(top)] = top;
         SECT_REC child = list[static_cast<std::size_t>(top)]->rec;
         if (s_first_child(child) != -1) {
@@ -384,9 +446,10 @@ void read_roof_inputs(RoofInputs& r)
                     return;
                 }
                 family[static_cast<std::size_t>(child.number)] = top;
-                append_section_inputs(*list[static_cast<std::size_t>(child.number)], bytes);
+                bytes.add(*list[static_cast<std::size_t>(child.number)]);
             } while (s_next_sibling(child) != -1);
         }
+        r.same[static_cast<std::size_t>(top)] = bytes.same() ? 1 : 0;
     }
     // The plan scale and corner, the root and any section outside the
     // roofs (which a connection may still pass through).
@@ -457,6 +520,37 @@ BuiltFrom g_built;
 RoofInputs g_reading;
 COVERAGE_REBUILD_COUNT g_last_rebuild;
 
+// The inputs read against the built ones, with the roofs that differ from
+// them (those not built then, those gone since and those whose bytes
+// changed); false when no roof can be taken alone (the whole list is to be
+// built).
+bool read_changed_roofs(RoofInputs& now, std::vector<int>& changed)
+{
+    const RoofInputs& was = g_built.inputs;
+    read_roof_inputs(now, &was);
+    if (!now.sound || now.global != was.global)
+        return false;
+    changed.clear();
+    for (int top : now.order)
+        if (!was.is_roof(top) || !now.same[static_cast<std::size_t>(top)])
+            changed.push_back(top);
+    for (int top : was.order)
+        if (!now.is_roof(top))
+            changed.push_back(top);
+    return true;
+}
+
+// The inputs read become the built ones: the bytes of roofs that are the
+// same are taken from those built before.
+void take_same_bytes(RoofInputs& now)
+{
+    RoofInputs& was = g_built.inputs;
+    for (int top : now.order)
+        if (now.same[static_cast<std::size_t>(top)])
+            std::swap(now.bytes[static_cast<std::size_t>(top)], was.bytes[static_cast<std::size_t>(top)]);
+    std::swap(g_built.inputs, now);
+}
+
 // The top-level roofs in list order, built at the head of `into` one after
 // the other (the last roof's nodes come first).
 void build_roofs(const std::vector<int>& order, CoverageList& into)
@@ -491,6 +585,7 @@ void rebuild_list(int type)
     objects_compute_planes();
 
     run_node_passes(g_list, type);
+    count_coverage_change();
     count_planes_build();
     g_built.valid = inputs.sound && type != 3;
     std::swap(g_built.inputs, inputs);
@@ -534,18 +629,10 @@ bool rebuild_changed_roofs(int type)
     if (!g_built.valid || type == 3 || exportpanels_active())
         return false;
     RoofInputs& now = g_reading;
-    read_roof_inputs(now);
-    const RoofInputs& was = g_built.inputs;
-    if (!now.sound || now.global != was.global)
-        return false;
     std::vector<int> changed;
-    for (int top : now.order)
-        if (!was.is_roof(top) ||
-            was.bytes[static_cast<std::size_t>(top)] != now.bytes[static_cast<std::size_t>(top)])
-            changed.push_back(top);
-    for (int top : was.order)
-        if (!now.is_roof(top))
-            changed.push_back(top);
+    if (!read_changed_roofs(now, changed))
+        return false;
+    const RoofInputs& was = g_built.inputs;
     // With the roofs they were joined to and are joined to now.
     std::set<int> roofs;
     while (!changed.empty()) {
@@ -597,7 +684,7 @@ bool rebuild_changed_roofs(int type)
         rebuild_object_nodes(type);
     if (!roofs.empty() || objects)
         count_planes_build();
-    std::swap(g_built.inputs, now);
+    take_same_bytes(now);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
     return true;
 }
@@ -610,15 +697,11 @@ bool built_list_current()
     if (!g_built.valid || g_list.empty())
         return false;
     RoofInputs& now = g_reading;
-    read_roof_inputs(now);
-    const RoofInputs& was = g_built.inputs;
-    if (!now.sound || now.order != was.order || now.joined != was.joined || now.global != was.global ||
-        now.objects != was.objects)
+    std::vector<int> changed;
+    if (!read_changed_roofs(now, changed) || !changed.empty())
         return false;
-    for (int top : now.order)
-        if (now.bytes[static_cast<std::size_t>(top)] != was.bytes[static_cast<std::size_t>(top)])
-            return false;
-    return true;
+    const RoofInputs& was = g_built.inputs;
+    return now.order == was.order && now.joined == was.joined && now.objects == was.objects;
 }
 
 // The count of plane builds the scene's cut lines were last drawn for.
@@ -634,6 +717,7 @@ void build_view3d()
     const std::size_t built = build_view3d_scene();
     if (built == 0 && !g_view3d_rebuild && g_scene_builds == planes_builds())
         return;
+    count_coverage_change();
     for (auto& node : bsp_tree().nodes)
         node->plane->cutlines.clear();
     // The material files do not change while the seams are drawn.
@@ -648,8 +732,21 @@ int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
 
-CoverageList& coverage_list() { return g_list; }
+CoverageList& coverage_list()
+{
+    count_coverage_change();
+    return g_list;
+}
 const CoverageList& coverage_list_read() { return g_list; }
+std::uint64_t coverage_changes() { return g_coverage_changes; }
+
+V3D_SECTLIST& coverage_node_to_change(const V3D_SECTLIST& node)
+{
+    // The node is one of the list's, which is not const.
+    auto& writable = const_cast<V3D_SECTLIST&>(node);
+    writable.build_stamp = ++g_last_stamp;
+    return writable;
+}
 
 void tile_coverage_values(V3D_SECTLIST& node, int material, double waste_factor)
 {
@@ -707,6 +804,7 @@ void purge_empty_sections(CoverageList& nodes)
 
 V3D_SECTLIST* find_coverage_node(int section_no)
 {
+    count_coverage_change();
     for (V3D_SECTLIST& node : g_list) {
         if (node.owner == OWNER_SECTION && node.section_no == section_no)
             return &node;

@@ -91,6 +91,10 @@ struct V3D_SECTLIST {
     PlaneResultList results;
     DetailList details;
     ItemList details_aux;
+    // Unique in the run for each build of the node by the rebuild, 0 for a
+    // node made elsewhere: with coverage_changes() it tells that the node
+    // is as it was (see there).
+    std::uint64_t build_stamp = 0;
 };
 // The front is the head of the list.
 using CoverageList = std::list<V3D_SECTLIST>;
@@ -99,9 +103,20 @@ using CoverageList = std::list<V3D_SECTLIST>;
 // rebuild only, which counts each build (planes_builds, model/storehooks.h);
 // what is worked out from the planes (their bounds for picking, the plan
 // view's display list) is kept while that count stays the same.
+// The list to change: counted as a possible change of every node.
 CoverageList& coverage_list();
 // The list for reading only.
 const CoverageList& coverage_list_read();
+// The count of the times the nodes could have changed outside the rebuild
+// of single roofs: every writable look-up (coverage_list,
+// find_coverage_node), every whole rebuild and every pass over all nodes.
+// A node whose build_stamp (non-zero) and this count are what they were is
+// unchanged since; the rebuild of changed roofs gives its new nodes new
+// stamps and leaves the others and the count alone.
+std::uint64_t coverage_changes();
+// A node of the list read (coverage_list_read) to be changed: it takes a
+// new stamp and is handed out writable.
+V3D_SECTLIST& coverage_node_to_change(const V3D_SECTLIST& node);
 // Frees every node with its planes and results (and the hidden-surface
 // scene built from them); counted as a build (of no planes).
 void free_view3d_sections();

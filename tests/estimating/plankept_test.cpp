@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -370,6 +371,94 @@ TEST_F(PlanKeptTest, AnEdgeDetailRunOnAChainsSecondSectionDrawsTheWholeChainAgai
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A node is read again only when it may have changed: every way to change
+// a node outside the rebuild of its roof makes the next drawing read it and
+// draw its section again when it differs.
+TEST_F(PlanKeptTest, EachWayToChangeANodeMakesTheNextDrawingReadIt)
+{
+    set_drawoptions(COVERAGE_PLANES, 1, 1, 1);
+    const std::size_t all = live_sections().size();
+    std::size_t with_nodes = 0;
+    for (const V3D_SECTLIST& node : coverage_list_read())
+        with_nodes += node.owner == OWNER_SECTION && !node.offset_planes.empty() ? 1 : 0;
+    ASSERT_GT(with_nodes, 4u);
+    // The offset planes' first corner moved: the section's outline moves.
+    auto move_corner = [](V3D_SECTLIST& node) {
+        for (V3D_POLYLIST& p : node.offset_planes)
+            if (p.polygon && !p.polygon->vertices.empty()) {
+                p.polygon->vertices.front().x += 1.25;
+                return;
+            }
+        ADD_FAILURE() << "no offset plane";
+    };
+    auto nth_node = [](std::size_t n) -> const V3D_SECTLIST& {
+        for (const V3D_SECTLIST& node : coverage_list_read())
+            if (node.owner == OWNER_SECTION && !node.offset_planes.empty() && n-- == 0)
+                return node;
+        return coverage_list_read().front();
+    };
+    struct Writer {
+        const char* name;
+        std::function<void(std::size_t)> change;  // changes the nth node with offset planes
+        bool reads_all;                            // every node is read again
+    };
+    const Writer writers[] = {
+        {"the writable list",
+         [&](std::size_t n) {
+             CoverageList& list = coverage_list();
+             for (V3D_SECTLIST& node : list)
+                 if (&node == &nth_node(n))
+                     move_corner(node);
+         },
+         true},
+        {"a node by its section number",
+         [&](std::size_t n) { move_corner(*find_coverage_node(nth_node(n).section_no)); }, true},
+        {"a node read, then changed", [&](std::size_t n) { move_corner(coverage_node_to_change(nth_node(n))); },
+         false},
+    };
+    std::size_t n = 0;
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        full_redraw();
+        full_redraw();
+        full_redraw();
+        ASSERT_EQ(kept_plan_sections_given(), all);
+        // Nothing changed: no node is read.
+        EXPECT_EQ(kept_plan_nodes_read(), 0u);
+        w.change(n++ % with_nodes);
+        const Picture kept = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), all - 1);
+        EXPECT_EQ(kept_plan_nodes_read(), w.reads_all ? with_nodes : 1u);
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+    }
+    // An undo and a redo read the nodes of the roof built again only.
+    SECT_NODE& s = *sec_list()[static_cast<std::size_t>(nth_node(0).section_no)];
+    for (POINT_REC& p : s.points[0])
+        if (!is_separator(p))
+            p.y += 3.0;
+    project_changed();
+    project_checkpoint(2000);
+    full_redraw();
+    full_redraw();
+    for (int step : {-1, 1}) {
+        step < 0 ? undo_fn(nullptr) : redo_fn(nullptr);
+        const Picture kept = full_redraw();
+        EXPECT_GT(kept_plan_nodes_read(), 0u);
+        EXPECT_LT(kept_plan_nodes_read(), 4u);
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        ASSERT_EQ(kept.records, fresh.records);
+        full_redraw();
+    }
 }
 
 }  // namespace
