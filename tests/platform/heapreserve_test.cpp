@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,16 +44,25 @@ Mapping mapping_of(const void* address)
     return found;
 }
 
-TEST(HeapReserve, APictureSizedBlockComesFromTheReserveWithHugePages)
+// Whether a block of 12 MB served after the set-up lies in the heap, in
+// memory advised for huge pages.
+bool reserve_serves_a_picture()
 {
-    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
-        GTEST_SKIP() << "the kernel has no transparent huge pages";
     global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     // Without the reserve a block of this size would be a mapping of its own.
     std::vector<unsigned char> block(std::size_t{12} << 20);
     const Mapping m = mapping_of(block.data() + block.size() / 2);
-    EXPECT_EQ(m.name, "[heap]");
-    EXPECT_TRUE(m.huge);
+    return m.name == "[heap]" && m.huge;
+}
+
+// The program sets its heap up first thing: so does the test, in a process
+// of its own.
+TEST(HeapReserve, APictureSizedBlockComesFromTheReserveWithHugePages)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(reserve_serves_a_picture() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
