@@ -7,12 +7,17 @@
 #include "app/shell/regress.h"
 #include "app/shell/winmain.h"
 #include "platform/backend.h"
+#include "platform/heapreserve.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/x11/x11_backend.h"
 
 int main(int argc, char** argv)
 {
+    // An open project of a thousand sections, its plan drawing and its
+    // windows' pictures take some tens of megabytes, most of it first
+    // touched while the project opens.
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     // The command line as the program sees it: the arguments joined by
     // blanks ("vantrel /rp FOLDER" or "vantrel \"/rp FOLDER\"").
     std::string command_line;

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imagelib/isdib.h"
 #include "imagelib/ispixels.h"
@@ -548,6 +551,21 @@ void* ISJPGRead(ISCallContext& ctx, CISIO* source, std::uint32_t* width, std::ui
     return alloc.hand_out();
 }
 
+// libjpeg fills the fourth byte of each word; a bitmap keeps it clear.
+static void clear_fourth_bytes(std::uint32_t* row, std::uint32_t width)
+{
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(0xFFFFFF);
+    for (; x + 4 <= width; x += 4) {
+        __m128i* words = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(words, _mm_and_si128(_mm_loadu_si128(words), keep));
+    }
+#endif
+    for (; x < width; ++x)
+        row[x] &= 0xFFFFFFu;
+}
+
 static HBITMAP ISJPGReadBitmap(ISCallContext& ctx, CISIO* source, bool& through_dib)
 {
     ISInner inner;
@@ -566,9 +584,7 @@ static HBITMAP ISJPGReadBitmap(ISCallContext& ctx, CISIO* source, bool& through_
         std::uint32_t* row = rows.row(y);
         if (!ISJPGReadRow(ctx, d.get(), reinterpret_cast<unsigned char*>(row)))
             break;
-        // libjpeg fills the fourth byte; a bitmap keeps it clear.
-        for (std::uint32_t x = 0; x < w; ++x)
-            row[x] &= 0xFFFFFFu;
+        clear_fourth_bytes(row, w);
         if (!ISProgress(ctx, y, h))
             break;
     }

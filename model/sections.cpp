@@ -22,6 +22,7 @@
 #include "model/planview_hooks.h"
 #include "model/sectnames.h"
 #include "model/storehooks.h"
+#include "platform/crt.h"
 #include "platform/paths.h"
 
 namespace {
@@ -217,15 +218,13 @@ std::string bad_shape_file_name(const std::string& sec_path)
     int fd = retry_open(sec_path.c_str(), OPEN_READ);
     if (fd < 0)
         return {};
-    std::string bad;
-    unsigned char buf[SECT_REC_SIZE];
-    for (int i = 0; bad.empty() && get_file_rec(fd, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
-        SECT_REC r = unpack_sect_rec(buf);
-        if (!r.deleted() && !is_shape_file_name(r.shape_name))
-            bad = r.shape_name[0] ? r.shape_name : "\"\"";
-    }
+    // The list in one read, not two calls a record; the records a failed
+    // read did bring are checked all the same.
+    std::string image;
+    if (crt::read_rest(fd, image) != 0)
+        note_read_failure(handle_path(fd));
     retry_close(fd);
-    return bad;
+    return bad_shape_file_name_in(image);
 }
 
 void report_bad_shape_file_name(const char* routine, const std::string& sec_path, const std::string& bad)

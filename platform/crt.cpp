@@ -221,6 +221,18 @@ int open(const char* path, int flags, int permission)
         std::string whole(path);
         std::size_t slash = whole.rfind('/');
         p = slash == std::string::npos ? whole : resolve_ci(whole.substr(0, slash)) + whole.substr(slash);
+    } else if (!(flags & O_CREAT_)) {
+        // A name that opens as written needs no lookup; only a name not
+        // found is looked for without regard to case.
+        int fd = sysfile::open(path, posix_flags(flags), posix_mode(permission));
+        if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
+            return fd;
+        const int not_found = errno;
+        p = resolve_ci(path);
+        if (p == path) {
+            errno = not_found;
+            return -1;
+        }
     } else {
         p = resolve_ci(path);
     }

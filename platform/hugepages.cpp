@@ -1,8 +1,11 @@
 #include "platform/hugepages.h"
+#include "platform/heapreserve.h"
 
 #include <cstdint>
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 void global_memory::advise_huge_pages(void* data, std::size_t bytes)
 {
@@ -13,4 +16,26 @@ void global_memory::advise_huge_pages(void* data, std::size_t bytes)
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
     if (to > from)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
+{
+    constexpr std::size_t kLargestHeapBlock = std::size_t{32} << 20;
+    constexpr std::size_t kGrowingBlock = std::size_t{1} << 20;
+    if (reserve > kLargestHeapBlock * 16)
+        return;
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(reserve));
+    ::mallopt(M_TOP_PAD, static_cast<int>(reserve));
+    // A block larger than what the heap has left grows it by the block and
+    // the pad: the range from the block to the heap's end is the reserve.
+    // (An allocator not using the program break leaves it alone.)
+    void* grown = ::malloc(kGrowingBlock);
+    if (!grown)
+        return;
+    const auto from = reinterpret_cast<std::uintptr_t>(grown);
+    const auto to = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    ::free(grown);
+    if (to > from && to - from <= reserve + 2 * kGrowingBlock)
+        advise_huge_pages(grown, to - from);
 }

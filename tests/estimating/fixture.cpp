@@ -13,6 +13,7 @@
 #include "materials/tileshingle.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "objects/objlists.h"
 #include "platform/profile.h"
 #include "tests/geometry/store_roof.h"
 
@@ -24,11 +25,14 @@ void CoverageTest::SetUp()
     close_all_materials();
     free_view3d_sections();
     reset_detail_run_counter();
+    objects_free();
     new_project();
 }
 
 void CoverageTest::TearDown()
 {
+    // As closing the project does: the group objects go with it.
+    objects_free();
     free_view3d_sections();
     close_all_materials();
     StoreTest::TearDown();

@@ -1,8 +1,8 @@
 #pragma once
 // A project in a temporary folder with its own auxiliary-files directory,
-// every material file closed and the coverage section list empty before and
-// after each test; and the hand-built planes of a hip and a gable roof,
-// 40 x 20 ft at 6 in 12, as the roof generation tags them.
+// every material file closed, the coverage section list and the group objects
+// empty before and after each test; and the hand-built planes of a hip and a
+// gable roof, 40 x 20 ft at 6 in 12, as the roof generation tags them.
 #include <gtest/gtest.h>
 
 #include <cmath>

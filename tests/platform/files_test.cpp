@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cerrno>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +159,10 @@ TEST(LowLevelFiles, ProgramNamesFallBackToCaseInsensitiveMatch)
     char buf[8] = {};
     EXPECT_EQ(crt::read(fd, buf, sizeof buf), 4);
     crt::close(fd);
+    // A name found in no case is missing, whatever the lookup tried.
+    errno = 0;
+    EXPECT_EQ(crt::open(dir.file("PROJ.DIR/FILE01.SEC").c_str(), crt::O_RDONLY_ | crt::O_BINARY_), -1);
+    EXPECT_EQ(errno, ENOENT);
     // The directory part given by the caller is used as it stands when it exists.
     EXPECT_EQ(resolve_ci(dir.path().string()), dir.path().string());
     EXPECT_EQ(resolve_ci(dir.file("nothing/HERE")), dir.file("nothing/HERE"));

@@ -1,0 +1,68 @@
+// The heap set up for huge pages: a block of a few megabytes is served from
+// the heap's reserve, in memory the kernel backs with huge pages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/heapreserve.h"
+
+namespace {
+
+struct Mapping {
+    std::string name;
+    bool huge = false;  // advised for huge pages
+};
+
+// The mapping of /proc/self/smaps holding the address.
+Mapping mapping_of(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    Mapping found;
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        char name[512] = "";
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %511s", &from, &to, name) >= 2 &&
+            line.find(':') > line.find(' ')) {
+            inside = at >= from && at < to;
+            if (inside)
+                found.name = name;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) {
+            found.huge = line.find(" hg") != std::string::npos;
+            return found;
+        }
+    }
+    return found;
+}
+
+// Whether a block of 12 MB served after the set-up lies in the heap, in
+// memory advised for huge pages.
+bool reserve_serves_a_picture()
+{
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    // Without the reserve a block of this size would be a mapping of its own.
+    std::vector<unsigned char> block(std::size_t{12} << 20);
+    const Mapping m = mapping_of(block.data() + block.size() / 2);
+    return m.name == "[heap]" && m.huge;
+}
+
+// The program sets its heap up first thing: so does the test, in a process
+// of its own.
+TEST(HeapReserve, APictureSizedBlockComesFromTheReserveWithHugePages)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(reserve_serves_a_picture() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
