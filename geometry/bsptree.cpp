@@ -195,6 +195,68 @@ void set_bsp_scene(ScenePlanes planes)
 
 int bsp_tree_exists() { return bsp_tree().root ? 1 : 0; }
 
+std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
+{
+    const BSP_TREE& tree = bsp_tree();
+    std::vector<std::size_t> order;
+    if (tree.parts.empty() || !tree.root)
+        return order;
+    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
+    part_of.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        if (tree.parts[i].root)
+            part_of.emplace(tree.parts[i].root, i);
+    order.reserve(part_of.size());
+    // The dividers as walk_back_to_front opens them: the far side first.
+    std::vector<const V3D_BSPNODE*> stack{tree.root};
+    while (!stack.empty()) {
+        const V3D_BSPNODE* node = stack.back();
+        stack.pop_back();
+        if (!node)
+            continue;
+        if (node->plane) {
+            const auto found = part_of.find(node);
+            if (found != part_of.end())
+                order.push_back(found->second);
+            continue;
+        }
+        const bool eye_in_front = vec_dot(node->divide_normal, eye) >= node->divide_offset;
+        stack.push_back(eye_in_front ? node->front : node->back);
+        stack.push_back(eye_in_front ? node->back : node->front);
+    }
+    return order;
+}
+
+BspPartsShown::BspPartsShown(const std::vector<bool>& shown)
+{
+    BSP_TREE& tree = bsp_tree();
+    if (tree.parts.empty() || shown.size() != tree.parts.size())
+        return;
+    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
+    part_of.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        if (tree.parts[i].root)
+            part_of.emplace(tree.parts[i].root, i);
+    auto cut = [&](V3D_BSPNODE*& link) {
+        const auto found = link ? part_of.find(link) : part_of.end();
+        if (found != part_of.end() && !shown[found->second]) {
+            cut_.emplace_back(&link, link);
+            link = nullptr;
+        }
+    };
+    cut(tree.root);
+    for (auto& divider : tree.dividers) {
+        cut(divider->back);
+        cut(divider->front);
+    }
+}
+
+BspPartsShown::~BspPartsShown()
+{
+    for (auto it = cut_.rbegin(); it != cut_.rend(); ++it)
+        *it->first = it->second;
+}
+
 const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
 {
     struct Index {
@@ -537,10 +599,13 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
             o.taken = true;
             nodes = std::move(o.nodes);
             part.root = o.part.root;
+            part.serial = o.part.serial;
             kept = true;
             break;
         }
         if (!kept) {
+            static std::uint64_t serials = 0;
+            part.serial = ++serials;
             ScenePlanes planes;
             // The clones in the order one list of them all would hold.
             for (std::size_t m : members)
