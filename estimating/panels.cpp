@@ -1,10 +1,13 @@
 #include "estimating/panels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "planview/devdraw.h"
@@ -717,6 +720,7 @@ struct KeptLayout {
     std::string key;
     LayoutDrawing drawing;
     std::vector<std::int32_t> offset_kinds;
+    std::vector<double> plane_areas;  // of the node's planes, in order
 };
 
 // The kept drawings by node and operation: the plan, the estimate and a
@@ -743,14 +747,18 @@ std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash>& kept_layouts()
 // The drawing being recorded, null when none.
 LayoutDrawing* g_recording = nullptr;
 
-void key_planes(std::string& key, const PlaneList& planes, bool with_marks,
-                const std::unordered_map<const V3D_POLYLIST*, long>& number)
+// The node's planes and offset planes by address, each with its place in
+// the two lists one after the other.
+using PlaneNumbers = std::vector<std::pair<const V3D_POLYLIST*, long>>;
+
+void key_planes(std::string& key, const PlaneList& planes, bool with_marks, const PlaneNumbers& number)
 {
     auto index = [&](const V3D_POLYLIST* p) -> long {
         if (!p)
             return -1;
-        auto found = number.find(p);
-        return found == number.end() ? -2 : found->second;
+        auto found = std::lower_bound(number.begin(), number.end(), p,
+                                      [](const auto& entry, const V3D_POLYLIST* q) { return std::less<>()(entry.first, q); });
+        return found == number.end() || found->first != p ? -2 : found->second;
     };
     append_key_bytes(key, planes.size());
     for (const V3D_POLYLIST& p : planes) {
@@ -816,10 +824,13 @@ std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int
     append_key_bytes(key, node.step_action);
     append_key_bytes(key, node.direction);
     append_key_bytes(key, node.overlap_material);
-    std::unordered_map<const V3D_POLYLIST*, long> number;
+    PlaneNumbers number;
+    number.reserve(node.planes.size() + node.offset_planes.size());
     for (const PlaneList* list : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& p : *list)
-            number.emplace(&p, static_cast<long>(number.size()));
+            number.emplace_back(&p, static_cast<long>(number.size()));
+    std::sort(number.begin(), number.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     key_planes(key, node.planes, true, number);
     key_planes(key, node.offset_planes, !planar, number);
     if (planar)
@@ -968,7 +979,7 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
                     p.cutlines.clear();
                 }
             }
-            sum_plane_areas(*node);
+            sum_plane_areas(*node, found->second.plane_areas);
             return;
         }
     }
@@ -1018,6 +1029,9 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
         if (sound) {
             kept.key = std::move(key);
             kept.drawing = recording.drawing();
+            kept.plane_areas.reserve(node->planes.size());
+            for (const V3D_POLYLIST& p : node->planes)
+                kept.plane_areas.push_back(plane_area(&p));
             all[LayoutSlot{node, op}] = std::move(kept);
         } else {
             all.erase(LayoutSlot{node, op});
