@@ -525,14 +525,36 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
     return layout;
 }
 
-std::uint64_t fingerprint_of(const std::vector<std::uint64_t>& words)
+// The fingerprint of a part's key: of the words its members' keys make,
+// each member's size and then its words, one after the other.
+std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std::vector<std::size_t>& members)
 {
     std::uint64_t h = 14695981039346656037ull;
-    for (std::uint64_t w : words) {
+    auto mix = [&h](std::uint64_t w) {
         h ^= w;
         h *= 1099511628211ull;
+    };
+    for (std::size_t m : members) {
+        mix(parts[m].key.size());
+        for (std::uint64_t w : parts[m].key)
+            mix(w);
     }
     return h;
+}
+
+// Whether a key is the one the members' keys make.
+bool key_is(const std::vector<std::uint64_t>& key, const std::vector<BSP_PART_INPUT>& parts,
+            const std::vector<std::size_t>& members)
+{
+    std::size_t at = 0;
+    for (std::size_t m : members) {
+        const std::vector<std::uint64_t>& own = parts[m].key;
+        if (key.size() - at < own.size() + 1 || key[at] != own.size() ||
+            !std::equal(own.begin(), own.end(), key.begin() + static_cast<std::ptrdiff_t>(at + 1)))
+            return false;
+        at += own.size() + 1;
+    }
+    return at == key.size();
 }
 
 }  // namespace
@@ -575,12 +597,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
         const std::vector<std::size_t>& members = layout.leaves[l].inputs;
         BSP_PART part;
-        for (std::size_t m : members) {
-            const BSP_PART_INPUT& in = parts[m];
-            part.key.push_back(in.key.size());
-            part.key.insert(part.key.end(), in.key.begin(), in.key.end());
-        }
-        part.fingerprint = fingerprint_of(part.key);
+        part.fingerprint = fingerprint_of(parts, members);
         for (int a = 0; a < 3; ++a) {
             part.lo[a] = parts[members.front()].lo[a];
             part.hi[a] = parts[members.front()].hi[a];
@@ -594,9 +611,10 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
         auto [from, to] = by_fingerprint.equal_range(part.fingerprint);
         for (auto it = from; it != to; ++it) {
             Old& o = old[it->second];
-            if (o.taken || o.part.key != part.key)
+            if (o.taken || !key_is(o.part.key, parts, members))
                 continue;
             o.taken = true;
+            part.key = std::move(o.part.key);
             nodes = std::move(o.nodes);
             part.root = o.part.root;
             part.serial = o.part.serial;
@@ -604,6 +622,11 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
             break;
         }
         if (!kept) {
+            for (std::size_t m : members) {
+                const BSP_PART_INPUT& in = parts[m];
+                part.key.push_back(in.key.size());
+                part.key.insert(part.key.end(), in.key.begin(), in.key.end());
+            }
             static std::uint64_t serials = 0;
             part.serial = ++serials;
             ScenePlanes planes;

@@ -404,6 +404,8 @@ public:
     {
         const VIEW3D_PROJECTION project = view3d_begin_frame(w / 2, w / 2, w);
         std::string key = view_key(project, w);
+        const int bits = GetDeviceCaps(dc, BITSPIXEL);
+        append_key_bytes(key, bits);
         const BSP_TREE& tree = bsp_tree();
         const std::vector<std::size_t> order = bsp_parts_back_to_front(view3d_state().eye);
         std::size_t with_planes = 0;
@@ -420,6 +422,9 @@ public:
         const bool partial = memory_ && width_ == w && by_parts && kept_by_parts_ && key == key_ &&
                              changed_area(now, project, dirty);
         if (!partial) {
+            if (bits != bits_)
+                release();
+            bits_ = bits;
             if (!make(dc, w))
                 return nullptr;
             RECT all{0, 0, w, w};
@@ -676,6 +681,7 @@ private:
     HDC memory_ = nullptr;
     HGDIOBJ old_ = nullptr;
     int width_ = 0;
+    int bits_ = 0;  // the bits per pixel of the DC the picture was made for
     bool kept_by_parts_ = false;
     std::string key_;
     std::vector<PART> parts_;
