@@ -1,16 +1,19 @@
 #include "estimating/panels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "planview/devdraw.h"
 #include "planview/devtext.h"
 #include "estimating/accessories.h"
-#include "estimating/keybytes.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
@@ -717,6 +720,7 @@ struct KeptLayout {
     std::string key;
     LayoutDrawing drawing;
     std::vector<std::int32_t> offset_kinds;
+    std::vector<double> plane_areas;  // of the node's planes, in order
 };
 
 // The kept drawings by node and operation: the plan, the estimate and a
@@ -743,42 +747,72 @@ std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash>& kept_layouts()
 // The drawing being recorded, null when none.
 LayoutDrawing* g_recording = nullptr;
 
-void key_planes(std::string& key, const PlaneList& planes, bool with_marks,
-                const std::unordered_map<const V3D_POLYLIST*, long>& number)
+// Where a layout's key goes: onto the end of a string, or checked against
+// a key kept (matching while every byte so far is the kept one's).
+struct KeyAppend {
+    std::string& key;
+    void bytes(const void* data, std::size_t size) { key.append(static_cast<const char*>(data), size); }
+};
+struct KeyCheck {
+    const std::string& key;
+    std::size_t at = 0;
+    bool same = true;
+    void bytes(const void* data, std::size_t size)
+    {
+        same = same && key.size() - at >= size && std::memcmp(key.data() + at, data, size) == 0;
+        at += size;
+    }
+    bool matched() const { return same && at == key.size(); }
+};
+template <class Sink, class T>
+void put_key(Sink& sink, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    sink.bytes(&value, sizeof value);
+}
+
+// The node's planes and offset planes by address, each with its place in
+// the two lists one after the other.
+using PlaneNumbers = std::vector<std::pair<const V3D_POLYLIST*, long>>;
+
+template <class Sink>
+void key_planes(Sink& key, const PlaneList& planes, bool with_marks, const PlaneNumbers& number)
 {
     auto index = [&](const V3D_POLYLIST* p) -> long {
         if (!p)
             return -1;
-        auto found = number.find(p);
-        return found == number.end() ? -2 : found->second;
+        auto found = std::lower_bound(
+            number.begin(), number.end(), p,
+            [](const auto& entry, const V3D_POLYLIST* q) { return std::less<>()(entry.first, q); });
+        return found == number.end() || found->first != p ? -2 : found->second;
     };
-    append_key_bytes(key, planes.size());
+    put_key(key, planes.size());
     for (const V3D_POLYLIST& p : planes) {
-        append_key_bytes(key, p.id);
-        append_key_bytes(key, p.group);
-        append_key_bytes(key, p.partial_offset);
-        append_key_bytes(key, p.tile_offset);
-        append_key_bytes(key, p.partial_placement);
-        append_key_bytes(key, p.sequence);
-        append_key_bytes(key, p.sequence_index);
-        append_key_bytes(key, p.normal);
-        append_key_bytes(key, index(p.group_prev));
-        append_key_bytes(key, index(p.group_next));
+        put_key(key, p.id);
+        put_key(key, p.group);
+        put_key(key, p.partial_offset);
+        put_key(key, p.tile_offset);
+        put_key(key, p.partial_placement);
+        put_key(key, p.sequence);
+        put_key(key, p.sequence_index);
+        put_key(key, p.normal);
+        put_key(key, index(p.group_prev));
+        put_key(key, index(p.group_next));
         const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-        append_key_bytes(key, count);
+        put_key(key, count);
         if (count)
-            key.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
+            key.bytes(p.polygon->vertices.data(), count * sizeof(V3D_POINT));
         if (with_marks) {
-            append_key_bytes(key, p.kind);
-            append_key_bytes(key, p.cutlines.size());
+            put_key(key, p.kind);
+            put_key(key, p.cutlines.size());
             for (const V3D_CUTLINE& c : p.cutlines) {
-                append_key_bytes(key, c.p0);
-                append_key_bytes(key, c.p1);
-                append_key_bytes(key, c.done);
-                append_key_bytes(key, c.style);
-                append_key_bytes(key, c.word1);
-                append_key_bytes(key, c.word2);
-                append_key_bytes(key, c.partner != nullptr);
+                put_key(key, c.p0);
+                put_key(key, c.p1);
+                put_key(key, c.done);
+                put_key(key, c.style);
+                put_key(key, c.word1);
+                put_key(key, c.word2);
+                put_key(key, c.partner != nullptr);
             }
         }
     }
@@ -787,46 +821,63 @@ void key_planes(std::string& key, const PlaneList& planes, bool with_marks,
 // Everything the plan drawing of the node's layout is made from. The
 // offset planes' marks and cut lines are left out for planar nodes: their
 // layout clears them before it starts.
-std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+template <class Sink>
+void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
     const bool planar = node.kind == SK_REGULAR || node.kind == SK_DORMER;
-    std::string key;
-    key.reserve(4096);
-    append_key_bytes(key, op);
+    put_key(key, op);
     for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
-        append_key_bytes(key, v);
+        put_key(key, v);
     const PROGRAM_SETTINGS& s = program_settings();
     for (int v : {is_metric(), s.panellength_units, s.panellength_round, s.panellength_prec,
                   s.panellength_inchfractions, detail_color_setting(), colour})
-        append_key_bytes(key, v);
+        put_key(key, v);
     unsigned char defaults[INF_REC_SIZE];
     pack_inf_rec(inf, defaults);
-    key.append(reinterpret_cast<const char*>(defaults), sizeof defaults);
-    append_key_bytes(key, node.owner);
-    append_key_bytes(key, node.kind);
-    key += node.name;
-    key += '\0';
-    append_key_bytes(key, node.section_no);
-    append_key_bytes(key, node.object_id);
-    append_key_bytes(key, node.coverage);
+    key.bytes(defaults, sizeof defaults);
+    put_key(key, node.owner);
+    put_key(key, node.kind);
+    key.bytes(node.name.c_str(), node.name.size() + 1);
+    put_key(key, node.section_no);
+    put_key(key, node.object_id);
+    put_key(key, node.coverage);
     for (double v : {node.waste_factor, node.strip_width, node.piece_length, node.overlap, node.barrel_value,
                      node.cone_value, node.tile_interval, node.start_offset, node.min_length, node.horz_step})
-        append_key_bytes(key, v);
-    append_key_bytes(key, node.min_action);
-    append_key_bytes(key, node.step_action);
-    append_key_bytes(key, node.direction);
-    append_key_bytes(key, node.overlap_material);
-    std::unordered_map<const V3D_POLYLIST*, long> number;
+        put_key(key, v);
+    put_key(key, node.min_action);
+    put_key(key, node.step_action);
+    put_key(key, node.direction);
+    put_key(key, node.overlap_material);
+    PlaneNumbers number;
+    number.reserve(node.planes.size() + node.offset_planes.size());
     for (const PlaneList* list : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& p : *list)
-            number.emplace(&p, static_cast<long>(number.size()));
+            number.emplace_back(&p, static_cast<long>(number.size()));
+    std::sort(number.begin(), number.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     key_planes(key, node.planes, true, number);
     key_planes(key, node.offset_planes, !planar, number);
     if (planar)
         for (const V3D_POLYLIST& p : node.offset_planes)
             if (p.polygon && is_flat_plane(&p))
-                append_key_bytes(key, level_reference(node, p));
+                put_key(key, level_reference(node, p));
+}
+
+std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+{
+    std::string key;
+    key.reserve(4096);
+    KeyAppend sink{key};
+    write_layout_key(sink, node, op, inf, colour);
     return key;
+}
+
+// Whether the node's layout would have the key kept.
+bool layout_key_is(const std::string& kept, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+{
+    KeyCheck sink{kept};
+    write_layout_key(sink, node, op, inf, colour);
+    return sink.matched();
 }
 
 void replay_layout(HDC dc, const LayoutDrawing& drawing)
@@ -957,9 +1008,8 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     const bool planar = node->kind == SK_REGULAR || node->kind == SK_DORMER;
     std::string key;
     if (keep) {
-        key = layout_key(*node, op, inf, colour);
         auto found = kept_layouts().find(LayoutSlot{node, op});
-        if (found != kept_layouts().end() && found->second.key == key) {
+        if (found != kept_layouts().end() && layout_key_is(found->second.key, *node, op, inf, colour)) {
             replay_layout(dc, found->second.drawing);
             if (planar) {
                 auto kind = found->second.offset_kinds.begin();
@@ -968,10 +1018,12 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
                     p.cutlines.clear();
                 }
             }
-            sum_plane_areas(*node);
+            sum_plane_areas(*node, found->second.plane_areas);
             return;
         }
     }
+    if (keep)
+        key = layout_key(*node, op, inf, colour);
     LayoutRecording recording(keep);
     std::optional<HeldMessages> messages;
     if (keep)
@@ -999,7 +1051,7 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
         // label without text) and left the node as it found it, but for
         // the marks of the offset planes.
         bool sound = recording.whole() && !messages->any() &&
-                     layout_key(*node, op, inf, colour) == key;
+                     layout_key_is(key, *node, op, inf, colour);
         KeptLayout kept;
         if (planar)
             for (const V3D_POLYLIST& p : node->offset_planes) {
@@ -1018,6 +1070,9 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
         if (sound) {
             kept.key = std::move(key);
             kept.drawing = recording.drawing();
+            kept.plane_areas.reserve(node->planes.size());
+            for (const V3D_POLYLIST& p : node->planes)
+                kept.plane_areas.push_back(plane_area(&p));
             all[LayoutSlot{node, op}] = std::move(kept);
         } else {
             all.erase(LayoutSlot{node, op});

@@ -67,15 +67,19 @@ int add_panel_length(V3D_SECTLIST* node, double length, double value, double net
     return 1;
 }
 
-void sum_plane_areas(V3D_SECTLIST& node)
+namespace {
+
+template <class Area>
+void sum_areas(V3D_SECTLIST& node, Area&& area_of)
 {
     node.total_area = 0.0;
     for (PLANE_RESULT& r : node.results)
         r.area = 0.0;
     const bool curved = node.kind == SK_CONE || node.kind == SK_BARREL || node.kind == SK_DOME ||
                         node.kind == SK_BARREL_DORMER;
+    std::size_t k = 0;
     for (const V3D_POLYLIST& plane : node.planes) {
-        double a = plane_area(&plane);
+        double a = area_of(plane, k++);
         if (curved)
             a *= 1.001;
         node.total_area += a;
@@ -86,6 +90,22 @@ void sum_plane_areas(V3D_SECTLIST& node)
             }
         }
     }
+}
+
+}  // namespace
+
+void sum_plane_areas(V3D_SECTLIST& node)
+{
+    sum_areas(node, [](const V3D_POLYLIST& plane, std::size_t) { return plane_area(&plane); });
+}
+
+void sum_plane_areas(V3D_SECTLIST& node, const std::vector<double>& areas)
+{
+    if (areas.size() != node.planes.size()) {
+        sum_plane_areas(node);
+        return;
+    }
+    sum_areas(node, [&areas](const V3D_POLYLIST&, std::size_t k) { return areas[k]; });
 }
 
 double triangle_area(const V3D_POINT& a, const V3D_POINT& b)

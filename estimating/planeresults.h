@@ -1,6 +1,8 @@
 #pragma once
 // Plane results and cut lists of the counting pass, the area totals of a
 // coverage node, and the small plane measures the layout uses.
+#include <vector>
+
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
 #include "geometry/planemeasure.h"
@@ -17,6 +19,9 @@ int add_panel_length(V3D_SECTLIST* node, double length, double value, double net
 
 // total_area and every result's area from the node's roof planes.
 void sum_plane_areas(V3D_SECTLIST& node);
+// The same sums from the areas of the node's planes (one for each, in
+// order) as plane_area gave them.
+void sum_plane_areas(V3D_SECTLIST& node, const std::vector<double>& areas);
 
 // The true area of a plane in square feet (0 for none or under 3 vertices).
 double plane_area(const V3D_POLYLIST* plane);

@@ -195,6 +195,68 @@ void set_bsp_scene(ScenePlanes planes)
 
 int bsp_tree_exists() { return bsp_tree().root ? 1 : 0; }
 
+std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
+{
+    const BSP_TREE& tree = bsp_tree();
+    std::vector<std::size_t> order;
+    if (tree.parts.empty() || !tree.root)
+        return order;
+    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
+    part_of.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        if (tree.parts[i].root)
+            part_of.emplace(tree.parts[i].root, i);
+    order.reserve(part_of.size());
+    // The dividers as walk_back_to_front opens them: the far side first.
+    std::vector<const V3D_BSPNODE*> stack{tree.root};
+    while (!stack.empty()) {
+        const V3D_BSPNODE* node = stack.back();
+        stack.pop_back();
+        if (!node)
+            continue;
+        if (node->plane) {
+            const auto found = part_of.find(node);
+            if (found != part_of.end())
+                order.push_back(found->second);
+            continue;
+        }
+        const bool eye_in_front = vec_dot(node->divide_normal, eye) >= node->divide_offset;
+        stack.push_back(eye_in_front ? node->front : node->back);
+        stack.push_back(eye_in_front ? node->back : node->front);
+    }
+    return order;
+}
+
+BspPartsShown::BspPartsShown(const std::vector<bool>& shown)
+{
+    BSP_TREE& tree = bsp_tree();
+    if (tree.parts.empty() || shown.size() != tree.parts.size())
+        return;
+    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
+    part_of.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        if (tree.parts[i].root)
+            part_of.emplace(tree.parts[i].root, i);
+    auto cut = [&](V3D_BSPNODE*& link) {
+        const auto found = link ? part_of.find(link) : part_of.end();
+        if (found != part_of.end() && !shown[found->second]) {
+            cut_.emplace_back(&link, link);
+            link = nullptr;
+        }
+    };
+    cut(tree.root);
+    for (auto& divider : tree.dividers) {
+        cut(divider->back);
+        cut(divider->front);
+    }
+}
+
+BspPartsShown::~BspPartsShown()
+{
+    for (auto it = cut_.rbegin(); it != cut_.rend(); ++it)
+        *it->first = it->second;
+}
+
 const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
 {
     struct Index {
@@ -463,14 +525,36 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
     return layout;
 }
 
-std::uint64_t fingerprint_of(const std::vector<std::uint64_t>& words)
+// The fingerprint of a part's key: of the words its members' keys make,
+// each member's size and then its words, one after the other.
+std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std::vector<std::size_t>& members)
 {
     std::uint64_t h = 14695981039346656037ull;
-    for (std::uint64_t w : words) {
+    auto mix = [&h](std::uint64_t w) {
         h ^= w;
         h *= 1099511628211ull;
+    };
+    for (std::size_t m : members) {
+        mix(parts[m].key.size());
+        for (std::uint64_t w : parts[m].key)
+            mix(w);
     }
     return h;
+}
+
+// Whether a key is the one the members' keys make.
+bool key_is(const std::vector<std::uint64_t>& key, const std::vector<BSP_PART_INPUT>& parts,
+            const std::vector<std::size_t>& members)
+{
+    std::size_t at = 0;
+    for (std::size_t m : members) {
+        const std::vector<std::uint64_t>& own = parts[m].key;
+        if (key.size() - at < own.size() + 1 || key[at] != own.size() ||
+            !std::equal(own.begin(), own.end(), key.begin() + static_cast<std::ptrdiff_t>(at + 1)))
+            return false;
+        at += own.size() + 1;
+    }
+    return at == key.size();
 }
 
 }  // namespace
@@ -513,12 +597,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
         const std::vector<std::size_t>& members = layout.leaves[l].inputs;
         BSP_PART part;
-        for (std::size_t m : members) {
-            const BSP_PART_INPUT& in = parts[m];
-            part.key.push_back(in.key.size());
-            part.key.insert(part.key.end(), in.key.begin(), in.key.end());
-        }
-        part.fingerprint = fingerprint_of(part.key);
+        part.fingerprint = fingerprint_of(parts, members);
         for (int a = 0; a < 3; ++a) {
             part.lo[a] = parts[members.front()].lo[a];
             part.hi[a] = parts[members.front()].hi[a];
@@ -532,15 +611,24 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
         auto [from, to] = by_fingerprint.equal_range(part.fingerprint);
         for (auto it = from; it != to; ++it) {
             Old& o = old[it->second];
-            if (o.taken || o.part.key != part.key)
+            if (o.taken || !key_is(o.part.key, parts, members))
                 continue;
             o.taken = true;
+            part.key = std::move(o.part.key);
             nodes = std::move(o.nodes);
             part.root = o.part.root;
+            part.serial = o.part.serial;
             kept = true;
             break;
         }
         if (!kept) {
+            for (std::size_t m : members) {
+                const BSP_PART_INPUT& in = parts[m];
+                part.key.push_back(in.key.size());
+                part.key.insert(part.key.end(), in.key.begin(), in.key.end());
+            }
+            static std::uint64_t serials = 0;
+            part.serial = ++serials;
             ScenePlanes planes;
             // The clones in the order one list of them all would hold.
             for (std::size_t m : members)

@@ -38,9 +38,12 @@ using BspNodeList = std::list<std::unique_ptr<V3D_BSPNODE>>;
 
 // One part of a scene built part by part: the key of what its planes were
 // cloned from, its box, its tree's root and its run of the tree's nodes.
+// Its serial is given when it is built (no two builds give the same) and
+// stays with it while it is kept.
 struct BSP_PART {
     std::vector<std::uint64_t> key;
     std::uint64_t fingerprint = 0;
+    std::uint64_t serial = 0;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     V3D_BSPNODE* root = nullptr;
     BspNodeList::iterator first;
@@ -92,6 +95,24 @@ struct BSP_PART_INPUT {
 // node. Returns the number of parts built.
 std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts);
 void free_bsp_tree();
+// The parts of a scene built part by part (their places in bsp_tree().parts)
+// in the order walk_back_to_front draws them from eye; parts without planes
+// are left out. Empty for a scene not built part by part.
+std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye);
+// While it lives, the tree's walks pass over the parts whose flag in shown
+// (by their places in bsp_tree().parts) is false, as if they had no planes;
+// the tree is as it was again afterwards. Nothing is left out of a scene
+// not built part by part, or when shown is not one flag for each part.
+class BspPartsShown {
+public:
+    explicit BspPartsShown(const std::vector<bool>& shown);
+    ~BspPartsShown();
+    BspPartsShown(const BspPartsShown&) = delete;
+    BspPartsShown& operator=(const BspPartsShown&) = delete;
+
+private:
+    std::vector<std::pair<V3D_BSPNODE**, V3D_BSPNODE*>> cut_;
+};
 // 1 while a tree exists.
 int bsp_tree_exists();
 // Sets every vertex tag of every tree plane to 0.

@@ -149,15 +149,15 @@ struct FrameDraw {
     }
 };
 
-// The screen's back buffer, copying pens: the same pixels as drawing edge
-// by edge with far fewer calls. Every line here is black and 1 pixel wide,
-// so the order of the lines within a plane does not change the picture: a
-// plane outlined all round is one Polygon with the black pen; otherwise the
-// shade-edged Polygon and one Polyline per run of shown edges. A solid cut
-// line ends on its last pixel: the Polyline takes one more step to the
-// right, which sets exactly that pixel. Figures wholly outside the clip box
-// are not sent. Brushes and pens are selected only when they change, and
-// the DC is left as edge by edge leaves it.
+// The screen's back buffer or a picture, copying pens: the same pixels as
+// drawing edge by edge with far fewer calls. Every line here is black and 1
+// pixel wide, so the order of the lines within a plane does not change the
+// picture: a plane outlined all round is one Polygon with the black pen;
+// otherwise the shade-edged Polygon and one Polyline per run of shown edges.
+// A solid cut line ends on its last pixel: the Polyline takes one more step
+// to the right, which sets exactly that pixel. Figures wholly outside the
+// clip box are not sent. Brushes and pens are selected only when they
+// change, and the DC is left as edge by edge leaves it.
 class ScreenPlanes {
 public:
     explicit ScreenPlanes(FrameDraw& f)
@@ -349,7 +349,7 @@ void render_view3d(HDC dc, int target, int cx, int cy, int size, int scale)
                     {}};
     const bool quote = get_quote_render_mode() == 2;
     auto drawable = [](const V3D_POLYLIST& plane) { return plane.polygon && plane.polygon->count() > 0; };
-    if (screen && !quote && GetROP2(dc) == R2_COPYPEN) {
+    if ((screen || target == VIEW3D_PICTURE) && !quote && GetROP2(dc) == R2_COPYPEN) {
         ScreenPlanes planes(frame);
         walk_back_to_front(v.eye, [&](V3D_POLYLIST& plane) {
             if (drawable(plane))

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "annotations/planimg.h"
 #include "planview/plotstate.h"
@@ -15,19 +19,23 @@
 #include "planview/view3d_render.h"
 #include "planview/viewmap.h"
 #include "estimating/coverdraw.h"
+#include "estimating/keybytes.h"
 #include "estimating/quantitycount.h"
 #include "estimating/quote/quoteflow.h"
 #include "estimating/quote/quotesettings.h"
 #include "estimating/repinfo.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
+#include "geometry/bsptree.h"
 #include "geometry/view3d.h"
+#include "planview/quotestate.h"
 #include "materials/reccache.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/surface.h"
 #include "platform/user.h"
 #include "platform/winspool.h"
 
@@ -231,6 +239,7 @@ void quote_init()
 void quote_close()
 {
     quote_save_settings();
+    forget_quote_scene_picture();
     set_quote_render_mode(QUOTE_RENDER_NONE);
     set_quote_canvas(nullptr);
 }
@@ -378,6 +387,316 @@ int draw_quote_graphic(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
     return 1;
 }
 
+namespace {
+
+// The last 3D view a quote page drew on the screen, kept with what it was
+// drawn from, so that the next one draws again only where the scene's
+// parts changed. Outside those parts' boxes the next picture sets the same
+// pixels: the view is the same, and the parts that stayed are drawn in the
+// same order from the same planes.
+class KeptScenePicture {
+public:
+    ~KeptScenePicture() { release(); }
+
+    // Draws the view of the current scene (w x w pixels, the view set) into
+    // the kept picture and returns its DC; null when none can be made.
+    HDC draw(HDC dc, int w)
+    {
+        const VIEW3D_PROJECTION project = view3d_begin_frame(w / 2, w / 2, w);
+        std::string key = view_key(project, w);
+        const int bits = GetDeviceCaps(dc, BITSPIXEL);
+        append_key_bytes(key, bits);
+        const BSP_TREE& tree = bsp_tree();
+        const std::vector<std::size_t> order = bsp_parts_back_to_front(view3d_state().eye);
+        std::size_t with_planes = 0;
+        for (const BSP_PART& part : tree.parts)
+            with_planes += part.root ? 1 : 0;
+        const bool by_parts = !tree.parts.empty() && order.size() == with_planes;
+        std::vector<PART> now(by_parts ? order.size() : 0);
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            now[k].serial = tree.parts[order[k]].serial;
+            now[k].index = order[k];
+        }
+
+        RECT dirty{0, 0, 0, 0};
+        const bool partial = memory_ && width_ == w && by_parts && kept_by_parts_ && key == key_ &&
+                             changed_area(now, project, dirty);
+        if (!partial) {
+            if (bits != bits_)
+                release();
+            bits_ = bits;
+            if (!make(dc, w))
+                return nullptr;
+            RECT all{0, 0, w, w};
+            FillRect(memory_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            render_view3d(memory_, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
+            for (PART& p : now) {
+                const BSP_PART& part = tree.parts[p.index];
+                p.content = content_of(part);
+                p.box = box_of(part, project, w);
+            }
+        } else if (!IsRectEmpty(&dirty)) {
+            // Drawn again through a DC on the picture clipped to the changed
+            // parts' boxes, with only the parts that reach into them.
+            std::vector<bool> shown(tree.parts.size(), false);
+            for (const PART& p : now) {
+                RECT common;
+                shown[p.index] = IntersectRect(&common, &p.box, &dirty) != 0;
+            }
+            HDC clipped = gdi_create_window_dc(gdi_bitmap_surface(bitmap_), POINT{0, 0}, dirty);
+            if (!clipped) {
+                release();
+                return nullptr;
+            }
+            FillRect(clipped, &dirty, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            {
+                const BspPartsShown only(shown);
+                render_view3d(clipped, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
+            }
+            gdi_release_window_dc(clipped);
+        }
+        key_ = std::move(key);
+        kept_by_parts_ = by_parts;
+        parts_ = std::move(now);
+        return memory_;
+    }
+
+    void release()
+    {
+        if (memory_) {
+            SelectObject(memory_, old_);
+            DeleteDC(memory_);
+            DeleteObject(bitmap_);
+        }
+        memory_ = nullptr;
+        bitmap_ = nullptr;
+        old_ = nullptr;
+        width_ = 0;
+        parts_.clear();
+        key_.clear();
+    }
+
+private:
+    // A part as the picture shows it: its serial, everything its drawing
+    // takes of its planes, its box in the picture (exclusive, with a
+    // margin) and its place in the tree's parts.
+    struct PART {
+        std::uint64_t serial = 0;
+        std::vector<char> content;
+        RECT box{};
+        std::size_t index = 0;
+    };
+
+    bool make(HDC dc, int w)
+    {
+        if (memory_ && width_ == w)
+            return true;
+        release();
+        bitmap_ = CreateCompatibleBitmap(dc, w, w);
+        memory_ = bitmap_ ? CreateCompatibleDC(dc) : nullptr;
+        if (!memory_) {
+            if (bitmap_)
+                DeleteObject(bitmap_);
+            bitmap_ = nullptr;
+            return false;
+        }
+        old_ = SelectObject(memory_, bitmap_);
+        width_ = w;
+        return true;
+    }
+
+    // Everything besides the scene's planes that the picture's pixels
+    // depend on.
+    static std::string view_key(const VIEW3D_PROJECTION& project, int w)
+    {
+        const VIEW3D_STATE& v = view3d_state();
+        const SHADE_TABLE& shades = shade_table();
+        const int polyback = program_settings().colors.polyback;
+        std::string key;
+        append_key_bytes(key, w);
+        append_key_bytes(key, project.m);
+        for (double d : {project.cx, project.cy, project.size, project.span, v.tilt, v.centre_x, v.centre_y,
+                         v.floor_z, v.ceiling_z, v.grid_x, v.grid_y})
+            append_key_bytes(key, d);
+        append_key_bytes(key, v.eye);
+        append_key_bytes(key, view3d_light_direction());
+        for (int i : {static_cast<int>(v.grid), static_cast<int>(v.panel_lines), get_quote_render_mode(), polyback,
+                      static_cast<int>(shades.palette_size)})
+            append_key_bytes(key, i);
+        append_key_bytes(key, color_brush(polyback));
+        append_key_bytes(key, thin_pen(polyback));
+        append_key_bytes(key, shades.red);
+        append_key_bytes(key, shades.green);
+        append_key_bytes(key, shades.blue);
+        append_key_bytes(key, shades.brush);
+        append_key_bytes(key, shades.pen);
+        return key;
+    }
+
+    // Hands out, piece by piece, everything the drawing of the part takes
+    // of its planes; stops when take returns false (and returns false).
+    template <class Take>
+    static bool visit_part(const BSP_PART& part, Take&& take)
+    {
+        auto node = part.first;
+        for (std::size_t k = 0; k < part.count; ++k, ++node) {
+            const V3D_POLYLIST* plane = (*node)->plane.get();
+            if (!plane)
+                continue;
+            // (No padding: every byte is compared.)
+            struct {
+                std::int32_t kind;
+                std::uint32_t corners, cutlines, unused;
+                V3D_POINT normal;
+            } head{plane->kind, static_cast<std::uint32_t>(plane->polygon ? plane->polygon->vertices.size() : 0),
+                   static_cast<std::uint32_t>(plane->cutlines.size()), 0, plane->normal};
+            static_assert(sizeof head == 16 + sizeof(V3D_POINT));
+            if (!take(&head, sizeof head))
+                return false;
+            if (head.corners && !take(plane->polygon->vertices.data(), head.corners * sizeof(V3D_POINT)))
+                return false;
+            for (const V3D_CUTLINE& c : plane->cutlines) {
+                const struct {
+                    V3D_POINT p0, p1;
+                    std::int64_t style;
+                } line{c.p0, c.p1, c.style};
+                static_assert(sizeof line == 2 * sizeof(V3D_POINT) + 8);
+                if (!take(&line, sizeof line))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    static std::vector<char> content_of(const BSP_PART& part)
+    {
+        std::vector<char> out;
+        visit_part(part, [&out](const void* data, std::size_t size) {
+            out.insert(out.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+            return true;
+        });
+        return out;
+    }
+
+    static bool same_content(const BSP_PART& part, const std::vector<char>& content)
+    {
+        std::size_t at = 0;
+        return visit_part(part,
+                          [&](const void* data, std::size_t size) {
+                              if (content.size() - at < size || std::memcmp(content.data() + at, data, size) != 0)
+                                  return false;
+                              at += size;
+                              return true;
+                          }) &&
+               at == content.size();
+    }
+
+    // Where a part's drawing can set pixels: its corners' and its cut
+    // lines' ends, and a margin for the lines' ends and dots.
+    static RECT box_of(const BSP_PART& part, const VIEW3D_PROJECTION& project, int w)
+    {
+        constexpr double far = 1e7;
+        constexpr LONG margin = 3;
+        RECT all{0, 0, w, w};
+        double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
+        bool anywhere = false;
+        auto add = [&](const V3D_POINT& p) {
+            const V3D_POINT q = project.exact(p);
+            if (!(std::fabs(q.x) < far && std::fabs(q.y) < far)) {
+                anywhere = true;
+                return;
+            }
+            const POINT at = project(p);
+            lo_x = std::min(lo_x, static_cast<double>(at.x));
+            lo_y = std::min(lo_y, static_cast<double>(at.y));
+            hi_x = std::max(hi_x, static_cast<double>(at.x));
+            hi_y = std::max(hi_y, static_cast<double>(at.y));
+        };
+        auto node = part.first;
+        for (std::size_t k = 0; k < part.count && !anywhere; ++k, ++node) {
+            const V3D_POLYLIST* plane = (*node)->plane.get();
+            if (!plane)
+                continue;
+            if (plane->polygon)
+                for (const V3D_POINT& p : plane->polygon->vertices)
+                    add(p);
+            for (const V3D_CUTLINE& c : plane->cutlines) {
+                add(c.p0);
+                add(c.p1);
+            }
+        }
+        if (anywhere)
+            return all;
+        if (lo_x > hi_x)
+            return RECT{0, 0, 0, 0};
+        const RECT r{static_cast<LONG>(lo_x) - margin, static_cast<LONG>(lo_y) - margin,
+                     static_cast<LONG>(hi_x) + margin + 1, static_cast<LONG>(hi_y) + margin + 1};
+        RECT clipped{0, 0, 0, 0};
+        IntersectRect(&clipped, &r, &all);
+        return clipped;
+    }
+
+    // The parts drawn now against those kept: false when the parts that
+    // stayed are not drawn in the order they were. Else dirty is where the
+    // parts gone, come or changed lie (before and now); the parts that
+    // stayed take over their content and boxes, the others have theirs
+    // worked out.
+    bool changed_area(std::vector<PART>& now, const VIEW3D_PROJECTION& project, RECT& dirty)
+    {
+        const BSP_TREE& tree = bsp_tree();
+        std::unordered_map<std::uint64_t, std::size_t> was;
+        was.reserve(parts_.size());
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (!was.emplace(parts_[i].serial, i).second)
+                return false;
+        std::vector<bool> stayed(parts_.size(), false);
+        std::size_t last = 0;
+        bool first = true;
+        for (PART& p : now) {
+            const BSP_PART& part = tree.parts[p.index];
+            const auto found = was.find(p.serial);
+            if (found != was.end() && !stayed[found->second] &&
+                same_content(part, parts_[found->second].content)) {
+                const std::size_t i = found->second;
+                if (!first && i < last)
+                    return false;
+                first = false;
+                last = i;
+                stayed[i] = true;
+                p.content = std::move(parts_[i].content);
+                p.box = parts_[i].box;
+                continue;
+            }
+            p.content = content_of(part);
+            p.box = box_of(part, project, width_);
+            UnionRect(&dirty, &dirty, &p.box);
+        }
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (!stayed[i])
+                UnionRect(&dirty, &dirty, &parts_[i].box);
+        return true;
+    }
+
+    HBITMAP bitmap_ = nullptr;
+    HDC memory_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    int width_ = 0;
+    int bits_ = 0;  // the bits per pixel of the DC the picture was made for
+    bool kept_by_parts_ = false;
+    std::string key_;
+    std::vector<PART> parts_;
+};
+
+KeptScenePicture& kept_scene_picture()
+{
+    static KeptScenePicture kept;
+    return kept;
+}
+
+}  // namespace
+
+void forget_quote_scene_picture() { kept_scene_picture().release(); }
+
 int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
 {
     const auto* v = std::get_if<QUOTE_VIEW3D>(&item.data);
@@ -395,16 +714,8 @@ int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
         create_palette_brushes();
     if (on_screen) {
         w = std::min(w, 2048);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, w);
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, bitmap);
-        RECT all{0, 0, w, w};
-        FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        render_view3d(mem, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
-        BitBlt(dc, r.left, r.top, w, w, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        DeleteObject(bitmap);
+        if (HDC picture = kept_scene_picture().draw(dc, w))
+            BitBlt(dc, r.left, r.top, w, w, picture, 0, 0, SRCCOPY);
         mark(dc, r.left, r.top, r.right, r.bottom);
     } else {
         // The view fits the square: it spans the square's side.

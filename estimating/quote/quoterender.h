@@ -64,6 +64,9 @@ int draw_quote_vartext(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen);
 int draw_quote_header(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen);
 int draw_quote_graphic(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen);
 int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen);
+// Lets go of the 3D view a quote page last drew on the screen (the next
+// one is drawn whole).
+void forget_quote_scene_picture();
 int draw_quote_view2d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen);
 int draw_quote_multi_outline(HDC dc, QUOTE_ITEM& item, const RECT& r);
 // The line a multi object's outline shows for a nested item.

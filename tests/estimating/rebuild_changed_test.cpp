@@ -557,6 +557,10 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             ++whole;
         else
             ++partial;
+        // A page the step before the one compared, so that the kept 3D view
+        // is drawn again where one change lies.
+        if (step % 6 == 4)
+            quote_page_pixels();
         // Now and then (so that changes build on changes) the list is
         // compared with the whole rebuild.
         if (step % 6 == 5) {
@@ -569,10 +573,11 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             std::string kept = plan_bytes();
             kept += list_bytes();
             ASSERT_EQ(kept, whole_rebuild_bytes(true)) << "step " << step;
-            // A quote page drawn from nothing: the list, the layouts and
-            // the scene made afresh.
+            // A quote page drawn from nothing: the list, the layouts, the
+            // scene and its picture made afresh.
             forget_panel_layouts();
             free_bsp_tree();
+            forget_quote_scene_picture();
             start_sec(0, page_of);
             const std::vector<COLORREF> fresh_page = quote_page_pixels();
             start_sec(0, 0);

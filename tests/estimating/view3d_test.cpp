@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "planview/view3d_render.h"
+#include "estimating/quote/quote.h"
+#include "estimating/quote/quoterender.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
 #include "geometry/plan_scale.h"
@@ -20,8 +23,10 @@
 #include "geometry/view3d.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
+#include "model/sections.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/surface.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/roof_helpers.h"
@@ -392,6 +397,48 @@ TEST(BspTree, PartsAreKeptByTheirKeysAndDividedWhereTheirBoxesAllow)
         int drawn = 0;
         walk_back_to_front({0.5, 0.5, 100, 1}, [&](V3D_POLYLIST&) { ++drawn; });
         EXPECT_EQ(drawn, bsp_plane_count()) << c.name;
+        // The parts in the order the walk draws their planes, from eyes on
+        // either side of the dividers; a walk with some parts left out
+        // draws the others' planes alone, in the same order.
+        for (const V3D_POINT eye :
+             {V3D_POINT{0.5, 0.5, 100, 1}, V3D_POINT{-50, 40, 20, 1}, V3D_POINT{60, -30, -5, 1}}) {
+            auto part_of = [](const V3D_POLYLIST& plane) {
+                const std::vector<BSP_PART>& parts = bsp_tree().parts;
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    auto node = parts[i].first;
+                    for (std::size_t k = 0; k < parts[i].count; ++k, ++node)
+                        if ((*node)->plane.get() == &plane)
+                            return i;
+                }
+                return parts.size();
+            };
+            auto walked = [&] {
+                std::vector<std::size_t> order;
+                walk_back_to_front(eye, [&](V3D_POLYLIST& plane) {
+                    const std::size_t i = part_of(plane);
+                    if (order.empty() || order.back() != i)
+                        order.push_back(i);
+                });
+                return order;
+            };
+            const std::vector<std::size_t> order = walked();
+            EXPECT_EQ(bsp_parts_back_to_front(eye), order) << c.name;
+            std::vector<bool> shown(bsp_tree().parts.size());
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                shown[i] = i % 2 == 1;
+            std::vector<std::size_t> expected;
+            for (std::size_t i : order)
+                if (shown[i])
+                    expected.push_back(i);
+            {
+                const BspPartsShown only(shown);
+                EXPECT_EQ(walked(), expected) << c.name;
+            }
+            EXPECT_EQ(walked(), order) << c.name;
+        }
+        std::vector<std::uint64_t> serials;
+        for (const BSP_PART& part : bsp_tree().parts)
+            serials.push_back(part.serial);
         std::vector<const V3D_BSPNODE*> before;
         for (auto& node : bsp_tree().nodes)
             before.push_back(node.get());
@@ -401,12 +448,19 @@ TEST(BspTree, PartsAreKeptByTheirKeysAndDividedWhereTheirBoxesAllow)
         for (auto& node : bsp_tree().nodes)
             kept.push_back(node.get());
         EXPECT_EQ(kept, before) << c.name;
+        std::vector<std::uint64_t> kept_serials;
+        for (const BSP_PART& part : bsp_tree().parts)
+            kept_serials.push_back(part.serial);
+        EXPECT_EQ(kept_serials, serials) << c.name;
         // The first square's key changed: its part alone is built.
         EXPECT_EQ(set_bsp_scene_parts(inputs(c.squares, 1)), 1u) << c.name;
         std::size_t same = 0;
         for (auto& node : bsp_tree().nodes)
             same += std::count(before.begin(), before.end(), node.get());
         EXPECT_EQ(same, c.squares.size() - bsp_tree().parts.front().count) << c.name;
+        // A part built gets a serial no part had; a part kept keeps its own.
+        for (std::size_t i = 0; i < bsp_tree().parts.size(); ++i)
+            EXPECT_EQ(bsp_tree().parts[i].serial == serials[i], i > 0) << c.name << " part " << i;
     }
     // A part of no planes, and no parts at all.
     std::vector<BSP_PART_INPUT> empty(1);
@@ -646,8 +700,13 @@ TEST_F(View3DTest, ScreenFrameSetsThePixelsOfDrawingEdgeByEdge)
     HDC screen = GetDC(nullptr);
     HDC other = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, W, H);
+    // A picture (a quote page's view), drawn whole and then again through
+    // a DC clipped to a part of it.
+    HDC picture = CreateCompatibleDC(screen);
+    HBITMAP picture_bitmap = CreateCompatibleBitmap(screen, W, H);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(other, bitmap);
+    HGDIOBJ old_picture = SelectObject(picture, picture_bitmap);
     auto frame = [&](HDC dc, int target, int cx) {
         RECT r{0, 0, W, H};
         FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -668,19 +727,149 @@ TEST_F(View3DTest, ScreenFrameSetsThePixelsOfDrawingEdgeByEdge)
         view3d_set_distance(view.zoom * v.base_distance);
         frame(dc_, VIEW3D_SCREEN, view.cx);
         frame(other, VIEW3D_PRINTER, view.cx);
-        int differ = 0, inked = 0;
+        frame(picture, VIEW3D_PICTURE, view.cx);
+        int differ = 0, inked = 0, picture_differs = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const COLORREF c = GetPixel(dc_, x, y);
                 differ += c != GetPixel(other, x, y);
+                picture_differs += GetPixel(picture, x, y) != GetPixel(other, x, y);
                 inked += c != RGB(255, 255, 255);
             }
         EXPECT_EQ(differ, 0) << "tilt " << view.tilt << " pan " << view.pan;
+        EXPECT_EQ(picture_differs, 0) << "tilt " << view.tilt << " pan " << view.pan;
+        // Drawn again inside clip boxes (through the middle, at the edges):
+        // inside, the same pixels; outside, none touched.
+        for (const RECT clip :
+             {RECT{W / 3, H / 4, W / 3 + 57, H / 4 + 41}, RECT{0, 0, 23, H}, RECT{W - 9, H - 30, W, H}}) {
+            RECT all{0, 0, W, H};
+            FillRect(picture, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            HDC clipped = gdi_create_window_dc(gdi_bitmap_surface(picture_bitmap), POINT{0, 0}, clip);
+            frame(clipped, VIEW3D_PICTURE, view.cx);
+            gdi_release_window_dc(clipped);
+            int wrong = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                    wrong += GetPixel(picture, x, y) != (inside ? GetPixel(other, x, y) : RGB(0, 0, 0));
+                }
+            EXPECT_EQ(wrong, 0) << "tilt " << view.tilt << " pan " << view.pan << " clip " << clip.left;
+        }
         EXPECT_GT(inked, W * H / 10) << "tilt " << view.tilt << " pan " << view.pan;
     }
     SelectObject(other, old);
     DeleteObject(bitmap);
     DeleteDC(other);
+    SelectObject(picture, old_picture);
+    DeleteObject(picture_bitmap);
+    DeleteDC(picture);
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a quote page's 3D view of the scene as it is now, drawn
+// with the view kept from the last one, or from nothing.
+std::vector<COLORREF> quote_view_pixels(HDC dc, bool from_nothing)
+{
+    if (from_nothing)
+        forget_quote_scene_picture();
+    RECT all{0, 0, W, H};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    QUOTE_ITEM item;
+    item.type = QUOTE_VIEW3D_ITEM;
+    item.data = QUOTE_VIEW3D{50, 300, 1.0, 1, 1};
+    draw_quote_view3d(dc, item, RECT{0, 0, W, H}, 1);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    return pixels;
+}
+
+}  // namespace
+
+// A quote page's 3D view kept from one page to the next draws again only
+// where parts of the scene changed: random changes of sections on a grid
+// (moves, slopes, seams, sections gone and back) give the pixels of the
+// view drawn from nothing.
+TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
+{
+    struct Section {
+        double x, y, slope;
+        int seams;
+        bool shown = true;
+        std::uint64_t version = 0;
+    };
+    std::vector<Section> sections;
+    for (int i = 0; i < 16; ++i)
+        sections.push_back({(i % 4) * 45.0, (i / 4) * 45.0, pitch_deg(4 + i % 5), 2 + i % 3});
+    auto scene = [&] {
+        std::vector<BSP_PART_INPUT> parts;
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const Section s = sections[i];
+            if (!s.shown)
+                continue;
+            std::vector<std::pair<double, double>> outline = {
+                {s.x, s.y}, {s.x + 40, s.y}, {s.x + 40, s.y + 20 + i % 3 * 5}, {s.x, s.y + 20 + i % 3 * 5}};
+            BSP_PART_INPUT in;
+            in.key = {i, s.version};
+            in.lo[0] = s.x, in.lo[1] = s.y, in.lo[2] = -1;
+            in.hi[0] = s.x + 40, in.hi[1] = s.y + 30, in.hi[2] = 40;
+            in.planes = [outline, s](ScenePlanes& planes) {
+                for (V3D_POLYLIST& plane :
+                     build_section_planes(section_of(outline, std::vector<double>(outline.size(), s.slope)))) {
+                    auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
+                    clone->kind = SCENE_REGULAR;
+                    for (int k = 1; k <= s.seams; ++k)
+                        for (V3D_CUTLINE& line :
+                             make_cutlines(*clone, {1, 0, 0, 1}, {s.x + 40.0 * k / (s.seams + 1), 0, 0, 1}, 1)) {
+                            clone->cutlines.emplace_back(line.p0, line.p1);
+                            clone->cutlines.back().style = k % 2;
+                        }
+                    planes.push_front(std::move(clone));
+                }
+            };
+            parts.push_back(std::move(in));
+        }
+        set_bsp_scene_parts(std::move(parts));
+    };
+    project_flags().project_open = 1;
+    make_palette_colors();
+    create_palette_brushes();
+    view3d_limits_from_extents({180, 180, 20, 0, 0, 0});
+    scene();
+    ASSERT_EQ(bsp_tree().parts.size(), sections.size());
+    std::vector<COLORREF> before = quote_view_pixels(dc_, true);
+    std::mt19937 rng(79);
+    int changed = 0;
+    for (int step = 0; step < 24; ++step) {
+        Section& s = sections[rng() % sections.size()];
+        switch (rng() % 4) {
+        case 0:
+            s.x += static_cast<int>(rng() % 7) - 3;
+            s.y += static_cast<int>(rng() % 5) - 2;
+            break;
+        case 1:
+            s.slope = pitch_deg(3 + static_cast<int>(rng() % 8));
+            break;
+        case 2:
+            s.seams = static_cast<int>(rng() % 4);
+            break;
+        default:
+            s.shown = !s.shown;
+            break;
+        }
+        ++s.version;
+        scene();
+        const std::vector<COLORREF> kept = quote_view_pixels(dc_, false);
+        const std::vector<COLORREF> fresh = quote_view_pixels(dc_, true);
+        ASSERT_TRUE(kept == fresh) << "step " << step;
+        changed += kept != before;
+        before = fresh;
+    }
+    EXPECT_GT(changed, 18);
+    forget_quote_scene_picture();
+    project_flags().project_open = 0;
+}
