@@ -136,6 +136,12 @@ struct LINE_FLAGS {
     std::int32_t p = 0, q = 0;
 };
 
+// Where a copied stretch's records lie in the list: its first step, line,
+// figure and scaled text.
+struct STRETCH_PLACE {
+    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+};
+
 // The list is kept as the replay walks it: recording a solid line extends
 // the run of lines before it when the pen is the same. A new recording
 // writes over the old one's room.
@@ -164,7 +170,7 @@ struct DLIST_STATE {
     std::uint64_t label_stamp = 1;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
-    // with the view and whenever the list is recorded anew.
+    // with the view (a new recording starts with none worked out).
     std::vector<POINT> line_pixels;
     std::vector<STEP_PIXELS> step_pixels;  // by step
     std::uint64_t pixel_stamp = 1;
@@ -175,6 +181,13 @@ struct DLIST_STATE {
     EXTENT bounds;
     // Room reused by every replay.
     std::vector<DWORD> twos;
+    // The work the replays did for the recording before, so that a stretch
+    // of it given again (its place kept with it) takes its records' work
+    // along.
+    std::vector<SCALED_TEXT_WORK> works_before;
+    std::vector<LABEL_WORK> label_works_before;
+    std::vector<POINT> line_pixels_before;
+    std::vector<STEP_PIXELS> step_pixels_before;
 };
 
 DLIST_STATE& state()
@@ -491,11 +504,16 @@ void dlist_record(int on)
         s.figures.clear();
         s.scaled.clear();
         s.texts.clear();
+        // The replays' work is kept aside for the stretches given again.
+        std::swap(s.works, s.works_before);
+        std::swap(s.label_works, s.label_works_before);
+        std::swap(s.line_pixels, s.line_pixels_before);
+        std::swap(s.step_pixels, s.step_pixels_before);
         s.works.clear();
         s.label_works.clear();
+        s.line_pixels.clear();
         s.step_pixels.clear();
         s.cut = false;
-        ++s.pixel_stamp;
         ++s.recordings;
     }
     state().recording = on != 0;
@@ -630,9 +648,72 @@ struct DLIST_SEGMENT_DATA {
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
+    // Where its records last lay in the list: in recording `placed_in` (0:
+    // never), at `place`.
+    mutable std::uint64_t placed_in = 0;
+    mutable STRETCH_PLACE place;
 };
 
 std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
+
+namespace {
+
+// Notes where a stretch's records lie in this recording.
+void place_stretch(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& place)
+{
+    d.placed_in = state().recordings;
+    d.place = place;
+}
+
+// Moves `n` entries from `from` (at `at`) into `to` (at `into`, its size at
+// most `into`), when `from` holds them; those left in `from` are reset.
+template <typename T>
+void move_work(std::vector<T>& from, std::size_t at, std::vector<T>& to, std::size_t into, std::size_t n)
+{
+    if (n == 0 || at + n > from.size() || to.size() > into)
+        return;
+    to.resize(into);
+    const auto first = from.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = first + static_cast<std::ptrdiff_t>(n);
+    to.insert(to.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    // What is left behind reads as never worked out.
+    std::fill(first, last, T{});
+}
+
+// A stretch given again at `now`: the work the replays did for its records
+// where it lay in the recording before goes with it. Each piece of work
+// stays checked as before (scaled texts against the view and fonts, labels
+// against the label font, a run's pixels against the view and its length):
+// what moves is only what the same records under the same view would give.
+// A stretch given twice in a recording takes its work the first time only.
+void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
+{
+    DLIST_STATE& s = state();
+    const bool before = d.placed_in + 1 == s.recordings;
+    const STRETCH_PLACE was = d.place;
+    place_stretch(d, now);
+    if (!before)
+        return;
+    try {
+        move_work(s.works_before, was.scaled, s.works, now.scaled, d.scaled.size());
+        move_work(s.label_works_before, was.figure, s.label_works, now.figure, d.figures.size());
+        if (s.step_pixels.size() <= now.step && s.line_pixels.size() <= 2 * static_cast<std::size_t>(now.line) &&
+            was.step + d.steps.size() <= s.step_pixels_before.size() &&
+            2 * (static_cast<std::size_t>(was.line) + d.line_ends.size()) <= s.line_pixels_before.size()) {
+            move_work(s.step_pixels_before, was.step, s.step_pixels, now.step, d.steps.size());
+            move_work(s.line_pixels_before, 2 * static_cast<std::size_t>(was.line), s.line_pixels,
+                      2 * static_cast<std::size_t>(now.line), 2 * d.line_ends.size());
+        }
+    } catch (const std::bad_alloc&) {
+        // The work is done again.
+        s.works.clear();
+        s.label_works.clear();
+        s.line_pixels.clear();
+        s.step_pixels.clear();
+    }
+}
+
+}  // namespace
 
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 {
@@ -651,8 +732,21 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         at = static_cast<std::uint32_t>(d->texts.size());
         d->texts.insert(d->texts.end(), from, from + size + 1);
     };
+    STRETCH_PLACE place;
+    place.step = static_cast<std::uint32_t>(it - 1 - s.steps.begin());
+    bool lines_seen = false, figures_seen = false, scaled_seen = false;
     for (auto k = it - 1; k != s.steps.end() && k->node < last; ++k) {
         STEP step = *k;
+        if (step.lines && !lines_seen) {
+            place.line = static_cast<std::uint32_t>(step.first + std::max<std::size_t>(first, step.node) - step.node);
+            lines_seen = true;
+        } else if (!step.lines && step.kind == DLIST_SCALEDTEXT && !scaled_seen) {
+            place.scaled = step.first;
+            scaled_seen = true;
+        } else if (!step.lines && step.kind != DLIST_SCALEDTEXT && !figures_seen) {
+            place.figure = step.first;
+            figures_seen = true;
+        }
         if (step.lines) {
             // Of a run, the lines within the stretch: a run of their own,
             // its extent worked out as recording them makes it.
@@ -692,6 +786,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
+    place_stretch(*d, place);
     out.data_ = std::move(d);
     return out;
 }
@@ -726,6 +821,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
             r.text_at += text0;
             s.scaled.push_back(r);
         }
+        const auto step0 = static_cast<std::uint32_t>(s.steps.size());
         s.steps.reserve(s.steps.size() + d.steps.size());
         for (STEP step : d.steps) {
             step.node += node0;
@@ -734,6 +830,12 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         }
         s.count += d.count;
         s.cut = false;
+        STRETCH_PLACE place;
+        place.step = step0;
+        place.line = line0;
+        place.figure = figure0;
+        place.scaled = scaled0;
+        take_stretch_work(d, place);
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -755,6 +857,10 @@ void dlist_free()
     std::vector<LABEL_WORK>().swap(s.label_works);
     std::vector<POINT>().swap(s.line_pixels);
     std::vector<STEP_PIXELS>().swap(s.step_pixels);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works_before);
+    std::vector<LABEL_WORK>().swap(s.label_works_before);
+    std::vector<POINT>().swap(s.line_pixels_before);
+    std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
     ++s.pixel_stamp;
     ++s.recordings;
     s.fonts.forget();
