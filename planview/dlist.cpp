@@ -1057,13 +1057,46 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t las
 // view's scale, the letter sizes or the kept fonts have changed since.
 // Consecutive scaled texts: the modes they share, and the font and colour
 // last put in place (changed only where a text needs others).
+// Texts written from their kept ink need none of them: the modes are put
+// in place only for a text whose work is done again or that is written by
+// TextOutA.
 struct SCALED_TEXT_RUN {
-    SCALED_TEXT_MODES modes;
-    HGDIOBJ font;
-    COLORREF colour;
-    SCALED_TEXT_RUN(HDC hdc, COLORREF first_colour)
-        : modes(hdc, first_colour), font(modes.font), colour(first_colour)
+    HDC hdc;
+    bool set = false;
+    // The context's own font and modes, while `set`.
+    HGDIOBJ own_font = nullptr;
+    int own_rop = 0, own_bk = 0;
+    UINT own_align = 0;
+    COLORREF own_colour = 0;
+    // The font and colour in place, while `set`.
+    HGDIOBJ font = nullptr;
+    COLORREF colour = 0;
+    explicit SCALED_TEXT_RUN(HDC dc) : hdc(dc) {}
+    // The modes of a scaled text in place (those replay_scaledtext sets),
+    // in `text_colour`.
+    void set_modes(COLORREF text_colour)
     {
+        if (!set) {
+            own_font = font = GetCurrentObject(hdc, OBJ_FONT);
+            own_rop = SetROP2(hdc, R2_COPYPEN);
+            own_bk = SetBkMode(hdc, TRANSPARENT);
+            own_align = SetTextAlign(hdc, TA_LEFT | TA_BOTTOM);
+            own_colour = SetTextColor(hdc, text_colour);
+            set = true;
+        } else if (text_colour != colour) {
+            SetTextColor(hdc, text_colour);
+        }
+        colour = text_colour;
+    }
+    void restore() const
+    {
+        if (!set)
+            return;
+        SetTextColor(hdc, own_colour);
+        SetTextAlign(hdc, own_align);
+        SetBkMode(hdc, own_bk);
+        SetROP2(hdc, own_rop);
+        SelectObject(hdc, own_font);
     }
 };
 
@@ -1089,7 +1122,7 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
                             SCALED_TEXT_WORK& work, const RECT* clip)
 {
-    HDC hdc = run.modes.hdc;
+    HDC hdc = run.hdc;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
     const double world_width = v.world.xmax - v.world.xmin;
@@ -1098,11 +1131,12 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
         work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
         const FIGURE n = figure_of(r);
+        run.set_modes(r.colour);
         // Making a font may forget the kept ones: none of them stays selected.
-        SelectObject(hdc, run.modes.font);
+        SelectObject(hdc, run.own_font);
         HFONT font = scaledtext_font(n);
         SelectObject(hdc, font);
-        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
+        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.own_font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
         work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
@@ -1123,15 +1157,12 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
          at.y - work.reach >= clip->bottom))
         return;  // wholly outside: writing it would change no pixel
-    if (r.colour != run.colour) {
-        SetTextColor(hdc, r.colour);
-        run.colour = r.colour;
-    }
     if (work.ink) {
-        gdi_text_ink_out(hdc, at.x, at.y, *work.ink);
+        gdi_text_ink_out_in(hdc, at.x, at.y, *work.ink, r.colour, TRANSPARENT);
         return;
     }
-    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
+    run.set_modes(r.colour);
+    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.own_font;
     if (font != run.font) {
         SelectObject(hdc, font);
         run.font = font;
@@ -1164,12 +1195,9 @@ bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32
     }
     if (!work.ink)
         return true;  // an empty text writes nothing
-    const COLORREF old_colour = SetTextColor(hdc, r.figure.colour);
-    const UINT old_align = SetTextAlign(hdc, work.align);
+    // In its colour and alignment (the ink's), the context's own left as they are.
     const POINT base = map.pixel(at.x, at.y);
-    gdi_text_ink_out(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink);
-    SetTextAlign(hdc, old_align);
-    SetTextColor(hdc, old_colour);
+    gdi_text_ink_out_in(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink, r.figure.colour, 0);
     return true;
 }
 
@@ -1367,14 +1395,14 @@ void dlist_replay(HDC hdc)
             if (step.kind == DLIST_SCALEDTEXT) {
                 // Consecutive scaled texts share the modes they are written
                 // in. Writing text uses no pen: the one in place stays.
-                SCALED_TEXT_RUN run(hdc, s.scaled[step.first].colour);
+                SCALED_TEXT_RUN run(hdc);
                 for (;; ++k) {
                     const std::uint32_t t = s.steps[k].first;
                     replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
                     if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }
-                run.modes.restore();
+                run.restore();
                 continue;
             }
             pens.use(step.kind, step.pen);
