@@ -830,12 +830,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         }
         s.count += d.count;
         s.cut = false;
-        STRETCH_PLACE place;
-        place.step = step0;
-        place.line = line0;
-        place.figure = figure0;
-        place.scaled = scaled0;
-        take_stretch_work(d, place);
+        take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }

@@ -1,6 +1,7 @@
 #include "planview/screendraw.h"
 
 #include <set>
+#include <string>
 
 #include "planview/devdraw.h"
 #include "planview/rubberband.h"
@@ -275,31 +276,24 @@ TEST_F(ScreenDraw, TheBackgroundUnderTheShadeIsAsPaintedWholeAndShadedOver)
         {{30000, 30000, 20000, 20000}, "the whole view beyond the limit"},
         {{15000.01, 10000.01, 9000, 5500}, "the limit on the view's corner"},
     };
+    auto expect_as_painted_whole = [&](int background, const WORLD_WINDOW& w, const std::string& what) {
+        program_settings().colors.screen = background;
+        set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        fill(0x123456u);
+        fill_planbackground(dc_);
+        draw_outsidelimit(dc_);
+        draw_drawinglimit(dc_);
+        const std::vector<std::uint32_t> want = surface_->pixels;
+        fill(0x123456u);
+        clear_planview(dc_);
+        EXPECT_TRUE(surface_->pixels == want) << what << " on background " << background;
+    };
     for (const int background : {CI_WHITE, CI_LIGHTGRAY, CI_BLACK})
-        for (const Case& c : cases) {
-            program_settings().colors.screen = background;
-            set_worldwindow(c.window.xmax, c.window.ymax, c.window.xmin, c.window.ymin);
-            fill(0x123456u);
-            fill_planbackground(dc_);
-            draw_outsidelimit(dc_);
-            draw_drawinglimit(dc_);
-            const std::vector<std::uint32_t> want = surface_->pixels;
-            fill(0x123456u);
-            clear_planview(dc_);
-            EXPECT_TRUE(surface_->pixels == want) << c.what << " on background " << background;
-        }
+        for (const Case& c : cases)
+            expect_as_painted_whole(background, c.window, c.what);
     // Without the thin pens a black background has a white outline.
-    program_settings().colors.screen = CI_BLACK;
-    set_worldwindow(14000, 9000, 8000, 4500);
     delete_thinpens();
-    fill(0x123456u);
-    fill_planbackground(dc_);
-    draw_outsidelimit(dc_);
-    draw_drawinglimit(dc_);
-    const std::vector<std::uint32_t> want = surface_->pixels;
-    fill(0x123456u);
-    clear_planview(dc_);
-    EXPECT_TRUE(surface_->pixels == want) << "a white outline";
+    expect_as_painted_whole(CI_BLACK, WORLD_WINDOW{14000, 9000, 8000, 4500}, "a white outline");
     EXPECT_EQ(at(0, 0), 0xFFFFFFu);
     create_thinpens();
     project_flags().project_open = 0;
