@@ -136,6 +136,12 @@ struct LINE_FLAGS {
     std::int32_t p = 0, q = 0;
 };
 
+// Where a copied stretch's records lie in the list: its first step, line,
+// figure and scaled text.
+struct STRETCH_PLACE {
+    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+};
+
 // The list is kept as the replay walks it: recording a solid line extends
 // the run of lines before it when the pen is the same. A new recording
 // writes over the old one's room.
@@ -164,7 +170,7 @@ struct DLIST_STATE {
     std::uint64_t label_stamp = 1;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
-    // with the view and whenever the list is recorded anew.
+    // with the view (a new recording starts with none worked out).
     std::vector<POINT> line_pixels;
     std::vector<STEP_PIXELS> step_pixels;  // by step
     std::uint64_t pixel_stamp = 1;
@@ -175,6 +181,13 @@ struct DLIST_STATE {
     EXTENT bounds;
     // Room reused by every replay.
     std::vector<DWORD> twos;
+    // The work the replays did for the recording before, so that a stretch
+    // of it given again (its place kept with it) takes its records' work
+    // along.
+    std::vector<SCALED_TEXT_WORK> works_before;
+    std::vector<LABEL_WORK> label_works_before;
+    std::vector<POINT> line_pixels_before;
+    std::vector<STEP_PIXELS> step_pixels_before;
 };
 
 DLIST_STATE& state()
@@ -491,11 +504,16 @@ void dlist_record(int on)
         s.figures.clear();
         s.scaled.clear();
         s.texts.clear();
+        // The replays' work is kept aside for the stretches given again.
+        std::swap(s.works, s.works_before);
+        std::swap(s.label_works, s.label_works_before);
+        std::swap(s.line_pixels, s.line_pixels_before);
+        std::swap(s.step_pixels, s.step_pixels_before);
         s.works.clear();
         s.label_works.clear();
+        s.line_pixels.clear();
         s.step_pixels.clear();
         s.cut = false;
-        ++s.pixel_stamp;
         ++s.recordings;
     }
     state().recording = on != 0;
@@ -630,9 +648,72 @@ struct DLIST_SEGMENT_DATA {
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
+    // Where its records last lay in the list: in recording `placed_in` (0:
+    // never), at `place`.
+    mutable std::uint64_t placed_in = 0;
+    mutable STRETCH_PLACE place;
 };
 
 std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
+
+namespace {
+
+// Notes where a stretch's records lie in this recording.
+void place_stretch(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& place)
+{
+    d.placed_in = state().recordings;
+    d.place = place;
+}
+
+// Moves `n` entries from `from` (at `at`) into `to` (at `into`, its size at
+// most `into`), when `from` holds them; those left in `from` are reset.
+template <typename T>
+void move_work(std::vector<T>& from, std::size_t at, std::vector<T>& to, std::size_t into, std::size_t n)
+{
+    if (n == 0 || at + n > from.size() || to.size() > into)
+        return;
+    to.resize(into);
+    const auto first = from.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto last = first + static_cast<std::ptrdiff_t>(n);
+    to.insert(to.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    // What is left behind reads as never worked out.
+    std::fill(first, last, T{});
+}
+
+// A stretch given again at `now`: the work the replays did for its records
+// where it lay in the recording before goes with it. Each piece of work
+// stays checked as before (scaled texts against the view and fonts, labels
+// against the label font, a run's pixels against the view and its length):
+// what moves is only what the same records under the same view would give.
+// A stretch given twice in a recording takes its work the first time only.
+void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
+{
+    DLIST_STATE& s = state();
+    const bool before = d.placed_in + 1 == s.recordings;
+    const STRETCH_PLACE was = d.place;
+    place_stretch(d, now);
+    if (!before)
+        return;
+    try {
+        move_work(s.works_before, was.scaled, s.works, now.scaled, d.scaled.size());
+        move_work(s.label_works_before, was.figure, s.label_works, now.figure, d.figures.size());
+        if (s.step_pixels.size() <= now.step && s.line_pixels.size() <= 2 * static_cast<std::size_t>(now.line) &&
+            was.step + d.steps.size() <= s.step_pixels_before.size() &&
+            2 * (static_cast<std::size_t>(was.line) + d.line_ends.size()) <= s.line_pixels_before.size()) {
+            move_work(s.step_pixels_before, was.step, s.step_pixels, now.step, d.steps.size());
+            move_work(s.line_pixels_before, 2 * static_cast<std::size_t>(was.line), s.line_pixels,
+                      2 * static_cast<std::size_t>(now.line), 2 * d.line_ends.size());
+        }
+    } catch (const std::bad_alloc&) {
+        // The work is done again.
+        s.works.clear();
+        s.label_works.clear();
+        s.line_pixels.clear();
+        s.step_pixels.clear();
+    }
+}
+
+}  // namespace
 
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 {
@@ -651,8 +732,21 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         at = static_cast<std::uint32_t>(d->texts.size());
         d->texts.insert(d->texts.end(), from, from + size + 1);
     };
+    STRETCH_PLACE place;
+    place.step = static_cast<std::uint32_t>(it - 1 - s.steps.begin());
+    bool lines_seen = false, figures_seen = false, scaled_seen = false;
     for (auto k = it - 1; k != s.steps.end() && k->node < last; ++k) {
         STEP step = *k;
+        if (step.lines && !lines_seen) {
+            place.line = static_cast<std::uint32_t>(step.first + std::max<std::size_t>(first, step.node) - step.node);
+            lines_seen = true;
+        } else if (!step.lines && step.kind == DLIST_SCALEDTEXT && !scaled_seen) {
+            place.scaled = step.first;
+            scaled_seen = true;
+        } else if (!step.lines && step.kind != DLIST_SCALEDTEXT && !figures_seen) {
+            place.figure = step.first;
+            figures_seen = true;
+        }
         if (step.lines) {
             // Of a run, the lines within the stretch: a run of their own,
             // its extent worked out as recording them makes it.
@@ -692,6 +786,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
+    place_stretch(*d, place);
     out.data_ = std::move(d);
     return out;
 }
@@ -726,6 +821,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
             r.text_at += text0;
             s.scaled.push_back(r);
         }
+        const auto step0 = static_cast<std::uint32_t>(s.steps.size());
         s.steps.reserve(s.steps.size() + d.steps.size());
         for (STEP step : d.steps) {
             step.node += node0;
@@ -734,6 +830,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         }
         s.count += d.count;
         s.cut = false;
+        take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -755,6 +852,10 @@ void dlist_free()
     std::vector<LABEL_WORK>().swap(s.label_works);
     std::vector<POINT>().swap(s.line_pixels);
     std::vector<STEP_PIXELS>().swap(s.step_pixels);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works_before);
+    std::vector<LABEL_WORK>().swap(s.label_works_before);
+    std::vector<POINT>().swap(s.line_pixels_before);
+    std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
     ++s.pixel_stamp;
     ++s.recordings;
     s.fonts.forget();
@@ -951,13 +1052,46 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t las
 // view's scale, the letter sizes or the kept fonts have changed since.
 // Consecutive scaled texts: the modes they share, and the font and colour
 // last put in place (changed only where a text needs others).
+// Texts written from their kept ink need none of them: the modes are put
+// in place only for a text whose work is done again or that is written by
+// TextOutA.
 struct SCALED_TEXT_RUN {
-    SCALED_TEXT_MODES modes;
-    HGDIOBJ font;
-    COLORREF colour;
-    SCALED_TEXT_RUN(HDC hdc, COLORREF first_colour)
-        : modes(hdc, first_colour), font(modes.font), colour(first_colour)
+    HDC hdc;
+    bool set = false;
+    // The context's own font and modes, while `set`.
+    HGDIOBJ own_font = nullptr;
+    int own_rop = 0, own_bk = 0;
+    UINT own_align = 0;
+    COLORREF own_colour = 0;
+    // The font and colour in place, while `set`.
+    HGDIOBJ font = nullptr;
+    COLORREF colour = 0;
+    explicit SCALED_TEXT_RUN(HDC dc) : hdc(dc) {}
+    // The modes of a scaled text in place (those replay_scaledtext sets),
+    // in `text_colour`.
+    void set_modes(COLORREF text_colour)
     {
+        if (!set) {
+            own_font = font = GetCurrentObject(hdc, OBJ_FONT);
+            own_rop = SetROP2(hdc, R2_COPYPEN);
+            own_bk = SetBkMode(hdc, TRANSPARENT);
+            own_align = SetTextAlign(hdc, TA_LEFT | TA_BOTTOM);
+            own_colour = SetTextColor(hdc, text_colour);
+            set = true;
+        } else if (text_colour != colour) {
+            SetTextColor(hdc, text_colour);
+        }
+        colour = text_colour;
+    }
+    void restore() const
+    {
+        if (!set)
+            return;
+        SetTextColor(hdc, own_colour);
+        SetTextAlign(hdc, own_align);
+        SetBkMode(hdc, own_bk);
+        SetROP2(hdc, own_rop);
+        SelectObject(hdc, own_font);
     }
 };
 
@@ -983,7 +1117,7 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
                             SCALED_TEXT_WORK& work, const RECT* clip)
 {
-    HDC hdc = run.modes.hdc;
+    HDC hdc = run.hdc;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
     const double world_width = v.world.xmax - v.world.xmin;
@@ -992,11 +1126,12 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
         work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
         const FIGURE n = figure_of(r);
+        run.set_modes(r.colour);
         // Making a font may forget the kept ones: none of them stays selected.
-        SelectObject(hdc, run.modes.font);
+        SelectObject(hdc, run.own_font);
         HFONT font = scaledtext_font(n);
         SelectObject(hdc, font);
-        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.modes.font;
+        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.own_font;
         work.at = scaledtext_anchor(hdc, n);
         work.font = font;
         work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
@@ -1017,15 +1152,12 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
          at.y - work.reach >= clip->bottom))
         return;  // wholly outside: writing it would change no pixel
-    if (r.colour != run.colour) {
-        SetTextColor(hdc, r.colour);
-        run.colour = r.colour;
-    }
     if (work.ink) {
-        gdi_text_ink_out(hdc, at.x, at.y, *work.ink);
+        gdi_text_ink_out_in(hdc, at.x, at.y, *work.ink, r.colour, TRANSPARENT);
         return;
     }
-    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.modes.font;
+    run.set_modes(r.colour);
+    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.own_font;
     if (font != run.font) {
         SelectObject(hdc, font);
         run.font = font;
@@ -1058,12 +1190,9 @@ bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32
     }
     if (!work.ink)
         return true;  // an empty text writes nothing
-    const COLORREF old_colour = SetTextColor(hdc, r.figure.colour);
-    const UINT old_align = SetTextAlign(hdc, work.align);
+    // In its colour and alignment (the ink's), the context's own left as they are.
     const POINT base = map.pixel(at.x, at.y);
-    gdi_text_ink_out(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink);
-    SetTextAlign(hdc, old_align);
-    SetTextColor(hdc, old_colour);
+    gdi_text_ink_out_in(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink, r.figure.colour, 0);
     return true;
 }
 
@@ -1261,14 +1390,14 @@ void dlist_replay(HDC hdc)
             if (step.kind == DLIST_SCALEDTEXT) {
                 // Consecutive scaled texts share the modes they are written
                 // in. Writing text uses no pen: the one in place stays.
-                SCALED_TEXT_RUN run(hdc, s.scaled[step.first].colour);
+                SCALED_TEXT_RUN run(hdc);
                 for (;; ++k) {
                     const std::uint32_t t = s.steps[k].first;
                     replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
                     if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
                         break;
                 }
-                run.modes.restore();
+                run.restore();
                 continue;
             }
             pens.use(step.kind, step.pen);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "planview/annothooks.h"
 #include "planview/devdraw.h"
@@ -503,22 +504,106 @@ int draw_limitframe(HDC hdc, double x, double y, int colour_index, int second_co
     return 1;
 }
 
-int shade_beyondlimit(HDC hdc, double x, double y)
+namespace {
+
+// The rectangles (pixels, right and bottom excluded) shaded beyond a limit
+// at (x, y): at most two.
+std::vector<RECT> shade_rects(double x, double y)
 {
     const WORLD_WINDOW& w = view_window().world;
-    COLORREF shade = background_index() == CI_LIGHTGRAY ? RGB(120, 120, 120) : RGB(168, 168, 168);
-    HPEN pen = CreatePen(PS_SOLID, 1, shade);
-    HBRUSH brush = CreateSolidBrush(shade);
-    HGDIOBJ old_pen = SelectObject(hdc, pen);
-    HGDIOBJ old_brush = SelectObject(hdc, brush);
+    std::vector<RECT> rects;
     auto band = [&](double x1, double y1, double x2, double y2) {
         POINT a = pixel_of(x1, y1), b = pixel_of(x2, y2);
-        Rectangle(hdc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
+        rects.push_back(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
     };
     if (x <= w.xmax)
         band(x, w.ymin, w.xmax, w.ymax);
     if (w.ymax >= y && x >= w.xmin)
         band(w.xmin, y, std::min(x, w.xmax), w.ymax);
+    return rects;
+}
+
+// The parts of `from` outside `cut`: at most four rectangles.
+void subtract_rect(const RECT& from, const RECT& cut, std::vector<RECT>& out)
+{
+    const LONG top = std::max(from.top, cut.top), bottom = std::min(from.bottom, cut.bottom);
+    const LONG left = std::max(from.left, cut.left), right = std::min(from.right, cut.right);
+    if (top >= bottom || left >= right) {
+        out.push_back(from);
+        return;
+    }
+    if (from.top < top)
+        out.push_back(RECT{from.left, from.top, from.right, top});
+    if (bottom < from.bottom)
+        out.push_back(RECT{from.left, bottom, from.right, from.bottom});
+    if (from.left < left)
+        out.push_back(RECT{from.left, top, left, bottom});
+    if (right < from.right)
+        out.push_back(RECT{right, top, from.right, bottom});
+}
+
+// The colour a pen or brush paints every pixel it touches in, when it is a
+// plain one (a solid pen one pixel wide, a solid brush).
+bool plain_colour_of(HGDIOBJ object, bool pen, COLORREF& colour)
+{
+    if (pen) {
+        LOGPEN lp{};
+        if (!object || !GetObjectA(object, sizeof lp, &lp) || lp.lopnStyle != PS_SOLID || lp.lopnWidth.x > 1)
+            return false;
+        colour = lp.lopnColor;
+        return true;
+    }
+    LOGBRUSH lb{};
+    if (!object || !GetObjectA(object, sizeof lb, &lb) || lb.lbStyle != BS_SOLID)
+        return false;
+    colour = lb.lbColor;
+    return true;
+}
+
+// The plan's background with the shade beyond the drawing limit over it.
+// When both paint plain copies of one colour each, the background is
+// painted only where no shade covers it: the same pixels, each painted
+// once.
+void fill_background_and_shade(HDC hdc)
+{
+    const PIXEL_AREA& a = view_window().area;
+    const int bg = background_index();
+    HGDIOBJ brush = color_brush(bg) ? reinterpret_cast<HGDIOBJ>(color_brush(bg)) : GetStockObject(WHITE_BRUSH);
+    HGDIOBJ pen = thin_pen(bg) ? reinterpret_cast<HGDIOBJ>(thin_pen(bg)) : GetStockObject(WHITE_PEN);
+    COLORREF pen_colour = 0, brush_colour = 0;
+    if (GetROP2(hdc) != R2_COPYPEN || !plain_colour_of(pen, true, pen_colour) ||
+        !plain_colour_of(brush, false, brush_colour) || pen_colour != brush_colour) {
+        fill_planbackground(hdc);
+        shade_beyondlimit(hdc, DRAWING_LIMIT_X, DRAWING_LIMIT_Y);
+        return;
+    }
+    std::vector<RECT> parts{RECT{a.left, a.top, a.right + 1, a.bottom + 1}}, left;
+    for (const RECT& cut : shade_rects(DRAWING_LIMIT_X, DRAWING_LIMIT_Y)) {
+        left.clear();
+        for (const RECT& part : parts)
+            subtract_rect(part, cut, left);
+        parts.swap(left);
+    }
+    HGDIOBJ old_brush = SelectObject(hdc, brush);
+    HGDIOBJ old_pen = SelectObject(hdc, pen);
+    for (const RECT& part : parts)
+        Rectangle(hdc, part.left, part.top, part.right, part.bottom);
+    SelectObject(hdc, old_pen);
+    SelectObject(hdc, old_brush);
+    shade_beyondlimit(hdc, DRAWING_LIMIT_X, DRAWING_LIMIT_Y);
+}
+
+}  // namespace
+
+int shade_beyondlimit(HDC hdc, double x, double y)
+{
+    COLORREF shade = background_index() == CI_LIGHTGRAY ? RGB(120, 120, 120) : RGB(168, 168, 168);
+    HPEN pen = CreatePen(PS_SOLID, 1, shade);
+    HBRUSH brush = CreateSolidBrush(shade);
+    HGDIOBJ old_pen = SelectObject(hdc, pen);
+    HGDIOBJ old_brush = SelectObject(hdc, brush);
+    for (const RECT& r : shade_rects(x, y))
+        Rectangle(hdc, r.left, r.top, r.right, r.bottom);
     SelectObject(hdc, old_brush);
     SelectObject(hdc, old_pen);
     DeleteObject(brush);
@@ -633,9 +718,10 @@ int clear_planview(HDC hdc, int quick)
         // image's cache: the stretch of a whole page runs only when the view
         // or the image changed.
         if (!planimage_shown() || !planview_paint_planpicture(hdc)) {
-            fill_planbackground(hdc);
             if (project_flags().project_open)
-                draw_outsidelimit(hdc);
+                fill_background_and_shade(hdc);
+            else
+                fill_planbackground(hdc);
             planview_draw_planimage(hdc);
         }
         planview_draw_dxf(hdc);

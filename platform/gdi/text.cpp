@@ -702,17 +702,24 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     return ink;
 }
 
-BOOL gdi_text_ink_out(HDC hdc, int x, int y, const TextInk& ink)
+namespace {
+
+// The ink written on `dc` in `colour`, as TextOutA writes it in the ink's
+// font with the DC's text alignment `align` and background mode `bk_mode`.
+BOOL text_ink_out(HDC hdc, Dc* dc, int x, int y, const TextInk& ink, COLORREF colour, UINT align, int bk_mode)
 {
-    Dc* dc = find_dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (!ink.kept || dc->recording_only() || dc->sink || !dc->draw_surface() || dc->state.bk_mode == OPAQUE ||
-        dc->state.text_align != ink.align || engine_serial() != ink.engine) {
-        // Written as TextOutA writes it, in the ink's font.
+    if (!ink.kept || dc->recording_only() || dc->sink || !dc->draw_surface() || bk_mode == OPAQUE ||
+        align != ink.align || engine_serial() != ink.engine) {
+        // Written as TextOutA writes it, in the ink's font and the modes asked for.
         HFONT font = CreateFontIndirectA(&ink.lf);
         HGDIOBJ old = SelectObject(hdc, font);
+        const COLORREF old_colour = SetTextColor(hdc, colour);
+        const UINT old_align = SetTextAlign(hdc, align);
+        const int old_bk = SetBkMode(hdc, bk_mode);
         const BOOL done = TextOutA(hdc, x, y, ink.text.data(), static_cast<int>(ink.text.size()));
+        SetBkMode(hdc, old_bk);
+        SetTextAlign(hdc, old_align);
+        SetTextColor(hdc, old_colour);
         SelectObject(hdc, old);
         DeleteObject(font);
         return done;
@@ -723,7 +730,7 @@ BOOL gdi_text_ink_out(HDC hdc, int x, int y, const TextInk& ink)
         oy + ink.top >= lim.bottom)
         return TRUE;
     Surface& surface = *dc->surface;
-    const std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
+    const std::uint32_t fg = device_pixel(*dc, colour);
     if (dc->excluded.empty() && ox + ink.left >= lim.left && ox + ink.right <= lim.right && oy + ink.top >= lim.top &&
         oy + ink.bottom <= lim.bottom) {
         // Wholly inside, nothing left out: each run straight onto its row.
@@ -746,6 +753,24 @@ BOOL gdi_text_ink_out(HDC hdc, int x, int y, const TextInk& ink)
         visible_runs(*dc, py, a, b, [&](long long c, long long d) { std::fill(row + c, row + d, fg); });
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL gdi_text_ink_out(HDC hdc, int x, int y, const TextInk& ink)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return FALSE;
+    return text_ink_out(hdc, dc, x, y, ink, dc->state.text_colour, dc->state.text_align, dc->state.bk_mode);
+}
+
+BOOL gdi_text_ink_out_in(HDC hdc, int x, int y, const TextInk& ink, COLORREF colour, int bk_mode)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return FALSE;
+    return text_ink_out(hdc, dc, x, y, ink, colour, ink.align, bk_mode ? bk_mode : dc->state.bk_mode);
 }
 
 namespace {

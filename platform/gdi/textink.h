@@ -22,3 +22,8 @@ std::shared_ptr<const gdi::TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int lengt
 // written by TextOutA in the ink's font. The DC's selected font is not
 // used and stays as it is.
 BOOL gdi_text_ink_out(HDC hdc, int x, int y, const gdi::TextInk& ink);
+// The same as SetTextColor(hdc, colour), SetTextAlign(hdc, the alignment the
+// ink was made in) and, unless `bk_mode` is 0, SetBkMode(hdc, bk_mode)
+// before gdi_text_ink_out and the modes put back after it, without the
+// calls: the DC's own modes are not changed.
+BOOL gdi_text_ink_out_in(HDC hdc, int x, int y, const gdi::TextInk& ink, COLORREF colour, int bk_mode);

@@ -423,6 +423,77 @@ TEST_F(DisplayList, ReplayedLinesFollowTheRecordingAndTheView)
     check("a narrower pixel area", before);
 }
 
+// Stretches copied out and given again in the recordings that follow, in
+// another order, twice, between new records and cut out of runs of lines:
+// each replay draws every record as it draws alone, under the view of the
+// recording before and under others.
+TEST_F(DisplayList, StretchesGivenAgainReplayAsTheyDrawAlone)
+{
+    program_settings().max_lettersize = 60;
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    // A part of the plan: an outline, a line from it, texts of both kinds
+    // and a marker, `shift` across.
+    auto draw_part = [&](double shift, int i) {
+        SelectObject(dc_, i % 2 ? red : blue);
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc_, PNT2D{shift + (k == 1 || k == 2) * 400.0, 300 + (k >= 2) * 300.0, 0},
+                           PNT2D{shift + (k == 0 || k == 1) * 400.0, 300 + (k == 1 || k == 2) * 300.0, 0}, 0);
+        dlist_add_line(dc_, PNT2D{shift, 300, 0}, PNT2D{shift + 250, 2900, 0}, 0);
+        SetTextColor(dc_, RGB(0, 100 + 30 * i, 0));
+        dlist_add_scaledtext(dc_, PNT2D{shift + 200, 1200, 0}, "12'6\"", 80.0, 300 * i, i % 2);
+        dlist_add_text(dc_, PNT2D{shift + 100, 2000, 0}, ("Part " + std::to_string(i)).c_str(), 12 + 2 * i);
+        dlist_add_point(dc_, PNT2D{shift + 300, 2500, 0}, i % 2);
+    };
+    auto same_as_alone = [&](const char* what) {
+        const std::vector<std::uint32_t> alone = replayed_node_by_node();
+        EXPECT_GT(inked(), 1000) << what;
+        EXPECT_EQ(replayed_whole(), alone) << what;
+    };
+    const WORLD_WINDOW whole{6000, 4500, 0, 0}, zoomed{3000, 2250, 500, 400};
+    set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+
+    // Four parts; the stretches copied out start and end inside runs.
+    dlist_record(1);
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < 4; ++i) {
+        starts.push_back(dlist_nodes().size());
+        draw_part(300 + 1400.0 * i, i);
+    }
+    starts.push_back(dlist_nodes().size());
+    dlist_record(0);
+    std::vector<DLIST_SEGMENT> parts;
+    for (int i = 0; i < 4; ++i)
+        parts.push_back(dlist_copy_segment(starts[i] + (i == 2 ? 2 : 0), starts[i + 1] - (i == 1 ? 1 : 0)));
+    same_as_alone("the first recording");
+
+    struct Step {
+        std::vector<int> given;  // parts given, in order; -1: a part drawn anew
+        bool zoom;
+        const char* what;
+    } steps[] = {
+        {{3, 0, -1, 1, 2}, false, "given in another order"},
+        {{0, 0, 1, -1, 2, 3}, false, "a part given twice"},
+        {{1, 2, 3, 0}, true, "zoomed in"},
+        {{1, 2, 3, 0}, false, "the whole view again"},
+        {{2, -1, 1}, false, "parts left out"},
+    };
+    for (const Step& step : steps) {
+        dlist_record(1);
+        int drawn = 0;
+        for (int g : step.given) {
+            if (g < 0)
+                draw_part(200 + 900.0 * drawn++, 5);
+            else
+                dlist_append_segment(parts[static_cast<std::size_t>(g)]);
+        }
+        dlist_record(0);
+        const WORLD_WINDOW& w = step.zoom ? zoomed : whole;
+        set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        same_as_alone(step.what);
+        same_as_alone(step.what);  // with the work of the first replay
+    }
+}
+
 int g_rebuilds = 0;
 int fake_rebuild(int)
 {

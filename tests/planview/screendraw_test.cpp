@@ -1,9 +1,11 @@
 #include "planview/screendraw.h"
 
 #include <set>
+#include <string>
 
 #include "planview/devdraw.h"
 #include "planview/rubberband.h"
+#include "model/sections.h"
 #include "platform/msgbox.h"
 #include "tests/planview/draw_fixture.h"
 
@@ -253,6 +255,48 @@ TEST_F(ScreenDraw, ShadingCoversTheWorldBeyondTheLimitOnly)
     program_settings().colors.screen = CI_LIGHTGRAY;
     shade_beyondlimit(dc_, 15000, 10000);
     EXPECT_EQ(at(0, 0), 0x787878u);
+}
+
+// The plan's background under the shade beyond the drawing limit, painted
+// each pixel once: the pixels of the background painted whole and shaded
+// over, with the limit inside the view, across each edge, beyond it and
+// in a corner, on light and dark backgrounds; and with a background pen
+// of another colour than its brush (painted whole then).
+TEST_F(ScreenDraw, TheBackgroundUnderTheShadeIsAsPaintedWholeAndShadedOver)
+{
+    project_flags().project_open = 1;
+    struct Case {
+        WORLD_WINDOW window;
+        const char* what;
+    } cases[] = {
+        {{18000, 12000, 12000, 7500}, "the limit's corner inside the view"},
+        {{18000, 9000, 12000, 4500}, "only the x limit in the view"},
+        {{14000, 12000, 8000, 7500}, "only the y limit in the view"},
+        {{14000, 9000, 8000, 4500}, "the whole view inside the limit"},
+        {{30000, 30000, 20000, 20000}, "the whole view beyond the limit"},
+        {{15000.01, 10000.01, 9000, 5500}, "the limit on the view's corner"},
+    };
+    auto expect_as_painted_whole = [&](int background, const WORLD_WINDOW& w, const std::string& what) {
+        program_settings().colors.screen = background;
+        set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        fill(0x123456u);
+        fill_planbackground(dc_);
+        draw_outsidelimit(dc_);
+        draw_drawinglimit(dc_);
+        const std::vector<std::uint32_t> want = surface_->pixels;
+        fill(0x123456u);
+        clear_planview(dc_);
+        EXPECT_TRUE(surface_->pixels == want) << what << " on background " << background;
+    };
+    for (const int background : {CI_WHITE, CI_LIGHTGRAY, CI_BLACK})
+        for (const Case& c : cases)
+            expect_as_painted_whole(background, c.window, c.what);
+    // Without the thin pens a black background has a white outline.
+    delete_thinpens();
+    expect_as_painted_whole(CI_BLACK, WORLD_WINDOW{14000, 9000, 8000, 4500}, "a white outline");
+    EXPECT_EQ(at(0, 0), 0xFFFFFFu);
+    create_thinpens();
+    project_flags().project_open = 0;
 }
 
 TEST_F(ScreenDraw, DeviceLineStylesOnTheScreen)

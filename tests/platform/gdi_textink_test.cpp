@@ -137,4 +137,54 @@ TEST_F(TextInk, ModesTheInkWasNotMadeForFallBackToTextOut)
     DeleteObject(font);
 }
 
+// Written in a colour and background mode given with the call: the pixels
+// TextOutA writes with those modes and the ink's alignment set, the
+// context's own modes untouched, on the kept ink's path and on the
+// fallback's (an opaque background, another font engine).
+TEST_F(TextInk, ColourAndModesGivenWithTheCallLeaveTheContextsOwn)
+{
+    HFONT font = font_of(15, 0, 450, 0, "Arial");
+    SetTextAlign(dc_, TA_CENTER | TA_BASELINE);
+    HGDIOBJ old = SelectObject(dc_, font);
+    const std::string text = "Hip 12";
+    const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+    SelectObject(dc_, old);
+    ASSERT_TRUE(ink);
+    struct Case {
+        int bk_mode;  // given; 0: the context's
+        int own_bk;
+        bool freetype;
+        const char* what;
+    } cases[] = {
+        {TRANSPARENT, OPAQUE, false, "transparent given over an opaque context"},
+        {0, TRANSPARENT, false, "the context's transparent background"},
+        {0, OPAQUE, false, "the context's opaque background"},
+        {OPAQUE, TRANSPARENT, false, "opaque given"},
+        {TRANSPARENT, TRANSPARENT, true, "another font engine"},
+    };
+    for (const Case& c : cases) {
+        gdi::set_font_engine(c.freetype ? gdi::FontEngineKind::FreeType : gdi::FontEngineKind::Builtin);
+        SetBkColor(dc_, RGB(0, 0, 255));
+        noise();
+        SetTextColor(dc_, RGB(20, 160, 40));
+        SetTextAlign(dc_, TA_CENTER | TA_BASELINE);
+        SetBkMode(dc_, c.bk_mode ? c.bk_mode : c.own_bk);
+        old = SelectObject(dc_, font);
+        TextOutA(dc_, 70, 55, text.data(), static_cast<int>(text.size()));
+        SelectObject(dc_, old);
+        const std::vector<std::uint32_t> want = surface_->pixels;
+        noise();
+        SetTextColor(dc_, RGB(1, 2, 3));
+        SetTextAlign(dc_, TA_RIGHT | TA_TOP);
+        SetBkMode(dc_, c.own_bk);
+        ASSERT_TRUE(gdi_text_ink_out_in(dc_, 70, 55, *ink, RGB(20, 160, 40), c.bk_mode)) << c.what;
+        EXPECT_TRUE(surface_->pixels == want) << c.what;
+        EXPECT_EQ(GetTextColor(dc_), RGB(1, 2, 3)) << c.what;
+        EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_RIGHT | TA_TOP)) << c.what;
+        EXPECT_EQ(GetBkMode(dc_), c.own_bk) << c.what;
+        EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), old) << c.what;
+    }
+    DeleteObject(font);
+}
+
 }  // namespace
