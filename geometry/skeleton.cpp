@@ -1021,14 +1021,13 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         // exact (that path counts the same products as exact).
         // Every three of the four columns within 50 bits: the four less
         // the narrowest.
-        int total = 0, narrowest = std::numeric_limits<int>::max();
-        for (int m = 0; m < 4; ++m) {
+        auto width = [&](int m) {
             const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
             const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
-            const int w = std::max(hi - lo + 1, 0);
-            total += w;
-            narrowest = std::min(narrowest, w);
-        }
+            return std::max(hi - lo + 1, 0);
+        };
+        const int w0 = width(0), w1 = width(1), w2 = width(2), w3 = width(3);
+        const int total = w0 + w1 + w2 + w3, narrowest = std::min(std::min(w0, w1), std::min(w2, w3));
         if (total - narrowest <= 50) {
             const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
             const double c0 = P0.c, c1 = P1.c, c2 = P2.c, e0 = P0.e.v, e1 = P1.e.v, e2 = P2.e.v;
@@ -2848,10 +2847,16 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out, std::vector<double>
         if (area == 0.0)
             continue;
         bool parted = false;
+        // Corner i against every side j (to j + 1) that does not end at it,
+        // in order of i, then j.
         for (std::size_t i = 0; i < k && !parted; ++i)
             for (std::size_t j = 0; j < k && !parted; ++j) {
                 const std::size_t after = j + 1 < k ? j + 1 : 0;
-                if (j == i || after == i || !near(v[j], v[after], v[i]))
+                if (j == i || after == i) {
+                    j += j == i ? 0 : 1;  // past the side that starts at i
+                    continue;
+                }
+                if (!near(v[j], v[after], v[i]))
                     continue;
                 Ring one, two;
                 for (std::size_t m = i;; m = (m + 1) % k) {
