@@ -2846,35 +2846,37 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out, std::vector<double>
         const double area = k < 3 ? 0.0 : ring_area(v);
         if (area == 0.0)
             continue;
-        bool parted = false;
-        // Corner i against every side j (to j + 1) that does not end at it,
-        // in order of i, then j.
-        for (std::size_t i = 0; i < k && !parted; ++i)
-            for (std::size_t j = 0; j < k && !parted; ++j) {
-                const std::size_t after = j + 1 < k ? j + 1 : 0;
-                if (j == i || after == i) {
-                    j += j == i ? 0 : 1;  // past the side that starts at i
-                    continue;
-                }
-                if (!near(v[j], v[after], v[i]))
-                    continue;
-                Ring one, two;
-                for (std::size_t m = i;; m = (m + 1) % k) {
-                    one.push_back(v[m]);
-                    if (m == j)
-                        break;
-                }
-                two.push_back(v[i]);
-                for (std::size_t m = (j + 1) % k; m != i; m = (m + 1) % k)
-                    two.push_back(v[m]);
-                work.push_back(std::move(one));
-                work.push_back(std::move(two));
-                parted = true;
+        // The first corner i, and side j (to j + 1) that does not end at it,
+        // that the corner lies on.
+        std::size_t i = 0, j = 0;
+        auto on_side = [&] {
+            for (i = 0; i < k; ++i) {
+                const std::size_t before = i == 0 ? k - 1 : i - 1;  // the side that ends at i
+                for (j = 0; j + 1 < k; ++j)
+                    if (j != i && j != before && near(v[j], v[j + 1], v[i]))
+                        return true;
+                j = k - 1;
+                if (j != i && j != before && near(v[j], v[0], v[i]))
+                    return true;
             }
-        if (!parted) {
+            return false;
+        };
+        if (!on_side()) {
             out.push_back(std::move(v));
             areas.push_back(area);
+            continue;
         }
+        Ring one, two;
+        for (std::size_t m = i;; m = (m + 1) % k) {
+            one.push_back(v[m]);
+            if (m == j)
+                break;
+        }
+        two.push_back(v[i]);
+        for (std::size_t m = (j + 1) % k; m != i; m = (m + 1) % k)
+            two.push_back(v[m]);
+        work.push_back(std::move(one));
+        work.push_back(std::move(two));
     }
 }
 
