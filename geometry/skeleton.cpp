@@ -1021,14 +1021,13 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         // exact (that path counts the same products as exact).
         // Every three of the four columns within 50 bits: the four less
         // the narrowest.
-        int total = 0, narrowest = std::numeric_limits<int>::max();
-        for (int m = 0; m < 4; ++m) {
+        auto width = [&](int m) {
             const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
             const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
-            const int w = std::max(hi - lo + 1, 0);
-            total += w;
-            narrowest = std::min(narrowest, w);
-        }
+            return std::max(hi - lo + 1, 0);
+        };
+        const int w0 = width(0), w1 = width(1), w2 = width(2), w3 = width(3);
+        const int total = w0 + w1 + w2 + w3, narrowest = std::min(std::min(w0, w1), std::min(w2, w3));
         if (total - narrowest <= 50) {
             const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
             const double c0 = P0.c, c1 = P1.c, c2 = P2.c, e0 = P0.e.v, e1 = P1.e.v, e2 = P2.e.v;
@@ -2847,29 +2846,37 @@ void Wavefront::untouched(Ring ring, std::vector<Ring>& out, std::vector<double>
         const double area = k < 3 ? 0.0 : ring_area(v);
         if (area == 0.0)
             continue;
-        bool parted = false;
-        for (std::size_t i = 0; i < k && !parted; ++i)
-            for (std::size_t j = 0; j < k && !parted; ++j) {
-                const std::size_t after = j + 1 < k ? j + 1 : 0;
-                if (j == i || after == i || !near(v[j], v[after], v[i]))
-                    continue;
-                Ring one, two;
-                for (std::size_t m = i;; m = (m + 1) % k) {
-                    one.push_back(v[m]);
-                    if (m == j)
-                        break;
-                }
-                two.push_back(v[i]);
-                for (std::size_t m = (j + 1) % k; m != i; m = (m + 1) % k)
-                    two.push_back(v[m]);
-                work.push_back(std::move(one));
-                work.push_back(std::move(two));
-                parted = true;
+        // The first corner i, and side j (to j + 1) that does not end at it,
+        // that the corner lies on.
+        std::size_t i = 0, j = 0;
+        auto on_side = [&] {
+            for (i = 0; i < k; ++i) {
+                const std::size_t before = i == 0 ? k - 1 : i - 1;  // the side that ends at i
+                for (j = 0; j + 1 < k; ++j)
+                    if (j != i && j != before && near(v[j], v[j + 1], v[i]))
+                        return true;
+                j = k - 1;
+                if (j != i && j != before && near(v[j], v[0], v[i]))
+                    return true;
             }
-        if (!parted) {
+            return false;
+        };
+        if (!on_side()) {
             out.push_back(std::move(v));
             areas.push_back(area);
+            continue;
         }
+        Ring one, two;
+        for (std::size_t m = i;; m = (m + 1) % k) {
+            one.push_back(v[m]);
+            if (m == j)
+                break;
+        }
+        two.push_back(v[i]);
+        for (std::size_t m = (j + 1) % k; m != i; m = (m + 1) % k)
+            two.push_back(v[m]);
+        work.push_back(std::move(one));
+        work.push_back(std::move(two));
     }
 }
 
