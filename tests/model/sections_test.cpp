@@ -416,15 +416,15 @@ TEST_F(StoreTest, ParentsFoundAtOnceAreThoseFoundOneByOne)
     add_section("LOOP1", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     add_section("LOOP2", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     auto check = [] {
-        const std::unordered_map<int, SECT_REC> all = s_find_parents();
+        const SECT_PARENTS all = s_find_parents();
         for (std::size_t i = 1; i < sec_list().size(); ++i) {
             const int number = sec_list()[i]->rec.number;
             SECT_REC one;
             const int found = s_find_parent(number, one, 1);
-            auto at = all.find(number);
-            ASSERT_EQ(found != -1, at != all.end()) << number;
+            const SECT_REC* at = all.find(number);
+            ASSERT_EQ(found != -1, at != nullptr) << number;
             if (found != -1) {
-                EXPECT_EQ(at->second.number, one.number) << number;
+                EXPECT_EQ(at->number, one.number) << number;
             }
         }
     };
