@@ -235,18 +235,25 @@ void change_once(double& dx)
 // again and the full redraw. The counters give the roofs each built and
 // how many of them built the whole list.
 struct StepCount {
-    std::size_t roofs = 0, whole = 0, steps = 0;
+    std::size_t roofs = 0, whole = 0, steps = 0, given = 0, nodes_read = 0;
     void add()
     {
         const COVERAGE_REBUILD_COUNT built = last_coverage_rebuild();
         roofs += built.roofs;
         whole += built.whole ? 1 : 0;
+        given += kept_plan_sections_given();
+        nodes_read += kept_plan_nodes_read();
         ++steps;
     }
     void report(benchmark::State& state) const
     {
-        state.counters["roofs_built"] = steps ? static_cast<double>(roofs) / static_cast<double>(steps) : 0.0;
+        auto per_step = [&](std::size_t n) { return steps ? static_cast<double>(n) / static_cast<double>(steps) : 0.0; };
+        state.counters["roofs_built"] = per_step(roofs);
         state.counters["whole_rebuilds"] = static_cast<double>(whole);
+        // The redraw after the step: sections whose kept records it gave,
+        // coverage nodes it read.
+        state.counters["sections_given"] = per_step(given);
+        state.counters["nodes_read"] = per_step(nodes_read);
     }
 };
 

@@ -183,7 +183,7 @@ std::string section_name(int number)
 // The parents of all sections when known (found for all in one pass), else
 // the section's own is sought.
 void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info,
-               const std::unordered_map<int, SECT_REC>* parents = nullptr, bool eaves = true)
+               const SECT_PARENTS* parents = nullptr, bool eaves = true)
 {
     const SECT_REC& rec = node->rec;
     info.name = rec.name;
@@ -192,10 +192,10 @@ void fill_info(SECT_NODE* node, const INF_REC& inf, ROOF_SECTION_INFO& info,
     SECT_REC parent;
     bool found;
     if (parents) {
-        auto at = parents->find(rec.number);
-        found = at != parents->end();
+        const SECT_REC* at = parents->find(rec.number);
+        found = at != nullptr;
         if (found)
-            parent = at->second;
+            parent = *at;
     } else {
         found = s_find_parent(rec.number, parent, 1) != -1;
     }
@@ -290,7 +290,7 @@ bool finite_input(const ROOF_SECTION_INPUT& in)
 // read_roof_section with the parents of all sections when known; with
 // an empty table the info names no parent.
 int read_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_INFO& info,
-                 const std::unordered_map<int, SECT_REC>* parents)
+                 const SECT_PARENTS* parents)
 {
     SECT_NODE* node = section_node(name);
     if (!node)
@@ -388,7 +388,7 @@ namespace {
 RoofSectionCatalogue section_catalogue(const std::unordered_set<std::string>* eave_names)
 {
     RoofSectionCatalogue out;
-    const std::unordered_map<int, SECT_REC> parents = s_find_parents();
+    const SECT_PARENTS parents = s_find_parents();
     std::string lowered;
     for (auto& n : sec_list()) {
         if (!n || n->rec.deleted() || n->rec.number == 0)
@@ -438,7 +438,7 @@ int build_section_nodes(const char* name, RoofNodeList& nodes)
     ROOF_SECTION_INFO info;
     // Only the section's name, number and kind are used here: its parent
     // is not sought (a walk over the whole store for every section).
-    static const std::unordered_map<int, SECT_REC> no_parents;
+    static const SECT_PARENTS no_parents;
     if (!read_section(name, input, info, &no_parents))
         return 0;
     ROOF_SECTION_PLANES built = build_section(input);

@@ -981,17 +981,23 @@ bool node_reads_as(const SECT_NODE& node, const std::string& image, bool with_co
         for (std::int16_t id : marked)
             met[static_cast<std::size_t>(id)] = 0;
     };
-    unsigned char buf[POINT_REC_SIZE], mine[POINT_REC_SIZE];
+    unsigned char mine[POINT_REC_SIZE];
+    // The records the image holds whole.
+    constexpr auto header = static_cast<std::size_t>(SHP_HEADER_SIZE);
+    constexpr auto record = static_cast<std::size_t>(POINT_REC_SIZE);
+    const std::size_t stored = image.size() < header ? 0 : (image.size() - header) / record;
+    const auto* records = reinterpret_cast<const unsigned char*>(image.data()) + (stored ? header : 0);
     for (std::size_t l = 0; l < 3; ++l) {
         const std::vector<POINT_REC>& pts = node.points[l];
         int id = le::get_i16(ids, static_cast<int>(2 * l));
         std::size_t k = 0;
         for (; id != -1; ++k) {
             if (id < 0 || k >= pts.size() || met[static_cast<std::size_t>(id)] ||
-                get_image_rec(image, id, POINT_REC_SIZE, SHP_HEADER_SIZE, buf) != POINT_REC_SIZE) {
+                static_cast<std::size_t>(id) >= stored) {
                 unmark();
                 return false;
             }
+            const unsigned char* buf = records + static_cast<std::size_t>(id) * record;
             const POINT_REC& p = pts[k];
             const std::int16_t prev = k == 0 ? std::int16_t{-1} : pts[k - 1].id;
             pack_point_rec(p, mine);

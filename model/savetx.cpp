@@ -392,7 +392,7 @@ bool settle_journal(const std::string& dir, const std::vector<JournalChange>& ch
 // digit), so that the same file of two slots has the same key.
 struct KnownSlot {
     bool known = false;
-    std::map<std::string, KnownSnapshotFile> files;
+    KNOWN_SNAPSHOT_FILES files;
     // The list that marks the slot's snapshot complete, as written ("" when
     // not known).
     std::string mark;
@@ -1104,11 +1104,20 @@ void remove_snapshot_mark(const std::string& tmp_dir, int slot)
 
 const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slot, const std::string& name)
 {
+    const KNOWN_SNAPSHOT_FILES* files = known_snapshot_files(tmp_dir, slot);
+    return files ? find_known_snapshot_file(*files, name) : nullptr;
+}
+
+const KNOWN_SNAPSHOT_FILES* known_snapshot_files(const std::string& tmp_dir, int slot)
+{
     const KnownSlot* known = known_slot(tmp_dir, slot, false);
-    if (!known)
-        return nullptr;
-    auto it = known->files.find(carry_key(name));
-    return it == known->files.end() ? nullptr : &it->second;
+    return known ? &known->files : nullptr;
+}
+
+const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& files, const std::string& name)
+{
+    auto it = files.find(carry_key(name));
+    return it == files.end() ? nullptr : &it->second;
 }
 
 bool snapshot_files_known(const std::string& tmp_dir, int slot) { return known_slot(tmp_dir, slot, false) != nullptr; }

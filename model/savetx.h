@@ -269,6 +269,12 @@ struct KnownSnapshotFile {
     SaveFileSum sum;
 };
 const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slot, const std::string& name);
+// The files the program knows one slot's snapshot holds (null when it does
+// not know them), to look many names up in with find_known_snapshot_file;
+// valid until a snapshot is written or forgotten.
+using KNOWN_SNAPSHOT_FILES = std::map<std::string, KnownSnapshotFile>;
+const KNOWN_SNAPSHOT_FILES* known_snapshot_files(const std::string& tmp_dir, int slot);
+const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& files, const std::string& name);
 // Whether the program knows every file of the slot's snapshot.
 bool snapshot_files_known(const std::string& tmp_dir, int slot);
 // Forgets what a slot holds (slot -1: every slot of tmp_dir), once its

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <unordered_map>
 #include <string>
 
 #include "model/annotation_hooks.h"
@@ -363,51 +362,68 @@ int s_find_parent(int number, SECT_REC& rec, int skip_root)
     return -1;
 }
 
-std::unordered_map<int, SECT_REC> s_find_parents()
+const SECT_REC* SECT_PARENTS::find(int number) const
 {
+    auto at = std::lower_bound(found_.begin(), found_.end(), number,
+                               [](const std::pair<int, SECT_REC>& f, int n) { return f.first < n; });
+    return at != found_.end() && at->first == number ? &at->second : nullptr;
+}
+
+SECT_PARENTS s_find_parents()
+{
+    // Section numbers and links are 16-bit: tables over every value of one.
+    constexpr std::size_t values = 65536;
+    auto slot = [](int value) { return static_cast<std::size_t>(value + 32768); };
     // Where s_find_parent's scan would stop for a target: the first record
-    // (from position 1) naming it as first child or as next sibling.
-    std::unordered_map<int, std::size_t> child_at, sibling_at;
+    // (from position 1) naming it as first child or as next sibling; 0 when
+    // none does.
+    std::vector<std::uint32_t> child_at(values, 0), sibling_at(values, 0);
     for (std::size_t i = g_sections.size(); i-- > 1;) {
         const SECT_REC& r = g_sections[i]->rec;
-        child_at[r.first_child] = i;
-        sibling_at[r.next_sibling] = i;
+        child_at[slot(r.first_child)] = static_cast<std::uint32_t>(i);
+        sibling_at[slot(r.next_sibling)] = static_cast<std::uint32_t>(i);
     }
-    // found: the parent's position, or 0 when none. A walk back along a
-    // sibling chain ends at the first member's parent; every member passed
-    // has that parent too, so each member is walked once. A walk that comes
-    // back to a member of its own walk (a damaged loop) finds none.
-    std::unordered_map<int, std::size_t> found;
+    // found: the parent's position + 1, 1 when none, 0 while not known. A
+    // walk back along a sibling chain ends at the first member's parent;
+    // every member passed has that parent too, so each member is walked
+    // once. A walk that comes back to a member of its own walk (a damaged
+    // loop) finds none.
+    std::vector<std::uint32_t> found(values, 0);
+    // The walk that last sought a number (walks are counted from 1).
+    std::vector<std::uint32_t> sought(values, 0);
+    std::vector<int> walked;
+    std::uint32_t walk = 0;
     for (std::size_t start = 1; start < g_sections.size(); ++start) {
-        std::vector<int> walked;
-        std::set<int> sought;
+        walked.clear();
+        ++walk;
         int target = g_sections[start]->rec.number;
-        std::size_t parent = 0;
+        std::uint32_t parent = 0;
         for (;;) {
-            if (auto known = found.find(target); known != found.end()) {
-                parent = known->second;
+            if (const std::uint32_t known = found[slot(target)]) {
+                parent = known - 1;
                 break;
             }
-            if (!sought.insert(target).second)
+            if (sought[slot(target)] == walk)
                 break;
+            sought[slot(target)] = walk;
             walked.push_back(target);
-            auto c = child_at.find(target);
-            auto b = sibling_at.find(target);
-            if (c != child_at.end() && (b == sibling_at.end() || c->second <= b->second)) {
-                parent = c->second;
+            const std::uint32_t c = child_at[slot(target)];
+            const std::uint32_t b = sibling_at[slot(target)];
+            if (c != 0 && (b == 0 || c <= b)) {
+                parent = c;
                 break;
             }
-            if (b == sibling_at.end())
+            if (b == 0)
                 break;
-            target = g_sections[b->second]->rec.number;
+            target = g_sections[b]->rec.number;
         }
         for (int w : walked)
-            found[w] = parent;
+            found[slot(w)] = parent + 1;
     }
-    std::unordered_map<int, SECT_REC> out;
-    for (const auto& [number, at] : found)
-        if (at)
-            out[number] = g_sections[at]->rec;
+    SECT_PARENTS out;
+    for (std::size_t v = 0; v < values; ++v)
+        if (found[v] > 1)
+            out.add(static_cast<int>(v) - 32768, g_sections[found[v] - 1]->rec);
     return out;
 }
 
@@ -741,14 +757,15 @@ void s_compact_list()
     // numbers stand out of list order (0, 2, 1). A link to a number no
     // section has any more is cut.
     auto renumber = [] {
-        std::unordered_map<int, int> to;
+        // By every 16-bit number: the first place holding it, -1 when none.
+        std::vector<int> to(65536, -1);
+        auto slot = [](std::int16_t number) { return static_cast<std::size_t>(number + 32768); };
         for (std::size_t i = 0; i < g_sections.size(); ++i)
-            to.emplace(g_sections[i]->rec.number, static_cast<int>(i));
+            if (int& at = to[slot(g_sections[i]->rec.number)]; at == -1)
+                at = static_cast<int>(i);
         auto fix = [&](std::int16_t& v) {
-            if (v == -1)
-                return;
-            auto it = to.find(v);
-            v = static_cast<std::int16_t>(it == to.end() ? -1 : it->second);
+            if (v != -1)
+                v = static_cast<std::int16_t>(to[slot(v)]);
         };
         for (std::size_t i = 0; i < g_sections.size(); ++i) {
             SECT_REC& r = g_sections[i]->rec;

@@ -172,10 +172,21 @@ int s_next_sibling(SECT_REC& rec);
 int s_first_child(SECT_REC& rec);
 int s_find_name(const char* name, SECT_REC& rec);
 int s_find_parent(int number, SECT_REC& rec, int skip_root);
+// The parents of sections by section number, as s_find_parents found them.
+class SECT_PARENTS {
+public:
+    // The parent's record, null when the section's parent was not found.
+    const SECT_REC* find(int number) const;
+    std::size_t size() const { return found_.size(); }
+    void add(int number, const SECT_REC& parent) { found_.emplace_back(number, parent); }
+
+private:
+    std::vector<std::pair<int, SECT_REC>> found_;  // by number, ascending
+};
 // The parent of every section as s_find_parent(number, rec, 1) finds it,
-// in one pass over the list: section number -> the parent's record; a
-// section whose parent is not found is left out.
-std::unordered_map<int, SECT_REC> s_find_parents();
+// in one pass over the list; a section whose parent is not found is left
+// out.
+SECT_PARENTS s_find_parents();
 // Moves the record back along its chain of connected sections to the
 // chain's first member (a damaged chain stops at its first repeat).
 void s_chain_head(SECT_REC& rec);

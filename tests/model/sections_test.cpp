@@ -304,6 +304,35 @@ TEST_F(StoreTest, CompactingNumbersOutOfListOrderKeepsEachSectionApart)
     }
 }
 
+// Renumbering follows a link to any 16-bit number a section has, negative
+// or past the list, and cuts one to a number no section has.
+TEST_F(StoreTest, CompactingFollowsLinksToAnyNumberAndCutsThoseToNone)
+{
+    new_project();
+    for (const char* n : {"A", "B", "C"})
+        add_section(n, SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    auto& list = sec_list();
+    list[0]->rec.first_child = -7;
+    list[1]->rec.number = -7;
+    list[1]->rec.next_sibling = 32767;
+    list[1]->rec.next_connected = 500;
+    list[2]->rec.number = 32767;
+    list[2]->rec.next_sibling = -32768;
+    list[2]->rec.prev_connected = -7;
+    list[3]->rec.number = -32768;
+    list[3]->rec.next_sibling = -1;
+    list[3]->rec.prev_connected = 12;
+    s_compact_list();
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(sec_list()[0]->rec.first_child, 1);
+    EXPECT_EQ(rec_named("A").next_sibling, 2);
+    EXPECT_EQ(rec_named("B").next_sibling, 3);
+    EXPECT_EQ(rec_named("B").prev_connected, 1);
+    EXPECT_EQ(rec_named("A").next_connected, -1);
+    EXPECT_EQ(rec_named("C").prev_connected, -1);
+    free_sectlist();
+}
+
 TEST_F(StoreTest, EraseSectionTakesTheWholeSubtreeAndCompactsOnce)
 {
     new_project();
@@ -416,15 +445,15 @@ TEST_F(StoreTest, ParentsFoundAtOnceAreThoseFoundOneByOne)
     add_section("LOOP1", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     add_section("LOOP2", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     auto check = [] {
-        const std::unordered_map<int, SECT_REC> all = s_find_parents();
+        const SECT_PARENTS all = s_find_parents();
         for (std::size_t i = 1; i < sec_list().size(); ++i) {
             const int number = sec_list()[i]->rec.number;
             SECT_REC one;
             const int found = s_find_parent(number, one, 1);
-            auto at = all.find(number);
-            ASSERT_EQ(found != -1, at != all.end()) << number;
+            const SECT_REC* at = all.find(number);
+            ASSERT_EQ(found != -1, at != nullptr) << number;
             if (found != -1) {
-                EXPECT_EQ(at->second.number, one.number) << number;
+                EXPECT_EQ(at->number, one.number) << number;
             }
         }
     };
