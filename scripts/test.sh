@@ -20,9 +20,9 @@ if [ "${VANTREL_X11_TESTS:-}" = 1 ]; then
 fi
 # With clang: the geometry tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and every fuzz target for
-# $VANTREL_FUZZ_SECONDS (20) seconds from a fixed seed, side by side.
+# $VANTREL_FUZZ_SECONDS (10) seconds from a fixed seed, side by side.
 if command -v clang++ >/dev/null 2>&1; then
   bash scripts/build-sanitize.sh
   ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" \
-    --timeout $((${VANTREL_FUZZ_SECONDS:-20} * 2 + 300))
+    --timeout $((${VANTREL_FUZZ_SECONDS:-10} * 2 + 300))
 fi

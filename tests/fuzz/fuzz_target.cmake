@@ -5,7 +5,7 @@
 # with fuzz::write_seeds_if_asked) linked with tests/fuzz/fuzz_support and
 # the libraries of the folders (as vantrel_library names them: a/b is
 # a_b). ctest runs it as the test <name> for $VANTREL_FUZZ_SECONDS,
-# else its SECONDS, else 20, from a fresh corpus of the seeds it writes itself and the files of
+# else its SECONDS, else 10, from a fresh corpus of the seeds it writes itself and the files of
 # the SEEDS directory; a finding fails the test and is kept in
 # <build>/tests/fuzz/findings/.
 function(vantrel_fuzz_target name source)

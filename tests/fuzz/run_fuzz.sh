@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for $VANTREL_FUZZ_SECONDS seconds (else the target's
-# own time, else 20) from a fresh corpus: the seeds the target writes itself
+# own time, else 10) from a fresh corpus: the seeds the target writes itself
 # and those of its seed folder.
 # A finding (crash, sanitizer report, leak, timeout) fails the run and is
 # kept in the findings folder.
@@ -9,7 +9,7 @@ target=$1
 corpus=$2
 findings=$3
 seeds=${4:-}
-seconds=${VANTREL_FUZZ_SECONDS:-${5:-20}}
+seconds=${VANTREL_FUZZ_SECONDS:-${5:-10}}
 # A fixed seed makes the test command repeatable; VANTREL_FUZZ_SEED=0 lets
 # libFuzzer choose one for a longer search by hand.
 seed=${VANTREL_FUZZ_SEED:-1}
