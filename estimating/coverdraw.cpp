@@ -710,8 +710,13 @@ struct DcState {
     }
     friend bool operator==(const DcState& a, const DcState& b)
     {
+        return a.at.x == b.at.x && a.at.y == b.at.y && same_but_position(a, b);
+    }
+    // Equal but for the current position.
+    static bool same_but_position(const DcState& a, const DcState& b)
+    {
         return a.pen == b.pen && a.brush == b.brush && a.font == b.font && a.text == b.text && a.align == b.align &&
-               a.bk == b.bk && a.rop == b.rop && a.at.x == b.at.x && a.at.y == b.at.y &&
+               a.bk == b.bk && a.rop == b.rop &&
                std::equal(a.labels.begin(), a.labels.end(), b.labels.begin(), b.labels.end(),
                           [](const PNT2D& p, const PNT2D& q) { return same_bits(&p.x, &q.x, sizeof p.x) && same_bits(&p.y, &q.y, sizeof p.y); });
     }
@@ -724,6 +729,34 @@ struct KeptPassRecords {
     DLIST_SEGMENT records;
 
     void give() const { dlist_append_segment(records); }
+
+    // The pass, drawn from the context's state `now`, would record these
+    // records, and leave the context's state as `now` becomes here. Its
+    // records never depend on the current position it starts from: every
+    // line, arc and text on the screen is placed by its own points (the
+    // display list holds them so), and none of them moves the position by
+    // its own width (TA_UPDATECP is not taken as such). A pass that moved
+    // the position leaves it where its last move put it, the same from any
+    // start; one that recorded nothing and left the state as it found it
+    // leaves the position it is given. A section after one whose outline
+    // moved thus starts from another position and is still given. False:
+    // the pass is to be drawn.
+    bool drawn_from(DcState& now) const
+    {
+        if (!kept)
+            return false;
+        if (now == start) {
+            now = end;
+            return true;
+        }
+        if (((start.align | end.align) & TA_UPDATECP) != 0 || !DcState::same_but_position(now, start))
+            return false;
+        if (start.at.x != end.at.x || start.at.y != end.at.y) {
+            now = end;
+            return true;
+        }
+        return records.empty() && end == start;
+    }
 };
 
 struct KeptSection {
@@ -741,8 +774,10 @@ struct KeptSection {
 };
 
 // A section's pass drawn in the drawing under way: where its records are.
+// A pass that does not show the section (by its selection, which its key
+// holds) is passed over: it neither draws nor touches the context.
 struct DrawnPass {
-    bool on = false;
+    bool on = false, passed = false;
     DcState start, end;
     std::size_t first = 0, last = 0;
 };
@@ -1130,11 +1165,12 @@ public:
                 state_ = DcState::of(dc_);
                 known_ = true;
             }
-            if (p.kept && state_ == p.start) {
+            DcState after = state_;
+            if (p.drawn_from(after)) {
                 p.give();
-                if (!(p.end == p.start))
-                    p.end.put(dc_);
-                state_ = p.end;
+                if (!(after == state_))
+                    after.put(dc_);
+                state_ = std::move(after);
                 given_ = true;
                 return true;
             }
@@ -1149,6 +1185,14 @@ public:
 
     // Something else drew since (the context's state is not known).
     void unknown() { known_ = false; }
+
+    // The pass does not show the section: nothing is drawn or given, and
+    // the context is left as it is.
+    void passed_over(int pass, const SECT_REC& rec)
+    {
+        if (SectionNow* n = now_of(rec))
+            n->drawn[static_cast<std::size_t>(pass)].passed = true;
+    }
 
     // The end of a section's pass drawn.
     void drawn(int pass, const SECT_REC& rec)
@@ -1172,7 +1216,12 @@ public:
             return;
         g_sections_given = g_nodes_read = 0;
         for (const SectionNow& n : now_) {
-            g_sections_given += n.seen && n.reuse ? 1 : 0;
+            // A section to be given may still be drawn when a pass of it
+            // starts from another state than the kept one.
+            bool drawn = false;
+            for (const DrawnPass& d : n.drawn)
+                drawn = drawn || d.on;
+            g_sections_given += n.seen && n.reuse && !drawn ? 1 : 0;
             g_nodes_read += n.seen && n.node && !n.node_same ? 1 : 0;
         }
         keep_drawn();
@@ -1204,7 +1253,9 @@ private:
 
     // The records of the passes drawn, read from the display list in one
     // walk; a section is kept when its drawing left its node as it found it
-    // (a drawing again would start from the same node).
+    // (a drawing again would start from the same node). A section given
+    // whose pass was drawn all the same (it started from another state)
+    // keeps that pass as drawn now, so that the next drawing gives it.
     void keep_drawn()
     {
         std::vector<KeptSection>& kept = kept_;
@@ -1213,18 +1264,48 @@ private:
             KeptPassRecords* into;
         };
         std::vector<Range> ranges;
+        auto keep_passes = [&](const SectionNow& n, KeptSection& k) {
+            for (int pass = 0; pass < KEPT_PASSES; ++pass) {
+                const DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
+                KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
+                if (!d.on)
+                    continue;
+                p.kept = true;
+                p.start = d.start;
+                p.end = d.end;
+                p.records = DLIST_SEGMENT{};
+                if (d.last > d.first)
+                    ranges.push_back(Range{d.first, d.last, &p});
+            }
+        };
         for (std::size_t i = 0; i < now_.size(); ++i) {
             SectionNow& n = now_[i];
-            if (!n.seen || n.reuse)
+            if (!n.seen)
                 continue;
             KeptSection& k = kept[i];
+            if (n.reuse) {
+                if (std::none_of(n.drawn.begin(), n.drawn.end(), [](const DrawnPass& d) { return d.on; }))
+                    continue;
+                std::string after(k.key, 0, 3);
+                std::vector<std::uint64_t> after_bulk;
+                BulkSink sink(after_bulk, &k.bulk);
+                key_node(after, sink, n.node);
+                if (after != k.key || !sink.same()) {
+                    k = KeptSection{};
+                    continue;
+                }
+                k.stamp = n.node ? n.node->build_stamp : 0;
+                k.changes = coverage_changes();
+                keep_passes(n, k);
+                continue;
+            }
             std::string after(n.key, 0, 3);
             std::vector<std::uint64_t> after_bulk;
             BulkSink sink(after_bulk, nullptr);
             key_node(after, sink, n.node);
             bool whole = true;
             for (const DrawnPass& d : n.drawn)
-                whole = whole && d.on;
+                whole = whole && (d.on || d.passed);
             if (n.inputs_same)
                 std::swap(n.inputs, k.inputs);
             k = KeptSection{};
@@ -1238,15 +1319,7 @@ private:
             k.node = n.node;
             k.stamp = n.node ? n.node->build_stamp : 0;
             k.changes = coverage_changes();
-            for (int pass = 0; pass < KEPT_PASSES; ++pass) {
-                const DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
-                KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
-                p.kept = true;
-                p.start = d.start;
-                p.end = d.end;
-                if (d.last > d.first)
-                    ranges.push_back(Range{d.first, d.last, &p});
-            }
+            keep_passes(n, k);
         }
         for (const Range& r : ranges)
             r.into->records = dlist_copy_segment(r.first, r.last);
@@ -1338,9 +1411,15 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         });
         records.settle();
     }
-    auto for_pass = [&](int pass, auto&& body) {
+    // `shows` tells whether the pass draws the section at all (by what the
+    // section's key holds, never by the context's state).
+    auto for_pass = [&](int pass, auto&& shows, auto&& body) {
         records.unknown();
         for_sections([&](const SECT_REC& rec) {
+            if (!shows(rec)) {
+                records.passed_over(pass, rec);
+                return;
+            }
             if (records.give(pass, rec))
                 return;
             body(rec);
@@ -1354,12 +1433,14 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             return section_in_current(rec, 1) != 0;
         return in_plan_selection(rec, family_default);
     };
+    const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
 
     // Dimmed pass: the sections outside the current family and selection.
     if (screen() && purpose == PURPOSE_PLAN) {
-        for_pass(PASS_DIMMED, [&](const SECT_REC& rec) {
-            if (section_in_current(rec, family_default) || section_is_selected(rec))
-                return;
+        const auto dimmed = [&](const SECT_REC& rec) {
+            return !section_in_current(rec, family_default) && !section_is_selected(rec);
+        };
+        for_pass(PASS_DIMMED, dimmed, [&](const SECT_REC& rec) {
             screen_pen(dc, colours.blank);
             draw_outline_shape(dc, rec, true, extent_of(rec));
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
@@ -1371,9 +1452,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     draw_objects(dc, real_section, 0, section_labels, plane_labels, mode, purpose);
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
-        for_pass(PASS_OUTLINE, [&](const SECT_REC& rec) {
-            if (!selected(rec, purpose))
-                return;
+        for_pass(PASS_OUTLINE, shown, [&](const SECT_REC& rec) {
             dev_pen(dc, 0, 0, 0);
             if ((!screen() && outdev_kind() != OUTDEV_DXF && mode != COVERAGE_OUTLINE) || mode == COVERAGE_PLANES)
                 return;
@@ -1381,9 +1460,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         });
     }
 
-    for_pass(PASS_PLANES, [&](const SECT_REC& rec) {
-        if (!selected(rec, purpose))
-            return;
+    for_pass(PASS_PLANES, shown, [&](const SECT_REC& rec) {
         const V3D_SECTLIST* node = nullptr;
         if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
             node = nodes.find(rec.name);
@@ -1459,9 +1536,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     });
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
-        for_pass(PASS_LABEL, [&](const SECT_REC& rec) {
-            if (!selected(rec, purpose))
-                return;
+        for_pass(PASS_LABEL, shown, [&](const SECT_REC& rec) {
             dev_pen(dc, 0, 0, 0);
             if (section_labels)
                 section_label(dc, rec, 1, extent_of(rec));

@@ -462,3 +462,49 @@ TEST_F(PlanKeptTest, EachWayToChangeANodeMakesTheNextDrawingReadIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A section moved, the move undone and redone: the next drawing draws only
+// that section again. The section after it in the drawing starts where the
+// moved outline ended, not where it ended before; its records do not depend
+// on that, and it is given.
+TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
+{
+    const std::vector<int> live = live_sections();
+    // A section alone in its roof, with another after it.
+    int moved = -1;
+    for (std::size_t i = 0; i + 1 < live.size() && moved < 0; ++i) {
+        const SECT_NODE& n = *sec_list()[static_cast<std::size_t>(live[i])];
+        bool alone = n.rec.prev_connected == -1;
+        for (int other : live)
+            alone = alone && sec_list()[static_cast<std::size_t>(other)]->rec.prev_connected != live[i];
+        if (alone && n.rec.kind == SK_REGULAR)
+            moved = live[i];
+    }
+    ASSERT_GT(moved, 0);
+    SECT_NODE& s = *sec_list()[static_cast<std::size_t>(moved)];
+    for (int slot : {0, 1})
+        for (POINT_REC& p : s.points[static_cast<std::size_t>(slot)])
+            if (!is_separator(p))
+                p.x += 125.0;
+    s.rec.xmin += 125.0;
+    s.rec.xmax += 125.0;
+    project_changed();
+    project_checkpoint(2000);
+    full_redraw();
+    full_redraw();
+    for (int step : {-1, 1, -1, 1}) {
+        SCOPED_TRACE(step);
+        step < 0 ? undo_fn(nullptr) : redo_fn(nullptr);
+        const Picture kept = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), live.size() - 1);
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+        full_redraw();
+    }
+}
+
+}  // namespace
