@@ -56,12 +56,43 @@ std::uint64_t g_last_stamp = 0;
 
 void count_coverage_change() { ++g_coverage_changes; }
 
+// Counts what may change the list's group object nodes besides a writable
+// list taken (coverage_changes): the list cleared, the objects' nodes built
+// again, a group object's node taken to change. A rebuild of changed roofs
+// takes out and puts in sections' nodes only.
+std::uint64_t g_group_edits = 0;
+
+// The names of the list's group object nodes, in capitals and sorted, as
+// the list held them when the two counts were what they say.
+struct GroupObjectNames {
+    bool valid = false;
+    std::uint64_t changes = 0, edits = 0;
+    std::vector<std::string> names;
+};
+
+const std::vector<std::string>& group_object_names()
+{
+    static GroupObjectNames kept;
+    if (!kept.valid || kept.changes != g_coverage_changes || kept.edits != g_group_edits) {
+        kept.names.clear();
+        for (const V3D_SECTLIST& node : g_list)
+            if (node.owner == OWNER_GROUP_OBJECT)
+                kept.names.push_back(to_upper(node.name));
+        std::sort(kept.names.begin(), kept.names.end());
+        kept.valid = true;
+        kept.changes = g_coverage_changes;
+        kept.edits = g_group_edits;
+    }
+    return kept.names;
+}
+
 // Frees the nodes and the hidden-surface scene built from them, without
 // counting a build: a rebuild counts once, when its planes are made.
 void clear_list()
 {
     free_bsp_tree();
     g_list.clear();
+    ++g_group_edits;
     count_coverage_change();
 }
 
@@ -406,9 +437,8 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
         return;
     }
     // A group object named as a section would be found in its place.
-    for (const V3D_SECTLIST& node : g_list)
-        if (node.owner == OWNER_GROUP_OBJECT &&
-            std::binary_search(r.names.begin(), r.names.begin() + count, to_upper(node.name))) {
+    for (const std::string& name : group_object_names())
+        if (std::binary_search(r.names.begin(), r.names.begin() + count, name)) {
             r.sound = false;
             return;
         }
@@ -583,6 +613,7 @@ void rebuild_list(int type)
     }
     build_roofs(order, g_list);
     objects_compute_planes();
+    ++g_group_edits;
 
     run_node_passes(g_list, type);
     count_coverage_change();
@@ -614,6 +645,7 @@ void rebuild_object_nodes(int type)
                                      [](const V3D_SECTLIST& n) { return n.owner == OWNER_GROUP_OBJECT; });
     sections.splice(sections.begin(), g_list, g_list.begin(), first_object);
     g_list.clear();
+    ++g_group_edits;
     objects_compute_planes();
     // No group object: no passes (nor their look-up of every section).
     if (!g_list.empty())
@@ -745,6 +777,8 @@ V3D_SECTLIST& coverage_node_to_change(const V3D_SECTLIST& node)
     // The node is one of the list's, which is not const.
     auto& writable = const_cast<V3D_SECTLIST&>(node);
     writable.build_stamp = ++g_last_stamp;
+    if (writable.owner == OWNER_GROUP_OBJECT)
+        ++g_group_edits;
     return writable;
 }
 

@@ -554,15 +554,13 @@ DormerTest dormer_test_for(const ROOF_NODE& node, const std::shared_ptr<const Ro
 std::shared_ptr<const RoofDormerIndex> index_roof_dormers(const RoofNodeList& nodes,
                                                           const RoofSectionCatalogue& sections)
 {
-    std::unordered_map<std::int16_t, std::vector<const ROOF_SECTION_INFO*>> numbered;
-    bool dormers = false;
-    for (const ROOF_SECTION_INFO& s : sections) {
-        numbered[s.number].push_back(&s);
-        dormers = dormers || s.kind == '3' || s.kind == '7';
-    }
     // Without dormers no edge lies in one: no test at all.
-    if (!dormers)
+    if (std::none_of(sections.begin(), sections.end(),
+                     [](const ROOF_SECTION_INFO& s) { return s.kind == '3' || s.kind == '7'; }))
         return nullptr;
+    std::unordered_map<std::int16_t, std::vector<const ROOF_SECTION_INFO*>> numbered;
+    for (const ROOF_SECTION_INFO& s : sections)
+        numbered[s.number].push_back(&s);
     auto index = std::make_shared<RoofDormerIndex>();
     for (const auto& [number, list] : numbered)
         index->by_number[number] = list.back();

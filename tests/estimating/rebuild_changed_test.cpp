@@ -677,6 +677,33 @@ TEST_F(RebuildChangedTest, GroupObjectsFollowTheirChangesAndKeepTheirNodesOtherw
     EXPECT_EQ(moved, whole_rebuild_bytes());
 }
 
+// A group object's node named as a section (without case) would be found in
+// the section's place: while there is one, every change builds the whole
+// list; once it is gone, changed roofs are built alone again.
+TEST_F(RebuildChangedTest, AGroupObjectNamedAsASectionBuildsTheWholeList)
+{
+    const int top = roofs().front();
+    move_section(top, 0.0, 5.0);
+    project_changed();
+    EXPECT_FALSE(last_coverage_rebuild().whole);
+    const int g = objtest::group("s0001");
+    objtest::plane(g, "PLANE1", objtest::rect(store_world_x(0), store_world_y(-60), store_world_x(30),
+                                              store_world_y(-40)));
+    project_changed();
+    for (int step = 0; step < 2; ++step) {
+        move_section(top, 0.0, 5.0);
+        project_changed();
+        EXPECT_TRUE(last_coverage_rebuild().whole) << step;
+        EXPECT_EQ(list_bytes(), whole_rebuild_bytes()) << step;
+    }
+    objname_set(find_group(g)->name, "G0001");
+    project_changed();
+    move_section(top, 0.0, 5.0);
+    project_changed();
+    EXPECT_FALSE(last_coverage_rebuild().whole);
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+}
+
 // With a section current the 3-D scene holds that section's planes alone:
 // the scene follows the section made current, and the kind of scene.
 TEST_F(RebuildChangedTest, TheSceneFollowsWhatIsShown)
