@@ -257,11 +257,17 @@ struct StepCount {
     }
 };
 
+// The plan as making the root current draws it (after change_once): else
+// the first step timed would draw every section again, its kept drawing
+// being of the edited section current, once in every run.
+void redraw_after_change() { redraw_view(1, 1); }
+
 void BM_undo(benchmark::State& state)
 {
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
+    redraw_after_change();
     StepCount count;
     for (auto _ : state) {
         undo_fn(nullptr);
@@ -279,6 +285,7 @@ void BM_redo(benchmark::State& state)
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
+    redraw_after_change();
     StepCount count;
     for (auto _ : state) {
         state.PauseTiming();
