@@ -82,9 +82,11 @@ private:
 
 // The catalogue indexed by lower-case name while a RoofCatalogueScope
 // lives: the first section of each name.
+// The catalogue's sections by name without case, sorted (the first of a
+// name in the catalogue first among its equals): one block, made at once.
 struct CatalogueIndex {
     const RoofSectionCatalogue* catalogue = nullptr;
-    std::unordered_map<std::string, const ROOF_SECTION_INFO*> first;
+    std::vector<std::pair<std::string, const ROOF_SECTION_INFO*>> by_name;
 };
 
 namespace {
@@ -145,8 +147,11 @@ RoofCatalogueScope::RoofCatalogueScope(const RoofSectionCatalogue& sections)
         return;
     auto index = std::make_shared<CatalogueIndex>();
     index->catalogue = &sections;
+    index->by_name.reserve(sections.size());
     for (const ROOF_SECTION_INFO& s : sections)
-        index->first.emplace(lower_name(s.name), &s);
+        index->by_name.emplace_back(lower_name(s.name), &s);
+    std::stable_sort(index->by_name.begin(), index->by_name.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     index_ = index;
     active_catalogue_index() = index_.get();
 }
@@ -157,8 +162,10 @@ const ROOF_SECTION_INFO* find_roof_section(const RoofSectionCatalogue& sections,
                                            const std::string& name)
 {
     if (const CatalogueIndex* index = active_catalogue_index(); index && index->catalogue == &sections) {
-        auto found = index->first.find(lower_name(name));
-        return found == index->first.end() ? nullptr : found->second;
+        const std::string lowered = lower_name(name);
+        auto found = std::lower_bound(index->by_name.begin(), index->by_name.end(), lowered,
+                                      [](const auto& entry, const std::string& key) { return entry.first < key; });
+        return found == index->by_name.end() || found->first != lowered ? nullptr : found->second;
     }
     for (const ROOF_SECTION_INFO& s : sections)
         if (same_name(s.name, name))

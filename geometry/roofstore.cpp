@@ -388,6 +388,7 @@ namespace {
 RoofSectionCatalogue section_catalogue(const std::unordered_set<std::string>* eave_names)
 {
     RoofSectionCatalogue out;
+    out.reserve(sec_list().size());
     const SECT_PARENTS parents = s_find_parents();
     std::string lowered;
     for (auto& n : sec_list()) {
