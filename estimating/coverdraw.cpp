@@ -1190,8 +1190,11 @@ public:
     // the context is left as it is.
     void passed_over(int pass, const SECT_REC& rec)
     {
-        if (SectionNow* n = now_of(rec))
+        if (SectionNow* n = now_of(rec)) {
+            // The list's runs are cut as where a section is given or drawn.
+            dlist_cut_run();
             n->drawn[static_cast<std::size_t>(pass)].passed = true;
+        }
     }
 
     // The end of a section's pass drawn.
