@@ -325,7 +325,7 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
     edit_project();
     double dx = world_units_per_foot();
     change_once(dx);
-    std::vector<double> undo, redo;
+    std::vector<double> undo, redo, undo_ms, redo_ms, redraw_ms;
     auto timed = [](auto&& f) {
         const double at = thread_cpu_ms();
         f();
@@ -339,9 +339,16 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
         const double r3 = timed([] { redraw_view(1, 1); });
         undo.push_back(u / ((r1 + r2) / 2));
         redo.push_back(d / ((r2 + r3) / 2));
+        undo_ms.push_back(u);
+        redo_ms.push_back(d);
+        redraw_ms.insert(redraw_ms.end(), {r1, r2, r3});
     }
     state.counters["undo_per_redraw"] = median(undo);
     state.counters["redo_per_redraw"] = median(redo);
+    // The medians in milliseconds of processor time.
+    state.counters["undo_ms"] = median(undo_ms);
+    state.counters["redo_ms"] = median(redo_ms);
+    state.counters["redraw_ms"] = median(redraw_ms);
 }
 BENCHMARK(BM_undo_redo_vs_redraw)->Unit(benchmark::kMillisecond)->Iterations(15);
 
