@@ -910,9 +910,16 @@ int write_sections(int to_project, int slot)
         unsigned char buf[SECT_REC_SIZE];
         pack_sect_rec(n->rec, buf);
         put_image_rec(sec, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf);
-        std::string present;
-        save.save().content(path_name(shape), present);
-        save.put_file(shape, shape_file_bytes(*n, std::move(present)));
+        // A snapshot shares the file the one before it wrote when the
+        // section still reads as it.
+        SaveTransaction& tx = save.save();
+        const std::string name = path_name(shape);
+        const SECT_NODE& node = *n;
+        if (!tx.share_carried(name, [&node](const std::string& image) { return shape_file_holds(node, image); })) {
+            std::string present;
+            tx.content(name, present);
+            tx.put(name, shape_file_bytes(*n, std::move(present)));
+        }
         ++i;
     }
     save.put_file(path, std::move(sec));
