@@ -833,6 +833,11 @@ void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
 {
     carry_from_ = from_slot;
     carry_to_ = to_slot;
+    // About as many files as the snapshot before.
+    if (const KnownSlot* from = known_slot_of(dir_, from_slot)) {
+        entry_index_.reserve(from->files.size() + 16);
+        entries_.reserve(from->files.size() + 16);
+    }
 }
 
 bool SaveTransaction::commit_snapshot()
@@ -871,10 +876,13 @@ bool SaveTransaction::commit_snapshot()
         lines += '\t';
         lines += name;
         if (sum) {
-            lines += '\t';
-            lines += number_text(sum->size);
-            lines += '\t';
-            lines += number_text(sum->crc);
+            // As number_text writes them.
+            for (const unsigned long long n : {sum->size, static_cast<unsigned long long>(sum->crc)}) {
+                char digits[24];
+                const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+                lines += '\t';
+                lines.append(digits, static_cast<std::size_t>(end - digits));
+            }
         } else {
             lines += "\tnone";
         }
