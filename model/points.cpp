@@ -22,6 +22,24 @@
 
 namespace {
 
+// Whether the N bytes at a and b are equal, compared eight at a time
+// (without a library call for every record).
+template <std::size_t N>
+bool same_record_bytes(const char* a, const unsigned char* b)
+{
+    std::uint64_t diff = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    for (; i < N; ++i)
+        diff |= static_cast<std::uint64_t>(static_cast<unsigned char>(a[i]) ^ b[i]);
+    return diff == 0;
+}
+
 struct Cursor {
     std::int16_t next = -1;
     std::int16_t prev = -1;
@@ -911,6 +929,50 @@ std::string shape_file_bytes(const SECT_NODE& node, std::string image)
     return image;
 }
 
+bool shape_file_holds(const SECT_NODE& node, const std::string& image)
+{
+    // What shape_file_bytes writes over a file, piece by piece: when every
+    // piece lies inside the file and holds those bytes already, writing
+    // them changes nothing.
+    if (image.size() < static_cast<std::size_t>(SHP_HEADER_SIZE))
+        return false;
+    auto holds = [&](std::size_t offset, const unsigned char* bytes, std::size_t size) {
+        return offset + size <= image.size() && std::memcmp(image.data() + offset, bytes, size) == 0;
+    };
+    static const std::string version = [] {
+        std::string v;
+        put_image_version(v);
+        return v;
+    }();
+    if (!holds(0, reinterpret_cast<const unsigned char*>(version.data()), version.size()))
+        return false;
+    if (std::strcmp(node.rec.shape_name, "SECT00") == 0) {
+        unsigned char c[2 * SHP_CORNER_SIZE];
+        put_corner(c, node.corner[0]);
+        put_corner(c + SHP_CORNER_SIZE, node.corner[1]);
+        if (!holds(SHP_CORNER0_OFFSET, c, sizeof c))
+            return false;
+    }
+    unsigned char ids[6];
+    for (int i = 0; i < 3; ++i)
+        le::put_i16(ids, 2 * i, node.first_id[static_cast<std::size_t>(i)]);
+    if (!holds(SHP_FIRSTIDS_OFFSET, ids, sizeof ids))
+        return false;
+    unsigned char buf[POINT_REC_SIZE];
+    for (const auto& pts : node.points)
+        for (const POINT_REC& p : pts) {
+            // A record put_image_rec would not write (a negative id).
+            if (p.id < 0)
+                continue;
+            pack_point_rec(p, buf);
+            const std::size_t at = static_cast<std::size_t>(SHP_HEADER_SIZE) +
+                                   static_cast<std::size_t>(p.id) * static_cast<std::size_t>(POINT_REC_SIZE);
+            if (at + sizeof buf > image.size() || !same_record_bytes<sizeof buf>(image.data() + at, buf))
+                return false;
+        }
+    return true;
+}
+
 int write_shape_file(const SECT_NODE& node, const char* path)
 {
     SaveScope save(path_dir(path));
@@ -1003,7 +1065,7 @@ bool node_reads_as(const SECT_NODE& node, const std::string& image, bool with_co
             pack_point_rec(p, mine);
             // The reader takes the id from the chain and the link back from
             // the point before; the rest is the record as stored.
-            if (p.id != id || p.prev_id != prev || std::memcmp(mine + 2, buf + 2, POINT_REC_SIZE - 4) != 0) {
+            if (p.id != id || p.prev_id != prev || !same_record_bytes<POINT_REC_SIZE - 4>(reinterpret_cast<const char*>(buf) + 2, mine + 2)) {
                 unmark();
                 return false;
             }
@@ -1033,6 +1095,8 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
     }
     free_sectlist();
     std::string sec_path = sec_file_path(from_project, slot);
+    // The shape files lie beside the section list.
+    const std::string sec_dir = path_dir(sec_path);
     // Every file is read whole, then taken apart in memory.
     std::shared_ptr<const std::string> sec_file;
     if (!read(sec_path, sec_file) || !sec_file)
@@ -1080,7 +1144,7 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         const bool old_layout = iequals(shape.stem, "FILE");
         std::string path;
         if (!old_layout) {
-            path = shape_file_path(rec.shape_name, from_project, slot);
+            path = path_join(sec_dir, shape_file_name(rec.shape_name, from_project, slot));
         } else {
             std::snprintf(rec.shape_name, sizeof rec.shape_name, "SECT%s", shape.number.c_str());
             path = project_file_path("FILE" + shape.number + ".SHP");

@@ -130,6 +130,8 @@ int write_shape_file(const SECT_NODE& node, const char* path);
 // The bytes of a section's shape file written over image, the file's
 // present content ("" for a new file, which gets f_crt's header).
 std::string shape_file_bytes(const SECT_NODE& node, std::string image);
+// Whether shape_file_bytes(node, image) would give image unchanged.
+bool shape_file_holds(const SECT_NODE& node, const std::string& image);
 int readin_sec(int from_project, int slot);
 // The same with the files' contents taken from read (false when a file
 // could not be read, as read_whole_file). With keep, a node of the present

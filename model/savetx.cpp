@@ -426,6 +426,19 @@ KnownSlot* known_slot(const std::string& dir_in, int slot, bool create)
     return s.known || create ? &s : nullptr;
 }
 
+// known_slot for a known slot of a directory named as a save names it
+// (without a trailing separator).
+const KnownSlot* known_slot_of(const std::string& dir, int slot)
+{
+    if (slot < 0 || slot >= 10)
+        return nullptr;
+    const KnownSnapshots& k = known_snapshots();
+    if (!iequals(k.dir, dir))
+        return nullptr;
+    const KnownSlot& s = k.slots[static_cast<std::size_t>(slot)];
+    return s.known ? &s : nullptr;
+}
+
 std::string carry_key(const std::string& name)
 {
     std::string key = to_upper(name);
@@ -536,6 +549,26 @@ void SaveTransaction::put(const std::string& name, std::string bytes)
     e.on_disk = false;
     e.removal = false;
     e.bytes = std::move(bytes);
+    e.shared.reset();
+}
+
+bool SaveTransaction::share_carried(const std::string& name, const std::function<bool(const std::string&)>& holds)
+{
+    if (kind_ != Kind::Snapshot || carry_from_ < 0 || !is_listable(name))
+        return false;
+    std::string key = to_upper(name);
+    if (entry_index_.count(key) != 0)
+        return false;
+    const KnownSlot* from = known_slot_of(dir_, carry_from_);
+    const KnownSnapshotFile* file = from ? find_known_snapshot_file(from->files, name) : nullptr;
+    if (!file || !holds(*file->bytes))
+        return false;
+    entry_index_.emplace(std::move(key), entries_.size());
+    Entry e;
+    e.name = name;
+    e.shared = file->bytes;
+    entries_.push_back(std::move(e));
+    return true;
 }
 
 bool SaveTransaction::present(const std::string& name, std::string& bytes)
@@ -559,7 +592,7 @@ bool SaveTransaction::content(const std::string& name, std::string& bytes)
             return true;
         }
         if (!e->on_disk) {
-            bytes = e->bytes;
+            bytes = e->data();
             return true;
         }
         return read_whole_file(e->temp_path, bytes);
@@ -587,6 +620,7 @@ std::string SaveTransaction::begin_file(const std::string& name)
     e.on_disk = true;
     e.removal = false;
     e.bytes.clear();
+    e.shared.reset();
     e.temp_path = kind_ == Kind::Journal ? path_join(dir_, name + TEMP_SUFFIX) : path_join(dir_, name);
     // A snapshot file may be linked to another slot's: written anew, never
     // into.
@@ -609,6 +643,7 @@ void SaveTransaction::remove(const std::string& name)
     e.on_disk = false;
     e.removal = true;
     e.bytes.clear();
+    e.shared.reset();
 }
 
 void SaveTransaction::replace_even_if_same(const std::string& name) { entry(name).even_if_same = true; }
@@ -798,13 +833,18 @@ void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
 {
     carry_from_ = from_slot;
     carry_to_ = to_slot;
+    // About as many files as the snapshot before.
+    if (const KnownSlot* from = known_slot_of(dir_, from_slot)) {
+        entry_index_.reserve(from->files.size() + 16);
+        entries_.reserve(from->files.size() + 16);
+    }
 }
 
 bool SaveTransaction::commit_snapshot()
 {
     const KnownSlot* from = carry_from_ >= 0 && carry_from_ != carry_to_ ? known_slot(dir_, carry_from_, false) : nullptr;
     // The slot is known again once the snapshot is complete.
-    std::map<std::string, KnownSnapshotFile> held;
+    KNOWN_SNAPSHOT_FILES held;
     // Whether the slot is known to hold no files but those of held.
     bool only_held = false;
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr) {
@@ -826,15 +866,48 @@ bool SaveTransaction::commit_snapshot()
         listed = !ec;
     }
     auto may_be_there = [&](const std::string& name) { return !listed || present.count(to_upper(name)) != 0; };
-    std::map<std::string, KnownSnapshotFile> written;
-    std::vector<ListEntry> list;
+    KNOWN_SNAPSHOT_FILES written;
+    written.reserve(entries_.size());
+    // The mark's lines (as list_text writes them), built as the files go.
+    std::string lines;
+    std::size_t listed_count = 0;
+    auto list_line = [&](const char* verb, const std::string& name, const SaveFileSum* sum) {
+        lines += verb;
+        lines += '\t';
+        lines += name;
+        if (sum) {
+            // As number_text writes them.
+            for (const unsigned long long n : {sum->size, static_cast<unsigned long long>(sum->crc)}) {
+                char digits[24];
+                const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+                lines += '\t';
+                lines.append(digits, static_cast<std::size_t>(end - digits));
+            }
+        } else {
+            lines += "\tnone";
+        }
+        lines += "\r\n";
+        ++listed_count;
+    };
     for (Entry& e : entries_) {
-        std::string path = path_join(dir_, e.name);
         std::string key = carry_key(e.name);
+        auto in_slot = held.find(key);
+        if (!e.removal && !e.on_disk && in_slot != held.end() && e.shared && in_slot->second.bytes == e.shared &&
+            iequals(in_slot->second.name, e.name)) {
+            // The slot holds it already (the same content, shared): its
+            // record moves over as it is.
+            list_line("file", e.name, &in_slot->second.sum);
+            auto moved = written.insert(held.extract(in_slot));
+            if (!moved.inserted)
+                moved.position->second = std::move(moved.node.mapped());
+            continue;
+        }
+        const std::string path = path_join(dir_, e.name);
         if (e.removal) {
             if (may_be_there(e.name))
                 remove_quietly(path);
-            held.erase(key);
+            if (in_slot != held.end())
+                held.erase(in_slot);
             continue;
         }
         KnownSnapshotFile file;
@@ -846,9 +919,13 @@ bool SaveTransaction::commit_snapshot()
             file.sum = save_sum_of(bytes);
             file.bytes = std::make_shared<const std::string>(std::move(bytes));
         } else {
-            auto same = [&](const KnownSnapshotFile* known) { return known && *known->bytes == e.bytes; };
-            auto in_slot = held.find(key);
-            auto in_from = from ? from->files.find(key) : std::map<std::string, KnownSnapshotFile>::const_iterator{};
+            const std::string& bytes = e.data();
+            // Content shared with a known file is that file's, unless it
+            // was staged from another one that holds the same.
+            auto same = [&](const KnownSnapshotFile* known) {
+                return known && ((e.shared && known->bytes == e.shared) || *known->bytes == bytes);
+            };
+            auto in_from = from ? from->files.find(key) : KNOWN_SNAPSHOT_FILES::const_iterator{};
             const KnownSnapshotFile* before = from && in_from != from->files.end() ? &in_from->second : nullptr;
             if (in_slot != held.end() && iequals(in_slot->second.name, e.name) && same(&in_slot->second)) {
                 // The slot holds it already.
@@ -863,7 +940,7 @@ bool SaveTransaction::commit_snapshot()
                     remove_quietly(path);
                     linked = crt::link(source.c_str(), path.c_str()) == 0;
                 }
-                if (!linked && !write_file_bytes(path, e.bytes, Flush::None))
+                if (!linked && !write_file_bytes(path, bytes, Flush::None))
                     return false;
                 file.sum = before->sum;
                 file.bytes = before->bytes;
@@ -871,14 +948,15 @@ bool SaveTransaction::commit_snapshot()
                 // A file linked to another slot's is replaced, not written into.
                 if (in_slot != held.end() || (!only_held && may_be_there(e.name)))
                     remove_quietly(path);
-                if (!write_file_bytes(path, e.bytes, Flush::None))
+                if (!write_file_bytes(path, bytes, Flush::None))
                     return false;
-                file.sum = save_sum_of(e.bytes);
-                file.bytes = std::make_shared<const std::string>(std::move(e.bytes));
+                file.sum = save_sum_of(bytes);
+                file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));
             }
         }
-        held.erase(key);
-        list.push_back({"file", {e.name, number_text(file.sum.size), number_text(file.sum.crc)}});
+        if (in_slot != held.end())
+            held.erase(in_slot);
+        list_line("file", e.name, &file.sum);
         written[key] = std::move(file);
     }
     // What the slot held and this snapshot does not.
@@ -895,17 +973,14 @@ bool SaveTransaction::commit_snapshot()
     for (const auto& [name, sum] : base_) {
         if (!is_listable(name))
             return false;
-        if (sum.present)
-            list.push_back({"base", {name, number_text(sum.size), number_text(sum.crc)}});
-        else
-            list.push_back({"base", {name, "none"}});
+        list_line("base", name, sum.present ? &sum : nullptr);
     }
+    std::string text = std::string(MARK_HEAD) + "\r\n" + lines + "end\t" + number_text(listed_count) + "\r\n";
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
     // The mark appears whole in one step: linked to its written temporary
     // (the mark's exact name, which the slot no longer holds), or else put
     // in its place.
-    std::string text = list_text(MARK_HEAD, list);
     if (!write_file_bytes(mark_temp, text, Flush::None)) {
         remove_quietly(mark_temp);
         return false;

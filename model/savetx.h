@@ -69,6 +69,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,12 @@ public:
     // The staged content of name, else the content of the file in place
     // ("" for a missing file); false when it could not be read.
     bool content(const std::string& name, std::string& bytes);
+    // A snapshot's writer: when what the snapshot this one follows holds in
+    // name (what content() gives; see carry_snapshot) passes holds, name is
+    // staged with that content, shared rather than copied. False, with
+    // nothing staged, otherwise: also for a journal, with nothing carried,
+    // or with name staged already.
+    bool share_carried(const std::string& name, const std::function<bool(const std::string&)>& holds);
     // For writers that write a file themselves: the path to write name's
     // new content to; end_file says whether it was written completely.
     std::string begin_file(const std::string& name);
@@ -160,7 +167,10 @@ private:
         bool removal = false;
         bool even_if_same = false;
         std::string bytes;
+        // Content shared with a known snapshot file, in place of bytes.
+        std::shared_ptr<const std::string> shared;
         std::string temp_path;
+        const std::string& data() const { return shared ? *shared : bytes; }
     };
     Entry& entry(const std::string& name);
     // The staged entry of name, null when none.
@@ -177,7 +187,7 @@ private:
     Kind kind_;
     std::string mark_;
     std::vector<Entry> entries_;
-    std::map<std::string, std::size_t> entry_index_;  // by upper-case name
+    std::unordered_map<std::string, std::size_t> entry_index_;  // by upper-case name
     struct Present {
         bool have = false;
         bool missing = false;
@@ -272,7 +282,7 @@ const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slo
 // The files the program knows one slot's snapshot holds (null when it does
 // not know them), to look many names up in with find_known_snapshot_file;
 // valid until a snapshot is written or forgotten.
-using KNOWN_SNAPSHOT_FILES = std::map<std::string, KnownSnapshotFile>;
+using KNOWN_SNAPSHOT_FILES = std::unordered_map<std::string, KnownSnapshotFile>;
 const KNOWN_SNAPSHOT_FILES* known_snapshot_files(const std::string& tmp_dir, int slot);
 const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& files, const std::string& name);
 // Whether the program knows every file of the slot's snapshot.

@@ -192,6 +192,15 @@ std::string shape_file_path(const char* shape_name, int to_project, int slot)
     return to_project ? project_file_path(name) : snapshot_path(name.c_str(), slot);
 }
 
+std::string shape_file_name(const char* shape_name, int to_project, int slot)
+{
+    std::string name = std::string(shape_name) + ".SHP";
+    if (!to_project)
+        name.back() = static_cast<char>('0' + slot);
+    // A name that holds a separator is taken as its path would be.
+    return name.find(PATH_SEP) == std::string::npos ? name : path_name(shape_file_path(shape_name, to_project, slot));
+}
+
 bool is_shape_file_name(std::string_view name)
 {
     if (name.size() != 6 && name.size() != 7)
@@ -902,17 +911,23 @@ int write_sections(int to_project, int slot)
     put_image_rec(sec, 0, 2, 0, count);
     int i = 0;
     for (auto& n : g_sections) {
-        std::string shape = shape_file_path(n->rec.shape_name, to_project, slot);
+        SaveTransaction& tx = save.save();
+        const std::string name = shape_file_name(n->rec.shape_name, to_project, slot);
         if (n->rec.deleted()) {
-            save.remove_file(shape);
+            tx.remove(name);
             continue;
         }
         unsigned char buf[SECT_REC_SIZE];
         pack_sect_rec(n->rec, buf);
         put_image_rec(sec, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf);
-        std::string present;
-        save.save().content(path_name(shape), present);
-        save.put_file(shape, shape_file_bytes(*n, std::move(present)));
+        // A snapshot shares the file the one before it wrote when the
+        // section still reads as it.
+        const SECT_NODE& node = *n;
+        if (!tx.share_carried(name, [&node](const std::string& image) { return shape_file_holds(node, image); })) {
+            std::string present;
+            tx.content(name, present);
+            tx.put(name, shape_file_bytes(*n, std::move(present)));
+        }
         ++i;
     }
     save.put_file(path, std::move(sec));

@@ -231,6 +231,8 @@ void append_section_inputs(const SECT_NODE& node, std::string& out);
 std::string sec_file_path(int to_project, int slot);
 // A shape file: "<dir>/<shape>.SHP" or "<tmp>/<shape>.SH<slot>".
 std::string shape_file_path(const char* shape_name, int to_project, int slot);
+// Its name alone: "<shape>.SHP" or "<shape>.SH<slot>".
+std::string shape_file_name(const char* shape_name, int to_project, int slot);
 // The undo copy of a project file: the last character of its extension
 // replaced by the slot digit, in the project's .TMP directory.
 std::string snapshot_path(const char* project_file_name, int slot);

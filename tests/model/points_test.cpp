@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "model/message.h"
@@ -349,4 +353,63 @@ TEST_F(StoreTest, LowAreaPolygonInModelFeet)
     POINT_REC p;
     get_mem_rec(PL_LOWAREA, 3, p);
     EXPECT_EQ(p.partial_panel, 5);
+}
+
+TEST_F(StoreTest, AShapeFileHoldsASectionOnlyWhereWritingItOverTheFileChangesNothing)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900, 100, 900});
+    add_pnt(PL_LOWAREA, 150, 150, 0, 30, 0, 0, 1, -1, -1);
+    const SECT_NODE section = *current_section();
+    ASSERT_EQ(start_sec(0, 0), 1);
+    const SECT_NODE root = *current_section();
+    ASSERT_STREQ(root.rec.shape_name, "SECT00");
+    // Another section's file (the pieces written over it differ).
+    const std::string other_file = shape_file_bytes(root, "");
+    struct Case {
+        const char* what;
+        bool holds;
+        std::function<void(SECT_NODE&, std::string&)> change;
+        bool of_root = false;
+    };
+    auto first_point = [](SECT_NODE& n) -> POINT_REC& { return n.points[0].front(); };
+    const std::vector<Case> cases = {
+        {"as written", true, [](SECT_NODE&, std::string&) {}},
+        {"a coordinate in its last bit", false,
+         [&](SECT_NODE& n, std::string&) { first_point(n).x = std::nextafter(first_point(n).x, 1e9); }},
+        {"a link", false, [&](SECT_NODE& n, std::string&) { first_point(n).next_id = 3; }},
+        {"a first id", false, [](SECT_NODE& n, std::string&) { n.first_id[1] = -1; }},
+        {"a point whose record lies past the file's end", false,
+         [](SECT_NODE& n, std::string&) { n.points[0].back().id = 40; }},
+        {"a point of no id (not written)", true,
+         [](SECT_NODE& n, std::string&) {
+             POINT_REC none;
+             none.id = -1;
+             n.points[2].push_back(none);
+         }},
+        {"the file's version", false, [](SECT_NODE&, std::string& f) { f[0] = 8; }},
+        {"the file cut inside its last record", false, [](SECT_NODE&, std::string& f) { f.pop_back(); }},
+        {"the file cut inside its header", false, [](SECT_NODE&, std::string& f) { f.resize(SHP_HEADER_SIZE - 1); }},
+        {"bytes after the last record", true, [](SECT_NODE&, std::string& f) { f += "tail"; }},
+        {"a record no point uses", true,
+         [](SECT_NODE&, std::string& f) { f.append(POINT_REC_SIZE, '\x01'); }},
+        {"another section's file", false, [&](SECT_NODE&, std::string& f) { f = other_file; }},
+        {"the root as written", true, [](SECT_NODE&, std::string&) {}, true},
+        {"the root's corner", false, [](SECT_NODE& n, std::string&) { n.corner[1].x += 1; }, true},
+        {"corners in a file of another section", true,
+         [](SECT_NODE& n, std::string& f) {
+             // Only the root's file holds them.
+             std::strcpy(n.rec.shape_name, "SECT07");
+             f[SHP_CORNER0_OFFSET] = '\x55';
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SECT_NODE node = c.of_root ? root : section;
+        std::string file = shape_file_bytes(node, "");
+        c.change(node, file);
+        EXPECT_EQ(shape_file_holds(node, file), c.holds);
+        EXPECT_EQ(shape_file_bytes(node, file) == file, c.holds);
+    }
 }

@@ -306,3 +306,70 @@ TEST(SaveTransactionLargeFiles, AWrittenFileReplacesTheOldOneUnlessItHoldsTheSam
         EXPECT_EQ(whole, base);
     }
 }
+
+TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsItHoldsTheNewContent)
+{
+    const std::string dir = dir_.path().string();
+    {
+        SaveTransaction first(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        first.carry_snapshot(-1, 1);
+        // Nothing to carry from.
+        EXPECT_FALSE(first.share_carried("X.DA1", [](const std::string&) { return true; }));
+        first.put("X.DA1", "x");
+        first.put("Y.DA1", "y");
+        ASSERT_TRUE(first.commit());
+    }
+    const KnownSnapshotFile* x1 = known_snapshot_file(dir, 1, "X.DA1");
+    ASSERT_NE(x1, nullptr);
+    const std::shared_ptr<const std::string> x_bytes = x1->bytes;
+    {
+        SaveTransaction next(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
+        next.carry_snapshot(1, 2);
+        std::string seen;
+        EXPECT_TRUE(next.share_carried("x.da2", [&](const std::string& bytes) {
+            seen = bytes;
+            return true;
+        }));
+        EXPECT_EQ(seen, "x");
+        // Staged already, or not held: nothing staged.
+        EXPECT_FALSE(next.share_carried("X.DA2", [](const std::string&) { return true; }));
+        EXPECT_FALSE(next.share_carried("Y.DA2", [](const std::string&) { return false; }));
+        EXPECT_FALSE(next.share_carried("Z.DA2", [](const std::string&) { return true; }));
+        std::string content;
+        ASSERT_TRUE(next.content("X.DA2", content));
+        EXPECT_EQ(content, "x");
+        next.put("Y.DA2", "y2");
+        EXPECT_EQ(next.staged_names(), (std::vector<std::string>{"x.da2", "Y.DA2"}));
+        ASSERT_TRUE(next.commit());
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(snapshot_complete(dir, 2, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"x.da2", "Y.DA2"}));
+    EXPECT_EQ(read_file(file("x.da2")), "x");
+    EXPECT_EQ(read_file(file("Y.DA2")), "y2");
+    // The slot's record shares the content with the one it came from.
+    const KnownSnapshotFile* x2 = known_snapshot_file(dir, 2, "X.DA2");
+    ASSERT_NE(x2, nullptr);
+    EXPECT_EQ(x2->bytes, x_bytes);
+    EXPECT_EQ(x2->sum, save_sum_of("x"));
+    // The first slot written again, from the second: the shared file stays
+    // as it is there, the other one is written anew.
+    {
+        SaveTransaction again(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        again.carry_snapshot(2, 1);
+        EXPECT_TRUE(again.share_carried("X.DA1", [](const std::string&) { return true; }));
+        EXPECT_TRUE(again.share_carried("Y.DA1", [](const std::string& bytes) { return bytes == "y2"; }));
+        ASSERT_TRUE(again.commit());
+    }
+    ASSERT_TRUE(snapshot_complete(dir, 1, &names));
+    EXPECT_EQ(read_file(file("X.DA1")), "x");
+    EXPECT_EQ(read_file(file("Y.DA1")), "y2");
+    // The same from the files alone.
+    forget_snapshot_files(dir, -1);
+    EXPECT_TRUE(snapshot_complete(dir, 1));
+    EXPECT_TRUE(snapshot_complete(dir, 2));
+    // A journal takes nothing carried.
+    SaveTransaction save(dir);
+    save.carry_snapshot(1, 2);
+    EXPECT_FALSE(save.share_carried("X.DA1", [](const std::string&) { return true; }));
+}

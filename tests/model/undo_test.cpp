@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -406,4 +407,76 @@ TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
     EXPECT_EQ(undo_list().position, position);
     EXPECT_EQ(sections_bytes(), before);
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A checkpoint writes each section's file over what the snapshot before
+// holds: the file of a section that changed is written anew, that of one
+// whose records are still those the file holds is the same file (linked),
+// and every file holds what writing the section over the one before gives.
+TEST_F(UndoTest, ACheckpointWritesTheFilesOfTheChangedSectionsAndLinksTheRest)
+{
+    for (int i = 0; i < 5; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    const fs::path tmp = dir_.path() / "JOB.TMP";
+    auto slot_at = [](int position) { return undo_list().entries[static_cast<std::size_t>(position)].slot; };
+    auto shape_file = [&](const SECT_NODE& n, int slot) { return tmp / shape_file_name(n.rec.shape_name, 0, slot); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        // The sections whose files are written anew, by name.
+        std::set<std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {"a point moved", [] { outline_point("R2", 1).x += 10; }, {"R2"}},
+        {"a point moved by its last bit",
+         [] { outline_point("R0", 0).y = std::nextafter(outline_point("R0", 0).y, 0.0); }, {"R0"}},
+        {"a list in another order, its chain the same",
+         [] {
+             SECT_REC rec;
+             s_find_name("R1", rec);
+             auto& outline = sec_list()[static_cast<std::size_t>(rec.number)]->points[0];
+             std::reverse(outline.begin(), outline.end());
+         },
+         {}},
+        {"nothing", [] {}, {}},
+        {"a section added", [] { add_section("N", SK_REGULAR, {500, 500, 900, 500, 900, 900}); }, {"N"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = slot_at(undo_list().position);
+        // What each section's file becomes, written over the one before.
+        c.change();
+        std::map<std::string, std::string> expected;
+        for (const auto& n : sec_list()) {
+            const fs::path old = shape_file(*n, before);
+            expected[n->rec.name] = shape_file_bytes(*n, fs::exists(old) ? read_file(old.string()) : std::string());
+        }
+        ASSERT_EQ(project_checkpoint(2000), 1);
+        const int after = slot_at(undo_list().position);
+        ASSERT_NE(after, before);
+        for (const auto& n : sec_list()) {
+            SCOPED_TRACE(n->rec.name);
+            const fs::path now = shape_file(*n, after), old = shape_file(*n, before);
+            EXPECT_EQ(read_file(now.string()), expected[n->rec.name]);
+            const bool linked = fs::exists(old) && fs::equivalent(now, old);
+            EXPECT_EQ(linked, !c.written.count(n->rec.name));
+        }
+        EXPECT_TRUE(snapshot_complete(tmp.string(), after));
+    }
+    // Every state comes back from the files alone as it does from what the
+    // program knows of them.
+    // (A list in memory in another order than its chain reads in the
+    // chain's order.)
+    const std::vector<std::string> last = full_reading();
+    while (undo_list().position >= 1) {
+        undo_fn(nullptr);
+        EXPECT_EQ(sections_bytes(), full_reading());
+    }
+    forget_snapshot_files(tmp.string(), -1);
+    while (undo_list().position < undo_list().top) {
+        redo_fn(nullptr);
+        EXPECT_EQ(sections_bytes(), full_reading());
+    }
+    EXPECT_EQ(sections_bytes(), last);
 }
