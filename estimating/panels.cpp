@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "planview/devdraw.h"
+#include "planview/dlist.h"
+#include "planview/plotstate.h"
+#include "planview/viewmap.h"
 #include "planview/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/planeresults.h"
@@ -32,6 +35,7 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "objects/objestimate.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -848,8 +852,9 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
     put_key(key, node.step_action);
     put_key(key, node.direction);
     put_key(key, node.overlap_material);
-    PlaneNumbers number;
-    number.reserve(node.planes.size() + node.offset_planes.size());
+    // Room kept from one key to the next (a key is written at a time).
+    static PlaneNumbers number;
+    number.clear();
     for (const PlaneList* list : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& p : *list)
             number.emplace_back(&p, static_cast<long>(number.size()));
@@ -880,9 +885,67 @@ bool layout_key_is(const std::string& kept, const V3D_SECTLIST& node, int op, co
     return sink.matched();
 }
 
+// On the screen, the solid lines one after the other of a kept drawing are
+// drawn in one call, as the display list's replay draws its runs: each a
+// two-point polyline, the pixels those of moving to its start and drawing
+// to its end. The current position is left at the last one's end, where
+// drawing them one by one leaves it.
+class LayoutLines {
+public:
+    explicit LayoutLines(HDC dc) : dc_(dc), map_(view_window()) {}
+    LayoutLines(const LayoutLines&) = delete;
+    LayoutLines& operator=(const LayoutLines&) = delete;
+    ~LayoutLines() { flush(); }
+
+    // Draws a solid line, or leaves it (false) when the screen is not the
+    // device or the view's window is degenerate.
+    bool line(const LayoutStep& step)
+    {
+        if (!on_)
+            return false;
+        const PNT2D p{step.x0, step.y0, 0}, q{step.x1, step.y1, 0};
+        dlist_add_line(dc_, p, q, 0);
+        ends().push_back(POINT{map_.x(p.x), map_.y(p.y)});
+        ends().push_back(POINT{map_.x(q.x), map_.y(q.y)});
+        return true;
+    }
+    void flush()
+    {
+        std::vector<POINT>& pts = ends();
+        if (pts.empty())
+            return;
+        const std::size_t lines = pts.size() / 2;
+        std::vector<DWORD>& twos = counts();
+        if (twos.size() < lines)
+            twos.assign(lines, 2);
+        PolyPolyline(dc_, pts.data(), twos.data(), static_cast<DWORD>(lines));
+        MoveToEx(dc_, pts.back().x, pts.back().y, nullptr);
+        pts.clear();
+    }
+
+private:
+    static std::vector<POINT>& ends()
+    {
+        static std::vector<POINT> room;
+        return room;
+    }
+    static std::vector<DWORD>& counts()
+    {
+        static std::vector<DWORD> room;
+        return room;
+    }
+    HDC dc_;
+    SCREEN_MAP map_;
+    bool on_ = outdev_kind() == OUTDEV_SCREEN && map_.valid();
+};
+
 void replay_layout(HDC dc, const LayoutDrawing& drawing)
 {
+    LayoutLines lines(dc);
     for (const LayoutStep& step : drawing.steps) {
+        if (step.what == LayoutStep::LINE && step.a == 0 && lines.line(step))
+            continue;
+        lines.flush();
         switch (step.what) {
         case LayoutStep::PEN:
             dev_pen(dc, step.a, step.b, step.c);

@@ -473,6 +473,132 @@ TEST(BspTree, PartsAreKeptByTheirKeysAndDividedWhereTheirBoxesAllow)
     free_bsp_tree();
 }
 
+// Parts kept from scene to scene, whether they stay in the order they were
+// in or not (squares added, taken away, moved and given new keys at random,
+// so that the dividers order the parts anew): the tree's nodes lie part by
+// part in the parts' order, and the tree equals one built from nothing.
+TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
+{
+    struct Square {
+        double x, y;
+        std::uint64_t id, version;
+    };
+    auto inputs = [](const std::vector<Square>& squares) {
+        std::vector<BSP_PART_INPUT> parts;
+        for (const Square& q : squares) {
+            BSP_PART_INPUT in;
+            in.key = {q.id, q.version};
+            in.lo[0] = q.x, in.lo[1] = q.y, in.lo[2] = 0;
+            in.hi[0] = q.x + 1, in.hi[1] = q.y + 1, in.hi[2] = 1;
+            in.planes = [q](ScenePlanes& scene) {
+                // Two crossing planes: the part's tree splits one.
+                for (const double lift : {0.0, 1.0}) {
+                    auto p = std::make_unique<V3D_POLYLIST>();
+                    p->polygon = std::make_unique<V3D_POLYGON>();
+                    p->polygon->vertices = {{q.x, q.y, lift},
+                                            {q.x, q.y + 1, 1 - lift},
+                                            {q.x + 1, q.y + 1, 1 - lift},
+                                            {q.x + 1, q.y, lift}};
+                    polygon_normal(p->polygon.get(), p->normal);
+                    scene.push_front(std::move(p));
+                }
+            };
+            parts.push_back(std::move(in));
+        }
+        return parts;
+    };
+    // The tree as bytes: the nodes' planes in the list's order, then the
+    // tree from the root (dividers by their planes, nodes by their places
+    // in the list).
+    auto tree_bytes = [] {
+        const BSP_TREE& tree = bsp_tree();
+        std::map<const V3D_BSPNODE*, std::size_t> place;
+        std::vector<double> out;
+        for (const auto& node : tree.nodes) {
+            place[node.get()] = place.size();
+            for (const V3D_POINT& v : node->plane->polygon->vertices)
+                out.insert(out.end(), {v.x, v.y, v.z, v.w});
+            out.push_back(-1e300);
+        }
+        std::vector<const V3D_BSPNODE*> stack{tree.root};
+        while (!stack.empty()) {
+            const V3D_BSPNODE* n = stack.back();
+            stack.pop_back();
+            if (!n) {
+                out.push_back(-2e300);
+                continue;
+            }
+            if (n->plane)
+                out.push_back(static_cast<double>(place.at(n)));
+            else
+                out.insert(out.end(), {n->divide_normal.x, n->divide_normal.y, n->divide_normal.z, n->divide_offset});
+            stack.push_back(n->back);
+            stack.push_back(n->front);
+        }
+        return out;
+    };
+    // The parts' runs one after the other are the list.
+    auto runs_are_the_list = [] {
+        const BSP_TREE& tree = bsp_tree();
+        auto at = tree.nodes.begin();
+        for (const BSP_PART& part : tree.parts) {
+            auto node = part.first;
+            for (std::size_t k = 0; k < part.count; ++k, ++node, ++at)
+                if (at == tree.nodes.end() || node != at)
+                    return false;
+        }
+        return at == tree.nodes.end();
+    };
+    std::mt19937 random(79);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::vector<Square> squares;
+    std::uint64_t ids = 0;
+    for (int i = 0; i < 12; ++i)
+        squares.push_back({2.0 * pick(8), 2.0 * pick(8), ++ids, 0});
+    free_bsp_tree();
+    set_bsp_scene_parts(inputs(squares));
+    int out_of_order = 0;
+    for (int step = 0; step < 60; ++step) {
+        switch (pick(4)) {
+        case 0: squares.insert(squares.begin() + pick(static_cast<int>(squares.size()) + 1), {2.0 * pick(8), 2.0 * pick(8), ++ids, 0}); break;
+        case 1:
+            if (squares.size() > 2)
+                squares.erase(squares.begin() + pick(static_cast<int>(squares.size())));
+            break;
+        case 2: {
+            Square& q = squares[static_cast<std::size_t>(pick(static_cast<int>(squares.size())))];
+            q.x = 2.0 * pick(8);
+            q.y = 2.0 * pick(8);
+            ++q.version;
+            break;
+        }
+        default: ++squares[static_cast<std::size_t>(pick(static_cast<int>(squares.size())))].version; break;
+        }
+        std::map<std::uint64_t, std::size_t> was;
+        for (const BSP_PART& part : bsp_tree().parts)
+            was[part.serial] = was.size();
+        set_bsp_scene_parts(inputs(squares));
+        ASSERT_TRUE(runs_are_the_list()) << "step " << step;
+        std::size_t last = 0;
+        bool first = true, in_order = true;
+        for (const BSP_PART& part : bsp_tree().parts)
+            if (auto found = was.find(part.serial); found != was.end()) {
+                in_order = in_order && (first || found->second > last);
+                last = found->second;
+                first = false;
+            }
+        out_of_order += in_order ? 0 : 1;
+        const std::vector<double> kept = tree_bytes();
+        free_bsp_tree();
+        set_bsp_scene_parts(inputs(squares));
+        ASSERT_EQ(kept, tree_bytes()) << "step " << step;
+    }
+    // Both ways were taken.
+    EXPECT_GT(out_of_order, 0);
+    EXPECT_LT(out_of_order, 60);
+    free_bsp_tree();
+}
+
 // Thousands of stacked planes make a tree as deep as the plane count: it is
 // built and walked in a thread with a small stack.
 TEST(BspTree, DepthDoesNotDependOnTheStack)
