@@ -22,6 +22,7 @@
 #include "estimating/sectlist.h"
 #include "model/runmode.h"
 #include "model/secinfo.h"
+#include "geometry/bsptree.h"
 #include "geometry/cutouts.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
@@ -1047,9 +1048,73 @@ void layout_label(const LTR_LABEL& label)
 
 void forget_panel_layouts() { kept_layouts().clear(); }
 
+namespace {
+
+// While set, the 3-D scene's copies of the planes of the node whose seams
+// are laid hold the seams its last laying drew (lay_view3d_seams).
+bool g_seam_copies_kept = false;
+
+// The node as a kept layout left it: the marks of its offset planes (a
+// planar node's, whose layout clears them first) and its planes' areas.
+void leave_as_laid(V3D_SECTLIST& node, const KeptLayout& kept, bool planar)
+{
+    if (planar) {
+        auto kind = kept.offset_kinds.begin();
+        for (V3D_POLYLIST& p : node.offset_planes) {
+            p.kind = *kind++;
+            p.cutlines.clear();
+        }
+    }
+    sum_plane_areas(node, kept.plane_areas);
+}
+
+// Takes the seams off the scene's copies of the node's planes.
+void clear_seams(const V3D_SECTLIST& node)
+{
+    for (const PlaneList* list : {&node.planes, &node.offset_planes})
+        for (const V3D_POLYLIST& p : *list)
+            for (V3D_POLYLIST* copy : bsp_copies_of(p))
+                copy->cutlines.clear();
+}
+
+}  // namespace
+
+void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
+{
+    struct Scope {
+        explicit Scope(bool on) { g_seam_copies_kept = on; }
+        ~Scope() { g_seam_copies_kept = false; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(copies_kept);
+    calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
+}
+
 void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
 {
-    if (!node || node->planes.empty())
+    if (!node)
+        return;
+    // The seams go on the scene's copies of the node's planes: those its
+    // last laying drew stay only while it is laid as it was laid then.
+    const bool seams_kept = op == PANEL_OP_VIEW3D && g_seam_copies_kept;
+    g_seam_copies_kept = false;
+    if (op == PANEL_OP_VIEW3D && seams_kept) {
+        const auto found = kept_layouts().find(LayoutSlot{node, op});
+        bool same = false;
+        if (found != kept_layouts().end() && !node->planes.empty() && !exportpanels_active()) {
+            INF_REC inf;
+            coverage_node_defaults(*node, inf);
+            int colour = DEFAULT_MATERIAL_COLOR;
+            get_material_color(inf, colour);
+            same = layout_key_is(found->second.key, *node, op, inf, colour);
+        }
+        if (same) {
+            leave_as_laid(*node, found->second, node->kind == SK_REGULAR || node->kind == SK_DORMER);
+            return;
+        }
+        clear_seams(*node);
+    }
+    if (node->planes.empty())
         return;
     if (node->strip_width <= 0.0) {
         show_message("ERROR:calculate_panels - Incorrect Width.");
@@ -1067,21 +1132,17 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     const LayoutScope scope(*node, inf, colour);
     // The plan drawing of a layout is kept (not while Export Panels visits
     // the planes: it is told of each).
-    const bool keep = (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS) && !exportpanels_active();
+    // The 3-D seams of a layout are kept as the seams on the scene's copies
+    // of its planes (see above), with the marks it left.
+    const bool keep =
+        (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_VIEW3D) && !exportpanels_active();
     const bool planar = node->kind == SK_REGULAR || node->kind == SK_DORMER;
     std::string key;
-    if (keep) {
+    if (keep && op != PANEL_OP_VIEW3D) {
         auto found = kept_layouts().find(LayoutSlot{node, op});
         if (found != kept_layouts().end() && layout_key_is(found->second.key, *node, op, inf, colour)) {
             replay_layout(dc, found->second.drawing);
-            if (planar) {
-                auto kind = found->second.offset_kinds.begin();
-                for (V3D_POLYLIST& p : node->offset_planes) {
-                    p.kind = *kind++;
-                    p.cutlines.clear();
-                }
-            }
-            sum_plane_areas(*node, found->second.plane_areas);
+            leave_as_laid(*node, found->second, planar);
             return;
         }
     }

@@ -565,7 +565,7 @@ bool key_is(const std::vector<std::uint64_t>& key, const std::vector<BSP_PART_IN
 
 }  // namespace
 
-std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
+std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built_inputs)
 {
     BSP_TREE& tree = bsp_tree();
     ++tree.changes;
@@ -646,6 +646,8 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
     }
 
     std::size_t built = 0;
+    if (built_inputs)
+        built_inputs->assign(parts.size(), false);
     std::vector<V3D_BSPNODE*> leaf_roots(layout.leaves.size(), nullptr);
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
         const std::vector<std::size_t>& members = layout.leaves[l].inputs;
@@ -692,6 +694,9 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
             }
             mark_shared_edges_of(nodes.begin(), nodes.size());
             ++built;
+            if (built_inputs)
+                for (std::size_t m : members)
+                    (*built_inputs)[m] = true;
         }
         if (match[l] == none || !in_order) {
             // A part of no planes has no run of nodes (its first names none).

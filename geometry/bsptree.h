@@ -92,8 +92,9 @@ struct BSP_PART_INPUT {
 // was built, with its planes' edge tags; the others are built, their edge
 // tags cleared and their shared edges marked (as clear_edge_tags and
 // mark_shared_edges do). The tree equals one built from nothing, node for
-// node. Returns the number of parts built.
-std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts);
+// node. Returns the number of parts built; built, when given, gets a flag
+// for each input: whether its part was built (its planes cloned anew).
+std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built = nullptr);
 void free_bsp_tree();
 // The parts of a scene built part by part (their places in bsp_tree().parts)
 // in the order walk_back_to_front draws them from eye; parts without planes
