@@ -259,22 +259,48 @@ BspPartsShown::~BspPartsShown()
 
 const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
 {
+    // The copies of a source, and the parts they lie in (by their places in
+    // the tree's parts).
+    struct Copies {
+        std::vector<V3D_POLYLIST*> planes;
+        std::vector<std::size_t> parts;
+    };
     struct Index {
         unsigned long changes = ~0ul;
-        std::unordered_map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> copies;
+        std::unordered_map<const V3D_POLYLIST*, Copies> copies;
     };
     static Index index;
     static const std::vector<V3D_POLYLIST*> none;
-    const BSP_TREE& tree = bsp_tree();
+    BSP_TREE& tree = bsp_tree();
     if (index.changes != tree.changes) {
         index.copies.clear();
-        for (const auto& node : tree.nodes)
-            if (node->plane && node->plane->group_prev)
-                index.copies[node->plane->group_prev].push_back(node->plane.get());
+        auto add = [](const std::unique_ptr<V3D_BSPNODE>& node, std::size_t part) {
+            if (!node->plane || !node->plane->group_prev)
+                return;
+            Copies& c = index.copies[node->plane->group_prev];
+            c.planes.push_back(node->plane.get());
+            if (part != SIZE_MAX && (c.parts.empty() || c.parts.back() != part))
+                c.parts.push_back(part);
+        };
+        // A scene of parts holds its nodes part by part, in the parts' order.
+        if (tree.parts.empty()) {
+            for (const auto& node : tree.nodes)
+                add(node, SIZE_MAX);
+        } else {
+            for (std::size_t i = 0; i < tree.parts.size(); ++i) {
+                auto node = tree.parts[i].first;
+                for (std::size_t k = 0; k < tree.parts[i].count; ++k, ++node)
+                    add(*node, i);
+            }
+        }
         index.changes = tree.changes;
     }
     const auto found = index.copies.find(&source);
-    return found == index.copies.end() ? none : found->second;
+    if (found == index.copies.end())
+        return none;
+    for (std::size_t part : found->second.parts)
+        ++tree.parts[part].changes;
+    return found->second.planes;
 }
 
 int bsp_plane_count() { return static_cast<int>(bsp_tree().nodes.size()); }
@@ -616,16 +642,15 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     // parts that stay keep their order (the others are taken out of the
     // list and the new ones put in between), else each part's run taken
     // out of the list and all put back in the new order.
+    // The parts not kept are let go after the new ones are built (no new
+    // node takes the place of an old one).
     std::vector<BspNodeList> runs;
     auto end_of = [](const BSP_PART& part) { return std::next(part.first, static_cast<std::ptrdiff_t>(part.count)); };
     if (in_order) {
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            if (taken[i] || old[i].count == 0)
-                continue;
-            BspNodeList gone;
-            gone.splice(gone.end(), tree.nodes, old[i].first, end_of(old[i]));
-            free_nodes(gone);
-        }
+        runs.resize(old.size());
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (!taken[i] && old[i].count > 0)
+                runs[i].splice(runs[i].end(), tree.nodes, old[i].first, end_of(old[i]));
     } else if (!old.empty()) {
         runs.resize(old.size());
         for (std::size_t i = 0; i < old.size(); ++i)
@@ -667,6 +692,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             part.key = std::move(o.key);
             part.root = o.root;
             part.serial = o.serial;
+            part.changes = o.changes;
             part.count = o.count;
             if (in_order)
                 part.first = part.count > 0 ? o.first : tree.nodes.end();

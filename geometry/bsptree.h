@@ -39,11 +39,13 @@ using BspNodeList = std::list<std::unique_ptr<V3D_BSPNODE>>;
 // One part of a scene built part by part: the key of what its planes were
 // cloned from, its box, its tree's root and its run of the tree's nodes.
 // Its serial is given when it is built (no two builds give the same) and
-// stays with it while it is kept.
+// stays with it while it is kept; changes counts the times its planes were
+// handed out to be changed since it was built (bsp_copies_of).
 struct BSP_PART {
     std::vector<std::uint64_t> key;
     std::uint64_t fingerprint = 0;
     std::uint64_t serial = 0;
+    std::uint64_t changes = 0;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     V3D_BSPNODE* root = nullptr;
     BspNodeList::iterator first;
@@ -65,7 +67,9 @@ BSP_TREE& bsp_tree();
 
 // The tree planes copied from the section plane source (their group_prev),
 // in the order of the tree's nodes, found through an index made at the
-// first question after the tree was built or freed.
+// first question after the tree was built or freed. They are handed out to
+// be changed (their seams drawn or taken off): the parts they lie in count
+// a change. Nothing else changes the planes of a part kept.
 const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source);
 
 // Picks the splitting plane of the list, takes it off and returns it.

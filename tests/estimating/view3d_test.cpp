@@ -918,8 +918,8 @@ std::vector<COLORREF> quote_view_pixels(HDC dc, bool from_nothing)
 
 // A quote page's 3D view kept from one page to the next draws again only
 // where parts of the scene changed: random changes of sections on a grid
-// (moves, slopes, seams, sections gone and back) give the pixels of the
-// view drawn from nothing.
+// (moves, slopes, seams, sections gone and back, seams drawn again on the
+// planes of a part kept) give the pixels of the view drawn from nothing.
 TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
 {
     struct Section {
@@ -931,6 +931,9 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
     std::vector<Section> sections;
     for (int i = 0; i < 16; ++i)
         sections.push_back({(i % 4) * 45.0, (i / 4) * 45.0, pitch_deg(4 + i % 5), 2 + i % 3});
+    // The plane each section's clones are copied from, as a coverage
+    // node's plane is.
+    std::vector<V3D_POLYLIST> sources(sections.size());
     auto scene = [&] {
         std::vector<BSP_PART_INPUT> parts;
         for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -943,11 +946,12 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
             in.key = {i, s.version};
             in.lo[0] = s.x, in.lo[1] = s.y, in.lo[2] = -1;
             in.hi[0] = s.x + 40, in.hi[1] = s.y + 30, in.hi[2] = 40;
-            in.planes = [outline, s](ScenePlanes& planes) {
+            in.planes = [outline, s, source = &sources[i]](ScenePlanes& planes) {
                 for (V3D_POLYLIST& plane :
                      build_section_planes(section_of(outline, std::vector<double>(outline.size(), s.slope)))) {
                     auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
                     clone->kind = SCENE_REGULAR;
+                    clone->group_prev = source;
                     for (int k = 1; k <= s.seams; ++k)
                         for (V3D_CUTLINE& line :
                              make_cutlines(*clone, {1, 0, 0, 1}, {s.x + 40.0 * k / (s.seams + 1), 0, 0, 1}, 1)) {
@@ -970,8 +974,26 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
     std::vector<COLORREF> before = quote_view_pixels(dc_, true);
     std::mt19937 rng(79);
     int changed = 0;
-    for (int step = 0; step < 24; ++step) {
-        Section& s = sections[rng() % sections.size()];
+    int in_place = 0;
+    for (int step = 0; step < 30; ++step) {
+        const std::size_t i = rng() % sections.size();
+        Section& s = sections[i];
+        if (rng() % 5 == 0 && s.shown) {
+            // The seams of a part kept drawn again on its planes, as the
+            // 3D scene's seams are after a coverage node changed.
+            const double at = s.x + 1.0 + static_cast<double>(rng() % 38);
+            for (V3D_POLYLIST* copy : bsp_copies_of(sources[i])) {
+                copy->cutlines.clear();
+                for (V3D_CUTLINE& line : make_cutlines(*copy, {1, 0, 0, 1}, {at, 0, 0, 1}, 1))
+                    copy->cutlines.emplace_back(line.p0, line.p1);
+            }
+            const std::vector<COLORREF> kept = quote_view_pixels(dc_, false);
+            const std::vector<COLORREF> fresh = quote_view_pixels(dc_, true);
+            ASSERT_TRUE(kept == fresh) << "step " << step;
+            in_place += kept != before;
+            before = fresh;
+            continue;
+        }
         switch (rng() % 4) {
         case 0:
             s.x += static_cast<int>(rng() % 7) - 3;
@@ -996,6 +1018,7 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
         before = fresh;
     }
     EXPECT_GT(changed, 18);
+    EXPECT_GT(in_place, 2);
     forget_quote_scene_picture();
     project_flags().project_open = 0;
 }
