@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1188,9 +1189,16 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
             show_message(text.c_str());
         auto& all = kept_layouts();
         // Nodes come and go with the rebuilds: the kept drawings of nodes
-        // gone are let go now and then.
-        if (all.size() > 4 * coverage_list_read().size() + 64)
-            all.clear();
+        // gone are let go now and then (those of the nodes there stay).
+        const std::size_t most = 4 * coverage_list_read().size() + 64;
+        if (all.size() > most) {
+            std::unordered_set<const V3D_SECTLIST*> there;
+            for (const V3D_SECTLIST& n : coverage_list_read())
+                there.insert(&n);
+            std::erase_if(all, [&there](const auto& kept) { return there.count(kept.first.node) == 0; });
+            if (all.size() > most)
+                all.clear();
+        }
         if (sound) {
             kept.key = std::move(key);
             kept.drawing = recording.drawing();

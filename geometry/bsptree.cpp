@@ -257,30 +257,31 @@ BspPartsShown::~BspPartsShown()
         *it->first = it->second;
 }
 
-const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
+std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
 {
-    // The copies of a source, and the parts they lie in (by their places in
-    // the tree's parts).
-    struct Copies {
-        std::vector<V3D_POLYLIST*> planes;
-        std::vector<std::size_t> parts;
-    };
+    // Every copy with its source and the part it lies in (by its place in
+    // the tree's parts), sorted by source and, for each source, in the
+    // order of the tree's nodes: the copies of a source lie side by side.
     struct Index {
         unsigned long changes = ~0ul;
-        std::unordered_map<const V3D_POLYLIST*, Copies> copies;
+        std::vector<std::pair<const V3D_POLYLIST*, std::size_t>> sources;  // source, order
+        std::vector<V3D_POLYLIST*> copies;
+        std::vector<std::size_t> parts;
     };
     static Index index;
-    static const std::vector<V3D_POLYLIST*> none;
     BSP_TREE& tree = bsp_tree();
     if (index.changes != tree.changes) {
-        index.copies.clear();
-        auto add = [](const std::unique_ptr<V3D_BSPNODE>& node, std::size_t part) {
-            if (!node->plane || !node->plane->group_prev)
-                return;
-            Copies& c = index.copies[node->plane->group_prev];
-            c.planes.push_back(node->plane.get());
-            if (part != SIZE_MAX && (c.parts.empty() || c.parts.back() != part))
-                c.parts.push_back(part);
+        struct Entry {
+            const V3D_POLYLIST* source;
+            std::size_t order;
+            V3D_POLYLIST* copy;
+            std::size_t part;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(tree.nodes.size());
+        auto add = [&entries](const std::unique_ptr<V3D_BSPNODE>& node, std::size_t part) {
+            if (node->plane && node->plane->group_prev)
+                entries.push_back(Entry{node->plane->group_prev, entries.size(), node->plane.get(), part});
         };
         // A scene of parts holds its nodes part by part, in the parts' order.
         if (tree.parts.empty()) {
@@ -293,14 +294,28 @@ const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
                     add(*node, i);
             }
         }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return std::less<>()(a.source, b.source) || (a.source == b.source && a.order < b.order);
+        });
+        index.sources.clear();
+        index.copies.clear();
+        index.parts.clear();
+        for (const Entry& e : entries) {
+            index.sources.emplace_back(e.source, e.order);
+            index.copies.push_back(e.copy);
+            index.parts.push_back(e.part);
+        }
         index.changes = tree.changes;
     }
-    const auto found = index.copies.find(&source);
-    if (found == index.copies.end())
-        return none;
-    for (std::size_t part : found->second.parts)
-        ++tree.parts[part].changes;
-    return found->second.planes;
+    const auto [from, to] = std::equal_range(
+        index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::size_t>{&source, 0},
+        [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    const auto first = static_cast<std::size_t>(from - index.sources.begin());
+    const auto count = static_cast<std::size_t>(to - from);
+    for (std::size_t i = first; i < first + count; ++i)
+        if (index.parts[i] != SIZE_MAX && (i == first || index.parts[i] != index.parts[i - 1]))
+            ++tree.parts[index.parts[i]].changes;
+    return std::span<V3D_POLYLIST* const>(index.copies.data() + first, count);
 }
 
 int bsp_plane_count() { return static_cast<int>(bsp_tree().nodes.size()); }

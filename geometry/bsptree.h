@@ -11,6 +11,7 @@
 #include <utility>
 #include <list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "geometry/kernel3d.h"
@@ -69,8 +70,9 @@ BSP_TREE& bsp_tree();
 // in the order of the tree's nodes, found through an index made at the
 // first question after the tree was built or freed. They are handed out to
 // be changed (their seams drawn or taken off): the parts they lie in count
-// a change. Nothing else changes the planes of a part kept.
-const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source);
+// a change. Nothing else changes the planes of a part kept. The copies
+// handed out stay valid until the tree is built or freed.
+std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source);
 
 // Picks the splitting plane of the list, takes it off and returns it.
 PlanePtr choose_splitter(ScenePlanes& planes);

@@ -330,6 +330,10 @@ TEST(BspTree, CopiesOfASectionPlaneComeFromTheIndex)
         add(slope, {{0, 0, 0}, {0, 10, 4}, {10, 10, 4}, {10, 0, 0}});
         return scene;
     };
+    auto copies = [](const V3D_POLYLIST& source) {
+        const std::span<V3D_POLYLIST* const> found = bsp_copies_of(source);
+        return std::vector<V3D_POLYLIST*>(found.begin(), found.end());
+    };
     auto walked = [](const V3D_POLYLIST& source) {
         std::vector<V3D_POLYLIST*> out;
         for (auto& node : bsp_tree().nodes)
@@ -339,14 +343,14 @@ TEST(BspTree, CopiesOfASectionPlaneComeFromTheIndex)
     };
     set_bsp_scene(scene_of(2));
     ASSERT_EQ(bsp_plane_count(), 3);
-    EXPECT_EQ(bsp_copies_of(level), walked(level));
-    EXPECT_EQ(bsp_copies_of(slope), walked(slope));
-    EXPECT_EQ(bsp_copies_of(level).size() + bsp_copies_of(slope).size(), 3u);
+    EXPECT_EQ(copies(level), walked(level));
+    EXPECT_EQ(copies(slope), walked(slope));
+    EXPECT_EQ(copies(level).size() + copies(slope).size(), 3u);
     // Raised above the slope's reach: nothing is split any more.
     set_bsp_scene(scene_of(20));
     ASSERT_EQ(bsp_plane_count(), 2);
-    EXPECT_EQ(bsp_copies_of(level), walked(level));
-    EXPECT_EQ(bsp_copies_of(slope).size(), 1u);
+    EXPECT_EQ(copies(level), walked(level));
+    EXPECT_EQ(copies(slope).size(), 1u);
     free_bsp_tree();
     EXPECT_TRUE(bsp_copies_of(level).empty());
 }
