@@ -373,7 +373,9 @@ struct QuoteCanvas {
     QuoteCanvas()
     {
         create_palette_brushes();
-        // The program lays the panel seams on the 3D view's planes.
+        // The program lays the panel seams on the 3D view's planes (the
+        // shell installs the hooks at start-up); VANTREL_BENCH_NO_SEAMS=1
+        // leaves them out, as this benchmark did before.
         if (const char* seams = std::getenv("VANTREL_BENCH_NO_SEAMS"); !seams || std::strcmp(seams, "1") != 0)
             install_view3d_strip_hooks();
         quote_standard_page();

@@ -906,7 +906,8 @@ public:
         if (!on_)
             return false;
         const PNT2D p{step.x0, step.y0, 0}, q{step.x1, step.y1, 0};
-        dlist_add_line(dc_, p, q, 0);
+        if (recording_)
+            dlist_add_line(dc_, p, q, 0);
         ends().push_back(POINT{map_.x(p.x), map_.y(p.y)});
         ends().push_back(POINT{map_.x(q.x), map_.y(q.y)});
         return true;
@@ -939,6 +940,7 @@ private:
     HDC dc_;
     SCREEN_MAP map_;
     bool on_ = outdev_kind() == OUTDEV_SCREEN && map_.valid();
+    bool recording_ = dlist_recording() != 0;
 };
 
 void replay_layout(HDC dc, const LayoutDrawing& drawing)
