@@ -32,6 +32,7 @@
 #include "estimating/quote/quoterender.h"
 #include "estimating/coverdraw.h"
 #include "estimating/sectlist.h"
+#include "estimating/view3d_scene.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/sections.h"
@@ -386,6 +387,11 @@ struct QuoteCanvas {
     QuoteCanvas()
     {
         create_palette_brushes();
+        // The program lays the panel seams on the 3D view's planes (the
+        // shell installs the hooks at start-up); VANTREL_BENCH_NO_SEAMS=1
+        // leaves them out, as this benchmark did before.
+        if (const char* seams = std::getenv("VANTREL_BENCH_NO_SEAMS"); !seams || std::strcmp(seams, "1") != 0)
+            install_view3d_strip_hooks();
         quote_standard_page();
         HDC screen = gdi_create_screen_dc();
         bitmap = CreateCompatibleBitmap(screen, 960, 1200);

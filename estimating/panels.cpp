@@ -8,10 +8,14 @@
 #include <type_traits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "planview/devdraw.h"
+#include "planview/dlist.h"
+#include "planview/plotstate.h"
+#include "planview/viewmap.h"
 #include "planview/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/planeresults.h"
@@ -19,6 +23,7 @@
 #include "estimating/sectlist.h"
 #include "model/runmode.h"
 #include "model/secinfo.h"
+#include "geometry/bsptree.h"
 #include "geometry/cutouts.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
@@ -32,6 +37,7 @@
 #include "model/settings.h"
 #include "model/units.h"
 #include "objects/objestimate.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -848,8 +854,9 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
     put_key(key, node.step_action);
     put_key(key, node.direction);
     put_key(key, node.overlap_material);
-    PlaneNumbers number;
-    number.reserve(node.planes.size() + node.offset_planes.size());
+    // Room kept from one key to the next (a key is written at a time).
+    static PlaneNumbers number;
+    number.clear();
     for (const PlaneList* list : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& p : *list)
             number.emplace_back(&p, static_cast<long>(number.size()));
@@ -880,9 +887,69 @@ bool layout_key_is(const std::string& kept, const V3D_SECTLIST& node, int op, co
     return sink.matched();
 }
 
+// On the screen, the solid lines one after the other of a kept drawing are
+// drawn in one call, as the display list's replay draws its runs: each a
+// two-point polyline, the pixels those of moving to its start and drawing
+// to its end. The current position is left at the last one's end, where
+// drawing them one by one leaves it.
+class LayoutLines {
+public:
+    explicit LayoutLines(HDC dc) : dc_(dc), map_(view_window()) {}
+    LayoutLines(const LayoutLines&) = delete;
+    LayoutLines& operator=(const LayoutLines&) = delete;
+    ~LayoutLines() { flush(); }
+
+    // Draws a solid line, or leaves it (false) when the screen is not the
+    // device or the view's window is degenerate.
+    bool line(const LayoutStep& step)
+    {
+        if (!on_)
+            return false;
+        const PNT2D p{step.x0, step.y0, 0}, q{step.x1, step.y1, 0};
+        if (recording_)
+            dlist_add_line(dc_, p, q, 0);
+        ends().push_back(POINT{map_.x(p.x), map_.y(p.y)});
+        ends().push_back(POINT{map_.x(q.x), map_.y(q.y)});
+        return true;
+    }
+    void flush()
+    {
+        std::vector<POINT>& pts = ends();
+        if (pts.empty())
+            return;
+        const std::size_t lines = pts.size() / 2;
+        std::vector<DWORD>& twos = counts();
+        if (twos.size() < lines)
+            twos.assign(lines, 2);
+        PolyPolyline(dc_, pts.data(), twos.data(), static_cast<DWORD>(lines));
+        MoveToEx(dc_, pts.back().x, pts.back().y, nullptr);
+        pts.clear();
+    }
+
+private:
+    static std::vector<POINT>& ends()
+    {
+        static std::vector<POINT> room;
+        return room;
+    }
+    static std::vector<DWORD>& counts()
+    {
+        static std::vector<DWORD> room;
+        return room;
+    }
+    HDC dc_;
+    SCREEN_MAP map_;
+    bool on_ = outdev_kind() == OUTDEV_SCREEN && map_.valid();
+    bool recording_ = dlist_recording() != 0;
+};
+
 void replay_layout(HDC dc, const LayoutDrawing& drawing)
 {
+    LayoutLines lines(dc);
     for (const LayoutStep& step : drawing.steps) {
+        if (step.what == LayoutStep::LINE && step.a == 0 && lines.line(step))
+            continue;
+        lines.flush();
         switch (step.what) {
         case LayoutStep::PEN:
             dev_pen(dc, step.a, step.b, step.c);
@@ -984,9 +1051,73 @@ void layout_label(const LTR_LABEL& label)
 
 void forget_panel_layouts() { kept_layouts().clear(); }
 
+namespace {
+
+// While set, the 3-D scene's copies of the planes of the node whose seams
+// are laid hold the seams its last laying drew (lay_view3d_seams).
+bool g_seam_copies_kept = false;
+
+// The node as a kept layout left it: the marks of its offset planes (a
+// planar node's, whose layout clears them first) and its planes' areas.
+void leave_as_laid(V3D_SECTLIST& node, const KeptLayout& kept, bool planar)
+{
+    if (planar) {
+        auto kind = kept.offset_kinds.begin();
+        for (V3D_POLYLIST& p : node.offset_planes) {
+            p.kind = *kind++;
+            p.cutlines.clear();
+        }
+    }
+    sum_plane_areas(node, kept.plane_areas);
+}
+
+// Takes the seams off the scene's copies of the node's planes.
+void clear_seams(const V3D_SECTLIST& node)
+{
+    for (const PlaneList* list : {&node.planes, &node.offset_planes})
+        for (const V3D_POLYLIST& p : *list)
+            for (V3D_POLYLIST* copy : bsp_copies_of(p))
+                copy->cutlines.clear();
+}
+
+}  // namespace
+
+void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
+{
+    struct Scope {
+        explicit Scope(bool on) { g_seam_copies_kept = on; }
+        ~Scope() { g_seam_copies_kept = false; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(copies_kept);
+    calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
+}
+
 void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
 {
-    if (!node || node->planes.empty())
+    if (!node)
+        return;
+    // The seams go on the scene's copies of the node's planes: those its
+    // last laying drew stay only while it is laid as it was laid then.
+    const bool seams_kept = op == PANEL_OP_VIEW3D && g_seam_copies_kept;
+    g_seam_copies_kept = false;
+    if (op == PANEL_OP_VIEW3D && seams_kept) {
+        const auto found = kept_layouts().find(LayoutSlot{node, op});
+        bool same = false;
+        if (found != kept_layouts().end() && !node->planes.empty() && !exportpanels_active()) {
+            INF_REC inf;
+            coverage_node_defaults(*node, inf);
+            int colour = DEFAULT_MATERIAL_COLOR;
+            get_material_color(inf, colour);
+            same = layout_key_is(found->second.key, *node, op, inf, colour);
+        }
+        if (same) {
+            leave_as_laid(*node, found->second, node->kind == SK_REGULAR || node->kind == SK_DORMER);
+            return;
+        }
+        clear_seams(*node);
+    }
+    if (node->planes.empty())
         return;
     if (node->strip_width <= 0.0) {
         show_message("ERROR:calculate_panels - Incorrect Width.");
@@ -1004,21 +1135,17 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
     const LayoutScope scope(*node, inf, colour);
     // The plan drawing of a layout is kept (not while Export Panels visits
     // the planes: it is told of each).
-    const bool keep = (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS) && !exportpanels_active();
+    // The 3-D seams of a layout are kept as the seams on the scene's copies
+    // of its planes (see above), with the marks it left.
+    const bool keep =
+        (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_VIEW3D) && !exportpanels_active();
     const bool planar = node->kind == SK_REGULAR || node->kind == SK_DORMER;
     std::string key;
-    if (keep) {
+    if (keep && op != PANEL_OP_VIEW3D) {
         auto found = kept_layouts().find(LayoutSlot{node, op});
         if (found != kept_layouts().end() && layout_key_is(found->second.key, *node, op, inf, colour)) {
             replay_layout(dc, found->second.drawing);
-            if (planar) {
-                auto kind = found->second.offset_kinds.begin();
-                for (V3D_POLYLIST& p : node->offset_planes) {
-                    p.kind = *kind++;
-                    p.cutlines.clear();
-                }
-            }
-            sum_plane_areas(*node, found->second.plane_areas);
+            leave_as_laid(*node, found->second, planar);
             return;
         }
     }
@@ -1064,9 +1191,16 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
             show_message(text.c_str());
         auto& all = kept_layouts();
         // Nodes come and go with the rebuilds: the kept drawings of nodes
-        // gone are let go now and then.
-        if (all.size() > 4 * coverage_list_read().size() + 64)
-            all.clear();
+        // gone are let go now and then (those of the nodes there stay).
+        const std::size_t most = 4 * coverage_list_read().size() + 64;
+        if (all.size() > most) {
+            std::unordered_set<const V3D_SECTLIST*> there;
+            for (const V3D_SECTLIST& n : coverage_list_read())
+                there.insert(&n);
+            std::erase_if(all, [&there](const auto& kept) { return there.count(kept.first.node) == 0; });
+            if (all.size() > most)
+                all.clear();
+        }
         if (sound) {
             kept.key = std::move(key);
             kept.drawing = recording.drawing();

@@ -49,6 +49,13 @@ inline constexpr double HALF_INCH = 0.0416666667;
 void calculate_panels(HDC dc, V3D_SECTLIST* node, int op);
 // Lets go of the kept plan drawings of the layouts.
 void forget_panel_layouts();
+// Lays the node's panel seams on the 3-D scene's copies of its planes, as
+// calculate_panels(nullptr, &node, PANEL_OP_VIEW3D) does. copies_kept: the
+// copies are those the node's last laying drew on (its scene part was not
+// built since); then, while nothing the node is laid from changed, the
+// copies keep the seams they hold and the node is left as that laying left
+// it. Else the copies' seams are taken off and the node laid again.
+void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept);
 
 // What the layout draws goes through these (dev_pen, dev_line, print_ltr of
 // planview) so that its plan drawing can be kept.

@@ -4,6 +4,7 @@
 #include "geometry/roofgen.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -741,21 +742,22 @@ std::uint64_t g_scene_builds = ~std::uint64_t{0};
 
 // The 3-D scene of what is shown: the parts of nodes whose planes are the
 // same are kept (build_view3d_scene); the panel seams on the scene's planes
-// are drawn again whenever a part was built or the planes were.
+// are drawn again, whenever a part was built or the planes were, for the
+// nodes whose planes were cloned anew or that changed (lay_view3d_seams).
 void build_view3d()
 {
     if (g_view3d_rebuild)
         free_bsp_tree();
-    const std::size_t built = build_view3d_scene();
+    std::vector<const V3D_SECTLIST*> cloned;
+    const std::size_t built = build_view3d_scene(&cloned);
     if (built == 0 && !g_view3d_rebuild && g_scene_builds == planes_builds())
         return;
     count_coverage_change();
-    for (auto& node : bsp_tree().nodes)
-        node->plane->cutlines.clear();
+    std::sort(cloned.begin(), cloned.end(), std::less<>());
     // The material files do not change while the seams are drawn.
     const matfile::ReadScope materials_read;
     for (V3D_SECTLIST& node : g_list)
-        calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
+        lay_view3d_seams(node, !std::binary_search(cloned.begin(), cloned.end(), &node, std::less<>()));
     g_view3d_rebuild = 0;
     g_scene_builds = planes_builds();
 }

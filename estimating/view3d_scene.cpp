@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "estimating/panels.h"
 #include "geometry/bsptree.h"
+#include "geometry/planecut.h"
 #include "geometry/polyclean.h"
 #include "model/sections.h"
 #include "objects/objlists.h"
@@ -151,11 +153,40 @@ BSP_PART_INPUT scene_part(V3D_SECTLIST& node, PlaneList& planes)
 
 }  // namespace
 
-std::size_t build_view3d_scene()
+namespace {
+
+// Draws, on every hidden-surface copy of the roof plane, the line in which
+// the plane (normal, point) cuts it; style 1 dashed.
+void add_plane_line(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point, int style)
+{
+    for (V3D_POLYLIST* copy : bsp_copies_of(plane)) {
+        if (!copy->polygon)
+            continue;
+        for (V3D_CUTLINE& line : make_cutlines(*copy, normal, point, 1)) {
+            copy->cutlines.emplace_back(line.p0, line.p1);
+            copy->cutlines.back().style = style;
+        }
+    }
+}
+
+}  // namespace
+
+void install_view3d_strip_hooks()
+{
+    view3d_strip_hooks().seam = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
+        add_plane_line(plane, normal, point, 0);
+    };
+    view3d_strip_hooks().interval = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
+        add_plane_line(plane, normal, point, 1);
+    };
+}
+
+std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
 {
     CoverageList& list = coverage_list();
     const int panel_view = view3d_state().panel_view;
     std::vector<BSP_PART_INPUT> parts;
+    std::vector<const V3D_SECTLIST*> nodes;
     for (V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
@@ -164,6 +195,15 @@ std::size_t build_view3d_scene()
         if (std::none_of(planes.begin(), planes.end(), in_scene))
             continue;
         parts.push_back(scene_part(node, planes));
+        nodes.push_back(&node);
     }
-    return set_bsp_scene_parts(std::move(parts));
+    std::vector<bool> built;
+    const std::size_t count = set_bsp_scene_parts(std::move(parts), cloned ? &built : nullptr);
+    if (cloned) {
+        cloned->clear();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (built[i])
+                cloned->push_back(nodes[i]);
+    }
+    return count;
 }

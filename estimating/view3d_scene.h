@@ -2,6 +2,7 @@
 // The 3D view's scene from the coverage section list: which nodes are
 // shown, their extents, the scene limits and the hidden-surface tree.
 #include <cstddef>
+#include <vector>
 
 #include "estimating/sectlist.h"
 #include "geometry/view3d.h"
@@ -17,5 +18,10 @@ void view3d_set_limits();
 // each node (nodes whose planes come too near each other share one): the
 // parts of the tree before whose planes are still the same are kept, the
 // others built. After free_bsp_tree it builds every part: the tree equals
-// the one kept parts make, node for node. Returns the parts built.
-std::size_t build_view3d_scene();
+// the one kept parts make, node for node. Returns the parts built; cloned,
+// when given, gets the nodes whose planes were cloned anew.
+std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned = nullptr);
+// Operation 0 of the panel layout draws its strip seams (solid) and tile
+// intervals (dashed) on the 3D view's hidden-surface copies of the planes
+// through these; the shell installs them at start-up.
+void install_view3d_strip_hooks();

@@ -257,24 +257,65 @@ BspPartsShown::~BspPartsShown()
         *it->first = it->second;
 }
 
-const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source)
+std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
 {
+    // Every copy with its source and the part it lies in (by its place in
+    // the tree's parts), sorted by source and, for each source, in the
+    // order of the tree's nodes: the copies of a source lie side by side.
     struct Index {
         unsigned long changes = ~0ul;
-        std::unordered_map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> copies;
+        std::vector<std::pair<const V3D_POLYLIST*, std::size_t>> sources;  // source, order
+        std::vector<V3D_POLYLIST*> copies;
+        std::vector<std::size_t> parts;
     };
     static Index index;
-    static const std::vector<V3D_POLYLIST*> none;
-    const BSP_TREE& tree = bsp_tree();
+    BSP_TREE& tree = bsp_tree();
     if (index.changes != tree.changes) {
-        index.copies.clear();
-        for (const auto& node : tree.nodes)
+        struct Entry {
+            const V3D_POLYLIST* source;
+            std::size_t order;
+            V3D_POLYLIST* copy;
+            std::size_t part;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(tree.nodes.size());
+        auto add = [&entries](const std::unique_ptr<V3D_BSPNODE>& node, std::size_t part) {
             if (node->plane && node->plane->group_prev)
-                index.copies[node->plane->group_prev].push_back(node->plane.get());
+                entries.push_back(Entry{node->plane->group_prev, entries.size(), node->plane.get(), part});
+        };
+        // A scene of parts holds its nodes part by part, in the parts' order.
+        if (tree.parts.empty()) {
+            for (const auto& node : tree.nodes)
+                add(node, SIZE_MAX);
+        } else {
+            for (std::size_t i = 0; i < tree.parts.size(); ++i) {
+                auto node = tree.parts[i].first;
+                for (std::size_t k = 0; k < tree.parts[i].count; ++k, ++node)
+                    add(*node, i);
+            }
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return std::less<>()(a.source, b.source) || (a.source == b.source && a.order < b.order);
+        });
+        index.sources.clear();
+        index.copies.clear();
+        index.parts.clear();
+        for (const Entry& e : entries) {
+            index.sources.emplace_back(e.source, e.order);
+            index.copies.push_back(e.copy);
+            index.parts.push_back(e.part);
+        }
         index.changes = tree.changes;
     }
-    const auto found = index.copies.find(&source);
-    return found == index.copies.end() ? none : found->second;
+    const auto [from, to] = std::equal_range(
+        index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::size_t>{&source, 0},
+        [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    const auto first = static_cast<std::size_t>(from - index.sources.begin());
+    const auto count = static_cast<std::size_t>(to - from);
+    for (std::size_t i = first; i < first + count; ++i)
+        if (index.parts[i] != SIZE_MAX && (i == first || index.parts[i] != index.parts[i - 1]))
+            ++tree.parts[index.parts[i]].changes;
+    return std::span<V3D_POLYLIST* const>(index.copies.data() + first, count);
 }
 
 int bsp_plane_count() { return static_cast<int>(bsp_tree().nodes.size()); }
@@ -527,19 +568,25 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
 
 // The fingerprint of a part's key: of the words its members' keys make,
 // each member's size and then its words, one after the other.
+// Four lanes take the words in turn, so that their multiplications do not
+// wait on each other.
 std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std::vector<std::size_t>& members)
 {
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](std::uint64_t w) {
-        h ^= w;
-        h *= 1099511628211ull;
-    };
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t h[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                          0x165667b19e3779f9ull};
     for (std::size_t m : members) {
-        mix(parts[m].key.size());
-        for (std::uint64_t w : parts[m].key)
-            mix(w);
+        const std::vector<std::uint64_t>& key = parts[m].key;
+        h[0] = (h[0] ^ key.size()) * prime;
+        const std::size_t n = key.size();
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                h[lane] = (h[lane] ^ key[i + static_cast<std::size_t>(lane)]) * prime;
+        for (int lane = 0; i < n; ++i, ++lane)
+            h[lane] = (h[lane] ^ key[i]) * prime;
     }
-    return h;
+    return ((h[0] * prime ^ h[1]) * prime ^ h[2]) * prime ^ h[3];
 }
 
 // Whether a key is the one the members' keys make.
@@ -559,45 +606,93 @@ bool key_is(const std::vector<std::uint64_t>& key, const std::vector<BSP_PART_IN
 
 }  // namespace
 
-std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
+std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built_inputs)
 {
     BSP_TREE& tree = bsp_tree();
     ++tree.changes;
     const PartLayout layout = lay_out_parts(parts);
 
-    // The old parts, each with its own nodes again.
-    struct Old {
-        BSP_PART part;
-        BspNodeList nodes;
-        bool taken = false;
-    };
-    std::vector<Old> old;
-    if (tree.parts.empty()) {
-        free_nodes(tree.nodes);
-    } else {
-        for (BSP_PART& part : tree.parts) {
-            Old o{std::move(part), {}, false};
-            if (o.part.count > 0) {
-                auto end = std::next(o.part.first, static_cast<std::ptrdiff_t>(o.part.count));
-                o.nodes.splice(o.nodes.end(), tree.nodes, o.part.first, end);
-            }
-            old.push_back(std::move(o));
-        }
-        free_nodes(tree.nodes);
-    }
-    std::unordered_multimap<std::uint64_t, std::size_t> by_fingerprint;
-    for (std::size_t i = 0; i < old.size(); ++i)
-        by_fingerprint.emplace(old[i].part.fingerprint, i);
+    // The old parts; their nodes lie in the tree's list one part after the
+    // other, in the parts' order.
+    std::vector<BSP_PART> old = std::move(tree.parts);
     tree.parts.clear();
     tree.dividers.clear();
     tree.root = nullptr;
+    std::size_t old_nodes = 0;
+    for (const BSP_PART& part : old)
+        old_nodes += part.count;
+    if (old.empty())
+        free_nodes(tree.nodes);
+    std::unordered_multimap<std::uint64_t, std::size_t> by_fingerprint;
+    by_fingerprint.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i)
+        by_fingerprint.emplace(old[i].fingerprint, i);
+
+    // Each leaf's part: the old one of the same key when there is one.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::uint64_t> fingerprints(layout.leaves.size());
+    std::vector<std::size_t> match(layout.leaves.size(), none);
+    std::vector<bool> taken(old.size(), false);
+    bool in_order = old_nodes == tree.nodes.size();
+    std::size_t last_taken = 0;
+    bool any_taken = false;
+    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
+        const std::vector<std::size_t>& members = layout.leaves[l].inputs;
+        fingerprints[l] = fingerprint_of(parts, members);
+        auto [from, to] = by_fingerprint.equal_range(fingerprints[l]);
+        for (auto it = from; it != to; ++it) {
+            const std::size_t i = it->second;
+            if (taken[i] || !key_is(old[i].key, parts, members))
+                continue;
+            taken[i] = true;
+            match[l] = i;
+            in_order = in_order && (!any_taken || i > last_taken);
+            last_taken = i;
+            any_taken = true;
+            break;
+        }
+    }
+
+    // The nodes of the old parts that stay: left where they lie when the
+    // parts that stay keep their order (the others are taken out of the
+    // list and the new ones put in between), else each part's run taken
+    // out of the list and all put back in the new order.
+    // The parts not kept are let go after the new ones are built (no new
+    // node takes the place of an old one).
+    std::vector<BspNodeList> runs;
+    auto end_of = [](const BSP_PART& part) { return std::next(part.first, static_cast<std::ptrdiff_t>(part.count)); };
+    if (in_order) {
+        runs.resize(old.size());
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (!taken[i] && old[i].count > 0)
+                runs[i].splice(runs[i].end(), tree.nodes, old[i].first, end_of(old[i]));
+    } else if (!old.empty()) {
+        runs.resize(old.size());
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (old[i].count > 0)
+                runs[i].splice(runs[i].end(), tree.nodes, old[i].first, end_of(old[i]));
+        free_nodes(tree.nodes);
+    }
+    // In place, a new part's nodes go before those of the next part that
+    // stays.
+    std::vector<BspNodeList::iterator> before(layout.leaves.size(), tree.nodes.end());
+    if (in_order) {
+        auto next = tree.nodes.end();
+        for (std::size_t l = layout.leaves.size(); l-- > 0;) {
+            before[l] = next;
+            if (match[l] != none && old[match[l]].count > 0)
+                next = old[match[l]].first;
+        }
+    }
 
     std::size_t built = 0;
+    if (built_inputs)
+        built_inputs->assign(parts.size(), false);
     std::vector<V3D_BSPNODE*> leaf_roots(layout.leaves.size(), nullptr);
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
         const std::vector<std::size_t>& members = layout.leaves[l].inputs;
         BSP_PART part;
-        part.fingerprint = fingerprint_of(parts, members);
+        part.fingerprint = fingerprints[l];
         for (int a = 0; a < 3; ++a) {
             part.lo[a] = parts[members.front()].lo[a];
             part.hi[a] = parts[members.front()].hi[a];
@@ -607,21 +702,18 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
             }
         }
         BspNodeList nodes;
-        bool kept = false;
-        auto [from, to] = by_fingerprint.equal_range(part.fingerprint);
-        for (auto it = from; it != to; ++it) {
-            Old& o = old[it->second];
-            if (o.taken || !key_is(o.part.key, parts, members))
-                continue;
-            o.taken = true;
-            part.key = std::move(o.part.key);
-            nodes = std::move(o.nodes);
-            part.root = o.part.root;
-            part.serial = o.part.serial;
-            kept = true;
-            break;
-        }
-        if (!kept) {
+        if (match[l] != none) {
+            BSP_PART& o = old[match[l]];
+            part.key = std::move(o.key);
+            part.root = o.root;
+            part.serial = o.serial;
+            part.changes = o.changes;
+            part.count = o.count;
+            if (in_order)
+                part.first = part.count > 0 ? o.first : tree.nodes.end();
+            else
+                nodes = std::move(runs[match[l]]);
+        } else {
             for (std::size_t m : members) {
                 const BSP_PART_INPUT& in = parts[m];
                 part.key.push_back(in.key.size());
@@ -643,20 +735,24 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts)
             }
             mark_shared_edges_of(nodes.begin(), nodes.size());
             ++built;
+            if (built_inputs)
+                for (std::size_t m : members)
+                    (*built_inputs)[m] = true;
         }
-        // A part of no planes has no run of nodes (its first names none).
-        part.count = nodes.size();
-        part.first = part.count > 0 ? nodes.begin() : tree.nodes.end();
+        if (match[l] == none || !in_order) {
+            // A part of no planes has no run of nodes (its first names none).
+            part.count = nodes.size();
+            part.first = part.count > 0 ? nodes.begin() : tree.nodes.end();
+            tree.nodes.splice(in_order ? before[l] : tree.nodes.end(), nodes);
+        }
         if (part.root)
             part.root->parent = nullptr;
         leaf_roots[l] = part.root;
-        tree.nodes.splice(tree.nodes.end(), nodes);
         tree.parts.push_back(std::move(part));
     }
     // The parts not kept go with their planes.
-    for (Old& o : old)
-        if (!o.taken)
-            free_nodes(o.nodes);
+    for (BspNodeList& run : runs)
+        free_nodes(run);
 
     // The dividers over the parts.
     std::vector<V3D_BSPNODE*> divider_nodes;

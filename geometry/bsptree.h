@@ -11,6 +11,7 @@
 #include <utility>
 #include <list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "geometry/kernel3d.h"
@@ -39,11 +40,13 @@ using BspNodeList = std::list<std::unique_ptr<V3D_BSPNODE>>;
 // One part of a scene built part by part: the key of what its planes were
 // cloned from, its box, its tree's root and its run of the tree's nodes.
 // Its serial is given when it is built (no two builds give the same) and
-// stays with it while it is kept.
+// stays with it while it is kept; changes counts the times its planes were
+// handed out to be changed since it was built (bsp_copies_of).
 struct BSP_PART {
     std::vector<std::uint64_t> key;
     std::uint64_t fingerprint = 0;
     std::uint64_t serial = 0;
+    std::uint64_t changes = 0;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     V3D_BSPNODE* root = nullptr;
     BspNodeList::iterator first;
@@ -65,8 +68,11 @@ BSP_TREE& bsp_tree();
 
 // The tree planes copied from the section plane source (their group_prev),
 // in the order of the tree's nodes, found through an index made at the
-// first question after the tree was built or freed.
-const std::vector<V3D_POLYLIST*>& bsp_copies_of(const V3D_POLYLIST& source);
+// first question after the tree was built or freed. They are handed out to
+// be changed (their seams drawn or taken off): the parts they lie in count
+// a change. Nothing else changes the planes of a part kept. The copies
+// handed out stay valid until the tree is built or freed.
+std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source);
 
 // Picks the splitting plane of the list, takes it off and returns it.
 PlanePtr choose_splitter(ScenePlanes& planes);
@@ -92,8 +98,9 @@ struct BSP_PART_INPUT {
 // was built, with its planes' edge tags; the others are built, their edge
 // tags cleared and their shared edges marked (as clear_edge_tags and
 // mark_shared_edges do). The tree equals one built from nothing, node for
-// node. Returns the number of parts built.
-std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts);
+// node. Returns the number of parts built; built, when given, gets a flag
+// for each input: whether its part was built (its planes cloned anew).
+std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built = nullptr);
 void free_bsp_tree();
 // The parts of a scene built part by part (their places in bsp_tree().parts)
 // in the order walk_back_to_front draws them from eye; parts without planes

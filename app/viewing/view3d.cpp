@@ -910,30 +910,3 @@ void copy_view3d_to_clipboard(HWND hwnd)
     show_stringmsg(609, "Screen Image");
 }
 
-namespace {
-
-// Draws, on every hidden-surface copy of the roof plane, the line in which
-// the plane (normal, point) cuts it; style 1 dashed.
-void add_plane_line(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point, int style)
-{
-    for (V3D_POLYLIST* copy : bsp_copies_of(plane)) {
-        if (!copy->polygon)
-            continue;
-        for (V3D_CUTLINE& line : make_cutlines(*copy, normal, point, 1)) {
-            copy->cutlines.emplace_back(line.p0, line.p1);
-            copy->cutlines.back().style = style;
-        }
-    }
-}
-
-}  // namespace
-
-void install_view3d_strip_hooks()
-{
-    view3d_strip_hooks().seam = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
-        add_plane_line(plane, normal, point, 0);
-    };
-    view3d_strip_hooks().interval = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
-        add_plane_line(plane, normal, point, 1);
-    };
-}

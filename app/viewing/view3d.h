@@ -2,6 +2,7 @@
 // The 3D view window: a top-level window showing the shaded roof planes,
 // its toolbar of drawn buttons, keys, mouse and the 110 ms tick; its copy
 // to the clipboard, printing and the colour palette dialog.
+#include "estimating/view3d_scene.h"  // install_view3d_strip_hooks
 #include "platform/win32.h"
 
 // Menu and toolbar command ids.
@@ -29,10 +30,6 @@ int open_view3d(HWND owner, int display_mode);
 HWND view3d_window();
 // Destroys the view window when open.
 void close_view3d_window();
-// Operation 0 of the panel layout draws its strip seams (solid) and tile
-// intervals (dashed) on the 3D view's hidden-surface copies of the planes
-// through these; the shell installs them at start-up.
-void install_view3d_strip_hooks();
 void register_view3d();
 void register_view3d_toolbar();
 LRESULT View3DWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

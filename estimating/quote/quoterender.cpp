@@ -415,6 +415,7 @@ public:
         std::vector<PART> now(by_parts ? order.size() : 0);
         for (std::size_t k = 0; k < now.size(); ++k) {
             now[k].serial = tree.parts[order[k]].serial;
+            now[k].changes = tree.parts[order[k]].changes;
             now[k].index = order[k];
         }
 
@@ -430,11 +431,8 @@ public:
             RECT all{0, 0, w, w};
             FillRect(memory_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
             render_view3d(memory_, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
-            for (PART& p : now) {
-                const BSP_PART& part = tree.parts[p.index];
-                p.content = content_of(part);
-                p.box = box_of(part, project, w);
-            }
+            for (PART& p : now)
+                p.box = box_of(tree.parts[p.index], project, w);
         } else if (!IsRectEmpty(&dirty)) {
             // Drawn again through a DC on the picture clipped to the changed
             // parts' boxes, with only the parts that reach into them.
@@ -477,12 +475,11 @@ public:
     }
 
 private:
-    // A part as the picture shows it: its serial, everything its drawing
-    // takes of its planes, its box in the picture (exclusive, with a
-    // margin) and its place in the tree's parts.
+    // A part as the picture shows it: its serial and count of changes
+    // (its planes are as they were while both stay), its box in the
+    // picture (exclusive, with a margin) and its place in the tree's parts.
     struct PART {
-        std::uint64_t serial = 0;
-        std::vector<char> content;
+        std::uint64_t serial = 0, changes = 0;
         RECT box{};
         std::size_t index = 0;
     };
@@ -533,64 +530,6 @@ private:
         return key;
     }
 
-    // Hands out, piece by piece, everything the drawing of the part takes
-    // of its planes; stops when take returns false (and returns false).
-    template <class Take>
-    static bool visit_part(const BSP_PART& part, Take&& take)
-    {
-        auto node = part.first;
-        for (std::size_t k = 0; k < part.count; ++k, ++node) {
-            const V3D_POLYLIST* plane = (*node)->plane.get();
-            if (!plane)
-                continue;
-            // (No padding: every byte is compared.)
-            struct {
-                std::int32_t kind;
-                std::uint32_t corners, cutlines, unused;
-                V3D_POINT normal;
-            } head{plane->kind, static_cast<std::uint32_t>(plane->polygon ? plane->polygon->vertices.size() : 0),
-                   static_cast<std::uint32_t>(plane->cutlines.size()), 0, plane->normal};
-            static_assert(sizeof head == 16 + sizeof(V3D_POINT));
-            if (!take(&head, sizeof head))
-                return false;
-            if (head.corners && !take(plane->polygon->vertices.data(), head.corners * sizeof(V3D_POINT)))
-                return false;
-            for (const V3D_CUTLINE& c : plane->cutlines) {
-                const struct {
-                    V3D_POINT p0, p1;
-                    std::int64_t style;
-                } line{c.p0, c.p1, c.style};
-                static_assert(sizeof line == 2 * sizeof(V3D_POINT) + 8);
-                if (!take(&line, sizeof line))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    static std::vector<char> content_of(const BSP_PART& part)
-    {
-        std::vector<char> out;
-        visit_part(part, [&out](const void* data, std::size_t size) {
-            out.insert(out.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
-            return true;
-        });
-        return out;
-    }
-
-    static bool same_content(const BSP_PART& part, const std::vector<char>& content)
-    {
-        std::size_t at = 0;
-        return visit_part(part,
-                          [&](const void* data, std::size_t size) {
-                              if (content.size() - at < size || std::memcmp(content.data() + at, data, size) != 0)
-                                  return false;
-                              at += size;
-                              return true;
-                          }) &&
-               at == content.size();
-    }
-
     // Where a part's drawing can set pixels: its corners' and its cut
     // lines' ends, and a margin for the lines' ends and dots.
     static RECT box_of(const BSP_PART& part, const VIEW3D_PROJECTION& project, int w)
@@ -639,8 +578,7 @@ private:
     // The parts drawn now against those kept: false when the parts that
     // stayed are not drawn in the order they were. Else dirty is where the
     // parts gone, come or changed lie (before and now); the parts that
-    // stayed take over their content and boxes, the others have theirs
-    // worked out.
+    // stayed take over their boxes, the others have theirs worked out.
     bool changed_area(std::vector<PART>& now, const VIEW3D_PROJECTION& project, RECT& dirty)
     {
         const BSP_TREE& tree = bsp_tree();
@@ -655,19 +593,16 @@ private:
         for (PART& p : now) {
             const BSP_PART& part = tree.parts[p.index];
             const auto found = was.find(p.serial);
-            if (found != was.end() && !stayed[found->second] &&
-                same_content(part, parts_[found->second].content)) {
+            if (found != was.end() && !stayed[found->second] && parts_[found->second].changes == p.changes) {
                 const std::size_t i = found->second;
                 if (!first && i < last)
                     return false;
                 first = false;
                 last = i;
                 stayed[i] = true;
-                p.content = std::move(parts_[i].content);
                 p.box = parts_[i].box;
                 continue;
             }
-            p.content = content_of(part);
             p.box = box_of(part, project, width_);
             UnionRect(&dirty, &dirty, &p.box);
         }

@@ -31,6 +31,7 @@
 #include "estimating/quantitycount.h"
 #include "estimating/report.h"
 #include "estimating/sectlist.h"
+#include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
 #include "geometry/view3d.h"
 #include "model/dimen.h"
@@ -443,9 +444,11 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
 {
     std::mt19937 rng(79);
     const std::vector<int> tops = roofs();
-    // The shades the 3D views paint with.
+    // The shades the 3D views paint with, and the panel seams on the
+    // scene's planes.
     make_palette_colors();
     create_palette_brushes();
+    install_view3d_strip_hooks();
     const int sections = static_cast<int>(sec_list().size()) - 1;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::size_t partial = 0, whole = 0;
@@ -605,8 +608,87 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     EXPECT_GT(left, 0u);
     EXPECT_GT(kept * 10, left * 9);
     view3d_state() = VIEW3D_STATE{};
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
     free_bsp_tree();
     delete_palette_brushes();
+}
+
+// The seams on the scene's planes after a node changed in place (its part
+// of the scene kept or built again) equal those of a scene built from
+// nothing, and a node laid as it was is left as laying it again leaves it.
+TEST_F(RebuildChangedTest, SeamsOfANodeChangedInPlaceAreThoseOfASceneBuiltFromNothing)
+{
+    install_view3d_strip_hooks();
+    view3d_state().panel_view = 1;
+    auto seams = [] {
+        std::size_t n = 0;
+        for (const auto& node : bsp_tree().nodes)
+            n += node->plane->cutlines.size();
+        return n;
+    };
+    // What the seams' laying leaves on the nodes.
+    auto node_state = [] {
+        std::string out;
+        for (const V3D_SECTLIST& n : coverage_list_read()) {
+            put(out, n.total_area);
+            for (const PLANE_RESULT& r : n.results)
+                put(out, r.area);
+            for (const V3D_POLYLIST& p : n.offset_planes) {
+                put(out, p.kind);
+                put(out, p.cutlines.size());
+            }
+        }
+        return out;
+    };
+    // The first planar node with a plane group of several strips.
+    auto node = [] {
+        for (V3D_SECTLIST& n : coverage_list())
+            if ((n.kind == SK_REGULAR || n.kind == SK_DORMER) && !n.offset_planes.empty())
+                return &n;
+        return static_cast<V3D_SECTLIST*>(nullptr);
+    };
+    const struct {
+        const char* what;
+        void (*change)(V3D_SECTLIST&);
+        bool seams_change;
+    } cases[] = {
+        {"nothing", [](V3D_SECTLIST&) {}, false},
+        {"narrower strips", [](V3D_SECTLIST& n) { n.strip_width *= 0.6; }, true},
+        {"strips the other way", [](V3D_SECTLIST& n) { n.direction = n.direction == 1 ? 0 : 1; }, true},
+        {"the cut strip at the right",
+         [](V3D_SECTLIST& n) {
+             for (V3D_POLYLIST& p : n.offset_planes)
+                 p.partial_placement = PP_AT_RIGHT;
+         },
+         true},
+        {"interval lines", [](V3D_SECTLIST& n) { n.tile_interval = 1.25; }, true},
+    };
+    for (const auto& c : cases) {
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        const std::size_t before = seams();
+        ASSERT_GT(before, 0u) << c.what;
+        const std::string before_scene = scene_bytes();
+        V3D_SECTLIST* n = node();
+        ASSERT_NE(n, nullptr);
+        c.change(*n);
+        // The planes' build the seams are laid after.
+        count_planes_build();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        const std::string kept_scene = scene_bytes();
+        const std::string kept_state = node_state();
+        EXPECT_EQ(kept_scene != before_scene, c.seams_change) << c.what;
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        EXPECT_EQ(kept_scene, scene_bytes()) << c.what;
+        EXPECT_EQ(kept_state, node_state()) << c.what;
+        // The whole rebuild brings the node back.
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+    }
+    view3d_state() = VIEW3D_STATE{};
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
+    free_bsp_tree();
 }
 
 TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)

@@ -330,6 +330,10 @@ TEST(BspTree, CopiesOfASectionPlaneComeFromTheIndex)
         add(slope, {{0, 0, 0}, {0, 10, 4}, {10, 10, 4}, {10, 0, 0}});
         return scene;
     };
+    auto copies = [](const V3D_POLYLIST& source) {
+        const std::span<V3D_POLYLIST* const> found = bsp_copies_of(source);
+        return std::vector<V3D_POLYLIST*>(found.begin(), found.end());
+    };
     auto walked = [](const V3D_POLYLIST& source) {
         std::vector<V3D_POLYLIST*> out;
         for (auto& node : bsp_tree().nodes)
@@ -339,14 +343,14 @@ TEST(BspTree, CopiesOfASectionPlaneComeFromTheIndex)
     };
     set_bsp_scene(scene_of(2));
     ASSERT_EQ(bsp_plane_count(), 3);
-    EXPECT_EQ(bsp_copies_of(level), walked(level));
-    EXPECT_EQ(bsp_copies_of(slope), walked(slope));
-    EXPECT_EQ(bsp_copies_of(level).size() + bsp_copies_of(slope).size(), 3u);
+    EXPECT_EQ(copies(level), walked(level));
+    EXPECT_EQ(copies(slope), walked(slope));
+    EXPECT_EQ(copies(level).size() + copies(slope).size(), 3u);
     // Raised above the slope's reach: nothing is split any more.
     set_bsp_scene(scene_of(20));
     ASSERT_EQ(bsp_plane_count(), 2);
-    EXPECT_EQ(bsp_copies_of(level), walked(level));
-    EXPECT_EQ(bsp_copies_of(slope).size(), 1u);
+    EXPECT_EQ(copies(level), walked(level));
+    EXPECT_EQ(copies(slope).size(), 1u);
     free_bsp_tree();
     EXPECT_TRUE(bsp_copies_of(level).empty());
 }
@@ -470,6 +474,132 @@ TEST(BspTree, PartsAreKeptByTheirKeysAndDividedWhereTheirBoxesAllow)
     EXPECT_EQ(set_bsp_scene_parts(inputs({{0, 0, 1, 1}}, 0)), 1u);
     EXPECT_EQ(set_bsp_scene_parts({}), 0u);
     EXPECT_FALSE(bsp_tree_exists());
+    free_bsp_tree();
+}
+
+// Parts kept from scene to scene, whether they stay in the order they were
+// in or not (squares added, taken away, moved and given new keys at random,
+// so that the dividers order the parts anew): the tree's nodes lie part by
+// part in the parts' order, and the tree equals one built from nothing.
+TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
+{
+    struct Square {
+        double x, y;
+        std::uint64_t id, version;
+    };
+    auto inputs = [](const std::vector<Square>& squares) {
+        std::vector<BSP_PART_INPUT> parts;
+        for (const Square& q : squares) {
+            BSP_PART_INPUT in;
+            in.key = {q.id, q.version};
+            in.lo[0] = q.x, in.lo[1] = q.y, in.lo[2] = 0;
+            in.hi[0] = q.x + 1, in.hi[1] = q.y + 1, in.hi[2] = 1;
+            in.planes = [q](ScenePlanes& scene) {
+                // Two crossing planes: the part's tree splits one.
+                for (const double lift : {0.0, 1.0}) {
+                    auto p = std::make_unique<V3D_POLYLIST>();
+                    p->polygon = std::make_unique<V3D_POLYGON>();
+                    p->polygon->vertices = {{q.x, q.y, lift},
+                                            {q.x, q.y + 1, 1 - lift},
+                                            {q.x + 1, q.y + 1, 1 - lift},
+                                            {q.x + 1, q.y, lift}};
+                    polygon_normal(p->polygon.get(), p->normal);
+                    scene.push_front(std::move(p));
+                }
+            };
+            parts.push_back(std::move(in));
+        }
+        return parts;
+    };
+    // The tree as bytes: the nodes' planes in the list's order, then the
+    // tree from the root (dividers by their planes, nodes by their places
+    // in the list).
+    auto tree_bytes = [] {
+        const BSP_TREE& tree = bsp_tree();
+        std::map<const V3D_BSPNODE*, std::size_t> place;
+        std::vector<double> out;
+        for (const auto& node : tree.nodes) {
+            place[node.get()] = place.size();
+            for (const V3D_POINT& v : node->plane->polygon->vertices)
+                out.insert(out.end(), {v.x, v.y, v.z, v.w});
+            out.push_back(-1e300);
+        }
+        std::vector<const V3D_BSPNODE*> stack{tree.root};
+        while (!stack.empty()) {
+            const V3D_BSPNODE* n = stack.back();
+            stack.pop_back();
+            if (!n) {
+                out.push_back(-2e300);
+                continue;
+            }
+            if (n->plane)
+                out.push_back(static_cast<double>(place.at(n)));
+            else
+                out.insert(out.end(), {n->divide_normal.x, n->divide_normal.y, n->divide_normal.z, n->divide_offset});
+            stack.push_back(n->back);
+            stack.push_back(n->front);
+        }
+        return out;
+    };
+    // The parts' runs one after the other are the list.
+    auto runs_are_the_list = [] {
+        const BSP_TREE& tree = bsp_tree();
+        auto at = tree.nodes.begin();
+        for (const BSP_PART& part : tree.parts) {
+            auto node = part.first;
+            for (std::size_t k = 0; k < part.count; ++k, ++node, ++at)
+                if (at == tree.nodes.end() || node != at)
+                    return false;
+        }
+        return at == tree.nodes.end();
+    };
+    std::mt19937 random(79);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::vector<Square> squares;
+    std::uint64_t ids = 0;
+    for (int i = 0; i < 12; ++i)
+        squares.push_back({2.0 * pick(8), 2.0 * pick(8), ++ids, 0});
+    free_bsp_tree();
+    set_bsp_scene_parts(inputs(squares));
+    int out_of_order = 0;
+    for (int step = 0; step < 60; ++step) {
+        switch (pick(4)) {
+        case 0: squares.insert(squares.begin() + pick(static_cast<int>(squares.size()) + 1), {2.0 * pick(8), 2.0 * pick(8), ++ids, 0}); break;
+        case 1:
+            if (squares.size() > 2)
+                squares.erase(squares.begin() + pick(static_cast<int>(squares.size())));
+            break;
+        case 2: {
+            Square& q = squares[static_cast<std::size_t>(pick(static_cast<int>(squares.size())))];
+            q.x = 2.0 * pick(8);
+            q.y = 2.0 * pick(8);
+            ++q.version;
+            break;
+        }
+        default: ++squares[static_cast<std::size_t>(pick(static_cast<int>(squares.size())))].version; break;
+        }
+        std::map<std::uint64_t, std::size_t> was;
+        for (const BSP_PART& part : bsp_tree().parts)
+            was[part.serial] = was.size();
+        set_bsp_scene_parts(inputs(squares));
+        ASSERT_TRUE(runs_are_the_list()) << "step " << step;
+        std::size_t last = 0;
+        bool first = true, in_order = true;
+        for (const BSP_PART& part : bsp_tree().parts)
+            if (auto found = was.find(part.serial); found != was.end()) {
+                in_order = in_order && (first || found->second > last);
+                last = found->second;
+                first = false;
+            }
+        out_of_order += in_order ? 0 : 1;
+        const std::vector<double> kept = tree_bytes();
+        free_bsp_tree();
+        set_bsp_scene_parts(inputs(squares));
+        ASSERT_EQ(kept, tree_bytes()) << "step " << step;
+    }
+    // Both ways were taken.
+    EXPECT_GT(out_of_order, 0);
+    EXPECT_LT(out_of_order, 60);
     free_bsp_tree();
 }
 
@@ -792,8 +922,8 @@ std::vector<COLORREF> quote_view_pixels(HDC dc, bool from_nothing)
 
 // A quote page's 3D view kept from one page to the next draws again only
 // where parts of the scene changed: random changes of sections on a grid
-// (moves, slopes, seams, sections gone and back) give the pixels of the
-// view drawn from nothing.
+// (moves, slopes, seams, sections gone and back, seams drawn again on the
+// planes of a part kept) give the pixels of the view drawn from nothing.
 TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
 {
     struct Section {
@@ -805,6 +935,9 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
     std::vector<Section> sections;
     for (int i = 0; i < 16; ++i)
         sections.push_back({(i % 4) * 45.0, (i / 4) * 45.0, pitch_deg(4 + i % 5), 2 + i % 3});
+    // The plane each section's clones are copied from, as a coverage
+    // node's plane is.
+    std::vector<V3D_POLYLIST> sources(sections.size());
     auto scene = [&] {
         std::vector<BSP_PART_INPUT> parts;
         for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -817,11 +950,12 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
             in.key = {i, s.version};
             in.lo[0] = s.x, in.lo[1] = s.y, in.lo[2] = -1;
             in.hi[0] = s.x + 40, in.hi[1] = s.y + 30, in.hi[2] = 40;
-            in.planes = [outline, s](ScenePlanes& planes) {
+            in.planes = [outline, s, source = &sources[i]](ScenePlanes& planes) {
                 for (V3D_POLYLIST& plane :
                      build_section_planes(section_of(outline, std::vector<double>(outline.size(), s.slope)))) {
                     auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
                     clone->kind = SCENE_REGULAR;
+                    clone->group_prev = source;
                     for (int k = 1; k <= s.seams; ++k)
                         for (V3D_CUTLINE& line :
                              make_cutlines(*clone, {1, 0, 0, 1}, {s.x + 40.0 * k / (s.seams + 1), 0, 0, 1}, 1)) {
@@ -844,8 +978,26 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
     std::vector<COLORREF> before = quote_view_pixels(dc_, true);
     std::mt19937 rng(79);
     int changed = 0;
-    for (int step = 0; step < 24; ++step) {
-        Section& s = sections[rng() % sections.size()];
+    int in_place = 0;
+    for (int step = 0; step < 30; ++step) {
+        const std::size_t i = rng() % sections.size();
+        Section& s = sections[i];
+        if (rng() % 5 == 0 && s.shown) {
+            // The seams of a part kept drawn again on its planes, as the
+            // 3D scene's seams are after a coverage node changed.
+            const double at = s.x + 1.0 + static_cast<double>(rng() % 38);
+            for (V3D_POLYLIST* copy : bsp_copies_of(sources[i])) {
+                copy->cutlines.clear();
+                for (V3D_CUTLINE& line : make_cutlines(*copy, {1, 0, 0, 1}, {at, 0, 0, 1}, 1))
+                    copy->cutlines.emplace_back(line.p0, line.p1);
+            }
+            const std::vector<COLORREF> kept = quote_view_pixels(dc_, false);
+            const std::vector<COLORREF> fresh = quote_view_pixels(dc_, true);
+            ASSERT_TRUE(kept == fresh) << "step " << step;
+            in_place += kept != before;
+            before = fresh;
+            continue;
+        }
         switch (rng() % 4) {
         case 0:
             s.x += static_cast<int>(rng() % 7) - 3;
@@ -870,6 +1022,7 @@ TEST_F(View3DTest, AKeptQuoteViewDrawsAsOneDrawnFromNothing)
         before = fresh;
     }
     EXPECT_GT(changed, 18);
+    EXPECT_GT(in_place, 2);
     forget_quote_scene_picture();
     project_flags().project_open = 0;
 }
