@@ -81,6 +81,7 @@ void BM_screen_999_replay_redraw(benchmark::State& state)
     for (auto _ : state)
         planview_redraw(0, 0);
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
+    state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
 }
 BENCHMARK(BM_screen_999_replay_redraw)->Unit(benchmark::kMillisecond);
 

@@ -136,6 +136,31 @@ struct LINE_FLAGS {
     std::int32_t p = 0, q = 0;
 };
 
+// A step of a replay's drawing order (see make_replay_order): steps `first`
+// to `last` of the list's, runs of lines with one pen drawn in one call, or
+// the one step `first`.
+enum REPLAY_OP_KIND : std::uint32_t { OP_LINES, OP_SCALEDTEXT, OP_STEP };
+struct REPLAY_OP {
+    REPLAY_OP_KIND kind = OP_STEP;
+    std::uint32_t first = 0, last = 0;
+};
+
+// What a replay's drawing order depends on beyond the DC: the records, the
+// pixels of the lines, the scaled texts' fonts and the font engine.
+struct REPLAY_ORDER_KEY {
+    std::uint64_t edits = 0, pixel_stamp = 0, fonts = 0, engine = 0;
+    double letter_scale = 0.0;
+    int min_lettersize = 0, max_lettersize = 0;
+    bool operator==(const REPLAY_ORDER_KEY&) const = default;
+};
+
+// A scaled text put off behind lines drawn after it: its step and the box
+// of its pixels.
+struct PUT_OFF_TEXT {
+    std::uint32_t step = 0;
+    RECT box{};
+};
+
 // Where a copied stretch's records lie in the list: its first step, line,
 // figure and scaled text.
 struct STRETCH_PLACE {
@@ -181,6 +206,17 @@ struct DLIST_STATE {
     EXTENT bounds;
     // Room reused by every replay.
     std::vector<DWORD> twos;
+    // Counts the changes to the list's records (every record added or taken
+    // back, every new recording).
+    std::uint64_t edits = 0;
+    // The drawing order worked out for the replays under `order_key` (when
+    // `order_made`); the key is that of the last replay.
+    std::vector<REPLAY_OP> order;
+    REPLAY_ORDER_KEY order_key;
+    bool order_made = false;
+    std::vector<PUT_OFF_TEXT> put_off;  // room for working it out
+    // The calls the last replay drew its runs of lines in.
+    std::size_t line_calls = 0;
     // The work the replays did for the recording before, so that a stretch
     // of it given again (its place kept with it) takes its records' work
     // along.
@@ -230,6 +266,7 @@ void drop_partial(const LIST_SIZES& was)
     if (!s.steps.empty() && s.steps.back().lines)
         s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
     ++s.pixel_stamp;  // a line taken back may be written again differently
+    ++s.edits;
 }
 
 // Adds a step and counts its record; a record left out (no memory) leaves
@@ -241,6 +278,7 @@ void append(ADD&& add)
     try {
         add(state());
         ++state().count;
+        ++state().edits;
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -515,6 +553,7 @@ void dlist_record(int on)
         s.step_pixels.clear();
         s.cut = false;
         ++s.recordings;
+        ++s.edits;
     }
     state().recording = on != 0;
 }
@@ -830,6 +869,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         }
         s.count += d.count;
         s.cut = false;
+        ++s.edits;
         take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
@@ -858,6 +898,7 @@ void dlist_free()
     std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
     ++s.pixel_stamp;
     ++s.recordings;
+    ++s.edits;
     s.fonts.forget();
 }
 
@@ -1033,9 +1074,10 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
     s.step_pixels.resize(s.steps.size());
 }
 
-// The runs of solid lines of steps k to last, one after the other in the
-// list's lines and drawn with one pen, drawn in one call (which leaves the
-// current position to the caller).
+// The runs of solid lines of steps k to last (other steps between them
+// passed over here), one after the other in the list's lines and drawn with
+// one pen, drawn in one call (which leaves the current position to the
+// caller).
 void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t last)
 {
     DLIST_STATE& s = state();
@@ -1044,8 +1086,10 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t las
         s.twos.assign(lines, 2);
     const POINT* pixels = run_pixels(map, k);
     for (std::size_t j = k + 1; j <= last; ++j)
-        run_pixels(map, j);
+        if (s.steps[j].lines)
+            run_pixels(map, j);
     PolyPolyline(hdc, pixels, s.twos.data(), lines);
+    ++s.line_calls;
 }
 
 // A scaled text, with its font and anchor worked out again only when the
@@ -1093,6 +1137,13 @@ struct SCALED_TEXT_RUN {
         SetROP2(hdc, own_rop);
         SelectObject(hdc, own_font);
     }
+    // The context's own modes back, for other figures to draw in; the next
+    // text puts the modes in place again.
+    void end()
+    {
+        restore();
+        set = false;
+    }
 };
 
 // The ink of a scaled text in its font, selected in the DC with the modes
@@ -1112,19 +1163,28 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
     return ink;
 }
 
+// Whether a scaled text's work was done under the active view's scale, the
+// letter sizes and the kept fonts now.
+bool work_current(const SCALED_TEXT_WORK& work)
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    return work.fonts_made == state().fonts.generation() && work.world_width == v.world.xmax - v.world.xmin &&
+           work.pixel_width == v.area.right - v.area.left && work.letter_scale == ps.letter_scale &&
+           work.min_lettersize == ps.min_lettersize && work.max_lettersize == ps.max_lettersize;
+}
+
 // clip: the drawing context's clip box when texts wholly outside it are
 // passed over, else null.
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
                             SCALED_TEXT_WORK& work, const RECT* clip)
 {
     HDC hdc = run.hdc;
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& ps = program_settings();
-    const double world_width = v.world.xmax - v.world.xmin;
-    const std::int32_t pixel_width = v.area.right - v.area.left;
-    if (work.fonts_made != state().fonts.generation() || work.world_width != world_width ||
-        work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
-        work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
+    if (!work_current(work)) {
+        const VIEW_WINDOW& v = view_window();
+        const PROGRAM_SETTINGS& ps = program_settings();
+        const double world_width = v.world.xmax - v.world.xmin;
+        const std::int32_t pixel_width = v.area.right - v.area.left;
         const FIGURE n = figure_of(r);
         run.set_modes(r.colour);
         // Making a font may forget the kept ones: none of them stays selected.
@@ -1268,6 +1328,8 @@ public:
 
     // The clip box when passing over is on, else null.
     const RECT* clip() const { return on_ ? &clip_ : nullptr; }
+    // Whether no step is passed over.
+    bool none_outside() const { return !on_ || steps_inside_; }
 
 private:
     // The width of the pen, -1 when it cannot be told (a pen deleted since).
@@ -1308,9 +1370,179 @@ private:
 
 bool g_replay_cull = true;
 
+// How far a line drawn with `pen` can reach beyond the box of its end
+// pixels; -1 when it cannot be told (a pen deleted since).
+std::int64_t pen_reach(HPEN pen)
+{
+    LOGPEN lp{};
+    if (!pen || !GetObjectA(pen, sizeof lp, &lp))
+        return -1;
+    return std::max<std::int64_t>(1, lp.lopnWidth.x) + 1;
+}
+
+// The box of a scaled text's pixels, when they are known: its work done
+// under the view and fonts now and its ink written as kept.
+bool scaledtext_box(const SCREEN_MAP& map, std::uint32_t t, RECT& box)
+{
+    const SCALED_TEXT_WORK& work = state().works[t];
+    if (!work.ink || !work_current(work) || !gdi_text_ink_box(*work.ink, box))
+        return false;
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    box.left += at.x;
+    box.right += at.x;
+    box.top += at.y;
+    box.bottom += at.y;
+    return true;
+}
+
+// Whether the line from pixel a to pixel b can touch a pixel of `box`
+// (right and bottom excluded) when `reach` pixels wider all round: every
+// pixel a line is drawn in lies within a pixel of the segment between its
+// ends, and `reach` is at least that (see pen_reach).
+bool line_touches(POINT a, POINT b, std::int64_t reach, const RECT& box)
+{
+    const double r = static_cast<double>(reach);
+    const double left = box.left - r, right = box.right - 1 + r;
+    const double top = box.top - r, bottom = box.bottom - 1 + r;
+    const double x0 = a.x, y0 = a.y, dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    // The part of the segment (0 to 1 along it) within the widened box.
+    double t0 = 0.0, t1 = 1.0;
+    auto keep = [&](double p, double q) {
+        // The side p * t <= q.
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    return keep(-dx, x0 - left) && keep(dx, right - x0) && keep(-dy, y0 - top) && keep(dy, bottom - y0);
+}
+
+// Whether a line of step `step`'s run (its pixels `px`), widened by
+// `reach`, can touch a pixel of `box`.
+bool run_touches(const STEP& step, const POINT* px, std::int64_t reach, const RECT& box)
+{
+    for (std::uint32_t i = 0; i < step.lines; ++i)
+        if (line_touches(px[2 * i], px[2 * i + 1], reach, box))
+            return true;
+    return false;
+}
+
+// Scaled texts put off at most before the lines drawn across them are.
+constexpr std::size_t PUT_OFF_TEXTS = 32;
+
+// Works out the drawing order of a replay in which no step is passed over:
+// the runs of lines with one pen that follow one another in the list, with
+// only scaled texts between them, are drawn in one call and the texts after
+// them, where no line drawn earlier than it was touches a text's pixels.
+// Written text and lines then give every pixel as drawing in the list's
+// order does: the texts keep their order among themselves, the lines theirs,
+// and a text and a line change places only where they share no pixel.
+// Texts whose pixels are not known beforehand, and every other record, are
+// drawn where they stand, with everything before them drawn first.
+void make_replay_order(const SCREEN_MAP& map)
+{
+    DLIST_STATE& s = state();
+    std::vector<REPLAY_OP>& ops = s.order;
+    std::vector<PUT_OFF_TEXT>& texts = s.put_off;
+    ops.clear();
+    texts.clear();
+    bool lines = false;
+    std::uint32_t first = 0, last = 0;
+    HPEN pen = nullptr, reach_pen = nullptr;
+    std::int64_t reach = -1;
+    auto flush = [&] {
+        if (lines)
+            ops.push_back(REPLAY_OP{OP_LINES, first, last});
+        for (const PUT_OFF_TEXT& t : texts)
+            ops.push_back(REPLAY_OP{OP_SCALEDTEXT, t.step, t.step});
+        texts.clear();
+        lines = false;
+    };
+    for (std::uint32_t k = 0; k < s.steps.size(); ++k) {
+        const STEP& step = s.steps[k];
+        if (step.lines) {
+            const POINT* px = run_pixels(map, k);
+            if (step.pen != reach_pen || k == 0) {
+                reach = pen_reach(step.pen);
+                reach_pen = step.pen;
+            }
+            bool joins = lines && reach >= 0 && step.pen == pen &&
+                         step.first == s.steps[last].first + s.steps[last].lines;
+            if (joins && !texts.empty()) {
+                // The run's box first, then its lines one by one.
+                RECT run{px[0].x, px[0].y, px[0].x, px[0].y};
+                for (std::uint32_t i = 0; i < 2 * step.lines; ++i) {
+                    run.left = std::min(run.left, px[i].x);
+                    run.right = std::max(run.right, px[i].x);
+                    run.top = std::min(run.top, px[i].y);
+                    run.bottom = std::max(run.bottom, px[i].y);
+                }
+                for (const PUT_OFF_TEXT& t : texts) {
+                    if (run.left - reach < t.box.right && run.right + reach >= t.box.left &&
+                        run.top - reach < t.box.bottom && run.bottom + reach >= t.box.top &&
+                        run_touches(step, px, reach, t.box)) {
+                        joins = false;
+                        break;
+                    }
+                }
+            }
+            if (!joins) {
+                flush();
+                lines = true;
+                first = k;
+                pen = step.pen;
+            }
+            last = k;
+            if (reach < 0)
+                flush();  // its lines' reach is not known: nothing is put off behind them
+            continue;
+        }
+        RECT box{};
+        if (step.kind == DLIST_SCALEDTEXT && lines && texts.size() < PUT_OFF_TEXTS &&
+            scaledtext_box(map, step.first, box)) {
+            texts.push_back(PUT_OFF_TEXT{k, box});
+            continue;
+        }
+        flush();
+        ops.push_back(REPLAY_OP{step.kind == DLIST_SCALEDTEXT ? OP_SCALEDTEXT : OP_STEP, k, k});
+    }
+    flush();
+}
+
+// The drawing order for a replay under `key` in which no step is passed
+// over: worked out on the second replay under the same key (the first does
+// the texts' work and converts the lines), used from then on; null when the
+// list's order is to be walked.
+const std::vector<REPLAY_OP>* replay_order(const SCREEN_MAP& map, const REPLAY_ORDER_KEY& key, bool none_outside)
+{
+    DLIST_STATE& s = state();
+    if (!(s.order_key == key)) {
+        s.order_key = key;
+        s.order_made = false;
+        return nullptr;
+    }
+    if (!none_outside)
+        return nullptr;
+    if (!s.order_made) {
+        try {
+            make_replay_order(map);
+        } catch (const std::bad_alloc&) {
+            s.order.clear();
+            return nullptr;
+        }
+        s.order_made = true;
+    }
+    return &s.order;
+}
+
 }  // namespace
 
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }
+std::size_t dlist_replay_line_calls() { return state().line_calls; }
 int dlist_culling() { return g_replay_cull ? 1 : 0; }
 
 void dlist_replay(HDC hdc)
@@ -1322,6 +1554,7 @@ void dlist_replay(HDC hdc)
     DLIST_STATE& s = state();
     bool was = s.recording;
     s.recording = false;
+    s.line_calls = 0;
     // Each record draws as dlist_replay_node draws it alone, its pen in
     // place and texts under the DC's own pen.
     REPLAY_PENS pens(hdc);
@@ -1360,7 +1593,36 @@ void dlist_replay(HDC hdc)
             moved = false;
         };
         REPLAY_CULL cull(hdc, map, g_replay_cull);
-        for (std::size_t k = 0; k < s.steps.size(); ++k) {
+        const PROGRAM_SETTINGS& ps = program_settings();
+        const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,       s.fonts.generation(), gdi_font_engine_serial(),
+                                   ps.letter_scale,   ps.min_lettersize,   ps.max_lettersize};
+        const std::vector<REPLAY_OP>* order = replay_order(map, key, cull.none_outside());
+        SCALED_TEXT_RUN texts(hdc);
+        for (std::size_t i = 0; order && i < order->size(); ++i) {
+            const REPLAY_OP& op = (*order)[i];
+            const STEP& step = s.steps[op.first];
+            if (op.kind == OP_SCALEDTEXT) {
+                // Written text reads no current position and uses no pen.
+                replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], cull.clip());
+                continue;
+            }
+            texts.end();
+            if (op.kind == OP_LINES) {
+                pens.use(step.kind, step.pen);
+                replay_lines(hdc, map, op.first, op.last);
+                const STEP& end = s.steps[op.last];
+                line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
+                moved = true;
+                continue;
+            }
+            settle();
+            pens.use(step.kind, step.pen);
+            if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+                replay_figure(hdc, step_figure(step));
+            pens.follow();
+        }
+        texts.end();
+        for (std::size_t k = 0; !order && k < s.steps.size(); ++k) {
             const STEP& step = s.steps[k];
             if (cull.outside(step, s, line_end)) {
                 moved = true;

@@ -134,5 +134,10 @@ void dlist_replay(HDC hdc);
 // the same either way (the tests compare the two).
 void set_dlist_culling(int on);
 int dlist_culling();
+// The calls the last replay drew its runs of solid lines in. A second
+// replay under the same list and view draws runs with one pen that have
+// only scaled texts between them in one call where they do not touch the
+// texts' pixels (the texts then written after them).
+std::size_t dlist_replay_line_calls();
 // Draws one record.
 void dlist_replay_node(HDC hdc, const DLIST_NODE& node);

@@ -423,6 +423,48 @@ TEST_F(DisplayList, ReplayedLinesFollowTheRecordingAndTheView)
     check("a narrower pixel area", before);
 }
 
+// Runs of lines with one pen and scaled texts between them: from the
+// second replay under the same list and view on, the runs are drawn in one
+// call where no line drawn after a text touches it, and every replay draws
+// as the records draw alone.
+TEST_F(DisplayList, RunsAcrossTextsTheyDoNotTouchGoInOneCall)
+{
+    program_settings().max_lettersize = 60;
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    // Six boxes with a text in each; boxes 1 and 4 start with a line across
+    // the text before theirs, box 5 has another pen.
+    const bool across[] = {false, true, false, false, true, false};
+    dlist_record(1);
+    for (int i = 0; i < 6; ++i) {
+        const double x = 300 + 900.0 * i;
+        SelectObject(dc_, i == 5 ? blue : red);
+        if (across[i])
+            dlist_add_line(dc_, PNT2D{x - 850, 560, 0}, PNT2D{x - 350, 640, 0}, 0);
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc_, PNT2D{x + (k == 1 || k == 2) * 600.0, 300 + (k >= 2) * 600.0, 0},
+                           PNT2D{x + (k == 0 || k == 1) * 600.0, 300 + (k == 1 || k == 2) * 600.0, 0}, 0);
+        SetTextColor(dc_, RGB(0, 140, 0));
+        dlist_add_scaledtext(dc_, PNT2D{x + 300, 600, 0}, "12'6\"", 90.0, 0, 1);
+    }
+    dlist_record(0);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    const std::vector<std::uint32_t> alone = replayed_node_by_node();
+    EXPECT_GT(inked(), 500);
+    // The runs one by one, then in four calls: boxes 0, 1 to 3, 4 and 5.
+    for (std::size_t calls : {6u, 4u, 4u}) {
+        EXPECT_EQ(replayed_whole(), alone) << calls;
+        EXPECT_EQ(dlist_replay_line_calls(), calls);
+    }
+    // Under another view (the whole list still in it) the order is worked
+    // out again.
+    set_worldwindow(7000, 5250, -500, -375);
+    const std::vector<std::uint32_t> moved = replayed_node_by_node();
+    for (std::size_t calls : {6u, 4u}) {
+        EXPECT_EQ(replayed_whole(), moved) << calls;
+        EXPECT_EQ(dlist_replay_line_calls(), calls);
+    }
+}
+
 // Stretches copied out and given again in the recordings that follow, in
 // another order, twice, between new records and cut out of runs of lines:
 // each replay draws every record as it draws alone, under the view of the
