@@ -82,8 +82,21 @@ void BM_screen_999_replay_redraw(benchmark::State& state)
         planview_redraw(0, 0);
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
     state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
+    state.counters["kept_ink"] = dlist_kept_ink_written();
 }
 BENCHMARK(BM_screen_999_replay_redraw)->Unit(benchmark::kMillisecond);
+
+// The same replay drawn each time: the pixels of the last replay not kept.
+void BM_screen_999_replay_redraw_drawn(benchmark::State& state)
+{
+    view().with_sections();
+    set_dlist_kept_ink(0);
+    for (auto _ : state)
+        planview_redraw(0, 0);
+    set_dlist_kept_ink(1);
+    state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
+}
+BENCHMARK(BM_screen_999_replay_redraw_drawn)->Unit(benchmark::kMillisecond);
 
 // Replays while the user scrolls: the window moved by a few pixels each
 // time, the whole plan (argument 1) or a quarter of its width (4, zoomed

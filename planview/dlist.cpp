@@ -19,6 +19,7 @@
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
 
 namespace {
@@ -217,6 +218,19 @@ struct DLIST_STATE {
     std::vector<PUT_OFF_TEXT> put_off;  // room for working it out
     // The calls the last replay drew its runs of lines in.
     std::size_t line_calls = 0;
+    // The pixels the drawing in `order` wrote, taken under `ink_key` (null:
+    // none), and where it left the current position; `ink_tried` is the key
+    // a taking was last tried under. `ink_used`: the last replay wrote them.
+    std::shared_ptr<const gdi::InkLayer> ink;
+    std::string ink_key, ink_tried;
+    POINT ink_end{};
+    bool ink_used = false;
+    // The pens the list's records draw with, and whether every record is
+    // one whose drawing a kept ink stands for (see kept_ink_key), worked
+    // out under `pens_of` edits.
+    std::vector<HPEN> pens;
+    bool plain = false;
+    std::uint64_t pens_of = 0;
     // The work the replays did for the recording before, so that a stretch
     // of it given again (its place kept with it) takes its records' work
     // along.
@@ -896,6 +910,9 @@ void dlist_free()
     std::vector<LABEL_WORK>().swap(s.label_works_before);
     std::vector<POINT>().swap(s.line_pixels_before);
     std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
+    s.ink.reset();
+    s.ink_key.clear();
+    s.ink_tried.clear();
     ++s.pixel_stamp;
     ++s.recordings;
     ++s.edits;
@@ -1539,10 +1556,128 @@ const std::vector<REPLAY_OP>* replay_order(const SCREEN_MAP& map, const REPLAY_O
     return &s.order;
 }
 
+bool g_keep_ink = true;
+
+// Draws the list in a worked-out order; as the list's order draws it, with
+// the current position left where that leaves it and the DC's pen and modes
+// as they were.
+void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP>& order, HGDIOBJ label_font_now,
+                     const RECT* clip)
+{
+    DLIST_STATE& s = state();
+    REPLAY_PENS pens(hdc);
+    SCALED_TEXT_RUN texts(hdc);
+    POINT line_end{0, 0};
+    bool moved = false;
+    auto settle = [&] {
+        if (moved)
+            MoveToEx(hdc, line_end.x, line_end.y, nullptr);
+        moved = false;
+    };
+    for (const REPLAY_OP& op : order) {
+        const STEP& step = s.steps[op.first];
+        if (op.kind == OP_SCALEDTEXT) {
+            // Written text reads no current position and uses no pen.
+            replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
+            continue;
+        }
+        texts.end();
+        if (op.kind == OP_LINES) {
+            pens.use(step.kind, step.pen);
+            replay_lines(hdc, map, op.first, op.last);
+            const STEP& end = s.steps[op.last];
+            line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
+            moved = true;
+            continue;
+        }
+        settle();
+        pens.use(step.kind, step.pen);
+        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+            replay_figure(hdc, step_figure(step));
+        pens.follow();
+    }
+    texts.end();
+    settle();
+    pens.restore();
+}
+
+// The list's pens and whether a kept ink can stand for its drawing: its
+// records are runs of solid lines, scaled texts and labels (codes 12 to
+// 20), whose drawing depends on nothing but the list, the view, the fonts
+// and the drawing context (no hooks, no settings read as it draws).
+void note_list_pens()
+{
+    DLIST_STATE& s = state();
+    if (s.pens_of == s.edits && s.pens_of != 0)
+        return;
+    s.pens.clear();
+    s.plain = true;
+    HPEN last = nullptr;
+    for (const STEP& step : s.steps) {
+        if (step.lines) {
+            if (step.pen != last && std::find(s.pens.begin(), s.pens.end(), step.pen) == s.pens.end())
+                s.pens.push_back(step.pen);
+            last = step.pen;
+        } else if (step.kind != DLIST_SCALEDTEXT) {
+            const FIGURE& f = s.figures[step.first].figure;
+            s.plain = s.plain && f.kind == DLIST_TEXT && f.style >= 12 && f.style <= 20;
+        }
+    }
+    s.pens_of = s.edits;
+}
+
+// Everything a replay in order under `key` depends on beyond the list's
+// records: the view, the fonts and text sizes (in `key`), the label font,
+// the output device, the attributes of the list's pens and the drawing
+// context's whole drawing state. Empty when no kept ink can stand for the
+// drawing.
+std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
+{
+    DLIST_STATE& s = state();
+    note_list_pens();
+    if (!s.plain || outdev_kind() != OUTDEV_SCREEN)
+        return {};
+    std::string dc = gdi_dc_drawing_key(hdc);
+    if (dc.empty())
+        return {};
+    std::string out;
+    auto add = [&](const void* bytes, std::size_t n) { out.append(static_cast<const char*>(bytes), n); };
+    add(&key.edits, sizeof key.edits);
+    add(&key.pixel_stamp, sizeof key.pixel_stamp);
+    add(&key.fonts, sizeof key.fonts);
+    add(&key.engine, sizeof key.engine);
+    add(&key.letter_scale, sizeof key.letter_scale);
+    add(&key.min_lettersize, sizeof key.min_lettersize);
+    add(&key.max_lettersize, sizeof key.max_lettersize);
+    add(&s.label_stamp, sizeof s.label_stamp);
+    for (HPEN pen : s.pens) {
+        LOGPEN lp{};
+        const int known = pen && GetObjectA(pen, sizeof lp, &lp) ? 1 : 0;
+        add(&pen, sizeof pen);
+        add(&known, sizeof known);
+        add(&lp.lopnStyle, sizeof lp.lopnStyle);
+        add(&lp.lopnWidth.x, sizeof lp.lopnWidth.x);
+        add(&lp.lopnColor, sizeof lp.lopnColor);
+    }
+    out += dc;
+    return out;
+}
+
 }  // namespace
 
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }
 std::size_t dlist_replay_line_calls() { return state().line_calls; }
+void set_dlist_kept_ink(int on)
+{
+    g_keep_ink = on != 0;
+    if (!g_keep_ink) {
+        DLIST_STATE& s = state();
+        s.ink.reset();
+        s.ink_key.clear();
+        s.ink_tried.clear();
+    }
+}
+int dlist_kept_ink_written() { return state().ink_used ? 1 : 0; }
 int dlist_culling() { return g_replay_cull ? 1 : 0; }
 
 void dlist_replay(HDC hdc)
@@ -1597,31 +1732,28 @@ void dlist_replay(HDC hdc)
         const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,       s.fonts.generation(), gdi_font_engine_serial(),
                                    ps.letter_scale,   ps.min_lettersize,   ps.max_lettersize};
         const std::vector<REPLAY_OP>* order = replay_order(map, key, cull.none_outside());
-        SCALED_TEXT_RUN texts(hdc);
-        for (std::size_t i = 0; order && i < order->size(); ++i) {
-            const REPLAY_OP& op = (*order)[i];
-            const STEP& step = s.steps[op.first];
-            if (op.kind == OP_SCALEDTEXT) {
-                // Written text reads no current position and uses no pen.
-                replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], cull.clip());
-                continue;
+        s.ink_used = false;
+        if (order) {
+            // What the ordered drawing writes is kept from the replay that
+            // works out the order on, and written from then on while
+            // nothing it depends on has changed.
+            const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key) : std::string();
+            auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };
+            if (!ink_key.empty() && s.ink && ink_key == s.ink_key && gdi_put_ink_layer(hdc, *s.ink)) {
+                MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
+                s.ink_used = true;
+            } else if (!ink_key.empty() && ink_key != s.ink_tried) {
+                // Taken once under a key: a drawing whose pixels depend on
+                // what lies below is not tried again.
+                s.ink_tried = ink_key;
+                s.ink.reset();
+                s.ink = gdi_take_ink_layer(hdc, draw);
+                s.ink_key = s.ink ? ink_key : std::string();
+                GetCurrentPositionEx(hdc, &s.ink_end);
+            } else {
+                draw();
             }
-            texts.end();
-            if (op.kind == OP_LINES) {
-                pens.use(step.kind, step.pen);
-                replay_lines(hdc, map, op.first, op.last);
-                const STEP& end = s.steps[op.last];
-                line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
-                moved = true;
-                continue;
-            }
-            settle();
-            pens.use(step.kind, step.pen);
-            if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
-                replay_figure(hdc, step_figure(step));
-            pens.follow();
         }
-        texts.end();
         for (std::size_t k = 0; !order && k < s.steps.size(); ++k) {
             const STEP& step = s.steps[k];
             if (cull.outside(step, s, line_end)) {

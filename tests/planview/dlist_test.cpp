@@ -1,6 +1,8 @@
 // The plan view's display list and its replay, and the redraw's choice
 // between a full drawing pass and a replay.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "planview/devdraw.h"
@@ -11,6 +13,8 @@
 #include "model/gdiobjects.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ protected:
     {
         dlist_record(0);
         dlist_free();
+        set_dlist_kept_ink(1);
+        set_dlist_culling(1);
         DrawTest::TearDown();
     }
     // The pixels of the display list replayed on a white area: whole, and
@@ -429,6 +435,7 @@ TEST_F(DisplayList, ReplayedLinesFollowTheRecordingAndTheView)
 // as the records draw alone.
 TEST_F(DisplayList, RunsAcrossTextsTheyDoNotTouchGoInOneCall)
 {
+    set_dlist_kept_ink(0);  // each replay draws
     program_settings().max_lettersize = 60;
     HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
     // Six boxes with a text in each; boxes 1 and 4 start with a line across
@@ -463,6 +470,178 @@ TEST_F(DisplayList, RunsAcrossTextsTheyDoNotTouchGoInOneCall)
         EXPECT_EQ(replayed_whole(), moved) << calls;
         EXPECT_EQ(dlist_replay_line_calls(), calls);
     }
+}
+
+// A list a kept ink can stand for: outlines in a solid and a dashed pen,
+// scaled texts across them and labels.
+void record_inkable_list(HDC dc, HPEN dashed)
+{
+    dlist_record(1);
+    for (int i = 0; i < 8; ++i) {
+        const double x = 300 + 700.0 * i, y = 400 + 350.0 * (i % 3);
+        SelectObject(dc, i % 3 == 1 ? dashed : line_pen(CI_RED));
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc, PNT2D{x + (k == 1 || k == 2) * 500.0, y + (k >= 2) * 900.0, 0},
+                           PNT2D{x + (k == 0 || k == 1) * 500.0, y + (k == 1 || k == 2) * 900.0, 0}, 0);
+        dlist_add_line(dc, PNT2D{x, y, 0}, PNT2D{x + 500, y + 900, 0}, 0);
+        SetTextColor(dc, RGB(0, 90 + 20 * i, 0));
+        dlist_add_scaledtext(dc, PNT2D{x + 250, y + 450, 0}, "12'6\"", 90.0, 150 * i, i % 2);
+        SetTextColor(dc, RGB(0, 0, 160));
+        dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0}, ("S" + std::to_string(i)).c_str(), 12 + i);
+    }
+    dlist_record(0);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+}
+
+// A picture for a replay to draw over: a plain colour and bars of others.
+void paint_below(HDC dc, int k)
+{
+    const std::shared_ptr<gdi::Surface> surface = gdi_dc_surface(dc);
+    std::fill(surface->pixels.begin(), surface->pixels.end(), 0x102030u * static_cast<std::uint32_t>(k + 1));
+    for (int i = 0; i < 6; ++i) {
+        HBRUSH brush = CreateSolidBrush(RGB(40 * i, 255 - 30 * k, 17 * i * k));
+        const RECT bar{13 * i * (k + 1), 0, 13 * i * (k + 1) + 20 + 7 * k, 300};
+        FillRect(dc, &bar, brush);
+        DeleteObject(brush);
+    }
+}
+
+// The pixels of a replay over picture k, with the list drawn record by
+// record over it: both.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> replay_and_alone(HDC dc, int k)
+{
+    const std::shared_ptr<gdi::Surface> surface = gdi_dc_surface(dc);
+    paint_below(dc, k);
+    MoveToEx(dc, 1, 1, nullptr);
+    for (const DLIST_NODE& n : dlist_nodes())
+        dlist_replay_node(dc, n);
+    POINT alone_at{};
+    GetCurrentPositionEx(dc, &alone_at);
+    std::vector<std::uint32_t> alone = surface->pixels;
+    paint_below(dc, k);
+    MoveToEx(dc, 1, 1, nullptr);
+    dlist_replay(dc);
+    POINT at{};
+    GetCurrentPositionEx(dc, &at);
+    EXPECT_EQ(at.x, alone_at.x);
+    EXPECT_EQ(at.y, alone_at.y);
+    return {surface->pixels, std::move(alone)};
+}
+
+// From the second replay under the same list, view and context on, what a
+// replay writes is kept; from the third on it is written again, over any
+// picture, as the records draw alone over it.
+TEST_F(DisplayList, KeptInkIsWrittenOverAnyPictureAsTheRecordsDraw)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    record_inkable_list(dc_, dashed);
+    SetBkColor(dc_, RGB(250, 250, 0));
+    for (int k = 0; k < 6; ++k) {
+        const auto [replayed, alone] = replay_and_alone(dc_, k);
+        EXPECT_EQ(replayed, alone) << k;
+        EXPECT_EQ(dlist_kept_ink_written(), k >= 2 ? 1 : 0) << k;
+        EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << k;
+    }
+    DeleteObject(dashed);
+}
+
+// Each thing a replay's pixels depend on, changed: the next replay draws
+// (as the records now draw alone), and the ink kept after it is that of
+// the new state. A raster operation that combines with the picture below
+// keeps no ink.
+TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    record_inkable_list(dc_, dashed);
+    HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 160, 0));
+    HBITMAP taller = CreateCompatibleBitmap(screen_, W + 1, H + 11);
+    HGDIOBJ own_bitmap = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool kept;  // ink kept after it
+    } changes[] = {
+        {"a line added", [&] {
+             dlist_record_resume();
+             SelectObject(dc_, line_pen(CI_BLUE));
+             dlist_add_line(dc_, PNT2D{500, 2500, 0}, PNT2D{4000, 300, 0}, 0);
+             SelectObject(dc_, GetStockObject(BLACK_PEN));
+             dlist_record(0);
+         }, true},
+        {"the view zoomed out", [&] { set_worldwindow(6600, 4950, -300, -225); }, true},
+        {"the pixel area", [&] { set_pixelarea(0, 0, W - 20, H); }, true},
+        {"larger letters", [&] { program_settings().letter_scale = 1.4; }, true},
+        {"the background colour", [&] { SetBkColor(dc_, RGB(200, 0, 0)); }, true},
+        {"the background mode", [&] { SetBkMode(dc_, GetBkMode(dc_) == OPAQUE ? TRANSPARENT : OPAQUE); }, true},
+        {"a pen of the list deleted", [&] { DeleteObject(dashed); }, true},
+        {"the context's own pen", [&] { SelectObject(dc_, green); }, true},
+        {"the text alignment", [&] { SetTextAlign(dc_, TA_RIGHT | TA_BASELINE); }, true},
+        {"another frame size", [&] { own_bitmap = SelectObject(dc_, taller); }, true},
+        {"the font engine", [] { gdi::set_font_engine(gdi::FontEngineKind::Builtin); }, true},
+        {"printing", [] { set_outdev_kind(OUTDEV_HPGL); }, false},
+        {"a raster operation over the picture", [&] {
+             set_outdev_kind(OUTDEV_SCREEN);
+             SetROP2(dc_, R2_XORPEN);
+         }, false},
+    };
+    int k = 0;
+    for (int i = 0; i < 3; ++i)
+        replay_and_alone(dc_, k++);
+    ASSERT_EQ(dlist_kept_ink_written(), 1);
+    for (const Change& c : changes) {
+        c.make();
+        for (int i = 0; i < 3; ++i) {
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_EQ(replayed, alone) << c.what << " " << i;
+            // Drawn right after the change; kept again by the third replay.
+            if (i != 1) {
+                EXPECT_EQ(dlist_kept_ink_written(), i == 2 && c.kept ? 1 : 0) << c.what << " " << i;
+            }
+        }
+    }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    SetROP2(dc_, R2_COPYPEN);
+    SelectObject(dc_, own_bitmap);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    DeleteObject(taller);
+    DeleteObject(green);
+}
+
+// On a window's context: its origin, clip and the parts left out of it.
+TEST_F(DisplayList, KeptInkFollowsAWindowContextsOriginAndClip)
+{
+    program_settings().max_lettersize = 60;
+    set_dlist_culling(0);  // every record drawn whatever the clip
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    record_inkable_list(dc_, dashed);
+    HDC win = gdi_create_window_dc(surface_, POINT{0, 0}, RECT{0, 0, W + 1, H + 1});
+    HDC moved = gdi_create_window_dc(surface_, POINT{7, 5}, RECT{0, 0, W + 1, H + 1});
+    struct Change {
+        const char* what;
+        HDC dc;
+        std::function<void()> make;
+    } changes[] = {
+        {"the whole window", win, [] {}},
+        {"a narrower clip", win, [&] { gdi_set_window_dc_clip(win, RECT{10, 20, W - 30, H - 10}); }},
+        {"a part left out", win, [&] { gdi_exclude_window_dc_rect(win, RECT{100, 50, 180, 200}); }},
+        {"another origin", moved, [] {}},
+    };
+    int k = 0;
+    for (const Change& c : changes) {
+        c.make();
+        for (int i = 0; i < 3; ++i) {
+            const auto [replayed, alone] = replay_and_alone(c.dc, k++);
+            EXPECT_EQ(replayed, alone) << c.what << " " << i;
+            if (i != 1) {
+                EXPECT_EQ(dlist_kept_ink_written(), i == 2 ? 1 : 0) << c.what << " " << i;
+            }
+        }
+    }
+    gdi_release_window_dc(moved);
+    gdi_release_window_dc(win);
+    DeleteObject(dashed);
 }
 
 // Stretches copied out and given again in the recordings that follow, in
