@@ -1558,6 +1558,26 @@ const std::vector<REPLAY_OP>* replay_order(const SCREEN_MAP& map, const REPLAY_O
 
 bool g_keep_ink = true;
 
+// Where the last run of lines ended: the current position, moved there
+// before anything else draws and at the end.
+struct LINE_END {
+    HDC hdc;
+    POINT at{0, 0};
+    bool moved = false;
+    explicit LINE_END(HDC dc) : hdc(dc) {}
+    void ended(POINT end)
+    {
+        at = end;
+        moved = true;
+    }
+    void settle()
+    {
+        if (moved)
+            MoveToEx(hdc, at.x, at.y, nullptr);
+        moved = false;
+    }
+};
+
 // Draws the list in a worked-out order; as the list's order draws it, with
 // the current position left where that leaves it and the DC's pen and modes
 // as they were.
@@ -1567,13 +1587,7 @@ void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP
     DLIST_STATE& s = state();
     REPLAY_PENS pens(hdc);
     SCALED_TEXT_RUN texts(hdc);
-    POINT line_end{0, 0};
-    bool moved = false;
-    auto settle = [&] {
-        if (moved)
-            MoveToEx(hdc, line_end.x, line_end.y, nullptr);
-        moved = false;
-    };
+    LINE_END run_end(hdc);
     for (const REPLAY_OP& op : order) {
         const STEP& step = s.steps[op.first];
         if (op.kind == OP_SCALEDTEXT) {
@@ -1586,18 +1600,17 @@ void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP
             pens.use(step.kind, step.pen);
             replay_lines(hdc, map, op.first, op.last);
             const STEP& end = s.steps[op.last];
-            line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
-            moved = true;
+            run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
             continue;
         }
-        settle();
+        run_end.settle();
         pens.use(step.kind, step.pen);
         if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
             replay_figure(hdc, step_figure(step));
         pens.follow();
     }
     texts.end();
-    settle();
+    run_end.settle();
     pens.restore();
 }
 
@@ -1718,15 +1731,7 @@ void dlist_replay(HDC hdc)
             s.works.resize(s.scaled.size());
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
-        // Where the last run of lines ended: the current position, moved
-        // there before anything else draws and at the end.
-        POINT line_end{0, 0};
-        bool moved = false;
-        auto settle = [&] {
-            if (moved)
-                MoveToEx(hdc, line_end.x, line_end.y, nullptr);
-            moved = false;
-        };
+        LINE_END run_end(hdc);
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
         const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,       s.fonts.generation(), gdi_font_engine_serial(),
@@ -1756,8 +1761,8 @@ void dlist_replay(HDC hdc)
         }
         for (std::size_t k = 0; !order && k < s.steps.size(); ++k) {
             const STEP& step = s.steps[k];
-            if (cull.outside(step, s, line_end)) {
-                moved = true;
+            if (cull.outside(step, s, run_end.at)) {
+                run_end.moved = true;
                 continue;
             }
             if (step.lines) {
@@ -1776,11 +1781,10 @@ void dlist_replay(HDC hdc)
                 replay_lines(hdc, map, k, last);
                 k = last;
                 const STEP& end = s.steps[last];
-                line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
-                moved = true;
+                run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
                 continue;  // drawing lines leaves the pen in place
             }
-            settle();
+            run_end.settle();
             if (step.kind == DLIST_SCALEDTEXT) {
                 // Consecutive scaled texts share the modes they are written
                 // in. Writing text uses no pen: the one in place stays.
@@ -1799,7 +1803,7 @@ void dlist_replay(HDC hdc)
                 replay_figure(hdc, step_figure(step));
             pens.follow();
         }
-        settle();
+        run_end.settle();
     }
     pens.restore();
     s.recording = was;
