@@ -125,6 +125,7 @@ void BM_screen_999_full_redraw(benchmark::State& state)
     for (auto _ : state)
         planview_redraw(1, 0);
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
+    state.counters["kept_ink"] = dlist_kept_ink_written();
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
 

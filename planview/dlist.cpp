@@ -168,6 +168,11 @@ struct STRETCH_PLACE {
     std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
 };
 
+// How long each of the list's vectors is.
+struct LIST_SIZES {
+    std::size_t steps, lines, flags, figures, scaled, texts;
+};
+
 // The list is kept as the replay walks it: recording a solid line extends
 // the run of lines before it when the pen is the same. A new recording
 // writes over the old one's room.
@@ -225,6 +230,19 @@ struct DLIST_STATE {
     std::string ink_key, ink_tried;
     POINT ink_end{};
     bool ink_used = false;
+    // The records the ink stands for: those of recording `ink_recording`
+    // when it had had `ink_edits` changes, as many as `ink_sizes` counts,
+    // the last step as it was then.
+    std::uint64_t ink_recording = 0, ink_edits = 0;
+    LIST_SIZES ink_sizes{};
+    STEP ink_last_step;
+    // The records of the recording before, kept as they were (their room
+    // reused by the next recording but one).
+    std::vector<STEP> steps_before;
+    std::vector<std::array<double, 4>> line_ends_before;
+    std::vector<FIGURE_RECORD> figures_before;
+    std::vector<SCALED_TEXT_RECORD> scaled_before;
+    std::vector<char> texts_before;
     // The pens the list's records draw with, and whether every record is
     // one whose drawing a kept ink stands for (see kept_ink_key), worked
     // out under `pens_of` edits.
@@ -256,10 +274,6 @@ COLORREF pen_colour(HPEN pen)
     return RGB(0, 0, 0);
 }
 
-// How long each of the list's vectors is.
-struct LIST_SIZES {
-    std::size_t steps, lines, flags, figures, scaled, texts;
-};
 
 LIST_SIZES list_sizes()
 {
@@ -550,6 +564,12 @@ void dlist_record(int on)
         // the old one's room (already in memory) rather than grown anew.
         DLIST_STATE& s = state();
         s.count = 0;
+        // The old records are kept aside (a kept ink may stand for them).
+        std::swap(s.steps, s.steps_before);
+        std::swap(s.line_ends, s.line_ends_before);
+        std::swap(s.figures, s.figures_before);
+        std::swap(s.scaled, s.scaled_before);
+        std::swap(s.texts, s.texts_before);
         s.steps.clear();
         s.line_ends.clear();
         s.line_flags.clear();
@@ -910,6 +930,11 @@ void dlist_free()
     std::vector<LABEL_WORK>().swap(s.label_works_before);
     std::vector<POINT>().swap(s.line_pixels_before);
     std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
+    std::vector<STEP>().swap(s.steps_before);
+    std::vector<std::array<double, 4>>().swap(s.line_ends_before);
+    std::vector<FIGURE_RECORD>().swap(s.figures_before);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
+    std::vector<char>().swap(s.texts_before);
     s.ink.reset();
     s.ink_key.clear();
     s.ink_tried.clear();
@@ -1640,10 +1665,9 @@ void note_list_pens()
 }
 
 // Everything a replay in order under `key` depends on beyond the list's
-// records: the view, the fonts and text sizes (in `key`), the label font,
-// the output device, the attributes of the list's pens and the drawing
-// context's whole drawing state. Empty when no kept ink can stand for the
-// drawing.
+// records: the view, the fonts and text sizes, the label font, the output
+// device, the attributes of the list's pens and the drawing context's whole
+// drawing state. Empty when no kept ink can stand for the drawing.
 std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
 {
     DLIST_STATE& s = state();
@@ -1655,8 +1679,15 @@ std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
         return {};
     std::string out;
     auto add = [&](const void* bytes, std::size_t n) { out.append(static_cast<const char*>(bytes), n); };
-    add(&key.edits, sizeof key.edits);
-    add(&key.pixel_stamp, sizeof key.pixel_stamp);
+    const VIEW_WINDOW& v = view_window();
+    add(&v.world.xmax, sizeof v.world.xmax);
+    add(&v.world.ymax, sizeof v.world.ymax);
+    add(&v.world.xmin, sizeof v.world.xmin);
+    add(&v.world.ymin, sizeof v.world.ymin);
+    add(&v.area.left, sizeof v.area.left);
+    add(&v.area.top, sizeof v.area.top);
+    add(&v.area.right, sizeof v.area.right);
+    add(&v.area.bottom, sizeof v.area.bottom);
     add(&key.fonts, sizeof key.fonts);
     add(&key.engine, sizeof key.engine);
     add(&key.letter_scale, sizeof key.letter_scale);
@@ -1674,6 +1705,96 @@ std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
     }
     out += dc;
     return out;
+}
+
+bool same_bits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+bool same_point(const PNT2D& a, const PNT2D& b)
+{
+    return same_bits(&a.x, &b.x, sizeof a.x) && same_bits(&a.y, &b.y, sizeof a.y) && a.flag == b.flag;
+}
+
+bool same_step(const STEP& a, const STEP& b)
+{
+    return a.kind == b.kind && a.node == b.node && a.lines == b.lines && a.first == b.first && a.pen == b.pen &&
+           same_bits(&a.extent.xmin, &b.extent.xmin, sizeof a.extent.xmin) &&
+           same_bits(&a.extent.ymin, &b.extent.ymin, sizeof a.extent.ymin) &&
+           same_bits(&a.extent.xmax, &b.extent.xmax, sizeof a.extent.xmax) &&
+           same_bits(&a.extent.ymax, &b.extent.ymax, sizeof a.extent.ymax);
+}
+
+bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b)
+{
+    const FIGURE &f = a.figure, &g = b.figure;
+    return f.kind == g.kind && f.pen == g.pen && f.colour == g.colour && f.style == g.style &&
+           f.centred == g.centred && f.angle == g.angle && same_bits(&f.height, &g.height, sizeof f.height) &&
+           same_point(f.p, g.p) && same_point(f.q, g.q) && same_point(f.c, g.c) && a.text_at == b.text_at &&
+           a.text_size == b.text_size;
+}
+
+bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
+{
+    return same_point(a.p, b.p) && same_bits(&a.height, &b.height, sizeof a.height) && a.colour == b.colour &&
+           a.angle == b.angle && a.centred == b.centred && a.text_at == b.text_at && a.text_size == b.text_size;
+}
+
+// Whether the list's records so far are those the recording before began
+// with, record for record (the last run of lines may yet grow).
+bool records_as_before()
+{
+    const DLIST_STATE& s = state();
+    const LIST_SIZES now = list_sizes();
+    if (now.steps == 0 || s.steps_before.size() < now.steps || s.line_ends_before.size() < now.lines ||
+        s.figures_before.size() < now.figures || s.scaled_before.size() < now.scaled ||
+        s.texts_before.size() < now.texts)
+        return false;
+    for (std::size_t i = 0; i + 1 < now.steps; ++i)
+        if (!same_step(s.steps[i], s.steps_before[i]))
+            return false;
+    const STEP &last = s.steps.back(), &was = s.steps_before[now.steps - 1];
+    return last.kind == was.kind && last.node == was.node && last.first == was.first && last.pen == was.pen &&
+           (now.lines == 0 || same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0])) &&
+           (now.texts == 0 || same_bits(s.texts.data(), s.texts_before.data(), now.texts));
+}
+
+// Whether the list holds the records the kept ink stands for: unchanged
+// since it was taken, or, in the recording after, record for record the
+// same. The ink then stands for this recording's records.
+bool ink_records_current()
+{
+    DLIST_STATE& s = state();
+    if (s.ink_recording == s.recordings)
+        return s.ink_edits == s.edits;
+    if (s.ink_recording + 1 != s.recordings)
+        return false;
+    const LIST_SIZES now = list_sizes();
+    const LIST_SIZES& was = s.ink_sizes;
+    if (now.steps != was.steps || now.lines != was.lines || now.figures != was.figures ||
+        now.scaled != was.scaled || now.texts != was.texts || now.steps == 0 ||
+        s.steps_before.size() < was.steps || s.line_ends_before.size() < was.lines ||
+        s.figures_before.size() < was.figures || s.scaled_before.size() < was.scaled ||
+        s.texts_before.size() < was.texts)
+        return false;
+    // The last step as it was when the ink was taken (a run of lines may
+    // have grown since).
+    if (!same_step(s.steps.back(), s.ink_last_step))
+        return false;
+    for (std::size_t i = 0; i + 1 < now.steps; ++i)
+        if (!same_step(s.steps[i], s.steps_before[i]))
+            return false;
+    if (now.lines && !same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0]))
+        return false;
+    if (now.texts && !same_bits(s.texts.data(), s.texts_before.data(), now.texts))
+        return false;
+    for (std::size_t i = 0; i < now.figures; ++i)
+        if (!same_figure(s.figures[i], s.figures_before[i]))
+            return false;
+    for (std::size_t i = 0; i < now.scaled; ++i)
+        if (!same_scaled(s.scaled[i], s.scaled_before[i]))
+            return false;
+    s.ink_recording = s.recordings;
+    s.ink_edits = s.edits;
+    return true;
 }
 
 }  // namespace
@@ -1731,79 +1852,105 @@ void dlist_replay(HDC hdc)
             s.works.resize(s.scaled.size());
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
-        LINE_END run_end(hdc);
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
         const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,       s.fonts.generation(), gdi_font_engine_serial(),
                                    ps.letter_scale,   ps.min_lettersize,   ps.max_lettersize};
-        const std::vector<REPLAY_OP>* order = replay_order(map, key, cull.none_outside());
-        s.ink_used = false;
+        // What the ordered drawing writes is kept from the replay that
+        // works out the order on, and written from then on while nothing it
+        // depends on has changed: the same records (in this recording or
+        // the next), view, fonts and drawing context.
+        const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key) : std::string();
+        s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
+                     gdi_put_ink_layer(hdc, *s.ink);
+        const std::vector<REPLAY_OP>* order = nullptr;
+        if (s.ink_used)
+            MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
+        else
+            order = replay_order(map, key, cull.none_outside());
+        // Taken once for the same records and key: a drawing whose pixels
+        // depend on what lies below is not tried again.
+        std::string tried = ink_key;
+        tried.append(reinterpret_cast<const char*>(&s.recordings), sizeof s.recordings);
+        tried.append(reinterpret_cast<const char*>(&s.edits), sizeof s.edits);
+        auto take = [&](const std::function<void()>& draw) {
+            s.ink_tried = tried;
+            s.ink.reset();
+            s.ink = gdi_take_ink_layer(hdc, draw);
+            s.ink_key = s.ink ? ink_key : std::string();
+            s.ink_recording = s.recordings;
+            s.ink_edits = s.edits;
+            s.ink_sizes = list_sizes();
+            s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
+            GetCurrentPositionEx(hdc, &s.ink_end);
+        };
         if (order) {
-            // What the ordered drawing writes is kept from the replay that
-            // works out the order on, and written from then on while
-            // nothing it depends on has changed.
-            const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key) : std::string();
             auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };
-            if (!ink_key.empty() && s.ink && ink_key == s.ink_key && gdi_put_ink_layer(hdc, *s.ink)) {
-                MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
-                s.ink_used = true;
-            } else if (!ink_key.empty() && ink_key != s.ink_tried) {
-                // Taken once under a key: a drawing whose pixels depend on
-                // what lies below is not tried again.
-                s.ink_tried = ink_key;
-                s.ink.reset();
-                s.ink = gdi_take_ink_layer(hdc, draw);
-                s.ink_key = s.ink ? ink_key : std::string();
-                GetCurrentPositionEx(hdc, &s.ink_end);
-            } else {
+            if (!ink_key.empty() && tried != s.ink_tried)
+                take(draw);
+            else
                 draw();
-            }
         }
-        for (std::size_t k = 0; !order && k < s.steps.size(); ++k) {
-            const STEP& step = s.steps[k];
-            if (cull.outside(step, s, run_end.at)) {
-                run_end.moved = true;
-                continue;
-            }
-            if (step.lines) {
-                pens.use(step.kind, step.pen);
-                // The runs that follow with the same pen, none passed over,
-                // go in the same call.
-                std::size_t last = k;
-                POINT passed{};
-                while (last + 1 < s.steps.size()) {
-                    const STEP& next = s.steps[last + 1];
-                    if (!next.lines || next.pen != step.pen ||
-                        next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
-                        break;
-                    ++last;
+        // The list's own order, passing over what lies outside the clip.
+        auto walk = [&] {
+            REPLAY_PENS walk_pens(hdc);
+            LINE_END run_end(hdc);
+            for (std::size_t k = 0; k < s.steps.size(); ++k) {
+                const STEP& step = s.steps[k];
+                if (cull.outside(step, s, run_end.at)) {
+                    run_end.moved = true;
+                    continue;
                 }
-                replay_lines(hdc, map, k, last);
-                k = last;
-                const STEP& end = s.steps[last];
-                run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
-                continue;  // drawing lines leaves the pen in place
+                if (step.lines) {
+                    walk_pens.use(step.kind, step.pen);
+                    // The runs that follow with the same pen, none passed over,
+                    // go in the same call.
+                    std::size_t last = k;
+                    POINT passed{};
+                    while (last + 1 < s.steps.size()) {
+                        const STEP& next = s.steps[last + 1];
+                        if (!next.lines || next.pen != step.pen ||
+                            next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
+                            break;
+                        ++last;
+                    }
+                    replay_lines(hdc, map, k, last);
+                    k = last;
+                    const STEP& end = s.steps[last];
+                    run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
+                    continue;  // drawing lines leaves the pen in place
+                }
+                run_end.settle();
+                if (step.kind == DLIST_SCALEDTEXT) {
+                    // Consecutive scaled texts share the modes they are written
+                    // in. Writing text uses no pen: the one in place stays.
+                    SCALED_TEXT_RUN run(hdc);
+                    for (;; ++k) {
+                        const std::uint32_t t = s.steps[k].first;
+                        replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
+                        if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
+                            break;
+                    }
+                    run.restore();
+                    continue;
+                }
+                walk_pens.use(step.kind, step.pen);
+                if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+                    replay_figure(hdc, step_figure(step));
+                walk_pens.follow();
             }
             run_end.settle();
-            if (step.kind == DLIST_SCALEDTEXT) {
-                // Consecutive scaled texts share the modes they are written
-                // in. Writing text uses no pen: the one in place stays.
-                SCALED_TEXT_RUN run(hdc);
-                for (;; ++k) {
-                    const std::uint32_t t = s.steps[k].first;
-                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
-                    if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
-                        break;
-                }
-                run.restore();
-                continue;
+            walk_pens.restore();
+        };
+        if (!s.ink_used && !order) {
+            if (!ink_key.empty() && tried != s.ink_tried && records_as_before()) {
+                // A drawing of the same records as the recording before
+                // (a redraw that changed nothing): its ink is kept.
+                take(walk);
+            } else {
+                walk();
             }
-            pens.use(step.kind, step.pen);
-            if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
-                replay_figure(hdc, step_figure(step));
-            pens.follow();
         }
-        run_end.settle();
     }
     pens.restore();
     s.recording = was;

@@ -473,22 +473,30 @@ TEST_F(DisplayList, RunsAcrossTextsTheyDoNotTouchGoInOneCall)
 }
 
 // A list a kept ink can stand for: outlines in a solid and a dashed pen,
-// scaled texts across them and labels.
-void record_inkable_list(HDC dc, HPEN dashed)
+// scaled texts across them and labels. Variants 1 to 7 differ from it in
+// one thing each: a line's end moved (the outline around it as it was), a
+// text's colour, a label's placing, the last label left out, a line more
+// at the end, two outlines' pens swapped, a label's text.
+void record_inkable_list(HDC dc, HPEN dashed, int variant = 0)
 {
     dlist_record(1);
     for (int i = 0; i < 8; ++i) {
         const double x = 300 + 700.0 * i, y = 400 + 350.0 * (i % 3);
-        SelectObject(dc, i % 3 == 1 ? dashed : line_pen(CI_RED));
+        const bool swapped = variant == 6 && (i == 2 || i == 4);
+        SelectObject(dc, (i % 3 == 1) != swapped ? dashed : line_pen(CI_RED));
         for (int k = 0; k < 4; ++k)
             dlist_add_line(dc, PNT2D{x + (k == 1 || k == 2) * 500.0, y + (k >= 2) * 900.0, 0},
                            PNT2D{x + (k == 0 || k == 1) * 500.0, y + (k == 1 || k == 2) * 900.0, 0}, 0);
-        dlist_add_line(dc, PNT2D{x, y, 0}, PNT2D{x + 500, y + 900, 0}, 0);
-        SetTextColor(dc, RGB(0, 90 + 20 * i, 0));
+        dlist_add_line(dc, PNT2D{x, y, 0}, PNT2D{x + (variant == 1 && i == 3 ? 440 : 500), y + 900, 0}, 0);
+        SetTextColor(dc, RGB(0, 90 + 20 * i, variant == 2 && i == 5 ? 1 : 0));
         dlist_add_scaledtext(dc, PNT2D{x + 250, y + 450, 0}, "12'6\"", 90.0, 150 * i, i % 2);
         SetTextColor(dc, RGB(0, 0, 160));
-        dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0}, ("S" + std::to_string(i)).c_str(), 12 + i);
+        if (!(variant == 4 && i == 7))
+            dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0}, ("S" + std::to_string(variant == 7 && i == 2 ? 9 : i)).c_str(),
+                           variant == 3 && i == 2 ? 19 : 12 + i);
     }
+    if (variant == 5)
+        dlist_add_line(dc, PNT2D{200, 200, 0}, PNT2D{5800, 4300, 0}, 0);
     dlist_record(0);
     SelectObject(dc, GetStockObject(BLACK_PEN));
 }
@@ -542,6 +550,31 @@ TEST_F(DisplayList, KeptInkIsWrittenOverAnyPictureAsTheRecordsDraw)
         EXPECT_EQ(replayed, alone) << k;
         EXPECT_EQ(dlist_kept_ink_written(), k >= 2 ? 1 : 0) << k;
         EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << k;
+    }
+    DeleteObject(dashed);
+}
+
+// A new recording of the same records (a redraw that changed nothing)
+// keeps the ink of its replay, and the recording after it, of the same
+// records again, writes it; a recording that differs in one record draws.
+TEST_F(DisplayList, KeptInkStandsForTheSameRecordsInTheNextRecording)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    int k = 0;
+    for (int variant = 1; variant <= 7; ++variant) {
+        for (int again = 0; again < 3; ++again) {
+            record_inkable_list(dc_, dashed);
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_EQ(replayed, alone) << variant << " " << again;
+            if (again == 2) {
+                EXPECT_EQ(dlist_kept_ink_written(), 1) << variant;
+            }
+        }
+        record_inkable_list(dc_, dashed, variant);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++);
+        EXPECT_EQ(replayed, alone) << variant;
+        EXPECT_EQ(dlist_kept_ink_written(), 0) << variant;
     }
     DeleteObject(dashed);
 }
