@@ -234,6 +234,10 @@ struct DLIST_STATE {
     // when it had had `ink_edits` changes, as many as `ink_sizes` counts,
     // the last step as it was then.
     std::uint64_t ink_recording = 0, ink_edits = 0;
+    // The recording whose records were last compared with those of the
+    // recording before (once a recording: its first replay that keeps no
+    // ink).
+    std::uint64_t compared_in = 0;
     LIST_SIZES ink_sizes{};
     STEP ink_last_step;
     // The records of the recording before, kept as they were (their room
@@ -1943,7 +1947,9 @@ void dlist_replay(HDC hdc)
             walk_pens.restore();
         };
         if (!s.ink_used && !order) {
-            if (!ink_key.empty() && tried != s.ink_tried && records_as_before()) {
+            const bool first = s.compared_in != s.recordings;
+            s.compared_in = s.recordings;
+            if (!ink_key.empty() && first && tried != s.ink_tried && records_as_before()) {
                 // A drawing of the same records as the recording before
                 // (a redraw that changed nothing): its ink is kept.
                 take(walk);
