@@ -1644,9 +1644,9 @@ void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP
 }
 
 // The list's pens and whether a kept ink can stand for its drawing: its
-// records are runs of solid lines, scaled texts and labels (codes 12 to
-// 20), whose drawing depends on nothing but the list, the view, the fonts
-// and the drawing context (no hooks, no settings read as it draws).
+// records are solid lines, points, arcs, scaled texts and labels (codes 12
+// to 20), whose drawing depends on nothing but the list, the view, the
+// fonts and the drawing context (no hooks, no settings read as it draws).
 void note_list_pens()
 {
     DLIST_STATE& s = state();
@@ -1662,7 +1662,11 @@ void note_list_pens()
             last = step.pen;
         } else if (step.kind != DLIST_SCALEDTEXT) {
             const FIGURE& f = s.figures[step.first].figure;
-            s.plain = s.plain && f.kind == DLIST_TEXT && f.style >= 12 && f.style <= 20;
+            const bool label = f.kind == DLIST_TEXT && f.style >= 12 && f.style <= 20;
+            const bool with_pen = f.kind == DLIST_POINT || f.kind == DLIST_ARC;
+            s.plain = s.plain && (label || with_pen);
+            if (with_pen && std::find(s.pens.begin(), s.pens.end(), f.pen) == s.pens.end())
+                s.pens.push_back(f.pen);
         }
     }
     s.pens_of = s.edits;

@@ -473,11 +473,11 @@ TEST_F(DisplayList, RunsAcrossTextsTheyDoNotTouchGoInOneCall)
 }
 
 // A list a kept ink can stand for: outlines in a solid and a dashed pen,
-// scaled texts across them and labels. Variants 1 to 7 differ from it in
+// scaled texts across them, labels, points and arcs. Variants 1 to 7 differ from it in
 // one thing each: a line's end moved (the outline around it as it was), a
 // text's colour, a label's placing, the last label left out, a line more
 // at the end, two outlines' pens swapped, a label's text.
-void record_inkable_list(HDC dc, HPEN dashed, int variant = 0)
+void record_inkable_list(HDC dc, HPEN dashed, int variant = 0, HPEN markers = nullptr)
 {
     dlist_record(1);
     for (int i = 0; i < 8; ++i) {
@@ -495,6 +495,10 @@ void record_inkable_list(HDC dc, HPEN dashed, int variant = 0)
             dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0}, ("S" + std::to_string(variant == 7 && i == 2 ? 9 : i)).c_str(),
                            variant == 3 && i == 2 ? 19 : 12 + i);
     }
+    SelectObject(dc, markers ? markers : line_pen(CI_BLUE));
+    dlist_add_point(dc, PNT2D{700, 3600, 0}, 0);
+    dlist_add_point(dc, PNT2D{1300, 3600, 0}, 1);
+    dlist_add_arc(dc, PNT2D{2600, 3600, 0}, PNT2D{2000, 4200, 0}, PNT2D{2000, 3600, 0});
     if (variant == 5)
         dlist_add_line(dc, PNT2D{200, 200, 0}, PNT2D{5800, 4300, 0}, 0);
     dlist_record(0);
@@ -587,7 +591,8 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
 {
     program_settings().max_lettersize = 60;
     HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
-    record_inkable_list(dc_, dashed);
+    HPEN markers = CreatePen(PS_SOLID, 1, RGB(200, 0, 200));
+    record_inkable_list(dc_, dashed, 0, markers);
     HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 160, 0));
     HBITMAP taller = CreateCompatibleBitmap(screen_, W + 1, H + 11);
     HGDIOBJ own_bitmap = nullptr;
@@ -608,7 +613,8 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
         {"larger letters", [&] { program_settings().letter_scale = 1.4; }, true},
         {"the background colour", [&] { SetBkColor(dc_, RGB(200, 0, 0)); }, true},
         {"the background mode", [&] { SetBkMode(dc_, GetBkMode(dc_) == OPAQUE ? TRANSPARENT : OPAQUE); }, true},
-        {"a pen of the list deleted", [&] { DeleteObject(dashed); }, true},
+        {"a pen of the list's lines deleted", [&] { DeleteObject(dashed); }, true},
+        {"the pen of the list's points and arc deleted", [&] { DeleteObject(markers); }, true},
         {"the context's own pen", [&] { SelectObject(dc_, green); }, true},
         {"the text alignment", [&] { SetTextAlign(dc_, TA_RIGHT | TA_BASELINE); }, true},
         {"another frame size", [&] { own_bitmap = SelectObject(dc_, taller); }, true},
