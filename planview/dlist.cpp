@@ -238,6 +238,9 @@ struct DLIST_STATE {
     // recording before (once a recording: its first replay that keeps no
     // ink).
     std::uint64_t compared_in = 0;
+    // The recording whose scaled texts last took the work of the same
+    // texts at the same place in the recording before.
+    std::uint64_t carried_in = 0;
     LIST_SIZES ink_sizes{};
     STEP ink_last_step;
     // The records of the recording before, kept as they were (their room
@@ -247,6 +250,11 @@ struct DLIST_STATE {
     std::vector<FIGURE_RECORD> figures_before;
     std::vector<SCALED_TEXT_RECORD> scaled_before;
     std::vector<char> texts_before;
+    // The scaled texts of the recording before that one, with their work
+    // (a drawing recorded in turn with another finds its own texts there).
+    std::vector<SCALED_TEXT_RECORD> scaled_before2;
+    std::vector<char> texts_before2;
+    std::vector<SCALED_TEXT_WORK> works_before2;
     // The pens the list's records draw with, and whether every record is
     // one whose drawing a kept ink stands for (see kept_ink_key), worked
     // out under `pens_of` edits.
@@ -568,7 +576,11 @@ void dlist_record(int on)
         // the old one's room (already in memory) rather than grown anew.
         DLIST_STATE& s = state();
         s.count = 0;
-        // The old records are kept aside (a kept ink may stand for them).
+        // The old records are kept aside (a kept ink may stand for them),
+        // the scaled texts of the recording before them too.
+        std::swap(s.scaled_before, s.scaled_before2);
+        std::swap(s.texts_before, s.texts_before2);
+        std::swap(s.works_before, s.works_before2);
         std::swap(s.steps, s.steps_before);
         std::swap(s.line_ends, s.line_ends_before);
         std::swap(s.figures, s.figures_before);
@@ -735,6 +747,15 @@ std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
 
 namespace {
 
+// Room for `n` more entries, grown by at least half (appending stretch
+// after stretch stays linear).
+template <typename T>
+void reserve_more(std::vector<T>& v, std::size_t n)
+{
+    if (v.capacity() - v.size() < n)
+        v.reserve(std::max(v.size() + n, v.capacity() + v.capacity() / 2));
+}
+
 // Notes where a stretch's records lie in this recording.
 void place_stretch(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& place)
 {
@@ -883,23 +904,23 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         const auto text0 = static_cast<std::uint32_t>(s.texts.size());
         s.line_ends.insert(s.line_ends.end(), d.line_ends.begin(), d.line_ends.end());
         s.texts.insert(s.texts.end(), d.texts.begin(), d.texts.end());
-        s.line_flags.reserve(s.line_flags.size() + d.line_flags.size());
+        reserve_more(s.line_flags, d.line_flags.size());
         for (LINE_FLAGS f : d.line_flags) {
             f.line += line0;
             s.line_flags.push_back(f);
         }
-        s.figures.reserve(s.figures.size() + d.figures.size());
+        reserve_more(s.figures, d.figures.size());
         for (FIGURE_RECORD r : d.figures) {
             r.text_at += text0;
             s.figures.push_back(r);
         }
-        s.scaled.reserve(s.scaled.size() + d.scaled.size());
+        reserve_more(s.scaled, d.scaled.size());
         for (SCALED_TEXT_RECORD r : d.scaled) {
             r.text_at += text0;
             s.scaled.push_back(r);
         }
         const auto step0 = static_cast<std::uint32_t>(s.steps.size());
-        s.steps.reserve(s.steps.size() + d.steps.size());
+        reserve_more(s.steps, d.steps.size());
         for (STEP step : d.steps) {
             step.node += node0;
             step.first += step.lines ? line0 : step.kind == DLIST_SCALEDTEXT ? scaled0 : figure0;
@@ -939,6 +960,9 @@ void dlist_free()
     std::vector<FIGURE_RECORD>().swap(s.figures_before);
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
     std::vector<char>().swap(s.texts_before);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
+    std::vector<char>().swap(s.texts_before2);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
     s.ink.reset();
     s.ink_key.clear();
     s.ink_tried.clear();
@@ -1746,6 +1770,39 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
            a.angle == b.angle && a.centred == b.centred && a.text_at == b.text_at && a.text_size == b.text_size;
 }
 
+// The scaled texts of this recording that were recorded anew (no work
+// came with them) take the work done for the same text at the same place
+// in one of the two recordings before, when it was done under the view and
+// fonts now: a drawing recorded again with its texts unchanged (also in
+// turn with another drawing) writes them without working out their fonts,
+// anchors and ink again. Once a recording, before its first replay.
+void carry_scaledtext_work()
+{
+    DLIST_STATE& s = state();
+    if (s.carried_in == s.recordings)
+        return;
+    s.carried_in = s.recordings;
+    auto carry = [&](const std::vector<SCALED_TEXT_RECORD>& scaled, const std::vector<char>& texts,
+                     const std::vector<SCALED_TEXT_WORK>& works) {
+        const std::size_t n = std::min({s.scaled.size(), scaled.size(), works.size(), s.works.size()});
+        for (std::size_t t = 0; t < n; ++t) {
+            SCALED_TEXT_WORK& work = s.works[t];
+            const SCALED_TEXT_WORK& was = works[t];
+            if (work.fonts_made != 0 || was.fonts_made == 0)
+                continue;
+            const SCALED_TEXT_RECORD &a = s.scaled[t], &b = scaled[t];
+            if (!same_point(a.p, b.p) || !same_bits(&a.height, &b.height, sizeof a.height) || a.angle != b.angle ||
+                a.centred != b.centred || a.text_size != b.text_size ||
+                b.text_at + static_cast<std::size_t>(b.text_size) > texts.size() ||
+                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !work_current(was))
+                continue;
+            work = was;
+        }
+    };
+    carry(s.scaled_before, s.texts_before, s.works_before);
+    carry(s.scaled_before2, s.texts_before2, s.works_before2);
+}
+
 // Whether the list's records so far are those the recording before began
 // with, record for record (the last run of lines may yet grow).
 bool records_as_before()
@@ -1858,6 +1915,7 @@ void dlist_replay(HDC hdc)
     } else {
         if (s.works.size() < s.scaled.size())
             s.works.resize(s.scaled.size());
+        carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
         REPLAY_CULL cull(hdc, map, g_replay_cull);

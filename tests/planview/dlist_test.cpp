@@ -398,6 +398,38 @@ TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
     EXPECT_EQ(second, replayed_node_by_node());
 }
 
+// Two drawings recorded in turn, each drawn anew every time (no stretch
+// given): the scaled texts of one take their work from its last recording
+// where they are the same, and where a text moved, changed or the view
+// changed they are worked out again; every replay draws as the records draw
+// alone.
+TEST_F(DisplayList, ScaledTextsRecordedAgainInTurnReplayAsTheyDrawAlone)
+{
+    program_settings().max_lettersize = 60;
+    auto record = [&](int kind, int step) {
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 12; ++i) {
+            const double x = 400 + 450.0 * i + (kind == 0 && step == 2 && i == 3 ? 300 : 0);
+            const std::string text = kind == 0 && step == 3 && i == 7 ? "WWWWW" : "12'6\"";
+            dlist_add_scaledtext(dc_, PNT2D{x, 800.0 + 1200 * kind + 90 * (i % 4), 0}, text.c_str(), 240.0 + 60 * kind,
+                                 200 * i, i % 2);
+        }
+        dlist_record(0);
+    };
+    const char* steps[] = {"the first time", "the same again", "a text moved", "a text changed", "zoomed in"};
+    for (int step = 0; step < 5; ++step) {
+        if (step == 4)
+            set_worldwindow(5000, 3750, 500, 375);
+        for (int kind = 0; kind < 2; ++kind) {
+            record(kind, step);
+            const std::vector<std::uint32_t> alone = replayed_node_by_node();
+            EXPECT_GT(inked(), 200) << steps[step] << " " << kind;
+            EXPECT_EQ(replayed_whole(), alone) << steps[step] << " " << kind;
+        }
+    }
+}
+
 // A replay draws the lines as they are now recorded and seen, not as an
 // earlier replay saw them: after a new recording of as many lines, after
 // lines added to a run since, and after the pixel area alone changed.
