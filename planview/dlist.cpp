@@ -238,6 +238,9 @@ struct DLIST_STATE {
     // recording before (once a recording: its first replay that keeps no
     // ink).
     std::uint64_t compared_in = 0;
+    // The recording whose records were found to differ from those of the
+    // recording before (not compared again).
+    std::uint64_t differs_in = 0;
     // The recording whose scaled texts last took the work of the same
     // texts at the same place in the recording before.
     std::uint64_t carried_in = 0;
@@ -1809,16 +1812,17 @@ bool records_as_before()
 {
     const DLIST_STATE& s = state();
     const LIST_SIZES now = list_sizes();
-    if (now.steps == 0 || s.steps_before.size() < now.steps || s.line_ends_before.size() < now.lines ||
-        s.figures_before.size() < now.figures || s.scaled_before.size() < now.scaled ||
-        s.texts_before.size() < now.texts)
+    if (s.differs_in == s.recordings || now.steps == 0 || s.steps_before.size() < now.steps ||
+        s.line_ends_before.size() < now.lines || s.figures_before.size() < now.figures ||
+        s.scaled_before.size() < now.scaled || s.texts_before.size() < now.texts)
         return false;
     for (std::size_t i = 0; i + 1 < now.steps; ++i)
         if (!same_step(s.steps[i], s.steps_before[i]))
             return false;
     const STEP &last = s.steps.back(), &was = s.steps_before[now.steps - 1];
     return last.kind == was.kind && last.node == was.node && last.first == was.first && last.pen == was.pen &&
-           (now.lines == 0 || same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0])) &&
+           (now.lines == 0 ||
+            same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0])) &&
            (now.texts == 0 || same_bits(s.texts.data(), s.texts_before.data(), now.texts));
 }
 
@@ -1844,6 +1848,9 @@ bool ink_records_current()
     // have grown since).
     if (!same_step(s.steps.back(), s.ink_last_step))
         return false;
+    // A difference found before the last step is one from the recording
+    // before's records as well.
+    s.differs_in = s.recordings;
     for (std::size_t i = 0; i + 1 < now.steps; ++i)
         if (!same_step(s.steps[i], s.steps_before[i]))
             return false;
@@ -1851,6 +1858,7 @@ bool ink_records_current()
         return false;
     if (now.texts && !same_bits(s.texts.data(), s.texts_before.data(), now.texts))
         return false;
+    s.differs_in = 0;
     for (std::size_t i = 0; i < now.figures; ++i)
         if (!same_figure(s.figures[i], s.figures_before[i]))
             return false;
@@ -1920,8 +1928,9 @@ void dlist_replay(HDC hdc)
         const HGDIOBJ label_font_now = prepare_labels();
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
-        const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,       s.fonts.generation(), gdi_font_engine_serial(),
-                                   ps.letter_scale,   ps.min_lettersize,   ps.max_lettersize};
+        const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,     s.fonts.generation(),
+                                   gdi_font_engine_serial(), ps.letter_scale, ps.min_lettersize,
+                                   ps.max_lettersize};
         // What the ordered drawing writes is kept from the replay that
         // works out the order on, and written from then on while nothing it
         // depends on has changed: the same records (in this recording or

@@ -524,7 +524,8 @@ void record_inkable_list(HDC dc, HPEN dashed, int variant = 0, HPEN markers = nu
         dlist_add_scaledtext(dc, PNT2D{x + 250, y + 450, 0}, "12'6\"", 90.0, 150 * i, i % 2);
         SetTextColor(dc, RGB(0, 0, 160));
         if (!(variant == 4 && i == 7))
-            dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0}, ("S" + std::to_string(variant == 7 && i == 2 ? 9 : i)).c_str(),
+            dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0},
+                           ("S" + std::to_string(variant == 7 && i == 2 ? 9 : i)).c_str(),
                            variant == 3 && i == 2 ? 19 : 12 + i);
     }
     SelectObject(dc, markers ? markers : line_pen(CI_BLUE));
