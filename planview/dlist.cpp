@@ -1928,8 +1928,8 @@ void dlist_replay(HDC hdc)
         const HGDIOBJ label_font_now = prepare_labels();
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
-        const REPLAY_ORDER_KEY key{s.edits,         s.pixel_stamp,        s.fonts.generation(), gdi_font_engine_serial(),
-                                   ps.letter_scale, ps.min_lettersize, ps.max_lettersize};
+        const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
+                                   ps.letter_scale,   ps.min_lettersize, ps.max_lettersize};
         // What the ordered drawing writes is kept from the replay that
         // works out the order on, and written from then on while nothing it
         // depends on has changed: the same records (in this recording or
