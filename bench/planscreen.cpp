@@ -3,9 +3,10 @@
 // full (with the planes and the display list built again; the sections
 // unchanged since the last full redraw give their kept records), full with
 // every section drawn again (as before the records were kept), and
-// replayed from the display list. What the drawing layer costs a redraw shows here, in
-// the same run as a memset of the frame (1920 x 1080 x 4 bytes), the unit
-// the redraws are measured in.
+// replayed from the display list; full and replayed also with the list
+// drawn each time rather than its kept pixels written ("_drawn"). What the
+// drawing layer costs a redraw shows here, in the same run as a memset of
+// the frame (1920 x 1080 x 4 bytes), the unit the redraws are measured in.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -81,8 +82,22 @@ void BM_screen_999_replay_redraw(benchmark::State& state)
     for (auto _ : state)
         planview_redraw(0, 0);
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
+    state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
+    state.counters["kept_ink"] = dlist_kept_ink_written();
 }
 BENCHMARK(BM_screen_999_replay_redraw)->Unit(benchmark::kMillisecond);
+
+// The same replay drawn each time: the pixels of the last replay not kept.
+void BM_screen_999_replay_redraw_drawn(benchmark::State& state)
+{
+    view().with_sections();
+    set_dlist_kept_ink(0);
+    for (auto _ : state)
+        planview_redraw(0, 0);
+    set_dlist_kept_ink(1);
+    state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
+}
+BENCHMARK(BM_screen_999_replay_redraw_drawn)->Unit(benchmark::kMillisecond);
 
 // Replays while the user scrolls: the window moved by a few pixels each
 // time, the whole plan (argument 1) or a quarter of its width (4, zoomed
@@ -111,8 +126,21 @@ void BM_screen_999_full_redraw(benchmark::State& state)
     for (auto _ : state)
         planview_redraw(1, 0);
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
+    state.counters["kept_ink"] = dlist_kept_ink_written();
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
+
+// The same full redraw drawing the list each time: the pixels of the
+// last replay not kept.
+void BM_screen_999_full_redraw_drawn(benchmark::State& state)
+{
+    view().with_sections();
+    set_dlist_kept_ink(0);
+    for (auto _ : state)
+        planview_redraw(1, 0);
+    set_dlist_kept_ink(1);
+}
+BENCHMARK(BM_screen_999_full_redraw_drawn)->Unit(benchmark::kMillisecond);
 
 // The full redraw as it was before the sections' records were kept: every
 // section drawn again.

@@ -19,6 +19,7 @@
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
 
 namespace {
@@ -136,10 +137,40 @@ struct LINE_FLAGS {
     std::int32_t p = 0, q = 0;
 };
 
+// A step of a replay's drawing order (see make_replay_order): steps `first`
+// to `last` of the list's, runs of lines with one pen drawn in one call, or
+// the one step `first`.
+enum REPLAY_OP_KIND : std::uint32_t { OP_LINES, OP_SCALEDTEXT, OP_STEP };
+struct REPLAY_OP {
+    REPLAY_OP_KIND kind = OP_STEP;
+    std::uint32_t first = 0, last = 0;
+};
+
+// What a replay's drawing order depends on beyond the DC: the records, the
+// pixels of the lines, the scaled texts' fonts and the font engine.
+struct REPLAY_ORDER_KEY {
+    std::uint64_t edits = 0, pixel_stamp = 0, fonts = 0, engine = 0;
+    double letter_scale = 0.0;
+    int min_lettersize = 0, max_lettersize = 0;
+    bool operator==(const REPLAY_ORDER_KEY&) const = default;
+};
+
+// A scaled text put off behind lines drawn after it: its step and the box
+// of its pixels.
+struct PUT_OFF_TEXT {
+    std::uint32_t step = 0;
+    RECT box{};
+};
+
 // Where a copied stretch's records lie in the list: its first step, line,
 // figure and scaled text.
 struct STRETCH_PLACE {
     std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+};
+
+// How long each of the list's vectors is.
+struct LIST_SIZES {
+    std::size_t steps, lines, flags, figures, scaled, texts;
 };
 
 // The list is kept as the replay walks it: recording a solid line extends
@@ -181,6 +212,58 @@ struct DLIST_STATE {
     EXTENT bounds;
     // Room reused by every replay.
     std::vector<DWORD> twos;
+    // Counts the changes to the list's records (every record added or taken
+    // back, every new recording).
+    std::uint64_t edits = 0;
+    // The drawing order worked out for the replays under `order_key` (when
+    // `order_made`); the key is that of the last replay.
+    std::vector<REPLAY_OP> order;
+    REPLAY_ORDER_KEY order_key;
+    bool order_made = false;
+    std::vector<PUT_OFF_TEXT> put_off;  // room for working it out
+    // The calls the last replay drew its runs of lines in.
+    std::size_t line_calls = 0;
+    // The pixels the drawing in `order` wrote, taken under `ink_key` (null:
+    // none), and where it left the current position; `ink_tried` is the key
+    // a taking was last tried under. `ink_used`: the last replay wrote them.
+    std::shared_ptr<const gdi::InkLayer> ink;
+    std::string ink_key, ink_tried;
+    POINT ink_end{};
+    bool ink_used = false;
+    // The records the ink stands for: those of recording `ink_recording`
+    // when it had had `ink_edits` changes, as many as `ink_sizes` counts,
+    // the last step as it was then.
+    std::uint64_t ink_recording = 0, ink_edits = 0;
+    // The recording whose records were last compared with those of the
+    // recording before (once a recording: its first replay that keeps no
+    // ink).
+    std::uint64_t compared_in = 0;
+    // The recording whose records were found to differ from those of the
+    // recording before (not compared again).
+    std::uint64_t differs_in = 0;
+    // The recording whose scaled texts last took the work of the same
+    // texts at the same place in the recording before.
+    std::uint64_t carried_in = 0;
+    LIST_SIZES ink_sizes{};
+    STEP ink_last_step;
+    // The records of the recording before, kept as they were (their room
+    // reused by the next recording but one).
+    std::vector<STEP> steps_before;
+    std::vector<std::array<double, 4>> line_ends_before;
+    std::vector<FIGURE_RECORD> figures_before;
+    std::vector<SCALED_TEXT_RECORD> scaled_before;
+    std::vector<char> texts_before;
+    // The scaled texts of the recording before that one, with their work
+    // (a drawing recorded in turn with another finds its own texts there).
+    std::vector<SCALED_TEXT_RECORD> scaled_before2;
+    std::vector<char> texts_before2;
+    std::vector<SCALED_TEXT_WORK> works_before2;
+    // The pens the list's records draw with, and whether every record is
+    // one whose drawing a kept ink stands for (see kept_ink_key), worked
+    // out under `pens_of` edits.
+    std::vector<HPEN> pens;
+    bool plain = false;
+    std::uint64_t pens_of = 0;
     // The work the replays did for the recording before, so that a stretch
     // of it given again (its place kept with it) takes its records' work
     // along.
@@ -206,10 +289,6 @@ COLORREF pen_colour(HPEN pen)
     return RGB(0, 0, 0);
 }
 
-// How long each of the list's vectors is.
-struct LIST_SIZES {
-    std::size_t steps, lines, flags, figures, scaled, texts;
-};
 
 LIST_SIZES list_sizes()
 {
@@ -230,6 +309,7 @@ void drop_partial(const LIST_SIZES& was)
     if (!s.steps.empty() && s.steps.back().lines)
         s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
     ++s.pixel_stamp;  // a line taken back may be written again differently
+    ++s.edits;
 }
 
 // Adds a step and counts its record; a record left out (no memory) leaves
@@ -241,6 +321,7 @@ void append(ADD&& add)
     try {
         add(state());
         ++state().count;
+        ++state().edits;
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -498,6 +579,16 @@ void dlist_record(int on)
         // the old one's room (already in memory) rather than grown anew.
         DLIST_STATE& s = state();
         s.count = 0;
+        // The old records are kept aside (a kept ink may stand for them),
+        // the scaled texts of the recording before them too.
+        std::swap(s.scaled_before, s.scaled_before2);
+        std::swap(s.texts_before, s.texts_before2);
+        std::swap(s.works_before, s.works_before2);
+        std::swap(s.steps, s.steps_before);
+        std::swap(s.line_ends, s.line_ends_before);
+        std::swap(s.figures, s.figures_before);
+        std::swap(s.scaled, s.scaled_before);
+        std::swap(s.texts, s.texts_before);
         s.steps.clear();
         s.line_ends.clear();
         s.line_flags.clear();
@@ -515,6 +606,7 @@ void dlist_record(int on)
         s.step_pixels.clear();
         s.cut = false;
         ++s.recordings;
+        ++s.edits;
     }
     state().recording = on != 0;
 }
@@ -657,6 +749,15 @@ struct DLIST_SEGMENT_DATA {
 std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
 
 namespace {
+
+// Room for `n` more entries, grown by at least half (appending stretch
+// after stretch stays linear).
+template <typename T>
+void reserve_more(std::vector<T>& v, std::size_t n)
+{
+    if (v.capacity() - v.size() < n)
+        v.reserve(std::max(v.size() + n, v.capacity() + v.capacity() / 2));
+}
 
 // Notes where a stretch's records lie in this recording.
 void place_stretch(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& place)
@@ -806,23 +907,23 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         const auto text0 = static_cast<std::uint32_t>(s.texts.size());
         s.line_ends.insert(s.line_ends.end(), d.line_ends.begin(), d.line_ends.end());
         s.texts.insert(s.texts.end(), d.texts.begin(), d.texts.end());
-        s.line_flags.reserve(s.line_flags.size() + d.line_flags.size());
+        reserve_more(s.line_flags, d.line_flags.size());
         for (LINE_FLAGS f : d.line_flags) {
             f.line += line0;
             s.line_flags.push_back(f);
         }
-        s.figures.reserve(s.figures.size() + d.figures.size());
+        reserve_more(s.figures, d.figures.size());
         for (FIGURE_RECORD r : d.figures) {
             r.text_at += text0;
             s.figures.push_back(r);
         }
-        s.scaled.reserve(s.scaled.size() + d.scaled.size());
+        reserve_more(s.scaled, d.scaled.size());
         for (SCALED_TEXT_RECORD r : d.scaled) {
             r.text_at += text0;
             s.scaled.push_back(r);
         }
         const auto step0 = static_cast<std::uint32_t>(s.steps.size());
-        s.steps.reserve(s.steps.size() + d.steps.size());
+        reserve_more(s.steps, d.steps.size());
         for (STEP step : d.steps) {
             step.node += node0;
             step.first += step.lines ? line0 : step.kind == DLIST_SCALEDTEXT ? scaled0 : figure0;
@@ -830,6 +931,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         }
         s.count += d.count;
         s.cut = false;
+        ++s.edits;
         take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
@@ -856,8 +958,20 @@ void dlist_free()
     std::vector<LABEL_WORK>().swap(s.label_works_before);
     std::vector<POINT>().swap(s.line_pixels_before);
     std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
+    std::vector<STEP>().swap(s.steps_before);
+    std::vector<std::array<double, 4>>().swap(s.line_ends_before);
+    std::vector<FIGURE_RECORD>().swap(s.figures_before);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
+    std::vector<char>().swap(s.texts_before);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
+    std::vector<char>().swap(s.texts_before2);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
+    s.ink.reset();
+    s.ink_key.clear();
+    s.ink_tried.clear();
     ++s.pixel_stamp;
     ++s.recordings;
+    ++s.edits;
     s.fonts.forget();
 }
 
@@ -1033,9 +1147,10 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
     s.step_pixels.resize(s.steps.size());
 }
 
-// The runs of solid lines of steps k to last, one after the other in the
-// list's lines and drawn with one pen, drawn in one call (which leaves the
-// current position to the caller).
+// The runs of solid lines of steps k to last (other steps between them
+// passed over here), one after the other in the list's lines and drawn with
+// one pen, drawn in one call (which leaves the current position to the
+// caller).
 void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t last)
 {
     DLIST_STATE& s = state();
@@ -1044,8 +1159,10 @@ void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t las
         s.twos.assign(lines, 2);
     const POINT* pixels = run_pixels(map, k);
     for (std::size_t j = k + 1; j <= last; ++j)
-        run_pixels(map, j);
+        if (s.steps[j].lines)
+            run_pixels(map, j);
     PolyPolyline(hdc, pixels, s.twos.data(), lines);
+    ++s.line_calls;
 }
 
 // A scaled text, with its font and anchor worked out again only when the
@@ -1093,6 +1210,13 @@ struct SCALED_TEXT_RUN {
         SetROP2(hdc, own_rop);
         SelectObject(hdc, own_font);
     }
+    // The context's own modes back, for other figures to draw in; the next
+    // text puts the modes in place again.
+    void end()
+    {
+        restore();
+        set = false;
+    }
 };
 
 // The ink of a scaled text in its font, selected in the DC with the modes
@@ -1112,19 +1236,28 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
     return ink;
 }
 
+// Whether a scaled text's work was done under the active view's scale, the
+// letter sizes and the kept fonts now.
+bool work_current(const SCALED_TEXT_WORK& work)
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    return work.fonts_made == state().fonts.generation() && work.world_width == v.world.xmax - v.world.xmin &&
+           work.pixel_width == v.area.right - v.area.left && work.letter_scale == ps.letter_scale &&
+           work.min_lettersize == ps.min_lettersize && work.max_lettersize == ps.max_lettersize;
+}
+
 // clip: the drawing context's clip box when texts wholly outside it are
 // passed over, else null.
 void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
                             SCALED_TEXT_WORK& work, const RECT* clip)
 {
     HDC hdc = run.hdc;
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& ps = program_settings();
-    const double world_width = v.world.xmax - v.world.xmin;
-    const std::int32_t pixel_width = v.area.right - v.area.left;
-    if (work.fonts_made != state().fonts.generation() || work.world_width != world_width ||
-        work.pixel_width != pixel_width || work.letter_scale != ps.letter_scale ||
-        work.min_lettersize != ps.min_lettersize || work.max_lettersize != ps.max_lettersize) {
+    if (!work_current(work)) {
+        const VIEW_WINDOW& v = view_window();
+        const PROGRAM_SETTINGS& ps = program_settings();
+        const double world_width = v.world.xmax - v.world.xmin;
+        const std::int32_t pixel_width = v.area.right - v.area.left;
         const FIGURE n = figure_of(r);
         run.set_modes(r.colour);
         // Making a font may forget the kept ones: none of them stays selected.
@@ -1268,6 +1401,8 @@ public:
 
     // The clip box when passing over is on, else null.
     const RECT* clip() const { return on_ ? &clip_ : nullptr; }
+    // Whether no step is passed over.
+    bool none_outside() const { return !on_ || steps_inside_; }
 
 private:
     // The width of the pen, -1 when it cannot be told (a pen deleted since).
@@ -1308,9 +1443,448 @@ private:
 
 bool g_replay_cull = true;
 
+// How far a line drawn with `pen` can reach beyond the box of its end
+// pixels; -1 when it cannot be told (a pen deleted since).
+std::int64_t pen_reach(HPEN pen)
+{
+    LOGPEN lp{};
+    if (!pen || !GetObjectA(pen, sizeof lp, &lp))
+        return -1;
+    return std::max<std::int64_t>(1, lp.lopnWidth.x) + 1;
+}
+
+// The box of a scaled text's pixels, when they are known: its work done
+// under the view and fonts now and its ink written as kept.
+bool scaledtext_box(const SCREEN_MAP& map, std::uint32_t t, RECT& box)
+{
+    const SCALED_TEXT_WORK& work = state().works[t];
+    if (!work.ink || !work_current(work) || !gdi_text_ink_box(*work.ink, box))
+        return false;
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    box.left += at.x;
+    box.right += at.x;
+    box.top += at.y;
+    box.bottom += at.y;
+    return true;
+}
+
+// Whether the line from pixel a to pixel b can touch a pixel of `box`
+// (right and bottom excluded) when `reach` pixels wider all round: every
+// pixel a line is drawn in lies within a pixel of the segment between its
+// ends, and `reach` is at least that (see pen_reach).
+bool line_touches(POINT a, POINT b, std::int64_t reach, const RECT& box)
+{
+    const double r = static_cast<double>(reach);
+    const double left = box.left - r, right = box.right - 1 + r;
+    const double top = box.top - r, bottom = box.bottom - 1 + r;
+    const double x0 = a.x, y0 = a.y, dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    // The part of the segment (0 to 1 along it) within the widened box.
+    double t0 = 0.0, t1 = 1.0;
+    auto keep = [&](double p, double q) {
+        // The side p * t <= q.
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    return keep(-dx, x0 - left) && keep(dx, right - x0) && keep(-dy, y0 - top) && keep(dy, bottom - y0);
+}
+
+// Whether a line of step `step`'s run (its pixels `px`), widened by
+// `reach`, can touch a pixel of `box`.
+bool run_touches(const STEP& step, const POINT* px, std::int64_t reach, const RECT& box)
+{
+    for (std::uint32_t i = 0; i < step.lines; ++i)
+        if (line_touches(px[2 * i], px[2 * i + 1], reach, box))
+            return true;
+    return false;
+}
+
+// Scaled texts put off at most before the lines drawn across them are.
+constexpr std::size_t PUT_OFF_TEXTS = 32;
+
+// Works out the drawing order of a replay in which no step is passed over:
+// the runs of lines with one pen that follow one another in the list, with
+// only scaled texts between them, are drawn in one call and the texts after
+// them, where no line drawn earlier than it was touches a text's pixels.
+// Written text and lines then give every pixel as drawing in the list's
+// order does: the texts keep their order among themselves, the lines theirs,
+// and a text and a line change places only where they share no pixel.
+// Texts whose pixels are not known beforehand, and every other record, are
+// drawn where they stand, with everything before them drawn first.
+void make_replay_order(const SCREEN_MAP& map)
+{
+    DLIST_STATE& s = state();
+    std::vector<REPLAY_OP>& ops = s.order;
+    std::vector<PUT_OFF_TEXT>& texts = s.put_off;
+    ops.clear();
+    texts.clear();
+    bool lines = false;
+    std::uint32_t first = 0, last = 0;
+    HPEN pen = nullptr, reach_pen = nullptr;
+    std::int64_t reach = -1;
+    auto flush = [&] {
+        if (lines)
+            ops.push_back(REPLAY_OP{OP_LINES, first, last});
+        for (const PUT_OFF_TEXT& t : texts)
+            ops.push_back(REPLAY_OP{OP_SCALEDTEXT, t.step, t.step});
+        texts.clear();
+        lines = false;
+    };
+    for (std::uint32_t k = 0; k < s.steps.size(); ++k) {
+        const STEP& step = s.steps[k];
+        if (step.lines) {
+            const POINT* px = run_pixels(map, k);
+            if (step.pen != reach_pen || k == 0) {
+                reach = pen_reach(step.pen);
+                reach_pen = step.pen;
+            }
+            bool joins = lines && reach >= 0 && step.pen == pen &&
+                         step.first == s.steps[last].first + s.steps[last].lines;
+            if (joins && !texts.empty()) {
+                // The run's box first, then its lines one by one.
+                RECT run{px[0].x, px[0].y, px[0].x, px[0].y};
+                for (std::uint32_t i = 0; i < 2 * step.lines; ++i) {
+                    run.left = std::min(run.left, px[i].x);
+                    run.right = std::max(run.right, px[i].x);
+                    run.top = std::min(run.top, px[i].y);
+                    run.bottom = std::max(run.bottom, px[i].y);
+                }
+                for (const PUT_OFF_TEXT& t : texts) {
+                    if (run.left - reach < t.box.right && run.right + reach >= t.box.left &&
+                        run.top - reach < t.box.bottom && run.bottom + reach >= t.box.top &&
+                        run_touches(step, px, reach, t.box)) {
+                        joins = false;
+                        break;
+                    }
+                }
+            }
+            if (!joins) {
+                flush();
+                lines = true;
+                first = k;
+                pen = step.pen;
+            }
+            last = k;
+            if (reach < 0)
+                flush();  // its lines' reach is not known: nothing is put off behind them
+            continue;
+        }
+        RECT box{};
+        if (step.kind == DLIST_SCALEDTEXT && lines && texts.size() < PUT_OFF_TEXTS &&
+            scaledtext_box(map, step.first, box)) {
+            texts.push_back(PUT_OFF_TEXT{k, box});
+            continue;
+        }
+        flush();
+        ops.push_back(REPLAY_OP{step.kind == DLIST_SCALEDTEXT ? OP_SCALEDTEXT : OP_STEP, k, k});
+    }
+    flush();
+}
+
+// The drawing order for a replay under `key` in which no step is passed
+// over: worked out on the second replay under the same key (the first does
+// the texts' work and converts the lines), used from then on; null when the
+// list's order is to be walked.
+const std::vector<REPLAY_OP>* replay_order(const SCREEN_MAP& map, const REPLAY_ORDER_KEY& key, bool none_outside)
+{
+    DLIST_STATE& s = state();
+    if (!(s.order_key == key)) {
+        s.order_key = key;
+        s.order_made = false;
+        return nullptr;
+    }
+    if (!none_outside)
+        return nullptr;
+    if (!s.order_made) {
+        try {
+            make_replay_order(map);
+        } catch (const std::bad_alloc&) {
+            s.order.clear();
+            return nullptr;
+        }
+        s.order_made = true;
+    }
+    return &s.order;
+}
+
+bool g_keep_ink = true;
+
+// Where the last run of lines ended: the current position, moved there
+// before anything else draws and at the end.
+struct LINE_END {
+    HDC hdc;
+    POINT at{0, 0};
+    bool moved = false;
+    explicit LINE_END(HDC dc) : hdc(dc) {}
+    void ended(POINT end)
+    {
+        at = end;
+        moved = true;
+    }
+    void settle()
+    {
+        if (moved)
+            MoveToEx(hdc, at.x, at.y, nullptr);
+        moved = false;
+    }
+};
+
+// Draws the list in a worked-out order; as the list's order draws it, with
+// the current position left where that leaves it and the DC's pen and modes
+// as they were.
+void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP>& order, HGDIOBJ label_font_now,
+                     const RECT* clip)
+{
+    DLIST_STATE& s = state();
+    REPLAY_PENS pens(hdc);
+    SCALED_TEXT_RUN texts(hdc);
+    LINE_END run_end(hdc);
+    for (const REPLAY_OP& op : order) {
+        const STEP& step = s.steps[op.first];
+        if (op.kind == OP_SCALEDTEXT) {
+            // Written text reads no current position and uses no pen.
+            replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
+            continue;
+        }
+        texts.end();
+        if (op.kind == OP_LINES) {
+            pens.use(step.kind, step.pen);
+            replay_lines(hdc, map, op.first, op.last);
+            const STEP& end = s.steps[op.last];
+            run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
+            continue;
+        }
+        run_end.settle();
+        pens.use(step.kind, step.pen);
+        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+            replay_figure(hdc, step_figure(step));
+        pens.follow();
+    }
+    texts.end();
+    run_end.settle();
+    pens.restore();
+}
+
+// The list's pens and whether a kept ink can stand for its drawing: its
+// records are solid lines, points, arcs, scaled texts and labels (codes 12
+// to 20), whose drawing depends on nothing but the list, the view, the
+// fonts and the drawing context (no hooks, no settings read as it draws).
+void note_list_pens()
+{
+    DLIST_STATE& s = state();
+    if (s.pens_of == s.edits && s.pens_of != 0)
+        return;
+    s.pens.clear();
+    s.plain = true;
+    HPEN last = nullptr;
+    for (const STEP& step : s.steps) {
+        if (step.lines) {
+            if (step.pen != last && std::find(s.pens.begin(), s.pens.end(), step.pen) == s.pens.end())
+                s.pens.push_back(step.pen);
+            last = step.pen;
+        } else if (step.kind != DLIST_SCALEDTEXT) {
+            const FIGURE& f = s.figures[step.first].figure;
+            const bool label = f.kind == DLIST_TEXT && f.style >= 12 && f.style <= 20;
+            const bool with_pen = f.kind == DLIST_POINT || f.kind == DLIST_ARC;
+            s.plain = s.plain && (label || with_pen);
+            if (with_pen && std::find(s.pens.begin(), s.pens.end(), f.pen) == s.pens.end())
+                s.pens.push_back(f.pen);
+        }
+    }
+    s.pens_of = s.edits;
+}
+
+// Everything a replay in order under `key` depends on beyond the list's
+// records: the view, the fonts and text sizes, the label font, the output
+// device, the attributes of the list's pens and the drawing context's whole
+// drawing state. Empty when no kept ink can stand for the drawing.
+std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
+{
+    DLIST_STATE& s = state();
+    note_list_pens();
+    if (!s.plain || outdev_kind() != OUTDEV_SCREEN)
+        return {};
+    std::string dc = gdi_dc_drawing_key(hdc);
+    if (dc.empty())
+        return {};
+    std::string out;
+    auto add = [&](const void* bytes, std::size_t n) { out.append(static_cast<const char*>(bytes), n); };
+    const VIEW_WINDOW& v = view_window();
+    add(&v.world.xmax, sizeof v.world.xmax);
+    add(&v.world.ymax, sizeof v.world.ymax);
+    add(&v.world.xmin, sizeof v.world.xmin);
+    add(&v.world.ymin, sizeof v.world.ymin);
+    add(&v.area.left, sizeof v.area.left);
+    add(&v.area.top, sizeof v.area.top);
+    add(&v.area.right, sizeof v.area.right);
+    add(&v.area.bottom, sizeof v.area.bottom);
+    add(&key.fonts, sizeof key.fonts);
+    add(&key.engine, sizeof key.engine);
+    add(&key.letter_scale, sizeof key.letter_scale);
+    add(&key.min_lettersize, sizeof key.min_lettersize);
+    add(&key.max_lettersize, sizeof key.max_lettersize);
+    add(&s.label_stamp, sizeof s.label_stamp);
+    for (HPEN pen : s.pens) {
+        LOGPEN lp{};
+        const int known = pen && GetObjectA(pen, sizeof lp, &lp) ? 1 : 0;
+        add(&pen, sizeof pen);
+        add(&known, sizeof known);
+        add(&lp.lopnStyle, sizeof lp.lopnStyle);
+        add(&lp.lopnWidth.x, sizeof lp.lopnWidth.x);
+        add(&lp.lopnColor, sizeof lp.lopnColor);
+    }
+    out += dc;
+    return out;
+}
+
+bool same_bits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+bool same_point(const PNT2D& a, const PNT2D& b)
+{
+    return same_bits(&a.x, &b.x, sizeof a.x) && same_bits(&a.y, &b.y, sizeof a.y) && a.flag == b.flag;
+}
+
+bool same_step(const STEP& a, const STEP& b)
+{
+    return a.kind == b.kind && a.node == b.node && a.lines == b.lines && a.first == b.first && a.pen == b.pen &&
+           same_bits(&a.extent.xmin, &b.extent.xmin, sizeof a.extent.xmin) &&
+           same_bits(&a.extent.ymin, &b.extent.ymin, sizeof a.extent.ymin) &&
+           same_bits(&a.extent.xmax, &b.extent.xmax, sizeof a.extent.xmax) &&
+           same_bits(&a.extent.ymax, &b.extent.ymax, sizeof a.extent.ymax);
+}
+
+bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b)
+{
+    const FIGURE &f = a.figure, &g = b.figure;
+    return f.kind == g.kind && f.pen == g.pen && f.colour == g.colour && f.style == g.style &&
+           f.centred == g.centred && f.angle == g.angle && same_bits(&f.height, &g.height, sizeof f.height) &&
+           same_point(f.p, g.p) && same_point(f.q, g.q) && same_point(f.c, g.c) && a.text_at == b.text_at &&
+           a.text_size == b.text_size;
+}
+
+bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
+{
+    return same_point(a.p, b.p) && same_bits(&a.height, &b.height, sizeof a.height) && a.colour == b.colour &&
+           a.angle == b.angle && a.centred == b.centred && a.text_at == b.text_at && a.text_size == b.text_size;
+}
+
+// The scaled texts of this recording that were recorded anew (no work
+// came with them) take the work done for the same text at the same place
+// in one of the two recordings before, when it was done under the view and
+// fonts now: a drawing recorded again with its texts unchanged (also in
+// turn with another drawing) writes them without working out their fonts,
+// anchors and ink again. Once a recording, before its first replay.
+void carry_scaledtext_work()
+{
+    DLIST_STATE& s = state();
+    if (s.carried_in == s.recordings)
+        return;
+    s.carried_in = s.recordings;
+    auto carry = [&](const std::vector<SCALED_TEXT_RECORD>& scaled, const std::vector<char>& texts,
+                     const std::vector<SCALED_TEXT_WORK>& works) {
+        const std::size_t n = std::min({s.scaled.size(), scaled.size(), works.size(), s.works.size()});
+        for (std::size_t t = 0; t < n; ++t) {
+            SCALED_TEXT_WORK& work = s.works[t];
+            const SCALED_TEXT_WORK& was = works[t];
+            if (work.fonts_made != 0 || was.fonts_made == 0)
+                continue;
+            const SCALED_TEXT_RECORD &a = s.scaled[t], &b = scaled[t];
+            if (!same_point(a.p, b.p) || !same_bits(&a.height, &b.height, sizeof a.height) || a.angle != b.angle ||
+                a.centred != b.centred || a.text_size != b.text_size ||
+                b.text_at + static_cast<std::size_t>(b.text_size) > texts.size() ||
+                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !work_current(was))
+                continue;
+            work = was;
+        }
+    };
+    carry(s.scaled_before, s.texts_before, s.works_before);
+    carry(s.scaled_before2, s.texts_before2, s.works_before2);
+}
+
+// Whether the list's records so far are those the recording before began
+// with, record for record (the last run of lines may yet grow).
+bool records_as_before()
+{
+    const DLIST_STATE& s = state();
+    const LIST_SIZES now = list_sizes();
+    if (s.differs_in == s.recordings || now.steps == 0 || s.steps_before.size() < now.steps ||
+        s.line_ends_before.size() < now.lines || s.figures_before.size() < now.figures ||
+        s.scaled_before.size() < now.scaled || s.texts_before.size() < now.texts)
+        return false;
+    for (std::size_t i = 0; i + 1 < now.steps; ++i)
+        if (!same_step(s.steps[i], s.steps_before[i]))
+            return false;
+    const STEP &last = s.steps.back(), &was = s.steps_before[now.steps - 1];
+    return last.kind == was.kind && last.node == was.node && last.first == was.first && last.pen == was.pen &&
+           (now.lines == 0 ||
+            same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0])) &&
+           (now.texts == 0 || same_bits(s.texts.data(), s.texts_before.data(), now.texts));
+}
+
+// Whether the list holds the records the kept ink stands for: unchanged
+// since it was taken, or, in the recording after, record for record the
+// same. The ink then stands for this recording's records.
+bool ink_records_current()
+{
+    DLIST_STATE& s = state();
+    if (s.ink_recording == s.recordings)
+        return s.ink_edits == s.edits;
+    if (s.ink_recording + 1 != s.recordings)
+        return false;
+    const LIST_SIZES now = list_sizes();
+    const LIST_SIZES& was = s.ink_sizes;
+    if (now.steps != was.steps || now.lines != was.lines || now.figures != was.figures ||
+        now.scaled != was.scaled || now.texts != was.texts || now.steps == 0 ||
+        s.steps_before.size() < was.steps || s.line_ends_before.size() < was.lines ||
+        s.figures_before.size() < was.figures || s.scaled_before.size() < was.scaled ||
+        s.texts_before.size() < was.texts)
+        return false;
+    // The last step as it was when the ink was taken (a run of lines may
+    // have grown since).
+    if (!same_step(s.steps.back(), s.ink_last_step))
+        return false;
+    // A difference found before the last step is one from the recording
+    // before's records as well.
+    s.differs_in = s.recordings;
+    for (std::size_t i = 0; i + 1 < now.steps; ++i)
+        if (!same_step(s.steps[i], s.steps_before[i]))
+            return false;
+    if (now.lines && !same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0]))
+        return false;
+    if (now.texts && !same_bits(s.texts.data(), s.texts_before.data(), now.texts))
+        return false;
+    s.differs_in = 0;
+    for (std::size_t i = 0; i < now.figures; ++i)
+        if (!same_figure(s.figures[i], s.figures_before[i]))
+            return false;
+    for (std::size_t i = 0; i < now.scaled; ++i)
+        if (!same_scaled(s.scaled[i], s.scaled_before[i]))
+            return false;
+    s.ink_recording = s.recordings;
+    s.ink_edits = s.edits;
+    return true;
+}
+
 }  // namespace
 
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }
+std::size_t dlist_replay_line_calls() { return state().line_calls; }
+void set_dlist_kept_ink(int on)
+{
+    g_keep_ink = on != 0;
+    if (!g_keep_ink) {
+        DLIST_STATE& s = state();
+        s.ink.reset();
+        s.ink_key.clear();
+        s.ink_tried.clear();
+    }
+}
+int dlist_kept_ink_written() { return state().ink_used ? 1 : 0; }
 int dlist_culling() { return g_replay_cull ? 1 : 0; }
 
 void dlist_replay(HDC hdc)
@@ -1322,6 +1896,7 @@ void dlist_replay(HDC hdc)
     DLIST_STATE& s = state();
     bool was = s.recording;
     s.recording = false;
+    s.line_calls = 0;
     // Each record draws as dlist_replay_node draws it alone, its pen in
     // place and texts under the DC's own pen.
     REPLAY_PENS pens(hdc);
@@ -1348,64 +1923,110 @@ void dlist_replay(HDC hdc)
     } else {
         if (s.works.size() < s.scaled.size())
             s.works.resize(s.scaled.size());
+        carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
-        // Where the last run of lines ended: the current position, moved
-        // there before anything else draws and at the end.
-        POINT line_end{0, 0};
-        bool moved = false;
-        auto settle = [&] {
-            if (moved)
-                MoveToEx(hdc, line_end.x, line_end.y, nullptr);
-            moved = false;
-        };
         REPLAY_CULL cull(hdc, map, g_replay_cull);
-        for (std::size_t k = 0; k < s.steps.size(); ++k) {
-            const STEP& step = s.steps[k];
-            if (cull.outside(step, s, line_end)) {
-                moved = true;
-                continue;
-            }
-            if (step.lines) {
-                pens.use(step.kind, step.pen);
-                // The runs that follow with the same pen, none passed over,
-                // go in the same call.
-                std::size_t last = k;
-                POINT passed{};
-                while (last + 1 < s.steps.size()) {
-                    const STEP& next = s.steps[last + 1];
-                    if (!next.lines || next.pen != step.pen ||
-                        next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
-                        break;
-                    ++last;
-                }
-                replay_lines(hdc, map, k, last);
-                k = last;
-                const STEP& end = s.steps[last];
-                line_end = s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1];
-                moved = true;
-                continue;  // drawing lines leaves the pen in place
-            }
-            settle();
-            if (step.kind == DLIST_SCALEDTEXT) {
-                // Consecutive scaled texts share the modes they are written
-                // in. Writing text uses no pen: the one in place stays.
-                SCALED_TEXT_RUN run(hdc);
-                for (;; ++k) {
-                    const std::uint32_t t = s.steps[k].first;
-                    replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
-                    if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
-                        break;
-                }
-                run.restore();
-                continue;
-            }
-            pens.use(step.kind, step.pen);
-            if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
-                replay_figure(hdc, step_figure(step));
-            pens.follow();
+        const PROGRAM_SETTINGS& ps = program_settings();
+        const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
+                                   ps.letter_scale,   ps.min_lettersize, ps.max_lettersize};
+        // What the ordered drawing writes is kept from the replay that
+        // works out the order on, and written from then on while nothing it
+        // depends on has changed: the same records (in this recording or
+        // the next), view, fonts and drawing context.
+        const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key) : std::string();
+        s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
+                     gdi_put_ink_layer(hdc, *s.ink);
+        const std::vector<REPLAY_OP>* order = nullptr;
+        if (s.ink_used)
+            MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
+        else
+            order = replay_order(map, key, cull.none_outside());
+        // Taken once for the same records and key: a drawing whose pixels
+        // depend on what lies below is not tried again.
+        std::string tried = ink_key;
+        tried.append(reinterpret_cast<const char*>(&s.recordings), sizeof s.recordings);
+        tried.append(reinterpret_cast<const char*>(&s.edits), sizeof s.edits);
+        auto take = [&](const std::function<void()>& draw) {
+            s.ink_tried = tried;
+            s.ink.reset();
+            s.ink = gdi_take_ink_layer(hdc, draw);
+            s.ink_key = s.ink ? ink_key : std::string();
+            s.ink_recording = s.recordings;
+            s.ink_edits = s.edits;
+            s.ink_sizes = list_sizes();
+            s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
+            GetCurrentPositionEx(hdc, &s.ink_end);
+        };
+        if (order) {
+            auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };
+            if (!ink_key.empty() && tried != s.ink_tried)
+                take(draw);
+            else
+                draw();
         }
-        settle();
+        // The list's own order, passing over what lies outside the clip.
+        auto walk = [&] {
+            REPLAY_PENS walk_pens(hdc);
+            LINE_END run_end(hdc);
+            for (std::size_t k = 0; k < s.steps.size(); ++k) {
+                const STEP& step = s.steps[k];
+                if (cull.outside(step, s, run_end.at)) {
+                    run_end.moved = true;
+                    continue;
+                }
+                if (step.lines) {
+                    walk_pens.use(step.kind, step.pen);
+                    // The runs that follow with the same pen, none passed over,
+                    // go in the same call.
+                    std::size_t last = k;
+                    POINT passed{};
+                    while (last + 1 < s.steps.size()) {
+                        const STEP& next = s.steps[last + 1];
+                        if (!next.lines || next.pen != step.pen ||
+                            next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
+                            break;
+                        ++last;
+                    }
+                    replay_lines(hdc, map, k, last);
+                    k = last;
+                    const STEP& end = s.steps[last];
+                    run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
+                    continue;  // drawing lines leaves the pen in place
+                }
+                run_end.settle();
+                if (step.kind == DLIST_SCALEDTEXT) {
+                    // Consecutive scaled texts share the modes they are written
+                    // in. Writing text uses no pen: the one in place stays.
+                    SCALED_TEXT_RUN run(hdc);
+                    for (;; ++k) {
+                        const std::uint32_t t = s.steps[k].first;
+                        replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
+                        if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
+                            break;
+                    }
+                    run.restore();
+                    continue;
+                }
+                walk_pens.use(step.kind, step.pen);
+                if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+                    replay_figure(hdc, step_figure(step));
+                walk_pens.follow();
+            }
+            run_end.settle();
+            walk_pens.restore();
+        };
+        if (!s.ink_used && !order) {
+            const bool first = s.compared_in != s.recordings;
+            s.compared_in = s.recordings;
+            if (!ink_key.empty() && first && tried != s.ink_tried && records_as_before()) {
+                // A drawing of the same records as the recording before
+                // (a redraw that changed nothing): its ink is kept.
+                take(walk);
+            } else {
+                walk();
+            }
+        }
     }
     pens.restore();
     s.recording = was;

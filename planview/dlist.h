@@ -134,5 +134,17 @@ void dlist_replay(HDC hdc);
 // the same either way (the tests compare the two).
 void set_dlist_culling(int on);
 int dlist_culling();
+// The calls the last replay drew its runs of solid lines in. A second
+// replay under the same list and view draws runs with one pen that have
+// only scaled texts between them in one call where they do not touch the
+// texts' pixels (the texts then written after them).
+std::size_t dlist_replay_line_calls();
+// On (the default), the pixels such a replay writes are kept, when they do
+// not depend on the picture below, and a replay under the same list, view,
+// fonts and drawing context writes them again instead of drawing; off, it
+// draws (the picture is the same either way).
+void set_dlist_kept_ink(int on);
+// Whether the last replay wrote kept pixels (1) or drew (0).
+int dlist_kept_ink_written();
 // Draws one record.
 void dlist_replay_node(HDC hdc, const DLIST_NODE& node);

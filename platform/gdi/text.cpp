@@ -773,6 +773,17 @@ BOOL gdi_text_ink_out_in(HDC hdc, int x, int y, const TextInk& ink, COLORREF col
     return text_ink_out(hdc, dc, x, y, ink, colour, ink.align, bk_mode ? bk_mode : dc->state.bk_mode);
 }
 
+bool gdi_text_ink_box(const TextInk& ink, RECT& box)
+{
+    if (!ink.kept || engine_serial() != ink.engine)
+        return false;
+    box = RECT{static_cast<LONG>(ink.left), static_cast<LONG>(ink.top), static_cast<LONG>(ink.right),
+               static_cast<LONG>(ink.bottom)};
+    return true;
+}
+
+std::uint64_t gdi_font_engine_serial() { return engine_serial(); }
+
 namespace {
 
 // Splits text into the lines DrawTextA shows.

@@ -27,3 +27,11 @@ BOOL gdi_text_ink_out(HDC hdc, int x, int y, const gdi::TextInk& ink);
 // before gdi_text_ink_out and the modes put back after it, without the
 // calls: the DC's own modes are not changed.
 BOOL gdi_text_ink_out_in(HDC hdc, int x, int y, const gdi::TextInk& ink, COLORREF colour, int bk_mode);
+// The box of the pixels the ink writes when written at (0, 0), right and
+// bottom excluded, when it is written from its kept pixels under the font
+// engine in use; false when TextOutA would write it (its pixels are not
+// known beforehand).
+bool gdi_text_ink_box(const gdi::TextInk& ink, RECT& box);
+// Changes whenever the font engine does: inks made under another engine are
+// written by TextOutA.
+std::uint64_t gdi_font_engine_serial();

@@ -1,6 +1,8 @@
 // The plan view's display list and its replay, and the redraw's choice
 // between a full drawing pass and a replay.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "planview/devdraw.h"
@@ -11,6 +13,8 @@
 #include "model/gdiobjects.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ protected:
     {
         dlist_record(0);
         dlist_free();
+        set_dlist_kept_ink(1);
+        set_dlist_culling(1);
         DrawTest::TearDown();
     }
     // The pixels of the display list replayed on a white area: whole, and
@@ -392,6 +398,38 @@ TEST_F(DisplayList, ANewRecordingsScaledTextsReplayWhereTheyNowAre)
     EXPECT_EQ(second, replayed_node_by_node());
 }
 
+// Two drawings recorded in turn, each drawn anew every time (no stretch
+// given): the scaled texts of one take their work from its last recording
+// where they are the same, and where a text moved, changed or the view
+// changed they are worked out again; every replay draws as the records draw
+// alone.
+TEST_F(DisplayList, ScaledTextsRecordedAgainInTurnReplayAsTheyDrawAlone)
+{
+    program_settings().max_lettersize = 60;
+    auto record = [&](int kind, int step) {
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 12; ++i) {
+            const double x = 400 + 450.0 * i + (kind == 0 && step == 2 && i == 3 ? 300 : 0);
+            const std::string text = kind == 0 && step == 3 && i == 7 ? "WWWWW" : "12'6\"";
+            dlist_add_scaledtext(dc_, PNT2D{x, 800.0 + 1200 * kind + 90 * (i % 4), 0}, text.c_str(), 240.0 + 60 * kind,
+                                 200 * i, i % 2);
+        }
+        dlist_record(0);
+    };
+    const char* steps[] = {"the first time", "the same again", "a text moved", "a text changed", "zoomed in"};
+    for (int step = 0; step < 5; ++step) {
+        if (step == 4)
+            set_worldwindow(5000, 3750, 500, 375);
+        for (int kind = 0; kind < 2; ++kind) {
+            record(kind, step);
+            const std::vector<std::uint32_t> alone = replayed_node_by_node();
+            EXPECT_GT(inked(), 200) << steps[step] << " " << kind;
+            EXPECT_EQ(replayed_whole(), alone) << steps[step] << " " << kind;
+        }
+    }
+}
+
 // A replay draws the lines as they are now recorded and seen, not as an
 // earlier replay saw them: after a new recording of as many lines, after
 // lines added to a run since, and after the pixel area alone changed.
@@ -421,6 +459,261 @@ TEST_F(DisplayList, ReplayedLinesFollowTheRecordingAndTheView)
     before = check("a new recording of as many lines", before);
     set_pixelarea(0, 0, W / 2, H);
     check("a narrower pixel area", before);
+}
+
+// Runs of lines with one pen and scaled texts between them: from the
+// second replay under the same list and view on, the runs are drawn in one
+// call where no line drawn after a text touches it, and every replay draws
+// as the records draw alone.
+TEST_F(DisplayList, RunsAcrossTextsTheyDoNotTouchGoInOneCall)
+{
+    set_dlist_kept_ink(0);  // each replay draws
+    program_settings().max_lettersize = 60;
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    // Six boxes with a text in each; boxes 1 and 4 start with a line across
+    // the text before theirs, box 5 has another pen.
+    const bool across[] = {false, true, false, false, true, false};
+    dlist_record(1);
+    for (int i = 0; i < 6; ++i) {
+        const double x = 300 + 900.0 * i;
+        SelectObject(dc_, i == 5 ? blue : red);
+        if (across[i])
+            dlist_add_line(dc_, PNT2D{x - 850, 560, 0}, PNT2D{x - 350, 640, 0}, 0);
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc_, PNT2D{x + (k == 1 || k == 2) * 600.0, 300 + (k >= 2) * 600.0, 0},
+                           PNT2D{x + (k == 0 || k == 1) * 600.0, 300 + (k == 1 || k == 2) * 600.0, 0}, 0);
+        SetTextColor(dc_, RGB(0, 140, 0));
+        dlist_add_scaledtext(dc_, PNT2D{x + 300, 600, 0}, "12'6\"", 90.0, 0, 1);
+    }
+    dlist_record(0);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    const std::vector<std::uint32_t> alone = replayed_node_by_node();
+    EXPECT_GT(inked(), 500);
+    // The runs one by one, then in four calls: boxes 0, 1 to 3, 4 and 5.
+    for (std::size_t calls : {6u, 4u, 4u}) {
+        EXPECT_EQ(replayed_whole(), alone) << calls;
+        EXPECT_EQ(dlist_replay_line_calls(), calls);
+    }
+    // Under another view (the whole list still in it) the order is worked
+    // out again.
+    set_worldwindow(7000, 5250, -500, -375);
+    const std::vector<std::uint32_t> moved = replayed_node_by_node();
+    for (std::size_t calls : {6u, 4u}) {
+        EXPECT_EQ(replayed_whole(), moved) << calls;
+        EXPECT_EQ(dlist_replay_line_calls(), calls);
+    }
+}
+
+// A list a kept ink can stand for: outlines in a solid and a dashed pen,
+// scaled texts across them, labels, points and arcs. Variants 1 to 7 differ from it in
+// one thing each: a line's end moved (the outline around it as it was), a
+// text's colour, a label's placing, the last label left out, a line more
+// at the end, two outlines' pens swapped, a label's text.
+void record_inkable_list(HDC dc, HPEN dashed, int variant = 0, HPEN markers = nullptr)
+{
+    dlist_record(1);
+    for (int i = 0; i < 8; ++i) {
+        const double x = 300 + 700.0 * i, y = 400 + 350.0 * (i % 3);
+        const bool swapped = variant == 6 && (i == 2 || i == 4);
+        SelectObject(dc, (i % 3 == 1) != swapped ? dashed : line_pen(CI_RED));
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc, PNT2D{x + (k == 1 || k == 2) * 500.0, y + (k >= 2) * 900.0, 0},
+                           PNT2D{x + (k == 0 || k == 1) * 500.0, y + (k == 1 || k == 2) * 900.0, 0}, 0);
+        dlist_add_line(dc, PNT2D{x, y, 0}, PNT2D{x + (variant == 1 && i == 3 ? 440 : 500), y + 900, 0}, 0);
+        SetTextColor(dc, RGB(0, 90 + 20 * i, variant == 2 && i == 5 ? 1 : 0));
+        dlist_add_scaledtext(dc, PNT2D{x + 250, y + 450, 0}, "12'6\"", 90.0, 150 * i, i % 2);
+        SetTextColor(dc, RGB(0, 0, 160));
+        if (!(variant == 4 && i == 7))
+            dlist_add_text(dc, PNT2D{x + 250, y + 1100, 0},
+                           ("S" + std::to_string(variant == 7 && i == 2 ? 9 : i)).c_str(),
+                           variant == 3 && i == 2 ? 19 : 12 + i);
+    }
+    SelectObject(dc, markers ? markers : line_pen(CI_BLUE));
+    dlist_add_point(dc, PNT2D{700, 3600, 0}, 0);
+    dlist_add_point(dc, PNT2D{1300, 3600, 0}, 1);
+    dlist_add_arc(dc, PNT2D{2600, 3600, 0}, PNT2D{2000, 4200, 0}, PNT2D{2000, 3600, 0});
+    if (variant == 5)
+        dlist_add_line(dc, PNT2D{200, 200, 0}, PNT2D{5800, 4300, 0}, 0);
+    dlist_record(0);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+}
+
+// A picture for a replay to draw over: a plain colour and bars of others.
+void paint_below(HDC dc, int k)
+{
+    const std::shared_ptr<gdi::Surface> surface = gdi_dc_surface(dc);
+    std::fill(surface->pixels.begin(), surface->pixels.end(), 0x102030u * static_cast<std::uint32_t>(k + 1));
+    for (int i = 0; i < 6; ++i) {
+        HBRUSH brush = CreateSolidBrush(RGB(40 * i, 255 - 30 * k, 17 * i * k));
+        const RECT bar{13 * i * (k + 1), 0, 13 * i * (k + 1) + 20 + 7 * k, 300};
+        FillRect(dc, &bar, brush);
+        DeleteObject(brush);
+    }
+}
+
+// The pixels of a replay over picture k, with the list drawn record by
+// record over it: both.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> replay_and_alone(HDC dc, int k)
+{
+    const std::shared_ptr<gdi::Surface> surface = gdi_dc_surface(dc);
+    paint_below(dc, k);
+    MoveToEx(dc, 1, 1, nullptr);
+    for (const DLIST_NODE& n : dlist_nodes())
+        dlist_replay_node(dc, n);
+    POINT alone_at{};
+    GetCurrentPositionEx(dc, &alone_at);
+    std::vector<std::uint32_t> alone = surface->pixels;
+    paint_below(dc, k);
+    MoveToEx(dc, 1, 1, nullptr);
+    dlist_replay(dc);
+    POINT at{};
+    GetCurrentPositionEx(dc, &at);
+    EXPECT_EQ(at.x, alone_at.x);
+    EXPECT_EQ(at.y, alone_at.y);
+    return {surface->pixels, std::move(alone)};
+}
+
+// From the second replay under the same list, view and context on, what a
+// replay writes is kept; from the third on it is written again, over any
+// picture, as the records draw alone over it.
+TEST_F(DisplayList, KeptInkIsWrittenOverAnyPictureAsTheRecordsDraw)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    record_inkable_list(dc_, dashed);
+    SetBkColor(dc_, RGB(250, 250, 0));
+    for (int k = 0; k < 6; ++k) {
+        const auto [replayed, alone] = replay_and_alone(dc_, k);
+        EXPECT_EQ(replayed, alone) << k;
+        EXPECT_EQ(dlist_kept_ink_written(), k >= 2 ? 1 : 0) << k;
+        EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << k;
+    }
+    DeleteObject(dashed);
+}
+
+// A new recording of the same records (a redraw that changed nothing)
+// keeps the ink of its replay, and the recording after it, of the same
+// records again, writes it; a recording that differs in one record draws.
+TEST_F(DisplayList, KeptInkStandsForTheSameRecordsInTheNextRecording)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    int k = 0;
+    for (int variant = 1; variant <= 7; ++variant) {
+        for (int again = 0; again < 3; ++again) {
+            record_inkable_list(dc_, dashed);
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_EQ(replayed, alone) << variant << " " << again;
+            if (again == 2) {
+                EXPECT_EQ(dlist_kept_ink_written(), 1) << variant;
+            }
+        }
+        record_inkable_list(dc_, dashed, variant);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++);
+        EXPECT_EQ(replayed, alone) << variant;
+        EXPECT_EQ(dlist_kept_ink_written(), 0) << variant;
+    }
+    DeleteObject(dashed);
+}
+
+// Each thing a replay's pixels depend on, changed: the next replay draws
+// (as the records now draw alone), and the ink kept after it is that of
+// the new state. A raster operation that combines with the picture below
+// keeps no ink.
+TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    HPEN markers = CreatePen(PS_SOLID, 1, RGB(200, 0, 200));
+    record_inkable_list(dc_, dashed, 0, markers);
+    HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 160, 0));
+    HBITMAP taller = CreateCompatibleBitmap(screen_, W + 1, H + 11);
+    HGDIOBJ own_bitmap = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool kept;  // ink kept after it
+    } changes[] = {
+        {"a line added", [&] {
+             dlist_record_resume();
+             SelectObject(dc_, line_pen(CI_BLUE));
+             dlist_add_line(dc_, PNT2D{500, 2500, 0}, PNT2D{4000, 300, 0}, 0);
+             SelectObject(dc_, GetStockObject(BLACK_PEN));
+             dlist_record(0);
+         }, true},
+        {"the view zoomed out", [&] { set_worldwindow(6600, 4950, -300, -225); }, true},
+        {"the pixel area", [&] { set_pixelarea(0, 0, W - 20, H); }, true},
+        {"larger letters", [&] { program_settings().letter_scale = 1.4; }, true},
+        {"the background colour", [&] { SetBkColor(dc_, RGB(200, 0, 0)); }, true},
+        {"the background mode", [&] { SetBkMode(dc_, GetBkMode(dc_) == OPAQUE ? TRANSPARENT : OPAQUE); }, true},
+        {"a pen of the list's lines deleted", [&] { DeleteObject(dashed); }, true},
+        {"the pen of the list's points and arc deleted", [&] { DeleteObject(markers); }, true},
+        {"the context's own pen", [&] { SelectObject(dc_, green); }, true},
+        {"the text alignment", [&] { SetTextAlign(dc_, TA_RIGHT | TA_BASELINE); }, true},
+        {"another frame size", [&] { own_bitmap = SelectObject(dc_, taller); }, true},
+        {"the font engine", [] { gdi::set_font_engine(gdi::FontEngineKind::Builtin); }, true},
+        {"printing", [] { set_outdev_kind(OUTDEV_HPGL); }, false},
+        {"a raster operation over the picture", [&] {
+             set_outdev_kind(OUTDEV_SCREEN);
+             SetROP2(dc_, R2_XORPEN);
+         }, false},
+    };
+    int k = 0;
+    for (int i = 0; i < 3; ++i)
+        replay_and_alone(dc_, k++);
+    ASSERT_EQ(dlist_kept_ink_written(), 1);
+    for (const Change& c : changes) {
+        c.make();
+        for (int i = 0; i < 3; ++i) {
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_EQ(replayed, alone) << c.what << " " << i;
+            // Drawn right after the change; kept again by the third replay.
+            if (i != 1) {
+                EXPECT_EQ(dlist_kept_ink_written(), i == 2 && c.kept ? 1 : 0) << c.what << " " << i;
+            }
+        }
+    }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    SetROP2(dc_, R2_COPYPEN);
+    SelectObject(dc_, own_bitmap);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    DeleteObject(taller);
+    DeleteObject(green);
+}
+
+// On a window's context: its origin, clip and the parts left out of it.
+TEST_F(DisplayList, KeptInkFollowsAWindowContextsOriginAndClip)
+{
+    program_settings().max_lettersize = 60;
+    set_dlist_culling(0);  // every record drawn whatever the clip
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    record_inkable_list(dc_, dashed);
+    HDC win = gdi_create_window_dc(surface_, POINT{0, 0}, RECT{0, 0, W + 1, H + 1});
+    HDC moved = gdi_create_window_dc(surface_, POINT{7, 5}, RECT{0, 0, W + 1, H + 1});
+    struct Change {
+        const char* what;
+        HDC dc;
+        std::function<void()> make;
+    } changes[] = {
+        {"the whole window", win, [] {}},
+        {"a narrower clip", win, [&] { gdi_set_window_dc_clip(win, RECT{10, 20, W - 30, H - 10}); }},
+        {"a part left out", win, [&] { gdi_exclude_window_dc_rect(win, RECT{100, 50, 180, 200}); }},
+        {"another origin", moved, [] {}},
+    };
+    int k = 0;
+    for (const Change& c : changes) {
+        c.make();
+        for (int i = 0; i < 3; ++i) {
+            const auto [replayed, alone] = replay_and_alone(c.dc, k++);
+            EXPECT_EQ(replayed, alone) << c.what << " " << i;
+            if (i != 1) {
+                EXPECT_EQ(dlist_kept_ink_written(), i == 2 ? 1 : 0) << c.what << " " << i;
+            }
+        }
+    }
+    gdi_release_window_dc(moved);
+    gdi_release_window_dc(win);
+    DeleteObject(dashed);
 }
 
 // Stretches copied out and given again in the recordings that follow, in

@@ -1,0 +1,206 @@
+#include "platform/gdi/inklayer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi/internal.h"
+
+namespace gdi {
+
+struct InkLayer {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> ink;   // the colour written, 0 where nothing was
+    std::vector<std::uint32_t> keep;  // 0 where written, every bit set elsewhere
+    // By row: the first column written and the one after the last (equal:
+    // none).
+    std::vector<std::pair<int, int>> rows;
+};
+
+namespace {
+
+void add(std::string& key, long long v)
+{
+    char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    key.append(bytes, sizeof v);
+}
+
+void add(std::string& key, const RECT& r)
+{
+    add(key, r.left);
+    add(key, r.top);
+    add(key, r.right);
+    add(key, r.bottom);
+}
+
+void add(std::string& key, const LOGFONTA& lf)
+{
+    for (long long v : {static_cast<long long>(lf.lfHeight), static_cast<long long>(lf.lfWidth),
+                        static_cast<long long>(lf.lfEscapement), static_cast<long long>(lf.lfOrientation),
+                        static_cast<long long>(lf.lfWeight), static_cast<long long>(lf.lfItalic),
+                        static_cast<long long>(lf.lfUnderline), static_cast<long long>(lf.lfStrikeOut),
+                        static_cast<long long>(lf.lfCharSet), static_cast<long long>(lf.lfOutPrecision),
+                        static_cast<long long>(lf.lfClipPrecision), static_cast<long long>(lf.lfQuality),
+                        static_cast<long long>(lf.lfPitchAndFamily)})
+        add(key, v);
+    const std::size_t n = strnlen(lf.lfFaceName, sizeof lf.lfFaceName);
+    add(key, static_cast<long long>(n));
+    key.append(lf.lfFaceName, n);
+}
+
+// The DC's drawing surface when it draws on pixels of its own.
+Surface* own_surface(Dc* dc)
+{
+    if (!dc || dc->recording_only() || dc->sink || dc->printer || dc->section || !play_map().identity())
+        return nullptr;
+    return dc->draw_surface().get();
+}
+
+}  // namespace
+
+}  // namespace gdi
+
+using namespace gdi;
+
+std::string gdi_dc_drawing_key(HDC hdc)
+{
+    Dc* dc = find_dc(hdc);
+    const Surface* surface = own_surface(dc);
+    if (!surface)
+        return {};
+    std::string key;
+    key.reserve(512);
+    add(key, static_cast<long long>(dc->kind));
+    add(key, surface->width);
+    add(key, surface->height);
+    add(key, dc->mono);
+    add(key, dc->origin.x);
+    add(key, dc->origin.y);
+    add(key, dc->has_clip);
+    add(key, dc->clip);
+    add(key, static_cast<long long>(dc->excluded.size()));
+    for (const RECT& r : dc->excluded)
+        add(key, r);
+    const DeviceCaps& c = dc->caps;
+    for (int v : {c.technology, c.horzres, c.vertres, c.logpixelsx, c.logpixelsy, c.physical_width, c.physical_height,
+                  c.physical_offset_x, c.physical_offset_y, c.bitspixel, c.rastercaps})
+        add(key, v);
+    const DcState& s = dc->state;
+    const Pen& pen = pen_of(*dc);
+    add(key, pen.style);
+    add(key, pen.width);
+    add(key, pen.colour);
+    const Brush& brush = brush_of(*dc);
+    add(key, brush.style);
+    add(key, brush.colour);
+    add(key, brush.hatch);
+    add(key, font_of(*dc).lf);
+    add(key, static_cast<long long>(reinterpret_cast<std::uintptr_t>(s.palette)));
+    if (const Palette* palette = find_ptr<Palette>(s.palette)) {
+        add(key, static_cast<long long>(palette->entries.size()));
+        for (const PALETTEENTRY& e : palette->entries)
+            add(key, (static_cast<long long>(e.peRed) << 24) | (e.peGreen << 16) | (e.peBlue << 8) | e.peFlags);
+    }
+    add(key, s.pos.x);
+    add(key, s.pos.y);
+    add(key, s.text_colour);
+    add(key, s.bk_colour);
+    add(key, s.bk_mode);
+    add(key, s.rop2);
+    add(key, s.text_align);
+    add(key, s.stretch_mode);
+    add(key, s.poly_fill_mode);
+    add(key, s.brush_org.x);
+    add(key, s.brush_org.y);
+    return key;
+}
+
+std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw)
+{
+    Dc* dc = find_dc(hdc);
+    if (gdi_dc_drawing_key(hdc).empty()) {
+        draw();
+        return nullptr;
+    }
+    // Kept alive and checked after each run: the drawing may select another bitmap.
+    const std::shared_ptr<Surface> surface = dc->draw_surface();
+    const int width = surface->width, height = surface->height;
+    const std::size_t n = surface->pixels.size();
+    // All the room is taken before the drawing runs: it runs once whatever happens.
+    std::vector<std::uint32_t> before, first;
+    std::shared_ptr<InkLayer> layer;
+    try {
+        before = surface->pixels;
+        first.resize(n);
+        layer = std::make_shared<InkLayer>();
+        layer->ink.assign(n, 0);
+        layer->keep.assign(n, ~std::uint32_t{0});
+        layer->rows.assign(static_cast<std::size_t>(std::max(height, 0)), {0, 0});
+    } catch (const std::bad_alloc&) {
+        draw();
+        return nullptr;
+    }
+    layer->width = width;
+    layer->height = height;
+    auto unchanged = [&] {
+        dc = find_dc(hdc);
+        return dc && dc->draw_surface() == surface && surface->width == width && surface->height == height &&
+               surface->pixels.size() == n;
+    };
+    draw();
+    if (!unchanged())
+        return nullptr;
+    std::uint32_t* pixels = surface->pixels.data();
+    std::memcpy(first.data(), pixels, n * sizeof *pixels);
+    for (std::size_t i = 0; i < n; ++i)
+        pixels[i] = before[i] ^ 0xFFFFFFu;
+    draw();
+    const bool same = unchanged();
+    bool sound = same;
+    pixels = surface->pixels.data();
+    for (int y = 0; y < height && sound; ++y) {
+        std::pair<int, int>& row = layer->rows[static_cast<std::size_t>(y)];
+        row = {width, 0};
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = at + static_cast<std::size_t>(x);
+            const std::uint32_t a = first[i], b = pixels[i];
+            if (a == b) {
+                // The same over a picture and over its inverse: written,
+                // whatever lay below.
+                layer->ink[i] = a;
+                layer->keep[i] = 0;
+                row.first = std::min(row.first, x);
+                row.second = std::max(row.second, x + 1);
+            } else if (a != before[i] || b != (before[i] ^ 0xFFFFFFu)) {
+                sound = false;  // changed with what lay below
+                break;
+            }
+        }
+        if (row.first >= row.second)
+            row = {0, 0};
+    }
+    if (surface->pixels.size() == n)
+        surface->pixels.swap(first);  // the first run's picture
+    return sound ? layer : nullptr;
+}
+
+bool gdi_put_ink_layer(HDC hdc, const InkLayer& layer)
+{
+    Surface* surface = own_surface(find_dc(hdc));
+    if (!surface || surface->width != layer.width || surface->height != layer.height)
+        return false;
+    std::uint32_t* pixels = surface->pixels.data();
+    const std::uint32_t* ink = layer.ink.data();
+    const std::uint32_t* keep = layer.keep.data();
+    for (int y = 0; y < layer.height; ++y) {
+        const auto [first, last] = layer.rows[static_cast<std::size_t>(y)];
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(layer.width);
+        for (std::size_t i = at + static_cast<std::size_t>(first); i < at + static_cast<std::size_t>(last); ++i)
+            pixels[i] = (pixels[i] & keep[i]) | ink[i];
+    }
+    return true;
+}
