@@ -1021,12 +1021,18 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         // exact (that path counts the same products as exact).
         // Every three of the four columns within 50 bits: the four less
         // the narrowest.
-        auto width = [&](int m) {
-            const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
-            const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
-            return std::max(hi - lo + 1, 0);
+        // The four columns at once, in vector lanes.
+        using Lanes = int __attribute__((vector_size(16)));
+        auto lanes = [](const int (&v)[4]) {
+            Lanes l;
+            std::memcpy(&l, v, sizeof l);
+            return l;
         };
-        const int w0 = width(0), w1 = width(1), w2 = width(2), w3 = width(3);
+        auto larger = [](Lanes a, Lanes b) { return a ^ ((a ^ b) & (a < b)); };
+        const Lanes hi = larger(lanes(P0.hi), larger(lanes(P1.hi), lanes(P2.hi)));
+        const Lanes lo = -larger(-lanes(P0.lo), larger(-lanes(P1.lo), -lanes(P2.lo)));
+        const Lanes w = larger(hi - lo + 1, Lanes{});
+        const int w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
         const int total = w0 + w1 + w2 + w3, narrowest = std::min(std::min(w0, w1), std::min(w2, w3));
         if (total - narrowest <= 50) {
             const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
