@@ -637,8 +637,24 @@ private:
     void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
     bool meet(int i, int j, int k, Point& out);
-    int side(int plane, Point& q);
-    int cmp_time(Point& p, Point& q);
+    // The side settled in floating point in line; the rest out of line.
+    int side(int plane, Point& q)
+    {
+        if (plane == q.plane[0] || plane == q.plane[1] || plane == q.plane[2])
+            return 0;
+        const Plane& p = planes_[static_cast<std::size_t>(plane)];
+        const int r = sign_of(Approx{p.a} * q.x + Approx{p.b} * q.y + Approx{p.c} * q.t - p.e);
+        return r != kUnsure ? r : side_unsure(plane, q);
+    }
+    int side_unsure(int plane, Point& q);
+    // Exact times are compared in line; the rest out of line.
+    int cmp_time(Point& p, Point& q)
+    {
+        if (p.t.e == 0.0 && q.t.e == 0.0 && shortcuts)
+            return (p.t.v > q.t.v) - (p.t.v < q.t.v);
+        return cmp_time_inexact(p, q);
+    }
+    int cmp_time_inexact(Point& p, Point& q);
     bool same_point(Point& p, Point& q);
     int cmp_along(double dx, double dy, Point& p, Point& q);
     bool same_plane(int i, int j);
@@ -1133,15 +1149,10 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     return true;
 }
 
-int Wavefront::side(int plane, Point& q)
+int Wavefront::side_unsure(int plane, Point& q)
 {
-    if (plane == q.plane[0] || plane == q.plane[1] || plane == q.plane[2])
-        return 0;
     const Plane& p = planes_[static_cast<std::size_t>(plane)];
-    Approx s = Approx{p.a} * q.x + Approx{p.b} * q.y + Approx{p.c} * q.t - p.e;
-    int r = sign_of(s);
-    if (r != kUnsure)
-        return r;
+    int r = kUnsure;
     if (shortcuts ? ratio_of(q) : q.ratio) {
         // a rx + b ry + c rt - e rd, of the sign of the value times rd's.
         Approx n = Approx{p.a} * Approx{q.rx} + Approx{p.b} * Approx{q.ry} + Approx{p.c} * Approx{q.rt} -
@@ -1172,10 +1183,8 @@ bool Wavefront::same_planes(const Point& p, const Point& q) const
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-int Wavefront::cmp_time(Point& p, Point& q)
+int Wavefront::cmp_time_inexact(Point& p, Point& q)
 {
-    if (p.t.e == 0.0 && q.t.e == 0.0 && shortcuts)
-        return (p.t.v > q.t.v) - (p.t.v < q.t.v);  // exact times
     int r = sign_of(p.t - q.t);
     if (r != kUnsure)
         return r;
