@@ -371,20 +371,9 @@ Fine fine_of(const mpq_class& q, mpq_class& rest)
     return {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
 }
 
-// The exact sign of ax * by - ay * bx.
-int cross_sign(double ax, double ay, double bx, double by)
+// The sign of ax * by - ay * bx when the rounded products do not settle it.
+int cross_sign_close(double ax, double ay, double bx, double by)
 {
-    {
-        // Settled by the rounded products when they lie far enough apart
-        // (each product and the difference round by at most 2^-53 of their
-        // size; away from underflow).
-        const double p = ax * by, q = ay * bx, d = p - q;
-        const double size = std::fabs(p) + std::fabs(q);
-        if (size > 1e-280 && size < 1e300 && std::fabs(d) > 4.5e-16 * size)
-            return d > 0.0 ? 1 : -1;
-        if ((ax == 0.0 || by == 0.0) && (ay == 0.0 || bx == 0.0))
-            return 0;  // both products 0
-    }
     double p, ep, q, eq;
     two_product(ax, by, p, ep);
     two_product(ay, bx, q, eq);
@@ -397,6 +386,21 @@ int cross_sign(double ax, double ay, double bx, double by)
     if (ep == 0.0 && eq == 0.0 && d == 0.0)
         return 0;  // p and q exact and equal
     return sign_of(rational(ax) * rational(by) - rational(ay) * rational(bx));
+}
+
+// The exact sign of ax * by - ay * bx.
+[[gnu::always_inline]] inline int cross_sign(double ax, double ay, double bx, double by)
+{
+    // Settled by the rounded products when they lie far enough apart (each
+    // product and the difference round by at most 2^-53 of their size; away
+    // from underflow).
+    const double p = ax * by, q = ay * bx, d = p - q;
+    const double size = std::fabs(p) + std::fabs(q);
+    if (size > 1e-280 && size < 1e300 && std::fabs(d) > 4.5e-16 * size)
+        return d > 0.0 ? 1 : -1;
+    if ((ax == 0.0 || by == 0.0) && (ay == 0.0 || bx == 0.0))
+        return 0;  // both products 0
+    return cross_sign_close(ax, ay, bx, by);
 }
 
 // The exact sign of np / dp - nq / dq (dp and dq not 0).
@@ -636,7 +640,8 @@ private:
     int add_exact_plane(double a, double b, double c, const mpq_class& e);
     void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
-    bool meet(int i, int j, int k, Point& out);
+    [[gnu::always_inline]] bool meet(int i, int j, int k, Point& out);
+    bool meet_general(Point& out);  // out's planes set
     // The side settled in floating point in line; the rest out of line.
     int side(int plane, Point& q)
     {
@@ -1016,7 +1021,7 @@ const FinePoint* Wavefront::fine(Point& p)
     return &fine_points_.back();
 }
 
-bool Wavefront::meet(int i, int j, int k, Point& out)
+inline bool Wavefront::meet(int i, int j, int k, Point& out)
 {
     out.plane[0] = i;
     out.plane[1] = j;
@@ -1089,6 +1094,12 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
             return true;
         }
     }
+    return meet_general(out);
+}
+
+// The meet in the general arithmetic.
+bool Wavefront::meet_general(Point& out)
+{
     Counted a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
