@@ -13,10 +13,13 @@
 // Stepped, star, serrated and comb outlines from 8 corners are timed at one
 // pitch and at mixed pitches beside CGAL's skeleton of the same outline,
 // and the small ones again without the shortcuts of exact arithmetic.
+// BM_roofgen_vs_cgal times ours and CGAL's in turn on each outline and
+// gives the ratio of their medians, the figure to trust on a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -231,6 +234,83 @@ void BM_cgal_compared(benchmark::State& state)
 
 // The same on the outlines of the other benchmarks (shapes 0 to 2).
 void BM_cgal_skeleton(benchmark::State& state) { BM_cgal_compared(state); }
+
+// Processor time of this thread in microseconds: a batch is not charged for
+// the time the thread waits while other programs run.
+double thread_micros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+double median_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Ours against CGAL's equal-pitch skeleton of the same outline, timed in
+// turn: each iteration runs a batch of ours and then a batch of CGAL's
+// (each batch about 200 us), so that a load on the machine falls on both
+// alike. The counters are the medians of the time per run of the batches
+// and "ratio", CGAL's median over ours.
+void BM_roofgen_vs_cgal(benchmark::State& state)
+{
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
+    const OutlineXY pts = compared_outline(shape, corners);
+    std::vector<SkeletonEdge> loop;
+    if (state.range(2) != 0) {
+        loop = mixed_pitch_loop(pts, 11u + static_cast<unsigned>(corners));
+    } else {
+        int face = 0;
+        for (const auto& p : pts)
+            loop.push_back({p.first, p.second, 1.0, face++});
+    }
+    CGAL::Polygon_2<K> poly;
+    for (const auto& p : pts)
+        poly.push_back(K::Point_2(p.first, p.second));
+    if (poly.is_clockwise_oriented())
+        poly.reverse_orientation();
+    const std::vector<std::vector<SkeletonEdge>> loops{loop};
+    const auto ours = [&] {
+        SkeletonResult r = weighted_skeleton(loops);
+        if (r.status != SkeletonStatus::ok)
+            state.SkipWithError("no skeleton");
+        benchmark::DoNotOptimize(r.faces.data());
+    };
+    const auto cgal = [&] {
+        auto ss = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end(), K());
+        std::size_t faces = ss ? ss->size_of_faces() : 0;
+        benchmark::DoNotOptimize(faces);
+    };
+    // Batch sizes from a first run of each (after one to warm up).
+    const auto batch_for = [](const auto& run) {
+        run();
+        const double start = thread_micros();
+        run();
+        const double once = std::max(thread_micros() - start, 0.05);
+        return std::max(1, static_cast<int>(200.0 / once));
+    };
+    const int our_batch = batch_for(ours), cgal_batch = batch_for(cgal);
+    std::vector<double> our_times, cgal_times;
+    for (auto _ : state) {
+        double start = thread_micros();
+        for (int k = 0; k < our_batch; ++k)
+            ours();
+        our_times.push_back((thread_micros() - start) / our_batch);
+        start = thread_micros();
+        for (int k = 0; k < cgal_batch; ++k)
+            cgal();
+        cgal_times.push_back((thread_micros() - start) / cgal_batch);
+    }
+    const double our_median = median_of(our_times), cgal_median = median_of(cgal_times);
+    state.counters["ours_us"] = our_median;
+    state.counters["cgal_us"] = cgal_median;
+    state.counters["ratio"] = our_median > 0.0 ? cgal_median / our_median : 0.0;
+}
 #endif
 
 void sizes(benchmark::internal::Benchmark* b)
@@ -246,13 +326,15 @@ void sizes(benchmark::internal::Benchmark* b)
 
 // Shape, corners and (for ours) mixed pitches: stepped, star and comb
 // outlines of 8 to 500 corners, the serrated circle of 20 to 400.
-void compared_sizes(benchmark::internal::Benchmark* b, bool pitches)
+// Only the outlines of from_corners to to_corners.
+void compared_sizes(benchmark::internal::Benchmark* b, bool pitches, int from_corners = 0, int to_corners = 500)
 {
     b->ArgNames({"shape", "corners", "mixed"});
     for (int shape : {0, 1, 2, 3})
         for (int corners : shape == 2 ? std::vector<int>{20, 100, 400} : std::vector<int>{8, 16, 32, 128, 500})
             for (int mixed : pitches ? std::vector<int>{0, 1} : std::vector<int>{0})
-                b->Args({shape, corners, mixed});
+                if (corners >= from_corners && corners <= to_corners)
+                    b->Args({shape, corners, mixed});
     b->Unit(benchmark::kMicrosecond);
 }
 
@@ -265,6 +347,14 @@ BENCHMARK(BM_skeleton_compared_general)
     ->Unit(benchmark::kMicrosecond);
 #ifdef VANTREL_BENCH_WITH_CGAL
 BENCHMARK(BM_cgal_compared)->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, false); });
+// Up to 32 corners in 60 turns; the larger outlines, where a single run of
+// CGAL's takes milliseconds to seconds, in 5.
+BENCHMARK(BM_roofgen_vs_cgal)
+    ->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, true, 0, 32); })
+    ->Iterations(60);
+BENCHMARK(BM_roofgen_vs_cgal)
+    ->Apply([](benchmark::internal::Benchmark* b) { compared_sizes(b, true, 33, 500); })
+    ->Iterations(5);
 #endif
 BENCHMARK(BM_rebuild_section)->Apply(sizes);
 BENCHMARK(BM_weighted_skeleton)->Apply(sizes);

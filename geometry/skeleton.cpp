@@ -371,20 +371,9 @@ Fine fine_of(const mpq_class& q, mpq_class& rest)
     return {v, (std::fabs(static_cast<long double>(lo)) * 4.5e-16L + kFineRound * std::fabs(v)) * kFineWiden};
 }
 
-// The exact sign of ax * by - ay * bx.
-int cross_sign(double ax, double ay, double bx, double by)
+// The sign of ax * by - ay * bx when the rounded products do not settle it.
+int cross_sign_close(double ax, double ay, double bx, double by)
 {
-    {
-        // Settled by the rounded products when they lie far enough apart
-        // (each product and the difference round by at most 2^-53 of their
-        // size; away from underflow).
-        const double p = ax * by, q = ay * bx, d = p - q;
-        const double size = std::fabs(p) + std::fabs(q);
-        if (size > 1e-280 && size < 1e300 && std::fabs(d) > 4.5e-16 * size)
-            return d > 0.0 ? 1 : -1;
-        if ((ax == 0.0 || by == 0.0) && (ay == 0.0 || bx == 0.0))
-            return 0;  // both products 0
-    }
     double p, ep, q, eq;
     two_product(ax, by, p, ep);
     two_product(ay, bx, q, eq);
@@ -397,6 +386,21 @@ int cross_sign(double ax, double ay, double bx, double by)
     if (ep == 0.0 && eq == 0.0 && d == 0.0)
         return 0;  // p and q exact and equal
     return sign_of(rational(ax) * rational(by) - rational(ay) * rational(bx));
+}
+
+// The exact sign of ax * by - ay * bx.
+[[gnu::always_inline]] inline int cross_sign(double ax, double ay, double bx, double by)
+{
+    // Settled by the rounded products when they lie far enough apart (each
+    // product and the difference round by at most 2^-53 of their size; away
+    // from underflow).
+    const double p = ax * by, q = ay * bx, d = p - q;
+    const double size = std::fabs(p) + std::fabs(q);
+    if (size > 1e-280 && size < 1e300 && std::fabs(d) > 4.5e-16 * size)
+        return d > 0.0 ? 1 : -1;
+    if ((ax == 0.0 || by == 0.0) && (ay == 0.0 || bx == 0.0))
+        return 0;  // both products 0
+    return cross_sign_close(ax, ay, bx, by);
 }
 
 // The exact sign of np / dp - nq / dq (dp and dq not 0).
@@ -636,9 +640,26 @@ private:
     int add_exact_plane(double a, double b, double c, const mpq_class& e);
     void integer_point(const Point& p);
     const FinePoint* fine(Point& p);
-    bool meet(int i, int j, int k, Point& out);
-    int side(int plane, Point& q);
-    int cmp_time(Point& p, Point& q);
+    [[gnu::always_inline]] bool meet(int i, int j, int k, Point& out);
+    bool meet_general(Point& out);  // out's planes set
+    // The side settled in floating point in line; the rest out of line.
+    int side(int plane, Point& q)
+    {
+        if (plane == q.plane[0] || plane == q.plane[1] || plane == q.plane[2])
+            return 0;
+        const Plane& p = planes_[static_cast<std::size_t>(plane)];
+        const int r = sign_of(Approx{p.a} * q.x + Approx{p.b} * q.y + Approx{p.c} * q.t - p.e);
+        return r != kUnsure ? r : side_unsure(plane, q);
+    }
+    int side_unsure(int plane, Point& q);
+    // Exact times are compared in line; the rest out of line.
+    int cmp_time(Point& p, Point& q)
+    {
+        if (p.t.e == 0.0 && q.t.e == 0.0 && shortcuts)
+            return (p.t.v > q.t.v) - (p.t.v < q.t.v);
+        return cmp_time_inexact(p, q);
+    }
+    int cmp_time_inexact(Point& p, Point& q);
     bool same_point(Point& p, Point& q);
     int cmp_along(double dx, double dy, Point& p, Point& q);
     bool same_plane(int i, int j);
@@ -1000,7 +1021,7 @@ const FinePoint* Wavefront::fine(Point& p)
     return &fine_points_.back();
 }
 
-bool Wavefront::meet(int i, int j, int k, Point& out)
+inline bool Wavefront::meet(int i, int j, int k, Point& out)
 {
     out.plane[0] = i;
     out.plane[1] = j;
@@ -1021,12 +1042,18 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
         // exact (that path counts the same products as exact).
         // Every three of the four columns within 50 bits: the four less
         // the narrowest.
-        auto width = [&](int m) {
-            const int hi = std::max(P0.hi[m], std::max(P1.hi[m], P2.hi[m]));
-            const int lo = std::min(P0.lo[m], std::min(P1.lo[m], P2.lo[m]));
-            return std::max(hi - lo + 1, 0);
+        // The four columns at once, in vector lanes.
+        using Lanes = int __attribute__((vector_size(16)));
+        auto lanes = [](const int (&v)[4]) {
+            Lanes l;
+            std::memcpy(&l, v, sizeof l);
+            return l;
         };
-        const int w0 = width(0), w1 = width(1), w2 = width(2), w3 = width(3);
+        auto larger = [](Lanes a, Lanes b) { return a ^ ((a ^ b) & (a < b)); };
+        const Lanes hi = larger(lanes(P0.hi), larger(lanes(P1.hi), lanes(P2.hi)));
+        const Lanes lo = -larger(-lanes(P0.lo), larger(-lanes(P1.lo), -lanes(P2.lo)));
+        const Lanes w = larger(hi - lo + 1, Lanes{});
+        const int w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
         const int total = w0 + w1 + w2 + w3, narrowest = std::min(std::min(w0, w1), std::min(w2, w3));
         if (total - narrowest <= 50) {
             const double a0 = P0.a, a1 = P1.a, a2 = P2.a, b0 = P0.b, b1 = P1.b, b2 = P2.b;
@@ -1067,6 +1094,12 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
             return true;
         }
     }
+    return meet_general(out);
+}
+
+// The meet in the general arithmetic.
+bool Wavefront::meet_general(Point& out)
+{
     Counted a[3], b[3], c[3], e[3];
     for (int m = 0; m < 3; ++m) {
         const Plane& pl = planes_[static_cast<std::size_t>(out.plane[m])];
@@ -1127,15 +1160,10 @@ bool Wavefront::meet(int i, int j, int k, Point& out)
     return true;
 }
 
-int Wavefront::side(int plane, Point& q)
+int Wavefront::side_unsure(int plane, Point& q)
 {
-    if (plane == q.plane[0] || plane == q.plane[1] || plane == q.plane[2])
-        return 0;
     const Plane& p = planes_[static_cast<std::size_t>(plane)];
-    Approx s = Approx{p.a} * q.x + Approx{p.b} * q.y + Approx{p.c} * q.t - p.e;
-    int r = sign_of(s);
-    if (r != kUnsure)
-        return r;
+    int r = kUnsure;
     if (shortcuts ? ratio_of(q) : q.ratio) {
         // a rx + b ry + c rt - e rd, of the sign of the value times rd's.
         Approx n = Approx{p.a} * Approx{q.rx} + Approx{p.b} * Approx{q.ry} + Approx{p.c} * Approx{q.rt} -
@@ -1166,10 +1194,8 @@ bool Wavefront::same_planes(const Point& p, const Point& q) const
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-int Wavefront::cmp_time(Point& p, Point& q)
+int Wavefront::cmp_time_inexact(Point& p, Point& q)
 {
-    if (p.t.e == 0.0 && q.t.e == 0.0 && shortcuts)
-        return (p.t.v > q.t.v) - (p.t.v < q.t.v);  // exact times
     int r = sign_of(p.t - q.t);
     if (r != kUnsure)
         return r;
