@@ -60,6 +60,10 @@ struct EditProject {
         // again (the sections' records are not kept), for the comparison.
         if (const char* all = std::getenv("VANTREL_BENCH_DRAW_ALL"); all && std::strcmp(all, "1") == 0)
             set_plan_record_keeping(0);
+        // VANTREL_BENCH_NO_KEPT_INK=1: every replay draws its records rather
+        // than writing the pixels kept from the replay before.
+        if (const char* ink = std::getenv("VANTREL_BENCH_NO_KEPT_INK"); ink && std::strcmp(ink, "1") == 0)
+            set_dlist_kept_ink(0);
         install_editing_modes();
         reset_undo_list();
         project_checkpoint(-1);

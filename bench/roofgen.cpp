@@ -126,20 +126,26 @@ OutlineXY compared_outline(int shape, int corners)
     return shape == 3 ? comb_outline(corners) : outline(shape, corners);
 }
 
+// The edges of a compared outline: every edge at one pitch, or at mixed
+// pitches.
+std::vector<SkeletonEdge> compared_loop(const OutlineXY& pts, int corners, bool mixed)
+{
+    if (mixed)
+        return mixed_pitch_loop(pts, 11u + static_cast<unsigned>(corners));
+    std::vector<SkeletonEdge> loop;
+    int face = 0;
+    for (const auto& p : pts)
+        loop.push_back({p.first, p.second, 1.0, face++});
+    return loop;
+}
+
 // The skeleton of the outlines compared with CGAL's, every edge at one
 // pitch (mixed 0) or at mixed pitches (mixed 1).
 void BM_skeleton_compared(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
     const OutlineXY pts = compared_outline(shape, corners);
-    std::vector<SkeletonEdge> loop;
-    if (state.range(2) != 0) {
-        loop = mixed_pitch_loop(pts, 11u + static_cast<unsigned>(corners));
-    } else {
-        int face = 0;
-        for (const auto& p : pts)
-            loop.push_back({p.first, p.second, 1.0, face++});
-    }
+    const std::vector<SkeletonEdge> loop = compared_loop(pts, corners, state.range(2) != 0);
     int events = 0;
     for (auto _ : state) {
         SkeletonResult r = weighted_skeleton({loop});
@@ -261,14 +267,7 @@ void BM_roofgen_vs_cgal(benchmark::State& state)
     using K = CGAL::Exact_predicates_inexact_constructions_kernel;
     const int shape = static_cast<int>(state.range(0)), corners = static_cast<int>(state.range(1));
     const OutlineXY pts = compared_outline(shape, corners);
-    std::vector<SkeletonEdge> loop;
-    if (state.range(2) != 0) {
-        loop = mixed_pitch_loop(pts, 11u + static_cast<unsigned>(corners));
-    } else {
-        int face = 0;
-        for (const auto& p : pts)
-            loop.push_back({p.first, p.second, 1.0, face++});
-    }
+    const std::vector<SkeletonEdge> loop = compared_loop(pts, corners, state.range(2) != 0);
     CGAL::Polygon_2<K> poly;
     for (const auto& p : pts)
         poly.push_back(K::Point_2(p.first, p.second));
