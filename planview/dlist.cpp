@@ -246,6 +246,13 @@ struct DLIST_STATE {
     std::uint64_t carried_in = 0;
     LIST_SIZES ink_sizes{};
     STEP ink_last_step;
+    // The replay before: its ink key (see kept_ink_key), the recording and
+    // changes of the records it drew, and how many replays in a row before
+    // it drew the same (the same key and records, in one recording or the
+    // next). The changes the recording before had when it ended.
+    std::string seen_key;
+    std::uint64_t seen_recording = 0, seen_edits = 0, edits_before = 0;
+    unsigned same_replays = 0;
     // The records of the recording before, kept as they were (their room
     // reused by the next recording but one).
     std::vector<STEP> steps_before;
@@ -605,6 +612,7 @@ void dlist_record(int on)
         s.line_pixels.clear();
         s.step_pixels.clear();
         s.cut = false;
+        s.edits_before = s.edits;
         ++s.recordings;
         ++s.edits;
     }
@@ -969,6 +977,8 @@ void dlist_free()
     s.ink.reset();
     s.ink_key.clear();
     s.ink_tried.clear();
+    s.seen_key.clear();
+    s.same_replays = 0;
     ++s.pixel_stamp;
     ++s.recordings;
     ++s.edits;
@@ -1870,6 +1880,38 @@ bool ink_records_current()
     return true;
 }
 
+// A replay under `ink_key` that draws no kept ink: whether it draws what
+// the replays before drew, under the same key, often enough in a row for
+// its ink to be taken. Taking costs about two or three drawings more (a
+// second drawing and passes over every pixel): a drawing shown a few times
+// between changes (a redraw after an edit, an undo and the redraws after
+// it) is drawn, one that keeps coming round is taken, as a key or a
+// recording unchanged for three replays in a row mostly stays so.
+constexpr unsigned TAKE_AFTER_SAME = 3;
+
+bool replay_comes_round(const std::string& ink_key)
+{
+    DLIST_STATE& s = state();
+    bool again = false;
+    if (!ink_key.empty() && ink_key == s.seen_key) {
+        if (s.seen_recording == s.recordings) {
+            again = s.seen_edits == s.edits;
+        } else if (s.seen_recording + 1 == s.recordings && s.seen_edits == s.edits_before &&
+                   s.compared_in != s.recordings) {
+            s.compared_in = s.recordings;
+            const LIST_SIZES now = list_sizes();
+            again = now.steps == s.steps_before.size() && now.lines == s.line_ends_before.size() &&
+                    now.figures == s.figures_before.size() && now.scaled == s.scaled_before.size() &&
+                    now.texts == s.texts_before.size() && records_as_before();
+        }
+    }
+    s.same_replays = again ? s.same_replays + 1 : 0;
+    s.seen_key = ink_key;
+    s.seen_recording = s.recordings;
+    s.seen_edits = s.edits;
+    return again && s.same_replays >= TAKE_AFTER_SAME;
+}
+
 }  // namespace
 
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }
@@ -1938,8 +1980,13 @@ void dlist_replay(HDC hdc)
         s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
                      gdi_put_ink_layer(hdc, *s.ink);
         const std::vector<REPLAY_OP>* order = nullptr;
-        if (s.ink_used)
+        const bool comes_round = !s.ink_used && replay_comes_round(ink_key);
+        if (s.ink_used) {
+            s.seen_key = ink_key;
+            s.seen_recording = s.recordings;
+            s.seen_edits = s.edits;
             MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
+        }
         else
             order = replay_order(map, key, cull.none_outside());
         // Taken once for the same records and key: a drawing whose pixels
@@ -1960,7 +2007,7 @@ void dlist_replay(HDC hdc)
         };
         if (order) {
             auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };
-            if (!ink_key.empty() && tried != s.ink_tried)
+            if (comes_round && tried != s.ink_tried)
                 take(draw);
             else
                 draw();
@@ -2017,11 +2064,9 @@ void dlist_replay(HDC hdc)
             walk_pens.restore();
         };
         if (!s.ink_used && !order) {
-            const bool first = s.compared_in != s.recordings;
-            s.compared_in = s.recordings;
-            if (!ink_key.empty() && first && tried != s.ink_tried && records_as_before()) {
-                // A drawing of the same records as the recording before
-                // (a redraw that changed nothing): its ink is kept.
+            if (comes_round && tried != s.ink_tried) {
+                // A drawing of the same records as the replays before (a
+                // redraw that changed nothing): its ink is kept.
                 take(walk);
             } else {
                 walk();

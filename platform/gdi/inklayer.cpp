@@ -1,6 +1,7 @@
 #include "platform/gdi/inklayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -10,10 +11,73 @@
 
 namespace gdi {
 
+namespace {
+
+// The room of surface-sized pixel buffers let go, kept for the next taking:
+// a layer and the copies taking it needs are as large as the surface, and
+// room freed and taken anew would be faulted in page by page each time.
+struct SparePixels {
+    std::array<std::vector<std::uint32_t>, 4> room;
+    // Set once the spares are gone (at exit): layers let go after them free
+    // their own room.
+    static inline bool gone = false;
+    ~SparePixels() { gone = true; }
+};
+
+SparePixels& spare_pixels()
+{
+    static SparePixels spare;
+    return spare;
+}
+
+// A pixel buffer whose room goes back to the spares when it is let go.
+class PixelRoom {
+public:
+    PixelRoom() = default;
+    PixelRoom(const PixelRoom&) = delete;
+    PixelRoom& operator=(const PixelRoom&) = delete;
+    ~PixelRoom()
+    {
+        if (SparePixels::gone)
+            return;
+        auto& spare = spare_pixels().room;
+        auto slot = std::min_element(spare.begin(), spare.end(),
+                                     [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+        if (slot->capacity() < pixels.capacity()) {
+            slot->swap(pixels);
+            slot->clear();
+        }
+    }
+    // `n` pixels of unspecified value, in spare room when some is large
+    // enough.
+    void size_to(std::size_t n)
+    {
+        if (pixels.capacity() < n) {
+            for (auto& room : spare_pixels().room)
+                if (room.capacity() >= n) {
+                    pixels.swap(room);
+                    break;
+                }
+        }
+        pixels.resize(n);
+    }
+    // Trades room with `other` (of the same size).
+    void swap(std::vector<std::uint32_t>& other) { pixels.swap(other); }
+    std::uint32_t* data() { return pixels.data(); }
+    const std::uint32_t* data() const { return pixels.data(); }
+
+private:
+    std::vector<std::uint32_t> pixels;
+};
+
+}  // namespace
+
 struct InkLayer {
     int width = 0, height = 0;
-    std::vector<std::uint32_t> ink;   // the colour written, 0 where nothing was
-    std::vector<std::uint32_t> keep;  // 0 where written, every bit set elsewhere
+    // Within each row's stretch (below): the colour written, 0 where
+    // nothing was, and 0 where written, every bit set elsewhere. Outside it
+    // unspecified.
+    PixelRoom ink, keep;
     // By row: the first column written and the one after the last (equal:
     // none).
     std::vector<std::pair<int, int>> rows;
@@ -130,19 +194,20 @@ std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
     // All the room is taken before the drawing runs: it runs once whatever happens.
-    std::vector<std::uint32_t> before, first;
+    PixelRoom before, first;
     std::shared_ptr<InkLayer> layer;
     try {
-        before = surface->pixels;
-        first.resize(n);
+        before.size_to(n);
+        first.size_to(n);
         layer = std::make_shared<InkLayer>();
-        layer->ink.assign(n, 0);
-        layer->keep.assign(n, ~std::uint32_t{0});
+        layer->ink.size_to(n);
+        layer->keep.size_to(n);
         layer->rows.assign(static_cast<std::size_t>(std::max(height, 0)), {0, 0});
     } catch (const std::bad_alloc&) {
         draw();
         return nullptr;
     }
+    std::memcpy(before.data(), surface->pixels.data(), n * sizeof(std::uint32_t));
     layer->width = width;
     layer->height = height;
     auto unchanged = [&] {
@@ -154,37 +219,44 @@ std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<
     if (!unchanged())
         return nullptr;
     std::uint32_t* pixels = surface->pixels.data();
-    std::memcpy(first.data(), pixels, n * sizeof *pixels);
+    std::uint32_t* const was = before.data();
+    std::uint32_t* const once = first.data();
+    std::memcpy(once, pixels, n * sizeof *pixels);
     for (std::size_t i = 0; i < n; ++i)
-        pixels[i] = before[i] ^ 0xFFFFFFu;
+        pixels[i] = was[i] ^ 0xFFFFFFu;
     draw();
     const bool same = unchanged();
     bool sound = same;
     pixels = surface->pixels.data();
+    std::uint32_t* const ink = layer->ink.data();
+    std::uint32_t* const keep = layer->keep.data();
     for (int y = 0; y < height && sound; ++y) {
         std::pair<int, int>& row = layer->rows[static_cast<std::size_t>(y)];
         row = {width, 0};
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             const std::size_t i = at + static_cast<std::size_t>(x);
-            const std::uint32_t a = first[i], b = pixels[i];
+            const std::uint32_t a = once[i], b = pixels[i];
             if (a == b) {
                 // The same over a picture and over its inverse: written,
                 // whatever lay below.
-                layer->ink[i] = a;
-                layer->keep[i] = 0;
+                ink[i] = a;
+                keep[i] = 0;
                 row.first = std::min(row.first, x);
                 row.second = std::max(row.second, x + 1);
-            } else if (a != before[i] || b != (before[i] ^ 0xFFFFFFu)) {
+            } else if (a != was[i] || b != (was[i] ^ 0xFFFFFFu)) {
                 sound = false;  // changed with what lay below
                 break;
+            } else {
+                ink[i] = 0;
+                keep[i] = ~std::uint32_t{0};
             }
         }
         if (row.first >= row.second)
             row = {0, 0};
     }
     if (surface->pixels.size() == n)
-        surface->pixels.swap(first);  // the first run's picture
+        first.swap(surface->pixels);  // the first run's picture
     return sound ? layer : nullptr;
 }
 

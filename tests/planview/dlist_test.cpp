@@ -573,8 +573,13 @@ std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> replay_and_alo
     return {surface->pixels, std::move(alone)};
 }
 
-// From the second replay under the same list, view and context on, what a
-// replay writes is kept; from the third on it is written again, over any
+// The replay, counted from the first after a change, from which on the
+// kept ink is written: the one before it takes the ink, once the same
+// drawing has come round three times in a row.
+constexpr int INK_WRITTEN_FROM = 4;
+
+// From the fourth replay under the same list, view and context on, what a
+// replay writes is kept; from the fifth on it is written again, over any
 // picture, as the records draw alone over it.
 TEST_F(DisplayList, KeptInkIsWrittenOverAnyPictureAsTheRecordsDraw)
 {
@@ -582,29 +587,30 @@ TEST_F(DisplayList, KeptInkIsWrittenOverAnyPictureAsTheRecordsDraw)
     HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
     record_inkable_list(dc_, dashed);
     SetBkColor(dc_, RGB(250, 250, 0));
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < INK_WRITTEN_FROM + 3; ++k) {
         const auto [replayed, alone] = replay_and_alone(dc_, k);
         EXPECT_EQ(replayed, alone) << k;
-        EXPECT_EQ(dlist_kept_ink_written(), k >= 2 ? 1 : 0) << k;
+        EXPECT_EQ(dlist_kept_ink_written(), k >= INK_WRITTEN_FROM ? 1 : 0) << k;
         EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << k;
     }
     DeleteObject(dashed);
 }
 
-// A new recording of the same records (a redraw that changed nothing)
-// keeps the ink of its replay, and the recording after it, of the same
-// records again, writes it; a recording that differs in one record draws.
+// New recordings of the same records (redraws that changed nothing) keep
+// the ink of their replay once it has come round, and the recording after
+// it, of the same records again, writes it; a recording that differs in one
+// record draws.
 TEST_F(DisplayList, KeptInkStandsForTheSameRecordsInTheNextRecording)
 {
     program_settings().max_lettersize = 60;
     HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
     int k = 0;
     for (int variant = 1; variant <= 7; ++variant) {
-        for (int again = 0; again < 3; ++again) {
+        for (int again = 0; again <= INK_WRITTEN_FROM; ++again) {
             record_inkable_list(dc_, dashed);
             const auto [replayed, alone] = replay_and_alone(dc_, k++);
             EXPECT_EQ(replayed, alone) << variant << " " << again;
-            if (again == 2) {
+            if (again == INK_WRITTEN_FROM) {
                 EXPECT_EQ(dlist_kept_ink_written(), 1) << variant;
             }
         }
@@ -612,6 +618,45 @@ TEST_F(DisplayList, KeptInkStandsForTheSameRecordsInTheNextRecording)
         const auto [replayed, alone] = replay_and_alone(dc_, k++);
         EXPECT_EQ(replayed, alone) << variant;
         EXPECT_EQ(dlist_kept_ink_written(), 0) << variant;
+    }
+    DeleteObject(dashed);
+}
+
+// Undo and Redo in turn, each followed by a redraw (the same records
+// recorded again): every replay comes after a change, none is kept or
+// written from kept ink. Left alone, the drawing is kept once it has come
+// round, and what is written from then on is what the records draw from
+// nothing, in the recording and view it was taken under and the recordings
+// after it.
+TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
+{
+    program_settings().max_lettersize = 60;
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    int k = 0;
+    for (int turn = 0; turn < 4; ++turn) {
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            record_inkable_list(dc_, dashed, turn % 2);
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_EQ(replayed, alone) << turn << " " << redraw;
+            EXPECT_EQ(dlist_kept_ink_written(), 0) << turn << " " << redraw;
+        }
+    }
+    // Replays of one recording and recordings of the same records, in turn.
+    for (int i = 0; i < INK_WRITTEN_FROM + 3; ++i) {
+        if (i % 2 == 0)
+            record_inkable_list(dc_, dashed, 0);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++);
+        EXPECT_EQ(replayed, alone) << i;
+        EXPECT_EQ(dlist_kept_ink_written(), i >= INK_WRITTEN_FROM ? 1 : 0) << i;
+    }
+    // A drawing that went away and came back is taken anew.
+    record_inkable_list(dc_, dashed, 1);
+    replay_and_alone(dc_, k++);
+    for (int i = 0; i <= INK_WRITTEN_FROM; ++i) {
+        record_inkable_list(dc_, dashed, 0);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++);
+        EXPECT_EQ(replayed, alone) << i;
+        EXPECT_EQ(dlist_kept_ink_written(), i >= INK_WRITTEN_FROM ? 1 : 0) << i;
     }
     DeleteObject(dashed);
 }
@@ -659,17 +704,18 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
          }, false},
     };
     int k = 0;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i <= INK_WRITTEN_FROM; ++i)
         replay_and_alone(dc_, k++);
     ASSERT_EQ(dlist_kept_ink_written(), 1);
     for (const Change& c : changes) {
         c.make();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i <= INK_WRITTEN_FROM; ++i) {
             const auto [replayed, alone] = replay_and_alone(dc_, k++);
             EXPECT_EQ(replayed, alone) << c.what << " " << i;
-            // Drawn right after the change; kept again by the third replay.
-            if (i != 1) {
-                EXPECT_EQ(dlist_kept_ink_written(), i == 2 && c.kept ? 1 : 0) << c.what << " " << i;
+            // Drawn right after the change; kept again once the drawing
+            // has come round.
+            if (i == 0 || i == INK_WRITTEN_FROM) {
+                EXPECT_EQ(dlist_kept_ink_written(), i == INK_WRITTEN_FROM && c.kept ? 1 : 0) << c.what << " " << i;
             }
         }
     }
@@ -703,11 +749,11 @@ TEST_F(DisplayList, KeptInkFollowsAWindowContextsOriginAndClip)
     int k = 0;
     for (const Change& c : changes) {
         c.make();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i <= INK_WRITTEN_FROM; ++i) {
             const auto [replayed, alone] = replay_and_alone(c.dc, k++);
             EXPECT_EQ(replayed, alone) << c.what << " " << i;
-            if (i != 1) {
-                EXPECT_EQ(dlist_kept_ink_written(), i == 2 ? 1 : 0) << c.what << " " << i;
+            if (i == 0 || i == INK_WRITTEN_FROM) {
+                EXPECT_EQ(dlist_kept_ink_written(), i == INK_WRITTEN_FROM ? 1 : 0) << c.what << " " << i;
             }
         }
     }
