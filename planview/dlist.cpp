@@ -1889,6 +1889,15 @@ bool ink_records_current()
 // recording unchanged for three replays in a row mostly stays so.
 constexpr unsigned TAKE_AFTER_SAME = 3;
 
+// Notes what the replay now drawn drew: its key and records.
+void remember_replay(const std::string& ink_key)
+{
+    DLIST_STATE& s = state();
+    s.seen_key = ink_key;
+    s.seen_recording = s.recordings;
+    s.seen_edits = s.edits;
+}
+
 bool replay_comes_round(const std::string& ink_key)
 {
     DLIST_STATE& s = state();
@@ -1906,9 +1915,7 @@ bool replay_comes_round(const std::string& ink_key)
         }
     }
     s.same_replays = again ? s.same_replays + 1 : 0;
-    s.seen_key = ink_key;
-    s.seen_recording = s.recordings;
-    s.seen_edits = s.edits;
+    remember_replay(ink_key);
     return again && s.same_replays >= TAKE_AFTER_SAME;
 }
 
@@ -1982,13 +1989,11 @@ void dlist_replay(HDC hdc)
         const std::vector<REPLAY_OP>* order = nullptr;
         const bool comes_round = !s.ink_used && replay_comes_round(ink_key);
         if (s.ink_used) {
-            s.seen_key = ink_key;
-            s.seen_recording = s.recordings;
-            s.seen_edits = s.edits;
+            remember_replay(ink_key);
             MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
-        }
-        else
+        } else {
             order = replay_order(map, key, cull.none_outside());
+        }
         // Taken once for the same records and key: a drawing whose pixels
         // depend on what lies below is not tried again.
         std::string tried = ink_key;
