@@ -13,6 +13,7 @@
 
 #include "model/points.h"
 #include "model/project.h"
+#include "model/projset.h"
 #include "model/savetx.h"
 #include "model/undo.h"
 #include "platform/msgbox.h"
@@ -153,15 +154,35 @@ TEST_F(UndoTest, SaveWritesTheProjectAndReportsAStoreThatFailed)
 
 namespace {
 
-// The project's files as a save writes them (the save's own work left out).
+// The project settings with the project's time left out: every save writes
+// the minutes the project has been open by the clock, so two saves of one
+// state a minute apart differ there and nowhere else.
+std::string without_project_time(std::string bytes)
+{
+    for (std::size_t at = 0; at + PRJSET_REC_SIZE <= bytes.size(); at += PRJSET_REC_SIZE) {
+        auto* rec = reinterpret_cast<unsigned char*>(bytes.data() + at);
+        PRJSET_REC r = prjset_from_bytes(rec);
+        if (r.key == "projecttime") {
+            r.value.clear();
+            prjset_to_bytes(r, rec);
+        }
+    }
+    return bytes;
+}
+
+// The project's files as a save writes them (the save's own work and the
+// project's time left out).
 std::map<std::string, std::string> saved_files(const fs::path& dir)
 {
     EXPECT_EQ(project_checkpoint(0), 1);
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         std::string name = e.path().filename().string();
-        if (!is_save_work_name(name))
-            files[name] = read_file(e.path().string());
+        if (is_save_work_name(name))
+            continue;
+        files[name] = read_file(e.path().string());
+        if (name == PRJSET_FILE)
+            files[name] = without_project_time(std::move(files[name]));
     }
     return files;
 }
