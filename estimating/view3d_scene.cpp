@@ -62,7 +62,7 @@ void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
 void view3d_set_limits()
 {
     SCENE_EXTENTS e;
-    view3d_scene_extents(coverage_list(), e);
+    view3d_scene_extents(coverage_list_read(), e);
     view3d_limits_from_extents(e);
 }
 
@@ -87,7 +87,7 @@ namespace {
 
 // The planes of the node the scene shows: the roof planes of a barrel in
 // the panel view and of the rest in the other view, else the offset ones.
-PlaneList& scene_planes_of(V3D_SECTLIST& node, int panel_view)
+const PlaneList& scene_planes_of(const V3D_SECTLIST& node, int panel_view)
 {
     const bool barrel = node.kind == SK_BARREL || node.kind == SK_BARREL_DORMER;
     return (barrel == (panel_view == 1)) ? node.planes : node.offset_planes;
@@ -107,7 +107,7 @@ void key_word(std::vector<std::uint64_t>& key, const T& value)
 // The scene part of a node: its key (the scene kind, then for every plane
 // in the scene its address, as its clones name it, and what copy_plane
 // takes of it) and its box.
-BSP_PART_INPUT scene_part(V3D_SECTLIST& node, PlaneList& planes)
+BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
 {
     BSP_PART_INPUT part;
     std::vector<std::uint64_t>& key = part.key;
@@ -138,11 +138,13 @@ BSP_PART_INPUT scene_part(V3D_SECTLIST& node, PlaneList& planes)
         }
     }
     part.planes = [&planes, kind](ScenePlanes& scene) {
-        for (V3D_POLYLIST& plane : planes) {
+        for (const V3D_POLYLIST& plane : planes) {
             if (!in_scene(plane))
                 continue;
             auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
-            clone->group_prev = &plane;
+            // A copy names the list's plane it was made from (the list's
+            // nodes are not const; the scene only reads them).
+            clone->group_prev = const_cast<V3D_POLYLIST*>(&plane);
             clone->group_next = nullptr;
             clone->kind = kind;
             scene.push_front(std::move(clone));
@@ -183,15 +185,15 @@ void install_view3d_strip_hooks()
 
 std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
 {
-    CoverageList& list = coverage_list();
+    const CoverageList& list = coverage_list_read();
     const int panel_view = view3d_state().panel_view;
     std::vector<BSP_PART_INPUT> parts;
     std::vector<const V3D_SECTLIST*> nodes;
-    for (V3D_SECTLIST& node : list) {
+    for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
         view3d_busy_step();
-        PlaneList& planes = scene_planes_of(node, panel_view);
+        const PlaneList& planes = scene_planes_of(node, panel_view);
         if (std::none_of(planes.begin(), planes.end(), in_scene))
             continue;
         parts.push_back(scene_part(node, planes));
