@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -170,7 +171,8 @@ std::string list_bytes()
 }
 
 // The plan drawing (grid and lengths) of every node's layout, as the
-// display list records it, as bytes.
+// display list records it, as bytes. The nodes are read, not taken to
+// change: a layout kept and nothing changed since draws them again.
 std::string plan_bytes()
 {
     HDC screen = GetDC(nullptr);
@@ -181,7 +183,7 @@ std::string plan_bytes()
     set_pixelarea(0, 0, 64, 64);
     set_worldwindow(1e5, 1e5, -1e5, -1e5);
     dlist_record(1);
-    for (V3D_SECTLIST& n : coverage_list())
+    for (const V3D_SECTLIST& n : coverage_list_read())
         calculate_panels(dc, &n, PANEL_OP_LENGTHS);
     dlist_record(0);
     SelectObject(dc, old);
@@ -689,6 +691,55 @@ TEST_F(RebuildChangedTest, SeamsOfANodeChangedInPlaceAreThoseOfASceneBuiltFromNo
     view3d_state() = VIEW3D_STATE{};
     view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
     free_bsp_tree();
+}
+
+// A layout drawn again as it was kept, after each way to change a node or
+// what it is laid from, draws as a layout made afresh (twice: the second
+// drawing is of a node left untouched since the first).
+TEST_F(RebuildChangedTest, EachWayToChangeANodeOrWhatItIsLaidFromLaysItAgain)
+{
+    auto nth_node = [](std::size_t n) -> const V3D_SECTLIST& {
+        for (const V3D_SECTLIST& node : coverage_list_read())
+            if (node.owner == OWNER_SECTION && !node.planes.empty() && n-- == 0)
+                return node;
+        return coverage_list_read().front();
+    };
+    // A corner of each plane moved a little: the strips fall otherwise.
+    auto move_corners = [](V3D_SECTLIST& node) {
+        for (PlaneList* list : {&node.planes, &node.offset_planes})
+            for (V3D_POLYLIST& p : *list)
+                if (p.polygon && !p.polygon->vertices.empty())
+                    p.polygon->vertices.front().x += 0.75;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"the writable list",
+         [&] {
+             for (V3D_SECTLIST& node : coverage_list())
+                 if (&node == &nth_node(1))
+                     move_corners(node);
+         }},
+        {"a node by its section number", [&] { move_corners(*find_coverage_node(nth_node(2).section_no)); }},
+        {"a node read, then changed", [&] { move_corners(coverage_node_to_change(nth_node(3))); }},
+        {"the length units", [&] { program_settings().panellength_units ^= 1; }},
+        {"the length precision", [&] { ++program_settings().panellength_prec; }},
+        {"the plan's scale", [&] { set_world_units_per_foot(world_units_per_foot() * 2.0); }},
+    };
+    for (const Change& c : changes) {
+        plan_bytes();
+        const std::string before = plan_bytes();
+        c.make();
+        const std::string kept = plan_bytes();
+        const std::string again = plan_bytes();
+        forget_panel_layouts();
+        const std::string fresh = plan_bytes();
+        EXPECT_NE(kept, before) << c.what;
+        EXPECT_EQ(kept, fresh) << c.what;
+        EXPECT_EQ(again, fresh) << c.what;
+    }
 }
 
 TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
