@@ -11,6 +11,7 @@
 #include "materials/reccache.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "platform/paths.h"
 
 void calculate_quantities()
 {
@@ -20,8 +21,11 @@ void calculate_quantities()
     const CoverageList& nodes = coverage_list_read();
     if (nodes.empty())
         return;
-    // The material files do not change while the nodes are counted.
+    // The material files do not change while the nodes are counted, and
+    // their folder is read once for all of them (the files are opened for
+    // each node counted, each open looking for a save's journal there).
     const matfile::ReadScope materials_read;
+    const CaseLookupScope folders_read;
     const bool pushed = start_sec(1, 0) != 0;
     for (const V3D_SECTLIST& node : nodes) {
         if (node.results.empty()) {

@@ -1,6 +1,7 @@
 #include "estimating/view3d_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -32,31 +33,96 @@ int view3d_node_shown(const V3D_SECTLIST& node)
     return 0;
 }
 
+namespace {
+
+// Takes a box into the extents: each bound stays the first of those at it.
+void take_box(SCENE_EXTENTS& out, bool& any, const SCENE_EXTENTS& box)
+{
+    if (!any) {
+        out = box;
+        any = true;
+        return;
+    }
+    out.xmax = std::max(out.xmax, box.xmax);
+    out.ymax = std::max(out.ymax, box.ymax);
+    out.zmax = std::max(out.zmax, box.zmax);
+    out.xmin = std::min(out.xmin, box.xmin);
+    out.ymin = std::min(out.ymin, box.ymin);
+    out.zmin = std::min(out.zmin, box.zmin);
+}
+
+// Takes the corners of the node's planes into the extents, one by one.
+void take_node(SCENE_EXTENTS& out, bool& any, const V3D_SECTLIST& node)
+{
+    for (const V3D_POLYLIST& plane : node.planes) {
+        if (!plane.polygon)
+            continue;
+        for (const V3D_POINT& v : plane.polygon->vertices)
+            take_box(out, any, SCENE_EXTENTS{v.x, v.y, v.z, v.x, v.y, v.z});
+    }
+}
+
+// The extents of a node, kept while nothing took it to change (its stamp
+// and the list's count of changes are those noted).
+struct KeptExtents {
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t stamp = 0, changes = 0;
+    const V3D_POLYLIST* first = nullptr;
+    bool any = false;
+    SCENE_EXTENTS extents;
+};
+
+bool has_nan(const SCENE_EXTENTS& e)
+{
+    for (double v : {e.xmax, e.ymax, e.zmax, e.xmin, e.ymin, e.zmin})
+        if (std::isnan(v))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
 {
+    // By node address, from the pass before.
+    static std::vector<KeptExtents> kept, now;
+    auto by_node = [](const KeptExtents& k, const V3D_SECTLIST* n) { return std::less<>()(k.node, n); };
+    now.clear();
     out = SCENE_EXTENTS{};
-    bool any = false;
+    bool any = false, nan_after_first = false;
+    const std::uint64_t changes = coverage_changes();
     for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
-        for (const V3D_POLYLIST& plane : node.planes) {
-            if (!plane.polygon)
-                continue;
-            for (const V3D_POINT& v : plane.polygon->vertices) {
-                if (!any) {
-                    out = {v.x, v.y, v.z, v.x, v.y, v.z};
-                    any = true;
-                    continue;
-                }
-                out.xmax = std::max(out.xmax, v.x);
-                out.ymax = std::max(out.ymax, v.y);
-                out.zmax = std::max(out.zmax, v.z);
-                out.xmin = std::min(out.xmin, v.x);
-                out.ymin = std::min(out.ymin, v.y);
-                out.zmin = std::min(out.zmin, v.z);
-            }
+        const V3D_POLYLIST* first = node.planes.empty() ? nullptr : &node.planes.front();
+        const auto k = std::lower_bound(kept.begin(), kept.end(), &node, by_node);
+        KeptExtents e;
+        if (k != kept.end() && k->node == &node && node.build_stamp != 0 && k->stamp == node.build_stamp &&
+            k->changes == changes && k->first == first) {
+            e = *k;
+        } else {
+            e = KeptExtents{&node, node.build_stamp, changes, first, false, {}};
+            take_node(e.extents, e.any, node);
         }
+        now.push_back(e);
+        if (!e.any)
+            continue;
+        // Taken node by node, the extents are those of one pass over every
+        // corner: each bound is the first of the corners at it.
+        nan_after_first = nan_after_first || (any && has_nan(e.extents));
+        take_box(out, any, e.extents);
     }
+    std::sort(now.begin(), now.end(), [](const KeptExtents& a, const KeptExtents& b) { return std::less<>()(a.node, b.node); });
+    std::swap(kept, now);
+    if (!nan_after_first)
+        return;
+    // A node whose first corner is not a number stands for none of its
+    // corners here, where one pass would pass over that corner alone.
+    out = SCENE_EXTENTS{};
+    any = false;
+    for (const V3D_SECTLIST& node : list)
+        if (view3d_node_shown(node))
+            take_node(out, any, node);
 }
 
 void view3d_set_limits()

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -207,6 +208,48 @@ std::string plan_bytes()
         out += '\0';
     }
     return out;
+}
+
+// The extents of the shown nodes' planes as one pass over every corner
+// makes them, as bytes.
+std::string extents_of_every_corner()
+{
+    SCENE_EXTENTS out;
+    bool any = false;
+    for (const V3D_SECTLIST& node : coverage_list_read()) {
+        if (!view3d_node_shown(node))
+            continue;
+        for (const V3D_POLYLIST& plane : node.planes) {
+            if (!plane.polygon)
+                continue;
+            for (const V3D_POINT& v : plane.polygon->vertices) {
+                if (!any) {
+                    out = {v.x, v.y, v.z, v.x, v.y, v.z};
+                    any = true;
+                    continue;
+                }
+                out.xmax = std::max(out.xmax, v.x);
+                out.ymax = std::max(out.ymax, v.y);
+                out.zmax = std::max(out.zmax, v.z);
+                out.xmin = std::min(out.xmin, v.x);
+                out.ymin = std::min(out.ymin, v.y);
+                out.zmin = std::min(out.zmin, v.z);
+            }
+        }
+    }
+    std::string bytes;
+    put(bytes, out);
+    return bytes;
+}
+
+// The extents view3d_scene_extents gives (kept node by node), as bytes.
+std::string scene_extents()
+{
+    SCENE_EXTENTS e;
+    view3d_scene_extents(coverage_list_read(), e);
+    std::string bytes;
+    put(bytes, e);
+    return bytes;
 }
 
 // The list as the whole rebuild makes it, as bytes, with the plan drawing
@@ -550,6 +593,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         view3d_state().panel_view = (step / 4) % 2;
         const int shown = step % 5 == 4 ? tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))] : 0;
         start_sec(0, shown);
+        ASSERT_EQ(scene_extents(), extents_of_every_corner()) << "step " << step;
         ASSERT_EQ(metaldata_to_view3d(0), 1);
         if (step % 2 == 1) {
             const std::string kept_scene = scene_bytes();
@@ -739,6 +783,51 @@ TEST_F(RebuildChangedTest, EachWayToChangeANodeOrWhatItIsLaidFromLaysItAgain)
         EXPECT_NE(kept, before) << c.what;
         EXPECT_EQ(kept, fresh) << c.what;
         EXPECT_EQ(again, fresh) << c.what;
+    }
+}
+
+// The scene's extents, kept node by node, are those of one pass over every
+// corner: after a node changed, with bounds that are equal but for their
+// sign (the first corner at a bound gives it) and with corners that are not
+// numbers (one first in a node stands for that corner alone).
+TEST_F(RebuildChangedTest, TheSceneExtentsAreThoseOfOnePassOverEveryCorner)
+{
+    start_sec(0, 0);
+    std::vector<const V3D_SECTLIST*> nodes;
+    for (const V3D_SECTLIST& node : coverage_list_read())
+        if (view3d_node_shown(node) && !node.planes.empty() && node.planes.front().polygon &&
+            !node.planes.front().polygon->vertices.empty())
+            nodes.push_back(&node);
+    ASSERT_GT(nodes.size(), 3u);
+    auto first_corner = [](const V3D_SECTLIST* node) -> V3D_POINT& {
+        return coverage_node_to_change(*node).planes.front().polygon->vertices.front();
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"a corner moved out", [&] { first_corner(nodes[2]).z += 1000.0; }},
+        {"zeros of either sign",
+         [&] {
+             for (std::size_t i = 0; i < nodes.size(); ++i) {
+                 V3D_POINT& v = first_corner(nodes[i]);
+                 v.x = v.y = v.z = i % 2 ? -0.0 : 0.0;
+             }
+         }},
+        {"not a number first in a later node",
+         [&] {
+             first_corner(nodes[1]).x = nan;
+             coverage_node_to_change(*nodes[1]).planes.front().polygon->vertices.back().x += 1e6;
+         }},
+        {"not a number first of all", [&] { first_corner(nodes[0]).y = nan; }},
+    };
+    for (const Case& c : cases) {
+        scene_extents();
+        c.change();
+        EXPECT_EQ(scene_extents(), extents_of_every_corner()) << c.what;
     }
 }
 
