@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "estimating/panels.h"
@@ -203,7 +204,13 @@ BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
             any = true;
         }
     }
-    part.planes = [&planes, kind](ScenePlanes& scene) {
+    return part;
+}
+
+// What puts the clones of the planes in the scene.
+std::function<void(ScenePlanes&)> plane_cloner(const PlaneList& planes, int kind)
+{
+    return [&planes, kind](ScenePlanes& scene) {
         for (const V3D_POLYLIST& plane : planes) {
             if (!in_scene(plane))
                 continue;
@@ -216,8 +223,18 @@ BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
             scene.push_front(std::move(clone));
         }
     };
-    return part;
 }
+
+// A node's key and box in the scene as scene_part made them from its plane
+// list, kept while nothing took the node to change (its stamp and the
+// list's count of changes are those noted).
+struct KeptPartKey {
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t stamp = 0, changes = 0;
+    const PlaneList* planes = nullptr;
+    std::vector<std::uint64_t> key;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+};
 
 }  // namespace
 
@@ -253,6 +270,10 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
 {
     const CoverageList& list = coverage_list_read();
     const int panel_view = view3d_state().panel_view;
+    const std::uint64_t changes = coverage_changes();
+    // By node address, from the build before.
+    static std::vector<KeptPartKey> kept, now;
+    now.clear();
     std::vector<BSP_PART_INPUT> parts;
     std::vector<const V3D_SECTLIST*> nodes;
     for (const V3D_SECTLIST& node : list) {
@@ -260,11 +281,33 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
             continue;
         view3d_busy_step();
         const PlaneList& planes = scene_planes_of(node, panel_view);
-        if (std::none_of(planes.begin(), planes.end(), in_scene))
+        const auto k = std::lower_bound(kept.begin(), kept.end(), &node, [](const KeptPartKey& e, const V3D_SECTLIST* n) {
+            return std::less<>()(e.node, n);
+        });
+        BSP_PART_INPUT part;
+        if (k != kept.end() && k->node == &node && node.build_stamp != 0 && k->stamp == node.build_stamp &&
+            k->changes == changes && k->planes == &planes) {
+            part.key = k->key;
+            std::copy(k->lo, k->lo + 3, part.lo);
+            std::copy(k->hi, k->hi + 3, part.hi);
+            now.push_back(std::move(*k));
+        } else {
+            part = scene_part(node, planes);
+            KeptPartKey made{&node, node.build_stamp, changes, &planes, part.key, {}, {}};
+            std::copy(part.lo, part.lo + 3, made.lo);
+            std::copy(part.hi, part.hi + 3, made.hi);
+            now.push_back(std::move(made));
+        }
+        // A key of the kind alone: no plane is in the scene.
+        if (part.key.size() <= 1)
             continue;
-        parts.push_back(scene_part(node, planes));
+        part.planes = plane_cloner(planes, scene_kind(node.kind));
+        parts.push_back(std::move(part));
         nodes.push_back(&node);
     }
+    std::sort(now.begin(), now.end(),
+              [](const KeptPartKey& a, const KeptPartKey& b) { return std::less<>()(a.node, b.node); });
+    std::swap(kept, now);
     std::vector<bool> built;
     const std::size_t count = set_bsp_scene_parts(std::move(parts), cloned ? &built : nullptr);
     if (cloned) {
