@@ -1478,7 +1478,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             case COVERAGE_GRID_LENGTHS:
             case COVERAGE_GRID:
                 if (mode == COVERAGE_GRID && origin_drawing) {
-                    calculate_panels(dc, &coverage_node_to_change(*node), purpose);
+                    calculate_panels(dc, node, purpose);
                     labels = false;
                     break;
                 }
@@ -1491,7 +1491,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                     dev_pen(dc, 2, 0, colour);
                     draw_plane_slopes(dc, *node);
                 }
-                calculate_panels(dc, &coverage_node_to_change(*node),
+                calculate_panels(dc, node,
                                  mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
                 break;
             case COVERAGE_PLANES:

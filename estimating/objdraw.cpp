@@ -32,7 +32,7 @@ bool draw_group_coverage(HDC dc, const V3D_SECTLIST& node, int colour, int mode,
     case COVERAGE_GRID_LENGTHS:
     case COVERAGE_GRID:
         if (mode == COVERAGE_GRID && operation >= PANEL_OP_ORIGIN && operation <= PANEL_OP_ORIGIN_DASHED) {
-            calculate_panels(dc, &coverage_node_to_change(node), operation);
+            calculate_panels(dc, &node, operation);
             return false;
         }
         if (outdev_kind() == OUTDEV_DXF) {
@@ -43,7 +43,7 @@ bool draw_group_coverage(HDC dc, const V3D_SECTLIST& node, int colour, int mode,
             dev_pen(dc, DRAW_PLANE, 0, colour);
             draw_plane_slopes(dc, node);
         }
-        calculate_panels(dc, &coverage_node_to_change(node), mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
+        calculate_panels(dc, &node, mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
         return true;
     case COVERAGE_PLANES:
         dev_pen(dc, DRAW_PLANE, 0, colour);

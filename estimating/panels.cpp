@@ -724,6 +724,13 @@ struct LayoutDrawing {
 // layout left on the node's offset planes.
 struct KeptLayout {
     std::string key;
+    std::size_t head = 0;  // the bytes of the key written before the node's own
+    // The node as the layout or its last replay left it: its stamp, the
+    // count of the list's changes and the first of each of its plane lists
+    // then (see laid_as_left).
+    std::uint64_t stamp = 0, changes = 0;
+    const V3D_POLYLIST* first_plane = nullptr;
+    const V3D_POLYLIST* first_offset = nullptr;
     LayoutDrawing drawing;
     std::vector<std::int32_t> offset_kinds;
     std::vector<double> plane_areas;  // of the node's planes, in order
@@ -769,6 +776,10 @@ struct KeyCheck {
         at += size;
     }
     bool matched() const { return same && at == key.size(); }
+};
+struct KeySize {
+    std::size_t at = 0;
+    void bytes(const void*, std::size_t size) { at += size; }
 };
 template <class Sink, class T>
 void put_key(Sink& sink, const T& value)
@@ -824,13 +835,12 @@ void key_planes(Sink& key, const PlaneList& planes, bool with_marks, const Plane
     }
 }
 
-// Everything the plan drawing of the node's layout is made from. The
-// offset planes' marks and cut lines are left out for planar nodes: their
-// layout clears them before it starts.
+// What the plan drawing of a layout is made from besides the node: the
+// operation, the plan scale, the length units, the section defaults and
+// the colour.
 template <class Sink>
-void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+void write_layout_head(Sink& key, int op, const INF_REC& inf, int colour)
 {
-    const bool planar = node.kind == SK_REGULAR || node.kind == SK_DORMER;
     put_key(key, op);
     for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
         put_key(key, v);
@@ -841,6 +851,16 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
     unsigned char defaults[INF_REC_SIZE];
     pack_inf_rec(inf, defaults);
     key.bytes(defaults, sizeof defaults);
+}
+
+// Everything the plan drawing of the node's layout is made from. The
+// offset planes' marks and cut lines are left out for planar nodes: their
+// layout clears them before it starts.
+template <class Sink>
+void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+{
+    const bool planar = node.kind == SK_REGULAR || node.kind == SK_DORMER;
+    write_layout_head(key, op, inf, colour);
     put_key(key, node.owner);
     put_key(key, node.kind);
     key.bytes(node.name.c_str(), node.name.size() + 1);
@@ -885,6 +905,32 @@ bool layout_key_is(const std::string& kept, const V3D_SECTLIST& node, int op, co
     KeyCheck sink{kept};
     write_layout_key(sink, node, op, inf, colour);
     return sink.matched();
+}
+
+const V3D_POLYLIST* first_of(const PlaneList& planes) { return planes.empty() ? nullptr : &planes.front(); }
+
+// Notes the node as the kept layout leaves it.
+void note_left(KeptLayout& kept, const V3D_SECTLIST& node)
+{
+    kept.stamp = node.build_stamp;
+    kept.changes = coverage_changes();
+    kept.first_plane = first_of(node.planes);
+    kept.first_offset = first_of(node.offset_planes);
+}
+
+// Whether the node is still as the kept layout left it (nothing took it to
+// change since: its stamp and the list's count of changes are those noted)
+// and is laid from the same scale, units, defaults and colour: then the
+// layout's key holds without going through the node's planes, and the node
+// holds what laying it again would leave.
+bool laid_as_left(const KeptLayout& kept, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+{
+    if (kept.stamp == 0 || node.build_stamp != kept.stamp || coverage_changes() != kept.changes ||
+        first_of(node.planes) != kept.first_plane || first_of(node.offset_planes) != kept.first_offset)
+        return false;
+    KeyCheck sink{kept.key};
+    write_layout_head(sink, op, inf, colour);
+    return sink.same && sink.at == kept.head;
 }
 
 // On the screen, the solid lines one after the other of a kept drawing are
@@ -1057,18 +1103,38 @@ namespace {
 // are laid hold the seams its last laying drew (lay_view3d_seams).
 bool g_seam_copies_kept = false;
 
-// The node as a kept layout left it: the marks of its offset planes (a
-// planar node's, whose layout clears them first) and its planes' areas.
-void leave_as_laid(V3D_SECTLIST& node, const KeptLayout& kept, bool planar)
+// Whether the node is as a kept layout left it: the marks of its offset
+// planes (a planar node's, whose layout clears them first) and its planes'
+// areas.
+bool left_as_laid(const V3D_SECTLIST& node, const KeptLayout& kept, bool planar)
 {
     if (planar) {
+        if (kept.offset_kinds.size() != node.offset_planes.size())
+            return false;
         auto kind = kept.offset_kinds.begin();
-        for (V3D_POLYLIST& p : node.offset_planes) {
-            p.kind = *kind++;
-            p.cutlines.clear();
-        }
+        for (const V3D_POLYLIST& p : node.offset_planes)
+            if (p.kind != *kind++ || !p.cutlines.empty())
+                return false;
     }
-    sum_plane_areas(node, kept.plane_areas);
+    return plane_areas_summed(node, kept.plane_areas);
+}
+
+// Leaves the node as the kept layout left it, taking it to change only
+// when it is not so already, and notes it so.
+void leave_as_laid(const V3D_SECTLIST& laid, KeptLayout& kept, bool planar)
+{
+    if (!left_as_laid(laid, kept, planar)) {
+        V3D_SECTLIST& node = coverage_node_to_change(laid);
+        if (planar) {
+            auto kind = kept.offset_kinds.begin();
+            for (V3D_POLYLIST& p : node.offset_planes) {
+                p.kind = *kind++;
+                p.cutlines.clear();
+            }
+        }
+        sum_plane_areas(node, kept.plane_areas);
+    }
+    note_left(kept, laid);
 }
 
 // Takes the seams off the scene's copies of the node's planes.
@@ -1093,62 +1159,81 @@ void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
     calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
 }
 
-void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
+void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
 {
-    if (!node)
+    if (!laid)
         return;
     // The seams go on the scene's copies of the node's planes: those its
     // last laying drew stay only while it is laid as it was laid then.
     const bool seams_kept = op == PANEL_OP_VIEW3D && g_seam_copies_kept;
     g_seam_copies_kept = false;
-    if (op == PANEL_OP_VIEW3D && seams_kept) {
-        const auto found = kept_layouts().find(LayoutSlot{node, op});
-        bool same = false;
-        if (found != kept_layouts().end() && !node->planes.empty() && !exportpanels_active()) {
+    // A kept layout of a node nothing took to change since is drawn again
+    // (its seams stay) without the node being taken or looked through.
+    const bool kept_kind = op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || (op == PANEL_OP_VIEW3D && seams_kept);
+    if (kept_kind && !exportpanels_active()) {
+        const auto found = kept_layouts().find(LayoutSlot{laid, op});
+        if (found != kept_layouts().end() && found->second.stamp != 0) {
             INF_REC inf;
-            coverage_node_defaults(*node, inf);
+            coverage_node_defaults(*laid, inf);
             int colour = DEFAULT_MATERIAL_COLOR;
             get_material_color(inf, colour);
-            same = layout_key_is(found->second.key, *node, op, inf, colour);
+            if (laid_as_left(found->second, *laid, op, inf, colour)) {
+                if (op != PANEL_OP_VIEW3D)
+                    replay_layout(dc, found->second.drawing);
+                return;
+            }
+        }
+    }
+    const bool planar = laid->kind == SK_REGULAR || laid->kind == SK_DORMER;
+    if (op == PANEL_OP_VIEW3D && seams_kept) {
+        const auto found = kept_layouts().find(LayoutSlot{laid, op});
+        bool same = false;
+        if (found != kept_layouts().end() && !laid->planes.empty() && !exportpanels_active()) {
+            INF_REC inf;
+            coverage_node_defaults(*laid, inf);
+            int colour = DEFAULT_MATERIAL_COLOR;
+            get_material_color(inf, colour);
+            same = layout_key_is(found->second.key, *laid, op, inf, colour);
         }
         if (same) {
-            leave_as_laid(*node, found->second, node->kind == SK_REGULAR || node->kind == SK_DORMER);
+            leave_as_laid(*laid, found->second, planar);
             return;
         }
-        clear_seams(*node);
+        clear_seams(*laid);
     }
-    if (node->planes.empty())
+    if (laid->planes.empty())
         return;
-    if (node->strip_width <= 0.0) {
+    if (laid->strip_width <= 0.0) {
         show_message("ERROR:calculate_panels - Incorrect Width.");
         return;
     }
     // An end overlap as long as the panel would never advance the split.
-    if (node->piece_length <= 0.0 || node->overlap / 12.0 >= node->piece_length) {
+    if (laid->piece_length <= 0.0 || laid->overlap / 12.0 >= laid->piece_length) {
         show_message("ERROR:calculate_panels - Incorrect Length.");
         return;
     }
     INF_REC inf;
-    coverage_node_defaults(*node, inf);
+    coverage_node_defaults(*laid, inf);
     int colour = DEFAULT_MATERIAL_COLOR;
     get_material_color(inf, colour);
-    const LayoutScope scope(*node, inf, colour);
+    const LayoutScope scope(*laid, inf, colour);
     // The plan drawing of a layout is kept (not while Export Panels visits
     // the planes: it is told of each).
     // The 3-D seams of a layout are kept as the seams on the scene's copies
     // of its planes (see above), with the marks it left.
     const bool keep =
         (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_VIEW3D) && !exportpanels_active();
-    const bool planar = node->kind == SK_REGULAR || node->kind == SK_DORMER;
-    std::string key;
     if (keep && op != PANEL_OP_VIEW3D) {
-        auto found = kept_layouts().find(LayoutSlot{node, op});
-        if (found != kept_layouts().end() && layout_key_is(found->second.key, *node, op, inf, colour)) {
+        auto found = kept_layouts().find(LayoutSlot{laid, op});
+        if (found != kept_layouts().end() && layout_key_is(found->second.key, *laid, op, inf, colour)) {
             replay_layout(dc, found->second.drawing);
-            leave_as_laid(*node, found->second, planar);
+            leave_as_laid(*laid, found->second, planar);
             return;
         }
     }
+    // Laying the node changes it (its planes' marks, areas and results).
+    V3D_SECTLIST* node = &coverage_node_to_change(*laid);
+    std::string key;
     if (keep)
         key = layout_key(*node, op, inf, colour);
     LayoutRecording recording(keep);
@@ -1207,10 +1292,15 @@ void calculate_panels(HDC dc, V3D_SECTLIST* node, int op)
             kept.plane_areas.reserve(node->planes.size());
             for (const V3D_POLYLIST& p : node->planes)
                 kept.plane_areas.push_back(plane_area(&p));
-            all[LayoutSlot{node, op}] = std::move(kept);
-        } else {
-            all.erase(LayoutSlot{node, op});
+            KeySize head;
+            write_layout_head(head, op, inf, colour);
+            kept.head = head.at;
+            KeptLayout& placed = all[LayoutSlot{node, op}] = std::move(kept);
+            sum_plane_areas(*node);
+            note_left(placed, *node);
+            return;
         }
+        all.erase(LayoutSlot{node, op});
     }
     sum_plane_areas(*node);
 }

@@ -45,8 +45,10 @@ inline constexpr double HALF_INCH = 0.0416666667;
 // layout (operations 4 and 5) is kept for each node: while nothing the
 // node was laid from changed (its planes, coverage values and section
 // defaults, the plan scale, the length units) it is drawn again as it was
-// drawn, without laying the node again.
-void calculate_panels(HDC dc, V3D_SECTLIST* node, int op);
+// drawn, without laying the node again; while nothing took the node to
+// change since it was laid or drawn so (coverage_node_to_change), it is
+// not looked through either. A node laid is taken to change.
+void calculate_panels(HDC dc, const V3D_SECTLIST* node, int op);
 // Lets go of the kept plan drawings of the layouts.
 void forget_panel_layouts();
 // Lays the node's panel seams on the 3-D scene's copies of its planes, as

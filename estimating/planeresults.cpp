@@ -1,6 +1,7 @@
 #include "estimating/planeresults.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "geometry/conventions.h"
@@ -69,12 +70,13 @@ int add_panel_length(V3D_SECTLIST* node, double length, double value, double net
 
 namespace {
 
+// The node's total area and its results' areas (in order) summed from its
+// planes' areas.
 template <class Area>
-void sum_areas(V3D_SECTLIST& node, Area&& area_of)
+void summed_areas(const V3D_SECTLIST& node, Area&& area_of, double& total, std::vector<double>& results)
 {
-    node.total_area = 0.0;
-    for (PLANE_RESULT& r : node.results)
-        r.area = 0.0;
+    total = 0.0;
+    results.assign(node.results.size(), 0.0);
     const bool curved = node.kind == SK_CONE || node.kind == SK_BARREL || node.kind == SK_DOME ||
                         node.kind == SK_BARREL_DORMER;
     std::size_t k = 0;
@@ -82,17 +84,47 @@ void sum_areas(V3D_SECTLIST& node, Area&& area_of)
         double a = area_of(plane, k++);
         if (curved)
             a *= 1.001;
-        node.total_area += a;
-        for (PLANE_RESULT& r : node.results) {
-            if (r.group == plane.group) {
-                r.area += a;
+        total += a;
+        std::size_t r = 0;
+        for (const PLANE_RESULT& result : node.results) {
+            if (result.group == plane.group) {
+                results[r] += a;
                 break;
             }
+            ++r;
         }
     }
 }
 
+template <class Area>
+void sum_areas(V3D_SECTLIST& node, Area&& area_of)
+{
+    static std::vector<double> results;
+    summed_areas(node, area_of, node.total_area, results);
+    auto area = results.begin();
+    for (PLANE_RESULT& r : node.results)
+        r.area = *area++;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 }  // namespace
+
+bool plane_areas_summed(const V3D_SECTLIST& node, const std::vector<double>& areas)
+{
+    if (areas.size() != node.planes.size())
+        return false;
+    static std::vector<double> results;
+    double total = 0.0;
+    summed_areas(node, [&areas](const V3D_POLYLIST&, std::size_t k) { return areas[k]; }, total, results);
+    if (!same_bits(total, node.total_area))
+        return false;
+    auto area = results.begin();
+    for (const PLANE_RESULT& r : node.results)
+        if (!same_bits(*area++, r.area))
+            return false;
+    return true;
+}
 
 void sum_plane_areas(V3D_SECTLIST& node)
 {

@@ -22,6 +22,9 @@ void sum_plane_areas(V3D_SECTLIST& node);
 // The same sums from the areas of the node's planes (one for each, in
 // order) as plane_area gave them.
 void sum_plane_areas(V3D_SECTLIST& node, const std::vector<double>& areas);
+// Whether the node holds, bit for bit, the sums sum_plane_areas(node, areas)
+// would leave.
+bool plane_areas_summed(const V3D_SECTLIST& node, const std::vector<double>& areas);
 
 // The true area of a plane in square feet (0 for none or under 3 vertices).
 double plane_area(const V3D_POLYLIST* plane);

@@ -11,21 +11,27 @@
 #include "materials/reccache.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "platform/paths.h"
 
 void calculate_quantities()
 {
     reset_detail_run_counter();
-    CoverageList& nodes = coverage_list();
+    // Only the nodes counted are taken to change: the others stay as they
+    // were for what is kept of them (their layouts' drawings and seams).
+    const CoverageList& nodes = coverage_list_read();
     if (nodes.empty())
         return;
-    // The material files do not change while the nodes are counted.
+    // The material files do not change while the nodes are counted, and
+    // their folder is read once for all of them (the files are opened for
+    // each node counted, each open looking for a save's journal there).
     const matfile::ReadScope materials_read;
+    const CaseLookupScope folders_read;
     const bool pushed = start_sec(1, 0) != 0;
-    for (V3D_SECTLIST& node : nodes) {
+    for (const V3D_SECTLIST& node : nodes) {
         if (node.results.empty()) {
             opn_item();
             calculate_panels(nullptr, &node, PANEL_OP_COUNT);
-            add_substrate_quantities(node);
+            add_substrate_quantities(coverage_node_to_change(node));
             cls_item();
         }
         if (node.details.empty()) {
@@ -45,7 +51,7 @@ void calculate_quantities()
             // A node without detail runs is looked at again by the next
             // count; with nothing to count, the material files stay shut.
             if (!segments.empty())
-                insert_details(node, segments);
+                insert_details(coverage_node_to_change(node), segments);
         }
     }
     if (pushed)

@@ -752,7 +752,7 @@ void build_view3d()
     const std::size_t built = build_view3d_scene(&cloned);
     if (built == 0 && !g_view3d_rebuild && g_scene_builds == planes_builds())
         return;
-    count_coverage_change();
+    // A node laid again is taken to change by the laying (calculate_panels).
     std::sort(cloned.begin(), cloned.end(), std::less<>());
     // The material files do not change while the seams are drawn.
     const matfile::ReadScope materials_read;

@@ -1,8 +1,10 @@
 #include "estimating/view3d_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "estimating/panels.h"
@@ -32,37 +34,102 @@ int view3d_node_shown(const V3D_SECTLIST& node)
     return 0;
 }
 
+namespace {
+
+// Takes a box into the extents: each bound stays the first of those at it.
+void take_box(SCENE_EXTENTS& out, bool& any, const SCENE_EXTENTS& box)
+{
+    if (!any) {
+        out = box;
+        any = true;
+        return;
+    }
+    out.xmax = std::max(out.xmax, box.xmax);
+    out.ymax = std::max(out.ymax, box.ymax);
+    out.zmax = std::max(out.zmax, box.zmax);
+    out.xmin = std::min(out.xmin, box.xmin);
+    out.ymin = std::min(out.ymin, box.ymin);
+    out.zmin = std::min(out.zmin, box.zmin);
+}
+
+// Takes the corners of the node's planes into the extents, one by one.
+void take_node(SCENE_EXTENTS& out, bool& any, const V3D_SECTLIST& node)
+{
+    for (const V3D_POLYLIST& plane : node.planes) {
+        if (!plane.polygon)
+            continue;
+        for (const V3D_POINT& v : plane.polygon->vertices)
+            take_box(out, any, SCENE_EXTENTS{v.x, v.y, v.z, v.x, v.y, v.z});
+    }
+}
+
+// The extents of a node, kept while nothing took it to change (its stamp
+// and the list's count of changes are those noted).
+struct KeptExtents {
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t stamp = 0, changes = 0;
+    const V3D_POLYLIST* first = nullptr;
+    bool any = false;
+    SCENE_EXTENTS extents;
+};
+
+bool has_nan(const SCENE_EXTENTS& e)
+{
+    for (double v : {e.xmax, e.ymax, e.zmax, e.xmin, e.ymin, e.zmin})
+        if (std::isnan(v))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
 {
+    // By node address, from the pass before.
+    static std::vector<KeptExtents> kept, now;
+    auto by_node = [](const KeptExtents& k, const V3D_SECTLIST* n) { return std::less<>()(k.node, n); };
+    now.clear();
     out = SCENE_EXTENTS{};
-    bool any = false;
+    bool any = false, nan_after_first = false;
+    const std::uint64_t changes = coverage_changes();
     for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
-        for (const V3D_POLYLIST& plane : node.planes) {
-            if (!plane.polygon)
-                continue;
-            for (const V3D_POINT& v : plane.polygon->vertices) {
-                if (!any) {
-                    out = {v.x, v.y, v.z, v.x, v.y, v.z};
-                    any = true;
-                    continue;
-                }
-                out.xmax = std::max(out.xmax, v.x);
-                out.ymax = std::max(out.ymax, v.y);
-                out.zmax = std::max(out.zmax, v.z);
-                out.xmin = std::min(out.xmin, v.x);
-                out.ymin = std::min(out.ymin, v.y);
-                out.zmin = std::min(out.zmin, v.z);
-            }
+        const V3D_POLYLIST* first = node.planes.empty() ? nullptr : &node.planes.front();
+        const auto k = std::lower_bound(kept.begin(), kept.end(), &node, by_node);
+        KeptExtents e;
+        if (k != kept.end() && k->node == &node && node.build_stamp != 0 && k->stamp == node.build_stamp &&
+            k->changes == changes && k->first == first) {
+            e = *k;
+        } else {
+            e = KeptExtents{&node, node.build_stamp, changes, first, false, {}};
+            take_node(e.extents, e.any, node);
         }
+        now.push_back(e);
+        if (!e.any)
+            continue;
+        // Taken node by node, the extents are those of one pass over every
+        // corner: each bound is the first of the corners at it.
+        nan_after_first = nan_after_first || (any && has_nan(e.extents));
+        take_box(out, any, e.extents);
     }
+    std::sort(now.begin(), now.end(), [](const KeptExtents& a, const KeptExtents& b) { return std::less<>()(a.node, b.node); });
+    std::swap(kept, now);
+    if (!nan_after_first)
+        return;
+    // A node whose first corner is not a number stands for none of its
+    // corners here, where one pass would pass over that corner alone.
+    out = SCENE_EXTENTS{};
+    any = false;
+    for (const V3D_SECTLIST& node : list)
+        if (view3d_node_shown(node))
+            take_node(out, any, node);
 }
 
 void view3d_set_limits()
 {
     SCENE_EXTENTS e;
-    view3d_scene_extents(coverage_list(), e);
+    view3d_scene_extents(coverage_list_read(), e);
     view3d_limits_from_extents(e);
 }
 
@@ -87,7 +154,7 @@ namespace {
 
 // The planes of the node the scene shows: the roof planes of a barrel in
 // the panel view and of the rest in the other view, else the offset ones.
-PlaneList& scene_planes_of(V3D_SECTLIST& node, int panel_view)
+const PlaneList& scene_planes_of(const V3D_SECTLIST& node, int panel_view)
 {
     const bool barrel = node.kind == SK_BARREL || node.kind == SK_BARREL_DORMER;
     return (barrel == (panel_view == 1)) ? node.planes : node.offset_planes;
@@ -107,7 +174,7 @@ void key_word(std::vector<std::uint64_t>& key, const T& value)
 // The scene part of a node: its key (the scene kind, then for every plane
 // in the scene its address, as its clones name it, and what copy_plane
 // takes of it) and its box.
-BSP_PART_INPUT scene_part(V3D_SECTLIST& node, PlaneList& planes)
+BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
 {
     BSP_PART_INPUT part;
     std::vector<std::uint64_t>& key = part.key;
@@ -137,19 +204,37 @@ BSP_PART_INPUT scene_part(V3D_SECTLIST& node, PlaneList& planes)
             any = true;
         }
     }
-    part.planes = [&planes, kind](ScenePlanes& scene) {
-        for (V3D_POLYLIST& plane : planes) {
+    return part;
+}
+
+// What puts the clones of the planes in the scene.
+std::function<void(ScenePlanes&)> plane_cloner(const PlaneList& planes, int kind)
+{
+    return [&planes, kind](ScenePlanes& scene) {
+        for (const V3D_POLYLIST& plane : planes) {
             if (!in_scene(plane))
                 continue;
             auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
-            clone->group_prev = &plane;
+            // A copy names the list's plane it was made from (the list's
+            // nodes are not const; the scene only reads them).
+            clone->group_prev = const_cast<V3D_POLYLIST*>(&plane);
             clone->group_next = nullptr;
             clone->kind = kind;
             scene.push_front(std::move(clone));
         }
     };
-    return part;
 }
+
+// A node's key and box in the scene as scene_part made them from its plane
+// list, kept while nothing took the node to change (its stamp and the
+// list's count of changes are those noted).
+struct KeptPartKey {
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t stamp = 0, changes = 0;
+    const PlaneList* planes = nullptr;
+    std::vector<std::uint64_t> key;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+};
 
 }  // namespace
 
@@ -183,20 +268,46 @@ void install_view3d_strip_hooks()
 
 std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
 {
-    CoverageList& list = coverage_list();
+    const CoverageList& list = coverage_list_read();
     const int panel_view = view3d_state().panel_view;
+    const std::uint64_t changes = coverage_changes();
+    // By node address, from the build before.
+    static std::vector<KeptPartKey> kept, now;
+    now.clear();
     std::vector<BSP_PART_INPUT> parts;
     std::vector<const V3D_SECTLIST*> nodes;
-    for (V3D_SECTLIST& node : list) {
+    for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
         view3d_busy_step();
-        PlaneList& planes = scene_planes_of(node, panel_view);
-        if (std::none_of(planes.begin(), planes.end(), in_scene))
+        const PlaneList& planes = scene_planes_of(node, panel_view);
+        const auto k = std::lower_bound(kept.begin(), kept.end(), &node, [](const KeptPartKey& e, const V3D_SECTLIST* n) {
+            return std::less<>()(e.node, n);
+        });
+        BSP_PART_INPUT part;
+        if (k != kept.end() && k->node == &node && node.build_stamp != 0 && k->stamp == node.build_stamp &&
+            k->changes == changes && k->planes == &planes) {
+            part.key = k->key;
+            std::copy(k->lo, k->lo + 3, part.lo);
+            std::copy(k->hi, k->hi + 3, part.hi);
+            now.push_back(std::move(*k));
+        } else {
+            part = scene_part(node, planes);
+            KeptPartKey made{&node, node.build_stamp, changes, &planes, part.key, {}, {}};
+            std::copy(part.lo, part.lo + 3, made.lo);
+            std::copy(part.hi, part.hi + 3, made.hi);
+            now.push_back(std::move(made));
+        }
+        // A key of the kind alone: no plane is in the scene.
+        if (part.key.size() <= 1)
             continue;
-        parts.push_back(scene_part(node, planes));
+        part.planes = plane_cloner(planes, scene_kind(node.kind));
+        parts.push_back(std::move(part));
         nodes.push_back(&node);
     }
+    std::sort(now.begin(), now.end(),
+              [](const KeptPartKey& a, const KeptPartKey& b) { return std::less<>()(a.node, b.node); });
+    std::swap(kept, now);
     std::vector<bool> built;
     const std::size_t count = set_bsp_scene_parts(std::move(parts), cloned ? &built : nullptr);
     if (cloned) {

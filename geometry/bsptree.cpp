@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -257,58 +258,128 @@ BspPartsShown::~BspPartsShown()
         *it->first = it->second;
 }
 
+namespace {
+
+// Every copy in the tree with its source, sorted by source and, for each
+// source, in the order of the tree's nodes: the copies of a source lie side
+// by side. In a scene of parts the order is the place of the copy's part
+// (high half) and its place in the part; each entry also has its part's
+// place and serial.
+struct CopyIndex {
+    unsigned long changes = ~0ul;
+    std::vector<std::pair<const V3D_POLYLIST*, std::uint64_t>> sources;  // source, order
+    std::vector<V3D_POLYLIST*> copies;
+    std::vector<std::size_t> parts;       // SIZE_MAX in a scene not of parts
+    std::vector<std::uint64_t> serials;   // 0 in a scene not of parts
+    // The serials of the parts indexed, by place; empty when the index is
+    // not one of parts.
+    std::vector<std::uint64_t> part_serials;
+};
+
+struct CopyEntry {
+    const V3D_POLYLIST* source;
+    std::uint64_t order;
+    V3D_POLYLIST* copy;
+    std::size_t part;
+    std::uint64_t serial;
+};
+
+bool entry_before(const CopyEntry& a, const CopyEntry& b)
+{
+    return std::less<>()(a.source, b.source) || (a.source == b.source && a.order < b.order);
+}
+
+void add_copy(std::vector<CopyEntry>& entries, const V3D_BSPNODE& node, std::uint64_t order, std::size_t part,
+              std::uint64_t serial)
+{
+    if (node.plane && node.plane->group_prev)
+        entries.push_back(CopyEntry{node.plane->group_prev, order, node.plane.get(), part, serial});
+}
+
+void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
+{
+    index.sources.clear();
+    index.copies.clear();
+    index.parts.clear();
+    index.serials.clear();
+    for (const CopyEntry& e : entries) {
+        index.sources.emplace_back(e.source, e.order);
+        index.copies.push_back(e.copy);
+        index.parts.push_back(e.part);
+        index.serials.push_back(e.serial);
+    }
+}
+
+// Makes the index of the tree again. In a scene of parts, the entries of
+// the parts kept since the index was made are kept (a part kept keeps its
+// nodes, in their order), at their parts' new places; only the nodes of
+// the parts built since are gone through.
+void index_copies(CopyIndex& index, const BSP_TREE& tree)
+{
+    static std::vector<CopyEntry> kept, added, merged;
+    kept.clear();
+    added.clear();
+    merged.clear();
+    if (tree.parts.empty()) {
+        std::uint64_t order = 0;
+        for (const auto& node : tree.nodes)
+            add_copy(added, *node, order++, SIZE_MAX, 0);
+        std::sort(added.begin(), added.end(), entry_before);
+        set_entries(index, added);
+        index.part_serials.clear();
+        return;
+    }
+    std::unordered_map<std::uint64_t, std::size_t> place;
+    place.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        place.emplace(tree.parts[i].serial, i);
+    // The new place of each part indexed before (SIZE_MAX: gone).
+    std::vector<std::size_t> moved(index.part_serials.size(), SIZE_MAX);
+    std::vector<std::uint64_t> had = index.part_serials;
+    for (std::size_t i = 0; i < had.size(); ++i)
+        if (auto found = place.find(had[i]); found != place.end())
+            moved[i] = found->second;
+    std::sort(had.begin(), had.end());
+    for (std::size_t j = 0; !moved.empty() && j < index.sources.size(); ++j) {
+        const std::size_t now = moved[index.parts[j]];
+        if (now == SIZE_MAX)
+            continue;
+        const std::uint64_t within = index.sources[j].second & 0xffffffffu;
+        kept.push_back(CopyEntry{index.sources[j].first, (static_cast<std::uint64_t>(now) << 32) | within,
+                                 index.copies[j], now, index.serials[j]});
+    }
+    for (std::size_t i = 0; i < tree.parts.size(); ++i) {
+        const BSP_PART& part = tree.parts[i];
+        if (std::binary_search(had.begin(), had.end(), part.serial))
+            continue;
+        auto node = part.first;
+        for (std::size_t k = 0; k < part.count; ++k, ++node)
+            add_copy(added, **node, (static_cast<std::uint64_t>(i) << 32) | k, i, part.serial);
+    }
+    std::sort(added.begin(), added.end(), entry_before);
+    // The parts kept keep their order but for a source whose copies lie in
+    // more than one part, which parts moved past each other may reorder.
+    if (!std::is_sorted(kept.begin(), kept.end(), entry_before))
+        std::sort(kept.begin(), kept.end(), entry_before);
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), entry_before);
+    set_entries(index, merged);
+    index.part_serials.clear();
+    for (const BSP_PART& part : tree.parts)
+        index.part_serials.push_back(part.serial);
+}
+
+}  // namespace
+
 std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
 {
-    // Every copy with its source and the part it lies in (by its place in
-    // the tree's parts), sorted by source and, for each source, in the
-    // order of the tree's nodes: the copies of a source lie side by side.
-    struct Index {
-        unsigned long changes = ~0ul;
-        std::vector<std::pair<const V3D_POLYLIST*, std::size_t>> sources;  // source, order
-        std::vector<V3D_POLYLIST*> copies;
-        std::vector<std::size_t> parts;
-    };
-    static Index index;
+    static CopyIndex index;
     BSP_TREE& tree = bsp_tree();
     if (index.changes != tree.changes) {
-        struct Entry {
-            const V3D_POLYLIST* source;
-            std::size_t order;
-            V3D_POLYLIST* copy;
-            std::size_t part;
-        };
-        std::vector<Entry> entries;
-        entries.reserve(tree.nodes.size());
-        auto add = [&entries](const std::unique_ptr<V3D_BSPNODE>& node, std::size_t part) {
-            if (node->plane && node->plane->group_prev)
-                entries.push_back(Entry{node->plane->group_prev, entries.size(), node->plane.get(), part});
-        };
-        // A scene of parts holds its nodes part by part, in the parts' order.
-        if (tree.parts.empty()) {
-            for (const auto& node : tree.nodes)
-                add(node, SIZE_MAX);
-        } else {
-            for (std::size_t i = 0; i < tree.parts.size(); ++i) {
-                auto node = tree.parts[i].first;
-                for (std::size_t k = 0; k < tree.parts[i].count; ++k, ++node)
-                    add(*node, i);
-            }
-        }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return std::less<>()(a.source, b.source) || (a.source == b.source && a.order < b.order);
-        });
-        index.sources.clear();
-        index.copies.clear();
-        index.parts.clear();
-        for (const Entry& e : entries) {
-            index.sources.emplace_back(e.source, e.order);
-            index.copies.push_back(e.copy);
-            index.parts.push_back(e.part);
-        }
+        index_copies(index, tree);
         index.changes = tree.changes;
     }
     const auto [from, to] = std::equal_range(
-        index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::size_t>{&source, 0},
+        index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::uint64_t>{&source, 0},
         [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     const auto first = static_cast<std::size_t>(from - index.sources.begin());
     const auto count = static_cast<std::size_t>(to - from);

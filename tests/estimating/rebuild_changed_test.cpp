@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -170,7 +172,8 @@ std::string list_bytes()
 }
 
 // The plan drawing (grid and lengths) of every node's layout, as the
-// display list records it, as bytes.
+// display list records it, as bytes. The nodes are read, not taken to
+// change: a layout kept and nothing changed since draws them again.
 std::string plan_bytes()
 {
     HDC screen = GetDC(nullptr);
@@ -181,7 +184,7 @@ std::string plan_bytes()
     set_pixelarea(0, 0, 64, 64);
     set_worldwindow(1e5, 1e5, -1e5, -1e5);
     dlist_record(1);
-    for (V3D_SECTLIST& n : coverage_list())
+    for (const V3D_SECTLIST& n : coverage_list_read())
         calculate_panels(dc, &n, PANEL_OP_LENGTHS);
     dlist_record(0);
     SelectObject(dc, old);
@@ -205,6 +208,48 @@ std::string plan_bytes()
         out += '\0';
     }
     return out;
+}
+
+// The extents of the shown nodes' planes as one pass over every corner
+// makes them, as bytes.
+std::string extents_of_every_corner()
+{
+    SCENE_EXTENTS out;
+    bool any = false;
+    for (const V3D_SECTLIST& node : coverage_list_read()) {
+        if (!view3d_node_shown(node))
+            continue;
+        for (const V3D_POLYLIST& plane : node.planes) {
+            if (!plane.polygon)
+                continue;
+            for (const V3D_POINT& v : plane.polygon->vertices) {
+                if (!any) {
+                    out = {v.x, v.y, v.z, v.x, v.y, v.z};
+                    any = true;
+                    continue;
+                }
+                out.xmax = std::max(out.xmax, v.x);
+                out.ymax = std::max(out.ymax, v.y);
+                out.zmax = std::max(out.zmax, v.z);
+                out.xmin = std::min(out.xmin, v.x);
+                out.ymin = std::min(out.ymin, v.y);
+                out.zmin = std::min(out.zmin, v.z);
+            }
+        }
+    }
+    std::string bytes;
+    put(bytes, out);
+    return bytes;
+}
+
+// The extents view3d_scene_extents gives (kept node by node), as bytes.
+std::string scene_extents()
+{
+    SCENE_EXTENTS e;
+    view3d_scene_extents(coverage_list_read(), e);
+    std::string bytes;
+    put(bytes, e);
+    return bytes;
 }
 
 // The list as the whole rebuild makes it, as bytes, with the plan drawing
@@ -548,6 +593,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         view3d_state().panel_view = (step / 4) % 2;
         const int shown = step % 5 == 4 ? tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))] : 0;
         start_sec(0, shown);
+        ASSERT_EQ(scene_extents(), extents_of_every_corner()) << "step " << step;
         ASSERT_EQ(metaldata_to_view3d(0), 1);
         if (step % 2 == 1) {
             const std::string kept_scene = scene_bytes();
@@ -689,6 +735,100 @@ TEST_F(RebuildChangedTest, SeamsOfANodeChangedInPlaceAreThoseOfASceneBuiltFromNo
     view3d_state() = VIEW3D_STATE{};
     view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
     free_bsp_tree();
+}
+
+// A layout drawn again as it was kept, after each way to change a node or
+// what it is laid from, draws as a layout made afresh (twice: the second
+// drawing is of a node left untouched since the first).
+TEST_F(RebuildChangedTest, EachWayToChangeANodeOrWhatItIsLaidFromLaysItAgain)
+{
+    auto nth_node = [](std::size_t n) -> const V3D_SECTLIST& {
+        for (const V3D_SECTLIST& node : coverage_list_read())
+            if (node.owner == OWNER_SECTION && !node.planes.empty() && n-- == 0)
+                return node;
+        return coverage_list_read().front();
+    };
+    // A corner of each plane moved a little: the strips fall otherwise.
+    auto move_corners = [](V3D_SECTLIST& node) {
+        for (PlaneList* list : {&node.planes, &node.offset_planes})
+            for (V3D_POLYLIST& p : *list)
+                if (p.polygon && !p.polygon->vertices.empty())
+                    p.polygon->vertices.front().x += 0.75;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"the writable list",
+         [&] {
+             for (V3D_SECTLIST& node : coverage_list())
+                 if (&node == &nth_node(1))
+                     move_corners(node);
+         }},
+        {"a node by its section number", [&] { move_corners(*find_coverage_node(nth_node(2).section_no)); }},
+        {"a node read, then changed", [&] { move_corners(coverage_node_to_change(nth_node(3))); }},
+        {"the length units", [&] { program_settings().panellength_units ^= 1; }},
+        {"the length precision", [&] { ++program_settings().panellength_prec; }},
+        {"the plan's scale", [&] { set_world_units_per_foot(world_units_per_foot() * 2.0); }},
+    };
+    for (const Change& c : changes) {
+        plan_bytes();
+        const std::string before = plan_bytes();
+        c.make();
+        const std::string kept = plan_bytes();
+        const std::string again = plan_bytes();
+        forget_panel_layouts();
+        const std::string fresh = plan_bytes();
+        EXPECT_NE(kept, before) << c.what;
+        EXPECT_EQ(kept, fresh) << c.what;
+        EXPECT_EQ(again, fresh) << c.what;
+    }
+}
+
+// The scene's extents, kept node by node, are those of one pass over every
+// corner: after a node changed, with bounds that are equal but for their
+// sign (the first corner at a bound gives it) and with corners that are not
+// numbers (one first in a node stands for that corner alone).
+TEST_F(RebuildChangedTest, TheSceneExtentsAreThoseOfOnePassOverEveryCorner)
+{
+    start_sec(0, 0);
+    std::vector<const V3D_SECTLIST*> nodes;
+    for (const V3D_SECTLIST& node : coverage_list_read())
+        if (view3d_node_shown(node) && !node.planes.empty() && node.planes.front().polygon &&
+            !node.planes.front().polygon->vertices.empty())
+            nodes.push_back(&node);
+    ASSERT_GT(nodes.size(), 3u);
+    auto first_corner = [](const V3D_SECTLIST* node) -> V3D_POINT& {
+        return coverage_node_to_change(*node).planes.front().polygon->vertices.front();
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        {"a corner moved out", [&] { first_corner(nodes[2]).z += 1000.0; }},
+        {"zeros of either sign",
+         [&] {
+             for (std::size_t i = 0; i < nodes.size(); ++i) {
+                 V3D_POINT& v = first_corner(nodes[i]);
+                 v.x = v.y = v.z = i % 2 ? -0.0 : 0.0;
+             }
+         }},
+        {"not a number first in a later node",
+         [&] {
+             first_corner(nodes[1]).x = nan;
+             coverage_node_to_change(*nodes[1]).planes.front().polygon->vertices.back().x += 1e6;
+         }},
+        {"not a number first of all", [&] { first_corner(nodes[0]).y = nan; }},
+    };
+    for (const Case& c : cases) {
+        scene_extents();
+        c.change();
+        EXPECT_EQ(scene_extents(), extents_of_every_corner()) << c.what;
+    }
 }
 
 TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -487,17 +488,24 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
         double x, y;
         std::uint64_t id, version;
     };
-    auto inputs = [](const std::vector<Square>& squares) {
+    // The planes the parts' planes are copied from: two for each square,
+    // and one that the squares of even ids copy as well (its copies
+    // lie in many parts).
+    std::map<std::uint64_t, std::array<V3D_POLYLIST, 2>> sources;
+    V3D_POLYLIST shared;
+    auto inputs = [&sources, &shared](const std::vector<Square>& squares) {
         std::vector<BSP_PART_INPUT> parts;
         for (const Square& q : squares) {
             BSP_PART_INPUT in;
             in.key = {q.id, q.version};
             in.lo[0] = q.x, in.lo[1] = q.y, in.lo[2] = 0;
             in.hi[0] = q.x + 1, in.hi[1] = q.y + 1, in.hi[2] = 1;
-            in.planes = [q](ScenePlanes& scene) {
+            std::array<V3D_POLYLIST, 2>& from = sources[q.id];
+            in.planes = [q, &from, &shared](ScenePlanes& scene) {
                 // Two crossing planes: the part's tree splits one.
                 for (const double lift : {0.0, 1.0}) {
                     auto p = std::make_unique<V3D_POLYLIST>();
+                    p->group_prev = q.id % 2 == 0 && lift > 0 ? &shared : &from[lift > 0 ? 1 : 0];
                     p->polygon = std::make_unique<V3D_POLYGON>();
                     p->polygon->vertices = {{q.x, q.y, lift},
                                             {q.x, q.y + 1, 1 - lift},
@@ -553,6 +561,26 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
         }
         return at == tree.nodes.end();
     };
+    // The copies of every source are those in the tree, in the order of
+    // its parts and of their nodes.
+    auto copies_are_those_in_the_tree = [&sources, &shared] {
+        std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree;
+        for (const BSP_PART& part : bsp_tree().parts) {
+            auto node = part.first;
+            for (std::size_t k = 0; k < part.count; ++k, ++node)
+                if ((*node)->plane && (*node)->plane->group_prev)
+                    in_tree[(*node)->plane->group_prev].push_back((*node)->plane.get());
+        }
+        std::vector<const V3D_POLYLIST*> all{&shared};
+        for (const auto& [id, two] : sources)
+            all.insert(all.end(), {&two[0], &two[1]});
+        for (const V3D_POLYLIST* source : all) {
+            const auto copies = bsp_copies_of(*source);
+            if (std::vector<V3D_POLYLIST*>(copies.begin(), copies.end()) != in_tree[source])
+                return false;
+        }
+        return true;
+    };
     std::mt19937 random(79);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     std::vector<Square> squares;
@@ -583,6 +611,7 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
             was[part.serial] = was.size();
         set_bsp_scene_parts(inputs(squares));
         ASSERT_TRUE(runs_are_the_list()) << "step " << step;
+        ASSERT_TRUE(copies_are_those_in_the_tree()) << "step " << step;
         std::size_t last = 0;
         bool first = true, in_order = true;
         for (const BSP_PART& part : bsp_tree().parts)
@@ -596,6 +625,8 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
         free_bsp_tree();
         set_bsp_scene_parts(inputs(squares));
         ASSERT_EQ(kept, tree_bytes()) << "step " << step;
+        // The index is made of this tree, and kept in part by the next.
+        ASSERT_TRUE(copies_are_those_in_the_tree()) << "step " << step;
     }
     // Both ways were taken.
     EXPECT_GT(out_of_order, 0);
