@@ -864,6 +864,11 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
             move_work(s.step_pixels_before, was.step, s.step_pixels, now.step, d.steps.size());
             move_work(s.line_pixels_before, 2 * static_cast<std::size_t>(was.line), s.line_pixels,
                       2 * static_cast<std::size_t>(now.line), 2 * d.line_ends.size());
+            // Where the stretch lay, a line recorded after it may have grown
+            // its last run: the pixels of that line did not come along.
+            const std::size_t last = now.step + d.steps.size() - 1;
+            if (last < s.step_pixels.size() && s.step_pixels[last].lines != d.steps.back().lines)
+                s.step_pixels[last] = STEP_PIXELS{};
         }
     } catch (const std::bad_alloc&) {
         // The work is done again.
@@ -2061,8 +2066,10 @@ bool same_as_before()
 bool ink_records_current()
 {
     DLIST_STATE& s = state();
-    if (s.ink_content == s.content)
+    if (s.ink_content == s.content) {
+        s.ink_recording = s.recordings;
         return true;
+    }
     if (s.ink_recording + 1 != s.recordings || !(list_sizes() == s.ink_sizes) ||
         !same_step(s.steps.back(), s.ink_last_step) || !same_as_before())
         return false;
