@@ -800,6 +800,9 @@ struct DLIST_SEGMENT_DATA {
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
+    // The lines of its last step (0: not a run of lines), read without
+    // reaching into `steps`.
+    std::uint32_t last_lines = 0;
     // Where its records last lay in the list: in recording `placed_in` (0:
     // never), at `place`.
     mutable std::uint64_t placed_in = 0;
@@ -867,7 +870,7 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
             // Where the stretch lay, a line recorded after it may have grown
             // its last run: the pixels of that line did not come along.
             const std::size_t last = now.step + d.steps.size() - 1;
-            if (last < s.step_pixels.size() && s.step_pixels[last].lines != d.steps.back().lines)
+            if (last < s.step_pixels.size() && s.step_pixels[last].lines != d.last_lines)
                 s.step_pixels[last] = STEP_PIXELS{};
         }
     } catch (const std::bad_alloc&) {
@@ -990,14 +993,14 @@ bool lies_as_before(const DLIST_SEGMENT_DATA& d, const LIST_SIZES& at)
     const STRETCH_PLACE& was = d.place;
     if (s.dropped_before || d.placed_in + 1 != s.recordings || !was.appended || was.node != s.count ||
         was.step != at.steps || was.line != at.lines || was.flag != at.flags || was.figure != at.figures ||
-        was.scaled != at.scaled || was.text != at.texts || d.steps.empty())
+        was.scaled != at.scaled || was.text != at.texts || d.count == 0)
         return false;
     const std::size_t last = at.steps + d.steps.size();
     return last <= s.steps_before.size() && at.lines + d.line_ends.size() <= s.line_ends_before.size() &&
            at.flags + d.line_flags.size() <= s.line_flags_before.size() &&
            at.figures + d.figures.size() <= s.figures_before.size() &&
            at.scaled + d.scaled.size() <= s.scaled_before.size() && at.texts + d.texts.size() <= s.texts_before.size() &&
-           s.steps_before[last - 1].lines == d.steps.back().lines;
+           s.steps_before[last - 1].lines == d.last_lines;
 }
 
 }  // namespace
@@ -1074,6 +1077,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
+    d->last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
     place_stretch(*d, place);
     out.data_ = std::move(d);
     return out;
