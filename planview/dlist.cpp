@@ -2074,7 +2074,7 @@ bool ink_records_current()
         s.ink_recording = s.recordings;
         return true;
     }
-    if (s.ink_recording + 1 != s.recordings || !(list_sizes() == s.ink_sizes) ||
+    if (s.ink_recording + 1 != s.recordings || s.steps.empty() || !(list_sizes() == s.ink_sizes) ||
         !same_step(s.steps.back(), s.ink_last_step) || !same_as_before())
         return false;
     s.ink_recording = s.recordings;
