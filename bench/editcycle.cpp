@@ -98,6 +98,9 @@ void BM_full_redraw(benchmark::State& state)
     for (auto _ : state)
         redraw_view(1, 1);
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
+    state.counters["kept_ink"] = dlist_kept_ink_written();
+    state.counters["nodes_read"] = static_cast<double>(kept_plan_nodes_read());
+    state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
 
@@ -221,6 +224,50 @@ void BM_part_redraw_after_change(benchmark::State& state)
 }
 BENCHMARK(BM_part_redraw_after_change)->Unit(benchmark::kMillisecond);
 
+// Processor time of this thread, and the median of times.
+double thread_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The redraw right after a change against the redraw that follows it,
+// back to back, side by side in each iteration (processor time of this
+// thread): the change (an Adjust Slope with its rebuild) untimed. The
+// counters are the medians of each and of their ratio.
+void BM_redraw_after_change_vs_again(benchmark::State& state)
+{
+    edit_project();
+    bool steep = false;
+    std::vector<double> after, again, ratio;
+    for (auto _ : state) {
+        change_slope(steep);
+        steep = !steep;
+        double at = thread_cpu_ms();
+        redraw_view(1, 1);
+        const double a = thread_cpu_ms() - at;
+        at = thread_cpu_ms();
+        redraw_view(1, 1);
+        const double b = thread_cpu_ms() - at;
+        after.push_back(a);
+        again.push_back(b);
+        ratio.push_back(a / b);
+    }
+    state.counters["after_ms"] = median(after);
+    state.counters["again_ms"] = median(again);
+    state.counters["after_per_again"] = median(ratio);
+}
+BENCHMARK(BM_redraw_after_change_vs_again)->Unit(benchmark::kMillisecond)->Iterations(40);
+
 // One change made (untimed) so that there is something to undo; the root
 // current again, as before it.
 void change_once(double& dx)
@@ -310,21 +357,6 @@ BENCHMARK(BM_redo)->Unit(benchmark::kMillisecond);
 // full redraw and a redo, so that the load of the machine bears on all of
 // them alike. The counters are the medians of undo and redo, each divided by
 // the mean of the two redraws around it (the goal: at most 1.5).
-double thread_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void BM_undo_redo_vs_redraw(benchmark::State& state)
 {
     edit_project();

@@ -1228,7 +1228,7 @@ public:
             g_nodes_read += n.seen && n.node && !n.node_same ? 1 : 0;
         }
         keep_drawn();
-        if (given_) {
+        if (given_ || !cleared_) {
             dlist_record(0);
             if (clear)
                 clear_planview(dc_);
@@ -1236,6 +1236,16 @@ public:
             dlist_record_resume();
         }
     }
+
+    // Whether kept records are likely to be given: the picture is then
+    // painted from the display list at the end, and the view need not be
+    // cleared before the drawing (see finish).
+    bool may_give() const
+    {
+        return on_ && std::any_of(kept_.begin(), kept_.end(), [](const KeptSection& k) { return k.valid; });
+    }
+    // The view was cleared before the drawing.
+    void cleared() { cleared_ = true; }
 
 private:
 
@@ -1330,7 +1340,7 @@ private:
 
     HDC dc_;
     bool on_;
-    bool given_ = false;
+    bool given_ = false, cleared_ = false;
     // The context's state after the last section's pass, when known.
     bool known_ = false;
     DcState state_;
@@ -1370,13 +1380,23 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const int depth = sect_stack_depth();
     start_sec(1, -1);
     const bool pushed = sect_stack_depth() > depth;
-    if (clear && screen())
-        clear_planview(dc);
     int object_id = -1, object_kind = 0;
     get_currentobject(object_id, object_kind);
     const int family_default = object_id < 0 ? 1 : 0;
     const COLOR_SETTINGS& colours = s.colors;
     const bool origin_drawing = purpose >= 9 && purpose <= 12;
+    // A full drawing of the plan on the screen draws again only the
+    // sections that changed since the last one (see SectionRecords).
+    const bool keeping = g_keeping && dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
+    SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
+                                                                                purpose, family_default))
+                                     : SectionRecords(dc, false, std::string());
+    // Drawn from the display list at the end when records are given: the
+    // clearing is done then.
+    if (clear && screen() && !records.may_give()) {
+        clear_planview(dc);
+        records.cleared();
+    }
     const NodesByName nodes;
     // The extent of each section's outline, by section number, from its
     // outline's drawing to its label's.
@@ -1400,12 +1420,6 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             body(rec);
         }
     };
-    // A full drawing of the plan on the screen draws again only the
-    // sections that changed since the last one (see SectionRecords).
-    const bool keeping = g_keeping && dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
-    SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
-                                                                                purpose, family_default))
-                                     : SectionRecords(dc, false, std::string());
     if (records.on()) {
         for_sections([&](const SECT_REC& rec) {
             const V3D_SECTLIST* node = nodes.find(rec.name);

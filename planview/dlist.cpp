@@ -149,7 +149,7 @@ struct REPLAY_OP {
 // What a replay's drawing order depends on beyond the DC: the records, the
 // pixels of the lines, the scaled texts' fonts and the font engine.
 struct REPLAY_ORDER_KEY {
-    std::uint64_t edits = 0, pixel_stamp = 0, fonts = 0, engine = 0;
+    std::uint64_t content = 0, pixel_stamp = 0, fonts = 0, engine = 0;
     double letter_scale = 0.0;
     int min_lettersize = 0, max_lettersize = 0;
     bool operator==(const REPLAY_ORDER_KEY&) const = default;
@@ -163,14 +163,19 @@ struct PUT_OFF_TEXT {
 };
 
 // Where a copied stretch's records lie in the list: its first step, line,
-// figure and scaled text.
+// figure and scaled text, and (when it was appended there) its first
+// record, line flag and text: `appended` then tells that the list held the
+// stretch's records there as appending it makes them.
 struct STRETCH_PLACE {
     std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+    std::uint32_t node = 0, flag = 0, text = 0;
+    bool appended = false;
 };
 
 // How long each of the list's vectors is.
 struct LIST_SIZES {
     std::size_t steps, lines, flags, figures, scaled, texts;
+    bool operator==(const LIST_SIZES&) const = default;
 };
 
 // The list is kept as the replay walks it: recording a solid line extends
@@ -213,8 +218,21 @@ struct DLIST_STATE {
     // Room reused by every replay.
     std::vector<DWORD> twos;
     // Counts the changes to the list's records (every record added or taken
-    // back, every new recording).
-    std::uint64_t edits = 0;
+    // back, every new recording). `content` names the records the list
+    // holds: a new name with each change, the name they had before when a
+    // recording comes out the same as the one before (see settle_pending);
+    // `content_before` is the name the recording before ended with.
+    std::uint64_t edits = 0, content = 0, content_before = 0;
+    // A recording gives stretches kept from the recording before mostly at
+    // the place they had there: while they do, their records are not
+    // copied (the recording before's room holds them at that place) and
+    // only the sizes the list has grow, from `pending_from` (what the
+    // list's vectors hold) to `pending_to` (see dlist_append_segment).
+    bool pending = false;
+    LIST_SIZES pending_from{}, pending_to{};
+    // A record was taken back (no memory) in this recording, in the one
+    // before.
+    bool dropped = false, dropped_before = false;
     // The drawing order worked out for the replays under `order_key` (when
     // `order_made`); the key is that of the last replay.
     std::vector<REPLAY_OP> order;
@@ -230,33 +248,33 @@ struct DLIST_STATE {
     std::string ink_key, ink_tried;
     POINT ink_end{};
     bool ink_used = false;
-    // The records the ink stands for: those of recording `ink_recording`
-    // when it had had `ink_edits` changes, as many as `ink_sizes` counts,
-    // the last step as it was then.
-    std::uint64_t ink_recording = 0, ink_edits = 0;
-    // The recording whose records were last compared with those of the
-    // recording before (once a recording: its first replay that keeps no
-    // ink).
-    std::uint64_t compared_in = 0;
-    // The recording whose records were found to differ from those of the
-    // recording before (not compared again).
-    std::uint64_t differs_in = 0;
+    // The records the ink stands for: those named `ink_content`, of
+    // recording `ink_recording`, as many as `ink_sizes` counts, the last
+    // step as it was then.
+    std::uint64_t ink_recording = 0, ink_content = 0;
+    // Whether the records named `compared_content` in recording
+    // `compared_in` begin as those of the recording before (see
+    // same_as_before): compared once.
+    std::uint64_t compared_in = 0, compared_content = 0;
+    bool compared_same = false;
     // The recording whose scaled texts last took the work of the same
     // texts at the same place in the recording before.
     std::uint64_t carried_in = 0;
     LIST_SIZES ink_sizes{};
     STEP ink_last_step;
-    // The replay before: its ink key (see kept_ink_key), the recording and
-    // changes of the records it drew, and how many replays in a row before
-    // it drew the same (the same key and records, in one recording or the
-    // next). The changes the recording before had when it ended.
+    // The replay before: its ink key (see kept_ink_key), the recording,
+    // name and sizes of the records it drew, and how many replays in a row
+    // before it drew the same (the same key and records, in one recording
+    // or the next).
     std::string seen_key;
-    std::uint64_t seen_recording = 0, seen_edits = 0, edits_before = 0;
+    std::uint64_t seen_recording = 0, seen_content = 0;
+    LIST_SIZES seen_sizes{};
     unsigned same_replays = 0;
     // The records of the recording before, kept as they were (their room
     // reused by the next recording but one).
     std::vector<STEP> steps_before;
     std::vector<std::array<double, 4>> line_ends_before;
+    std::vector<LINE_FLAGS> line_flags_before;
     std::vector<FIGURE_RECORD> figures_before;
     std::vector<SCALED_TEXT_RECORD> scaled_before;
     std::vector<char> texts_before;
@@ -267,7 +285,7 @@ struct DLIST_STATE {
     std::vector<SCALED_TEXT_WORK> works_before2;
     // The pens the list's records draw with, and whether every record is
     // one whose drawing a kept ink stands for (see kept_ink_key), worked
-    // out under `pens_of` edits.
+    // out for the records named `pens_of`.
     std::vector<HPEN> pens;
     bool plain = false;
     std::uint64_t pens_of = 0;
@@ -297,11 +315,37 @@ COLORREF pen_colour(HPEN pen)
 }
 
 
+// A change to the list's records: they have a new name.
+void changed(DLIST_STATE& s)
+{
+    ++s.edits;
+    s.content = s.edits;
+}
+
+// The sizes of the list's vectors (while pending, those they are to have).
 LIST_SIZES list_sizes()
 {
     const DLIST_STATE& s = state();
+    if (s.pending)
+        return s.pending_to;
     return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
 }
+
+LIST_SIZES sizes_before()
+{
+    const DLIST_STATE& s = state();
+    return {s.steps_before.size(),   s.line_ends_before.size(), s.line_flags_before.size(),
+            s.figures_before.size(), s.scaled_before.size(),    s.texts_before.size()};
+}
+
+// How many records the steps hold.
+std::uint32_t records_of(const std::vector<STEP>& steps)
+{
+    return steps.empty() ? 0 : steps.back().node + std::max<std::uint32_t>(1, steps.back().lines);
+}
+
+void flush_pending();
+void settle_pending();
 
 // Takes back what was added of a record that could not be added whole.
 void drop_partial(const LIST_SIZES& was)
@@ -316,7 +360,8 @@ void drop_partial(const LIST_SIZES& was)
     if (!s.steps.empty() && s.steps.back().lines)
         s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
     ++s.pixel_stamp;  // a line taken back may be written again differently
-    ++s.edits;
+    s.dropped = true;
+    changed(s);
 }
 
 // Adds a step and counts its record; a record left out (no memory) leaves
@@ -324,11 +369,12 @@ void drop_partial(const LIST_SIZES& was)
 template <typename ADD>
 void append(ADD&& add)
 {
+    flush_pending();
     const LIST_SIZES was = list_sizes();
     try {
         add(state());
         ++state().count;
-        ++state().edits;
+        changed(state());
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -585,6 +631,7 @@ void dlist_record(int on)
         // The new list is mostly as long as the old one: it is written over
         // the old one's room (already in memory) rather than grown anew.
         DLIST_STATE& s = state();
+        flush_pending();
         s.count = 0;
         // The old records are kept aside (a kept ink may stand for them),
         // the scaled texts of the recording before them too.
@@ -593,6 +640,7 @@ void dlist_record(int on)
         std::swap(s.works_before, s.works_before2);
         std::swap(s.steps, s.steps_before);
         std::swap(s.line_ends, s.line_ends_before);
+        std::swap(s.line_flags, s.line_flags_before);
         std::swap(s.figures, s.figures_before);
         std::swap(s.scaled, s.scaled_before);
         std::swap(s.texts, s.texts_before);
@@ -612,9 +660,13 @@ void dlist_record(int on)
         s.line_pixels.clear();
         s.step_pixels.clear();
         s.cut = false;
-        s.edits_before = s.edits;
+        s.content_before = s.content;
+        s.dropped_before = s.dropped;
+        s.dropped = false;
         ++s.recordings;
-        ++s.edits;
+        changed(s);
+    } else {
+        settle_pending();
     }
     state().recording = on != 0;
 }
@@ -748,6 +800,9 @@ struct DLIST_SEGMENT_DATA {
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
+    // The lines of its last step (0: not a run of lines), read without
+    // reaching into `steps`.
+    std::uint32_t last_lines = 0;
     // Where its records last lay in the list: in recording `placed_in` (0:
     // never), at `place`.
     mutable std::uint64_t placed_in = 0;
@@ -812,6 +867,11 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
             move_work(s.step_pixels_before, was.step, s.step_pixels, now.step, d.steps.size());
             move_work(s.line_pixels_before, 2 * static_cast<std::size_t>(was.line), s.line_pixels,
                       2 * static_cast<std::size_t>(now.line), 2 * d.line_ends.size());
+            // Where the stretch lay, a line recorded after it may have grown
+            // its last run: the pixels of that line did not come along.
+            const std::size_t last = now.step + d.steps.size() - 1;
+            if (last < s.step_pixels.size() && s.step_pixels[last].lines != d.last_lines)
+                s.step_pixels[last] = STEP_PIXELS{};
         }
     } catch (const std::bad_alloc&) {
         // The work is done again.
@@ -822,10 +882,132 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
     }
 }
 
+template <typename T>
+void copy_before(const std::vector<T>& before, std::vector<T>& now, std::size_t from, std::size_t to)
+{
+    const auto first = before.begin() + static_cast<std::ptrdiff_t>(from);
+    now.insert(now.end(), first, first + static_cast<std::ptrdiff_t>(to - from));
+}
+
+// The records given while pending are copied into the list from the room
+// of the recording before, where they lie at the same place, and the work
+// the replays did for them there goes with them (as it goes with each
+// stretch given, see take_stretch_work).
+void flush_pending()
+{
+    DLIST_STATE& s = state();
+    if (!s.pending)
+        return;
+    s.pending = false;
+    const LIST_SIZES a = s.pending_from, b = s.pending_to;
+    try {
+        copy_before(s.steps_before, s.steps, a.steps, b.steps);
+        copy_before(s.line_ends_before, s.line_ends, a.lines, b.lines);
+        copy_before(s.line_flags_before, s.line_flags, a.flags, b.flags);
+        copy_before(s.figures_before, s.figures, a.figures, b.figures);
+        copy_before(s.scaled_before, s.scaled, a.scaled, b.scaled);
+        copy_before(s.texts_before, s.texts, a.texts, b.texts);
+    } catch (const std::bad_alloc&) {
+        // The records given while pending are left out.
+        drop_partial(a);
+        s.count = records_of(s.steps);
+        return;
+    }
+    try {
+        move_work(s.works_before, a.scaled, s.works, a.scaled, b.scaled - a.scaled);
+        move_work(s.label_works_before, a.figures, s.label_works, a.figures, b.figures - a.figures);
+        if (s.step_pixels.size() <= a.steps && s.line_pixels.size() <= 2 * a.lines &&
+            b.steps <= s.step_pixels_before.size() && 2 * b.lines <= s.line_pixels_before.size()) {
+            move_work(s.step_pixels_before, a.steps, s.step_pixels, a.steps, b.steps - a.steps);
+            move_work(s.line_pixels_before, 2 * a.lines, s.line_pixels, 2 * a.lines, 2 * (b.lines - a.lines));
+        }
+    } catch (const std::bad_alloc&) {
+        s.works.clear();
+        s.label_works.clear();
+        s.line_pixels.clear();
+        s.step_pixels.clear();
+    }
+}
+
+template <typename T>
+void shorten(std::vector<T>& v, std::size_t n)
+{
+    if (v.size() > n)
+        v.resize(n);
+}
+
+// At a pause of the recording. When every record so far was given while
+// pending, the list is the recording before's as it ended, or as it was
+// when the replay before drew it (a drawing recording more after its
+// replay): its room, with the work the replays did for it, is taken back
+// as it is rather than copied, and the records keep the name they had
+// then (a kept ink, a drawing order or the replays' count of the same
+// drawing stand for them as before). Else they are copied.
+void settle_pending()
+{
+    DLIST_STATE& s = state();
+    if (!s.pending)
+        return;
+    const LIST_SIZES to = s.pending_to;
+    std::uint64_t name = 0;
+    if (s.pending_from == LIST_SIZES{}) {
+        if (to == sizes_before())
+            name = s.content_before;
+        else if (s.seen_recording + 1 == s.recordings && s.seen_sizes == to && !s.dropped_before)
+            name = s.seen_content;
+    }
+    if (name == 0) {
+        flush_pending();
+        return;
+    }
+    s.pending = false;
+    std::swap(s.steps, s.steps_before);
+    std::swap(s.line_ends, s.line_ends_before);
+    std::swap(s.line_flags, s.line_flags_before);
+    std::swap(s.figures, s.figures_before);
+    std::swap(s.scaled, s.scaled_before);
+    std::swap(s.texts, s.texts_before);
+    std::swap(s.works, s.works_before);
+    std::swap(s.label_works, s.label_works_before);
+    std::swap(s.line_pixels, s.line_pixels_before);
+    std::swap(s.step_pixels, s.step_pixels_before);
+    shorten(s.steps, to.steps);
+    shorten(s.line_ends, to.lines);
+    shorten(s.line_flags, to.flags);
+    shorten(s.figures, to.figures);
+    shorten(s.scaled, to.scaled);
+    shorten(s.texts, to.texts);
+    shorten(s.works, to.scaled);
+    shorten(s.label_works, to.figures);
+    shorten(s.line_pixels, 2 * to.lines);
+    shorten(s.step_pixels, to.steps);
+    s.content = name;
+}
+
+// Whether a stretch given now at `at` lay at the same place in the
+// recording before, appended there, and that room still holds it as it
+// was given (no run of lines after it grew into its last one).
+bool lies_as_before(const DLIST_SEGMENT_DATA& d, const LIST_SIZES& at)
+{
+    const DLIST_STATE& s = state();
+    const STRETCH_PLACE& was = d.place;
+    if (s.dropped_before || d.placed_in + 1 != s.recordings || !was.appended || was.node != s.count ||
+        was.step != at.steps || was.line != at.lines || was.flag != at.flags || was.figure != at.figures ||
+        was.scaled != at.scaled || was.text != at.texts || d.count == 0)
+        return false;
+    const std::size_t last = at.steps + d.steps.size();
+    return last <= s.steps_before.size() && at.lines + d.line_ends.size() <= s.line_ends_before.size() &&
+           at.flags + d.line_flags.size() <= s.line_flags_before.size() &&
+           at.figures + d.figures.size() <= s.figures_before.size() &&
+           at.scaled + d.scaled.size() <= s.scaled_before.size() && at.texts + d.texts.size() <= s.texts_before.size() &&
+           s.steps_before[last - 1].lines == d.last_lines;
+}
+
 }  // namespace
 
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 {
+    flush_pending();
     DLIST_SEGMENT out;
     const DLIST_STATE& s = state();
     last = std::min<std::size_t>(last, s.count);
@@ -895,6 +1077,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
+    d->last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
     place_stretch(*d, place);
     out.data_ = std::move(d);
     return out;
@@ -905,14 +1088,32 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
     if (!state().recording || segment.empty())
         return;
     const DLIST_SEGMENT_DATA& d = *segment.data_;
-    const LIST_SIZES was = list_sizes();
     DLIST_STATE& s = state();
+    if (const LIST_SIZES at = list_sizes(); lies_as_before(d, at)) {
+        // Its records lie in the room of the recording before, where they
+        // are to lie now: they are taken from there at the end.
+        if (!s.pending) {
+            s.pending = true;
+            s.pending_from = at;
+        }
+        s.pending_to = LIST_SIZES{at.steps + d.steps.size(),     at.lines + d.line_ends.size(),
+                                  at.flags + d.line_flags.size(), at.figures + d.figures.size(),
+                                  at.scaled + d.scaled.size(),    at.texts + d.texts.size()};
+        s.count += d.count;
+        s.cut = false;
+        changed(s);
+        d.placed_in = s.recordings;
+        return;
+    }
+    flush_pending();
+    const LIST_SIZES was = list_sizes();
     try {
         const auto node0 = s.count;
         const auto line0 = static_cast<std::uint32_t>(s.line_ends.size());
         const auto figure0 = static_cast<std::uint32_t>(s.figures.size());
         const auto scaled0 = static_cast<std::uint32_t>(s.scaled.size());
         const auto text0 = static_cast<std::uint32_t>(s.texts.size());
+        const auto flag0 = static_cast<std::uint32_t>(s.line_flags.size());
         s.line_ends.insert(s.line_ends.end(), d.line_ends.begin(), d.line_ends.end());
         s.texts.insert(s.texts.end(), d.texts.begin(), d.texts.end());
         reserve_more(s.line_flags, d.line_flags.size());
@@ -939,8 +1140,8 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         }
         s.count += d.count;
         s.cut = false;
-        ++s.edits;
-        take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0});
+        changed(s);
+        take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -951,6 +1152,7 @@ void dlist_record_resume() { state().recording = true; }
 void dlist_free()
 {
     DLIST_STATE& s = state();
+    s.pending = false;
     s.count = 0;
     std::vector<STEP>().swap(s.steps);
     std::vector<std::array<double, 4>>().swap(s.line_ends);
@@ -971,6 +1173,7 @@ void dlist_free()
     std::vector<FIGURE_RECORD>().swap(s.figures_before);
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
     std::vector<char>().swap(s.texts_before);
+    std::vector<LINE_FLAGS>().swap(s.line_flags_before);
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
     std::vector<char>().swap(s.texts_before2);
     std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
@@ -981,7 +1184,7 @@ void dlist_free()
     s.same_replays = 0;
     ++s.pixel_stamp;
     ++s.recordings;
-    ++s.edits;
+    changed(s);
     s.fonts.forget();
 }
 
@@ -1044,6 +1247,7 @@ std::size_t DLIST_NODES::size() const { return state().count; }
 
 DLIST_NODE DLIST_NODES::operator[](std::size_t i) const
 {
+    flush_pending();
     // The last step starting at or before record i.
     const std::vector<STEP>& steps = state().steps;
     auto it = std::upper_bound(steps.begin(), steps.end(), i,
@@ -1052,9 +1256,17 @@ DLIST_NODE DLIST_NODES::operator[](std::size_t i) const
     return node_at(k, i - steps[k].node);
 }
 
-DLIST_NODES::iterator DLIST_NODES::begin() const { return iterator(0, 0); }
+DLIST_NODES::iterator DLIST_NODES::begin() const
+{
+    flush_pending();
+    return iterator(0, 0);
+}
 
-DLIST_NODES::iterator DLIST_NODES::end() const { return iterator(state().steps.size(), 0); }
+DLIST_NODES::iterator DLIST_NODES::end() const
+{
+    flush_pending();
+    return iterator(state().steps.size(), 0);
+}
 
 DLIST_NODES dlist_nodes() { return DLIST_NODES{}; }
 
@@ -1687,7 +1899,7 @@ void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP
 void note_list_pens()
 {
     DLIST_STATE& s = state();
-    if (s.pens_of == s.edits && s.pens_of != 0)
+    if (s.pens_of == s.content && s.pens_of != 0)
         return;
     s.pens.clear();
     s.plain = true;
@@ -1706,7 +1918,7 @@ void note_list_pens()
                 s.pens.push_back(f.pen);
         }
     }
-    s.pens_of = s.edits;
+    s.pens_of = s.content;
 }
 
 // Everything a replay in order under `key` depends on beyond the list's
@@ -1816,67 +2028,57 @@ void carry_scaledtext_work()
     carry(s.scaled_before2, s.texts_before2, s.works_before2);
 }
 
-// Whether the list's records so far are those the recording before began
-// with, record for record (the last run of lines may yet grow).
-bool records_as_before()
+// Whether the list's records are the first of those the recording before
+// ended with, record for record (the list's last run of lines may be
+// shorter than the one there); compared once for the records named now.
+bool same_as_before()
 {
-    const DLIST_STATE& s = state();
+    DLIST_STATE& s = state();
+    if (s.compared_in == s.recordings && s.compared_content == s.content)
+        return s.compared_same;
+    s.compared_in = s.recordings;
+    s.compared_content = s.content;
+    s.compared_same = false;
     const LIST_SIZES now = list_sizes();
-    if (s.differs_in == s.recordings || now.steps == 0 || s.steps_before.size() < now.steps ||
-        s.line_ends_before.size() < now.lines || s.figures_before.size() < now.figures ||
-        s.scaled_before.size() < now.scaled || s.texts_before.size() < now.texts)
+    if (now.steps == 0 || s.steps_before.size() < now.steps || s.line_ends_before.size() < now.lines ||
+        s.figures_before.size() < now.figures || s.scaled_before.size() < now.scaled ||
+        s.texts_before.size() < now.texts)
         return false;
     for (std::size_t i = 0; i + 1 < now.steps; ++i)
         if (!same_step(s.steps[i], s.steps_before[i]))
             return false;
     const STEP &last = s.steps.back(), &was = s.steps_before[now.steps - 1];
-    return last.kind == was.kind && last.node == was.node && last.first == was.first && last.pen == was.pen &&
-           (now.lines == 0 ||
-            same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0])) &&
-           (now.texts == 0 || same_bits(s.texts.data(), s.texts_before.data(), now.texts));
-}
-
-// Whether the list holds the records the kept ink stands for: unchanged
-// since it was taken, or, in the recording after, record for record the
-// same. The ink then stands for this recording's records.
-bool ink_records_current()
-{
-    DLIST_STATE& s = state();
-    if (s.ink_recording == s.recordings)
-        return s.ink_edits == s.edits;
-    if (s.ink_recording + 1 != s.recordings)
+    if (last.kind != was.kind || last.node != was.node || last.first != was.first || last.pen != was.pen)
         return false;
-    const LIST_SIZES now = list_sizes();
-    const LIST_SIZES& was = s.ink_sizes;
-    if (now.steps != was.steps || now.lines != was.lines || now.figures != was.figures ||
-        now.scaled != was.scaled || now.texts != was.texts || now.steps == 0 ||
-        s.steps_before.size() < was.steps || s.line_ends_before.size() < was.lines ||
-        s.figures_before.size() < was.figures || s.scaled_before.size() < was.scaled ||
-        s.texts_before.size() < was.texts)
-        return false;
-    // The last step as it was when the ink was taken (a run of lines may
-    // have grown since).
-    if (!same_step(s.steps.back(), s.ink_last_step))
-        return false;
-    // A difference found before the last step is one from the recording
-    // before's records as well.
-    s.differs_in = s.recordings;
-    for (std::size_t i = 0; i + 1 < now.steps; ++i)
-        if (!same_step(s.steps[i], s.steps_before[i]))
-            return false;
     if (now.lines && !same_bits(s.line_ends.data(), s.line_ends_before.data(), now.lines * sizeof s.line_ends[0]))
         return false;
     if (now.texts && !same_bits(s.texts.data(), s.texts_before.data(), now.texts))
         return false;
-    s.differs_in = 0;
     for (std::size_t i = 0; i < now.figures; ++i)
         if (!same_figure(s.figures[i], s.figures_before[i]))
             return false;
     for (std::size_t i = 0; i < now.scaled; ++i)
         if (!same_scaled(s.scaled[i], s.scaled_before[i]))
             return false;
+    s.compared_same = true;
+    return true;
+}
+
+// Whether the list holds the records the kept ink stands for: those it
+// was taken for (by name), or, in the recording after, record for record
+// the same. The ink then stands for this recording's records.
+bool ink_records_current()
+{
+    DLIST_STATE& s = state();
+    if (s.ink_content == s.content) {
+        s.ink_recording = s.recordings;
+        return true;
+    }
+    if (s.ink_recording + 1 != s.recordings || s.steps.empty() || !(list_sizes() == s.ink_sizes) ||
+        !same_step(s.steps.back(), s.ink_last_step) || !same_as_before())
+        return false;
     s.ink_recording = s.recordings;
-    s.ink_edits = s.edits;
+    s.ink_content = s.content;
     return true;
 }
 
@@ -1895,25 +2097,20 @@ void remember_replay(const std::string& ink_key)
     DLIST_STATE& s = state();
     s.seen_key = ink_key;
     s.seen_recording = s.recordings;
-    s.seen_edits = s.edits;
+    s.seen_content = s.content;
+    s.seen_sizes = list_sizes();
 }
 
 bool replay_comes_round(const std::string& ink_key)
 {
     DLIST_STATE& s = state();
-    bool again = false;
-    if (!ink_key.empty() && ink_key == s.seen_key) {
-        if (s.seen_recording == s.recordings) {
-            again = s.seen_edits == s.edits;
-        } else if (s.seen_recording + 1 == s.recordings && s.seen_edits == s.edits_before &&
-                   s.compared_in != s.recordings) {
-            s.compared_in = s.recordings;
-            const LIST_SIZES now = list_sizes();
-            again = now.steps == s.steps_before.size() && now.lines == s.line_ends_before.size() &&
-                    now.figures == s.figures_before.size() && now.scaled == s.scaled_before.size() &&
-                    now.texts == s.texts_before.size() && records_as_before();
-        }
-    }
+    // The same records: by name, or those the recording before ended with,
+    // record for record.
+    const bool again =
+        !ink_key.empty() && ink_key == s.seen_key &&
+        (s.seen_content == s.content ||
+         (s.seen_recording + 1 == s.recordings && s.seen_content == s.content_before &&
+          list_sizes() == sizes_before() && same_as_before()));
     s.same_replays = again ? s.same_replays + 1 : 0;
     remember_replay(ink_key);
     return again && s.same_replays >= TAKE_AFTER_SAME;
@@ -1942,6 +2139,7 @@ void dlist_replay(HDC hdc)
         return;
     // Replaying draws through the recording primitives: nothing may be
     // appended to the list being walked.
+    flush_pending();
     DLIST_STATE& s = state();
     bool was = s.recording;
     s.recording = false;
@@ -1977,7 +2175,7 @@ void dlist_replay(HDC hdc)
         const HGDIOBJ label_font_now = prepare_labels();
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
-        const REPLAY_ORDER_KEY key{s.edits,           s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
+        const REPLAY_ORDER_KEY key{s.content,          s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
                                    ps.letter_scale,   ps.min_lettersize, ps.max_lettersize};
         // What the ordered drawing writes is kept from the replay that
         // works out the order on, and written from then on while nothing it
@@ -1997,15 +2195,14 @@ void dlist_replay(HDC hdc)
         // Taken once for the same records and key: a drawing whose pixels
         // depend on what lies below is not tried again.
         std::string tried = ink_key;
-        tried.append(reinterpret_cast<const char*>(&s.recordings), sizeof s.recordings);
-        tried.append(reinterpret_cast<const char*>(&s.edits), sizeof s.edits);
+        tried.append(reinterpret_cast<const char*>(&s.content), sizeof s.content);
         auto take = [&](const std::function<void()>& draw) {
             s.ink_tried = tried;
             s.ink.reset();
             s.ink = gdi_take_ink_layer(hdc, draw);
             s.ink_key = s.ink ? ink_key : std::string();
             s.ink_recording = s.recordings;
-            s.ink_edits = s.edits;
+            s.ink_content = s.content;
             s.ink_sizes = list_sizes();
             s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
             GetCurrentPositionEx(hdc, &s.ink_end);

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/internal.h"
 
 namespace gdi {
@@ -72,12 +76,16 @@ private:
 
 }  // namespace
 
+// A pixel of the ink: its colour with the top bits set where it was
+// written, 0 where nothing was (the surface's pixels are colours, their top
+// byte 0).
+constexpr std::uint32_t INKED = 0xFF000000u;
+
 struct InkLayer {
     int width = 0, height = 0;
-    // Within each row's stretch (below): the colour written, 0 where
-    // nothing was, and 0 where written, every bit set elsewhere. Outside it
-    // unspecified.
-    PixelRoom ink, keep;
+    // Within each row's stretch (below): the pixels written, marked INKED.
+    // Outside it unspecified.
+    PixelRoom ink;
     // By row: the first column written and the one after the last (equal:
     // none).
     std::vector<std::pair<int, int>> rows;
@@ -121,6 +129,28 @@ Surface* own_surface(Dc* dc)
     if (!dc || dc->recording_only() || dc->sink || dc->printer || dc->section || !play_map().identity())
         return nullptr;
     return dc->draw_surface().get();
+}
+
+// Writes `n` pixels of ink over `pixels`: the colours of those written,
+// the pixels elsewhere left as they are (the ink is 0 there).
+void put_ink_run(std::uint32_t* pixels, const std::uint32_t* ink, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(~INKED));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + i));
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        // Every bit set where the ink was written (its top bit), else none.
+        const __m128i written = _mm_srai_epi32(in, 31);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                         _mm_or_si128(_mm_andnot_si128(written, below), _mm_and_si128(in, colour)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto written = static_cast<std::uint32_t>(static_cast<std::int32_t>(ink[i]) >> 31);
+        pixels[i] = (pixels[i] & ~written) | (ink[i] & ~INKED);
+    }
 }
 
 }  // namespace
@@ -201,7 +231,6 @@ std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<
         first.size_to(n);
         layer = std::make_shared<InkLayer>();
         layer->ink.size_to(n);
-        layer->keep.size_to(n);
         layer->rows.assign(static_cast<std::size_t>(std::max(height, 0)), {0, 0});
     } catch (const std::bad_alloc&) {
         draw();
@@ -229,7 +258,6 @@ std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<
     bool sound = same;
     pixels = surface->pixels.data();
     std::uint32_t* const ink = layer->ink.data();
-    std::uint32_t* const keep = layer->keep.data();
     for (int y = 0; y < height && sound; ++y) {
         std::pair<int, int>& row = layer->rows[static_cast<std::size_t>(y)];
         row = {width, 0};
@@ -237,19 +265,18 @@ std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<
         for (int x = 0; x < width; ++x) {
             const std::size_t i = at + static_cast<std::size_t>(x);
             const std::uint32_t a = once[i], b = pixels[i];
-            if (a == b) {
+            if (a == b && (a & INKED) == 0) {
                 // The same over a picture and over its inverse: written,
                 // whatever lay below.
-                ink[i] = a;
-                keep[i] = 0;
+                ink[i] = a | INKED;
                 row.first = std::min(row.first, x);
                 row.second = std::max(row.second, x + 1);
-            } else if (a != was[i] || b != (was[i] ^ 0xFFFFFFu)) {
-                sound = false;  // changed with what lay below
+            } else if (a == b || a != was[i] || b != (was[i] ^ 0xFFFFFFu)) {
+                // Changed with what lay below (or not a colour).
+                sound = false;
                 break;
             } else {
                 ink[i] = 0;
-                keep[i] = ~std::uint32_t{0};
             }
         }
         if (row.first >= row.second)
@@ -267,12 +294,10 @@ bool gdi_put_ink_layer(HDC hdc, const InkLayer& layer)
         return false;
     std::uint32_t* pixels = surface->pixels.data();
     const std::uint32_t* ink = layer.ink.data();
-    const std::uint32_t* keep = layer.keep.data();
     for (int y = 0; y < layer.height; ++y) {
         const auto [first, last] = layer.rows[static_cast<std::size_t>(y)];
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(layer.width);
-        for (std::size_t i = at + static_cast<std::size_t>(first); i < at + static_cast<std::size_t>(last); ++i)
-            pixels[i] = (pixels[i] & keep[i]) | ink[i];
+        put_ink_run(pixels + at + first, ink + at + first, static_cast<std::size_t>(last - first));
     }
     return true;
 }

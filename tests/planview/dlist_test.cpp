@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "planview/devdraw.h"
@@ -830,6 +831,207 @@ TEST_F(DisplayList, StretchesGivenAgainReplayAsTheyDrawAlone)
         set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
         same_as_alone(step.what);
         same_as_alone(step.what);  // with the work of the first replay
+    }
+}
+
+bool same_node(const DLIST_NODE& a, const DLIST_NODE& b)
+{
+    auto same_point = [](const PNT2D& p, const PNT2D& q) { return p.x == q.x && p.y == q.y && p.flag == q.flag; };
+    return a.kind == b.kind && a.pen == b.pen && a.colour == b.colour && a.style == b.style &&
+           a.centred == b.centred && a.angle == b.angle && a.height == b.height && same_point(a.p, b.p) &&
+           same_point(a.q, b.q) && same_point(a.c, b.c) && a.text == b.text;
+}
+
+std::vector<DLIST_NODE> list_nodes()
+{
+    std::vector<DLIST_NODE> out;
+    for (const DLIST_NODE& n : dlist_nodes())
+        out.push_back(n);
+    return out;
+}
+
+// Parts of a plan kept as the plan's redraw keeps its sections: each
+// drawn once and copied out, with the records it gives.
+struct KeptParts {
+    static constexpr int COUNT = 12;
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    std::vector<DLIST_SEGMENT> parts;
+    std::vector<std::vector<DLIST_NODE>> nodes;
+
+    explicit KeptParts(HDC dc)
+    {
+        dlist_record(1);
+        for (int i = 0; i < COUNT; ++i) {
+            const std::size_t first = dlist_nodes().size();
+            dlist_cut_run();
+            draw(dc, i);
+            parts.push_back(dlist_copy_segment(first, dlist_nodes().size()));
+            std::vector<DLIST_NODE> given;
+            for (std::size_t k = first; k < dlist_nodes().size(); ++k)
+                given.push_back(dlist_nodes()[k]);
+            nodes.push_back(std::move(given));
+        }
+        dlist_record(0);
+    }
+    // Part i: an outline, texts of both kinds and a marker (some parts),
+    // a last run of lines in the part's pen.
+    void draw(HDC dc, int i) const
+    {
+        const double x = 200 + 700.0 * (i % 8), y = 300 + 1800.0 * (i / 8);
+        HPEN pen = i % 2 ? red : blue;
+        SelectObject(dc, pen);
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc, PNT2D{x + (k == 1 || k == 2) * 500.0, y + (k >= 2) * 700.0, k == 0 ? 1 : 0},
+                           PNT2D{x + (k == 0 || k == 1) * 500.0, y + (k == 1 || k == 2) * 700.0, 0}, 0);
+        SetTextColor(dc, RGB(0, 80 + 10 * i, 0));
+        dlist_add_scaledtext(dc, PNT2D{x + 250, y + 350, 0}, "12'6\"", 80.0, 150 * i, i % 2);
+        if (i % 3 != 1) {
+            dlist_add_text(dc, PNT2D{x + 250, y + 900, 0}, ("S" + std::to_string(i)).c_str(), 12 + i % 9);
+            dlist_add_point(dc, PNT2D{x + 100, y + 100, 0}, i % 2);
+        }
+        SelectObject(dc, pen);
+        for (int k = 0; k < 1 + i % 3; ++k)
+            dlist_add_line(dc, PNT2D{x + 60.0 * k, y, 0}, PNT2D{x + 60.0 * k + 30, y + 600, 0}, 0);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    // Line i across the plan, in the pen of the parts it follows when i is
+    // odd: drawn after such a part, it grows the part's last run.
+    void draw_line(HDC dc, int i) const
+    {
+        SelectObject(dc, i % 2 ? red : blue);
+        dlist_add_line(dc, PNT2D{100.0 + 37 * i, 4000, 0}, PNT2D{5000.0 - 53 * i, 200.0 + 11 * i, 0}, 0);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    // A redraw giving the parts of `order` (a negative element -1 - i: line
+    // i drawn).
+    void record(HDC dc, const std::vector<int>& order) const
+    {
+        dlist_record(1);
+        for (int e : order) {
+            if (e >= 0)
+                dlist_append_segment(parts[static_cast<std::size_t>(e)]);
+            else
+                draw_line(dc, -1 - e);
+        }
+        dlist_record(0);
+    }
+};
+
+// Redraws as the plan makes them, in a random walk: stretches kept from
+// earlier recordings given again, mostly as the recording before gave
+// them (where their records are taken from its room), sometimes in
+// another order, fewer or more of them, with records drawn between them
+// (some growing the run of lines a stretch ends with) and records added
+// after the replay (as annotations are). After each recording the list
+// reads back every record given and drawn, in order, and each replay
+// (kept ink written from the fifth replay of the same drawing on) draws as
+// the records drawn one by one.
+TEST_F(DisplayList, RedrawsGivingKeptStretchesHoldAndDrawWhatTheyGive)
+{
+    program_settings().max_lettersize = 60;
+    const WORLD_WINDOW whole{6000, 4500, 0, 0}, zoomed{3000, 2250, 500, 400};
+    set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+    const KeptParts kept(dc_);
+    std::vector<std::vector<DLIST_NODE>> line_nodes;
+    for (int i = 0; i < 8; ++i) {
+        dlist_record(1);
+        kept.draw_line(dc_, i);
+        dlist_record(0);
+        line_nodes.push_back(list_nodes());
+    }
+    std::vector<int> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    std::mt19937 random(79);
+    int k = 0, inks = 0;
+    for (int redraw = 0; redraw < 150; ++redraw) {
+        const int choice = static_cast<int>(random() % 15);
+        if (choice == 0 && order.size() > 1) {
+            order.pop_back();
+        } else if (choice == 1) {
+            order.push_back(static_cast<int>(random() % KeptParts::COUNT));
+        } else if (choice == 2) {
+            order[random() % order.size()] = static_cast<int>(random() % KeptParts::COUNT);
+        } else if (choice == 3) {
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(random() % (order.size() + 1)),
+                         -1 - static_cast<int>(random() % 8));
+        } else if (choice == 4) {
+            std::swap(order[random() % order.size()], order[random() % order.size()]);
+        }
+        // Else (two redraws in three) the same redraw as the one before.
+        const bool annotate = random() % 4 == 0;
+        const bool zoom = random() % 9 == 0;
+        std::vector<DLIST_NODE> expected;
+        for (int e : order) {
+            const std::vector<DLIST_NODE>& nodes =
+                e >= 0 ? kept.nodes[static_cast<std::size_t>(e)] : line_nodes[static_cast<std::size_t>(-1 - e)];
+            expected.insert(expected.end(), nodes.begin(), nodes.end());
+        }
+        kept.record(dc_, order);
+        const std::string what = "redraw " + std::to_string(redraw);
+        std::vector<DLIST_NODE> got = list_nodes();
+        ASSERT_EQ(got.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(same_node(got[i], expected[i])) << what << " record " << i;
+        const WORLD_WINDOW& w = zoom ? zoomed : whole;
+        set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        for (int replay = 0; replay < 2; ++replay) {
+            const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+            ASSERT_EQ(replayed, alone) << what << " replay " << replay;
+            inks += dlist_kept_ink_written();
+        }
+        if (annotate) {
+            dlist_record_resume();
+            kept.draw_line(dc_, redraw % 8);
+            dlist_record(0);
+            ASSERT_EQ(dlist_nodes().size(), expected.size() + line_nodes[static_cast<std::size_t>(redraw % 8)].size())
+                << what;
+        }
+    }
+    EXPECT_GT(inks, 30);
+}
+
+// A redraw giving the stretches the redraw before gave writes the ink kept
+// for them, also when a record was added after that redraw's replay; one
+// giving fewer or more, or the same stretches after a line that grew a
+// stretch's last run, draws. Each replay draws as the records drawn one by
+// one.
+TEST_F(DisplayList, KeptInkAfterARedrawOfKeptStretchesStandsForTheSameRecordsOnly)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    const KeptParts kept(dc_);
+    const std::vector<int> parts{0, 1, 2, 3, 4, 5};
+    struct Case {
+        const char* what;
+        std::vector<int> before, now;
+        int annotated;  // line annotated - 1 recorded after the replays before
+        int ink;        // the replay after writes kept ink
+    } cases[] = {
+        {"the same stretches", parts, parts, 0, 1},
+        {"the same, a line added after the replay before", parts, parts, 3, 1},
+        {"the same, a line growing the last run added after the replay before", parts, parts, 4, 1},
+        {"the last stretch left out", parts, {0, 1, 2, 3, 4}, 0, 0},
+        {"the last left out, a line added before", parts, {0, 1, 2, 3, 4}, 3, 0},
+        {"a stretch more", parts, {0, 1, 2, 3, 4, 5, 6}, 0, 0},
+        {"a line growing the last run before", {0, 1, 2, 3, 4, 5, -4}, parts, 0, 0},
+        {"a line growing the last run now", parts, {0, 1, 2, 3, 4, 5, -4}, 0, 0},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        for (int redraw = 0; redraw < 3; ++redraw) {
+            kept.record(dc_, c.before);
+            for (int replay = 0; replay < 2; ++replay)
+                replay_and_alone(dc_, k++ % 5);
+        }
+        ASSERT_EQ(dlist_kept_ink_written(), 1) << c.what;
+        if (c.annotated) {
+            dlist_record_resume();
+            kept.draw_line(dc_, c.annotated - 1);
+            dlist_record(0);
+        }
+        kept.record(dc_, c.now);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+        EXPECT_EQ(replayed, alone) << c.what;
+        EXPECT_EQ(dlist_kept_ink_written(), c.ink) << c.what;
     }
 }
 
