@@ -143,5 +143,8 @@ using SECT_FILE_READER = std::function<bool(const std::string& path, std::shared
 struct SECT_READ_KEPT {
     std::size_t kept = 0;
     std::size_t read = 0;
+    // Of those kept, the ones found unchanged since they were last found to
+    // read as the same bytes (not compared with the file again).
+    std::size_t unchanged = 0;
 };
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep = nullptr);

@@ -108,6 +108,8 @@ bool write_snapshot(int slot, int from_slot)
 // read. The roof sections' files the program knows it wrote are taken from
 // what it wrote, and a section whose node is exactly what its files give
 // keeps its node (an undo or redo reads only the sections that differ).
+SECT_READ_KEPT g_last_sections_read;
+
 bool load_snapshot(HWND window, int slot)
 {
     const unsigned failures = file_read_failures();
@@ -132,6 +134,7 @@ bool load_snapshot(HWND window, int slot)
             return true;
         },
         &sections);
+    g_last_sections_read = sections;
     readin_inf(0, slot);
     readin_dimnote(0, slot);
     // The help lines' points are found again with the sections read.
@@ -401,6 +404,8 @@ void redo_fn(HWND main_window)
         return;
     step_history(main_window, 1);
 }
+
+SECT_READ_KEPT last_undo_sections_read() { return g_last_sections_read; }
 
 std::string undo_label()
 {
