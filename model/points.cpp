@@ -1132,18 +1132,19 @@ std::vector<NodeReading>& node_readings()
 
 }  // namespace
 
+void forget_section_readings() { node_readings() = {}; }
+
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep)
 {
     // The nodes that may be kept are set aside before the list is freed,
     // with what they were last found to read as.
     std::vector<std::unique_ptr<SECT_NODE>> before;
-    std::vector<NodeReading> readings_before = std::move(node_readings());
-    node_readings().clear();
+    std::vector<NodeReading> readings_before;
     if (keep) {
         before = std::move(sec_list());
+        readings_before = std::move(node_readings());
+        node_readings().clear();
         *keep = SECT_READ_KEPT{};
-    } else {
-        readings_before.clear();
     }
     std::vector<NodeReading>& readings = node_readings();
     free_sectlist();

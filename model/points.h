@@ -148,3 +148,6 @@ struct SECT_READ_KEPT {
     std::size_t unchanged = 0;
 };
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep = nullptr);
+// Forgets what the nodes were last found to read as (the project's undo
+// history is gone).
+void forget_section_readings();
