@@ -118,13 +118,12 @@ bool load_snapshot(HWND window, int slot)
     const std::string tmp = project_tmp_path();
     SECT_READ_KEPT sections;
     // Nothing writes a snapshot while the sections are read.
-    const KNOWN_SNAPSHOT_FILES* known_files = known_snapshot_files(tmp, slot);
+    KnownSnapshotLookup known_files(tmp, slot);
     const int read = readin_sec(
         0, slot,
         [&](const std::string& path, std::shared_ptr<const std::string>& bytes) {
-            if (const KnownSnapshotFile* known =
-                    known_files ? find_known_snapshot_file(*known_files, path_name(path)) : nullptr) {
-                bytes = known->bytes;
+            if (auto known = known_files.bytes(path_name(path))) {
+                bytes = std::move(known);
                 return true;
             }
             auto image = std::make_shared<std::string>();
