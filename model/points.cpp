@@ -1090,6 +1090,8 @@ bool node_reads_as(const SECT_NODE& node, const std::string& image, bool with_co
 // corners as they were then. A node whose fields are still those, byte for
 // byte, reads as the same bytes without going through them again.
 struct NodeReading {
+    // Names this reading alone (0: none).
+    std::uint64_t stamp = 0;
     std::shared_ptr<const std::string> file;
     bool with_corners = false;
     std::array<std::int16_t, 3> first_id{};
@@ -1101,7 +1103,8 @@ static_assert(std::is_trivially_copyable_v<POINT_REC> && std::is_trivially_copya
 
 NodeReading node_reading(const SECT_NODE& node, std::shared_ptr<const std::string> file, bool with_corners)
 {
-    return NodeReading{std::move(file), with_corners, node.first_id, node.points, node.corner};
+    static std::uint64_t last_stamp = 0;
+    return NodeReading{++last_stamp, std::move(file), with_corners, node.first_id, node.points, node.corner};
 }
 
 // Whether the node's fields are those of the reading, byte for byte (a
@@ -1133,6 +1136,15 @@ std::vector<NodeReading>& node_readings()
 }  // namespace
 
 void forget_section_readings() { node_readings() = {}; }
+
+std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
+{
+    const std::vector<NodeReading>& readings = node_readings();
+    if (position >= readings.size() || !readings[position].file)
+        return 0;
+    const NodeReading& reading = readings[position];
+    return node_holds_reading(node, reading) ? reading.stamp : 0;
+}
 
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep)
 {

@@ -151,3 +151,9 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
 // Forgets what the nodes were last found to read as (the project's undo
 // history is gone).
 void forget_section_readings();
+// A number naming the first ids, lists and corners the node at that place
+// of the list held when it was last found to read as its shape file, when
+// it holds exactly those still (compared byte for byte); 0 when not. Two
+// equal numbers other than 0 stand for the same first ids, lists and
+// corners.
+std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node);
