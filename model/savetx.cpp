@@ -1251,7 +1251,10 @@ void forget_snapshot_files(const std::string& tmp_dir, int slot)
 
 bool snapshot_complete_known(const std::string& tmp_dir, int slot)
 {
-    std::string text;
+    // The mark is read into the room of the one read before (every undo
+    // and redo reads one).
+    static std::string text;
+    text.clear();
     std::vector<ListEntry> list;
     if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text))
         return false;

@@ -766,6 +766,20 @@ void s_compact_list()
     // numbers stand out of list order (0, 2, 1). A link to a number no
     // section has any more is cut.
     auto renumber = [] {
+        // Every record at the place its number names (as a reading leaves
+        // them): a number is its place, and a link to none is cut.
+        const auto count = static_cast<int>(g_sections.size());
+        bool in_place = true;
+        for (int i = 0; i < count && in_place; ++i)
+            in_place = g_sections[static_cast<std::size_t>(i)]->rec.number == i;
+        if (in_place) {
+            for (const auto& n : g_sections)
+                for (std::int16_t* v : {&n->rec.next_sibling, &n->rec.first_child, &n->rec.prev_connected,
+                                        &n->rec.next_connected})
+                    if (*v < -1 || *v >= count)
+                        *v = -1;
+            return;
+        }
         // By every 16-bit number: the first place holding it, -1 when none.
         std::vector<int> to(65536, -1);
         auto slot = [](std::int16_t number) { return static_cast<std::size_t>(number + 32768); };

@@ -333,6 +333,33 @@ TEST_F(StoreTest, CompactingFollowsLinksToAnyNumberAndCutsThoseToNone)
     free_sectlist();
 }
 
+// With every number at its place, a link keeps the number it names and
+// one to a number no section has (negative or past the list) is cut.
+TEST_F(StoreTest, CompactingNumbersInPlaceCutsOnlyLinksToNone)
+{
+    new_project();
+    for (const char* n : {"A", "B", "C"})
+        add_section(n, SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    auto& list = sec_list();
+    list[1]->rec.next_connected = 3;
+    list[1]->rec.prev_connected = 4;
+    list[2]->rec.prev_connected = -2;
+    list[2]->rec.first_child = -32768;
+    list[3]->rec.next_connected = 32767;
+    list[3]->rec.first_child = 0;
+    s_compact_list();
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(rec_named("A").next_connected, 3);
+    EXPECT_EQ(rec_named("A").prev_connected, -1);
+    EXPECT_EQ(rec_named("A").next_sibling, 2);
+    EXPECT_EQ(rec_named("B").prev_connected, -1);
+    EXPECT_EQ(rec_named("B").first_child, -1);
+    EXPECT_EQ(rec_named("C").next_connected, -1);
+    EXPECT_EQ(rec_named("C").first_child, 0);
+    EXPECT_EQ(sec_list()[0]->rec.first_child, 1);
+    free_sectlist();
+}
+
 TEST_F(StoreTest, EraseSectionTakesTheWholeSubtreeAndCompactsOnce)
 {
     new_project();
