@@ -475,6 +475,61 @@ TEST_F(UndoTest, RandomUndosAndRedosLeaveTheSectionsAWholeReadingGives)
     EXPECT_GT(unchanged, steps * 3);
 }
 
+// The stamp of a section's reading names the first ids, lists and corners
+// its node held when an undo or redo last found it to read as its file:
+// the same number while the node holds exactly those (changed and changed
+// back included), 0 once any byte of them differs, and a number never
+// given before once the node was found to read as other bytes.
+TEST_F(UndoTest, ASectionsReadingStampStandsForItsListsAsTheyWereRead)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    // Nothing read yet: no stamp.
+    EXPECT_EQ(section_reading_stamp(2, *sec_list()[2]), 0u);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    SECT_NODE& node = *sec_list()[2];
+    const std::uint64_t read = section_reading_stamp(2, node);
+    EXPECT_NE(read, 0u);
+    EXPECT_NE(section_reading_stamp(1, *sec_list()[1]), read);
+    // Another place's reading does not stand for this node.
+    EXPECT_EQ(section_reading_stamp(1, node), 0u);
+    const struct {
+        const char* what;
+        std::function<void(SECT_NODE&)> change;
+    } cases[] = {
+        {"a coordinate's last bit", [](SECT_NODE& n) { n.points[0][1].x = std::nextafter(n.points[0][1].x, 1e9); }},
+        {"a zero's sign", [](SECT_NODE& n) { n.points[0][0].z = n.points[0][0].z == 0.0 ? -0.0 : 0.0; }},
+        {"a link", [](SECT_NODE& n) { n.points[0][0].next_id = 7; }},
+        {"a point more", [](SECT_NODE& n) { n.points[2].push_back(POINT_REC{}); }},
+        {"a first id", [](SECT_NODE& n) { n.first_id[2] = 3; }},
+        {"a corner", [](SECT_NODE& n) { n.corner[1].y = 4; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SECT_NODE was = node;
+        c.change(node);
+        EXPECT_EQ(section_reading_stamp(2, node), 0u);
+        node.first_id = was.first_id;
+        node.points = was.points;
+        node.corner = was.corner;
+        EXPECT_EQ(section_reading_stamp(2, node), read);
+    }
+    // A change checkpointed, undone and redone: read again, a new stamp.
+    node.points[0][1].x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    const std::uint64_t undone = section_reading_stamp(2, *sec_list()[2]);
+    EXPECT_NE(undone, 0u);
+    EXPECT_NE(undone, read);
+    redo_fn(nullptr);
+    const std::uint64_t redone = section_reading_stamp(2, *sec_list()[2]);
+    EXPECT_NE(redone, 0u);
+    EXPECT_NE(redone, undone);
+    EXPECT_NE(redone, read);
+}
+
 // A state that cannot be read completely leaves the one the project had:
 // its sections as they were (kept or read again), the same position.
 TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
