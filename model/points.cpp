@@ -1150,15 +1150,21 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
 {
     // The nodes that may be kept are set aside before the list is freed,
     // with what they were last found to read as.
+    // The readings' two tables keep their room from one reading to the
+    // next; the one set aside is emptied on the way out.
     std::vector<std::unique_ptr<SECT_NODE>> before;
-    std::vector<NodeReading> readings_before;
+    static std::vector<NodeReading> readings_before;
+    struct Emptied {
+        ~Emptied() { readings_before.clear(); }
+    } emptied;
+    std::vector<NodeReading>& readings = node_readings();
     if (keep) {
         before = std::move(sec_list());
-        readings_before = std::move(node_readings());
-        node_readings().clear();
+        std::swap(readings_before, readings);
+        readings.clear();
+        readings.reserve(before.size() + 16);
         *keep = SECT_READ_KEPT{};
     }
-    std::vector<NodeReading>& readings = node_readings();
     free_sectlist();
     std::string sec_path = sec_file_path(from_project, slot);
     // The shape files lie beside the section list.
