@@ -287,10 +287,12 @@ void change_once(double& dx)
 // again and the full redraw. The counters give the roofs each built and
 // how many of them built the whole list.
 struct StepCount {
-    std::size_t roofs = 0, whole = 0, steps = 0, given = 0, nodes_read = 0;
+    std::size_t roofs = 0, whole = 0, steps = 0, given = 0, nodes_read = 0, sections_compared = 0;
     void add()
     {
         const COVERAGE_REBUILD_COUNT built = last_coverage_rebuild();
+        const SECT_READ_KEPT read = last_undo_sections_read();
+        sections_compared += read.read + read.kept - read.unchanged;
         roofs += built.roofs;
         whole += built.whole ? 1 : 0;
         given += kept_plan_sections_given();
@@ -306,6 +308,8 @@ struct StepCount {
         // coverage nodes it read.
         state.counters["sections_given"] = per_step(given);
         state.counters["nodes_read"] = per_step(nodes_read);
+        // The sections the step read or compared with their files.
+        state.counters["sections_compared"] = per_step(sections_compared);
     }
 };
 

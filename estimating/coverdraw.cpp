@@ -762,6 +762,9 @@ struct KeptPassRecords {
 struct KeptSection {
     bool valid = false;
     std::string inputs;  // the section's own, as the store gives them
+    // What the first ids and points in inputs were last found to read as
+    // (section_reading_stamp), 0 when not known.
+    std::uint64_t lists_stamp = 0;
     std::string key;     // its coverage node (as the drawing left it) and selection
     std::vector<std::uint64_t> bulk;  // the node's planes and offset planes
     int roof = -1;
@@ -789,6 +792,7 @@ struct SectionNow {
     // The section's inputs, unless they equal the kept ones (inputs_same).
     std::string inputs, key;
     bool inputs_same = false;
+    std::uint64_t lists_stamp = 0;  // of the section's node (section_reading_stamp)
     std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
     bool bulk_same = false;
     // The node is unchanged since the kept key was made: key holds the
@@ -1050,6 +1054,7 @@ public:
             n.node = nullptr;
             n.inputs.clear();
             n.inputs_same = false;
+            n.lists_stamp = 0;
             n.key.clear();
             n.bulk.clear();
             n.bulk_same = false;
@@ -1076,15 +1081,28 @@ public:
         n.node = node;
         const std::vector<KeptSection>& kept = kept_;
         const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
-        std::string& inputs = kept_drawing().inputs;
-        inputs.clear();
-        if (const SECT_NODE* sect = current_section())
-            append_section_inputs(*sect, inputs);
-        inputs.push_back('\0');
-        inputs.append(rec.name, strnlen(rec.name, sizeof rec.name));
-        n.inputs_same = k && k->inputs == inputs;
-        if (!n.inputs_same)
-            std::swap(n.inputs, inputs);
+        const SECT_NODE* sect = current_section();
+        const std::size_t name_size = strnlen(rec.name, sizeof rec.name);
+        n.lists_stamp = sect ? section_reading_stamp(number, *sect) : 0;
+        // Lists found to be the same reading of the section's file as the
+        // kept inputs': only the record, defaults and name are compared.
+        if (k && n.lists_stamp != 0 && k->lists_stamp == n.lists_stamp) {
+            const std::size_t size = section_inputs_size(*sect);
+            n.inputs_same = k->inputs.size() == size + 1 + name_size && k->inputs[size] == '\0' &&
+                            std::memcmp(k->inputs.data() + size + 1, rec.name, name_size) == 0 &&
+                            section_inputs_hold_record_and_defaults(*sect, k->inputs.data());
+        }
+        if (!n.inputs_same) {
+            std::string& inputs = kept_drawing().inputs;
+            inputs.clear();
+            if (sect)
+                append_section_inputs(*sect, inputs);
+            inputs.push_back('\0');
+            inputs.append(rec.name, name_size);
+            n.inputs_same = k && k->inputs == inputs;
+            if (!n.inputs_same)
+                std::swap(n.inputs, inputs);
+        }
         n.roof = roof_of(rec);
         selection_key(n, in_current, selected, in_plan);
         n.stamp = node ? node->build_stamp : 0;
@@ -1297,6 +1315,9 @@ private:
                 continue;
             KeptSection& k = kept[i];
             if (n.reuse) {
+                // Its inputs are the kept ones.
+                if (n.lists_stamp != 0)
+                    k.lists_stamp = n.lists_stamp;
                 if (std::none_of(n.drawn.begin(), n.drawn.end(), [](const DrawnPass& d) { return d.on; }))
                     continue;
                 std::string after(k.key, 0, 3);
@@ -1326,6 +1347,7 @@ private:
                 continue;
             k.valid = true;
             std::swap(k.inputs, n.inputs);
+            k.lists_stamp = n.lists_stamp;
             std::swap(k.key, n.key);
             std::swap(k.bulk, n.bulk);
             k.roof = n.roof;

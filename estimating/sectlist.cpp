@@ -328,6 +328,11 @@ struct RoofInputs {
     // those of the inputs read against, which keep them (bytes is not
     // written then; take_same_bytes moves them over).
     std::vector<char> same;
+    // By section number: what the node's first ids and lists were last
+    // found to read as (section_reading_stamp), 0 when not known. A
+    // section whose number is the same in two readings has the same first
+    // ids and points in both.
+    std::vector<std::uint64_t> stamps;
     // Working space of the reading.
     std::vector<std::string> names;
     std::string section;
@@ -368,11 +373,20 @@ public:
     {
         out_.clear();
     }
-    void add(const SECT_NODE& node)
+    // lists_same: the node's first ids and points are known to be those
+    // of the kept bytes.
+    void add(const SECT_NODE& node, bool lists_same)
     {
         if (!kept_) {
             append_section_inputs(node, out_);
             return;
+        }
+        if (lists_same) {
+            const std::size_t size = section_inputs_size(node);
+            if (at_ + size <= kept_->size() && section_inputs_hold_record_and_defaults(node, kept_->data() + at_)) {
+                at_ += size;
+                return;
+            }
         }
         section_.clear();
         append_section_inputs(node, section_);
@@ -417,6 +431,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
     const auto ucount = static_cast<std::size_t>(count);
     r.joined.assign(ucount, -1);
     r.same.assign(ucount, 0);
+    r.stamps.assign(ucount, 0);
     if (r.bytes.size() < ucount)
         r.bytes.resize(ucount);
     // Names compared without case, as the store finds them.
@@ -427,6 +442,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             r.sound = false;
             return;
         }
+        r.stamps[static_cast<std::size_t>(i)] = section_reading_stamp(static_cast<std::size_t>(i), *n);
         std::string& name = r.names[static_cast<std::size_t>(i)];
         name.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
         std::transform(name.begin(), name.end(), name.begin(),
@@ -462,7 +478,15 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
         const std::string* kept =
             against && against->is_roof(top) ? &against->bytes[static_cast<std::size_t>(top)] : nullptr;
         RoofBytes bytes(r.bytes[static_cast<std::size_t>(top)], kept, r.section);
-        bytes.add(*list[static_cast<std::size_t>(top)]);
+        // A section's lists are those of the bytes read against when both
+        // readings found them to be the same reading of its file (the
+        // record compared first holds the section's number: the bytes
+        // there are that section's).
+        auto lists_same = [&](int number) {
+            const auto at = static_cast<std::size_t>(number);
+            return kept && r.stamps[at] != 0 && at < against->stamps.size() && against->stamps[at] == r.stamps[at];
+        };
+        bytes.add(*list[static_cast<std::size_t>(top)], lists_same(top));
         family[static_cast<std::size_t>(top)] = top;
         SECT_REC child = list[static_cast<std::size_t>(top)]->rec;
         if (s_first_child(child) != -1) {
@@ -477,7 +501,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
                     return;
                 }
                 family[static_cast<std::size_t>(child.number)] = top;
-                bytes.add(*list[static_cast<std::size_t>(child.number)]);
+                bytes.add(*list[static_cast<std::size_t>(child.number)], lists_same(child.number));
             } while (s_next_sibling(child) != -1);
         }
         r.same[static_cast<std::size_t>(top)] = bytes.same() ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "model/bytes.h"
@@ -1083,14 +1084,85 @@ bool node_reads_as(const SECT_NODE& node, const std::string& image, bool with_co
     return true;
 }
 
+// What a node of the list was last found to read as (node_reads_as): the
+// shape file's bytes, which no writer changes (a snapshot's file is
+// replaced, never written into), and the node's first ids, lists and
+// corners as they were then. A node whose fields are still those, byte for
+// byte, reads as the same bytes without going through them again.
+struct NodeReading {
+    // Names this reading alone (0: none).
+    std::uint64_t stamp = 0;
+    std::shared_ptr<const std::string> file;
+    bool with_corners = false;
+    std::array<std::int16_t, 3> first_id{};
+    std::array<std::vector<POINT_REC>, 3> points;
+    std::array<VIEW_CORNER, 2> corner;
+};
+
+static_assert(std::is_trivially_copyable_v<POINT_REC> && std::is_trivially_copyable_v<VIEW_CORNER>);
+
+NodeReading node_reading(const SECT_NODE& node, std::shared_ptr<const std::string> file, bool with_corners)
+{
+    static std::uint64_t last_stamp = 0;
+    return NodeReading{++last_stamp, std::move(file), with_corners, node.first_id, node.points, node.corner};
+}
+
+// Whether the node's fields are those of the reading, byte for byte (a
+// field that differs only in the padding between its members counts as
+// changed: the node is then compared with its file).
+bool node_holds_reading(const SECT_NODE& node, const NodeReading& reading)
+{
+    if (std::memcmp(node.first_id.data(), reading.first_id.data(), sizeof node.first_id) != 0 ||
+        std::memcmp(node.corner.data(), reading.corner.data(), sizeof node.corner) != 0)
+        return false;
+    for (std::size_t l = 0; l < 3; ++l) {
+        const std::vector<POINT_REC>& mine = node.points[l];
+        const std::vector<POINT_REC>& then = reading.points[l];
+        if (mine.size() != then.size() ||
+            (!mine.empty() && std::memcmp(mine.data(), then.data(), mine.size() * sizeof(POINT_REC)) != 0))
+            return false;
+    }
+    return true;
+}
+
+// The readings of the list's nodes as the last reading that kept nodes
+// left it, place by place (an empty file: none known).
+std::vector<NodeReading>& node_readings()
+{
+    static std::vector<NodeReading> readings;
+    return readings;
+}
+
 }  // namespace
+
+void forget_section_readings() { node_readings() = {}; }
+
+std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
+{
+    const std::vector<NodeReading>& readings = node_readings();
+    if (position >= readings.size() || !readings[position].file)
+        return 0;
+    const NodeReading& reading = readings[position];
+    return node_holds_reading(node, reading) ? reading.stamp : 0;
+}
 
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep)
 {
-    // The nodes that may be kept are set aside before the list is freed.
+    // The nodes that may be kept are set aside before the list is freed,
+    // with what they were last found to read as.
+    // The readings' two tables keep their room from one reading to the
+    // next; the one set aside is emptied on the way out.
     std::vector<std::unique_ptr<SECT_NODE>> before;
+    static std::vector<NodeReading> readings_before;
+    struct Emptied {
+        ~Emptied() { readings_before.clear(); }
+    } emptied;
+    std::vector<NodeReading>& readings = node_readings();
     if (keep) {
         before = std::move(sec_list());
+        std::swap(readings_before, readings);
+        readings.clear();
+        readings.reserve(before.size() + 16);
         *keep = SECT_READ_KEPT{};
     }
     free_sectlist();
@@ -1151,13 +1223,26 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         }
         std::shared_ptr<const std::string> file;
         const bool have = read(path, file) && file;
+        const bool with_corners = shape.number == "00";
         if (have && keep && !old_layout) {
             std::unique_ptr<SECT_NODE>* present = kept_node(list.size(), rec);
-            if (present && node_reads_as(**present, *file, shape.number == "00")) {
-                (*present)->rec = rec;
-                list.push_back(std::move(*present));
-                ++keep->kept;
-                continue;
+            if (present) {
+                // The same bytes it was found to read as, and the node as
+                // it was then: it reads as them still.
+                const auto from = static_cast<std::size_t>(present - before.data());
+                NodeReading* then = from < readings_before.size() ? &readings_before[from] : nullptr;
+                const bool unchanged = then && then->file == file && then->with_corners == with_corners &&
+                                       node_holds_reading(**present, *then);
+                if (unchanged || node_reads_as(**present, *file, with_corners)) {
+                    (*present)->rec = rec;
+                    list.push_back(std::move(*present));
+                    readings.resize(list.size() - 1);
+                    readings.push_back(unchanged ? std::move(*then) : node_reading(*list.back(), file, with_corners));
+                    ++keep->kept;
+                    if (unchanged)
+                        ++keep->unchanged;
+                    continue;
+                }
             }
         }
         auto node = std::make_unique<SECT_NODE>();
@@ -1190,8 +1275,16 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
             if (old_layout)
                 converted.push_back(path);
         }
+        // A node read whole from a snapshot's bytes that reads as them (a
+        // file the reader found damaged never does).
+        if (have && keep && !old_layout && node_reads_as(*node, *file, with_corners)) {
+            readings.resize(list.size());
+            readings.push_back(node_reading(*node, file, with_corners));
+        }
         list.push_back(std::move(node));
     }
+    if (keep)
+        readings.resize(list.size());
     s_compact_list();
     set_current_section(list.empty() ? nullptr : list.front().get());
     // The older shape files go only once their contents are written anew.

@@ -143,5 +143,17 @@ using SECT_FILE_READER = std::function<bool(const std::string& path, std::shared
 struct SECT_READ_KEPT {
     std::size_t kept = 0;
     std::size_t read = 0;
+    // Of those kept, the ones found unchanged since they were last found to
+    // read as the same bytes (not compared with the file again).
+    std::size_t unchanged = 0;
 };
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep = nullptr);
+// Forgets what the nodes were last found to read as (the project's undo
+// history is gone).
+void forget_section_readings();
+// A number naming the first ids, lists and corners the node at that place
+// of the list held when it was last found to read as its shape file, when
+// it holds exactly those still (compared byte for byte); 0 when not. Two
+// equal numbers other than 0 stand for the same first ids, lists and
+// corners.
+std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node);

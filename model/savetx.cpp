@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -396,6 +397,11 @@ struct KnownSlot {
     // The list that marks the slot's snapshot complete, as written ("" when
     // not known).
     std::string mark;
+    // The files' keys and contents in the keys' order, made when first
+    // looked up in (KnownSnapshotLookup) and dropped with any change of
+    // files.
+    std::vector<KnownSnapshotLookup::Entry> ordered;
+    bool ordered_made = false;
 };
 struct KnownSnapshots {
     std::string dir;
@@ -965,6 +971,8 @@ bool SaveTransaction::commit_snapshot()
     if (carry_to_ >= 0) {
         if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
             to->files = std::move(written);
+            to->ordered.clear();
+            to->ordered_made = false;
             to->known = true;
         }
     }
@@ -1197,6 +1205,40 @@ const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& fi
 
 bool snapshot_files_known(const std::string& tmp_dir, int slot) { return known_slot(tmp_dir, slot, false) != nullptr; }
 
+KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot)
+{
+    KnownSlot* known = known_slot(tmp_dir, slot, false);
+    if (!known)
+        return;
+    if (!known->ordered_made) {
+        known->ordered.clear();
+        known->ordered.reserve(known->files.size());
+        for (const auto& [key, file] : known->files)
+            known->ordered.push_back(Entry{key, file.bytes});
+        std::sort(known->ordered.begin(), known->ordered.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        known->ordered_made = true;
+    }
+    entries_ = &known->ordered;
+}
+
+std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(const std::string& name)
+{
+    if (!entries_)
+        return nullptr;
+    const std::string key = carry_key(name);
+    const std::vector<Entry>& entries = *entries_;
+    // Names asked for in their order are found next to the one before.
+    if (next_ >= entries.size() || entries[next_].key != key) {
+        auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const Entry& e, const std::string& k) { return e.key < k; });
+        if (at == entries.end() || at->key != key)
+            return nullptr;
+        next_ = static_cast<std::size_t>(at - entries.begin());
+    }
+    return entries[next_++].bytes;
+}
+
 void forget_snapshot_files(const std::string& tmp_dir, int slot)
 {
     KnownSnapshots& k = known_snapshots();
@@ -1209,7 +1251,10 @@ void forget_snapshot_files(const std::string& tmp_dir, int slot)
 
 bool snapshot_complete_known(const std::string& tmp_dir, int slot)
 {
-    std::string text;
+    // The mark is read into the room of the one read before (every undo
+    // and redo reads one).
+    static std::string text;
+    text.clear();
     std::vector<ListEntry> list;
     if (!read_whole_file(path_join(tmp_dir, snapshot_mark_name(slot)), text))
         return false;

@@ -285,6 +285,24 @@ const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slo
 using KNOWN_SNAPSHOT_FILES = std::unordered_map<std::string, KnownSnapshotFile>;
 const KNOWN_SNAPSHOT_FILES* known_snapshot_files(const std::string& tmp_dir, int slot);
 const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& files, const std::string& name);
+// The contents the program knows one slot's snapshot holds, for many
+// names looked up in a row (valid, as known_snapshot_files, until a
+// snapshot is written or forgotten): names asked for in the order of their
+// keys are found one after the other, without a search.
+class KnownSnapshotLookup {
+public:
+    struct Entry {
+        std::string key;
+        std::shared_ptr<const std::string> bytes;
+    };
+    KnownSnapshotLookup(const std::string& tmp_dir, int slot);
+    // The content of the file of that name, null when not known.
+    std::shared_ptr<const std::string> bytes(const std::string& name);
+
+private:
+    const std::vector<Entry>* entries_ = nullptr;
+    std::size_t next_ = 0;
+};
 // Whether the program knows every file of the slot's snapshot.
 bool snapshot_files_known(const std::string& tmp_dir, int slot);
 // Forgets what a slot holds (slot -1: every slot of tmp_dir), once its

@@ -766,6 +766,20 @@ void s_compact_list()
     // numbers stand out of list order (0, 2, 1). A link to a number no
     // section has any more is cut.
     auto renumber = [] {
+        // Every record at the place its number names (as a reading leaves
+        // them): a number is its place, and a link to none is cut.
+        const auto count = static_cast<int>(g_sections.size());
+        bool in_place = true;
+        for (int i = 0; i < count && in_place; ++i)
+            in_place = g_sections[static_cast<std::size_t>(i)]->rec.number == i;
+        if (in_place) {
+            for (const auto& n : g_sections)
+                for (std::int16_t* v : {&n->rec.next_sibling, &n->rec.first_child, &n->rec.prev_connected,
+                                        &n->rec.next_connected})
+                    if (*v < -1 || *v >= count)
+                        *v = -1;
+            return;
+        }
         // By every 16-bit number: the first place holding it, -1 when none.
         std::vector<int> to(65536, -1);
         auto slot = [](std::int16_t number) { return static_cast<std::size_t>(number + 32768); };
@@ -1008,11 +1022,33 @@ void project_changed()
     g_flags.planes_dirty.set_changes_only();
 }
 
-void append_section_inputs(const SECT_NODE& node, std::string& out)
+std::size_t section_inputs_size(const SECT_NODE& node)
 {
     const std::size_t points = node.points[0].size() + node.points[1].size() + node.points[2].size();
+    return SECT_REC_SIZE + 6 + points * POINT_REC_SIZE + 1 + INF_REC_SIZE;
+}
+
+bool section_inputs_hold_record_and_defaults(const SECT_NODE& node, const char* bytes)
+{
+    unsigned char rec[SECT_REC_SIZE];
+    pack_sect_rec(node.rec, rec);
+    if (std::memcmp(bytes, rec, sizeof rec) != 0)
+        return false;
+    // The section defaults follow the lists.
+    const char* defaults = bytes + section_inputs_size(node) - (1 + INF_REC_SIZE);
+    INF_REC inf;
+    unsigned char packed[1 + INF_REC_SIZE] = {};
+    if (i_get_rec(node.rec.info_index, inf) != -1) {
+        packed[0] = 1;
+        pack_inf_rec(inf, packed + 1);
+    }
+    return std::memcmp(defaults, packed, sizeof packed) == 0;
+}
+
+void append_section_inputs(const SECT_NODE& node, std::string& out)
+{
     const std::size_t at = out.size();
-    out.resize(at + SECT_REC_SIZE + 6 + points * POINT_REC_SIZE + 1 + INF_REC_SIZE);
+    out.resize(at + section_inputs_size(node));
     auto* bytes = reinterpret_cast<unsigned char*>(out.data()) + at;
     pack_sect_rec(node.rec, bytes);
     bytes += SECT_REC_SIZE;

@@ -226,6 +226,13 @@ void project_changed();
 // the first ids and points of its three lists and its section-defaults
 // record, appended to out.
 void append_section_inputs(const SECT_NODE& node, std::string& out);
+// The number of bytes append_section_inputs appends for the node.
+std::size_t section_inputs_size(const SECT_NODE& node);
+// Whether the section_inputs_size(node) bytes at `bytes` are those
+// append_section_inputs appends, given that their first ids and points are
+// known to be the node's: only its record and section defaults are
+// compared.
+bool section_inputs_hold_record_and_defaults(const SECT_NODE& node, const char* bytes);
 
 // The file names of the store: "<dir>/FILE00.SEC" or "<tmp>/FILE00.SE<slot>".
 std::string sec_file_path(int to_project, int slot);

@@ -108,6 +108,8 @@ bool write_snapshot(int slot, int from_slot)
 // read. The roof sections' files the program knows it wrote are taken from
 // what it wrote, and a section whose node is exactly what its files give
 // keeps its node (an undo or redo reads only the sections that differ).
+SECT_READ_KEPT g_last_sections_read;
+
 bool load_snapshot(HWND window, int slot)
 {
     const unsigned failures = file_read_failures();
@@ -116,13 +118,12 @@ bool load_snapshot(HWND window, int slot)
     const std::string tmp = project_tmp_path();
     SECT_READ_KEPT sections;
     // Nothing writes a snapshot while the sections are read.
-    const KNOWN_SNAPSHOT_FILES* known_files = known_snapshot_files(tmp, slot);
+    KnownSnapshotLookup known_files(tmp, slot);
     const int read = readin_sec(
         0, slot,
         [&](const std::string& path, std::shared_ptr<const std::string>& bytes) {
-            if (const KnownSnapshotFile* known =
-                    known_files ? find_known_snapshot_file(*known_files, path_name(path)) : nullptr) {
-                bytes = known->bytes;
+            if (auto known = known_files.bytes(path_name(path))) {
+                bytes = std::move(known);
                 return true;
             }
             auto image = std::make_shared<std::string>();
@@ -132,6 +133,7 @@ bool load_snapshot(HWND window, int slot)
             return true;
         },
         &sections);
+    g_last_sections_read = sections;
     readin_inf(0, slot);
     readin_dimnote(0, slot);
     // The help lines' points are found again with the sections read.
@@ -274,6 +276,7 @@ void reset_undo_list()
     undo_list() = UNDO_LIST{};
     saved_project_files() = SavedProjectFiles{};
     forget_snapshot_files(project_tmp_path(), -1);
+    forget_section_readings();
 }
 
 std::string snapshot_project_name(const std::string& snapshot_name)
@@ -401,6 +404,8 @@ void redo_fn(HWND main_window)
         return;
     step_history(main_window, 1);
 }
+
+SECT_READ_KEPT last_undo_sections_read() { return g_last_sections_read; }
 
 std::string undo_label()
 {

@@ -10,6 +10,7 @@
 #include "platform/win32.h"
 
 class SaveTransaction;
+struct SECT_READ_KEPT;
 
 inline constexpr int UNDO_SLOTS = 10;
 inline constexpr int UNDO_LABEL_SIZE = 80;  // label and its terminator
@@ -44,6 +45,9 @@ int stage_project_save(SaveTransaction& save);
 // Undo and Redo: reload every store from the neighbouring entry's slot.
 void undo_fn(HWND main_window);
 void redo_fn(HWND main_window);
+// How the sections were taken by the last undo or redo: nodes kept (and of
+// those, kept unchanged without comparing them with their files) and read.
+SECT_READ_KEPT last_undo_sections_read();
 // The lowest slot no entry below the position uses; -1 after message 506
 // when all ten are in use.
 int get_undo_num();

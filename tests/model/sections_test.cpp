@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -333,6 +334,33 @@ TEST_F(StoreTest, CompactingFollowsLinksToAnyNumberAndCutsThoseToNone)
     free_sectlist();
 }
 
+// With every number at its place, a link keeps the number it names and
+// one to a number no section has (negative or past the list) is cut.
+TEST_F(StoreTest, CompactingNumbersInPlaceCutsOnlyLinksToNone)
+{
+    new_project();
+    for (const char* n : {"A", "B", "C"})
+        add_section(n, SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    auto& list = sec_list();
+    list[1]->rec.next_connected = 3;
+    list[1]->rec.prev_connected = 4;
+    list[2]->rec.prev_connected = -2;
+    list[2]->rec.first_child = -32768;
+    list[3]->rec.next_connected = 32767;
+    list[3]->rec.first_child = 0;
+    s_compact_list();
+    EXPECT_EQ(numbers(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(rec_named("A").next_connected, 3);
+    EXPECT_EQ(rec_named("A").prev_connected, -1);
+    EXPECT_EQ(rec_named("A").next_sibling, 2);
+    EXPECT_EQ(rec_named("B").prev_connected, -1);
+    EXPECT_EQ(rec_named("B").first_child, -1);
+    EXPECT_EQ(rec_named("C").next_connected, -1);
+    EXPECT_EQ(rec_named("C").first_child, 0);
+    EXPECT_EQ(sec_list()[0]->rec.first_child, 1);
+    free_sectlist();
+}
+
 TEST_F(StoreTest, EraseSectionTakesTheWholeSubtreeAndCompactsOnce)
 {
     new_project();
@@ -378,6 +406,52 @@ TEST_F(StoreTest, NewSectionsTakeTheSmallestFreeNumberAndACopyOfRecordZero)
     INF_REC copy;
     ASSERT_EQ(i_get_rec(4, copy), INF_REC_SIZE);
     EXPECT_EQ(copy.panel_material, 42);
+}
+
+// The inputs appended for a section hold its record and defaults where
+// only those are compared (its points taken as known): any change of the
+// record or of the defaults record it names shows; one of the points does
+// not (the caller knows them the same).
+TEST_F(StoreTest, SectionInputsHoldTheRecordAndDefaultsWhereTheyWereAppended)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    add_section("B", SK_REGULAR, {200, 100, 900, 100, 900, 900});
+    const struct {
+        const char* what;
+        std::function<void(SECT_NODE&)> change;
+        bool holds;
+    } cases[] = {
+        {"nothing", [](SECT_NODE&) {}, true},
+        {"a point (not compared)", [](SECT_NODE& n) { n.points[0][0].x += 1; }, true},
+        {"the record's name", [](SECT_NODE& n) { n.rec.name[0] = 'Z'; }, false},
+        {"a link of the record", [](SECT_NODE& n) { n.rec.next_connected = 2; }, false},
+        {"a value of the defaults",
+         [](SECT_NODE& n) {
+             INF_REC inf;
+             ASSERT_EQ(i_get_rec(n.rec.info_index, inf), INF_REC_SIZE);
+             inf.ridge_offset = -0.0;
+             inf.eave_offset += 0.5;
+             i_put_rec(n.rec.info_index, inf);
+         },
+         false},
+        {"another defaults record", [](SECT_NODE& n) { n.rec.info_index = 0; }, false},
+        {"no defaults record", [](SECT_NODE& n) { n.rec.info_index = 999; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SECT_NODE& node = *sec_list()[1];
+        const SECT_NODE was = node;
+        INF_REC inf;
+        ASSERT_EQ(i_get_rec(node.rec.info_index, inf), INF_REC_SIZE);
+        std::string bytes = "head";
+        append_section_inputs(node, bytes);
+        ASSERT_EQ(bytes.size(), 4 + section_inputs_size(node));
+        c.change(node);
+        EXPECT_EQ(section_inputs_hold_record_and_defaults(node, bytes.data() + 4), c.holds);
+        node = was;
+        i_put_rec(node.rec.info_index, inf);
+    }
 }
 
 TEST_F(StoreTest, TheStackKeepsTheUsersCurrentSection)

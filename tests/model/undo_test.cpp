@@ -406,6 +406,130 @@ TEST_F(UndoTest, UndoAndRedoReadOnlyTheSectionsThatDiffer)
     }
 }
 
+// Undo and Redo keep a section found unchanged since it was last found to
+// read as the same snapshot bytes without going through them again. Over a
+// random run of changes checkpointed or not, changes made to the nodes and
+// left unrecorded (one of them made and taken back, one only of a zero's
+// sign), undos and redos, the sections after every step are exactly those
+// a reading of the whole snapshot gives.
+TEST_F(UndoTest, RandomUndosAndRedosLeaveTheSectionsAWholeReadingGives)
+{
+    for (int i = 0; i < 8; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    std::mt19937 random(7901);
+    auto any_node = [&]() -> SECT_NODE& {
+        auto& list = sec_list();
+        return *list[1 + random() % (list.size() - 1)];
+    };
+    std::size_t unchanged = 0, steps = 0;
+    int added = 0;
+    for (int step = 0; step < 150 && !HasFailure(); ++step) {
+        const int what = static_cast<int>(random() % 9);
+        SCOPED_TRACE("step " + std::to_string(step) + ", action " + std::to_string(what));
+        if (what <= 2 && undo_list().position >= 1) {
+            undo_fn(nullptr);
+        } else if (what <= 4 && undo_list().position < undo_list().top) {
+            redo_fn(nullptr);
+        } else {
+            if (sec_list().size() < 3 || what == 5) {
+                add_section(("N" + std::to_string(++added)).c_str(), SK_REGULAR, {500, 500, 900, 500, 900, 900});
+            } else if (what == 6 && sec_list().size() > 4) {
+                erase_section(nullptr, any_node().rec.name, 1);
+            } else {
+                SECT_NODE& node = any_node();
+                auto& outline = node.points[0];
+                if (!outline.empty()) {
+                    POINT_REC& p = outline[random() % outline.size()];
+                    switch (random() % 5) {
+                    case 0: p.x += 10; break;
+                    // The same value with another bit pattern.
+                    case 1: p.z = p.z == 0.0 ? -0.0 : p.z; break;
+                    case 2: std::swap(outline.front(), outline.back()); break;
+                    case 3: node.first_id[0] = static_cast<std::int16_t>(node.first_id[0] + 1); break;
+                    default: {
+                        // Changed and changed back: the node is what it was.
+                        const double x = p.x;
+                        p.x = x + 1;
+                        p.x = x;
+                    }
+                    }
+                }
+                // Left unrecorded now and then: the next step finds the node
+                // changed.
+                if (random() % 3 == 0)
+                    continue;
+                project_changed();
+            }
+            if (undo_list().position == UNDO_SLOTS - 1 || random() % 2) {
+                ASSERT_EQ(project_checkpoint(2000), 1);
+            }
+            continue;
+        }
+        ++steps;
+        unchanged += last_undo_sections_read().unchanged;
+        EXPECT_EQ(sections_bytes(), full_reading());
+    }
+    // Most sections were kept without going through their files.
+    EXPECT_GT(steps, 20u);
+    EXPECT_GT(unchanged, steps * 3);
+}
+
+// The stamp of a section's reading names the first ids, lists and corners
+// its node held when an undo or redo last found it to read as its file:
+// the same number while the node holds exactly those (changed and changed
+// back included), 0 once any byte of them differs, and a number never
+// given before once the node was found to read as other bytes.
+TEST_F(UndoTest, ASectionsReadingStampStandsForItsListsAsTheyWereRead)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    // Nothing read yet: no stamp.
+    EXPECT_EQ(section_reading_stamp(2, *sec_list()[2]), 0u);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    SECT_NODE& node = *sec_list()[2];
+    const std::uint64_t read = section_reading_stamp(2, node);
+    EXPECT_NE(read, 0u);
+    EXPECT_NE(section_reading_stamp(1, *sec_list()[1]), read);
+    // Another place's reading does not stand for this node.
+    EXPECT_EQ(section_reading_stamp(1, node), 0u);
+    const struct {
+        const char* what;
+        std::function<void(SECT_NODE&)> change;
+    } cases[] = {
+        {"a coordinate's last bit", [](SECT_NODE& n) { n.points[0][1].x = std::nextafter(n.points[0][1].x, 1e9); }},
+        {"a zero's sign", [](SECT_NODE& n) { n.points[0][0].z = n.points[0][0].z == 0.0 ? -0.0 : 0.0; }},
+        {"a link", [](SECT_NODE& n) { n.points[0][0].next_id = 7; }},
+        {"a point more", [](SECT_NODE& n) { n.points[2].push_back(POINT_REC{}); }},
+        {"a first id", [](SECT_NODE& n) { n.first_id[2] = 3; }},
+        {"a corner", [](SECT_NODE& n) { n.corner[1].y = 4; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SECT_NODE was = node;
+        c.change(node);
+        EXPECT_EQ(section_reading_stamp(2, node), 0u);
+        node.first_id = was.first_id;
+        node.points = was.points;
+        node.corner = was.corner;
+        EXPECT_EQ(section_reading_stamp(2, node), read);
+    }
+    // A change checkpointed, undone and redone: read again, a new stamp.
+    node.points[0][1].x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    const std::uint64_t undone = section_reading_stamp(2, *sec_list()[2]);
+    EXPECT_NE(undone, 0u);
+    EXPECT_NE(undone, read);
+    redo_fn(nullptr);
+    const std::uint64_t redone = section_reading_stamp(2, *sec_list()[2]);
+    EXPECT_NE(redone, 0u);
+    EXPECT_NE(redone, undone);
+    EXPECT_NE(redone, read);
+}
+
 // A state that cannot be read completely leaves the one the project had:
 // its sections as they were (kept or read again), the same position.
 TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
