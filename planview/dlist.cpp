@@ -304,6 +304,15 @@ DLIST_STATE& state()
     return s;
 }
 
+// The replays' work of this recording, all of it as never worked out.
+void forget_replay_work(DLIST_STATE& s)
+{
+    s.works.clear();
+    s.label_works.clear();
+    s.line_pixels.clear();
+    s.step_pixels.clear();
+}
+
 HPEN current_pen(HDC hdc) { return hdc ? reinterpret_cast<HPEN>(GetCurrentObject(hdc, OBJ_PEN)) : nullptr; }
 
 COLORREF pen_colour(HPEN pen)
@@ -655,10 +664,7 @@ void dlist_record(int on)
         std::swap(s.label_works, s.label_works_before);
         std::swap(s.line_pixels, s.line_pixels_before);
         std::swap(s.step_pixels, s.step_pixels_before);
-        s.works.clear();
-        s.label_works.clear();
-        s.line_pixels.clear();
-        s.step_pixels.clear();
+        forget_replay_work(s);
         s.cut = false;
         s.content_before = s.content;
         s.dropped_before = s.dropped;
@@ -844,6 +850,29 @@ void move_work(std::vector<T>& from, std::size_t at, std::vector<T>& to, std::si
     std::fill(first, last, T{});
 }
 
+// Where a stretch of records starts (or how many it holds): its steps,
+// lines, figures and scaled texts.
+struct WORK_AT {
+    std::size_t step, line, figure, scaled;
+};
+
+WORK_AT work_at(const STRETCH_PLACE& place) { return {place.step, place.line, place.figure, place.scaled}; }
+
+// Moves the replays' work for `n` records from where they lay in the
+// recording before (`was`) to where they lie now; true when the runs'
+// pixels went with them.
+bool move_replay_work(DLIST_STATE& s, const WORK_AT& was, const WORK_AT& now, const WORK_AT& n)
+{
+    move_work(s.works_before, was.scaled, s.works, now.scaled, n.scaled);
+    move_work(s.label_works_before, was.figure, s.label_works, now.figure, n.figure);
+    if (s.step_pixels.size() > now.step || s.line_pixels.size() > 2 * now.line ||
+        was.step + n.step > s.step_pixels_before.size() || 2 * (was.line + n.line) > s.line_pixels_before.size())
+        return false;
+    move_work(s.step_pixels_before, was.step, s.step_pixels, now.step, n.step);
+    move_work(s.line_pixels_before, 2 * was.line, s.line_pixels, 2 * now.line, 2 * n.line);
+    return true;
+}
+
 // A stretch given again at `now`: the work the replays did for its records
 // where it lay in the recording before goes with it. Each piece of work
 // stays checked as before (scaled texts against the view and fonts, labels
@@ -859,14 +888,8 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
     if (!before)
         return;
     try {
-        move_work(s.works_before, was.scaled, s.works, now.scaled, d.scaled.size());
-        move_work(s.label_works_before, was.figure, s.label_works, now.figure, d.figures.size());
-        if (s.step_pixels.size() <= now.step && s.line_pixels.size() <= 2 * static_cast<std::size_t>(now.line) &&
-            was.step + d.steps.size() <= s.step_pixels_before.size() &&
-            2 * (static_cast<std::size_t>(was.line) + d.line_ends.size()) <= s.line_pixels_before.size()) {
-            move_work(s.step_pixels_before, was.step, s.step_pixels, now.step, d.steps.size());
-            move_work(s.line_pixels_before, 2 * static_cast<std::size_t>(was.line), s.line_pixels,
-                      2 * static_cast<std::size_t>(now.line), 2 * d.line_ends.size());
+        if (move_replay_work(s, work_at(was), work_at(now),
+                             {d.steps.size(), d.line_ends.size(), d.figures.size(), d.scaled.size()})) {
             // Where the stretch lay, a line recorded after it may have grown
             // its last run: the pixels of that line did not come along.
             const std::size_t last = now.step + d.steps.size() - 1;
@@ -875,10 +898,7 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
         }
     } catch (const std::bad_alloc&) {
         // The work is done again.
-        s.works.clear();
-        s.label_works.clear();
-        s.line_pixels.clear();
-        s.step_pixels.clear();
+        forget_replay_work(s);
     }
 }
 
@@ -914,18 +934,10 @@ void flush_pending()
         return;
     }
     try {
-        move_work(s.works_before, a.scaled, s.works, a.scaled, b.scaled - a.scaled);
-        move_work(s.label_works_before, a.figures, s.label_works, a.figures, b.figures - a.figures);
-        if (s.step_pixels.size() <= a.steps && s.line_pixels.size() <= 2 * a.lines &&
-            b.steps <= s.step_pixels_before.size() && 2 * b.lines <= s.line_pixels_before.size()) {
-            move_work(s.step_pixels_before, a.steps, s.step_pixels, a.steps, b.steps - a.steps);
-            move_work(s.line_pixels_before, 2 * a.lines, s.line_pixels, 2 * a.lines, 2 * (b.lines - a.lines));
-        }
+        const WORK_AT at{a.steps, a.lines, a.figures, a.scaled};
+        move_replay_work(s, at, at, {b.steps - a.steps, b.lines - a.lines, b.figures - a.figures, b.scaled - a.scaled});
     } catch (const std::bad_alloc&) {
-        s.works.clear();
-        s.label_works.clear();
-        s.line_pixels.clear();
-        s.step_pixels.clear();
+        forget_replay_work(s);
     }
 }
 
