@@ -650,14 +650,18 @@ TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
         EXPECT_EQ(replayed, alone) << i;
         EXPECT_EQ(dlist_kept_ink_written(), i >= INK_WRITTEN_FROM ? 1 : 0) << i;
     }
-    // A drawing that went away and came back is taken anew.
+    // A drawing that went away and came back is painted in part from the
+    // ink of the drawing before, which then stands for it: it is written
+    // from the next replay on.
     record_inkable_list(dc_, dashed, 1);
     replay_and_alone(dc_, k++);
+    EXPECT_EQ(dlist_last_repaint().partial, 1);
     for (int i = 0; i <= INK_WRITTEN_FROM; ++i) {
         record_inkable_list(dc_, dashed, 0);
         const auto [replayed, alone] = replay_and_alone(dc_, k++);
         EXPECT_EQ(replayed, alone) << i;
-        EXPECT_EQ(dlist_kept_ink_written(), i >= INK_WRITTEN_FROM ? 1 : 0) << i;
+        EXPECT_EQ(dlist_last_repaint().partial, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(dlist_kept_ink_written(), i >= 1 ? 1 : 0) << i;
     }
     DeleteObject(dashed);
 }
