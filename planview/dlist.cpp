@@ -230,6 +230,21 @@ struct LIST_SIZES {
     bool operator==(const LIST_SIZES&) const = default;
 };
 
+// A kept ink with what a repaint in part needs of it (see repaint_changed),
+// put aside while the list draws another drawing: the fields of
+// DLIST_STATE that stand for the kept ink in use.
+struct INK_ENTRY {
+    std::shared_ptr<gdi::InkLayer> ink;
+    std::string key, base;
+    POINT end{};
+    std::uint64_t recording = 0, content = 0;
+    LIST_SIZES sizes{};
+    STEP last_step;
+    std::vector<std::pair<HPEN, std::array<int, 4>>> pens;
+    std::vector<std::uint64_t> hashes;
+    std::vector<RECT> boxes;
+};
+
 // The list is kept as the replay walks it: recording a solid line extends
 // the run of lines before it when the pen is the same. A new recording
 // writes over the old one's room.
@@ -325,9 +340,15 @@ struct DLIST_STATE {
     std::vector<RECT> ink_boxes;
     // What the last replay did (see dlist_last_repaint).
     DLIST_REPAINT repaint{};
+    // Kept inks of other drawings (the plan and the estimate views drawn in
+    // turn), the latest first; and the views (keys without pens and
+    // position) and records of the last replays, the latest first.
+    std::vector<INK_ENTRY> inks_aside;
+    std::vector<std::pair<std::string, std::uint64_t>> recent_views;
     // Room reused by the repaints in part.
     std::vector<std::int32_t> old_of_new;
     std::vector<char> old_matched;
+    std::unordered_map<std::uint64_t, std::size_t> match_ahead;
     std::vector<RECT> new_boxes;
     std::vector<std::uint32_t> area_steps;
     // The replay before: its ink key (see kept_ink_key), the recording,
@@ -371,6 +392,27 @@ DLIST_STATE& state()
     static DLIST_STATE s;
     return s;
 }
+
+// Trades the kept ink in use with `e`.
+void swap_ink(DLIST_STATE& s, INK_ENTRY& e)
+{
+    std::swap(s.ink, e.ink);
+    std::swap(s.ink_key, e.key);
+    std::swap(s.ink_base, e.base);
+    std::swap(s.ink_end, e.end);
+    std::swap(s.ink_recording, e.recording);
+    std::swap(s.ink_content, e.content);
+    std::swap(s.ink_sizes, e.sizes);
+    std::swap(s.ink_last_step, e.last_step);
+    std::swap(s.ink_pens, e.pens);
+    std::swap(s.ink_hashes, e.hashes);
+    std::swap(s.ink_boxes, e.boxes);
+}
+
+// How many kept inks are put aside at most (each as large as the view).
+constexpr std::size_t INKS_ASIDE = 2;
+// How many of the last replays' views are remembered.
+constexpr std::size_t RECENT_VIEWS = 3;
 
 // The replays' work of this recording, all of it as never worked out.
 void forget_replay_work(DLIST_STATE& s)
@@ -1292,6 +1334,8 @@ void dlist_free()
     s.ink_base.clear();
     std::vector<std::uint64_t>().swap(s.ink_hashes);
     std::vector<RECT>().swap(s.ink_boxes);
+    s.inks_aside.clear();
+    s.recent_views.clear();
     s.seen_key.clear();
     s.same_replays = 0;
     ++s.pixel_stamp;
@@ -2065,15 +2109,19 @@ void note_list_pens()
 // device, the attributes of the list's pens and the drawing context's whole
 // drawing state. Empty when no kept ink can stand for the drawing.
 // `base_size`, when given, is set to the length of the key's part that
-// leaves the pens out (their attributes are checked one by one where a
-// drawing is repainted in part, see repaint_changed).
+// leaves the pens and the current position out (the pens' attributes are
+// checked one by one where a drawing is repainted in part, see
+// repaint_changed).
 std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key, std::size_t* base_size = nullptr)
 {
     DLIST_STATE& s = state();
     note_list_pens();
     if (!s.plain || outdev_kind() != OUTDEV_SCREEN)
         return {};
-    std::string dc = gdi_dc_drawing_key(hdc);
+    // The current position is read by none of the records: it goes last,
+    // out of the part a repaint in part compares (which leaves the position
+    // where a whole drawing from the position now leaves it).
+    std::string dc = gdi_dc_drawing_key(hdc, false);
     if (dc.empty())
         return {};
     std::string out;
@@ -2105,6 +2153,10 @@ std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key, std::size_t* base
         add(&lp.lopnWidth.x, sizeof lp.lopnWidth.x);
         add(&lp.lopnColor, sizeof lp.lopnColor);
     }
+    POINT at{};
+    GetCurrentPositionEx(hdc, &at);
+    add(&at.x, sizeof at.x);
+    add(&at.y, sizeof at.y);
     return out;
 }
 
@@ -2392,13 +2444,18 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
     }
 }
 
+// How far ahead a match of the steps looks for steps alike again after
+// steps that differ, and how many steps alike in a row it takes for that.
+constexpr std::size_t MATCH_AHEAD = 4096, MATCH_ALIKE = 4;
+
 // Matches the list's steps with those the kept ink stands for (their
-// hashes `old`): the steps alike at the start and at the end, and between
-// them the runs of steps alike around the steps whose hash is found once on
-// either side, taken in the order of both. Sets old_of_new (by step of the
-// list: the kept step it matches, -1 for none) and old_matched; matched
-// steps keep their order on both sides.
-void match_steps(const std::vector<std::uint64_t>& old)
+// hashes `old`), in the order of both: the steps alike at the end, and
+// from the start on, after each stretch of steps that differ, the nearest
+// place where both go on alike (MATCH_ALIKE steps in a row, or to the end)
+// within MATCH_AHEAD steps. Sets old_of_new (by step of the list: the kept
+// step it matches, -1 for none) and old_matched. False when more than
+// `most` steps (of both sides together) are left unmatched.
+bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
 {
     DLIST_STATE& s = state();
     const std::size_t n = old.size(), m = s.steps.size();
@@ -2408,55 +2465,54 @@ void match_steps(const std::vector<std::uint64_t>& old)
         s.old_of_new[k] = static_cast<std::int32_t>(i);
         s.old_matched[i] = 1;
     };
-    std::size_t head = 0;
-    while (head < n && head < m && old[head] == s.steps[head].hash) {
-        match(head, head);
-        ++head;
-    }
     std::size_t tail = 0;
-    while (tail < n - head && tail < m - head && old[n - 1 - tail] == s.steps[m - 1 - tail].hash) {
+    while (tail < n && tail < m && old[n - 1 - tail] == s.steps[m - 1 - tail].hash) {
         match(n - 1 - tail, m - 1 - tail);
         ++tail;
     }
     const std::size_t old_end = n - tail, new_end = m - tail;
-    if (head == old_end || head == new_end)
-        return;
-    // By hash in the middles: where in the kept steps (-1: more than once),
-    // how often among the list's.
-    std::unordered_map<std::uint64_t, std::int64_t> in_old, in_new;
-    in_old.reserve(old_end - head);
-    in_new.reserve(new_end - head);
-    for (std::size_t i = head; i < old_end; ++i) {
-        auto [it, fresh] = in_old.try_emplace(old[i], static_cast<std::int64_t>(i));
-        if (!fresh)
-            it->second = -1;
-    }
-    for (std::size_t k = head; k < new_end; ++k)
-        ++in_new[s.steps[k].hash];
-    std::size_t old_from = head, new_from = head;
-    for (std::size_t k = head; k < new_end; ++k) {
-        if (k < new_from)
-            continue;
-        const auto found = in_old.find(s.steps[k].hash);
-        if (found == in_old.end() || found->second < 0 || in_new[s.steps[k].hash] != 1)
-            continue;
-        std::size_t i = static_cast<std::size_t>(found->second);
-        if (i < old_from)
-            continue;
-        // The steps alike before it and after it go with it.
-        std::size_t j = k;
-        while (i > old_from && j > new_from && old[i - 1] == s.steps[j - 1].hash) {
-            --i;
-            --j;
+    std::size_t i = 0, k = 0, left = 0;
+    auto alike_from = [&](std::size_t a, std::size_t b) {
+        for (std::size_t d = 0; d < MATCH_ALIKE; ++d) {
+            if (a + d == old_end || b + d == new_end)
+                return true;
+            if (old[a + d] != s.steps[b + d].hash)
+                return false;
         }
-        while (i < old_end && j < new_end && old[i] == s.steps[j].hash) {
-            match(i, j);
-            ++i;
-            ++j;
+        return true;
+    };
+    while (i < old_end && k < new_end) {
+        if (old[i] == s.steps[k].hash) {
+            match(i++, k++);
+            continue;
         }
-        old_from = i;
-        new_from = j;
+        // The kept steps ahead by hash (the nearest of each).
+        std::unordered_map<std::uint64_t, std::size_t>& ahead = s.match_ahead;
+        ahead.clear();
+        const std::size_t old_last = std::min(old_end, i + MATCH_AHEAD);
+        for (std::size_t a = old_last; a-- > i;)
+            ahead[old[a]] = a;
+        // The place nearest to (i, k) where both go on alike.
+        std::size_t best_a = old_end, best_b = new_end, best = SIZE_MAX;
+        for (std::size_t b = k; b < std::min(new_end, k + MATCH_AHEAD) && b - k < best; ++b) {
+            const auto found = ahead.find(s.steps[b].hash);
+            if (found == ahead.end())
+                continue;
+            const std::size_t a = found->second;
+            if ((a - i) + (b - k) < best && alike_from(a, b)) {
+                best = (a - i) + (b - k);
+                best_a = a;
+                best_b = b;
+            }
+        }
+        left += (best_a - i) + (best_b - k);
+        if (left > most)
+            return false;
+        i = best_a;
+        k = best_b;
     }
+    left += (old_end - i) + (new_end - k);
+    return left <= most;
 }
 
 // Draws steps `steps` of the list (in the list's order) as a replay draws
@@ -2509,34 +2565,39 @@ constexpr std::size_t REPAINT_AREAS = 12;
 // written last by the same common step as a whole drawing writes it, or
 // by none; every pixel inside is drawn as a whole drawing draws it. The
 // ink is then taken again inside the areas: it stands for the records now.
-// False (nothing drawn) when that cannot be done.
-bool repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& ink_key, std::size_t base_size,
+// Nothing is drawn when that is not tried (no kept ink under the same view,
+// fonts and context) or cannot be done.
+enum REPAINT_TRY { REPAINT_NONE, REPAINT_FAILED, REPAINT_DONE };
+REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& ink_key, std::size_t base_size,
                      HGDIOBJ label_font)
 {
     DLIST_STATE& s = state();
     if (!s.ink || s.dropped || s.ink_base.empty() || s.ink_hashes.size() != s.ink_boxes.size() ||
         s.ink_base.size() != base_size || ink_key.compare(0, base_size, s.ink_base) != 0 ||
         s.steps.size() > static_cast<std::size_t>(INT32_MAX))
-        return false;
+        return REPAINT_NONE;
     // The pens of both drawings draw alike.
     for (HPEN pen : s.pens)
         for (const auto& [was, attributes] : s.ink_pens)
             if (was == pen && attributes != pen_attributes(pen))
-                return false;
+                return REPAINT_FAILED;
     RECT view{};
     if (GetClipBox(hdc, &view) == 0 || box_empty(view))
-        return false;
+        return REPAINT_FAILED;
     const long long view_pixels = static_cast<long long>(view.right - view.left) * (view.bottom - view.top);
     std::vector<RECT> areas;
+    long long area_pixels = 0;
     try {
-        match_steps(s.ink_hashes);
+        // Steps that differ beyond a sixteenth of both lists draw everything.
+        if (!match_steps(s.ink_hashes, std::max<std::size_t>(256, (s.ink_hashes.size() + s.steps.size()) / 16)))
+            return REPAINT_FAILED;
         auto add_area = [&](RECT b) {
             b.left = std::max(b.left, view.left);
             b.top = std::max(b.top, view.top);
             b.right = std::min(b.right, view.right);
             b.bottom = std::min(b.bottom, view.bottom);
             if (box_empty(b))
-                return;
+                return true;
             // Areas that meet are taken as one.
             for (std::size_t i = 0; i < areas.size();) {
                 if (boxes_meet(areas[i], b)) {
@@ -2549,22 +2610,25 @@ bool repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& ink_key,
                 }
             }
             areas.push_back(b);
+            area_pixels = 0;
+            for (const RECT& a : areas)
+                area_pixels += static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
+            return 3 * area_pixels <= view_pixels;
         };
         for (std::size_t i = 0; i < s.ink_hashes.size(); ++i)
-            if (!s.old_matched[i])
-                add_area(s.ink_boxes[i]);
+            if (!s.old_matched[i] && !add_area(s.ink_boxes[i]))
+                return REPAINT_FAILED;
         s.new_boxes.resize(s.steps.size());
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
             if (s.old_of_new[k] >= 0) {
                 s.new_boxes[k] = s.ink_boxes[static_cast<std::size_t>(s.old_of_new[k])];
                 continue;
             }
-            if (!step_box(hdc, map, k, label_font, s.new_boxes[k]))
-                return false;
-            add_area(s.new_boxes[k]);
+            if (!step_box(hdc, map, k, label_font, s.new_boxes[k]) || !add_area(s.new_boxes[k]))
+                return REPAINT_FAILED;
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        return REPAINT_FAILED;
     }
     if (areas.size() > REPAINT_AREAS) {
         RECT all = areas.front();
@@ -2573,13 +2637,13 @@ bool repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& ink_key,
                        std::max(all.bottom, a.bottom)};
         areas.assign(1, all);
     }
-    long long area_pixels = 0;
+    area_pixels = 0;
     for (const RECT& a : areas)
         area_pixels += static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
     if (3 * area_pixels > view_pixels)
-        return false;
+        return REPAINT_FAILED;
     if (!gdi_put_ink_layer_outside(hdc, *s.ink, areas))
-        return false;
+        return REPAINT_FAILED;
     // From the last step that puts the current position where it ends on:
     // drawn in the last area (or in none), it leaves the position where a
     // whole drawing leaves it.
@@ -2640,7 +2704,7 @@ bool repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& ink_key,
         s.ink_boxes.clear();
     }
     s.repaint = done;
-    return true;
+    return REPAINT_DONE;
 }
 
 }  // namespace
@@ -2658,6 +2722,8 @@ void set_dlist_kept_ink(int on)
         s.ink_base.clear();
         s.ink_hashes.clear();
         s.ink_boxes.clear();
+        s.inks_aside.clear();
+        s.recent_views.clear();
     }
 }
 int dlist_kept_ink_written() { return state().ink_used ? 1 : 0; }
@@ -2717,14 +2783,54 @@ void dlist_replay(HDC hdc)
         s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
                      gdi_put_ink_layer(hdc, *s.ink);
         s.repaint = DLIST_REPAINT{};
-        if (!s.ink_used && !ink_key.empty() && repaint_changed(hdc, map, ink_key, base_size, label_font_now)) {
+        // Painted in part from the kept ink in use, or from one put aside
+        // under the same view (which is then in use, the other aside).
+        REPAINT_TRY in_part = REPAINT_NONE;
+        if (!s.ink_used && !ink_key.empty()) {
+            in_part = repaint_changed(hdc, map, ink_key, base_size, label_font_now);
+            for (INK_ENTRY& e : s.inks_aside) {
+                if (in_part == REPAINT_DONE)
+                    break;
+                if (e.base.size() != base_size || ink_key.compare(0, base_size, e.base) != 0)
+                    continue;
+                swap_ink(s, e);
+                const REPAINT_TRY aside = repaint_changed(hdc, map, ink_key, base_size, label_font_now);
+                if (aside != REPAINT_DONE)
+                    swap_ink(s, e);
+                in_part = std::max(in_part, aside);
+            }
+        }
+        // Whether the replay before under this view drew other records (by
+        // their steps' hashes): a drawing edited under a view seen before
+        // keeps ink at once, for its next change to be painted in part.
+        bool edited_view = false;
+        if (!ink_key.empty()) {
+            const std::string_view view(ink_key.data(), base_size);
+            std::uint64_t drawn = hash_in(std::uint64_t{0}, static_cast<std::uint64_t>(s.steps.size()));
+            for (const STEP& step : s.steps)
+                drawn = hash_in(drawn, step.hash);
+            auto seen = std::find_if(s.recent_views.begin(), s.recent_views.end(),
+                                     [&](const auto& v) { return v.first == view; });
+            if (seen != s.recent_views.end()) {
+                edited_view = seen->second != drawn;
+                s.recent_views.erase(seen);
+            }
+            s.recent_views.insert(s.recent_views.begin(), {std::string(view), drawn});
+            if (s.recent_views.size() > RECENT_VIEWS)
+                s.recent_views.pop_back();
+        }
+        if (in_part == REPAINT_DONE) {
             remember_replay(ink_key);
             pens.restore();
             s.recording = was;
             return;
         }
         const std::vector<REPLAY_OP>* order = nullptr;
-        const bool comes_round = !s.ink_used && replay_comes_round(ink_key);
+        // A drawing under the view of the kept ink that differs too much
+        // from it to be painted in part takes its ink at once: the next
+        // change under this view is then painted in part.
+        const bool comes_round = !s.ink_used && (replay_comes_round(ink_key) || in_part == REPAINT_FAILED ||
+                                                 (in_part == REPAINT_NONE && edited_view));
         if (s.ink_used) {
             remember_replay(ink_key);
             MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
@@ -2737,6 +2843,14 @@ void dlist_replay(HDC hdc)
         tried.append(reinterpret_cast<const char*>(&s.content), sizeof s.content);
         auto take = [&](const std::function<void()>& draw) {
             s.ink_tried = tried;
+            // The ink in use, when a repaint in part can start from it, is
+            // put aside for its drawing.
+            if (s.ink && !s.ink_base.empty()) {
+                s.inks_aside.insert(s.inks_aside.begin(), INK_ENTRY{});
+                swap_ink(s, s.inks_aside.front());
+                if (s.inks_aside.size() > INKS_ASIDE)
+                    s.inks_aside.pop_back();
+            }
             s.ink.reset();
             s.ink = gdi_take_ink_layer(hdc, draw);
             s.ink_key = s.ink ? ink_key : std::string();
@@ -2746,6 +2860,11 @@ void dlist_replay(HDC hdc)
             s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
             GetCurrentPositionEx(hdc, &s.ink_end);
             note_ink_steps(hdc, map, label_font_now, ink_key, base_size);
+            // Inks of another size (the view's was changed) are let go.
+            if (s.ink)
+                std::erase_if(s.inks_aside, [&](const INK_ENTRY& e) {
+                    return !e.ink || gdi_ink_layer_pixels(*e.ink) != gdi_ink_layer_pixels(*s.ink);
+                });
         };
         if (order) {
             auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };

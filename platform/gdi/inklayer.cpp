@@ -159,7 +159,7 @@ void put_ink_run(std::uint32_t* pixels, const std::uint32_t* ink, std::size_t n)
 
 using namespace gdi;
 
-std::string gdi_dc_drawing_key(HDC hdc)
+std::string gdi_dc_drawing_key(HDC hdc, bool with_position)
 {
     Dc* dc = find_dc(hdc);
     const Surface* surface = own_surface(dc);
@@ -198,8 +198,10 @@ std::string gdi_dc_drawing_key(HDC hdc)
         for (const PALETTEENTRY& e : palette->entries)
             add(key, (static_cast<long long>(e.peRed) << 24) | (e.peGreen << 16) | (e.peBlue << 8) | e.peFlags);
     }
-    add(key, s.pos.x);
-    add(key, s.pos.y);
+    if (with_position) {
+        add(key, s.pos.x);
+        add(key, s.pos.y);
+    }
     add(key, s.text_colour);
     add(key, s.bk_colour);
     add(key, s.bk_mode);

@@ -21,8 +21,9 @@ struct InkLayer;
 // parts left out, its modes, current position and the attributes of the
 // pen, brush and font selected. Equal keys draw alike. Empty for a DC that
 // does not draw on pixels of its own (metafile, vector and printer DCs, DIB
-// sections, none).
-std::string gdi_dc_drawing_key(HDC hdc);
+// sections, none). Without `with_position`, the current position is left
+// out (for drawings that do not read it).
+std::string gdi_dc_drawing_key(HDC hdc, bool with_position = true);
 // Runs `draw` on the DC twice, the second time over the first's picture
 // with every pixel inverted, and keeps the pixels it wrote with the same
 // colour both times. The DC's pixels are left as the first run left them.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <random>
 #include <string>
@@ -626,11 +627,12 @@ TEST_F(DisplayList, KeptInkStandsForTheSameRecordsInTheNextRecording)
 }
 
 // Undo and Redo in turn, each followed by a redraw (the same records
-// recorded again): every replay comes after a change, none is kept or
-// written from kept ink. Left alone, the drawing is kept once it has come
-// round, and what is written from then on is what the records draw from
-// nothing, in the recording and view it was taken under and the recordings
-// after it.
+// recorded again): the first change under the view keeps the drawing's ink
+// at once; from then on each change is painted in part from it and the
+// redraw after the change writes it. Without kept ink, a drawing is kept
+// once it has come round, and what is written from then on is what the
+// records draw from nothing, in the recording and view it was taken under
+// and the recordings after it.
 TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
 {
     program_settings().max_lettersize = 60;
@@ -641,9 +643,13 @@ TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
             record_inkable_list(dc_, dashed, turn % 2);
             const auto [replayed, alone] = replay_and_alone(dc_, k++);
             EXPECT_EQ(replayed, alone) << turn << " " << redraw;
-            EXPECT_EQ(dlist_kept_ink_written(), 0) << turn << " " << redraw;
+            EXPECT_EQ(dlist_kept_ink_written(), turn > 0 && redraw == 1 ? 1 : 0) << turn << " " << redraw;
+            EXPECT_EQ(dlist_last_repaint().partial, turn > 1 && redraw == 0 ? 1 : 0) << turn << " " << redraw;
         }
     }
+    // The kept inks let go.
+    set_dlist_kept_ink(0);
+    set_dlist_kept_ink(1);
     // Replays of one recording and recordings of the same records, in turn.
     for (int i = 0; i < INK_WRITTEN_FROM + 3; ++i) {
         if (i % 2 == 0)
@@ -1230,6 +1236,7 @@ TEST_F(DisplayList, RedrawsAfterEditsPaintedInPartDrawAsTheWholeListDraws)
         sections.push_back(new_section());
     std::vector<std::vector<EditedPlan::Section>> undo, redo;
     int k = 0, partial = 0, fewer = 0;
+    std::set<double> views_shown;
     // The ink is taken once the same drawing has come round.
     for (int i = 0; i < 2 * INK_WRITTEN_FROM && !dlist_kept_ink_written(); ++i) {
         plan.record(dc_, sections);
@@ -1279,7 +1286,10 @@ TEST_F(DisplayList, RedrawsAfterEditsPaintedInPartDrawAsTheWholeListDraws)
             EXPECT_LE(3 * done.area_pixels, static_cast<long long>(W) * H) << what;
         }
         if (choice == 8) {
-            EXPECT_EQ(done.partial, 0) << what;
+            // A view shown for the first time is drawn whole.
+            if (views_shown.insert(view.xmin).second) {
+                EXPECT_EQ(done.partial, 0) << what;
+            }
             // Back to the plan's own view: the ink kept is that of the plan there.
             set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
             plan.record(dc_, sections);
