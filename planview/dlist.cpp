@@ -348,7 +348,14 @@ struct DLIST_STATE {
     // Room reused by the repaints in part.
     std::vector<std::int32_t> old_of_new;
     std::vector<char> old_matched;
-    std::unordered_map<std::uint64_t, std::size_t> match_ahead;
+    // The kept steps ahead by hash while matching (see match_steps): an
+    // open table, its slots of earlier matchings told by their round.
+    struct AHEAD_SLOT {
+        std::uint64_t hash = 0;
+        std::uint32_t at = 0, round = 0;
+    };
+    std::vector<AHEAD_SLOT> ahead;
+    std::uint32_t ahead_round = 0;
     std::vector<RECT> new_boxes;
     std::vector<std::uint32_t> area_steps;
     // The replay before: its ink key (see kept_ink_key), the recording,
@@ -372,6 +379,11 @@ struct DLIST_STATE {
     std::vector<SCALED_TEXT_RECORD> scaled_before2;
     std::vector<char> texts_before2;
     std::vector<SCALED_TEXT_WORK> works_before2;
+    // Its figures too, with the labels' work, and the recording whose
+    // labels last took the work of the same labels there.
+    std::vector<FIGURE_RECORD> figures_before2;
+    std::vector<LABEL_WORK> label_works_before2;
+    std::uint64_t labels_carried_in = 0;
     // The pens the list's records draw with, and whether every record is
     // one whose drawing a kept ink stands for (see kept_ink_key), worked
     // out for the records named `pens_of`.
@@ -784,6 +796,8 @@ void dlist_record(int on)
         std::swap(s.scaled_before, s.scaled_before2);
         std::swap(s.texts_before, s.texts_before2);
         std::swap(s.works_before, s.works_before2);
+        std::swap(s.figures_before, s.figures_before2);
+        std::swap(s.label_works_before, s.label_works_before2);
         std::swap(s.steps, s.steps_before);
         std::swap(s.line_ends, s.line_ends_before);
         std::swap(s.line_flags, s.line_flags_before);
@@ -1327,6 +1341,8 @@ void dlist_free()
     std::vector<LINE_FLAGS>().swap(s.line_flags_before);
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
     std::vector<char>().swap(s.texts_before2);
+    std::vector<FIGURE_RECORD>().swap(s.figures_before2);
+    std::vector<LABEL_WORK>().swap(s.label_works_before2);
     std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
     s.ink.reset();
     s.ink_key.clear();
@@ -2224,6 +2240,35 @@ void carry_scaledtext_work()
     carry(s.scaled_before2, s.texts_before2, s.works_before2);
 }
 
+// The labels of this recording not worked out take the work done for the
+// same label at the same place in the recording before the one before,
+// when it was done under the label font now: a drawing recorded in turn
+// with another (the plan and the estimate views) writes its labels without
+// working out their placing and ink again. Once a recording, after the
+// label font is known.
+void carry_label_work()
+{
+    DLIST_STATE& s = state();
+    if (s.labels_carried_in == s.recordings)
+        return;
+    s.labels_carried_in = s.recordings;
+    const std::size_t n = std::min({s.figures.size(), s.figures_before2.size(), s.label_works_before2.size(),
+                                    s.label_works.size()});
+    for (std::size_t t = 0; t < n; ++t) {
+        LABEL_WORK& work = s.label_works[t];
+        const LABEL_WORK& was = s.label_works_before2[t];
+        if (work.stamp == s.label_stamp || was.stamp != s.label_stamp)
+            continue;
+        const FIGURE_RECORD &a = s.figures[t], &b = s.figures_before2[t];
+        if (a.figure.kind != DLIST_TEXT || b.figure.kind != DLIST_TEXT || a.figure.style != b.figure.style ||
+            !same_point(a.figure.p, b.figure.p) || a.text_size != b.text_size ||
+            b.text_at + static_cast<std::size_t>(b.text_size) > s.texts_before2.size() ||
+            !same_bits(s.texts.data() + a.text_at, s.texts_before2.data() + b.text_at, a.text_size))
+            continue;
+        work = was;
+    }
+}
+
 // Whether the list's records are the first of those the recording before
 // ended with, record for record (the list's last run of lines may be
 // shorter than the one there); compared once for the records named now.
@@ -2447,6 +2492,9 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
 // How far ahead a match of the steps looks for steps alike again after
 // steps that differ, and how many steps alike in a row it takes for that.
 constexpr std::size_t MATCH_AHEAD = 4096, MATCH_ALIKE = 4;
+// The slots of the table of steps ahead: twice as many, a power of two.
+constexpr std::size_t AHEAD_SLOTS = 8192;
+static_assert(AHEAD_SLOTS >= 2 * MATCH_AHEAD && (AHEAD_SLOTS & (AHEAD_SLOTS - 1)) == 0);
 
 // Matches the list's steps with those the kept ink stands for (their
 // hashes `old`), in the order of both: the steps alike at the end, and
@@ -2487,18 +2535,28 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
             continue;
         }
         // The kept steps ahead by hash (the nearest of each).
-        std::unordered_map<std::uint64_t, std::size_t>& ahead = s.match_ahead;
-        ahead.clear();
+        if (++s.ahead_round == 0) {
+            s.ahead.assign(AHEAD_SLOTS, DLIST_STATE::AHEAD_SLOT{});
+            s.ahead_round = 1;
+        }
+        s.ahead.resize(AHEAD_SLOTS);
+        const std::uint32_t round = s.ahead_round;
+        auto slot_of = [&](std::uint64_t h) {
+            std::size_t at = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 51);  // AHEAD_SLOTS = 2^13
+            while (s.ahead[at].round == round && s.ahead[at].hash != h)
+                at = (at + 1) & (AHEAD_SLOTS - 1);
+            return at;
+        };
         const std::size_t old_last = std::min(old_end, i + MATCH_AHEAD);
         for (std::size_t a = old_last; a-- > i;)
-            ahead[old[a]] = a;
+            s.ahead[slot_of(old[a])] = DLIST_STATE::AHEAD_SLOT{old[a], static_cast<std::uint32_t>(a - i), round};
         // The place nearest to (i, k) where both go on alike.
         std::size_t best_a = old_end, best_b = new_end, best = SIZE_MAX;
         for (std::size_t b = k; b < std::min(new_end, k + MATCH_AHEAD) && b - k < best; ++b) {
-            const auto found = ahead.find(s.steps[b].hash);
-            if (found == ahead.end())
+            const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(s.steps[b].hash)];
+            if (found.round != round)
                 continue;
-            const std::size_t a = found->second;
+            const std::size_t a = i + found.at;
             if ((a - i) + (b - k) < best && alike_from(a, b)) {
                 best = (a - i) + (b - k);
                 best_a = a;
@@ -2770,6 +2828,7 @@ void dlist_replay(HDC hdc)
         carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
+        carry_label_work();
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
         const REPLAY_ORDER_KEY key{s.content,          s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),

@@ -1300,3 +1300,61 @@ TEST_F(DisplayList, RedrawsAfterEditsPaintedInPartDrawAsTheWholeListDraws)
     EXPECT_GT(partial, 40);
     EXPECT_GT(fewer, 30);
 }
+
+// Two drawings in turn, each under its own view (the plan and the estimate
+// views), each edited between its redraws: after the first rounds both are
+// painted in part, each from its own kept ink, and every picture is the
+// one drawing every record gives.
+TEST_F(DisplayList, TwoDrawingsInTurnArePaintedInPartEachFromItsOwnInk)
+{
+    program_settings().max_lettersize = 60;
+    const WORLD_WINDOW views[2] = {{6000, 4500, 0, 0}, {4000, 3000, 800, 600}};
+    EditedPlan plan;
+    std::mt19937 random(797);
+    std::vector<EditedPlan::Section> drawings[2];
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < 16; ++i) {
+            EditedPlan::Section s;
+            s.id = 100 * d + i;
+            s.x = 300.0 * i + 100 * d;
+            s.y = 250.0 * (i % 5) + 700 * d;
+            s.w = 500 + 20.0 * i;
+            s.h = 400;
+            s.angle = 150 * (i % 4);
+            s.pen = (i + d) % 4;
+            drawings[d].push_back(s);
+        }
+    int k = 0, partial[2] = {0, 0};
+    for (int round = 0; round < 24; ++round) {
+        for (int d = 0; d < 2; ++d) {
+            std::vector<EditedPlan::Section>& sections = drawings[d];
+            if (round > 0) {
+                const std::size_t at = random() % sections.size();
+                EditedPlan::Section& s = sections[at];
+                if (round % 5 == 2) {
+                    // A section added: the records after it move on.
+                    EditedPlan::Section added = s;
+                    added.id += 1000 + round;
+                    added.y += 150;
+                    sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(at), added);
+                } else if (round % 5 == 4) {
+                    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(at));
+                } else if (round % 3 == 0) {
+                    s.angle += 150;
+                } else {
+                    s.x += round % 2 ? 60 : -60;
+                }
+            }
+            set_worldwindow(views[d].xmax, views[d].ymax, views[d].xmin, views[d].ymin);
+            plan.record(dc_, sections);
+            const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+            ASSERT_EQ(replayed, alone) << "round " << round << " drawing " << d;
+            if (round >= 3) {
+                EXPECT_EQ(dlist_last_repaint().partial, 1) << "round " << round << " drawing " << d;
+            }
+            partial[d] += dlist_last_repaint().partial;
+        }
+    }
+    EXPECT_GE(partial[0], 21);
+    EXPECT_GE(partial[1], 21);
+}
