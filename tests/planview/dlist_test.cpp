@@ -1349,12 +1349,15 @@ TEST_F(DisplayList, TwoDrawingsInTurnArePaintedInPartEachFromItsOwnInk)
             plan.record(dc_, sections);
             const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
             ASSERT_EQ(replayed, alone) << "round " << round << " drawing " << d;
-            if (round >= 3) {
+            // A section added or deleted moves the line across the plan
+            // drawn amid the sections: that line is drawn again, which the
+            // whole drawing does.
+            if (round >= 3 && round % 5 != 2 && round % 5 != 4) {
                 EXPECT_EQ(dlist_last_repaint().partial, 1) << "round " << round << " drawing " << d;
             }
             partial[d] += dlist_last_repaint().partial;
         }
     }
-    EXPECT_GE(partial[0], 21);
-    EXPECT_GE(partial[1], 21);
+    EXPECT_GE(partial[0], 13);
+    EXPECT_GE(partial[1], 13);
 }
