@@ -2860,18 +2860,23 @@ void dlist_replay(HDC hdc)
             }
         }
         // Whether the replay before under this view drew other records (by
-        // their steps' hashes): a drawing edited under a view seen before
+        // their steps' hashes, worked out where no kept ink stands for the
+        // view; 0 where not): a drawing edited under a view seen before
         // keeps ink at once, for its next change to be painted in part.
         bool edited_view = false;
         if (!ink_key.empty()) {
             const std::string_view view(ink_key.data(), base_size);
-            std::uint64_t drawn = hash_in(std::uint64_t{0}, static_cast<std::uint64_t>(s.steps.size()));
-            for (const STEP& step : s.steps)
-                drawn = hash_in(drawn, step.hash);
+            std::uint64_t drawn = 0;
+            if (!s.ink_used && in_part == REPAINT_NONE) {
+                drawn = hash_in(std::uint64_t{0}, static_cast<std::uint64_t>(s.steps.size()));
+                for (const STEP& step : s.steps)
+                    drawn = hash_in(drawn, step.hash);
+                drawn |= 1;
+            }
             auto seen = std::find_if(s.recent_views.begin(), s.recent_views.end(),
                                      [&](const auto& v) { return v.first == view; });
             if (seen != s.recent_views.end()) {
-                edited_view = seen->second != drawn;
+                edited_view = drawn != 0 && seen->second != 0 && seen->second != drawn;
                 s.recent_views.erase(seen);
             }
             s.recent_views.insert(s.recent_views.begin(), {std::string(view), drawn});
