@@ -2799,6 +2799,7 @@ void dlist_replay(HDC hdc)
     bool was = s.recording;
     s.recording = false;
     s.line_calls = 0;
+    s.repaint = DLIST_REPAINT{};
     // Each record draws as dlist_replay_node draws it alone, its pen in
     // place and texts under the DC's own pen.
     REPLAY_PENS pens(hdc);
@@ -2841,7 +2842,6 @@ void dlist_replay(HDC hdc)
         const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key, &base_size) : std::string();
         s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
                      gdi_put_ink_layer(hdc, *s.ink);
-        s.repaint = DLIST_REPAINT{};
         // Painted in part from the kept ink in use, or from one put aside
         // under the same view (which is then in use, the other aside).
         REPAINT_TRY in_part = REPAINT_NONE;
