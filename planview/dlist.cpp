@@ -2219,25 +2219,41 @@ void carry_scaledtext_work()
     if (s.carried_in == s.recordings)
         return;
     s.carried_in = s.recordings;
+    // What work_current reads, read once.
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    const double world_width = v.world.xmax - v.world.xmin;
+    const std::int32_t pixel_width = v.area.right - v.area.left;
+    const std::uint64_t fonts_made = s.fonts.generation();
+    auto current = [&](const SCALED_TEXT_WORK& work) {
+        return work.fonts_made == fonts_made && work.world_width == world_width && work.pixel_width == pixel_width &&
+               work.letter_scale == ps.letter_scale && work.min_lettersize == ps.min_lettersize &&
+               work.max_lettersize == ps.max_lettersize;
+    };
+    // The work of the recording before the one before is let go with the
+    // next recording: it is moved rather than copied.
     auto carry = [&](const std::vector<SCALED_TEXT_RECORD>& scaled, const std::vector<char>& texts,
-                     const std::vector<SCALED_TEXT_WORK>& works) {
+                     std::vector<SCALED_TEXT_WORK>& works, bool move) {
         const std::size_t n = std::min({s.scaled.size(), scaled.size(), works.size(), s.works.size()});
         for (std::size_t t = 0; t < n; ++t) {
             SCALED_TEXT_WORK& work = s.works[t];
-            const SCALED_TEXT_WORK& was = works[t];
+            SCALED_TEXT_WORK& was = works[t];
             if (work.fonts_made != 0 || was.fonts_made == 0)
                 continue;
             const SCALED_TEXT_RECORD &a = s.scaled[t], &b = scaled[t];
             if (!same_point(a.p, b.p) || !same_bits(&a.height, &b.height, sizeof a.height) || a.angle != b.angle ||
                 a.centred != b.centred || a.text_size != b.text_size ||
                 b.text_at + static_cast<std::size_t>(b.text_size) > texts.size() ||
-                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !work_current(was))
+                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !current(was))
                 continue;
-            work = was;
+            if (move)
+                work = std::exchange(was, SCALED_TEXT_WORK{});
+            else
+                work = was;
         }
     };
-    carry(s.scaled_before, s.texts_before, s.works_before);
-    carry(s.scaled_before2, s.texts_before2, s.works_before2);
+    carry(s.scaled_before, s.texts_before, s.works_before, false);
+    carry(s.scaled_before2, s.texts_before2, s.works_before2, true);
 }
 
 // The labels of this recording not worked out take the work done for the
@@ -2256,7 +2272,7 @@ void carry_label_work()
                                     s.label_works.size()});
     for (std::size_t t = 0; t < n; ++t) {
         LABEL_WORK& work = s.label_works[t];
-        const LABEL_WORK& was = s.label_works_before2[t];
+        LABEL_WORK& was = s.label_works_before2[t];
         if (work.stamp == s.label_stamp || was.stamp != s.label_stamp)
             continue;
         const FIGURE_RECORD &a = s.figures[t], &b = s.figures_before2[t];
@@ -2265,7 +2281,8 @@ void carry_label_work()
             b.text_at + static_cast<std::size_t>(b.text_size) > s.texts_before2.size() ||
             !same_bits(s.texts.data() + a.text_at, s.texts_before2.data() + b.text_at, a.text_size))
             continue;
-        work = was;
+        // Let go with the next recording: moved rather than copied.
+        work = std::exchange(was, LABEL_WORK{});
     }
 }
 
