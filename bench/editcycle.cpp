@@ -221,6 +221,9 @@ void BM_part_redraw_after_change(benchmark::State& state)
         state.ResumeTiming();
         redraw_view(1, 1);
     }
+    state.counters["records"] = static_cast<double>(dlist_nodes().size());
+    state.counters["painted_in_part"] = dlist_last_repaint().partial;
+    state.counters["records_drawn"] = static_cast<double>(dlist_last_repaint().records_drawn);
 }
 BENCHMARK(BM_part_redraw_after_change)->Unit(benchmark::kMillisecond);
 

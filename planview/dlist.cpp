@@ -113,7 +113,59 @@ struct STEP {
                               // (scaled texts) or in `figures`
     HPEN pen = nullptr;       // figures: the record's pen
     EXTENT extent;
+    // What the step draws, summed up (see step hashing below): steps alike
+    // in it draw the same pixels under the same view, fonts and pens.
+    std::uint64_t hash = 0;
 };
+
+// Step hashing: a run's hash takes in its pen and its lines' ends one
+// after the other (a run grown by a line takes in that line), another
+// record's its fields and text. Only what the drawing reads counts (not
+// the points' flags or the record numbers).
+std::uint64_t hash_in(std::uint64_t h, std::uint64_t v)
+{
+    v *= 0x9E3779B97F4A7C15ull;
+    v ^= v >> 29;
+    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+std::uint64_t hash_in(std::uint64_t h, double d)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return hash_in(h, bits);
+}
+
+std::uint64_t hash_in(std::uint64_t h, std::string_view text)
+{
+    h = hash_in(h, static_cast<std::uint64_t>(text.size()));
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, text.data() + i, 8);
+        h = hash_in(h, v);
+    }
+    if (i < text.size()) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, text.data() + i, text.size() - i);
+        h = hash_in(h, v);
+    }
+    return h;
+}
+
+std::uint64_t run_seed(HPEN pen)
+{
+    return hash_in(std::uint64_t{0x52554E}, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pen)));
+}
+
+std::uint64_t line_in(std::uint64_t h, const std::array<double, 4>& e)
+{
+    for (double v : e)
+        h = hash_in(h, v);
+    return h;
+}
+
 
 // A run of lines' pixels as the last replay worked them out: valid while
 // the view window, the pixel area and the run are as they were then.
@@ -176,6 +228,21 @@ struct STRETCH_PLACE {
 struct LIST_SIZES {
     std::size_t steps, lines, flags, figures, scaled, texts;
     bool operator==(const LIST_SIZES&) const = default;
+};
+
+// A kept ink with what a repaint in part needs of it (see repaint_changed),
+// put aside while the list draws another drawing: the fields of
+// DLIST_STATE that stand for the kept ink in use.
+struct INK_ENTRY {
+    std::shared_ptr<gdi::InkLayer> ink;
+    std::string key, base;
+    POINT end{};
+    std::uint64_t recording = 0, content = 0;
+    LIST_SIZES sizes{};
+    STEP last_step;
+    std::vector<std::pair<HPEN, std::array<int, 4>>> pens;
+    std::vector<std::uint64_t> hashes;
+    std::vector<RECT> boxes;
 };
 
 // The list is kept as the replay walks it: recording a solid line extends
@@ -244,7 +311,7 @@ struct DLIST_STATE {
     // The pixels the drawing in `order` wrote, taken under `ink_key` (null:
     // none), and where it left the current position; `ink_tried` is the key
     // a taking was last tried under. `ink_used`: the last replay wrote them.
-    std::shared_ptr<const gdi::InkLayer> ink;
+    std::shared_ptr<gdi::InkLayer> ink;
     std::string ink_key, ink_tried;
     POINT ink_end{};
     bool ink_used = false;
@@ -262,6 +329,35 @@ struct DLIST_STATE {
     std::uint64_t carried_in = 0;
     LIST_SIZES ink_sizes{};
     STEP ink_last_step;
+    // For a redraw of other records under the same view, fonts and drawing
+    // context, painted in part (see repaint_changed): the ink's key without
+    // the pens, the pens' attributes, and by step of the records it stands
+    // for their hashes and the boxes of the pixels they can write (empty
+    // when not known).
+    std::string ink_base;
+    std::vector<std::pair<HPEN, std::array<int, 4>>> ink_pens;
+    std::vector<std::uint64_t> ink_hashes;
+    std::vector<RECT> ink_boxes;
+    // What the last replay did (see dlist_last_repaint).
+    DLIST_REPAINT repaint{};
+    // Kept inks of other drawings (the plan and the estimate views drawn in
+    // turn), the latest first; and the views (keys without pens and
+    // position) and records of the last replays, the latest first.
+    std::vector<INK_ENTRY> inks_aside;
+    std::vector<std::pair<std::string, std::uint64_t>> recent_views;
+    // Room reused by the repaints in part.
+    std::vector<std::int32_t> old_of_new;
+    std::vector<char> old_matched;
+    // The kept steps ahead by hash while matching (see match_steps): an
+    // open table, its slots of earlier matchings told by their round.
+    struct AHEAD_SLOT {
+        std::uint64_t hash = 0;
+        std::uint32_t at = 0, round = 0;
+    };
+    std::vector<AHEAD_SLOT> ahead;
+    std::uint32_t ahead_round = 0;
+    std::vector<RECT> new_boxes;
+    std::vector<std::uint32_t> area_steps;
     // The replay before: its ink key (see kept_ink_key), the recording,
     // name and sizes of the records it drew, and how many replays in a row
     // before it drew the same (the same key and records, in one recording
@@ -283,6 +379,11 @@ struct DLIST_STATE {
     std::vector<SCALED_TEXT_RECORD> scaled_before2;
     std::vector<char> texts_before2;
     std::vector<SCALED_TEXT_WORK> works_before2;
+    // Its figures too, with the labels' work, and the recording whose
+    // labels last took the work of the same labels there.
+    std::vector<FIGURE_RECORD> figures_before2;
+    std::vector<LABEL_WORK> label_works_before2;
+    std::uint64_t labels_carried_in = 0;
     // The pens the list's records draw with, and whether every record is
     // one whose drawing a kept ink stands for (see kept_ink_key), worked
     // out for the records named `pens_of`.
@@ -303,6 +404,27 @@ DLIST_STATE& state()
     static DLIST_STATE s;
     return s;
 }
+
+// Trades the kept ink in use with `e`.
+void swap_ink(DLIST_STATE& s, INK_ENTRY& e)
+{
+    std::swap(s.ink, e.ink);
+    std::swap(s.ink_key, e.key);
+    std::swap(s.ink_base, e.base);
+    std::swap(s.ink_end, e.end);
+    std::swap(s.ink_recording, e.recording);
+    std::swap(s.ink_content, e.content);
+    std::swap(s.ink_sizes, e.sizes);
+    std::swap(s.ink_last_step, e.last_step);
+    std::swap(s.ink_pens, e.pens);
+    std::swap(s.ink_hashes, e.hashes);
+    std::swap(s.ink_boxes, e.boxes);
+}
+
+// How many kept inks are put aside at most (each as large as the view).
+constexpr std::size_t INKS_ASIDE = 2;
+// How many of the last replays' views are remembered.
+constexpr std::size_t RECENT_VIEWS = 3;
 
 // The replays' work of this recording, all of it as never worked out.
 void forget_replay_work(DLIST_STATE& s)
@@ -400,8 +522,9 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
             s.steps.back().pen == pen) {
             ++s.steps.back().lines;
         } else {
-            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen, EXTENT::of(p)});
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen, EXTENT::of(p), run_seed(pen)});
         }
+        s.steps.back().hash = line_in(s.steps.back().hash, s.line_ends.back());
         s.steps.back().extent.add(p);
         s.steps.back().extent.add(q);
         s.cut = false;
@@ -440,6 +563,31 @@ EXTENT figure_extent(const FIGURE& f)
     }
 }
 
+std::uint64_t figure_hash(const FIGURE& f, std::string_view text)
+{
+    std::uint64_t h = hash_in(std::uint64_t{0x464947}, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.kind)));
+    h = hash_in(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(f.pen)));
+    h = hash_in(h, static_cast<std::uint64_t>(f.colour));
+    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.style)));
+    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.centred)));
+    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.angle)));
+    for (double v : {f.height, f.p.x, f.p.y, f.q.x, f.q.y, f.c.x, f.c.y})
+        h = hash_in(h, v);
+    return hash_in(h, text);
+}
+
+std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
+{
+    FIGURE f;
+    f.kind = DLIST_SCALEDTEXT;
+    f.colour = r.colour;
+    f.centred = r.centred;
+    f.angle = r.angle;
+    f.height = r.height;
+    f.p = r.p;
+    return figure_hash(f, text);
+}
+
 void append_figure(const FIGURE& f, const char* text)
 {
     append([&](DLIST_STATE& s) {
@@ -448,7 +596,8 @@ void append_figure(const FIGURE& f, const char* text)
         r.figure = f;
         if (text)
             std::tie(r.text_at, r.text_size) = keep_text(text);
-        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen, figure_extent(f)});
+        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen, figure_extent(f),
+                               figure_hash(f, text ? std::string_view(text) : std::string_view())});
     });
 }
 
@@ -647,6 +796,8 @@ void dlist_record(int on)
         std::swap(s.scaled_before, s.scaled_before2);
         std::swap(s.texts_before, s.texts_before2);
         std::swap(s.works_before, s.works_before2);
+        std::swap(s.figures_before, s.figures_before2);
+        std::swap(s.label_works_before, s.label_works_before2);
         std::swap(s.steps, s.steps_before);
         std::swap(s.line_ends, s.line_ends_before);
         std::swap(s.line_flags, s.line_flags_before);
@@ -747,7 +898,7 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         r.angle = angle;
         r.centred = centred;
         std::tie(r.text_at, r.text_size) = keep_text(text);
-        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}});
+        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, text)});
     });
 }
 
@@ -779,7 +930,7 @@ void dlist_add_node(const DLIST_NODE& node)
             r.angle = node.angle;
             r.centred = node.centred;
             std::tie(r.text_at, r.text_size) = keep_text(node.text.c_str());
-            s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}});
+            s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, node.text)});
         });
         return;
     }
@@ -1060,6 +1211,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
             const auto line0 = static_cast<std::uint32_t>(step.first + from);
             const auto into = static_cast<std::uint32_t>(d->line_ends.size());
             step.first = into;
+            step.hash = run_seed(step.pen);
             for (std::size_t i = 0; i < step.lines; ++i) {
                 const std::array<double, 4>& e = s.line_ends[line0 + i];
                 const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
@@ -1067,6 +1219,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
                     step.extent = EXTENT::of(p);
                 step.extent.add(p);
                 step.extent.add(q);
+                step.hash = line_in(step.hash, e);
                 d->line_ends.push_back(e);
             }
             for (auto f = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
@@ -1188,10 +1341,17 @@ void dlist_free()
     std::vector<LINE_FLAGS>().swap(s.line_flags_before);
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
     std::vector<char>().swap(s.texts_before2);
+    std::vector<FIGURE_RECORD>().swap(s.figures_before2);
+    std::vector<LABEL_WORK>().swap(s.label_works_before2);
     std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
     s.ink.reset();
     s.ink_key.clear();
     s.ink_tried.clear();
+    s.ink_base.clear();
+    std::vector<std::uint64_t>().swap(s.ink_hashes);
+    std::vector<RECT>().swap(s.ink_boxes);
+    s.inks_aside.clear();
+    s.recent_views.clear();
     s.seen_key.clear();
     s.same_replays = 0;
     ++s.pixel_stamp;
@@ -1481,10 +1641,9 @@ bool work_current(const SCALED_TEXT_WORK& work)
            work.min_lettersize == ps.min_lettersize && work.max_lettersize == ps.max_lettersize;
 }
 
-// clip: the drawing context's clip box when texts wholly outside it are
-// passed over, else null.
-void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
-                            SCALED_TEXT_WORK& work, const RECT* clip)
+// Works out a scaled text's font, anchor, reach and ink again unless they
+// were worked out under the view, letter sizes and fonts now.
+void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCALED_TEXT_WORK& work)
 {
     HDC hdc = run.hdc;
     if (!work_current(work)) {
@@ -1514,6 +1673,15 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
         work.max_lettersize = ps.max_lettersize;
         work.fonts_made = state().fonts.generation();
     }
+}
+
+// clip: the drawing context's clip box when texts wholly outside it are
+// passed over, else null.
+void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
+                            SCALED_TEXT_WORK& work, const RECT* clip)
+{
+    HDC hdc = run.hdc;
+    work_out_scaledtext(run, r, work);
     const POINT at = map.pixel(work.at.x, work.at.y);
     if (clip && work.reach >= 0 &&
         (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
@@ -1532,14 +1700,21 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
     TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
 }
 
-// A label (a text of code 12 to 20) as draw_labeltext writes it, from its
-// kept placing and ink; false when it is not one.
-bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
+// Whether figure `index` is a label a replay writes from its kept placing
+// and ink (a text of code 12 to 20, on the screen).
+bool kept_label(std::uint32_t index)
+{
+    const FIGURE_RECORD& r = state().figures[index];
+    return r.figure.kind == DLIST_TEXT && r.figure.style >= 12 && r.figure.style <= 20 &&
+           outdev_kind() == OUTDEV_SCREEN;
+}
+
+// A kept label's placing and ink, worked out again unless they were under
+// the label font now.
+LABEL_WORK& label_work(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
 {
     DLIST_STATE& s = state();
     const FIGURE_RECORD& r = s.figures[index];
-    if (r.figure.kind != DLIST_TEXT || r.figure.style < 12 || r.figure.style > 20 || outdev_kind() != OUTDEV_SCREEN)
-        return false;
     LABEL_WORK& work = s.label_works[index];
     const char* text = s.texts.data() + r.text_at;
     const PNT2D& at = r.figure.p;
@@ -1555,6 +1730,18 @@ bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32
         SelectObject(hdc, old_font);
         work.stamp = s.label_stamp;
     }
+    return work;
+}
+
+// A label (a text of code 12 to 20) as draw_labeltext writes it, from its
+// kept placing and ink; false when it is not one.
+bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
+{
+    if (!kept_label(index))
+        return false;
+    const FIGURE_RECORD& r = state().figures[index];
+    const PNT2D& at = r.figure.p;
+    const LABEL_WORK& work = label_work(hdc, map, font, index);
     if (!work.ink)
         return true;  // an empty text writes nothing
     // In its colour and alignment (the ink's), the context's own left as they are.
@@ -1937,13 +2124,20 @@ void note_list_pens()
 // records: the view, the fonts and text sizes, the label font, the output
 // device, the attributes of the list's pens and the drawing context's whole
 // drawing state. Empty when no kept ink can stand for the drawing.
-std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
+// `base_size`, when given, is set to the length of the key's part that
+// leaves the pens and the current position out (the pens' attributes are
+// checked one by one where a drawing is repainted in part, see
+// repaint_changed).
+std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key, std::size_t* base_size = nullptr)
 {
     DLIST_STATE& s = state();
     note_list_pens();
     if (!s.plain || outdev_kind() != OUTDEV_SCREEN)
         return {};
-    std::string dc = gdi_dc_drawing_key(hdc);
+    // The current position is read by none of the records: it goes last,
+    // out of the part a repaint in part compares (which leaves the position
+    // where a whole drawing from the position now leaves it).
+    std::string dc = gdi_dc_drawing_key(hdc, false);
     if (dc.empty())
         return {};
     std::string out;
@@ -1963,6 +2157,9 @@ std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
     add(&key.min_lettersize, sizeof key.min_lettersize);
     add(&key.max_lettersize, sizeof key.max_lettersize);
     add(&s.label_stamp, sizeof s.label_stamp);
+    out += dc;
+    if (base_size)
+        *base_size = out.size();
     for (HPEN pen : s.pens) {
         LOGPEN lp{};
         const int known = pen && GetObjectA(pen, sizeof lp, &lp) ? 1 : 0;
@@ -1972,7 +2169,10 @@ std::string kept_ink_key(HDC hdc, const REPLAY_ORDER_KEY& key)
         add(&lp.lopnWidth.x, sizeof lp.lopnWidth.x);
         add(&lp.lopnColor, sizeof lp.lopnColor);
     }
-    out += dc;
+    POINT at{};
+    GetCurrentPositionEx(hdc, &at);
+    add(&at.x, sizeof at.x);
+    add(&at.y, sizeof at.y);
     return out;
 }
 
@@ -2019,25 +2219,71 @@ void carry_scaledtext_work()
     if (s.carried_in == s.recordings)
         return;
     s.carried_in = s.recordings;
+    // What work_current reads, read once.
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    const double world_width = v.world.xmax - v.world.xmin;
+    const std::int32_t pixel_width = v.area.right - v.area.left;
+    const std::uint64_t fonts_made = s.fonts.generation();
+    auto current = [&](const SCALED_TEXT_WORK& work) {
+        return work.fonts_made == fonts_made && work.world_width == world_width && work.pixel_width == pixel_width &&
+               work.letter_scale == ps.letter_scale && work.min_lettersize == ps.min_lettersize &&
+               work.max_lettersize == ps.max_lettersize;
+    };
+    // The work of the recording before the one before is let go with the
+    // next recording: it is moved rather than copied.
     auto carry = [&](const std::vector<SCALED_TEXT_RECORD>& scaled, const std::vector<char>& texts,
-                     const std::vector<SCALED_TEXT_WORK>& works) {
+                     std::vector<SCALED_TEXT_WORK>& works, bool move) {
         const std::size_t n = std::min({s.scaled.size(), scaled.size(), works.size(), s.works.size()});
         for (std::size_t t = 0; t < n; ++t) {
             SCALED_TEXT_WORK& work = s.works[t];
-            const SCALED_TEXT_WORK& was = works[t];
+            SCALED_TEXT_WORK& was = works[t];
             if (work.fonts_made != 0 || was.fonts_made == 0)
                 continue;
             const SCALED_TEXT_RECORD &a = s.scaled[t], &b = scaled[t];
             if (!same_point(a.p, b.p) || !same_bits(&a.height, &b.height, sizeof a.height) || a.angle != b.angle ||
                 a.centred != b.centred || a.text_size != b.text_size ||
                 b.text_at + static_cast<std::size_t>(b.text_size) > texts.size() ||
-                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !work_current(was))
+                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !current(was))
                 continue;
-            work = was;
+            if (move)
+                work = std::exchange(was, SCALED_TEXT_WORK{});
+            else
+                work = was;
         }
     };
-    carry(s.scaled_before, s.texts_before, s.works_before);
-    carry(s.scaled_before2, s.texts_before2, s.works_before2);
+    carry(s.scaled_before, s.texts_before, s.works_before, false);
+    carry(s.scaled_before2, s.texts_before2, s.works_before2, true);
+}
+
+// The labels of this recording not worked out take the work done for the
+// same label at the same place in the recording before the one before,
+// when it was done under the label font now: a drawing recorded in turn
+// with another (the plan and the estimate views) writes its labels without
+// working out their placing and ink again. Once a recording, after the
+// label font is known.
+void carry_label_work()
+{
+    DLIST_STATE& s = state();
+    if (s.labels_carried_in == s.recordings)
+        return;
+    s.labels_carried_in = s.recordings;
+    const std::size_t n = std::min({s.figures.size(), s.figures_before2.size(), s.label_works_before2.size(),
+                                    s.label_works.size()});
+    for (std::size_t t = 0; t < n; ++t) {
+        LABEL_WORK& work = s.label_works[t];
+        LABEL_WORK& was = s.label_works_before2[t];
+        if (work.stamp == s.label_stamp || was.stamp != s.label_stamp)
+            continue;
+        const FIGURE_RECORD &a = s.figures[t], &b = s.figures_before2[t];
+        if (a.figure.kind != DLIST_TEXT || b.figure.kind != DLIST_TEXT || a.figure.style != b.figure.style ||
+            !same_point(a.figure.p, b.figure.p) || a.text_size != b.text_size ||
+            b.text_at + static_cast<std::size_t>(b.text_size) > s.texts_before2.size() ||
+            !same_bits(s.texts.data() + a.text_at, s.texts_before2.data() + b.text_at, a.text_size))
+            continue;
+        // Let go with the next recording: moved rather than copied.
+        work = std::exchange(was, LABEL_WORK{});
+    }
 }
 
 // Whether the list's records are the first of those the recording before
@@ -2128,6 +2374,414 @@ bool replay_comes_round(const std::string& ink_key)
     return again && s.same_replays >= TAKE_AFTER_SAME;
 }
 
+// A pen's attributes as a drawing reads them: whether it is known, its
+// style, width and colour.
+std::array<int, 4> pen_attributes(HPEN pen)
+{
+    LOGPEN lp{};
+    const int known = pen && GetObjectA(pen, sizeof lp, &lp) ? 1 : 0;
+    return {known, static_cast<int>(lp.lopnStyle), static_cast<int>(lp.lopnWidth.x), static_cast<int>(lp.lopnColor)};
+}
+
+// A box of pixels from its first and last pixels (taken in), widened by
+// `margin` all round, held within the int32 range.
+RECT pixel_box(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, std::int64_t margin)
+{
+    auto held = [](std::int64_t v) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return RECT{held(left - margin), held(top - margin), held(right + margin + 1), held(bottom + margin + 1)};
+}
+
+bool box_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool boxes_meet(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The box of every pixel step k can write under the view now (right and
+// bottom excluded; empty when it writes none); false when it cannot be
+// told. Its texts' work is done as a replay does it.
+bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font, RECT& box)
+{
+    DLIST_STATE& s = state();
+    const STEP& step = s.steps[k];
+    if (step.lines) {
+        const std::int64_t reach = pen_reach(step.pen);
+        if (reach < 0)
+            return false;
+        const POINT* px = run_pixels(map, k);
+        std::int64_t left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
+        for (std::uint32_t i = 1; i < 2 * step.lines; ++i) {
+            left = std::min<std::int64_t>(left, px[i].x);
+            right = std::max<std::int64_t>(right, px[i].x);
+            top = std::min<std::int64_t>(top, px[i].y);
+            bottom = std::max<std::int64_t>(bottom, px[i].y);
+        }
+        box = pixel_box(left, top, right, bottom, reach);
+        return true;
+    }
+    if (step.kind == DLIST_SCALEDTEXT) {
+        SCALED_TEXT_RUN run(hdc);
+        work_out_scaledtext(run, s.scaled[step.first], s.works[step.first]);
+        run.restore();
+        if (scaledtext_box(map, step.first, box))
+            return true;
+        const SCALED_TEXT_WORK& work = s.works[step.first];
+        if (work.reach < 0)
+            return false;
+        const POINT at = map.pixel(work.at.x, work.at.y);
+        box = pixel_box(at.x, at.y, at.x, at.y, work.reach);
+        return true;
+    }
+    const FIGURE& f = s.figures[step.first].figure;
+    if (f.kind == DLIST_TEXT) {
+        if (!kept_label(step.first))
+            return false;
+        const LABEL_WORK& work = label_work(hdc, map, label_font, step.first);
+        if (!work.ink) {
+            box = RECT{0, 0, 0, 0};  // writes nothing
+            return true;
+        }
+        RECT ink{};
+        if (!gdi_text_ink_box(*work.ink, ink))
+            return false;
+        const POINT base = map.pixel(f.p.x, f.p.y);
+        const std::int64_t x = static_cast<std::int64_t>(base.x) + work.offset.x;
+        const std::int64_t y = static_cast<std::int64_t>(base.y) + work.offset.y;
+        box = pixel_box(x + ink.left, y + ink.top, x + ink.right - 1, y + ink.bottom - 1, 0);
+        return true;
+    }
+    const std::int64_t reach = pen_reach(step.pen);
+    if (reach < 0)
+        return false;
+    if (f.kind == DLIST_POINT) {
+        // Its marker reaches five pixels from its own.
+        const POINT p = map.pixel(f.p.x, f.p.y);
+        box = pixel_box(p.x, p.y, p.x, p.y, 5 + reach);
+        return true;
+    }
+    if (f.kind == DLIST_ARC && step.extent.bounded()) {
+        // Within its whole circle's box, a pixel's rounding more.
+        const POINT a = map.pixel(step.extent.xmin, step.extent.ymin);
+        const POINT b = map.pixel(step.extent.xmax, step.extent.ymax);
+        box = pixel_box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), reach + 2);
+        return true;
+    }
+    return false;
+}
+
+// Notes, for a kept ink just taken for the list's records, what a repaint
+// in part needs of them: its key without the pens, the pens' attributes,
+// and each step's hash and box (none when a record was left out of the
+// recording or a box cannot be told).
+void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const std::string& ink_key,
+                    std::size_t base_size)
+{
+    DLIST_STATE& s = state();
+    s.ink_hashes.clear();
+    s.ink_boxes.clear();
+    s.ink_base.clear();
+    s.ink_pens.clear();
+    if (!s.ink || s.dropped || ink_key.size() < base_size)
+        return;
+    try {
+        s.ink_boxes.resize(s.steps.size());
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            if (!step_box(hdc, map, k, label_font, s.ink_boxes[k])) {
+                s.ink_boxes.clear();
+                return;
+            }
+        s.ink_hashes.reserve(s.steps.size());
+        for (const STEP& step : s.steps)
+            s.ink_hashes.push_back(step.hash);
+        s.ink_base.assign(ink_key, 0, base_size);
+        for (HPEN pen : s.pens)
+            s.ink_pens.emplace_back(pen, pen_attributes(pen));
+    } catch (const std::bad_alloc&) {
+        s.ink_hashes.clear();
+        s.ink_boxes.clear();
+        s.ink_base.clear();
+    }
+}
+
+// How far ahead a match of the steps looks for steps alike again after
+// steps that differ, and how many steps alike in a row it takes for that.
+constexpr std::size_t MATCH_AHEAD = 4096, MATCH_ALIKE = 4;
+// The slots of the table of steps ahead: twice as many, a power of two.
+constexpr std::size_t AHEAD_SLOTS = 8192;
+static_assert(AHEAD_SLOTS >= 2 * MATCH_AHEAD && (AHEAD_SLOTS & (AHEAD_SLOTS - 1)) == 0);
+
+// Matches the list's steps with those the kept ink stands for (their
+// hashes `old`), in the order of both: the steps alike at the end, and
+// from the start on, after each stretch of steps that differ, the nearest
+// place where both go on alike (MATCH_ALIKE steps in a row, or to the end)
+// within MATCH_AHEAD steps. Sets old_of_new (by step of the list: the kept
+// step it matches, -1 for none) and old_matched. False when more than
+// `most` steps (of both sides together) are left unmatched.
+bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
+{
+    DLIST_STATE& s = state();
+    const std::size_t n = old.size(), m = s.steps.size();
+    s.old_of_new.assign(m, -1);
+    s.old_matched.assign(n, 0);
+    auto match = [&](std::size_t i, std::size_t k) {
+        s.old_of_new[k] = static_cast<std::int32_t>(i);
+        s.old_matched[i] = 1;
+    };
+    std::size_t tail = 0;
+    while (tail < n && tail < m && old[n - 1 - tail] == s.steps[m - 1 - tail].hash) {
+        match(n - 1 - tail, m - 1 - tail);
+        ++tail;
+    }
+    const std::size_t old_end = n - tail, new_end = m - tail;
+    std::size_t i = 0, k = 0, left = 0;
+    auto alike_from = [&](std::size_t a, std::size_t b) {
+        for (std::size_t d = 0; d < MATCH_ALIKE; ++d) {
+            if (a + d == old_end || b + d == new_end)
+                return true;
+            if (old[a + d] != s.steps[b + d].hash)
+                return false;
+        }
+        return true;
+    };
+    while (i < old_end && k < new_end) {
+        if (old[i] == s.steps[k].hash) {
+            match(i++, k++);
+            continue;
+        }
+        // The kept steps ahead by hash (the nearest of each).
+        if (++s.ahead_round == 0) {
+            s.ahead.assign(AHEAD_SLOTS, DLIST_STATE::AHEAD_SLOT{});
+            s.ahead_round = 1;
+        }
+        s.ahead.resize(AHEAD_SLOTS);
+        const std::uint32_t round = s.ahead_round;
+        auto slot_of = [&](std::uint64_t h) {
+            std::size_t at = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 51);  // AHEAD_SLOTS = 2^13
+            while (s.ahead[at].round == round && s.ahead[at].hash != h)
+                at = (at + 1) & (AHEAD_SLOTS - 1);
+            return at;
+        };
+        const std::size_t old_last = std::min(old_end, i + MATCH_AHEAD);
+        for (std::size_t a = old_last; a-- > i;)
+            s.ahead[slot_of(old[a])] = DLIST_STATE::AHEAD_SLOT{old[a], static_cast<std::uint32_t>(a - i), round};
+        // The place nearest to (i, k) where both go on alike.
+        std::size_t best_a = old_end, best_b = new_end, best = SIZE_MAX;
+        for (std::size_t b = k; b < std::min(new_end, k + MATCH_AHEAD) && b - k < best; ++b) {
+            const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(s.steps[b].hash)];
+            if (found.round != round)
+                continue;
+            const std::size_t a = i + found.at;
+            if ((a - i) + (b - k) < best && alike_from(a, b)) {
+                best = (a - i) + (b - k);
+                best_a = a;
+                best_b = b;
+            }
+        }
+        left += (best_a - i) + (best_b - k);
+        if (left > most)
+            return false;
+        i = best_a;
+        k = best_b;
+    }
+    left += (old_end - i) + (new_end - k);
+    return left <= most;
+}
+
+// Draws steps `steps` of the list (in the list's order) as a replay draws
+// them, their texts passed over where wholly outside `clip`; the current
+// position is left where the last of them leaves it and the DC's pen and
+// modes as they were.
+void replay_steps(HDC hdc, const SCREEN_MAP& map, const std::vector<std::uint32_t>& steps, HGDIOBJ label_font,
+                  const RECT* clip)
+{
+    DLIST_STATE& s = state();
+    REPLAY_PENS pens(hdc);
+    SCALED_TEXT_RUN texts(hdc);
+    LINE_END run_end(hdc);
+    for (std::uint32_t k : steps) {
+        const STEP& step = s.steps[k];
+        if (step.kind == DLIST_SCALEDTEXT && !step.lines) {
+            replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
+            continue;
+        }
+        texts.end();
+        if (step.lines) {
+            pens.use(step.kind, step.pen);
+            replay_lines(hdc, map, k, k);
+            run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(step.first) + step.lines) - 1]);
+            continue;
+        }
+        run_end.settle();
+        pens.use(step.kind, step.pen);
+        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font, step.first))
+            replay_figure(hdc, step_figure(step));
+        pens.follow();
+    }
+    texts.end();
+    run_end.settle();
+    pens.restore();
+}
+
+// The areas drawn again by a repaint in part, at most this many (more are
+// taken as the one box around them all); a repaint whose areas cover more
+// than a third of the view draws everything.
+constexpr std::size_t REPAINT_AREAS = 12;
+
+// A replay of records that differ from those the kept ink stands for,
+// under the same view, fonts and drawing context (`ink_key` the key now,
+// its first `base_size` bytes without the pens): when the steps that
+// differ (on either side) can touch only a few small areas, and the steps
+// common to both keep their order, the kept ink is written outside those
+// areas, and inside them every step that can touch them is drawn in the
+// list's order, its drawing limited to the area. Every pixel outside is
+// written last by the same common step as a whole drawing writes it, or
+// by none; every pixel inside is drawn as a whole drawing draws it. The
+// ink is then taken again inside the areas: it stands for the records now.
+// Nothing is drawn when that is not tried (no kept ink under the same view,
+// fonts and context) or cannot be done.
+enum REPAINT_TRY { REPAINT_NONE, REPAINT_FAILED, REPAINT_DONE };
+REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& ink_key, std::size_t base_size,
+                     HGDIOBJ label_font)
+{
+    DLIST_STATE& s = state();
+    if (!s.ink || s.dropped || s.ink_base.empty() || s.ink_hashes.size() != s.ink_boxes.size() ||
+        s.ink_base.size() != base_size || ink_key.compare(0, base_size, s.ink_base) != 0 ||
+        s.steps.size() > static_cast<std::size_t>(INT32_MAX))
+        return REPAINT_NONE;
+    // The pens of both drawings draw alike.
+    for (HPEN pen : s.pens)
+        for (const auto& [was, attributes] : s.ink_pens)
+            if (was == pen && attributes != pen_attributes(pen))
+                return REPAINT_FAILED;
+    RECT view{};
+    if (GetClipBox(hdc, &view) == 0 || box_empty(view))
+        return REPAINT_FAILED;
+    const long long view_pixels = static_cast<long long>(view.right - view.left) * (view.bottom - view.top);
+    std::vector<RECT> areas;
+    long long area_pixels = 0;
+    try {
+        // Steps that differ beyond a sixteenth of both lists draw everything.
+        if (!match_steps(s.ink_hashes, std::max<std::size_t>(256, (s.ink_hashes.size() + s.steps.size()) / 16)))
+            return REPAINT_FAILED;
+        auto add_area = [&](RECT b) {
+            b.left = std::max(b.left, view.left);
+            b.top = std::max(b.top, view.top);
+            b.right = std::min(b.right, view.right);
+            b.bottom = std::min(b.bottom, view.bottom);
+            if (box_empty(b))
+                return true;
+            // Areas that meet are taken as one.
+            for (std::size_t i = 0; i < areas.size();) {
+                if (boxes_meet(areas[i], b)) {
+                    b = RECT{std::min(b.left, areas[i].left), std::min(b.top, areas[i].top),
+                             std::max(b.right, areas[i].right), std::max(b.bottom, areas[i].bottom)};
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+                    i = 0;
+                } else {
+                    ++i;
+                }
+            }
+            areas.push_back(b);
+            area_pixels = 0;
+            for (const RECT& a : areas)
+                area_pixels += static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
+            return 3 * area_pixels <= view_pixels;
+        };
+        for (std::size_t i = 0; i < s.ink_hashes.size(); ++i)
+            if (!s.old_matched[i] && !add_area(s.ink_boxes[i]))
+                return REPAINT_FAILED;
+        s.new_boxes.resize(s.steps.size());
+        for (std::size_t k = 0; k < s.steps.size(); ++k) {
+            if (s.old_of_new[k] >= 0) {
+                s.new_boxes[k] = s.ink_boxes[static_cast<std::size_t>(s.old_of_new[k])];
+                continue;
+            }
+            if (!step_box(hdc, map, k, label_font, s.new_boxes[k]) || !add_area(s.new_boxes[k]))
+                return REPAINT_FAILED;
+        }
+    } catch (const std::bad_alloc&) {
+        return REPAINT_FAILED;
+    }
+    if (areas.size() > REPAINT_AREAS) {
+        RECT all = areas.front();
+        for (const RECT& a : areas)
+            all = RECT{std::min(all.left, a.left), std::min(all.top, a.top), std::max(all.right, a.right),
+                       std::max(all.bottom, a.bottom)};
+        areas.assign(1, all);
+    }
+    area_pixels = 0;
+    for (const RECT& a : areas)
+        area_pixels += static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
+    if (3 * area_pixels > view_pixels)
+        return REPAINT_FAILED;
+    if (!gdi_put_ink_layer_outside(hdc, *s.ink, areas))
+        return REPAINT_FAILED;
+    // From the last step that puts the current position where it ends on:
+    // drawn in the last area (or in none), it leaves the position where a
+    // whole drawing leaves it.
+    std::size_t tail = s.steps.size();
+    while (tail > 0 && !s.steps[tail - 1].lines && s.steps[tail - 1].kind != DLIST_POINT)
+        --tail;
+    tail = tail > 0 ? tail - 1 : 0;
+    DLIST_REPAINT done{};
+    done.partial = 1;
+    done.areas = areas.size();
+    done.area_pixels = area_pixels;
+    auto count_drawn = [&] {
+        done.steps_drawn += s.area_steps.size();
+        for (std::uint32_t k : s.area_steps)
+            done.records_drawn += std::max<std::uint32_t>(1, s.steps[k].lines);
+    };
+    bool sound = true;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        const RECT area = areas[a];
+        const bool last = a + 1 == areas.size();
+        s.area_steps.clear();
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            if (boxes_meet(s.new_boxes[k], area) || (last && k >= tail))
+                s.area_steps.push_back(static_cast<std::uint32_t>(k));
+        count_drawn();
+        auto draw = [&] { replay_steps(hdc, map, s.area_steps, label_font, &area); };
+        if (sound)
+            sound = gdi_retake_ink_layer_in(hdc, *s.ink, area, draw);
+        else
+            gdi_draw_within(hdc, area, draw);
+    }
+    if (areas.empty()) {
+        s.area_steps.clear();
+        for (std::size_t k = tail; k < s.steps.size(); ++k)
+            s.area_steps.push_back(static_cast<std::uint32_t>(k));
+        const RECT none{0, 0, 0, 0};
+        gdi_draw_within(hdc, none, [&] { replay_steps(hdc, map, s.area_steps, label_font, &none); });
+    }
+    if (sound) {
+        s.ink_key = ink_key;
+        s.ink_recording = s.recordings;
+        s.ink_content = s.content;
+        s.ink_sizes = list_sizes();
+        s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
+        GetCurrentPositionEx(hdc, &s.ink_end);
+        s.ink_hashes.resize(s.steps.size());
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            s.ink_hashes[k] = s.steps[k].hash;
+        s.ink_boxes.swap(s.new_boxes);
+        s.ink_pens.clear();
+        for (HPEN pen : s.pens)
+            s.ink_pens.emplace_back(pen, pen_attributes(pen));
+    } else {
+        s.ink.reset();
+        s.ink_key.clear();
+        s.ink_base.clear();
+        s.ink_hashes.clear();
+        s.ink_boxes.clear();
+    }
+    s.repaint = done;
+    return REPAINT_DONE;
+}
+
 }  // namespace
 
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }
@@ -2140,9 +2794,15 @@ void set_dlist_kept_ink(int on)
         s.ink.reset();
         s.ink_key.clear();
         s.ink_tried.clear();
+        s.ink_base.clear();
+        s.ink_hashes.clear();
+        s.ink_boxes.clear();
+        s.inks_aside.clear();
+        s.recent_views.clear();
     }
 }
 int dlist_kept_ink_written() { return state().ink_used ? 1 : 0; }
+DLIST_REPAINT dlist_last_repaint() { return state().repaint; }
 int dlist_culling() { return g_replay_cull ? 1 : 0; }
 
 void dlist_replay(HDC hdc)
@@ -2156,6 +2816,7 @@ void dlist_replay(HDC hdc)
     bool was = s.recording;
     s.recording = false;
     s.line_calls = 0;
+    s.repaint = DLIST_REPAINT{};
     // Each record draws as dlist_replay_node draws it alone, its pen in
     // place and texts under the DC's own pen.
     REPLAY_PENS pens(hdc);
@@ -2185,6 +2846,7 @@ void dlist_replay(HDC hdc)
         carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
+        carry_label_work();
         REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
         const REPLAY_ORDER_KEY key{s.content,          s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
@@ -2193,11 +2855,63 @@ void dlist_replay(HDC hdc)
         // works out the order on, and written from then on while nothing it
         // depends on has changed: the same records (in this recording or
         // the next), view, fonts and drawing context.
-        const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key) : std::string();
+        std::size_t base_size = 0;
+        const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key, &base_size) : std::string();
         s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
                      gdi_put_ink_layer(hdc, *s.ink);
+        // Painted in part from the kept ink in use, or from one put aside
+        // under the same view (which is then in use, the other aside).
+        REPAINT_TRY in_part = REPAINT_NONE;
+        if (!s.ink_used && !ink_key.empty()) {
+            in_part = repaint_changed(hdc, map, ink_key, base_size, label_font_now);
+            for (INK_ENTRY& e : s.inks_aside) {
+                if (in_part == REPAINT_DONE)
+                    break;
+                if (e.base.size() != base_size || ink_key.compare(0, base_size, e.base) != 0)
+                    continue;
+                swap_ink(s, e);
+                const REPAINT_TRY aside = repaint_changed(hdc, map, ink_key, base_size, label_font_now);
+                if (aside != REPAINT_DONE)
+                    swap_ink(s, e);
+                in_part = std::max(in_part, aside);
+            }
+        }
+        // Whether the replay before under this view drew other records (by
+        // their steps' hashes, worked out where no kept ink stands for the
+        // view; 0 where not): a drawing edited under a view seen before
+        // keeps ink at once, for its next change to be painted in part.
+        bool edited_view = false;
+        if (!ink_key.empty()) {
+            const std::string_view view(ink_key.data(), base_size);
+            std::uint64_t drawn = 0;
+            if (!s.ink_used && in_part == REPAINT_NONE) {
+                drawn = hash_in(std::uint64_t{0}, static_cast<std::uint64_t>(s.steps.size()));
+                for (const STEP& step : s.steps)
+                    drawn = hash_in(drawn, step.hash);
+                drawn |= 1;
+            }
+            auto seen = std::find_if(s.recent_views.begin(), s.recent_views.end(),
+                                     [&](const auto& v) { return v.first == view; });
+            if (seen != s.recent_views.end()) {
+                edited_view = drawn != 0 && seen->second != 0 && seen->second != drawn;
+                s.recent_views.erase(seen);
+            }
+            s.recent_views.insert(s.recent_views.begin(), {std::string(view), drawn});
+            if (s.recent_views.size() > RECENT_VIEWS)
+                s.recent_views.pop_back();
+        }
+        if (in_part == REPAINT_DONE) {
+            remember_replay(ink_key);
+            pens.restore();
+            s.recording = was;
+            return;
+        }
         const std::vector<REPLAY_OP>* order = nullptr;
-        const bool comes_round = !s.ink_used && replay_comes_round(ink_key);
+        // A drawing under the view of the kept ink that differs too much
+        // from it to be painted in part takes its ink at once: the next
+        // change under this view is then painted in part.
+        const bool comes_round = !s.ink_used && (replay_comes_round(ink_key) || in_part == REPAINT_FAILED ||
+                                                 (in_part == REPAINT_NONE && edited_view));
         if (s.ink_used) {
             remember_replay(ink_key);
             MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
@@ -2210,6 +2924,14 @@ void dlist_replay(HDC hdc)
         tried.append(reinterpret_cast<const char*>(&s.content), sizeof s.content);
         auto take = [&](const std::function<void()>& draw) {
             s.ink_tried = tried;
+            // The ink in use, when a repaint in part can start from it, is
+            // put aside for its drawing.
+            if (s.ink && !s.ink_base.empty()) {
+                s.inks_aside.insert(s.inks_aside.begin(), INK_ENTRY{});
+                swap_ink(s, s.inks_aside.front());
+                if (s.inks_aside.size() > INKS_ASIDE)
+                    s.inks_aside.pop_back();
+            }
             s.ink.reset();
             s.ink = gdi_take_ink_layer(hdc, draw);
             s.ink_key = s.ink ? ink_key : std::string();
@@ -2218,6 +2940,12 @@ void dlist_replay(HDC hdc)
             s.ink_sizes = list_sizes();
             s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
             GetCurrentPositionEx(hdc, &s.ink_end);
+            note_ink_steps(hdc, map, label_font_now, ink_key, base_size);
+            // Inks of another size (the view's was changed) are let go.
+            if (s.ink)
+                std::erase_if(s.inks_aside, [&](const INK_ENTRY& e) {
+                    return !e.ink || gdi_ink_layer_pixels(*e.ink) != gdi_ink_layer_pixels(*s.ink);
+                });
         };
         if (order) {
             auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };

@@ -146,5 +146,19 @@ std::size_t dlist_replay_line_calls();
 void set_dlist_kept_ink(int on);
 // Whether the last replay wrote kept pixels (1) or drew (0).
 int dlist_kept_ink_written();
+// What the last replay did. A replay of records that differ in a few steps
+// from those the kept ink stands for (under the same view, fonts and
+// drawing context) writes the kept ink outside the areas those steps can
+// touch and draws inside them only the steps that can touch them: the
+// picture is the one drawing every record gives, and the kept ink then
+// stands for the records drawn.
+struct DLIST_REPAINT {
+    int partial = 0;               // 1: painted in part
+    std::size_t areas = 0;         // the areas drawn in
+    long long area_pixels = 0;     // their pixels
+    std::size_t steps_drawn = 0;   // the steps drawn in them (a step drawn in two counts twice)
+    std::size_t records_drawn = 0; // their records
+};
+DLIST_REPAINT dlist_last_repaint();
 // Draws one record.
 void dlist_replay_node(HDC hdc, const DLIST_NODE& node);

@@ -159,7 +159,7 @@ void put_ink_run(std::uint32_t* pixels, const std::uint32_t* ink, std::size_t n)
 
 using namespace gdi;
 
-std::string gdi_dc_drawing_key(HDC hdc)
+std::string gdi_dc_drawing_key(HDC hdc, bool with_position)
 {
     Dc* dc = find_dc(hdc);
     const Surface* surface = own_surface(dc);
@@ -198,8 +198,10 @@ std::string gdi_dc_drawing_key(HDC hdc)
         for (const PALETTEENTRY& e : palette->entries)
             add(key, (static_cast<long long>(e.peRed) << 24) | (e.peGreen << 16) | (e.peBlue << 8) | e.peFlags);
     }
-    add(key, s.pos.x);
-    add(key, s.pos.y);
+    if (with_position) {
+        add(key, s.pos.x);
+        add(key, s.pos.y);
+    }
     add(key, s.text_colour);
     add(key, s.bk_colour);
     add(key, s.bk_mode);
@@ -212,7 +214,7 @@ std::string gdi_dc_drawing_key(HDC hdc)
     return key;
 }
 
-std::shared_ptr<const InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw)
+std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw)
 {
     Dc* dc = find_dc(hdc);
     if (gdi_dc_drawing_key(hdc).empty()) {
@@ -300,4 +302,219 @@ bool gdi_put_ink_layer(HDC hdc, const InkLayer& layer)
         put_ink_run(pixels + at + first, ink + at + first, static_cast<std::size_t>(last - first));
     }
     return true;
+}
+
+namespace gdi {
+
+namespace {
+
+// `area` (logical units) on the DC's surface, within its limits; empty
+// (at the limits' corner) when none of it is.
+RECT device_area(const Dc& dc, const RECT& area)
+{
+    const RECT lim = dc.limits();
+    RECT r{static_cast<LONG>(std::max<long long>(static_cast<long long>(area.left) + dc.origin.x, lim.left)),
+           static_cast<LONG>(std::max<long long>(static_cast<long long>(area.top) + dc.origin.y, lim.top)),
+           static_cast<LONG>(std::min<long long>(static_cast<long long>(area.right) + dc.origin.x, lim.right)),
+           static_cast<LONG>(std::min<long long>(static_cast<long long>(area.bottom) + dc.origin.y, lim.bottom))};
+    if (r.right <= r.left || r.bottom <= r.top)
+        r = RECT{lim.left, lim.top, lim.left, lim.top};
+    return r;
+}
+
+// The DC's clip while a drawing is limited to an area, put back when it
+// ends (also when the drawing throws).
+class LimitedClip {
+public:
+    LimitedClip(HDC hdc, const RECT& device) : hdc_(hdc)
+    {
+        if (Dc* dc = find_dc(hdc)) {
+            had_ = dc->has_clip;
+            was_ = dc->clip;
+            dc->has_clip = true;
+            dc->clip = device;
+            set_ = true;
+        }
+    }
+    LimitedClip(const LimitedClip&) = delete;
+    LimitedClip& operator=(const LimitedClip&) = delete;
+    ~LimitedClip()
+    {
+        if (!set_)
+            return;
+        if (Dc* dc = find_dc(hdc_)) {
+            dc->has_clip = had_;
+            dc->clip = was_;
+        }
+    }
+
+private:
+    HDC hdc_;
+    bool set_ = false, had_ = false;
+    RECT was_{};
+};
+
+}  // namespace
+
+}  // namespace gdi
+
+void gdi_draw_within(HDC hdc, const RECT& area, const std::function<void()>& draw)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc) {
+        draw();
+        return;
+    }
+    LimitedClip limit(hdc, device_area(*dc, area));
+    draw();
+}
+
+bool gdi_put_ink_layer_outside(HDC hdc, const InkLayer& layer, const std::vector<RECT>& areas)
+{
+    Dc* dc = find_dc(hdc);
+    Surface* surface = own_surface(dc);
+    if (!surface || surface->width != layer.width || surface->height != layer.height)
+        return false;
+    // The areas in the surface's pixels.
+    std::vector<RECT> cut;
+    cut.reserve(areas.size());
+    for (const RECT& a : areas) {
+        const RECT r{static_cast<LONG>(std::clamp<long long>(static_cast<long long>(a.left) + dc->origin.x, 0, layer.width)),
+                     static_cast<LONG>(std::clamp<long long>(static_cast<long long>(a.top) + dc->origin.y, 0, layer.height)),
+                     static_cast<LONG>(std::clamp<long long>(static_cast<long long>(a.right) + dc->origin.x, 0, layer.width)),
+                     static_cast<LONG>(std::clamp<long long>(static_cast<long long>(a.bottom) + dc->origin.y, 0, layer.height))};
+        if (r.left < r.right && r.top < r.bottom)
+            cut.push_back(r);
+    }
+    std::uint32_t* pixels = surface->pixels.data();
+    const std::uint32_t* ink = layer.ink.data();
+    std::vector<std::pair<int, int>> gaps;
+    for (int y = 0; y < layer.height; ++y) {
+        const auto [first, last] = layer.rows[static_cast<std::size_t>(y)];
+        if (first >= last)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(layer.width);
+        gaps.clear();
+        for (const RECT& r : cut)
+            if (y >= r.top && y < r.bottom && r.right > first && r.left < last)
+                gaps.emplace_back(r.left, r.right);
+        std::sort(gaps.begin(), gaps.end());
+        int x = first;
+        for (const auto& [a, b] : gaps) {
+            if (a > x)
+                put_ink_run(pixels + at + x, ink + at + x, static_cast<std::size_t>(std::min(a, last) - x));
+            x = std::max(x, b);
+            if (x >= last)
+                break;
+        }
+        if (x < last)
+            put_ink_run(pixels + at + x, ink + at + x, static_cast<std::size_t>(last - x));
+    }
+    return true;
+}
+
+bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const std::function<void()>& draw)
+{
+    Dc* dc = find_dc(hdc);
+    Surface* own = own_surface(dc);
+    if (!own || own->width != layer.width || own->height != layer.height) {
+        gdi_draw_within(hdc, area, draw);
+        return false;
+    }
+    const RECT r = device_area(*dc, area);
+    if (r.right <= r.left || r.bottom <= r.top) {
+        gdi_draw_within(hdc, area, draw);
+        return true;  // nothing inside is drawn: the layer stays as it is
+    }
+    // Kept alive and checked after each run: the drawing may select another bitmap.
+    const std::shared_ptr<Surface> surface = dc->draw_surface();
+    const int width = surface->width, height = surface->height;
+    const std::size_t n = surface->pixels.size();
+    const auto w = static_cast<std::size_t>(r.right - r.left);
+    const auto h = static_cast<std::size_t>(r.bottom - r.top);
+    std::vector<std::uint32_t> was, once;
+    try {
+        was.resize(w * h);
+        once.resize(w * h);
+    } catch (const std::bad_alloc&) {
+        gdi_draw_within(hdc, area, draw);
+        return false;
+    }
+    auto row_of = [&](std::size_t y) {
+        return surface->pixels.data() + (static_cast<std::size_t>(r.top) + y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(r.left);
+    };
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(was.data() + y * w, row_of(y), w * sizeof(std::uint32_t));
+    auto unchanged = [&] {
+        Dc* now = find_dc(hdc);
+        return now && now->draw_surface() == surface && surface->width == width && surface->height == height &&
+               surface->pixels.size() == n;
+    };
+    gdi_draw_within(hdc, area, draw);
+    if (!unchanged())
+        return false;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t* row = row_of(y);
+        std::memcpy(once.data() + y * w, row, w * sizeof(std::uint32_t));
+        const std::uint32_t* below = was.data() + y * w;
+        for (std::size_t x = 0; x < w; ++x)
+            row[x] = below[x] ^ 0xFFFFFFu;
+    }
+    gdi_draw_within(hdc, area, draw);
+    if (!unchanged())
+        return false;
+    bool sound = true;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t* row = row_of(y);
+        const std::size_t ly = static_cast<std::size_t>(r.top) + y;
+        std::uint32_t* ink = layer.ink.data() + ly * static_cast<std::size_t>(width) + static_cast<std::size_t>(r.left);
+        const std::uint32_t* a_row = once.data() + y * w;
+        const std::uint32_t* below = was.data() + y * w;
+        int written_first = width, written_last = 0;
+        for (std::size_t x = 0; x < w && sound; ++x) {
+            const std::uint32_t a = a_row[x], b = row[x];
+            if (a == b && (a & INKED) == 0) {
+                ink[x] = a | INKED;
+                written_first = std::min(written_first, r.left + static_cast<int>(x));
+                written_last = std::max(written_last, r.left + static_cast<int>(x) + 1);
+            } else if (a == b || a != below[x] || b != (below[x] ^ 0xFFFFFFu)) {
+                sound = false;
+            } else {
+                ink[x] = 0;
+            }
+        }
+        std::memcpy(row, a_row, w * sizeof(std::uint32_t));  // the first run's picture
+        if (!sound)
+            continue;
+        // The row's stretch now: the old one and what was written inside the
+        // area; what it takes in beside both reads as not written.
+        std::pair<int, int>& stretch = layer.rows[ly];
+        if (written_first >= written_last)
+            continue;
+        if (stretch.first >= stretch.second) {
+            stretch = {written_first, written_last};
+            continue;
+        }
+        std::uint32_t* line = layer.ink.data() + ly * static_cast<std::size_t>(width);
+        auto clear_outside_area = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                if (x < r.left || x >= r.right)
+                    line[x] = 0;
+        };
+        if (written_first < stretch.first) {
+            clear_outside_area(written_first, stretch.first);
+            stretch.first = written_first;
+        }
+        if (written_last > stretch.second) {
+            clear_outside_area(stretch.second, written_last);
+            stretch.second = written_last;
+        }
+    }
+    return sound;
+}
+
+long long gdi_ink_layer_pixels(const InkLayer& layer)
+{
+    return static_cast<long long>(layer.width) * static_cast<long long>(layer.height);
 }

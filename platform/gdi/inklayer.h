@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -20,14 +21,35 @@ struct InkLayer;
 // parts left out, its modes, current position and the attributes of the
 // pen, brush and font selected. Equal keys draw alike. Empty for a DC that
 // does not draw on pixels of its own (metafile, vector and printer DCs, DIB
-// sections, none).
-std::string gdi_dc_drawing_key(HDC hdc);
+// sections, none). Without `with_position`, the current position is left
+// out (for drawings that do not read it).
+std::string gdi_dc_drawing_key(HDC hdc, bool with_position = true);
 // Runs `draw` on the DC twice, the second time over the first's picture
 // with every pixel inverted, and keeps the pixels it wrote with the same
 // colour both times. The DC's pixels are left as the first run left them.
 // Null (with the DC's pixels as the first run left them) when some pixel
 // came out depending on what lay below, or the DC has no key.
-std::shared_ptr<const gdi::InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw);
+std::shared_ptr<gdi::InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw);
 // Writes the kept pixels on the DC; false (nothing written) when its
 // surface is no longer of the layer's size.
 bool gdi_put_ink_layer(HDC hdc, const gdi::InkLayer& layer);
+
+// Runs `draw` on the DC with its drawing limited to `area` (logical
+// units; within the DC's own clip), the DC's clip put back after it. Our
+// drawing is limited pixel by pixel: a pixel inside is written as the
+// same drawing without the limit writes it.
+void gdi_draw_within(HDC hdc, const RECT& area, const std::function<void()>& draw);
+// Writes the kept pixels that lie outside every one of `areas` (logical
+// units) on the DC; false (nothing written) when its surface is no longer
+// of the layer's size.
+bool gdi_put_ink_layer_outside(HDC hdc, const gdi::InkLayer& layer, const std::vector<RECT>& areas);
+// Runs `draw` within `area` (as gdi_draw_within does) twice, as
+// gdi_take_ink_layer does, and makes the layer's pixels inside the area
+// those the drawing wrote with the same colour both times; outside it the
+// layer is left as it was. The DC's pixels are left as the first run left
+// them. False when some pixel came out depending on what lay below, or the
+// surface is not (or no longer) of the layer's size: the layer then stands
+// for no drawing and is to be let go.
+bool gdi_retake_ink_layer_in(HDC hdc, gdi::InkLayer& layer, const RECT& area, const std::function<void()>& draw);
+// How many pixels the layer's surface has (0 for none).
+long long gdi_ink_layer_pixels(const gdi::InkLayer& layer);

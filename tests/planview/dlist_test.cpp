@@ -1,7 +1,10 @@
 // The plan view's display list and its replay, and the redraw's choice
 // between a full drawing pass and a replay.
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <random>
 #include <string>
@@ -624,11 +627,12 @@ TEST_F(DisplayList, KeptInkStandsForTheSameRecordsInTheNextRecording)
 }
 
 // Undo and Redo in turn, each followed by a redraw (the same records
-// recorded again): every replay comes after a change, none is kept or
-// written from kept ink. Left alone, the drawing is kept once it has come
-// round, and what is written from then on is what the records draw from
-// nothing, in the recording and view it was taken under and the recordings
-// after it.
+// recorded again): the first change under the view keeps the drawing's ink
+// at once; from then on each change is painted in part from it and the
+// redraw after the change writes it. Without kept ink, a drawing is kept
+// once it has come round, and what is written from then on is what the
+// records draw from nothing, in the recording and view it was taken under
+// and the recordings after it.
 TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
 {
     program_settings().max_lettersize = 60;
@@ -639,9 +643,13 @@ TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
             record_inkable_list(dc_, dashed, turn % 2);
             const auto [replayed, alone] = replay_and_alone(dc_, k++);
             EXPECT_EQ(replayed, alone) << turn << " " << redraw;
-            EXPECT_EQ(dlist_kept_ink_written(), 0) << turn << " " << redraw;
+            EXPECT_EQ(dlist_kept_ink_written(), turn > 0 && redraw == 1 ? 1 : 0) << turn << " " << redraw;
+            EXPECT_EQ(dlist_last_repaint().partial, turn > 1 && redraw == 0 ? 1 : 0) << turn << " " << redraw;
         }
     }
+    // The kept inks let go.
+    set_dlist_kept_ink(0);
+    set_dlist_kept_ink(1);
     // Replays of one recording and recordings of the same records, in turn.
     for (int i = 0; i < INK_WRITTEN_FROM + 3; ++i) {
         if (i % 2 == 0)
@@ -650,14 +658,18 @@ TEST_F(DisplayList, KeptInkWaitsForADrawingToComeRound)
         EXPECT_EQ(replayed, alone) << i;
         EXPECT_EQ(dlist_kept_ink_written(), i >= INK_WRITTEN_FROM ? 1 : 0) << i;
     }
-    // A drawing that went away and came back is taken anew.
+    // A drawing that went away and came back is painted in part from the
+    // ink of the drawing before, which then stands for it: it is written
+    // from the next replay on.
     record_inkable_list(dc_, dashed, 1);
     replay_and_alone(dc_, k++);
+    EXPECT_EQ(dlist_last_repaint().partial, 1);
     for (int i = 0; i <= INK_WRITTEN_FROM; ++i) {
         record_inkable_list(dc_, dashed, 0);
         const auto [replayed, alone] = replay_and_alone(dc_, k++);
         EXPECT_EQ(replayed, alone) << i;
-        EXPECT_EQ(dlist_kept_ink_written(), i >= INK_WRITTEN_FROM ? 1 : 0) << i;
+        EXPECT_EQ(dlist_last_repaint().partial, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(dlist_kept_ink_written(), i >= 1 ? 1 : 0) << i;
     }
     DeleteObject(dashed);
 }
@@ -1098,3 +1110,254 @@ TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
 }
 
 }  // namespace
+
+// A plan's sections as the redraw keeps them: each drawn once for each
+// state it takes (an outline, a scaled text, a label, a marker, an arc for
+// some), copied out and given again while it stays in that state; lines
+// across the whole plan drawn anew by every redraw, in the middle of the
+// sections and after them.
+struct EditedPlan {
+    struct Section {
+        int id = 0;
+        double x = 0, y = 0, w = 0, h = 0;
+        double corner = 0;  // the outline's third corner moved along x
+        int angle = 0;      // the text's angle, in tenths of a degree
+        int pen = 0;
+        bool operator==(const Section&) const = default;
+        std::string name() const
+        {
+            return std::to_string(id) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                   std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(corner) + " " +
+                   std::to_string(angle) + " " + std::to_string(pen);
+        }
+    };
+    HPEN pens[4];
+    std::map<std::string, DLIST_SEGMENT> kept;
+
+    EditedPlan()
+    {
+        pens[0] = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+        pens[1] = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+        pens[2] = CreatePen(PS_SOLID, 3, RGB(0, 140, 0));
+        pens[3] = CreatePen(PS_SOLID, 1, RGB(120, 0, 120));
+    }
+    ~EditedPlan()
+    {
+        kept.clear();
+        for (HPEN pen : pens)
+            DeleteObject(pen);
+    }
+    EditedPlan(const EditedPlan&) = delete;
+    EditedPlan& operator=(const EditedPlan&) = delete;
+
+    void draw(HDC dc, const Section& s) const
+    {
+        SelectObject(dc, pens[s.pen]);
+        const PNT2D c[4] = {{s.x, s.y, 0}, {s.x + s.w, s.y, 0}, {s.x + s.w + s.corner, s.y + s.h, 0}, {s.x, s.y + s.h, 0}};
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc, c[k], c[(k + 1) % 4], 0);
+        dlist_add_line(dc, c[0], c[2], 0);
+        SetTextColor(dc, RGB(0, 60 + 9 * (s.id % 20), 0));
+        dlist_add_scaledtext(dc, PNT2D{s.x + s.w / 2, s.y + s.h / 2, 0}, s.angle % 300 ? "12'6\"" : "4/12", 90.0,
+                             s.angle, s.id % 2);
+        SetTextColor(dc, RGB(0, 0, 160));
+        dlist_add_text(dc, PNT2D{s.x + s.w, s.y + s.h, 0}, ("S" + std::to_string(s.id)).c_str(), 12 + s.id % 9);
+        dlist_add_point(dc, c[2], s.id % 2);
+        if (s.id % 3 == 0)
+            dlist_add_arc(dc, PNT2D{s.x + 200, s.y, 0}, PNT2D{s.x, s.y + 200, 0}, PNT2D{s.x, s.y, 0});
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    void cross(HDC dc, int i) const
+    {
+        SelectObject(dc, pens[i % 2 ? 0 : 3]);
+        dlist_add_line(dc, PNT2D{-400.0 + 90 * i, 4700, 0}, PNT2D{6300.0 - 70 * i, -150.0 + 40 * i, 0}, 0);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    // A redraw of the plan: sections in their states kept are given, the
+    // others drawn and kept.
+    void record(HDC dc, const std::vector<Section>& sections)
+    {
+        dlist_record(1);
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            if (i == sections.size() / 2)
+                cross(dc, 0);
+            const std::string name = sections[i].name();
+            if (auto it = kept.find(name); it != kept.end()) {
+                dlist_append_segment(it->second);
+                continue;
+            }
+            dlist_cut_run();
+            const std::size_t first = dlist_nodes().size();
+            draw(dc, sections[i]);
+            kept[name] = dlist_copy_segment(first, dlist_nodes().size());
+        }
+        cross(dc, 1);
+        cross(dc, 2);
+        // A marker and a label in a corner end the drawing: a replay leaves
+        // the current position where the marker's drawing ends.
+        SelectObject(dc, pens[3]);
+        dlist_add_point(dc, PNT2D{5800, 150, 0}, 0);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SetTextColor(dc, RGB(0, 0, 160));
+        dlist_add_text(dc, PNT2D{5700, 300, 0}, "N", 12);
+        dlist_record(0);
+    }
+};
+
+// Random edits of a plan (sections moved, a corner moved, a text turned, a
+// section added or deleted, undone and redone; sections overlapping, texts
+// and labels across the areas drawn again, long lines across them), a
+// picture below each time, the view zoomed or scrolled now and then: after
+// every redraw the picture is the one drawing every record gives, also
+// where the replay painted in part (which it did, drawing fewer records
+// than the list holds) and where it could not.
+TEST_F(DisplayList, RedrawsAfterEditsPaintedInPartDrawAsTheWholeListDraws)
+{
+    program_settings().max_lettersize = 60;
+    const WORLD_WINDOW whole{6000, 4500, 0, 0}, zoomed{3000, 2250, 500, 400}, scrolled{6500, 4500, 500, 0};
+    set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+    EditedPlan plan;
+    std::mt19937 random(7979);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    std::vector<EditedPlan::Section> sections;
+    int ids = 0;
+    auto new_section = [&] {
+        EditedPlan::Section s;
+        s.id = ids++;
+        s.x = std::round(uniform(0, 5200));
+        s.y = std::round(uniform(0, 3800));
+        s.w = std::round(uniform(200, 900));
+        s.h = std::round(uniform(200, 700));
+        s.angle = 150 * static_cast<int>(random() % 12);
+        s.pen = static_cast<int>(random() % 4);
+        return s;
+    };
+    for (int i = 0; i < 24; ++i)
+        sections.push_back(new_section());
+    std::vector<std::vector<EditedPlan::Section>> undo, redo;
+    int k = 0, partial = 0, fewer = 0;
+    std::set<double> views_shown;
+    // The ink is taken once the same drawing has come round.
+    for (int i = 0; i < 2 * INK_WRITTEN_FROM && !dlist_kept_ink_written(); ++i) {
+        plan.record(dc_, sections);
+        replay_and_alone(dc_, k++ % 5);
+    }
+    ASSERT_EQ(dlist_kept_ink_written(), 1);
+    for (int step = 0; step < 120; ++step) {
+        const int choice = static_cast<int>(random() % 10);
+        const std::size_t at = random() % sections.size();
+        WORLD_WINDOW view = whole;
+        if (choice <= 5 || (choice == 6 && undo.empty()) || (choice == 7 && redo.empty())) {
+            undo.push_back(sections);
+            redo.clear();
+            EditedPlan::Section& s = sections[at];
+            switch (choice) {
+            case 0: s.x += std::round(uniform(-300, 300)); s.y += std::round(uniform(-300, 300)); break;
+            case 1: s.corner = std::round(uniform(-150, 150)); break;
+            case 2: s.angle += 150; break;
+            case 3: sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(at), new_section()); break;
+            case 4:
+                if (sections.size() > 4)
+                    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            default: s.pen = (s.pen + 1) % 4; break;
+            }
+        } else if (choice == 6) {
+            redo.push_back(sections);
+            sections = undo.back();
+            undo.pop_back();
+        } else if (choice == 7) {
+            undo.push_back(sections);
+            sections = redo.back();
+            redo.pop_back();
+        } else if (choice == 8) {
+            view = random() % 2 ? zoomed : scrolled;
+        }
+        // Else the same plan again.
+        set_worldwindow(view.xmax, view.ymax, view.xmin, view.ymin);
+        plan.record(dc_, sections);
+        const std::string what = "step " + std::to_string(step) + " choice " + std::to_string(choice);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+        ASSERT_EQ(replayed, alone) << what;
+        const DLIST_REPAINT done = dlist_last_repaint();
+        if (done.partial) {
+            ++partial;
+            fewer += done.records_drawn < dlist_nodes().size() / 2 ? 1 : 0;
+            EXPECT_LE(3 * done.area_pixels, static_cast<long long>(W) * H) << what;
+        }
+        if (choice == 8) {
+            // A view shown for the first time is drawn whole.
+            if (views_shown.insert(view.xmin).second) {
+                EXPECT_EQ(done.partial, 0) << what;
+            }
+            // Back to the plan's own view: the ink kept is that of the plan there.
+            set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+            plan.record(dc_, sections);
+            const auto [again, again_alone] = replay_and_alone(dc_, k++ % 5);
+            ASSERT_EQ(again, again_alone) << what << " back";
+        }
+    }
+    EXPECT_GT(partial, 40);
+    EXPECT_GT(fewer, 30);
+}
+
+// Two drawings in turn, each under its own view (the plan and the estimate
+// views), each edited between its redraws: after the first rounds both are
+// painted in part, each from its own kept ink, and every picture is the
+// one drawing every record gives.
+TEST_F(DisplayList, TwoDrawingsInTurnArePaintedInPartEachFromItsOwnInk)
+{
+    program_settings().max_lettersize = 60;
+    const WORLD_WINDOW views[2] = {{6000, 4500, 0, 0}, {4000, 3000, 800, 600}};
+    EditedPlan plan;
+    std::mt19937 random(797);
+    std::vector<EditedPlan::Section> drawings[2];
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < 16; ++i) {
+            EditedPlan::Section s;
+            s.id = 100 * d + i;
+            s.x = 300.0 * i + 100 * d;
+            s.y = 250.0 * (i % 5) + 700 * d;
+            s.w = 500 + 20.0 * i;
+            s.h = 400;
+            s.angle = 150 * (i % 4);
+            s.pen = (i + d) % 4;
+            drawings[d].push_back(s);
+        }
+    int k = 0, partial[2] = {0, 0};
+    for (int round = 0; round < 24; ++round) {
+        for (int d = 0; d < 2; ++d) {
+            std::vector<EditedPlan::Section>& sections = drawings[d];
+            if (round > 0) {
+                const std::size_t at = random() % sections.size();
+                EditedPlan::Section& s = sections[at];
+                if (round % 5 == 2) {
+                    // A section added: the records after it move on.
+                    EditedPlan::Section added = s;
+                    added.id += 1000 + round;
+                    added.y += 150;
+                    sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(at), added);
+                } else if (round % 5 == 4) {
+                    sections.erase(sections.begin() + static_cast<std::ptrdiff_t>(at));
+                } else if (round % 3 == 0) {
+                    s.angle += 150;
+                } else {
+                    s.x += round % 2 ? 60 : -60;
+                }
+            }
+            set_worldwindow(views[d].xmax, views[d].ymax, views[d].xmin, views[d].ymin);
+            plan.record(dc_, sections);
+            const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+            ASSERT_EQ(replayed, alone) << "round " << round << " drawing " << d;
+            // A section added or deleted moves the line across the plan
+            // drawn amid the sections: that line is drawn again, which the
+            // whole drawing does.
+            if (round >= 3 && round % 5 != 2 && round % 5 != 4) {
+                EXPECT_EQ(dlist_last_repaint().partial, 1) << "round " << round << " drawing " << d;
+            }
+            partial[d] += dlist_last_repaint().partial;
+        }
+    }
+    EXPECT_GE(partial[0], 13);
+    EXPECT_GE(partial[1], 13);
+}

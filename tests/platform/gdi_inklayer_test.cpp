@@ -1,0 +1,193 @@
+// Drawing limited to an area and kept ink taken again inside areas: a
+// drawing limited to an area writes inside it exactly the pixels the whole
+// drawing writes there (lines thin, styled and wide, figures, text written
+// and text ink, on a window DC with an origin and a clip) and nothing
+// outside; ink taken again inside the areas where a second drawing differs
+// from the first stands for the second drawing over any picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/inklayer.h"
+#include "platform/gdi/surface.h"
+#include "platform/gdi/textink.h"
+
+namespace {
+
+constexpr int W = 200, H = 150;
+
+class InkLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+        surface_ = std::make_shared<gdi::Surface>(W, H);
+        dc_ = gdi_create_window_dc(surface_, POINT{6, 4}, RECT{2, 1, W - 3, H - 2});
+        thin_ = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+        dashed_ = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+        wide_ = CreatePen(PS_SOLID, 4, RGB(0, 150, 0));
+        odd_ = CreatePen(PS_SOLID, 3, RGB(90, 90, 0));
+        LOGFONTA lf{};
+        lf.lfHeight = 14;
+        lf.lfEscapement = lf.lfOrientation = 300;
+        font_ = CreateFontIndirectA(&lf);
+    }
+    void TearDown() override
+    {
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+        SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+        for (HPEN pen : {thin_, dashed_, wide_, odd_})
+            DeleteObject(pen);
+        DeleteObject(font_);
+        gdi_release_window_dc(dc_);
+    }
+    // A picture below, different for each k.
+    void below(int k)
+    {
+        std::uint32_t v = 777u + 31u * static_cast<std::uint32_t>(k);
+        for (auto& p : surface_->pixels) {
+            v = v * 1103515245u + 12345u;
+            p = (v >> 8) & 0xFFFFFF;
+        }
+    }
+    // Figures in every way a plan draws them, across the whole DC and
+    // beyond its edges; `variant` adds its own figures inside `part`
+    // (logical units) in the middle of the drawing.
+    void draw(int variant, const RECT& part = RECT{0, 0, 0, 0})
+    {
+        HDC dc = dc_;
+        HGDIOBJ own_pen = GetCurrentObject(dc, OBJ_PEN);
+        SetBkMode(dc, TRANSPARENT);
+        HGDIOBJ own_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        SelectObject(dc, thin_);
+        const POINT lines[] = {{-20, 3}, {230, 140}, {5, 150}, {190, -10}, {30, 30}, {31, 120}, {0, 70}, {199, 71}};
+        const DWORD twos[] = {2, 2, 2, 2};
+        PolyPolyline(dc, lines, twos, 4);
+        SelectObject(dc, dashed_);
+        MoveToEx(dc, 10, 140, nullptr);
+        LineTo(dc, 180, 8);
+        LineTo(dc, 150, 130);
+        SelectObject(dc, wide_);
+        MoveToEx(dc, 20, 20, nullptr);
+        LineTo(dc, 170, 100);
+        if (variant > 0) {
+            const int w = part.right - part.left, h = part.bottom - part.top;
+            SelectObject(dc, variant == 1 ? odd_ : thin_);
+            // A wide pen reaches two pixels beyond the line's ends.
+            MoveToEx(dc, part.left + w / 4, part.top + 3, nullptr);
+            LineTo(dc, part.right - 4, part.bottom - 4 - (variant == 2 ? h / 3 : 0));
+            Ellipse(dc, part.left + 2, part.top + 2, part.left + 2 + w / 2, part.top + 2 + h / 2);
+            SetTextColor(dc, RGB(0, 0, 90 * variant));
+            TextOutA(dc, part.left + 1, part.top + h / 2, variant == 1 ? "Ab" : "Xy", 2);
+        }
+        SelectObject(dc, odd_);
+        Arc(dc, 40, 30, 160, 140, 170, 90, 40, 20);
+        SelectObject(dc, thin_);
+        Ellipse(dc, 96, 60, 101, 65);
+        SelectObject(dc, font_);
+        SetTextColor(dc, RGB(120, 0, 120));
+        TextOutA(dc, 60, 90, "12'6\"", 5);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        if (auto ink = gdi_text_ink(dc, "S7 label", 8))
+            gdi_text_ink_out_in(dc, 110, 40, *ink, RGB(0, 0, 160), TRANSPARENT);
+        SelectObject(dc, own_pen);
+        SelectObject(dc, own_brush);
+    }
+    std::shared_ptr<gdi::Surface> surface_;
+    HDC dc_ = nullptr;
+    HPEN thin_ = nullptr, dashed_ = nullptr, wide_ = nullptr, odd_ = nullptr;
+    HFONT font_ = nullptr;
+};
+
+bool inside(int x, int y, const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+TEST_F(InkLayer, DrawingWithinAnAreaWritesThereWhatTheWholeDrawingWrites)
+{
+    below(0);
+    const std::vector<std::uint32_t> was = surface_->pixels;
+    draw(1, RECT{100, 90, 160, 130});
+    const std::vector<std::uint32_t> whole = surface_->pixels;
+    RECT clip_before{};
+    GetClipBox(dc_, &clip_before);
+    // Areas in logical units (the DC's origin is (6, 4)): inside, across
+    // the clip's edges, a pixel, none, and the whole surface.
+    const RECT areas[] = {{30, 20, 90, 70},    {-10, -10, 40, 30}, {150, 100, 260, 200}, {64, 64, 65, 65},
+                          {70, 70, 70, 90},    {-6, -4, W, H},     {97, 58, 103, 66},    {0, 85, 190, 95}};
+    for (const RECT& area : areas) {
+        const std::string what = std::to_string(area.left) + "," + std::to_string(area.top) + "," +
+                                 std::to_string(area.right) + "," + std::to_string(area.bottom);
+        below(0);
+        gdi_draw_within(dc_, area, [&] { draw(1, RECT{100, 90, 160, 130}); });
+        RECT clip_after{};
+        GetClipBox(dc_, &clip_after);
+        EXPECT_TRUE(clip_before.left == clip_after.left && clip_before.top == clip_after.top &&
+                    clip_before.right == clip_after.right && clip_before.bottom == clip_after.bottom)
+            << what;
+        int drawn = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x);
+                // The device pixel (x, y) is logical (x - 6, y - 4).
+                const bool in = inside(x - 6, y - 4, area);
+                ASSERT_EQ(surface_->pixels[i], in ? whole[i] : was[i]) << what << " at " << x << "," << y;
+                drawn += in && whole[i] != was[i] ? 1 : 0;
+            }
+        if (area.right - area.left > 30 && area.bottom - area.top > 5) {
+            EXPECT_GT(drawn, 0) << what;
+        }
+    }
+}
+
+TEST_F(InkLayer, InkTakenAgainInsideTheAreasThatDifferStandsForTheNewDrawing)
+{
+    const RECT part{100, 90, 160, 130}, edge{-6, 100, 20, 118};
+    below(0);
+    const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc_, [&] { draw(1, part); });
+    ASSERT_TRUE(layer);
+    // The second drawing differs inside `part` (other figures there) and at
+    // the left edge (a line where the first drew nothing).
+    auto second = [&] {
+        draw(2, part);
+        SelectObject(dc_, thin_);
+        MoveToEx(dc_, -3, 104, nullptr);
+        LineTo(dc_, 15, 112);
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+    };
+    auto second_over = [&](int k) {
+        below(k);
+        second();
+        return surface_->pixels;
+    };
+    below(1);
+    ASSERT_TRUE(gdi_put_ink_layer_outside(dc_, *layer, {part, edge}));
+    EXPECT_TRUE(gdi_retake_ink_layer_in(dc_, *layer, part, second));
+    EXPECT_TRUE(gdi_retake_ink_layer_in(dc_, *layer, edge, second));
+    const std::vector<std::uint32_t> repainted = surface_->pixels;
+    const std::vector<std::uint32_t> want1 = second_over(1);
+    for (std::size_t i = 0; i < want1.size(); ++i)
+        if (want1[i] != repainted[i])
+            ADD_FAILURE() << "at " << i % W << "," << i / W << " " << std::hex << repainted[i] << " " << want1[i];
+    EXPECT_EQ(repainted, want1);
+    for (int k = 2; k < 5; ++k) {
+        const std::vector<std::uint32_t> want = second_over(k);
+        below(k);
+        ASSERT_TRUE(gdi_put_ink_layer(dc_, *layer));
+        EXPECT_EQ(surface_->pixels, want) << k;
+    }
+    // Pixels that depend on those below are not kept.
+    below(5);
+    const bool sound = gdi_retake_ink_layer_in(dc_, *layer, part, [&] {
+        SetROP2(dc_, R2_XORPEN);
+        second();
+        SetROP2(dc_, R2_COPYPEN);
+    });
+    EXPECT_FALSE(sound);
+}
+
+}  // namespace
