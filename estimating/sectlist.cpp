@@ -328,10 +328,9 @@ struct RoofInputs {
     // those of the inputs read against, which keep them (bytes is not
     // written then; take_same_bytes moves them over).
     std::vector<char> same;
-    // By section number: what the node's first ids and lists were last
-    // found to read as (section_reading_stamp), 0 when not known. A
-    // section whose number is the same in two readings has the same first
-    // ids and points in both.
+    // By section number: the stamp of the node's first ids and lists
+    // (section_lists_stamp). A section whose stamp is the same in two
+    // readings has the same first ids and points in both.
     std::vector<std::uint64_t> stamps;
     // Working space of the reading.
     std::vector<std::string> names;
@@ -442,7 +441,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             r.sound = false;
             return;
         }
-        r.stamps[static_cast<std::size_t>(i)] = section_reading_stamp(static_cast<std::size_t>(i), *n);
+        r.stamps[static_cast<std::size_t>(i)] = section_lists_stamp(static_cast<std::size_t>(i), *n);
         std::string& name = r.names[static_cast<std::size_t>(i)];
         name.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
         std::transform(name.begin(), name.end(), name.begin(),
@@ -479,7 +478,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             against && against->is_roof(top) ? &against->bytes[static_cast<std::size_t>(top)] : nullptr;
         RoofBytes bytes(r.bytes[static_cast<std::size_t>(top)], kept, r.section);
         // A section's lists are those of the bytes read against when both
-        // readings found them to be the same reading of its file (the
+        // readings gave them the same stamp (the
         // record compared first holds the section's number: the bytes
         // there are that section's).
         auto lists_same = [&](int number) {

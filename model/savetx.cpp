@@ -558,7 +558,8 @@ void SaveTransaction::put(const std::string& name, std::string bytes)
     e.shared.reset();
 }
 
-bool SaveTransaction::share_carried(const std::string& name, const std::function<bool(const std::string&)>& holds)
+bool SaveTransaction::share_carried(const std::string& name,
+                                    const std::function<bool(const std::shared_ptr<const std::string>&)>& holds)
 {
     if (kind_ != Kind::Snapshot || carry_from_ < 0 || !is_listable(name))
         return false;
@@ -567,7 +568,7 @@ bool SaveTransaction::share_carried(const std::string& name, const std::function
         return false;
     const KnownSlot* from = known_slot_of(dir_, carry_from_);
     const KnownSnapshotFile* file = from ? find_known_snapshot_file(from->files, name) : nullptr;
-    if (!file || !holds(*file->bytes))
+    if (!file || !holds(file->bytes))
         return false;
     entry_index_.emplace(std::move(key), entries_.size());
     Entry e;

@@ -116,7 +116,8 @@ public:
     // staged with that content, shared rather than copied. False, with
     // nothing staged, otherwise: also for a journal, with nothing carried,
     // or with name staged already.
-    bool share_carried(const std::string& name, const std::function<bool(const std::string&)>& holds);
+    bool share_carried(const std::string& name,
+                       const std::function<bool(const std::shared_ptr<const std::string>&)>& holds);
     // For writers that write a file themselves: the path to write name's
     // new content to; end_file says whether it was written completely.
     std::string begin_file(const std::string& name);

@@ -924,7 +924,9 @@ int write_sections(int to_project, int slot)
     le::put_i16(count, 0, static_cast<std::int16_t>(static_cast<int>(g_sections.size()) - 1));
     put_image_rec(sec, 0, 2, 0, count);
     int i = 0;
+    std::size_t position = 0;
     for (auto& n : g_sections) {
+        const std::size_t at = position++;
         SaveTransaction& tx = save.save();
         const std::string name = shape_file_name(n->rec.shape_name, to_project, slot);
         if (n->rec.deleted()) {
@@ -937,7 +939,9 @@ int write_sections(int to_project, int slot)
         // A snapshot shares the file the one before it wrote when the
         // section still reads as it.
         const SECT_NODE& node = *n;
-        if (!tx.share_carried(name, [&node](const std::string& image) { return shape_file_holds(node, image); })) {
+        if (!tx.share_carried(name, [&node, at](const std::shared_ptr<const std::string>& image) {
+                return shape_file_holds_at(at, node, image);
+            })) {
             std::string present;
             tx.content(name, present);
             tx.put(name, shape_file_bytes(*n, std::move(present)));

@@ -309,12 +309,13 @@ TEST(SaveTransactionLargeFiles, AWrittenFileReplacesTheOldOneUnlessItHoldsTheSam
 
 TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsItHoldsTheNewContent)
 {
+    using SharedBytes = std::shared_ptr<const std::string>;
     const std::string dir = dir_.path().string();
     {
         SaveTransaction first(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
         first.carry_snapshot(-1, 1);
         // Nothing to carry from.
-        EXPECT_FALSE(first.share_carried("X.DA1", [](const std::string&) { return true; }));
+        EXPECT_FALSE(first.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
         first.put("X.DA1", "x");
         first.put("Y.DA1", "y");
         ASSERT_TRUE(first.commit());
@@ -326,15 +327,15 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
         SaveTransaction next(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
         next.carry_snapshot(1, 2);
         std::string seen;
-        EXPECT_TRUE(next.share_carried("x.da2", [&](const std::string& bytes) {
-            seen = bytes;
+        EXPECT_TRUE(next.share_carried("x.da2", [&](const SharedBytes& bytes) {
+            seen = *bytes;
             return true;
         }));
         EXPECT_EQ(seen, "x");
         // Staged already, or not held: nothing staged.
-        EXPECT_FALSE(next.share_carried("X.DA2", [](const std::string&) { return true; }));
-        EXPECT_FALSE(next.share_carried("Y.DA2", [](const std::string&) { return false; }));
-        EXPECT_FALSE(next.share_carried("Z.DA2", [](const std::string&) { return true; }));
+        EXPECT_FALSE(next.share_carried("X.DA2", [](const SharedBytes&) { return true; }));
+        EXPECT_FALSE(next.share_carried("Y.DA2", [](const SharedBytes&) { return false; }));
+        EXPECT_FALSE(next.share_carried("Z.DA2", [](const SharedBytes&) { return true; }));
         std::string content;
         ASSERT_TRUE(next.content("X.DA2", content));
         EXPECT_EQ(content, "x");
@@ -357,8 +358,8 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
     {
         SaveTransaction again(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
         again.carry_snapshot(2, 1);
-        EXPECT_TRUE(again.share_carried("X.DA1", [](const std::string&) { return true; }));
-        EXPECT_TRUE(again.share_carried("Y.DA1", [](const std::string& bytes) { return bytes == "y2"; }));
+        EXPECT_TRUE(again.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
+        EXPECT_TRUE(again.share_carried("Y.DA1", [](const SharedBytes& bytes) { return *bytes == "y2"; }));
         ASSERT_TRUE(again.commit());
     }
     ASSERT_TRUE(snapshot_complete(dir, 1, &names));
@@ -371,5 +372,5 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
     // A journal takes nothing carried.
     SaveTransaction save(dir);
     save.carry_snapshot(1, 2);
-    EXPECT_FALSE(save.share_carried("X.DA1", [](const std::string&) { return true; }));
+    EXPECT_FALSE(save.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
 }
