@@ -1023,8 +1023,12 @@ int section_in_current(const SECT_REC& rec, int default_value)
         return default_value;
     if (!family_head(cur))
         return 0;
+    // The members met, once the chain goes on past its first (most
+    // sections are no chain's: no set is filled for them).
     std::set<int> seen;
-    while (seen.insert(cur.number).second) {
+    for (bool first = true;; first = false) {
+        if (!first && !seen.insert(cur.number).second)
+            break;
         if (iequals(cur.name, rec.name))
             return 1;
         SECT_REC child = cur;
@@ -1037,8 +1041,11 @@ int section_in_current(const SECT_REC& rec, int default_value)
                     return 1;
             } while (s_next_sibling(child) != -1);
         }
+        const int here = cur.number;
         if (cur.next_connected == -1 || s_get_rec(cur.next_connected, cur) == -1)
             break;
+        if (first)
+            seen.insert(here);
     }
     return 0;
 }

@@ -200,6 +200,9 @@ private:
     std::vector<std::pair<std::string, SaveFileSum>> base_;
     int carry_from_ = -1;
     int carry_to_ = -1;
+    // Where the next carried file is looked for first in the order the
+    // snapshot carried from staged its files.
+    std::size_t carry_next_ = 0;
     bool failed_ = false;
     bool done_ = false;
     bool pending_ = false;

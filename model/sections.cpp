@@ -321,6 +321,9 @@ int s_find_name(const char* name, SECT_REC& rec)
 
 void s_chain_head(SECT_REC& rec)
 {
+    // Most sections head their chain (no set made for them).
+    if (rec.prev_connected == -1)
+        return;
     std::set<int> seen{rec.number};
     while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
         SECT_REC prev;

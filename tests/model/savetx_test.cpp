@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/recfile.h"
 #include "model/savetx.h"
@@ -304,6 +306,53 @@ TEST(SaveTransactionLargeFiles, AWrittenFileReplacesTheOldOneUnlessItHoldsTheSam
         std::string whole;
         ASSERT_TRUE(read_whole_file(dir.file("BIG.XML"), whole));
         EXPECT_EQ(whole, base);
+    }
+}
+
+// A snapshot's writers find the files carried from the snapshot before
+// whatever order they ask for them in: as it staged them, with files gone
+// or added between, out of order, in another case.
+TEST_F(SaveTransactionTest, ACarriedFileIsFoundInAnyOrderTheWritersAskForIt)
+{
+    using SharedBytes = std::shared_ptr<const std::string>;
+    const std::string dir = dir_.path().string();
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "G"};
+    {
+        SaveTransaction first(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        first.carry_snapshot(-1, 1);
+        for (const std::string& n : names)
+            first.put(n + ".DA1", "content of " + n);
+        ASSERT_TRUE(first.commit());
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> asked;  // names of slot 2; "-" a file of no snapshot before
+    } cases[] = {
+        {"as staged", {"A.DA2", "B.DA2", "C.DA2", "D.DA2", "E.DA2", "F.DA2", "G.DA2"}},
+        {"one gone", {"A.DA2", "C.DA2", "D.DA2", "E.DA2", "F.DA2", "G.DA2"}},
+        {"two gone in a row", {"A.DA2", "D.DA2", "E.DA2", "G.DA2"}},
+        {"one added", {"A.DA2", "-", "B.DA2", "C.DA2", "D.DA2"}},
+        {"backwards", {"G.DA2", "F.DA2", "E.DA2", "D.DA2", "C.DA2", "B.DA2", "A.DA2"}},
+        {"another case", {"a.da2", "b.Da2", "C.DA2", "d.dA2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveTransaction next(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
+        next.carry_snapshot(1, 2);
+        for (const std::string& name : c.asked) {
+            SCOPED_TRACE(name);
+            if (name == "-") {
+                EXPECT_FALSE(next.share_carried("X.DA2", [](const SharedBytes&) { return true; }));
+                continue;
+            }
+            std::string seen;
+            EXPECT_TRUE(next.share_carried(name, [&](const SharedBytes& bytes) {
+                seen = *bytes;
+                return true;
+            }));
+            EXPECT_EQ(seen, "content of " + to_upper(name.substr(0, 1)));
+        }
+        // Nothing committed: slot 1 is the one carried from in every case.
     }
 }
 
