@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -573,6 +574,10 @@ BuiltFrom g_built;
 // that neither set's buffers are freed or made again.
 RoofInputs g_reading;
 COVERAGE_REBUILD_COUNT g_last_rebuild;
+// The count of changes (coverage_changes) when the list was last made or
+// found to hold the roofs' nodes in the order of the built inputs, 0 when
+// not known.
+std::uint64_t g_list_in_order_at = 0;
 
 // The inputs read against the built ones, with the roofs that differ from
 // them (those not built then, those gone since and those whose bytes
@@ -645,6 +650,7 @@ void rebuild_list(int type)
     g_built.valid = inputs.sound && type != 3;
     std::swap(g_built.inputs, inputs);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
+    g_list_in_order_at = g_built.valid ? g_coverage_changes : 0;
 }
 
 // Where a node stands in the list: the list holds the roofs' nodes from
@@ -713,18 +719,24 @@ bool rebuild_changed_roofs(int type)
     place.position.assign(now.joined.size(), -2);
     for (std::size_t i = 0; i < now.order.size(); ++i)
         place.position[static_cast<std::size_t>(now.order[i])] = static_cast<long>(i);
-    // The kept nodes must stand in the new order already.
+    // The kept nodes must stand in the new order already: so they do when
+    // no roof changed, the order is the built one and the list was not
+    // taken to change since it was last found in that order.
     auto later_first = [&](const V3D_SECTLIST& a, const V3D_SECTLIST& b) { return place.of(a) > place.of(b); };
-    for (auto it = g_list.begin(); it != g_list.end();) {
-        if (it->owner == OWNER_SECTION && roofs.count(it->family))
+    const bool as_left = roofs.empty() && g_list_in_order_at == g_coverage_changes && now.order == was.order;
+    long last = std::numeric_limits<long>::max();
+    for (auto it = g_list.begin(); !as_left && it != g_list.end();) {
+        if (it->owner == OWNER_SECTION && roofs.count(it->family)) {
             it = g_list.erase(it);
-        else if (place.of(*it) == -2)
+            continue;
+        }
+        // Each node kept stands after the one before it.
+        const long at = place.of(*it);
+        if (at == -2 || at > last)
             return false;
-        else
-            ++it;
+        last = at;
+        ++it;
     }
-    if (!std::is_sorted(g_list.begin(), g_list.end(), later_first))
-        return false;
     if (!roofs.empty()) {
         std::vector<int> order;
         for (int top : now.order)
@@ -742,6 +754,7 @@ bool rebuild_changed_roofs(int type)
         count_planes_build();
     take_same_bytes(now);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
+    g_list_in_order_at = g_coverage_changes;
     return true;
 }
 
