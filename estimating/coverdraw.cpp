@@ -762,8 +762,8 @@ struct KeptPassRecords {
 struct KeptSection {
     bool valid = false;
     std::string inputs;  // the section's own, as the store gives them
-    // What the first ids and points in inputs were last found to read as
-    // (section_reading_stamp), 0 when not known.
+    // The stamp of the first ids and points in inputs
+    // (section_lists_stamp), 0 when not known.
     std::uint64_t lists_stamp = 0;
     std::string key;     // its coverage node (as the drawing left it) and selection
     std::vector<std::uint64_t> bulk;  // the node's planes and offset planes
@@ -792,7 +792,7 @@ struct SectionNow {
     // The section's inputs, unless they equal the kept ones (inputs_same).
     std::string inputs, key;
     bool inputs_same = false;
-    std::uint64_t lists_stamp = 0;  // of the section's node (section_reading_stamp)
+    std::uint64_t lists_stamp = 0;  // of the section's node (section_lists_stamp)
     std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
     bool bulk_same = false;
     // The node is unchanged since the kept key was made: key holds the
@@ -1083,9 +1083,9 @@ public:
         const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
         const SECT_NODE* sect = current_section();
         const std::size_t name_size = strnlen(rec.name, sizeof rec.name);
-        n.lists_stamp = sect ? section_reading_stamp(number, *sect) : 0;
-        // Lists found to be the same reading of the section's file as the
-        // kept inputs': only the record, defaults and name are compared.
+        n.lists_stamp = sect ? section_lists_stamp(number, *sect) : 0;
+        // Lists with the stamp of the kept inputs' lists: only the record,
+        // defaults and name are compared.
         if (k && n.lists_stamp != 0 && k->lists_stamp == n.lists_stamp) {
             const std::size_t size = section_inputs_size(*sect);
             n.inputs_same = k->inputs.size() == size + 1 + name_size && k->inputs[size] == '\0' &&

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -328,10 +329,9 @@ struct RoofInputs {
     // those of the inputs read against, which keep them (bytes is not
     // written then; take_same_bytes moves them over).
     std::vector<char> same;
-    // By section number: what the node's first ids and lists were last
-    // found to read as (section_reading_stamp), 0 when not known. A
-    // section whose number is the same in two readings has the same first
-    // ids and points in both.
+    // By section number: the stamp of the node's first ids and lists
+    // (section_lists_stamp). A section whose stamp is the same in two
+    // readings has the same first ids and points in both.
     std::vector<std::uint64_t> stamps;
     // Working space of the reading.
     std::vector<std::string> names;
@@ -442,7 +442,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             r.sound = false;
             return;
         }
-        r.stamps[static_cast<std::size_t>(i)] = section_reading_stamp(static_cast<std::size_t>(i), *n);
+        r.stamps[static_cast<std::size_t>(i)] = section_lists_stamp(static_cast<std::size_t>(i), *n);
         std::string& name = r.names[static_cast<std::size_t>(i)];
         name.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
         std::transform(name.begin(), name.end(), name.begin(),
@@ -479,7 +479,7 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             against && against->is_roof(top) ? &against->bytes[static_cast<std::size_t>(top)] : nullptr;
         RoofBytes bytes(r.bytes[static_cast<std::size_t>(top)], kept, r.section);
         // A section's lists are those of the bytes read against when both
-        // readings found them to be the same reading of its file (the
+        // readings gave them the same stamp (the
         // record compared first holds the section's number: the bytes
         // there are that section's).
         auto lists_same = [&](int number) {
@@ -574,6 +574,10 @@ BuiltFrom g_built;
 // that neither set's buffers are freed or made again.
 RoofInputs g_reading;
 COVERAGE_REBUILD_COUNT g_last_rebuild;
+// The count of changes (coverage_changes) when the list was last made or
+// found to hold the roofs' nodes in the order of the built inputs, 0 when
+// not known.
+std::uint64_t g_list_in_order_at = 0;
 
 // The inputs read against the built ones, with the roofs that differ from
 // them (those not built then, those gone since and those whose bytes
@@ -646,6 +650,7 @@ void rebuild_list(int type)
     g_built.valid = inputs.sound && type != 3;
     std::swap(g_built.inputs, inputs);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
+    g_list_in_order_at = g_built.valid ? g_coverage_changes : 0;
 }
 
 // Where a node stands in the list: the list holds the roofs' nodes from
@@ -714,18 +719,24 @@ bool rebuild_changed_roofs(int type)
     place.position.assign(now.joined.size(), -2);
     for (std::size_t i = 0; i < now.order.size(); ++i)
         place.position[static_cast<std::size_t>(now.order[i])] = static_cast<long>(i);
-    // The kept nodes must stand in the new order already.
+    // The kept nodes must stand in the new order already: so they do when
+    // no roof changed, the order is the built one and the list was not
+    // taken to change since it was last found in that order.
     auto later_first = [&](const V3D_SECTLIST& a, const V3D_SECTLIST& b) { return place.of(a) > place.of(b); };
-    for (auto it = g_list.begin(); it != g_list.end();) {
-        if (it->owner == OWNER_SECTION && roofs.count(it->family))
+    const bool as_left = roofs.empty() && g_list_in_order_at == g_coverage_changes && now.order == was.order;
+    long last = std::numeric_limits<long>::max();
+    for (auto it = g_list.begin(); !as_left && it != g_list.end();) {
+        if (it->owner == OWNER_SECTION && roofs.count(it->family)) {
             it = g_list.erase(it);
-        else if (place.of(*it) == -2)
+            continue;
+        }
+        // Each node kept stands after the one before it.
+        const long at = place.of(*it);
+        if (at == -2 || at > last)
             return false;
-        else
-            ++it;
+        last = at;
+        ++it;
     }
-    if (!std::is_sorted(g_list.begin(), g_list.end(), later_first))
-        return false;
     if (!roofs.empty()) {
         std::vector<int> order;
         for (int top : now.order)
@@ -743,6 +754,7 @@ bool rebuild_changed_roofs(int type)
         count_planes_build();
     take_same_bytes(now);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
+    g_list_in_order_at = g_coverage_changes;
     return true;
 }
 
@@ -1024,8 +1036,12 @@ int section_in_current(const SECT_REC& rec, int default_value)
         return default_value;
     if (!family_head(cur))
         return 0;
+    // The members met, once the chain goes on past its first (most
+    // sections are no chain's: no set is filled for them).
     std::set<int> seen;
-    while (seen.insert(cur.number).second) {
+    for (bool first = true;; first = false) {
+        if (!first && !seen.insert(cur.number).second)
+            break;
         if (iequals(cur.name, rec.name))
             return 1;
         SECT_REC child = cur;
@@ -1038,8 +1054,11 @@ int section_in_current(const SECT_REC& rec, int default_value)
                     return 1;
             } while (s_next_sibling(child) != -1);
         }
+        const int here = cur.number;
         if (cur.next_connected == -1 || s_get_rec(cur.next_connected, cur) == -1)
             break;
+        if (first)
+            seen.insert(here);
     }
     return 0;
 }

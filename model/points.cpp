@@ -1101,10 +1101,13 @@ struct NodeReading {
 
 static_assert(std::is_trivially_copyable_v<POINT_REC> && std::is_trivially_copyable_v<VIEW_CORNER>);
 
+// The last stamp given to a reading or to lists seen (one count for both:
+// a stamp names one copy alone).
+std::uint64_t g_last_lists_stamp = 0;
+
 NodeReading node_reading(const SECT_NODE& node, std::shared_ptr<const std::string> file, bool with_corners)
 {
-    static std::uint64_t last_stamp = 0;
-    return NodeReading{++last_stamp, std::move(file), with_corners, node.first_id, node.points, node.corner};
+    return NodeReading{++g_last_lists_stamp, std::move(file), with_corners, node.first_id, node.points, node.corner};
 }
 
 // Whether the node's fields are those of the reading, byte for byte (a
@@ -1133,9 +1136,38 @@ std::vector<NodeReading>& node_readings()
     return readings;
 }
 
+// The first ids, lists and corners last seen at each place of the list
+// where the node did not hold its reading (section_lists_stamp): no file,
+// stamp 0 where none was kept.
+std::vector<NodeReading>& lists_seen()
+{
+    static std::vector<NodeReading> seen;
+    return seen;
+}
+
+// The shape-file contents found to hold a node's lists (shape_file_holds),
+// by place in the list: the content, the stamp of the lists then
+// (section_lists_stamp) and whether the root's corners were compared.
+struct HeldShapeFile {
+    std::shared_ptr<const std::string> image;
+    std::uint64_t stamp = 0;
+    bool corners = false;
+};
+
+std::vector<HeldShapeFile>& shape_files_held()
+{
+    static std::vector<HeldShapeFile> held;
+    return held;
+}
+
 }  // namespace
 
-void forget_section_readings() { node_readings() = {}; }
+void forget_section_readings()
+{
+    node_readings() = {};
+    lists_seen() = {};
+    shape_files_held() = {};
+}
 
 std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
 {
@@ -1144,6 +1176,48 @@ std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
         return 0;
     const NodeReading& reading = readings[position];
     return node_holds_reading(node, reading) ? reading.stamp : 0;
+}
+
+bool shape_file_holds_at(std::size_t position, const SECT_NODE& node, const std::shared_ptr<const std::string>& image)
+{
+    if (!image)
+        return false;
+    // What a shape file holds depends on the node's lists, first ids and
+    // (for the root's file) corners alone, and a shared content is never
+    // written into: the same content and the same stamp hold as they did.
+    const std::uint64_t stamp = section_lists_stamp(position, node);
+    const bool corners = std::strcmp(node.rec.shape_name, "SECT00") == 0;
+    std::vector<HeldShapeFile>& held = shape_files_held();
+    if (position < held.size()) {
+        const HeldShapeFile& h = held[position];
+        if (h.image == image && h.stamp == stamp && h.corners == corners)
+            return true;
+    }
+    if (!shape_file_holds(node, *image))
+        return false;
+    if (position >= held.size())
+        held.resize(position + 1);
+    held[position] = HeldShapeFile{image, stamp, corners};
+    return true;
+}
+
+std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node)
+{
+    if (const std::uint64_t read = section_reading_stamp(position, node); read != 0)
+        return read;
+    std::vector<NodeReading>& seen = lists_seen();
+    if (position >= seen.size())
+        seen.resize(position + 1);
+    NodeReading& copy = seen[position];
+    if (copy.stamp == 0 || !node_holds_reading(node, copy)) {
+        // The copy's room is used again.
+        copy.stamp = ++g_last_lists_stamp;
+        copy.first_id = node.first_id;
+        copy.corner = node.corner;
+        for (std::size_t l = 0; l < 3; ++l)
+            copy.points[l].assign(node.points[l].begin(), node.points[l].end());
+    }
+    return copy.stamp;
 }
 
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep)

@@ -132,6 +132,11 @@ int write_shape_file(const SECT_NODE& node, const char* path);
 std::string shape_file_bytes(const SECT_NODE& node, std::string image);
 // Whether shape_file_bytes(node, image) would give image unchanged.
 bool shape_file_holds(const SECT_NODE& node, const std::string& image);
+// The same for the node at that place of the list and a content shared
+// with a snapshot's known file (never written into): a content found to
+// hold the node's lists as they are still (section_lists_stamp) is not
+// compared again.
+bool shape_file_holds_at(std::size_t position, const SECT_NODE& node, const std::shared_ptr<const std::string>& image);
 int readin_sec(int from_project, int slot);
 // The same with the files' contents taken from read (false when a file
 // could not be read, as read_whole_file). With keep, a node of the present
@@ -157,3 +162,10 @@ void forget_section_readings();
 // equal numbers other than 0 stand for the same first ids, lists and
 // corners.
 std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node);
+// A number naming the first ids, lists and corners the node at that place
+// of the list holds now: its reading's stamp (section_reading_stamp) when it
+// holds that, else the stamp of what was last seen at that place when it
+// holds exactly that still (compared byte for byte), else a number never
+// given before. Never 0. Two equal numbers stand for the same first ids,
+// lists and corners.
+std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node);

@@ -402,6 +402,8 @@ struct KnownSlot {
     // files.
     std::vector<KnownSnapshotLookup::Entry> ordered;
     bool ordered_made = false;
+    // The files in the order the snapshot staged them (into files).
+    std::vector<const KnownSnapshotFile*> staged;
 };
 struct KnownSnapshots {
     std::string dir;
@@ -451,6 +453,26 @@ std::string carry_key(const std::string& name)
     if (!key.empty())
         key.back() = '#';
     return key;
+}
+
+// Whether two names have the same carry_key.
+bool same_carry_key(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && !a.empty() && iequals(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1));
+}
+
+// The known file of the slot for name (find_known_snapshot_file). A
+// snapshot's writers stage their files in the order they did for the
+// snapshot before: the file staged after the one found last (next), or
+// the one after it (a file gone since), is tried first.
+const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next)
+{
+    for (std::size_t at = next; at < from.staged.size() && at <= next + 1; ++at)
+        if (same_carry_key(from.staged[at]->name, name)) {
+            next = at + 1;
+            return from.staged[at];
+        }
+    return find_known_snapshot_file(from.files, name);
 }
 
 }  // namespace
@@ -558,18 +580,18 @@ void SaveTransaction::put(const std::string& name, std::string bytes)
     e.shared.reset();
 }
 
-bool SaveTransaction::share_carried(const std::string& name, const std::function<bool(const std::string&)>& holds)
+bool SaveTransaction::share_carried(const std::string& name,
+                                    const std::function<bool(const std::shared_ptr<const std::string>&)>& holds)
 {
     if (kind_ != Kind::Snapshot || carry_from_ < 0 || !is_listable(name))
         return false;
-    std::string key = to_upper(name);
-    if (entry_index_.count(key) != 0)
-        return false;
     const KnownSlot* from = known_slot_of(dir_, carry_from_);
-    const KnownSnapshotFile* file = from ? find_known_snapshot_file(from->files, name) : nullptr;
-    if (!file || !holds(*file->bytes))
+    const KnownSnapshotFile* file = from ? carried_file(*from, name, carry_next_) : nullptr;
+    if (!file || !holds(file->bytes))
         return false;
-    entry_index_.emplace(std::move(key), entries_.size());
+    // Not when staged already.
+    if (!entry_index_.try_emplace(to_upper(name), entries_.size()).second)
+        return false;
     Entry e;
     e.name = name;
     e.shared = file->bytes;
@@ -874,6 +896,10 @@ bool SaveTransaction::commit_snapshot()
     auto may_be_there = [&](const std::string& name) { return !listed || present.count(to_upper(name)) != 0; };
     KNOWN_SNAPSHOT_FILES written;
     written.reserve(entries_.size());
+    // The files of written in the order staged (the map's elements stay
+    // where they are when it grows or moves).
+    std::vector<const KnownSnapshotFile*> staged;
+    staged.reserve(entries_.size());
     // The mark's lines (as list_text writes them), built as the files go.
     std::string lines;
     std::size_t listed_count = 0;
@@ -906,6 +932,7 @@ bool SaveTransaction::commit_snapshot()
             auto moved = written.insert(held.extract(in_slot));
             if (!moved.inserted)
                 moved.position->second = std::move(moved.node.mapped());
+            staged.push_back(&moved.position->second);
             continue;
         }
         const std::string path = path_join(dir_, e.name);
@@ -963,7 +990,9 @@ bool SaveTransaction::commit_snapshot()
         if (in_slot != held.end())
             held.erase(in_slot);
         list_line("file", e.name, &file.sum);
-        written[key] = std::move(file);
+        KnownSnapshotFile& placed = written[key];
+        placed = std::move(file);
+        staged.push_back(&placed);
     }
     // What the slot held and this snapshot does not.
     for (const auto& [key, file] : held)
@@ -971,6 +1000,7 @@ bool SaveTransaction::commit_snapshot()
     if (carry_to_ >= 0) {
         if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
             to->files = std::move(written);
+            to->staged = std::move(staged);
             to->ordered.clear();
             to->ordered_made = false;
             to->known = true;

@@ -116,7 +116,8 @@ public:
     // staged with that content, shared rather than copied. False, with
     // nothing staged, otherwise: also for a journal, with nothing carried,
     // or with name staged already.
-    bool share_carried(const std::string& name, const std::function<bool(const std::string&)>& holds);
+    bool share_carried(const std::string& name,
+                       const std::function<bool(const std::shared_ptr<const std::string>&)>& holds);
     // For writers that write a file themselves: the path to write name's
     // new content to; end_file says whether it was written completely.
     std::string begin_file(const std::string& name);
@@ -199,6 +200,9 @@ private:
     std::vector<std::pair<std::string, SaveFileSum>> base_;
     int carry_from_ = -1;
     int carry_to_ = -1;
+    // Where the next carried file is looked for first in the order the
+    // snapshot carried from staged its files.
+    std::size_t carry_next_ = 0;
     bool failed_ = false;
     bool done_ = false;
     bool pending_ = false;

@@ -1,6 +1,8 @@
 #include "model/secinfo.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -22,6 +24,15 @@
 namespace {
 
 std::vector<INF_REC> g_infs;
+// Counts every change of g_infs: each writer of the list moves it.
+std::uint64_t g_inf_writes = 1;
+// The records packed (packed_inf_rec), each with the count it was packed
+// at.
+struct PackedInf {
+    std::uint64_t at = 0;
+    std::array<unsigned char, INF_REC_SIZE> bytes{};
+};
+std::vector<PackedInf> g_packed_infs;
 double g_scale = DEFAULT_PROJECT_SCALE;
 
 // One byte range of an older record copied into the current layout.
@@ -70,8 +81,10 @@ INF_REC convert_old_rec(const OldLayout& layout, const unsigned char* old)
 void read_old_records(int fd, int header, const OldLayout& layout)
 {
     std::vector<unsigned char> old(static_cast<std::size_t>(layout.size));
-    for (int i = 0; get_file_rec(fd, i, layout.size, header, old.data()) == layout.size; ++i)
+    for (int i = 0; get_file_rec(fd, i, layout.size, header, old.data()) == layout.size; ++i) {
         g_infs.push_back(convert_old_rec(layout, old.data()));
+        ++g_inf_writes;
+    }
 }
 
 // The scale of an older file with a header: corrected as the current
@@ -284,6 +297,21 @@ void i_put_rec(int index, const INF_REC& rec)
     if (index < 0 || index >= static_cast<int>(g_infs.size()))
         return;
     g_infs[static_cast<std::size_t>(index)] = rec;
+    ++g_inf_writes;
+}
+
+const unsigned char* packed_inf_rec(int index)
+{
+    if (index < 0 || index >= static_cast<int>(g_infs.size()))
+        return nullptr;
+    if (g_packed_infs.size() < g_infs.size())
+        g_packed_infs.resize(g_infs.size());
+    PackedInf& packed = g_packed_infs[static_cast<std::size_t>(index)];
+    if (packed.at != g_inf_writes) {
+        pack_inf_rec(g_infs[static_cast<std::size_t>(index)], packed.bytes.data());
+        packed.at = g_inf_writes;
+    }
+    return packed.bytes.data();
 }
 
 int inf_count() { return static_cast<int>(g_infs.size()); }
@@ -291,6 +319,7 @@ int inf_count() { return static_cast<int>(g_infs.size()); }
 int inf_append(const INF_REC& rec)
 {
     g_infs.push_back(rec);
+    ++g_inf_writes;
     return static_cast<int>(g_infs.size()) - 1;
 }
 
@@ -320,7 +349,11 @@ int get_sect_inf(const SECT_REC& section, INF_REC& rec)
     return 1;
 }
 
-void free_inflist() { g_infs.clear(); }
+void free_inflist()
+{
+    g_infs.clear();
+    ++g_inf_writes;
+}
 
 // ---- The project scale --------------------------------------------------------------------
 
@@ -407,8 +440,10 @@ int readin_inf(int from_project, int slot)
     bool missing = false;
     if (read_whole_file(path, image, &missing)) {
         unsigned char buf[INF_REC_SIZE];
-        for (int i = 0; get_image_rec(image, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i)
+        for (int i = 0; get_image_rec(image, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i) {
             g_infs.push_back(unpack_inf_rec(buf));
+            ++g_inf_writes;
+        }
     } else if (missing) {
         note_read_failure(path);  // gone since it was opened
     }

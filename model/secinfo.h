@@ -57,6 +57,9 @@ INF_REC default_inf_rec();
 // ---- INF_LIST -----------------------------------------------------------------
 int i_get_rec(int index, INF_REC& rec);
 void i_put_rec(int index, const INF_REC& rec);
+// The record at index packed (pack_inf_rec), null when there is none:
+// valid until the list is next changed.
+const unsigned char* packed_inf_rec(int index);
 int inf_count();
 // Appends a record; returns its position.
 int inf_append(const INF_REC& rec);

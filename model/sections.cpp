@@ -130,8 +130,8 @@ void pack_sect_rec(const SECT_REC& r, unsigned char* out)
     le::put_f64(out, 32, r.ymax);
     out[40] = static_cast<unsigned char>(r.kind);
     out[41] = r.flags;
-    le::put_text(out, 42, 21, std::string(r.name, strnlen(r.name, 20)));
-    le::put_text(out, 63, 21, std::string(r.shape_name, strnlen(r.shape_name, 20)));
+    le::put_text(out, 42, 21, std::string_view(r.name, strnlen(r.name, 20)));
+    le::put_text(out, 63, 21, std::string_view(r.shape_name, strnlen(r.shape_name, 20)));
     le::put_i16(out, 84, r.prev_connected);
     le::put_i16(out, 86, r.next_connected);
 }
@@ -321,6 +321,9 @@ int s_find_name(const char* name, SECT_REC& rec)
 
 void s_chain_head(SECT_REC& rec)
 {
+    // Most sections head their chain (no set made for them).
+    if (rec.prev_connected == -1)
+        return;
     std::set<int> seen{rec.number};
     while (rec.prev_connected != -1 && seen.insert(rec.prev_connected).second) {
         SECT_REC prev;
@@ -924,7 +927,9 @@ int write_sections(int to_project, int slot)
     le::put_i16(count, 0, static_cast<std::int16_t>(static_cast<int>(g_sections.size()) - 1));
     put_image_rec(sec, 0, 2, 0, count);
     int i = 0;
+    std::size_t position = 0;
     for (auto& n : g_sections) {
+        const std::size_t at = position++;
         SaveTransaction& tx = save.save();
         const std::string name = shape_file_name(n->rec.shape_name, to_project, slot);
         if (n->rec.deleted()) {
@@ -937,7 +942,9 @@ int write_sections(int to_project, int slot)
         // A snapshot shares the file the one before it wrote when the
         // section still reads as it.
         const SECT_NODE& node = *n;
-        if (!tx.share_carried(name, [&node](const std::string& image) { return shape_file_holds(node, image); })) {
+        if (!tx.share_carried(name, [&node, at](const std::shared_ptr<const std::string>& image) {
+                return shape_file_holds_at(at, node, image);
+            })) {
             std::string present;
             tx.content(name, present);
             tx.put(name, shape_file_bytes(*n, std::move(present)));
@@ -1035,14 +1042,13 @@ bool section_inputs_hold_record_and_defaults(const SECT_NODE& node, const char* 
     if (std::memcmp(bytes, rec, sizeof rec) != 0)
         return false;
     // The section defaults follow the lists.
-    const char* defaults = bytes + section_inputs_size(node) - (1 + INF_REC_SIZE);
-    INF_REC inf;
-    unsigned char packed[1 + INF_REC_SIZE] = {};
-    if (i_get_rec(node.rec.info_index, inf) != -1) {
-        packed[0] = 1;
-        pack_inf_rec(inf, packed + 1);
-    }
-    return std::memcmp(defaults, packed, sizeof packed) == 0;
+    const auto* defaults =
+        reinterpret_cast<const unsigned char*>(bytes + section_inputs_size(node) - (1 + INF_REC_SIZE));
+    const unsigned char* inf = packed_inf_rec(node.rec.info_index);
+    if (!inf)
+        return defaults[0] == 0 &&
+               std::all_of(defaults + 1, defaults + 1 + INF_REC_SIZE, [](unsigned char b) { return b == 0; });
+    return defaults[0] == 1 && std::memcmp(defaults + 1, inf, INF_REC_SIZE) == 0;
 }
 
 void append_section_inputs(const SECT_NODE& node, std::string& out)
@@ -1061,11 +1067,10 @@ void append_section_inputs(const SECT_NODE& node, std::string& out)
             pack_point_rec(p, bytes);
             bytes += POINT_REC_SIZE;
         }
-    INF_REC inf;
-    const bool has_inf = i_get_rec(node.rec.info_index, inf) != -1;
-    *bytes++ = has_inf ? 1 : 0;
-    if (has_inf)
-        pack_inf_rec(inf, bytes);
+    const unsigned char* inf = packed_inf_rec(node.rec.info_index);
+    *bytes++ = inf ? 1 : 0;
+    if (inf)
+        std::memcpy(bytes, inf, INF_REC_SIZE);
     else
         std::fill(bytes, bytes + INF_REC_SIZE, 0);
 }

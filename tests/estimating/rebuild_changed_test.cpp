@@ -875,6 +875,28 @@ TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
     EXPECT_TRUE(last_coverage_rebuild().whole) << "plan scale";
 }
 
+// With nothing changed the list is kept as the last build left it; a list
+// taken to change since (its nodes put in another order here) is checked
+// again and built whole.
+TEST_F(RebuildChangedTest, AListTakenToChangeSinceTheLastBuildIsCheckedAgain)
+{
+    project_changed();
+    EXPECT_FALSE(last_coverage_rebuild().whole);
+    EXPECT_EQ(last_coverage_rebuild().roofs, 0u);
+    project_flags().planes_dirty.set_changes_only();
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    EXPECT_FALSE(last_coverage_rebuild().whole);
+    const std::string built = list_bytes();
+    CoverageList& list = coverage_list();
+    ASSERT_GT(list.size(), 2u);
+    list.splice(list.begin(), list, std::prev(list.end()));
+    ASSERT_NE(list_bytes(), built);
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole);
+    EXPECT_EQ(list_bytes(), built);
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+}
+
 TEST_F(RebuildChangedTest, GroupObjectsFollowTheirChangesAndKeepTheirNodesOtherwise)
 {
     const int g = objtest::group("GROUP1");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -408,8 +409,25 @@ TEST_F(StoreTest, AShapeFileHoldsASectionOnlyWhereWritingItOverTheFileChangesNot
         SCOPED_TRACE(c.what);
         SECT_NODE node = c.of_root ? root : section;
         std::string file = shape_file_bytes(node, "");
+        // Found to hold the node as written, at a place of the list.
+        const auto written = std::make_shared<const std::string>(file);
+        ASSERT_TRUE(shape_file_holds_at(7, node, written));
         c.change(node, file);
         EXPECT_EQ(shape_file_holds(node, file), c.holds);
         EXPECT_EQ(shape_file_bytes(node, file) == file, c.holds);
-    }
+        // The same there after the change: the content found to hold before
+        // (when the file did not change) or another one.
+        const auto changed = file == *written ? written : std::make_shared<const std::string>(file);
+        EXPECT_EQ(shape_file_holds_at(7, node, changed), c.holds);
+        EXPECT_EQ(shape_file_holds_at(7, node, changed), c.holds);
+    }    // Another section's file with other corners holds the root's lists only
+    // while the node is not the root's.
+    SECT_NODE renamed = root;
+    std::strcpy(renamed.rec.shape_name, "SECT07");
+    std::string other_corners = shape_file_bytes(root, "");
+    other_corners[SHP_CORNER0_OFFSET] = '\x55';
+    const auto shared = std::make_shared<const std::string>(other_corners);
+    EXPECT_TRUE(shape_file_holds_at(8, renamed, shared));
+    std::strcpy(renamed.rec.shape_name, "SECT00");
+    EXPECT_FALSE(shape_file_holds_at(8, renamed, shared));
 }

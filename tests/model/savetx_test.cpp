@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/recfile.h"
 #include "model/savetx.h"
@@ -307,14 +309,62 @@ TEST(SaveTransactionLargeFiles, AWrittenFileReplacesTheOldOneUnlessItHoldsTheSam
     }
 }
 
+// A snapshot's writers find the files carried from the snapshot before
+// whatever order they ask for them in: as it staged them, with files gone
+// or added between, out of order, in another case.
+TEST_F(SaveTransactionTest, ACarriedFileIsFoundInAnyOrderTheWritersAskForIt)
+{
+    using SharedBytes = std::shared_ptr<const std::string>;
+    const std::string dir = dir_.path().string();
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "G"};
+    {
+        SaveTransaction first(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        first.carry_snapshot(-1, 1);
+        for (const std::string& n : names)
+            first.put(n + ".DA1", "content of " + n);
+        ASSERT_TRUE(first.commit());
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> asked;  // names of slot 2; "-" a file of no snapshot before
+    } cases[] = {
+        {"as staged", {"A.DA2", "B.DA2", "C.DA2", "D.DA2", "E.DA2", "F.DA2", "G.DA2"}},
+        {"one gone", {"A.DA2", "C.DA2", "D.DA2", "E.DA2", "F.DA2", "G.DA2"}},
+        {"two gone in a row", {"A.DA2", "D.DA2", "E.DA2", "G.DA2"}},
+        {"one added", {"A.DA2", "-", "B.DA2", "C.DA2", "D.DA2"}},
+        {"backwards", {"G.DA2", "F.DA2", "E.DA2", "D.DA2", "C.DA2", "B.DA2", "A.DA2"}},
+        {"another case", {"a.da2", "b.Da2", "C.DA2", "d.dA2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveTransaction next(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
+        next.carry_snapshot(1, 2);
+        for (const std::string& name : c.asked) {
+            SCOPED_TRACE(name);
+            if (name == "-") {
+                EXPECT_FALSE(next.share_carried("X.DA2", [](const SharedBytes&) { return true; }));
+                continue;
+            }
+            std::string seen;
+            EXPECT_TRUE(next.share_carried(name, [&](const SharedBytes& bytes) {
+                seen = *bytes;
+                return true;
+            }));
+            EXPECT_EQ(seen, "content of " + to_upper(name.substr(0, 1)));
+        }
+        // Nothing committed: slot 1 is the one carried from in every case.
+    }
+}
+
 TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsItHoldsTheNewContent)
 {
+    using SharedBytes = std::shared_ptr<const std::string>;
     const std::string dir = dir_.path().string();
     {
         SaveTransaction first(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
         first.carry_snapshot(-1, 1);
         // Nothing to carry from.
-        EXPECT_FALSE(first.share_carried("X.DA1", [](const std::string&) { return true; }));
+        EXPECT_FALSE(first.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
         first.put("X.DA1", "x");
         first.put("Y.DA1", "y");
         ASSERT_TRUE(first.commit());
@@ -326,15 +376,15 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
         SaveTransaction next(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
         next.carry_snapshot(1, 2);
         std::string seen;
-        EXPECT_TRUE(next.share_carried("x.da2", [&](const std::string& bytes) {
-            seen = bytes;
+        EXPECT_TRUE(next.share_carried("x.da2", [&](const SharedBytes& bytes) {
+            seen = *bytes;
             return true;
         }));
         EXPECT_EQ(seen, "x");
         // Staged already, or not held: nothing staged.
-        EXPECT_FALSE(next.share_carried("X.DA2", [](const std::string&) { return true; }));
-        EXPECT_FALSE(next.share_carried("Y.DA2", [](const std::string&) { return false; }));
-        EXPECT_FALSE(next.share_carried("Z.DA2", [](const std::string&) { return true; }));
+        EXPECT_FALSE(next.share_carried("X.DA2", [](const SharedBytes&) { return true; }));
+        EXPECT_FALSE(next.share_carried("Y.DA2", [](const SharedBytes&) { return false; }));
+        EXPECT_FALSE(next.share_carried("Z.DA2", [](const SharedBytes&) { return true; }));
         std::string content;
         ASSERT_TRUE(next.content("X.DA2", content));
         EXPECT_EQ(content, "x");
@@ -357,8 +407,8 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
     {
         SaveTransaction again(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
         again.carry_snapshot(2, 1);
-        EXPECT_TRUE(again.share_carried("X.DA1", [](const std::string&) { return true; }));
-        EXPECT_TRUE(again.share_carried("Y.DA1", [](const std::string& bytes) { return bytes == "y2"; }));
+        EXPECT_TRUE(again.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
+        EXPECT_TRUE(again.share_carried("Y.DA1", [](const SharedBytes& bytes) { return *bytes == "y2"; }));
         ASSERT_TRUE(again.commit());
     }
     ASSERT_TRUE(snapshot_complete(dir, 1, &names));
@@ -371,5 +421,5 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
     // A journal takes nothing carried.
     SaveTransaction save(dir);
     save.carry_snapshot(1, 2);
-    EXPECT_FALSE(save.share_carried("X.DA1", [](const std::string&) { return true; }));
+    EXPECT_FALSE(save.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
 }

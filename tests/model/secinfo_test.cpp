@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/msgbox.h"
@@ -111,8 +113,19 @@ TEST_P(OldSecinfoTest, ConvertsToTheCurrentLayout)
     const OldCase& c = GetParam();
     write_old_file(project_file(c.file), c, 2, 8.0);
     msgbox_script::expect(IDNO, "JOB is in the old file format.");
+    // A record packed before the reading is not given for the one read.
+    inf_append(INF_REC{});
+    inf_append(INF_REC{});
+    ASSERT_NE(packed_inf_rec(1), nullptr);
     ASSERT_EQ(readin_inf(1, 0), 1);
     ASSERT_EQ(inf_count(), 2);
+    {
+        INF_REC read;
+        i_get_rec(1, read);
+        unsigned char packed[INF_REC_SIZE];
+        pack_inf_rec(read, packed);
+        EXPECT_EQ(std::memcmp(packed_inf_rec(1), packed, INF_REC_SIZE), 0);
+    }
     EXPECT_DOUBLE_EQ(project_scale(), 0.125);
     INF_REC r;
     i_get_rec(1, r);
@@ -239,6 +252,54 @@ TEST_F(StoreTest, WriteInflistLeavesNoStaleRecords)
     EXPECT_TRUE(std::filesystem::exists(tmp_file("SECINFO.VN2")));
     delete_inf_snapshot(2);
     EXPECT_FALSE(std::filesystem::exists(tmp_file("SECINFO.VN2")));
+}
+
+// The packed record of a place of the list is that of the record there
+// after every kind of change of the list.
+TEST_F(StoreTest, APackedDefaultsRecordFollowsEveryWriterOfTheList)
+{
+    new_project();
+    auto packed_now = [](int index) {
+        INF_REC r;
+        if (i_get_rec(index, r) == -1)
+            return std::string("none");
+        unsigned char b[INF_REC_SIZE];
+        pack_inf_rec(r, b);
+        return std::string(reinterpret_cast<const char*>(b), sizeof b);
+    };
+    auto packed_kept = [](int index) {
+        const unsigned char* p = packed_inf_rec(index);
+        return p ? std::string(reinterpret_cast<const char*>(p), INF_REC_SIZE) : std::string("none");
+    };
+    INF_REC a, b, other;
+    b.panel_width = 2.5;
+    other.panel_width = 3.5;
+    other.waste_factor = 0.125;
+    // The file read holds other records.
+    free_inflist();
+    for (const INF_REC& r : {a, other, other})
+        inf_append(r);
+    ASSERT_EQ(write_inflist(1, 0), 1);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"a record put", [&] { i_put_rec(1, other); }},
+        {"a record appended", [&] { inf_append(other); }},
+        {"the list freed", [] { free_inflist(); }},
+        {"the list read", [] { ASSERT_EQ(readin_inf(1, 0), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        free_inflist();
+        inf_append(a);
+        inf_append(b);
+        for (int i = -1; i < 4; ++i)
+            ASSERT_EQ(packed_kept(i), packed_now(i));
+        c.write();
+        for (int i = -1; i < 4; ++i)
+            EXPECT_EQ(packed_kept(i), packed_now(i)) << i;
+    }
 }
 
 TEST_F(StoreTest, NewProjectsStartFromTheirTemplate)

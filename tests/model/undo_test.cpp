@@ -475,6 +475,30 @@ TEST_F(UndoTest, RandomUndosAndRedosLeaveTheSectionsAWholeReadingGives)
     EXPECT_GT(unchanged, steps * 3);
 }
 
+namespace {
+
+// Changes of a section's first ids, lists or corners, each in one place
+// (of the third section of three added with six corners each).
+struct ListsChange {
+    const char* what;
+    std::function<void(SECT_NODE&)> change;
+};
+std::vector<ListsChange> lists_changes()
+{
+    return {
+        {"a coordinate's last bit", [](SECT_NODE& n) { n.points[0][1].x = std::nextafter(n.points[0][1].x, 1e9); }},
+        {"a zero's sign", [](SECT_NODE& n) { n.points[0][0].z = n.points[0][0].z == 0.0 ? -0.0 : 0.0; }},
+        {"a link", [](SECT_NODE& n) { n.points[0][0].next_id = 7; }},
+        {"an id", [](SECT_NODE& n) { n.points[0][2].id = 9; }},
+        {"a point more", [](SECT_NODE& n) { n.points[2].push_back(POINT_REC{}); }},
+        {"a point less", [](SECT_NODE& n) { n.points[0].pop_back(); }},
+        {"a first id", [](SECT_NODE& n) { n.first_id[2] = 3; }},
+        {"a corner", [](SECT_NODE& n) { n.corner[1].y = 4; }},
+    };
+}
+
+}  // namespace
+
 // The stamp of a section's reading names the first ids, lists and corners
 // its node held when an undo or redo last found it to read as its file:
 // the same number while the node holds exactly those (changed and changed
@@ -495,17 +519,7 @@ TEST_F(UndoTest, ASectionsReadingStampStandsForItsListsAsTheyWereRead)
     EXPECT_NE(section_reading_stamp(1, *sec_list()[1]), read);
     // Another place's reading does not stand for this node.
     EXPECT_EQ(section_reading_stamp(1, node), 0u);
-    const struct {
-        const char* what;
-        std::function<void(SECT_NODE&)> change;
-    } cases[] = {
-        {"a coordinate's last bit", [](SECT_NODE& n) { n.points[0][1].x = std::nextafter(n.points[0][1].x, 1e9); }},
-        {"a zero's sign", [](SECT_NODE& n) { n.points[0][0].z = n.points[0][0].z == 0.0 ? -0.0 : 0.0; }},
-        {"a link", [](SECT_NODE& n) { n.points[0][0].next_id = 7; }},
-        {"a point more", [](SECT_NODE& n) { n.points[2].push_back(POINT_REC{}); }},
-        {"a first id", [](SECT_NODE& n) { n.first_id[2] = 3; }},
-        {"a corner", [](SECT_NODE& n) { n.corner[1].y = 4; }},
-    };
+    const std::vector<ListsChange> cases = lists_changes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const SECT_NODE was = node;
@@ -528,6 +542,61 @@ TEST_F(UndoTest, ASectionsReadingStampStandsForItsListsAsTheyWereRead)
     EXPECT_NE(redone, 0u);
     EXPECT_NE(redone, undone);
     EXPECT_NE(redone, read);
+}
+
+// The stamp of a section's lists names its first ids, lists and corners as
+// they are now, read by an undo or not: never 0, the same number while they
+// stay byte for byte, a number never given before once a byte differs from
+// what was last seen, and the reading's stamp while the node holds what an
+// undo or redo read.
+TEST_F(UndoTest, ASectionsListsStampStandsForItsListsAsTheyAreNow)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    std::set<std::uint64_t> given;
+    auto fresh = [&](std::uint64_t stamp) { return stamp != 0 && given.insert(stamp).second; };
+    SECT_NODE& node = *sec_list()[2];
+    // Nothing read yet: a stamp all the same.
+    const std::uint64_t first = section_lists_stamp(2, node);
+    EXPECT_TRUE(fresh(first));
+    EXPECT_EQ(section_lists_stamp(2, node), first);
+    EXPECT_TRUE(fresh(section_lists_stamp(1, *sec_list()[1])));
+    const std::vector<ListsChange> cases = lists_changes();
+    // Each change a new stamp; back as they were, the reading's stamp, else
+    // a new one (what was seen last was the change).
+    auto each_change = [&](SECT_NODE& n, std::uint64_t restored_as) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const SECT_NODE was = n;
+            c.change(n);
+            const std::uint64_t changed = section_lists_stamp(2, n);
+            EXPECT_TRUE(fresh(changed));
+            EXPECT_EQ(section_lists_stamp(2, n), changed);
+            n.first_id = was.first_id;
+            n.points = was.points;
+            n.corner = was.corner;
+            const std::uint64_t back = section_lists_stamp(2, n);
+            if (restored_as != 0)
+                EXPECT_EQ(back, restored_as);
+            else
+                EXPECT_TRUE(fresh(back));
+            EXPECT_EQ(section_lists_stamp(2, n), back);
+        }
+    };
+    each_change(node, 0);
+    // Read by an undo and a redo: the reading's stamp.
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    SECT_NODE& read_node = *sec_list()[2];
+    const std::uint64_t read = section_reading_stamp(2, read_node);
+    ASSERT_NE(read, 0u);
+    EXPECT_EQ(section_lists_stamp(2, read_node), read);
+    given.insert(read);
+    each_change(read_node, read);
+    // Forgotten with the undo history: never a stamp given before.
+    forget_section_readings();
+    EXPECT_TRUE(fresh(section_lists_stamp(2, read_node)));
 }
 
 // A state that cannot be read completely leaves the one the project had:
