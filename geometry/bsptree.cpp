@@ -1,6 +1,7 @@
 #include "geometry/bsptree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -46,6 +47,57 @@ BSP_TREE& bsp_tree()
 {
     static BSP_TREE tree;
     return tree;
+}
+
+namespace {
+
+// The fingerprint of a key's words and their count. Four lanes take the
+// words in turn, so that their multiplications do not wait on each other.
+std::uint64_t key_fingerprint(std::span<const std::uint64_t> words)
+{
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t h[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                          0x165667b19e3779f9ull};
+    const std::size_t n = words.size();
+    h[0] = (h[0] ^ n) * prime;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            h[lane] = (h[lane] ^ words[i + static_cast<std::size_t>(lane)]) * prime;
+    for (int lane = 0; i < n; ++i, ++lane)
+        h[lane] = (h[lane] ^ words[i]) * prime;
+    return ((h[0] * prime ^ h[1]) * prime ^ h[2]) * prime ^ h[3];
+}
+
+}  // namespace
+
+BSP_PART_KEY::BSP_PART_KEY(std::vector<std::uint64_t> words)
+{
+    const std::uint64_t fingerprint = key_fingerprint(words);
+    made_ = std::make_shared<const Made>(Made{std::move(words), fingerprint});
+}
+
+std::span<const std::uint64_t> BSP_PART_KEY::words() const
+{
+    if (!made_)
+        return {};
+    return made_->words;
+}
+
+std::uint64_t BSP_PART_KEY::fingerprint() const
+{
+    static const std::uint64_t none = key_fingerprint({});
+    return made_ ? made_->fingerprint : none;
+}
+
+bool operator==(const BSP_PART_KEY& a, const BSP_PART_KEY& b)
+{
+    if (a.made_ == b.made_)
+        return true;
+    if (a.fingerprint() != b.fingerprint())
+        return false;
+    const std::span<const std::uint64_t> x = a.words(), y = b.words();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end());
 }
 
 void set_view3d_busy_step(void (*step)()) { g_busy_step = step; }
@@ -560,46 +612,67 @@ struct PartLayout {
     Step top;
 };
 
+// The best divide of a set of parts found so far: along the axis, at the
+// value, after the first split parts of the set in order along the axis.
+struct Divide {
+    bool found = false;
+    std::size_t balance = 0;
+    int axis = 0;
+    double at = 0.0;
+    std::size_t split = 0;
+};
+
+// Looks along axis a, the set in order of its parts' low ends there, for a
+// gap that leaves more even halves than the best so far; true when found.
+bool better_gap(const std::vector<BSP_PART_INPUT>& in, const std::vector<std::size_t>& order, int a, Divide& best)
+{
+    const double slack = 2 * geom::EPS;
+    bool better = false;
+    double reach = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        reach = std::max(reach, in[order[i]].hi[a]);
+        const double next = in[order[i + 1]].lo[a];
+        if (!(next - reach > slack))
+            continue;
+        const std::size_t left = i + 1, right = order.size() - left;
+        const std::size_t balance = std::min(left, right);
+        if (!best.found || balance > best.balance) {
+            best = Divide{true, balance, a, (reach + next) / 2, left};
+            better = true;
+        }
+    }
+    return better;
+}
+
 // Where the set of parts divides best: along the axis and at the gap
-// that leaves the most even halves; false when no gap divides it.
+// that leaves the most even halves; false when no gap divides it. Each
+// axis takes the set in the order the axis before left it, stably sorted
+// by its parts' low ends along the axis.
 bool find_divide(const std::vector<BSP_PART_INPUT>& in, std::vector<std::size_t>& set, int& axis, double& at,
                  std::size_t& split)
 {
-    const double slack = 2 * geom::EPS;
-    bool found = false;
-    std::size_t best_balance = 0;
+    Divide best;
     std::vector<std::size_t> order = set, best_order;
     for (int a = 0; a < 3; ++a) {
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t x, std::size_t y) { return in[x].lo[a] < in[y].lo[a]; });
-        double reach = -std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-            reach = std::max(reach, in[order[i]].hi[a]);
-            const double next = in[order[i + 1]].lo[a];
-            if (!(next - reach > slack))
-                continue;
-            const std::size_t left = i + 1, right = order.size() - left;
-            const std::size_t balance = std::min(left, right);
-            if (!found || balance > best_balance) {
-                found = true;
-                best_balance = balance;
-                axis = a;
-                at = (reach + next) / 2;
-                split = left;
-                best_order = order;
-            }
-        }
+        if (better_gap(in, order, a, best))
+            best_order = order;
     }
-    if (found)
+    if (best.found) {
         set = std::move(best_order);
-    return found;
+        axis = best.axis;
+        at = best.at;
+        split = best.split;
+    }
+    return best.found;
 }
 
-PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
+// The layout of parts of which some low end is not a number: each set
+// sorted again as find_divide sorts it.
+PartLayout lay_out_unordered_parts(const std::vector<BSP_PART_INPUT>& in)
 {
     PartLayout layout;
-    if (in.empty())
-        return layout;
     struct Job {
         std::vector<std::size_t> set;
         PartLayout::Step* slot;
@@ -637,42 +710,93 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
     return layout;
 }
 
-// The fingerprint of a part's key: of the words its members' keys make,
-// each member's size and then its words, one after the other.
-// Four lanes take the words in turn, so that their multiplications do not
-// wait on each other.
+// The layout of the parts: each set divided where find_divide divides it.
+// The orders find_divide sorts a set into are the orders of all the parts
+// (sorted once) with the parts outside the set left out, for sorting by
+// the low ends, axis after axis, orders the parts by those ends and then
+// by their places; so each set's orders are taken out of its parent's.
+PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
+{
+    if (in.empty())
+        return PartLayout{};
+    for (const BSP_PART_INPUT& part : in)
+        for (double v : part.lo)
+            if (std::isnan(v))
+                return lay_out_unordered_parts(in);
+    PartLayout layout;
+    using Orders = std::array<std::vector<std::size_t>, 3>;
+    struct Job {
+        Orders orders;
+        PartLayout::Step* slot;
+    };
+    Orders all;
+    all[0].resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        all[0][i] = i;
+    for (int a = 0; a < 3; ++a) {
+        if (a > 0)
+            all[static_cast<std::size_t>(a)] = all[static_cast<std::size_t>(a - 1)];
+        std::stable_sort(all[static_cast<std::size_t>(a)].begin(), all[static_cast<std::size_t>(a)].end(),
+                         [&](std::size_t x, std::size_t y) { return in[x].lo[a] < in[y].lo[a]; });
+    }
+    layout.dividers.reserve(in.size());
+    std::vector<unsigned char> in_front(in.size(), 0);
+    std::vector<Job> stack;
+    stack.push_back({std::move(all), &layout.top});
+    while (!stack.empty()) {
+        Job job = std::move(stack.back());
+        stack.pop_back();
+        Divide best;
+        if (job.orders[0].size() > 1)
+            for (int a = 0; a < 3; ++a)
+                better_gap(in, job.orders[static_cast<std::size_t>(a)], a, best);
+        if (!best.found) {
+            std::vector<std::size_t> set = std::move(job.orders[0]);
+            std::sort(set.begin(), set.end());
+            *job.slot = PartLayout::Step{true, layout.leaves.size()};
+            layout.leaves.push_back({std::move(set)});
+            continue;
+        }
+        *job.slot = PartLayout::Step{false, layout.dividers.size()};
+        layout.dividers.push_back({best.axis, best.at, {}, {}});
+        PartLayout::Divider& d = layout.dividers.back();
+        const std::vector<std::size_t>& by_axis = job.orders[static_cast<std::size_t>(best.axis)];
+        for (std::size_t i = 0; i < by_axis.size(); ++i)
+            in_front[by_axis[i]] = i >= best.split ? 1 : 0;
+        Orders back, front;
+        for (std::size_t a = 0; a < 3; ++a) {
+            back[a].reserve(best.split);
+            front[a].reserve(by_axis.size() - best.split);
+            for (std::size_t p : job.orders[a])
+                (in_front[p] ? front[a] : back[a]).push_back(p);
+        }
+        stack.push_back({std::move(front), &d.front});
+        stack.push_back({std::move(back), &d.back});
+    }
+    return layout;
+}
+
+// The fingerprint of a part's keys: of its members' fingerprints, one
+// after the other.
 std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std::vector<std::size_t>& members)
 {
     constexpr std::uint64_t prime = 1099511628211ull;
-    std::uint64_t h[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
-                          0x165667b19e3779f9ull};
-    for (std::size_t m : members) {
-        const std::vector<std::uint64_t>& key = parts[m].key;
-        h[0] = (h[0] ^ key.size()) * prime;
-        const std::size_t n = key.size();
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int lane = 0; lane < 4; ++lane)
-                h[lane] = (h[lane] ^ key[i + static_cast<std::size_t>(lane)]) * prime;
-        for (int lane = 0; i < n; ++i, ++lane)
-            h[lane] = (h[lane] ^ key[i]) * prime;
-    }
-    return ((h[0] * prime ^ h[1]) * prime ^ h[2]) * prime ^ h[3];
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t m : members)
+        h = (h ^ parts[m].key.fingerprint()) * prime;
+    return h;
 }
 
-// Whether a key is the one the members' keys make.
-bool key_is(const std::vector<std::uint64_t>& key, const std::vector<BSP_PART_INPUT>& parts,
+// Whether a part's keys are those of the members.
+bool key_is(const std::vector<BSP_PART_KEY>& key, const std::vector<BSP_PART_INPUT>& parts,
             const std::vector<std::size_t>& members)
 {
-    std::size_t at = 0;
-    for (std::size_t m : members) {
-        const std::vector<std::uint64_t>& own = parts[m].key;
-        if (key.size() - at < own.size() + 1 || key[at] != own.size() ||
-            !std::equal(own.begin(), own.end(), key.begin() + static_cast<std::ptrdiff_t>(at + 1)))
+    if (key.size() != members.size())
+        return false;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (!(key[i] == parts[members[i]].key))
             return false;
-        at += own.size() + 1;
-    }
-    return at == key.size();
+    return true;
 }
 
 }  // namespace
@@ -687,6 +811,8 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     // other, in the parts' order.
     std::vector<BSP_PART> old = std::move(tree.parts);
     tree.parts.clear();
+    // The dividers' nodes are used again for the new dividers.
+    BspNodeList spare_dividers = std::move(tree.dividers);
     tree.dividers.clear();
     tree.root = nullptr;
     std::size_t old_nodes = 0;
@@ -694,10 +820,12 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
         old_nodes += part.count;
     if (old.empty())
         free_nodes(tree.nodes);
-    std::unordered_multimap<std::uint64_t, std::size_t> by_fingerprint;
-    by_fingerprint.reserve(old.size());
+    // The old parts by fingerprint (and place).
+    static std::vector<std::pair<std::uint64_t, std::size_t>> by_fingerprint;
+    by_fingerprint.clear();
     for (std::size_t i = 0; i < old.size(); ++i)
-        by_fingerprint.emplace(old[i].fingerprint, i);
+        by_fingerprint.emplace_back(old[i].fingerprint, i);
+    std::sort(by_fingerprint.begin(), by_fingerprint.end());
 
     // Each leaf's part: the old one of the same key when there is one.
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -710,8 +838,9 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
         const std::vector<std::size_t>& members = layout.leaves[l].inputs;
         fingerprints[l] = fingerprint_of(parts, members);
-        auto [from, to] = by_fingerprint.equal_range(fingerprints[l]);
-        for (auto it = from; it != to; ++it) {
+        auto from = std::lower_bound(by_fingerprint.begin(), by_fingerprint.end(),
+                                     std::pair<std::uint64_t, std::size_t>{fingerprints[l], 0});
+        for (auto it = from; it != by_fingerprint.end() && it->first == fingerprints[l]; ++it) {
             const std::size_t i = it->second;
             if (taken[i] || !key_is(old[i].key, parts, members))
                 continue;
@@ -785,11 +914,8 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             else
                 nodes = std::move(runs[match[l]]);
         } else {
-            for (std::size_t m : members) {
-                const BSP_PART_INPUT& in = parts[m];
-                part.key.push_back(in.key.size());
-                part.key.insert(part.key.end(), in.key.begin(), in.key.end());
-            }
+            for (std::size_t m : members)
+                part.key.push_back(parts[m].key);
             static std::uint64_t serials = 0;
             part.serial = ++serials;
             ScenePlanes planes;
@@ -827,12 +953,17 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
 
     // The dividers over the parts.
     std::vector<V3D_BSPNODE*> divider_nodes;
+    divider_nodes.reserve(layout.dividers.size());
     for (const PartLayout::Divider& d : layout.dividers) {
-        auto node = std::make_unique<V3D_BSPNODE>();
-        node->divide_normal = V3D_POINT{d.axis == 0 ? 1.0 : 0.0, d.axis == 1 ? 1.0 : 0.0, d.axis == 2 ? 1.0 : 0.0, 0.0};
-        node->divide_offset = d.at;
-        divider_nodes.push_back(node.get());
-        tree.dividers.push_back(std::move(node));
+        if (spare_dividers.empty())
+            tree.dividers.push_back(std::make_unique<V3D_BSPNODE>());
+        else
+            tree.dividers.splice(tree.dividers.end(), spare_dividers, spare_dividers.begin());
+        V3D_BSPNODE& node = *tree.dividers.back();
+        node = V3D_BSPNODE{};
+        node.divide_normal = V3D_POINT{d.axis == 0 ? 1.0 : 0.0, d.axis == 1 ? 1.0 : 0.0, d.axis == 2 ? 1.0 : 0.0, 0.0};
+        node.divide_offset = d.at;
+        divider_nodes.push_back(&node);
     }
     auto node_of = [&](const PartLayout::Step& step) {
         return step.leaf ? leaf_roots[step.index] : divider_nodes[step.index];
