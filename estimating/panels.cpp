@@ -1,6 +1,8 @@
 #include "estimating/panels.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -734,6 +736,24 @@ struct KeptLayout {
     LayoutDrawing drawing;
     std::vector<std::int32_t> offset_kinds;
     std::vector<double> plane_areas;  // of the node's planes, in order
+    // The drawing as the screen draws it again (see replay_layout).
+    struct ScreenReplay {
+        // Its steps in runs: a run of solid lines one after the other
+        // (lines > 0, from the step), or the one step, a pen's held here
+        // (the steps are not read again for it).
+        struct Run {
+            std::uint32_t step = 0, lines = 0;
+            std::int32_t a = 0, b = 0, c = 0;
+            LayoutStep::Kind what = LayoutStep::PEN;
+        };
+        bool runs_made = false;
+        std::vector<Run> runs;
+        // The pixels of the solid lines' ends, in order, for the window
+        // and pixel area (bit for bit) they were worked out for.
+        bool ends_made = false;
+        std::array<std::uint64_t, 8> view{};
+        std::vector<POINT> ends;
+    } screen;
 };
 
 // The kept drawings by node and operation: the plan, the estimate and a
@@ -963,14 +983,23 @@ public:
         std::vector<POINT>& pts = ends();
         if (pts.empty())
             return;
-        const std::size_t lines = pts.size() / 2;
+        draw(pts.data(), pts.size() / 2);
+        pts.clear();
+    }
+    // Draws the lines between the pairs of pixels given (after those
+    // pending).
+    void draw(const POINT* pairs, std::size_t lines)
+    {
+        if (pairs != ends().data())
+            flush();
         std::vector<DWORD>& twos = counts();
         if (twos.size() < lines)
             twos.assign(lines, 2);
-        PolyPolyline(dc_, pts.data(), twos.data(), static_cast<DWORD>(lines));
-        MoveToEx(dc_, pts.back().x, pts.back().y, nullptr);
-        pts.clear();
+        PolyPolyline(dc_, pairs, twos.data(), static_cast<DWORD>(lines));
+        MoveToEx(dc_, pairs[2 * lines - 1].x, pairs[2 * lines - 1].y, nullptr);
     }
+    bool on() const { return on_; }
+    bool recording() const { return recording_; }
 
 private:
     static std::vector<POINT>& ends()
@@ -989,14 +1018,10 @@ private:
     bool recording_ = dlist_recording() != 0;
 };
 
-void replay_layout(HDC dc, const LayoutDrawing& drawing)
+// Draws a step of a kept drawing as the layout drew it.
+void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
 {
-    LayoutLines lines(dc);
-    for (const LayoutStep& step : drawing.steps) {
-        if (step.what == LayoutStep::LINE && step.a == 0 && lines.line(step))
-            continue;
-        lines.flush();
-        switch (step.what) {
+    switch (step.what) {
         case LayoutStep::PEN:
             dev_pen(dc, step.a, step.b, step.c);
             break;
@@ -1020,7 +1045,76 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing)
             print_ltr(label);
             break;
         }
+    }
+}
+
+bool solid_line(const LayoutStep& step) { return step.what == LayoutStep::LINE && step.a == 0; }
+
+// The view's window and pixel area, bit for bit.
+std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
+{
+    return {std::bit_cast<std::uint64_t>(v.world.xmax), std::bit_cast<std::uint64_t>(v.world.ymax),
+            std::bit_cast<std::uint64_t>(v.world.xmin), std::bit_cast<std::uint64_t>(v.world.ymin),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.left)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.top)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.right)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.bottom))};
+}
+
+// Draws a kept drawing again. On the screen, while nothing is recorded,
+// its runs of solid lines are drawn from the pixels kept for the view
+// (worked out again when the view is another), each run in one call, as
+// LayoutLines draws them.
+void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen)
+{
+    LayoutLines lines(dc);
+    if (screen && lines.on() && !lines.recording()) {
+        if (!screen->runs_made) {
+            screen->runs.clear();
+            for (std::size_t i = 0; i < drawing.steps.size(); ++i) {
+                if (solid_line(drawing.steps[i]) && !screen->runs.empty() && screen->runs.back().lines > 0 &&
+                    screen->runs.back().step + screen->runs.back().lines == i)
+                    ++screen->runs.back().lines;
+                else {
+                    const LayoutStep& step = drawing.steps[i];
+                    screen->runs.push_back({static_cast<std::uint32_t>(i), solid_line(step) ? 1u : 0u, step.a,
+                                            step.b, step.c, step.what});
+                }
+            }
+            screen->runs_made = true;
         }
+        const VIEW_WINDOW& view = view_window();
+        const std::array<std::uint64_t, 8> bits = view_bits(view);
+        if (!screen->ends_made || screen->view != bits) {
+            const SCREEN_MAP map(view);
+            screen->ends.clear();
+            for (const LayoutStep& step : drawing.steps)
+                if (solid_line(step)) {
+                    screen->ends.push_back(POINT{map.x(step.x0), map.y(step.y0)});
+                    screen->ends.push_back(POINT{map.x(step.x1), map.y(step.y1)});
+                }
+            screen->view = bits;
+            screen->ends_made = true;
+        }
+        std::size_t at = 0;
+        for (const KeptLayout::ScreenReplay::Run& run : screen->runs) {
+            if (run.lines == 0) {
+                if (run.what == LayoutStep::PEN)
+                    dev_pen(dc, run.a, run.b, run.c);
+                else
+                    replay_step(dc, drawing, drawing.steps[run.step]);
+                continue;
+            }
+            lines.draw(screen->ends.data() + at, run.lines);
+            at += 2 * static_cast<std::size_t>(run.lines);
+        }
+        return;
+    }
+    for (const LayoutStep& step : drawing.steps) {
+        if (solid_line(step) && lines.line(step))
+            continue;
+        lines.flush();
+        replay_step(dc, drawing, step);
     }
 }
 
@@ -1179,7 +1273,7 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             get_material_color(inf, colour);
             if (laid_as_left(found->second, *laid, op, inf, colour)) {
                 if (op != PANEL_OP_VIEW3D)
-                    replay_layout(dc, found->second.drawing);
+                    replay_layout(dc, found->second.drawing, &found->second.screen);
                 return;
             }
         }
@@ -1226,7 +1320,7 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     if (keep && op != PANEL_OP_VIEW3D) {
         auto found = kept_layouts().find(LayoutSlot{laid, op});
         if (found != kept_layouts().end() && layout_key_is(found->second.key, *laid, op, inf, colour)) {
-            replay_layout(dc, found->second.drawing);
+            replay_layout(dc, found->second.drawing, &found->second.screen);
             leave_as_laid(*laid, found->second, planar);
             return;
         }

@@ -73,26 +73,26 @@ std::uint64_t key_fingerprint(std::span<const std::uint64_t> words)
 
 BSP_PART_KEY::BSP_PART_KEY(std::vector<std::uint64_t> words)
 {
-    const std::uint64_t fingerprint = key_fingerprint(words);
-    made_ = std::make_shared<const Made>(Made{std::move(words), fingerprint});
+    fingerprint_ = key_fingerprint(words);
+    words_ = std::make_shared<const std::vector<std::uint64_t>>(std::move(words));
 }
 
 std::span<const std::uint64_t> BSP_PART_KEY::words() const
 {
-    if (!made_)
+    if (!words_)
         return {};
-    return made_->words;
+    return *words_;
 }
 
 std::uint64_t BSP_PART_KEY::fingerprint() const
 {
     static const std::uint64_t none = key_fingerprint({});
-    return made_ ? made_->fingerprint : none;
+    return words_ ? fingerprint_ : none;
 }
 
 bool operator==(const BSP_PART_KEY& a, const BSP_PART_KEY& b)
 {
-    if (a.made_ == b.made_)
+    if (a.words_ == b.words_)
         return true;
     if (a.fingerprint() != b.fingerprint())
         return false;
@@ -904,7 +904,10 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
         BspNodeList nodes;
         if (match[l] != none) {
             BSP_PART& o = old[match[l]];
-            part.key = std::move(o.key);
+            // The keys given now, equal to the old ones: a key given again
+            // is then known at once.
+            for (std::size_t m : members)
+                part.key.push_back(parts[m].key);
             part.root = o.root;
             part.serial = o.serial;
             part.changes = o.changes;

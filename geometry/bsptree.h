@@ -53,11 +53,8 @@ public:
     friend bool operator==(const BSP_PART_KEY& a, const BSP_PART_KEY& b);
 
 private:
-    struct Made {
-        std::vector<std::uint64_t> words;
-        std::uint64_t fingerprint = 0;
-    };
-    std::shared_ptr<const Made> made_;
+    std::shared_ptr<const std::vector<std::uint64_t>> words_;  // null: no words
+    std::uint64_t fingerprint_ = 0;                            // of the words, when there are
 };
 
 // One part of a scene built part by part: the keys of what its planes were
