@@ -307,10 +307,15 @@ std::string scene_bytes()
     return out;
 }
 
+// Where a quote page's 2D view lies on the page, in inches.
+struct ViewBox {
+    double x1 = 0.5, y1 = 5, x2 = 4, y2 = 1.5;
+};
+
 // A quote page with a 2D view of the grid and a 3D view of the panels,
 // drawn into a canvas of its size (an 8 x 10 inch page at 600 pixels per
 // inch shown at zoom 8), as its pixels.
-std::vector<COLORREF> quote_page_pixels()
+std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
 {
     QUOTE_PAGE_METRICS& m = quote_page_metrics();
     const QUOTE_PAGE_METRICS kept = m;
@@ -319,7 +324,7 @@ std::vector<COLORREF> quote_page_pixels()
     m.printable_height = 10 * 600;
     m.zoom = 8;
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
-    QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, 0.5, 5, 4, 1.5);
+    QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, box.x1, box.y1, box.x2, box.y2);
     view2d.data = QUOTE_VIEW2D{101};
     QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
     view3d.data = QUOTE_VIEW3D{};
@@ -783,6 +788,35 @@ TEST_F(RebuildChangedTest, EachWayToChangeANodeOrWhatItIsLaidFromLaysItAgain)
         EXPECT_NE(kept, before) << c.what;
         EXPECT_EQ(kept, fresh) << c.what;
         EXPECT_EQ(again, fresh) << c.what;
+    }
+}
+
+// A layout kept from a quote page's 2D view draws, wherever the view lies
+// on the next page and however large it is, as a layout made afresh there,
+// and so it does in the view it was kept for.
+TEST_F(RebuildChangedTest, KeptLayoutsDrawnInAnotherViewDrawAsLayoutsMadeAfresh)
+{
+    struct Case {
+        const char* what;
+        ViewBox box;
+    };
+    const ViewBox first;
+    const Case cases[] = {
+        {"moved right", {1.0, 5, 4.5, 1.5}},
+        {"moved by a pixel", {0.5 + 1.0 / 75, 5, 4 + 1.0 / 75, 1.5}},
+        {"smaller", {0.5, 4, 3, 1.5}},
+        {"larger", {0.25, 6, 5, 0.5}},
+        {"the same", first},
+    };
+    for (const Case& c : cases) {
+        // The layouts kept, and drawn again as kept in the first view.
+        quote_page_pixels(first);
+        quote_page_pixels(first);
+        const std::vector<COLORREF> kept = quote_page_pixels(c.box);
+        forget_panel_layouts();
+        forget_quote_scene_picture();
+        const std::vector<COLORREF> fresh = quote_page_pixels(c.box);
+        EXPECT_TRUE(kept == fresh) << c.what;
     }
 }
 
