@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -736,6 +737,8 @@ struct KeptLayout {
     LayoutDrawing drawing;
     std::vector<std::int32_t> offset_kinds;
     std::vector<double> plane_areas;  // of the node's planes, in order
+    // Its place in the trail of look-ups (see find_kept_layout).
+    std::size_t trail = SIZE_MAX;
     // The drawing as the screen draws it again (see replay_layout).
     struct ScreenReplay {
         // Its steps in runs: a run of solid lines one after the other
@@ -775,6 +778,41 @@ std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash>& kept_layouts()
 {
     static std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash> kept;
     return kept;
+}
+
+// The kept layouts in the order they were looked up: the drawings go
+// through the nodes in the same order each time, so the next one looked up
+// is mostly the one after the last found, there without the hash table.
+// Let go with any kept layout let go (a layout put in a slot again stays
+// where it is, and so does the slot's place in the trail).
+struct LayoutTrail {
+    std::vector<std::pair<LayoutSlot, KeptLayout*>> slots;
+    std::size_t next = 0;
+};
+LayoutTrail g_trail;
+
+void forget_layout_trail() { g_trail = LayoutTrail{}; }
+
+KeptLayout* find_kept_layout(const LayoutSlot& slot)
+{
+    auto& slots = g_trail.slots;
+    if (g_trail.next < slots.size() && slots[g_trail.next].first == slot)
+        return slots[g_trail.next++].second;
+    auto& all = kept_layouts();
+    const auto found = all.find(slot);
+    if (found == all.end())
+        return nullptr;
+    KeptLayout& kept = found->second;
+    if (kept.trail < slots.size() && slots[kept.trail].first == slot && slots[kept.trail].second == &kept) {
+        g_trail.next = kept.trail + 1;
+        return &kept;
+    }
+    if (slots.size() > 2 * all.size() + 64)
+        forget_layout_trail();
+    kept.trail = slots.size();
+    slots.emplace_back(slot, &kept);
+    g_trail.next = slots.size();
+    return &kept;
 }
 
 // The drawing being recorded, null when none.
@@ -910,13 +948,16 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
                 put_key(key, level_reference(node, p));
 }
 
-std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+// Writes the node's layout key into key, in room of the key's size (the
+// room key had is used again).
+void make_layout_key(std::string& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    std::string key;
-    key.reserve(4096);
+    KeySize size;
+    write_layout_key(size, node, op, inf, colour);
+    key.clear();
+    key.reserve(size.at);
     KeyAppend sink{key};
     write_layout_key(sink, node, op, inf, colour);
-    return key;
 }
 
 // Whether the node's layout would have the key kept.
@@ -1189,7 +1230,11 @@ void layout_label(const LTR_LABEL& label)
     print_ltr(label);
 }
 
-void forget_panel_layouts() { kept_layouts().clear(); }
+void forget_panel_layouts()
+{
+    kept_layouts().clear();
+    forget_layout_trail();
+}
 
 namespace {
 
@@ -1265,15 +1310,15 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     // (its seams stay) without the node being taken or looked through.
     const bool kept_kind = op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || (op == PANEL_OP_VIEW3D && seams_kept);
     if (kept_kind && !exportpanels_active()) {
-        const auto found = kept_layouts().find(LayoutSlot{laid, op});
-        if (found != kept_layouts().end() && found->second.stamp != 0) {
+        KeptLayout* found = find_kept_layout(LayoutSlot{laid, op});
+        if (found && found->stamp != 0) {
             INF_REC inf;
             coverage_node_defaults(*laid, inf);
             int colour = DEFAULT_MATERIAL_COLOR;
             get_material_color(inf, colour);
-            if (laid_as_left(found->second, *laid, op, inf, colour)) {
+            if (laid_as_left(*found, *laid, op, inf, colour)) {
                 if (op != PANEL_OP_VIEW3D)
-                    replay_layout(dc, found->second.drawing, &found->second.screen);
+                    replay_layout(dc, found->drawing, &found->screen);
                 return;
             }
         }
@@ -1328,8 +1373,15 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     // Laying the node changes it (its planes' marks, areas and results).
     V3D_SECTLIST* node = &coverage_node_to_change(*laid);
     std::string key;
-    if (keep)
-        key = layout_key(*node, op, inf, colour);
+    if (keep) {
+        // The slot's kept layout is let go below, whatever laying gives:
+        // its key's room takes the new key.
+        if (auto found = kept_layouts().find(LayoutSlot{node, op}); found != kept_layouts().end()) {
+            key = std::move(found->second.key);
+            found->second.stamp = 0;
+        }
+        make_layout_key(key, *node, op, inf, colour);
+    }
     LayoutRecording recording(keep);
     std::optional<HeldMessages> messages;
     if (keep)
@@ -1379,6 +1431,7 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             std::erase_if(all, [&there](const auto& kept) { return there.count(kept.first.node) == 0; });
             if (all.size() > most)
                 all.clear();
+            forget_layout_trail();
         }
         if (sound) {
             kept.key = std::move(key);
@@ -1394,7 +1447,8 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             note_left(placed, *node);
             return;
         }
-        all.erase(LayoutSlot{node, op});
+        if (all.erase(LayoutSlot{node, op}) != 0)
+            forget_layout_trail();
     }
     sum_plane_areas(*node);
 }
