@@ -254,11 +254,14 @@ std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
     std::vector<std::size_t> order;
     if (tree.parts.empty() || !tree.root)
         return order;
-    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
+    // The parts by their roots.
+    std::vector<std::pair<const V3D_BSPNODE*, std::size_t>> part_of;
     part_of.reserve(tree.parts.size());
     for (std::size_t i = 0; i < tree.parts.size(); ++i)
         if (tree.parts[i].root)
-            part_of.emplace(tree.parts[i].root, i);
+            part_of.emplace_back(tree.parts[i].root, i);
+    const auto by_root = [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); };
+    std::sort(part_of.begin(), part_of.end(), by_root);
     order.reserve(part_of.size());
     // The dividers as walk_back_to_front opens them: the far side first.
     std::vector<const V3D_BSPNODE*> stack{tree.root};
@@ -268,8 +271,9 @@ std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
         if (!node)
             continue;
         if (node->plane) {
-            const auto found = part_of.find(node);
-            if (found != part_of.end())
+            const auto found = std::lower_bound(part_of.begin(), part_of.end(),
+                                                std::pair<const V3D_BSPNODE*, std::size_t>{node, 0}, by_root);
+            if (found != part_of.end() && found->first == node)
                 order.push_back(found->second);
             continue;
         }
@@ -624,7 +628,7 @@ struct Divide {
 
 // Looks along axis a, the set in order of its parts' low ends there, for a
 // gap that leaves more even halves than the best so far; true when found.
-bool better_gap(const std::vector<BSP_PART_INPUT>& in, const std::vector<std::size_t>& order, int a, Divide& best)
+bool better_gap(const std::vector<BSP_PART_INPUT>& in, std::span<const std::size_t> order, int a, Divide& best)
 {
     const double slack = 2 * geom::EPS;
     bool better = false;
@@ -724,54 +728,67 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
             if (std::isnan(v))
                 return lay_out_unordered_parts(in);
     PartLayout layout;
-    using Orders = std::array<std::vector<std::size_t>, 3>;
-    struct Job {
-        Orders orders;
-        PartLayout::Step* slot;
-    };
-    Orders all;
-    all[0].resize(in.size());
+    // Each axis's order of the parts: a set's orders are a range of each,
+    // split in place into the ranges of its halves.
+    std::array<std::vector<std::size_t>, 3> order;
+    order[0].resize(in.size());
     for (std::size_t i = 0; i < in.size(); ++i)
-        all[0][i] = i;
+        order[0][i] = i;
     for (int a = 0; a < 3; ++a) {
+        std::vector<std::size_t>& by_axis = order[static_cast<std::size_t>(a)];
         if (a > 0)
-            all[static_cast<std::size_t>(a)] = all[static_cast<std::size_t>(a - 1)];
-        std::stable_sort(all[static_cast<std::size_t>(a)].begin(), all[static_cast<std::size_t>(a)].end(),
+            by_axis = order[static_cast<std::size_t>(a - 1)];
+        std::stable_sort(by_axis.begin(), by_axis.end(),
                          [&](std::size_t x, std::size_t y) { return in[x].lo[a] < in[y].lo[a]; });
     }
+    struct Job {
+        std::size_t first, last;
+        PartLayout::Step* slot;
+    };
     layout.dividers.reserve(in.size());
     std::vector<unsigned char> in_front(in.size(), 0);
+    std::vector<std::size_t> fronts;
     std::vector<Job> stack;
-    stack.push_back({std::move(all), &layout.top});
+    stack.push_back({0, in.size(), &layout.top});
     while (!stack.empty()) {
-        Job job = std::move(stack.back());
+        const Job job = stack.back();
         stack.pop_back();
+        const auto first = static_cast<std::ptrdiff_t>(job.first), last = static_cast<std::ptrdiff_t>(job.last);
+        const std::size_t count = job.last - job.first;
         Divide best;
-        if (job.orders[0].size() > 1)
+        if (count > 1)
             for (int a = 0; a < 3; ++a)
-                better_gap(in, job.orders[static_cast<std::size_t>(a)], a, best);
+                better_gap(in, std::span<const std::size_t>(order[static_cast<std::size_t>(a)]).subspan(job.first, count),
+                           a, best);
         if (!best.found) {
-            std::vector<std::size_t> set = std::move(job.orders[0]);
-            std::sort(set.begin(), set.end());
+            std::vector<std::size_t> leaf(order[0].begin() + first, order[0].begin() + last);
+            std::sort(leaf.begin(), leaf.end());
             *job.slot = PartLayout::Step{true, layout.leaves.size()};
-            layout.leaves.push_back({std::move(set)});
+            layout.leaves.push_back({std::move(leaf)});
             continue;
         }
         *job.slot = PartLayout::Step{false, layout.dividers.size()};
         layout.dividers.push_back({best.axis, best.at, {}, {}});
         PartLayout::Divider& d = layout.dividers.back();
-        const std::vector<std::size_t>& by_axis = job.orders[static_cast<std::size_t>(best.axis)];
-        for (std::size_t i = 0; i < by_axis.size(); ++i)
-            in_front[by_axis[i]] = i >= best.split ? 1 : 0;
-        Orders back, front;
-        for (std::size_t a = 0; a < 3; ++a) {
-            back[a].reserve(best.split);
-            front[a].reserve(by_axis.size() - best.split);
-            for (std::size_t p : job.orders[a])
-                (in_front[p] ? front[a] : back[a]).push_back(p);
+        const std::vector<std::size_t>& split_axis = order[static_cast<std::size_t>(best.axis)];
+        for (std::size_t i = job.first; i < job.last; ++i)
+            in_front[split_axis[i]] = i - job.first >= best.split ? 1 : 0;
+        for (std::vector<std::size_t>& by_axis : order) {
+            // The back half first, then the front, each in its order.
+            fronts.clear();
+            std::size_t to = job.first;
+            for (std::size_t i = job.first; i < job.last; ++i) {
+                const std::size_t p = by_axis[i];
+                if (in_front[p])
+                    fronts.push_back(p);
+                else
+                    by_axis[to++] = p;
+            }
+            std::copy(fronts.begin(), fronts.end(), by_axis.begin() + static_cast<std::ptrdiff_t>(to));
         }
-        stack.push_back({std::move(front), &d.front});
-        stack.push_back({std::move(back), &d.back});
+        const std::size_t middle = job.first + best.split;
+        stack.push_back({middle, job.last, &d.front});
+        stack.push_back({job.first, middle, &d.back});
     }
     return layout;
 }
@@ -906,8 +923,9 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             BSP_PART& o = old[match[l]];
             // The keys given now, equal to the old ones: a key given again
             // is then known at once.
-            for (std::size_t m : members)
-                part.key.push_back(parts[m].key);
+            part.key = std::move(o.key);
+            for (std::size_t i = 0; i < members.size(); ++i)
+                part.key[i] = parts[members[i]].key;
             part.root = o.root;
             part.serial = o.serial;
             part.changes = o.changes;
