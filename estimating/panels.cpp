@@ -1182,8 +1182,13 @@ public:
     LayoutRecording& operator=(const LayoutRecording&) = delete;
     // The whole drawing recorded (nothing drawn past it).
     bool whole() const { return on_ && g_recording == &room(); }
-    // A copy the size of the drawing.
-    LayoutDrawing drawing() const { return room(); }
+    // The drawing copied into kept (its room used again).
+    void copy_to(LayoutDrawing& kept) const
+    {
+        kept.steps.assign(room().steps.begin(), room().steps.end());
+        kept.labels.assign(room().labels.begin(), room().labels.end());
+        kept.texts.assign(room().texts);
+    }
 
 private:
     static LayoutDrawing& room()
@@ -1373,11 +1378,13 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     // Laying the node changes it (its planes' marks, areas and results).
     V3D_SECTLIST* node = &coverage_node_to_change(*laid);
     std::string key;
+    LayoutDrawing drawing;
     if (keep) {
         // The slot's kept layout is let go below, whatever laying gives:
-        // its key's room takes the new key.
+        // its key's and drawing's room take the new ones.
         if (auto found = kept_layouts().find(LayoutSlot{node, op}); found != kept_layouts().end()) {
             key = std::move(found->second.key);
+            drawing = std::move(found->second.drawing);
             found->second.stamp = 0;
         }
         make_layout_key(key, *node, op, inf, colour);
@@ -1435,7 +1442,8 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
         }
         if (sound) {
             kept.key = std::move(key);
-            kept.drawing = recording.drawing();
+            recording.copy_to(drawing);
+            kept.drawing = std::move(drawing);
             kept.plane_areas.reserve(node->planes.size());
             for (const V3D_POLYLIST& p : node->planes)
                 kept.plane_areas.push_back(plane_area(&p));

@@ -248,20 +248,41 @@ void set_bsp_scene(ScenePlanes planes)
 
 int bsp_tree_exists() { return bsp_tree().root ? 1 : 0; }
 
+namespace {
+
+// The parts of the tree by their roots (address order), with their places.
+using PartsByRoot = std::vector<std::pair<const V3D_BSPNODE*, std::size_t>>;
+
+PartsByRoot parts_by_root(const BSP_TREE& tree)
+{
+    PartsByRoot table;
+    table.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        if (tree.parts[i].root)
+            table.emplace_back(tree.parts[i].root, i);
+    std::sort(table.begin(), table.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    return table;
+}
+
+// The place of the part whose root node is, SIZE_MAX when none.
+std::size_t part_at_root(const PartsByRoot& table, const V3D_BSPNODE* node)
+{
+    const auto found = std::lower_bound(table.begin(), table.end(), node, [](const auto& entry, const V3D_BSPNODE* n) {
+        return std::less<>()(entry.first, n);
+    });
+    return found != table.end() && found->first == node ? found->second : SIZE_MAX;
+}
+
+}  // namespace
+
 std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
 {
     const BSP_TREE& tree = bsp_tree();
     std::vector<std::size_t> order;
     if (tree.parts.empty() || !tree.root)
         return order;
-    // The parts by their roots.
-    std::vector<std::pair<const V3D_BSPNODE*, std::size_t>> part_of;
-    part_of.reserve(tree.parts.size());
-    for (std::size_t i = 0; i < tree.parts.size(); ++i)
-        if (tree.parts[i].root)
-            part_of.emplace_back(tree.parts[i].root, i);
-    const auto by_root = [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); };
-    std::sort(part_of.begin(), part_of.end(), by_root);
+    const PartsByRoot part_of = parts_by_root(tree);
     order.reserve(part_of.size());
     // The dividers as walk_back_to_front opens them: the far side first.
     std::vector<const V3D_BSPNODE*> stack{tree.root};
@@ -271,10 +292,8 @@ std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
         if (!node)
             continue;
         if (node->plane) {
-            const auto found = std::lower_bound(part_of.begin(), part_of.end(),
-                                                std::pair<const V3D_BSPNODE*, std::size_t>{node, 0}, by_root);
-            if (found != part_of.end() && found->first == node)
-                order.push_back(found->second);
+            if (const std::size_t part = part_at_root(part_of, node); part != SIZE_MAX)
+                order.push_back(part);
             continue;
         }
         const bool eye_in_front = vec_dot(node->divide_normal, eye) >= node->divide_offset;
@@ -289,14 +308,10 @@ BspPartsShown::BspPartsShown(const std::vector<bool>& shown)
     BSP_TREE& tree = bsp_tree();
     if (tree.parts.empty() || shown.size() != tree.parts.size())
         return;
-    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
-    part_of.reserve(tree.parts.size());
-    for (std::size_t i = 0; i < tree.parts.size(); ++i)
-        if (tree.parts[i].root)
-            part_of.emplace(tree.parts[i].root, i);
+    const PartsByRoot part_of = parts_by_root(tree);
     auto cut = [&](V3D_BSPNODE*& link) {
-        const auto found = link ? part_of.find(link) : part_of.end();
-        if (found != part_of.end() && !shown[found->second]) {
+        const std::size_t part = link ? part_at_root(part_of, link) : SIZE_MAX;
+        if (part != SIZE_MAX && !shown[part]) {
             cut_.emplace_back(&link, link);
             link = nullptr;
         }
