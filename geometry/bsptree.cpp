@@ -449,11 +449,23 @@ std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
         index_copies(index, tree);
         index.changes = tree.changes;
     }
-    const auto [from, to] = std::equal_range(
-        index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::uint64_t>{&source, 0},
-        [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
-    const auto first = static_cast<std::size_t>(from - index.sources.begin());
-    const auto count = static_cast<std::size_t>(to - from);
+    // The source asked last: a layout asks for the copies of one plane
+    // strip after strip.
+    static struct {
+        const V3D_POLYLIST* source = nullptr;
+        unsigned long changes = ~0ul;
+        std::size_t first = 0, count = 0;
+    } last;
+    if (last.source != &source || last.changes != index.changes) {
+        const auto [from, to] = std::equal_range(
+            index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::uint64_t>{&source, 0},
+            [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+        last.source = &source;
+        last.changes = index.changes;
+        last.first = static_cast<std::size_t>(from - index.sources.begin());
+        last.count = static_cast<std::size_t>(to - from);
+    }
+    const std::size_t first = last.first, count = last.count;
     for (std::size_t i = first; i < first + count; ++i)
         if (index.parts[i] != SIZE_MAX && (i == first || index.parts[i] != index.parts[i - 1]))
             ++tree.parts[index.parts[i]].changes;
