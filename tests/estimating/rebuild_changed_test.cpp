@@ -307,9 +307,10 @@ std::string scene_bytes()
     return out;
 }
 
-// Where a quote page's 2D view lies on the page, in inches.
+// Where a quote page's 2D view lies on the page, in inches, and its mode.
 struct ViewBox {
     double x1 = 0.5, y1 = 5, x2 = 4, y2 = 1.5;
+    int mode = 101;  // the grid
 };
 
 // A quote page with a 2D view of the grid and a 3D view of the panels,
@@ -325,7 +326,7 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
     m.zoom = 8;
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
     QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, box.x1, box.y1, box.x2, box.y2);
-    view2d.data = QUOTE_VIEW2D{101};
+    view2d.data = QUOTE_VIEW2D{box.mode};
     QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
     view3d.data = QUOTE_VIEW3D{};
     quote_current_page() = {view2d, view3d};
@@ -817,6 +818,63 @@ TEST_F(RebuildChangedTest, KeptLayoutsDrawnInAnotherViewDrawAsLayoutsMadeAfresh)
         forget_quote_scene_picture();
         const std::vector<COLORREF> fresh = quote_page_pixels(c.box);
         EXPECT_TRUE(kept == fresh) << c.what;
+    }
+}
+
+// After each kind of change, the quote page drawn with what was kept from
+// the page before (layouts, scene parts, picture) is the page drawn from
+// nothing.
+TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
+{
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 3u);
+    SECT_REC erased;
+    ASSERT_NE(s_get_rec(tops[1], erased), -1);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        int mode = 101;  // of the 2D view
+        int shown = 0;   // the roof made current for the page (0: the whole)
+    };
+    const Change changes[] = {
+        {"a roof moved", [&] { move_section(tops[0], 12.5, 0); }},
+        {"a roof's defaults",
+         [&] {
+             SECT_REC rec;
+             INF_REC inf;
+             ASSERT_NE(s_get_rec(tops[2], rec), -1);
+             ASSERT_NE(i_get_rec(rec.info_index, inf), -1);
+             inf.ridge_offset += 1.0;
+             inf.partial_panel = inf.partial_panel == PP_AT_LEFT ? PP_AT_RIGHT : PP_AT_LEFT;
+             i_put_rec(rec.info_index, inf);
+         },
+         101, tops[2]},
+        {"a roof erased", [&] { erase_section(nullptr, erased.name, 1); }},
+        {"the erased roof back", [] { undo_fn(nullptr); }},
+        {"the length units", [] { program_settings().panellength_units ^= 1; }, 100},
+        {"the plan's scale", [] { set_world_units_per_foot(world_units_per_foot() * 2.0); }},
+    };
+    for (const Change& c : changes) {
+        ViewBox view;
+        view.mode = c.mode;
+        auto page = [&] {
+            start_sec(0, c.shown);
+            std::vector<COLORREF> pixels = quote_page_pixels(view);
+            start_sec(0, 0);
+            return pixels;
+        };
+        const std::vector<COLORREF> before = page();
+        c.make();
+        project_changed();
+        project_checkpoint(2000);
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        const std::vector<COLORREF> kept = page();
+        forget_panel_layouts();
+        free_bsp_tree();
+        forget_quote_scene_picture();
+        const std::vector<COLORREF> fresh = page();
+        EXPECT_TRUE(kept == fresh) << c.what;
+        EXPECT_FALSE(kept == before) << c.what;
     }
 }
 
