@@ -1063,29 +1063,29 @@ private:
 void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
 {
     switch (step.what) {
-        case LayoutStep::PEN:
-            dev_pen(dc, step.a, step.b, step.c);
-            break;
-        case LayoutStep::LINE:
-            dev_line(dc, PNT2D{step.x0, step.y0, 0}, PNT2D{step.x1, step.y1, 0}, step.a);
-            break;
-        case LayoutStep::LABEL: {
-            const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
-            const std::string text = drawing.texts.substr(kept.at, kept.length);
-            LTR_LABEL label;
-            label.hdc = dc;
-            label.text = text.c_str();
-            label.width = step.x1;
-            label.height = step.y1;
-            label.angle = kept.angle;
-            label.x = step.x0;
-            label.y = step.y0;
-            label.fit = kept.fit;
-            label.align = kept.align;
-            label.font_kind = kept.font_kind;
-            print_ltr(label);
-            break;
-        }
+    case LayoutStep::PEN:
+        dev_pen(dc, step.a, step.b, step.c);
+        break;
+    case LayoutStep::LINE:
+        dev_line(dc, PNT2D{step.x0, step.y0, 0}, PNT2D{step.x1, step.y1, 0}, step.a);
+        break;
+    case LayoutStep::LABEL: {
+        const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
+        const std::string text = drawing.texts.substr(kept.at, kept.length);
+        LTR_LABEL label;
+        label.hdc = dc;
+        label.text = text.c_str();
+        label.width = step.x1;
+        label.height = step.y1;
+        label.angle = kept.angle;
+        label.x = step.x0;
+        label.y = step.y0;
+        label.fit = kept.fit;
+        label.align = kept.align;
+        label.font_kind = kept.font_kind;
+        print_ltr(label);
+        break;
+    }
     }
 }
 
