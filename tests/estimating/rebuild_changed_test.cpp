@@ -622,8 +622,12 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             // The page of the whole project, or of one roof made current
             // (its views then show that roof alone, large).
             const int page_of = step % 12 == 5 ? tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))] : 0;
+            // The 2D view where the page before had it, or moved, or
+            // smaller (its kept layouts drawn again for another view).
+            const ViewBox boxes[] = {ViewBox{}, {1.0, 5, 4.5, 1.5}, {0.5, 4, 3, 1.5}};
+            const ViewBox box = boxes[pick(3)];
             start_sec(0, page_of);
-            const std::vector<COLORREF> kept_page = quote_page_pixels();
+            const std::vector<COLORREF> kept_page = quote_page_pixels(box);
             start_sec(0, 0);
             std::string kept = plan_bytes();
             kept += list_bytes();
@@ -634,7 +638,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             free_bsp_tree();
             forget_quote_scene_picture();
             start_sec(0, page_of);
-            const std::vector<COLORREF> fresh_page = quote_page_pixels();
+            const std::vector<COLORREF> fresh_page = quote_page_pixels(box);
             start_sec(0, 0);
             ASSERT_TRUE(kept_page == fresh_page) << "step " << step;
             // Both views drew the roofs.
