@@ -467,7 +467,15 @@ void BM_quotepage_after_change(benchmark::State& state)
     }
     state.counters["scene_planes"] = bsp_plane_count();
 }
-BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(3);
+// VANTREL_BENCH_QUOTE_ITERATIONS=n draws n pages instead of three (for
+// profiling).
+benchmark::IterationCount quote_iterations()
+{
+    const char* n = std::getenv("VANTREL_BENCH_QUOTE_ITERATIONS");
+    long v = n ? std::strtol(n, nullptr, 10) : 0;
+    return v > 0 ? v : 3;
+}
+BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(quote_iterations());
 
 // The full redraw once more, after the rest, for the same ratio.
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_again");

@@ -629,6 +629,11 @@ void collect_edge_details(const INF_REC& defaults, const V3D_SECTLIST& node, Det
     if (node.owner == OWNER_GROUP_OBJECT || node.kind == SK_CONE || node.kind == SK_BARREL ||
         node.kind == SK_DOME || node.kind == SK_BARREL_DORMER)
         return;
+    // An edge gives a segment only with a detail material for its kind:
+    // with none at all, there is nothing to look for.
+    if (std::none_of(defaults.detail_material.begin(), defaults.detail_material.end(),
+                     [](std::int16_t material) { return material >= 0; }))
+        return;
     static std::vector<EdgeDetailMemo> memos;  // by section number
     static std::vector<FoundDetail> unkept;
     const std::vector<FoundDetail>* found = &unkept;

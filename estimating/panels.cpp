@@ -1,7 +1,10 @@
 #include "estimating/panels.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -734,6 +737,26 @@ struct KeptLayout {
     LayoutDrawing drawing;
     std::vector<std::int32_t> offset_kinds;
     std::vector<double> plane_areas;  // of the node's planes, in order
+    // Its place in the trail of look-ups (see find_kept_layout).
+    std::size_t trail = SIZE_MAX;
+    // The drawing as the screen draws it again (see replay_layout).
+    struct ScreenReplay {
+        // Its steps in runs: a run of solid lines one after the other
+        // (lines > 0, from the step), or the one step, a pen's held here
+        // (the steps are not read again for it).
+        struct Run {
+            std::uint32_t step = 0, lines = 0;
+            std::int32_t a = 0, b = 0, c = 0;
+            LayoutStep::Kind what = LayoutStep::PEN;
+        };
+        bool runs_made = false;
+        std::vector<Run> runs;
+        // The pixels of the solid lines' ends, in order, for the window
+        // and pixel area (bit for bit) they were worked out for.
+        bool ends_made = false;
+        std::array<std::uint64_t, 8> view{};
+        std::vector<POINT> ends;
+    } screen;
 };
 
 // The kept drawings by node and operation: the plan, the estimate and a
@@ -755,6 +778,41 @@ std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash>& kept_layouts()
 {
     static std::unordered_map<LayoutSlot, KeptLayout, LayoutSlotHash> kept;
     return kept;
+}
+
+// The kept layouts in the order they were looked up: the drawings go
+// through the nodes in the same order each time, so the next one looked up
+// is mostly the one after the last found, there without the hash table.
+// Let go with any kept layout let go (a layout put in a slot again stays
+// where it is, and so does the slot's place in the trail).
+struct LayoutTrail {
+    std::vector<std::pair<LayoutSlot, KeptLayout*>> slots;
+    std::size_t next = 0;
+};
+LayoutTrail g_trail;
+
+void forget_layout_trail() { g_trail = LayoutTrail{}; }
+
+KeptLayout* find_kept_layout(const LayoutSlot& slot)
+{
+    auto& slots = g_trail.slots;
+    if (g_trail.next < slots.size() && slots[g_trail.next].first == slot)
+        return slots[g_trail.next++].second;
+    auto& all = kept_layouts();
+    const auto found = all.find(slot);
+    if (found == all.end())
+        return nullptr;
+    KeptLayout& kept = found->second;
+    if (kept.trail < slots.size() && slots[kept.trail].first == slot && slots[kept.trail].second == &kept) {
+        g_trail.next = kept.trail + 1;
+        return &kept;
+    }
+    if (slots.size() > 2 * all.size() + 64)
+        forget_layout_trail();
+    kept.trail = slots.size();
+    slots.emplace_back(slot, &kept);
+    g_trail.next = slots.size();
+    return &kept;
 }
 
 // The drawing being recorded, null when none.
@@ -890,13 +948,16 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
                 put_key(key, level_reference(node, p));
 }
 
-std::string layout_key(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+// Writes the node's layout key into key, in room of the key's size (the
+// room key had is used again).
+void make_layout_key(std::string& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    std::string key;
-    key.reserve(4096);
+    KeySize size;
+    write_layout_key(size, node, op, inf, colour);
+    key.clear();
+    key.reserve(size.at);
     KeyAppend sink{key};
     write_layout_key(sink, node, op, inf, colour);
-    return key;
 }
 
 // Whether the node's layout would have the key kept.
@@ -963,14 +1024,23 @@ public:
         std::vector<POINT>& pts = ends();
         if (pts.empty())
             return;
-        const std::size_t lines = pts.size() / 2;
+        draw(pts.data(), pts.size() / 2);
+        pts.clear();
+    }
+    // Draws the lines between the pairs of pixels given (after those
+    // pending).
+    void draw(const POINT* pairs, std::size_t lines)
+    {
+        if (pairs != ends().data())
+            flush();
         std::vector<DWORD>& twos = counts();
         if (twos.size() < lines)
             twos.assign(lines, 2);
-        PolyPolyline(dc_, pts.data(), twos.data(), static_cast<DWORD>(lines));
-        MoveToEx(dc_, pts.back().x, pts.back().y, nullptr);
-        pts.clear();
+        PolyPolyline(dc_, pairs, twos.data(), static_cast<DWORD>(lines));
+        MoveToEx(dc_, pairs[2 * lines - 1].x, pairs[2 * lines - 1].y, nullptr);
     }
+    bool on() const { return on_; }
+    bool recording() const { return recording_; }
 
 private:
     static std::vector<POINT>& ends()
@@ -989,38 +1059,103 @@ private:
     bool recording_ = dlist_recording() != 0;
 };
 
-void replay_layout(HDC dc, const LayoutDrawing& drawing)
+// Draws a step of a kept drawing as the layout drew it.
+void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
+{
+    switch (step.what) {
+    case LayoutStep::PEN:
+        dev_pen(dc, step.a, step.b, step.c);
+        break;
+    case LayoutStep::LINE:
+        dev_line(dc, PNT2D{step.x0, step.y0, 0}, PNT2D{step.x1, step.y1, 0}, step.a);
+        break;
+    case LayoutStep::LABEL: {
+        const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
+        const std::string text = drawing.texts.substr(kept.at, kept.length);
+        LTR_LABEL label;
+        label.hdc = dc;
+        label.text = text.c_str();
+        label.width = step.x1;
+        label.height = step.y1;
+        label.angle = kept.angle;
+        label.x = step.x0;
+        label.y = step.y0;
+        label.fit = kept.fit;
+        label.align = kept.align;
+        label.font_kind = kept.font_kind;
+        print_ltr(label);
+        break;
+    }
+    }
+}
+
+bool solid_line(const LayoutStep& step) { return step.what == LayoutStep::LINE && step.a == 0; }
+
+// The view's window and pixel area, bit for bit.
+std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
+{
+    return {std::bit_cast<std::uint64_t>(v.world.xmax), std::bit_cast<std::uint64_t>(v.world.ymax),
+            std::bit_cast<std::uint64_t>(v.world.xmin), std::bit_cast<std::uint64_t>(v.world.ymin),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.left)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.top)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.right)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.bottom))};
+}
+
+// Draws a kept drawing again. On the screen, while nothing is recorded,
+// its runs of solid lines are drawn from the pixels kept for the view
+// (worked out again when the view is another), each run in one call, as
+// LayoutLines draws them.
+void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen)
 {
     LayoutLines lines(dc);
+    if (screen && lines.on() && !lines.recording()) {
+        if (!screen->runs_made) {
+            screen->runs.clear();
+            for (std::size_t i = 0; i < drawing.steps.size(); ++i) {
+                if (solid_line(drawing.steps[i]) && !screen->runs.empty() && screen->runs.back().lines > 0 &&
+                    screen->runs.back().step + screen->runs.back().lines == i)
+                    ++screen->runs.back().lines;
+                else {
+                    const LayoutStep& step = drawing.steps[i];
+                    screen->runs.push_back({static_cast<std::uint32_t>(i), solid_line(step) ? 1u : 0u, step.a,
+                                            step.b, step.c, step.what});
+                }
+            }
+            screen->runs_made = true;
+        }
+        const VIEW_WINDOW& view = view_window();
+        const std::array<std::uint64_t, 8> bits = view_bits(view);
+        if (!screen->ends_made || screen->view != bits) {
+            const SCREEN_MAP map(view);
+            screen->ends.clear();
+            for (const LayoutStep& step : drawing.steps)
+                if (solid_line(step)) {
+                    screen->ends.push_back(POINT{map.x(step.x0), map.y(step.y0)});
+                    screen->ends.push_back(POINT{map.x(step.x1), map.y(step.y1)});
+                }
+            screen->view = bits;
+            screen->ends_made = true;
+        }
+        std::size_t at = 0;
+        for (const KeptLayout::ScreenReplay::Run& run : screen->runs) {
+            if (run.lines == 0) {
+                if (run.what == LayoutStep::PEN)
+                    dev_pen(dc, run.a, run.b, run.c);
+                else
+                    replay_step(dc, drawing, drawing.steps[run.step]);
+                continue;
+            }
+            lines.draw(screen->ends.data() + at, run.lines);
+            at += 2 * static_cast<std::size_t>(run.lines);
+        }
+        return;
+    }
     for (const LayoutStep& step : drawing.steps) {
-        if (step.what == LayoutStep::LINE && step.a == 0 && lines.line(step))
+        if (solid_line(step) && lines.line(step))
             continue;
         lines.flush();
-        switch (step.what) {
-        case LayoutStep::PEN:
-            dev_pen(dc, step.a, step.b, step.c);
-            break;
-        case LayoutStep::LINE:
-            dev_line(dc, PNT2D{step.x0, step.y0, 0}, PNT2D{step.x1, step.y1, 0}, step.a);
-            break;
-        case LayoutStep::LABEL: {
-            const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
-            const std::string text = drawing.texts.substr(kept.at, kept.length);
-            LTR_LABEL label;
-            label.hdc = dc;
-            label.text = text.c_str();
-            label.width = step.x1;
-            label.height = step.y1;
-            label.angle = kept.angle;
-            label.x = step.x0;
-            label.y = step.y0;
-            label.fit = kept.fit;
-            label.align = kept.align;
-            label.font_kind = kept.font_kind;
-            print_ltr(label);
-            break;
-        }
-        }
+        replay_step(dc, drawing, step);
     }
 }
 
@@ -1047,8 +1182,13 @@ public:
     LayoutRecording& operator=(const LayoutRecording&) = delete;
     // The whole drawing recorded (nothing drawn past it).
     bool whole() const { return on_ && g_recording == &room(); }
-    // A copy the size of the drawing.
-    LayoutDrawing drawing() const { return room(); }
+    // The drawing copied into kept (its room used again).
+    void copy_to(LayoutDrawing& kept) const
+    {
+        kept.steps.assign(room().steps.begin(), room().steps.end());
+        kept.labels.assign(room().labels.begin(), room().labels.end());
+        kept.texts.assign(room().texts);
+    }
 
 private:
     static LayoutDrawing& room()
@@ -1095,7 +1235,11 @@ void layout_label(const LTR_LABEL& label)
     print_ltr(label);
 }
 
-void forget_panel_layouts() { kept_layouts().clear(); }
+void forget_panel_layouts()
+{
+    kept_layouts().clear();
+    forget_layout_trail();
+}
 
 namespace {
 
@@ -1171,15 +1315,15 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     // (its seams stay) without the node being taken or looked through.
     const bool kept_kind = op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || (op == PANEL_OP_VIEW3D && seams_kept);
     if (kept_kind && !exportpanels_active()) {
-        const auto found = kept_layouts().find(LayoutSlot{laid, op});
-        if (found != kept_layouts().end() && found->second.stamp != 0) {
+        KeptLayout* found = find_kept_layout(LayoutSlot{laid, op});
+        if (found && found->stamp != 0) {
             INF_REC inf;
             coverage_node_defaults(*laid, inf);
             int colour = DEFAULT_MATERIAL_COLOR;
             get_material_color(inf, colour);
-            if (laid_as_left(found->second, *laid, op, inf, colour)) {
+            if (laid_as_left(*found, *laid, op, inf, colour)) {
                 if (op != PANEL_OP_VIEW3D)
-                    replay_layout(dc, found->second.drawing);
+                    replay_layout(dc, found->drawing, &found->screen);
                 return;
             }
         }
@@ -1226,7 +1370,7 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     if (keep && op != PANEL_OP_VIEW3D) {
         auto found = kept_layouts().find(LayoutSlot{laid, op});
         if (found != kept_layouts().end() && layout_key_is(found->second.key, *laid, op, inf, colour)) {
-            replay_layout(dc, found->second.drawing);
+            replay_layout(dc, found->second.drawing, &found->second.screen);
             leave_as_laid(*laid, found->second, planar);
             return;
         }
@@ -1234,8 +1378,17 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     // Laying the node changes it (its planes' marks, areas and results).
     V3D_SECTLIST* node = &coverage_node_to_change(*laid);
     std::string key;
-    if (keep)
-        key = layout_key(*node, op, inf, colour);
+    LayoutDrawing drawing;
+    if (keep) {
+        // The slot's kept layout is let go below, whatever laying gives:
+        // its key's and drawing's room take the new ones.
+        if (auto found = kept_layouts().find(LayoutSlot{node, op}); found != kept_layouts().end()) {
+            key = std::move(found->second.key);
+            drawing = std::move(found->second.drawing);
+            found->second.stamp = 0;
+        }
+        make_layout_key(key, *node, op, inf, colour);
+    }
     LayoutRecording recording(keep);
     std::optional<HeldMessages> messages;
     if (keep)
@@ -1285,10 +1438,12 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             std::erase_if(all, [&there](const auto& kept) { return there.count(kept.first.node) == 0; });
             if (all.size() > most)
                 all.clear();
+            forget_layout_trail();
         }
         if (sound) {
             kept.key = std::move(key);
-            kept.drawing = recording.drawing();
+            recording.copy_to(drawing);
+            kept.drawing = std::move(drawing);
             kept.plane_areas.reserve(node->planes.size());
             for (const V3D_POLYLIST& p : node->planes)
                 kept.plane_areas.push_back(plane_area(&p));
@@ -1300,7 +1455,8 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             note_left(placed, *node);
             return;
         }
-        all.erase(LayoutSlot{node, op});
+        if (all.erase(LayoutSlot{node, op}) != 0)
+            forget_layout_trail();
     }
     sum_plane_areas(*node);
 }

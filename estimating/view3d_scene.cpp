@@ -177,7 +177,7 @@ void key_word(std::vector<std::uint64_t>& key, const T& value)
 BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
 {
     BSP_PART_INPUT part;
-    std::vector<std::uint64_t>& key = part.key;
+    std::vector<std::uint64_t> key;
     const int kind = scene_kind(node.kind);
     key_word(key, kind);
     bool any = false;
@@ -204,6 +204,7 @@ BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
             any = true;
         }
     }
+    part.key = BSP_PART_KEY(std::move(key));
     return part;
 }
 
@@ -232,7 +233,7 @@ struct KeptPartKey {
     const V3D_SECTLIST* node = nullptr;
     std::uint64_t stamp = 0, changes = 0;
     const PlaneList* planes = nullptr;
-    std::vector<std::uint64_t> key;
+    BSP_PART_KEY key;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
 };
 

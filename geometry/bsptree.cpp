@@ -1,6 +1,7 @@
 #include "geometry/bsptree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -46,6 +47,57 @@ BSP_TREE& bsp_tree()
 {
     static BSP_TREE tree;
     return tree;
+}
+
+namespace {
+
+// The fingerprint of a key's words and their count. Four lanes take the
+// words in turn, so that their multiplications do not wait on each other.
+std::uint64_t key_fingerprint(std::span<const std::uint64_t> words)
+{
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t h[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
+                          0x165667b19e3779f9ull};
+    const std::size_t n = words.size();
+    h[0] = (h[0] ^ n) * prime;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            h[lane] = (h[lane] ^ words[i + static_cast<std::size_t>(lane)]) * prime;
+    for (int lane = 0; i < n; ++i, ++lane)
+        h[lane] = (h[lane] ^ words[i]) * prime;
+    return ((h[0] * prime ^ h[1]) * prime ^ h[2]) * prime ^ h[3];
+}
+
+}  // namespace
+
+BSP_PART_KEY::BSP_PART_KEY(std::vector<std::uint64_t> words)
+{
+    fingerprint_ = key_fingerprint(words);
+    words_ = std::make_shared<const std::vector<std::uint64_t>>(std::move(words));
+}
+
+std::span<const std::uint64_t> BSP_PART_KEY::words() const
+{
+    if (!words_)
+        return {};
+    return *words_;
+}
+
+std::uint64_t BSP_PART_KEY::fingerprint() const
+{
+    static const std::uint64_t none = key_fingerprint({});
+    return words_ ? fingerprint_ : none;
+}
+
+bool operator==(const BSP_PART_KEY& a, const BSP_PART_KEY& b)
+{
+    if (a.words_ == b.words_)
+        return true;
+    if (a.fingerprint() != b.fingerprint())
+        return false;
+    const std::span<const std::uint64_t> x = a.words(), y = b.words();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end());
 }
 
 void set_view3d_busy_step(void (*step)()) { g_busy_step = step; }
@@ -196,17 +248,41 @@ void set_bsp_scene(ScenePlanes planes)
 
 int bsp_tree_exists() { return bsp_tree().root ? 1 : 0; }
 
+namespace {
+
+// The parts of the tree by their roots (address order), with their places.
+using PartsByRoot = std::vector<std::pair<const V3D_BSPNODE*, std::size_t>>;
+
+PartsByRoot parts_by_root(const BSP_TREE& tree)
+{
+    PartsByRoot table;
+    table.reserve(tree.parts.size());
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        if (tree.parts[i].root)
+            table.emplace_back(tree.parts[i].root, i);
+    std::sort(table.begin(), table.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    return table;
+}
+
+// The place of the part whose root node is, SIZE_MAX when none.
+std::size_t part_at_root(const PartsByRoot& table, const V3D_BSPNODE* node)
+{
+    const auto found = std::lower_bound(table.begin(), table.end(), node, [](const auto& entry, const V3D_BSPNODE* n) {
+        return std::less<>()(entry.first, n);
+    });
+    return found != table.end() && found->first == node ? found->second : SIZE_MAX;
+}
+
+}  // namespace
+
 std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
 {
     const BSP_TREE& tree = bsp_tree();
     std::vector<std::size_t> order;
     if (tree.parts.empty() || !tree.root)
         return order;
-    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
-    part_of.reserve(tree.parts.size());
-    for (std::size_t i = 0; i < tree.parts.size(); ++i)
-        if (tree.parts[i].root)
-            part_of.emplace(tree.parts[i].root, i);
+    const PartsByRoot part_of = parts_by_root(tree);
     order.reserve(part_of.size());
     // The dividers as walk_back_to_front opens them: the far side first.
     std::vector<const V3D_BSPNODE*> stack{tree.root};
@@ -216,9 +292,8 @@ std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
         if (!node)
             continue;
         if (node->plane) {
-            const auto found = part_of.find(node);
-            if (found != part_of.end())
-                order.push_back(found->second);
+            if (const std::size_t part = part_at_root(part_of, node); part != SIZE_MAX)
+                order.push_back(part);
             continue;
         }
         const bool eye_in_front = vec_dot(node->divide_normal, eye) >= node->divide_offset;
@@ -233,14 +308,10 @@ BspPartsShown::BspPartsShown(const std::vector<bool>& shown)
     BSP_TREE& tree = bsp_tree();
     if (tree.parts.empty() || shown.size() != tree.parts.size())
         return;
-    std::unordered_map<const V3D_BSPNODE*, std::size_t> part_of;
-    part_of.reserve(tree.parts.size());
-    for (std::size_t i = 0; i < tree.parts.size(); ++i)
-        if (tree.parts[i].root)
-            part_of.emplace(tree.parts[i].root, i);
+    const PartsByRoot part_of = parts_by_root(tree);
     auto cut = [&](V3D_BSPNODE*& link) {
-        const auto found = link ? part_of.find(link) : part_of.end();
-        if (found != part_of.end() && !shown[found->second]) {
+        const std::size_t part = link ? part_at_root(part_of, link) : SIZE_MAX;
+        if (part != SIZE_MAX && !shown[part]) {
             cut_.emplace_back(&link, link);
             link = nullptr;
         }
@@ -378,11 +449,23 @@ std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
         index_copies(index, tree);
         index.changes = tree.changes;
     }
-    const auto [from, to] = std::equal_range(
-        index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::uint64_t>{&source, 0},
-        [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
-    const auto first = static_cast<std::size_t>(from - index.sources.begin());
-    const auto count = static_cast<std::size_t>(to - from);
+    // The source asked last: a layout asks for the copies of one plane
+    // strip after strip.
+    static struct {
+        const V3D_POLYLIST* source = nullptr;
+        unsigned long changes = ~0ul;
+        std::size_t first = 0, count = 0;
+    } last;
+    if (last.source != &source || last.changes != index.changes) {
+        const auto [from, to] = std::equal_range(
+            index.sources.begin(), index.sources.end(), std::pair<const V3D_POLYLIST*, std::uint64_t>{&source, 0},
+            [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+        last.source = &source;
+        last.changes = index.changes;
+        last.first = static_cast<std::size_t>(from - index.sources.begin());
+        last.count = static_cast<std::size_t>(to - from);
+    }
+    const std::size_t first = last.first, count = last.count;
     for (std::size_t i = first; i < first + count; ++i)
         if (index.parts[i] != SIZE_MAX && (i == first || index.parts[i] != index.parts[i - 1]))
             ++tree.parts[index.parts[i]].changes;
@@ -560,46 +643,67 @@ struct PartLayout {
     Step top;
 };
 
+// The best divide of a set of parts found so far: along the axis, at the
+// value, after the first split parts of the set in order along the axis.
+struct Divide {
+    bool found = false;
+    std::size_t balance = 0;
+    int axis = 0;
+    double at = 0.0;
+    std::size_t split = 0;
+};
+
+// Looks along axis a, the set in order of its parts' low ends there, for a
+// gap that leaves more even halves than the best so far; true when found.
+bool better_gap(const std::vector<BSP_PART_INPUT>& in, std::span<const std::size_t> order, int a, Divide& best)
+{
+    const double slack = 2 * geom::EPS;
+    bool better = false;
+    double reach = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        reach = std::max(reach, in[order[i]].hi[a]);
+        const double next = in[order[i + 1]].lo[a];
+        if (!(next - reach > slack))
+            continue;
+        const std::size_t left = i + 1, right = order.size() - left;
+        const std::size_t balance = std::min(left, right);
+        if (!best.found || balance > best.balance) {
+            best = Divide{true, balance, a, (reach + next) / 2, left};
+            better = true;
+        }
+    }
+    return better;
+}
+
 // Where the set of parts divides best: along the axis and at the gap
-// that leaves the most even halves; false when no gap divides it.
+// that leaves the most even halves; false when no gap divides it. Each
+// axis takes the set in the order the axis before left it, stably sorted
+// by its parts' low ends along the axis.
 bool find_divide(const std::vector<BSP_PART_INPUT>& in, std::vector<std::size_t>& set, int& axis, double& at,
                  std::size_t& split)
 {
-    const double slack = 2 * geom::EPS;
-    bool found = false;
-    std::size_t best_balance = 0;
+    Divide best;
     std::vector<std::size_t> order = set, best_order;
     for (int a = 0; a < 3; ++a) {
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t x, std::size_t y) { return in[x].lo[a] < in[y].lo[a]; });
-        double reach = -std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-            reach = std::max(reach, in[order[i]].hi[a]);
-            const double next = in[order[i + 1]].lo[a];
-            if (!(next - reach > slack))
-                continue;
-            const std::size_t left = i + 1, right = order.size() - left;
-            const std::size_t balance = std::min(left, right);
-            if (!found || balance > best_balance) {
-                found = true;
-                best_balance = balance;
-                axis = a;
-                at = (reach + next) / 2;
-                split = left;
-                best_order = order;
-            }
-        }
+        if (better_gap(in, order, a, best))
+            best_order = order;
     }
-    if (found)
+    if (best.found) {
         set = std::move(best_order);
-    return found;
+        axis = best.axis;
+        at = best.at;
+        split = best.split;
+    }
+    return best.found;
 }
 
-PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
+// The layout of parts of which some low end is not a number: each set
+// sorted again as find_divide sorts it.
+PartLayout lay_out_unordered_parts(const std::vector<BSP_PART_INPUT>& in)
 {
     PartLayout layout;
-    if (in.empty())
-        return layout;
     struct Job {
         std::vector<std::size_t> set;
         PartLayout::Step* slot;
@@ -637,42 +741,106 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
     return layout;
 }
 
-// The fingerprint of a part's key: of the words its members' keys make,
-// each member's size and then its words, one after the other.
-// Four lanes take the words in turn, so that their multiplications do not
-// wait on each other.
+// The layout of the parts: each set divided where find_divide divides it.
+// The orders find_divide sorts a set into are the orders of all the parts
+// (sorted once) with the parts outside the set left out, for sorting by
+// the low ends, axis after axis, orders the parts by those ends and then
+// by their places; so each set's orders are taken out of its parent's.
+PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
+{
+    if (in.empty())
+        return PartLayout{};
+    for (const BSP_PART_INPUT& part : in)
+        for (double v : part.lo)
+            if (std::isnan(v))
+                return lay_out_unordered_parts(in);
+    PartLayout layout;
+    // Each axis's order of the parts: a set's orders are a range of each,
+    // split in place into the ranges of its halves.
+    std::array<std::vector<std::size_t>, 3> order;
+    order[0].resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        order[0][i] = i;
+    for (int a = 0; a < 3; ++a) {
+        std::vector<std::size_t>& by_axis = order[static_cast<std::size_t>(a)];
+        if (a > 0)
+            by_axis = order[static_cast<std::size_t>(a - 1)];
+        std::stable_sort(by_axis.begin(), by_axis.end(),
+                         [&](std::size_t x, std::size_t y) { return in[x].lo[a] < in[y].lo[a]; });
+    }
+    struct Job {
+        std::size_t first, last;
+        PartLayout::Step* slot;
+    };
+    layout.dividers.reserve(in.size());
+    std::vector<unsigned char> in_front(in.size(), 0);
+    std::vector<std::size_t> fronts;
+    std::vector<Job> stack;
+    stack.push_back({0, in.size(), &layout.top});
+    while (!stack.empty()) {
+        const Job job = stack.back();
+        stack.pop_back();
+        const auto first = static_cast<std::ptrdiff_t>(job.first), last = static_cast<std::ptrdiff_t>(job.last);
+        const std::size_t count = job.last - job.first;
+        Divide best;
+        if (count > 1)
+            for (int a = 0; a < 3; ++a)
+                better_gap(in, std::span<const std::size_t>(order[static_cast<std::size_t>(a)]).subspan(job.first, count),
+                           a, best);
+        if (!best.found) {
+            std::vector<std::size_t> leaf(order[0].begin() + first, order[0].begin() + last);
+            std::sort(leaf.begin(), leaf.end());
+            *job.slot = PartLayout::Step{true, layout.leaves.size()};
+            layout.leaves.push_back({std::move(leaf)});
+            continue;
+        }
+        *job.slot = PartLayout::Step{false, layout.dividers.size()};
+        layout.dividers.push_back({best.axis, best.at, {}, {}});
+        PartLayout::Divider& d = layout.dividers.back();
+        const std::vector<std::size_t>& split_axis = order[static_cast<std::size_t>(best.axis)];
+        for (std::size_t i = job.first; i < job.last; ++i)
+            in_front[split_axis[i]] = i - job.first >= best.split ? 1 : 0;
+        for (std::vector<std::size_t>& by_axis : order) {
+            // The back half first, then the front, each in its order.
+            fronts.clear();
+            std::size_t to = job.first;
+            for (std::size_t i = job.first; i < job.last; ++i) {
+                const std::size_t p = by_axis[i];
+                if (in_front[p])
+                    fronts.push_back(p);
+                else
+                    by_axis[to++] = p;
+            }
+            std::copy(fronts.begin(), fronts.end(), by_axis.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        const std::size_t middle = job.first + best.split;
+        stack.push_back({middle, job.last, &d.front});
+        stack.push_back({job.first, middle, &d.back});
+    }
+    return layout;
+}
+
+// The fingerprint of a part's keys: of its members' fingerprints, one
+// after the other.
 std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std::vector<std::size_t>& members)
 {
     constexpr std::uint64_t prime = 1099511628211ull;
-    std::uint64_t h[4] = {14695981039346656037ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full,
-                          0x165667b19e3779f9ull};
-    for (std::size_t m : members) {
-        const std::vector<std::uint64_t>& key = parts[m].key;
-        h[0] = (h[0] ^ key.size()) * prime;
-        const std::size_t n = key.size();
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int lane = 0; lane < 4; ++lane)
-                h[lane] = (h[lane] ^ key[i + static_cast<std::size_t>(lane)]) * prime;
-        for (int lane = 0; i < n; ++i, ++lane)
-            h[lane] = (h[lane] ^ key[i]) * prime;
-    }
-    return ((h[0] * prime ^ h[1]) * prime ^ h[2]) * prime ^ h[3];
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t m : members)
+        h = (h ^ parts[m].key.fingerprint()) * prime;
+    return h;
 }
 
-// Whether a key is the one the members' keys make.
-bool key_is(const std::vector<std::uint64_t>& key, const std::vector<BSP_PART_INPUT>& parts,
+// Whether a part's keys are those of the members.
+bool key_is(const std::vector<BSP_PART_KEY>& key, const std::vector<BSP_PART_INPUT>& parts,
             const std::vector<std::size_t>& members)
 {
-    std::size_t at = 0;
-    for (std::size_t m : members) {
-        const std::vector<std::uint64_t>& own = parts[m].key;
-        if (key.size() - at < own.size() + 1 || key[at] != own.size() ||
-            !std::equal(own.begin(), own.end(), key.begin() + static_cast<std::ptrdiff_t>(at + 1)))
+    if (key.size() != members.size())
+        return false;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (!(key[i] == parts[members[i]].key))
             return false;
-        at += own.size() + 1;
-    }
-    return at == key.size();
+    return true;
 }
 
 }  // namespace
@@ -687,6 +855,8 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     // other, in the parts' order.
     std::vector<BSP_PART> old = std::move(tree.parts);
     tree.parts.clear();
+    // The dividers' nodes are used again for the new dividers.
+    BspNodeList spare_dividers = std::move(tree.dividers);
     tree.dividers.clear();
     tree.root = nullptr;
     std::size_t old_nodes = 0;
@@ -694,10 +864,12 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
         old_nodes += part.count;
     if (old.empty())
         free_nodes(tree.nodes);
-    std::unordered_multimap<std::uint64_t, std::size_t> by_fingerprint;
-    by_fingerprint.reserve(old.size());
+    // The old parts by fingerprint (and place).
+    static std::vector<std::pair<std::uint64_t, std::size_t>> by_fingerprint;
+    by_fingerprint.clear();
     for (std::size_t i = 0; i < old.size(); ++i)
-        by_fingerprint.emplace(old[i].fingerprint, i);
+        by_fingerprint.emplace_back(old[i].fingerprint, i);
+    std::sort(by_fingerprint.begin(), by_fingerprint.end());
 
     // Each leaf's part: the old one of the same key when there is one.
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -710,8 +882,9 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
         const std::vector<std::size_t>& members = layout.leaves[l].inputs;
         fingerprints[l] = fingerprint_of(parts, members);
-        auto [from, to] = by_fingerprint.equal_range(fingerprints[l]);
-        for (auto it = from; it != to; ++it) {
+        auto from = std::lower_bound(by_fingerprint.begin(), by_fingerprint.end(),
+                                     std::pair<std::uint64_t, std::size_t>{fingerprints[l], 0});
+        for (auto it = from; it != by_fingerprint.end() && it->first == fingerprints[l]; ++it) {
             const std::size_t i = it->second;
             if (taken[i] || !key_is(old[i].key, parts, members))
                 continue;
@@ -775,7 +948,11 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
         BspNodeList nodes;
         if (match[l] != none) {
             BSP_PART& o = old[match[l]];
+            // The keys given now, equal to the old ones: a key given again
+            // is then known at once.
             part.key = std::move(o.key);
+            for (std::size_t i = 0; i < members.size(); ++i)
+                part.key[i] = parts[members[i]].key;
             part.root = o.root;
             part.serial = o.serial;
             part.changes = o.changes;
@@ -785,11 +962,8 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             else
                 nodes = std::move(runs[match[l]]);
         } else {
-            for (std::size_t m : members) {
-                const BSP_PART_INPUT& in = parts[m];
-                part.key.push_back(in.key.size());
-                part.key.insert(part.key.end(), in.key.begin(), in.key.end());
-            }
+            for (std::size_t m : members)
+                part.key.push_back(parts[m].key);
             static std::uint64_t serials = 0;
             part.serial = ++serials;
             ScenePlanes planes;
@@ -827,12 +1001,17 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
 
     // The dividers over the parts.
     std::vector<V3D_BSPNODE*> divider_nodes;
+    divider_nodes.reserve(layout.dividers.size());
     for (const PartLayout::Divider& d : layout.dividers) {
-        auto node = std::make_unique<V3D_BSPNODE>();
-        node->divide_normal = V3D_POINT{d.axis == 0 ? 1.0 : 0.0, d.axis == 1 ? 1.0 : 0.0, d.axis == 2 ? 1.0 : 0.0, 0.0};
-        node->divide_offset = d.at;
-        divider_nodes.push_back(node.get());
-        tree.dividers.push_back(std::move(node));
+        if (spare_dividers.empty())
+            tree.dividers.push_back(std::make_unique<V3D_BSPNODE>());
+        else
+            tree.dividers.splice(tree.dividers.end(), spare_dividers, spare_dividers.begin());
+        V3D_BSPNODE& node = *tree.dividers.back();
+        node = V3D_BSPNODE{};
+        node.divide_normal = V3D_POINT{d.axis == 0 ? 1.0 : 0.0, d.axis == 1 ? 1.0 : 0.0, d.axis == 2 ? 1.0 : 0.0, 0.0};
+        node.divide_offset = d.at;
+        divider_nodes.push_back(&node);
     }
     auto node_of = [&](const PartLayout::Step& step) {
         return step.leaf ? leaf_roots[step.index] : divider_nodes[step.index];

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <list>
 #include <memory>
@@ -37,13 +38,33 @@ struct V3D_BSPNODE {
 };
 using BspNodeList = std::list<std::unique_ptr<V3D_BSPNODE>>;
 
-// One part of a scene built part by part: the key of what its planes were
-// cloned from, its box, its tree's root and its run of the tree's nodes.
+// The key of what a part's planes are cloned from: words made once and
+// shared by every copy of the key, with their fingerprint. A key given
+// again (a copy of the one given before) is known to be that key without
+// its words being compared.
+class BSP_PART_KEY {
+public:
+    BSP_PART_KEY() = default;
+    BSP_PART_KEY(std::initializer_list<std::uint64_t> words) : BSP_PART_KEY(std::vector<std::uint64_t>(words)) {}
+    explicit BSP_PART_KEY(std::vector<std::uint64_t> words);
+    std::span<const std::uint64_t> words() const;
+    std::size_t size() const { return words().size(); }
+    std::uint64_t fingerprint() const;
+    friend bool operator==(const BSP_PART_KEY& a, const BSP_PART_KEY& b);
+
+private:
+    std::shared_ptr<const std::vector<std::uint64_t>> words_;  // null: no words
+    std::uint64_t fingerprint_ = 0;                            // of the words, when there are
+};
+
+// One part of a scene built part by part: the keys of what its planes were
+// cloned from (one for each input made into it, in order), the fingerprint
+// of those keys, its box, its tree's root and its run of the tree's nodes.
 // Its serial is given when it is built (no two builds give the same) and
 // stays with it while it is kept; changes counts the times its planes were
 // handed out to be changed since it was built (bsp_copies_of).
 struct BSP_PART {
-    std::vector<std::uint64_t> key;
+    std::vector<BSP_PART_KEY> key;
     std::uint64_t fingerprint = 0;
     std::uint64_t serial = 0;
     std::uint64_t changes = 0;
@@ -86,7 +107,7 @@ void set_bsp_scene(ScenePlanes planes);
 // same key, the same planes), the box of those planes, and what makes the
 // clones when the part has to be built.
 struct BSP_PART_INPUT {
-    std::vector<std::uint64_t> key;
+    BSP_PART_KEY key;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     std::function<void(ScenePlanes&)> planes;  // pushes the clones to the front
 };

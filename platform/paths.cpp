@@ -187,6 +187,15 @@ std::string resolve_ci(const std::string& path)
 {
     if (path.empty() || exists(path))
         return path;
+    // A directory that exists as written exists part by part as written:
+    // only the last part is looked up.
+    if (const std::size_t sep = path.find_last_of(PATH_SEP); sep != std::string::npos && sep > 0) {
+        const std::string dir = path.substr(0, sep), name = path.substr(sep + 1);
+        if (!name.empty() && name != "." && name != ".." && dir.back() != PATH_SEP && exists(dir)) {
+            const std::string found = find_in_dir(dir, name);
+            return found.empty() ? path : dir + PATH_SEP + found;
+        }
+    }
     // Walk the parts; keep each that exists as written, else look it up.
     std::vector<std::string> parts;
     std::string part;

@@ -152,6 +152,12 @@ TEST_F(EdgeDetailsAgain, MaterialsAndDrawnRunsShowAtTheNextCall)
     EXPECT_EQ(ridge_materials(defaults), std::set<int>{6});
     defaults.detail_material[0] = -1;
     EXPECT_TRUE(ridge_materials(defaults).empty());
+    // No material at all: no detail; the ridge's alone, the first one (0):
+    // the ridge is found all the same.
+    INF_REC ridge_only;
+    EXPECT_TRUE(details_of(node, ridge_only).empty());
+    ridge_only.detail_material[0] = 0;
+    EXPECT_EQ(ridge_materials(ridge_only), std::set<int>{0});
 
     // A drawn run along the ridge (NO-AUTO ridge) stands in place of it.
     auto world = [](double x, double y) { return std::pair<double, double>{6000 - x * 12.5, 4400 - y * 12.5}; };

@@ -307,10 +307,16 @@ std::string scene_bytes()
     return out;
 }
 
+// Where a quote page's 2D view lies on the page, in inches, and its mode.
+struct ViewBox {
+    double x1 = 0.5, y1 = 5, x2 = 4, y2 = 1.5;
+    int mode = 101;  // the grid
+};
+
 // A quote page with a 2D view of the grid and a 3D view of the panels,
 // drawn into a canvas of its size (an 8 x 10 inch page at 600 pixels per
 // inch shown at zoom 8), as its pixels.
-std::vector<COLORREF> quote_page_pixels()
+std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
 {
     QUOTE_PAGE_METRICS& m = quote_page_metrics();
     const QUOTE_PAGE_METRICS kept = m;
@@ -319,8 +325,8 @@ std::vector<COLORREF> quote_page_pixels()
     m.printable_height = 10 * 600;
     m.zoom = 8;
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
-    QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, 0.5, 5, 4, 1.5);
-    view2d.data = QUOTE_VIEW2D{101};
+    QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, box.x1, box.y1, box.x2, box.y2);
+    view2d.data = QUOTE_VIEW2D{box.mode};
     QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
     view3d.data = QUOTE_VIEW3D{};
     quote_current_page() = {view2d, view3d};
@@ -616,8 +622,12 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             // The page of the whole project, or of one roof made current
             // (its views then show that roof alone, large).
             const int page_of = step % 12 == 5 ? tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))] : 0;
+            // The 2D view where the page before had it, or moved, or
+            // smaller (its kept layouts drawn again for another view).
+            const ViewBox boxes[] = {ViewBox{}, {1.0, 5, 4.5, 1.5}, {0.5, 4, 3, 1.5}};
+            const ViewBox box = boxes[pick(3)];
             start_sec(0, page_of);
-            const std::vector<COLORREF> kept_page = quote_page_pixels();
+            const std::vector<COLORREF> kept_page = quote_page_pixels(box);
             start_sec(0, 0);
             std::string kept = plan_bytes();
             kept += list_bytes();
@@ -628,7 +638,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             free_bsp_tree();
             forget_quote_scene_picture();
             start_sec(0, page_of);
-            const std::vector<COLORREF> fresh_page = quote_page_pixels();
+            const std::vector<COLORREF> fresh_page = quote_page_pixels(box);
             start_sec(0, 0);
             ASSERT_TRUE(kept_page == fresh_page) << "step " << step;
             // Both views drew the roofs.
@@ -783,6 +793,92 @@ TEST_F(RebuildChangedTest, EachWayToChangeANodeOrWhatItIsLaidFromLaysItAgain)
         EXPECT_NE(kept, before) << c.what;
         EXPECT_EQ(kept, fresh) << c.what;
         EXPECT_EQ(again, fresh) << c.what;
+    }
+}
+
+// A layout kept from a quote page's 2D view draws, wherever the view lies
+// on the next page and however large it is, as a layout made afresh there,
+// and so it does in the view it was kept for.
+TEST_F(RebuildChangedTest, KeptLayoutsDrawnInAnotherViewDrawAsLayoutsMadeAfresh)
+{
+    struct Case {
+        const char* what;
+        ViewBox box;
+    };
+    const ViewBox first;
+    const Case cases[] = {
+        {"moved right", {1.0, 5, 4.5, 1.5}},
+        {"moved by a pixel", {0.5 + 1.0 / 75, 5, 4 + 1.0 / 75, 1.5}},
+        {"smaller", {0.5, 4, 3, 1.5}},
+        {"larger", {0.25, 6, 5, 0.5}},
+        {"the same", first},
+    };
+    for (const Case& c : cases) {
+        // The layouts kept, and drawn again as kept in the first view.
+        quote_page_pixels(first);
+        quote_page_pixels(first);
+        const std::vector<COLORREF> kept = quote_page_pixels(c.box);
+        forget_panel_layouts();
+        forget_quote_scene_picture();
+        const std::vector<COLORREF> fresh = quote_page_pixels(c.box);
+        EXPECT_TRUE(kept == fresh) << c.what;
+    }
+}
+
+// After each kind of change, the quote page drawn with what was kept from
+// the page before (layouts, scene parts, picture) is the page drawn from
+// nothing.
+TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
+{
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 3u);
+    SECT_REC erased;
+    ASSERT_NE(s_get_rec(tops[1], erased), -1);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        int mode = 101;  // of the 2D view
+        int shown = 0;   // the roof made current for the page (0: the whole)
+    };
+    const Change changes[] = {
+        {"a roof moved", [&] { move_section(tops[0], 12.5, 0); }},
+        {"a roof's defaults",
+         [&] {
+             SECT_REC rec;
+             INF_REC inf;
+             ASSERT_NE(s_get_rec(tops[2], rec), -1);
+             ASSERT_NE(i_get_rec(rec.info_index, inf), -1);
+             inf.ridge_offset += 1.0;
+             inf.partial_panel = inf.partial_panel == PP_AT_LEFT ? PP_AT_RIGHT : PP_AT_LEFT;
+             i_put_rec(rec.info_index, inf);
+         },
+         101, tops[2]},
+        {"a roof erased", [&] { erase_section(nullptr, erased.name, 1); }},
+        {"the erased roof back", [] { undo_fn(nullptr); }},
+        {"the length units", [] { program_settings().panellength_units ^= 1; }, 100},
+        {"the plan's scale", [] { set_world_units_per_foot(world_units_per_foot() * 2.0); }},
+    };
+    for (const Change& c : changes) {
+        ViewBox view;
+        view.mode = c.mode;
+        auto page = [&] {
+            start_sec(0, c.shown);
+            std::vector<COLORREF> pixels = quote_page_pixels(view);
+            start_sec(0, 0);
+            return pixels;
+        };
+        const std::vector<COLORREF> before = page();
+        c.make();
+        project_changed();
+        project_checkpoint(2000);
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        const std::vector<COLORREF> kept = page();
+        forget_panel_layouts();
+        free_bsp_tree();
+        forget_quote_scene_picture();
+        const std::vector<COLORREF> fresh = page();
+        EXPECT_TRUE(kept == fresh) << c.what;
+        EXPECT_FALSE(kept == before) << c.what;
     }
 }
 
