@@ -4,9 +4,10 @@
 // and the undo checkpoint at its end. Point Adjust (the mode driven by its
 // clicks), Move Roof Section and Adjust Slope applied; Undo and Redo of such
 // a change; the estimate (F11) and a quote page drawn after a change. Beside
-// them, in the same run, the full redraw and the replay of the same plan
-// for the ratios: an edit, its undo and its redo should cost at most one and
-// a half full redraws, the estimate and the quote page after a change three.
+// them, in the same run, the full redraw (of an unchanged plan, and after
+// the view moved) and the replay of the same plan for the ratios: an edit,
+// its undo and its redo should cost at most one and a half full redraws,
+// the estimate and the quote page after a change three.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,6 +104,26 @@ void BM_full_redraw(benchmark::State& state)
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
+
+// The full redraw as the user meets it after scrolling or zooming: the
+// view moved by a pixel each time (64 places in turn, more than the kept
+// pixels of earlier views can stand for), so every record is drawn.
+void BM_full_redraw_view_moved(benchmark::State& state)
+{
+    edit_project();
+    const WORLD_WINDOW whole = planview_window();
+    const double step = (whole.xmax - whole.xmin) / section_grid::kWidth;
+    int k = 0;
+    for (auto _ : state) {
+        const double d = step * (k++ % 64);
+        planview_window() = WORLD_WINDOW{whole.xmax + d, whole.ymax + d, whole.xmin + d, whole.ymin + d};
+        redraw_view(1, 1);
+    }
+    state.counters["kept_ink"] = dlist_kept_ink_written();
+    planview_window() = whole;
+    redraw_view(1, 1);
+}
+BENCHMARK(BM_full_redraw_view_moved)->Unit(benchmark::kMillisecond);
 
 void BM_replay(benchmark::State& state)
 {
@@ -483,3 +504,4 @@ BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_a
 }  // namespace
 
 BENCHMARK_MAIN();
+BENCHMARK(BM_full_redraw_view_moved)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_view_moved_again");
