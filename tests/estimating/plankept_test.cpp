@@ -135,6 +135,15 @@ protected:
         return p;
     }
 
+    // A section of 20 by 16 feet added with its corner at (x, y).
+    static void add_square_section(const char* prefix, int number, double x, double y)
+    {
+        char name[24];
+        std::snprintf(name, sizeof name, "%s%03d", prefix, number);
+        store_roof_section(name, SK_REGULAR, {{x, y}, {x + 20, y}, {x + 20, y + 16}, {x, y + 16}},
+                           {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
+    }
+
     std::vector<int> live_sections() const
     {
         std::vector<int> out;
@@ -200,11 +209,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
             break;
         }
         case 5: {  // a section added
-            char name[24];
-            std::snprintf(name, sizeof name, "N%03d", added++);
             const double ox = 55.0 * pick(6), oy = 50.0 * pick(3) + 25.0;
-            store_roof_section(name, SK_REGULAR, {{ox, oy}, {ox + 20, oy}, {ox + 20, oy + 16}, {ox, oy + 16}},
-                               {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
+            add_square_section("N", added++, ox, oy);
             break;
         }
         case 6:  // a section deleted
@@ -632,11 +638,8 @@ TEST_F(PlanKeptTest, EditsBetweenMovesAndZoomsOfTheViewDrawAsFromNothing)
             break;
         }
         case 2: {  // a section added
-            char name[24];
-            std::snprintf(name, sizeof name, "V%03d", added++);
             const double ox = 55.0 * pick(6), oy = 50.0 * pick(3) + 25.0;
-            store_roof_section(name, SK_REGULAR, {{ox, oy}, {ox + 20, oy}, {ox + 20, oy + 16}, {ox, oy + 16}},
-                               {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
+            add_square_section("V", added++, ox, oy);
             break;
         }
         case 3:  // a section deleted
