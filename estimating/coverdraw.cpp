@@ -760,7 +760,12 @@ struct KeptPassRecords {
 };
 
 struct KeptSection {
-    bool valid = false;
+    // valid: the passes' records are kept. known: what the section's
+    // drawing depends on outside the context (inputs, lists stamp, key,
+    // bulk, roof, node and stamps) is as the last drawing found it, though
+    // its records may have been drawn in another context (valid implies
+    // known).
+    bool valid = false, known = false;
     std::string inputs;  // the section's own, as the store gives them
     // The stamp of the first ids and points in inputs
     // (section_lists_stamp), 0 when not known.
@@ -774,6 +779,34 @@ struct KeptSection {
     const V3D_SECTLIST* node = nullptr;
     std::uint64_t stamp = 0, changes = 0;
     std::array<KeptPassRecords, KEPT_PASSES> passes;
+
+    // Nothing is known or kept; the room of the texts and lists stays.
+    void forget()
+    {
+        valid = known = false;
+        for (KeptPassRecords& p : passes) {
+            p.kept = false;
+            p.records = DLIST_SEGMENT{};
+        }
+    }
+    // What `from` knows outside its context, with no records: the drawing
+    // in another context still finds its nodes and inputs unchanged by the
+    // stamps and reads them no more than the drawing before did.
+    void know_as(const KeptSection& from)
+    {
+        forget();
+        if (!from.known)
+            return;
+        known = true;
+        inputs.assign(from.inputs);
+        lists_stamp = from.lists_stamp;
+        key.assign(from.key);
+        bulk.assign(from.bulk.begin(), from.bulk.end());
+        roof = from.roof;
+        node = from.node;
+        stamp = from.stamp;
+        changes = from.changes;
+    }
 };
 
 // A section's pass drawn in the drawing under way: where its records are.
@@ -832,7 +865,20 @@ struct KeptDrawing {
             for (KeptStore& s : stores)
                 if (s.used < store->used)
                     store = &s;
-            store->sections.clear();
+            // The sections as the latest drawing of another context left
+            // them: a moved view or other options draw every section again,
+            // but need not read again what did not change.
+            const KeptStore* latest = nullptr;
+            for (const KeptStore& s : stores)
+                if (&s != store && s.used && (!latest || s.used > latest->used))
+                    latest = &s;
+            if (latest) {
+                store->sections.resize(latest->sections.size());
+                for (std::size_t i = 0; i < latest->sections.size(); ++i)
+                    store->sections[i].know_as(latest->sections[i]);
+            } else {
+                store->sections.clear();
+            }
             store->context = std::move(context);
         }
         store->used = drawings;
@@ -1080,7 +1126,7 @@ public:
         n.seen = true;
         n.node = node;
         const std::vector<KeptSection>& kept = kept_;
-        const KeptSection* k = number < kept.size() && kept[number].valid ? &kept[number] : nullptr;
+        const KeptSection* k = number < kept.size() && kept[number].known ? &kept[number] : nullptr;
         const SECT_NODE* sect = current_section();
         const std::size_t name_size = strnlen(rec.name, sizeof rec.name);
         n.lists_stamp = sect ? section_lists_stamp(number, *sect) : 0;
@@ -1133,7 +1179,7 @@ public:
             if (!seen) {
                 if (k.valid)
                     changed.push_back(k.roof);
-                k = KeptSection{};
+                k.forget();
                 continue;
             }
             const SectionNow& n = now_[i];
@@ -1159,11 +1205,8 @@ public:
                 continue;
             }
             // A section drawn again compares its key and bulk after the
-            // drawing.
-            if (n.node_same)
-                n.key.append(k.key, n.key.size(), std::string::npos);
-            if (n.bulk_same)
-                n.bulk = k.bulk;
+            // drawing; the kept section holds them still where they were
+            // found the same (see keep_drawn).
         }
     }
 
@@ -1309,6 +1352,12 @@ private:
                     ranges.push_back(Range{d.first, d.last, &p});
             }
         };
+        // The node is as the section's drawing found it: its stamps say so
+        // (the drawing, as every other change, takes the node to change or
+        // counts a change of every node), or its key is made again.
+        auto node_as_found = [](const SectionNow& n) {
+            return n.node && n.stamp != 0 && n.node->build_stamp == n.stamp && coverage_changes() == n.changes;
+        };
         for (std::size_t i = 0; i < now_.size(); ++i) {
             SectionNow& n = now_[i];
             if (!n.seen)
@@ -1320,36 +1369,47 @@ private:
                     k.lists_stamp = n.lists_stamp;
                 if (std::none_of(n.drawn.begin(), n.drawn.end(), [](const DrawnPass& d) { return d.on; }))
                     continue;
-                std::string after(k.key, 0, 3);
-                std::vector<std::uint64_t> after_bulk;
-                BulkSink sink(after_bulk, &k.bulk);
-                key_node(after, sink, n.node);
-                if (after != k.key || !sink.same()) {
-                    k = KeptSection{};
-                    continue;
+                if (!node_as_found(n)) {
+                    std::string after(k.key, 0, 3);
+                    std::vector<std::uint64_t> after_bulk;
+                    BulkSink sink(after_bulk, &k.bulk);
+                    key_node(after, sink, n.node);
+                    if (after != k.key || !sink.same()) {
+                        k.forget();
+                        continue;
+                    }
                 }
                 k.stamp = n.node ? n.node->build_stamp : 0;
                 k.changes = coverage_changes();
                 keep_passes(n, k);
                 continue;
             }
-            std::string after(n.key, 0, 3);
-            std::vector<std::uint64_t> after_bulk;
-            BulkSink sink(after_bulk, nullptr);
-            key_node(after, sink, n.node);
             bool whole = true;
             for (const DrawnPass& d : n.drawn)
                 whole = whole && (d.on || d.passed);
-            if (n.inputs_same)
-                std::swap(n.inputs, k.inputs);
-            k = KeptSection{};
-            if (after != n.key || after_bulk != n.bulk || !whole)
+            // The key and bulk the drawing started from: the kept ones where
+            // they were found the same (the selection is the section's now).
+            if (n.node_same)
+                k.key.replace(0, n.key.size(), n.key);
+            else
+                std::swap(k.key, n.key);
+            if (!n.bulk_same)
+                std::swap(k.bulk, n.bulk);
+            if (!n.inputs_same)
+                std::swap(k.inputs, n.inputs);
+            k.forget();
+            if (!whole)
                 continue;
-            k.valid = true;
-            std::swap(k.inputs, n.inputs);
+            if (!node_as_found(n)) {
+                std::string after(k.key, 0, 3);
+                std::vector<std::uint64_t> after_bulk;
+                BulkSink sink(after_bulk, &k.bulk);
+                key_node(after, sink, n.node);
+                if (after != k.key || !sink.same())
+                    continue;
+            }
+            k.valid = k.known = true;
             k.lists_stamp = n.lists_stamp;
-            std::swap(k.key, n.key);
-            std::swap(k.bulk, n.bulk);
             k.roof = n.roof;
             k.node = n.node;
             k.stamp = n.node ? n.node->build_stamp : 0;

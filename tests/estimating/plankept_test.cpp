@@ -20,6 +20,7 @@
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "estimating/sectlist.h"
+#include "model/namelist.h"
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
@@ -134,6 +135,15 @@ protected:
         return p;
     }
 
+    // A section of 20 by 16 feet added with its corner at (x, y).
+    static void add_square_section(const char* prefix, int number, double x, double y)
+    {
+        char name[24];
+        std::snprintf(name, sizeof name, "%s%03d", prefix, number);
+        store_roof_section(name, SK_REGULAR, {{x, y}, {x + 20, y}, {x + 20, y + 16}, {x, y + 16}},
+                           {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
+    }
+
     std::vector<int> live_sections() const
     {
         std::vector<int> out;
@@ -199,11 +209,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
             break;
         }
         case 5: {  // a section added
-            char name[24];
-            std::snprintf(name, sizeof name, "N%03d", added++);
             const double ox = 55.0 * pick(6), oy = 50.0 * pick(3) + 25.0;
-            store_roof_section(name, SK_REGULAR, {{ox, oy}, {ox + 20, oy}, {ox + 20, oy + 16}, {ox, oy + 16}},
-                               {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
+            add_square_section("N", added++, ox, oy);
             break;
         }
         case 6:  // a section deleted
@@ -505,6 +512,195 @@ TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
         ASSERT_TRUE(kept.pixels == fresh.pixels);
         full_redraw();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A view moved or zoomed draws every section again, but reads no node and no
+// inputs the drawing before found unchanged; a view still kept gives every
+// section. An edit in between reads only the nodes built again.
+TEST_F(PlanKeptTest, AMovedViewDrawsEverySectionAgainWithoutReadingTheUnchangedNodes)
+{
+    const std::size_t all = live_sections().size();
+    struct View {
+        const char* name;
+        double zoom, shift;
+        std::size_t given;
+    };
+    const View views[] = {
+        {"moved by about a pixel", 1.0, 0.0007, 0},
+        {"back where it was", 1.0, 0.0, all},
+        {"zoomed in", 2.5, 0.1, 0},
+        {"moved", 2.5, -0.2, 0},
+        {"zoomed out", 0.5, 0.0, 0},
+        {"moved back", 2.5, -0.2, all},
+    };
+    // Each view drawn from nothing.
+    std::vector<Picture> drawn_anew;
+    for (const View& v : views) {
+        whole_view(v.zoom, v.shift);
+        full_redraw();
+        forget_kept_plan_records();
+        drawn_anew.push_back(full_redraw());
+    }
+    whole_view();
+    full_redraw();
+    full_redraw();
+    ASSERT_EQ(kept_plan_sections_given(), all);
+    ASSERT_EQ(kept_plan_nodes_read(), 0u);
+    for (std::size_t i = 0; i < std::size(views); ++i) {
+        const View& v = views[i];
+        SCOPED_TRACE(v.name);
+        whole_view(v.zoom, v.shift);
+        const Picture kept = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), v.given);
+        EXPECT_EQ(kept_plan_nodes_read(), 0u);
+        ASSERT_EQ(kept.records, drawn_anew[i].records);
+        ASSERT_TRUE(kept.pixels == drawn_anew[i].pixels);
+        ASSERT_EQ(full_redraw().records, kept.records);
+        EXPECT_EQ(kept_plan_sections_given(), all);
+    }
+    // One section's outline changed, then the view moved: its roof's nodes
+    // are read, no other.
+    whole_view();
+    full_redraw();
+    full_redraw();
+    SECT_NODE& s = *sec_list()[static_cast<std::size_t>(live_sections()[3])];
+    for (POINT_REC& p : s.points[0])
+        if (!is_separator(p))
+            p.y += 2.0;
+    project_changed();
+    project_checkpoint(2000);
+    whole_view(1.0, 0.0007);
+    const Picture kept = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), 0u);
+    EXPECT_GT(kept_plan_nodes_read(), 0u);
+    EXPECT_LT(kept_plan_nodes_read(), 4u);
+    forget_kept_plan_records();
+    const Picture fresh = full_redraw();
+    ASSERT_EQ(kept.records, fresh.records);
+    ASSERT_TRUE(kept.pixels == fresh.pixels);
+    // Another section selected and no longer, in one view and then in
+    // another: its node is not read, yet it is drawn as it is shown now.
+    const std::vector<int> live = live_sections();
+    start_sec(0, live[0]);
+    full_redraw();
+    full_redraw();
+    const SECT_REC& other = sec_list()[static_cast<std::size_t>(live[5])]->rec;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        namelist_add(other.name, 0);
+        const Picture selected = full_redraw();
+        EXPECT_EQ(kept_plan_nodes_read(), 0u);
+        namelist_remove(other.name, 0);
+        const Picture unselected = full_redraw();
+        EXPECT_EQ(kept_plan_nodes_read(), 0u);
+        EXPECT_NE(selected.records, unselected.records);
+        forget_kept_plan_records();
+        ASSERT_EQ(full_redraw().records, unselected.records);
+        namelist_add(other.name, 0);
+        ASSERT_EQ(full_redraw().records, selected.records);
+        namelist_remove(other.name, 0);
+        whole_view(2.0, 0.1);
+        full_redraw();
+    }
+}
+
+// Random edits with the view moved, zoomed or put back to one seen before
+// between them (no drawing in the view before the change): the drawing after
+// each equals a drawing from nothing.
+TEST_F(PlanKeptTest, EditsBetweenMovesAndZoomsOfTheViewDrawAsFromNothing)
+{
+    std::mt19937 rng(7904);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const double views[][2] = {{1.0, 0.0}, {1.0, 0.0007}, {2.0, 0.1}, {1.5, -0.1}, {3.0, 0.2}, {0.7, 0.0}};
+    full_redraw();
+    full_redraw();
+    int added = 0, compared = 0;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::vector<int> live = live_sections();
+        SECT_NODE& n = *sec_list()[static_cast<std::size_t>(live[static_cast<std::size_t>(pick(static_cast<int>(live.size())))])];
+        bool changed = true;
+        switch (pick(9)) {
+        case 0: {  // a point adjusted
+            auto& outline = n.points[0];
+            if (!outline.empty() && !is_separator(outline.front()))
+                outline[static_cast<std::size_t>(pick(static_cast<int>(outline.size())))].x += 1.5;
+            break;
+        }
+        case 1: {  // a slope adjusted
+            auto& low = n.points[1];
+            if (!low.empty() && !is_separator(low.front()))
+                low.front().angle = low.front().angle < 0 ? 30.0 : low.front().angle + 2.5;
+            break;
+        }
+        case 2: {  // a section added
+            const double ox = 55.0 * pick(6), oy = 50.0 * pick(3) + 25.0;
+            add_square_section("V", added++, ox, oy);
+            break;
+        }
+        case 3:  // a section deleted
+            if (live.size() > 10) {
+                const std::string name = n.rec.name;
+                erase_section(nullptr, name.c_str(), 1);
+            }
+            break;
+        case 4:  // undone
+            changed = false;
+            if (undo_list().position >= 1)
+                undo_fn(nullptr);
+            break;
+        case 5:  // another current section (dims the others)
+            changed = false;
+            start_sec(0, pick(4) == 0 ? 0 : n.rec.number);
+            break;
+        case 6: {  // labels and lengths shown otherwise
+            changed = false;
+            static const int modes[] = {COVERAGE_GRID_LENGTHS, COVERAGE_LAYOUT};
+            set_drawoptions(modes[pick(2)], 1, pick(2), 1);
+            program_settings().draw_polygonlengths = pick(2);
+            break;
+        }
+        case 7:  // a section selected or no longer
+            changed = false;
+            if (namelist_contains(n.rec.name, 0))
+                namelist_remove(n.rec.name, 0);
+            else
+                namelist_add(n.rec.name, 0);
+            break;
+        default:
+            changed = false;
+            break;
+        }
+        if (changed) {
+            project_changed();
+            project_checkpoint(2000);
+        }
+        const auto& v = views[pick(6)];
+        whole_view(v[0], v[1]);
+        const Picture kept = full_redraw();
+        // Half the steps go on from what this drawing kept.
+        if (pick(2) == 0)
+            continue;
+        forget_kept_plan_records();
+        forget_panel_layouts();
+        const Picture fresh = full_redraw();
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_EQ(kept.picks, fresh.picks);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+        ++compared;
+        // The next step moves on from records kept over a drawing again,
+        // in this view or another.
+        if (pick(2) == 0) {
+            const auto& w = views[pick(6)];
+            whole_view(w[0], w[1]);
+        }
+        full_redraw();
+    }
+    EXPECT_GT(compared, 20);
 }
 
 }  // namespace
