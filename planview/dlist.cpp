@@ -2055,6 +2055,57 @@ struct LINE_END {
     }
 };
 
+// Draws steps one after the other as a replay draws them: scaled texts
+// written in runs, a run of lines leaving the current position at its end
+// (moved there before the next record that reads it, or when done), and
+// the DC's pen and modes as they were once done.
+struct STEP_DRAWER {
+    HDC hdc;
+    const SCREEN_MAP& map;
+    HGDIOBJ label_font;
+    const RECT* clip;
+    REPLAY_PENS pens;
+    SCALED_TEXT_RUN texts;
+    LINE_END run_end;
+
+    STEP_DRAWER(HDC dc, const SCREEN_MAP& m, HGDIOBJ font, const RECT* c)
+        : hdc(dc), map(m), label_font(font), clip(c), pens(dc), texts(dc), run_end(dc)
+    {
+    }
+    // Written text reads no current position and uses no pen.
+    void scaled_text(const STEP& step)
+    {
+        DLIST_STATE& s = state();
+        replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
+    }
+    // Steps first to last, runs of lines with one pen.
+    void lines(std::uint32_t first, std::uint32_t last)
+    {
+        DLIST_STATE& s = state();
+        texts.end();
+        const STEP& step = s.steps[first];
+        pens.use(step.kind, step.pen);
+        replay_lines(hdc, map, first, last);
+        const STEP& end = s.steps[last];
+        run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
+    }
+    void figure(const STEP& step)
+    {
+        texts.end();
+        run_end.settle();
+        pens.use(step.kind, step.pen);
+        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font, step.first))
+            replay_figure(hdc, step_figure(step));
+        pens.follow();
+    }
+    void finish()
+    {
+        texts.end();
+        run_end.settle();
+        pens.restore();
+    }
+};
+
 // Draws the list in a worked-out order; as the list's order draws it, with
 // the current position left where that leaves it and the DC's pen and modes
 // as they were.
@@ -2062,33 +2113,16 @@ void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP
                      const RECT* clip)
 {
     DLIST_STATE& s = state();
-    REPLAY_PENS pens(hdc);
-    SCALED_TEXT_RUN texts(hdc);
-    LINE_END run_end(hdc);
+    STEP_DRAWER draw(hdc, map, label_font_now, clip);
     for (const REPLAY_OP& op : order) {
-        const STEP& step = s.steps[op.first];
-        if (op.kind == OP_SCALEDTEXT) {
-            // Written text reads no current position and uses no pen.
-            replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
-            continue;
-        }
-        texts.end();
-        if (op.kind == OP_LINES) {
-            pens.use(step.kind, step.pen);
-            replay_lines(hdc, map, op.first, op.last);
-            const STEP& end = s.steps[op.last];
-            run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
-            continue;
-        }
-        run_end.settle();
-        pens.use(step.kind, step.pen);
-        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
-            replay_figure(hdc, step_figure(step));
-        pens.follow();
+        if (op.kind == OP_SCALEDTEXT)
+            draw.scaled_text(s.steps[op.first]);
+        else if (op.kind == OP_LINES)
+            draw.lines(op.first, op.last);
+        else
+            draw.figure(s.steps[op.first]);
     }
-    texts.end();
-    run_end.settle();
-    pens.restore();
+    draw.finish();
 }
 
 // The list's pens and whether a kept ink can stand for its drawing: its
@@ -2598,31 +2632,17 @@ void replay_steps(HDC hdc, const SCREEN_MAP& map, const std::vector<std::uint32_
                   const RECT* clip)
 {
     DLIST_STATE& s = state();
-    REPLAY_PENS pens(hdc);
-    SCALED_TEXT_RUN texts(hdc);
-    LINE_END run_end(hdc);
+    STEP_DRAWER draw(hdc, map, label_font, clip);
     for (std::uint32_t k : steps) {
         const STEP& step = s.steps[k];
-        if (step.kind == DLIST_SCALEDTEXT && !step.lines) {
-            replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
-            continue;
-        }
-        texts.end();
-        if (step.lines) {
-            pens.use(step.kind, step.pen);
-            replay_lines(hdc, map, k, k);
-            run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(step.first) + step.lines) - 1]);
-            continue;
-        }
-        run_end.settle();
-        pens.use(step.kind, step.pen);
-        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font, step.first))
-            replay_figure(hdc, step_figure(step));
-        pens.follow();
+        if (step.kind == DLIST_SCALEDTEXT && !step.lines)
+            draw.scaled_text(step);
+        else if (step.lines)
+            draw.lines(k, k);
+        else
+            draw.figure(step);
     }
-    texts.end();
-    run_end.settle();
-    pens.restore();
+    draw.finish();
 }
 
 // The areas drawn again by a repaint in part, at most this many (more are
