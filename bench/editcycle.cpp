@@ -55,6 +55,7 @@ using namespace section_grid;
 // The grid with its plan drawn and the base state of the undo history.
 struct EditProject {
     GridProject& grid = grid_project();
+    bool keep_ink = true;
     EditProject()
     {
         // VANTREL_BENCH_DRAW_ALL=1: every full redraw draws every section
@@ -64,7 +65,8 @@ struct EditProject {
         // VANTREL_BENCH_NO_KEPT_INK=1: every replay draws its records rather
         // than writing the pixels kept from the replay before.
         if (const char* ink = std::getenv("VANTREL_BENCH_NO_KEPT_INK"); ink && std::strcmp(ink, "1") == 0)
-            set_dlist_kept_ink(0);
+            keep_ink = false;
+        set_dlist_kept_ink(keep_ink ? 1 : 0);
         install_editing_modes();
         reset_undo_list();
         project_checkpoint(-1);
@@ -104,6 +106,22 @@ void BM_full_redraw(benchmark::State& state)
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
+
+// The same full redraw with the kept pixels switched off for its loop:
+// every record is drawn, as the plan was drawn before pixels were kept.
+// The actions below are measured as the program runs them (kept pixels
+// on); this is the yardstick of drawing the plan, in the same run.
+void BM_full_redraw_drawn(benchmark::State& state)
+{
+    edit_project();
+    set_dlist_kept_ink(0);
+    for (auto _ : state)
+        redraw_view(1, 1);
+    state.counters["kept_ink"] = dlist_kept_ink_written();
+    set_dlist_kept_ink(edit_project().keep_ink ? 1 : 0);
+    redraw_view(1, 1);
+}
+BENCHMARK(BM_full_redraw_drawn)->Unit(benchmark::kMillisecond);
 
 // The full redraw as the user meets it after scrolling or zooming: the
 // view moved by a pixel each time (64 places in turn, more than the kept
@@ -500,6 +518,7 @@ BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The full redraw once more, after the rest, for the same ratio.
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_again");
+BENCHMARK(BM_full_redraw_drawn)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_drawn_again");
 
 }  // namespace
 
