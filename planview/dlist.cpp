@@ -214,15 +214,7 @@ struct PUT_OFF_TEXT {
     RECT box{};
 };
 
-// Where a copied stretch's records lie in the list: its first step, line,
-// figure and scaled text, and (when it was appended there) its first
-// record, line flag and text: `appended` then tells that the list held the
-// stretch's records there as appending it makes them.
-struct STRETCH_PLACE {
-    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
-    std::uint32_t node = 0, flag = 0, text = 0;
-    bool appended = false;
-};
+using STRETCH_PLACE = DLIST_STRETCH_PLACE;
 
 // How long each of the list's vectors is.
 struct LIST_SIZES {
@@ -967,25 +959,16 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 void dlist_cut_run() { state().cut = true; }
 
 // A copied stretch: the list's vectors for its records alone, each step's
-// record number and place in its vectors counted from the stretch's start.
+// record number and place in its vectors counted from the stretch's start
+// (how many it holds of each is in the handle's head too).
 struct DLIST_SEGMENT_DATA {
-    std::uint32_t count = 0;
     std::vector<STEP> steps;
     std::vector<std::array<double, 4>> line_ends;
     std::vector<LINE_FLAGS> line_flags;
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
-    // The lines of its last step (0: not a run of lines), read without
-    // reaching into `steps`.
-    std::uint32_t last_lines = 0;
-    // Where its records last lay in the list: in recording `placed_in` (0:
-    // never), at `place`.
-    mutable std::uint64_t placed_in = 0;
-    mutable STRETCH_PLACE place;
 };
-
-std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
 
 namespace {
 
@@ -999,10 +982,10 @@ void reserve_more(std::vector<T>& v, std::size_t n)
 }
 
 // Notes where a stretch's records lie in this recording.
-void place_stretch(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& place)
+void place_stretch(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& place)
 {
-    d.placed_in = state().recordings;
-    d.place = place;
+    h.placed_in = state().recordings;
+    h.place = place;
 }
 
 // Moves `n` entries from `from` (at `at`) into `to` (at `into`, its size at
@@ -1048,22 +1031,23 @@ bool move_replay_work(DLIST_STATE& s, const WORK_AT& was, const WORK_AT& now, co
 // stays checked as before (scaled texts against the view and fonts, labels
 // against the label font, a run's pixels against the view and its length):
 // what moves is only what the same records under the same view would give.
-// A stretch given twice in a recording takes its work the first time only.
-void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
+// A stretch given twice in a recording takes its work the first time only;
+// after a recording that left records out, where they were to lie may hold
+// others.
+void take_stretch_work(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& now)
 {
     DLIST_STATE& s = state();
-    const bool before = d.placed_in + 1 == s.recordings;
-    const STRETCH_PLACE was = d.place;
-    place_stretch(d, now);
+    const bool before = h.placed_in + 1 == s.recordings && !s.dropped_before;
+    const STRETCH_PLACE was = h.place;
+    place_stretch(h, now);
     if (!before)
         return;
     try {
-        if (move_replay_work(s, work_at(was), work_at(now),
-                             {d.steps.size(), d.line_ends.size(), d.figures.size(), d.scaled.size()})) {
+        if (move_replay_work(s, work_at(was), work_at(now), {h.steps, h.lines, h.figures, h.scaled})) {
             // Where the stretch lay, a line recorded after it may have grown
             // its last run: the pixels of that line did not come along.
-            const std::size_t last = now.step + d.steps.size() - 1;
-            if (last < s.step_pixels.size() && s.step_pixels[last].lines != d.last_lines)
+            const std::size_t last = now.step + h.steps - 1;
+            if (last < s.step_pixels.size() && s.step_pixels[last].lines != h.last_lines)
                 s.step_pixels[last] = STEP_PIXELS{};
         }
     } catch (const std::bad_alloc&) {
@@ -1228,27 +1212,28 @@ void settle_pending()
 // The room (see room_of) of the recording a stretch given now was last
 // given in, appended there, when that was one of the two recordings before
 // and the room still holds it as it was given (no run of lines after it
-// grew into its last one; its place there is `d.place`); else 0.
-int lay_before(const DLIST_SEGMENT_DATA& d)
+// grew into its last one; its place there is `h.place`); else 0. Only
+// the handle's head is read, not the stretch's records.
+int lay_before(const DLIST_SEGMENT_HEAD& h)
 {
     const DLIST_STATE& s = state();
-    const STRETCH_PLACE& was = d.place;
-    if (!was.appended || d.steps.empty())
+    const STRETCH_PLACE& was = h.place;
+    if (!was.appended || h.steps == 0)
         return 0;
     int room = 0;
-    if (d.placed_in + 1 == s.recordings && !s.dropped_before)
+    if (h.placed_in + 1 == s.recordings && !s.dropped_before)
         room = 1;
-    else if (d.placed_in + 2 == s.recordings && !s.dropped_before2)
+    else if (h.placed_in + 2 == s.recordings && !s.dropped_before2)
         room = 2;
     else
         return 0;
     const ROOM r = room_of(s, room);
-    const std::size_t last = was.step + d.steps.size();
-    const bool holds = last <= r.steps.size() && was.line + d.line_ends.size() <= r.line_ends.size() &&
-                       was.flag + d.line_flags.size() <= r.line_flags.size() &&
-                       was.figure + d.figures.size() <= r.figures.size() &&
-                       was.scaled + d.scaled.size() <= r.scaled.size() && was.text + d.texts.size() <= r.texts.size() &&
-                       r.steps[last - 1].lines == d.last_lines;
+    const std::size_t last = std::size_t{was.step} + h.steps;
+    const bool holds = last <= r.steps.size() && std::size_t{was.line} + h.lines <= r.line_ends.size() &&
+                       std::size_t{was.flag} + h.flags <= r.line_flags.size() &&
+                       std::size_t{was.figure} + h.figures <= r.figures.size() &&
+                       std::size_t{was.scaled} + h.scaled <= r.scaled.size() &&
+                       std::size_t{was.text} + h.texts <= r.texts.size() && r.steps[last - 1].lines == h.last_lines;
     return holds ? room : 0;
 }
 
@@ -1263,7 +1248,6 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
     if (first >= last)
         return out;
     auto d = std::make_shared<DLIST_SEGMENT_DATA>();
-    d->count = static_cast<std::uint32_t>(last - first);
     // The last step starting at or before the first record.
     auto it = std::upper_bound(s.steps.begin(), s.steps.end(), first,
                                [](std::size_t n, const STEP& step) { return n < step.node; });
@@ -1328,8 +1312,16 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
-    d->last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
-    place_stretch(*d, place);
+    DLIST_SEGMENT_HEAD& h = out.head_;
+    h.count = static_cast<std::uint32_t>(last - first);
+    h.steps = static_cast<std::uint32_t>(d->steps.size());
+    h.lines = static_cast<std::uint32_t>(d->line_ends.size());
+    h.flags = static_cast<std::uint32_t>(d->line_flags.size());
+    h.figures = static_cast<std::uint32_t>(d->figures.size());
+    h.scaled = static_cast<std::uint32_t>(d->scaled.size());
+    h.texts = static_cast<std::uint32_t>(d->texts.size());
+    h.last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
+    place_stretch(h, place);
     out.data_ = std::move(d);
     return out;
 }
@@ -1338,14 +1330,14 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
 {
     if (!state().recording || segment.empty())
         return;
-    const DLIST_SEGMENT_DATA& d = *segment.data_;
+    DLIST_SEGMENT_HEAD& h = segment.head_;
     DLIST_STATE& s = state();
-    if (const int room = lay_before(d)) {
+    if (const int room = lay_before(h)) {
         // Its records lie in the room of a recording before: they are
         // taken from there at the end, with those given next to them that
         // lay next to them there (at the same place as now, or all moved
         // by one shift).
-        const STRETCH_PLACE& was = d.place;
+        const STRETCH_PLACE was = h.place;
         const LIST_SIZES src{was.step, was.line, was.flag, was.figure, was.scaled, was.text};
         LIST_SIZES at = list_sizes();
         if (s.pending && (room != s.pending_room || s.count - was.node != s.pending_node_shift ||
@@ -1365,14 +1357,13 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
             s.pending_node_shift = s.count - was.node;
             s.pending_room = room;
         }
-        s.pending_to = LIST_SIZES{at.steps + d.steps.size(),     at.lines + d.line_ends.size(),
-                                  at.flags + d.line_flags.size(), at.figures + d.figures.size(),
-                                  at.scaled + d.scaled.size(),    at.texts + d.texts.size()};
-        place_stretch(d, STRETCH_PLACE{static_cast<std::uint32_t>(at.steps), static_cast<std::uint32_t>(at.lines),
+        s.pending_to = LIST_SIZES{at.steps + h.steps,     at.lines + h.lines,   at.flags + h.flags,
+                                  at.figures + h.figures, at.scaled + h.scaled, at.texts + h.texts};
+        place_stretch(h, STRETCH_PLACE{static_cast<std::uint32_t>(at.steps), static_cast<std::uint32_t>(at.lines),
                                        static_cast<std::uint32_t>(at.figures), static_cast<std::uint32_t>(at.scaled),
                                        s.count, static_cast<std::uint32_t>(at.flags),
                                        static_cast<std::uint32_t>(at.texts), true});
-        s.count += d.count;
+        s.count += h.count;
         s.cut = false;
         changed(s);
         ++s.taken.from_room;
@@ -1381,6 +1372,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
     }
     flush_pending();
     ++s.taken.copied;
+    const DLIST_SEGMENT_DATA& d = *segment.data_;
     const LIST_SIZES was = list_sizes();
     try {
         const auto node0 = s.count;
@@ -1413,10 +1405,10 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
             step.first += step.lines ? line0 : step.kind == DLIST_SCALEDTEXT ? scaled0 : figure0;
             s.steps.push_back(step);
         }
-        s.count += d.count;
+        s.count += h.count;
         s.cut = false;
         changed(s);
-        take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
+        take_stretch_work(h, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }

@@ -66,15 +66,38 @@ void dlist_cut_run();
 // section's records kept from one recording to the next), appended again
 // in one piece. Empty by default.
 struct DLIST_SEGMENT_DATA;
+// Where a stretch's records lie in the list: its first step, line, figure
+// and scaled text, and (when it was appended there) its first record, line
+// flag and text: `appended` then tells that the list held the stretch's
+// records there as appending it makes them.
+struct DLIST_STRETCH_PLACE {
+    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+    std::uint32_t node = 0, flag = 0, text = 0;
+    bool appended = false;
+};
+// What giving a stretch again reads and notes, kept with the handle (apart
+// from its records, which a stretch taken from the room of a recording
+// before leaves untouched): how many records, steps, lines, line flags,
+// figures, scaled texts and text characters it holds, the lines of its
+// last step (0: not a run of lines), and where its records last lay in the
+// list: in recording `placed_in` (0: never), at `place`.
+struct DLIST_SEGMENT_HEAD {
+    std::uint32_t count = 0;
+    std::uint32_t steps = 0, lines = 0, flags = 0, figures = 0, scaled = 0, texts = 0;
+    std::uint32_t last_lines = 0;
+    std::uint64_t placed_in = 0;
+    DLIST_STRETCH_PLACE place;
+};
 class DLIST_SEGMENT {
 public:
-    std::size_t size() const;
+    std::size_t size() const { return head_.count; }
     bool empty() const { return size() == 0; }
 
 private:
     friend DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
     friend void dlist_append_segment(const DLIST_SEGMENT& segment);
     std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
+    mutable DLIST_SEGMENT_HEAD head_;
 };
 // Records first to last (not included) of the list, in drawing order.
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
