@@ -80,7 +80,8 @@ struct DLIST_STRETCH_PLACE {
 // before leaves untouched): how many records, steps, lines, line flags,
 // figures, scaled texts and text characters it holds, the lines of its
 // last step (0: not a run of lines), and where its records last lay in the
-// list: in recording `placed_in` (0: never), at `place`.
+// list: in recording `placed_in` (0: never), at `place`. Each handle (a
+// copy too) notes where it was given last.
 struct DLIST_SEGMENT_HEAD {
     std::uint32_t count = 0;
     std::uint32_t steps = 0, lines = 0, flags = 0, figures = 0, scaled = 0, texts = 0;
