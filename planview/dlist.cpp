@@ -1083,7 +1083,7 @@ void copy_before(const std::vector<T>& before, std::vector<T>& now, std::size_t 
     now.insert(now.end(), first, first + static_cast<std::ptrdiff_t>(n));
 }
 
-// The places the records taken from `src` on in the recording before's
+// The places the records taken from `src` on in an earlier recording's
 // room hold in the list's other vectors (and the steps' record numbers)
 // made those of the records at `a` on to `b` now: each moved by its
 // vector's shift (mod 2^32, a shift back wraps round).
@@ -1109,8 +1109,8 @@ void shift_taken(DLIST_STATE& s, const LIST_SIZES& a, const LIST_SIZES& b, const
 }
 
 // The records given while pending are copied into the list from the room
-// of the recording before, where they lie at the same place or all moved
-// by one shift, and the work the replays did for them there goes with them
+// of a recording before, where they lie at the same place or all moved by
+// one shift, and the work the replays did for them there goes with them
 // (as it goes with each stretch given, see take_stretch_work).
 void flush_pending()
 {
