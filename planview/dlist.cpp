@@ -214,15 +214,7 @@ struct PUT_OFF_TEXT {
     RECT box{};
 };
 
-// Where a copied stretch's records lie in the list: its first step, line,
-// figure and scaled text, and (when it was appended there) its first
-// record, line flag and text: `appended` then tells that the list held the
-// stretch's records there as appending it makes them.
-struct STRETCH_PLACE {
-    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
-    std::uint32_t node = 0, flag = 0, text = 0;
-    bool appended = false;
-};
+using STRETCH_PLACE = DLIST_STRETCH_PLACE;
 
 // How long each of the list's vectors is.
 struct LIST_SIZES {
@@ -295,11 +287,21 @@ struct DLIST_STATE {
     // copied (the recording before's room holds them at that place) and
     // only the sizes the list has grow, from `pending_from` (what the
     // list's vectors hold) to `pending_to` (see dlist_append_segment).
+    // The stretches given while pending may also lie in that room at
+    // another place, all of them moved by the same shift: from
+    // `pending_src` on there, their steps' record numbers less
+    // `pending_node_shift` (mod 2^32). `pending_room` tells the room: 1 the
+    // recording before's, 2 the one before that (a drawing recorded in turn
+    // with another finds its own stretches there).
     bool pending = false;
-    LIST_SIZES pending_from{}, pending_to{};
+    LIST_SIZES pending_from{}, pending_to{}, pending_src{};
+    std::uint32_t pending_node_shift = 0;
+    int pending_room = 1;
+    // How the stretches given in this recording were taken.
+    DLIST_TAKEN taken{};
     // A record was taken back (no memory) in this recording, in the one
-    // before.
-    bool dropped = false, dropped_before = false;
+    // before, in the one before that.
+    bool dropped = false, dropped_before = false, dropped_before2 = false;
     // The drawing order worked out for the replays under `order_key` (when
     // `order_made`); the key is that of the last replay.
     std::vector<REPLAY_OP> order;
@@ -374,8 +376,12 @@ struct DLIST_STATE {
     std::vector<FIGURE_RECORD> figures_before;
     std::vector<SCALED_TEXT_RECORD> scaled_before;
     std::vector<char> texts_before;
-    // The scaled texts of the recording before that one, with their work
-    // (a drawing recorded in turn with another finds its own texts there).
+    // The records of the recording before that one (a drawing recorded in
+    // turn with another finds its own there), the scaled texts with their
+    // work.
+    std::vector<STEP> steps_before2;
+    std::vector<std::array<double, 4>> line_ends_before2;
+    std::vector<LINE_FLAGS> line_flags_before2;
     std::vector<SCALED_TEXT_RECORD> scaled_before2;
     std::vector<char> texts_before2;
     std::vector<SCALED_TEXT_WORK> works_before2;
@@ -798,6 +804,9 @@ void dlist_record(int on)
         std::swap(s.works_before, s.works_before2);
         std::swap(s.figures_before, s.figures_before2);
         std::swap(s.label_works_before, s.label_works_before2);
+        std::swap(s.steps_before, s.steps_before2);
+        std::swap(s.line_ends_before, s.line_ends_before2);
+        std::swap(s.line_flags_before, s.line_flags_before2);
         std::swap(s.steps, s.steps_before);
         std::swap(s.line_ends, s.line_ends_before);
         std::swap(s.line_flags, s.line_flags_before);
@@ -818,8 +827,10 @@ void dlist_record(int on)
         forget_replay_work(s);
         s.cut = false;
         s.content_before = s.content;
+        s.dropped_before2 = s.dropped_before;
         s.dropped_before = s.dropped;
         s.dropped = false;
+        s.taken = DLIST_TAKEN{};
         ++s.recordings;
         changed(s);
     } else {
@@ -948,25 +959,16 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 void dlist_cut_run() { state().cut = true; }
 
 // A copied stretch: the list's vectors for its records alone, each step's
-// record number and place in its vectors counted from the stretch's start.
+// record number and place in its vectors counted from the stretch's start
+// (how many it holds of each is in the handle's head too).
 struct DLIST_SEGMENT_DATA {
-    std::uint32_t count = 0;
     std::vector<STEP> steps;
     std::vector<std::array<double, 4>> line_ends;
     std::vector<LINE_FLAGS> line_flags;
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
-    // The lines of its last step (0: not a run of lines), read without
-    // reaching into `steps`.
-    std::uint32_t last_lines = 0;
-    // Where its records last lay in the list: in recording `placed_in` (0:
-    // never), at `place`.
-    mutable std::uint64_t placed_in = 0;
-    mutable STRETCH_PLACE place;
 };
-
-std::size_t DLIST_SEGMENT::size() const { return data_ ? data_->count : 0; }
 
 namespace {
 
@@ -980,10 +982,10 @@ void reserve_more(std::vector<T>& v, std::size_t n)
 }
 
 // Notes where a stretch's records lie in this recording.
-void place_stretch(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& place)
+void place_stretch(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& place)
 {
-    d.placed_in = state().recordings;
-    d.place = place;
+    h.placed_in = state().recordings;
+    h.place = place;
 }
 
 // Moves `n` entries from `from` (at `at`) into `to` (at `into`, its size at
@@ -1029,22 +1031,23 @@ bool move_replay_work(DLIST_STATE& s, const WORK_AT& was, const WORK_AT& now, co
 // stays checked as before (scaled texts against the view and fonts, labels
 // against the label font, a run's pixels against the view and its length):
 // what moves is only what the same records under the same view would give.
-// A stretch given twice in a recording takes its work the first time only.
-void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
+// A stretch given twice in a recording takes its work the first time only;
+// after a recording that left records out, where they were to lie may hold
+// others.
+void take_stretch_work(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& now)
 {
     DLIST_STATE& s = state();
-    const bool before = d.placed_in + 1 == s.recordings;
-    const STRETCH_PLACE was = d.place;
-    place_stretch(d, now);
+    const bool before = h.placed_in + 1 == s.recordings && !s.dropped_before;
+    const STRETCH_PLACE was = h.place;
+    place_stretch(h, now);
     if (!before)
         return;
     try {
-        if (move_replay_work(s, work_at(was), work_at(now),
-                             {d.steps.size(), d.line_ends.size(), d.figures.size(), d.scaled.size()})) {
+        if (move_replay_work(s, work_at(was), work_at(now), {h.steps, h.lines, h.figures, h.scaled})) {
             // Where the stretch lay, a line recorded after it may have grown
             // its last run: the pixels of that line did not come along.
-            const std::size_t last = now.step + d.steps.size() - 1;
-            if (last < s.step_pixels.size() && s.step_pixels[last].lines != d.last_lines)
+            const std::size_t last = now.step + h.steps - 1;
+            if (last < s.step_pixels.size() && s.step_pixels[last].lines != h.last_lines)
                 s.step_pixels[last] = STEP_PIXELS{};
         }
     } catch (const std::bad_alloc&) {
@@ -1053,40 +1056,98 @@ void take_stretch_work(const DLIST_SEGMENT_DATA& d, const STRETCH_PLACE& now)
     }
 }
 
+// The records of an earlier recording, as its room keeps them: 1 the
+// recording before, 2 the one before that.
+struct ROOM {
+    const std::vector<STEP>& steps;
+    const std::vector<std::array<double, 4>>& line_ends;
+    const std::vector<LINE_FLAGS>& line_flags;
+    const std::vector<FIGURE_RECORD>& figures;
+    const std::vector<SCALED_TEXT_RECORD>& scaled;
+    const std::vector<char>& texts;
+};
+
+ROOM room_of(const DLIST_STATE& s, int room)
+{
+    if (room == 2)
+        return {s.steps_before2,   s.line_ends_before2, s.line_flags_before2,
+                s.figures_before2, s.scaled_before2,    s.texts_before2};
+    return {s.steps_before, s.line_ends_before, s.line_flags_before, s.figures_before, s.scaled_before, s.texts_before};
+}
+
+// Appends `n` entries of `before` from `from` on.
 template <typename T>
-void copy_before(const std::vector<T>& before, std::vector<T>& now, std::size_t from, std::size_t to)
+void copy_before(const std::vector<T>& before, std::vector<T>& now, std::size_t from, std::size_t n)
 {
     const auto first = before.begin() + static_cast<std::ptrdiff_t>(from);
-    now.insert(now.end(), first, first + static_cast<std::ptrdiff_t>(to - from));
+    now.insert(now.end(), first, first + static_cast<std::ptrdiff_t>(n));
+}
+
+// The places the records taken from `src` on in an earlier recording's
+// room hold in the list's other vectors (and the steps' record numbers)
+// made those of the records at `a` on to `b` now: each moved by its
+// vector's shift (mod 2^32, a shift back wraps round).
+void shift_taken(DLIST_STATE& s, const LIST_SIZES& a, const LIST_SIZES& b, const LIST_SIZES& src)
+{
+    const auto line = static_cast<std::uint32_t>(a.lines - src.lines);
+    const auto figure = static_cast<std::uint32_t>(a.figures - src.figures);
+    const auto scaled = static_cast<std::uint32_t>(a.scaled - src.scaled);
+    const auto text = static_cast<std::uint32_t>(a.texts - src.texts);
+    const std::uint32_t node = s.pending_node_shift;
+    STEP* steps = s.steps.data();
+    for (std::size_t k = a.steps; k < b.steps; ++k) {
+        STEP& step = steps[k];
+        step.node += node;
+        step.first += step.lines ? line : step.kind == DLIST_SCALEDTEXT ? scaled : figure;
+    }
+    for (std::size_t k = a.flags; k < b.flags; ++k)
+        s.line_flags[k].line += line;
+    for (std::size_t k = a.figures; k < b.figures; ++k)
+        s.figures[k].text_at += text;
+    for (std::size_t k = a.scaled; k < b.scaled; ++k)
+        s.scaled[k].text_at += text;
 }
 
 // The records given while pending are copied into the list from the room
-// of the recording before, where they lie at the same place, and the work
-// the replays did for them there goes with them (as it goes with each
-// stretch given, see take_stretch_work).
+// of a recording before, where they lie at the same place or all moved by
+// one shift, and the work the replays did for them there goes with them
+// (as it goes with each stretch given, see take_stretch_work).
 void flush_pending()
 {
     DLIST_STATE& s = state();
     if (!s.pending)
         return;
     s.pending = false;
-    const LIST_SIZES a = s.pending_from, b = s.pending_to;
+    const LIST_SIZES a = s.pending_from, b = s.pending_to, src = s.pending_src;
+    const WORK_AT n{b.steps - a.steps, b.lines - a.lines, b.figures - a.figures, b.scaled - a.scaled};
     try {
-        copy_before(s.steps_before, s.steps, a.steps, b.steps);
-        copy_before(s.line_ends_before, s.line_ends, a.lines, b.lines);
-        copy_before(s.line_flags_before, s.line_flags, a.flags, b.flags);
-        copy_before(s.figures_before, s.figures, a.figures, b.figures);
-        copy_before(s.scaled_before, s.scaled, a.scaled, b.scaled);
-        copy_before(s.texts_before, s.texts, a.texts, b.texts);
+        const ROOM r = room_of(s, s.pending_room);
+        copy_before(r.steps, s.steps, src.steps, n.step);
+        copy_before(r.line_ends, s.line_ends, src.lines, n.line);
+        copy_before(r.line_flags, s.line_flags, src.flags, b.flags - a.flags);
+        copy_before(r.figures, s.figures, src.figures, n.figure);
+        copy_before(r.scaled, s.scaled, src.scaled, n.scaled);
+        copy_before(r.texts, s.texts, src.texts, b.texts - a.texts);
     } catch (const std::bad_alloc&) {
         // The records given while pending are left out.
         drop_partial(a);
         s.count = records_of(s.steps);
         return;
     }
+    if (src != a || s.pending_node_shift != 0) {
+        shift_taken(s, a, b, src);
+        ++s.taken.moved_runs;
+    }
     try {
-        const WORK_AT at{a.steps, a.lines, a.figures, a.scaled};
-        move_replay_work(s, at, at, {b.steps - a.steps, b.lines - a.lines, b.figures - a.figures, b.scaled - a.scaled});
+        if (s.pending_room == 1) {
+            move_replay_work(s, {src.steps, src.lines, src.figures, src.scaled},
+                             {a.steps, a.lines, a.figures, a.scaled}, n);
+        } else {
+            // The runs' pixels of two recordings before are not kept (the
+            // drawing between had its own view).
+            move_work(s.works_before2, src.scaled, s.works, a.scaled, n.scaled);
+            move_work(s.label_works_before2, src.figures, s.label_works, a.figures, n.figure);
+        }
     } catch (const std::bad_alloc&) {
         forget_replay_work(s);
     }
@@ -1113,7 +1174,8 @@ void settle_pending()
         return;
     const LIST_SIZES to = s.pending_to;
     std::uint64_t name = 0;
-    if (s.pending_from == LIST_SIZES{}) {
+    if (s.pending_room == 1 && s.pending_from == LIST_SIZES{} && s.pending_src == LIST_SIZES{} &&
+        s.pending_node_shift == 0) {
         if (to == sizes_before())
             name = s.content_before;
         else if (s.seen_recording + 1 == s.recordings && s.seen_sizes == to && !s.dropped_before)
@@ -1147,23 +1209,32 @@ void settle_pending()
     s.content = name;
 }
 
-// Whether a stretch given now at `at` lay at the same place in the
-// recording before, appended there, and that room still holds it as it
-// was given (no run of lines after it grew into its last one).
-bool lies_as_before(const DLIST_SEGMENT_DATA& d, const LIST_SIZES& at)
+// The room (see room_of) of the recording a stretch given now was last
+// given in, appended there, when that was one of the two recordings before
+// and the room still holds it as it was given (no run of lines after it
+// grew into its last one; its place there is `h.place`); else 0. Only
+// the handle's head is read, not the stretch's records.
+int lay_before(const DLIST_SEGMENT_HEAD& h)
 {
     const DLIST_STATE& s = state();
-    const STRETCH_PLACE& was = d.place;
-    if (s.dropped_before || d.placed_in + 1 != s.recordings || !was.appended || was.node != s.count ||
-        was.step != at.steps || was.line != at.lines || was.flag != at.flags || was.figure != at.figures ||
-        was.scaled != at.scaled || was.text != at.texts || d.count == 0)
-        return false;
-    const std::size_t last = at.steps + d.steps.size();
-    return last <= s.steps_before.size() && at.lines + d.line_ends.size() <= s.line_ends_before.size() &&
-           at.flags + d.line_flags.size() <= s.line_flags_before.size() &&
-           at.figures + d.figures.size() <= s.figures_before.size() &&
-           at.scaled + d.scaled.size() <= s.scaled_before.size() && at.texts + d.texts.size() <= s.texts_before.size() &&
-           s.steps_before[last - 1].lines == d.last_lines;
+    const STRETCH_PLACE& was = h.place;
+    if (!was.appended || h.steps == 0)
+        return 0;
+    int room = 0;
+    if (h.placed_in + 1 == s.recordings && !s.dropped_before)
+        room = 1;
+    else if (h.placed_in + 2 == s.recordings && !s.dropped_before2)
+        room = 2;
+    else
+        return 0;
+    const ROOM r = room_of(s, room);
+    const std::size_t last = std::size_t{was.step} + h.steps;
+    const bool holds = last <= r.steps.size() && std::size_t{was.line} + h.lines <= r.line_ends.size() &&
+                       std::size_t{was.flag} + h.flags <= r.line_flags.size() &&
+                       std::size_t{was.figure} + h.figures <= r.figures.size() &&
+                       std::size_t{was.scaled} + h.scaled <= r.scaled.size() &&
+                       std::size_t{was.text} + h.texts <= r.texts.size() && r.steps[last - 1].lines == h.last_lines;
+    return holds ? room : 0;
 }
 
 }  // namespace
@@ -1177,7 +1248,6 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
     if (first >= last)
         return out;
     auto d = std::make_shared<DLIST_SEGMENT_DATA>();
-    d->count = static_cast<std::uint32_t>(last - first);
     // The last step starting at or before the first record.
     auto it = std::upper_bound(s.steps.begin(), s.steps.end(), first,
                                [](std::size_t n, const STEP& step) { return n < step.node; });
@@ -1242,8 +1312,16 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
-    d->last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
-    place_stretch(*d, place);
+    DLIST_SEGMENT_HEAD& h = out.head_;
+    h.count = static_cast<std::uint32_t>(last - first);
+    h.steps = static_cast<std::uint32_t>(d->steps.size());
+    h.lines = static_cast<std::uint32_t>(d->line_ends.size());
+    h.flags = static_cast<std::uint32_t>(d->line_flags.size());
+    h.figures = static_cast<std::uint32_t>(d->figures.size());
+    h.scaled = static_cast<std::uint32_t>(d->scaled.size());
+    h.texts = static_cast<std::uint32_t>(d->texts.size());
+    h.last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
+    place_stretch(h, place);
     out.data_ = std::move(d);
     return out;
 }
@@ -1252,25 +1330,49 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
 {
     if (!state().recording || segment.empty())
         return;
-    const DLIST_SEGMENT_DATA& d = *segment.data_;
+    DLIST_SEGMENT_HEAD& h = segment.head_;
     DLIST_STATE& s = state();
-    if (const LIST_SIZES at = list_sizes(); lies_as_before(d, at)) {
-        // Its records lie in the room of the recording before, where they
-        // are to lie now: they are taken from there at the end.
+    if (const int room = lay_before(h)) {
+        // Its records lie in the room of a recording before: they are
+        // taken from there at the end, with those given next to them that
+        // lay next to them there (at the same place as now, or all moved
+        // by one shift).
+        const STRETCH_PLACE was = h.place;
+        const LIST_SIZES src{was.step, was.line, was.flag, was.figure, was.scaled, was.text};
+        LIST_SIZES at = list_sizes();
+        if (s.pending && (room != s.pending_room || s.count - was.node != s.pending_node_shift ||
+                          src != LIST_SIZES{s.pending_src.steps + (at.steps - s.pending_from.steps),
+                                            s.pending_src.lines + (at.lines - s.pending_from.lines),
+                                            s.pending_src.flags + (at.flags - s.pending_from.flags),
+                                            s.pending_src.figures + (at.figures - s.pending_from.figures),
+                                            s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
+                                            s.pending_src.texts + (at.texts - s.pending_from.texts)})) {
+            flush_pending();
+            at = list_sizes();
+        }
         if (!s.pending) {
             s.pending = true;
             s.pending_from = at;
+            s.pending_src = src;
+            s.pending_node_shift = s.count - was.node;
+            s.pending_room = room;
         }
-        s.pending_to = LIST_SIZES{at.steps + d.steps.size(),     at.lines + d.line_ends.size(),
-                                  at.flags + d.line_flags.size(), at.figures + d.figures.size(),
-                                  at.scaled + d.scaled.size(),    at.texts + d.texts.size()};
-        s.count += d.count;
+        s.pending_to = LIST_SIZES{at.steps + h.steps,     at.lines + h.lines,   at.flags + h.flags,
+                                  at.figures + h.figures, at.scaled + h.scaled, at.texts + h.texts};
+        place_stretch(h, STRETCH_PLACE{static_cast<std::uint32_t>(at.steps), static_cast<std::uint32_t>(at.lines),
+                                       static_cast<std::uint32_t>(at.figures), static_cast<std::uint32_t>(at.scaled),
+                                       s.count, static_cast<std::uint32_t>(at.flags),
+                                       static_cast<std::uint32_t>(at.texts), true});
+        s.count += h.count;
         s.cut = false;
         changed(s);
-        d.placed_in = s.recordings;
+        ++s.taken.from_room;
+        s.taken.from_two_before += room == 2 ? 1 : 0;
         return;
     }
     flush_pending();
+    ++s.taken.copied;
+    const DLIST_SEGMENT_DATA& d = *segment.data_;
     const LIST_SIZES was = list_sizes();
     try {
         const auto node0 = s.count;
@@ -1303,10 +1405,10 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
             step.first += step.lines ? line0 : step.kind == DLIST_SCALEDTEXT ? scaled0 : figure0;
             s.steps.push_back(step);
         }
-        s.count += d.count;
+        s.count += h.count;
         s.cut = false;
         changed(s);
-        take_stretch_work(d, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
+        take_stretch_work(h, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
     } catch (const std::bad_alloc&) {
         drop_partial(was);
     }
@@ -1314,11 +1416,25 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
 
 void dlist_record_resume() { state().recording = true; }
 
+DLIST_TAKEN dlist_stretches_taken() { return state().taken; }
+
+std::vector<DLIST_STEP> dlist_steps()
+{
+    flush_pending();
+    std::vector<DLIST_STEP> out;
+    out.reserve(state().steps.size());
+    for (const STEP& step : state().steps)
+        out.push_back(DLIST_STEP{step.kind, step.node, step.lines, step.hash, step.extent.xmin, step.extent.ymin,
+                                 step.extent.xmax, step.extent.ymax});
+    return out;
+}
+
 void dlist_free()
 {
     DLIST_STATE& s = state();
     s.pending = false;
     s.count = 0;
+    s.taken = DLIST_TAKEN{};
     std::vector<STEP>().swap(s.steps);
     std::vector<std::array<double, 4>>().swap(s.line_ends);
     std::vector<LINE_FLAGS>().swap(s.line_flags);
@@ -1339,6 +1455,9 @@ void dlist_free()
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
     std::vector<char>().swap(s.texts_before);
     std::vector<LINE_FLAGS>().swap(s.line_flags_before);
+    std::vector<STEP>().swap(s.steps_before2);
+    std::vector<std::array<double, 4>>().swap(s.line_ends_before2);
+    std::vector<LINE_FLAGS>().swap(s.line_flags_before2);
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
     std::vector<char>().swap(s.texts_before2);
     std::vector<FIGURE_RECORD>().swap(s.figures_before2);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
@@ -65,15 +66,39 @@ void dlist_cut_run();
 // section's records kept from one recording to the next), appended again
 // in one piece. Empty by default.
 struct DLIST_SEGMENT_DATA;
+// Where a stretch's records lie in the list: its first step, line, figure
+// and scaled text, and (when it was appended there) its first record, line
+// flag and text: `appended` then tells that the list held the stretch's
+// records there as appending it makes them.
+struct DLIST_STRETCH_PLACE {
+    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+    std::uint32_t node = 0, flag = 0, text = 0;
+    bool appended = false;
+};
+// What giving a stretch again reads and notes, kept with the handle (apart
+// from its records, which a stretch taken from the room of a recording
+// before leaves untouched): how many records, steps, lines, line flags,
+// figures, scaled texts and text characters it holds, the lines of its
+// last step (0: not a run of lines), and where its records last lay in the
+// list: in recording `placed_in` (0: never), at `place`. Each handle (a
+// copy too) notes where it was given last.
+struct DLIST_SEGMENT_HEAD {
+    std::uint32_t count = 0;
+    std::uint32_t steps = 0, lines = 0, flags = 0, figures = 0, scaled = 0, texts = 0;
+    std::uint32_t last_lines = 0;
+    std::uint64_t placed_in = 0;
+    DLIST_STRETCH_PLACE place;
+};
 class DLIST_SEGMENT {
 public:
-    std::size_t size() const;
+    std::size_t size() const { return head_.count; }
     bool empty() const { return size() == 0; }
 
 private:
     friend DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
     friend void dlist_append_segment(const DLIST_SEGMENT& segment);
     std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
+    mutable DLIST_SEGMENT_HEAD head_;
 };
 // Records first to last (not included) of the list, in drawing order.
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
@@ -81,6 +106,30 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
 // lines in a run of their own: the list then holds what recording its
 // records one by one after dlist_cut_run would have made.
 void dlist_append_segment(const DLIST_SEGMENT& segment);
+// How the stretches given in the last recording (or the one going on) were
+// taken: those whose records were taken from the room of one of the two
+// recordings before, where they lay there as given (at the place they take
+// now, or moved with the stretches given next to them, which are then taken
+// together), of them those from the recording before that one (a drawing
+// recorded in turn with another); the runs of moved stretches; and the
+// stretches copied record by record.
+struct DLIST_TAKEN {
+    std::size_t from_room = 0, from_two_before = 0, moved_runs = 0, copied = 0;
+};
+DLIST_TAKEN dlist_stretches_taken();
+// The list's steps as kept, for checks: a run of solid lines drawn with one
+// pen, or one other record; the hash of what each draws and its world
+// extent before its pen's width (unbounded for texts). A stretch given
+// again makes the steps that recording its records anew after
+// dlist_cut_run makes.
+struct DLIST_STEP {
+    std::int32_t kind = DLIST_LINE;
+    std::uint32_t node = 0;   // its first record
+    std::uint32_t lines = 0;  // a run of solid lines: how many (0: one other record)
+    std::uint64_t hash = 0;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+std::vector<DLIST_STEP> dlist_steps();
 // Recording goes on where it stopped (the list is kept), after a pause
 // taken with dlist_record(0).
 void dlist_record_resume();

@@ -2,6 +2,7 @@
 // between a full drawing pass and a replay.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -1360,4 +1361,212 @@ TEST_F(DisplayList, TwoDrawingsInTurnArePaintedInPartEachFromItsOwnInk)
     }
     EXPECT_GE(partial[0], 13);
     EXPECT_GE(partial[1], 13);
+}
+
+namespace {
+
+// A drawing of parts whose kept stretches grow and shrink with their
+// state: each part an outline with flagged corners, a scaled text, a label,
+// a marker, in some states a dotted line, a label in the label font and an
+// arc, and a last run of lines as long as its state asks. Lines drawn after
+// a part in its pen join that run (across the border of its stretch).
+struct GrowingParts {
+    struct Part {
+        int id = 0;
+        int lines = 1;   // the last run's lines, 1 to 5
+        int pen = 0;
+        int joined = 0;  // lines drawn after the part in its pen
+        std::string name() const
+        {
+            return std::to_string(id) + " " + std::to_string(lines) + " " + std::to_string(pen);
+        }
+    };
+    HPEN pens[3];
+    std::map<std::string, DLIST_SEGMENT> kept;
+
+    GrowingParts()
+    {
+        pens[0] = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+        pens[1] = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+        pens[2] = CreatePen(PS_SOLID, 3, RGB(0, 140, 0));
+    }
+    ~GrowingParts()
+    {
+        kept.clear();
+        for (HPEN pen : pens)
+            DeleteObject(pen);
+    }
+    GrowingParts(const GrowingParts&) = delete;
+    GrowingParts& operator=(const GrowingParts&) = delete;
+
+    void draw(HDC dc, const Part& p) const
+    {
+        const double x = 150 + 720.0 * (p.id % 8), y = 250 + 1450.0 * (p.id / 8 % 3);
+        SelectObject(dc, pens[p.pen]);
+        for (int k = 0; k < 4; ++k)
+            dlist_add_line(dc, PNT2D{x + (k == 1 || k == 2) * 500.0, y + (k >= 2) * 700.0, k == 0 ? 1 : 0},
+                           PNT2D{x + (k == 0 || k == 1) * 500.0, y + (k == 1 || k == 2) * 700.0, k == 2 ? 2 : 0}, 0);
+        SetTextColor(dc, RGB(0, 60 + 3 * (p.id % 60), 0));
+        dlist_add_scaledtext(dc, PNT2D{x + 250, y + 350, 0}, p.lines % 2 ? "12'6\"" : "4/12", 80.0, 150 * (p.id % 6),
+                             p.id % 2);
+        const std::string label = "P" + std::to_string(10 + p.id % 90);
+        SetTextColor(dc, RGB(0, 0, 160));
+        dlist_add_text(dc, PNT2D{x + 250, y + 900, 0}, label.c_str(), 12 + p.id % 9);
+        if (p.lines >= 3)
+            dlist_add_line(dc, PNT2D{x, y + 700, 0}, PNT2D{x + 500, y, 0}, 1);
+        if (p.lines >= 4)
+            dlist_add_text(dc, PNT2D{x + 60, y + 60, 0}, label.c_str(), 1);
+        if (p.id % 3 == 0)
+            dlist_add_arc(dc, PNT2D{x + 200, y, 0}, PNT2D{x, y + 200, 0}, PNT2D{x, y, 0});
+        dlist_add_point(dc, PNT2D{x + 100, y + 100, 0}, p.id % 2);
+        SelectObject(dc, pens[p.pen]);
+        for (int k = 0; k < p.lines; ++k)
+            dlist_add_line(dc, PNT2D{x + 60.0 * k, y, k == 1 ? 3 : 0}, PNT2D{x + 60.0 * k + 30, y + 600, 0}, 0);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    void join(HDC dc, const Part& p) const
+    {
+        SelectObject(dc, pens[p.pen]);
+        for (int k = 0; k < p.joined; ++k)
+            dlist_add_line(dc, PNT2D{100.0 + 37 * p.id, 4000.0 - 90 * k, 0}, PNT2D{5000.0 - 53 * p.id, 200.0 + 11 * k, 0},
+                           0);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+    }
+    // A redraw of the parts: with `keeping`, parts in a state kept are
+    // given, the others drawn and kept; else every part is drawn.
+    void record(HDC dc, const std::vector<Part>& parts, bool keeping)
+    {
+        dlist_record(1);
+        for (const Part& p : parts) {
+            const auto it = keeping ? kept.find(p.name()) : kept.end();
+            if (it != kept.end()) {
+                dlist_append_segment(it->second);
+            } else {
+                dlist_cut_run();
+                const std::size_t first = dlist_nodes().size();
+                draw(dc, p);
+                if (keeping)
+                    kept[p.name()] = dlist_copy_segment(first, dlist_nodes().size());
+            }
+            join(dc, p);
+        }
+        dlist_record(0);
+    }
+};
+
+bool same_steps(const std::vector<DLIST_STEP>& a, const std::vector<DLIST_STEP>& b, std::string& what)
+{
+    if (a.size() != b.size()) {
+        what = "steps " + std::to_string(a.size()) + " against " + std::to_string(b.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const DLIST_STEP &x = a[i], &y = b[i];
+        if (x.kind != y.kind || x.node != y.node || x.lines != y.lines || x.hash != y.hash ||
+            std::memcmp(&x.xmin, &y.xmin, sizeof x.xmin) != 0 || std::memcmp(&x.ymin, &y.ymin, sizeof x.ymin) != 0 ||
+            std::memcmp(&x.xmax, &y.xmax, sizeof x.xmax) != 0 || std::memcmp(&x.ymax, &y.ymax, sizeof x.ymax) != 0) {
+            what = "step " + std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Two drawings of parts, recorded one after the other or in turn, their
+// parts changed at the start, in the middle and at the end so that their
+// stretches grow or shrink, parts added, deleted, given twice and joined by
+// the lines drawn after them: the stretches given after a changed one are
+// taken from the room of the recording that last gave them, moved, and
+// after each redraw the list holds the records, steps (hashes and extents)
+// a recording made from nothing holds, and draws the same picture.
+TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingFromNothingMakesThem)
+{
+    program_settings().max_lettersize = 60;
+    const WORLD_WINDOW views[2] = {{6000, 4500, 0, 0}, {5200, 3900, 400, 300}};
+    std::mt19937 random(7911);
+    // The redraws: which drawing, and its parts.
+    std::vector<GrowingParts::Part> drawings[2];
+    int ids[2] = {0, 50};
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < 12; ++i)
+            drawings[d].push_back(GrowingParts::Part{ids[d]++, 1 + i % 5, i % 3, 0});
+    std::vector<std::pair<int, std::vector<GrowingParts::Part>>> redraws;
+    for (int step = 0; step < 90; ++step) {
+        const int d = step < 6 ? step % 2 : static_cast<int>(random() % 2);
+        std::vector<GrowingParts::Part>& parts = drawings[d];
+        const std::size_t where[3] = {0, parts.size() - 1, random() % parts.size()};
+        const std::size_t at = where[random() % 3];
+        GrowingParts::Part& p = parts[at];
+        switch (step < 6 ? 8 : random() % 9) {
+        case 0:
+        case 1: p.lines = 1 + (p.lines + static_cast<int>(random() % 4)) % 5; break;
+        case 2: p.pen = (p.pen + 1) % 3; break;
+        case 3: p.joined = static_cast<int>(random() % 3); break;
+        case 4:
+            if (ids[d] < 50 + 50 * d)
+                parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at),
+                             GrowingParts::Part{ids[d]++, 1 + static_cast<int>(random() % 5), 0, 0});
+            break;
+        case 5:
+            if (parts.size() > 4)
+                parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 6: {
+            // Given twice.
+            GrowingParts::Part again = p;
+            again.joined = 0;
+            parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at + 1), again);
+            break;
+        }
+        case 7:
+            // Two parts in the other order.
+            std::swap(p, parts[at + 1 < parts.size() ? at + 1 : at - 1]);
+            break;
+        default: break;
+        }
+        redraws.emplace_back(d, parts);
+    }
+
+    // Each redraw recorded from nothing: its records, steps and picture.
+    GrowingParts plan;
+    std::vector<std::vector<DLIST_NODE>> nodes;
+    std::vector<std::vector<DLIST_STEP>> steps;
+    std::vector<std::vector<std::uint32_t>> frames;
+    for (const auto& [d, parts] : redraws) {
+        set_worldwindow(views[d].xmax, views[d].ymax, views[d].xmin, views[d].ymin);
+        plan.record(dc_, parts, false);
+        nodes.push_back(list_nodes());
+        steps.push_back(dlist_steps());
+        frames.push_back(replayed_whole());
+    }
+
+    dlist_free();
+    DLIST_TAKEN taken;
+    for (std::size_t r = 0; r < redraws.size(); ++r) {
+        const auto& [d, parts] = redraws[r];
+        const std::string what = "redraw " + std::to_string(r) + " drawing " + std::to_string(d);
+        set_worldwindow(views[d].xmax, views[d].ymax, views[d].xmin, views[d].ymin);
+        plan.record(dc_, parts, true);
+        const DLIST_TAKEN now = dlist_stretches_taken();
+        taken.from_room += now.from_room;
+        taken.from_two_before += now.from_two_before;
+        taken.moved_runs += now.moved_runs;
+        taken.copied += now.copied;
+        const std::vector<DLIST_NODE> got = list_nodes();
+        ASSERT_EQ(got.size(), nodes[r].size()) << what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(same_node(got[i], nodes[r][i])) << what << " record " << i;
+        std::string differs;
+        ASSERT_TRUE(same_steps(dlist_steps(), steps[r], differs)) << what << " " << differs;
+        for (int replay = 0; replay < 2; ++replay)
+            ASSERT_EQ(replayed_whole(), frames[r]) << what << " replay " << replay;
+    }
+    // The stretches were taken in bulk, also from two recordings before and
+    // moved; joined runs and parts given twice were copied.
+    EXPECT_GT(taken.from_room, 400u);
+    EXPECT_GT(taken.from_two_before, 150u);
+    EXPECT_GT(taken.moved_runs, 40u);
+    EXPECT_GT(taken.copied, 20u);
 }
