@@ -1059,6 +1059,58 @@ private:
     bool recording_ = dlist_recording() != 0;
 };
 
+// The pen steps of kept drawings passed over on the screen (ScreenPens).
+std::size_t g_pen_steps_passed = 0;
+
+// What the pen steps of one replay on the screen left on the DC: for each
+// pen step's values, the pen and text colour the DC held after it. The
+// steps are few and repeat, so they are looked up in order.
+class ScreenPens {
+public:
+    explicit ScreenPens(HDC dc) : dc_(dc) {}
+    // Whether a step with these values would leave the DC as it is: a
+    // step of them left it holding what it holds now.
+    bool holds(int kind, int colour, int pen) const
+    {
+        if (!known_)
+            return false;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (left_[i].kind == kind && left_[i].colour == colour && left_[i].pen == pen)
+                return left_[i].object == object_ && left_[i].text == text_;
+        return false;
+    }
+    // The step of these values was drawn.
+    void selected(int kind, int colour, int pen)
+    {
+        object_ = GetCurrentObject(dc_, OBJ_PEN);
+        text_ = GetTextColor(dc_);
+        known_ = true;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (left_[i].kind == kind && left_[i].colour == colour && left_[i].pen == pen) {
+                left_[i].object = object_;
+                left_[i].text = text_;
+                return;
+            }
+        if (count_ < left_.size())
+            left_[count_++] = Left{kind, colour, pen, object_, text_};
+    }
+    // Something else was drawn: what the DC holds is not known.
+    void forget() { known_ = false; }
+
+private:
+    struct Left {
+        int kind = 0, colour = 0, pen = 0;
+        HGDIOBJ object = nullptr;
+        COLORREF text = 0;
+    };
+    HDC dc_;
+    std::array<Left, 8> left_{};
+    std::size_t count_ = 0;
+    bool known_ = false;
+    HGDIOBJ object_ = nullptr;
+    COLORREF text_ = 0;
+};
+
 // Draws a step of a kept drawing as the layout drew it.
 void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
 {
@@ -1137,18 +1189,39 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
             screen->view = bits;
             screen->ends_made = true;
         }
-        std::size_t at = 0;
+        // On the screen a pen step selects a pen and sets the text colour,
+        // nothing else. A pen step that would leave the DC holding what a
+        // step of the same pen left before, and holds still, is passed
+        // over, and the runs of lines on either side drawn in one call.
+        ScreenPens pens(dc);
+        std::size_t at = 0, pending = 0, lines_pending = 0;
+        auto draw_pending = [&] {
+            if (lines_pending != 0)
+                lines.draw(screen->ends.data() + pending, lines_pending);
+            pending = at;
+            lines_pending = 0;
+        };
         for (const KeptLayout::ScreenReplay::Run& run : screen->runs) {
             if (run.lines == 0) {
-                if (run.what == LayoutStep::PEN)
+                if (run.what == LayoutStep::PEN) {
+                    if (pens.holds(run.a, run.b, run.c)) {
+                        ++g_pen_steps_passed;
+                        continue;
+                    }
+                    draw_pending();
                     dev_pen(dc, run.a, run.b, run.c);
-                else
+                    pens.selected(run.a, run.b, run.c);
+                } else {
+                    draw_pending();
                     replay_step(dc, drawing, drawing.steps[run.step]);
+                    pens.forget();
+                }
                 continue;
             }
-            lines.draw(screen->ends.data() + at, run.lines);
+            lines_pending += run.lines;
             at += 2 * static_cast<std::size_t>(run.lines);
         }
+        draw_pending();
         return;
     }
     for (const LayoutStep& step : drawing.steps) {
@@ -1234,6 +1307,8 @@ void layout_label(const LTR_LABEL& label)
     }
     print_ltr(label);
 }
+
+std::size_t kept_layout_pen_steps_passed() { return g_pen_steps_passed; }
 
 void forget_panel_layouts()
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -79,14 +80,45 @@ void add_points(Box& box, const std::vector<PNT2D>& points)
         box.add(p.x, p.y, p.x, p.y);
 }
 
+// The low areas of the sections last fitted, by place in the list, with
+// the stamp of the lists each was read from (section_lists_stamp): the
+// low area of a section whose lists kept their stamp is the one kept.
+struct KeptLowArea {
+    std::uint64_t stamp = 0;
+    std::vector<PNT2D> points;
+};
+std::vector<KeptLowArea> g_kept_lowareas;
+std::size_t g_lowareas_walked = 0;
+
+const std::vector<PNT2D>& lowarea_at(std::size_t position, SECT_NODE* node)
+{
+    if (g_kept_lowareas.size() <= position)
+        g_kept_lowareas.resize(position + 1);
+    KeptLowArea& kept = g_kept_lowareas[position];
+    const std::uint64_t stamp = section_lists_stamp(position, *node);
+    if (kept.stamp != stamp) {
+        kept.points = lowarea_of(node);
+        kept.stamp = stamp;
+        ++g_lowareas_walked;
+    }
+    return kept.points;
+}
+
 // A section's box: a Regular or Dormer section by its low area when that
-// has at least min_points points, any other by its stored extents.
-void add_section(Box& box, SECT_NODE* node, bool any_lowarea_kind, std::size_t min_points)
+// has at least min_points points, any other by its stored extents. With
+// its place in the list, the low area may be one kept.
+void add_section(Box& box, SECT_NODE* node, bool any_lowarea_kind, std::size_t min_points,
+                 std::size_t position = SIZE_MAX)
 {
     char kind = node->rec.kind;
     bool lowarea_kind = any_lowarea_kind ? (kind == SK_REGULAR || kind == SK_DORMER) : kind == SK_DORMER;
     if (lowarea_kind) {
-        std::vector<PNT2D> low = lowarea_of(node);
+        std::vector<PNT2D> walked;
+        if (position == SIZE_MAX) {
+            walked = lowarea_of(node);
+            ++g_lowareas_walked;
+        }
+        const std::vector<PNT2D>& low = position == SIZE_MAX ? walked : lowarea_at(position, node);
         if (low.size() >= min_points) {
             add_points(box, low);
             return;
@@ -340,6 +372,8 @@ void zoom_step(int in, int about_cursor, int px, int py)
     }
 }
 
+std::size_t zoomcurrent_lowareas_walked() { return g_lowareas_walked; }
+
 int zoomcurrent_fn(HWND, int redraw, int extents_only)
 {
     SECT_NODE* cur = current_section();
@@ -369,10 +403,12 @@ int zoomcurrent_fn(HWND, int redraw, int extents_only)
     } else if (object) {
         box.add(x0, y0, x1, y1);
     } else {
-        for (auto& node : sec_list()) {
-            if (!node || node->rec.deleted() || is_root(node.get()))
+        const auto& list = sec_list();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SECT_NODE* node = list[i].get();
+            if (!node || node->rec.deleted() || is_root(node))
                 continue;
-            add_section(box, node.get(), true, 3);
+            add_section(box, node, true, 3, i);
         }
         if (hooks.objects_extents && hooks.objects_extents(x0, y0, x1, y1))
             box.add(x0, y0, x1, y1);

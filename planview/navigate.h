@@ -54,6 +54,9 @@ void zoom_step(int in, int about_cursor, int px, int py);
 // redraws and updates the bars; extents_only 1 leaves the underlays out
 // and does not keep the window away from 0. 1 when the window changed.
 int zoomcurrent_fn(HWND window, int redraw, int extents_only);
+// How many low areas the fitting has walked through their sections' lists
+// so far (a section whose lists did not change since is not walked again).
+std::size_t zoomcurrent_lowareas_walked();
 // The window becomes the project's home window (the root's corners).
 void restore_view();
 // Unzoom's view half: restore_view.
