@@ -62,16 +62,18 @@ struct Box {
     }
 };
 
-// The first low-area polygon of a section (at most 500 points).
-std::vector<PNT2D> lowarea_of(SECT_NODE* node)
+// The first low-area polygon of a section (at most 500 points), read
+// through room kept for it (a list may hold the most points a polygon
+// takes).
+void lowarea_of(SECT_NODE* node, std::vector<PNT2D>& points)
 {
+    static std::vector<PNT2D> room;
+    room.resize(MAX_POLY_PNTS + 1);
     SECT_NODE* saved = current_section();
     set_current_section(node);
-    std::vector<PNT2D> points(MAX_POLY_PNTS + 1);
-    int n = get_pnt_array(PL_LOWAREA, points.data(), MAX_POLY_PNTS);
+    const int n = get_pnt_array(PL_LOWAREA, room.data(), MAX_POLY_PNTS);
     set_current_section(saved);
-    points.resize(static_cast<std::size_t>(std::max(0, n)));
-    return points;
+    points.assign(room.begin(), room.begin() + std::max(0, n));
 }
 
 void add_points(Box& box, const std::vector<PNT2D>& points)
@@ -97,7 +99,7 @@ const std::vector<PNT2D>& lowarea_at(std::size_t position, SECT_NODE* node)
     KeptLowArea& kept = g_kept_lowareas[position];
     const std::uint64_t stamp = section_lists_stamp(position, *node);
     if (kept.stamp != stamp) {
-        kept.points = lowarea_of(node);
+        lowarea_of(node, kept.points);
         kept.stamp = stamp;
         ++g_lowareas_walked;
     }
@@ -115,7 +117,7 @@ void add_section(Box& box, SECT_NODE* node, bool any_lowarea_kind, std::size_t m
     if (lowarea_kind) {
         std::vector<PNT2D> walked;
         if (position == SIZE_MAX) {
-            walked = lowarea_of(node);
+            lowarea_of(node, walked);
             ++g_lowareas_walked;
         }
         const std::vector<PNT2D>& low = position == SIZE_MAX ? walked : lowarea_at(position, node);
@@ -373,6 +375,8 @@ void zoom_step(int in, int about_cursor, int px, int py)
 }
 
 std::size_t zoomcurrent_lowareas_walked() { return g_lowareas_walked; }
+
+void forget_zoomcurrent_lowareas() { g_kept_lowareas = {}; }
 
 int zoomcurrent_fn(HWND, int redraw, int extents_only)
 {

@@ -57,6 +57,8 @@ int zoomcurrent_fn(HWND window, int redraw, int extents_only);
 // How many low areas the fitting has walked through their sections' lists
 // so far (a section whose lists did not change since is not walked again).
 std::size_t zoomcurrent_lowareas_walked();
+// Lets go of the low areas kept for the fitting.
+void forget_zoomcurrent_lowareas();
 // The window becomes the project's home window (the root's corners).
 void restore_view();
 // Unzoom's view half: restore_view.

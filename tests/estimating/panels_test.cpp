@@ -2,6 +2,7 @@
 // lengths of gable and hip planes, the strip rules and the split rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -12,9 +13,16 @@
 #include "estimating/planeresults.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
+#include "geometry/plan_scale.h"
+#include "planview/plotstate.h"
+#include "planview/quotestate.h"
+#include "planview/viewmap.h"
+#include "platform/gdi.h"
 #include "model/lengthtext.h"
+#include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/msgbox.h"
+#include "platform/user.h"
 #include "platform/win32.h"
 #include "tests/estimating/fixture.h"
 
@@ -280,6 +288,51 @@ TEST_F(PanelTest, ArrowedPastTheExtentRunsBackFromTheHighEnd)
     EXPECT_EQ(cuts(1), (Cuts{{"10'0\"", 4}}));
     EXPECT_EQ(node_.results.front().cuts.front().run, 0);
     EXPECT_NEAR(waste(), 1.5 * 10, 0.001);
+}
+
+// A kept layout drawn again on the screen passes over the pen steps that
+// change nothing, and draws what the layout drew: the arrow of the Arrowed
+// layout in its own pen (black), the strips in the panel pen of a quote.
+TEST_F(PanelTest, AKeptLayoutDrawnAgainOnTheScreenDrawsAsItWasLaid)
+{
+    roof([](PlaneList& p) { sloped(p, 10.5, 10); }, PP_ARROWED, 4.0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 160, 160);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    create_linepens();
+    ASSERT_NE(line_pen(program_settings().colors.panel), nullptr);
+    const int kept_outdev = outdev_kind();
+    set_outdev_kind(OUTDEV_SCREEN);
+    set_quote_render_mode(QUOTE_RENDER_EDITOR);
+    set_pixelarea(0, 0, 160, 160);
+    const double upf = world_units_per_foot(), cx = world_corner_x(), cy = world_corner_y();
+    set_worldwindow(cx + upf, cy + upf, cx - 12 * upf, cy - 12 * upf);
+    auto draw = [&] {
+        RECT all{0, 0, 160, 160};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        calculate_panels(dc, &node_, PANEL_OP_GRID);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> laid = draw();
+    const std::size_t passed = kept_layout_pen_steps_passed();
+    const std::vector<COLORREF> kept = draw();
+    EXPECT_GT(kept_layout_pen_steps_passed(), passed);
+    EXPECT_TRUE(laid == kept);
+    EXPECT_NE(std::count(laid.begin(), laid.end(), RGB(0, 0, 0)), 0);
+    EXPECT_NE(std::count(laid.begin(), laid.end(), colorindex_torgb(program_settings().colors.panel)), 0);
+    set_quote_render_mode(QUOTE_RENDER_NONE);
+    set_outdev_kind(kept_outdev);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    delete_linepens();
+    forget_panel_layouts();
 }
 
 TEST_F(PanelTest, HorizontalStepAlternatesOrStairs)
