@@ -293,22 +293,33 @@ TEST_F(PanelTest, ArrowedPastTheExtentRunsBackFromTheHighEnd)
 // A kept layout drawn again on the screen passes over the pen steps that
 // change nothing, and draws what the layout drew: the arrow of the Arrowed
 // layout in its own pen (black), the strips in the panel pen of a quote.
+// A replay draws as the replay before while each pen step leaves what it
+// left then: with the panel pen made black, the arrow's pen is the panel
+// pen and the steps after the arrow change nothing, until it is not again.
 TEST_F(PanelTest, AKeptLayoutDrawnAgainOnTheScreenDrawsAsItWasLaid)
 {
-    roof([](PlaneList& p) { sloped(p, 10.5, 10); }, PP_ARROWED, 4.0);
+    // Two planes, the second's strips drawn after the first's arrow.
+    roof(
+        [](PlaneList& p) {
+            sloped(p, 10.5, 10);
+            add_plane(p, {{22.5, 0, 0, -5}, {12, 0, 0, -7}, {12, 8, 6, -2}, {22.5, 8, 6, -7}}, 2);
+        },
+        PP_ARROWED, 4.0);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 160, 160);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(dc, bitmap);
     create_linepens();
-    ASSERT_NE(line_pen(program_settings().colors.panel), nullptr);
+    int& panel = program_settings().colors.panel;
+    panel = 6;
+    ASSERT_NE(line_pen(panel), nullptr);
     const int kept_outdev = outdev_kind();
     set_outdev_kind(OUTDEV_SCREEN);
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
     set_pixelarea(0, 0, 160, 160);
     const double upf = world_units_per_foot(), cx = world_corner_x(), cy = world_corner_y();
-    set_worldwindow(cx + upf, cy + upf, cx - 12 * upf, cy - 12 * upf);
+    set_worldwindow(cx + upf, cy + upf, cx - 24 * upf, cy - 24 * upf);
     auto draw = [&] {
         RECT all{0, 0, 160, 160};
         FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -319,13 +330,23 @@ TEST_F(PanelTest, AKeptLayoutDrawnAgainOnTheScreenDrawsAsItWasLaid)
                 pixels.push_back(GetPixel(dc, x, y));
         return pixels;
     };
-    const std::vector<COLORREF> laid = draw();
+    // Each panel colour's drawing as laid.
+    std::map<int, std::vector<COLORREF>> laid;  // 0: CI_BLACK
+    for (int colour : {6, static_cast<int>(CI_BLACK)}) {
+        panel = colour;
+        forget_panel_layouts();
+        laid[colour] = draw();
+    }
+    EXPECT_NE(std::count(laid[6].begin(), laid[6].end(), RGB(0, 0, 0)), 0);
+    EXPECT_NE(std::count(laid[6].begin(), laid[6].end(), colorindex_torgb(6)), 0);
     const std::size_t passed = kept_layout_pen_steps_passed();
-    const std::vector<COLORREF> kept = draw();
+    const std::size_t as_before = kept_layout_replays_as_before();
+    for (int colour : {0, 0, 6, 6, 6, 0, 0}) {
+        panel = colour;
+        EXPECT_TRUE(draw() == laid[colour]) << colour;
+    }
     EXPECT_GT(kept_layout_pen_steps_passed(), passed);
-    EXPECT_TRUE(laid == kept);
-    EXPECT_NE(std::count(laid.begin(), laid.end(), RGB(0, 0, 0)), 0);
-    EXPECT_NE(std::count(laid.begin(), laid.end(), colorindex_torgb(program_settings().colors.panel)), 0);
+    EXPECT_EQ(kept_layout_replays_as_before() - as_before, 2u);
     set_quote_render_mode(QUOTE_RENDER_NONE);
     set_outdev_kind(kept_outdev);
     SelectObject(dc, old);
