@@ -83,10 +83,13 @@ void add_points(Box& box, const std::vector<PNT2D>& points)
 }
 
 // The low areas of the sections last fitted, by place in the list, with
-// the stamp of the lists each was read from (section_lists_stamp): the
-// low area of a section whose lists kept their stamp is the one kept.
+// the list they were read from (its first id and its points, byte for
+// byte): the low area of a section whose list is still that one is the
+// one kept.
 struct KeptLowArea {
-    std::uint64_t stamp = 0;
+    bool made = false;
+    std::int16_t first = -1;
+    std::vector<POINT_REC> list;
     std::vector<PNT2D> points;
 };
 std::vector<KeptLowArea> g_kept_lowareas;
@@ -97,10 +100,14 @@ const std::vector<PNT2D>& lowarea_at(std::size_t position, SECT_NODE* node)
     if (g_kept_lowareas.size() <= position)
         g_kept_lowareas.resize(position + 1);
     KeptLowArea& kept = g_kept_lowareas[position];
-    const std::uint64_t stamp = section_lists_stamp(position, *node);
-    if (kept.stamp != stamp) {
+    const auto slot = static_cast<std::size_t>(point_list_slot(PL_LOWAREA));
+    const std::vector<POINT_REC>& list = node->points[slot];
+    if (!kept.made || kept.first != node->first_id[slot] || kept.list.size() != list.size() ||
+        (!list.empty() && std::memcmp(kept.list.data(), list.data(), list.size() * sizeof(POINT_REC)) != 0)) {
         lowarea_of(node, kept.points);
-        kept.stamp = stamp;
+        kept.first = node->first_id[slot];
+        kept.list.assign(list.begin(), list.end());
+        kept.made = true;
         ++g_lowareas_walked;
     }
     return kept.points;
