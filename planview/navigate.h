@@ -55,7 +55,8 @@ void zoom_step(int in, int about_cursor, int px, int py);
 // and does not keep the window away from 0. 1 when the window changed.
 int zoomcurrent_fn(HWND window, int redraw, int extents_only);
 // How many low areas the fitting has walked through their sections' lists
-// so far (a section whose lists did not change since is not walked again).
+// so far (a section whose low-area list did not change since is not walked
+// again).
 std::size_t zoomcurrent_lowareas_walked();
 // Lets go of the low areas kept for the fitting.
 void forget_zoomcurrent_lowareas();
