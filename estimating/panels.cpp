@@ -756,6 +756,20 @@ struct KeptLayout {
         bool ends_made = false;
         std::array<std::uint64_t, 8> view{};
         std::vector<POINT> ends;
+        // The runs as the last replay drew them: each step drawn (a pen's
+        // with the pen and text colour the DC held after it), or the lines
+        // of the runs between drawn in one call (lines > 0, from the end
+        // at `at`). While each pen step leaves what it left then, the
+        // next replay passes over what that one passed over.
+        struct Drawn {
+            std::uint32_t run = 0, lines = 0;
+            std::size_t at = 0;
+            HGDIOBJ object = nullptr;
+            COLORREF text = 0;
+        };
+        bool drawn_made = false;
+        std::vector<Drawn> drawn;
+        std::size_t passed = 0;  // the pen steps it passed over
     } screen;
 };
 
@@ -1059,6 +1073,64 @@ private:
     bool recording_ = dlist_recording() != 0;
 };
 
+// The pen steps of kept drawings passed over on the screen (ScreenPens),
+// and the replays drawn as the replay before drew them.
+std::size_t g_pen_steps_passed = 0;
+std::size_t g_drawn_replays = 0;
+
+// What the pen steps of one replay on the screen left on the DC: for each
+// pen step's values, the pen and text colour the DC held after it. The
+// steps are few and repeat, so they are looked up in order.
+class ScreenPens {
+public:
+    explicit ScreenPens(HDC dc) : dc_(dc) {}
+    // Whether a step with these values would leave the DC as it is: a
+    // step of them left it holding what it holds now.
+    bool holds(int kind, int colour, int pen) const
+    {
+        if (!known_)
+            return false;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (left_[i].kind == kind && left_[i].colour == colour && left_[i].pen == pen)
+                return left_[i].object == object_ && left_[i].text == text_;
+        return false;
+    }
+    // Whether the DC holds the pen and text colour given (known).
+    bool holding(HGDIOBJ object, COLORREF text) const { return known_ && object_ == object && text_ == text; }
+    HGDIOBJ object() const { return object_; }
+    COLORREF text() const { return text_; }
+    // The step of these values was drawn.
+    void selected(int kind, int colour, int pen)
+    {
+        object_ = GetCurrentObject(dc_, OBJ_PEN);
+        text_ = GetTextColor(dc_);
+        known_ = true;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (left_[i].kind == kind && left_[i].colour == colour && left_[i].pen == pen) {
+                left_[i].object = object_;
+                left_[i].text = text_;
+                return;
+            }
+        if (count_ < left_.size())
+            left_[count_++] = Left{kind, colour, pen, object_, text_};
+    }
+    // Something else was drawn: what the DC holds is not known.
+    void forget() { known_ = false; }
+
+private:
+    struct Left {
+        int kind = 0, colour = 0, pen = 0;
+        HGDIOBJ object = nullptr;
+        COLORREF text = 0;
+    };
+    HDC dc_;
+    std::array<Left, 8> left_{};
+    std::size_t count_ = 0;
+    bool known_ = false;
+    HGDIOBJ object_ = nullptr;
+    COLORREF text_ = 0;
+};
+
 // Draws a step of a kept drawing as the layout drew it.
 void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
 {
@@ -1137,18 +1209,89 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
             screen->view = bits;
             screen->ends_made = true;
         }
-        std::size_t at = 0;
-        for (const KeptLayout::ScreenReplay::Run& run : screen->runs) {
-            if (run.lines == 0) {
-                if (run.what == LayoutStep::PEN)
-                    dev_pen(dc, run.a, run.b, run.c);
-                else
+        // On the screen a pen step selects a pen and sets the text colour,
+        // nothing else. A pen step that would leave the DC holding what a
+        // step of the same pen left before, and holds still, is passed
+        // over, and the runs of lines on either side drawn in one call.
+        using Drawn = KeptLayout::ScreenReplay::Drawn;
+        ScreenPens pens(dc);
+        std::size_t from = 0, at = 0;
+        // As the last replay drew them while every pen step leaves what it
+        // left then (the same steps are passed over); from the first that
+        // does not, step by step.
+        if (screen->drawn_made) {
+            bool same = true;
+            for (const Drawn& d : screen->drawn) {
+                if (d.lines != 0) {
+                    lines.draw(screen->ends.data() + d.at, d.lines);
+                    continue;
+                }
+                const KeptLayout::ScreenReplay::Run& run = screen->runs[d.run];
+                if (run.what != LayoutStep::PEN) {
                     replay_step(dc, drawing, drawing.steps[run.step]);
+                    pens.forget();
+                    continue;
+                }
+                dev_pen(dc, run.a, run.b, run.c);
+                pens.selected(run.a, run.b, run.c);
+                if (!pens.holding(d.object, d.text)) {
+                    same = false;
+                    from = d.run + 1;
+                    at = d.at;
+                    break;
+                }
+            }
+            if (same) {
+                g_pen_steps_passed += screen->passed;
+                ++g_drawn_replays;
+                return;
+            }
+            screen->drawn_made = false;
+        }
+        const bool record = from == 0;
+        if (record) {
+            screen->drawn.clear();
+            screen->passed = 0;
+        }
+        std::size_t pending = at, lines_pending = 0;
+        auto draw_pending = [&] {
+            if (lines_pending != 0) {
+                lines.draw(screen->ends.data() + pending, lines_pending);
+                if (record)
+                    screen->drawn.push_back(Drawn{0, static_cast<std::uint32_t>(lines_pending), pending, nullptr, 0});
+            }
+            pending = at;
+            lines_pending = 0;
+        };
+        for (std::size_t r = from; r < screen->runs.size(); ++r) {
+            const KeptLayout::ScreenReplay::Run& run = screen->runs[r];
+            if (run.lines == 0) {
+                if (run.what == LayoutStep::PEN) {
+                    if (pens.holds(run.a, run.b, run.c)) {
+                        ++g_pen_steps_passed;
+                        if (record)
+                            ++screen->passed;
+                        continue;
+                    }
+                    draw_pending();
+                    dev_pen(dc, run.a, run.b, run.c);
+                    pens.selected(run.a, run.b, run.c);
+                    if (record)
+                        screen->drawn.push_back(Drawn{static_cast<std::uint32_t>(r), 0, at, pens.object(), pens.text()});
+                } else {
+                    draw_pending();
+                    replay_step(dc, drawing, drawing.steps[run.step]);
+                    pens.forget();
+                    if (record)
+                        screen->drawn.push_back(Drawn{static_cast<std::uint32_t>(r), 0, at, nullptr, 0});
+                }
                 continue;
             }
-            lines.draw(screen->ends.data() + at, run.lines);
+            lines_pending += run.lines;
             at += 2 * static_cast<std::size_t>(run.lines);
         }
+        draw_pending();
+        screen->drawn_made = record;
         return;
     }
     for (const LayoutStep& step : drawing.steps) {
@@ -1234,6 +1377,9 @@ void layout_label(const LTR_LABEL& label)
     }
     print_ltr(label);
 }
+
+std::size_t kept_layout_pen_steps_passed() { return g_pen_steps_passed; }
+std::size_t kept_layout_replays_as_before() { return g_drawn_replays; }
 
 void forget_panel_layouts()
 {

@@ -51,6 +51,13 @@ inline constexpr double HALF_INCH = 0.0416666667;
 void calculate_panels(HDC dc, const V3D_SECTLIST* node, int op);
 // Lets go of the kept plan drawings of the layouts.
 void forget_panel_layouts();
+// How many pen steps the kept drawings drawn again on the screen have
+// passed over so far: a step that would have left the screen's pen and
+// text colour as they were.
+std::size_t kept_layout_pen_steps_passed();
+// How many of those replays drew as the replay of the same drawing before
+// (each pen step leaving the pen and text colour it left then).
+std::size_t kept_layout_replays_as_before();
 // Lays the node's panel seams on the 3-D scene's copies of its planes, as
 // calculate_panels(nullptr, &node, PANEL_OP_VIEW3D) does. copies_kept: the
 // copies are those the node's last laying drew on (its scene part was not

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "geometry/conventions.h"
@@ -400,38 +399,93 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
         index.part_serials.clear();
         return;
     }
-    std::unordered_map<std::uint64_t, std::size_t> place;
-    place.reserve(tree.parts.size());
+    // The new place of each part indexed before (SIZE_MAX: gone), and of
+    // each new place whether its part was indexed before, through the new
+    // parts by serial. The room of these is kept from one index to the
+    // next.
+    static std::vector<std::pair<std::uint64_t, std::size_t>> place;
+    static std::vector<std::size_t> moved;
+    static std::vector<char> indexed;
+    place.clear();
     for (std::size_t i = 0; i < tree.parts.size(); ++i)
-        place.emplace(tree.parts[i].serial, i);
-    // The new place of each part indexed before (SIZE_MAX: gone).
-    std::vector<std::size_t> moved(index.part_serials.size(), SIZE_MAX);
-    std::vector<std::uint64_t> had = index.part_serials;
-    for (std::size_t i = 0; i < had.size(); ++i)
-        if (auto found = place.find(had[i]); found != place.end())
+        place.emplace_back(tree.parts[i].serial, i);
+    std::sort(place.begin(), place.end());
+    moved.assign(index.part_serials.size(), SIZE_MAX);
+    indexed.assign(tree.parts.size(), 0);
+    for (std::size_t i = 0; i < index.part_serials.size(); ++i) {
+        const auto found = std::lower_bound(place.begin(), place.end(),
+                                            std::pair<std::uint64_t, std::size_t>{index.part_serials[i], 0});
+        if (found != place.end() && found->first == index.part_serials[i]) {
             moved[i] = found->second;
-    std::sort(had.begin(), had.end());
-    for (std::size_t j = 0; !moved.empty() && j < index.sources.size(); ++j) {
-        const std::size_t now = moved[index.parts[j]];
+            indexed[found->second] = 1;
+        }
+    }
+    // The entries of the parts kept, at their parts' new places, in place.
+    std::size_t kept_count = 0;
+    bool in_order = true;
+    for (std::size_t j = 0; j < index.sources.size(); ++j) {
+        const std::size_t was = index.parts[j];
+        const std::size_t now = was < moved.size() ? moved[was] : SIZE_MAX;
         if (now == SIZE_MAX)
             continue;
         const std::uint64_t within = index.sources[j].second & 0xffffffffu;
-        kept.push_back(CopyEntry{index.sources[j].first, (static_cast<std::uint64_t>(now) << 32) | within,
-                                 index.copies[j], now, index.serials[j]});
+        const std::size_t w = kept_count++;
+        index.sources[w] = {index.sources[j].first, (static_cast<std::uint64_t>(now) << 32) | within};
+        index.copies[w] = index.copies[j];
+        index.parts[w] = now;
+        index.serials[w] = index.serials[j];
+        in_order = in_order && (w == 0 || std::less<>()(index.sources[w - 1].first, index.sources[w].first) ||
+                                (index.sources[w - 1].first == index.sources[w].first &&
+                                 index.sources[w - 1].second < index.sources[w].second));
     }
     for (std::size_t i = 0; i < tree.parts.size(); ++i) {
         const BSP_PART& part = tree.parts[i];
-        if (std::binary_search(had.begin(), had.end(), part.serial))
+        if (indexed[i])
             continue;
         auto node = part.first;
         for (std::size_t k = 0; k < part.count; ++k, ++node)
             add_copy(added, **node, (static_cast<std::uint64_t>(i) << 32) | k, i, part.serial);
     }
     std::sort(added.begin(), added.end(), entry_before);
+    if (in_order) {
+        // The new entries merged in from the back, in place.
+        const std::size_t total = kept_count + added.size();
+        index.sources.resize(total);
+        index.copies.resize(total);
+        index.parts.resize(total);
+        index.serials.resize(total);
+        std::size_t from = kept_count, take = added.size(), to = total;
+        while (take > 0) {
+            --to;
+            const CopyEntry& a = added[take - 1];
+            const bool kept_after =
+                from > 0 && (std::less<>()(a.source, index.sources[from - 1].first) ||
+                             (a.source == index.sources[from - 1].first && a.order < index.sources[from - 1].second));
+            if (kept_after) {
+                --from;
+                index.sources[to] = index.sources[from];
+                index.copies[to] = index.copies[from];
+                index.parts[to] = index.parts[from];
+                index.serials[to] = index.serials[from];
+            } else {
+                --take;
+                index.sources[to] = {a.source, a.order};
+                index.copies[to] = a.copy;
+                index.parts[to] = a.part;
+                index.serials[to] = a.serial;
+            }
+        }
+        index.part_serials.clear();
+        for (const BSP_PART& part : tree.parts)
+            index.part_serials.push_back(part.serial);
+        return;
+    }
+    for (std::size_t j = 0; j < kept_count; ++j)
+        kept.push_back(CopyEntry{index.sources[j].first, index.sources[j].second, index.copies[j], index.parts[j],
+                                 index.serials[j]});
     // The parts kept keep their order but for a source whose copies lie in
     // more than one part, which parts moved past each other may reorder.
-    if (!std::is_sorted(kept.begin(), kept.end(), entry_before))
-        std::sort(kept.begin(), kept.end(), entry_before);
+    std::sort(kept.begin(), kept.end(), entry_before);
     std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), entry_before);
     set_entries(index, merged);
     index.part_serials.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -61,16 +62,18 @@ struct Box {
     }
 };
 
-// The first low-area polygon of a section (at most 500 points).
-std::vector<PNT2D> lowarea_of(SECT_NODE* node)
+// The first low-area polygon of a section (at most 500 points), read
+// through room kept for it (a list may hold the most points a polygon
+// takes).
+void lowarea_of(SECT_NODE* node, std::vector<PNT2D>& points)
 {
+    static std::vector<PNT2D> room;
+    room.resize(MAX_POLY_PNTS + 1);
     SECT_NODE* saved = current_section();
     set_current_section(node);
-    std::vector<PNT2D> points(MAX_POLY_PNTS + 1);
-    int n = get_pnt_array(PL_LOWAREA, points.data(), MAX_POLY_PNTS);
+    const int n = get_pnt_array(PL_LOWAREA, room.data(), MAX_POLY_PNTS);
     set_current_section(saved);
-    points.resize(static_cast<std::size_t>(std::max(0, n)));
-    return points;
+    points.assign(room.begin(), room.begin() + std::max(0, n));
 }
 
 void add_points(Box& box, const std::vector<PNT2D>& points)
@@ -79,14 +82,52 @@ void add_points(Box& box, const std::vector<PNT2D>& points)
         box.add(p.x, p.y, p.x, p.y);
 }
 
+// The low areas of the sections last fitted, by place in the list, with
+// the list they were read from (its first id and its points, byte for
+// byte): the low area of a section whose list is still that one is the
+// one kept.
+struct KeptLowArea {
+    bool made = false;
+    std::int16_t first = -1;
+    std::vector<POINT_REC> list;
+    std::vector<PNT2D> points;
+};
+std::vector<KeptLowArea> g_kept_lowareas;
+std::size_t g_lowareas_walked = 0;
+
+const std::vector<PNT2D>& lowarea_at(std::size_t position, SECT_NODE* node)
+{
+    if (g_kept_lowareas.size() <= position)
+        g_kept_lowareas.resize(position + 1);
+    KeptLowArea& kept = g_kept_lowareas[position];
+    const auto slot = static_cast<std::size_t>(point_list_slot(PL_LOWAREA));
+    const std::vector<POINT_REC>& list = node->points[slot];
+    if (!kept.made || kept.first != node->first_id[slot] || kept.list.size() != list.size() ||
+        (!list.empty() && std::memcmp(kept.list.data(), list.data(), list.size() * sizeof(POINT_REC)) != 0)) {
+        lowarea_of(node, kept.points);
+        kept.first = node->first_id[slot];
+        kept.list.assign(list.begin(), list.end());
+        kept.made = true;
+        ++g_lowareas_walked;
+    }
+    return kept.points;
+}
+
 // A section's box: a Regular or Dormer section by its low area when that
-// has at least min_points points, any other by its stored extents.
-void add_section(Box& box, SECT_NODE* node, bool any_lowarea_kind, std::size_t min_points)
+// has at least min_points points, any other by its stored extents. With
+// its place in the list, the low area may be one kept.
+void add_section(Box& box, SECT_NODE* node, bool any_lowarea_kind, std::size_t min_points,
+                 std::size_t position = SIZE_MAX)
 {
     char kind = node->rec.kind;
     bool lowarea_kind = any_lowarea_kind ? (kind == SK_REGULAR || kind == SK_DORMER) : kind == SK_DORMER;
     if (lowarea_kind) {
-        std::vector<PNT2D> low = lowarea_of(node);
+        std::vector<PNT2D> walked;
+        if (position == SIZE_MAX) {
+            lowarea_of(node, walked);
+            ++g_lowareas_walked;
+        }
+        const std::vector<PNT2D>& low = position == SIZE_MAX ? walked : lowarea_at(position, node);
         if (low.size() >= min_points) {
             add_points(box, low);
             return;
@@ -340,6 +381,10 @@ void zoom_step(int in, int about_cursor, int px, int py)
     }
 }
 
+std::size_t zoomcurrent_lowareas_walked() { return g_lowareas_walked; }
+
+void forget_zoomcurrent_lowareas() { g_kept_lowareas = {}; }
+
 int zoomcurrent_fn(HWND, int redraw, int extents_only)
 {
     SECT_NODE* cur = current_section();
@@ -369,10 +414,12 @@ int zoomcurrent_fn(HWND, int redraw, int extents_only)
     } else if (object) {
         box.add(x0, y0, x1, y1);
     } else {
-        for (auto& node : sec_list()) {
-            if (!node || node->rec.deleted() || is_root(node.get()))
+        const auto& list = sec_list();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SECT_NODE* node = list[i].get();
+            if (!node || node->rec.deleted() || is_root(node))
                 continue;
-            add_section(box, node.get(), true, 3);
+            add_section(box, node, true, 3, i);
         }
         if (hooks.objects_extents && hooks.objects_extents(x0, y0, x1, y1))
             box.add(x0, y0, x1, y1);

@@ -54,6 +54,12 @@ void zoom_step(int in, int about_cursor, int px, int py);
 // redraws and updates the bars; extents_only 1 leaves the underlays out
 // and does not keep the window away from 0. 1 when the window changed.
 int zoomcurrent_fn(HWND window, int redraw, int extents_only);
+// How many low areas the fitting has walked through their sections' lists
+// so far (a section whose low-area list did not change since is not walked
+// again).
+std::size_t zoomcurrent_lowareas_walked();
+// Lets go of the low areas kept for the fitting.
+void forget_zoomcurrent_lowareas();
 // The window becomes the project's home window (the root's corners).
 void restore_view();
 // Unzoom's view half: restore_view.

@@ -2,6 +2,7 @@
 // lengths of gable and hip planes, the strip rules and the split rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -12,9 +13,16 @@
 #include "estimating/planeresults.h"
 #include "materials/items.h"
 #include "materials/metpan.h"
+#include "geometry/plan_scale.h"
+#include "planview/plotstate.h"
+#include "planview/quotestate.h"
+#include "planview/viewmap.h"
+#include "platform/gdi.h"
 #include "model/lengthtext.h"
+#include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/msgbox.h"
+#include "platform/user.h"
 #include "platform/win32.h"
 #include "tests/estimating/fixture.h"
 
@@ -280,6 +288,72 @@ TEST_F(PanelTest, ArrowedPastTheExtentRunsBackFromTheHighEnd)
     EXPECT_EQ(cuts(1), (Cuts{{"10'0\"", 4}}));
     EXPECT_EQ(node_.results.front().cuts.front().run, 0);
     EXPECT_NEAR(waste(), 1.5 * 10, 0.001);
+}
+
+// A kept layout drawn again on the screen passes over the pen steps that
+// change nothing, and draws what the layout drew: the arrow of the Arrowed
+// layout in its own pen (black), the strips in the panel pen of a quote.
+// A replay draws as the replay before while each pen step leaves what it
+// left then: with the panel pen made black, the arrow's pen is the panel
+// pen and the steps after the arrow change nothing, until it is not again.
+TEST_F(PanelTest, AKeptLayoutDrawnAgainOnTheScreenDrawsAsItWasLaid)
+{
+    // Two planes, the second's strips drawn after the first's arrow.
+    roof(
+        [](PlaneList& p) {
+            sloped(p, 10.5, 10);
+            add_plane(p, {{22.5, 0, 0, -5}, {12, 0, 0, -7}, {12, 8, 6, -2}, {22.5, 8, 6, -7}}, 2);
+        },
+        PP_ARROWED, 4.0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 160, 160);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    create_linepens();
+    int& panel = program_settings().colors.panel;
+    panel = 6;
+    ASSERT_NE(line_pen(panel), nullptr);
+    const int kept_outdev = outdev_kind();
+    set_outdev_kind(OUTDEV_SCREEN);
+    set_quote_render_mode(QUOTE_RENDER_EDITOR);
+    set_pixelarea(0, 0, 160, 160);
+    const double upf = world_units_per_foot(), cx = world_corner_x(), cy = world_corner_y();
+    set_worldwindow(cx + upf, cy + upf, cx - 24 * upf, cy - 24 * upf);
+    auto draw = [&] {
+        RECT all{0, 0, 160, 160};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        calculate_panels(dc, &node_, PANEL_OP_GRID);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    };
+    // Each panel colour's drawing as laid.
+    std::map<int, std::vector<COLORREF>> laid;  // 0: CI_BLACK
+    for (int colour : {6, static_cast<int>(CI_BLACK)}) {
+        panel = colour;
+        forget_panel_layouts();
+        laid[colour] = draw();
+    }
+    EXPECT_NE(std::count(laid[6].begin(), laid[6].end(), RGB(0, 0, 0)), 0);
+    EXPECT_NE(std::count(laid[6].begin(), laid[6].end(), colorindex_torgb(6)), 0);
+    const std::size_t passed = kept_layout_pen_steps_passed();
+    const std::size_t as_before = kept_layout_replays_as_before();
+    for (int colour : {0, 0, 6, 6, 6, 0, 0}) {
+        panel = colour;
+        EXPECT_TRUE(draw() == laid[colour]) << colour;
+    }
+    EXPECT_GT(kept_layout_pen_steps_passed(), passed);
+    EXPECT_EQ(kept_layout_replays_as_before() - as_before, 2u);
+    set_quote_render_mode(QUOTE_RENDER_NONE);
+    set_outdev_kind(kept_outdev);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    delete_linepens();
+    forget_panel_layouts();
 }
 
 TEST_F(PanelTest, HorizontalStepAlternatesOrStairs)

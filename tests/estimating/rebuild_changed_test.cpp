@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "planview/dlist.h"
+#include "planview/navigate.h"
 #include "planview/quotestate.h"
 #include "planview/viewmap.h"
 #include "estimating/exportpanels.h"
@@ -505,6 +506,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     std::size_t partial = 0, whole = 0;
     // Sections whose nodes an undo or redo kept, of all it left.
     std::size_t kept = 0, left = 0;
+    std::size_t pens_passed_on_pages = 0;
     auto step_history_checked = [&](void (*fn)(HWND), int step) {
         std::set<const SECT_NODE*> before;
         for (const auto& n : sec_list())
@@ -627,7 +629,17 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             const ViewBox boxes[] = {ViewBox{}, {1.0, 5, 4.5, 1.5}, {0.5, 4, 3, 1.5}};
             const ViewBox box = boxes[pick(3)];
             start_sec(0, page_of);
+            const std::size_t walked = zoomcurrent_lowareas_walked();
+            const std::size_t pens_passed = kept_layout_pen_steps_passed();
             const std::vector<COLORREF> kept_page = quote_page_pixels(box);
+            // The 2D view of the whole project was fitted around the low
+            // areas kept of the sections the step left as they were, and
+            // the kept layouts drawn again passed over pen steps.
+            if (page_of == 0) {
+                EXPECT_LT(zoomcurrent_lowareas_walked() - walked, static_cast<std::size_t>(sections / 4))
+                    << "step " << step;
+            }
+            pens_passed_on_pages += kept_layout_pen_steps_passed() - pens_passed;
             start_sec(0, 0);
             std::string kept = plan_bytes();
             kept += list_bytes();
@@ -637,8 +649,14 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             forget_panel_layouts();
             free_bsp_tree();
             forget_quote_scene_picture();
+            forget_zoomcurrent_lowareas();
             start_sec(0, page_of);
+            const std::size_t walked_fresh = zoomcurrent_lowareas_walked();
             const std::vector<COLORREF> fresh_page = quote_page_pixels(box);
+            if (page_of == 0) {
+                EXPECT_GT(zoomcurrent_lowareas_walked() - walked_fresh, static_cast<std::size_t>(sections / 2))
+                    << "step " << step;
+            }
             start_sec(0, 0);
             ASSERT_TRUE(kept_page == fresh_page) << "step " << step;
             // Both views drew the roofs.
@@ -660,6 +678,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         }
     }
     EXPECT_GT(partial, 60u);
+    EXPECT_GT(pens_passed_on_pages, 1000u);
     // Undo and redo read again only the sections that differ.
     EXPECT_GT(left, 0u);
     EXPECT_GT(kept * 10, left * 9);
