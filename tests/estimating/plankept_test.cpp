@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,7 +167,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
     full_redraw();
     EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
     int added = 0;
-    std::size_t given = 0;
+    std::size_t given = 0, reused = 0;
+    const std::size_t steady_given = section_lists_steady_count().given;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int op = pick(15);
@@ -269,12 +271,20 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
             changed = false;
             break;
         }
+        // The checkpoint and the redraw as a mode ends them, each
+        // section's lists stamp worked out once, or apart.
+        const std::size_t index_reused = plan_node_index_reused();
+        std::optional<SectionListsSteady> steady;
+        if (step % 2 == 0)
+            steady.emplace();
         if (changed) {
             project_changed();
             project_checkpoint(2000);
         }
         const Picture kept = full_redraw();
+        steady.reset();
         given += kept_plan_sections_given();
+        reused += plan_node_index_reused() - index_reused;
         forget_kept_plan_records();
         forget_panel_layouts();
         const Picture fresh = full_redraw();
@@ -285,6 +295,10 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
         full_redraw();
     }
     EXPECT_GT(given, 600u);
+    // The coverage nodes' index of the drawing before served most drawings.
+    EXPECT_GT(reused, 20u);
+    EXPECT_GT(section_lists_steady_count().given, steady_given);
+    EXPECT_EQ(section_lists_steady_count().breaches, 0u);
 }
 
 }  // namespace

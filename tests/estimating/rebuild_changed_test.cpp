@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -516,8 +517,10 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         const std::string state = undo_state_bytes();
         ASSERT_EQ(state, full_load_state_bytes()) << "step " << step;
     };
+    const SECTION_LISTS_STEADY_COUNT steady_before = section_lists_steady_count();
     for (int step = 0; step < 120; ++step) {
         const int op = pick(10);
+        std::optional<SectionListsSteady> steady;
         if (op <= 1 && undo_list().position >= 1) {
             step_history_checked(undo_fn, step);
         } else if (op == 2 && undo_list().position < undo_list().top) {
@@ -581,6 +584,10 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
                 break;
             }
             project_changed();
+            // The checkpoint and the redraw as a mode ends them: each
+            // section's lists stamp worked out once (every other change).
+            if (step % 2 == 0)
+                steady.emplace();
             project_checkpoint(2000);
         }
         if (HasFatalFailure())
@@ -592,6 +599,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         // The plan drawn with the lengths (F11) keeps what it laid.
         if (step % 3 == 0)
             plan_bytes();
+        steady.reset();
         // The 3-D scene kept part by part, of the whole project or of one
         // roof made current, in either kind of scene, equals one built
         // from nothing (every other step, so that kept parts are kept
@@ -663,6 +671,8 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     // Undo and redo read again only the sections that differ.
     EXPECT_GT(left, 0u);
     EXPECT_GT(kept * 10, left * 9);
+    EXPECT_GT(section_lists_steady_count().given, steady_before.given);
+    EXPECT_EQ(section_lists_steady_count().breaches, steady_before.breaches);
     view3d_state() = VIEW3D_STATE{};
     view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
     free_bsp_tree();
