@@ -405,8 +405,10 @@ void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank, OutlineExtent&
 
 // The coverage nodes by name (ignoring case, the first of a name), for one
 // drawing of the plan: the list does not change while the plan is drawn.
-// The index is kept from one drawing to the next while the list holds the
-// same nodes in the same order under the same names (compared each time).
+// Which place of the list a name finds depends on the names in list order
+// alone: the index of places is kept from one drawing to the next while the
+// list holds the same names in the same order (compared each time), and
+// takes the nodes now at those places.
 class NodesByName {
 public:
     NodesByName() : index_(kept_index())
@@ -416,15 +418,15 @@ public:
             return;
         forget();
         for (const V3D_SECTLIST& node : list) {
+            index_.by_name.try_emplace(to_upper(node.name), index_.nodes.size());
             index_.nodes.push_back(&node);
             index_.names.push_back(node.name);
-            index_.by_name.try_emplace(to_upper(node.name), &node);
         }
     }
     const V3D_SECTLIST* find(const char* name) const
     {
         auto it = index_.by_name.find(to_upper(name ? name : ""));
-        return it == index_.by_name.end() ? nullptr : it->second;
+        return it == index_.by_name.end() ? nullptr : index_.nodes[it->second];
     }
     // Drawings that found the index of the drawing before standing.
     static std::size_t reused() { return kept_index().reused; }
@@ -440,18 +442,21 @@ private:
     struct Index {
         std::vector<const V3D_SECTLIST*> nodes;
         std::vector<std::string> names;
-        std::unordered_map<std::string, const V3D_SECTLIST*> by_name;
+        // The place of the first node of each name.
+        std::unordered_map<std::string, std::size_t> by_name;
         std::size_t reused = 0;
 
+        // Whether the list holds the names indexed, in their order; the
+        // nodes at the places are taken as they are now.
         bool holds(const CoverageList& list)
         {
-            if (list.size() != nodes.size())
+            if (list.size() != names.size())
                 return false;
             std::size_t i = 0;
             for (const V3D_SECTLIST& node : list) {
-                if (nodes[i] != &node || names[i] != node.name)
+                if (names[i] != node.name)
                     return false;
-                ++i;
+                nodes[i++] = &node;
             }
             ++reused;
             return true;

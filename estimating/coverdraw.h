@@ -33,7 +33,7 @@ std::size_t kept_plan_sections_given();
 // read to compare them with the kept ones (an unchanged node is not read).
 std::size_t kept_plan_nodes_read();
 // How many drawings of the plan found the coverage nodes indexed by name as
-// the drawing before left them (the same nodes, order and names).
+// the drawing before left them (the same names in the same order).
 std::size_t plan_node_index_reused();
 // On (the default), a full drawing keeps and gives the sections' records as
 // above; off, every full drawing draws every section. The display list and

@@ -305,6 +305,46 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
 
 namespace {
 
+// The coverage nodes are found by name through an index kept from one
+// drawing to the next: sections renamed (two names swapped, one given a
+// new name) draw as from nothing, and the index stood for every drawing
+// in between.
+TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
+{
+    full_redraw();
+    const std::size_t reused = plan_node_index_reused();
+    full_redraw();
+    EXPECT_EQ(plan_node_index_reused(), reused + 1);
+    // Three roofs, each with a coverage node of its own.
+    std::vector<SECT_REC*> roofs;
+    for (const auto& n : sec_list())
+        if (n->rec.number != 0 && n->rec.kind == SK_REGULAR)
+            roofs.push_back(&n->rec);
+    ASSERT_GE(roofs.size(), 3u);
+    SECT_REC& a = *roofs[0];
+    SECT_REC& b = *roofs[1];
+    SECT_REC& c = *roofs[2];
+    auto drawn_as_from_nothing = [&] {
+        project_changed();
+        const Picture kept = full_redraw();
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        EXPECT_EQ(kept.records, fresh.records);
+        EXPECT_EQ(kept.picks, fresh.picks);
+        EXPECT_TRUE(kept.pixels == fresh.pixels);
+    };
+    {
+        SCOPED_TRACE("two names swapped");
+        std::swap(a.name, b.name);
+        drawn_as_from_nothing();
+    }
+    {
+        SCOPED_TRACE("a new name");
+        std::snprintf(c.name, sizeof c.name, "%s", "RENAMED");
+        drawn_as_from_nothing();
+    }
+}
+
 TEST_F(PlanKeptTest, ThePlanAndTheEstimateDrawingEachKeepTheirOwnRecords)
 {
     const std::size_t all = live_sections().size();

@@ -697,6 +697,16 @@ TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
         if (read)
             forget_section_readings();
     }
+    // A node other than the list's asked for at a place has a stamp of its
+    // own (and is not the node at that place at the end).
+    {
+        const SectionListsSteady steady;
+        const std::uint64_t stamp = section_lists_stamp(2, *sec_list()[2]);
+        SECT_NODE other = *sec_list()[2];
+        other.points[0][0].x += 1;
+        EXPECT_NE(section_lists_stamp(2, other), stamp);
+    }
+    EXPECT_EQ(section_lists_steady_count().breaches, ++breaches);
     // Taken from its place.
     {
         const SectionListsSteady steady;
