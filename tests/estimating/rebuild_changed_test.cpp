@@ -504,6 +504,8 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     const int sections = static_cast<int>(sec_list().size()) - 1;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::size_t partial = 0, whole = 0;
+    // Changes whose rebuild found the changed roofs' nodes by roof.
+    std::size_t by_roof = 0;
     // Sections whose nodes an undo or redo kept, of all it left.
     std::size_t kept = 0, left = 0;
     auto step_history_checked = [&](void (*fn)(HWND), int step) {
@@ -590,6 +592,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
                 steady.emplace();
             project_checkpoint(2000);
         }
+        by_roof += last_coverage_rebuild().found_by_roof ? 1 : 0;
         if (HasFatalFailure())
             return;
         // The redraw that follows a change finds nothing more to build.
@@ -668,6 +671,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         }
     }
     EXPECT_GT(partial, 60u);
+    EXPECT_GT(by_roof, 30u);
     // Undo and redo read again only the sections that differ.
     EXPECT_GT(left, 0u);
     EXPECT_GT(kept * 10, left * 9);
@@ -1000,6 +1004,40 @@ TEST_F(RebuildChangedTest, AListTakenToChangeSinceTheLastBuildIsCheckedAgain)
     project_changed();
     EXPECT_TRUE(last_coverage_rebuild().whole);
     EXPECT_EQ(list_bytes(), built);
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+}
+
+// After a walk over the list found it in order, the nodes of the roofs
+// built again are found by roof while the list is not taken to change; a
+// list taken to change is walked again.
+TEST_F(RebuildChangedTest, ChangedRoofsAreFoundByRoofWhileTheListWasNotTakenToChange)
+{
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 5u);
+    auto moved = [&](int roof) {
+        move_section(tops[static_cast<std::size_t>(roof)], 0.0, 5.0);
+        project_changed();
+        EXPECT_FALSE(last_coverage_rebuild().whole);
+        EXPECT_GE(last_coverage_rebuild().roofs, 1u);
+        return last_coverage_rebuild().found_by_roof;
+    };
+    // Built whole: the first change walks the list.
+    EXPECT_FALSE(moved(0));
+    EXPECT_TRUE(moved(1));
+    EXPECT_TRUE(moved(1));
+    EXPECT_TRUE(moved(2));
+    // The whole rebuild compared with swaps the list in and out.
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+    EXPECT_FALSE(moved(3));
+    EXPECT_TRUE(moved(4));
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+    // Taken out of order: built whole again, then walked.
+    CoverageList& list = coverage_list();
+    list.splice(list.begin(), list, std::prev(list.end()));
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole);
+    EXPECT_FALSE(moved(0));
+    EXPECT_TRUE(moved(3));
     EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
 }
 
