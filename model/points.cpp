@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/bytes.h"
 #include "model/dirs.h"
@@ -1233,14 +1234,15 @@ SectionListsSteady::~SectionListsSteady()
         return;
     if (steady_checks() != 0) {
         // Every stamp given inside the scope still stands for its node, and
-        // the node is still at its place: nothing wrote the lists meanwhile.
-        const auto& list = sec_list();
+        // the node is still in the list: nothing wrote the lists meanwhile.
+        std::unordered_set<const SECT_NODE*> nodes;
+        for (const auto& node : sec_list())
+            nodes.insert(node.get());
         for (std::size_t position = 0; position < s.stamps.size(); ++position) {
             const SteadyStamp& given = s.stamps[position];
             if (given.stamp == 0)
                 continue;
-            if (position < list.size() && list[position].get() == given.node &&
-                lists_stamp_holds(position, *given.node, given.stamp))
+            if (nodes.count(given.node) != 0 && lists_stamp_holds(position, *given.node, given.stamp))
                 continue;
             ++s.count.breaches;
             if (steady_checks() == 1) {

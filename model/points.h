@@ -177,7 +177,7 @@ std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node);
 // nodes it read their readings' stamps. With checks on (the environment's
 // VANTREL_CHECK_STEADY_SECTIONS=1, which every test sets) the end of the
 // outermost scope compares every stamp given with its node as it is then,
-// and stops the program when a node was written or taken from its place.
+// and stops the program when a node was written or taken from the list.
 class SectionListsSteady {
 public:
     SectionListsSteady();

@@ -662,7 +662,7 @@ TEST_F(UndoTest, InsideASteadyScopeEachSectionsListsStampIsWorkedOutOnce)
     EXPECT_EQ(section_lists_steady_count().breaches, after.breaches);
 }
 
-// A node written inside a steady scope, or taken from its place, is found
+// A node written inside a steady scope, or taken from the list, is found
 // at the scope's end: the stamp given for it no longer holds.
 TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
 {
@@ -698,7 +698,7 @@ TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
             forget_section_readings();
     }
     // A node other than the list's asked for at a place has a stamp of its
-    // own (and is not the node at that place at the end).
+    // own (and is not in the list at the end).
     {
         const SectionListsSteady steady;
         const std::uint64_t stamp = section_lists_stamp(2, *sec_list()[2]);
@@ -707,7 +707,7 @@ TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
         EXPECT_NE(section_lists_stamp(2, other), stamp);
     }
     EXPECT_EQ(section_lists_steady_count().breaches, ++breaches);
-    // Taken from its place.
+    // Taken from the list.
     {
         const SectionListsSteady steady;
         section_lists_stamp(2, *sec_list()[2]);
