@@ -27,6 +27,7 @@
 #include "editing/edgeadjust.h"
 #include "editing/expand.h"
 #include "model/shellhooks.h"
+#include "model/points.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/undo.h"
@@ -191,6 +192,9 @@ int mode_end_checkpoint(int command)
 {
     if (!project_flags().checkpoint_due)
         return 0;
+    // The checkpoint and the redraw read the sections' lists and write
+    // none of them: each section's stamp is worked out once.
+    const SectionListsSteady steady;
     project_checkpoint(command);
     redraw_view(1, 1);
     return 1;

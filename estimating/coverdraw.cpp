@@ -405,21 +405,69 @@ void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank, OutlineExtent&
 
 // The coverage nodes by name (ignoring case, the first of a name), for one
 // drawing of the plan: the list does not change while the plan is drawn.
+// Which place of the list a name finds depends on the names in list order
+// alone: the index of places is kept from one drawing to the next while the
+// list holds the same names in the same order (compared each time), and
+// takes the nodes now at those places.
 class NodesByName {
 public:
-    NodesByName()
+    NodesByName() : index_(kept_index())
     {
-        for (const V3D_SECTLIST& node : coverage_list_read())
-            nodes_.try_emplace(to_upper(node.name), &node);
+        const CoverageList& list = coverage_list_read();
+        if (index_.holds(list))
+            return;
+        forget();
+        for (const V3D_SECTLIST& node : list) {
+            index_.by_name.try_emplace(to_upper(node.name), index_.nodes.size());
+            index_.nodes.push_back(&node);
+            index_.names.push_back(node.name);
+        }
     }
     const V3D_SECTLIST* find(const char* name) const
     {
-        auto it = nodes_.find(to_upper(name ? name : ""));
-        return it == nodes_.end() ? nullptr : it->second;
+        auto it = index_.by_name.find(to_upper(name ? name : ""));
+        return it == index_.by_name.end() ? nullptr : index_.nodes[it->second];
+    }
+    // Drawings that found the index of the drawing before standing.
+    static std::size_t reused() { return kept_index().reused; }
+    static void forget()
+    {
+        Index& index = kept_index();
+        index.nodes.clear();
+        index.names.clear();
+        index.by_name.clear();
     }
 
 private:
-    std::unordered_map<std::string, const V3D_SECTLIST*> nodes_;
+    struct Index {
+        std::vector<const V3D_SECTLIST*> nodes;
+        std::vector<std::string> names;
+        // The place of the first node of each name.
+        std::unordered_map<std::string, std::size_t> by_name;
+        std::size_t reused = 0;
+
+        // Whether the list holds the names indexed, in their order; the
+        // nodes at the places are taken as they are now.
+        bool holds(const CoverageList& list)
+        {
+            if (list.size() != names.size())
+                return false;
+            std::size_t i = 0;
+            for (const V3D_SECTLIST& node : list) {
+                if (names[i] != node.name)
+                    return false;
+                nodes[i++] = &node;
+            }
+            ++reused;
+            return true;
+        }
+    };
+    static Index& kept_index()
+    {
+        static Index index;
+        return index;
+    }
+    Index& index_;
 };
 
 bool in_plan_selection(const SECT_REC& rec, int default_value)
@@ -1438,9 +1486,14 @@ private:
 
 }  // namespace
 
-void forget_kept_plan_records() { kept_drawing() = KeptDrawing{}; }
+void forget_kept_plan_records()
+{
+    kept_drawing() = KeptDrawing{};
+    NodesByName::forget();
+}
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
+std::size_t plan_node_index_reused() { return NodesByName::reused(); }
 void set_plan_record_keeping(int on)
 {
     g_keeping = on != 0;

@@ -25,13 +25,16 @@ inline constexpr int PURPOSE_QUOTE = 13;
 // A full drawing of the plan on the screen (recording the display list)
 // keeps each section's records with what they were drawn from, and the next
 // one draws again only the sections that changed. This lets all of them go:
-// the next one draws every section.
+// the next one draws every section (and indexes the coverage nodes anew).
 void forget_kept_plan_records();
 // How many sections the last full drawing on the screen took from those kept.
 std::size_t kept_plan_sections_given();
 // How many sections' coverage nodes the last full drawing on the screen
 // read to compare them with the kept ones (an unchanged node is not read).
 std::size_t kept_plan_nodes_read();
+// How many drawings of the plan found the coverage nodes indexed by name as
+// the drawing before left them (the same names in the same order).
+std::size_t plan_node_index_reused();
 // On (the default), a full drawing keeps and gives the sections' records as
 // above; off, every full drawing draws every section. The display list and
 // the picture are the same either way (the tests compare the two).

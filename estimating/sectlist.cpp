@@ -578,6 +578,23 @@ COVERAGE_REBUILD_COUNT g_last_rebuild;
 // found to hold the roofs' nodes in the order of the built inputs, 0 when
 // not known.
 std::uint64_t g_list_in_order_at = 0;
+// The roofs' nodes in the list, by top-level number: made by a walk over
+// the list that found it in order, kept by the rebuilds of changed roofs
+// after it, and standing for the list while it was not taken to change
+// since (`at` is the count of changes then, 0 when not known).
+struct RoofNodes {
+    std::uint64_t at = 0;
+    std::vector<std::vector<CoverageList::iterator>> of;
+
+    void add(CoverageList::iterator node)
+    {
+        const auto family = static_cast<std::size_t>(node->family);
+        if (of.size() <= family)
+            of.resize(family + 1);
+        of[family].push_back(node);
+    }
+};
+RoofNodes g_roof_nodes;
 
 // The inputs read against the built ones, with the roofs that differ from
 // them (those not built then, those gone since and those whose bytes
@@ -651,6 +668,8 @@ void rebuild_list(int type)
     std::swap(g_built.inputs, inputs);
     g_last_rebuild = COVERAGE_REBUILD_COUNT{order.size(), true};
     g_list_in_order_at = g_built.valid ? g_coverage_changes : 0;
+    g_roof_nodes.at = 0;
+    g_roof_nodes.of.clear();
 }
 
 // Where a node stands in the list: the list holds the roofs' nodes from
@@ -723,19 +742,40 @@ bool rebuild_changed_roofs(int type)
     // no roof changed, the order is the built one and the list was not
     // taken to change since it was last found in that order.
     auto later_first = [&](const V3D_SECTLIST& a, const V3D_SECTLIST& b) { return place.of(a) > place.of(b); };
-    const bool as_left = roofs.empty() && g_list_in_order_at == g_coverage_changes && now.order == was.order;
-    long last = std::numeric_limits<long>::max();
-    for (auto it = g_list.begin(); !as_left && it != g_list.end();) {
-        if (it->owner == OWNER_SECTION && roofs.count(it->family)) {
-            it = g_list.erase(it);
-            continue;
+    const bool in_order = g_list_in_order_at == g_coverage_changes && now.order == was.order;
+    const bool as_left = roofs.empty() && in_order;
+    // In the same order, with the nodes by roof standing for the list: the
+    // changed roofs' nodes are taken out where they stand, the others stay
+    // in order.
+    const bool by_roof = !as_left && in_order && g_roof_nodes.at == g_coverage_changes;
+    bool roof_nodes_known = true;
+    if (by_roof) {
+        for (int top : roofs) {
+            const auto family = static_cast<std::size_t>(top);
+            if (family >= g_roof_nodes.of.size())
+                continue;
+            for (CoverageList::iterator node : g_roof_nodes.of[family])
+                g_list.erase(node);
+            g_roof_nodes.of[family].clear();
         }
-        // Each node kept stands after the one before it.
-        const long at = place.of(*it);
-        if (at == -2 || at > last)
-            return false;
-        last = at;
-        ++it;
+    } else if (!as_left) {
+        g_roof_nodes.at = 0;
+        g_roof_nodes.of.clear();
+        long last = std::numeric_limits<long>::max();
+        for (auto it = g_list.begin(); it != g_list.end();) {
+            if (it->owner == OWNER_SECTION && roofs.count(it->family)) {
+                it = g_list.erase(it);
+                continue;
+            }
+            // Each node kept stands after the one before it.
+            const long at = place.of(*it);
+            if (at == -2 || at > last)
+                return false;
+            last = at;
+            if (it->owner == OWNER_SECTION)
+                g_roof_nodes.add(it);
+            ++it;
+        }
     }
     if (!roofs.empty()) {
         std::vector<int> order;
@@ -745,6 +785,15 @@ bool rebuild_changed_roofs(int type)
         CoverageList fresh;
         build_roofs(order, fresh);
         run_node_passes(fresh, type);
+        // The nodes made stay where they are through the merge. One of no
+        // roof (which the next walk would find) leaves them unknown.
+        for (auto it = fresh.begin(); it != fresh.end(); ++it)
+            if (it->owner == OWNER_SECTION) {
+                if (place.of(*it) == -2)
+                    roof_nodes_known = false;
+                else
+                    g_roof_nodes.add(it);
+            }
         g_list.merge(fresh, later_first);
     }
     const bool objects = now.objects != was.objects;
@@ -753,7 +802,11 @@ bool rebuild_changed_roofs(int type)
     if (!roofs.empty() || objects)
         count_planes_build();
     take_same_bytes(now);
-    g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false};
+    g_last_rebuild = COVERAGE_REBUILD_COUNT{roofs.size(), false, by_roof};
+    // The nodes by roof stand for the list when they were found or kept
+    // now (a list left as it was keeps what it had).
+    if (!as_left)
+        g_roof_nodes.at = roof_nodes_known ? g_coverage_changes : 0;
     g_list_in_order_at = g_coverage_changes;
     return true;
 }

@@ -144,6 +144,9 @@ int metaldata_to_view3d(int type);
 struct COVERAGE_REBUILD_COUNT {
     std::size_t roofs = 0;  // top-level roofs built
     bool whole = false;
+    // The nodes of the roofs built again were found through the nodes kept
+    // by roof, without a walk over the list.
+    bool found_by_roof = false;
 };
 COVERAGE_REBUILD_COUNT last_coverage_rebuild();
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/bytes.h"
 #include "model/dirs.h"
@@ -1160,13 +1163,110 @@ std::vector<HeldShapeFile>& shape_files_held()
     return held;
 }
 
+// The stamps given inside the open SectionListsSteady scopes, by place in
+// the list: the node each was given for and the stamp (0: none given).
+struct SteadyStamp {
+    const SECT_NODE* node = nullptr;
+    std::uint64_t stamp = 0;
+};
+
+struct SteadyScopes {
+    int depth = 0;
+    std::vector<SteadyStamp> stamps;
+    SECTION_LISTS_STEADY_COUNT count;
+    // -1: not yet read from VANTREL_CHECK_STEADY_SECTIONS.
+    int checks = -1;
+};
+
+SteadyScopes& steady_scopes()
+{
+    static SteadyScopes scopes;
+    return scopes;
+}
+
+int steady_checks()
+{
+    SteadyScopes& s = steady_scopes();
+    if (s.checks < 0) {
+        const char* on = std::getenv("VANTREL_CHECK_STEADY_SECTIONS");
+        s.checks = on && std::strcmp(on, "1") == 0 ? 1 : 0;
+    }
+    return s.checks;
+}
+
+// Whether stamp names what the node at that place holds now: the stamp of
+// its reading or of the copy last seen there, compared byte for byte.
+bool lists_stamp_holds(std::size_t position, const SECT_NODE& node, std::uint64_t stamp)
+{
+    const std::vector<NodeReading>& readings = node_readings();
+    if (position < readings.size() && readings[position].file && readings[position].stamp == stamp)
+        return node_holds_reading(node, readings[position]);
+    const std::vector<NodeReading>& seen = lists_seen();
+    if (position < seen.size() && seen[position].stamp == stamp)
+        return node_holds_reading(node, seen[position]);
+    return false;
+}
+
+// Notes a stamp given inside a steady scope.
+void note_steady_stamp(std::size_t position, const SECT_NODE& node, std::uint64_t stamp)
+{
+    SteadyScopes& s = steady_scopes();
+    if (s.depth == 0)
+        return;
+    if (position >= s.stamps.size())
+        s.stamps.resize(position + 1);
+    s.stamps[position] = SteadyStamp{&node, stamp};
+}
+
 }  // namespace
+
+SectionListsSteady::SectionListsSteady()
+{
+    SteadyScopes& s = steady_scopes();
+    if (s.depth++ == 0)
+        s.stamps.clear();
+}
+
+SectionListsSteady::~SectionListsSteady()
+{
+    SteadyScopes& s = steady_scopes();
+    if (--s.depth != 0)
+        return;
+    if (steady_checks() != 0) {
+        // Every stamp given inside the scope still stands for its node, and
+        // the node is still in the list: nothing wrote the lists meanwhile.
+        std::unordered_set<const SECT_NODE*> nodes;
+        for (const auto& node : sec_list())
+            nodes.insert(node.get());
+        for (std::size_t position = 0; position < s.stamps.size(); ++position) {
+            const SteadyStamp& given = s.stamps[position];
+            if (given.stamp == 0)
+                continue;
+            if (nodes.count(given.node) != 0 && lists_stamp_holds(position, *given.node, given.stamp))
+                continue;
+            ++s.count.breaches;
+            if (steady_checks() == 1) {
+                std::fprintf(stderr,
+                             "section %zu: its lists were written while they were taken as unchanged "
+                             "(SectionListsSteady)\n",
+                             position);
+                std::abort();
+            }
+        }
+    }
+    s.stamps.clear();
+}
+
+const SECTION_LISTS_STEADY_COUNT& section_lists_steady_count() { return steady_scopes().count; }
+
+void set_section_lists_steady_checks(int checks) { steady_scopes().checks = checks; }
 
 void forget_section_readings()
 {
     node_readings() = {};
     lists_seen() = {};
     shape_files_held() = {};
+    steady_scopes().stamps.clear();
 }
 
 std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
@@ -1201,7 +1301,9 @@ bool shape_file_holds_at(std::size_t position, const SECT_NODE& node, const std:
     return true;
 }
 
-std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node)
+namespace {
+
+std::uint64_t worked_out_lists_stamp(std::size_t position, const SECT_NODE& node)
 {
     if (const std::uint64_t read = section_reading_stamp(position, node); read != 0)
         return read;
@@ -1220,6 +1322,26 @@ std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node)
     return copy.stamp;
 }
 
+}  // namespace
+
+std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node)
+{
+    SteadyScopes& steady = steady_scopes();
+    if (steady.depth != 0 && position < steady.stamps.size()) {
+        const SteadyStamp& given = steady.stamps[position];
+        if (given.stamp != 0 && given.node == &node) {
+            ++steady.count.given;
+            return given.stamp;
+        }
+    }
+    const std::uint64_t stamp = worked_out_lists_stamp(position, node);
+    if (steady.depth != 0) {
+        ++steady.count.worked_out;
+        note_steady_stamp(position, node, stamp);
+    }
+    return stamp;
+}
+
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep)
 {
     // The nodes that may be kept are set aside before the list is freed,
@@ -1232,6 +1354,10 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         ~Emptied() { readings_before.clear(); }
     } emptied;
     std::vector<NodeReading>& readings = node_readings();
+    // Inside a steady scope the stamps given go with the list left; the
+    // nodes of the list read take their readings' stamps (each holds its
+    // reading exactly when it is read).
+    steady_scopes().stamps.clear();
     if (keep) {
         before = std::move(sec_list());
         std::swap(readings_before, readings);
@@ -1312,6 +1438,7 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
                     list.push_back(std::move(*present));
                     readings.resize(list.size() - 1);
                     readings.push_back(unchanged ? std::move(*then) : node_reading(*list.back(), file, with_corners));
+                    note_steady_stamp(list.size() - 1, *list.back(), readings.back().stamp);
                     ++keep->kept;
                     if (unchanged)
                         ++keep->unchanged;
@@ -1354,6 +1481,7 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         if (have && keep && !old_layout && node_reads_as(*node, *file, with_corners)) {
             readings.resize(list.size());
             readings.push_back(node_reading(*node, file, with_corners));
+            note_steady_stamp(list.size(), *node, readings.back().stamp);
         }
         list.push_back(std::move(node));
     }

@@ -169,3 +169,30 @@ std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
 // given before. Never 0. Two equal numbers stand for the same first ids,
 // lists and corners.
 std::uint64_t section_lists_stamp(std::size_t position, const SECT_NODE& node);
+// A scope in which no section's first ids, lists or corners are written
+// (the steps that end an edit or an undo step: the checkpoint, the rebuild
+// and the redraw): inside it section_lists_stamp works out the stamp of
+// each place once and gives it again while the same node is asked for.
+// Scopes nest; a reading of the list (readin_sec) inside one gives the
+// nodes it read their readings' stamps. With checks on (the environment's
+// VANTREL_CHECK_STEADY_SECTIONS=1, which every test sets) the end of the
+// outermost scope compares every stamp given with its node as it is then,
+// and stops the program when a node was written or taken from the list.
+class SectionListsSteady {
+public:
+    SectionListsSteady();
+    ~SectionListsSteady();
+    SectionListsSteady(const SectionListsSteady&) = delete;
+    SectionListsSteady& operator=(const SectionListsSteady&) = delete;
+};
+// Stamps given again inside steady scopes, those worked out there, and the
+// stamps found not to hold at a scope's end (with checks on).
+struct SECTION_LISTS_STEADY_COUNT {
+    std::size_t given = 0;
+    std::size_t worked_out = 0;
+    std::size_t breaches = 0;
+};
+const SECTION_LISTS_STEADY_COUNT& section_lists_steady_count();
+// 0: no checks; 1: a stamp that does not hold stops the program; 2: it is
+// only counted (a test that writes inside a scope on purpose).
+void set_section_lists_steady_checks(int checks);

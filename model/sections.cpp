@@ -383,44 +383,51 @@ const SECT_REC* SECT_PARENTS::find(int number) const
 
 SECT_PARENTS s_find_parents()
 {
-    // Section numbers and links are 16-bit: tables over every value of one.
+    // Section numbers and links are 16-bit: tables over every value of one,
+    // kept from one call to the next and cleared where they were written.
     constexpr std::size_t values = 65536;
     auto slot = [](int value) { return static_cast<std::size_t>(value + 32768); };
+    struct Tables {
+        std::vector<std::uint32_t> child_at = std::vector<std::uint32_t>(values, 0);
+        std::vector<std::uint32_t> sibling_at = std::vector<std::uint32_t>(values, 0);
+        std::vector<std::uint32_t> found = std::vector<std::uint32_t>(values, 0);
+        std::vector<std::uint32_t> sought = std::vector<std::uint32_t>(values, 0);
+        std::vector<int> walked, numbers;
+    };
+    static Tables t;
     // Where s_find_parent's scan would stop for a target: the first record
     // (from position 1) naming it as first child or as next sibling; 0 when
     // none does.
-    std::vector<std::uint32_t> child_at(values, 0), sibling_at(values, 0);
     for (std::size_t i = g_sections.size(); i-- > 1;) {
         const SECT_REC& r = g_sections[i]->rec;
-        child_at[slot(r.first_child)] = static_cast<std::uint32_t>(i);
-        sibling_at[slot(r.next_sibling)] = static_cast<std::uint32_t>(i);
+        t.child_at[slot(r.first_child)] = static_cast<std::uint32_t>(i);
+        t.sibling_at[slot(r.next_sibling)] = static_cast<std::uint32_t>(i);
     }
     // found: the parent's position + 1, 1 when none, 0 while not known. A
     // walk back along a sibling chain ends at the first member's parent;
     // every member passed has that parent too, so each member is walked
     // once. A walk that comes back to a member of its own walk (a damaged
     // loop) finds none.
-    std::vector<std::uint32_t> found(values, 0);
     // The walk that last sought a number (walks are counted from 1).
-    std::vector<std::uint32_t> sought(values, 0);
-    std::vector<int> walked;
+    std::vector<int>& numbers = t.numbers;  // every number found
+    numbers.clear();
     std::uint32_t walk = 0;
     for (std::size_t start = 1; start < g_sections.size(); ++start) {
-        walked.clear();
+        t.walked.clear();
         ++walk;
         int target = g_sections[start]->rec.number;
         std::uint32_t parent = 0;
         for (;;) {
-            if (const std::uint32_t known = found[slot(target)]) {
+            if (const std::uint32_t known = t.found[slot(target)]) {
                 parent = known - 1;
                 break;
             }
-            if (sought[slot(target)] == walk)
+            if (t.sought[slot(target)] == walk)
                 break;
-            sought[slot(target)] = walk;
-            walked.push_back(target);
-            const std::uint32_t c = child_at[slot(target)];
-            const std::uint32_t b = sibling_at[slot(target)];
+            t.sought[slot(target)] = walk;
+            t.walked.push_back(target);
+            const std::uint32_t c = t.child_at[slot(target)];
+            const std::uint32_t b = t.sibling_at[slot(target)];
             if (c != 0 && (b == 0 || c <= b)) {
                 parent = c;
                 break;
@@ -429,13 +436,24 @@ SECT_PARENTS s_find_parents()
                 break;
             target = g_sections[b]->rec.number;
         }
-        for (int w : walked)
-            found[slot(w)] = parent + 1;
+        for (int w : t.walked) {
+            t.found[slot(w)] = parent + 1;
+            numbers.push_back(w);
+        }
     }
+    // Each number is found once (a number found is never walked again).
+    std::sort(numbers.begin(), numbers.end());
     SECT_PARENTS out;
-    for (std::size_t v = 0; v < values; ++v)
-        if (found[v] > 1)
-            out.add(static_cast<int>(v) - 32768, g_sections[found[v] - 1]->rec);
+    for (int n : numbers)
+        if (t.found[slot(n)] > 1)
+            out.add(n, g_sections[t.found[slot(n)] - 1]->rec);
+    // The tables cleared for the next call.
+    for (int n : numbers)
+        t.found[slot(n)] = t.sought[slot(n)] = 0;
+    for (std::size_t i = 1; i < g_sections.size(); ++i) {
+        const SECT_REC& r = g_sections[i]->rec;
+        t.child_at[slot(r.first_child)] = t.sibling_at[slot(r.next_sibling)] = 0;
+    }
     return out;
 }
 

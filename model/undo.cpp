@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,10 @@ void step_history(HWND window, int step)
     }
     int from_slot = entry(u.position).slot;
     u.position = static_cast<std::int16_t>(u.position + step);
+    // From the reading to the redraw nothing writes the sections' lists:
+    // each section's stamp is worked out once (the reading gives those of
+    // the nodes it read or kept).
+    std::optional<SectionListsSteady> steady(std::in_place);
     if (slot >= 0 && !load_snapshot(window, slot)) {
         // Part of it could not be read: the state left comes back.
         show_message("ERROR(undo_fn): The state to go back to could not be read; nothing was changed.");
@@ -201,6 +206,7 @@ void step_history(HWND window, int step)
     run_coverage_rebuild(6);
     flags.checkpoint_due = 0;
     redraw_view(1, 1);
+    steady.reset();
     project_rescale_dxf(window, old_scale);
     project_rescale_planimage(old_scale);
 }

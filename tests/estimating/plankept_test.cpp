@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,7 +167,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
     full_redraw();
     EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
     int added = 0;
-    std::size_t given = 0;
+    std::size_t given = 0, reused = 0;
+    const std::size_t steady_given = section_lists_steady_count().given;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int op = pick(15);
@@ -269,12 +271,20 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
             changed = false;
             break;
         }
+        // The checkpoint and the redraw as a mode ends them, each
+        // section's lists stamp worked out once, or apart.
+        const std::size_t index_reused = plan_node_index_reused();
+        std::optional<SectionListsSteady> steady;
+        if (step % 2 == 0)
+            steady.emplace();
         if (changed) {
             project_changed();
             project_checkpoint(2000);
         }
         const Picture kept = full_redraw();
+        steady.reset();
         given += kept_plan_sections_given();
+        reused += plan_node_index_reused() - index_reused;
         forget_kept_plan_records();
         forget_panel_layouts();
         const Picture fresh = full_redraw();
@@ -285,11 +295,55 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
         full_redraw();
     }
     EXPECT_GT(given, 600u);
+    // The coverage nodes' index of the drawing before served most drawings.
+    EXPECT_GT(reused, 20u);
+    EXPECT_GT(section_lists_steady_count().given, steady_given);
+    EXPECT_EQ(section_lists_steady_count().breaches, 0u);
 }
 
 }  // namespace
 
 namespace {
+
+// The coverage nodes are found by name through an index kept from one
+// drawing to the next: sections renamed (two names swapped, one given a
+// new name) draw as from nothing, and the index stood for every drawing
+// in between.
+TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
+{
+    full_redraw();
+    const std::size_t reused = plan_node_index_reused();
+    full_redraw();
+    EXPECT_EQ(plan_node_index_reused(), reused + 1);
+    // Three roofs, each with a coverage node of its own.
+    std::vector<SECT_REC*> roofs;
+    for (const auto& n : sec_list())
+        if (n->rec.number != 0 && n->rec.kind == SK_REGULAR)
+            roofs.push_back(&n->rec);
+    ASSERT_GE(roofs.size(), 3u);
+    SECT_REC& a = *roofs[0];
+    SECT_REC& b = *roofs[1];
+    SECT_REC& c = *roofs[2];
+    auto drawn_as_from_nothing = [&] {
+        project_changed();
+        const Picture kept = full_redraw();
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        EXPECT_EQ(kept.records, fresh.records);
+        EXPECT_EQ(kept.picks, fresh.picks);
+        EXPECT_TRUE(kept.pixels == fresh.pixels);
+    };
+    {
+        SCOPED_TRACE("two names swapped");
+        std::swap(a.name, b.name);
+        drawn_as_from_nothing();
+    }
+    {
+        SCOPED_TRACE("a new name");
+        std::snprintf(c.name, sizeof c.name, "%s", "RENAMED");
+        drawn_as_from_nothing();
+    }
+}
 
 TEST_F(PlanKeptTest, ThePlanAndTheEstimateDrawingEachKeepTheirOwnRecords)
 {

@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -504,6 +505,8 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     const int sections = static_cast<int>(sec_list().size()) - 1;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::size_t partial = 0, whole = 0;
+    // Changes whose rebuild found the changed roofs' nodes by roof.
+    std::size_t by_roof = 0;
     // Sections whose nodes an undo or redo kept, of all it left.
     std::size_t kept = 0, left = 0;
     std::size_t pens_passed_on_pages = 0;
@@ -518,8 +521,10 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         const std::string state = undo_state_bytes();
         ASSERT_EQ(state, full_load_state_bytes()) << "step " << step;
     };
+    const SECTION_LISTS_STEADY_COUNT steady_before = section_lists_steady_count();
     for (int step = 0; step < 120; ++step) {
         const int op = pick(10);
+        std::optional<SectionListsSteady> steady;
         if (op <= 1 && undo_list().position >= 1) {
             step_history_checked(undo_fn, step);
         } else if (op == 2 && undo_list().position < undo_list().top) {
@@ -583,8 +588,13 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
                 break;
             }
             project_changed();
+            // The checkpoint and the redraw as a mode ends them: each
+            // section's lists stamp worked out once (every other change).
+            if (step % 2 == 0)
+                steady.emplace();
             project_checkpoint(2000);
         }
+        by_roof += last_coverage_rebuild().found_by_roof ? 1 : 0;
         if (HasFatalFailure())
             return;
         // The redraw that follows a change finds nothing more to build.
@@ -594,6 +604,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
         // The plan drawn with the lengths (F11) keeps what it laid.
         if (step % 3 == 0)
             plan_bytes();
+        steady.reset();
         // The 3-D scene kept part by part, of the whole project or of one
         // roof made current, in either kind of scene, equals one built
         // from nothing (every other step, so that kept parts are kept
@@ -679,9 +690,12 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
     }
     EXPECT_GT(partial, 60u);
     EXPECT_GT(pens_passed_on_pages, 1000u);
+    EXPECT_GT(by_roof, 30u);
     // Undo and redo read again only the sections that differ.
     EXPECT_GT(left, 0u);
     EXPECT_GT(kept * 10, left * 9);
+    EXPECT_GT(section_lists_steady_count().given, steady_before.given);
+    EXPECT_EQ(section_lists_steady_count().breaches, steady_before.breaches);
     view3d_state() = VIEW3D_STATE{};
     view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
     free_bsp_tree();
@@ -1009,6 +1023,40 @@ TEST_F(RebuildChangedTest, AListTakenToChangeSinceTheLastBuildIsCheckedAgain)
     project_changed();
     EXPECT_TRUE(last_coverage_rebuild().whole);
     EXPECT_EQ(list_bytes(), built);
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+}
+
+// After a walk over the list found it in order, the nodes of the roofs
+// built again are found by roof while the list is not taken to change; a
+// list taken to change is walked again.
+TEST_F(RebuildChangedTest, ChangedRoofsAreFoundByRoofWhileTheListWasNotTakenToChange)
+{
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 5u);
+    auto moved = [&](int roof) {
+        move_section(tops[static_cast<std::size_t>(roof)], 0.0, 5.0);
+        project_changed();
+        EXPECT_FALSE(last_coverage_rebuild().whole);
+        EXPECT_GE(last_coverage_rebuild().roofs, 1u);
+        return last_coverage_rebuild().found_by_roof;
+    };
+    // Built whole: the first change walks the list.
+    EXPECT_FALSE(moved(0));
+    EXPECT_TRUE(moved(1));
+    EXPECT_TRUE(moved(1));
+    EXPECT_TRUE(moved(2));
+    // The whole rebuild compared with swaps the list in and out.
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+    EXPECT_FALSE(moved(3));
+    EXPECT_TRUE(moved(4));
+    EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
+    // Taken out of order: built whole again, then walked.
+    CoverageList& list = coverage_list();
+    list.splice(list.begin(), list, std::prev(list.end()));
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole);
+    EXPECT_FALSE(moved(0));
+    EXPECT_TRUE(moved(3));
     EXPECT_EQ(list_bytes(), whole_rebuild_bytes());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include <filesystem>
@@ -520,6 +521,7 @@ TEST_F(StoreTest, ParentsFoundAtOnceAreThoseFoundOneByOne)
     add_section("LOOP2", SK_REGULAR, {100, 100, 900, 100, 900, 900});
     auto check = [] {
         const SECT_PARENTS all = s_find_parents();
+        std::size_t found_one_by_one = 0;
         for (std::size_t i = 1; i < sec_list().size(); ++i) {
             const int number = sec_list()[i]->rec.number;
             SECT_REC one;
@@ -528,13 +530,29 @@ TEST_F(StoreTest, ParentsFoundAtOnceAreThoseFoundOneByOne)
             ASSERT_EQ(found != -1, at != nullptr) << number;
             if (found != -1) {
                 EXPECT_EQ(at->number, one.number) << number;
+                ++found_one_by_one;
             }
         }
+        EXPECT_EQ(all.size(), found_one_by_one);
     };
     check();
     const std::size_t last = sec_list().size() - 1;
     sec_list()[last]->rec.next_sibling = sec_list()[last - 1]->rec.number;  // LOOP1 <-> LOOP2
     check();
+    // Each finding starts from nothing: the loop mended, then the holes
+    // taken from under the second roof one by one.
+    sec_list()[last]->rec.next_sibling = -1;
+    check();
+    // H3 cut from the chain of holes: no parent found for it.
+    for (auto& n : sec_list())
+        if (std::strcmp(n->rec.name, "H2") == 0)
+            n->rec.next_sibling = -1;
+    check();
+    for (const char* hole : {"H3", "H2", "H1"}) {
+        SCOPED_TRACE(hole);
+        erase_section(nullptr, hole, 1);
+        check();
+    }
 }
 
 TEST_F(StoreTest, FindSectAtPreselectsTheEnclosingRoof)

@@ -599,6 +599,130 @@ TEST_F(UndoTest, ASectionsListsStampStandsForItsListsAsTheyAreNow)
     EXPECT_TRUE(fresh(section_lists_stamp(2, read_node)));
 }
 
+namespace {
+
+// Checks that count a stamp that no longer holds at a steady scope's end
+// rather than stop the program, for the tests' lifetime.
+struct CountedSteadyChecks {
+    CountedSteadyChecks() { set_section_lists_steady_checks(2); }
+    ~CountedSteadyChecks() { set_section_lists_steady_checks(1); }
+};
+
+}  // namespace
+
+// Inside a steady scope a section's lists stamp is worked out once and
+// given again while the same node is asked for at its place; an undo or
+// redo gives the nodes it read or kept their readings' stamps; a scope
+// inside another changes nothing.
+TEST_F(UndoTest, InsideASteadyScopeEachSectionsListsStampIsWorkedOutOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    const std::size_t count = sec_list().size();
+    std::vector<std::uint64_t> outside;
+    for (std::size_t i = 0; i < count; ++i)
+        outside.push_back(section_lists_stamp(i, *sec_list()[i]));
+    const SECTION_LISTS_STEADY_COUNT before = section_lists_steady_count();
+    {
+        const SectionListsSteady steady;
+        for (int round = 0; round < 3; ++round) {
+            const SectionListsSteady inner;
+            for (std::size_t i = 0; i < count; ++i)
+                EXPECT_EQ(section_lists_stamp(i, *sec_list()[i]), outside[i]);
+        }
+    }
+    const SECTION_LISTS_STEADY_COUNT after = section_lists_steady_count();
+    EXPECT_EQ(after.worked_out - before.worked_out, count);
+    EXPECT_EQ(after.given - before.given, 2 * count);
+    EXPECT_EQ(after.breaches, before.breaches);
+    // Outside a scope nothing is given.
+    section_lists_stamp(0, *sec_list()[0]);
+    EXPECT_EQ(section_lists_steady_count().given, after.given);
+
+    // An undo or a redo inside a scope: the stamps given before it go with
+    // the list it replaced, and every node it read or kept has its
+    // reading's stamp.
+    outline_point("R1", 1).x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    for (auto step : {undo_fn, redo_fn}) {
+        const SectionListsSteady steady;
+        for (std::size_t i = 0; i < sec_list().size(); ++i)
+            section_lists_stamp(i, *sec_list()[i]);
+        step(nullptr);
+        const SECTION_LISTS_STEADY_COUNT was = section_lists_steady_count();
+        for (std::size_t i = 0; i < sec_list().size(); ++i) {
+            const std::uint64_t read = section_reading_stamp(i, *sec_list()[i]);
+            EXPECT_NE(read, 0u);
+            EXPECT_EQ(section_lists_stamp(i, *sec_list()[i]), read);
+        }
+        const SECTION_LISTS_STEADY_COUNT now = section_lists_steady_count();
+        EXPECT_EQ(now.given - was.given, sec_list().size());
+        EXPECT_EQ(now.worked_out, was.worked_out);
+    }
+    EXPECT_EQ(section_lists_steady_count().breaches, after.breaches);
+}
+
+// A node written inside a steady scope, or taken from the list, is found
+// at the scope's end: the stamp given for it no longer holds.
+TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
+{
+    const CountedSteadyChecks counted;
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    std::size_t breaches = section_lists_steady_count().breaches;
+    for (bool read : {true, false}) {
+        if (!read)
+            section_lists_stamp(2, *sec_list()[2]);  // seen, not read
+        for (const auto& c : lists_changes()) {
+            SCOPED_TRACE(c.what);
+            SECT_NODE& node = *sec_list()[2];
+            const SECT_NODE was = node;
+            {
+                const SectionListsSteady steady;
+                const std::uint64_t stamp = section_lists_stamp(2, node);
+                c.change(node);
+                // The scope trusts what it gave: only its end finds out.
+                EXPECT_EQ(section_lists_stamp(2, node), stamp);
+            }
+            EXPECT_EQ(section_lists_steady_count().breaches, ++breaches);
+            node.first_id = was.first_id;
+            node.points = was.points;
+            node.corner = was.corner;
+            if (!read)
+                section_lists_stamp(2, node);
+        }
+        if (read)
+            forget_section_readings();
+    }
+    // A node other than the list's asked for at a place has a stamp of its
+    // own (and is not in the list at the end).
+    {
+        const SectionListsSteady steady;
+        const std::uint64_t stamp = section_lists_stamp(2, *sec_list()[2]);
+        SECT_NODE other = *sec_list()[2];
+        other.points[0][0].x += 1;
+        EXPECT_NE(section_lists_stamp(2, other), stamp);
+    }
+    EXPECT_EQ(section_lists_steady_count().breaches, ++breaches);
+    // Taken from the list.
+    {
+        const SectionListsSteady steady;
+        section_lists_stamp(2, *sec_list()[2]);
+        sec_list()[2] = std::make_unique<SECT_NODE>(*sec_list()[2]);
+    }
+    EXPECT_EQ(section_lists_steady_count().breaches, ++breaches);
+    // Nothing written: nothing found.
+    {
+        const SectionListsSteady steady;
+        for (std::size_t i = 0; i < sec_list().size(); ++i)
+            section_lists_stamp(i, *sec_list()[i]);
+    }
+    EXPECT_EQ(section_lists_steady_count().breaches, breaches);
+}
+
 // A state that cannot be read completely leaves the one the project had:
 // its sections as they were (kept or read again), the same position.
 TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)

@@ -71,6 +71,9 @@ int main(int argc, char** argv)
     const bool one_x11_test = filter.find("X11") != std::string::npos &&
                               filter.find_first_of("*?:-") == std::string::npos;
     setenv("VANTREL_FONT_ENGINE", one_x11_test ? "freetype" : "builtin", 0);
+    // A stamp of a section's lists taken as unchanged after the lists
+    // were written stops the test program.
+    setenv("VANTREL_CHECK_STEADY_SECTIONS", "1", 0);
     static std::unique_ptr<TempDir> home;
     if (!std::getenv("VANTREL_KEEP_HOME")) {
         home = std::make_unique<TempDir>();
