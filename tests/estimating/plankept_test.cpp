@@ -119,6 +119,12 @@ protected:
         std::string picks;
     };
     // A full redraw as the plan view makes it.
+    // The plan drawn again with none of its records kept.
+    Picture drawn_from_nothing()
+    {
+        forget_kept_plan_records();
+        return full_redraw();
+    }
     Picture full_redraw()
     {
         fill(0x808080u);
@@ -327,8 +333,7 @@ TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
     auto drawn_as_from_nothing = [&] {
         project_changed();
         const Picture kept = full_redraw();
-        forget_kept_plan_records();
-        const Picture fresh = full_redraw();
+        const Picture fresh = drawn_from_nothing();
         EXPECT_EQ(kept.records, fresh.records);
         EXPECT_EQ(kept.picks, fresh.picks);
         EXPECT_TRUE(kept.pixels == fresh.pixels);
@@ -423,8 +428,7 @@ TEST_F(PlanKeptTest, AnEdgeDetailRunOnAChainsSecondSectionDrawsTheWholeChainAgai
         start_sec(0, 0);
         project_changed();
         const Picture kept = full_redraw();
-        forget_kept_plan_records();
-        const Picture fresh = full_redraw();
+        const Picture fresh = drawn_from_nothing();
         // The run took the edge's detail off.
         EXPECT_NE(fresh.records, before.records);
         ASSERT_EQ(kept.records, fresh.records);
@@ -496,8 +500,7 @@ TEST_F(PlanKeptTest, EachWayToChangeANodeMakesTheNextDrawingReadIt)
         const Picture kept = full_redraw();
         EXPECT_EQ(kept_plan_sections_given(), all - 1);
         EXPECT_EQ(kept_plan_nodes_read(), w.reads_all ? with_nodes : 1u);
-        forget_kept_plan_records();
-        const Picture fresh = full_redraw();
+        const Picture fresh = drawn_from_nothing();
         ASSERT_EQ(kept.records, fresh.records);
         ASSERT_TRUE(kept.pixels == fresh.pixels);
     }
@@ -515,8 +518,7 @@ TEST_F(PlanKeptTest, EachWayToChangeANodeMakesTheNextDrawingReadIt)
         const Picture kept = full_redraw();
         EXPECT_GT(kept_plan_nodes_read(), 0u);
         EXPECT_LT(kept_plan_nodes_read(), 4u);
-        forget_kept_plan_records();
-        const Picture fresh = full_redraw();
+        const Picture fresh = drawn_from_nothing();
         ASSERT_EQ(kept.records, fresh.records);
         full_redraw();
     }
@@ -560,8 +562,7 @@ TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
         step < 0 ? undo_fn(nullptr) : redo_fn(nullptr);
         const Picture kept = full_redraw();
         EXPECT_EQ(kept_plan_sections_given(), live.size() - 1);
-        forget_kept_plan_records();
-        const Picture fresh = full_redraw();
+        const Picture fresh = drawn_from_nothing();
         ASSERT_EQ(kept.records, fresh.records);
         ASSERT_TRUE(kept.pixels == fresh.pixels);
         full_redraw();
@@ -632,8 +633,7 @@ TEST_F(PlanKeptTest, AMovedViewDrawsEverySectionAgainWithoutReadingTheUnchangedN
     EXPECT_EQ(kept_plan_sections_given(), 0u);
     EXPECT_GT(kept_plan_nodes_read(), 0u);
     EXPECT_LT(kept_plan_nodes_read(), 4u);
-    forget_kept_plan_records();
-    const Picture fresh = full_redraw();
+    const Picture fresh = drawn_from_nothing();
     ASSERT_EQ(kept.records, fresh.records);
     ASSERT_TRUE(kept.pixels == fresh.pixels);
     // Another section selected and no longer, in one view and then in

@@ -1,6 +1,7 @@
 // The plan view's display list and its replay, and the redraw's choice
 // between a full drawing pass and a replay.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1112,6 +1113,26 @@ TEST_F(DisplayList, PlanesBuiltSinceTheRecordingMakeAReplayFull)
 
 }  // namespace
 
+namespace {
+
+// The pens the edited drawings below draw with: red, dashed blue, wide
+// green and purple.
+struct TestPens {
+    std::array<HPEN, 4> pen{CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), CreatePen(PS_DASH, 1, RGB(0, 0, 200)),
+                            CreatePen(PS_SOLID, 3, RGB(0, 140, 0)), CreatePen(PS_SOLID, 1, RGB(120, 0, 120))};
+    TestPens() = default;
+    ~TestPens()
+    {
+        for (HPEN p : pen)
+            DeleteObject(p);
+    }
+    TestPens(const TestPens&) = delete;
+    TestPens& operator=(const TestPens&) = delete;
+    HPEN operator[](int i) const { return pen[static_cast<std::size_t>(i)]; }
+};
+
+}  // namespace
+
 // A plan's sections as the redraw keeps them: each drawn once for each
 // state it takes (an outline, a scaled text, a label, a marker, an arc for
 // some), copied out and given again while it stays in that state; lines
@@ -1132,24 +1153,9 @@ struct EditedPlan {
                    std::to_string(angle) + " " + std::to_string(pen);
         }
     };
-    HPEN pens[4];
+    TestPens pens;
+    // Let go before the pens.
     std::map<std::string, DLIST_SEGMENT> kept;
-
-    EditedPlan()
-    {
-        pens[0] = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
-        pens[1] = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
-        pens[2] = CreatePen(PS_SOLID, 3, RGB(0, 140, 0));
-        pens[3] = CreatePen(PS_SOLID, 1, RGB(120, 0, 120));
-    }
-    ~EditedPlan()
-    {
-        kept.clear();
-        for (HPEN pen : pens)
-            DeleteObject(pen);
-    }
-    EditedPlan(const EditedPlan&) = delete;
-    EditedPlan& operator=(const EditedPlan&) = delete;
 
     void draw(HDC dc, const Section& s) const
     {
@@ -1381,23 +1387,9 @@ struct GrowingParts {
             return std::to_string(id) + " " + std::to_string(lines) + " " + std::to_string(pen);
         }
     };
-    HPEN pens[3];
+    TestPens pens;
+    // Let go before the pens.
     std::map<std::string, DLIST_SEGMENT> kept;
-
-    GrowingParts()
-    {
-        pens[0] = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
-        pens[1] = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
-        pens[2] = CreatePen(PS_SOLID, 3, RGB(0, 140, 0));
-    }
-    ~GrowingParts()
-    {
-        kept.clear();
-        for (HPEN pen : pens)
-            DeleteObject(pen);
-    }
-    GrowingParts(const GrowingParts&) = delete;
-    GrowingParts& operator=(const GrowingParts&) = delete;
 
     void draw(HDC dc, const Part& p) const
     {
