@@ -409,6 +409,9 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
     double dx = world_units_per_foot();
     change_once(dx);
     std::vector<double> undo, redo, undo_ms, redo_ms, redraw_ms;
+    // The redraws that drew their records rather than writing kept pixels,
+    // and those that drew some of them (in part).
+    int drawn = 0, partial = 0;
     auto timed = [](auto&& f) {
         const double at = thread_cpu_ms();
         f();
@@ -416,10 +419,16 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
     };
     for (auto _ : state) {
         const double r1 = timed([] { redraw_view(1, 1); });
+        drawn += dlist_kept_ink_written() ? 0 : 1;
+        partial += dlist_last_repaint().partial;
         const double u = timed([] { undo_fn(nullptr); });
         const double r2 = timed([] { redraw_view(1, 1); });
+        drawn += dlist_kept_ink_written() ? 0 : 1;
+        partial += dlist_last_repaint().partial;
         const double d = timed([] { redo_fn(nullptr); });
         const double r3 = timed([] { redraw_view(1, 1); });
+        drawn += dlist_kept_ink_written() ? 0 : 1;
+        partial += dlist_last_repaint().partial;
         undo.push_back(u / ((r1 + r2) / 2));
         redo.push_back(d / ((r2 + r3) / 2));
         undo_ms.push_back(u);
@@ -432,6 +441,8 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
     state.counters["undo_ms"] = median(undo_ms);
     state.counters["redo_ms"] = median(redo_ms);
     state.counters["redraw_ms"] = median(redraw_ms);
+    state.counters["redraws_drawn"] = drawn;
+    state.counters["redraws_in_part"] = partial;
 }
 BENCHMARK(BM_undo_redo_vs_redraw)->Unit(benchmark::kMillisecond)->Iterations(15);
 
