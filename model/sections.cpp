@@ -395,6 +395,18 @@ SECT_PARENTS s_find_parents()
         std::vector<int> walked, numbers;
     };
     static Tables t;
+    // Left part-way (out of memory), the tables are cleared whole.
+    struct ClearedOnThrow {
+        Tables& t;
+        bool done = false;
+        ~ClearedOnThrow()
+        {
+            if (done)
+                return;
+            for (std::vector<std::uint32_t>* table : {&t.child_at, &t.sibling_at, &t.found, &t.sought})
+                std::fill(table->begin(), table->end(), 0u);
+        }
+    } cleared{t};
     // Where s_find_parent's scan would stop for a target: the first record
     // (from position 1) naming it as first child or as next sibling; 0 when
     // none does.
@@ -454,6 +466,7 @@ SECT_PARENTS s_find_parents()
         const SECT_REC& r = g_sections[i]->rec;
         t.child_at[slot(r.first_child)] = t.sibling_at[slot(r.next_sibling)] = 0;
     }
+    cleared.done = true;
     return out;
 }
 
