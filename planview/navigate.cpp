@@ -104,6 +104,8 @@ const std::vector<PNT2D>& lowarea_at(std::size_t position, SECT_NODE* node)
     const std::vector<POINT_REC>& list = node->points[slot];
     if (!kept.made || kept.first != node->first_id[slot] || kept.list.size() != list.size() ||
         (!list.empty() && std::memcmp(kept.list.data(), list.data(), list.size() * sizeof(POINT_REC)) != 0)) {
+        // Not made until all of it is (an allocation may fail on the way).
+        kept.made = false;
         lowarea_of(node, kept.points);
         kept.first = node->first_id[slot];
         kept.list.assign(list.begin(), list.end());
