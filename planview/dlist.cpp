@@ -403,6 +403,13 @@ struct DLIST_STATE {
     std::vector<LABEL_WORK> label_works_before;
     std::vector<POINT> line_pixels_before;
     std::vector<STEP_PIXELS> step_pixels_before;
+    // Where the records stand at a step of the records named `content`
+    // (see places_at).
+    struct PLACES_AT {
+        std::uint64_t content = 0;
+        std::size_t step = 0;
+        LIST_SIZES at{};
+    } places_at;
 };
 
 DLIST_STATE& state()
@@ -1237,13 +1244,94 @@ int lay_before(const DLIST_SEGMENT_HEAD& h)
     return holds ? room : 0;
 }
 
+// The text a step's record keeps in the list's texts (a run of lines
+// keeps none, nor a figure without one): where and how long.
+bool step_text(const DLIST_STATE& s, const STEP& k, std::uint32_t& at, std::uint32_t& size)
+{
+    if (k.lines)
+        return false;
+    if (k.kind == DLIST_SCALEDTEXT) {
+        at = s.scaled[k.first].text_at;
+        size = s.scaled[k.first].text_size;
+        return true;
+    }
+    const FIGURE_RECORD& r = s.figures[k.first];
+    at = r.text_at;
+    size = r.text_size;
+    return r.text_size != 0 || r.figure.kind == DLIST_TEXT;
+}
+
+// Where the list's lines, scaled texts, figures and texts stand at step
+// `at`: after those of the last step before it holding one (0 when none
+// does). Worked out from the place the last call reached in the same
+// records, so that the stretches of one drawing, copied in their order,
+// pass over the list once.
+LIST_SIZES places_at(DLIST_STATE& s, std::size_t at)
+{
+    DLIST_STATE::PLACES_AT& c = s.places_at;
+    if (c.content != s.content || c.step > at)
+        c = DLIST_STATE::PLACES_AT{};
+    c.content = s.content;
+    for (; c.step < at; ++c.step) {
+        const STEP& k = s.steps[c.step];
+        if (k.lines)
+            c.at.lines = std::size_t{k.first} + k.lines;
+        else if (k.kind == DLIST_SCALEDTEXT)
+            c.at.scaled = std::size_t{k.first} + 1;
+        else
+            c.at.figures = std::size_t{k.first} + 1;
+        std::uint32_t text = 0, size = 0;
+        if (step_text(s, k, text, size))
+            c.at.texts = std::size_t{text} + size + 1;
+    }
+    return c.at;
+}
+
+// Whether the stretch copied into `d` from `place` on (its step and node
+// filled in) is the list's own steps there, step for step: it begins and
+// ends with a step, and its records lie together in each of the list's
+// vectors. Its places in them are then filled in: the next recording (or
+// the one after) can take it from this one's room as a stretch given now
+// (see lay_before), with the same records a copy gives.
+bool lies_as_copied(DLIST_STATE& s, const DLIST_SEGMENT_DATA& d, STRETCH_PLACE& place)
+{
+    if (d.steps.empty() || place.step + d.steps.size() > s.steps.size())
+        return false;
+    const LIST_SIZES at = places_at(s, place.step);
+    const auto narrow = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
+    place.line = narrow(at.lines);
+    place.scaled = narrow(at.scaled);
+    place.figure = narrow(at.figures);
+    place.text = narrow(at.texts);
+    for (std::size_t j = 0; j < d.steps.size(); ++j) {
+        const STEP& c = d.steps[j];
+        const STEP& k = s.steps[place.step + j];
+        const std::uint32_t base = c.lines ? place.line : c.kind == DLIST_SCALEDTEXT ? place.scaled : place.figure;
+        if (k.kind != c.kind || k.lines != c.lines || k.pen != c.pen || k.hash != c.hash ||
+            k.node != place.node + c.node || k.first != base + c.first || k.extent.xmin != c.extent.xmin ||
+            k.extent.ymin != c.extent.ymin || k.extent.xmax != c.extent.xmax || k.extent.ymax != c.extent.ymax)
+            return false;
+        std::uint32_t text = 0, size = 0;
+        if (step_text(s, k, text, size)) {
+            const std::uint32_t copied = c.kind == DLIST_SCALEDTEXT ? d.scaled[c.first].text_at
+                                                                     : d.figures[c.first].text_at;
+            if (text != place.text + copied)
+                return false;
+        }
+    }
+    place.flag = narrow(std::lower_bound(s.line_flags.begin(), s.line_flags.end(), place.line,
+                                         [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; }) -
+                        s.line_flags.begin());
+    return true;
+}
+
 }  // namespace
 
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 {
     flush_pending();
     DLIST_SEGMENT out;
-    const DLIST_STATE& s = state();
+    DLIST_STATE& s = state();
     last = std::min<std::size_t>(last, s.count);
     if (first >= last)
         return out;
@@ -1312,6 +1400,8 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         d->steps.push_back(step);
     }
+    place.node = static_cast<std::uint32_t>(first);
+    place.appended = lies_as_copied(s, *d, place);
     DLIST_SEGMENT_HEAD& h = out.head_;
     h.count = static_cast<std::uint32_t>(last - first);
     h.steps = static_cast<std::uint32_t>(d->steps.size());
@@ -2345,19 +2435,27 @@ bool same_step(const STEP& a, const STEP& b)
            same_bits(&a.extent.ymax, &b.extent.ymax, sizeof a.extent.ymax);
 }
 
+// The same text of a record: where an empty one lies is never read (a
+// record without text keeps the place it was given with, moved or not).
+bool same_text_place(std::uint32_t at_a, std::uint32_t size_a, std::uint32_t at_b, std::uint32_t size_b)
+{
+    return size_a == size_b && (size_a == 0 || at_a == at_b);
+}
+
 bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b)
 {
     const FIGURE &f = a.figure, &g = b.figure;
     return f.kind == g.kind && f.pen == g.pen && f.colour == g.colour && f.style == g.style &&
            f.centred == g.centred && f.angle == g.angle && same_bits(&f.height, &g.height, sizeof f.height) &&
-           same_point(f.p, g.p) && same_point(f.q, g.q) && same_point(f.c, g.c) && a.text_at == b.text_at &&
-           a.text_size == b.text_size;
+           same_point(f.p, g.p) && same_point(f.q, g.q) && same_point(f.c, g.c) &&
+           same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
 }
 
 bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
 {
     return same_point(a.p, b.p) && same_bits(&a.height, &b.height, sizeof a.height) && a.colour == b.colour &&
-           a.angle == b.angle && a.centred == b.centred && a.text_at == b.text_at && a.text_size == b.text_size;
+           a.angle == b.angle && a.centred == b.centred &&
+           same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
 }
 
 // The scaled texts of this recording that were recorded anew (no work
@@ -3062,7 +3160,7 @@ void dlist_replay(HDC hdc)
         std::string tried = ink_key;
         tried.append(reinterpret_cast<const char*>(&s.content), sizeof s.content);
         auto take = [&](const std::function<void()>& draw) {
-            s.ink_tried = tried;
+                    s.ink_tried = tried;
             // The ink in use, when a repaint in part can start from it, is
             // put aside for its drawing.
             if (s.ink && !s.ink_base.empty()) {
