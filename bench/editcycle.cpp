@@ -15,6 +15,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "planview/appmsg.h"
@@ -535,3 +536,43 @@ BENCHMARK(BM_full_redraw_drawn)->Unit(benchmark::kMillisecond)->Name("BM_full_re
 
 BENCHMARK_MAIN();
 BENCHMARK(BM_full_redraw_view_moved)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_view_moved_again");
+namespace {
+
+// The full redraws after an undo or a redo (in turn; each ends with its own
+// redraw), each timed alone (processor time of this thread): the first,
+// second and third after the step, the medians, with the stretches each
+// copied rather than taking them from the room of the recording before.
+// Each should cost what BM_full_redraw costs.
+void BM_redraws_after_undo_redo(benchmark::State& state)
+{
+    edit_project();
+    double dx = world_units_per_foot();
+    change_once(dx);
+    redraw_view(1, 1);
+    constexpr int N = 3;
+    std::vector<double> ms[N];
+    double copied[N] = {};
+    bool undo = true;
+    for (auto _ : state) {
+        if (undo)
+            undo_fn(nullptr);
+        else
+            redo_fn(nullptr);
+        undo = !undo;
+        for (int i = 0; i < N; ++i) {
+            const double at = thread_cpu_ms();
+            redraw_view(1, 1);
+            ms[i].push_back(thread_cpu_ms() - at);
+            copied[i] += static_cast<double>(dlist_stretches_taken().copied);
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    for (int i = 0; i < N; ++i) {
+        const std::string r = "redraw" + std::to_string(i + 1);
+        state.counters[r + "_ms"] = median(ms[i]);
+        state.counters[r + "_copied"] = copied[i] / n;
+    }
+}
+BENCHMARK(BM_redraws_after_undo_redo)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

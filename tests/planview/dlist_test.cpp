@@ -1,6 +1,7 @@
 // The plan view's display list and its replay, and the redraw's choice
 // between a full drawing pass and a replay.
 #include <algorithm>
+#include <numeric>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -1047,6 +1048,105 @@ TEST_F(DisplayList, KeptInkAfterARedrawOfKeptStretchesStandsForTheSameRecordsOnl
         EXPECT_EQ(replayed, alone) << c.what;
         EXPECT_EQ(dlist_kept_ink_written(), c.ink) << c.what;
     }
+}
+
+// A stretch copied from the records just drawn, where it lies in the list
+// as its own steps (from the start of one to the end of one), is taken
+// from that recording's room when the next recording gives it; one that
+// does not lie so (ended within a run of lines, or its last run grown
+// after the copy) is copied. Either way the list reads back and
+// draws what was copied, as the records drawn one by one.
+TEST_F(DisplayList, AStretchCopiedFromTheRecordsDrawnIsTakenFromTheirRoomNextTime)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    const HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    struct Case {
+        const char* what;
+        std::size_t first, last;  // of the six lines: three red, then three blue
+        bool grown;               // a blue line more after the copy
+        std::size_t from_room;
+    } cases[] = {
+        {"both runs", 0, 6, false, 1},
+        {"the second run", 3, 6, false, 1},
+        {"ended within a run", 0, 4, false, 0},
+        {"its last run grown after the copy", 0, 6, true, 0},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        dlist_record(1);
+        dlist_cut_run();
+        for (int i = 0; i < 6; ++i) {
+            SelectObject(dc_, i < 3 ? red : blue);
+            dlist_add_line(dc_, PNT2D{300.0 + 200 * i, 400, i == 1 ? 1 : 0}, PNT2D{400.0 + 200 * i, 1900, 0}, 0);
+        }
+        const DLIST_SEGMENT copy = dlist_copy_segment(c.first, c.last);
+        std::vector<DLIST_NODE> expected;
+        for (std::size_t i = c.first; i < c.last; ++i)
+            expected.push_back(dlist_nodes()[i]);
+        if (c.grown)
+            dlist_add_line(dc_, PNT2D{1600, 400, 0}, PNT2D{1700, 1900, 0}, 0);
+        dlist_record(0);
+        replay_and_alone(dc_, k++ % 5);
+        dlist_record(1);
+        dlist_append_segment(copy);
+        dlist_record(0);
+        EXPECT_EQ(dlist_stretches_taken().from_room, c.from_room) << c.what;
+        EXPECT_EQ(dlist_stretches_taken().copied, 1 - c.from_room) << c.what;
+        const std::vector<DLIST_NODE> got = list_nodes();
+        ASSERT_EQ(got.size(), expected.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(same_node(got[i], expected[i])) << c.what << " record " << i;
+        const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+        EXPECT_EQ(replayed, alone) << c.what;
+    }
+    // Begun within a run of lines: copied (taken from the room, the whole
+    // run would come with it).
+    dlist_record(1);
+    dlist_cut_run();
+    for (int i = 0; i < 6; ++i) {
+        SelectObject(dc_, i < 3 ? red : blue);
+        dlist_add_line(dc_, PNT2D{300.0 + 200 * i, 400, 0}, PNT2D{400.0 + 200 * i, 1900, 0}, 0);
+    }
+    const DLIST_SEGMENT tail = dlist_copy_segment(2, 6);
+    std::vector<DLIST_NODE> expected;
+    for (std::size_t i = 2; i < 6; ++i)
+        expected.push_back(dlist_nodes()[i]);
+    dlist_record(0);
+    dlist_record(1);
+    dlist_append_segment(tail);
+    dlist_record(0);
+    EXPECT_EQ(dlist_stretches_taken().copied, 1u);
+    const std::vector<DLIST_NODE> got = list_nodes();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(same_node(got[i], expected[i])) << "record " << i;
+}
+
+// Stretches of every kind of record (texts, markers, flagged lines), each
+// copied as it was drawn, given again in the order drawn: all of them are
+// taken from the room, read back and drawn as drawn.
+TEST_F(DisplayList, StretchesOfEveryKindCopiedAsDrawnAreTakenFromTheirRoomNextTime)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    int k = 0;
+    const KeptParts kept(dc_);
+    std::vector<int> all(KeptParts::COUNT);
+    std::iota(all.begin(), all.end(), 0);
+    kept.record(dc_, all);
+    EXPECT_EQ(dlist_stretches_taken().from_room, all.size());
+    EXPECT_EQ(dlist_stretches_taken().copied, 0u);
+    const std::vector<DLIST_NODE> got = list_nodes();
+    std::size_t i = 0;
+    for (const std::vector<DLIST_NODE>& part : kept.nodes)
+        for (const DLIST_NODE& n : part) {
+            ASSERT_LT(i, got.size());
+            EXPECT_TRUE(same_node(got[i++], n)) << "record " << i - 1;
+        }
+    EXPECT_EQ(i, got.size());
+    const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+    EXPECT_EQ(replayed, alone);
 }
 
 int g_rebuilds = 0;
