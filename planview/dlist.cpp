@@ -403,13 +403,9 @@ struct DLIST_STATE {
     std::vector<LABEL_WORK> label_works_before;
     std::vector<POINT> line_pixels_before;
     std::vector<STEP_PIXELS> step_pixels_before;
-    // Where the records stand at a step of the records named `content`
-    // (see places_at).
-    struct PLACES_AT {
-        std::uint64_t content = 0;
-        std::size_t step = 0;
-        LIST_SIZES at{};
-    } places_at;
+    // Where the runs were cut in this recording: the record number and the
+    // sizes of the list's vectors then (see places_at).
+    std::vector<std::pair<std::size_t, LIST_SIZES>> cut_marks;
 };
 
 DLIST_STATE& state()
@@ -505,6 +501,7 @@ void drop_partial(const LIST_SIZES& was)
         s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
     ++s.pixel_stamp;  // a line taken back may be written again differently
     s.dropped = true;
+    s.cut_marks.clear();
     changed(s);
 }
 
@@ -838,6 +835,7 @@ void dlist_record(int on)
         s.dropped_before = s.dropped;
         s.dropped = false;
         s.taken = DLIST_TAKEN{};
+        s.cut_marks.clear();
         ++s.recordings;
         changed(s);
     } else {
@@ -963,7 +961,21 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
         append_line(pen, p, q);
 }
 
-void dlist_cut_run() { state().cut = true; }
+void dlist_cut_run()
+{
+    DLIST_STATE& s = state();
+    s.cut = true;
+    if (!s.recording)
+        return;
+    try {
+        if (!s.cut_marks.empty() && s.cut_marks.back().first >= s.count)
+            s.cut_marks.back() = {s.count, list_sizes()};
+        else
+            s.cut_marks.emplace_back(s.count, list_sizes());
+    } catch (const std::bad_alloc&) {
+        s.cut_marks.clear();
+    }
+}
 
 // A copied stretch: the list's vectors for its records alone, each step's
 // record number and place in its vectors counted from the stretch's start
@@ -1262,29 +1274,47 @@ bool step_text(const DLIST_STATE& s, const STEP& k, std::uint32_t& at, std::uint
 }
 
 // Where the list's lines, scaled texts, figures and texts stand at step
-// `at`: after those of the last step before it holding one (0 when none
-// does). Worked out from the place the last call reached in the same
-// records, so that the stretches of one drawing, copied in their order,
-// pass over the list once.
-LIST_SIZES places_at(DLIST_STATE& s, std::size_t at)
+// `at`: as noted where a run was cut before its record, else after those
+// of the last step before it holding one, 0 when none does (or the list
+// holds none). False when that step lies further back than a few steps.
+bool places_at(const DLIST_STATE& s, std::size_t at, LIST_SIZES& out)
 {
-    DLIST_STATE::PLACES_AT& c = s.places_at;
-    if (c.content != s.content || c.step > at)
-        c = DLIST_STATE::PLACES_AT{};
-    c.content = s.content;
-    for (; c.step < at; ++c.step) {
-        const STEP& k = s.steps[c.step];
-        if (k.lines)
-            c.at.lines = std::size_t{k.first} + k.lines;
-        else if (k.kind == DLIST_SCALEDTEXT)
-            c.at.scaled = std::size_t{k.first} + 1;
-        else
-            c.at.figures = std::size_t{k.first} + 1;
-        std::uint32_t text = 0, size = 0;
-        if (step_text(s, k, text, size))
-            c.at.texts = std::size_t{text} + size + 1;
+    // A run cut where the step begins: the sizes noted then.
+    const std::uint32_t node = s.steps[at].node;
+    auto mark = std::lower_bound(s.cut_marks.begin(), s.cut_marks.end(), std::size_t{node},
+                                 [](const auto& m, std::size_t n) { return m.first < n; });
+    if (mark != s.cut_marks.end() && mark->first == node && mark->second.steps == at) {
+        out = mark->second;
+        return true;
     }
-    return c.at;
+    constexpr std::size_t LOOK_BACK = 256;
+    bool lines = s.line_ends.empty(), scaled = s.scaled.empty(), figures = s.figures.empty(),
+         texts = s.texts.empty();
+    out = LIST_SIZES{};
+    for (std::size_t k = at, n = 0; k > 0 && !(lines && scaled && figures && texts); --k, ++n) {
+        if (n == LOOK_BACK)
+            return false;
+        const STEP& step = s.steps[k - 1];
+        if (step.lines) {
+            if (!lines)
+                out.lines = std::size_t{step.first} + step.lines;
+            lines = true;
+        } else if (step.kind == DLIST_SCALEDTEXT) {
+            if (!scaled)
+                out.scaled = std::size_t{step.first} + 1;
+            scaled = true;
+        } else {
+            if (!figures)
+                out.figures = std::size_t{step.first} + 1;
+            figures = true;
+        }
+        std::uint32_t text = 0, size = 0;
+        if (!texts && step_text(s, step, text, size)) {
+            out.texts = std::size_t{text} + size + 1;
+            texts = true;
+        }
+    }
+    return true;
 }
 
 // Whether the stretch copied into `d` from `place` on (its step and node
@@ -1293,11 +1323,13 @@ LIST_SIZES places_at(DLIST_STATE& s, std::size_t at)
 // vectors. Its places in them are then filled in: the next recording (or
 // the one after) can take it from this one's room as a stretch given now
 // (see lay_before), with the same records a copy gives.
-bool lies_as_copied(DLIST_STATE& s, const DLIST_SEGMENT_DATA& d, STRETCH_PLACE& place)
+bool lies_as_copied(const DLIST_STATE& s, const DLIST_SEGMENT_DATA& d, STRETCH_PLACE& place)
 {
     if (d.steps.empty() || place.step + d.steps.size() > s.steps.size())
         return false;
-    const LIST_SIZES at = places_at(s, place.step);
+    LIST_SIZES at{};
+    if (!places_at(s, place.step, at))
+        return false;
     const auto narrow = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
     place.line = narrow(at.lines);
     place.scaled = narrow(at.scaled);
@@ -1331,7 +1363,7 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 {
     flush_pending();
     DLIST_SEGMENT out;
-    DLIST_STATE& s = state();
+    const DLIST_STATE& s = state();
     last = std::min<std::size_t>(last, s.count);
     if (first >= last)
         return out;
@@ -1525,6 +1557,7 @@ void dlist_free()
     s.pending = false;
     s.count = 0;
     s.taken = DLIST_TAKEN{};
+    std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);
     std::vector<STEP>().swap(s.steps);
     std::vector<std::array<double, 4>>().swap(s.line_ends);
     std::vector<LINE_FLAGS>().swap(s.line_flags);
