@@ -586,7 +586,8 @@ std::uint64_t figure_hash(const FIGURE& f, std::string_view text)
     return hash_in(h, text);
 }
 
-std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
+// A scaled text record as the figure it draws (its text aside).
+FIGURE scaled_figure(const SCALED_TEXT_RECORD& r)
 {
     FIGURE f;
     f.kind = DLIST_SCALEDTEXT;
@@ -595,7 +596,12 @@ std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
     f.angle = r.angle;
     f.height = r.height;
     f.p = r.p;
-    return figure_hash(f, text);
+    return f;
+}
+
+std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
+{
+    return figure_hash(scaled_figure(r), text);
 }
 
 void append_figure(const FIGURE& f, const char* text)
@@ -626,13 +632,7 @@ FIGURE figure_of(const FIGURE_RECORD& r)
 
 FIGURE figure_of(const SCALED_TEXT_RECORD& r)
 {
-    FIGURE f;
-    f.kind = DLIST_SCALEDTEXT;
-    f.colour = r.colour;
-    f.centred = r.centred;
-    f.angle = r.angle;
-    f.height = r.height;
-    f.p = r.p;
+    FIGURE f = scaled_figure(r);
     f.text = text_of(r.text_at, r.text_size);
     return f;
 }
@@ -2756,6 +2756,16 @@ bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font,
     return false;
 }
 
+// The kept ink let go, with its key and what a repaint in part reads of it.
+void drop_kept_ink(DLIST_STATE& s)
+{
+    s.ink.reset();
+    s.ink_key.clear();
+    s.ink_base.clear();
+    s.ink_hashes.clear();
+    s.ink_boxes.clear();
+}
+
 // Notes, for a kept ink just taken for the list's records, what a repaint
 // in part needs of them: its key without the pens, the pens' attributes,
 // and each step's hash and box (none when a record was left out of the
@@ -3042,11 +3052,7 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         for (HPEN pen : s.pens)
             s.ink_pens.emplace_back(pen, pen_attributes(pen));
     } else {
-        s.ink.reset();
-        s.ink_key.clear();
-        s.ink_base.clear();
-        s.ink_hashes.clear();
-        s.ink_boxes.clear();
+        drop_kept_ink(s);
     }
     s.repaint = done;
     return REPAINT_DONE;
@@ -3061,12 +3067,8 @@ void set_dlist_kept_ink(int on)
     g_keep_ink = on != 0;
     if (!g_keep_ink) {
         DLIST_STATE& s = state();
-        s.ink.reset();
-        s.ink_key.clear();
+        drop_kept_ink(s);
         s.ink_tried.clear();
-        s.ink_base.clear();
-        s.ink_hashes.clear();
-        s.ink_boxes.clear();
         s.inks_aside.clear();
         s.recent_views.clear();
     }
