@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -406,6 +407,23 @@ struct DLIST_STATE {
     // Where the runs were cut in this recording: the record number and the
     // sizes of the list's vectors then (see places_at).
     std::vector<std::pair<std::size_t, LIST_SIZES>> cut_marks;
+    // A recording that gives the stretches of one of the two recordings
+    // before at the places they had there, with records recorded anew
+    // between them where that room held as many of its own, is written over
+    // that room rather than copied out of it (see write_over): `over_room`
+    // (0: not so) is the room; the list's records up to `over_at` lie there
+    // (those recorded anew written over the room's own), and the list's
+    // vectors hold the records recorded anew since, placed as if they were
+    // the list's first. `over_same`: every record written over the room
+    // was the one the room held there.
+    int over_room = 0;
+    LIST_SIZES over_at{};
+    bool over_same = false;
+    // The room written over in this recording (0: none) and how many of its
+    // first steps no longer hold its own records: a stretch placed there
+    // is not taken from it, and the room is let go with the next recording.
+    int spoilt_room = 0;
+    std::size_t spoilt_steps = 0;
 };
 
 DLIST_STATE& state()
@@ -462,13 +480,29 @@ void changed(DLIST_STATE& s)
     s.content = s.edits;
 }
 
-// The sizes of the list's vectors (while pending, those they are to have).
+// How long the list's vectors are as they are held.
+LIST_SIZES held_sizes(const DLIST_STATE& s)
+{
+    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+}
+
+LIST_SIZES plus(const LIST_SIZES& a, const LIST_SIZES& b)
+{
+    return {a.steps + b.steps,     a.lines + b.lines,   a.flags + b.flags,
+            a.figures + b.figures, a.scaled + b.scaled, a.texts + b.texts};
+}
+
+// The sizes of the list's vectors (while pending, those they are to have;
+// while written over a room, those of the records there and the records
+// held).
 LIST_SIZES list_sizes()
 {
     const DLIST_STATE& s = state();
     if (s.pending)
         return s.pending_to;
-    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+    if (s.over_room)
+        return plus(s.over_at, held_sizes(s));
+    return held_sizes(s);
 }
 
 LIST_SIZES sizes_before()
@@ -486,11 +520,19 @@ std::uint32_t records_of(const std::vector<STEP>& steps)
 
 void flush_pending();
 void settle_pending();
+void close_pending();
 
 // Takes back what was added of a record that could not be added whole.
-void drop_partial(const LIST_SIZES& was)
+void drop_partial(LIST_SIZES was)
 {
     DLIST_STATE& s = state();
+    if (s.over_room) {
+        // The records held follow those lying in the room.
+        const LIST_SIZES& at = s.over_at;
+        was = LIST_SIZES{was.steps - at.steps,     was.lines - at.lines,   was.flags - at.flags,
+                         was.figures - at.figures, was.scaled - at.scaled, was.texts - at.texts};
+        s.over_same = false;
+    }
     s.steps.resize(std::min(was.steps, s.steps.size()));
     s.line_ends.resize(std::min(was.lines, s.line_ends.size()));
     s.line_flags.resize(std::min(was.flags, s.line_flags.size()));
@@ -510,7 +552,7 @@ void drop_partial(const LIST_SIZES& was)
 template <typename ADD>
 void append(ADD&& add)
 {
-    flush_pending();
+    close_pending();
     const LIST_SIZES was = list_sizes();
     try {
         add(state());
@@ -521,8 +563,15 @@ void append(ADD&& add)
     }
 }
 
+bool extends_room_run(HPEN pen);
+void copy_out_of_room();
+
 void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
+    // A line that grows a run lying in a room is recorded as the list's
+    // vectors hold it whole.
+    if (extends_room_run(pen))
+        copy_out_of_room();
     append([&](DLIST_STATE& s) {
         const auto line = static_cast<std::uint32_t>(s.line_ends.size());
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
@@ -1076,22 +1125,36 @@ void take_stretch_work(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& now)
 }
 
 // The records of an earlier recording, as its room keeps them: 1 the
-// recording before, 2 the one before that.
+// recording before, 2 the one before that; with the work the replays did
+// for them (the runs' pixels kept only for the recording before: null for
+// the other).
 struct ROOM {
-    const std::vector<STEP>& steps;
-    const std::vector<std::array<double, 4>>& line_ends;
-    const std::vector<LINE_FLAGS>& line_flags;
-    const std::vector<FIGURE_RECORD>& figures;
-    const std::vector<SCALED_TEXT_RECORD>& scaled;
-    const std::vector<char>& texts;
+    std::vector<STEP>& steps;
+    std::vector<std::array<double, 4>>& line_ends;
+    std::vector<LINE_FLAGS>& line_flags;
+    std::vector<FIGURE_RECORD>& figures;
+    std::vector<SCALED_TEXT_RECORD>& scaled;
+    std::vector<char>& texts;
+    std::vector<SCALED_TEXT_WORK>& works;
+    std::vector<LABEL_WORK>& label_works;
+    std::vector<STEP_PIXELS>* step_pixels;
+    std::vector<POINT>* line_pixels;
+
+    LIST_SIZES sizes() const
+    {
+        return {steps.size(), line_ends.size(), line_flags.size(), figures.size(), scaled.size(), texts.size()};
+    }
 };
 
-ROOM room_of(const DLIST_STATE& s, int room)
+ROOM room_of(DLIST_STATE& s, int room)
 {
     if (room == 2)
-        return {s.steps_before2,   s.line_ends_before2, s.line_flags_before2,
-                s.figures_before2, s.scaled_before2,    s.texts_before2};
-    return {s.steps_before, s.line_ends_before, s.line_flags_before, s.figures_before, s.scaled_before, s.texts_before};
+        return {s.steps_before2,   s.line_ends_before2, s.line_flags_before2, s.figures_before2,
+                s.scaled_before2,  s.texts_before2,     s.works_before2,      s.label_works_before2,
+                nullptr,           nullptr};
+    return {s.steps_before,  s.line_ends_before, s.line_flags_before,   s.figures_before,
+            s.scaled_before, s.texts_before,     s.works_before,        s.label_works_before,
+            &s.step_pixels_before, &s.line_pixels_before};
 }
 
 // Appends `n` entries of `before` from `from` on.
@@ -1131,7 +1194,7 @@ void shift_taken(DLIST_STATE& s, const LIST_SIZES& a, const LIST_SIZES& b, const
 // of a recording before, where they lie at the same place or all moved by
 // one shift, and the work the replays did for them there goes with them
 // (as it goes with each stretch given, see take_stretch_work).
-void flush_pending()
+void copy_pending()
 {
     DLIST_STATE& s = state();
     if (!s.pending)
@@ -1179,18 +1242,348 @@ void shorten(std::vector<T>& v, std::size_t n)
         v.resize(n);
 }
 
+// Whether the records given while pending are all the list holds, as they
+// lie at the start of their room: the list is then written over that room
+// (see write_over).
+bool may_go_over(const DLIST_STATE& s)
+{
+    return s.pending && !s.over_room && s.pending_from == LIST_SIZES{} && s.pending_src == LIST_SIZES{} &&
+           s.pending_node_shift == 0 && s.spoilt_room != s.pending_room;
+}
+
+// Before a record recorded anew: the records given while pending lie in
+// their room where the list takes them, and the list goes on being written
+// over it; else they are copied.
+void close_pending()
+{
+    DLIST_STATE& s = state();
+    if (!s.pending)
+        return;
+    if (may_go_over(s)) {
+        s.over_room = s.pending_room;
+        s.over_same = !s.dropped;
+    }
+    if (s.over_room) {
+        // The pending records stand where the room holds them.
+        s.over_at = s.pending_to;
+        s.pending = false;
+        return;
+    }
+    copy_pending();
+}
+
+// The record places a record held by the list takes where its records are
+// written from `at` on.
+void place_held(DLIST_STATE& s, const LIST_SIZES& at)
+{
+    const auto line = static_cast<std::uint32_t>(at.lines), figure = static_cast<std::uint32_t>(at.figures),
+               scaled = static_cast<std::uint32_t>(at.scaled), text = static_cast<std::uint32_t>(at.texts);
+    for (STEP& step : s.steps)
+        step.first += step.lines ? line : step.kind == DLIST_SCALEDTEXT ? scaled : figure;
+    for (LINE_FLAGS& f : s.line_flags)
+        f.line += line;
+    for (FIGURE_RECORD& r : s.figures)
+        r.text_at += text;
+    for (SCALED_TEXT_RECORD& r : s.scaled)
+        r.text_at += text;
+}
+
+// Writes `now` over `room` from `at` on (growing it where it ends before),
+// and, at the end of the list, takes back what lies after; `same(i, was,
+// entry)` tells whether entry i is the one written over (`was`, null where
+// the room ends). False when any is not.
+template <typename T, typename SAME>
+bool put_over(std::vector<T>& room, std::size_t at, const std::vector<T>& now, bool end, SAME same)
+{
+    bool alike = true;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const bool held = at + i < room.size();
+        if (same(i, held ? &room[at + i] : nullptr, now[i]))
+            continue;
+        alike = false;
+        if (held)
+            room[at + i] = now[i];
+        else
+            room.push_back(now[i]);
+    }
+    if (end)
+        shorten(room, at + now.size());
+    return alike;
+}
+
+bool same_bits(const void* a, const void* b, std::size_t n);
+bool same_step(const STEP& a, const STEP& b);
+bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b);
+bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b);
+
+// The records held by the list written over its room where they stand (at
+// `over_at`), the list's records there now; at the end of the list
+// (`end`), the room's records after them are let go. The work the replays
+// did for a record written over goes when the record differs. The room
+// has place for the records unless at the end (it may then have to grow:
+// out of memory, nothing is written).
+void write_over(DLIST_STATE& s, bool end)
+{
+    ROOM r = room_of(s, s.over_room);
+    const LIST_SIZES at = s.over_at, n = held_sizes(s);
+    if (end) {
+        const LIST_SIZES to = plus(at, n);
+        reserve_more(r.steps, to.steps - std::min(to.steps, r.steps.size()));
+        reserve_more(r.line_ends, to.lines - std::min(to.lines, r.line_ends.size()));
+        reserve_more(r.line_flags, to.flags - std::min(to.flags, r.line_flags.size()));
+        reserve_more(r.figures, to.figures - std::min(to.figures, r.figures.size()));
+        reserve_more(r.scaled, to.scaled - std::min(to.scaled, r.scaled.size()));
+        reserve_more(r.texts, to.texts - std::min(to.texts, r.texts.size()));
+    }
+    place_held(s, at);
+    const bool texts_same = at.texts + n.texts <= r.texts.size() &&
+                            (n.texts == 0 || same_bits(r.texts.data() + at.texts, s.texts.data(), n.texts));
+    // The work of a record that differs from the one written over is let go.
+    const auto let_go = [](auto* works, std::size_t k) {
+        using WORK = std::decay_t<decltype((*works)[0])>;
+        if (works && k < works->size())
+            (*works)[k] = WORK{};
+    };
+    bool same = texts_same;
+    same = put_over(r.steps, at.steps, s.steps, end,
+                    [&](std::size_t i, const STEP* was, const STEP& step) {
+                        if (was && same_step(*was, step) && was->hash == step.hash)
+                            return true;
+                        let_go(r.step_pixels, at.steps + i);
+                        return false;
+                    }) && same;
+    same = put_over(r.line_ends, at.lines, s.line_ends, end,
+                    [](std::size_t, const std::array<double, 4>* was, const std::array<double, 4>& e) {
+                        return was && same_bits(was->data(), e.data(), sizeof e);
+                    }) && same;
+    same = put_over(r.line_flags, at.flags, s.line_flags, end,
+                    [](std::size_t, const LINE_FLAGS* was, const LINE_FLAGS& f) {
+                        return was && was->line == f.line && was->p == f.p && was->q == f.q;
+                    }) && same;
+    same = put_over(r.figures, at.figures, s.figures, end,
+                    [&](std::size_t i, const FIGURE_RECORD* was, const FIGURE_RECORD& f) {
+                        if (was && texts_same && same_figure(*was, f))
+                            return true;
+                        let_go(&r.label_works, at.figures + i);
+                        return false;
+                    }) && same;
+    same = put_over(r.scaled, at.scaled, s.scaled, end,
+                    [&](std::size_t i, const SCALED_TEXT_RECORD* was, const SCALED_TEXT_RECORD& t) {
+                        if (was && texts_same && same_scaled(*was, t))
+                            return true;
+                        let_go(&r.works, at.scaled + i);
+                        return false;
+                    }) && same;
+    if (!texts_same) {
+        if (r.texts.size() < at.texts + n.texts)
+            r.texts.resize(at.texts + n.texts);
+        std::copy(s.texts.begin(), s.texts.end(), r.texts.begin() + static_cast<std::ptrdiff_t>(at.texts));
+    }
+    if (end)
+        shorten(r.texts, at.texts + n.texts);
+    if (!same) {
+        s.spoilt_room = s.over_room;
+        s.spoilt_steps = std::max(s.spoilt_steps, at.steps + n.steps);
+    }
+    s.over_same = s.over_same && same;
+    s.over_at = plus(at, n);
+    s.steps.clear();
+    s.line_ends.clear();
+    s.line_flags.clear();
+    s.figures.clear();
+    s.scaled.clear();
+    s.texts.clear();
+}
+
+// The records of the room written over, its work with them, let go.
+void let_go_room(DLIST_STATE& s, int room)
+{
+    ROOM r = room_of(s, room);
+    r.steps.clear();
+    r.line_ends.clear();
+    r.line_flags.clear();
+    r.figures.clear();
+    r.scaled.clear();
+    r.texts.clear();
+    r.works.clear();
+    r.label_works.clear();
+    if (r.step_pixels) {
+        r.step_pixels->clear();
+        r.line_pixels->clear();
+    }
+    if (s.spoilt_room == room) {
+        s.spoilt_room = 0;
+        s.spoilt_steps = 0;
+    }
+}
+
+// The list written over its room made whole, at its end: the room, the
+// records held written over it and what lay after them let go, becomes
+// the list's vectors with the work the replays did for it. When every
+// record written over the room was the one there, the list keeps the name
+// of the records it is (see settle_pending).
+void end_over(DLIST_STATE& s)
+{
+    if (s.pending) {
+        s.over_at = s.pending_to;
+        s.pending = false;
+    }
+    ROOM r = room_of(s, s.over_room);
+    const LIST_SIZES had = r.sizes();
+    try {
+        write_over(s, true);
+    } catch (const std::bad_alloc&) {
+        // The records held are left out (nothing was written): the list
+        // ends where the room holds its records.
+        s.steps.clear();
+        s.line_ends.clear();
+        s.line_flags.clear();
+        s.figures.clear();
+        s.scaled.clear();
+        s.texts.clear();
+        write_over(s, true);
+        s.count = records_of(r.steps);
+        ++s.pixel_stamp;
+        s.dropped = true;
+        s.over_same = false;
+        s.cut_marks.clear();
+        changed(s);
+    }
+    const LIST_SIZES to = s.over_at;
+    std::uint64_t name = 0;
+    if (s.over_room == 1 && s.over_same) {
+        if (to == had)
+            name = s.content_before;
+        else if (s.seen_recording + 1 == s.recordings && s.seen_sizes == to && !s.dropped_before)
+            name = s.seen_content;
+    }
+    std::swap(s.steps, r.steps);
+    std::swap(s.line_ends, r.line_ends);
+    std::swap(s.line_flags, r.line_flags);
+    std::swap(s.figures, r.figures);
+    std::swap(s.scaled, r.scaled);
+    std::swap(s.texts, r.texts);
+    std::swap(s.works, r.works);
+    std::swap(s.label_works, r.label_works);
+    if (r.step_pixels) {
+        std::swap(s.step_pixels, *r.step_pixels);
+        std::swap(s.line_pixels, *r.line_pixels);
+    } else {
+        // The runs' pixels of two recordings before are not kept.
+        s.step_pixels.clear();
+        s.line_pixels.clear();
+    }
+    shorten(s.works, to.scaled);
+    shorten(s.label_works, to.figures);
+    shorten(s.line_pixels, 2 * to.lines);
+    shorten(s.step_pixels, to.steps);
+    let_go_room(s, s.over_room);
+    s.over_room = 0;
+    if (name != 0)
+        s.content = name;
+}
+
+// The list written over its room copied out of it, as the records given
+// while pending are (see copy_pending), the records held after them: the
+// room stays for the stretches given later that lie after the records
+// written over it. Without a room written over, the records given while
+// pending are copied.
+void copy_out_of_room()
+{
+    DLIST_STATE& s = state();
+    if (!s.over_room) {
+        copy_pending();
+        return;
+    }
+    if (s.pending) {
+        s.over_at = s.pending_to;
+        s.pending = false;
+    }
+    const LIST_SIZES at = s.over_at;
+    const int room = s.over_room;
+    s.over_room = 0;
+    ROOM r = room_of(s, room);
+    try {
+        place_held(s, at);
+        const auto before = [](auto& v, const auto& from, std::size_t n) {
+            v.insert(v.begin(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        before(s.steps, r.steps, at.steps);
+        before(s.line_ends, r.line_ends, at.lines);
+        before(s.line_flags, r.line_flags, at.flags);
+        before(s.figures, r.figures, at.figures);
+        before(s.scaled, r.scaled, at.scaled);
+        before(s.texts, r.texts, at.texts);
+    } catch (const std::bad_alloc&) {
+        // The list's records are left out.
+        drop_partial(LIST_SIZES{});
+        s.count = 0;
+        return;
+    }
+    try {
+        if (room == 1) {
+            move_replay_work(s, {0, 0, 0, 0}, {0, 0, 0, 0}, {at.steps, at.lines, at.figures, at.scaled});
+        } else {
+            move_work(r.works, 0, s.works, 0, at.scaled);
+            move_work(r.label_works, 0, s.label_works, 0, at.figures);
+        }
+    } catch (const std::bad_alloc&) {
+        forget_replay_work(s);
+    }
+}
+
+// Whether a solid line recorded now with `pen` would grow the last run of
+// lines of records that lie in a room (given while pending or written
+// over it) and are not copied out before it.
+bool extends_room_run(HPEN pen)
+{
+    DLIST_STATE& s = state();
+    if (s.cut)
+        return false;
+    std::size_t last = 0;
+    if (s.pending && (s.over_room || may_go_over(s)))
+        last = s.pending_to.steps;
+    else if (!s.pending && s.over_room && s.steps.empty())
+        last = s.over_at.steps;
+    if (last == 0)
+        return false;
+    const STEP& step = room_of(s, s.over_room ? s.over_room : s.pending_room).steps[last - 1];
+    return step.lines && step.lines < RUN_LINES && step.pen == pen;
+}
+
+// The list's vectors made whole: the records given while pending copied
+// into them or, where they are all the list holds, the room they lie in
+// taken as the list's, as the room written over is. A room written over
+// in part is let go (it no longer holds the recording's records it held).
+void flush_pending()
+{
+    DLIST_STATE& s = state();
+    if (may_go_over(s)) {
+        s.over_room = s.pending_room;
+        s.over_same = !s.dropped;
+    }
+    if (s.over_room)
+        end_over(s);
+    else
+        copy_pending();
+    if (s.spoilt_room)
+        let_go_room(s, s.spoilt_room);
+}
+
 // At a pause of the recording. When every record so far was given while
 // pending, the list is the recording before's as it ended, or as it was
 // when the replay before drew it (a drawing recording more after its
 // replay): its room, with the work the replays did for it, is taken back
 // as it is rather than copied, and the records keep the name they had
 // then (a kept ink, a drawing order or the replays' count of the same
-// drawing stand for them as before). Else they are copied.
+// drawing stand for them as before). Else they are made whole.
 void settle_pending()
 {
     DLIST_STATE& s = state();
-    if (!s.pending)
+    if (!s.pending || s.over_room) {
+        flush_pending();
         return;
+    }
     const LIST_SIZES to = s.pending_to;
     std::uint64_t name = 0;
     if (s.pending_room == 1 && s.pending_from == LIST_SIZES{} && s.pending_src == LIST_SIZES{} &&
@@ -1235,7 +1628,7 @@ void settle_pending()
 // the handle's head is read, not the stretch's records.
 int lay_before(const DLIST_SEGMENT_HEAD& h)
 {
-    const DLIST_STATE& s = state();
+    DLIST_STATE& s = state();
     const STRETCH_PLACE& was = h.place;
     if (!was.appended || h.steps == 0)
         return 0;
@@ -1245,6 +1638,8 @@ int lay_before(const DLIST_SEGMENT_HEAD& h)
     else if (h.placed_in + 2 == s.recordings && !s.dropped_before2)
         room = 2;
     else
+        return 0;
+    if (room == s.spoilt_room && was.step < s.spoilt_steps)
         return 0;
     const ROOM r = room_of(s, room);
     const std::size_t last = std::size_t{was.step} + h.steps;
@@ -1454,7 +1849,22 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         return;
     DLIST_SEGMENT_HEAD& h = segment.head_;
     DLIST_STATE& s = state();
-    if (const int room = lay_before(h)) {
+    int room = lay_before(h);
+    if (s.over_room) {
+        // Written over a room: a stretch lying there where the list takes
+        // it is given from there, the records held written over the room's
+        // before it; else the list is copied out of the room.
+        const STRETCH_PLACE& was = h.place;
+        if (room == s.over_room && s.count == was.node &&
+            LIST_SIZES{was.step, was.line, was.flag, was.figure, was.scaled, was.text} == list_sizes()) {
+            if (!s.pending)
+                write_over(s, false);
+        } else {
+            copy_out_of_room();
+            room = lay_before(h);
+        }
+    }
+    if (room) {
         // Its records lie in the room of a recording before: they are
         // taken from there at the end, with those given next to them that
         // lay next to them there (at the same place as now, or all moved
@@ -1469,7 +1879,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
                                             s.pending_src.figures + (at.figures - s.pending_from.figures),
                                             s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
                                             s.pending_src.texts + (at.texts - s.pending_from.texts)})) {
-            flush_pending();
+            copy_pending();
             at = list_sizes();
         }
         if (!s.pending) {
@@ -1492,7 +1902,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         s.taken.from_two_before += room == 2 ? 1 : 0;
         return;
     }
-    flush_pending();
+    copy_out_of_room();
     ++s.taken.copied;
     const DLIST_SEGMENT_DATA& d = *segment.data_;
     const LIST_SIZES was = list_sizes();
@@ -1555,6 +1965,10 @@ void dlist_free()
 {
     DLIST_STATE& s = state();
     s.pending = false;
+    s.over_room = 0;
+    s.over_at = LIST_SIZES{};
+    s.spoilt_room = 0;
+    s.spoilt_steps = 0;
     s.count = 0;
     s.taken = DLIST_TAKEN{};
     std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);
