@@ -424,6 +424,17 @@ struct DLIST_STATE {
     // is not taken from it, and the room is let go with the next recording.
     int spoilt_room = 0;
     std::size_t spoilt_steps = 0;
+    // The room written over whose records were moved to stand where the
+    // list takes them (0: none, see move_room_tail): of the places noted
+    // there, those before step `moved_at` are where they were, those from
+    // `moved_from` on moved by `moved_by` (mod 2^N, their record numbers by
+    // `moved_nodes`), those between gone. `steps_moved` counts the steps
+    // moved in this recording.
+    int moved_room = 0;
+    std::size_t moved_at = 0;
+    LIST_SIZES moved_from{}, moved_by{};
+    std::uint32_t moved_nodes = 0;
+    std::size_t steps_moved = 0;
 };
 
 DLIST_STATE& state()
@@ -884,6 +895,7 @@ void dlist_record(int on)
         s.dropped_before = s.dropped;
         s.dropped = false;
         s.taken = DLIST_TAKEN{};
+        s.steps_moved = 0;
         s.cut_marks.clear();
         ++s.recordings;
         changed(s);
@@ -1105,7 +1117,8 @@ bool move_replay_work(DLIST_STATE& s, const WORK_AT& was, const WORK_AT& now, co
 void take_stretch_work(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& now)
 {
     DLIST_STATE& s = state();
-    const bool before = h.placed_in + 1 == s.recordings && !s.dropped_before;
+    // (Not from a room written over whose records were moved.)
+    const bool before = h.placed_in + 1 == s.recordings && !s.dropped_before && s.moved_room != 1;
     const STRETCH_PLACE was = h.place;
     place_stretch(h, now);
     if (!before)
@@ -1204,6 +1217,7 @@ void copy_pending()
     const WORK_AT n{b.steps - a.steps, b.lines - a.lines, b.figures - a.figures, b.scaled - a.scaled};
     try {
         const ROOM r = room_of(s, s.pending_room);
+        s.taken.steps_moved += n.step;
         copy_before(r.steps, s.steps, src.steps, n.step);
         copy_before(r.line_ends, s.line_ends, src.lines, n.line);
         copy_before(r.line_flags, s.line_flags, src.flags, b.flags - a.flags);
@@ -1350,6 +1364,17 @@ void write_over(DLIST_STATE& s, bool end)
                         if (was && same_step(*was, step) && was->hash == step.hash)
                             return true;
                         let_go(r.step_pixels, at.steps + i);
+                        // The list's last run of lines may be shorter than
+                        // the one there (lines recorded after the records
+                        // the list is, as a replay drew them, grew it): the
+                        // list is still the room's first records, as they
+                        // were then (see same_as_before).
+                        if (end && i + 1 == n.steps && was && step.lines && was->lines > step.lines &&
+                            was->kind == step.kind && was->node == step.node && was->first == step.first &&
+                            was->pen == step.pen) {
+                            r.steps[at.steps + i] = step;
+                            return true;
+                        }
                         return false;
                     }) && same;
     same = put_over(r.line_ends, at.lines, s.line_ends, end,
@@ -1415,6 +1440,8 @@ void let_go_room(DLIST_STATE& s, int room)
         s.spoilt_room = 0;
         s.spoilt_steps = 0;
     }
+    if (s.moved_room == room)
+        s.moved_room = 0;
 }
 
 // The list written over its room made whole, at its end: the room, the
@@ -1478,6 +1505,7 @@ void end_over(DLIST_STATE& s)
     shorten(s.line_pixels, 2 * to.lines);
     shorten(s.step_pixels, to.steps);
     let_go_room(s, s.over_room);
+    s.taken.kept_room = s.over_room;
     s.over_room = 0;
     if (name != 0)
         s.content = name;
@@ -1508,6 +1536,7 @@ void copy_out_of_room()
         const auto before = [](auto& v, const auto& from, std::size_t n) {
             v.insert(v.begin(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
         };
+        s.taken.steps_moved += at.steps;
         before(s.steps, r.steps, at.steps);
         before(s.line_ends, r.line_ends, at.lines);
         before(s.line_flags, r.line_flags, at.flags);
@@ -1532,6 +1561,129 @@ void copy_out_of_room()
     }
 }
 
+// Makes the entries of `v` from `at` to `end` `n` many (those kept at the
+// start), moving what follows.
+template <typename T>
+void size_gap(std::vector<T>& v, std::size_t at, std::size_t end, std::size_t n)
+{
+    const auto it = [&](std::size_t k) { return v.begin() + static_cast<std::ptrdiff_t>(k); };
+    if (at + n < end)
+        v.erase(it(at + n), it(end));
+    else if (at + n > end)
+        v.insert(it(end), at + n - end, T{});
+}
+
+// The same for the work of a room's records (where it goes that far; else
+// it is cut at `at`): the work between is let go.
+template <typename T>
+void size_work_gap(std::vector<T>& v, std::size_t at, std::size_t end, std::size_t n)
+{
+    if (v.size() <= at)
+        return;
+    if (v.size() < end) {
+        v.resize(at);
+        return;
+    }
+    size_gap(v, at, end, n);
+    std::fill(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + n), T{});
+}
+
+// Written over a room, a stretch given that lies there at `src`, further
+// on than where the list takes it (the room's records between stand for
+// fewer or more records than the list holds since): the room's records
+// from the stretch on are moved to stand where the list takes them (their
+// places in the room's other vectors and their record numbers, moved by
+// `node_shift`, with them), with the work the replays did for them, and
+// the records held are written over those between. False (nothing done)
+// when that would move more steps, with those moved before in this
+// recording, than the room holds: the list is then better copied out.
+bool move_room_tail(DLIST_STATE& s, const LIST_SIZES& src, std::uint32_t node_shift)
+{
+    if (s.pending) {
+        s.over_at = s.pending_to;
+        s.pending = false;
+    }
+    ROOM r = room_of(s, s.over_room);
+    const LIST_SIZES at = s.over_at, n = held_sizes(s), to = plus(at, n);
+    const std::size_t tail = r.steps.size() - src.steps;
+    if (s.steps_moved + tail > r.steps.size())
+        return false;
+    try {
+        size_gap(r.steps, at.steps, src.steps, n.steps);
+        size_gap(r.line_ends, at.lines, src.lines, n.lines);
+        size_gap(r.line_flags, at.flags, src.flags, n.flags);
+        size_gap(r.figures, at.figures, src.figures, n.figures);
+        size_gap(r.scaled, at.scaled, src.scaled, n.scaled);
+        size_gap(r.texts, at.texts, src.texts, n.texts);
+    } catch (const std::bad_alloc&) {
+        // The room no longer holds what it did after `at`: the list ends
+        // with the records written over it before, the records held left
+        // out.
+        s.steps.clear();
+        s.line_ends.clear();
+        s.line_flags.clear();
+        s.figures.clear();
+        s.scaled.clear();
+        s.texts.clear();
+        s.over_same = false;
+        end_over(s);
+        s.count = records_of(s.steps);
+        drop_partial(list_sizes());
+        return false;
+    }
+    try {
+        size_work_gap(r.works, at.scaled, src.scaled, n.scaled);
+        size_work_gap(r.label_works, at.figures, src.figures, n.figures);
+        if (r.step_pixels) {
+            size_work_gap(*r.step_pixels, at.steps, src.steps, n.steps);
+            size_work_gap(*r.line_pixels, 2 * at.lines, 2 * src.lines, 2 * n.lines);
+        }
+    } catch (const std::bad_alloc&) {
+        r.works.clear();
+        r.label_works.clear();
+        if (r.step_pixels) {
+            r.step_pixels->clear();
+            r.line_pixels->clear();
+        }
+    }
+    // The places the records moved hold, moved as they were.
+    const LIST_SIZES by{to.steps - src.steps,     to.lines - src.lines,   to.flags - src.flags,
+                        to.figures - src.figures, to.scaled - src.scaled, to.texts - src.texts};
+    const auto line = static_cast<std::uint32_t>(by.lines), figure = static_cast<std::uint32_t>(by.figures),
+               scaled = static_cast<std::uint32_t>(by.scaled), text = static_cast<std::uint32_t>(by.texts);
+    for (std::size_t k = to.steps; k < r.steps.size(); ++k) {
+        STEP& step = r.steps[k];
+        step.node += node_shift;
+        step.first += step.lines ? line : step.kind == DLIST_SCALEDTEXT ? scaled : figure;
+    }
+    for (std::size_t k = to.flags; k < r.line_flags.size(); ++k)
+        r.line_flags[k].line += line;
+    for (std::size_t k = to.figures; k < r.figures.size(); ++k)
+        r.figures[k].text_at += text;
+    for (std::size_t k = to.scaled; k < r.scaled.size(); ++k)
+        r.scaled[k].text_at += text;
+    // Where the places noted in the room lie now: `src` less what the
+    // moves before in this recording moved is where the records were
+    // noted.
+    if (s.moved_room != s.over_room) {
+        s.moved_room = s.over_room;
+        s.moved_at = at.steps;
+        s.moved_by = LIST_SIZES{};
+        s.moved_nodes = 0;
+    }
+    const LIST_SIZES& was = s.moved_by;
+    s.moved_from = LIST_SIZES{src.steps - was.steps,     src.lines - was.lines,   src.flags - was.flags,
+                              src.figures - was.figures, src.scaled - was.scaled, src.texts - was.texts};
+    s.moved_by = plus(s.moved_by, by);
+    s.moved_nodes += node_shift;
+    s.steps_moved += tail;
+    s.taken.steps_moved += tail;
+    ++s.taken.moved_runs;
+    s.over_same = false;
+    write_over(s, false);
+    return true;
+}
+
 // Whether a solid line recorded now with `pen` would grow the last run of
 // lines of records that lie in a room (given while pending or written
 // over it) and are not copied out before it.
@@ -1554,7 +1706,8 @@ bool extends_room_run(HPEN pen)
 // The list's vectors made whole: the records given while pending copied
 // into them or, where they are all the list holds, the room they lie in
 // taken as the list's, as the room written over is. A room written over
-// in part is let go (it no longer holds the recording's records it held).
+// in part, or whose records were moved, is let go (it no longer holds the
+// recording's records as it held them).
 void flush_pending()
 {
     DLIST_STATE& s = state();
@@ -1568,6 +1721,8 @@ void flush_pending()
         copy_pending();
     if (s.spoilt_room)
         let_go_room(s, s.spoilt_room);
+    if (s.moved_room)
+        let_go_room(s, s.moved_room);
 }
 
 // At a pause of the recording. When every record so far was given while
@@ -1624,12 +1779,13 @@ void settle_pending()
 // The room (see room_of) of the recording a stretch given now was last
 // given in, appended there, when that was one of the two recordings before
 // and the room still holds it as it was given (no run of lines after it
-// grew into its last one; its place there is `h.place`); else 0. Only
-// the handle's head is read, not the stretch's records.
-int lay_before(const DLIST_SEGMENT_HEAD& h)
+// grew into its last one); else 0. Only the handle's head is read, not
+// the stretch's records. `was` is where it lies there (its place noted,
+// or where its records were moved to in a room written over).
+int lay_before(const DLIST_SEGMENT_HEAD& h, STRETCH_PLACE& was)
 {
     DLIST_STATE& s = state();
-    const STRETCH_PLACE& was = h.place;
+    was = h.place;
     if (!was.appended || h.steps == 0)
         return 0;
     int room = 0;
@@ -1639,6 +1795,19 @@ int lay_before(const DLIST_SEGMENT_HEAD& h)
         room = 2;
     else
         return 0;
+    if (room == s.moved_room && was.step >= s.moved_at) {
+        // Its records were moved with those after them, or are gone.
+        if (was.step < s.moved_from.steps)
+            return 0;
+        const auto by = [](std::uint32_t& v, std::size_t n) { v = static_cast<std::uint32_t>(v + n); };
+        by(was.step, s.moved_by.steps);
+        by(was.line, s.moved_by.lines);
+        by(was.flag, s.moved_by.flags);
+        by(was.figure, s.moved_by.figures);
+        by(was.scaled, s.moved_by.scaled);
+        by(was.text, s.moved_by.texts);
+        was.node += s.moved_nodes;
+    }
     if (room == s.spoilt_room && was.step < s.spoilt_steps)
         return 0;
     const ROOM r = room_of(s, room);
@@ -1849,19 +2018,46 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         return;
     DLIST_SEGMENT_HEAD& h = segment.head_;
     DLIST_STATE& s = state();
-    int room = lay_before(h);
-    if (s.over_room) {
+    STRETCH_PLACE was;
+    int room = lay_before(h, was);
+    const auto sizes_of = [](const STRETCH_PLACE& p) {
+        return LIST_SIZES{p.step, p.line, p.flag, p.figure, p.scaled, p.text};
+    };
+    // Whether it lies next to the records given while pending, as they lay
+    // there (moved by the same shift).
+    const auto continues = [&](const LIST_SIZES& at) {
+        const LIST_SIZES src = sizes_of(was);
+        return room == s.pending_room && s.count - was.node == s.pending_node_shift &&
+               src == LIST_SIZES{s.pending_src.steps + (at.steps - s.pending_from.steps),
+                                 s.pending_src.lines + (at.lines - s.pending_from.lines),
+                                 s.pending_src.flags + (at.flags - s.pending_from.flags),
+                                 s.pending_src.figures + (at.figures - s.pending_from.figures),
+                                 s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
+                                 s.pending_src.texts + (at.texts - s.pending_from.texts)};
+    };
+    // The records given while pending at the start of their room are
+    // written over it from here on when the stretch does not follow them.
+    if (room && may_go_over(s) && !continues(list_sizes()))
+        close_pending();
+    if (room && s.over_room) {
         // Written over a room: a stretch lying there where the list takes
         // it is given from there, the records held written over the room's
-        // before it; else the list is copied out of the room.
-        const STRETCH_PLACE& was = h.place;
-        if (room == s.over_room && s.count == was.node &&
-            LIST_SIZES{was.step, was.line, was.flag, was.figure, was.scaled, was.text} == list_sizes()) {
+        // before it. One lying further on is moved there with what follows
+        // it (see move_room_tail), or else the list is copied out of the
+        // room. One from another room or lying before is copied.
+        const LIST_SIZES src = sizes_of(was), at = list_sizes();
+        const bool after = src.steps >= at.steps && src.lines >= at.lines && src.flags >= at.flags &&
+                           src.figures >= at.figures && src.scaled >= at.scaled && src.texts >= at.texts;
+        if (room != s.over_room || !after) {
+            room = 0;
+        } else if (s.count == was.node && src == at) {
             if (!s.pending)
                 write_over(s, false);
+        } else if (move_room_tail(s, src, s.count - was.node)) {
+            room = lay_before(h, was);
         } else {
             copy_out_of_room();
-            room = lay_before(h);
+            room = lay_before(h, was);
         }
     }
     if (room) {
@@ -1869,16 +2065,9 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         // taken from there at the end, with those given next to them that
         // lay next to them there (at the same place as now, or all moved
         // by one shift).
-        const STRETCH_PLACE was = h.place;
-        const LIST_SIZES src{was.step, was.line, was.flag, was.figure, was.scaled, was.text};
+        const LIST_SIZES src = sizes_of(was);
         LIST_SIZES at = list_sizes();
-        if (s.pending && (room != s.pending_room || s.count - was.node != s.pending_node_shift ||
-                          src != LIST_SIZES{s.pending_src.steps + (at.steps - s.pending_from.steps),
-                                            s.pending_src.lines + (at.lines - s.pending_from.lines),
-                                            s.pending_src.flags + (at.flags - s.pending_from.flags),
-                                            s.pending_src.figures + (at.figures - s.pending_from.figures),
-                                            s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
-                                            s.pending_src.texts + (at.texts - s.pending_from.texts)})) {
+        if (s.pending && !continues(at)) {
             copy_pending();
             at = list_sizes();
         }
@@ -1902,10 +2091,12 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         s.taken.from_two_before += room == 2 ? 1 : 0;
         return;
     }
-    copy_out_of_room();
+    // Copied record by record (after the records held, when written over
+    // a room).
+    close_pending();
     ++s.taken.copied;
     const DLIST_SEGMENT_DATA& d = *segment.data_;
-    const LIST_SIZES was = list_sizes();
+    const LIST_SIZES sizes = list_sizes();
     try {
         const auto node0 = s.count;
         const auto line0 = static_cast<std::uint32_t>(s.line_ends.size());
@@ -1940,9 +2131,19 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         s.count += h.count;
         s.cut = false;
         changed(s);
-        take_stretch_work(h, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
+        if (s.over_room) {
+            // Its place in the list; the replays work its records out
+            // again.
+            const LIST_SIZES& base = s.over_at;
+            const auto in_list = [](std::uint32_t v, std::size_t from) { return static_cast<std::uint32_t>(v + from); };
+            place_stretch(h, STRETCH_PLACE{in_list(step0, base.steps), in_list(line0, base.lines),
+                                           in_list(figure0, base.figures), in_list(scaled0, base.scaled), node0,
+                                           in_list(flag0, base.flags), in_list(text0, base.texts), true});
+        } else {
+            take_stretch_work(h, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
+        }
     } catch (const std::bad_alloc&) {
-        drop_partial(was);
+        drop_partial(sizes);
     }
 }
 
@@ -1969,6 +2170,7 @@ void dlist_free()
     s.over_at = LIST_SIZES{};
     s.spoilt_room = 0;
     s.spoilt_steps = 0;
+    s.moved_room = 0;
     s.count = 0;
     s.taken = DLIST_TAKEN{};
     std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);
