@@ -1774,6 +1774,7 @@ void settle_pending()
     shorten(s.line_pixels, 2 * to.lines);
     shorten(s.step_pixels, to.steps);
     s.content = name;
+    s.taken.kept_room = 1;
 }
 
 // The room (see room_of) of the recording a stretch given now was last
@@ -2035,10 +2036,29 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
                                  s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
                                  s.pending_src.texts + (at.texts - s.pending_from.texts)};
     };
+    const auto lies_after = [](const LIST_SIZES& src, const LIST_SIZES& at) {
+        return src.steps >= at.steps && src.lines >= at.lines && src.flags >= at.flags && src.figures >= at.figures &&
+               src.scaled >= at.scaled && src.texts >= at.texts;
+    };
     // The records given while pending at the start of their room are
-    // written over it from here on when the stretch does not follow them.
-    if (room && may_go_over(s) && !continues(list_sizes()))
-        close_pending();
+    // written over it from here on when the stretch does not follow them
+    // there (copied when it lies in the other room).
+    if (room && may_go_over(s) && !continues(list_sizes())) {
+        if (room == s.pending_room)
+            close_pending();
+        else
+            copy_pending();
+    }
+    // So are the records the list holds (recorded anew or copied) when they
+    // are fewer than the steps from the stretch on in its room (which the
+    // list would copy).
+    if (room && !s.pending && !s.over_room && s.count != 0 && room != s.spoilt_room && room != s.moved_room &&
+        s.steps.size() <= room_of(s, room).steps.size() - std::size_t{was.step}) {
+        s.over_room = room;
+        s.over_at = LIST_SIZES{};
+        s.over_same = !s.dropped;
+        forget_replay_work(s);
+    }
     if (room && s.over_room) {
         // Written over a room: a stretch lying there where the list takes
         // it is given from there, the records held written over the room's
@@ -2046,9 +2066,7 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         // it (see move_room_tail), or else the list is copied out of the
         // room. One from another room or lying before is copied.
         const LIST_SIZES src = sizes_of(was), at = list_sizes();
-        const bool after = src.steps >= at.steps && src.lines >= at.lines && src.flags >= at.flags &&
-                           src.figures >= at.figures && src.scaled >= at.scaled && src.texts >= at.texts;
-        if (room != s.over_room || !after) {
+        if (room != s.over_room || !lies_after(src, s.pending ? s.pending_to : s.over_at)) {
             room = 0;
         } else if (s.count == was.node && src == at) {
             if (!s.pending)
