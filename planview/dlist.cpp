@@ -1159,6 +1159,24 @@ struct ROOM {
     }
 };
 
+// The list's own vectors, as a room.
+ROOM held_room(DLIST_STATE& s)
+{
+    return {s.steps,  s.line_ends, s.line_flags, s.figures,      s.scaled,
+            s.texts,  s.works,     s.label_works, &s.step_pixels, &s.line_pixels};
+}
+
+// Empties a room's records (their room kept).
+void clear_records(const ROOM& r)
+{
+    r.steps.clear();
+    r.line_ends.clear();
+    r.line_flags.clear();
+    r.figures.clear();
+    r.scaled.clear();
+    r.texts.clear();
+}
+
 ROOM room_of(DLIST_STATE& s, int room)
 {
     if (room == 2)
@@ -1412,24 +1430,22 @@ void write_over(DLIST_STATE& s, bool end)
     }
     s.over_same = s.over_same && same;
     s.over_at = plus(at, n);
-    s.steps.clear();
-    s.line_ends.clear();
-    s.line_flags.clear();
-    s.figures.clear();
-    s.scaled.clear();
-    s.texts.clear();
+    clear_records(held_room(s));
+}
+
+// Written over a room, the records held are left out (no memory): the
+// list lacks them until the next full redraw.
+void leave_out_held(DLIST_STATE& s)
+{
+    clear_records(held_room(s));
+    drop_partial(list_sizes());
 }
 
 // The records of the room written over, its work with them, let go.
 void let_go_room(DLIST_STATE& s, int room)
 {
     ROOM r = room_of(s, room);
-    r.steps.clear();
-    r.line_ends.clear();
-    r.line_flags.clear();
-    r.figures.clear();
-    r.scaled.clear();
-    r.texts.clear();
+    clear_records(r);
     r.works.clear();
     r.label_works.clear();
     if (r.step_pixels) {
@@ -1460,21 +1476,11 @@ void end_over(DLIST_STATE& s)
     try {
         write_over(s, true);
     } catch (const std::bad_alloc&) {
-        // The records held are left out (nothing was written): the list
-        // ends where the room holds its records.
-        s.steps.clear();
-        s.line_ends.clear();
-        s.line_flags.clear();
-        s.figures.clear();
-        s.scaled.clear();
-        s.texts.clear();
+        // Nothing was written: the list ends with the records lying in the
+        // room (the room is only cut).
+        leave_out_held(s);
         write_over(s, true);
         s.count = records_of(r.steps);
-        ++s.pixel_stamp;
-        s.dropped = true;
-        s.over_same = false;
-        s.cut_marks.clear();
-        changed(s);
     }
     const LIST_SIZES to = s.over_at;
     std::uint64_t name = 0;
@@ -1617,18 +1623,10 @@ bool move_room_tail(DLIST_STATE& s, const LIST_SIZES& src, std::uint32_t node_sh
         size_gap(r.texts, at.texts, src.texts, n.texts);
     } catch (const std::bad_alloc&) {
         // The room no longer holds what it did after `at`: the list ends
-        // with the records written over it before, the records held left
-        // out.
-        s.steps.clear();
-        s.line_ends.clear();
-        s.line_flags.clear();
-        s.figures.clear();
-        s.scaled.clear();
-        s.texts.clear();
-        s.over_same = false;
+        // with the records lying there before.
+        leave_out_held(s);
         end_over(s);
         s.count = records_of(s.steps);
-        drop_partial(list_sizes());
         return false;
     }
     try {

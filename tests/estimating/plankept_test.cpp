@@ -531,7 +531,8 @@ namespace {
 // A section moved, the move undone and redone: the next drawing draws only
 // that section again. The section after it in the drawing starts where the
 // moved outline ended, not where it ended before; its records do not depend
-// on that, and it is given.
+// on that, and it is given. The display list keeps the records where they
+// stand, the moved section's written over its own.
 TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
 {
     const std::vector<int> live = live_sections();
@@ -562,6 +563,11 @@ TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
         step < 0 ? undo_fn(nullptr) : redo_fn(nullptr);
         const Picture kept = full_redraw();
         EXPECT_EQ(kept_plan_sections_given(), live.size() - 1);
+        // The moved section's records are as many as before: the display
+        // list is written over the one before where they stand, no other
+        // section's records copied or moved.
+        EXPECT_EQ(dlist_stretches_taken().kept_room, 1);
+        EXPECT_EQ(dlist_stretches_taken().steps_moved, 0u);
         const Picture fresh = drawn_from_nothing();
         ASSERT_EQ(kept.records, fresh.records);
         ASSERT_TRUE(kept.pixels == fresh.pixels);

@@ -1564,14 +1564,31 @@ bool same_steps(const std::vector<DLIST_STEP>& a, const std::vector<DLIST_STEP>&
     return true;
 }
 
+// Whether the list holds these records and steps (as a recording from
+// nothing made them).
+testing::AssertionResult holds_as_recorded(const std::vector<DLIST_NODE>& nodes, const std::vector<DLIST_STEP>& steps)
+{
+    const std::vector<DLIST_NODE> got = list_nodes();
+    if (got.size() != nodes.size())
+        return testing::AssertionFailure() << got.size() << " records against " << nodes.size();
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (!same_node(got[i], nodes[i]))
+            return testing::AssertionFailure() << "record " << i;
+    std::string differs;
+    if (!same_steps(dlist_steps(), steps, differs))
+        return testing::AssertionFailure() << differs;
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // Two drawings of parts, recorded one after the other or in turn, their
 // parts changed at the start, in the middle and at the end so that their
 // stretches grow or shrink, parts added, deleted, given twice and joined by
 // the lines drawn after them: the stretches given after a changed one are
-// taken from the room of the recording that last gave them, moved, and
-// after each redraw the list holds the records, steps (hashes and extents)
+// taken from the room of the recording that last gave them, moved (the
+// list mostly written over that room and keeping it), and after each
+// redraw the list holds the records, steps (hashes and extents)
 // a recording made from nothing holds, and draws the same picture.
 TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingFromNothingMakesThem)
 {
@@ -1636,6 +1653,9 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
 
     dlist_free();
     DLIST_TAKEN taken;
+    // The redraws that kept no room, the room of the recording before, the
+    // one before that.
+    int kept_rooms[3] = {0, 0, 0};
     for (std::size_t r = 0; r < redraws.size(); ++r) {
         const auto& [d, parts] = redraws[r];
         const std::string what = "redraw " + std::to_string(r) + " drawing " + std::to_string(d);
@@ -1646,12 +1666,8 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
         taken.from_two_before += now.from_two_before;
         taken.moved_runs += now.moved_runs;
         taken.copied += now.copied;
-        const std::vector<DLIST_NODE> got = list_nodes();
-        ASSERT_EQ(got.size(), nodes[r].size()) << what;
-        for (std::size_t i = 0; i < got.size(); ++i)
-            ASSERT_TRUE(same_node(got[i], nodes[r][i])) << what << " record " << i;
-        std::string differs;
-        ASSERT_TRUE(same_steps(dlist_steps(), steps[r], differs)) << what << " " << differs;
+        kept_rooms[now.kept_room] += 1;
+        ASSERT_TRUE(holds_as_recorded(nodes[r], steps[r])) << what;
         for (int replay = 0; replay < 2; ++replay)
             ASSERT_EQ(replayed_whole(), frames[r]) << what << " replay " << replay;
     }
@@ -1661,6 +1677,10 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
     EXPECT_GT(taken.from_two_before, 150u);
     EXPECT_GT(taken.moved_runs, 40u);
     EXPECT_GT(taken.copied, 20u);
+    // Most redraws were written over the room they took their stretches
+    // from, of either recording before, and kept it.
+    EXPECT_GT(kept_rooms[1], 25);
+    EXPECT_GT(kept_rooms[2], 15);
 }
 
 // Redraws of a drawing of parts, alone or in turn with a second drawing
@@ -1769,12 +1789,7 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
                 EXPECT_EQ(taken.kept_room, c.in_turn ? 2 : 1) << what;
                 EXPECT_LE(taken.steps_moved, moved_at_most[i]) << what;
             }
-            const std::vector<DLIST_NODE> got = list_nodes();
-            ASSERT_EQ(got.size(), nodes[i].size()) << what;
-            for (std::size_t k = 0; k < got.size(); ++k)
-                ASSERT_TRUE(same_node(got[k], nodes[i][k])) << what << " record " << k;
-            std::string differs;
-            ASSERT_TRUE(same_steps(dlist_steps(), steps[i], differs)) << what << " " << differs;
+            ASSERT_TRUE(holds_as_recorded(nodes[i], steps[i])) << what;
             for (int replay = 0; replay < 2; ++replay)
                 ASSERT_EQ(replayed_whole(), frames[i]) << what << " replay " << replay;
         }
