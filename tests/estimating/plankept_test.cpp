@@ -174,6 +174,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
     EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
     int added = 0;
     std::size_t given = 0, reused = 0;
+    // The drawings whose display list was written over the one before.
+    int kept_rooms = 0;
     const std::size_t steady_given = section_lists_steady_count().given;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -290,6 +292,7 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
         const Picture kept = full_redraw();
         steady.reset();
         given += kept_plan_sections_given();
+        kept_rooms += dlist_stretches_taken().kept_room != 0 ? 1 : 0;
         reused += plan_node_index_reused() - index_reused;
         forget_kept_plan_records();
         forget_panel_layouts();
@@ -301,6 +304,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
         full_redraw();
     }
     EXPECT_GT(given, 600u);
+    // Most drawings after an edit kept the display list where it was.
+    EXPECT_GT(kept_rooms, 25);
     // The coverage nodes' index of the drawing before served most drawings.
     EXPECT_GT(reused, 20u);
     EXPECT_GT(section_lists_steady_count().given, steady_given);
