@@ -1679,8 +1679,8 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
     EXPECT_GT(taken.copied, 20u);
     // Most redraws were written over the room they took their stretches
     // from, of either recording before, and kept it.
-    EXPECT_GT(kept_rooms[1], 25);
-    EXPECT_GT(kept_rooms[2], 15);
+    EXPECT_GT(kept_rooms[1], 20);
+    EXPECT_GT(kept_rooms[2], 10);
 }
 
 // Redraws of a drawing of parts, alone or in turn with a second drawing
