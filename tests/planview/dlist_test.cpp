@@ -1726,8 +1726,8 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
         for (int d = 0; d < 2; ++d)
             for (int i = 0; i < 12; ++i)
                 drawings[d].push_back(GrowingParts::Part{50 * d + i, 1 + i % 5, i % 3, 0});
-        // The redraws: which drawing, its parts, and the steps after the
-        // first part changed that grows (none: no part grows).
+        // The redraws: which drawing, its parts, whether parts of it were
+        // changed.
         struct Redraw {
             int drawing;
             std::vector<GrowingParts::Part> parts;
@@ -1750,7 +1750,8 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
         }
 
         // Each redraw recorded from nothing: its records, steps and
-        // picture; and the steps each part of the drawing records.
+        // picture; and the steps the parts after the first part that grows
+        // record (as many as a redraw giving the parts may move).
         GrowingParts plan;
         std::vector<std::vector<DLIST_NODE>> nodes;
         std::vector<std::vector<DLIST_STEP>> steps;
