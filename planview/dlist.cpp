@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -406,6 +407,34 @@ struct DLIST_STATE {
     // Where the runs were cut in this recording: the record number and the
     // sizes of the list's vectors then (see places_at).
     std::vector<std::pair<std::size_t, LIST_SIZES>> cut_marks;
+    // A recording that gives the stretches of one of the two recordings
+    // before at the places they had there, with records recorded anew
+    // between them where that room held as many of its own, is written over
+    // that room rather than copied out of it (see write_over): `over_room`
+    // (0: not so) is the room; the list's records up to `over_at` lie there
+    // (those recorded anew written over the room's own), and the list's
+    // vectors hold the records recorded anew since, placed as if they were
+    // the list's first. `over_same`: every record written over the room
+    // was the one the room held there.
+    int over_room = 0;
+    LIST_SIZES over_at{};
+    bool over_same = false;
+    // The room written over in this recording (0: none) and how many of its
+    // first steps no longer hold its own records: a stretch placed there
+    // is not taken from it, and the room is let go with the next recording.
+    int spoilt_room = 0;
+    std::size_t spoilt_steps = 0;
+    // The room written over whose records were moved to stand where the
+    // list takes them (0: none, see move_room_tail): of the places noted
+    // there, those before step `moved_at` are where they were, those from
+    // `moved_from` on moved by `moved_by` (mod 2^N, their record numbers by
+    // `moved_nodes`), those between gone. `steps_moved` counts the steps
+    // moved in this recording.
+    int moved_room = 0;
+    std::size_t moved_at = 0;
+    LIST_SIZES moved_from{}, moved_by{};
+    std::uint32_t moved_nodes = 0;
+    std::size_t steps_moved = 0;
 };
 
 DLIST_STATE& state()
@@ -462,13 +491,29 @@ void changed(DLIST_STATE& s)
     s.content = s.edits;
 }
 
-// The sizes of the list's vectors (while pending, those they are to have).
+// How long the list's vectors are as they are held.
+LIST_SIZES held_sizes(const DLIST_STATE& s)
+{
+    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+}
+
+LIST_SIZES plus(const LIST_SIZES& a, const LIST_SIZES& b)
+{
+    return {a.steps + b.steps,     a.lines + b.lines,   a.flags + b.flags,
+            a.figures + b.figures, a.scaled + b.scaled, a.texts + b.texts};
+}
+
+// The sizes of the list's vectors (while pending, those they are to have;
+// while written over a room, those of the records there and the records
+// held).
 LIST_SIZES list_sizes()
 {
     const DLIST_STATE& s = state();
     if (s.pending)
         return s.pending_to;
-    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+    if (s.over_room)
+        return plus(s.over_at, held_sizes(s));
+    return held_sizes(s);
 }
 
 LIST_SIZES sizes_before()
@@ -486,11 +531,19 @@ std::uint32_t records_of(const std::vector<STEP>& steps)
 
 void flush_pending();
 void settle_pending();
+void close_pending();
 
 // Takes back what was added of a record that could not be added whole.
-void drop_partial(const LIST_SIZES& was)
+void drop_partial(LIST_SIZES was)
 {
     DLIST_STATE& s = state();
+    if (s.over_room) {
+        // The records held follow those lying in the room.
+        const LIST_SIZES& at = s.over_at;
+        was = LIST_SIZES{was.steps - at.steps,     was.lines - at.lines,   was.flags - at.flags,
+                         was.figures - at.figures, was.scaled - at.scaled, was.texts - at.texts};
+        s.over_same = false;
+    }
     s.steps.resize(std::min(was.steps, s.steps.size()));
     s.line_ends.resize(std::min(was.lines, s.line_ends.size()));
     s.line_flags.resize(std::min(was.flags, s.line_flags.size()));
@@ -510,7 +563,7 @@ void drop_partial(const LIST_SIZES& was)
 template <typename ADD>
 void append(ADD&& add)
 {
-    flush_pending();
+    close_pending();
     const LIST_SIZES was = list_sizes();
     try {
         add(state());
@@ -521,8 +574,15 @@ void append(ADD&& add)
     }
 }
 
+bool extends_room_run(HPEN pen);
+void copy_out_of_room();
+
 void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
+    // A line that grows a run lying in a room is recorded as the list's
+    // vectors hold it whole.
+    if (extends_room_run(pen))
+        copy_out_of_room();
     append([&](DLIST_STATE& s) {
         const auto line = static_cast<std::uint32_t>(s.line_ends.size());
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
@@ -835,6 +895,7 @@ void dlist_record(int on)
         s.dropped_before = s.dropped;
         s.dropped = false;
         s.taken = DLIST_TAKEN{};
+        s.steps_moved = 0;
         s.cut_marks.clear();
         ++s.recordings;
         changed(s);
@@ -1056,7 +1117,8 @@ bool move_replay_work(DLIST_STATE& s, const WORK_AT& was, const WORK_AT& now, co
 void take_stretch_work(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& now)
 {
     DLIST_STATE& s = state();
-    const bool before = h.placed_in + 1 == s.recordings && !s.dropped_before;
+    // (Not from a room written over whose records were moved.)
+    const bool before = h.placed_in + 1 == s.recordings && !s.dropped_before && s.moved_room != 1;
     const STRETCH_PLACE was = h.place;
     place_stretch(h, now);
     if (!before)
@@ -1076,22 +1138,54 @@ void take_stretch_work(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& now)
 }
 
 // The records of an earlier recording, as its room keeps them: 1 the
-// recording before, 2 the one before that.
+// recording before, 2 the one before that; with the work the replays did
+// for them (the runs' pixels kept only for the recording before: null for
+// the other).
 struct ROOM {
-    const std::vector<STEP>& steps;
-    const std::vector<std::array<double, 4>>& line_ends;
-    const std::vector<LINE_FLAGS>& line_flags;
-    const std::vector<FIGURE_RECORD>& figures;
-    const std::vector<SCALED_TEXT_RECORD>& scaled;
-    const std::vector<char>& texts;
+    std::vector<STEP>& steps;
+    std::vector<std::array<double, 4>>& line_ends;
+    std::vector<LINE_FLAGS>& line_flags;
+    std::vector<FIGURE_RECORD>& figures;
+    std::vector<SCALED_TEXT_RECORD>& scaled;
+    std::vector<char>& texts;
+    std::vector<SCALED_TEXT_WORK>& works;
+    std::vector<LABEL_WORK>& label_works;
+    std::vector<STEP_PIXELS>* step_pixels;
+    std::vector<POINT>* line_pixels;
+
+    LIST_SIZES sizes() const
+    {
+        return {steps.size(), line_ends.size(), line_flags.size(), figures.size(), scaled.size(), texts.size()};
+    }
 };
 
-ROOM room_of(const DLIST_STATE& s, int room)
+// The list's own vectors, as a room.
+ROOM held_room(DLIST_STATE& s)
+{
+    return {s.steps,  s.line_ends, s.line_flags, s.figures,      s.scaled,
+            s.texts,  s.works,     s.label_works, &s.step_pixels, &s.line_pixels};
+}
+
+// Empties a room's records (their room kept).
+void clear_records(const ROOM& r)
+{
+    r.steps.clear();
+    r.line_ends.clear();
+    r.line_flags.clear();
+    r.figures.clear();
+    r.scaled.clear();
+    r.texts.clear();
+}
+
+ROOM room_of(DLIST_STATE& s, int room)
 {
     if (room == 2)
-        return {s.steps_before2,   s.line_ends_before2, s.line_flags_before2,
-                s.figures_before2, s.scaled_before2,    s.texts_before2};
-    return {s.steps_before, s.line_ends_before, s.line_flags_before, s.figures_before, s.scaled_before, s.texts_before};
+        return {s.steps_before2,   s.line_ends_before2, s.line_flags_before2, s.figures_before2,
+                s.scaled_before2,  s.texts_before2,     s.works_before2,      s.label_works_before2,
+                nullptr,           nullptr};
+    return {s.steps_before,  s.line_ends_before, s.line_flags_before,   s.figures_before,
+            s.scaled_before, s.texts_before,     s.works_before,        s.label_works_before,
+            &s.step_pixels_before, &s.line_pixels_before};
 }
 
 // Appends `n` entries of `before` from `from` on.
@@ -1131,7 +1225,7 @@ void shift_taken(DLIST_STATE& s, const LIST_SIZES& a, const LIST_SIZES& b, const
 // of a recording before, where they lie at the same place or all moved by
 // one shift, and the work the replays did for them there goes with them
 // (as it goes with each stretch given, see take_stretch_work).
-void flush_pending()
+void copy_pending()
 {
     DLIST_STATE& s = state();
     if (!s.pending)
@@ -1141,6 +1235,7 @@ void flush_pending()
     const WORK_AT n{b.steps - a.steps, b.lines - a.lines, b.figures - a.figures, b.scaled - a.scaled};
     try {
         const ROOM r = room_of(s, s.pending_room);
+        s.taken.steps_moved += n.step;
         copy_before(r.steps, s.steps, src.steps, n.step);
         copy_before(r.line_ends, s.line_ends, src.lines, n.line);
         copy_before(r.line_flags, s.line_flags, src.flags, b.flags - a.flags);
@@ -1179,18 +1274,469 @@ void shorten(std::vector<T>& v, std::size_t n)
         v.resize(n);
 }
 
+// Whether the records given while pending are all the list holds, as they
+// lie at the start of their room: the list is then written over that room
+// (see write_over).
+bool may_go_over(const DLIST_STATE& s)
+{
+    return s.pending && !s.over_room && s.pending_from == LIST_SIZES{} && s.pending_src == LIST_SIZES{} &&
+           s.pending_node_shift == 0 && s.spoilt_room != s.pending_room;
+}
+
+// Before a record recorded anew: the records given while pending lie in
+// their room where the list takes them, and the list goes on being written
+// over it; else they are copied.
+void close_pending()
+{
+    DLIST_STATE& s = state();
+    if (!s.pending)
+        return;
+    if (may_go_over(s)) {
+        s.over_room = s.pending_room;
+        s.over_same = !s.dropped;
+    }
+    if (s.over_room) {
+        // The pending records stand where the room holds them.
+        s.over_at = s.pending_to;
+        s.pending = false;
+        return;
+    }
+    copy_pending();
+}
+
+// The record places a record held by the list takes where its records are
+// written from `at` on.
+void place_held(DLIST_STATE& s, const LIST_SIZES& at)
+{
+    const auto line = static_cast<std::uint32_t>(at.lines), figure = static_cast<std::uint32_t>(at.figures),
+               scaled = static_cast<std::uint32_t>(at.scaled), text = static_cast<std::uint32_t>(at.texts);
+    for (STEP& step : s.steps)
+        step.first += step.lines ? line : step.kind == DLIST_SCALEDTEXT ? scaled : figure;
+    for (LINE_FLAGS& f : s.line_flags)
+        f.line += line;
+    for (FIGURE_RECORD& r : s.figures)
+        r.text_at += text;
+    for (SCALED_TEXT_RECORD& r : s.scaled)
+        r.text_at += text;
+}
+
+// Writes `now` over `room` from `at` on (growing it where it ends before),
+// and, at the end of the list, takes back what lies after; `same(i, was,
+// entry)` tells whether entry i is the one written over (`was`, null where
+// the room ends). False when any is not.
+template <typename T, typename SAME>
+bool put_over(std::vector<T>& room, std::size_t at, const std::vector<T>& now, bool end, SAME same)
+{
+    bool alike = true;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const bool held = at + i < room.size();
+        if (same(i, held ? &room[at + i] : nullptr, now[i]))
+            continue;
+        alike = false;
+        if (held)
+            room[at + i] = now[i];
+        else
+            room.push_back(now[i]);
+    }
+    if (end)
+        shorten(room, at + now.size());
+    return alike;
+}
+
+bool same_bits(const void* a, const void* b, std::size_t n);
+bool same_step(const STEP& a, const STEP& b);
+bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b);
+bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b);
+
+// The records held by the list written over its room where they stand (at
+// `over_at`), the list's records there now; at the end of the list
+// (`end`), the room's records after them are let go. The work the replays
+// did for a record written over goes when the record differs. The room
+// has place for the records unless at the end (it may then have to grow:
+// out of memory, nothing is written).
+void write_over(DLIST_STATE& s, bool end)
+{
+    ROOM r = room_of(s, s.over_room);
+    const LIST_SIZES at = s.over_at, n = held_sizes(s);
+    if (end) {
+        const LIST_SIZES to = plus(at, n);
+        reserve_more(r.steps, to.steps - std::min(to.steps, r.steps.size()));
+        reserve_more(r.line_ends, to.lines - std::min(to.lines, r.line_ends.size()));
+        reserve_more(r.line_flags, to.flags - std::min(to.flags, r.line_flags.size()));
+        reserve_more(r.figures, to.figures - std::min(to.figures, r.figures.size()));
+        reserve_more(r.scaled, to.scaled - std::min(to.scaled, r.scaled.size()));
+        reserve_more(r.texts, to.texts - std::min(to.texts, r.texts.size()));
+    }
+    place_held(s, at);
+    const bool texts_same = at.texts + n.texts <= r.texts.size() &&
+                            (n.texts == 0 || same_bits(r.texts.data() + at.texts, s.texts.data(), n.texts));
+    // The work of a record that differs from the one written over is let go.
+    const auto let_go = [](auto* works, std::size_t k) {
+        using WORK = std::decay_t<decltype((*works)[0])>;
+        if (works && k < works->size())
+            (*works)[k] = WORK{};
+    };
+    bool same = texts_same;
+    same = put_over(r.steps, at.steps, s.steps, end,
+                    [&](std::size_t i, const STEP* was, const STEP& step) {
+                        if (was && same_step(*was, step) && was->hash == step.hash)
+                            return true;
+                        let_go(r.step_pixels, at.steps + i);
+                        // The list's last run of lines may be shorter than
+                        // the one there (lines recorded after the records
+                        // the list is, as a replay drew them, grew it): the
+                        // list is still the room's first records, as they
+                        // were then (see same_as_before).
+                        if (end && i + 1 == n.steps && was && step.lines && was->lines > step.lines &&
+                            was->kind == step.kind && was->node == step.node && was->first == step.first &&
+                            was->pen == step.pen) {
+                            r.steps[at.steps + i] = step;
+                            return true;
+                        }
+                        return false;
+                    }) && same;
+    same = put_over(r.line_ends, at.lines, s.line_ends, end,
+                    [](std::size_t, const std::array<double, 4>* was, const std::array<double, 4>& e) {
+                        return was && same_bits(was->data(), e.data(), sizeof e);
+                    }) && same;
+    same = put_over(r.line_flags, at.flags, s.line_flags, end,
+                    [](std::size_t, const LINE_FLAGS* was, const LINE_FLAGS& f) {
+                        return was && was->line == f.line && was->p == f.p && was->q == f.q;
+                    }) && same;
+    same = put_over(r.figures, at.figures, s.figures, end,
+                    [&](std::size_t i, const FIGURE_RECORD* was, const FIGURE_RECORD& f) {
+                        if (was && texts_same && same_figure(*was, f))
+                            return true;
+                        let_go(&r.label_works, at.figures + i);
+                        return false;
+                    }) && same;
+    same = put_over(r.scaled, at.scaled, s.scaled, end,
+                    [&](std::size_t i, const SCALED_TEXT_RECORD* was, const SCALED_TEXT_RECORD& t) {
+                        if (was && texts_same && same_scaled(*was, t))
+                            return true;
+                        let_go(&r.works, at.scaled + i);
+                        return false;
+                    }) && same;
+    if (!texts_same) {
+        if (r.texts.size() < at.texts + n.texts)
+            r.texts.resize(at.texts + n.texts);
+        std::copy(s.texts.begin(), s.texts.end(), r.texts.begin() + static_cast<std::ptrdiff_t>(at.texts));
+    }
+    if (end)
+        shorten(r.texts, at.texts + n.texts);
+    if (!same) {
+        s.spoilt_room = s.over_room;
+        s.spoilt_steps = std::max(s.spoilt_steps, at.steps + n.steps);
+    }
+    s.over_same = s.over_same && same;
+    s.over_at = plus(at, n);
+    clear_records(held_room(s));
+}
+
+// Written over a room, the records held are left out (no memory): the
+// list lacks them until the next full redraw.
+void leave_out_held(DLIST_STATE& s)
+{
+    clear_records(held_room(s));
+    drop_partial(list_sizes());
+}
+
+// The records of the room written over, its work with them, let go.
+void let_go_room(DLIST_STATE& s, int room)
+{
+    ROOM r = room_of(s, room);
+    clear_records(r);
+    r.works.clear();
+    r.label_works.clear();
+    if (r.step_pixels) {
+        r.step_pixels->clear();
+        r.line_pixels->clear();
+    }
+    if (s.spoilt_room == room) {
+        s.spoilt_room = 0;
+        s.spoilt_steps = 0;
+    }
+    if (s.moved_room == room)
+        s.moved_room = 0;
+}
+
+// The list written over its room made whole, at its end: the room, the
+// records held written over it and what lay after them let go, becomes
+// the list's vectors with the work the replays did for it. When every
+// record written over the room was the one there, the list keeps the name
+// of the records it is (see settle_pending).
+void end_over(DLIST_STATE& s)
+{
+    if (s.pending) {
+        s.over_at = s.pending_to;
+        s.pending = false;
+    }
+    ROOM r = room_of(s, s.over_room);
+    const LIST_SIZES had = r.sizes();
+    try {
+        write_over(s, true);
+    } catch (const std::bad_alloc&) {
+        // Nothing was written: the list ends with the records lying in the
+        // room (the room is only cut).
+        leave_out_held(s);
+        write_over(s, true);
+        s.count = records_of(r.steps);
+    }
+    const LIST_SIZES to = s.over_at;
+    std::uint64_t name = 0;
+    if (s.over_room == 1 && s.over_same) {
+        if (to == had)
+            name = s.content_before;
+        else if (s.seen_recording + 1 == s.recordings && s.seen_sizes == to && !s.dropped_before)
+            name = s.seen_content;
+    }
+    std::swap(s.steps, r.steps);
+    std::swap(s.line_ends, r.line_ends);
+    std::swap(s.line_flags, r.line_flags);
+    std::swap(s.figures, r.figures);
+    std::swap(s.scaled, r.scaled);
+    std::swap(s.texts, r.texts);
+    std::swap(s.works, r.works);
+    std::swap(s.label_works, r.label_works);
+    if (r.step_pixels) {
+        std::swap(s.step_pixels, *r.step_pixels);
+        std::swap(s.line_pixels, *r.line_pixels);
+    } else {
+        // The runs' pixels of two recordings before are not kept.
+        s.step_pixels.clear();
+        s.line_pixels.clear();
+    }
+    shorten(s.works, to.scaled);
+    shorten(s.label_works, to.figures);
+    shorten(s.line_pixels, 2 * to.lines);
+    shorten(s.step_pixels, to.steps);
+    let_go_room(s, s.over_room);
+    s.taken.kept_room = s.over_room;
+    s.over_room = 0;
+    if (name != 0)
+        s.content = name;
+}
+
+// The list written over its room copied out of it, as the records given
+// while pending are (see copy_pending), the records held after them: the
+// room stays for the stretches given later that lie after the records
+// written over it. Without a room written over, the records given while
+// pending are copied.
+void copy_out_of_room()
+{
+    DLIST_STATE& s = state();
+    if (!s.over_room) {
+        copy_pending();
+        return;
+    }
+    if (s.pending) {
+        s.over_at = s.pending_to;
+        s.pending = false;
+    }
+    const LIST_SIZES at = s.over_at;
+    const int room = s.over_room;
+    s.over_room = 0;
+    ROOM r = room_of(s, room);
+    try {
+        place_held(s, at);
+        const auto before = [](auto& v, const auto& from, std::size_t n) {
+            v.insert(v.begin(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        s.taken.steps_moved += at.steps;
+        before(s.steps, r.steps, at.steps);
+        before(s.line_ends, r.line_ends, at.lines);
+        before(s.line_flags, r.line_flags, at.flags);
+        before(s.figures, r.figures, at.figures);
+        before(s.scaled, r.scaled, at.scaled);
+        before(s.texts, r.texts, at.texts);
+    } catch (const std::bad_alloc&) {
+        // The list's records are left out.
+        drop_partial(LIST_SIZES{});
+        s.count = 0;
+        return;
+    }
+    try {
+        if (room == 1) {
+            move_replay_work(s, {0, 0, 0, 0}, {0, 0, 0, 0}, {at.steps, at.lines, at.figures, at.scaled});
+        } else {
+            move_work(r.works, 0, s.works, 0, at.scaled);
+            move_work(r.label_works, 0, s.label_works, 0, at.figures);
+        }
+    } catch (const std::bad_alloc&) {
+        forget_replay_work(s);
+    }
+}
+
+// Makes the entries of `v` from `at` to `end` `n` many (those kept at the
+// start), moving what follows.
+template <typename T>
+void size_gap(std::vector<T>& v, std::size_t at, std::size_t end, std::size_t n)
+{
+    const auto it = [&](std::size_t k) { return v.begin() + static_cast<std::ptrdiff_t>(k); };
+    if (at + n < end)
+        v.erase(it(at + n), it(end));
+    else if (at + n > end)
+        v.insert(it(end), at + n - end, T{});
+}
+
+// The same for the work of a room's records (where it goes that far; else
+// it is cut at `at`): the work between is let go.
+template <typename T>
+void size_work_gap(std::vector<T>& v, std::size_t at, std::size_t end, std::size_t n)
+{
+    if (v.size() <= at)
+        return;
+    if (v.size() < end) {
+        v.resize(at);
+        return;
+    }
+    size_gap(v, at, end, n);
+    std::fill(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + n), T{});
+}
+
+// Written over a room, a stretch given that lies there at `src`, further
+// on than where the list takes it (the room's records between stand for
+// fewer or more records than the list holds since): the room's records
+// from the stretch on are moved to stand where the list takes them (their
+// places in the room's other vectors and their record numbers, moved by
+// `node_shift`, with them), with the work the replays did for them, and
+// the records held are written over those between. False (nothing done)
+// when that would move more steps, with those moved before in this
+// recording, than the room holds: the list is then better copied out.
+bool move_room_tail(DLIST_STATE& s, const LIST_SIZES& src, std::uint32_t node_shift)
+{
+    if (s.pending) {
+        s.over_at = s.pending_to;
+        s.pending = false;
+    }
+    ROOM r = room_of(s, s.over_room);
+    const LIST_SIZES at = s.over_at, n = held_sizes(s), to = plus(at, n);
+    const std::size_t tail = r.steps.size() - src.steps;
+    if (s.steps_moved + tail > r.steps.size())
+        return false;
+    try {
+        size_gap(r.steps, at.steps, src.steps, n.steps);
+        size_gap(r.line_ends, at.lines, src.lines, n.lines);
+        size_gap(r.line_flags, at.flags, src.flags, n.flags);
+        size_gap(r.figures, at.figures, src.figures, n.figures);
+        size_gap(r.scaled, at.scaled, src.scaled, n.scaled);
+        size_gap(r.texts, at.texts, src.texts, n.texts);
+    } catch (const std::bad_alloc&) {
+        // The room no longer holds what it did after `at`: the list ends
+        // with the records lying there before.
+        leave_out_held(s);
+        end_over(s);
+        s.count = records_of(s.steps);
+        return false;
+    }
+    try {
+        size_work_gap(r.works, at.scaled, src.scaled, n.scaled);
+        size_work_gap(r.label_works, at.figures, src.figures, n.figures);
+        if (r.step_pixels) {
+            size_work_gap(*r.step_pixels, at.steps, src.steps, n.steps);
+            size_work_gap(*r.line_pixels, 2 * at.lines, 2 * src.lines, 2 * n.lines);
+        }
+    } catch (const std::bad_alloc&) {
+        r.works.clear();
+        r.label_works.clear();
+        if (r.step_pixels) {
+            r.step_pixels->clear();
+            r.line_pixels->clear();
+        }
+    }
+    // The places the records moved hold, moved as they were.
+    const LIST_SIZES by{to.steps - src.steps,     to.lines - src.lines,   to.flags - src.flags,
+                        to.figures - src.figures, to.scaled - src.scaled, to.texts - src.texts};
+    const auto line = static_cast<std::uint32_t>(by.lines), figure = static_cast<std::uint32_t>(by.figures),
+               scaled = static_cast<std::uint32_t>(by.scaled), text = static_cast<std::uint32_t>(by.texts);
+    for (std::size_t k = to.steps; k < r.steps.size(); ++k) {
+        STEP& step = r.steps[k];
+        step.node += node_shift;
+        step.first += step.lines ? line : step.kind == DLIST_SCALEDTEXT ? scaled : figure;
+    }
+    for (std::size_t k = to.flags; k < r.line_flags.size(); ++k)
+        r.line_flags[k].line += line;
+    for (std::size_t k = to.figures; k < r.figures.size(); ++k)
+        r.figures[k].text_at += text;
+    for (std::size_t k = to.scaled; k < r.scaled.size(); ++k)
+        r.scaled[k].text_at += text;
+    // Where the places noted in the room lie now: `src` less what the
+    // moves before in this recording moved is where the records were
+    // noted.
+    if (s.moved_room != s.over_room) {
+        s.moved_room = s.over_room;
+        s.moved_at = at.steps;
+        s.moved_by = LIST_SIZES{};
+        s.moved_nodes = 0;
+    }
+    const LIST_SIZES& was = s.moved_by;
+    s.moved_from = LIST_SIZES{src.steps - was.steps,     src.lines - was.lines,   src.flags - was.flags,
+                              src.figures - was.figures, src.scaled - was.scaled, src.texts - was.texts};
+    s.moved_by = plus(s.moved_by, by);
+    s.moved_nodes += node_shift;
+    s.steps_moved += tail;
+    s.taken.steps_moved += tail;
+    ++s.taken.moved_runs;
+    s.over_same = false;
+    write_over(s, false);
+    return true;
+}
+
+// Whether a solid line recorded now with `pen` would grow the last run of
+// lines of records that lie in a room (given while pending or written
+// over it) and are not copied out before it.
+bool extends_room_run(HPEN pen)
+{
+    DLIST_STATE& s = state();
+    if (s.cut)
+        return false;
+    std::size_t last = 0;
+    if (s.pending && (s.over_room || may_go_over(s)))
+        last = s.pending_to.steps;
+    else if (!s.pending && s.over_room && s.steps.empty())
+        last = s.over_at.steps;
+    if (last == 0)
+        return false;
+    const STEP& step = room_of(s, s.over_room ? s.over_room : s.pending_room).steps[last - 1];
+    return step.lines && step.lines < RUN_LINES && step.pen == pen;
+}
+
+// The list's vectors made whole: the records given while pending copied
+// into them or, where they are all the list holds, the room they lie in
+// taken as the list's, as the room written over is. A room written over
+// in part, or whose records were moved, is let go (it no longer holds the
+// recording's records as it held them).
+void flush_pending()
+{
+    DLIST_STATE& s = state();
+    if (may_go_over(s)) {
+        s.over_room = s.pending_room;
+        s.over_same = !s.dropped;
+    }
+    if (s.over_room)
+        end_over(s);
+    else
+        copy_pending();
+    if (s.spoilt_room)
+        let_go_room(s, s.spoilt_room);
+    if (s.moved_room)
+        let_go_room(s, s.moved_room);
+}
+
 // At a pause of the recording. When every record so far was given while
 // pending, the list is the recording before's as it ended, or as it was
 // when the replay before drew it (a drawing recording more after its
 // replay): its room, with the work the replays did for it, is taken back
 // as it is rather than copied, and the records keep the name they had
 // then (a kept ink, a drawing order or the replays' count of the same
-// drawing stand for them as before). Else they are copied.
+// drawing stand for them as before). Else they are made whole.
 void settle_pending()
 {
     DLIST_STATE& s = state();
-    if (!s.pending)
+    if (!s.pending || s.over_room) {
+        flush_pending();
         return;
+    }
     const LIST_SIZES to = s.pending_to;
     std::uint64_t name = 0;
     if (s.pending_room == 1 && s.pending_from == LIST_SIZES{} && s.pending_src == LIST_SIZES{} &&
@@ -1226,17 +1772,19 @@ void settle_pending()
     shorten(s.line_pixels, 2 * to.lines);
     shorten(s.step_pixels, to.steps);
     s.content = name;
+    s.taken.kept_room = 1;
 }
 
 // The room (see room_of) of the recording a stretch given now was last
 // given in, appended there, when that was one of the two recordings before
 // and the room still holds it as it was given (no run of lines after it
-// grew into its last one; its place there is `h.place`); else 0. Only
-// the handle's head is read, not the stretch's records.
-int lay_before(const DLIST_SEGMENT_HEAD& h)
+// grew into its last one); else 0. Only the handle's head is read, not
+// the stretch's records. `was` is where it lies there (its place noted,
+// or where its records were moved to in a room written over).
+int lay_before(const DLIST_SEGMENT_HEAD& h, STRETCH_PLACE& was)
 {
-    const DLIST_STATE& s = state();
-    const STRETCH_PLACE& was = h.place;
+    DLIST_STATE& s = state();
+    was = h.place;
     if (!was.appended || h.steps == 0)
         return 0;
     int room = 0;
@@ -1245,6 +1793,21 @@ int lay_before(const DLIST_SEGMENT_HEAD& h)
     else if (h.placed_in + 2 == s.recordings && !s.dropped_before2)
         room = 2;
     else
+        return 0;
+    if (room == s.moved_room && was.step >= s.moved_at) {
+        // Its records were moved with those after them, or are gone.
+        if (was.step < s.moved_from.steps)
+            return 0;
+        const auto by = [](std::uint32_t& v, std::size_t n) { v = static_cast<std::uint32_t>(v + n); };
+        by(was.step, s.moved_by.steps);
+        by(was.line, s.moved_by.lines);
+        by(was.flag, s.moved_by.flags);
+        by(was.figure, s.moved_by.figures);
+        by(was.scaled, s.moved_by.scaled);
+        by(was.text, s.moved_by.texts);
+        was.node += s.moved_nodes;
+    }
+    if (room == s.spoilt_room && was.step < s.spoilt_steps)
         return 0;
     const ROOM r = room_of(s, room);
     const std::size_t last = std::size_t{was.step} + h.steps;
@@ -1454,22 +2017,74 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         return;
     DLIST_SEGMENT_HEAD& h = segment.head_;
     DLIST_STATE& s = state();
-    if (const int room = lay_before(h)) {
+    STRETCH_PLACE was;
+    int room = lay_before(h, was);
+    const auto sizes_of = [](const STRETCH_PLACE& p) {
+        return LIST_SIZES{p.step, p.line, p.flag, p.figure, p.scaled, p.text};
+    };
+    // Whether it lies next to the records given while pending, as they lay
+    // there (moved by the same shift).
+    const auto continues = [&](const LIST_SIZES& at) {
+        const LIST_SIZES src = sizes_of(was);
+        return room == s.pending_room && s.count - was.node == s.pending_node_shift &&
+               src == LIST_SIZES{s.pending_src.steps + (at.steps - s.pending_from.steps),
+                                 s.pending_src.lines + (at.lines - s.pending_from.lines),
+                                 s.pending_src.flags + (at.flags - s.pending_from.flags),
+                                 s.pending_src.figures + (at.figures - s.pending_from.figures),
+                                 s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
+                                 s.pending_src.texts + (at.texts - s.pending_from.texts)};
+    };
+    const auto lies_after = [](const LIST_SIZES& src, const LIST_SIZES& at) {
+        return src.steps >= at.steps && src.lines >= at.lines && src.flags >= at.flags && src.figures >= at.figures &&
+               src.scaled >= at.scaled && src.texts >= at.texts;
+    };
+    // The records given while pending at the start of their room are
+    // written over it from here on when the stretch does not follow them
+    // there (copied when it lies in the other room).
+    if (room && may_go_over(s) && !continues(list_sizes())) {
+        if (room == s.pending_room)
+            close_pending();
+        else
+            copy_pending();
+    }
+    // So are the records the list holds (recorded anew or copied) when they
+    // are fewer than the steps from the stretch on in its room (which the
+    // list would copy).
+    if (room && !s.pending && !s.over_room && s.count != 0 && room != s.spoilt_room && room != s.moved_room &&
+        s.steps.size() <= room_of(s, room).steps.size() - std::size_t{was.step}) {
+        s.over_room = room;
+        s.over_at = LIST_SIZES{};
+        s.over_same = !s.dropped;
+        forget_replay_work(s);
+    }
+    if (room && s.over_room) {
+        // Written over a room: a stretch lying there where the list takes
+        // it is given from there, the records held written over the room's
+        // before it. One lying further on is moved there with what follows
+        // it (see move_room_tail), or else the list is copied out of the
+        // room. One from another room or lying before is copied.
+        const LIST_SIZES src = sizes_of(was), at = list_sizes();
+        if (room != s.over_room || !lies_after(src, s.pending ? s.pending_to : s.over_at)) {
+            room = 0;
+        } else if (s.count == was.node && src == at) {
+            if (!s.pending)
+                write_over(s, false);
+        } else if (move_room_tail(s, src, s.count - was.node)) {
+            room = lay_before(h, was);
+        } else {
+            copy_out_of_room();
+            room = lay_before(h, was);
+        }
+    }
+    if (room) {
         // Its records lie in the room of a recording before: they are
         // taken from there at the end, with those given next to them that
         // lay next to them there (at the same place as now, or all moved
         // by one shift).
-        const STRETCH_PLACE was = h.place;
-        const LIST_SIZES src{was.step, was.line, was.flag, was.figure, was.scaled, was.text};
+        const LIST_SIZES src = sizes_of(was);
         LIST_SIZES at = list_sizes();
-        if (s.pending && (room != s.pending_room || s.count - was.node != s.pending_node_shift ||
-                          src != LIST_SIZES{s.pending_src.steps + (at.steps - s.pending_from.steps),
-                                            s.pending_src.lines + (at.lines - s.pending_from.lines),
-                                            s.pending_src.flags + (at.flags - s.pending_from.flags),
-                                            s.pending_src.figures + (at.figures - s.pending_from.figures),
-                                            s.pending_src.scaled + (at.scaled - s.pending_from.scaled),
-                                            s.pending_src.texts + (at.texts - s.pending_from.texts)})) {
-            flush_pending();
+        if (s.pending && !continues(at)) {
+            copy_pending();
             at = list_sizes();
         }
         if (!s.pending) {
@@ -1492,10 +2107,12 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         s.taken.from_two_before += room == 2 ? 1 : 0;
         return;
     }
-    flush_pending();
+    // Copied record by record (after the records held, when written over
+    // a room).
+    close_pending();
     ++s.taken.copied;
     const DLIST_SEGMENT_DATA& d = *segment.data_;
-    const LIST_SIZES was = list_sizes();
+    const LIST_SIZES sizes = list_sizes();
     try {
         const auto node0 = s.count;
         const auto line0 = static_cast<std::uint32_t>(s.line_ends.size());
@@ -1530,9 +2147,19 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         s.count += h.count;
         s.cut = false;
         changed(s);
-        take_stretch_work(h, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
+        if (s.over_room) {
+            // Its place in the list; the replays work its records out
+            // again.
+            const LIST_SIZES& base = s.over_at;
+            const auto in_list = [](std::uint32_t v, std::size_t from) { return static_cast<std::uint32_t>(v + from); };
+            place_stretch(h, STRETCH_PLACE{in_list(step0, base.steps), in_list(line0, base.lines),
+                                           in_list(figure0, base.figures), in_list(scaled0, base.scaled), node0,
+                                           in_list(flag0, base.flags), in_list(text0, base.texts), true});
+        } else {
+            take_stretch_work(h, STRETCH_PLACE{step0, line0, figure0, scaled0, node0, flag0, text0, true});
+        }
     } catch (const std::bad_alloc&) {
-        drop_partial(was);
+        drop_partial(sizes);
     }
 }
 
@@ -1555,6 +2182,11 @@ void dlist_free()
 {
     DLIST_STATE& s = state();
     s.pending = false;
+    s.over_room = 0;
+    s.over_at = LIST_SIZES{};
+    s.spoilt_room = 0;
+    s.spoilt_steps = 0;
+    s.moved_room = 0;
     s.count = 0;
     s.taken = DLIST_TAKEN{};
     std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);

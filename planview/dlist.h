@@ -112,9 +112,16 @@ void dlist_append_segment(const DLIST_SEGMENT& segment);
 // now, or moved with the stretches given next to them, which are then taken
 // together), of them those from the recording before that one (a drawing
 // recorded in turn with another); the runs of moved stretches; and the
-// stretches copied record by record.
+// stretches copied record by record. A recording that gives stretches where
+// they lay in the room they are taken from, with records recorded anew
+// between them, is written over that room and keeps it: `kept_room` tells
+// which (1 or 2; 0 when none). `steps_moved` counts the steps taken out of
+// the rooms, or moved within the room kept, to stand where the list has
+// them (none when every stretch stands where it stood).
 struct DLIST_TAKEN {
     std::size_t from_room = 0, from_two_before = 0, moved_runs = 0, copied = 0;
+    int kept_room = 0;
+    std::size_t steps_moved = 0;
 };
 DLIST_TAKEN dlist_stretches_taken();
 // The list's steps as kept, for checks: a run of solid lines drawn with one

@@ -174,6 +174,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
     EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
     int added = 0;
     std::size_t given = 0, reused = 0;
+    // The drawings whose display list was written over the one before.
+    int kept_rooms = 0;
     const std::size_t steady_given = section_lists_steady_count().given;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -290,6 +292,7 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
         const Picture kept = full_redraw();
         steady.reset();
         given += kept_plan_sections_given();
+        kept_rooms += dlist_stretches_taken().kept_room != 0 ? 1 : 0;
         reused += plan_node_index_reused() - index_reused;
         forget_kept_plan_records();
         forget_panel_layouts();
@@ -301,6 +304,8 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
         full_redraw();
     }
     EXPECT_GT(given, 600u);
+    // Most drawings after an edit kept the display list where it was.
+    EXPECT_GT(kept_rooms, 25);
     // The coverage nodes' index of the drawing before served most drawings.
     EXPECT_GT(reused, 20u);
     EXPECT_GT(section_lists_steady_count().given, steady_given);
@@ -531,7 +536,8 @@ namespace {
 // A section moved, the move undone and redone: the next drawing draws only
 // that section again. The section after it in the drawing starts where the
 // moved outline ended, not where it ended before; its records do not depend
-// on that, and it is given.
+// on that, and it is given. The display list keeps the records where they
+// stand, the moved section's written over its own.
 TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
 {
     const std::vector<int> live = live_sections();
@@ -562,6 +568,11 @@ TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
         step < 0 ? undo_fn(nullptr) : redo_fn(nullptr);
         const Picture kept = full_redraw();
         EXPECT_EQ(kept_plan_sections_given(), live.size() - 1);
+        // The moved section's records are as many as before: the display
+        // list is written over the one before where they stand, no other
+        // section's records copied or moved.
+        EXPECT_EQ(dlist_stretches_taken().kept_room, 1);
+        EXPECT_EQ(dlist_stretches_taken().steps_moved, 0u);
         const Picture fresh = drawn_from_nothing();
         ASSERT_EQ(kept.records, fresh.records);
         ASSERT_TRUE(kept.pixels == fresh.pixels);

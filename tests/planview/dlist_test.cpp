@@ -1564,14 +1564,31 @@ bool same_steps(const std::vector<DLIST_STEP>& a, const std::vector<DLIST_STEP>&
     return true;
 }
 
+// Whether the list holds these records and steps (as a recording from
+// nothing made them).
+testing::AssertionResult holds_as_recorded(const std::vector<DLIST_NODE>& nodes, const std::vector<DLIST_STEP>& steps)
+{
+    const std::vector<DLIST_NODE> got = list_nodes();
+    if (got.size() != nodes.size())
+        return testing::AssertionFailure() << got.size() << " records against " << nodes.size();
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (!same_node(got[i], nodes[i]))
+            return testing::AssertionFailure() << "record " << i;
+    std::string differs;
+    if (!same_steps(dlist_steps(), steps, differs))
+        return testing::AssertionFailure() << differs;
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // Two drawings of parts, recorded one after the other or in turn, their
 // parts changed at the start, in the middle and at the end so that their
 // stretches grow or shrink, parts added, deleted, given twice and joined by
 // the lines drawn after them: the stretches given after a changed one are
-// taken from the room of the recording that last gave them, moved, and
-// after each redraw the list holds the records, steps (hashes and extents)
+// taken from the room of the recording that last gave them, moved (the
+// list mostly written over that room and keeping it), and after each
+// redraw the list holds the records, steps (hashes and extents)
 // a recording made from nothing holds, and draws the same picture.
 TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingFromNothingMakesThem)
 {
@@ -1636,6 +1653,9 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
 
     dlist_free();
     DLIST_TAKEN taken;
+    // The redraws that kept no room, the room of the recording before, the
+    // one before that.
+    int kept_rooms[3] = {0, 0, 0};
     for (std::size_t r = 0; r < redraws.size(); ++r) {
         const auto& [d, parts] = redraws[r];
         const std::string what = "redraw " + std::to_string(r) + " drawing " + std::to_string(d);
@@ -1646,12 +1666,8 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
         taken.from_two_before += now.from_two_before;
         taken.moved_runs += now.moved_runs;
         taken.copied += now.copied;
-        const std::vector<DLIST_NODE> got = list_nodes();
-        ASSERT_EQ(got.size(), nodes[r].size()) << what;
-        for (std::size_t i = 0; i < got.size(); ++i)
-            ASSERT_TRUE(same_node(got[i], nodes[r][i])) << what << " record " << i;
-        std::string differs;
-        ASSERT_TRUE(same_steps(dlist_steps(), steps[r], differs)) << what << " " << differs;
+        kept_rooms[now.kept_room] += 1;
+        ASSERT_TRUE(holds_as_recorded(nodes[r], steps[r])) << what;
         for (int replay = 0; replay < 2; ++replay)
             ASSERT_EQ(replayed_whole(), frames[r]) << what << " replay " << replay;
     }
@@ -1661,4 +1677,123 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
     EXPECT_GT(taken.from_two_before, 150u);
     EXPECT_GT(taken.moved_runs, 40u);
     EXPECT_GT(taken.copied, 20u);
+    // Most redraws were written over the room they took their stretches
+    // from, of either recording before, and kept it.
+    EXPECT_GT(kept_rooms[1], 20);
+    EXPECT_GT(kept_rooms[2], 10);
+}
+
+// Redraws of a drawing of parts, alone or in turn with a second drawing
+// under its own view (as the plan and the estimate are drawn), each giving
+// the parts kept from the drawing's redraw before and drawing the parts
+// changed anew, changed back and forth as an edit undone and redone is
+// (the state changed back is given from its kept stretch, copied). Where
+// every changed part keeps its sizes (its pen changed), every other
+// stretch stands where it stood: the list is written over the room of the
+// drawing's redraw before and keeps it, no step copied out or moved. Where
+// one grows or shrinks (its last run and its text), the list still keeps
+// that room and only the steps after it are moved. After each redraw the
+// list holds the records and steps (hashes and extents) a recording from
+// nothing holds, and its replays draw the same picture.
+TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
+{
+    program_settings().max_lettersize = 60;
+    const WORLD_WINDOW views[2] = {{6000, 4500, 0, 0}, {5200, 3900, 400, 300}};
+    struct Change {
+        std::size_t part;
+        bool grows;  // its last run, else its pen
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+        bool in_turn;
+    } cases[] = {
+        {"the first part's pen", {{0, false}}, false},
+        {"a middle part's pen", {{5, false}}, false},
+        {"the last part's pen", {{11, false}}, false},
+        {"two parts' pens", {{2, false}, {9, false}}, false},
+        {"the first part grown", {{0, true}}, false},
+        {"a middle part grown", {{5, true}}, false},
+        {"the last part grown", {{11, true}}, false},
+        {"a part grown before a pen changed", {{3, true}, {8, false}}, false},
+        {"a pen changed before a part grown", {{3, false}, {8, true}}, false},
+        {"a middle part's pen, in turn", {{5, false}}, true},
+        {"a middle part grown, in turn", {{5, true}}, true},
+        {"a part grown before a pen changed, in turn", {{3, true}, {8, false}}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<GrowingParts::Part> drawings[2];
+        for (int d = 0; d < 2; ++d)
+            for (int i = 0; i < 12; ++i)
+                drawings[d].push_back(GrowingParts::Part{50 * d + i, 1 + i % 5, i % 3, 0});
+        // The redraws: which drawing, its parts, whether parts of it were
+        // changed.
+        struct Redraw {
+            int drawing;
+            std::vector<GrowingParts::Part> parts;
+            bool changed;
+        };
+        std::vector<Redraw> redraws;
+        for (int round = 0; round < 6; ++round) {
+            // Drawn and kept, given again; then changed and changed back.
+            if (round >= 2)
+                for (const Change& change : c.changes) {
+                    GrowingParts::Part& p = drawings[0][change.part];
+                    if (change.grows)
+                        p.lines = p.lines == 1 ? 2 : 1;
+                    else
+                        p.pen = p.pen == 0 ? 1 : 0;
+                }
+            redraws.push_back(Redraw{0, drawings[0], round >= 2});
+            if (c.in_turn)
+                redraws.push_back(Redraw{1, drawings[1], false});
+        }
+
+        // Each redraw recorded from nothing: its records, steps and
+        // picture; and the steps the parts after the first part that grows
+        // record (as many as a redraw giving the parts may move).
+        GrowingParts plan;
+        std::vector<std::vector<DLIST_NODE>> nodes;
+        std::vector<std::vector<DLIST_STEP>> steps;
+        std::vector<std::vector<std::uint32_t>> frames;
+        std::vector<std::size_t> moved_at_most;
+        for (const Redraw& r : redraws) {
+            set_worldwindow(views[r.drawing].xmax, views[r.drawing].ymax, views[r.drawing].xmin,
+                            views[r.drawing].ymin);
+            std::size_t after = 0;
+            bool grown = false;
+            for (const GrowingParts::Part& p : r.parts) {
+                if (grown) {
+                    plan.record(dc_, {p}, false);
+                    after += dlist_steps().size();
+                }
+                const std::size_t at = static_cast<std::size_t>(&p - r.parts.data());
+                grown = grown || std::any_of(c.changes.begin(), c.changes.end(),
+                                             [&](const Change& change) { return change.grows && change.part == at; });
+            }
+            moved_at_most.push_back(after);
+            plan.record(dc_, r.parts, false);
+            nodes.push_back(list_nodes());
+            steps.push_back(dlist_steps());
+            frames.push_back(replayed_whole());
+        }
+
+        dlist_free();
+        for (std::size_t i = 0; i < redraws.size(); ++i) {
+            const Redraw& r = redraws[i];
+            const std::string what = std::string(c.what) + ", redraw " + std::to_string(i);
+            set_worldwindow(views[r.drawing].xmax, views[r.drawing].ymax, views[r.drawing].xmin,
+                            views[r.drawing].ymin);
+            plan.record(dc_, r.parts, true);
+            const DLIST_TAKEN taken = dlist_stretches_taken();
+            if (r.changed) {
+                EXPECT_EQ(taken.kept_room, c.in_turn ? 2 : 1) << what;
+                EXPECT_LE(taken.steps_moved, moved_at_most[i]) << what;
+            }
+            ASSERT_TRUE(holds_as_recorded(nodes[i], steps[i])) << what;
+            for (int replay = 0; replay < 2; ++replay)
+                ASSERT_EQ(replayed_whole(), frames[i]) << what << " replay " << replay;
+        }
+        dlist_free();
+    }
 }
