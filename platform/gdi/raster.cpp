@@ -645,7 +645,18 @@ void ellipse_outline(const Dc& dc, SpanSet& set, const EllipseBox& e, bool range
             });
         return;
     }
-    // A styled outline counts its pixels along the curve, by angle.
+    // A styled outline counts its pixels along the curve, by angle, from
+    // the start of the whole curve: where the DC's clip or a limit cuts it,
+    // the pixels left are those of the whole outline, dashes and gaps in
+    // the same places. Only a figure too large to walk whole (beyond any
+    // plan's) counts from its first pixel inside the limits.
+    constexpr long long WALKED_WHOLE = 1 << 16;
+    if (e.right - e.left <= WALKED_WHOLE && e.bottom - e.top <= WALKED_WHOLE) {
+        l = e.left - w;
+        r = e.right + w;
+        t = e.top - w;
+        b = e.bottom + w;
+    }
     std::vector<std::pair<double, std::pair<long long, long long>>> pixels;
     for (long long y = t; y < b; ++y)
         outline_row(e, w, y, [&](long long x0, long long x1) {

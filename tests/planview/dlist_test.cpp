@@ -1390,7 +1390,9 @@ TEST_F(DisplayList, RedrawsAfterEditsPaintedInPartDrawAsTheWholeListDraws)
         if (done.partial) {
             ++partial;
             fewer += done.records_drawn < dlist_nodes().size() / 2 ? 1 : 0;
-            EXPECT_LE(3 * done.area_pixels, static_cast<long long>(W) * H) << what;
+            // At most a third of the view (the plan's bitmap, a pixel wider
+            // and higher than the area the plan is drawn in).
+            EXPECT_LE(3 * done.area_pixels, static_cast<long long>(W + 1) * (H + 1)) << what;
         }
         if (choice == 8) {
             // A view shown for the first time is drawn whole.

@@ -1,9 +1,10 @@
 // Drawing limited to an area and kept ink taken again inside areas: a
 // drawing limited to an area writes inside it exactly the pixels the whole
-// drawing writes there (lines thin, styled and wide, figures, text written
-// and text ink, on a window DC with an origin and a clip) and nothing
-// outside; ink taken again inside the areas where a second drawing differs
-// from the first stands for the second drawing over any picture.
+// drawing writes there (lines thin, styled and wide, figures and dashed
+// curves, text written and text ink, on a window DC with an origin and a
+// clip) and nothing outside; ink taken again inside the areas where a
+// second drawing differs from the first stands for the second drawing over
+// any picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +89,11 @@ protected:
         }
         SelectObject(dc, odd_);
         Arc(dc, 40, 30, 160, 140, 170, 90, 40, 20);
+        // Dashed curves: their dashes counted along the whole curve, also
+        // where it runs beyond the DC's clip.
+        SelectObject(dc, dashed_);
+        Arc(dc, -30, 15, 120, 165, 130, 20, -40, 90);
+        Ellipse(dc, 120, -20, 215, 60);
         SelectObject(dc, thin_);
         Ellipse(dc, 96, 60, 101, 65);
         SelectObject(dc, font_);

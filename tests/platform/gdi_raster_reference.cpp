@@ -345,6 +345,12 @@ void ellipse_outline(const Dc& dc, PixelSet& set, const EllipseBox& e, bool rang
     RECT lim = set.limits();
     int w = wide(pen) ? pen.width : 1;
     double half = w / 2.0;
+    // A styled outline's dashes are counted along the whole curve, the
+    // pixels beyond the limits included.
+    const bool styled = !style_runs(pen.style).empty();
+    if (styled)
+        lim = RECT{static_cast<LONG>(e.left - w), static_cast<LONG>(e.top - w), static_cast<LONG>(e.right + w),
+                   static_cast<LONG>(e.bottom + w)};
     long long l = std::max<long long>(lim.left, e.left - w), r = std::min<long long>(lim.right, e.right + w);
     long long t = std::max<long long>(lim.top, e.top - w), b = std::min<long long>(lim.bottom, e.bottom + w);
     std::vector<std::pair<double, std::pair<long long, long long>>> pixels;
@@ -369,7 +375,7 @@ void ellipse_outline(const Dc& dc, PixelSet& set, const EllipseBox& e, bool rang
             }
             pixels.push_back({ang, {x, y}});
         }
-    if (!style_runs(pen.style).empty())
+    if (styled)
         std::sort(pixels.begin(), pixels.end());
     long long n = 0;
     for (const auto& [ang, p] : pixels) {
