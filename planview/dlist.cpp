@@ -359,7 +359,7 @@ struct DLIST_STATE {
     std::vector<AHEAD_SLOT> ahead;
     std::uint32_t ahead_round = 0;
     std::vector<RECT> new_boxes;
-    std::vector<std::uint32_t> area_steps;
+    std::vector<std::uint32_t> area_steps, near_steps;
     // The replay before: its ink key (see kept_ink_key), the recording,
     // name and sizes of the records it drew, and how many replays in a row
     // before it drew the same (the same key and records, in one recording
@@ -396,6 +396,11 @@ struct DLIST_STATE {
     std::vector<HPEN> pens;
     bool plain = false;
     std::uint64_t pens_of = 0;
+    // The steps' hashes one after the other, for the records named
+    // `hashes_of` (0: none noted): noted in the same pass as the pens, read
+    // by a repaint in part (see match_steps).
+    std::vector<std::uint64_t> step_hashes;
+    std::uint64_t hashes_of = 0;
     // The work the replays did for the recording before, so that a stretch
     // of it given again (its place kept with it) takes its records' work
     // along.
@@ -2017,10 +2022,12 @@ public:
     REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
     {
         on_ = on && GetClipBox(hdc, &clip_) != 0;
+        if (!on_)
+            return;
         // When every bounded step lies inside the clip box, none is passed
         // over: their extents need not be converted one by one.
         const EXTENT& all = list_bounds();
-        if (on_ && all.bounded()) {
+        if (all.bounded()) {
             const POINT a = map_.pixel(all.xmin, all.ymin), b = map_.pixel(all.xmax, all.ymax);
             steps_inside_ = std::min(a.x, b.x) >= clip_.left && std::max(a.x, b.x) < clip_.right &&
                             std::min(a.y, b.y) >= clip_.top && std::max(a.y, b.y) < clip_.bottom;
@@ -2379,7 +2386,17 @@ void note_list_pens()
     s.pens.clear();
     s.plain = true;
     HPEN last = nullptr;
+    std::uint64_t* hashes = nullptr;
+    try {
+        s.step_hashes.resize(s.steps.size());
+        hashes = s.step_hashes.data();
+    } catch (const std::bad_alloc&) {
+        s.step_hashes.clear();
+    }
+    s.hashes_of = 0;
     for (const STEP& step : s.steps) {
+        if (hashes)
+            *hashes++ = step.hash;
         if (step.lines) {
             if (step.pen != last && std::find(s.pens.begin(), s.pens.end(), step.pen) == s.pens.end())
                 s.pens.push_back(step.pen);
@@ -2394,6 +2411,22 @@ void note_list_pens()
         }
     }
     s.pens_of = s.content;
+    if (hashes)
+        s.hashes_of = s.content;
+}
+
+// The steps' hashes one after the other, as note_list_pens notes them (here
+// when it has not for the records now).
+const std::vector<std::uint64_t>& list_step_hashes()
+{
+    DLIST_STATE& s = state();
+    if (s.hashes_of == 0 || s.hashes_of != s.content || s.step_hashes.size() != s.steps.size()) {
+        s.step_hashes.resize(s.steps.size());
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            s.step_hashes[k] = s.steps[k].hash;
+        s.hashes_of = s.content;
+    }
+    return s.step_hashes;
 }
 
 // Everything a replay in order under `key` depends on beyond the list's
@@ -2787,9 +2820,7 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
                 s.ink_boxes.clear();
                 return;
             }
-        s.ink_hashes.reserve(s.steps.size());
-        for (const STEP& step : s.steps)
-            s.ink_hashes.push_back(step.hash);
+        s.ink_hashes = list_step_hashes();
         s.ink_base.assign(ink_key, 0, base_size);
         for (HPEN pen : s.pens)
             s.ink_pens.emplace_back(pen, pen_attributes(pen));
@@ -2817,6 +2848,7 @@ static_assert(AHEAD_SLOTS >= 2 * MATCH_AHEAD && (AHEAD_SLOTS & (AHEAD_SLOTS - 1)
 bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
 {
     DLIST_STATE& s = state();
+    const std::uint64_t* now = list_step_hashes().data();
     const std::size_t n = old.size(), m = s.steps.size();
     s.old_of_new.assign(m, -1);
     s.old_matched.assign(n, 0);
@@ -2825,7 +2857,7 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
         s.old_matched[i] = 1;
     };
     std::size_t tail = 0;
-    while (tail < n && tail < m && old[n - 1 - tail] == s.steps[m - 1 - tail].hash) {
+    while (tail < n && tail < m && old[n - 1 - tail] == now[m - 1 - tail]) {
         match(n - 1 - tail, m - 1 - tail);
         ++tail;
     }
@@ -2835,13 +2867,13 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
         for (std::size_t d = 0; d < MATCH_ALIKE; ++d) {
             if (a + d == old_end || b + d == new_end)
                 return true;
-            if (old[a + d] != s.steps[b + d].hash)
+            if (old[a + d] != now[b + d])
                 return false;
         }
         return true;
     };
     while (i < old_end && k < new_end) {
-        if (old[i] == s.steps[k].hash) {
+        if (old[i] == now[k]) {
             match(i++, k++);
             continue;
         }
@@ -2864,7 +2896,7 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
         // The place nearest to (i, k) where both go on alike.
         std::size_t best_a = old_end, best_b = new_end, best = SIZE_MAX;
         for (std::size_t b = k; b < std::min(new_end, k + MATCH_AHEAD) && b - k < best; ++b) {
-            const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(s.steps[b].hash)];
+            const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(now[b])];
             if (found.round != round)
                 continue;
             const std::size_t a = i + found.at;
@@ -2999,13 +3031,33 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         return REPAINT_FAILED;
     if (!gdi_put_ink_layer_outside(hdc, *s.ink, areas))
         return REPAINT_FAILED;
-    // From the last step that puts the current position where it ends on:
-    // drawn in the last area (or in none), it leaves the position where a
-    // whole drawing leaves it.
+    // From the last step that puts the current position where it ends on,
+    // the steps that can read or move the position: drawn in the last area
+    // (or in none), they leave it where a whole drawing leaves it. Texts
+    // written from their kept work (scaled texts, labels) read and move
+    // none: after that step they are drawn only where they can touch the
+    // area, as everywhere else.
     std::size_t tail = s.steps.size();
     while (tail > 0 && !s.steps[tail - 1].lines && s.steps[tail - 1].kind != DLIST_POINT)
         --tail;
     tail = tail > 0 ? tail - 1 : 0;
+    auto to_end = [&](std::size_t k) {
+        const STEP& step = s.steps[k];
+        return k == tail ||
+               !(step.kind == DLIST_SCALEDTEXT || (step.kind == DLIST_TEXT && kept_label(step.first)));
+    };
+    // The steps that can touch an area, found in one pass over them all:
+    // those that meet the box around the areas.
+    s.near_steps.clear();
+    if (!areas.empty()) {
+        RECT around = areas.front();
+        for (const RECT& a : areas)
+            around = RECT{std::min(around.left, a.left), std::min(around.top, a.top), std::max(around.right, a.right),
+                          std::max(around.bottom, a.bottom)};
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            if (boxes_meet(s.new_boxes[k], around))
+                s.near_steps.push_back(static_cast<std::uint32_t>(k));
+    }
     DLIST_REPAINT done{};
     done.partial = 1;
     done.areas = areas.size();
@@ -3020,9 +3072,16 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         const RECT area = areas[a];
         const bool last = a + 1 == areas.size();
         s.area_steps.clear();
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            if (boxes_meet(s.new_boxes[k], area) || (last && k >= tail))
-                s.area_steps.push_back(static_cast<std::uint32_t>(k));
+        for (std::uint32_t k : s.near_steps) {
+            if (last && k >= tail)
+                break;
+            if (boxes_meet(s.new_boxes[k], area))
+                s.area_steps.push_back(k);
+        }
+        if (last)
+            for (std::size_t k = tail; k < s.steps.size(); ++k)
+                if (boxes_meet(s.new_boxes[k], area) || to_end(k))
+                    s.area_steps.push_back(static_cast<std::uint32_t>(k));
         count_drawn();
         auto draw = [&] { replay_steps(hdc, map, s.area_steps, label_font, &area); };
         if (sound)
@@ -3033,7 +3092,8 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     if (areas.empty()) {
         s.area_steps.clear();
         for (std::size_t k = tail; k < s.steps.size(); ++k)
-            s.area_steps.push_back(static_cast<std::uint32_t>(k));
+            if (to_end(k))
+                s.area_steps.push_back(static_cast<std::uint32_t>(k));
         const RECT none{0, 0, 0, 0};
         gdi_draw_within(hdc, none, [&] { replay_steps(hdc, map, s.area_steps, label_font, &none); });
     }
@@ -3044,9 +3104,9 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         s.ink_sizes = list_sizes();
         s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
         GetCurrentPositionEx(hdc, &s.ink_end);
-        s.ink_hashes.resize(s.steps.size());
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            s.ink_hashes[k] = s.steps[k].hash;
+        // The hashes matched above are those of the records now.
+        s.ink_hashes.swap(s.step_hashes);
+        s.hashes_of = 0;
         s.ink_boxes.swap(s.new_boxes);
         s.ink_pens.clear();
         for (HPEN pen : s.pens)
@@ -3119,7 +3179,6 @@ void dlist_replay(HDC hdc)
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
         carry_label_work();
-        REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
         const REPLAY_ORDER_KEY key{s.content,          s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
                                    ps.letter_scale,   ps.min_lettersize, ps.max_lettersize};
@@ -3178,6 +3237,9 @@ void dlist_replay(HDC hdc)
             s.recording = was;
             return;
         }
+        // Which steps lie outside the clip: read only by a replay that
+        // draws (kept ink written, whole or in part, needs none of it).
+        REPLAY_CULL cull(hdc, map, g_replay_cull && !s.ink_used);
         const std::vector<REPLAY_OP>* order = nullptr;
         // A drawing under the view of the kept ink that differs too much
         // from it to be painted in part takes its ink at once: the next
