@@ -222,6 +222,13 @@ struct LIST_SIZES {
     bool operator==(const LIST_SIZES&) const = default;
 };
 
+// A run of steps of the list matched with steps the kept ink stands for
+// (see match_steps): `count` steps from `old_at` of the kept ones and from
+// `new_at` of the list's.
+struct MATCHED_RUN {
+    std::uint32_t old_at = 0, new_at = 0, count = 0;
+};
+
 // A kept ink with what a repaint in part needs of it (see repaint_changed),
 // put aside while the list draws another drawing: the fields of
 // DLIST_STATE that stand for the kept ink in use.
@@ -348,8 +355,7 @@ struct DLIST_STATE {
     std::vector<INK_ENTRY> inks_aside;
     std::vector<std::pair<std::string, std::uint64_t>> recent_views;
     // Room reused by the repaints in part.
-    std::vector<std::int32_t> old_of_new;
-    std::vector<char> old_matched;
+    std::vector<MATCHED_RUN> matched;
     // The kept steps ahead by hash while matching (see match_steps): an
     // open table, its slots of earlier matchings told by their round.
     struct AHEAD_SLOT {
@@ -358,7 +364,7 @@ struct DLIST_STATE {
     };
     std::vector<AHEAD_SLOT> ahead;
     std::uint32_t ahead_round = 0;
-    std::vector<RECT> new_boxes;
+    std::vector<RECT> new_boxes, unmatched_boxes;
     std::vector<std::uint32_t> area_steps, near_steps;
     // The replay before: its ink key (see kept_ink_key), the recording,
     // name and sizes of the records it drew, and how many replays in a row
@@ -2842,25 +2848,23 @@ static_assert(AHEAD_SLOTS >= 2 * MATCH_AHEAD && (AHEAD_SLOTS & (AHEAD_SLOTS - 1)
 // hashes `old`), in the order of both: the steps alike at the end, and
 // from the start on, after each stretch of steps that differ, the nearest
 // place where both go on alike (MATCH_ALIKE steps in a row, or to the end)
-// within MATCH_AHEAD steps. Sets old_of_new (by step of the list: the kept
-// step it matches, -1 for none) and old_matched. False when more than
-// `most` steps (of both sides together) are left unmatched.
+// within MATCH_AHEAD steps. Sets `matched` to the runs of steps matched,
+// in the order of both. False when more than `most` steps (of both sides
+// together) are left unmatched.
 bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
 {
     DLIST_STATE& s = state();
     const std::uint64_t* now = list_step_hashes().data();
     const std::size_t n = old.size(), m = s.steps.size();
-    s.old_of_new.assign(m, -1);
-    s.old_matched.assign(n, 0);
-    auto match = [&](std::size_t i, std::size_t k) {
-        s.old_of_new[k] = static_cast<std::int32_t>(i);
-        s.old_matched[i] = 1;
+    s.matched.clear();
+    auto match = [&](std::size_t i, std::size_t k, std::size_t count) {
+        if (count)
+            s.matched.push_back(MATCHED_RUN{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k),
+                                            static_cast<std::uint32_t>(count)});
     };
     std::size_t tail = 0;
-    while (tail < n && tail < m && old[n - 1 - tail] == now[m - 1 - tail]) {
-        match(n - 1 - tail, m - 1 - tail);
+    while (tail < n && tail < m && old[n - 1 - tail] == now[m - 1 - tail])
         ++tail;
-    }
     const std::size_t old_end = n - tail, new_end = m - tail;
     std::size_t i = 0, k = 0, left = 0;
     auto alike_from = [&](std::size_t a, std::size_t b) {
@@ -2874,37 +2878,52 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
     };
     while (i < old_end && k < new_end) {
         if (old[i] == now[k]) {
-            match(i++, k++);
+            std::size_t alike = 1;
+            while (i + alike < old_end && k + alike < new_end && old[i + alike] == now[k + alike])
+                ++alike;
+            match(i, k, alike);
+            i += alike;
+            k += alike;
             continue;
         }
-        // The kept steps ahead by hash (the nearest of each).
-        if (++s.ahead_round == 0) {
-            s.ahead.assign(AHEAD_SLOTS, DLIST_STATE::AHEAD_SLOT{});
-            s.ahead_round = 1;
-        }
-        s.ahead.resize(AHEAD_SLOTS);
-        const std::uint32_t round = s.ahead_round;
-        auto slot_of = [&](std::uint64_t h) {
-            std::size_t at = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 51);  // AHEAD_SLOTS = 2^13
-            while (s.ahead[at].round == round && s.ahead[at].hash != h)
-                at = (at + 1) & (AHEAD_SLOTS - 1);
-            return at;
-        };
-        const std::size_t old_last = std::min(old_end, i + MATCH_AHEAD);
-        for (std::size_t a = old_last; a-- > i;)
-            s.ahead[slot_of(old[a])] = DLIST_STATE::AHEAD_SLOT{old[a], static_cast<std::uint32_t>(a - i), round};
-        // The place nearest to (i, k) where both go on alike.
+        // The place nearest to (i, k) where both go on alike, looked for
+        // within a few steps first: a place found less than `window` steps
+        // on (both sides together) is the nearest within MATCH_AHEAD too,
+        // as every nearer one lies within the window on both sides.
         std::size_t best_a = old_end, best_b = new_end, best = SIZE_MAX;
-        for (std::size_t b = k; b < std::min(new_end, k + MATCH_AHEAD) && b - k < best; ++b) {
-            const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(now[b])];
-            if (found.round != round)
-                continue;
-            const std::size_t a = i + found.at;
-            if ((a - i) + (b - k) < best && alike_from(a, b)) {
-                best = (a - i) + (b - k);
-                best_a = a;
-                best_b = b;
+        for (std::size_t window = std::min<std::size_t>(64, MATCH_AHEAD);; window = std::min(4 * window, MATCH_AHEAD)) {
+            // The kept steps ahead by hash (the nearest of each).
+            if (++s.ahead_round == 0) {
+                s.ahead.assign(AHEAD_SLOTS, DLIST_STATE::AHEAD_SLOT{});
+                s.ahead_round = 1;
             }
+            s.ahead.resize(AHEAD_SLOTS);
+            const std::uint32_t round = s.ahead_round;
+            auto slot_of = [&](std::uint64_t h) {
+                std::size_t at = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 51);  // AHEAD_SLOTS = 2^13
+                while (s.ahead[at].round == round && s.ahead[at].hash != h)
+                    at = (at + 1) & (AHEAD_SLOTS - 1);
+                return at;
+            };
+            const std::size_t old_last = std::min(old_end, i + window), new_last = std::min(new_end, k + window);
+            for (std::size_t a = old_last; a-- > i;)
+                s.ahead[slot_of(old[a])] = DLIST_STATE::AHEAD_SLOT{old[a], static_cast<std::uint32_t>(a - i), round};
+            best_a = old_end;
+            best_b = new_end;
+            best = SIZE_MAX;
+            for (std::size_t b = k; b < new_last && b - k < best; ++b) {
+                const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(now[b])];
+                if (found.round != round)
+                    continue;
+                const std::size_t a = i + found.at;
+                if ((a - i) + (b - k) < best && alike_from(a, b)) {
+                    best = (a - i) + (b - k);
+                    best_a = a;
+                    best_b = b;
+                }
+            }
+            if (best < window || window == MATCH_AHEAD || (old_last == old_end && new_last == new_end))
+                break;
         }
         left += (best_a - i) + (best_b - k);
         if (left > most)
@@ -2913,6 +2932,7 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
         k = best_b;
     }
     left += (old_end - i) + (new_end - k);
+    match(old_end, new_end, tail);
     return left <= most;
 }
 
@@ -2974,6 +2994,7 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     const long long view_pixels = static_cast<long long>(view.right - view.left) * (view.bottom - view.top);
     std::vector<RECT> areas;
     long long area_pixels = 0;
+    bool in_place = false;
     try {
         // Steps that differ beyond a sixteenth of both lists draw everything.
         if (!match_steps(s.ink_hashes, std::max<std::size_t>(256, (s.ink_hashes.size() + s.steps.size()) / 16)))
@@ -3002,18 +3023,49 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
                 area_pixels += static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
             return 3 * area_pixels <= view_pixels;
         };
-        for (std::size_t i = 0; i < s.ink_hashes.size(); ++i)
-            if (!s.old_matched[i] && !add_area(s.ink_boxes[i]))
+        // The kept steps left unmatched, then the list's.
+        std::size_t i = 0;
+        auto old_unmatched_to = [&](std::size_t end) {
+            for (; i < end; ++i)
+                if (!add_area(s.ink_boxes[i]))
+                    return false;
+            return true;
+        };
+        for (const MATCHED_RUN& run : s.matched) {
+            if (!old_unmatched_to(run.old_at))
                 return REPAINT_FAILED;
-        s.new_boxes.resize(s.steps.size());
-        for (std::size_t k = 0; k < s.steps.size(); ++k) {
-            if (s.old_of_new[k] >= 0) {
-                s.new_boxes[k] = s.ink_boxes[static_cast<std::size_t>(s.old_of_new[k])];
-                continue;
-            }
-            if (!step_box(hdc, map, k, label_font, s.new_boxes[k]) || !add_area(s.new_boxes[k]))
-                return REPAINT_FAILED;
+            i = static_cast<std::size_t>(run.old_at) + run.count;
         }
+        if (!old_unmatched_to(s.ink_hashes.size()))
+            return REPAINT_FAILED;
+        // The boxes of the list's unmatched steps, in their order (a matched
+        // step's box is the kept one).
+        s.unmatched_boxes.clear();
+        std::size_t k = 0;
+        auto new_unmatched_to = [&](std::size_t end) {
+            for (; k < end; ++k) {
+                RECT box{};
+                if (!step_box(hdc, map, k, label_font, box) || !add_area(box))
+                    return false;
+                s.unmatched_boxes.push_back(box);
+            }
+            return true;
+        };
+        for (const MATCHED_RUN& run : s.matched) {
+            if (!new_unmatched_to(run.new_at))
+                return REPAINT_FAILED;
+            k = static_cast<std::size_t>(run.new_at) + run.count;
+        }
+        if (!new_unmatched_to(s.steps.size()))
+            return REPAINT_FAILED;
+        // Room for the boxes of the list's steps: the kept boxes themselves
+        // when every matched step keeps its place, else a copy.
+        in_place = s.steps.size() == s.ink_boxes.size() &&
+                   std::all_of(s.matched.begin(), s.matched.end(),
+                               [](const MATCHED_RUN& run) { return run.old_at == run.new_at; });
+        if (!in_place)
+            s.new_boxes.resize(s.steps.size());
+        s.near_steps.resize(s.steps.size());
     } catch (const std::bad_alloc&) {
         return REPAINT_FAILED;
     }
@@ -3046,18 +3098,38 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         return k == tail ||
                !(step.kind == DLIST_SCALEDTEXT || (step.kind == DLIST_TEXT && kept_label(step.first)));
     };
-    // The steps that can touch an area, found in one pass over them all:
-    // those that meet the box around the areas.
-    s.near_steps.clear();
+    // The boxes of the list's steps: the matched ones' kept, the others'
+    // worked out above.
+    std::vector<RECT>& boxes = in_place ? s.ink_boxes : s.new_boxes;
+    {
+        std::size_t k = 0, u = 0;
+        auto unmatched_to = [&](std::size_t end) {
+            for (; k < end; ++k)
+                boxes[k] = s.unmatched_boxes[u++];
+        };
+        for (const MATCHED_RUN& run : s.matched) {
+            unmatched_to(run.new_at);
+            if (!in_place)
+                std::copy_n(s.ink_boxes.begin() + run.old_at, run.count, boxes.begin() + run.new_at);
+            k = static_cast<std::size_t>(run.new_at) + run.count;
+        }
+        unmatched_to(s.steps.size());
+    }
+    // The steps that can touch an area: those that meet the box around the
+    // areas (none without areas), in one pass over them all.
+    std::size_t near = 0;
     if (!areas.empty()) {
         RECT around = areas.front();
         for (const RECT& a : areas)
             around = RECT{std::min(around.left, a.left), std::min(around.top, a.top), std::max(around.right, a.right),
                           std::max(around.bottom, a.bottom)};
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            if (boxes_meet(s.new_boxes[k], around))
-                s.near_steps.push_back(static_cast<std::uint32_t>(k));
+        std::uint32_t* out = s.near_steps.data();
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            out[near] = static_cast<std::uint32_t>(k);
+            near += boxes_meet(boxes[k], around) ? 1 : 0;
+        }
     }
+    s.near_steps.resize(near);
     DLIST_REPAINT done{};
     done.partial = 1;
     done.areas = areas.size();
@@ -3075,12 +3147,12 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         for (std::uint32_t k : s.near_steps) {
             if (last && k >= tail)
                 break;
-            if (boxes_meet(s.new_boxes[k], area))
+            if (boxes_meet(boxes[k], area))
                 s.area_steps.push_back(k);
         }
         if (last)
             for (std::size_t k = tail; k < s.steps.size(); ++k)
-                if (boxes_meet(s.new_boxes[k], area) || to_end(k))
+                if (boxes_meet(boxes[k], area) || to_end(k))
                     s.area_steps.push_back(static_cast<std::uint32_t>(k));
         count_drawn();
         auto draw = [&] { replay_steps(hdc, map, s.area_steps, label_font, &area); };
@@ -3107,7 +3179,8 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         // The hashes matched above are those of the records now.
         s.ink_hashes.swap(s.step_hashes);
         s.hashes_of = 0;
-        s.ink_boxes.swap(s.new_boxes);
+        if (!in_place)
+            s.ink_boxes.swap(s.new_boxes);
         s.ink_pens.clear();
         for (HPEN pen : s.pens)
             s.ink_pens.emplace_back(pen, pen_attributes(pen));
