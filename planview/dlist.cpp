@@ -3065,7 +3065,10 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
                                [](const MATCHED_RUN& run) { return run.old_at == run.new_at; });
         if (!in_place)
             s.new_boxes.resize(s.steps.size());
-        s.near_steps.resize(s.steps.size());
+        // Room for the steps near the areas (see below), kept as long as the
+        // longest list.
+        if (s.near_steps.size() < s.steps.size())
+            s.near_steps.resize(s.steps.size());
     } catch (const std::bad_alloc&) {
         return REPAINT_FAILED;
     }
@@ -3116,7 +3119,8 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         unmatched_to(s.steps.size());
     }
     // The steps that can touch an area: those that meet the box around the
-    // areas (none without areas), in one pass over them all.
+    // areas (none without areas), in one pass over them all; the first
+    // `near` of near_steps.
     std::size_t near = 0;
     if (!areas.empty()) {
         RECT around = areas.front();
@@ -3129,7 +3133,6 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
             near += boxes_meet(boxes[k], around) ? 1 : 0;
         }
     }
-    s.near_steps.resize(near);
     DLIST_REPAINT done{};
     done.partial = 1;
     done.areas = areas.size();
@@ -3144,7 +3147,8 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         const RECT area = areas[a];
         const bool last = a + 1 == areas.size();
         s.area_steps.clear();
-        for (std::uint32_t k : s.near_steps) {
+        for (std::size_t j = 0; j < near; ++j) {
+            const std::uint32_t k = s.near_steps[j];
             if (last && k >= tail)
                 break;
             if (boxes_meet(boxes[k], area))
