@@ -278,7 +278,8 @@ struct DLIST_STATE {
     std::uint64_t pixel_stamp = 1;
     VIEW_WINDOW pixels_view{};
     // Counts the recordings; `bounds` is the extent of every step with a
-    // bounded one in recording `bounds_of` (0: none worked out).
+    // bounded one of the records named `bounds_of` (see `content`; 0: none
+    // worked out).
     std::uint64_t recordings = 1, bounds_of = 0;
     EXTENT bounds;
     // Room reused by every replay.
@@ -2092,19 +2093,20 @@ private:
         return width_;
     }
 
-    // The extent of every bounded step of the list, worked out once a
-    // recording.
+    // The extent of every bounded step of the list, worked out once for
+    // the records named now (a recording that comes out the same as the one
+    // before keeps it).
     static const EXTENT& list_bounds()
     {
         DLIST_STATE& s = state();
-        if (s.bounds_of != s.recordings) {
+        if (s.bounds_of != s.content || s.bounds_of == 0) {
             s.bounds = EXTENT{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
             for (const STEP& step : s.steps)
                 if (step.extent.bounded()) {
                     s.bounds.add(PNT2D{step.extent.xmin, step.extent.ymin, 0});
                     s.bounds.add(PNT2D{step.extent.xmax, step.extent.ymax, 0});
                 }
-            s.bounds_of = s.recordings;
+            s.bounds_of = s.content;
         }
         return s.bounds;
     }
