@@ -223,6 +223,13 @@ struct LIST_SIZES {
     bool operator==(const LIST_SIZES&) const = default;
 };
 
+// A run of steps of the list matched with steps the kept ink stands for
+// (see match_steps): `count` steps from `old_at` of the kept ones and from
+// `new_at` of the list's.
+struct MATCHED_RUN {
+    std::uint32_t old_at = 0, new_at = 0, count = 0;
+};
+
 // A kept ink with what a repaint in part needs of it (see repaint_changed),
 // put aside while the list draws another drawing: the fields of
 // DLIST_STATE that stand for the kept ink in use.
@@ -272,7 +279,8 @@ struct DLIST_STATE {
     std::uint64_t pixel_stamp = 1;
     VIEW_WINDOW pixels_view{};
     // Counts the recordings; `bounds` is the extent of every step with a
-    // bounded one in recording `bounds_of` (0: none worked out).
+    // bounded one of the records named `bounds_of` (see `content`; 0: none
+    // worked out).
     std::uint64_t recordings = 1, bounds_of = 0;
     EXTENT bounds;
     // Room reused by every replay.
@@ -349,8 +357,7 @@ struct DLIST_STATE {
     std::vector<INK_ENTRY> inks_aside;
     std::vector<std::pair<std::string, std::uint64_t>> recent_views;
     // Room reused by the repaints in part.
-    std::vector<std::int32_t> old_of_new;
-    std::vector<char> old_matched;
+    std::vector<MATCHED_RUN> matched;
     // The kept steps ahead by hash while matching (see match_steps): an
     // open table, its slots of earlier matchings told by their round.
     struct AHEAD_SLOT {
@@ -359,8 +366,8 @@ struct DLIST_STATE {
     };
     std::vector<AHEAD_SLOT> ahead;
     std::uint32_t ahead_round = 0;
-    std::vector<RECT> new_boxes;
-    std::vector<std::uint32_t> area_steps;
+    std::vector<RECT> new_boxes, unmatched_boxes;
+    std::vector<std::uint32_t> area_steps, near_steps;
     // The replay before: its ink key (see kept_ink_key), the recording,
     // name and sizes of the records it drew, and how many replays in a row
     // before it drew the same (the same key and records, in one recording
@@ -397,6 +404,11 @@ struct DLIST_STATE {
     std::vector<HPEN> pens;
     bool plain = false;
     std::uint64_t pens_of = 0;
+    // The steps' hashes one after the other, for the records named
+    // `hashes_of` (0: none noted): noted in the same pass as the pens, read
+    // by a repaint in part (see match_steps).
+    std::vector<std::uint64_t> step_hashes;
+    std::uint64_t hashes_of = 0;
     // The work the replays did for the recording before, so that a stretch
     // of it given again (its place kept with it) takes its records' work
     // along.
@@ -2649,10 +2661,12 @@ public:
     REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
     {
         on_ = on && GetClipBox(hdc, &clip_) != 0;
+        if (!on_)
+            return;
         // When every bounded step lies inside the clip box, none is passed
         // over: their extents need not be converted one by one.
         const EXTENT& all = list_bounds();
-        if (on_ && all.bounded()) {
+        if (all.bounded()) {
             const POINT a = map_.pixel(all.xmin, all.ymin), b = map_.pixel(all.xmax, all.ymax);
             steps_inside_ = std::min(a.x, b.x) >= clip_.left && std::max(a.x, b.x) < clip_.right &&
                             std::min(a.y, b.y) >= clip_.top && std::max(a.y, b.y) < clip_.bottom;
@@ -2711,19 +2725,20 @@ private:
         return width_;
     }
 
-    // The extent of every bounded step of the list, worked out once a
-    // recording.
+    // The extent of every bounded step of the list, worked out once for
+    // the records named now (a recording that comes out the same as the one
+    // before keeps it).
     static const EXTENT& list_bounds()
     {
         DLIST_STATE& s = state();
-        if (s.bounds_of != s.recordings) {
+        if (s.bounds_of != s.content || s.bounds_of == 0) {
             s.bounds = EXTENT{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
             for (const STEP& step : s.steps)
                 if (step.extent.bounded()) {
                     s.bounds.add(PNT2D{step.extent.xmin, step.extent.ymin, 0});
                     s.bounds.add(PNT2D{step.extent.xmax, step.extent.ymax, 0});
                 }
-            s.bounds_of = s.recordings;
+            s.bounds_of = s.content;
         }
         return s.bounds;
     }
@@ -3011,7 +3026,17 @@ void note_list_pens()
     s.pens.clear();
     s.plain = true;
     HPEN last = nullptr;
+    std::uint64_t* hashes = nullptr;
+    try {
+        s.step_hashes.resize(s.steps.size());
+        hashes = s.step_hashes.data();
+    } catch (const std::bad_alloc&) {
+        s.step_hashes.clear();
+    }
+    s.hashes_of = 0;
     for (const STEP& step : s.steps) {
+        if (hashes)
+            *hashes++ = step.hash;
         if (step.lines) {
             if (step.pen != last && std::find(s.pens.begin(), s.pens.end(), step.pen) == s.pens.end())
                 s.pens.push_back(step.pen);
@@ -3026,6 +3051,22 @@ void note_list_pens()
         }
     }
     s.pens_of = s.content;
+    if (hashes)
+        s.hashes_of = s.content;
+}
+
+// The steps' hashes one after the other, as note_list_pens notes them (here
+// when it has not for the records now).
+const std::vector<std::uint64_t>& list_step_hashes()
+{
+    DLIST_STATE& s = state();
+    if (s.hashes_of == 0 || s.hashes_of != s.content || s.step_hashes.size() != s.steps.size()) {
+        s.step_hashes.resize(s.steps.size());
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            s.step_hashes[k] = s.steps[k].hash;
+        s.hashes_of = s.content;
+    }
+    return s.step_hashes;
 }
 
 // Everything a replay in order under `key` depends on beyond the list's
@@ -3419,9 +3460,7 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
                 s.ink_boxes.clear();
                 return;
             }
-        s.ink_hashes.reserve(s.steps.size());
-        for (const STEP& step : s.steps)
-            s.ink_hashes.push_back(step.hash);
+        s.ink_hashes = list_step_hashes();
         s.ink_base.assign(ink_key, 0, base_size);
         for (HPEN pen : s.pens)
             s.ink_pens.emplace_back(pen, pen_attributes(pen));
@@ -3443,68 +3482,82 @@ static_assert(AHEAD_SLOTS >= 2 * MATCH_AHEAD && (AHEAD_SLOTS & (AHEAD_SLOTS - 1)
 // hashes `old`), in the order of both: the steps alike at the end, and
 // from the start on, after each stretch of steps that differ, the nearest
 // place where both go on alike (MATCH_ALIKE steps in a row, or to the end)
-// within MATCH_AHEAD steps. Sets old_of_new (by step of the list: the kept
-// step it matches, -1 for none) and old_matched. False when more than
-// `most` steps (of both sides together) are left unmatched.
+// within MATCH_AHEAD steps. Sets `matched` to the runs of steps matched,
+// in the order of both. False when more than `most` steps (of both sides
+// together) are left unmatched.
 bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
 {
     DLIST_STATE& s = state();
+    const std::uint64_t* now = list_step_hashes().data();
     const std::size_t n = old.size(), m = s.steps.size();
-    s.old_of_new.assign(m, -1);
-    s.old_matched.assign(n, 0);
-    auto match = [&](std::size_t i, std::size_t k) {
-        s.old_of_new[k] = static_cast<std::int32_t>(i);
-        s.old_matched[i] = 1;
+    s.matched.clear();
+    auto match = [&](std::size_t i, std::size_t k, std::size_t count) {
+        if (count)
+            s.matched.push_back(MATCHED_RUN{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k),
+                                            static_cast<std::uint32_t>(count)});
     };
     std::size_t tail = 0;
-    while (tail < n && tail < m && old[n - 1 - tail] == s.steps[m - 1 - tail].hash) {
-        match(n - 1 - tail, m - 1 - tail);
+    while (tail < n && tail < m && old[n - 1 - tail] == now[m - 1 - tail])
         ++tail;
-    }
     const std::size_t old_end = n - tail, new_end = m - tail;
     std::size_t i = 0, k = 0, left = 0;
     auto alike_from = [&](std::size_t a, std::size_t b) {
         for (std::size_t d = 0; d < MATCH_ALIKE; ++d) {
             if (a + d == old_end || b + d == new_end)
                 return true;
-            if (old[a + d] != s.steps[b + d].hash)
+            if (old[a + d] != now[b + d])
                 return false;
         }
         return true;
     };
     while (i < old_end && k < new_end) {
-        if (old[i] == s.steps[k].hash) {
-            match(i++, k++);
+        if (old[i] == now[k]) {
+            std::size_t alike = 1;
+            while (i + alike < old_end && k + alike < new_end && old[i + alike] == now[k + alike])
+                ++alike;
+            match(i, k, alike);
+            i += alike;
+            k += alike;
             continue;
         }
-        // The kept steps ahead by hash (the nearest of each).
-        if (++s.ahead_round == 0) {
-            s.ahead.assign(AHEAD_SLOTS, DLIST_STATE::AHEAD_SLOT{});
-            s.ahead_round = 1;
-        }
-        s.ahead.resize(AHEAD_SLOTS);
-        const std::uint32_t round = s.ahead_round;
-        auto slot_of = [&](std::uint64_t h) {
-            std::size_t at = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 51);  // AHEAD_SLOTS = 2^13
-            while (s.ahead[at].round == round && s.ahead[at].hash != h)
-                at = (at + 1) & (AHEAD_SLOTS - 1);
-            return at;
-        };
-        const std::size_t old_last = std::min(old_end, i + MATCH_AHEAD);
-        for (std::size_t a = old_last; a-- > i;)
-            s.ahead[slot_of(old[a])] = DLIST_STATE::AHEAD_SLOT{old[a], static_cast<std::uint32_t>(a - i), round};
-        // The place nearest to (i, k) where both go on alike.
+        // The place nearest to (i, k) where both go on alike, looked for
+        // within a few steps first: a place found less than `window` steps
+        // on (both sides together) is the nearest within MATCH_AHEAD too,
+        // as every nearer one lies within the window on both sides.
         std::size_t best_a = old_end, best_b = new_end, best = SIZE_MAX;
-        for (std::size_t b = k; b < std::min(new_end, k + MATCH_AHEAD) && b - k < best; ++b) {
-            const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(s.steps[b].hash)];
-            if (found.round != round)
-                continue;
-            const std::size_t a = i + found.at;
-            if ((a - i) + (b - k) < best && alike_from(a, b)) {
-                best = (a - i) + (b - k);
-                best_a = a;
-                best_b = b;
+        for (std::size_t window = std::min<std::size_t>(64, MATCH_AHEAD);; window = std::min(4 * window, MATCH_AHEAD)) {
+            // The kept steps ahead by hash (the nearest of each).
+            if (++s.ahead_round == 0) {
+                s.ahead.assign(AHEAD_SLOTS, DLIST_STATE::AHEAD_SLOT{});
+                s.ahead_round = 1;
             }
+            s.ahead.resize(AHEAD_SLOTS);
+            const std::uint32_t round = s.ahead_round;
+            auto slot_of = [&](std::uint64_t h) {
+                std::size_t at = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 51);  // AHEAD_SLOTS = 2^13
+                while (s.ahead[at].round == round && s.ahead[at].hash != h)
+                    at = (at + 1) & (AHEAD_SLOTS - 1);
+                return at;
+            };
+            const std::size_t old_last = std::min(old_end, i + window), new_last = std::min(new_end, k + window);
+            for (std::size_t a = old_last; a-- > i;)
+                s.ahead[slot_of(old[a])] = DLIST_STATE::AHEAD_SLOT{old[a], static_cast<std::uint32_t>(a - i), round};
+            best_a = old_end;
+            best_b = new_end;
+            best = SIZE_MAX;
+            for (std::size_t b = k; b < new_last && b - k < best; ++b) {
+                const DLIST_STATE::AHEAD_SLOT& found = s.ahead[slot_of(now[b])];
+                if (found.round != round)
+                    continue;
+                const std::size_t a = i + found.at;
+                if ((a - i) + (b - k) < best && alike_from(a, b)) {
+                    best = (a - i) + (b - k);
+                    best_a = a;
+                    best_b = b;
+                }
+            }
+            if (best < window || window == MATCH_AHEAD || (old_last == old_end && new_last == new_end))
+                break;
         }
         left += (best_a - i) + (best_b - k);
         if (left > most)
@@ -3513,6 +3566,7 @@ bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most)
         k = best_b;
     }
     left += (old_end - i) + (new_end - k);
+    match(old_end, new_end, tail);
     return left <= most;
 }
 
@@ -3574,6 +3628,7 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     const long long view_pixels = static_cast<long long>(view.right - view.left) * (view.bottom - view.top);
     std::vector<RECT> areas;
     long long area_pixels = 0;
+    bool in_place = false;
     try {
         // Steps that differ beyond a sixteenth of both lists draw everything.
         if (!match_steps(s.ink_hashes, std::max<std::size_t>(256, (s.ink_hashes.size() + s.steps.size()) / 16)))
@@ -3602,18 +3657,52 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
                 area_pixels += static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
             return 3 * area_pixels <= view_pixels;
         };
-        for (std::size_t i = 0; i < s.ink_hashes.size(); ++i)
-            if (!s.old_matched[i] && !add_area(s.ink_boxes[i]))
+        // The kept steps left unmatched, then the list's.
+        std::size_t i = 0;
+        auto old_unmatched_to = [&](std::size_t end) {
+            for (; i < end; ++i)
+                if (!add_area(s.ink_boxes[i]))
+                    return false;
+            return true;
+        };
+        for (const MATCHED_RUN& run : s.matched) {
+            if (!old_unmatched_to(run.old_at))
                 return REPAINT_FAILED;
-        s.new_boxes.resize(s.steps.size());
-        for (std::size_t k = 0; k < s.steps.size(); ++k) {
-            if (s.old_of_new[k] >= 0) {
-                s.new_boxes[k] = s.ink_boxes[static_cast<std::size_t>(s.old_of_new[k])];
-                continue;
-            }
-            if (!step_box(hdc, map, k, label_font, s.new_boxes[k]) || !add_area(s.new_boxes[k]))
-                return REPAINT_FAILED;
+            i = static_cast<std::size_t>(run.old_at) + run.count;
         }
+        if (!old_unmatched_to(s.ink_hashes.size()))
+            return REPAINT_FAILED;
+        // The boxes of the list's unmatched steps, in their order (a matched
+        // step's box is the kept one).
+        s.unmatched_boxes.clear();
+        std::size_t k = 0;
+        auto new_unmatched_to = [&](std::size_t end) {
+            for (; k < end; ++k) {
+                RECT box{};
+                if (!step_box(hdc, map, k, label_font, box) || !add_area(box))
+                    return false;
+                s.unmatched_boxes.push_back(box);
+            }
+            return true;
+        };
+        for (const MATCHED_RUN& run : s.matched) {
+            if (!new_unmatched_to(run.new_at))
+                return REPAINT_FAILED;
+            k = static_cast<std::size_t>(run.new_at) + run.count;
+        }
+        if (!new_unmatched_to(s.steps.size()))
+            return REPAINT_FAILED;
+        // Room for the boxes of the list's steps: the kept boxes themselves
+        // when every matched step keeps its place, else a copy.
+        in_place = s.steps.size() == s.ink_boxes.size() &&
+                   std::all_of(s.matched.begin(), s.matched.end(),
+                               [](const MATCHED_RUN& run) { return run.old_at == run.new_at; });
+        if (!in_place)
+            s.new_boxes.resize(s.steps.size());
+        // Room for the steps near the areas (see below), kept as long as the
+        // longest list.
+        if (s.near_steps.size() < s.steps.size())
+            s.near_steps.resize(s.steps.size());
     } catch (const std::bad_alloc&) {
         return REPAINT_FAILED;
     }
@@ -3631,13 +3720,53 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         return REPAINT_FAILED;
     if (!gdi_put_ink_layer_outside(hdc, *s.ink, areas))
         return REPAINT_FAILED;
-    // From the last step that puts the current position where it ends on:
-    // drawn in the last area (or in none), it leaves the position where a
-    // whole drawing leaves it.
+    // From the last step that puts the current position where it ends on,
+    // the steps that can read or move the position: drawn in the last area
+    // (or in none), they leave it where a whole drawing leaves it. Texts
+    // written from their kept work (scaled texts, labels) read and move
+    // none: after that step they are drawn only where they can touch the
+    // area, as everywhere else.
     std::size_t tail = s.steps.size();
     while (tail > 0 && !s.steps[tail - 1].lines && s.steps[tail - 1].kind != DLIST_POINT)
         --tail;
     tail = tail > 0 ? tail - 1 : 0;
+    auto to_end = [&](std::size_t k) {
+        const STEP& step = s.steps[k];
+        return k == tail ||
+               !(step.kind == DLIST_SCALEDTEXT || (step.kind == DLIST_TEXT && kept_label(step.first)));
+    };
+    // The boxes of the list's steps: the matched ones' kept, the others'
+    // worked out above.
+    std::vector<RECT>& boxes = in_place ? s.ink_boxes : s.new_boxes;
+    {
+        std::size_t k = 0, u = 0;
+        auto unmatched_to = [&](std::size_t end) {
+            for (; k < end; ++k)
+                boxes[k] = s.unmatched_boxes[u++];
+        };
+        for (const MATCHED_RUN& run : s.matched) {
+            unmatched_to(run.new_at);
+            if (!in_place)
+                std::copy_n(s.ink_boxes.begin() + run.old_at, run.count, boxes.begin() + run.new_at);
+            k = static_cast<std::size_t>(run.new_at) + run.count;
+        }
+        unmatched_to(s.steps.size());
+    }
+    // The steps that can touch an area: those that meet the box around the
+    // areas (none without areas), in one pass over them all; the first
+    // `near` of near_steps.
+    std::size_t near = 0;
+    if (!areas.empty()) {
+        RECT around = areas.front();
+        for (const RECT& a : areas)
+            around = RECT{std::min(around.left, a.left), std::min(around.top, a.top), std::max(around.right, a.right),
+                          std::max(around.bottom, a.bottom)};
+        std::uint32_t* out = s.near_steps.data();
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            out[near] = static_cast<std::uint32_t>(k);
+            near += boxes_meet(boxes[k], around) ? 1 : 0;
+        }
+    }
     DLIST_REPAINT done{};
     done.partial = 1;
     done.areas = areas.size();
@@ -3652,9 +3781,17 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         const RECT area = areas[a];
         const bool last = a + 1 == areas.size();
         s.area_steps.clear();
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            if (boxes_meet(s.new_boxes[k], area) || (last && k >= tail))
-                s.area_steps.push_back(static_cast<std::uint32_t>(k));
+        for (std::size_t j = 0; j < near; ++j) {
+            const std::uint32_t k = s.near_steps[j];
+            if (last && k >= tail)
+                break;
+            if (boxes_meet(boxes[k], area))
+                s.area_steps.push_back(k);
+        }
+        if (last)
+            for (std::size_t k = tail; k < s.steps.size(); ++k)
+                if (boxes_meet(boxes[k], area) || to_end(k))
+                    s.area_steps.push_back(static_cast<std::uint32_t>(k));
         count_drawn();
         auto draw = [&] { replay_steps(hdc, map, s.area_steps, label_font, &area); };
         if (sound)
@@ -3665,7 +3802,8 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     if (areas.empty()) {
         s.area_steps.clear();
         for (std::size_t k = tail; k < s.steps.size(); ++k)
-            s.area_steps.push_back(static_cast<std::uint32_t>(k));
+            if (to_end(k))
+                s.area_steps.push_back(static_cast<std::uint32_t>(k));
         const RECT none{0, 0, 0, 0};
         gdi_draw_within(hdc, none, [&] { replay_steps(hdc, map, s.area_steps, label_font, &none); });
     }
@@ -3676,10 +3814,11 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
         s.ink_sizes = list_sizes();
         s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
         GetCurrentPositionEx(hdc, &s.ink_end);
-        s.ink_hashes.resize(s.steps.size());
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            s.ink_hashes[k] = s.steps[k].hash;
-        s.ink_boxes.swap(s.new_boxes);
+        // The hashes matched above are those of the records now.
+        s.ink_hashes.swap(s.step_hashes);
+        s.hashes_of = 0;
+        if (!in_place)
+            s.ink_boxes.swap(s.new_boxes);
         s.ink_pens.clear();
         for (HPEN pen : s.pens)
             s.ink_pens.emplace_back(pen, pen_attributes(pen));
@@ -3751,7 +3890,6 @@ void dlist_replay(HDC hdc)
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
         carry_label_work();
-        REPLAY_CULL cull(hdc, map, g_replay_cull);
         const PROGRAM_SETTINGS& ps = program_settings();
         const REPLAY_ORDER_KEY key{s.content,          s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
                                    ps.letter_scale,   ps.min_lettersize, ps.max_lettersize};
@@ -3810,6 +3948,9 @@ void dlist_replay(HDC hdc)
             s.recording = was;
             return;
         }
+        // Which steps lie outside the clip: read only by a replay that
+        // draws (kept ink written, whole or in part, needs none of it).
+        REPLAY_CULL cull(hdc, map, g_replay_cull && !s.ink_used);
         const std::vector<REPLAY_OP>* order = nullptr;
         // A drawing under the view of the kept ink that differs too much
         // from it to be painted in part takes its ink at once: the next

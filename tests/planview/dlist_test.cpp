@@ -1471,6 +1471,60 @@ TEST_F(DisplayList, TwoDrawingsInTurnArePaintedInPartEachFromItsOwnInk)
     EXPECT_GE(partial[1], 13);
 }
 
+// Blocks of sections added, moved and taken away at once, each of more
+// steps than a matching looks ahead at first (at the start, amid and at
+// the end of the plan, one or two at a time): every redraw is painted in
+// part and gives the picture drawing every record gives.
+TEST_F(DisplayList, BlocksOfSectionsChangedAtOnceArePaintedInPart)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    EditedPlan plan;
+    std::vector<EditedPlan::Section> grid;
+    for (int i = 0; i < 120; ++i)
+        grid.push_back(EditedPlan::Section{i, 100.0 + 480 * (i % 12), 100.0 + 430 * (i / 12), 220, 180, 0,
+                                           150 * (i % 4), i % 4});
+    // A block of sections heaped in a small part of the plan, moved by dx.
+    auto block = [](int first, double dx) {
+        std::vector<EditedPlan::Section> b;
+        for (int i = 0; i < 24; ++i)
+            b.push_back(EditedPlan::Section{first + i, 2500 + dx + 10.0 * i, 2000 + 8.0 * i, 200, 160, 0, 0, i % 4});
+        return b;
+    };
+    auto with = [&](std::size_t at, const std::vector<EditedPlan::Section>& b,
+                    std::vector<EditedPlan::Section> sections) {
+        sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(at), b.begin(), b.end());
+        return sections;
+    };
+    auto record = [&](const std::vector<EditedPlan::Section>& sections) {
+        dlist_record(1);
+        for (const EditedPlan::Section& s : sections)
+            plan.draw(dc_, s);
+        dlist_record(0);
+    };
+    int k = 0;
+    for (int i = 0; i < 2 * INK_WRITTEN_FROM && !dlist_kept_ink_written(); ++i) {
+        record(grid);
+        replay_and_alone(dc_, k++ % 5);
+    }
+    ASSERT_EQ(dlist_kept_ink_written(), 1);
+    const std::vector<std::vector<EditedPlan::Section>> redraws = {
+        with(40, block(500, 0), grid),   with(40, block(500, 60), grid),
+        grid,                            with(0, block(600, 0), grid),
+        grid,                            with(120, block(700, 0), grid),
+        with(120, block(700, -90), grid), grid,
+        with(90, block(800, 0), with(20, block(900, 30), grid)),
+        grid,
+    };
+    for (std::size_t r = 0; r < redraws.size(); ++r) {
+        record(redraws[r]);
+        const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+        ASSERT_EQ(replayed, alone) << "redraw " << r;
+        EXPECT_EQ(dlist_last_repaint().partial, 1) << "redraw " << r;
+        EXPECT_LT(dlist_last_repaint().records_drawn, dlist_nodes().size() / 2) << "redraw " << r;
+    }
+}
+
 namespace {
 
 // A drawing of parts whose kept stretches grow and shrink with their
