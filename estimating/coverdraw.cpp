@@ -52,6 +52,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/paths.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -1580,30 +1581,6 @@ bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, RECT& box)
     return true;
 }
 
-bool same_box(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-void unite_box(RECT& into, const RECT& box)
-{
-    if (box.right <= box.left || box.bottom <= box.top)
-        return;
-    if (into.right <= into.left || into.bottom <= into.top) {
-        into = box;
-        return;
-    }
-    into.left = std::min(into.left, box.left);
-    into.top = std::min(into.top, box.top);
-    into.right = std::max(into.right, box.right);
-    into.bottom = std::max(into.bottom, box.bottom);
-}
-
-bool boxes_meet(const RECT& a, const RECT& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
 
 void forget_kept_plan_records()
@@ -1868,10 +1845,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 break;
             }
             if (was.node == is.node && was.drawing == is.drawing && (is.drawing != 0 || !is.node) &&
-                same_box(was.box, is.box))
+                EqualRect(&was.box, &is.box))
                 continue;
-            unite_box(dirty, was.box);
-            unite_box(dirty, is.box);
+            UnionRect(&dirty, &dirty, &was.box);
+            UnionRect(&dirty, &dirty, &is.box);
         }
         const auto draw = [&] { for_pass(PASS_PLANES, shown, planes_body); };
         // Drawn twice for its pixels: the second drawing lays again only
@@ -1901,7 +1878,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             }
             for (std::size_t i = 0; i < now.size(); ++i)
                 drawn.push_back(i);
-        } else if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) {
+        } else if (IsRectEmpty(&dirty)) {
             if (!gdi_put_ink_layer(dc, *kept.layer)) {
                 kept.layer.reset();
                 draw();
@@ -1911,11 +1888,13 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             for (const QuoteViewSection& v : now)
                 most = std::max(most, v.number);
             only.assign(static_cast<std::size_t>(most) + 1, 0);
-            for (std::size_t i = 0; i < now.size(); ++i)
-                if (now[i].node && boxes_meet(now[i].box, dirty)) {
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                RECT common;
+                if (now[i].node && IntersectRect(&common, &now[i].box, &dirty)) {
                     only[static_cast<std::size_t>(now[i].number)] = 1;
                     drawn.push_back(i);
                 }
+            }
             if (!gdi_put_ink_layer_outside(dc, *kept.layer, {dirty})) {
                 only.clear();
                 kept.layer.reset();
