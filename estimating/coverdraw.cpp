@@ -1536,18 +1536,34 @@ std::size_t g_quote_sections_drawn = 0;
 bool quote_view_kept(HDC dc, int purpose, int mode, int section_labels, int plane_labels)
 {
     if (!g_keeping || !dc || purpose != PURPOSE_QUOTE || mode != COVERAGE_GRID || !screen() || section_labels ||
-        plane_labels || dlist_recording() || exportpanels_active() || program_settings().draw_polygonlengths == 1)
+        plane_labels || dlist_recording() || exportpanels_active() || program_settings().draw_polygonlengths == 1 ||
+        get_quote_render_mode() == QUOTE_RENDER_PRINTING)
         return false;
     const OBJECT_LISTS& objects = object_lists();
     return objects.planes.empty() && objects.holes.empty() && objects.details.empty() && objects.groups.empty() &&
            SCREEN_MAP(view_window()).valid();
 }
 
+// How far beyond a line's ends its pixels may lie: the half width of the
+// widest pen the grid is drawn with (on a quote page on the screen, the
+// plan's line pens), with a pixel to spare; more when a pen is not known.
+LONG pen_room()
+{
+    LONG widest = 1;
+    for (int i = 0; i < 16; ++i) {
+        LOGPEN pen{};
+        if (!line_pen(i) || GetObjectA(line_pen(i), sizeof pen, &pen) != static_cast<int>(sizeof pen))
+            return 16;
+        widest = std::max(widest, pen.lopnWidth.x);
+    }
+    return widest / 2 + 2;
+}
+
 // The box of pixels the drawing of the node's grid may write: its planes
 // and offset planes, with room for a panel arrow (which reaches out from a
-// plane by less than a strip's width and a half) and for the widest pen.
-// False when the box is not a number.
-bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, RECT& box)
+// plane by less than a strip's width and a half) and for the pen (`room`
+// pixels). False when the box is not a number.
+bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, LONG room, RECT& box)
 {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     bool any = false;
@@ -1572,12 +1588,11 @@ bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, RECT& box)
         return false;
     const PNT2D a = to_plan(xmin, ymin), b = to_plan(xmax, ymax);
     const POINT p = map.pixel(a.x, a.y), q = map.pixel(b.x, b.y);
-    constexpr LONG pen_room = 16;
     const LONG most = 1L << 28;
     if (std::abs(p.x) > most || std::abs(p.y) > most || std::abs(q.x) > most || std::abs(q.y) > most)
         return false;
-    box = RECT{std::min(p.x, q.x) - pen_room, std::min(p.y, q.y) - pen_room, std::max(p.x, q.x) + pen_room + 1,
-               std::max(p.y, q.y) + pen_room + 1};
+    box = RECT{std::min(p.x, q.x) - room, std::min(p.y, q.y) - room, std::max(p.x, q.x) + room + 1,
+               std::max(p.y, q.y) + room + 1};
     return true;
 }
 
@@ -1804,6 +1819,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         context += dc_key;
         bool sound = !dc_key.empty();
         const SCREEN_MAP map(view_window());
+        const LONG room = pen_room();
         std::vector<QuoteViewSection> now;
         now.reserve(kept.sections.size());
         const bool same_context = kept.layer && kept.context == context;
@@ -1830,7 +1846,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                     kept.sections[at].drawing == v.drawing)
                     v.box = kept.sections[at].box;
                 else
-                    sound = quote_view_box(*v.node, map, v.box);
+                    sound = quote_view_box(*v.node, map, room, v.box);
             }
             now.push_back(v);
         });
