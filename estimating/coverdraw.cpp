@@ -1850,8 +1850,12 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             }
             now.push_back(v);
         });
-        // Where the sections' drawings changed, before and now.
+        // Where the sections' drawings changed, before and now. A node to
+        // be laid is drawn wherever it lies (its laying changes it as the
+        // whole drawing's would), though it write no pixel.
         bool whole = !sound || !kept.layer || kept.context != context || kept.sections.size() != now.size();
+        const bool lays = std::any_of(now.begin(), now.end(),
+                                      [](const QuoteViewSection& v) { return v.node && v.drawing == 0; });
         RECT dirty{0, 0, 0, 0};
         for (std::size_t i = 0; !whole && i < now.size(); ++i) {
             const QuoteViewSection& was = kept.sections[i];
@@ -1894,7 +1898,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             }
             for (std::size_t i = 0; i < now.size(); ++i)
                 drawn.push_back(i);
-        } else if (IsRectEmpty(&dirty)) {
+        } else if (IsRectEmpty(&dirty) && !lays) {
             if (!gdi_put_ink_layer(dc, *kept.layer)) {
                 kept.layer.reset();
                 draw();
@@ -1906,7 +1910,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             only.assign(static_cast<std::size_t>(most) + 1, 0);
             for (std::size_t i = 0; i < now.size(); ++i) {
                 RECT common;
-                if (now[i].node && IntersectRect(&common, &now[i].box, &dirty)) {
+                if (now[i].node && (now[i].drawing == 0 || IntersectRect(&common, &now[i].box, &dirty))) {
                     only[static_cast<std::size_t>(now[i].number)] = 1;
                     drawn.push_back(i);
                 }
@@ -1921,12 +1925,12 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             only.clear();
         }
         g_quote_sections_drawn = drawn.size();
-        // The sections drawn now draw again the drawings they kept.
-        for (std::size_t i : drawn)
-            if (now[i].node)
-                now[i].drawing = kept_layout_drawing(*now[i].node, PANEL_OP_GRID);
         kept.context = std::move(context);
         if (sound && kept.layer) {
+            // The sections drawn now draw again the drawings they kept.
+            for (std::size_t i : drawn)
+                if (now[i].node)
+                    now[i].drawing = kept_layout_drawing(*now[i].node, PANEL_OP_GRID);
             kept.sections = std::move(now);
         } else {
             kept.layer.reset();
