@@ -967,9 +967,13 @@ TEST_F(RebuildChangedTest, AKeptQuotePlanViewDrawsAsOneDrawnFromNothing)
             ++in_part;
         if (step % 5 != 4)
             continue;
+        // The nodes as the page left them: those it laid, as the page drawn
+        // from nothing lays them.
+        const std::string kept_list = list_bytes();
         forget_quote_plan_picture();
         const std::vector<COLORREF> fresh = quote_page_pixels(view);
         ASSERT_TRUE(kept == fresh) << "step " << step;
+        ASSERT_EQ(kept_list, list_bytes()) << "step " << step;
     }
     EXPECT_GT(in_part, 6u);
 }
