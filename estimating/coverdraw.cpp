@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "planview/dlist.h"
-#include "estimating/exportpanels.h"
 #include "planview/devdraw.h"
 #include "planview/devtext.h"
 #include "planview/edgelengths.h"
@@ -23,6 +22,7 @@
 #include "planview/screendraw.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
+#include "estimating/exportpanels.h"
 #include "estimating/keybytes.h"
 #include "estimating/objdraw.h"
 #include "estimating/panels.h"
