@@ -896,6 +896,35 @@ struct KeptStore {
     std::uint64_t used = 0;             // the drawing that last used it
 };
 
+// A quote page's 2D view of the panel grid, drawn on a surface of its own
+// pixels, keeps what its drawing wrote (an ink layer: the pixels and their
+// colours, which do not depend on what lay below) with what each section's
+// drawing was made from and the box of pixels it may write. The next
+// drawing in the same context writes the kept pixels again but in the box
+// of the sections whose drawings changed (before and now), and draws there,
+// limited to that box, the sections whose boxes reach it: every pixel comes
+// out as the whole drawing gives it.
+
+// A section the view shows: its coverage node (none: it draws nothing), the
+// kept plan drawing of the node's grid it draws again (0: it lays the node)
+// and the box of pixels its drawing may write.
+struct QuoteViewSection {
+    int number = -1;
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t drawing = 0;
+    RECT box{0, 0, 0, 0};
+};
+
+struct KeptQuoteView {
+    std::string context;  // the last drawing's context and its DC's drawing key
+    // The drawing's pixels in that context, when kept.
+    std::shared_ptr<gdi::InkLayer> layer;
+    std::vector<QuoteViewSection> sections;  // in drawing order, with the layer
+    // The pixels of a drawing in that context were found to depend on
+    // what lay below: they are not taken again while it lasts.
+    bool plain = false;
+};
+
 // The plan and the estimate's drawing (its own options) follow each other:
 // each keeps a store of its own. A drawing of another context takes the
 // store used least lately.
@@ -905,6 +934,8 @@ struct KeptDrawing {
     // Room for the drawing under way, by section number (kept for the next).
     std::vector<SectionNow> now;
     std::string inputs;  // a section's inputs read
+    // A quote page's 2D view kept as its pixels (see KeptQuoteView).
+    KeptQuoteView quote;
 
     KeptStore& store_of(std::string context)
     {
@@ -1489,42 +1520,9 @@ private:
     }
 };
 
-// ---- A quote page's 2D view, kept as the pixels it wrote ----
-//
-// A quote page's 2D view of the panel grid, drawn on a surface of its own
-// pixels, keeps what its drawing wrote (an ink layer: the pixels and their
-// colours, which do not depend on what lay below) with what each section's
-// drawing was made from and the box of pixels it may write. The next
-// drawing in the same context writes the kept pixels again but in the box
-// of the sections whose drawings changed (before and now), and draws there,
-// limited to that box, the sections whose boxes reach it: every pixel comes
-// out as the whole drawing gives it.
+// ---- A quote page's 2D view, kept as the pixels it wrote (see KeptQuoteView) ----
 
-// A section the view shows: its coverage node (none: it draws nothing), the
-// kept plan drawing of the node's grid it draws again (0: it lays the node)
-// and the box of pixels its drawing may write.
-struct QuoteViewSection {
-    int number = -1;
-    const V3D_SECTLIST* node = nullptr;
-    std::uint64_t drawing = 0;
-    RECT box{0, 0, 0, 0};
-};
-
-struct KeptQuoteView {
-    std::string context;  // the last drawing's context and its DC's drawing key
-    // The drawing's pixels in that context, when kept.
-    std::shared_ptr<gdi::InkLayer> layer;
-    std::vector<QuoteViewSection> sections;  // in drawing order, with the layer
-    // The pixels of a drawing in that context were found to depend on
-    // what lay below: they are not taken again while it lasts.
-    bool plain = false;
-};
-
-KeptQuoteView& kept_quote_view()
-{
-    static KeptQuoteView kept;
-    return kept;
-}
+KeptQuoteView& kept_quote_view() { return kept_drawing().quote; }
 // The sections the last kept quote view drew (every one it shows when it
 // was drawn whole).
 std::size_t g_quote_sections_drawn = 0;
