@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "planview/screendraw.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
+#include "estimating/exportpanels.h"
 #include "estimating/keybytes.h"
 #include "estimating/objdraw.h"
 #include "estimating/panels.h"
@@ -38,6 +40,7 @@
 #include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
+#include "model/message.h"
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/secinfo.h"
@@ -47,7 +50,9 @@
 #include "objects/objlists.h"
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/paths.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -891,6 +896,35 @@ struct KeptStore {
     std::uint64_t used = 0;             // the drawing that last used it
 };
 
+// A quote page's 2D view of the panel grid, drawn on a surface of its own
+// pixels, keeps what its drawing wrote (an ink layer: the pixels and their
+// colours, which do not depend on what lay below) with what each section's
+// drawing was made from and the box of pixels it may write. The next
+// drawing in the same context writes the kept pixels again but in the box
+// of the sections whose drawings changed (before and now), and draws there,
+// limited to that box, the sections whose boxes reach it: every pixel comes
+// out as the whole drawing gives it.
+
+// A section the view shows: its coverage node (none: it draws nothing), the
+// kept plan drawing of the node's grid it draws again (0: it lays the node)
+// and the box of pixels its drawing may write.
+struct QuoteViewSection {
+    int number = -1;
+    const V3D_SECTLIST* node = nullptr;
+    std::uint64_t drawing = 0;
+    RECT box{0, 0, 0, 0};
+};
+
+struct KeptQuoteView {
+    std::string context;  // the last drawing's context and its DC's drawing key
+    // The drawing's pixels in that context, when kept.
+    std::shared_ptr<gdi::InkLayer> layer;
+    std::vector<QuoteViewSection> sections;  // in drawing order, with the layer
+    // The pixels of a drawing in that context were found to depend on
+    // what lay below: they are not taken again while it lasts.
+    bool plain = false;
+};
+
 // The plan and the estimate's drawing (its own options) follow each other:
 // each keeps a store of its own. A drawing of another context takes the
 // store used least lately.
@@ -900,6 +934,8 @@ struct KeptDrawing {
     // Room for the drawing under way, by section number (kept for the next).
     std::vector<SectionNow> now;
     std::string inputs;  // a section's inputs read
+    // A quote page's 2D view kept as its pixels (see KeptQuoteView).
+    KeptQuoteView quote;
 
     KeptStore& store_of(std::string context)
     {
@@ -1484,13 +1520,90 @@ private:
     }
 };
 
+// ---- A quote page's 2D view, kept as the pixels it wrote (see KeptQuoteView) ----
+
+KeptQuoteView& kept_quote_view() { return kept_drawing().quote; }
+// The sections the last kept quote view drew (every one it shows when it
+// was drawn whole).
+std::size_t g_quote_sections_drawn = 0;
+
+// Whether the drawing of the plan keeps its pixels as a quote page's 2D
+// view: the grid of planar sections drawn on the screen's terms, nothing
+// but the sections' layouts drawn (no labels, edge lengths or objects) and
+// nothing recorded.
+bool quote_view_kept(HDC dc, int purpose, int mode, int section_labels, int plane_labels)
+{
+    if (!g_keeping || !dc || purpose != PURPOSE_QUOTE || mode != COVERAGE_GRID || !screen() || section_labels ||
+        plane_labels || dlist_recording() || exportpanels_active() || program_settings().draw_polygonlengths == 1 ||
+        get_quote_render_mode() == QUOTE_RENDER_PRINTING)
+        return false;
+    const OBJECT_LISTS& objects = object_lists();
+    return objects.planes.empty() && objects.holes.empty() && objects.details.empty() && objects.groups.empty() &&
+           SCREEN_MAP(view_window()).valid();
+}
+
+// How far beyond a line's ends its pixels may lie: the half width of the
+// widest pen the grid is drawn with (on a quote page on the screen, the
+// plan's line pens), with a pixel to spare; more when a pen is not known.
+LONG pen_room()
+{
+    LONG widest = 1;
+    for (int i = 0; i < 16; ++i) {
+        LOGPEN pen{};
+        if (!line_pen(i) || GetObjectA(line_pen(i), sizeof pen, &pen) != static_cast<int>(sizeof pen))
+            return 16;
+        widest = std::max(widest, pen.lopnWidth.x);
+    }
+    return widest / 2 + 2;
+}
+
+// The box of pixels the drawing of the node's grid may write: its planes
+// and offset planes, with room for a panel arrow (which reaches out from a
+// plane by less than a strip's width and a half) and for the pen (`room`
+// pixels). False when the box is not a number.
+bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, LONG room, RECT& box)
+{
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool any = false;
+    for (const PlaneList* planes : {&node.planes, &node.offset_planes})
+        for (const V3D_POLYLIST& plane : *planes) {
+            if (!plane.polygon)
+                continue;
+            for (const V3D_POINT& v : plane.polygon->vertices) {
+                xmin = any ? std::min(xmin, v.x) : v.x;
+                xmax = any ? std::max(xmax, v.x) : v.x;
+                ymin = any ? std::min(ymin, v.y) : v.y;
+                ymax = any ? std::max(ymax, v.y) : v.y;
+                any = true;
+            }
+        }
+    box = RECT{0, 0, 0, 0};
+    if (!any)
+        return true;
+    const double reach = 2.0 * std::fabs(node.strip_width) + 1.0;
+    xmin -= reach, xmax += reach, ymin -= reach, ymax += reach;
+    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax))
+        return false;
+    const PNT2D a = to_plan(xmin, ymin), b = to_plan(xmax, ymax);
+    const POINT p = map.pixel(a.x, a.y), q = map.pixel(b.x, b.y);
+    const LONG most = 1L << 28;
+    if (std::abs(p.x) > most || std::abs(p.y) > most || std::abs(q.x) > most || std::abs(q.y) > most)
+        return false;
+    box = RECT{std::min(p.x, q.x) - room, std::min(p.y, q.y) - room, std::max(p.x, q.x) + room + 1,
+               std::max(p.y, q.y) + room + 1};
+    return true;
+}
+
 }  // namespace
 
 void forget_kept_plan_records()
 {
     kept_drawing() = KeptDrawing{};
     NodesByName::forget();
+    forget_quote_plan_picture();
 }
+void forget_quote_plan_picture() { kept_quote_view() = KeptQuoteView{}; }
+std::size_t quote_plan_sections_drawn() { return g_quote_sections_drawn; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t plan_node_index_reused() { return NodesByName::reused(); }
@@ -1546,10 +1659,16 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         return extents[number];
     };
 
+    // The sections drawn, by number, while a kept quote view is drawn
+    // again where it changed (every section while empty).
+    std::vector<char> only;
     auto for_sections = [&](auto&& body) {
         SECT_REC rec;
         for (int ok = s_first_rec(rec); ok != -1; ok = s_next_rec(rec)) {
             if (rec.number == 0)
+                continue;
+            if (!only.empty() && (rec.number < 0 || static_cast<std::size_t>(rec.number) >= only.size() ||
+                                  !only[static_cast<std::size_t>(rec.number)]))
                 continue;
             start_sec(0, rec.number);
             body(rec);
@@ -1586,6 +1705,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         return in_plan_selection(rec, family_default);
     };
     const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
+    const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
 
     // Dimmed pass: the sections outside the current family and selection.
     if (screen() && purpose == PURPOSE_PLAN) {
@@ -1612,7 +1732,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         });
     }
 
-    for_pass(PASS_PLANES, shown, [&](const SECT_REC& rec) {
+    const auto planes_body = [&](const SECT_REC& rec) {
         const V3D_SECTLIST* node = nullptr;
         if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
             node = nodes.find(rec.name);
@@ -1685,7 +1805,140 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             dev_pen(dc, 3, 0, 0);
             draw_polygonlengths(dc, &node->planes);
         }
-    });
+    };
+    // A quote page's 2D view kept as its pixels: the kept pixels written
+    // again, the sections whose drawings changed drawn again where they lie
+    // (see KeptQuoteView).
+    const auto draw_quote_view = [&] {
+        KeptQuoteView& kept = kept_quote_view();
+        std::string context = drawing_context(section_labels, plane_labels, mode, purpose, family_default);
+        context += '\0';
+        const std::string dc_key = gdi_dc_drawing_key(dc, false);
+        context += dc_key;
+        bool sound = !dc_key.empty();
+        const SCREEN_MAP map(view_window());
+        const LONG room = pen_room();
+        std::vector<QuoteViewSection> now;
+        now.reserve(kept.sections.size());
+        const bool same_context = kept.layer && kept.context == context;
+        for_sections([&](const SECT_REC& rec) {
+            if (!sound || !shown(rec))
+                return;
+            QuoteViewSection v;
+            v.number = rec.number;
+            if (rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
+                v.node = nodes.find(rec.name);
+            if (v.node) {
+                // A curved roof draws its offset planes' outlines besides.
+                if (rec.kind == SK_CONE || rec.kind == SK_BARREL || rec.kind == SK_DOME) {
+                    sound = false;
+                    return;
+                }
+                v.drawing = kept_layout_drawing(*v.node, PANEL_OP_GRID);
+                // The node draws the drawing it drew the last time: nothing
+                // took it to change since its box was found (the box was
+                // found in the drawing that drew or kept that drawing).
+                const std::size_t at = now.size();
+                if (same_context && at < kept.sections.size() && v.drawing != 0 &&
+                    kept.sections[at].number == v.number && kept.sections[at].node == v.node &&
+                    kept.sections[at].drawing == v.drawing)
+                    v.box = kept.sections[at].box;
+                else
+                    sound = quote_view_box(*v.node, map, room, v.box);
+            }
+            now.push_back(v);
+        });
+        // Where the sections' drawings changed, before and now. A node to
+        // be laid is drawn wherever it lies (its laying changes it as the
+        // whole drawing's would), though it write no pixel.
+        bool whole = !sound || !kept.layer || kept.context != context || kept.sections.size() != now.size();
+        const bool lays = std::any_of(now.begin(), now.end(),
+                                      [](const QuoteViewSection& v) { return v.node && v.drawing == 0; });
+        RECT dirty{0, 0, 0, 0};
+        for (std::size_t i = 0; !whole && i < now.size(); ++i) {
+            const QuoteViewSection& was = kept.sections[i];
+            const QuoteViewSection& is = now[i];
+            if (was.number != is.number) {
+                whole = true;
+                break;
+            }
+            if (was.node == is.node && was.drawing == is.drawing && (is.drawing != 0 || !is.node) &&
+                EqualRect(&was.box, &is.box))
+                continue;
+            UnionRect(&dirty, &dirty, &was.box);
+            UnionRect(&dirty, &dirty, &is.box);
+        }
+        const auto draw = [&] { for_pass(PASS_PLANES, shown, planes_body); };
+        // Drawn twice for its pixels: the second drawing lays again only
+        // what the first could not keep, whose messages it showed.
+        int runs = 0;
+        const auto draw_again = [&] {
+            if (runs++ == 0) {
+                draw();
+                return;
+            }
+            const HeldMessages shown_before;
+            draw();
+        };
+        std::vector<std::size_t> drawn;
+        if (whole) {
+            // The pixels are taken (the sections drawn twice) by a drawing
+            // in the context of the one before: a view that moves at every
+            // drawing is drawn once each time.
+            kept.layer.reset();
+            if (kept.context != context)
+                kept.plain = false;
+            if (sound && !kept.plain && kept.context == context) {
+                kept.layer = gdi_take_ink_layer(dc, draw_again);
+                kept.plain = !kept.layer;
+            } else {
+                draw();
+            }
+            for (std::size_t i = 0; i < now.size(); ++i)
+                drawn.push_back(i);
+        } else if (IsRectEmpty(&dirty) && !lays) {
+            if (!gdi_put_ink_layer(dc, *kept.layer)) {
+                kept.layer.reset();
+                draw();
+            }
+        } else {
+            int most = 0;
+            for (const QuoteViewSection& v : now)
+                most = std::max(most, v.number);
+            only.assign(static_cast<std::size_t>(most) + 1, 0);
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                RECT common;
+                if (now[i].node && (now[i].drawing == 0 || IntersectRect(&common, &now[i].box, &dirty))) {
+                    only[static_cast<std::size_t>(now[i].number)] = 1;
+                    drawn.push_back(i);
+                }
+            }
+            if (!gdi_put_ink_layer_outside(dc, *kept.layer, {dirty})) {
+                only.clear();
+                kept.layer.reset();
+                draw();
+            } else if (!gdi_retake_ink_layer_in(dc, *kept.layer, dirty, draw_again)) {
+                kept.layer.reset();
+            }
+            only.clear();
+        }
+        g_quote_sections_drawn = drawn.size();
+        kept.context = std::move(context);
+        if (sound && kept.layer) {
+            // The sections drawn now draw again the drawings they kept.
+            for (std::size_t i : drawn)
+                if (now[i].node)
+                    now[i].drawing = kept_layout_drawing(*now[i].node, PANEL_OP_GRID);
+            kept.sections = std::move(now);
+        } else {
+            kept.layer.reset();
+            kept.sections.clear();
+        }
+    };
+    if (quote_kept)
+        draw_quote_view();
+    else
+        for_pass(PASS_PLANES, shown, planes_body);
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
         for_pass(PASS_LABEL, shown, [&](const SECT_REC& rec) {

@@ -27,6 +27,14 @@ inline constexpr int PURPOSE_QUOTE = 13;
 // one draws again only the sections that changed. This lets all of them go:
 // the next one draws every section (and indexes the coverage nodes anew).
 void forget_kept_plan_records();
+// A quote page's 2D view of the panel grid drawn on a surface of its own
+// pixels keeps what it wrote, and the next one draws again only where the
+// sections' drawings changed. This lets it go: the next one draws every
+// section (forget_kept_plan_records lets it go too).
+void forget_quote_plan_picture();
+// How many sections the last such view drew (all those it shows when it
+// was drawn whole).
+std::size_t quote_plan_sections_drawn();
 // How many sections the last full drawing on the screen took from those kept.
 std::size_t kept_plan_sections_given();
 // How many sections' coverage nodes the last full drawing on the screen

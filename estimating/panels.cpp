@@ -726,6 +726,8 @@ struct LayoutDrawing {
 // A node's plan drawing with what it was laid from, and the marks the
 // layout left on the node's offset planes.
 struct KeptLayout {
+    // A number naming the drawing (never 0; each layout kept takes a new one).
+    std::uint64_t serial = 0;
     std::string key;
     std::size_t head = 0;  // the bytes of the key written before the node's own
     // The node as the layout or its last replay left it: its stamp, the
@@ -1378,6 +1380,20 @@ void layout_label(const LTR_LABEL& label)
     print_ltr(label);
 }
 
+std::uint64_t kept_layout_drawing(const V3D_SECTLIST& node, int op)
+{
+    if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active())
+        return 0;
+    const KeptLayout* found = find_kept_layout(LayoutSlot{&node, op});
+    if (!found || found->stamp == 0)
+        return 0;
+    INF_REC inf;
+    coverage_node_defaults(node, inf);
+    int colour = DEFAULT_MATERIAL_COLOR;
+    get_material_color(inf, colour);
+    return laid_as_left(*found, node, op, inf, colour) ? found->serial : 0;
+}
+
 std::size_t kept_layout_pen_steps_passed() { return g_pen_steps_passed; }
 std::size_t kept_layout_replays_as_before() { return g_drawn_replays; }
 
@@ -1596,6 +1612,8 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             KeySize head;
             write_layout_head(head, op, inf, colour);
             kept.head = head.at;
+            static std::uint64_t serials = 0;
+            kept.serial = ++serials;
             KeptLayout& placed = all[LayoutSlot{node, op}] = std::move(kept);
             sum_plane_areas(*node);
             note_left(placed, *node);

@@ -4,6 +4,7 @@
 // strip cut out of the group into pieces, and each piece split into panel
 // lengths that are drawn on the plan, labelled, or counted into the node's
 // cut lists and accessories. The operation code says which.
+#include <cstdint>
 #include <functional>
 
 #include "estimating/sectlist.h"
@@ -51,6 +52,12 @@ inline constexpr double HALF_INCH = 0.0416666667;
 void calculate_panels(HDC dc, const V3D_SECTLIST* node, int op);
 // Lets go of the kept plan drawings of the layouts.
 void forget_panel_layouts();
+// The kept plan drawing (operations 4 and 5) calculate_panels would draw
+// again for the node without looking through it, nothing having taken the
+// node to change since it was laid or drawn so: a number naming that
+// drawing (another drawing, or the same one kept anew, has another), else
+// 0 (the node would be laid, or its layout's key compared).
+std::uint64_t kept_layout_drawing(const V3D_SECTLIST& node, int op);
 // How many pen steps the kept drawings drawn again on the screen have
 // passed over so far: a step that would have left the screen's pen and
 // text colour as they were.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "geometry/conventions.h"
@@ -680,8 +681,9 @@ namespace {
 // several no axis-parallel plane divides, made one); a divider splits
 // along an axis at a value.
 struct PartLayout {
+    // A leaf's input parts: a run of members, in the order of their places.
     struct Leaf {
-        std::vector<std::size_t> inputs;
+        std::size_t first = 0, count = 0;
     };
     struct Step {
         bool leaf = false;
@@ -693,8 +695,24 @@ struct PartLayout {
         Step back, front;
     };
     std::vector<Leaf> leaves;
+    std::vector<std::size_t> members;  // the leaves' input parts, leaf after leaf
     std::vector<Divider> dividers;
     Step top;
+
+    std::span<const std::size_t> inputs(std::size_t leaf) const
+    {
+        return std::span<const std::size_t>(members).subspan(leaves[leaf].first, leaves[leaf].count);
+    }
+    // A leaf of the parts given, sorted by their places.
+    template <class It>
+    Step add_leaf(It first, It last)
+    {
+        const std::size_t at = members.size();
+        members.insert(members.end(), first, last);
+        std::sort(members.begin() + static_cast<std::ptrdiff_t>(at), members.end());
+        leaves.push_back({at, members.size() - at});
+        return Step{true, leaves.size() - 1};
+    }
 };
 
 // The best divide of a set of parts found so far: along the axis, at the
@@ -768,6 +786,7 @@ PartLayout lay_out_unordered_parts(const std::vector<BSP_PART_INPUT>& in)
     // Steps are written through slots: dividers live in a deque-like
     // vector reserved up front (at most one divider per part).
     layout.dividers.reserve(in.size());
+    layout.members.reserve(in.size());
     std::vector<Job> stack;
     stack.push_back({std::move(all), &layout.top});
     while (!stack.empty()) {
@@ -777,9 +796,7 @@ PartLayout lay_out_unordered_parts(const std::vector<BSP_PART_INPUT>& in)
         double at = 0.0;
         std::size_t split = 0;
         if (job.set.size() == 1 || !find_divide(in, job.set, axis, at, split)) {
-            std::sort(job.set.begin(), job.set.end());
-            *job.slot = PartLayout::Step{true, layout.leaves.size()};
-            layout.leaves.push_back({std::move(job.set)});
+            *job.slot = layout.add_leaf(job.set.begin(), job.set.end());
             continue;
         }
         *job.slot = PartLayout::Step{false, layout.dividers.size()};
@@ -827,6 +844,7 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
         PartLayout::Step* slot;
     };
     layout.dividers.reserve(in.size());
+    layout.members.reserve(in.size());
     std::vector<unsigned char> in_front(in.size(), 0);
     std::vector<std::size_t> fronts;
     std::vector<Job> stack;
@@ -842,10 +860,7 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
                 better_gap(in, std::span<const std::size_t>(order[static_cast<std::size_t>(a)]).subspan(job.first, count),
                            a, best);
         if (!best.found) {
-            std::vector<std::size_t> leaf(order[0].begin() + first, order[0].begin() + last);
-            std::sort(leaf.begin(), leaf.end());
-            *job.slot = PartLayout::Step{true, layout.leaves.size()};
-            layout.leaves.push_back({std::move(leaf)});
+            *job.slot = layout.add_leaf(order[0].begin() + first, order[0].begin() + last);
             continue;
         }
         *job.slot = PartLayout::Step{false, layout.dividers.size()};
@@ -876,7 +891,7 @@ PartLayout lay_out_parts(const std::vector<BSP_PART_INPUT>& in)
 
 // The fingerprint of a part's keys: of its members' fingerprints, one
 // after the other.
-std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std::vector<std::size_t>& members)
+std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, std::span<const std::size_t> members)
 {
     constexpr std::uint64_t prime = 1099511628211ull;
     std::uint64_t h = 14695981039346656037ull;
@@ -887,7 +902,7 @@ std::uint64_t fingerprint_of(const std::vector<BSP_PART_INPUT>& parts, const std
 
 // Whether a part's keys are those of the members.
 bool key_is(const std::vector<BSP_PART_KEY>& key, const std::vector<BSP_PART_INPUT>& parts,
-            const std::vector<std::size_t>& members)
+            std::span<const std::size_t> members)
 {
     if (key.size() != members.size())
         return false;
@@ -934,7 +949,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     std::size_t last_taken = 0;
     bool any_taken = false;
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
-        const std::vector<std::size_t>& members = layout.leaves[l].inputs;
+        const std::span<const std::size_t> members = layout.inputs(l);
         fingerprints[l] = fingerprint_of(parts, members);
         auto from = std::lower_bound(by_fingerprint.begin(), by_fingerprint.end(),
                                      std::pair<std::uint64_t, std::size_t>{fingerprints[l], 0});
@@ -987,8 +1002,9 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
     if (built_inputs)
         built_inputs->assign(parts.size(), false);
     std::vector<V3D_BSPNODE*> leaf_roots(layout.leaves.size(), nullptr);
+    tree.parts.reserve(layout.leaves.size());
     for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
-        const std::vector<std::size_t>& members = layout.leaves[l].inputs;
+        const std::span<const std::size_t> members = layout.inputs(l);
         BSP_PART part;
         part.fingerprint = fingerprints[l];
         for (int a = 0; a < 3; ++a) {

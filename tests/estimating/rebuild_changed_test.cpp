@@ -28,6 +28,7 @@
 #include "planview/navigate.h"
 #include "planview/quotestate.h"
 #include "planview/viewmap.h"
+#include "estimating/coverdraw.h"
 #include "estimating/exportpanels.h"
 #include "estimating/panels.h"
 #include "estimating/quote/quote.h"
@@ -660,6 +661,7 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
             forget_panel_layouts();
             free_bsp_tree();
             forget_quote_scene_picture();
+            forget_quote_plan_picture();
             forget_zoomcurrent_lowareas();
             start_sec(0, page_of);
             const std::size_t walked_fresh = zoomcurrent_lowareas_walked();
@@ -853,6 +855,7 @@ TEST_F(RebuildChangedTest, KeptLayoutsDrawnInAnotherViewDrawAsLayoutsMadeAfresh)
         const std::vector<COLORREF> kept = quote_page_pixels(c.box);
         forget_panel_layouts();
         forget_quote_scene_picture();
+        forget_quote_plan_picture();
         const std::vector<COLORREF> fresh = quote_page_pixels(c.box);
         EXPECT_TRUE(kept == fresh) << c.what;
     }
@@ -909,10 +912,70 @@ TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
         forget_panel_layouts();
         free_bsp_tree();
         forget_quote_scene_picture();
+        forget_quote_plan_picture();
         const std::vector<COLORREF> fresh = page();
         EXPECT_TRUE(kept == fresh) << c.what;
         EXPECT_FALSE(kept == before) << c.what;
     }
+}
+
+// A quote page's 2D view of the grid keeps its pixels from one page to the
+// next (from the second page in the same view on) and draws again only
+// where sections changed: after random moves of roofs, changes of their
+// defaults and roofs erased and brought back, pages drawn again from the
+// ones before equal the page whose 2D view is drawn from nothing.
+TEST_F(RebuildChangedTest, AKeptQuotePlanViewDrawsAsOneDrawnFromNothing)
+{
+    std::mt19937 rng(23);
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 4u);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const ViewBox view;
+    quote_page_pixels(view);
+    const std::size_t shown = quote_plan_sections_drawn();
+    ASSERT_GT(shown, 8u);
+    std::size_t in_part = 0;
+    for (int step = 0; step < 30; ++step) {
+        const int top = tops[static_cast<std::size_t>(1 + pick(static_cast<int>(tops.size()) - 2))];
+        switch (pick(4)) {
+        case 0: {  // a roof's defaults
+            SECT_REC rec;
+            INF_REC inf;
+            ASSERT_NE(s_get_rec(top, rec), -1);
+            ASSERT_NE(i_get_rec(rec.info_index, inf), -1);
+            inf.partial_panel = inf.partial_panel == PP_AT_LEFT ? PP_AT_RIGHT : PP_AT_LEFT;
+            i_put_rec(rec.info_index, inf);
+            break;
+        }
+        case 1:  // a roof erased, or the last one erased back
+            if (undo_list().position >= 1 && pick(2) == 0) {
+                undo_fn(nullptr);
+            } else {
+                SECT_REC rec;
+                ASSERT_NE(s_get_rec(top, rec), -1);
+                erase_section(nullptr, rec.name, 1);
+            }
+            break;
+        default:  // a roof moved
+            move_section(top, 12.5 * (pick(5) - 2), 12.5 * (pick(3) - 1));
+            break;
+        }
+        project_changed();
+        project_checkpoint(2000);
+        const std::vector<COLORREF> kept = quote_page_pixels(view);
+        if (quote_plan_sections_drawn() < shown / 2)
+            ++in_part;
+        if (step % 5 != 4)
+            continue;
+        // The nodes as the page left them: those it laid, as the page drawn
+        // from nothing lays them.
+        const std::string kept_list = list_bytes();
+        forget_quote_plan_picture();
+        const std::vector<COLORREF> fresh = quote_page_pixels(view);
+        ASSERT_TRUE(kept == fresh) << "step " << step;
+        ASSERT_EQ(kept_list, list_bytes()) << "step " << step;
+    }
+    EXPECT_GT(in_part, 6u);
 }
 
 // The scene's extents, kept node by node, are those of one pass over every
