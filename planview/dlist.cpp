@@ -2236,6 +2236,17 @@ void dlist_free()
     s.ink_base.clear();
     std::vector<std::uint64_t>().swap(s.ink_hashes);
     std::vector<RECT>().swap(s.ink_boxes);
+    // The repaints' room and what the last replay noted of the records.
+    std::vector<MATCHED_RUN>().swap(s.matched);
+    std::vector<DLIST_STATE::AHEAD_SLOT>().swap(s.ahead);
+    std::vector<RECT>().swap(s.new_boxes);
+    std::vector<RECT>().swap(s.unmatched_boxes);
+    std::vector<std::uint32_t>().swap(s.area_steps);
+    std::vector<std::uint32_t>().swap(s.near_steps);
+    std::vector<std::uint64_t>().swap(s.step_hashes);
+    s.hashes_of = 0;
+    std::vector<HPEN>().swap(s.pens);
+    s.pens_of = 0;
     s.inks_aside.clear();
     s.recent_views.clear();
     s.seen_key.clear();
