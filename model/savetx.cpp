@@ -15,6 +15,7 @@
 #include "model/recfile.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace {
 
@@ -81,17 +82,25 @@ bool write_file_bytes(const std::string& path, const std::string& bytes, Flush f
 }
 
 // Makes the file at path hold bytes by writing over it where it is (it is
-// made when missing). Only for files a journal in place stands for: a
-// write cut short leaves a file that the journal makes whole again.
-bool overwrite_file(const std::string& path, const std::string& bytes)
+// made when missing). Only for files a journal in place stands for, where
+// a write cut short leaves a file that the journal makes whole again, and
+// for a snapshot's mark being written, which counts only once it is put in
+// place. (Not cut to nothing first: the file system flushes a file cut to
+// nothing and written again when it is closed.) more_flags: open flags
+// added, crt::O_EXACTNAME_ for a name the program made.
+bool overwrite_file(const std::string& path, const std::string& bytes, int more_flags = 0)
 {
-    int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_, OPEN_PERMISSION);
+    int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_ | more_flags, OPEN_PERMISSION);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, bytes) && crt::chsize(fd, static_cast<long>(bytes.size())) == 0;
     ok = retry_close(fd) == 0 && ok;
     return ok;
 }
+
+// The name a snapshot's mark is written under before it is put in place:
+// "UNDO<d>.CK$" for "UNDO<d>.CHK".
+std::string mark_temp_path(const std::string& mark) { return mark.substr(0, mark.size() - 1) + "$"; }
 
 // Waits until the file is on the disk.
 bool sync_file(const std::string& path)
@@ -461,17 +470,21 @@ bool same_carry_key(std::string_view a, std::string_view b)
     return a.size() == b.size() && !a.empty() && iequals(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1));
 }
 
-// The known file of the slot for name (find_known_snapshot_file). A
+// The known file of the slot for name (find_known_snapshot_file), with its
+// place in from.staged (npos when it was looked up by its key). A
 // snapshot's writers stage their files in the order they did for the
 // snapshot before: the file staged after the one found last (next), or
 // the one after it (a file gone since), is tried first.
-const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next)
+const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next,
+                                      std::size_t& place)
 {
     for (std::size_t at = next; at < from.staged.size() && at <= next + 1; ++at)
         if (same_carry_key(from.staged[at]->name, name)) {
             next = at + 1;
+            place = at;
             return from.staged[at];
         }
+    place = std::string::npos;
     return find_known_snapshot_file(from.files, name);
 }
 
@@ -538,8 +551,20 @@ bool is_save_work_name(std::string_view name)
 SaveTransaction::SaveTransaction(std::string dir, Kind kind, std::string mark)
     : dir_(without_trailing_sep(dir)), kind_(kind), mark_(std::move(mark))
 {
-    if (kind_ == Kind::Snapshot && !mark_.empty())
-        remove_quietly(path_join(dir_, mark_));
+    if (kind_ == Kind::Snapshot && !mark_.empty()) {
+        // The mark goes at once. Its file takes the name of the mark being
+        // written, which the commit writes over: a file made anew for each
+        // mark would cost the file system a new file and its blocks each
+        // time. (Where the mark and that name were one file, the rename
+        // leaves both: the mark is then written over with the new list
+        // once every file is in place, and never taken for whole before it
+        // is, as it counts only when it ends with its end line.)
+        // Both names as the program makes them; a mark of another case is
+        // removed as before.
+        const std::string path = path_join(dir_, mark_);
+        if (sysfile::rename(path, mark_temp_path(path), 0) != 0)
+            remove_quietly(path);
+    }
 }
 
 SaveTransaction::~SaveTransaction()
@@ -548,14 +573,23 @@ SaveTransaction::~SaveTransaction()
         discard_temps();
 }
 
+void SaveTransaction::index_shared()
+{
+    for (std::size_t at : unindexed_)
+        entry_index_.emplace(to_upper(entries_[at].name), at);
+    unindexed_.clear();
+}
+
 SaveTransaction::Entry* SaveTransaction::find_entry(const std::string& name)
 {
+    index_shared();
     auto it = entry_index_.find(to_upper(name));
     return it == entry_index_.end() ? nullptr : &entries_[it->second];
 }
 
 SaveTransaction::Entry& SaveTransaction::entry(const std::string& name)
 {
+    index_shared();
     auto [it, added] = entry_index_.emplace(to_upper(name), entries_.size());
     if (!added)
         return entries_[it->second];
@@ -586,12 +620,27 @@ bool SaveTransaction::share_carried(const std::string& name,
     if (kind_ != Kind::Snapshot || carry_from_ < 0 || !is_listable(name))
         return false;
     const KnownSlot* from = known_slot_of(dir_, carry_from_);
-    const KnownSnapshotFile* file = from ? carried_file(*from, name, carry_next_) : nullptr;
+    std::size_t place = std::string::npos;
+    const KnownSnapshotFile* file = from ? carried_file(*from, name, carry_next_, place) : nullptr;
     if (!file || !holds(file->bytes))
         return false;
-    // Not when staged already.
-    if (!entry_index_.try_emplace(to_upper(name), entries_.size()).second)
-        return false;
+    // Not when staged already. A file found at its place in the order of
+    // the snapshot before is shared once (the names of one snapshot that
+    // share a file's key are the same name); its name goes into the index
+    // only when a writer looks a name up there. One found by its key is
+    // looked for among every name staged.
+    if (place != std::string::npos) {
+        if (carried_taken_.size() < from->staged.size())
+            carried_taken_.resize(from->staged.size(), 0);
+        if (carried_taken_[place] || (!entry_index_.empty() && entry_index_.count(to_upper(name)) != 0))
+            return false;
+        carried_taken_[place] = 1;
+        unindexed_.push_back(entries_.size());
+    } else {
+        index_shared();
+        if (!entry_index_.try_emplace(to_upper(name), entries_.size()).second)
+            return false;
+    }
     Entry e;
     e.name = name;
     e.shared = file->bytes;
@@ -861,10 +910,11 @@ void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
 {
     carry_from_ = from_slot;
     carry_to_ = to_slot;
-    // About as many files as the snapshot before.
+    // About as many files as the snapshot before (those it shares stay out
+    // of the index).
     if (const KnownSlot* from = known_slot_of(dir_, from_slot)) {
-        entry_index_.reserve(from->files.size() + 16);
         entries_.reserve(from->files.size() + 16);
+        unindexed_.reserve(from->files.size());
     }
 }
 
@@ -1015,11 +1065,11 @@ bool SaveTransaction::commit_snapshot()
     }
     std::string text = std::string(MARK_HEAD) + "\r\n" + lines + "end\t" + number_text(listed_count) + "\r\n";
     std::string mark = path_join(dir_, mark_);
-    std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
+    std::string mark_temp = mark_temp_path(mark);
     // The mark appears whole in one step: linked to its written temporary
     // (the mark's exact name, which the slot no longer holds), or else put
-    // in its place.
-    if (!write_file_bytes(mark_temp, text, Flush::None)) {
+    // in its place. The temporary is the slot's mark before, written over.
+    if (!overwrite_file(mark_temp, text, crt::O_EXACTNAME_)) {
         remove_quietly(mark_temp);
         return false;
     }

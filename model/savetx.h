@@ -176,6 +176,9 @@ private:
     Entry& entry(const std::string& name);
     // The staged entry of name, null when none.
     Entry* find_entry(const std::string& name);
+    // Puts the entries shared from the snapshot before (share_carried) that
+    // are not in entry_index_ yet into it.
+    void index_shared();
     // The content of the file in place (read once); false when it is
     // missing or could not be read.
     bool present(const std::string& name, std::string& bytes);
@@ -189,6 +192,11 @@ private:
     std::string mark_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> entry_index_;  // by upper-case name
+    // The entries shared from the snapshot before that entry_index_ does
+    // not hold yet, and which of that snapshot's files (by their place in
+    // the order it staged them) were shared so.
+    std::vector<std::size_t> unindexed_;
+    std::vector<char> carried_taken_;
     struct Present {
         bool have = false;
         bool missing = false;
