@@ -470,21 +470,17 @@ bool same_carry_key(std::string_view a, std::string_view b)
     return a.size() == b.size() && !a.empty() && iequals(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1));
 }
 
-// The known file of the slot for name (find_known_snapshot_file), with its
-// place in from.staged (npos when it was looked up by its key). A
+// The known file of the slot for name (find_known_snapshot_file). A
 // snapshot's writers stage their files in the order they did for the
 // snapshot before: the file staged after the one found last (next), or
 // the one after it (a file gone since), is tried first.
-const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next,
-                                      std::size_t& place)
+const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next)
 {
     for (std::size_t at = next; at < from.staged.size() && at <= next + 1; ++at)
         if (same_carry_key(from.staged[at]->name, name)) {
             next = at + 1;
-            place = at;
             return from.staged[at];
         }
-    place = std::string::npos;
     return find_known_snapshot_file(from.files, name);
 }
 
@@ -573,23 +569,28 @@ SaveTransaction::~SaveTransaction()
         discard_temps();
 }
 
-void SaveTransaction::index_shared()
+SaveTransaction::Entry* SaveTransaction::shared_entry(const std::string& name)
 {
-    for (std::size_t at : unindexed_)
-        entry_index_.emplace(to_upper(entries_[at].name), at);
-    unindexed_.clear();
+    if (shared_entries_.empty())
+        return nullptr;
+    const KnownSlot* from = known_slot_of(dir_, carry_from_);
+    const KnownSnapshotFile* file = from ? find_known_snapshot_file(from->files, name) : nullptr;
+    if (!file || file->staged_at >= shared_entries_.size() || shared_entries_[file->staged_at] == 0)
+        return nullptr;
+    Entry& e = entries_[shared_entries_[file->staged_at] - 1];
+    return iequals(e.name, name) ? &e : nullptr;
 }
 
 SaveTransaction::Entry* SaveTransaction::find_entry(const std::string& name)
 {
-    index_shared();
     auto it = entry_index_.find(to_upper(name));
-    return it == entry_index_.end() ? nullptr : &entries_[it->second];
+    return it == entry_index_.end() ? shared_entry(name) : &entries_[it->second];
 }
 
 SaveTransaction::Entry& SaveTransaction::entry(const std::string& name)
 {
-    index_shared();
+    if (Entry* shared = shared_entry(name))
+        return *shared;
     auto [it, added] = entry_index_.emplace(to_upper(name), entries_.size());
     if (!added)
         return entries_[it->second];
@@ -620,27 +621,19 @@ bool SaveTransaction::share_carried(const std::string& name,
     if (kind_ != Kind::Snapshot || carry_from_ < 0 || !is_listable(name))
         return false;
     const KnownSlot* from = known_slot_of(dir_, carry_from_);
-    std::size_t place = std::string::npos;
-    const KnownSnapshotFile* file = from ? carried_file(*from, name, carry_next_, place) : nullptr;
-    if (!file || !holds(file->bytes))
+    const KnownSnapshotFile* file = from ? carried_file(*from, name, carry_next_) : nullptr;
+    if (!file || file->staged_at >= from->staged.size() || !holds(file->bytes))
         return false;
-    // Not when staged already. A file found at its place in the order of
-    // the snapshot before is shared once (the names of one snapshot that
-    // share a file's key are the same name); its name goes into the index
-    // only when a writer looks a name up there. One found by its key is
-    // looked for among every name staged.
-    if (place != std::string::npos) {
-        if (carried_taken_.size() < from->staged.size())
-            carried_taken_.resize(from->staged.size(), 0);
-        if (carried_taken_[place] || (!entry_index_.empty() && entry_index_.count(to_upper(name)) != 0))
-            return false;
-        carried_taken_[place] = 1;
-        unindexed_.push_back(entries_.size());
-    } else {
-        index_shared();
-        if (!entry_index_.try_emplace(to_upper(name), entries_.size()).second)
-            return false;
-    }
+    // Not when staged already: each file of the snapshot before is shared
+    // once (the names of one snapshot that share a file's key are the same
+    // name), and a name staged otherwise is in the index. The name is
+    // found again through the file it shares (shared_entry), without an
+    // index of its own.
+    if (shared_entries_.size() < from->staged.size())
+        shared_entries_.resize(from->staged.size(), 0);
+    if (shared_entries_[file->staged_at] != 0 || (!entry_index_.empty() && entry_index_.count(to_upper(name)) != 0))
+        return false;
+    shared_entries_[file->staged_at] = entries_.size() + 1;
     Entry e;
     e.name = name;
     e.shared = file->bytes;
@@ -912,10 +905,8 @@ void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
     carry_to_ = to_slot;
     // About as many files as the snapshot before (those it shares stay out
     // of the index).
-    if (const KnownSlot* from = known_slot_of(dir_, from_slot)) {
+    if (const KnownSlot* from = known_slot_of(dir_, from_slot))
         entries_.reserve(from->files.size() + 16);
-        unindexed_.reserve(from->files.size());
-    }
 }
 
 bool SaveTransaction::commit_snapshot()
@@ -982,6 +973,7 @@ bool SaveTransaction::commit_snapshot()
             auto moved = written.insert(held.extract(in_slot));
             if (!moved.inserted)
                 moved.position->second = std::move(moved.node.mapped());
+            moved.position->second.staged_at = staged.size();
             staged.push_back(&moved.position->second);
             continue;
         }
@@ -1042,6 +1034,7 @@ bool SaveTransaction::commit_snapshot()
         list_line("file", e.name, &file.sum);
         KnownSnapshotFile& placed = written[key];
         placed = std::move(file);
+        placed.staged_at = staged.size();
         staged.push_back(&placed);
     }
     // What the slot held and this snapshot does not.

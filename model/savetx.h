@@ -176,9 +176,9 @@ private:
     Entry& entry(const std::string& name);
     // The staged entry of name, null when none.
     Entry* find_entry(const std::string& name);
-    // Puts the entries shared from the snapshot before (share_carried) that
-    // are not in entry_index_ yet into it.
-    void index_shared();
+    // The entry that shares the file of name's key of the snapshot before
+    // (share_carried) when it is of that name; null when none.
+    Entry* shared_entry(const std::string& name);
     // The content of the file in place (read once); false when it is
     // missing or could not be read.
     bool present(const std::string& name, std::string& bytes);
@@ -192,11 +192,10 @@ private:
     std::string mark_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> entry_index_;  // by upper-case name
-    // The entries shared from the snapshot before that entry_index_ does
-    // not hold yet, and which of that snapshot's files (by their place in
-    // the order it staged them) were shared so.
-    std::vector<std::size_t> unindexed_;
-    std::vector<char> carried_taken_;
+    // By the place of a file of the snapshot before in the order it staged
+    // them (staged_at): the entry that shares it, plus 1 (0: none). Those
+    // entries are not in entry_index_.
+    std::vector<std::size_t> shared_entries_;
     struct Present {
         bool have = false;
         bool missing = false;
@@ -289,6 +288,8 @@ struct KnownSnapshotFile {
     std::string name;
     std::shared_ptr<const std::string> bytes;
     SaveFileSum sum;
+    // Its place in the order the snapshot staged its files.
+    std::size_t staged_at = static_cast<std::size_t>(-1);
 };
 const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slot, const std::string& name);
 // The files the program knows one slot's snapshot holds (null when it does
