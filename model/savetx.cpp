@@ -93,7 +93,7 @@ bool overwrite_file(const std::string& path, const std::string& bytes, int more_
     int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_ | more_flags, OPEN_PERMISSION);
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, bytes) && crt::chsize(fd, static_cast<long>(bytes.size())) == 0;
+    bool ok = write_all(fd, bytes) && retry_chsize(fd, static_cast<long>(bytes.size())) == 0;
     ok = retry_close(fd) == 0 && ok;
     return ok;
 }
@@ -411,8 +411,9 @@ struct KnownSlot {
     // files.
     std::vector<KnownSnapshotLookup::Entry> ordered;
     bool ordered_made = false;
-    // The files in the order the snapshot staged them (into files).
-    std::vector<const KnownSnapshotFile*> staged;
+    // The files in the order the snapshot staged them (into files; each
+    // file's staged_at is its last place here).
+    std::vector<KnownSnapshotFile*> staged;
 };
 struct KnownSnapshots {
     std::string dir;
@@ -912,12 +913,15 @@ void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
 bool SaveTransaction::commit_snapshot()
 {
     const KnownSlot* from = carry_from_ >= 0 && carry_from_ != carry_to_ ? known_slot(dir_, carry_from_, false) : nullptr;
-    // The slot is known again once the snapshot is complete.
-    KNOWN_SNAPSHOT_FILES held;
+    // The slot is known again once the snapshot is complete: its record,
+    // the files it held, is brought up to date where it lies.
+    KNOWN_SNAPSHOT_FILES files;
+    std::vector<KnownSnapshotFile*> held;
     // Whether the slot is known to hold no files but those of held.
     bool only_held = false;
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr) {
-        held = std::move(to->files);
+        files = std::move(to->files);
+        held = std::move(to->staged);
         *to = KnownSlot{};
         only_held = true;
     }
@@ -935,11 +939,39 @@ bool SaveTransaction::commit_snapshot()
         listed = !ec;
     }
     auto may_be_there = [&](const std::string& name) { return !listed || present.count(to_upper(name)) != 0; };
-    KNOWN_SNAPSHOT_FILES written;
-    written.reserve(entries_.size());
-    // The files of written in the order staged (the map's elements stay
-    // where they are when it grows or moves).
-    std::vector<const KnownSnapshotFile*> staged;
+    // What became of each file the slot held, by its place in held: 0 not
+    // staged (yet), 1 staged again, 2 removed.
+    enum : char { HELD = 0, STAGED = 1, REMOVED = 2 };
+    std::vector<char> fate(held.size(), HELD);
+    // The place of a file of held that is its own (its last, staged_at),
+    // npos for a file staged anew here.
+    auto place_of = [&](const KnownSnapshotFile& file) {
+        return file.staged_at < held.size() && held[file.staged_at] == &file ? file.staged_at : std::string::npos;
+    };
+    // The file the slot held under name's key, null when none or staged or
+    // removed already. The writers stage their files in the order they did
+    // before: the next place or the one after it is tried first.
+    std::size_t held_next = 0;
+    auto held_file = [&](const std::string& name) -> KnownSnapshotFile* {
+        KnownSnapshotFile* found = nullptr;
+        for (std::size_t at = held_next; at < held.size() && at <= held_next + 1; ++at)
+            if (same_carry_key(held[at]->name, name)) {
+                held_next = at + 1;
+                found = held[at];
+                break;
+            }
+        if (!found) {
+            auto it = files.find(carry_key(name));
+            if (it == files.end())
+                return nullptr;
+            found = &it->second;
+        }
+        const std::size_t at = place_of(*found);
+        return at != std::string::npos && fate[at] == HELD ? found : nullptr;
+    };
+    // The files in the order staged (the map's elements stay where they are
+    // when it grows).
+    std::vector<KnownSnapshotFile*> staged;
     staged.reserve(entries_.size());
     // The mark's lines (as list_text writes them), built as the files go.
     std::string lines;
@@ -963,26 +995,22 @@ bool SaveTransaction::commit_snapshot()
         ++listed_count;
     };
     for (Entry& e : entries_) {
-        std::string key = carry_key(e.name);
-        auto in_slot = held.find(key);
-        if (!e.removal && !e.on_disk && in_slot != held.end() && e.shared && in_slot->second.bytes == e.shared &&
-            iequals(in_slot->second.name, e.name)) {
+        KnownSnapshotFile* in_slot = held_file(e.name);
+        if (!e.removal && !e.on_disk && in_slot && e.shared && in_slot->bytes == e.shared &&
+            iequals(in_slot->name, e.name)) {
             // The slot holds it already (the same content, shared): its
-            // record moves over as it is.
-            list_line("file", e.name, &in_slot->second.sum);
-            auto moved = written.insert(held.extract(in_slot));
-            if (!moved.inserted)
-                moved.position->second = std::move(moved.node.mapped());
-            moved.position->second.staged_at = staged.size();
-            staged.push_back(&moved.position->second);
+            // record stays as it is.
+            list_line("file", e.name, &in_slot->sum);
+            fate[in_slot->staged_at] = STAGED;
+            staged.push_back(in_slot);
             continue;
         }
         const std::string path = path_join(dir_, e.name);
         if (e.removal) {
             if (may_be_there(e.name))
                 remove_quietly(path);
-            if (in_slot != held.end())
-                held.erase(in_slot);
+            if (in_slot)
+                fate[in_slot->staged_at] = REMOVED;
             continue;
         }
         KnownSnapshotFile file;
@@ -1000,15 +1028,14 @@ bool SaveTransaction::commit_snapshot()
             auto same = [&](const KnownSnapshotFile* known) {
                 return known && ((e.shared && known->bytes == e.shared) || *known->bytes == bytes);
             };
-            auto in_from = from ? from->files.find(key) : KNOWN_SNAPSHOT_FILES::const_iterator{};
-            const KnownSnapshotFile* before = from && in_from != from->files.end() ? &in_from->second : nullptr;
-            if (in_slot != held.end() && iequals(in_slot->second.name, e.name) && same(&in_slot->second)) {
+            const KnownSnapshotFile* before = from ? find_known_snapshot_file(from->files, e.name) : nullptr;
+            if (in_slot && iequals(in_slot->name, e.name) && same(in_slot)) {
                 // The slot holds it already.
-                file = in_slot->second;
+                file = *in_slot;
             } else if (same(before)) {
                 // A file of that name that the slot holds is replaced.
                 const std::string source = path_join(dir_, before->name);
-                if (in_slot != held.end())
+                if (in_slot)
                     remove_quietly(path);
                 bool linked = crt::link(source.c_str(), path.c_str()) == 0;
                 if (!linked && !only_held && may_be_there(e.name)) {
@@ -1021,7 +1048,7 @@ bool SaveTransaction::commit_snapshot()
                 file.bytes = before->bytes;
             } else {
                 // A file linked to another slot's is replaced, not written into.
-                if (in_slot != held.end() || (!only_held && may_be_there(e.name)))
+                if (in_slot || (!only_held && may_be_there(e.name)))
                     remove_quietly(path);
                 if (!write_file_bytes(path, bytes, Flush::None))
                     return false;
@@ -1029,20 +1056,30 @@ bool SaveTransaction::commit_snapshot()
                 file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));
             }
         }
-        if (in_slot != held.end())
-            held.erase(in_slot);
         list_line("file", e.name, &file.sum);
-        KnownSnapshotFile& placed = written[key];
+        // The record of the key takes the file (one the slot held is
+        // staged again so).
+        KnownSnapshotFile& placed = in_slot ? *in_slot : files[carry_key(e.name)];
+        if (const std::size_t at = place_of(placed); at != std::string::npos)
+            fate[at] = STAGED;
         placed = std::move(file);
-        placed.staged_at = staged.size();
         staged.push_back(&placed);
     }
-    // What the slot held and this snapshot does not.
-    for (const auto& [key, file] : held)
-        remove_quietly(path_join(dir_, file.name));
+    // What the slot held and this snapshot does not. (A file's places
+    // before its last one come first: it is still there when they are
+    // passed.)
+    for (std::size_t at = 0; at < held.size(); ++at) {
+        if (fate[at] == STAGED || place_of(*held[at]) != at)
+            continue;
+        if (fate[at] == HELD)
+            remove_quietly(path_join(dir_, held[at]->name));
+        files.erase(carry_key(held[at]->name));
+    }
+    for (std::size_t at = 0; at < staged.size(); ++at)
+        staged[at]->staged_at = at;
     if (carry_to_ >= 0) {
         if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
-            to->files = std::move(written);
+            to->files = std::move(files);
             to->staged = std::move(staged);
             to->ordered.clear();
             to->ordered_made = false;
