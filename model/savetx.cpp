@@ -99,8 +99,8 @@ bool overwrite_file(const std::string& path, const std::string& bytes, int more_
 }
 
 // The name a snapshot's mark is written under before it is put in place:
-// "UNDO<d>.CK$" for "UNDO<d>.CHK".
-std::string mark_temp_path(const std::string& mark) { return mark.substr(0, mark.size() - 1) + "$"; }
+// "UNDO<d>.CK$" for "UNDO<d>.CHK" (a name is_save_work_name knows).
+std::string mark_temp_path(const std::string& mark) { return mark.substr(0, mark.size() - 3) + "CK$"; }
 
 // Waits until the file is on the disk.
 bool sync_file(const std::string& path)
@@ -552,14 +552,16 @@ SaveTransaction::SaveTransaction(std::string dir, Kind kind, std::string mark)
         // The mark goes at once. Its file takes the name of the mark being
         // written, which the commit writes over: a file made anew for each
         // mark would cost the file system a new file and its blocks each
-        // time. (Where the mark and that name were one file, the rename
-        // leaves both: the mark is then written over with the new list
-        // once every file is in place, and never taken for whole before it
-        // is, as it counts only when it ends with its end line.)
-        // Both names as the program makes them; a mark of another case is
+        // time. A file left under that name goes first (were it the mark's
+        // own file under a second name, the rename would leave both). Both
+        // names are as the program makes them; a mark of another case is
         // removed as before.
         const std::string path = path_join(dir_, mark_);
-        if (sysfile::rename(path, mark_temp_path(path), 0) != 0)
+        const std::string temp = mark_temp_path(path);
+        int moved = sysfile::rename(path, temp, RENAME_NOREPLACE);
+        if (moved != 0 && errno == EEXIST && sysfile::unlink(temp) == 0)
+            moved = sysfile::rename(path, temp, RENAME_NOREPLACE);
+        if (moved != 0)
             remove_quietly(path);
     }
 }
