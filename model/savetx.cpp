@@ -1098,18 +1098,21 @@ bool SaveTransaction::commit_snapshot()
     std::string text = std::string(MARK_HEAD) + "\r\n" + lines + "end\t" + number_text(listed_count) + "\r\n";
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark_temp_path(mark);
-    // The mark appears whole in one step: linked to its written temporary
-    // (the mark's exact name, which the slot no longer holds), or else put
-    // in its place. The temporary is the slot's mark before, written over.
+    // The mark appears whole in one step: its written temporary takes the
+    // mark's exact name, which the slot no longer holds (renamed, else
+    // linked), or else is put in its place. The temporary is the slot's
+    // mark before, written over.
     if (!overwrite_file(mark_temp, text, crt::O_EXACTNAME_)) {
         remove_quietly(mark_temp);
         return false;
     }
-    if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
-        remove_quietly(mark_temp);
-    } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
-        remove_quietly(mark_temp);
-        return false;
+    if (sysfile::rename(mark_temp, mark, RENAME_NOREPLACE) != 0) {
+        if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
+            remove_quietly(mark_temp);
+        } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
+            remove_quietly(mark_temp);
+            return false;
+        }
     }
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr)
         to->mark = std::move(text);
