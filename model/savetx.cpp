@@ -451,7 +451,7 @@ const KnownSlot* known_slot_of(const std::string& dir, int slot)
     if (slot < 0 || slot >= 10)
         return nullptr;
     const KnownSnapshots& k = known_snapshots();
-    if (!iequals(k.dir, dir))
+    if (k.dir != dir && !iequals(k.dir, dir))
         return nullptr;
     const KnownSlot& s = k.slots[static_cast<std::size_t>(slot)];
     return s.known ? &s : nullptr;
