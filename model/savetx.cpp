@@ -457,7 +457,7 @@ const KnownSlot* known_slot_of(const std::string& dir, int slot)
     return s.known ? &s : nullptr;
 }
 
-std::string carry_key(const std::string& name)
+std::string carry_key(std::string_view name)
 {
     std::string key = to_upper(name);
     if (!key.empty())
@@ -921,7 +921,11 @@ bool SaveTransaction::commit_snapshot()
     std::vector<KnownSnapshotFile*> held;
     // Whether the slot is known to hold no files but those of held.
     bool only_held = false;
+    // Room for the mark: about as much as the slot's mark before, or else
+    // the mark of the snapshot before, took.
+    std::size_t mark_room = from ? from->mark.size() : 0;
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr) {
+        mark_room = to->mark.size();
         files = std::move(to->files);
         held = std::move(to->staged);
         *to = KnownSlot{};
@@ -975,8 +979,11 @@ bool SaveTransaction::commit_snapshot()
     // when it grows).
     std::vector<KnownSnapshotFile*> staged;
     staged.reserve(entries_.size());
-    // The mark's lines (as list_text writes them), built as the files go.
+    // The mark (as list_text writes it), its lines built as the files go.
     std::string lines;
+    lines.reserve(mark_room + 64);
+    lines += MARK_HEAD;
+    lines += "\r\n";
     std::size_t listed_count = 0;
     auto list_line = [&](const char* verb, const std::string& name, const SaveFileSum* sum) {
         lines += verb;
@@ -1095,7 +1102,8 @@ bool SaveTransaction::commit_snapshot()
             return false;
         list_line("base", name, sum.present ? &sum : nullptr);
     }
-    std::string text = std::string(MARK_HEAD) + "\r\n" + lines + "end\t" + number_text(listed_count) + "\r\n";
+    std::string text = std::move(lines);
+    text += "end\t" + number_text(listed_count) + "\r\n";
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark_temp_path(mark);
     // The mark appears whole in one step: its written temporary takes the
@@ -1337,14 +1345,15 @@ KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot)
     entries_ = &known->ordered;
 }
 
-std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(const std::string& name)
+std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view name)
 {
     if (!entries_)
         return nullptr;
-    const std::string key = carry_key(name);
     const std::vector<Entry>& entries = *entries_;
-    // Names asked for in their order are found next to the one before.
-    if (next_ >= entries.size() || entries[next_].key != key) {
+    // Names asked for in their order are found next to the one before
+    // (compared as keys, without making one).
+    if (next_ >= entries.size() || !same_carry_key(entries[next_].key, name)) {
+        const std::string key = carry_key(name);
         auto at = std::lower_bound(entries.begin(), entries.end(), key,
                                    [](const Entry& e, const std::string& k) { return e.key < k; });
         if (at == entries.end() || at->key != key)

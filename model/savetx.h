@@ -310,7 +310,7 @@ public:
     };
     KnownSnapshotLookup(const std::string& tmp_dir, int slot);
     // The content of the file of that name, null when not known.
-    std::shared_ptr<const std::string> bytes(const std::string& name);
+    std::shared_ptr<const std::string> bytes(std::string_view name);
 
 private:
     const std::vector<Entry>* entries_ = nullptr;

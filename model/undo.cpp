@@ -149,7 +149,11 @@ bool load_snapshot(HWND window, int slot)
     const int read = readin_sec(
         0, slot,
         [&](const std::string& path, std::shared_ptr<const std::string>& bytes) {
-            if (auto known = known_files.bytes(path_name(path))) {
+            // The file's name: the paths are the reader's own, made with
+            // the name last.
+            const std::size_t sep = path.rfind(PATH_SEP);
+            const std::string_view name = std::string_view(path).substr(sep == std::string::npos ? 0 : sep + 1);
+            if (auto known = known_files.bytes(name)) {
                 bytes = std::move(known);
                 return true;
             }
