@@ -167,6 +167,11 @@ int retry_rename(const char* old_path, const char* new_path)
     return retry([&] { return crt::rename(old_path, new_path); }, [](int r) { return r != 0; });
 }
 
+int retry_chsize(int handle, long size)
+{
+    return retry([&] { return crt::chsize(handle, size); }, is_minus_one);
+}
+
 int retry_remove(const char* path)
 {
     return retry([&] { return crt::remove(path); }, is_minus_one);

@@ -29,6 +29,8 @@ int retry_close(int handle);
 int retry_read(int handle, void* buffer, unsigned count);
 int retry_write(int handle, const void* buffer, unsigned count);
 long retry_lseek(int handle, long offset, int origin);
+// Sets the length of the handle's file (crt::chsize); 0 on success.
+int retry_chsize(int handle, long size);
 int file_access(const char* path, int mode);
 int retry_mkdir(const char* path);
 int retry_rename(const char* old_path, const char* new_path);

@@ -15,6 +15,7 @@
 #include "model/recfile.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace {
 
@@ -81,17 +82,25 @@ bool write_file_bytes(const std::string& path, const std::string& bytes, Flush f
 }
 
 // Makes the file at path hold bytes by writing over it where it is (it is
-// made when missing). Only for files a journal in place stands for: a
-// write cut short leaves a file that the journal makes whole again.
-bool overwrite_file(const std::string& path, const std::string& bytes)
+// made when missing). Only for files a journal in place stands for, where
+// a write cut short leaves a file that the journal makes whole again, and
+// for a snapshot's mark being written, which counts only once it is put in
+// place. (Not cut to nothing first: the file system flushes a file cut to
+// nothing and written again when it is closed.) more_flags: open flags
+// added, crt::O_EXACTNAME_ for a name the program made.
+bool overwrite_file(const std::string& path, const std::string& bytes, int more_flags = 0)
 {
-    int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_, OPEN_PERMISSION);
+    int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_ | more_flags, OPEN_PERMISSION);
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, bytes) && crt::chsize(fd, static_cast<long>(bytes.size())) == 0;
+    bool ok = write_all(fd, bytes) && retry_chsize(fd, static_cast<long>(bytes.size())) == 0;
     ok = retry_close(fd) == 0 && ok;
     return ok;
 }
+
+// The name a snapshot's mark is written under before it is put in place:
+// "UNDO<d>.CK$" for "UNDO<d>.CHK" (a name is_save_work_name knows).
+std::string mark_temp_path(const std::string& mark) { return mark.substr(0, mark.size() - 3) + "CK$"; }
 
 // Waits until the file is on the disk.
 bool sync_file(const std::string& path)
@@ -402,8 +411,9 @@ struct KnownSlot {
     // files.
     std::vector<KnownSnapshotLookup::Entry> ordered;
     bool ordered_made = false;
-    // The files in the order the snapshot staged them (into files).
-    std::vector<const KnownSnapshotFile*> staged;
+    // The files in the order the snapshot staged them (into files; each
+    // file's staged_at is its last place here).
+    std::vector<KnownSnapshotFile*> staged;
 };
 struct KnownSnapshots {
     std::string dir;
@@ -441,13 +451,13 @@ const KnownSlot* known_slot_of(const std::string& dir, int slot)
     if (slot < 0 || slot >= 10)
         return nullptr;
     const KnownSnapshots& k = known_snapshots();
-    if (!iequals(k.dir, dir))
+    if (k.dir != dir && !iequals(k.dir, dir))
         return nullptr;
     const KnownSlot& s = k.slots[static_cast<std::size_t>(slot)];
     return s.known ? &s : nullptr;
 }
 
-std::string carry_key(const std::string& name)
+std::string carry_key(std::string_view name)
 {
     std::string key = to_upper(name);
     if (!key.empty())
@@ -538,8 +548,22 @@ bool is_save_work_name(std::string_view name)
 SaveTransaction::SaveTransaction(std::string dir, Kind kind, std::string mark)
     : dir_(without_trailing_sep(dir)), kind_(kind), mark_(std::move(mark))
 {
-    if (kind_ == Kind::Snapshot && !mark_.empty())
-        remove_quietly(path_join(dir_, mark_));
+    if (kind_ == Kind::Snapshot && !mark_.empty()) {
+        // The mark goes at once. Its file takes the name of the mark being
+        // written, which the commit writes over: a file made anew for each
+        // mark would cost the file system a new file and its blocks each
+        // time. A file left under that name goes first (were it the mark's
+        // own file under a second name, the rename would leave both). Both
+        // names are as the program makes them; a mark of another case is
+        // removed as before.
+        const std::string path = path_join(dir_, mark_);
+        const std::string temp = mark_temp_path(path);
+        int moved = sysfile::rename(path, temp, RENAME_NOREPLACE);
+        if (moved != 0 && errno == EEXIST && sysfile::unlink(temp) == 0)
+            moved = sysfile::rename(path, temp, RENAME_NOREPLACE);
+        if (moved != 0)
+            remove_quietly(path);
+    }
 }
 
 SaveTransaction::~SaveTransaction()
@@ -548,14 +572,28 @@ SaveTransaction::~SaveTransaction()
         discard_temps();
 }
 
+SaveTransaction::Entry* SaveTransaction::shared_entry(const std::string& name)
+{
+    if (shared_entries_.empty())
+        return nullptr;
+    const KnownSlot* from = known_slot_of(dir_, carry_from_);
+    const KnownSnapshotFile* file = from ? find_known_snapshot_file(from->files, name) : nullptr;
+    if (!file || file->staged_at >= shared_entries_.size() || shared_entries_[file->staged_at] == 0)
+        return nullptr;
+    Entry& e = entries_[shared_entries_[file->staged_at] - 1];
+    return iequals(e.name, name) ? &e : nullptr;
+}
+
 SaveTransaction::Entry* SaveTransaction::find_entry(const std::string& name)
 {
     auto it = entry_index_.find(to_upper(name));
-    return it == entry_index_.end() ? nullptr : &entries_[it->second];
+    return it == entry_index_.end() ? shared_entry(name) : &entries_[it->second];
 }
 
 SaveTransaction::Entry& SaveTransaction::entry(const std::string& name)
 {
+    if (Entry* shared = shared_entry(name))
+        return *shared;
     auto [it, added] = entry_index_.emplace(to_upper(name), entries_.size());
     if (!added)
         return entries_[it->second];
@@ -587,11 +625,18 @@ bool SaveTransaction::share_carried(const std::string& name,
         return false;
     const KnownSlot* from = known_slot_of(dir_, carry_from_);
     const KnownSnapshotFile* file = from ? carried_file(*from, name, carry_next_) : nullptr;
-    if (!file || !holds(file->bytes))
+    if (!file || file->staged_at >= from->staged.size() || !holds(file->bytes))
         return false;
-    // Not when staged already.
-    if (!entry_index_.try_emplace(to_upper(name), entries_.size()).second)
+    // Not when staged already: each file of the snapshot before is shared
+    // once (the names of one snapshot that share a file's key are the same
+    // name), and a name staged otherwise is in the index. The name is
+    // found again through the file it shares (shared_entry), without an
+    // index of its own.
+    if (shared_entries_.size() < from->staged.size())
+        shared_entries_.resize(from->staged.size(), 0);
+    if (shared_entries_[file->staged_at] != 0 || (!entry_index_.empty() && entry_index_.count(to_upper(name)) != 0))
         return false;
+    shared_entries_[file->staged_at] = entries_.size() + 1;
     Entry e;
     e.name = name;
     e.shared = file->bytes;
@@ -861,22 +906,28 @@ void SaveTransaction::carry_snapshot(int from_slot, int to_slot)
 {
     carry_from_ = from_slot;
     carry_to_ = to_slot;
-    // About as many files as the snapshot before.
-    if (const KnownSlot* from = known_slot_of(dir_, from_slot)) {
-        entry_index_.reserve(from->files.size() + 16);
+    // About as many files as the snapshot before (those it shares stay out
+    // of the index).
+    if (const KnownSlot* from = known_slot_of(dir_, from_slot))
         entries_.reserve(from->files.size() + 16);
-    }
 }
 
 bool SaveTransaction::commit_snapshot()
 {
     const KnownSlot* from = carry_from_ >= 0 && carry_from_ != carry_to_ ? known_slot(dir_, carry_from_, false) : nullptr;
-    // The slot is known again once the snapshot is complete.
-    KNOWN_SNAPSHOT_FILES held;
+    // The slot is known again once the snapshot is complete: its record,
+    // the files it held, is brought up to date where it lies.
+    KNOWN_SNAPSHOT_FILES files;
+    std::vector<KnownSnapshotFile*> held;
     // Whether the slot is known to hold no files but those of held.
     bool only_held = false;
+    // Room for the mark: about as much as the slot's mark before, or else
+    // the mark of the snapshot before, took.
+    std::size_t mark_room = from ? from->mark.size() : 0;
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr) {
-        held = std::move(to->files);
+        mark_room = to->mark.size();
+        files = std::move(to->files);
+        held = std::move(to->staged);
         *to = KnownSlot{};
         only_held = true;
     }
@@ -894,14 +945,45 @@ bool SaveTransaction::commit_snapshot()
         listed = !ec;
     }
     auto may_be_there = [&](const std::string& name) { return !listed || present.count(to_upper(name)) != 0; };
-    KNOWN_SNAPSHOT_FILES written;
-    written.reserve(entries_.size());
-    // The files of written in the order staged (the map's elements stay
-    // where they are when it grows or moves).
-    std::vector<const KnownSnapshotFile*> staged;
+    // What became of each file the slot held, by its place in held: 0 not
+    // staged (yet), 1 staged again, 2 removed.
+    enum : char { HELD = 0, STAGED = 1, REMOVED = 2 };
+    std::vector<char> fate(held.size(), HELD);
+    // The place of a file of held that is its own (its last, staged_at),
+    // npos for a file staged anew here.
+    auto place_of = [&](const KnownSnapshotFile& file) {
+        return file.staged_at < held.size() && held[file.staged_at] == &file ? file.staged_at : std::string::npos;
+    };
+    // The file the slot held under name's key, null when none or staged or
+    // removed already. The writers stage their files in the order they did
+    // before: the next place or the one after it is tried first.
+    std::size_t held_next = 0;
+    auto held_file = [&](const std::string& name) -> KnownSnapshotFile* {
+        KnownSnapshotFile* found = nullptr;
+        for (std::size_t at = held_next; at < held.size() && at <= held_next + 1; ++at)
+            if (same_carry_key(held[at]->name, name)) {
+                held_next = at + 1;
+                found = held[at];
+                break;
+            }
+        if (!found) {
+            auto it = files.find(carry_key(name));
+            if (it == files.end())
+                return nullptr;
+            found = &it->second;
+        }
+        const std::size_t at = place_of(*found);
+        return at != std::string::npos && fate[at] == HELD ? found : nullptr;
+    };
+    // The files in the order staged (the map's elements stay where they are
+    // when it grows).
+    std::vector<KnownSnapshotFile*> staged;
     staged.reserve(entries_.size());
-    // The mark's lines (as list_text writes them), built as the files go.
+    // The mark (as list_text writes it), its lines built as the files go.
     std::string lines;
+    lines.reserve(mark_room + 64);
+    lines += MARK_HEAD;
+    lines += "\r\n";
     std::size_t listed_count = 0;
     auto list_line = [&](const char* verb, const std::string& name, const SaveFileSum* sum) {
         lines += verb;
@@ -922,25 +1004,22 @@ bool SaveTransaction::commit_snapshot()
         ++listed_count;
     };
     for (Entry& e : entries_) {
-        std::string key = carry_key(e.name);
-        auto in_slot = held.find(key);
-        if (!e.removal && !e.on_disk && in_slot != held.end() && e.shared && in_slot->second.bytes == e.shared &&
-            iequals(in_slot->second.name, e.name)) {
+        KnownSnapshotFile* in_slot = held_file(e.name);
+        if (!e.removal && !e.on_disk && in_slot && e.shared && in_slot->bytes == e.shared &&
+            iequals(in_slot->name, e.name)) {
             // The slot holds it already (the same content, shared): its
-            // record moves over as it is.
-            list_line("file", e.name, &in_slot->second.sum);
-            auto moved = written.insert(held.extract(in_slot));
-            if (!moved.inserted)
-                moved.position->second = std::move(moved.node.mapped());
-            staged.push_back(&moved.position->second);
+            // record stays as it is.
+            list_line("file", e.name, &in_slot->sum);
+            fate[in_slot->staged_at] = STAGED;
+            staged.push_back(in_slot);
             continue;
         }
         const std::string path = path_join(dir_, e.name);
         if (e.removal) {
             if (may_be_there(e.name))
                 remove_quietly(path);
-            if (in_slot != held.end())
-                held.erase(in_slot);
+            if (in_slot)
+                fate[in_slot->staged_at] = REMOVED;
             continue;
         }
         KnownSnapshotFile file;
@@ -958,15 +1037,14 @@ bool SaveTransaction::commit_snapshot()
             auto same = [&](const KnownSnapshotFile* known) {
                 return known && ((e.shared && known->bytes == e.shared) || *known->bytes == bytes);
             };
-            auto in_from = from ? from->files.find(key) : KNOWN_SNAPSHOT_FILES::const_iterator{};
-            const KnownSnapshotFile* before = from && in_from != from->files.end() ? &in_from->second : nullptr;
-            if (in_slot != held.end() && iequals(in_slot->second.name, e.name) && same(&in_slot->second)) {
+            const KnownSnapshotFile* before = from ? find_known_snapshot_file(from->files, e.name) : nullptr;
+            if (in_slot && iequals(in_slot->name, e.name) && same(in_slot)) {
                 // The slot holds it already.
-                file = in_slot->second;
+                file = *in_slot;
             } else if (same(before)) {
                 // A file of that name that the slot holds is replaced.
                 const std::string source = path_join(dir_, before->name);
-                if (in_slot != held.end())
+                if (in_slot)
                     remove_quietly(path);
                 bool linked = crt::link(source.c_str(), path.c_str()) == 0;
                 if (!linked && !only_held && may_be_there(e.name)) {
@@ -979,7 +1057,7 @@ bool SaveTransaction::commit_snapshot()
                 file.bytes = before->bytes;
             } else {
                 // A file linked to another slot's is replaced, not written into.
-                if (in_slot != held.end() || (!only_held && may_be_there(e.name)))
+                if (in_slot || (!only_held && may_be_there(e.name)))
                     remove_quietly(path);
                 if (!write_file_bytes(path, bytes, Flush::None))
                     return false;
@@ -987,19 +1065,30 @@ bool SaveTransaction::commit_snapshot()
                 file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));
             }
         }
-        if (in_slot != held.end())
-            held.erase(in_slot);
         list_line("file", e.name, &file.sum);
-        KnownSnapshotFile& placed = written[key];
+        // The record of the key takes the file (one the slot held is
+        // staged again so).
+        KnownSnapshotFile& placed = in_slot ? *in_slot : files[carry_key(e.name)];
+        if (const std::size_t at = place_of(placed); at != std::string::npos)
+            fate[at] = STAGED;
         placed = std::move(file);
         staged.push_back(&placed);
     }
-    // What the slot held and this snapshot does not.
-    for (const auto& [key, file] : held)
-        remove_quietly(path_join(dir_, file.name));
+    // What the slot held and this snapshot does not. (A file's places
+    // before its last one come first: it is still there when they are
+    // passed.)
+    for (std::size_t at = 0; at < held.size(); ++at) {
+        if (fate[at] == STAGED || place_of(*held[at]) != at)
+            continue;
+        if (fate[at] == HELD)
+            remove_quietly(path_join(dir_, held[at]->name));
+        files.erase(carry_key(held[at]->name));
+    }
+    for (std::size_t at = 0; at < staged.size(); ++at)
+        staged[at]->staged_at = at;
     if (carry_to_ >= 0) {
         if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
-            to->files = std::move(written);
+            to->files = std::move(files);
             to->staged = std::move(staged);
             to->ordered.clear();
             to->ordered_made = false;
@@ -1013,21 +1102,25 @@ bool SaveTransaction::commit_snapshot()
             return false;
         list_line("base", name, sum.present ? &sum : nullptr);
     }
-    std::string text = std::string(MARK_HEAD) + "\r\n" + lines + "end\t" + number_text(listed_count) + "\r\n";
+    std::string text = std::move(lines);
+    text += "end\t" + number_text(listed_count) + "\r\n";
     std::string mark = path_join(dir_, mark_);
-    std::string mark_temp = mark.substr(0, mark.size() - 1) + "$";
-    // The mark appears whole in one step: linked to its written temporary
-    // (the mark's exact name, which the slot no longer holds), or else put
-    // in its place.
-    if (!write_file_bytes(mark_temp, text, Flush::None)) {
+    std::string mark_temp = mark_temp_path(mark);
+    // The mark appears whole in one step: its written temporary takes the
+    // mark's exact name, which the slot no longer holds (renamed, else
+    // linked), or else is put in its place. The temporary is the slot's
+    // mark before, written over.
+    if (!overwrite_file(mark_temp, text, crt::O_EXACTNAME_)) {
         remove_quietly(mark_temp);
         return false;
     }
-    if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
-        remove_quietly(mark_temp);
-    } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
-        remove_quietly(mark_temp);
-        return false;
+    if (sysfile::rename(mark_temp, mark, RENAME_NOREPLACE) != 0) {
+        if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
+            remove_quietly(mark_temp);
+        } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
+            remove_quietly(mark_temp);
+            return false;
+        }
     }
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr)
         to->mark = std::move(text);
@@ -1252,14 +1345,15 @@ KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot)
     entries_ = &known->ordered;
 }
 
-std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(const std::string& name)
+std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view name)
 {
     if (!entries_)
         return nullptr;
-    const std::string key = carry_key(name);
     const std::vector<Entry>& entries = *entries_;
-    // Names asked for in their order are found next to the one before.
-    if (next_ >= entries.size() || entries[next_].key != key) {
+    // Names asked for in their order are found next to the one before
+    // (compared as keys, without making one).
+    if (next_ >= entries.size() || !same_carry_key(entries[next_].key, name)) {
+        const std::string key = carry_key(name);
         auto at = std::lower_bound(entries.begin(), entries.end(), key,
                                    [](const Entry& e, const std::string& k) { return e.key < k; });
         if (at == entries.end() || at->key != key)

@@ -176,6 +176,9 @@ private:
     Entry& entry(const std::string& name);
     // The staged entry of name, null when none.
     Entry* find_entry(const std::string& name);
+    // The entry that shares the file of name's key of the snapshot before
+    // (share_carried) when it is of that name; null when none.
+    Entry* shared_entry(const std::string& name);
     // The content of the file in place (read once); false when it is
     // missing or could not be read.
     bool present(const std::string& name, std::string& bytes);
@@ -189,6 +192,10 @@ private:
     std::string mark_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> entry_index_;  // by upper-case name
+    // By the place of a file of the snapshot before in the order it staged
+    // them (staged_at): the entry that shares it, plus 1 (0: none). Those
+    // entries are not in entry_index_.
+    std::vector<std::size_t> shared_entries_;
     struct Present {
         bool have = false;
         bool missing = false;
@@ -281,6 +288,8 @@ struct KnownSnapshotFile {
     std::string name;
     std::shared_ptr<const std::string> bytes;
     SaveFileSum sum;
+    // Its place in the order the snapshot staged its files.
+    std::size_t staged_at = static_cast<std::size_t>(-1);
 };
 const KnownSnapshotFile* known_snapshot_file(const std::string& tmp_dir, int slot, const std::string& name);
 // The files the program knows one slot's snapshot holds (null when it does
@@ -301,7 +310,7 @@ public:
     };
     KnownSnapshotLookup(const std::string& tmp_dir, int slot);
     // The content of the file of that name, null when not known.
-    std::shared_ptr<const std::string> bytes(const std::string& name);
+    std::shared_ptr<const std::string> bytes(std::string_view name);
 
 private:
     const std::vector<Entry>* entries_ = nullptr;

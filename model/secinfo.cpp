@@ -458,18 +458,29 @@ int write_inflist(int from_project, int slot)
 {
     // Written whole: a shorter list must not leave stale records behind.
     std::string path = inf_path(from_project, slot);
-    std::string image;
-    put_image_version(image);
+    // The file's bytes as last made, while no record and not the scale
+    // changed since (every undo checkpoint writes the list).
+    static struct {
+        std::uint64_t writes = 0;
+        unsigned char scale[8] = {};
+        std::string image;
+    } made;
     unsigned char b[8];
     le::put_f64(b, 0, g_scale);
-    put_image_rec(image, 0, 8, INF_SCALE_OFFSET, b);
-    unsigned char buf[INF_REC_SIZE];
-    for (std::size_t i = 0; i < g_infs.size(); ++i) {
-        pack_inf_rec(g_infs[i], buf);
-        put_image_rec(image, static_cast<int>(i), INF_REC_SIZE, INF_FILE_HEADER, buf);
+    if (made.writes != g_inf_writes || std::memcmp(made.scale, b, sizeof b) != 0) {
+        std::string& image = made.image;
+        image.clear();
+        image.reserve(INF_FILE_HEADER + g_infs.size() * INF_REC_SIZE);
+        put_image_version(image);
+        put_image_rec(image, 0, 8, INF_SCALE_OFFSET, b);
+        for (std::size_t i = 0; i < g_infs.size(); ++i)
+            put_image_rec(image, static_cast<int>(i), INF_REC_SIZE, INF_FILE_HEADER,
+                          packed_inf_rec(static_cast<int>(i)));
+        made.writes = g_inf_writes;
+        std::memcpy(made.scale, b, sizeof b);
     }
     SaveScope save(path_dir(path));
-    save.put_file(path, std::move(image));
+    save.put_file(path, made.image);
     if (!save.finish()) {
         show_stringmsg(MSG_OPEN_FILE, "write_inflist");
         return 0;

@@ -1,5 +1,6 @@
 #include "model/undo.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -46,14 +47,30 @@ std::string command_label(int id)
 struct SavedProjectFiles {
     std::string dir;
     std::map<std::string, SaveFileSum> sums;
+    // The snapshot names the last base was worked out for and that base,
+    // while the sums it took stand (every name it left out was none of
+    // the project files'): a snapshot of the same files in another slot
+    // (their names differ in the slot digit alone) is taken on the same.
+    std::vector<std::string> based_names;
+    std::vector<std::pair<std::string, SaveFileSum>> base;
+    bool base_known = false;
 };
 
 SavedProjectFiles& saved_project_files()
 {
     static SavedProjectFiles files;
-    if (files.dir != project_dir_path())
-        files = SavedProjectFiles{project_dir_path(), {}};
+    if (files.dir != project_dir_path()) {
+        files = SavedProjectFiles{};
+        files.dir = project_dir_path();
+    }
     return files;
+}
+
+// Whether two snapshot names stand for the same project file: the same
+// but for their last character, the slot digit (snapshot_project_name).
+bool same_but_slot_digit(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && !a.empty() && a.compare(0, a.size() - 1, b, 0, b.size() - 1) == 0;
 }
 
 // The saved files the snapshot's files stand for, with their sums (a file
@@ -61,7 +78,11 @@ SavedProjectFiles& saved_project_files()
 std::vector<std::pair<std::string, SaveFileSum>> snapshot_base_of(const std::vector<std::string>& names)
 {
     SavedProjectFiles& saved = saved_project_files();
+    if (saved.base_known && saved.based_names.size() == names.size() &&
+        std::equal(names.begin(), names.end(), saved.based_names.begin(), same_but_slot_digit))
+        return saved.base;
     std::vector<std::pair<std::string, SaveFileSum>> base;
+    bool all_read = true;
     for (const std::string& name : names) {
         std::string target = snapshot_project_name(name);
         if (target.empty())
@@ -70,12 +91,17 @@ std::vector<std::pair<std::string, SaveFileSum>> snapshot_base_of(const std::vec
         auto it = saved.sums.find(key);
         if (it == saved.sums.end()) {
             SaveFileSum sum;
-            if (!read_save_sum(path_join(saved.dir, target), sum))
+            if (!read_save_sum(path_join(saved.dir, target), sum)) {
+                all_read = false;
                 continue;
+            }
             it = saved.sums.emplace(key, sum).first;
         }
         base.emplace_back(target, it->second);
     }
+    saved.based_names = names;
+    saved.base = base;
+    saved.base_known = all_read;
     return base;
 }
 
@@ -123,7 +149,11 @@ bool load_snapshot(HWND window, int slot)
     const int read = readin_sec(
         0, slot,
         [&](const std::string& path, std::shared_ptr<const std::string>& bytes) {
-            if (auto known = known_files.bytes(path_name(path))) {
+            // The file's name: the paths are the reader's own, made with
+            // the name last.
+            const std::size_t sep = path.rfind(PATH_SEP);
+            const std::string_view name = std::string_view(path).substr(sep == std::string::npos ? 0 : sep + 1);
+            if (auto known = known_files.bytes(name)) {
                 bytes = std::move(known);
                 return true;
             }
@@ -235,6 +265,7 @@ int save_project()
     // when its journal is left to complete it).
     for (const auto& [name, sum] : save.committed_sums())
         saved_project_files().sums[name] = sum;
+    saved_project_files().base_known = false;
     PROJECT_FLAGS& f = project_flags();
     f.checkpoint_due = 0;
     if (!ok) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -422,4 +423,190 @@ TEST_F(SaveTransactionTest, ASnapshotSharesACarriedFileOnlyWhereItsWriterFindsIt
     SaveTransaction save(dir);
     save.carry_snapshot(1, 2);
     EXPECT_FALSE(save.share_carried("X.DA1", [](const SharedBytes&) { return true; }));
+}
+
+TEST_F(SaveTransactionTest, ASlotWrittenAgainKeepsARecordOfItsFilesInAnyOrderTheyAreStaged)
+{
+    using SharedBytes = std::shared_ptr<const std::string>;
+    const std::string dir = dir_.path().string();
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E"};
+    {
+        SaveTransaction first(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        first.carry_snapshot(-1, 1);
+        for (const std::string& n : names)
+            first.put(n + ".DA1", "content of " + n);
+        ASSERT_TRUE(first.commit());
+    }
+    {
+        SaveTransaction second(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
+        second.carry_snapshot(1, 2);
+        for (const std::string& n : names)
+            ASSERT_TRUE(second.share_carried(n + ".DA2", [](const SharedBytes&) { return true; }));
+        ASSERT_TRUE(second.commit());
+    }
+    // Slot 1 written again from slot 2, case after case: each staging
+    // step shares a file of slot 2 ("="), puts a content, or removes the
+    // file ("-"); a file of slot 1 that is not staged goes.
+    struct Step {
+        std::string name;
+        std::string content;  // "=" shared, "-" removed
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::map<std::string, std::string> files;  // what slot 1 holds then
+    } cases[] = {
+        {"as before",
+         {{"A", "="}, {"B", "="}, {"C", "="}, {"D", "="}, {"E", "="}},
+         {{"A", "content of A"}, {"B", "content of B"}, {"C", "content of C"}, {"D", "content of D"},
+          {"E", "content of E"}}},
+        {"backwards, one not staged, one new content",
+         {{"E", "="}, {"D", "new D"}, {"C", "="}, {"A", "="}},
+         {{"A", "content of A"}, {"C", "content of C"}, {"D", "new D"}, {"E", "content of E"}}},
+        {"a file added, one removed, one staged as it is",
+         {{"A", "="}, {"F", "new F"}, {"C", "-"}, {"D", "content of D"}, {"E", "="}},
+         {{"A", "content of A"}, {"D", "content of D"}, {"E", "content of E"}, {"F", "new F"}}},
+        {"a shared file put again by its writer",
+         {{"A", "="}, {"B", "="}, {"A", "A put"}, {"E", "="}},
+         {{"A", "A put"}, {"B", "content of B"}, {"E", "content of E"}}},
+        {"every file again", {{"A", "="}, {"B", "="}, {"C", "="}, {"D", "="}, {"E", "="}},
+         {{"A", "content of A"}, {"B", "content of B"}, {"C", "content of C"}, {"D", "content of D"},
+          {"E", "content of E"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> staged;
+        {
+            SaveTransaction again(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+            again.carry_snapshot(2, 1);
+            for (const Step& s : c.steps) {
+                const std::string name = s.name + ".DA1";
+                if (s.content == "=")
+                    ASSERT_TRUE(again.share_carried(name, [](const SharedBytes&) { return true; }));
+                else if (s.content == "-")
+                    again.remove(name);
+                else
+                    again.put(name, s.content);
+            }
+            staged = again.staged_names();
+            ASSERT_TRUE(again.commit());
+        }
+        std::vector<std::string> listed;
+        ASSERT_TRUE(snapshot_complete(dir, 1, &listed));
+        EXPECT_EQ(listed, staged);
+        std::map<std::string, std::string> held;
+        for (const auto& [name, bytes] : files_of(dir_.path()))
+            if (name.size() == 5 && name.substr(1) == ".DA1")
+                held[name.substr(0, 1)] = bytes;
+        EXPECT_EQ(held, c.files);
+        // What the program knows of the slot is what its files hold.
+        for (const auto& [name, bytes] : c.files) {
+            const KnownSnapshotFile* known = known_snapshot_file(dir, 1, name + ".DA1");
+            ASSERT_NE(known, nullptr) << name;
+            EXPECT_EQ(*known->bytes, bytes) << name;
+            EXPECT_EQ(known->sum, save_sum_of(bytes)) << name;
+        }
+        EXPECT_EQ(known_snapshot_file(dir, 1, "C.DA1") != nullptr, c.files.count("C") != 0);
+        EXPECT_TRUE(snapshot_complete_known(dir, 1));
+    }
+    // The slot carried from in turn: its files are found as staged last.
+    {
+        SaveTransaction third(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(3));
+        third.carry_snapshot(1, 3);
+        for (const std::string& n : names) {
+            std::string seen;
+            third.share_carried(n + ".DA3", [&](const SharedBytes& bytes) {
+                seen = *bytes;
+                return true;
+            });
+            EXPECT_EQ(seen, "content of " + n) << n;
+        }
+        ASSERT_TRUE(third.commit());
+    }
+    forget_snapshot_files(dir, -1);
+    EXPECT_TRUE(snapshot_complete(dir, 1));
+    EXPECT_TRUE(snapshot_complete(dir, 3));
+}
+
+TEST_F(SaveTransactionTest, ASlotsMarkIsWrittenOverItsMarkBeforeAndCountsOnlyWhole)
+{
+    const std::string dir = dir_.path().string();
+    const fs::path mark = dir_.path() / snapshot_mark_name(1);
+    const fs::path temp = dir_.path() / "UNDO1.CK$";
+    auto write_snapshot = [&](int files) {
+        SaveTransaction snap(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        snap.carry_snapshot(-1, 1);
+        for (int i = 0; i < files; ++i)
+            snap.put("F" + std::to_string(i) + ".DA1", "content " + std::to_string(files));
+        return snap.commit();
+    };
+    auto inode = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.string().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_TRUE(write_snapshot(20));
+    const std::string long_mark = read_file(mark.string());
+    const auto first = inode(mark);
+    // Fewer files: the mark is shorter than the one it is written over.
+    ASSERT_TRUE(write_snapshot(2));
+    EXPECT_TRUE(snapshot_complete(dir, 1));
+    EXPECT_LT(read_file(mark.string()).size(), long_mark.size());
+    EXPECT_EQ(inode(mark), first);
+    EXPECT_FALSE(fs::exists(temp));
+    forget_snapshot_files(dir, -1);
+    EXPECT_TRUE(snapshot_complete(dir, 1));
+    const struct {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"no mark", [&] { fs::remove(mark); }},
+        {"a mark being written left by a snapshot before", [&] { write_file(temp.string(), long_mark); }},
+        {"the mark and the name of the mark being written one file", [&] { fs::create_hard_link(mark, temp); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_TRUE(write_snapshot(3));
+        std::vector<std::string> listed;
+        EXPECT_TRUE(snapshot_complete(dir, 1, &listed));
+        EXPECT_EQ(listed.size(), 3u);
+        EXPECT_FALSE(fs::exists(temp));
+    }
+    // Cut short: where the mark is written, the slot has none; where its
+    // file is not even taken away, the snapshot before stays whole.
+    const struct {
+        const char* what;
+        crt::FileCall call;
+        const char* ending;
+        bool before_whole;
+    } deaths[] = {
+        {"at the mark taken away", crt::FileCall::Rename, "UNDO1.CHK", true},
+        {"at the first file", crt::FileCall::Write, "F0.DA1", false},
+        {"at the mark written", crt::FileCall::Write, "UNDO1.CK$", false},
+        {"at the mark put in place", crt::FileCall::Rename, "UNDO1.CK$", false},
+    };
+    for (const auto& d : deaths) {
+        SCOPED_TRACE(d.what);
+        ASSERT_TRUE(write_snapshot(4));
+        forget_snapshot_files(dir, -1);
+        {
+            DiesAt death(d.call, d.ending);
+            EXPECT_FALSE(write_snapshot(5));
+            EXPECT_TRUE(death.dead());
+        }
+        // Nothing is left but the slot's files and names of a save's work.
+        for (const auto& [name, bytes] : files_of(dir_.path()))
+            EXPECT_TRUE(name.find(".DA1") != std::string::npos || old_files_.count(name) != 0 ||
+                        name == mark.filename().string() || is_save_work_name(name))
+                << name;
+        std::vector<std::string> listed;
+        EXPECT_EQ(snapshot_complete(dir, 1, &listed), d.before_whole);
+        if (d.before_whole) {
+            EXPECT_EQ(listed.size(), 4u);
+        }
+        ASSERT_TRUE(write_snapshot(5));
+        EXPECT_TRUE(snapshot_complete(dir, 1, &listed));
+        EXPECT_EQ(listed.size(), 5u);
+        EXPECT_EQ(read_file((dir_.path() / "F4.DA1").string()), "content 5");
+    }
 }

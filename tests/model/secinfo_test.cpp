@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "model/recfile.h"
 #include "platform/msgbox.h"
 #include "tests/model/store_fixture.h"
 
@@ -385,4 +387,58 @@ TEST_F(StoreTest, AConnectionChainSharesTheDefaultsOfItsFirstSection)
     EXPECT_EQ(governing("HOLE"), 101);
     EXPECT_EQ(governing("CONE"), 104);
     EXPECT_EQ(governing("CONEHOLE"), 105);
+}
+
+// The section defaults file written after every kind of change of the
+// list, and of the scale alone (and written twice without one), holds the
+// version, the scale and every record as they are then.
+TEST_F(StoreTest, TheDefaultsFileFollowsEveryWriterOfTheListAndTheScale)
+{
+    new_project();
+    auto expected = [] {
+        std::string b;
+        set_i16(b, 0, VERSION_HDR_FIRST);
+        set_i16(b, 2, VERSION_HDR_SECOND);
+        set_f64(b, INF_SCALE_OFFSET, project_scale());
+        INF_REC r;
+        for (int i = 0; i < inf_count(); ++i) {
+            i_get_rec(i, r);
+            unsigned char packed[INF_REC_SIZE];
+            pack_inf_rec(r, packed);
+            b.append(reinterpret_cast<const char*>(packed), INF_REC_SIZE);
+        }
+        return b;
+    };
+    INF_REC a, other;
+    other.panel_width = 3.5;
+    other.waste_factor = 0.125;
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a record put", [&] { i_put_rec(1, other); }},
+        {"a record appended", [&] { inf_append(other); }},
+        {"the list freed and made again as long", [&] {
+             const int count = inf_count();
+             free_inflist();
+             for (int i = 0; i < count; ++i)
+                 inf_append(a);
+         }},
+        {"the scale", [] { set_project_scale(0.5); }},
+        {"the scale by its last bit", [] { project_scale() = std::nextafter(project_scale(), 1.0); }},
+        {"the list read", [] { ASSERT_EQ(readin_inf(1, 0), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        free_inflist();
+        inf_append(a);
+        inf_append(a);
+        ASSERT_EQ(write_inflist(0, 3), 1);
+        ASSERT_EQ(write_inflist(1, 0), 1);
+        EXPECT_EQ(read_file(project_file("SECINFO.VNI")), expected());
+        c.write();
+        ASSERT_EQ(write_inflist(0, 3), 1);
+        EXPECT_EQ(read_file(tmp_file("SECINFO.VN3")), expected());
+    }
 }

@@ -473,6 +473,26 @@ TEST_F(UndoTest, RandomUndosAndRedosLeaveTheSectionsAWholeReadingGives)
     // Most sections were kept without going through their files.
     EXPECT_GT(steps, 20u);
     EXPECT_GT(unchanged, steps * 3);
+    // Every snapshot on the disk is whole, and every state comes back from
+    // the files alone as it does from what the program knows of them.
+    const std::string tmp = (dir_.path() / "JOB.TMP").string();
+    std::vector<std::vector<std::string>> states;
+    while (undo_list().position < undo_list().top)
+        redo_fn(nullptr);
+    states.push_back(sections_bytes());
+    while (undo_list().position >= 1) {
+        EXPECT_TRUE(snapshot_complete(tmp, undo_list().entries[static_cast<std::size_t>(undo_list().position)].slot));
+        undo_fn(nullptr);
+        states.push_back(sections_bytes());
+    }
+    forget_snapshot_files(tmp, -1);
+    forget_section_readings();
+    for (std::size_t at = states.size(); at-- > 0;) {
+        EXPECT_EQ(sections_bytes(), states[at]) << "state " << at;
+        EXPECT_EQ(sections_bytes(), full_reading()) << "state " << at;
+        if (undo_list().position < undo_list().top)
+            redo_fn(nullptr);
+    }
 }
 
 namespace {
