@@ -544,7 +544,8 @@ private:
                 anywhere = true;
                 return;
             }
-            const POINT at = project(p);
+            // The pixel project(p) gives: q truncated.
+            const POINT at{static_cast<LONG>(std::trunc(q.x)), static_cast<LONG>(std::trunc(q.y))};
             lo_x = std::min(lo_x, static_cast<double>(at.x));
             lo_y = std::min(lo_y, static_cast<double>(at.y));
             hi_x = std::max(hi_x, static_cast<double>(at.x));
