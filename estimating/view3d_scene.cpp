@@ -81,13 +81,50 @@ bool has_nan(const SCENE_EXTENTS& e)
     return false;
 }
 
+// The entries kept for nodes by the pass before, in the list's order then
+// (one for each node it passed). A node's entry is the one after the entry
+// found before while the list keeps its order; else it is looked up by
+// node address in a table made at the first miss.
+template <class Entry>
+class KeptByNode {
+public:
+    explicit KeptByNode(std::vector<Entry>& kept) : kept_(kept) {}
+
+    Entry* find(const V3D_SECTLIST* node)
+    {
+        if (next_ < kept_.size() && kept_[next_].node == node)
+            return &kept_[next_++];
+        if (!made_) {
+            by_node_.reserve(kept_.size());
+            for (std::size_t i = 0; i < kept_.size(); ++i)
+                by_node_.emplace_back(kept_[i].node, i);
+            std::sort(by_node_.begin(), by_node_.end(),
+                      [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+            made_ = true;
+        }
+        const auto found = std::lower_bound(by_node_.begin(), by_node_.end(), node, [](const auto& e, const V3D_SECTLIST* n) {
+            return std::less<>()(e.first, n);
+        });
+        if (found == by_node_.end() || found->first != node)
+            return nullptr;
+        next_ = found->second + 1;
+        return &kept_[found->second];
+    }
+
+private:
+    std::vector<Entry>& kept_;
+    std::size_t next_ = 0;
+    bool made_ = false;
+    std::vector<std::pair<const V3D_SECTLIST*, std::size_t>> by_node_;
+};
+
 }  // namespace
 
 void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
 {
-    // By node address, from the pass before.
+    // In the list's order, from the pass before.
     static std::vector<KeptExtents> kept, now;
-    auto by_node = [](const KeptExtents& k, const V3D_SECTLIST* n) { return std::less<>()(k.node, n); };
+    KeptByNode<KeptExtents> kept_by_node(kept);
     now.clear();
     out = SCENE_EXTENTS{};
     bool any = false, nan_after_first = false;
@@ -96,9 +133,9 @@ void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
         if (!view3d_node_shown(node))
             continue;
         const V3D_POLYLIST* first = node.planes.empty() ? nullptr : &node.planes.front();
-        const auto k = std::lower_bound(kept.begin(), kept.end(), &node, by_node);
+        const KeptExtents* k = kept_by_node.find(&node);
         KeptExtents e;
-        if (k != kept.end() && k->node == &node && node.build_stamp != 0 && k->stamp == node.build_stamp &&
+        if (k && node.build_stamp != 0 && k->stamp == node.build_stamp &&
             k->changes == changes && k->first == first) {
             e = *k;
         } else {
@@ -113,7 +150,6 @@ void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
         nan_after_first = nan_after_first || (any && has_nan(e.extents));
         take_box(out, any, e.extents);
     }
-    std::sort(now.begin(), now.end(), [](const KeptExtents& a, const KeptExtents& b) { return std::less<>()(a.node, b.node); });
     std::swap(kept, now);
     if (!nan_after_first)
         return;
@@ -272,8 +308,9 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
     const CoverageList& list = coverage_list_read();
     const int panel_view = view3d_state().panel_view;
     const std::uint64_t changes = coverage_changes();
-    // By node address, from the build before.
+    // In the list's order, from the build before.
     static std::vector<KeptPartKey> kept, now;
+    KeptByNode<KeptPartKey> kept_by_node(kept);
     now.clear();
     std::vector<BSP_PART_INPUT> parts;
     std::vector<const V3D_SECTLIST*> nodes;
@@ -282,11 +319,9 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
             continue;
         view3d_busy_step();
         const PlaneList& planes = scene_planes_of(node, panel_view);
-        const auto k = std::lower_bound(kept.begin(), kept.end(), &node, [](const KeptPartKey& e, const V3D_SECTLIST* n) {
-            return std::less<>()(e.node, n);
-        });
+        KeptPartKey* k = kept_by_node.find(&node);
         BSP_PART_INPUT part;
-        if (k != kept.end() && k->node == &node && node.build_stamp != 0 && k->stamp == node.build_stamp &&
+        if (k && node.build_stamp != 0 && k->stamp == node.build_stamp &&
             k->changes == changes && k->planes == &planes) {
             part.key = k->key;
             std::copy(k->lo, k->lo + 3, part.lo);
@@ -306,8 +341,6 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
         parts.push_back(std::move(part));
         nodes.push_back(&node);
     }
-    std::sort(now.begin(), now.end(),
-              [](const KeptPartKey& a, const KeptPartKey& b) { return std::less<>()(a.node, b.node); });
     std::swap(kept, now);
     std::vector<bool> built;
     const std::size_t count = set_bsp_scene_parts(std::move(parts), cloned ? &built : nullptr);

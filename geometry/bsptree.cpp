@@ -253,15 +253,24 @@ namespace {
 // The parts of the tree by their roots (address order), with their places.
 using PartsByRoot = std::vector<std::pair<const V3D_BSPNODE*, std::size_t>>;
 
-PartsByRoot parts_by_root(const BSP_TREE& tree)
+// Made again only after the tree was built or freed (its count of changes
+// moved): the parts and their roots stay until then.
+const PartsByRoot& parts_by_root(const BSP_TREE& tree)
 {
-    PartsByRoot table;
+    static PartsByRoot table;
+    static unsigned long made_at = ~0ul;
+    static std::size_t made_for = 0;
+    if (made_at == tree.changes && made_for == tree.parts.size())
+        return table;
+    table.clear();
     table.reserve(tree.parts.size());
     for (std::size_t i = 0; i < tree.parts.size(); ++i)
         if (tree.parts[i].root)
             table.emplace_back(tree.parts[i].root, i);
     std::sort(table.begin(), table.end(),
               [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    made_at = tree.changes;
+    made_for = tree.parts.size();
     return table;
 }
 
@@ -282,7 +291,7 @@ std::vector<std::size_t> bsp_parts_back_to_front(const V3D_POINT& eye)
     std::vector<std::size_t> order;
     if (tree.parts.empty() || !tree.root)
         return order;
-    const PartsByRoot part_of = parts_by_root(tree);
+    const PartsByRoot& part_of = parts_by_root(tree);
     order.reserve(part_of.size());
     // The dividers as walk_back_to_front opens them: the far side first.
     std::vector<const V3D_BSPNODE*> stack{tree.root};
@@ -308,7 +317,7 @@ BspPartsShown::BspPartsShown(const std::vector<bool>& shown)
     BSP_TREE& tree = bsp_tree();
     if (tree.parts.empty() || shown.size() != tree.parts.size())
         return;
-    const PartsByRoot part_of = parts_by_root(tree);
+    const PartsByRoot& part_of = parts_by_root(tree);
     auto cut = [&](V3D_BSPNODE*& link) {
         const std::size_t part = link ? part_at_root(part_of, link) : SIZE_MAX;
         if (part != SIZE_MAX && !shown[part]) {

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "annotations/planimg.h"
@@ -545,7 +544,8 @@ private:
                 anywhere = true;
                 return;
             }
-            const POINT at = project(p);
+            // The pixel project(p) gives: q truncated.
+            const POINT at{static_cast<LONG>(std::trunc(q.x)), static_cast<LONG>(std::trunc(q.y))};
             lo_x = std::min(lo_x, static_cast<double>(at.x));
             lo_y = std::min(lo_y, static_cast<double>(at.y));
             hi_x = std::max(hi_x, static_cast<double>(at.x));
@@ -582,19 +582,37 @@ private:
     bool changed_area(std::vector<PART>& now, const VIEW3D_PROJECTION& project, RECT& dirty)
     {
         const BSP_TREE& tree = bsp_tree();
-        std::unordered_map<std::uint64_t, std::size_t> was;
-        was.reserve(parts_.size());
-        for (std::size_t i = 0; i < parts_.size(); ++i)
-            if (!was.emplace(parts_[i].serial, i).second)
-                return false;
+        // The kept parts by serial, made only when a part is not where the
+        // one found before leads (the parts that stay keep their order).
+        std::vector<std::pair<std::uint64_t, std::size_t>> was;
+        bool was_made = false;
+        std::size_t hint = 0;
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        auto kept_at = [&](std::uint64_t serial) {
+            if (hint < parts_.size() && parts_[hint].serial == serial)
+                return hint++;
+            if (!was_made) {
+                was.reserve(parts_.size());
+                for (std::size_t i = 0; i < parts_.size(); ++i)
+                    was.emplace_back(parts_[i].serial, i);
+                std::sort(was.begin(), was.end());
+                was_made = true;
+            }
+            const auto found = std::lower_bound(was.begin(), was.end(), std::pair<std::uint64_t, std::size_t>{serial, 0});
+            if (found == was.end() || found->first != serial)
+                return none;
+            hint = found->second + 1;
+            return found->second;
+        };
+        // No two parts of a tree have one serial: those kept do not either.
         std::vector<bool> stayed(parts_.size(), false);
         std::size_t last = 0;
         bool first = true;
         for (PART& p : now) {
             const BSP_PART& part = tree.parts[p.index];
-            const auto found = was.find(p.serial);
-            if (found != was.end() && !stayed[found->second] && parts_[found->second].changes == p.changes) {
-                const std::size_t i = found->second;
+            const std::size_t found = kept_at(p.serial);
+            if (found != none && !stayed[found] && parts_[found].changes == p.changes) {
+                const std::size_t i = found;
                 if (!first && i < last)
                     return false;
                 first = false;

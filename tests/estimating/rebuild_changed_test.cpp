@@ -1199,8 +1199,15 @@ TEST_F(RebuildChangedTest, TheSceneFollowsWhatIsShown)
     for (const auto& shown : sequence) {
         view3d_state().panel_view = shown.first;
         start_sec(0, shown.second);
+        // The extents and the scene kept from a pass over other nodes are
+        // those of a pass and a scene made from nothing.
+        EXPECT_EQ(scene_extents(), extents_of_every_corner()) << shown.first << " " << shown.second;
         ASSERT_EQ(metaldata_to_view3d(0), 1);
         EXPECT_EQ(bsp_plane_count(), planes(shown.first, shown.second)) << shown.first << " " << shown.second;
+        const std::string kept = scene_bytes();
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1);
+        EXPECT_EQ(kept, scene_bytes()) << shown.first << " " << shown.second;
     }
     view3d_state() = VIEW3D_STATE{};
     start_sec(0, 0);
