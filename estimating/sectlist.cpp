@@ -261,8 +261,10 @@ void build_section(const SECT_REC& sect, CoverageList& into)
 // The passes of the geometry engine over the list: type 3 groups coplanar
 // planes only; every other type runs the rebuild's passes. The passes work
 // on the engine's own node form; the planes travel there and back without
-// copying.
-void run_node_passes(CoverageList& list, int type)
+// copying. With `kept`, the catalogue of the sections is the one kept,
+// of which the sections of those numbers are read again.
+void run_node_passes(CoverageList& list, int type, KeptRoofCatalogue* kept = nullptr,
+                     const std::vector<int>& numbers = {})
 {
     RoofNodeList nodes;
     for (V3D_SECTLIST& n : list) {
@@ -278,11 +280,21 @@ void run_node_passes(CoverageList& list, int type)
         r.facet_width = n.cone_value;
         nodes.push_back(std::move(r));
     }
-    const RoofSectionCatalogue sections = roof_section_catalogue(nodes);
-    if (type == 3)
-        group_coplanar_planes(nodes, sections);
+    RoofSectionCatalogue read;
+    if (kept)
+        kept->read(numbers, nodes);
     else
-        run_roof_node_passes(nodes, sections);
+        read = roof_section_catalogue(nodes);
+    const RoofSectionCatalogue& sections = kept ? kept->sections() : read;
+    {
+        RoofCatalogueScope indexed(sections, kept ? kept->index() : nullptr);
+        if (type == 3)
+            group_coplanar_planes(nodes, sections);
+        else
+            run_roof_node_passes(nodes, sections);
+    }
+    if (kept)
+        kept->drop_eaves();
     // Nodes merged into others come back without planes and go. Each node
     // goes back to the first list node of its owner and name.
     std::map<std::pair<int, std::string>, V3D_SECTLIST*> by_name;
@@ -595,6 +607,10 @@ struct RoofNodes {
     }
 };
 RoofNodes g_roof_nodes;
+// The catalogue of the sections as the inputs built (g_built) give it, for
+// the passes over the nodes of the roofs built again; not valid until the
+// first rebuild of changed roofs after the whole list was built.
+KeptRoofCatalogue g_catalogue;
 
 // The inputs read against the built ones, with the roofs that differ from
 // them (those not built then, those gone since and those whose bytes
@@ -670,6 +686,7 @@ void rebuild_list(int type)
     g_list_in_order_at = g_built.valid ? g_coverage_changes : 0;
     g_roof_nodes.at = 0;
     g_roof_nodes.of.clear();
+    g_catalogue.forget();
 }
 
 // Where a node stands in the list: the list holds the roofs' nodes from
@@ -686,7 +703,8 @@ struct ListPlace {
     }
 };
 
-// Builds the group objects' nodes again in place of the old ones.
+// Builds the group objects' nodes again in place of the old ones, with the
+// catalogue of the sections kept (which stands for the sections as they are).
 void rebuild_object_nodes(int type)
 {
     CoverageList sections;
@@ -698,7 +716,7 @@ void rebuild_object_nodes(int type)
     objects_compute_planes();
     // No group object: no passes (nor their look-up of every section).
     if (!g_list.empty())
-        run_node_passes(g_list, type);
+        run_node_passes(g_list, type, &g_catalogue);
     g_list.splice(g_list.begin(), sections);
 }
 
@@ -782,9 +800,22 @@ bool rebuild_changed_roofs(int type)
         for (int top : now.order)
             if (roofs.count(top))
                 order.push_back(top);
+        // The catalogue's entries read again: those of the sections of the
+        // roofs built, as they are now and as they were built.
+        std::vector<char> built(std::max(now.family.size(), was.family.size()) + 1, 0);
+        for (int top : roofs)
+            if (top >= 0 && static_cast<std::size_t>(top) < built.size())
+                built[static_cast<std::size_t>(top)] = 1;
+        auto of_built = [&](const std::vector<int>& family, std::size_t i) {
+            return i < family.size() && family[i] >= 0 && built[static_cast<std::size_t>(family[i])];
+        };
+        std::vector<int> numbers;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            if (of_built(now.family, i) || of_built(was.family, i))
+                numbers.push_back(static_cast<int>(i));
         CoverageList fresh;
         build_roofs(order, fresh);
-        run_node_passes(fresh, type);
+        run_node_passes(fresh, type, &g_catalogue, numbers);
         // The nodes made stay where they are through the merge. One of no
         // roof (which the next walk would find) leaves them unknown.
         for (auto it = fresh.begin(); it != fresh.end(); ++it)
@@ -911,6 +942,7 @@ void free_view3d_sections()
 {
     clear_list();
     g_built.valid = false;
+    g_catalogue.forget();
     // No planes left: what was worked out from the old ones goes with them,
     // the plan's kept records too (the project may be closing).
     count_planes_build();
