@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -581,6 +583,26 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
                     ra.prev_connected = ra.next_connected = -1;
                     s_put_rec(a, ra);
                 }
+                break;
+            }
+            case 7: {  // a section renamed: anew, in other case, or two names swapped
+                SECT_REC ra;
+                s_get_rec(any, ra);
+                const int how = pick(3);
+                if (how == 0) {
+                    std::snprintf(ra.name, sizeof ra.name, "Renamed %d", step);
+                } else if (how == 1) {
+                    for (char* c = ra.name; *c; ++c)
+                        *c = static_cast<char>(std::islower(static_cast<unsigned char>(*c)) ? std::toupper(*c)
+                                                                                             : std::tolower(*c));
+                } else {
+                    const int other = 1 + pick(sections);
+                    SECT_REC rb;
+                    s_get_rec(other, rb);
+                    std::swap(ra.name, rb.name);
+                    s_put_rec(other, rb);
+                }
+                s_put_rec(any, ra);
                 break;
             }
             default:  // a roof moved
