@@ -346,7 +346,6 @@ struct RoofInputs {
     // readings has the same first ids and points in both.
     std::vector<std::uint64_t> stamps;
     // Working space of the reading.
-    std::vector<std::string> names;
     std::string section;
     std::vector<int> family, up;
     std::vector<char> seen;
@@ -430,6 +429,18 @@ private:
     std::size_t at_ = 0;
 };
 
+// The sections' names as the last reading found them: their bytes place by
+// place, and in capitals sorted (as the store finds them, without case),
+// with whether a name is given twice. A reading that finds the same bytes
+// takes the rest as it is.
+struct SectionNames {
+    std::string bytes;
+    std::vector<std::string> sorted;
+    bool repeated = false;
+    std::string reading;  // working space
+};
+SectionNames g_section_names;
+
 // Reads the inputs into `r`, whose buffers are used again; a roof whose
 // bytes equal those of `against` is marked same (see RoofInputs).
 void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
@@ -446,8 +457,9 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
     r.stamps.assign(ucount, 0);
     if (r.bytes.size() < ucount)
         r.bytes.resize(ucount);
-    // Names compared without case, as the store finds them.
-    r.names.resize(ucount);
+    constexpr std::size_t name_size = sizeof(SECT_REC::name);
+    SectionNames& names = g_section_names;
+    names.reading.resize(ucount * name_size);
     for (int i = 0; i < count; ++i) {
         const SECT_NODE* n = list[static_cast<std::size_t>(i)].get();
         if (!n || n->rec.number != i) {
@@ -455,19 +467,30 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             return;
         }
         r.stamps[static_cast<std::size_t>(i)] = section_lists_stamp(static_cast<std::size_t>(i), *n);
-        std::string& name = r.names[static_cast<std::size_t>(i)];
-        name.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+        std::memcpy(names.reading.data() + static_cast<std::size_t>(i) * name_size, n->rec.name, name_size);
     }
-    std::sort(r.names.begin(), r.names.begin() + count);
-    if (std::adjacent_find(r.names.begin(), r.names.begin() + count) != r.names.begin() + count) {
+    // Names compared without case, as the store finds them: sorted again
+    // when one changed.
+    if (names.reading != names.bytes) {
+        std::swap(names.reading, names.bytes);
+        names.sorted.resize(ucount);
+        for (std::size_t i = 0; i < ucount; ++i) {
+            std::string& name = names.sorted[i];
+            const char* bytes = names.bytes.data() + i * name_size;
+            name.assign(bytes, ::strnlen(bytes, name_size));
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+        }
+        std::sort(names.sorted.begin(), names.sorted.end());
+        names.repeated = std::adjacent_find(names.sorted.begin(), names.sorted.end()) != names.sorted.end();
+    }
+    if (names.repeated) {
         r.sound = false;
         return;
     }
     // A group object named as a section would be found in its place.
     for (const std::string& name : group_object_names())
-        if (std::binary_search(r.names.begin(), r.names.begin() + count, name)) {
+        if (std::binary_search(names.sorted.begin(), names.sorted.end(), name)) {
             r.sound = false;
             return;
         }
