@@ -726,6 +726,34 @@ struct ListPlace {
     }
 };
 
+// Puts the roofs' nodes made (in list order, each of a roof of the order)
+// where the merge with the list would put them, found by the nodes by
+// roof rather than by a walk over the list: a roof's nodes go before those
+// of the nearest roof before it in the order that has nodes, else before
+// the group objects' nodes. The roofs are put in from the first in the
+// order on, so that the nodes by roof found are in the list.
+void insert_by_roof(CoverageList& fresh, const ListPlace& place, const std::vector<int>& order)
+{
+    auto objects = g_list.end();
+    while (objects != g_list.begin() && std::prev(objects)->owner == OWNER_GROUP_OBJECT)
+        --objects;
+    while (!fresh.empty()) {
+        const long at = place.of(fresh.back());
+        auto first = std::prev(fresh.end());
+        while (first != fresh.begin() && place.of(*std::prev(first)) == at)
+            --first;
+        auto before = objects;
+        for (long p = at - 1; p >= 0; --p) {
+            const auto family = static_cast<std::size_t>(order[static_cast<std::size_t>(p)]);
+            if (family < g_roof_nodes.of.size() && !g_roof_nodes.of[family].empty()) {
+                before = g_roof_nodes.of[family].front();
+                break;
+            }
+        }
+        g_list.splice(before, fresh, first, fresh.end());
+    }
+}
+
 // Builds the group objects' nodes again in place of the old ones, with the
 // catalogue of the sections kept (which stands for the sections as they are).
 void rebuild_object_nodes(int type)
@@ -841,14 +869,20 @@ bool rebuild_changed_roofs(int type)
         run_node_passes(fresh, type, &g_catalogue, numbers);
         // The nodes made stay where they are through the merge. One of no
         // roof (which the next walk would find) leaves them unknown.
-        for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        bool all_of_roofs = true;
+        for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+            all_of_roofs = all_of_roofs && it->owner == OWNER_SECTION && place.of(*it) >= 0;
             if (it->owner == OWNER_SECTION) {
                 if (place.of(*it) == -2)
                     roof_nodes_known = false;
                 else
                     g_roof_nodes.add(it);
             }
-        g_list.merge(fresh, later_first);
+        }
+        if (by_roof && all_of_roofs)
+            insert_by_roof(fresh, place, now.order);
+        else
+            g_list.merge(fresh, later_first);
     }
     const bool objects = now.objects != was.objects;
     if (objects)
