@@ -803,7 +803,8 @@ bool rebuild_changed_roofs(int type)
     if (roofs.size() * 2 > now.order.size() + 1)
         return false;
 
-    ListPlace place;
+    // Its room is kept from one rebuild to the next.
+    static ListPlace place;
     place.position.assign(now.joined.size(), -2);
     for (std::size_t i = 0; i < now.order.size(); ++i)
         place.position[static_cast<std::size_t>(now.order[i])] = static_cast<long>(i);
