@@ -261,8 +261,10 @@ void build_section(const SECT_REC& sect, CoverageList& into)
 // The passes of the geometry engine over the list: type 3 groups coplanar
 // planes only; every other type runs the rebuild's passes. The passes work
 // on the engine's own node form; the planes travel there and back without
-// copying.
-void run_node_passes(CoverageList& list, int type)
+// copying. With `kept`, the catalogue of the sections is the one kept,
+// of which the sections of those numbers are read again.
+void run_node_passes(CoverageList& list, int type, KeptRoofCatalogue* kept = nullptr,
+                     const std::vector<int>& numbers = {})
 {
     RoofNodeList nodes;
     for (V3D_SECTLIST& n : list) {
@@ -278,11 +280,21 @@ void run_node_passes(CoverageList& list, int type)
         r.facet_width = n.cone_value;
         nodes.push_back(std::move(r));
     }
-    const RoofSectionCatalogue sections = roof_section_catalogue(nodes);
-    if (type == 3)
-        group_coplanar_planes(nodes, sections);
+    RoofSectionCatalogue read;
+    if (kept)
+        kept->read(numbers, nodes);
     else
-        run_roof_node_passes(nodes, sections);
+        read = roof_section_catalogue(nodes);
+    const RoofSectionCatalogue& sections = kept ? kept->sections() : read;
+    {
+        RoofCatalogueScope indexed(sections, kept ? kept->index() : nullptr);
+        if (type == 3)
+            group_coplanar_planes(nodes, sections);
+        else
+            run_roof_node_passes(nodes, sections);
+    }
+    if (kept)
+        kept->drop_eaves();
     // Nodes merged into others come back without planes and go. Each node
     // goes back to the first list node of its owner and name.
     std::map<std::pair<int, std::string>, V3D_SECTLIST*> by_name;
@@ -334,7 +346,6 @@ struct RoofInputs {
     // readings has the same first ids and points in both.
     std::vector<std::uint64_t> stamps;
     // Working space of the reading.
-    std::vector<std::string> names;
     std::string section;
     std::vector<int> family, up;
     std::vector<char> seen;
@@ -418,6 +429,18 @@ private:
     std::size_t at_ = 0;
 };
 
+// The sections' names as the last reading found them: their bytes place by
+// place, and in capitals sorted (as the store finds them, without case),
+// with whether a name is given twice. A reading that finds the same bytes
+// takes the rest as it is.
+struct SectionNames {
+    std::string bytes;
+    std::vector<std::string> sorted;
+    bool repeated = false;
+    std::string reading;  // working space
+};
+SectionNames g_section_names;
+
 // Reads the inputs into `r`, whose buffers are used again; a roof whose
 // bytes equal those of `against` is marked same (see RoofInputs).
 void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
@@ -434,8 +457,9 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
     r.stamps.assign(ucount, 0);
     if (r.bytes.size() < ucount)
         r.bytes.resize(ucount);
-    // Names compared without case, as the store finds them.
-    r.names.resize(ucount);
+    constexpr std::size_t name_size = sizeof(SECT_REC::name);
+    SectionNames& names = g_section_names;
+    names.reading.resize(ucount * name_size);
     for (int i = 0; i < count; ++i) {
         const SECT_NODE* n = list[static_cast<std::size_t>(i)].get();
         if (!n || n->rec.number != i) {
@@ -443,19 +467,30 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
             return;
         }
         r.stamps[static_cast<std::size_t>(i)] = section_lists_stamp(static_cast<std::size_t>(i), *n);
-        std::string& name = r.names[static_cast<std::size_t>(i)];
-        name.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+        std::memcpy(names.reading.data() + static_cast<std::size_t>(i) * name_size, n->rec.name, name_size);
     }
-    std::sort(r.names.begin(), r.names.begin() + count);
-    if (std::adjacent_find(r.names.begin(), r.names.begin() + count) != r.names.begin() + count) {
+    // Names compared without case, as the store finds them: sorted again
+    // when one changed.
+    if (names.reading != names.bytes) {
+        std::swap(names.reading, names.bytes);
+        names.sorted.resize(ucount);
+        for (std::size_t i = 0; i < ucount; ++i) {
+            std::string& name = names.sorted[i];
+            const char* bytes = names.bytes.data() + i * name_size;
+            name.assign(bytes, ::strnlen(bytes, name_size));
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+        }
+        std::sort(names.sorted.begin(), names.sorted.end());
+        names.repeated = std::adjacent_find(names.sorted.begin(), names.sorted.end()) != names.sorted.end();
+    }
+    if (names.repeated) {
         r.sound = false;
         return;
     }
     // A group object named as a section would be found in its place.
     for (const std::string& name : group_object_names())
-        if (std::binary_search(r.names.begin(), r.names.begin() + count, name)) {
+        if (std::binary_search(names.sorted.begin(), names.sorted.end(), name)) {
             r.sound = false;
             return;
         }
@@ -595,6 +630,10 @@ struct RoofNodes {
     }
 };
 RoofNodes g_roof_nodes;
+// The catalogue of the sections as the inputs built (g_built) give it, for
+// the passes over the nodes of the roofs built again; not valid until the
+// first rebuild of changed roofs after the whole list was built.
+KeptRoofCatalogue g_catalogue;
 
 // The inputs read against the built ones, with the roofs that differ from
 // them (those not built then, those gone since and those whose bytes
@@ -670,6 +709,7 @@ void rebuild_list(int type)
     g_list_in_order_at = g_built.valid ? g_coverage_changes : 0;
     g_roof_nodes.at = 0;
     g_roof_nodes.of.clear();
+    g_catalogue.forget();
 }
 
 // Where a node stands in the list: the list holds the roofs' nodes from
@@ -686,7 +726,36 @@ struct ListPlace {
     }
 };
 
-// Builds the group objects' nodes again in place of the old ones.
+// Puts the roofs' nodes made (in list order, each of a roof of the order)
+// where the merge with the list would put them, found by the nodes by
+// roof rather than by a walk over the list: a roof's nodes go before those
+// of the nearest roof before it in the order that has nodes, else before
+// the group objects' nodes. The roofs are put in from the first in the
+// order on, so that the nodes by roof found are in the list.
+void insert_by_roof(CoverageList& fresh, const ListPlace& place, const std::vector<int>& order)
+{
+    auto objects = g_list.end();
+    while (objects != g_list.begin() && std::prev(objects)->owner == OWNER_GROUP_OBJECT)
+        --objects;
+    while (!fresh.empty()) {
+        const long at = place.of(fresh.back());
+        auto first = std::prev(fresh.end());
+        while (first != fresh.begin() && place.of(*std::prev(first)) == at)
+            --first;
+        auto before = objects;
+        for (long p = at - 1; p >= 0; --p) {
+            const auto family = static_cast<std::size_t>(order[static_cast<std::size_t>(p)]);
+            if (family < g_roof_nodes.of.size() && !g_roof_nodes.of[family].empty()) {
+                before = g_roof_nodes.of[family].front();
+                break;
+            }
+        }
+        g_list.splice(before, fresh, first, fresh.end());
+    }
+}
+
+// Builds the group objects' nodes again in place of the old ones, with the
+// catalogue of the sections kept (which stands for the sections as they are).
 void rebuild_object_nodes(int type)
 {
     CoverageList sections;
@@ -698,7 +767,7 @@ void rebuild_object_nodes(int type)
     objects_compute_planes();
     // No group object: no passes (nor their look-up of every section).
     if (!g_list.empty())
-        run_node_passes(g_list, type);
+        run_node_passes(g_list, type, &g_catalogue);
     g_list.splice(g_list.begin(), sections);
 }
 
@@ -734,7 +803,8 @@ bool rebuild_changed_roofs(int type)
     if (roofs.size() * 2 > now.order.size() + 1)
         return false;
 
-    ListPlace place;
+    // Its room is kept from one rebuild to the next.
+    static ListPlace place;
     place.position.assign(now.joined.size(), -2);
     for (std::size_t i = 0; i < now.order.size(); ++i)
         place.position[static_cast<std::size_t>(now.order[i])] = static_cast<long>(i);
@@ -782,19 +852,38 @@ bool rebuild_changed_roofs(int type)
         for (int top : now.order)
             if (roofs.count(top))
                 order.push_back(top);
+        // The catalogue's entries read again: those of the sections of the
+        // roofs built, as they are now and as they were built.
+        std::vector<char> built(std::max(now.family.size(), was.family.size()) + 1, 0);
+        for (int top : roofs)
+            if (top >= 0 && static_cast<std::size_t>(top) < built.size())
+                built[static_cast<std::size_t>(top)] = 1;
+        auto of_built = [&](const std::vector<int>& family, std::size_t i) {
+            return i < family.size() && family[i] >= 0 && built[static_cast<std::size_t>(family[i])];
+        };
+        std::vector<int> numbers;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            if (of_built(now.family, i) || of_built(was.family, i))
+                numbers.push_back(static_cast<int>(i));
         CoverageList fresh;
         build_roofs(order, fresh);
-        run_node_passes(fresh, type);
+        run_node_passes(fresh, type, &g_catalogue, numbers);
         // The nodes made stay where they are through the merge. One of no
         // roof (which the next walk would find) leaves them unknown.
-        for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        bool all_of_roofs = true;
+        for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+            all_of_roofs = all_of_roofs && it->owner == OWNER_SECTION && place.of(*it) >= 0;
             if (it->owner == OWNER_SECTION) {
                 if (place.of(*it) == -2)
                     roof_nodes_known = false;
                 else
                     g_roof_nodes.add(it);
             }
-        g_list.merge(fresh, later_first);
+        }
+        if (by_roof && all_of_roofs)
+            insert_by_roof(fresh, place, now.order);
+        else
+            g_list.merge(fresh, later_first);
     }
     const bool objects = now.objects != was.objects;
     if (objects)
@@ -911,6 +1000,7 @@ void free_view3d_sections()
 {
     clear_list();
     g_built.valid = false;
+    g_catalogue.forget();
     // No planes left: what was worked out from the old ones goes with them,
     // the plan's kept records too (the project may be closing).
     count_planes_build();

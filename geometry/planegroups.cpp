@@ -140,11 +140,8 @@ void join_chains(V3D_POLYLIST* b, V3D_POLYLIST* r, const V3D_POINT& h)
 
 }  // namespace
 
-RoofCatalogueScope::RoofCatalogueScope(const RoofSectionCatalogue& sections)
-    : previous_(active_catalogue_index())
+std::shared_ptr<const CatalogueIndex> index_roof_catalogue(const RoofSectionCatalogue& sections)
 {
-    if (previous_ && previous_->catalogue == &sections)
-        return;
     auto index = std::make_shared<CatalogueIndex>();
     index->catalogue = &sections;
     index->by_name.reserve(sections.size());
@@ -152,7 +149,45 @@ RoofCatalogueScope::RoofCatalogueScope(const RoofSectionCatalogue& sections)
         index->by_name.emplace_back(lower_name(s.name), &s);
     std::stable_sort(index->by_name.begin(), index->by_name.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    index_ = index;
+    return index;
+}
+
+bool roof_catalogue_index_holds(const CatalogueIndex& index, const RoofSectionCatalogue& sections,
+                                std::size_t entry)
+{
+    if (index.catalogue != &sections || index.by_name.size() != sections.size() || entry >= sections.size())
+        return false;
+    const ROOF_SECTION_INFO& s = sections[entry];
+    const std::string lowered = lower_name(s.name);
+    auto found = std::lower_bound(index.by_name.begin(), index.by_name.end(), lowered,
+                                  [](const auto& e, const std::string& key) { return e.first < key; });
+    return found != index.by_name.end() && found->first == lowered && found->second == &s;
+}
+
+std::vector<std::size_t> roof_catalogue_entries_named(const CatalogueIndex& index,
+                                                      const RoofSectionCatalogue& sections,
+                                                      const std::string& lowered)
+{
+    std::vector<std::size_t> out;
+    auto first = std::lower_bound(index.by_name.begin(), index.by_name.end(), lowered,
+                                  [](const auto& e, const std::string& key) { return e.first < key; });
+    for (auto it = first; it != index.by_name.end() && it->first == lowered; ++it)
+        out.push_back(static_cast<std::size_t>(it->second - sections.data()));
+    return out;
+}
+
+RoofCatalogueScope::RoofCatalogueScope(const RoofSectionCatalogue& sections)
+    : RoofCatalogueScope(sections, nullptr)
+{
+}
+
+RoofCatalogueScope::RoofCatalogueScope(const RoofSectionCatalogue& sections,
+                                       std::shared_ptr<const CatalogueIndex> index)
+    : previous_(active_catalogue_index())
+{
+    if (previous_ && previous_->catalogue == &sections)
+        return;
+    index_ = index && index->catalogue == &sections ? std::move(index) : index_roof_catalogue(sections);
     active_catalogue_index() = index_.get();
 }
 

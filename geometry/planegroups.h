@@ -56,6 +56,9 @@ struct CatalogueIndex;
 class RoofCatalogueScope {
 public:
     explicit RoofCatalogueScope(const RoofSectionCatalogue& sections);
+    // With an index made of that catalogue before (index_roof_catalogue),
+    // which must still hold for it: it is not made again.
+    RoofCatalogueScope(const RoofSectionCatalogue& sections, std::shared_ptr<const CatalogueIndex> index);
     ~RoofCatalogueScope();
     RoofCatalogueScope(const RoofCatalogueScope&) = delete;
     RoofCatalogueScope& operator=(const RoofCatalogueScope&) = delete;
@@ -64,6 +67,20 @@ private:
     const CatalogueIndex* previous_;
     std::shared_ptr<const CatalogueIndex> index_;
 };
+
+// The index of the catalogue's names a RoofCatalogueScope makes, for a
+// catalogue kept from one pass to the next (its entries may be written in
+// place while their names and the catalogue's size stay).
+std::shared_ptr<const CatalogueIndex> index_roof_catalogue(const RoofSectionCatalogue& sections);
+// Whether the index still finds that entry of the catalogue under its
+// name (after the entry was written in place).
+bool roof_catalogue_index_holds(const CatalogueIndex& index, const RoofSectionCatalogue& sections,
+                                std::size_t entry);
+// The entries of the catalogue of that name (lower case), by an index
+// that holds for it.
+std::vector<std::size_t> roof_catalogue_entries_named(const CatalogueIndex& index,
+                                                      const RoofSectionCatalogue& sections,
+                                                      const std::string& lowered);
 
 // Tags -1 on both copies of every overlapping edge pair of a and b; 1 when
 // any was tagged.

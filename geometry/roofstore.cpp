@@ -383,6 +383,33 @@ int read_roof_section(const char* name, ROOF_SECTION_INPUT& input, ROOF_SECTION_
 
 namespace {
 
+// Whether the section has an entry in the catalogue.
+bool in_catalogue(const std::unique_ptr<SECT_NODE>& n) { return n && !n->rec.deleted() && n->rec.number != 0; }
+
+// The section's name in lower case.
+void lower_section_name(const SECT_NODE& n, std::string& lowered)
+{
+    lowered.assign(n.rec.name, ::strnlen(n.rec.name, sizeof n.rec.name));
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The section's entry of the catalogue (parents: those of every section,
+// null to seek the section's own).
+ROOF_SECTION_INFO catalogue_entry(SECT_NODE* n, const SECT_PARENTS* parents, bool eaves)
+{
+    CurrentSection use(n);
+    // The passes over the planes read each section's own defaults
+    // record: a connected section keeps its own partial panel (which
+    // decides grouping with the chain) and its own offsets.
+    INF_REC inf;
+    if (i_get_rec(n->rec.info_index, inf) == -1)
+        get_sect_inf(n->rec, inf);
+    ROOF_SECTION_INFO info;
+    fill_info(n, inf, info, parents, eaves);
+    return info;
+}
+
 // The catalogue; with `eave_names` (lower case) only the sections of those
 // names get their eave outline and details.
 RoofSectionCatalogue section_catalogue(const std::unordered_set<std::string>* eave_names)
@@ -392,27 +419,29 @@ RoofSectionCatalogue section_catalogue(const std::unordered_set<std::string>* ea
     const SECT_PARENTS parents = s_find_parents();
     std::string lowered;
     for (auto& n : sec_list()) {
-        if (!n || n->rec.deleted() || n->rec.number == 0)
+        if (!in_catalogue(n))
             continue;
-        CurrentSection use(n.get());
-        // The passes over the planes read each section's own defaults
-        // record: a connected section keeps its own partial panel (which
-        // decides grouping with the chain) and its own offsets.
-        INF_REC inf;
-        if (i_get_rec(n->rec.info_index, inf) == -1)
-            get_sect_inf(n->rec, inf);
         bool eaves = true;
         if (eave_names) {
-            lowered.assign(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name));
-            for (char& c : lowered)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            lower_section_name(*n, lowered);
             eaves = eave_names->count(lowered) != 0;
         }
-        ROOF_SECTION_INFO info;
-        fill_info(n.get(), inf, info, &parents, eaves);
-        out.push_back(std::move(info));
+        out.push_back(catalogue_entry(n.get(), &parents, eaves));
     }
     return out;
+}
+
+// The lower-case names of the nodes.
+std::unordered_set<std::string> node_names(const RoofNodeList& nodes)
+{
+    std::unordered_set<std::string> names;
+    for (const ROOF_NODE& n : nodes) {
+        std::string name = n.name;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.insert(std::move(name));
+    }
+    return names;
 }
 
 }  // namespace
@@ -423,14 +452,79 @@ RoofSectionCatalogue roof_section_catalogue(const RoofNodeList& nodes)
 {
     // The passes read a section's eaves only for the node named after it
     // (found without case); the outlines of the others are not read.
-    std::unordered_set<std::string> names;
-    for (const ROOF_NODE& n : nodes) {
-        std::string name = n.name;
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        names.insert(std::move(name));
-    }
+    const std::unordered_set<std::string> names = node_names(nodes);
     return section_catalogue(&names);
+}
+
+void KeptRoofCatalogue::forget()
+{
+    valid_ = false;
+    sections_.clear();
+    entry_.clear();
+    with_eaves_.clear();
+    index_.reset();
+}
+
+void KeptRoofCatalogue::read_all()
+{
+    forget();
+    static const std::unordered_set<std::string> no_eaves;
+    sections_ = section_catalogue(&no_eaves);
+    const auto& list = sec_list();
+    entry_.assign(list.size(), -1);
+    place_.clear();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (in_catalogue(list[i])) {
+            entry_[i] = static_cast<int>(place_.size());
+            place_.push_back(i);
+        }
+    index_ = index_roof_catalogue(sections_);
+    valid_ = true;
+}
+
+void KeptRoofCatalogue::read(const std::vector<int>& numbers, const RoofNodeList& nodes)
+{
+    drop_eaves();
+    const auto& list = sec_list();
+    // The entries stand for the same sections at the same places of the
+    // list, each numbered as its place.
+    bool same_sections = valid_ && entry_.size() == list.size();
+    for (std::size_t i = 0; same_sections && i < list.size(); ++i)
+        same_sections = list[i] && list[i]->rec.number == static_cast<int>(i) &&
+                        (entry_[i] != -1) == in_catalogue(list[i]);
+    if (!same_sections)
+        read_all();
+    // The parents found in one pass over the store (a section seeking its
+    // own walks the whole store).
+    const SECT_PARENTS parents = s_find_parents();
+    bool index_holds = true;
+    auto read_entry = [&](std::size_t entry, bool eaves) {
+        sections_[entry] = catalogue_entry(list[place_[entry]].get(), &parents, eaves);
+        if (eaves)
+            with_eaves_.push_back(entry);
+        else if (index_holds)
+            index_holds = roof_catalogue_index_holds(*index_, sections_, entry);
+    };
+    if (same_sections)
+        for (int number : numbers)
+            if (number >= 0 && static_cast<std::size_t>(number) < entry_.size() &&
+                entry_[static_cast<std::size_t>(number)] != -1)
+                read_entry(static_cast<std::size_t>(entry_[static_cast<std::size_t>(number)]), false);
+    if (!index_holds)
+        index_ = index_roof_catalogue(sections_);
+    // The nodes' own sections again with their eaves (a section's name is
+    // the same with or without them).
+    for (const std::string& name : node_names(nodes))
+        for (std::size_t entry : roof_catalogue_entries_named(*index_, sections_, name))
+            read_entry(entry, true);
+}
+
+void KeptRoofCatalogue::drop_eaves()
+{
+    for (std::size_t entry : with_eaves_)
+        if (entry < sections_.size())
+            sections_[entry].eaves = EAVE_INPUT{};
+    with_eaves_.clear();
 }
 
 int build_section_nodes(const char* name, RoofNodeList& nodes)

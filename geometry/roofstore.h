@@ -23,6 +23,36 @@ RoofSectionCatalogue roof_section_catalogue();
 // nodes are named after. The passes come out as with the whole catalogue.
 RoofSectionCatalogue roof_section_catalogue(const RoofNodeList& nodes);
 
+// A catalogue of every section (without eaves) kept from one run of the
+// passes to the next, with the index of its names: after a change to some
+// sections only, only their entries are read again.
+class KeptRoofCatalogue {
+public:
+    // Whether the catalogue was read and not forgotten since.
+    bool valid() const { return valid_; }
+    void forget();
+    // Reads again the entries of the sections of those numbers (places in
+    // the list), and those named after `nodes` with their eaves (the others
+    // are taken to be as they were read last); every entry when the
+    // catalogue is not valid or the list's sections are no longer those of
+    // the entries.
+    void read(const std::vector<int>& numbers, const RoofNodeList& nodes);
+    // The eaves read for the last passes let go (a section's eaves are
+    // read for the passes over its own node only).
+    void drop_eaves();
+    const RoofSectionCatalogue& sections() const { return sections_; }
+    const std::shared_ptr<const CatalogueIndex>& index() const { return index_; }
+
+private:
+    void read_all();
+    bool valid_ = false;
+    RoofSectionCatalogue sections_;
+    std::vector<int> entry_;  // by place in the list: its section's entry, -1 when none
+    std::vector<std::size_t> place_;  // by entry: its section's place in the list
+    std::vector<std::size_t> with_eaves_;
+    std::shared_ptr<const CatalogueIndex> index_;
+};
+
 // The node of one regular section: its planes generated, clipped, cut,
 // tagged (eaves first) and its offset planes made. 0 when the section does
 // not exist.

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -54,6 +56,7 @@
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/quote_items.h"
 #include "tests/geometry/generated_project.h"
 
@@ -583,6 +586,26 @@ TEST_F(RebuildChangedTest, RandomEditsUndosAndRedosLeaveTheListTheWholeRebuildMa
                 }
                 break;
             }
+            case 7: {  // a section renamed: anew, in other case, or two names swapped
+                SECT_REC ra;
+                s_get_rec(any, ra);
+                const int how = pick(3);
+                if (how == 0) {
+                    std::snprintf(ra.name, sizeof ra.name, "Renamed %d", step);
+                } else if (how == 1) {
+                    for (char* c = ra.name; *c; ++c)
+                        *c = static_cast<char>(std::islower(static_cast<unsigned char>(*c)) ? std::toupper(*c)
+                                                                                             : std::tolower(*c));
+                } else {
+                    const int other = 1 + pick(sections);
+                    SECT_REC rb;
+                    s_get_rec(other, rb);
+                    std::swap(ra.name, rb.name);
+                    s_put_rec(other, rb);
+                }
+                s_put_rec(any, ra);
+                break;
+            }
             default:  // a roof moved
                 move_section(tops[static_cast<std::size_t>(pick(static_cast<int>(tops.size())))],
                              12.5 * (pick(5) - 2), 12.5 * (pick(5) - 2));
@@ -1065,6 +1088,39 @@ TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
     set_world_units_per_foot(12.0);
     project_changed();
     EXPECT_TRUE(last_coverage_rebuild().whole) << "plan scale";
+}
+
+// A name given to two sections (without case) builds the whole list; once
+// the names differ again a rename builds its roof alone.
+TEST_F(RebuildChangedTest, ANameGivenTwiceBuildsTheWholeListAndOnceMoreItsRoofAlone)
+{
+    SECT_REC rec;
+    ASSERT_EQ(s_find_name("S0001", rec), 0);
+    const int hip = rec.number;
+    struct Case {
+        const char* name;
+        bool whole;
+    };
+    // Sections of the same name are found one for the other by the whole
+    // build's passes, which tell of the chains left loose.
+    test::pass_missing_file_boxes(
+        [](const msgbox_script::Box& box) { return box.text.find("Loose Pointer") != std::string::npos; });
+    // After a whole build of a store that cannot be built roof by roof,
+    // the next change builds the whole list too.
+    const Case cases[] = {{"s0002", true}, {"S0001", true}, {"Hip", false}, {"s0003", true},
+                          {"S0001", true}, {"Hip", false}, {"S0001", false}};
+    for (const Case& c : cases) {
+        ASSERT_NE(s_get_rec(hip, rec), -1);
+        std::snprintf(rec.name, sizeof rec.name, "%s", c.name);
+        s_put_rec(hip, rec);
+        project_changed();
+        EXPECT_EQ(last_coverage_rebuild().whole, c.whole) << c.name;
+        if (!c.whole) {
+            EXPECT_EQ(last_coverage_rebuild().roofs, 1u) << c.name;
+        }
+        const std::string kept = list_bytes();
+        EXPECT_EQ(kept, whole_rebuild_bytes()) << c.name;
+    }
 }
 
 // With nothing changed the list is kept as the last build left it; a list
