@@ -648,9 +648,11 @@ void ellipse_outline(const Dc& dc, SpanSet& set, const EllipseBox& e, bool range
     // A styled outline counts its pixels along the curve, by angle, from
     // the start of the whole curve: where the DC's clip or a limit cuts it,
     // the pixels left are those of the whole outline, dashes and gaps in
-    // the same places. Only a figure too large to walk whole (beyond any
-    // plan's) counts from its first pixel inside the limits.
-    constexpr long long WALKED_WHOLE = 1 << 16;
+    // the same places. Walking a figure whole costs about a millisecond per
+    // 3,000 pixels across, so one more than twice a screen's width (a
+    // figure seen close up, mostly off the surface) counts from its first
+    // pixel inside the limits instead.
+    constexpr long long WALKED_WHOLE = 1 << 12;
     if (e.right - e.left <= WALKED_WHOLE && e.bottom - e.top <= WALKED_WHOLE) {
         l = e.left - w;
         r = e.right + w;
