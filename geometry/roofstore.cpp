@@ -16,6 +16,7 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -435,12 +436,8 @@ RoofSectionCatalogue section_catalogue(const std::unordered_set<std::string>* ea
 std::unordered_set<std::string> node_names(const RoofNodeList& nodes)
 {
     std::unordered_set<std::string> names;
-    for (const ROOF_NODE& n : nodes) {
-        std::string name = n.name;
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        names.insert(std::move(name));
-    }
+    for (const ROOF_NODE& n : nodes)
+        names.insert(to_lower(n.name));
     return names;
 }
 
