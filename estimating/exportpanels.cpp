@@ -452,9 +452,7 @@ int exportpanels_write_xml()
     xml_set_decimals(10);
     // The metal panels are looked up in the file once for the whole export.
     const matfile::ReadScope materials_read;
-    // The receiving systems read the declaration as it has always been
-    // written: the version alone (the file is UTF-8, XML's default).
-    std::fputs("<?xml version=\"1.0\"?>\n", f);
+    xml_prolog(f, 0);
     xml_start_tag(f, 0, "VantrelPanels", 0);
     xml_text_element(f, 1, "ProjectName", program_dirs().project_name.c_str());
     xml_int_element(f, 1, "NumberOfRoofs", exportpanels_count_roofs());

@@ -479,9 +479,7 @@ int exportreport_write()
     HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     exportreport_freedb();
     xml_set_decimals(10);
-    // The receiving systems read the declaration as it has always been
-    // written: the version alone (the file is UTF-8, XML's default).
-    std::fputs("<?xml version=\"1.0\"?>\n", f);
+    xml_prolog(f, 0);
     xml_start_tag(f, 0, "VantrelReport", 0);
     exportreport_general(f);
     exportreport_coverage(f);

@@ -327,7 +327,7 @@ void xml_set_decimals(int n) { g_decimals = n < 0 ? 0 : n; }
 int xml_prolog(FILE* stream, int level)
 {
     std::string& line = begin_line(level);
-    line += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    line += "<?xml version=\"1.0\"?>";
     return write_line(stream, line);
 }
 

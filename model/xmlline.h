@@ -5,10 +5,11 @@
 // text. The reader is meant for files laid out as the writer lays them out.
 //
 // Text inside the program is code page 1252; files are written in UTF-8
-// (declared in the prolog) with every character below 0x20 escaped, so any
-// text makes a well-formed file. The reader converts lines that are UTF-8
-// back to code page 1252 and takes any other line (files of older versions,
-// written byte for byte) as it stands.
+// (XML's default encoding, so the prolog names the version alone) with
+// every character below 0x20 escaped, so any text makes a well-formed
+// file. The reader converts lines that are UTF-8 back to code page 1252
+// and takes any other line (files of older versions, written byte for
+// byte) as it stands.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -53,6 +54,9 @@ void xml_set_decimals(int n);
 // failed, 0 otherwise. A line reaches the file with its block, so a write
 // that fails shows in a later line's result and at the latest in
 // xml_close's.
+// xml_prolog writes the declaration every file of the program begins
+// with, <?xml version="1.0"?>; the reader takes it, and the one of older
+// files that names the encoding as well, alike.
 int xml_prolog(FILE* stream, int level);
 int xml_start_tag(FILE* stream, int level, const char* name, int empty, std::initializer_list<XML_ATTR> attributes = {});
 int xml_end_tag(FILE* stream, int level, const char* name);

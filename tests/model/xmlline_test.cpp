@@ -62,7 +62,7 @@ TEST(XmlWriter, LaysOutOneElementPerIndentedLine)
     xml_end_tag(f, 0, "Project");
     EXPECT_EQ(xml_close(f), 0);
 
-    EXPECT_EQ(read_file(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    EXPECT_EQ(read_file(path), "<?xml version=\"1.0\"?>\r\n"
                                "<Project>\r\n"
                                "          <Point id=\"3\" x=\"1.5\"></Point>\r\n"
                                "     <Scale>2.5000000000</Scale>\r\n"

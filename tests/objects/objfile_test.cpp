@@ -30,7 +30,7 @@ std::string objects_file() { return objects_file_path(); }
 TEST_F(ObjectsFile, AnEmptyProjectWritesAnEmptyRoot)
 {
     ASSERT_EQ(objects_save(1, -1), 1);
-    EXPECT_EQ(read_file(objects_file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VantrelObjects>\r\n</VantrelObjects>\r\n");
+    EXPECT_EQ(read_file(objects_file()), "<?xml version=\"1.0\"?>\r\n<VantrelObjects>\r\n</VantrelObjects>\r\n");
     EXPECT_TRUE(xmllint_ok(objects_file()));
     add_group();
     ASSERT_EQ(objects_load(0, nullptr), 1);
@@ -255,6 +255,41 @@ TEST_F(ObjectsFile, TemplatesRoundTripAndDefaultIsMade)
     ASSERT_EQ(objects_grouptemplate_save((std::filesystem::path(def).parent_path() / "SUB/../METAL.OTG").c_str(), metal), 1);
     objects_grouptemplate_get(1, "SUB/../METAL", rec);
     EXPECT_EQ(rec, grouptemplate_defaults());
+}
+
+// The objects file and the group templates begin with the version alone
+// (UTF-8 is XML's default); files stored with the declaration that named
+// the encoding as well read as ever, letters beyond ASCII and all.
+TEST_F(ObjectsFile, FilesDeclareTheVersionAloneAndOldDeclarationsStillRead)
+{
+    const std::string declaration = "<?xml version=\"1.0\"?>\r\n";
+    int g = add_group();
+    objname_set(find_group(g)->name, "Caf\xE9");
+    find_group(g)->coverage.overlap = 2.5;
+    ASSERT_EQ(objects_save(1, -1), 1);
+    const std::string objects = read_file(objects_file());
+    EXPECT_EQ(objects.rfind(declaration + "<VantrelObjects>\r\n", 0), 0u) << objects.substr(0, 60);
+    GROUPTEMPLATE_REC metal;
+    metal.overlap = 3.25;
+    const std::string template_path = grouptemplate_path("METAL");
+    ASSERT_EQ(objects_grouptemplate_save(template_path.c_str(), metal), 1);
+    const std::string group_template = read_file(template_path);
+    EXPECT_EQ(group_template.rfind(declaration + "<GroupObjectTemplate>\r\n", 0), 0u) << group_template.substr(0, 60);
+
+    const std::string old_declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    for (const std::string& first : {declaration, old_declaration}) {
+        SCOPED_TRACE(first);
+        const std::string stored = dir_.file("STORED.OBI");
+        write_file(stored, first + objects.substr(declaration.size()));
+        ASSERT_EQ(objects_load(1, stored.c_str()), 1);
+        ASSERT_EQ(object_lists().groups.size(), 1u);
+        EXPECT_STREQ(object_lists().groups[0].name, "Caf\xE9");
+        EXPECT_EQ(object_lists().groups[0].coverage.overlap, 2.5);
+        write_file(template_path, first + group_template.substr(declaration.size()));
+        GROUPTEMPLATE_REC rec;
+        objects_grouptemplate_load(template_path.c_str(), rec);
+        EXPECT_EQ(rec, metal);
+    }
 }
 
 TEST_F(ObjectsFile, AnUnreadableTemplateIsReportedAndKept)
