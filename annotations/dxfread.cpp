@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "planview/dlist.h"
 #include "planview/picking.h"
@@ -106,6 +109,20 @@ struct EntityReader {
     bool vertex_dropped = false;
     bool failed = false;
     std::map<std::string, int>* skipped = nullptr;  // entities of other kinds, by name
+
+    // The entity of another kind being passed over: counted when it ends,
+    // once its groups have told whether it is one the user drew.
+    struct Passing {
+        std::string name;  // empty: none
+        std::string handle;
+        bool paper_space = false;  // group 67 is 1
+        bool in_columns = false;   // inside an MTEXT's list of its later columns
+    } passing;
+    // The handles of the MTEXTs passed over ("" for one without), and those
+    // of the MTEXTs that are the later columns of another: a text of three
+    // columns is one MTEXT, written as three.
+    std::vector<std::string> mtexts;
+    std::set<std::string> mtext_columns;
 
     void clear_vertices()
     {
@@ -229,9 +246,56 @@ struct EntityReader {
         return true;
     }
 
+    // A group of the entity passed over.
+    void note_passing(int code, const std::string& value)
+    {
+        if (passing.name.empty())
+            return;
+        if (code == 5) {
+            passing.handle = to_upper(trimmed(value));
+        } else if (code == 67) {
+            passing.paper_space = c_atoi(value) == 1;
+        } else if (passing.name == "MTEXT" && code == 1000) {
+            const std::string mark = trimmed(value);
+            if (mark == "ACAD_MTEXT_COLUMNS_BEGIN")
+                passing.in_columns = true;
+            else if (mark == "ACAD_MTEXT_COLUMNS_END")
+                passing.in_columns = false;
+        } else if (passing.in_columns && code == 1005) {
+            mtext_columns.insert(to_upper(trimmed(value)));
+        }
+    }
+
+    // The entity passed over has ended: counted unless the user never drew
+    // it (a layout's viewport onto the drawing in paper space).
+    void end_passing()
+    {
+        if (!passing.name.empty() && skipped) {
+            if (passing.name == "MTEXT")
+                mtexts.push_back(passing.handle);
+            else if (!(passing.name == "VIEWPORT" && passing.paper_space))
+                ++(*skipped)[passing.name];
+        }
+        passing = Passing{};
+    }
+
+    // At the end of the file: the MTEXTs counted, each text once.
+    void count_mtexts()
+    {
+        end_passing();
+        int texts = 0;
+        for (const std::string& handle : mtexts)
+            texts += handle.empty() || mtext_columns.count(handle) == 0;
+        if (texts > 0 && skipped)
+            (*skipped)["MTEXT"] += texts;
+        mtexts.clear();
+        mtext_columns.clear();
+    }
+
     // An entity name at group 0 (after the flush).
     void start(const std::string& raw)
     {
+        end_passing();
         const std::string name = to_upper(trimmed(raw));
         const bool polyline_open = pending == Pending::Polyline;
         if (name == "VERTEX" && polyline_open) {
@@ -261,8 +325,10 @@ struct EntityReader {
             text.clear();
         } else {
             pending = Pending::None;
-            if (skipped && name != "TEXT" && !name.empty())
-                ++(*skipped)[name.substr(0, 32)];
+            // The attributes of a block reference and the end of its
+            // sequence are parts of the INSERT, not entities of their own.
+            if (name != "TEXT" && !name.empty() && name != "ATTRIB" && name != "SEQEND" && name != "VERTEX")
+                passing.name = name.substr(0, 32);
         }
     }
 
@@ -275,6 +341,7 @@ struct EntityReader {
         auto real = [&] { return c_atof(value); };
         switch (pending) {
         case Pending::None:
+            note_passing(code, value);
             return;
         case Pending::Line:
             if (code == 10) x1 = real();
@@ -375,6 +442,7 @@ int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_t
                 const std::string name = to_upper(trimmed(value));
                 if (name == "ENDSEC") {
                     r.flush();
+                    r.end_passing();
                     in_entities = false;
                     continue;
                 }
@@ -399,6 +467,7 @@ int read_dxf(const std::string& path, DXF_IMAGE& image, double scale, int skip_t
     }
     // An entity cut off by the end of the file is left out: its groups
     // may be missing.
+    r.count_mtexts();
     std::fclose(f);
     n.entities = static_cast<int>(image.entities.size() - before);
     return 1;

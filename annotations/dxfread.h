@@ -87,6 +87,8 @@ struct DXF_READ_NOTES {
     bool empty = false;
     bool ended = false;  // the EOF marker was reached
     int entities = 0;
+    // Refused whole, in the words of an error: nothing is imported.
+    bool refused() const { return binary || empty; }
 };
 
 // Reads the file into `image` (appending) at the DXF scale `scale`: 1 when

@@ -130,8 +130,9 @@ int open_dxf(HWND main)
         if (!told.empty())
             show_message(told.c_str());
     }
-    if (!read) {
-        // Nothing was imported: the project names no underlay.
+    if (!read || notes.refused()) {
+        // Nothing was imported (the file could not be opened, or was
+        // refused): the project names no underlay.
         forget_underlay();
         redraw_view(1, 1);
         return 0;

@@ -306,16 +306,26 @@ TEST(DxfGeometry, ExtentsPlacementAndSnapPoints)
     EXPECT_DOUBLE_EQ(doubled.entities[0].value2, 2 * image.entities[0].value2);
 }
 
+bool has_ezdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
+
+// Runs a Python script of ezdxf calls that writes its drawings into the
+// folder it is given as its first argument.
+void write_with_ezdxf(const TempDir& dir, const std::string& script)
+{
+    write_file(dir.file("write.py"), script);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + dir.file("write.py") + "' '" + dir.path().string() + "'").c_str()), 0);
+}
+
 }  // namespace
 
 // Drawings that give the underlay little or nothing say so: what was left
 // out by kind, a binary DXF, an empty file, a file cut off before its end.
 TEST(DxfReadNotes, WhatWasLeftOutIsTold)
 {
-    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
+    if (!has_ezdxf())
         GTEST_SKIP() << "python3-ezdxf is not installed";
     TempDir dir;
-    write_file(dir.file("write.py"), R"PY(
+    write_with_ezdxf(dir, R"PY(
 import sys, ezdxf
 out = sys.argv[1]
 def doc_with(fill, name, fmt='asc'):
@@ -340,7 +350,6 @@ doc_with(solid, 'SOLID.DXF')
 doc_with(lambda d, m: None, 'EMPTY.DXF')
 doc_with(curves, 'BINARY.DXF', fmt='bin')
 )PY");
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + dir.file("write.py") + "' '" + dir.path().string() + "'").c_str()), 0);
     write_file(dir.file("ZERO.DXF"), "");
     // The curves' file cut off inside its entities, after the line.
     const std::string whole = read_file(dir.file("CURVES.DXF"));
@@ -387,4 +396,56 @@ doc_with(curves, 'BINARY.DXF', fmt='bin')
     write_file(dir.file("LINES.DXF"), "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
     ASSERT_EQ(read_dxf(dir.file("LINES.DXF"), image, 12.0, 0, 0, warning, &notes), 1);
     EXPECT_EQ(dxf_read_message(dir.file("LINES.DXF"), notes), "");
+}
+
+// The entities left out are counted as the user drew them: a block
+// reference with its attributes is one INSERT, a text of three columns one
+// MTEXT (written as one, or as one MTEXT a column), and the viewport of a
+// layout onto the drawing is none the user drew.
+TEST(DxfReadNotes, LeftOutEntitiesAreCountedAsTheUserDrewThem)
+{
+    if (!has_ezdxf())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    TempDir dir;
+    write_with_ezdxf(dir, R"PY(
+import sys, ezdxf
+out = sys.argv[1]
+for version in ('R2000', 'R2018'):
+    doc = ezdxf.new(version)
+    msp = doc.modelspace()
+    tag = doc.blocks.new('TAG')
+    tag.add_line((0, 0), (1, 0))
+    for i, name in enumerate(('NAME', 'SIZE', 'NOTE')):
+        tag.add_attdef(name, (0, i))
+    msp.add_blockref('TAG', (5, 5)).add_auto_attribs({'NAME': 'Ridge', 'SIZE': '12', 'NOTE': 'new'})
+    for i in range(3):
+        msp.add_mtext_static_columns(['one', 'two', 'three'], width=5, gutter_width=1, height=10)
+    msp.add_line((0, 0), (5, 0))
+    doc.layout('Layout1').page_setup()
+    doc.saveas('%s/%s.DXF' % (out, version))
+)PY");
+    for (const char* version : {"R2000", "R2018"}) {
+        SCOPED_TRACE(version);
+        const std::string path = dir.file(std::string(version) + ".DXF");
+        // The files hold what the count leaves out.
+        const std::string text = read_file(path);
+        EXPECT_NE(text.find("\nATTRIB"), std::string::npos);
+        EXPECT_NE(text.find("\nVIEWPORT"), std::string::npos);
+        DXF_IMAGE image;
+        DXF_READ_NOTES notes;
+        int warning = 0;
+        ASSERT_EQ(read_dxf(path, image, 12.0, 0, 0, warning, &notes), 1);
+        EXPECT_EQ(notes.entities, 1);
+        EXPECT_EQ(notes.skipped, (std::map<std::string, int>{{"INSERT", 1}, {"MTEXT", 3}}));
+        EXPECT_EQ(dxf_read_message(path, notes),
+                  std::string("WARNING(readin_dxffile): ") + version +
+                      ".DXF: 4 entities were not drawn, being of kinds the underlay does not show (1 INSERT, 3 "
+                      "MTEXT); block references (INSERT) are not expanded.");
+    }
+    // The R2000 file writes each text's later columns as MTEXTs of their own.
+    const std::string r2000 = read_file(dir.file("R2000.DXF"));
+    int mtexts = 0;
+    for (std::size_t at = r2000.find("\nMTEXT"); at != std::string::npos; at = r2000.find("\nMTEXT", at + 1))
+        ++mtexts;
+    EXPECT_EQ(mtexts, 9);
 }

@@ -335,6 +335,36 @@ TEST_F(DxfUnderlay, AnUnreadableDrawingKeepsItsKeysUntilClosed)
     EXPECT_EQ(closedxf_fn(main), 0);
 }
 
+// A file refused in words (a binary DXF, an empty file) leaves no underlay
+// behind: nothing shown, nothing kept under its name, no key saved.
+TEST_F(DxfUnderlay, ARefusedFileLeavesNoUnderlay)
+{
+    write_file(drawings_.file("BINARY.DXF"), std::string("AutoCAD Binary DXF\r\n\x1a\0", 23) + "\x00\x00SECTION");
+    write_file(drawings_.file("ZERO.DXF"), "");
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    for (const Case c : {Case{"BINARY", "ERROR(readin_dxffile): BINARY.DXF is a binary DXF file, which is not read. Save "
+                                        "the drawing as an ASCII DXF file and import that."},
+                         Case{"ZERO", "ERROR(readin_dxffile): ZERO.DXF is empty: it holds no drawing."}}) {
+        SCOPED_TRACE(c.name);
+        import();
+        ASSERT_EQ(dxf_image().entities.size(), 3u);
+        drv.expect_msgbox(IDOK, c.message);
+        import(c.name);
+        EXPECT_EQ(drv.pending(), 0u);
+        EXPECT_TRUE(dxf_image().entities.empty());
+        EXPECT_EQ(dxf_underlay().file_name, "");
+        EXPECT_EQ(dxf_loaded(), 0);
+        EXPECT_EQ(dxf_underlay_loaded(), 0);
+        save();
+        EXPECT_EQ(key("dxf_name"), "");
+        drv.expect_msgbox(IDOK, "No DXF Image is Currently Imported.");
+        EXPECT_EQ(closedxf_fn(main), 0);
+    }
+}
+
 TEST_F(DxfUnderlay, ImportWarnsWhenPolylinePointsWereLeftOut)
 {
     std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\nRidge\n 90\n250\n";
