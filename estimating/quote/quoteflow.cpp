@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "planview/quotestate.h"
 #include "planview/screendraw.h"
@@ -27,6 +28,55 @@
 namespace {
 
 int g_printed_page = 1;
+
+// Lines printed cut because they were wider than their box: counted per
+// box and nested item while a quote prints, told once at the end.
+struct QUOTE_CUT {
+    int page = 0;
+    const QUOTE_ITEM* box = nullptr;
+    const QUOTE_ITEM* item = nullptr;
+    int lines = 0;
+};
+std::vector<QUOTE_CUT> g_cuts;
+const QUOTE_ITEM* g_flow_box = nullptr;  // the multi object flowing now
+
+void count_cut(const QUOTE_ITEM& item)
+{
+    int page = quote_template().current_page;
+    for (QUOTE_CUT& c : g_cuts)
+        if (c.page == page && c.box == g_flow_box && c.item == &item) {
+            ++c.lines;
+            return;
+        }
+    g_cuts.push_back(QUOTE_CUT{page, g_flow_box, &item, 1});
+}
+
+// Whether a line drawn in `width` pixels with the selected font is cut.
+bool wider_than(HDC dc, const std::string& text, int width)
+{
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    return extent.cx > width;
+}
+
+// "Page 1, Multi Object at 1.00 in, 2.00 in (left, top): 2 lines of
+// Report - BID, 10 pnt Arial" for every box that cut a line.
+std::string cuts_text()
+{
+    std::string text = "Some lines were wider than their box and were printed cut:\n";
+    for (const QUOTE_CUT& c : g_cuts) {
+        char line[400];
+        std::string what = quote_item_description(*c.item);
+        if (c.box)
+            std::snprintf(line, sizeof line, "\nPage %d, Multi Object at %.2f in, %.2f in (left, top): %d line%s of %s",
+                          c.page, c.box->x1, c.box->y2, c.lines, c.lines == 1 ? "" : "s", what.c_str());
+        else
+            std::snprintf(line, sizeof line, "\nPage %d: %d line%s of %s", c.page, c.lines, c.lines == 1 ? "" : "s",
+                          what.c_str());
+        text += line;
+    }
+    return text + "\n\nWiden the box or choose a smaller font to print them whole.";
+}
 
 bool project_open() { return project_flags().project_open != 0; }
 
@@ -60,6 +110,8 @@ int flow_text(HDC dc, const QUOTE_ITEM& item, const std::string& text, const REC
         return 0;
     }
     RECT line{r.left, p, r.right, p + height};
+    if (wider_than(dc, text, r.right - r.left))
+        count_cut(item);
     UINT old_align = SetTextAlign(dc, TA_LEFT | TA_TOP);
     int old_mode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -190,15 +242,19 @@ int draw_textfile(HDC dc, QUOTE_ITEM& item, const RECT& r, int mode, int& p)
     UINT old_align = SetTextAlign(dc, TA_LEFT | TA_TOP);
     int old_mode = SetBkMode(dc, TRANSPARENT);
     bool complete = true;
+    bool dropped = false;  // characters past the width limit
     for (;;) {
         int c = std::fgetc(file.f);
         if (c == 0)
             break;
         if (c == '\n' || c == '\r' || c == EOF) {
             if (!text.empty()) {
+                if (dropped || wider_than(dc, text, line.right - line.left))
+                    count_cut(item);
                 DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &line,
                           DT_LEFT | DT_TOP | DT_SINGLELINE);
                 text.clear();
+                dropped = false;
                 OffsetRect(&line, 0, line_height);
                 if (line.bottom > r.bottom && c != EOF) {
                     complete = false;
@@ -211,6 +267,8 @@ int draw_textfile(HDC dc, QUOTE_ITEM& item, const RECT& r, int mode, int& p)
         }
         if (static_cast<int>(text.size()) < n)
             text.push_back(static_cast<char>(c));
+        else
+            dropped = true;
     }
     SetBkMode(dc, old_mode);
     SetTextAlign(dc, old_align);
@@ -253,15 +311,19 @@ int draw_quote_multi_flow(HDC dc, QUOTE_ITEM& multi, const RECT& r)
         return 1;
     int p = r.top + 2;
     bool first = true;
+    g_flow_box = &multi;
     for (QUOTE_ITEM& nested : multi.items) {
         if (nested.done)
             continue;
         int mode = first ? 1 : 2;
         first = false;
-        if (!flow_quote_item(dc, nested, r, mode, p))
+        if (!flow_quote_item(dc, nested, r, mode, p)) {
+            g_flow_box = nullptr;
             return 0;
+        }
         nested.done = 1;
     }
+    g_flow_box = nullptr;
     multi.done = 1;
     return 1;
 }
@@ -294,6 +356,7 @@ void print_quote(HWND canvas)
     std::strftime(time_text, sizeof time_text, "%I:%M.%S %p", &local);
     set_quote_page_time(time_text);
     g_printed_page = 1;
+    g_cuts.clear();
     DOCINFOA doc{sizeof(DOCINFOA), "Vantrel Document", nullptr, nullptr, 0};
     StartDocA(dc, &doc);
     QUOTE_TEMPLATE& tpl = quote_template();
@@ -315,4 +378,9 @@ void print_quote(HWND canvas)
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
     delete_quote_pens();
     set_quote_page_time("");
+    if (!g_cuts.empty()) {
+        std::string text = cuts_text();
+        g_cuts.clear();
+        MessageBoxA(canvas ? GetParent(canvas) : nullptr, text.c_str(), "Print", MB_OK | MB_ICONWARNING);
+    }
 }

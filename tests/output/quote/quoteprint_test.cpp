@@ -17,6 +17,7 @@
 #include "tests/support/driver.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/picture_files.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -75,13 +76,16 @@ protected:
         return path;
     }
     // The template printed without a project (the question answered Yes);
-    // the text of every sheet.
-    std::vector<std::string> print()
+    // the text of every sheet. `cut` is a part of the box that tells of
+    // lines printed cut, when one is expected.
+    std::vector<std::string> print(const std::string& cut = {})
     {
         for (const std::string& f : PrintEnvironment::files(documents()))
             if (f.size() > 4 && f.substr(f.size() - 4) == ".pdf")
                 std::filesystem::remove(documents() + "/" + f);
         test::driver().expect_msgbox(IDYES, "No Project is currently open.  Do you want to print?");
+        if (!cut.empty())
+            test::driver().expect_msgbox(IDOK, cut);
         print_quote(nullptr);
         EXPECT_EQ(test::driver().pending(), 0u);
         std::string pdf = documents() + "/Vantrel Document.pdf";
@@ -141,7 +145,8 @@ TEST_F(QuotePrintTest, BlankLinesAreSkippedAndLongLinesCut)
     std::string path = write_file("AB.TXT", "A\r\n\r\nB\r\n" + std::string(300, 'x') + "yyy\r\nC");
     QUOTE_ITEM box = multi(1, 4, 3, 1, {text_file(path)});
     quote_current_page() = {box};
-    std::vector<std::string> sheets = print();
+    std::vector<std::string> sheets =
+        print("\nPage 1, Multi Object at 1.00 in, 1.00 in (left, top): 1 line of Text File - ");
     ASSERT_EQ(sheets.size(), 1u);
     std::vector<std::string> lines = lines_of(sheets[0]);
     ASSERT_EQ(lines.size(), 4u);
@@ -210,4 +215,43 @@ TEST_F(QuotePrintTest, WithoutAProjectViewsPrintPlaceholdersAndReportsNothing)
     test::driver().expect_msgbox(IDNO, "Do you want to print?");
     print_quote(nullptr);
     EXPECT_FALSE(std::filesystem::exists(documents() + "/Vantrel Document.pdf"));
+}
+
+TEST_F(QuotePrintTest, LinesWiderThanTheirBoxAreToldOnceBoxByBox)
+{
+    // A 2.5-inch box: every 50th line a total whose last figures run past
+    // its right edge, over continuation sheets; a wide box below it cuts
+    // nothing, and a heading wider than the narrow box is cut too.
+    const std::string total = "GRAND TOTAL ........ 1099.00  1099.00  1099.00  1099.00";
+    std::string file;
+    for (int i = 1; i <= 200; ++i)
+        file += (i % 50 == 0 ? total : "Line" + std::to_string(i)) + "\r\n";
+    std::string narrow = write_file("NARROW.TXT", file);
+    std::string wide = write_file("WIDE.TXT", total + "\r\n");
+    QUOTE_ITEM heading = fixed_text("BID PRICES, MATERIAL AND LABOUR, AS QUOTED", 0, 0);
+    quote_current_page() = {multi(1, 9, 3.5, 2, {heading, text_file(narrow)}),
+                            multi(1, 10, 7, 9.2, {text_file(wide)})};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> sheets = print("Some lines were wider than their box and were printed cut:\n"
+                                                "\nPage 1, Multi Object at 1.00 in, 2.00 in (left, top): 1 line of "
+                                                "Fixed Text - ");
+        ASSERT_GE(sheets.size(), 3u);
+        const msgbox_script::Box& told = msgbox_script::shown().back();
+        EXPECT_EQ(told.caption, "Print");
+        EXPECT_NE(told.text.find("\nPage 1, Multi Object at 1.00 in, 2.00 in (left, top): 4 lines of Text File - " +
+                                 narrow),
+                  std::string::npos)
+            << told.text;
+        EXPECT_EQ(told.text.find("9.20 in"), std::string::npos) << told.text;
+        // Both boxes' lines keep to the flow: every line printed once, in order.
+        int totals = 0, numbered = 0;
+        for (const std::string& sheet : sheets)
+            for (const std::string& l : lines_of(sheet)) {
+                totals += l.rfind("GRAND TOTAL", 0) == 0;
+                numbered += l.rfind("Line", 0) == 0;
+            }
+        EXPECT_EQ(totals, 5);
+        EXPECT_EQ(numbered, 196);
+    }
 }
