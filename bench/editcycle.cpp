@@ -25,6 +25,7 @@
 #include "bench/grid_planview.h"
 #include "bench/quote_page.h"
 #include "bench/section_grid.h"
+#include "bench/zoom_ratio.h"
 #include "editing/edgeangle.h"
 #include "editing/modetable.h"
 #include "editing/moveroof.h"
@@ -267,21 +268,8 @@ void BM_part_redraw_after_change(benchmark::State& state)
 }
 BENCHMARK(BM_part_redraw_after_change)->Unit(benchmark::kMillisecond);
 
-// Processor time of this thread, and the median of times.
-double thread_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using zoom_ratio::median;
+using zoom_ratio::thread_cpu_ms;
 
 // The redraw right after a change against the redraw that follows it,
 // back to back, side by side in each iteration (processor time of this
