@@ -1,8 +1,8 @@
 #pragma once
 // Rows reported beside a zoom redraw of the same run. A row times each call
 // of what it measures (processor time of this thread) and, beside each, a
-// full redraw of the plan view zoomed to a scale not shown before in the
-// run (what a user meets after a zoom), so that the load of the machine
+// redraw of the plan view zoomed to a scale not shown before in the run
+// (what a user meets after a zoom), so that the load of the machine
 // bears on both alike. Its counters give the first call apart from the
 // rest (the first after opening the project, or after the caches were
 // dropped, pays for what the later ones find made):
@@ -51,8 +51,10 @@ double timed_ms(F&& f)
 
 // The plan view zoomed about its middle to a scale no zoom of this run
 // showed before (in by up to 4 %, a step of 1/100,000 each time) and
-// redrawn in full, as the zoom commands redraw; the time of that redraw.
-// The window is given back afterwards (not drawn again).
+// redrawn as zooming in or out by a step redraws it (the display list
+// replayed under the new window; drawn in full when the list no longer
+// stands for the planes); the time of that redraw. The window is given
+// back afterwards (not drawn again).
 inline double zoom_redraw_ms()
 {
     static long zooms = 0;
@@ -62,7 +64,7 @@ inline double zoom_redraw_ms()
     const double cx = (w.xmax + w.xmin) / 2, cy = (w.ymax + w.ymin) / 2;
     const double hw = (w.xmax - w.xmin) / (2 * f), hh = (w.ymax - w.ymin) / (2 * f);
     w = WORLD_WINDOW{cx + hw, cy + hh, cx - hw, cy - hh};
-    const double ms = timed_ms([] { redraw_view(1, 0); });
+    const double ms = timed_ms([] { redraw_view(0, 0); });
     planview_window() = kept;
     return ms;
 }
@@ -82,45 +84,88 @@ inline double frame_memset_ms(int width, int height, int times = 31)
     return median(ms);
 }
 
+// What a row reports: its first call, the median of the calls after it,
+// the median of the zoom redraws beside them and (when timed) the memset of
+// the frame.
+struct Figures {
+    double first = 0.0, median = 0.0, zoom = 0.0, memset = 0.0;
+};
+
+inline void report(benchmark::State& state, const Figures& f)
+{
+    auto per = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    state.counters["first_ms"] = f.first;
+    state.counters["median_ms"] = f.median;
+    state.counters["zoom_ms"] = f.zoom;
+    state.counters["first_per_zoom"] = per(f.first, f.zoom);
+    state.counters["per_zoom"] = per(f.median, f.zoom);
+    if (f.memset > 0) {
+        state.counters["first_memsets"] = per(f.first, f.memset);
+        state.counters["memsets"] = per(f.median, f.memset);
+        state.counters["zoom_memsets"] = per(f.zoom, f.memset);
+    }
+}
+
 // The calls of a row in order and the zoom redraws timed beside them.
 struct Row {
     std::vector<double> calls, zooms;
     double memset_ms = 0.0;  // 0: not given
+    // The zoom redraw timed before each call rather than after it: on the
+    // plan as the row's preparation left it, where the call leaves another
+    // drawing in the plan view (F11's) whose zoom is not the unit.
+    bool zoom_first = false;
 
     // One call of the row (timed) and a zoom redraw beside it.
     template <class F>
     double add(F&& f)
     {
+        if (zoom_first)
+            zooms.push_back(zoom_redraw_ms());
         const double ms = timed_ms(f);
         calls.push_back(ms);
-        zooms.push_back(zoom_redraw_ms());
+        if (!zoom_first)
+            zooms.push_back(zoom_redraw_ms());
         return ms;
     }
-    // A call timed by the caller, and a zoom redraw beside it.
+    // A call timed by the caller, and a zoom redraw after it.
     void add_ms(double ms)
     {
         calls.push_back(ms);
         zooms.push_back(zoom_redraw_ms());
     }
+    // The same within a benchmark's loop: the zoom redraw is left out of
+    // the benchmark's own time.
+    template <class F>
+    double add(benchmark::State& state, F&& f)
+    {
+        state.PauseTiming();
+        if (zoom_first)
+            zooms.push_back(zoom_redraw_ms());
+        state.ResumeTiming();
+        const double ms = timed_ms(f);
+        calls.push_back(ms);
+        state.PauseTiming();
+        if (!zoom_first)
+            zooms.push_back(zoom_redraw_ms());
+        state.ResumeTiming();
+        return ms;
+    }
 
+    Figures figures() const
+    {
+        Figures f;
+        if (calls.empty())
+            return f;
+        f.first = calls.front();
+        f.median = calls.size() > 1 ? median(std::vector<double>(calls.begin() + 1, calls.end())) : f.first;
+        f.zoom = median(zooms);
+        f.memset = memset_ms;
+        return f;
+    }
     void report(benchmark::State& state) const
     {
-        if (calls.empty())
-            return;
-        const double zoom = median(zooms);
-        const double first = calls.front();
-        const double rest = calls.size() > 1 ? median(std::vector<double>(calls.begin() + 1, calls.end())) : first;
-        auto per = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        state.counters["first_ms"] = first;
-        state.counters["median_ms"] = rest;
-        state.counters["zoom_ms"] = zoom;
-        state.counters["first_per_zoom"] = per(first, zoom);
-        state.counters["per_zoom"] = per(rest, zoom);
-        if (memset_ms > 0) {
-            state.counters["first_memsets"] = per(first, memset_ms);
-            state.counters["memsets"] = per(rest, memset_ms);
-            state.counters["zoom_memsets"] = per(zoom, memset_ms);
-        }
+        if (!calls.empty())
+            zoom_ratio::report(state, figures());
     }
 };
 
