@@ -25,6 +25,7 @@
 #include "bench/grid_planview.h"
 #include "bench/quote_page.h"
 #include "bench/section_grid.h"
+#include "bench/zoom_ratio.h"
 #include "editing/edgeangle.h"
 #include "editing/modetable.h"
 #include "editing/moveroof.h"
@@ -35,6 +36,8 @@
 #include "estimating/coverdraw.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
+#include "materials/details.h"
+#include "materials/items.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/sections.h"
@@ -267,21 +270,8 @@ void BM_part_redraw_after_change(benchmark::State& state)
 }
 BENCHMARK(BM_part_redraw_after_change)->Unit(benchmark::kMillisecond);
 
-// Processor time of this thread, and the median of times.
-double thread_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using zoom_ratio::median;
+using zoom_ratio::thread_cpu_ms;
 
 // The redraw right after a change against the redraw that follows it,
 // back to back, side by side in each iteration (processor time of this
@@ -447,21 +437,39 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
 }
 BENCHMARK(BM_undo_redo_vs_redraw)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// F11 after a change: the plan drawn with the grid and the lengths, as it
-// was drawn before the change.
+// The material files a fresh folder lacks, made as the first estimate or
+// quote page would make them (which builds every roof again after them):
+// a user's program directory holds them before the timed calls.
+void make_material_files()
+{
+    opn_item();
+    cls_item();
+    opn_supplier();
+    cls_supplier();
+    opn_detail();
+    cls_detail();
+}
+
+// F11 after a change: the plan drawn with the grid and the lengths, each
+// beside a zoom redraw (zoom_ratio.h). The first call is the first F11 of
+// this run (after opening the grid): what it makes for the first time
+// shows there, apart from the median.
 void BM_estimate_after_change(benchmark::State& state)
 {
     edit_project();
-    metaldata_to_view3d(2);
+    make_material_files();
+    zoom_ratio::Row row;
+    row.zoom_first = true;
     double dx = world_units_per_foot();
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);
         state.ResumeTiming();
-        metaldata_to_view3d(2);
+        row.add(state, [] { metaldata_to_view3d(2); });
     }
+    row.report(state);
 }
-BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The estimate again with nothing changed, for comparison.
 void BM_estimate_unchanged(benchmark::State& state)
@@ -499,32 +507,33 @@ struct QuoteCanvas {
     }
 };
 
+// Each page beside a zoom redraw (zoom_ratio.h); the first call is the
+// first page of this run after a change (first_ms), the median that of
+// the pages after it.
 void BM_quotepage_after_change(benchmark::State& state)
 {
     edit_project();
     static QuoteCanvas canvas;
-    draw_quote_page(nullptr, canvas.dc, 1);
     double dx = world_units_per_foot();
-    // The first page made the material files it lacked (a fresh folder):
-    // the change after that builds every roof again. One change and page
-    // first, so that each timed change is a change of one section.
-    change_once(dx);
-    draw_quote_page(nullptr, canvas.dc, 1);
+    zoom_ratio::Row row;
+    row.zoom_first = true;
+    make_material_files();
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);
         state.ResumeTiming();
-        draw_quote_page(nullptr, canvas.dc, 1);
+        row.add(state, [] { draw_quote_page(nullptr, canvas.dc, 1); });
     }
+    row.report(state);
     state.counters["scene_planes"] = bsp_plane_count();
 }
-// VANTREL_BENCH_QUOTE_ITERATIONS=n draws n pages instead of three (for
+// VANTREL_BENCH_QUOTE_ITERATIONS=n draws n pages instead of six (for
 // profiling).
 benchmark::IterationCount quote_iterations()
 {
     const char* n = std::getenv("VANTREL_BENCH_QUOTE_ITERATIONS");
     long v = n ? std::strtol(n, nullptr, 10) : 0;
-    return v > 0 ? v : 3;
+    return v > 0 ? v : 6;
 }
 BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(quote_iterations());
 

@@ -9,7 +9,12 @@
 // the frame (1920 x 1080 x 4 bytes), the unit the redraws are measured in.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "planview/dlist.h"
@@ -18,6 +23,9 @@
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
+#include "bench/zoom_ratio.h"
+#include "model/dirs.h"
+#include "model/lifecycle.h"
 
 namespace {
 
@@ -154,6 +162,199 @@ void BM_screen_999_full_redraw_every_section(benchmark::State& state)
 }
 BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond);
 
+// The redraws as the user meets them after opening the project, each
+// beside a zoom redraw: the first full redraw after the project opened,
+// then the same redraw again. The grid's project is saved once in a folder
+// of its own; each run is a process of its own (this program started again
+// with VANTREL_BENCH_OPEN_CHILD=open:FOLDER), so that nothing was drawn,
+// kept or allocated before: the program's fonts, pens and empty plan view
+// made, then the project opened (open_ms: reading it and building its
+// planes). The counters are the medians over the runs
+// (VANTREL_BENCH_OPEN_RUNS, 3 unless given) of each run's figures:
+// first_ms is the first redraw after opening, median_ms the redraws after
+// it. A first run, not counted, makes what the program makes on its first
+// start in a folder.
+constexpr int kRedrawsAfterOpen = 7;
+
+// VANTREL_BENCH_OPEN_CHILD=make:FOLDER: the grid's project saved as JOB in
+// FOLDER (made anew).
+int make_project_child(const std::filesystem::path& folder)
+{
+    {
+        TempProject files{section_grid::kCorner};
+        section_grid::add_sections();
+        if (write_sections(1, -1) != 1)
+            return 1;
+        free_sectlist();
+        free_inflist();
+        clear_sect_stack();
+        std::filesystem::remove_all(files.dir / "JOB.TMP");
+        std::filesystem::remove_all(folder);
+        std::filesystem::rename(files.dir, folder);
+    }
+    return 0;
+}
+
+int open_project_child(const std::filesystem::path& folder)
+{
+    using namespace zoom_ratio;
+    std::filesystem::remove_all(folder / "JOB.TMP");
+    GridPlanView view{kScreenWidth, kScreenHeight};
+    const WORLD_WINDOW window = planview_window();
+    planview_redraw(1, 0);
+    PROGRAM_DIRS& d = program_dirs();
+    d.projects_dir = folder.string() + "/";
+    d.auxfiles_dir = (folder / "AUX").string();
+    d.project_name = "JOB";
+    set_world_corner(section_grid::kCorner, section_grid::kCorner);
+    const double open_ms = timed_ms([] { openproj(nullptr); });
+    if (!project_flags().project_open)
+        return 1;
+    planview_window() = window;
+    Row row;
+    row.memset_ms = frame_memset_ms(kScreenWidth, kScreenHeight);
+    for (int i = 0; i < kRedrawsAfterOpen; ++i)
+        row.add([] { redraw_view(1, 0); });
+    const Figures f = row.figures();
+    std::printf("figures: %.6f %.6f %.6f %.6f %.6f\n", open_ms, f.first, f.median, f.zoom, f.memset);
+    return 0;
+}
+
+int run_child(const char* what)
+{
+    const std::string w = what;
+    if (w.rfind("make:", 0) == 0)
+        return make_project_child(w.substr(5));
+    if (w.rfind("open:", 0) == 0)
+        return open_project_child(w.substr(5));
+    return 1;
+}
+
+// This program started again with VANTREL_BENCH_OPEN_CHILD=what; each
+// "figures:" line it writes is given to `figures`. Whether it succeeded.
+template <class F>
+bool run_self(const std::string& what, F&& figures)
+{
+    char self[4096] = {};
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0)
+        return false;
+    const std::string command =
+        "VANTREL_BENCH_OPEN_CHILD='" + what + "' '" + std::string(self, static_cast<std::size_t>(len)) + "'";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return false;
+    char line[512];
+    while (std::fgets(line, sizeof line, child))
+        figures(line);
+    return pclose(child) == 0;
+}
+
+// The saved project's folder, made on first use by a child, removed when
+// this program ends.
+struct SavedGrid {
+    std::filesystem::path dir;
+    bool made = false;
+    SavedGrid()
+    {
+        char tmpl[] = "/tmp/vantrel-bench-open-XXXXXX";
+        if (!mkdtemp(tmpl))
+            return;
+        dir = tmpl;
+        made = run_self("make:" + (dir / "saved").string(), [](const char*) {}) &&
+               run_self("open:" + (dir / "saved").string(), [](const char*) {});
+    }
+    ~SavedGrid()
+    {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    SavedGrid(const SavedGrid&) = delete;
+    SavedGrid& operator=(const SavedGrid&) = delete;
+};
+
+void BM_screen_999_redraw_after_open(benchmark::State& state)
+{
+    static SavedGrid saved;
+    if (!saved.made) {
+        state.SkipWithError("the project could not be saved and opened");
+        return;
+    }
+    const char* n = std::getenv("VANTREL_BENCH_OPEN_RUNS");
+    const long runs = n && std::strtol(n, nullptr, 10) > 0 ? std::strtol(n, nullptr, 10) : 3;
+    std::vector<double> open, first, rest, zoom, memset;
+    for (auto _ : state) {
+        for (long r = 0; r < runs; ++r) {
+            bool read = false;
+            const bool ran = run_self("open:" + (saved.dir / "saved").string(), [&](const char* line) {
+                double v[5] = {};
+                if (std::sscanf(line, "figures: %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
+                    return;
+                open.push_back(v[0]);
+                first.push_back(v[1]);
+                rest.push_back(v[2]);
+                zoom.push_back(v[3]);
+                memset.push_back(v[4]);
+                read = true;
+            });
+            if (!ran || !read) {
+                state.SkipWithError("the run after opening failed");
+                return;
+            }
+        }
+    }
+    using zoom_ratio::median;
+    zoom_ratio::report(state, {median(first), median(rest), median(zoom), median(memset)});
+    state.counters["open_ms"] = median(open);
+}
+BENCHMARK(BM_screen_999_redraw_after_open)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The zoom to a view never shown before (zoom_ratio.h), alone: the unit the
+// rows above and below are measured in, in memsets of the frame.
+void BM_screen_999_zoom_redraw(benchmark::State& state)
+{
+    view().with_sections();
+    std::vector<double> ms;
+    for (auto _ : state)
+        ms.push_back(zoom_ratio::zoom_redraw_ms());
+    const double memset = zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
+    const double zoom = zoom_ratio::median(ms);
+    state.counters["zoom_ms"] = zoom;
+    state.counters["memset_ms"] = memset;
+    state.counters["zoom_memsets"] = memset > 0 ? zoom / memset : 0.0;
+}
+BENCHMARK(BM_screen_999_zoom_redraw)->Unit(benchmark::kMillisecond);
+
+// A full redraw with every kept drawing dropped before it (the sections'
+// kept records, the display list with its kept pixels and replay work),
+// beside a zoom redraw; the first call is the first full redraw of this
+// program's grid after the one that built its planes.
+void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
+{
+    view().with_sections();
+    zoom_ratio::Row row;
+    row.memset_ms = zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
+    for (auto _ : state) {
+        state.PauseTiming();
+        forget_kept_plan_records();
+        dlist_free();
+        state.ResumeTiming();
+        row.add(state, [] { planview_redraw(1, 0); });
+    }
+    row.report(state);
+}
+BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->Iterations(8);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (const char* child = std::getenv("VANTREL_BENCH_OPEN_CHILD"))
+        return run_child(child);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1225,6 +1225,9 @@ public:
         if (!n.inputs_same) {
             std::string& inputs = kept_drawing().inputs;
             inputs.clear();
+            // Made in one piece (a section drawn first after opening takes
+            // new memory for it).
+            inputs.reserve((sect ? section_inputs_size(*sect) : 0) + 1 + name_size);
             if (sect)
                 append_section_inputs(*sect, inputs);
             inputs.push_back('\0');

@@ -1951,6 +1951,42 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         at = static_cast<std::uint32_t>(d->texts.size());
         d->texts.insert(d->texts.end(), from, from + size + 1);
     };
+    // The copy's room taken at once, as large as it comes out: a stretch
+    // copied first (after opening a project, every section's) is made in
+    // new memory.
+    {
+        std::size_t steps = 0, lines = 0, figures = 0, scaled = 0, texts = 0;
+        std::uint32_t line0 = 0, line_end = 0;
+        for (auto k = it - 1; k != s.steps.end() && k->node < last; ++k) {
+            ++steps;
+            if (k->lines) {
+                const std::size_t from = std::max<std::size_t>(first, k->node) - k->node;
+                const std::size_t to = std::min<std::size_t>(last, k->node + k->lines) - k->node;
+                if (!lines)
+                    line0 = static_cast<std::uint32_t>(k->first + from);
+                lines += to - from;
+                line_end = static_cast<std::uint32_t>(k->first + to);
+            } else if (k->kind == DLIST_SCALEDTEXT) {
+                ++scaled;
+                texts += s.scaled[k->first].text_size + 1;
+            } else {
+                ++figures;
+                const FIGURE_RECORD& r = s.figures[k->first];
+                if (r.text_size || r.figure.kind == DLIST_TEXT)
+                    texts += r.text_size + 1;
+            }
+        }
+        const auto flags_from = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
+                                                 [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
+        const auto flags_to = std::lower_bound(flags_from, s.line_flags.end(), line_end,
+                                               [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
+        d->steps.reserve(steps);
+        d->line_ends.reserve(lines);
+        d->line_flags.reserve(std::min(lines, static_cast<std::size_t>(flags_to - flags_from)));
+        d->figures.reserve(figures);
+        d->scaled.reserve(scaled);
+        d->texts.reserve(texts);
+    }
     STRETCH_PLACE place;
     place.step = static_cast<std::uint32_t>(it - 1 - s.steps.begin());
     bool lines_seen = false, figures_seen = false, scaled_seen = false;

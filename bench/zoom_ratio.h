@@ -1,0 +1,172 @@
+#pragma once
+// Rows reported beside a zoom redraw of the same run. A row times each call
+// of what it measures (processor time of this thread) and, beside each, a
+// redraw of the plan view zoomed to a scale not shown before in the run
+// (what a user meets after a zoom), so that the load of the machine
+// bears on both alike. Its counters give the first call apart from the
+// rest (the first after opening the project, or after the caches were
+// dropped, pays for what the later ones find made):
+//   first_ms, first_per_zoom   the first call, and over the zoom's median;
+//   median_ms, per_zoom        the median of the calls after the first;
+//   zoom_ms                    the median of the zoom redraws.
+// A row that also times the frame's memset (frame_memset_ms) gives the
+// same in memsets (first_memsets, memsets, zoom_memsets).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "model/shellhooks.h"
+#include "planview/viewmap.h"
+
+namespace zoom_ratio {
+
+// Processor time of this thread, in milliseconds.
+inline double thread_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The milliseconds f takes.
+template <class F>
+double timed_ms(F&& f)
+{
+    const double at = thread_cpu_ms();
+    f();
+    return thread_cpu_ms() - at;
+}
+
+// The plan view zoomed about its middle to a scale no zoom of this run
+// showed before (in by up to 4 %, a step of 1/100,000 each time) and
+// redrawn as zooming in or out by a step redraws it (the display list
+// replayed under the new window; drawn in full when the list no longer
+// stands for the planes); the time of that redraw. The window is given
+// back afterwards (not drawn again).
+inline double zoom_redraw_ms()
+{
+    static long zooms = 0;
+    const double f = 1.0 + 1e-5 * static_cast<double>(++zooms % 4000 + 1);
+    WORLD_WINDOW& w = planview_window();
+    const WORLD_WINDOW kept = w;
+    const double cx = (w.xmax + w.xmin) / 2, cy = (w.ymax + w.ymin) / 2;
+    const double hw = (w.xmax - w.xmin) / (2 * f), hh = (w.ymax - w.ymin) / (2 * f);
+    w = WORLD_WINDOW{cx + hw, cy + hh, cx - hw, cy - hh};
+    const double ms = timed_ms([] { redraw_view(0, 0); });
+    planview_window() = kept;
+    return ms;
+}
+
+// The median of memsets of a frame of width x height pixels of 4 bytes.
+inline double frame_memset_ms(int width, int height, int times = 31)
+{
+    std::vector<unsigned char> frame(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        ms.push_back(timed_ms([&] {
+            std::memset(frame.data(), (i + 1) & 0xFF, frame.size());
+            benchmark::DoNotOptimize(frame.data());
+            benchmark::ClobberMemory();
+        }));
+    }
+    return median(ms);
+}
+
+// What a row reports: its first call, the median of the calls after it,
+// the median of the zoom redraws beside them and (when timed) the memset of
+// the frame.
+struct Figures {
+    double first = 0.0, median = 0.0, zoom = 0.0, memset = 0.0;
+};
+
+inline void report(benchmark::State& state, const Figures& f)
+{
+    auto per = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    state.counters["first_ms"] = f.first;
+    state.counters["median_ms"] = f.median;
+    state.counters["zoom_ms"] = f.zoom;
+    state.counters["first_per_zoom"] = per(f.first, f.zoom);
+    state.counters["per_zoom"] = per(f.median, f.zoom);
+    if (f.memset > 0) {
+        state.counters["first_memsets"] = per(f.first, f.memset);
+        state.counters["memsets"] = per(f.median, f.memset);
+        state.counters["zoom_memsets"] = per(f.zoom, f.memset);
+    }
+}
+
+// The calls of a row in order and the zoom redraws timed beside them.
+struct Row {
+    std::vector<double> calls, zooms;
+    double memset_ms = 0.0;  // 0: not given
+    // The zoom redraw timed before each call rather than after it: on the
+    // plan as the row's preparation left it, where the call leaves another
+    // drawing in the plan view (F11's) whose zoom is not the unit.
+    bool zoom_first = false;
+
+    // One call of the row (timed) and a zoom redraw beside it.
+    template <class F>
+    double add(F&& f)
+    {
+        if (zoom_first)
+            zooms.push_back(zoom_redraw_ms());
+        const double ms = timed_ms(f);
+        calls.push_back(ms);
+        if (!zoom_first)
+            zooms.push_back(zoom_redraw_ms());
+        return ms;
+    }
+    // A call timed by the caller, and a zoom redraw after it.
+    void add_ms(double ms)
+    {
+        calls.push_back(ms);
+        zooms.push_back(zoom_redraw_ms());
+    }
+    // The same within a benchmark's loop: the zoom redraw is left out of
+    // the benchmark's own time.
+    template <class F>
+    double add(benchmark::State& state, F&& f)
+    {
+        state.PauseTiming();
+        if (zoom_first)
+            zooms.push_back(zoom_redraw_ms());
+        state.ResumeTiming();
+        const double ms = timed_ms(f);
+        calls.push_back(ms);
+        state.PauseTiming();
+        if (!zoom_first)
+            zooms.push_back(zoom_redraw_ms());
+        state.ResumeTiming();
+        return ms;
+    }
+
+    Figures figures() const
+    {
+        Figures f;
+        if (calls.empty())
+            return f;
+        f.first = calls.front();
+        f.median = calls.size() > 1 ? median(std::vector<double>(calls.begin() + 1, calls.end())) : f.first;
+        f.zoom = median(zooms);
+        f.memset = memset_ms;
+        return f;
+    }
+    void report(benchmark::State& state) const
+    {
+        if (!calls.empty())
+            zoom_ratio::report(state, figures());
+    }
+};
+
+}  // namespace zoom_ratio
