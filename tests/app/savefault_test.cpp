@@ -442,7 +442,13 @@ TEST_F(SaveFaults, SaveAs)
         return project_flags().project_open && program_dirs().project_name == "JOB2";
     };
     exercise({"Save As", [&] { open_changed(); }, save_as,
-              [&] { return files_in(target, work_name); }, [&] { recover_saved_dir(target.string()); },
+              [&] { return files_in(target, work_name); },
+              [&] {
+                  recover_saved_dir(target.string());
+                  // Never a folder that would open as a new, empty project.
+                  EXPECT_TRUE(!fs::exists(target) || is_saved_project_dir(target.string()))
+                      << describe(files_in(target));
+              },
               [&] {
                   // Where the copy was saved but not opened, it opens.
                   if (!project_flags().project_open) {
