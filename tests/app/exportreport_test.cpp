@@ -213,8 +213,9 @@ TEST_F(ExportReport, UnwritableFileLeavesNothingBehind)
     EXPECT_FALSE(fs::exists(xml_path()));
     {
         FullDiskFor full("_EXPORTREPORT.XML");
-        EXPECT_EQ(run(answer({"ERROR(xml_close): Could not close XML file.", "ERROR: Could not write Export Report file."})),
-                  0);
+        const std::string text = "ERROR: Could not write Export Report file " + xml_path() +
+                                 " (No space left on device); an earlier one was left as it was.";
+        EXPECT_EQ(run(answer({text.c_str()})), 0);
     }
     EXPECT_FALSE(fs::exists(xml_path()));
     EXPECT_EQ(clipboard::contents().text, before);
