@@ -2,9 +2,12 @@
 #include "estimating/exportreport.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "planview/prompt.h"
 #include "model/hdrnames.h"
@@ -181,6 +184,42 @@ const ItemNames* item_names(int type)
     return type >= 0 && type < 4 ? &names[type] : nullptr;
 }
 
+// The file a group could not read whole, and why: the report is then not
+// written.
+struct UnreadFile {
+    std::string path;
+    std::string reason;
+};
+UnreadFile g_unread;
+
+// Runs a group that reads file: true when it read all of it (read says
+// whether the file could be opened). The readers' own reports are held: on
+// a failure the export says once what it could not read; otherwise they are
+// shown as they came.
+template <class Read>
+bool read_group(const std::string& file, Read read)
+{
+    const unsigned reads = file_read_failures();
+    const int failures = file_failure_count();
+    bool whole = false;
+    std::vector<std::string> texts;
+    {
+        HeldMessages held;
+        whole = read() && file_read_failures() == reads;
+        if (!whole) {
+            const bool read_failed = file_read_failures() != reads && !last_read_failure_path().empty();
+            g_unread = UnreadFile{read_failed ? last_read_failure_path() : file, failure_reason(failures, &held)};
+            if (g_unread.reason.empty())
+                g_unread.reason = "unknown error";
+        }
+        texts = held.texts();
+    }
+    if (whole)
+        for (const std::string& t : texts)
+            show_message(t.c_str());
+    return whole;
+}
+
 const ItemList& plane_items(const PLANE_RESULT& r, int type)
 {
     if (type == 3)
@@ -251,13 +290,14 @@ int exportreport_general(std::FILE* f)
     xml_text_element(f, 2, "ProjectName", program_dirs().project_name.c_str());
     xml_text_element(f, 2, "ProjectUnitOfMeasure", is_metric() ? "Metric" : "Imperial");
     xml_start_tag(f, 2, "Headers", 0);
-    if (h_opn(0) >= 0) {
-        if (h_count() == -1)
-            h_copy_defaults();
+    const bool read = read_group(project_file_path("MULT.HDR"), [f] {
+        if (h_opn(0) < 0)
+            return false;
+        bool whole = h_count() != -1 || h_copy_defaults() == 1;
         // From record 4 on: the title block's fixed records are not headers.
         HDR_REC r;
         r.index = 3;
-        while (h_next_rec(r) == 1) {
+        while (whole && h_next_rec(r) == 1) {
             if (is_title_block_header(r.name))
                 continue;
             xml_start_tag(f, 3, "Header", 0);
@@ -265,11 +305,11 @@ int exportreport_general(std::FILE* f)
             xml_text_element(f, 4, "HeaderValue", r.value);
             xml_end_tag(f, 3, "Header");
         }
-        h_cls();
-    }
+        return h_cls() == 0 && whole;
+    });
     xml_end_tag(f, 2, "Headers");
     xml_end_tag(f, 1, "General");
-    return 1;
+    return read ? 1 : 0;
 }
 
 int exportreport_coverage(std::FILE* f)
@@ -357,7 +397,14 @@ int exportreport_items(std::FILE* f, int type)
 int exportreport_extras(std::FILE* f)
 {
     xml_start_tag(f, 1, "Extras", 0);
-    if (open_extrasfile(0, 0) == 1) {
+    const bool read = read_group(extras_path(0), [f] {
+        const int failures = file_failure_count();
+        if (open_extrasfile(0, 0) != 1) {
+            // No extras file: the element stays empty. One that is there
+            // but could not be opened is not taken for none.
+            const int error = first_file_error_since(failures);
+            return error == 0 || error == ENOENT;
+        }
         EXTRA_REC e;
         for (int more = get_first_extrarec(e, 0); more == 1; more = get_next_extrarec(e, 0)) {
             xml_start_tag(f, 2, "Extra", 0);
@@ -370,9 +417,10 @@ int exportreport_extras(std::FILE* f)
             xml_end_tag(f, 2, "Extra");
         }
         close_extrasfile(0);
-    }
+        return true;
+    });
     xml_end_tag(f, 1, "Extras");
-    return 1;
+    return read ? 1 : 0;
 }
 
 int exportreport_database(std::FILE* f)
@@ -481,23 +529,48 @@ int exportreport_write()
     xml_set_decimals(10);
     xml_prolog(f, 0);
     xml_start_tag(f, 0, "VantrelReport", 0);
-    exportreport_general(f);
-    exportreport_coverage(f);
-    exportreport_details(f);
-    for (int type : {0, 3, 2, 1})
-        exportreport_items(f, type);
-    exportreport_extras(f);
-    exportreport_database(f);
+    // A group whose file could not be read ends the export: a report
+    // without it would pass for the whole estimate.
+    bool read = exportreport_general(f) == 1;
+    if (read) {
+        exportreport_coverage(f);
+        exportreport_details(f);
+        for (int type : {0, 3, 2, 1})
+            exportreport_items(f, type);
+        read = exportreport_extras(f) == 1;
+    }
+    if (read)
+        exportreport_database(f);
     xml_end_tag(f, 0, "VantrelReport");
     // A write that failed fails the stream and its close: the part written
-    // is no report.
-    const bool written = xml_close(f) == 0;
+    // is no report, and the file stays as it was.
+    bool written = false;
+    std::string reason;
+    if (read) {
+        // The XML layer's report is held: the export says once what failed.
+        const int failures = file_failure_count();
+        HeldMessages held;
+        written = xml_close(f) == 0;
+        if (!written)
+            reason = failure_reason(failures);
+    } else {
+        xml_discard(f);
+    }
     exportreport_freedb();
     SetCursor(old_cursor);
     set_prompt("");
+    if (!read) {
+        const std::string text = "ERROR: Could not read " + g_unread.path + " (" + g_unread.reason +
+                                 "). The Export Report file " + path +
+                                 " was not written; an earlier one was left as it was.";
+        show_message(text.c_str());
+        return 0;
+    }
     if (!written) {
-        retry_remove(path.c_str());
-        show_message("ERROR: Could not write Export Report file.");
+        const std::string text = "ERROR: Could not write Export Report file " + path + " (" +
+                                 (reason.empty() ? std::string("unknown error") : reason) +
+                                 "); an earlier one was left as it was.";
+        show_message(text.c_str());
         return 0;
     }
     return 1;

@@ -39,11 +39,17 @@ void exportreport_write_settings();
 std::string exportreport_path();
 
 // Writes the file (the quantities as the last calculate_quantities left
-// them); 1, or 0 after "ERROR: Could not open Export Report file.".
+// them); 1, or 0 after a message ("ERROR: Could not open Export Report
+// file." and the others below). The file is written whole or not at all:
+// when the project's header values (MULT.HDR) or extras (EXTRAS.XTR) could
+// not be read, or the file could not be written, an earlier file stays as
+// it was.
 int exportreport_write();
 
 // The groups; each returns 1 (exportreport_items 0 for an unknown type:
-// 0 coverage, 1 detail, 2 substrate, 3 overlap items).
+// 0 coverage, 1 detail, 2 substrate, 3 overlap items; exportreport_general
+// and exportreport_extras 0 when their file could not be read whole, the
+// readers' own messages then held).
 int exportreport_general(std::FILE* f);
 int exportreport_coverage(std::FILE* f);
 int exportreport_details(std::FILE* f);

@@ -66,7 +66,8 @@ bool close_handle(int& handle)
 
 void report_read_failure(const char* routine, const std::string& path, const char* consequence)
 {
-    std::string text = std::string("ERROR(") + routine + "): " + path + " could not be read; " + consequence;
+    std::string text = std::string("ERROR(") + routine + "): " + path + " could not be read (" +
+                       file_error_text(last_file_error()) + "); " + consequence;
     show_message(text.c_str());
 }
 

@@ -71,7 +71,7 @@ void show_default_notice(const char* word);
 // A write that did not complete: "ERROR(<routine>): Could not write file."
 void report_write_failure(const char* routine);
 // A file that could not be read: "ERROR(<routine>): <path> could not be
-// read; <consequence>".
+// read (<the system's reason>); <consequence>".
 void report_read_failure(const char* routine, const std::string& path, const char* consequence);
 
 // The failure texts of one rewrite: creating the new content (routine
@@ -269,8 +269,12 @@ struct Catalogue {
         list.loaded = false;
         list.unreadable = false;
         open();
-        if (handle < 0)
+        if (handle < 0) {
+            // A file that is there but could not be opened is not taken
+            // for an empty one.
+            list.unreadable = file_exists(path());
             return false;
+        }
         unsigned failures = file_read_failures();
         bool read = read_all(handle, list.records);
         close();
@@ -314,6 +318,8 @@ int open_or_create(Catalogue<Rec>& c, const char* routine, Defaults defaults)
         if (c.open_existing())
             return 1;
     }
+    // Its readers take it for unread (file_read_failures).
+    note_read_failure(c.path());
     report_failure(c.style, routine, "open", c.path());
     return 0;
 }
@@ -331,9 +337,11 @@ void open_or(Catalogue<Rec>& c, const char* routine, Create create)
 {
     if (c.open_existing())
         return;
-    if (file_exists(c.path()))
+    if (file_exists(c.path())) {
+        // Its readers take it for unread (file_read_failures).
+        note_read_failure(c.path());
         report_failure(MsgStyle::StringTable, routine, "open", c.path());
-    else
+    } else
         create();
 }
 

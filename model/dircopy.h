@@ -1,5 +1,6 @@
 #pragma once
 // Copying the files of one directory into another.
+#include <functional>
 #include <string>
 
 class SaveTransaction;
@@ -23,3 +24,16 @@ bool saveas_leaves_out(const std::string& name, int all);
 // every file of source that is not left out, and the removal of every
 // other file of the target. False after a reported failure.
 bool stage_dir_copy(const std::string& source, SaveTransaction& save, int all);
+
+// Removes the files of dir (no subdirectories), then dir itself.
+void remove_dir_with_files(const std::string& dir);
+
+// Makes the missing folder target through a save that is not seen under
+// target's name before it committed: the save is made into a folder of
+// target's name inside a work folder beside it ("<target without .DIR>.$SV",
+// which never looks like a project), and that folder takes target's place
+// once save(folder) committed there, the new name flushed to the disk. A
+// save cut short leaves at most the work folder, which the next save into
+// target clears. True when target holds what save wrote; otherwise the work
+// folder is gone again and target is not there.
+bool save_into_new_dir(const std::string& target, const std::function<bool(const std::string& folder)>& save);

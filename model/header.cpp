@@ -167,7 +167,17 @@ int h_opn(int defaults)
         return h_crt(path.c_str());
     }
     unsigned char w[2];
+    const unsigned reads = file_read_failures();
     g_hdr_count = get_file_rec(g_hdr_fd, 0, 2, 0, w) == 2 ? le::get_i16(w, 0) : -1;
+    if (file_read_failures() != reads) {
+        // A count word that could not be read is not taken for a new file's
+        // (whose records the defaults would be written over).
+        const std::string reason = file_error_text(last_file_error());
+        retry_close(g_hdr_fd);
+        g_hdr_fd = -1;
+        show_message(("ERROR(h_opn): " + path + " could not be read (" + reason + "); it was left as it is.").c_str());
+        return -1;
+    }
     HeaderFile f;
     f.count_in_file = g_hdr_count;
     header_files()[g_hdr_fd] = std::move(f);

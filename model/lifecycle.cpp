@@ -69,12 +69,6 @@ void remove_empty_dir(const std::string& dir)
     }
 }
 
-void remove_dir(const std::string& dir)
-{
-    remove_files(dir);
-    remove_empty_dir(dir);
-}
-
 enum class DirKind { NEW_EMPTY, NEVER_SAVED, EXISTING, DAMAGED, UNREADABLE };
 
 // What a project directory holds. A saved project has its root shape file
@@ -443,41 +437,36 @@ void save_in_place()
 }
 
 // Writes the copy of the project directory and the open project's state
-// into target_dir in one all-or-nothing save; a directory made for it goes
-// again when the save fails. Failures of the copy are reported by it.
+// into dir in one all-or-nothing save.
+bool save_copy_into(const std::string& source_dir, const std::string& dir, const std::string& projects_dir)
+{
+    SaveTransaction save(dir);
+    // Its journal stays until the caller has cleared what the copy
+    // replaced (settle_saved_dir).
+    save.set_lazy(true);
+    if (!stage_dir_copy(source_dir, save, 0))
+        return false;
+    PROGRAM_DIRS& d = program_dirs();
+    const PROGRAM_DIRS old_dirs = d;
+    d.projects_dir = projects_dir;
+    d.project_name = to_upper(project_state().chosen_name);
+    const bool staged = stage_project_save(save) == 1;
+    d.projects_dir = old_dirs.projects_dir;
+    d.project_name = old_dirs.project_name;
+    return staged && save.commit();
+}
+
+// The Save As into target_dir. A folder made for it is made and saved
+// under a work name and takes its name only with the whole project in it
+// (save_into_new_dir): a Save As cut short never leaves a folder that
+// opens as a project.
 bool save_project_as(const std::string& source_dir, const std::string& target_dir)
 {
-    bool made = false;
-    if (!dir_exists(target_dir)) {
-        if (retry_mkdir(target_dir.c_str()) != 0)
-            return false;
-        made = true;
-        // The new folder is on the disk before anything is saved into it.
-        if (retry_sync_dir(path_dir(without_trailing_sep(target_dir)).c_str()) != 0) {
-            crt::rmdir(target_dir.c_str());
-            return false;
-        }
-    }
-    bool saved = false;
-    {
-        SaveTransaction save(target_dir);
-        // Its journal stays until the caller has cleared what the copy
-        // replaced (settle_saved_dir).
-        save.set_lazy(true);
-        if (stage_dir_copy(source_dir, save, 0)) {
-            PROGRAM_DIRS& d = program_dirs();
-            const PROGRAM_DIRS old_dirs = d;
-            d.projects_dir = project_state().chosen_dir;
-            d.project_name = to_upper(project_state().chosen_name);
-            saved = stage_project_save(save) == 1;
-            d.projects_dir = old_dirs.projects_dir;
-            d.project_name = old_dirs.project_name;
-            saved = saved && save.commit();
-        }
-    }
-    if (!saved && made)
-        crt::rmdir(target_dir.c_str());
-    return saved;
+    if (dir_exists(target_dir))
+        return save_copy_into(source_dir, target_dir, project_state().chosen_dir);
+    return save_into_new_dir(target_dir, [&](const std::string& folder) {
+        return save_copy_into(source_dir, folder, path_dir(folder) + PATH_SEP);
+    });
 }
 
 // Makes dir and name the current project and opens it with the steps
@@ -850,7 +839,7 @@ void deleteproj_cmd(HWND window)
     remove_recent_project(target);
     std::string tmp = target + ".TMP";
     if (dir_exists(tmp))
-        remove_dir(tmp);
+        remove_dir_with_files(tmp);
 }
 
 void openproj_cmd(HWND window, int ask)

@@ -47,7 +47,11 @@ std::FILE* open_saved_stream(const std::string& path, const char* mode)
     return f;
 }
 
-int close_saved_stream(std::FILE* stream)
+namespace {
+
+// Closes a stream of open_saved_stream; what was written takes the file's
+// place only when keep is set and the close went well. 0 when it did.
+int end_saved_stream(std::FILE* stream, bool keep)
 {
     auto it = saved_streams().find(stream);
     const bool closed = retry_fclose(stream) == 0;
@@ -55,9 +59,15 @@ int close_saved_stream(std::FILE* stream)
         return closed ? 0 : EOF;
     SavedStream s = std::move(it->second);
     saved_streams().erase(it);
-    s.save->end_file(s.path, closed);
-    return s.save->finish() ? 0 : EOF;
+    s.save->end_file(s.path, closed && keep);
+    return s.save->finish() && keep ? 0 : EOF;
 }
+
+}  // namespace
+
+int close_saved_stream(std::FILE* stream) { return end_saved_stream(stream, true); }
+
+void discard_saved_stream(std::FILE* stream) { end_saved_stream(stream, false); }
 
 bool save_whole_file(const std::string& path, std::string bytes)
 {

@@ -15,5 +15,8 @@ std::FILE* open_saved_stream(const std::string& path, const char* mode);
 // Closes a stream of open_saved_stream (any other stream is just closed);
 // 0 when the file now holds what was written, else EOF (the old file stays).
 int close_saved_stream(std::FILE* stream);
+// Closes a stream of open_saved_stream without putting what was written in
+// place: the old file stays as it was (any other stream is just closed).
+void discard_saved_stream(std::FILE* stream);
 // Makes bytes the whole content of the file at path; true when in place.
 bool save_whole_file(const std::string& path, std::string bytes);

@@ -978,6 +978,13 @@ int write_sections(int to_project, int slot)
             })) {
             std::string present;
             tx.content(name, present);
+            // A snapshot's file made anew starts as the project's own file
+            // of the section: its view corners (those of the plan view when
+            // that file was made) and the records it holds beyond the
+            // lists stay, so that the snapshot of a project as saved holds
+            // what the project holds.
+            if (!to_project && present.empty())
+                read_whole_file(shape_file_path(n->rec.shape_name, 1, -1), present);
             tx.put(name, shape_file_bytes(*n, std::move(present)));
         }
         ++i;

@@ -322,6 +322,16 @@ int xml_close(FILE* stream)
     return result;
 }
 
+void xml_discard(FILE* stream)
+{
+    if (!stream)
+        return;
+    // Closed before its buffer goes.
+    discard_saved_stream(stream);
+    write_streams().erase(stream);
+    g_last_stream = nullptr;
+}
+
 void xml_set_decimals(int n) { g_decimals = n < 0 ? 0 : n; }
 
 int xml_prolog(FILE* stream, int level)

@@ -46,6 +46,9 @@ FILE* xml_open(const char* path, int mode);
 // any earlier write, or of putting a file of mode 1 in place) shows
 // "ERROR(xml_close): Could not close XML file.". Returns 0 when it worked.
 int xml_close(FILE* stream);
+// Closes a stream of mode 1 without putting what was written in place: the
+// old file stays as it was. Shows nothing.
+void xml_discard(FILE* stream);
 
 // Number of decimals of real values (initially 10).
 void xml_set_decimals(int n);

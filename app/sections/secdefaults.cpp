@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ struct DefaultsSheet {
     INF_REC stored;
     unsigned read_failures = 0;
     std::map<int, std::string> shown;
+    // The reports of catalogues that could not be read, shown once each.
+    std::set<std::string> told;
 };
 DefaultsSheet* g_sheet = nullptr;
 
@@ -440,16 +443,41 @@ void fasteners_read(HWND page, INF_REC& r)
 
 using PageFill = void (*)(HWND, INF_REC&, const DefaultsSheet&);
 
+// Runs part of a page's work with the messages held. Where a catalogue
+// could not be read, each page that shows it would say so again, and warn
+// of the materials it could not find there: the user is told once in the
+// sheet of the file that could not be read (the report that names it), and
+// the warnings that only follow from it are not shown. Otherwise the
+// messages are shown as they came.
+template <class Work>
+void tell_once(DefaultsSheet& s, Work work)
+{
+    const unsigned failures = file_read_failures();
+    std::vector<std::string> texts;
+    {
+        HeldMessages held;
+        work();
+        texts = held.texts();
+    }
+    const bool unread = file_read_failures() != failures;
+    const std::string& file = last_read_failure_path();
+    for (const std::string& text : texts) {
+        const bool names_file = !file.empty() && text.find(file) != std::string::npos;
+        if (!unread || (names_file && s.told.insert(text).second))
+            show_message(text.c_str());
+    }
+}
+
 INT_PTR page_proc(int index, HWND page, UINT msg, LPARAM lparam, PageFill fill, void (*read)(HWND, INF_REC&))
 {
     return coversheet_page(
         g_sheet ? &g_sheet->pages : nullptr, index, page, msg, lparam,
         [&] {
-            fill(page, g_sheet->rec, *g_sheet);
+            tell_once(*g_sheet, [&] { fill(page, g_sheet->rec, *g_sheet); });
             note_shown(page, index, *g_sheet);
         },
         [&] {
-            read(page, g_sheet->rec);
+            tell_once(*g_sheet, [&] { read(page, g_sheet->rec); });
             keep_unchosen(page, index, *g_sheet);
             if (index == 0)
                 check_cone_width(page, g_sheet->rec, *g_sheet);

@@ -2,6 +2,7 @@
 // python's xml, the dialog's boxes, the clipboard and the folder choice.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,13 @@
 #include "estimating/detailpieces.h"
 #include "estimating/exportreport.h"
 #include "estimating/sectlist.h"
+#include "materials/extras.h"
 #include "model/dirs.h"
 #include "model/settings.h"
 #include "model/units.h"
+#include "platform/crt.h"
 #include "platform/kernel.h"
+#include "platform/msgbox.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
 #include "tests/app/section_inf.h"
@@ -213,11 +217,49 @@ TEST_F(ExportReport, UnwritableFileLeavesNothingBehind)
     EXPECT_FALSE(fs::exists(xml_path()));
     {
         FullDiskFor full("_EXPORTREPORT.XML");
-        EXPECT_EQ(run(answer({"ERROR(xml_close): Could not close XML file.", "ERROR: Could not write Export Report file."})),
-                  0);
+        const std::string text = "ERROR: Could not write Export Report file " + xml_path() +
+                                 " (No space left on device); an earlier one was left as it was.";
+        EXPECT_EQ(run(answer({text.c_str()})), 0);
     }
     EXPECT_FALSE(fs::exists(xml_path()));
     EXPECT_EQ(clipboard::contents().text, before);
+}
+
+// A header or extras file that cannot be read: no report short of it. The
+// command says which file and why, once, fails, and the earlier report
+// stays as it was.
+TEST_F(ExportReport, AFileThatCannotBeReadLeavesTheEarlierReport)
+{
+    ASSERT_EQ(open_extrasfile(0, 1), 1);
+    ASSERT_EQ(put_extras_version(0), 1);
+    EXTRA_REC e;
+    e.description = "Skylight";
+    ASSERT_EQ(put_extrarec(0, e, 0), 1);
+    ASSERT_EQ(close_extrasfile(0), 1);
+    write_file(xml_path(), "an earlier report\n");
+    const struct {
+        const char* file;
+        crt::FileCall call;
+    } cases[] = {{"MULT.HDR", crt::FileCall::Open}, {"EXTRAS.XTR", crt::FileCall::Read}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = project_file_path(c.file);
+        const std::string text = "ERROR: Could not read " + path + " (Input/output error). The Export Report file " +
+                                 xml_path() + " was not written; an earlier one was left as it was.";
+        EXPECT_EQ(run([&](test::DialogModal& d) {
+                      crt::set_file_call_hook([&](crt::FileCall call, const char* p) {
+                          return call == c.call && path == (p ? p : "") ? EIO : 0;
+                      });
+                      test::driver().expect_msgbox(IDOK, text);
+                      d.click(103);
+                  }),
+                  0);
+        crt::set_file_call_hook({});
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+        EXPECT_EQ(read_file(xml_path()), "an earlier report\n");
+    }
+    EXPECT_EQ(run([](test::DialogModal& d) { d.click(103); }), 1);
+    EXPECT_NE(read_file(xml_path()).find("<ExtraDescription>Skylight</ExtraDescription>"), std::string::npos);
 }
 
 TEST(ExportReportValues, QuantitiesAndWasteAsWritten)

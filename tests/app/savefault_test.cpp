@@ -22,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "estimating/exportreport.h"
+#include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"
 #include "materials/mateditor.h"
 #include "materials/metpan.h"
+#include "materials/tileshingle.h"
 #include "model/colorstore.h"
 #include "model/dimen.h"
 #include "model/header.h"
@@ -442,7 +445,13 @@ TEST_F(SaveFaults, SaveAs)
         return project_flags().project_open && program_dirs().project_name == "JOB2";
     };
     exercise({"Save As", [&] { open_changed(); }, save_as,
-              [&] { return files_in(target, work_name); }, [&] { recover_saved_dir(target.string()); },
+              [&] { return files_in(target, work_name); },
+              [&] {
+                  recover_saved_dir(target.string());
+                  // Never a folder that would open as a new, empty project.
+                  EXPECT_TRUE(!fs::exists(target) || is_saved_project_dir(target.string()))
+                      << describe(files_in(target));
+              },
               [&] {
                   // Where the copy was saved but not opened, it opens.
                   if (!project_flags().project_open) {
@@ -1055,4 +1064,82 @@ TEST_F(SaveFaults, HeaderFiles)
     exercise({"DEFMULT.HDR written anew", edited, write, only(aux, "DEFMULT.HDR"),
               [&] { recover_saved_dir(aux.string()); }, write, {}});
     tbe_list_free();
+}
+
+// Export Report reads the project's header values and extras while it
+// writes: a file it could not read whole ends the export, which says so
+// once, with the file and the reason, and leaves the earlier report as it
+// was (never a report short of a section, reported as written).
+TEST_F(SaveFaults, ExportReportReadsItsFilesWholeOrWritesNothing)
+{
+    const std::string report = (job_dir() / "JOB_EXPORTREPORT.XML").string();
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    {
+        // A header value of the project's own and two extras.
+        crash();
+        program_dirs().project_name = "JOB";
+        ASSERT_GE(h_opn(0), 0);
+        HDR_REC r;
+        r.index = static_cast<std::int16_t>(h_count() + 1);
+        std::snprintf(r.name, sizeof r.name, "ROOFER");
+        std::snprintf(r.value, sizeof r.value, "ANN");
+        unsigned char buf[HDR_REC_SIZE];
+        pack_hdr_rec(r, buf);
+        ASSERT_EQ(h_put_rec(r.index, buf), 1);
+        h_set_count(r.index);
+        ASSERT_EQ(h_cls(), 0);
+        ASSERT_EQ(open_extrasfile(0, 1), 1);
+        ASSERT_EQ(put_extras_version(0), 1);
+        for (int i = 0; i < 2; ++i) {
+            EXTRA_REC e;
+            e.description = "Extra " + std::to_string(i);
+            ASSERT_EQ(put_extrarec(i, e, 0), 1);
+        }
+        ASSERT_EQ(close_extrasfile(0), 1);
+        write_file(report, "an earlier report\n");
+        saved_ = files_in(job_dir());
+        // The catalogues the report reads are there from the start.
+        opn_metpan();
+        cls_metpan();
+        open_tileshingle_file();
+        close_tileshingle_file();
+        opn_detail();
+        cls_detail();
+        opn_item();
+        cls_item();
+    }
+    program_settings().usetabtextdir = 0;
+    auto export_report = [] { return exportreport_write() == 1; };
+    auto restore = [&] {
+        crash();
+        put_files(job_dir(), saved_);
+        program_dirs().project_name = "JOB";
+    };
+    // The errors shown by the run that failed.
+    std::vector<std::string> errors;
+    exercise({"Export Report",
+              [&] {
+                  restore();
+                  errors.clear();
+              },
+              export_report, [&] { return project_files(); },
+              [&] {
+                  // An unopened report file is also announced by the XML layer.
+                  for (const msgbox_script::Box& b : msgbox_script::shown())
+                      if ((b.caption == "Error" || is_error_text(b.text)) &&
+                          b.text != "ERROR(xml_open): Could not open XML file.")
+                          errors.push_back(b.text);
+                  recover_job();
+              },
+              export_report,
+              [&](bool kill) {
+                  if (!kill) {
+                      EXPECT_LE(errors.size(), 1u) << errors.front() << " | " << errors.back();
+                  }
+              }});
+    restore();
+    ASSERT_TRUE(export_report());
+    const std::string written = read_file(report);
+    EXPECT_NE(written.find("<HeaderName>ROOFER</HeaderName>"), std::string::npos);
+    EXPECT_NE(written.find("<ExtraDescription>Extra 1</ExtraDescription>"), std::string::npos);
 }

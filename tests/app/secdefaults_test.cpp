@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -456,3 +457,64 @@ TEST_F(SectionDefaults, FieldsResetByAnUnreadableCatalogueKeepTheirValues)
 }
 
 }  // namespace
+
+namespace {
+
+// Fails the first three opens of the metal panel catalogue (one open, all
+// its tries) or every read of it.
+enum class CatalogueFault { OpenFailsThreeTimes, ReadsFail };
+
+void fail_metpan(CatalogueFault fault)
+{
+    auto opens = std::make_shared<int>(0);
+    crt::set_file_call_hook([fault, opens](crt::FileCall call, const char* path) {
+        const std::string p = path ? path : "";
+        if (p.find("METPAN.M73") == std::string::npos)
+            return 0;
+        if (fault == CatalogueFault::ReadsFail)
+            return call == crt::FileCall::Read ? EIO : 0;
+        return call == crt::FileCall::Open && ++*opens <= 3 ? EIO : 0;
+    });
+}
+
+}  // namespace
+
+// A catalogue that could not be opened is one that could not be read: OK
+// on a template the user left as shown writes back what the template held
+// (never the materials the pages could not show), and the user is told
+// once.
+TEST_F(SectionDefaults, ATemplateLeftAsShownKeepsItsMaterialsWhenTheCatalogueCannotBeRead)
+{
+    const std::string saved = template_name();
+    template_name() = "OLDT";
+    auto template_sheet = [&](std::function<void(test::DialogModal&)> script) {
+        drv.expect_dialog("Setup Defaults     Template: OLDT", std::move(script));
+        section_defaults_sheet(main, 1);
+        EXPECT_EQ(drv.pending(), 0u);
+    };
+    template_sheet([](test::DialogModal& d) {
+        d.select(100, "3 Panel 3");
+        d.select(102, "24\" x 20'");
+        d.ok();
+    });
+    const std::string before = read_file(template_path("OLDT"));
+    for (CatalogueFault fault : {CatalogueFault::OpenFailsThreeTimes, CatalogueFault::ReadsFail}) {
+        SCOPED_TRACE(fault == CatalogueFault::ReadsFail ? "reads fail" : "the open fails three times");
+        msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+        msgbox_script::clear_shown();
+        fail_metpan(fault);
+        template_sheet([](test::DialogModal& d) {
+            crt::set_file_call_hook({});
+            d.ok();
+        });
+        crt::set_file_call_hook({});
+        EXPECT_EQ(read_file(template_path("OLDT")), before);
+        std::vector<std::string> texts;
+        for (const msgbox_script::Box& b : msgbox_script::shown())
+            texts.push_back(b.text);
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+        EXPECT_NE(texts[0].find("METPAN.M73"), std::string::npos) << texts[0];
+        EXPECT_NE(texts[0].find("Input/output error"), std::string::npos) << texts[0];
+    }
+    template_name() = saved;
+}

@@ -1043,3 +1043,61 @@ TEST_F(LifecycleTest, ACheckpointCutAtAnyFileCallLeavesTheOldOrTheNewSnapshot)
         }
     }
 }
+
+// The Auto Backup taken when the project opens, and the one taken on the
+// state a save wrote, hold what the project's files hold: a crash with no
+// change since then offers no restore. The plan window moves between the
+// making of the shape files, the opening and the save (a section's own file
+// keeps the window it was made under), and a section's file holds records
+// past its lists (points deleted since it was made).
+TEST_F(LifecycleTest, NoRestoreIsOfferedAfterACrashWithNoChangeSinceTheOpeningOrTheSave)
+{
+    double window = 5000;
+    struct GetterGoes {
+        ~GetterGoes() { install_planview_window_getter(nullptr); }
+    } getter_goes;
+    install_planview_window_getter([&window](double& xmax, double& ymax, double& xmin, double& ymin) {
+        xmax = window;
+        ymax = window * 0.75;
+        xmin = window / 10;
+        ymin = window / 20;
+    });
+    make_saved_project({"A", "B"});
+    const fs::path b = root() / "JOB.DIR" / "SECT02.SHP";
+    ASSERT_TRUE(fs::exists(b));
+    write_file(b.string(), read_file(b.string()) + std::string(58, '\x11'));
+    auto project_files = [&] {
+        auto files = contents("JOB.DIR");
+        std::erase_if(files, [](const auto& f) { return is_save_work_name(f.first); });
+        return files;
+    };
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+
+    struct Case {
+        const char* what;
+        std::function<void()> after_opening;
+    };
+    const Case cases[] = {
+        {"opened", [] {}},
+        {"a section added, then saved",
+         [&] {
+             window = 9000;
+             change("C");
+             window = 11000;
+             save_command();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = 7000;
+        open("JOB");
+        c.after_opening();
+        const auto project = project_files();
+        crash();
+        msgbox_script::clear_shown();
+        open("JOB");
+        EXPECT_FALSE(restore_offered());
+        EXPECT_EQ(project_files(), project);
+        closeproj(nullptr, CLOSE_DISCARD);
+    }
+}
