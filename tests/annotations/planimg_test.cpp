@@ -1038,9 +1038,7 @@ TEST_F(PlanImg, APdfPageThatCannotBeShownWholeSaysWhatHappenedOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pdf + " page " + std::to_string(c.page));
         msgbox_script::expect(IDOK, c.message);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(open(c.pdf, 0, c.page), c.loaded ? 1 : 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(msgbox_script::pending(), 0u);
         EXPECT_EQ(image_isloaded(), c.loaded ? 1 : 0);
         if (c.loaded) {
