@@ -127,7 +127,7 @@ int quarter_turn(PLANIMG_REC& r, int quarters)
 {
     const std::int64_t w = r.width, h = r.height;
     const std::int64_t w2 = quarters == 2 ? w : h, h2 = quarters == 2 ? h : w;
-    std::vector<std::uint8_t> turned;
+    PLAN_PIXELS turned;
     try {
         turned.resize(static_cast<std::size_t>(w2 * h2 * 3));
     } catch (const std::bad_alloc&) {
@@ -300,12 +300,10 @@ int image_pdf_load(const char* path, double scale_factor, int page)
     std::int32_t width = 0, height = 0, multi = 0, normal = 1, choice = 0;
     double x_dpi = 0.0, y_dpi = 0.0;
     std::int32_t drawn = page;
-    std::vector<std::uint8_t> rgb =
-        pdf_load(path, page, &width, &height, &x_dpi, &y_dpi, &multi, &normal, &choice, &drawn);
-    if (rgb.empty()) {
-        show_message("ERROR(image_pdf_load): Could not load PDF.");
+    // A page not drawn has been told, in words saying why.
+    PLAN_PIXELS rgb = pdf_load(path, page, &width, &height, &x_dpi, &y_dpi, &multi, &normal, &choice, &drawn);
+    if (rgb.empty())
         return 0;
-    }
     r.pixels = std::move(rgb);
     r.width = width;
     r.height = height;
@@ -356,7 +354,7 @@ int image_rotate(double delta)
         show_message("ERROR(image_rotate): Could not computed rotated size.");
         return 0;
     }
-    std::vector<std::uint8_t> turned;
+    PLAN_PIXELS turned;
     try {
         turned.assign(static_cast<std::size_t>(w2) * h2 * 3, r.invert_colors == 1 ? 0 : 255);
     } catch (const std::bad_alloc&) {

@@ -4,11 +4,50 @@
 // At most one plan image is loaded at a time: this one or the program's
 // own bilevel image (annotations/planrec.h).
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 #include "planview/imagetypes.h"
 #include "platform/gdi.h"
 #include "platform/win32.h"
+
+// The allocator of a picture's bytes: a resize leaves the new bytes as
+// they are rather than zeroing them, so that a page drawn by another
+// process is received straight into memory nobody touched before (the
+// page is not held twice while it arrives).
+template <class T>
+struct PlanPixelAllocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = PlanPixelAllocator<U>;
+    };
+    PlanPixelAllocator() = default;
+    template <class U>
+    PlanPixelAllocator(const PlanPixelAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const PlanPixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+using PLAN_PIXELS = std::vector<std::uint8_t, PlanPixelAllocator<std::uint8_t>>;
 
 struct PLANIMG_REC {
     std::int32_t loaded = 0;
@@ -27,7 +66,7 @@ struct PLANIMG_REC {
     double scale_factor = 1.0;
     double rotation_angle = 0.0;
     std::string name;
-    std::vector<std::uint8_t> pixels;  // RGB, 3 bytes a pixel, rows top-down
+    PLAN_PIXELS pixels;  // RGB, 3 bytes a pixel, rows top-down
 };
 
 // ---- The record ----

@@ -17,16 +17,17 @@ PLANIMG_REC& planimg_rec();
 int image_jpg_load(CISIO* source, double scale_factor);
 
 // Rasterises one page of a PDF (page below 1 means 1, above the count the
-// last; drawn_page, when given, tells which) for the screen's resolution:
-// the short side 36 inches, the long side at most 108. RGB rows top-down,
-// or empty when it fails (after a message naming the cause when the page
-// was found but not drawn); the outputs are set as far as the document
-// was read. A page still drawing after the time limit (pdf_set_time_limit,
-// 20 seconds), or when Esc is held, is given up.
-std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height,
-                                   double* x_dpi, double* y_dpi, std::int32_t* multi_page,
-                                   std::int32_t* orientation_normal, std::int32_t* page_choice,
-                                   std::int32_t* drawn_page = nullptr);
+// last, with a warning naming both; drawn_page, when given, tells which)
+// for the screen's resolution: the short side 36 inches, the long side at
+// most 108. RGB rows top-down, or empty when it fails, always after one
+// message naming the cause; the outputs are set as far as the document
+// was read. A page whose content is damaged is drawn as far as it can be,
+// with a warning, and refused when nothing of it could be drawn. A page
+// still drawing after the time limit (pdf_set_time_limit, 20 seconds), or
+// when Esc is held, is given up.
+PLAN_PIXELS pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height, double* x_dpi,
+                     double* y_dpi, std::int32_t* multi_page, std::int32_t* orientation_normal,
+                     std::int32_t* page_choice, std::int32_t* drawn_page = nullptr);
 void pdf_set_time_limit(int milliseconds);
 
 // The PDF library's result of starting to load the file as a document

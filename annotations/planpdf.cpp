@@ -89,11 +89,13 @@ bool parse_page(FSCRT_PAGE page)
 int g_time_limit_ms = 20'000;
 
 // Renders a parsed page through a renderer with the matrix: FINISHED when
-// it was drawn to the end, else the library's failure, or PAUSED when it
-// was given up (more than the time limit, or Esc pressed: *late tells
-// which). The library draws in a process of its own, so giving up ends
-// its work at once.
-FS_RESULT render_page(FSCRT_PAGE page, FSCRT_RENDERER renderer, const FSCRT_MATRIX& matrix, bool* late = nullptr)
+// it was drawn to the end (*content_errors then the errors met in its
+// content), else the library's failure, or PAUSED when it was given up
+// (more than the time limit, or Esc pressed: *late tells which). The
+// library draws in a process of its own, so giving up ends its work at
+// once.
+FS_RESULT render_page(FSCRT_PAGE page, FSCRT_RENDERER renderer, const FSCRT_MATRIX& matrix, bool* late = nullptr,
+                      int* content_errors = nullptr)
 {
     FSPDF_RENDERCONTEXT context = nullptr;
     if (FSPDF_RenderContext_Create(&context) != FSCRT_ERRCODE_SUCCESS)
@@ -114,6 +116,8 @@ FS_RESULT render_page(FSCRT_PAGE page, FSCRT_RENDERER renderer, const FSCRT_MATR
         }
         r = FSCRT_Progress_Continue(progress, nullptr);
     }
+    if (content_errors)
+        *content_errors = progress ? pdfsdk::content_errors(progress) : 0;
     if (progress)
         FSCRT_Progress_Release(progress);
     FSPDF_RenderContext_Release(context);
@@ -195,43 +199,49 @@ PDF_RASTER_SIZE pdf_raster_size(double w_pt, double h_pt, int dpi_x, int dpi_y)
     return s;
 }
 
-std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height,
-                                   double* x_dpi, double* y_dpi, std::int32_t* multi_page,
-                                   std::int32_t* orientation_normal, std::int32_t* page_choice,
-                                   std::int32_t* drawn_page)
+PLAN_PIXELS pdf_load(const char* path, int page, std::int32_t* width, std::int32_t* height, double* x_dpi,
+                     double* y_dpi, std::int32_t* multi_page, std::int32_t* orientation_normal,
+                     std::int32_t* page_choice, std::int32_t* drawn_page)
 {
     *width = *height = 0;
     *x_dpi = *y_dpi = 0.0;
     *multi_page = 0;
     *orientation_normal = 1;
     *page_choice = 0;
-    std::vector<std::uint8_t> rgb;
+    PLAN_PIXELS rgb;
     PdfDocument doc;
-    if (open_document(path, doc) != FSCRT_ERRCODE_SUCCESS)
+    if (const FS_RESULT opened = open_document(path, doc); opened != FSCRT_ERRCODE_SUCCESS) {
+        show_render_failure(opened == FSCRT_ERRCODE_PARAM ? FSCRT_ERRCODE_FORMAT : opened, false);
         return rgb;
+    }
     FS_INT32 count = 0;
-    if (FSPDF_Doc_CountPages(doc.doc, &count) != FSCRT_ERRCODE_SUCCESS || count < 1)
+    if (FSPDF_Doc_CountPages(doc.doc, &count) != FSCRT_ERRCODE_SUCCESS || count < 1) {
+        show_message("ERROR(pdf_load): The PDF has no pages: there is nothing in it to draw.");
         return rgb;
+    }
     const int index = page > 0 ? std::min(page, static_cast<int>(count)) : 1;
     if (drawn_page)
         *drawn_page = index;
     PdfPage pg;
-    if (FSPDF_Doc_GetPage(doc.doc, index - 1, &pg.page) != FSCRT_ERRCODE_SUCCESS || !parse_page(pg.page)) {
+    FS_FLOAT w_pt = 0, h_pt = 0;
+    if (FSPDF_Doc_GetPage(doc.doc, index - 1, &pg.page) != FSCRT_ERRCODE_SUCCESS || !parse_page(pg.page) ||
+        FSPDF_Page_GetSize(pg.page, &w_pt, &h_pt) != FSCRT_ERRCODE_SUCCESS) {
         show_render_failure(FSCRT_ERRCODE_FORMAT, false);
         return rgb;
     }
-    FS_FLOAT w_pt = 0, h_pt = 0;
-    if (FSPDF_Page_GetSize(pg.page, &w_pt, &h_pt) != FSCRT_ERRCODE_SUCCESS)
-        return rgb;
     int dpi_x = 96, dpi_y = 96;
     screen_resolution(dpi_x, dpi_y);
     const PDF_RASTER_SIZE size = pdf_raster_size(w_pt, h_pt, dpi_x, dpi_y);
-    if (size.width <= 0 || size.height <= 0)
+    if (size.width <= 0 || size.height <= 0) {
+        show_render_failure(FSCRT_ERRCODE_FORMAT, false);
         return rgb;
+    }
 
     // The page is drawn straight into the picture's own buffer, red, green
-    // and blue, so it is held once; behind it huge pages, asked for before
-    // it is first written.
+    // and blue, so it is held once: the buffer is not touched before the
+    // drawing's rows arrive in it (the drawing process lets each band of
+    // its own go as it is taken), and huge pages stand behind it, asked
+    // for before it is first written.
     try {
         const std::size_t bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3;
         rgb.reserve(bytes);
@@ -244,25 +254,37 @@ std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* wid
     FSCRT_BITMAP bitmap = nullptr;
     if (FSCRT_Bitmap_Create(size.width, size.height, FSCRT_BITMAPFORMAT_24BPP_RGB, rgb.data(), size.width * 3,
                             &bitmap) != FSCRT_ERRCODE_SUCCESS) {
-        rgb.clear();
+        show_message("ERROR(pdf_load): malloc() failed.");
+        PLAN_PIXELS().swap(rgb);
         return rgb;
     }
     // No white fill first: the page covers the whole bitmap, paper and all.
     FSCRT_MATRIX matrix;
     FS_RESULT drawn = FSCRT_ERRCODE_ERROR;
     bool late = false;
+    int content_errors = 0;
     if (FSPDF_Page_GetMatrix(pg.page, 0, 0, size.width, size.height, 0, &matrix) == FSCRT_ERRCODE_SUCCESS) {
         FSCRT_RENDERER renderer = nullptr;
         if (FSCRT_Renderer_CreateOnBitmap(bitmap, &renderer) == FSCRT_ERRCODE_SUCCESS) {
-            drawn = render_page(pg.page, renderer, matrix, &late);
+            drawn = render_page(pg.page, renderer, matrix, &late, &content_errors);
             FSCRT_Renderer_Release(renderer);
         }
     }
     FSCRT_Bitmap_Release(bitmap);
-    // A page that failed to draw is not passed off as a blank sheet.
-    if (drawn != FSCRT_ERRCODE_FINISHED) {
-        show_render_failure(drawn, late);
-        std::vector<std::uint8_t>().swap(rgb);
+    // A page that failed to draw is not passed off as a blank sheet, nor
+    // is one whose damaged content left nothing of it on the paper.
+    const bool blank = drawn == FSCRT_ERRCODE_FINISHED && content_errors > 0 &&
+                       std::all_of(rgb.begin(), rgb.end(), [](std::uint8_t v) { return v == 255; });
+    if (drawn != FSCRT_ERRCODE_FINISHED || blank) {
+        if (blank) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "ERROR(pdf_load): Page %d of the PDF is damaged: nothing of it could be drawn.", index);
+            show_message(text);
+        } else {
+            show_render_failure(drawn, late);
+        }
+        PLAN_PIXELS().swap(rgb);
         return rgb;
     }
     *width = size.width;
@@ -271,6 +293,17 @@ std::vector<std::uint8_t> pdf_load(const char* path, int page, std::int32_t* wid
     *y_dpi = size.height * 72.0 / h_pt;
     if (count >= 2)
         *multi_page = *page_choice = 1;
+    // What the user should know of the page shown, in one message.
+    std::string told;
+    if (page > count)
+        told += "The PDF has " + std::to_string(count) + (count == 1 ? " page" : " pages") + ", so there is no page " +
+                std::to_string(page) + ": its last page, page " + std::to_string(index) +
+                ", is shown and stored instead.";
+    if (content_errors > 0)
+        told += std::string(told.empty() ? "" : " ") + "Page " + std::to_string(index) +
+                " of the PDF is damaged and was drawn only in part: some of it may be missing.";
+    if (!told.empty())
+        show_message(("WARNING(pdf_load): " + told).c_str());
     return rgb;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -80,9 +81,12 @@ struct FSPDF_RenderContextRec {
 // its memory to itself. When it has drawn the part asked for, it says
 // where its rows lie (DrawnPage) down a socket and waits for our answer:
 // we copy the rows of a 24-bit target straight out of its memory, with no
-// copy between, and end it; where we cannot (or the target has 4 bytes a
-// pixel, blue-green-red-unused), we ask it to leave the rows in a shared
-// memory file in the target's format, which we then hand over.
+// copy between, a band at a time, telling it after each band to give that
+// band's memory back (so that the page is held once between the two
+// processes, not twice), and end it; where we cannot (or the target has 4
+// bytes a pixel, blue-green-red-unused), we ask it to leave the rows in a
+// shared memory file in the target's format, which we then hand over, a
+// band at a time too.
 struct PdfDrawing {
     pid_t child = -1;
     int fd = -1;                                     // our end of the socket to the child
@@ -90,6 +94,7 @@ struct PdfDrawing {
     long long x0 = 0, y0 = 0, cols = 0, rows = 0;  // the device part drawn
     int bytes_per_pixel = 4;
     bool in_file = false;  // the child was asked for the shared file
+    std::uint32_t content_errors = 0;  // as the child told them
     PdfDrawing() = default;
     PdfDrawing(const PdfDrawing&) = delete;
     PdfDrawing& operator=(const PdfDrawing&) = delete;
@@ -274,22 +279,32 @@ pid_t spawn_drawing_program(const std::string& program, int document, int socket
     return child;
 }
 
+// The rows of a band handed over at a time: about 4 MB of them.
+long long band_rows(std::size_t row_bytes)
+{
+    return std::max<long long>(1, static_cast<long long>((std::size_t{4} << 20) / std::max<std::size_t>(row_bytes, 1)));
+}
+
+enum class Taken { All, Refused, Failed };
+
 // Copies the drawn rows of a 24-bit bitmap straight out of the child's
-// memory; false when the system does not let us (the shared file is asked
-// for then).
-bool take_rows(FSCRT_BitmapRec& b, const PdfDrawing& d, const DrawnPage& drawn)
+// memory, a band at a time, telling the child after each band that it may
+// give that band's memory back. Refused when the system does not let us
+// read its memory at all (the shared file is asked for then); Failed when
+// it stopped letting us part of the way.
+Taken take_rows(FSCRT_BitmapRec& b, const PdfDrawing& d, const DrawnPage& drawn)
 {
     if (drawn.row_bytes < static_cast<std::uint64_t>(d.cols) * 3 || drawn.row_bytes > (1ULL << 32))
-        return false;
+        return Taken::Refused;
     const std::size_t row_bytes = static_cast<std::size_t>(d.cols) * 3;
     std::uint8_t* first = b.data + static_cast<std::size_t>(d.y0) * static_cast<std::size_t>(b.pitch) +
                           static_cast<std::size_t>(d.x0) * 3;
     // Rows that follow each other without a gap on both sides go as one.
     const bool whole = drawn.row_bytes == row_bytes && static_cast<std::size_t>(b.pitch) == row_bytes;
-    constexpr long long kBatch = 512;
+    const long long band = std::min<long long>(band_rows(row_bytes), whole ? d.rows : 512);
     std::vector<iovec> local, remote;
     for (long long row = 0; row < d.rows;) {
-        const long long n = whole ? d.rows : std::min(kBatch, d.rows - row);
+        const long long n = std::min(band, d.rows - row);
         local.clear();
         remote.clear();
         std::size_t expected = 0;
@@ -303,10 +318,17 @@ bool take_rows(FSCRT_BitmapRec& b, const PdfDrawing& d, const DrawnPage& drawn)
         }
         const ssize_t got = process_vm_readv(d.child, local.data(), local.size(), remote.data(), remote.size(), 0);
         if (got < 0 || static_cast<std::size_t>(got) != expected)
-            return false;
+            return row == 0 ? Taken::Refused : Taken::Failed;
         row += n;
+        // (A child that is gone already must not end the program: the
+        // rows are ours either way.)
+        char release[1 + sizeof(std::uint64_t)] = {pdfpage::kAnswerRelease};
+        const auto taken = static_cast<std::uint64_t>(row);
+        std::memcpy(release + 1, &taken, sizeof taken);
+        if (row < d.rows)
+            pdfpage::send_all(d.fd, release, sizeof release);
     }
-    return true;
+    return Taken::All;
 }
 
 // Hands the drawn rows first .. first + n (at pixels, rows of d.cols
@@ -340,13 +362,14 @@ void deliver(FSCRT_RendererRec& r, const PdfDrawing& d, long long first, long lo
 }
 
 // Hands the rows the child left in the shared memory file over, a band
-// of a few megabytes at a time (so that the pixels are not held twice
-// over); false when the file could not be mapped.
+// of a few megabytes at a time, each band's part of the file let go once
+// it is handed over (so that the pixels are not held twice over); false
+// when the file could not be mapped.
 bool deliver_drawing(FSCRT_RendererRec& r, const PdfDrawing& d)
 {
     const std::size_t row_bytes = static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.bytes_per_pixel);
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const long long band = std::max<long long>(1, static_cast<long long>((8u << 20) / row_bytes));
+    const long long band = band_rows(row_bytes);
     for (long long first = 0; first < d.rows; first += band) {
         const long long n = std::min(band, d.rows - first);
         const std::size_t start = static_cast<std::size_t>(first) * row_bytes;
@@ -357,6 +380,11 @@ bool deliver_drawing(FSCRT_RendererRec& r, const PdfDrawing& d)
             return false;
         deliver(r, d, first, n, static_cast<const std::uint8_t*>(mapped) + (start - offset));
         munmap(mapped, length);
+        // The whole pages of the file before the next band are done with.
+        const std::size_t done = (start + static_cast<std::size_t>(n) * row_bytes) / page * page;
+        if (done > offset)
+            fallocate(d.pixels, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                      static_cast<off_t>(done - offset));
     }
     return true;
 }
@@ -471,10 +499,16 @@ FS_RESULT continue_drawing(FSCRT_ProgressRec& p)
             return FSCRT_ERRCODE_FORMAT;
         }
         // Drawn: the rows are taken or asked for in the shared file.
+        d.content_errors = drawn.content_errors;
         FSCRT_BitmapRec* const b = p.renderer->bitmap;
-        if (b && d.bytes_per_pixel == 3 && take_rows(*b, d, drawn)) {
-            d.stop();
-            return FSCRT_ERRCODE_FINISHED;
+        if (b && d.bytes_per_pixel == 3) {
+            const Taken taken = take_rows(*b, d, drawn);
+            if (taken != Taken::Refused) {
+                d.stop();
+                // (Rows that stop coming part of the way: the process was
+                // ended from outside, as a rule for want of memory.)
+                return taken == Taken::All ? FSCRT_ERRCODE_FINISHED : FSCRT_ERRCODE_OUTOFMEMORY;
+            }
         }
         d.in_file = true;
         // (A child that is gone already must not end the program.)
@@ -971,6 +1005,15 @@ std::string drawing_program(bool* found)
     if (found)
         *found = false;
     return places.empty() ? std::string(pdfpage::kProgramName) : places.front();
+}
+
+int content_errors(FSCRT_PROGRESS progress)
+{
+    Library& l = lib();
+    std::lock_guard<std::recursive_mutex> g(l.lock);
+    if (!alive(l.progresses, progress) || !progress->done || !progress->drawing)
+        return 0;
+    return static_cast<int>(std::min<std::uint32_t>(progress->drawing->content_errors, INT32_MAX));
 }
 
 int live_handles()

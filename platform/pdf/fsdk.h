@@ -172,6 +172,12 @@ std::string drawing_program(bool* found = nullptr);
 // ("" looks again).
 void set_drawing_program(const std::string& path);
 
+// The syntax errors met in the page's content while a page was drawn to
+// the end through the progress (0 while it is not, or for a page drawn
+// whole): what they stood for is missing from the drawing, in part or all
+// of it.
+int content_errors(FSCRT_PROGRESS progress);
+
 // Handles alive (files, documents, pages, progresses, bitmaps, renderers,
 // render contexts): what the tests look at for leaks.
 int live_handles();

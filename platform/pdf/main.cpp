@@ -3,6 +3,7 @@
 // It is a program of its own, so that a page that asks for more memory or
 // time than a page may take ends only it, and so that starting it costs
 // the same however large the program that asks for the page has grown.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -47,12 +48,30 @@ constexpr bool kLimitAddressSpace = true;
 constexpr bool kLimitAddressSpace = true;
 #endif
 
-int g_errors = 0;  // errors poppler reported
+int g_errors = 0;         // errors and warnings poppler reported
+int g_syntax_errors = 0;  // the errors alone
 
 void count_error(ErrorCategory category, Goffset, const char*)
 {
     if (category == errSyntaxError || category == errSyntaxWarning)
         ++g_errors;
+    if (category == errSyntaxError)
+        ++g_syntax_errors;
+}
+
+// Gives the memory of the rows before `rows` back to the system once the
+// starter has taken them (or they are in the shared file): whole pages of
+// them, from where the last call stopped.
+void release_rows(const std::uint8_t* data, std::size_t row_bytes, std::size_t rows, std::uintptr_t& released)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = std::max(released, (first + page - 1) / page * page);
+    const std::uintptr_t end = (first + row_bytes * rows) / page * page;
+    if (end <= begin)
+        return;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    released = end;
 }
 
 // A whole decimal number of the command line; -1 when it is not one.
@@ -148,7 +167,7 @@ int main(int argc, char** argv)
             std::free(heap);
         }
     }
-    const int before = g_errors;
+    const int before = g_errors, syntax_before = g_syntax_errors;
     doc.displayPageSlice(&out, request.index + 1, request.xres, request.yres, 0, false, true, false, request.x,
                          request.y, w, h);
     SplashBitmap* bitmap = out.getBitmap();
@@ -167,20 +186,40 @@ int main(int argc, char** argv)
     }
     const SplashColorPtr src = bitmap->getDataPtr();
     const std::size_t in_row = static_cast<std::size_t>(bitmap->getRowSize());
-    const DrawnPage drawn{reinterpret_cast<std::uintptr_t>(src), in_row};
+    DrawnPage drawn;
+    drawn.data = reinterpret_cast<std::uintptr_t>(src);
+    drawn.row_bytes = in_row;
+    drawn.content_errors = static_cast<std::uint32_t>(std::max(0, g_syntax_errors - syntax_before));
     if (!send_all(kSocketFd, &drawn, sizeof drawn))
         _exit(kPageUnreadable);
-    char answer = 0;
-    while (read(kSocketFd, &answer, 1) < 0 && errno == EINTR) {
+    // The starter takes the rows, saying how far it has come after each
+    // band, and ends the program when it has them all; or it asks for the
+    // shared file.
+    std::uintptr_t released = 0;
+    for (;;) {
+        char answer = 0;
+        const ssize_t got = read(kSocketFd, &answer, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 1 && answer == kAnswerToFile)
+            break;
+        std::uint64_t taken = 0;
+        if (got != 1 || answer != kAnswerRelease || !receive_all(kSocketFd, &taken, sizeof taken))
+            _exit(kPageUnreadable);
+        release_rows(src, in_row, static_cast<std::size_t>(std::min<std::uint64_t>(taken, static_cast<std::uint64_t>(h))),
+                     released);
     }
-    if (answer != kAnswerToFile)
-        _exit(kPageUnreadable);
     const std::size_t bytes = out_row * static_cast<std::size_t>(h);
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kPixelsFd, 0);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, kPixelsFd, 0);
     if (mapped == MAP_FAILED)
         _exit(kPageUnreadable);
     auto* dst = static_cast<std::uint8_t*>(mapped);
+    // A band of rows at a time, whose memory is given back once they are
+    // in the file: the page is held once, not twice.
+    const int band = std::max(1, static_cast<int>((4u << 20) / std::max<std::size_t>(in_row, 1)));
     for (int row = 0; row < h; ++row) {
+        if (row > 0 && row % band == 0)
+            release_rows(src, in_row, static_cast<std::size_t>(row), released);
         const std::uint8_t* s = src + static_cast<std::size_t>(row) * in_row;
         std::uint8_t* o = dst + static_cast<std::size_t>(row) * out_row;
         if (request.bytes_per_pixel == 3) {

@@ -10,9 +10,12 @@
 // in at kPixelsFd. It limits its own address space to what it maps at its
 // start plus the allowance before it reads anything, then reads a
 // PageRequest and the password's bytes from the socket, draws, and sends
-// a DrawnPage: where its rows of red-green-blue pixels lie in its memory.
-// The starter either copies them straight out of its memory and ends it,
-// or answers kAnswerToFile, and the program leaves them in the shared
+// a DrawnPage: where its rows of red-green-blue pixels lie in its memory,
+// and how many errors the page's content held. The starter either copies
+// them straight out of its memory, band by band, answering kAnswerRelease
+// and the number of rows taken after each band (the program gives their
+// memory back, so that the page is held once between the two), and ends
+// it; or answers kAnswerToFile, and the program leaves them in the shared
 // file in the format asked for and ends with kPageDrawn.
 #include <cerrno>
 #include <cstddef>
@@ -31,7 +34,7 @@ inline constexpr int kPixelsFd = 5;
 
 // Changes whenever PageRequest or DrawnPage does: a program of another
 // build refuses the page rather than misreading it.
-inline constexpr std::uint32_t kRequestVersion = 0x56504401;
+inline constexpr std::uint32_t kRequestVersion = 0x56504402;
 
 // The longest password passed.
 inline constexpr std::uint32_t kMaxPassword = 1u << 16;
@@ -50,9 +53,14 @@ struct PageRequest {
 struct DrawnPage {
     std::uint64_t data = 0;
     std::uint64_t row_bytes = 0;
+    // The syntax errors the PDF library met in the page's content while
+    // drawing it: what they stood for is missing from the page.
+    std::uint32_t content_errors = 0;
+    std::uint32_t unused = 0;
 };
 
 inline constexpr char kAnswerToFile = 'f';
+inline constexpr char kAnswerRelease = 'r';  // followed by a std::uint64_t: the rows taken
 
 // The program's exit codes.
 enum : int {

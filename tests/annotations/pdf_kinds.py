@@ -67,5 +67,12 @@ elif kind == 'readable':
            b'<< /Filter /Standard /V 1 /R 2 /O <' + O.hex().encode() + b'> /U <' + U.hex().encode() +
            b'> /P %d >>' % P],
           b'/Encrypt 5 0 R /ID [<' + ID0.hex().encode() + b'> <' + ID0.hex().encode() + b'>] ')
+elif kind == 'nopages':
+    # A whole document whose page tree is empty.
+    write([catalog, b'<< /Type /Pages /Kids [] /Count 0 >>'])
+elif kind == 'partdamaged':
+    # The page's content holds a stray ')' between its drawing and a last
+    # green box: the reader stumbles over it and draws the rest.
+    write([catalog, pages, page(b'<< >>'), stream(b'', drawing.replace(b' 0 1 0 rg', b' ) 0 1 0 rg'))])
 elif kind == 'damaged':
     open(path, 'wb').write(b'%PDF-1.4\n' + bytes(range(256)) * 8)

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -227,7 +230,7 @@ TEST_F(PlanImg, LetterPageRasterisesAsPdftoppmRendersIt)
     // Tolerance: the page as a whole within 0.01 of a level of pdftoppm's,
     // at most one sample in 100,000 more than 2 levels apart (anti-aliased
     // edge pixels), none more than 32.
-    const std::vector<std::uint8_t>& ours = planimg_rec().pixels;
+    const PLAN_PIXELS& ours = planimg_rec().pixels;
     ASSERT_EQ(ours.size(), ref.rgb.size());
     long long total = 0, apart = 0;
     int worst = 0;
@@ -266,7 +269,12 @@ TEST_F(PlanImg, PagesOutsideTheDocumentRenderAndKeepItsFirstOrLastPage)
     };
     for (const Case& c : {Case{0, 0xFF0000u}, Case{2, 0x00FF00u}, Case{3, 0x0000FFu}, Case{5, 0x0000FFu}}) {
         SCOPED_TRACE(c.asked);
+        // A page past the end is named, with the page shown instead.
+        if (c.asked > 3)
+            msgbox_script::expect(IDOK, "WARNING(pdf_load): The PDF has 3 pages, so there is no page 5: its last "
+                                        "page, page 3, is shown and stored instead.");
         ASSERT_EQ(image_pdf_load(pdf.c_str(), 1.0, c.asked), 1);
+        EXPECT_EQ(msgbox_script::pending(), 0u);
         EXPECT_EQ(pixel(50, 5000), c.colour);
         // The page drawn is the page kept: 0 draws page 1, 5 of 3 page 3.
         EXPECT_EQ(planimg_rec().page, std::clamp(c.asked, 1, 3));
@@ -472,7 +480,7 @@ TEST_F(PlanImg, PropertiesTurnRescaleAndPlace)
 {
     const std::string jpg = make_jpeg(dir, "photo", 64, 48, 1, 100, 100);
     ASSERT_EQ(open(jpg), 1);
-    const std::vector<std::uint8_t> before = planimg_rec().pixels;
+    const PLAN_PIXELS before = planimg_rec().pixels;
     image_moveby(30, 40);
     // The same rotation is not applied again; scale and invert are taken,
     // and the image goes home.
@@ -548,7 +556,7 @@ TEST_F(PlanImg, QuarterTurnsMatchTheLibrarysSense)
         EXPECT_EQ(r.width, delta == 180.0 ? 64 : 48);
         EXPECT_EQ(r.height, delta == 180.0 ? 48 : 64);
         // The red block's box in both.
-        auto box = [](const std::vector<std::uint8_t>& px, int w, int h) {
+        auto box = [](const std::uint8_t* px, int w, int h) {
             int x0 = w, y0 = h, x1 = -1, y1 = -1;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -558,8 +566,8 @@ TEST_F(PlanImg, QuarterTurnsMatchTheLibrarysSense)
                 }
             return std::vector<int>{x0, y0, x1, y1};
         };
-        const std::vector<int> ours = box(r.pixels, r.width, r.height);
-        const std::vector<int> theirs = box(lib, static_cast<int>(w2), static_cast<int>(h2));
+        const std::vector<int> ours = box(r.pixels.data(), r.width, r.height);
+        const std::vector<int> theirs = box(lib.data(), static_cast<int>(w2), static_cast<int>(h2));
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(ours[i], theirs[i], 1) << i;  // the library samples a hair off the pixel centres
     }
@@ -985,9 +993,7 @@ TEST_F(PlanImg, PdfsThatDoNotOpenSayWhy)
     const Case cases[] = {
         {"locked", {"ERROR(image_open): The PDF is protected by a password and cannot be opened."}},
         {"damaged", {"ERROR(image_open): The PDF is damaged and cannot be read."}},
-        {"undecryptable",
-         {"ERROR(pdf_load): The PDF is encrypted and its content could not be decrypted.",
-          "ERROR(image_pdf_load): Could not load PDF."}},
+        {"undecryptable", {"ERROR(pdf_load): The PDF is encrypted and its content could not be decrypted."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -1003,6 +1009,49 @@ TEST_F(PlanImg, PdfsThatDoNotOpenSayWhy)
     EXPECT_EQ(pixel(10, 10), 0x0000FFu);
 }
 
+// A PDF whose page cannot be shown says why in one message, and leaves
+// nothing loaded: damaged content of which nothing could be drawn (a
+// finding, blank where the PDF library reports syntax errors while
+// drawing it), a document without pages. Damaged content drawn in part is
+// shown, with a warning; a page past the end of a one-page document too.
+TEST_F(PlanImg, APdfPageThatCannotBeShownWholeSaysWhatHappenedOnce)
+{
+    struct Case {
+        std::string pdf;
+        int page;
+        std::string message;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {std::string(VANTREL_FINDINGS_DIR) + "/pdf/blank-with-errors.pdf", 1,
+         "ERROR(pdf_load): Page 1 of the PDF is damaged: nothing of it could be drawn.", false},
+        {make_pdf_kind(dir, "nopages"), 1, "ERROR(pdf_load): The PDF has no pages: there is nothing in it to draw.",
+         false},
+        {make_pdf_kind(dir, "partdamaged"), 1,
+         "WARNING(pdf_load): Page 1 of the PDF is damaged and was drawn only in part: some of it may be missing.",
+         true},
+        {make_pdf_kind(dir, "partdamaged"), 2,
+         "WARNING(pdf_load): The PDF has 1 page, so there is no page 2: its last page, page 1, is shown and stored "
+         "instead. Page 1 of the PDF is damaged and was drawn only in part: some of it may be missing.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + " page " + std::to_string(c.page));
+        msgbox_script::expect(IDOK, c.message);
+        EXPECT_EQ(open(c.pdf, 0, c.page), c.loaded ? 1 : 0);
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+        EXPECT_EQ(image_isloaded(), c.loaded ? 1 : 0);
+        if (c.loaded) {
+            // What could be drawn is there: the blue paper and the red box.
+            EXPECT_EQ(state().page, 1);
+            EXPECT_EQ(pixel(10, 10), 0x0000FFu);
+            EXPECT_EQ(pixel(static_cast<int>(200 * 3456.0 / 612), static_cast<int>((792 - 200) * 3456.0 / 612)),
+                      0xFF0000u);
+        }
+        image_close();
+    }
+}
+
 // A page that asks for unbounded drawing is given up after the time limit
 // with a message, its drawing process ended, its memory bounded; the next
 // page opens as ever.
@@ -1011,7 +1060,6 @@ TEST_F(PlanImg, AnEndlessPageIsGivenUpWithinItsTimeAndMemory)
     const std::string bomb = make_pdf_kind(dir, "bomb");
     pdf_set_time_limit(2000);
     msgbox_script::expect(IDOK, "ERROR(pdf_load): The page took longer than 2 seconds to draw and was given up.");
-    msgbox_script::expect(IDOK, "ERROR(image_pdf_load): Could not load PDF.");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(open(bomb), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -1068,7 +1116,6 @@ TEST_F(PlanImg, APageOfTooManyPixelsIsRefused)
     const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
     pdfsdk::set_drawing_limits(1'000'000, 1LL << 30);
     msgbox_script::expect(IDOK, "ERROR(pdf_load): The page needs more memory to draw than a plan image may take.");
-    msgbox_script::expect(IDOK, "ERROR(image_pdf_load): Could not load PDF.");
     EXPECT_EQ(open(pdf), 0);
     pdfsdk::set_drawing_limits(150'000'000, 1LL << 30);
     EXPECT_EQ(msgbox_script::pending(), 0u);
@@ -1083,7 +1130,6 @@ TEST_F(PlanImg, APageWithoutItsDrawingProgramIsRefusedByTheProgramsName)
     pdfsdk::set_drawing_program(gone);
     msgbox_script::expect(IDOK, "ERROR(pdf_load): The page cannot be drawn: the program that draws PDF pages, \"" +
                                     gone + "\", is missing. Installing Vantrel again puts it there.");
-    msgbox_script::expect(IDOK, "ERROR(image_pdf_load): Could not load PDF.");
     EXPECT_EQ(open(pdf), 0);
     pdfsdk::set_drawing_program("");
     EXPECT_EQ(msgbox_script::pending(), 0u);
@@ -1113,41 +1159,94 @@ TEST_F(PlanImg, AProgramThatHasGrownDrawsAPageWithoutSharingItsMemory)
     EXPECT_EQ(memory[bytes / 2], 2);
 }
 
-// A letter page is held once while it is read: the program grows by no
-// more than 1.5 times what pdftoppm takes for the same pixels.
-TEST_F(PlanImg, ALetterPageTakesAtMostHalfAgainPdftoppmsMemory)
-{
-    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
-    auto resident_kb = [] {
-        long pages = 0, resident = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(f);
-        }
-        return resident * (sysconf(_SC_PAGESIZE) / 1024);
-    };
-    const long before = resident_kb();
-    ASSERT_EQ(open(pdf), 1);
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    const long ours = self.ru_maxrss - before;
+namespace {
 
+// The resident kilobytes of a process (0 once it is gone).
+long resident_kb(const std::string& process = "self")
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen(("/proc/" + process + "/statm").c_str(), "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The resident kilobytes of this program's child processes, together.
+long children_kb()
+{
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        for (long pid = 0; in >> pid;)
+            total += resident_kb(std::to_string(pid));
+    }
+    return total;
+}
+
+// The peak of what a PDF's load takes, sampled every half millisecond while
+// it runs: the program's growth and its drawing program's memory, each at
+// its peak and the two together.
+struct LoadPeaks {
+    long program = 0, drawing = 0, together = 0;
+};
+
+LoadPeaks measure_load(const std::function<void()>& load)
+{
+    const long before = resident_kb();
+    LoadPeaks peaks;
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            const long program = std::max(0L, resident_kb() - before), drawing = children_kb();
+            peaks.program = std::max(peaks.program, program);
+            peaks.drawing = std::max(peaks.drawing, drawing);
+            peaks.together = std::max(peaks.together, program + drawing);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    load();
+    done = true;
+    sampler.join();
+    return peaks;
+}
+
+// pdftoppm's peak resident kilobytes drawing the page at the pixels given.
+long pdftoppm_kb(const std::string& pdf, int width, int height, const std::string& out)
+{
     const pid_t child = fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("pdftoppm", "pdftoppm", "-scale-to-x", "3456", "-scale-to-y", "4472", "-singlefile", pdf.c_str(),
-               dir.file("ref").c_str(), static_cast<char*>(nullptr));
+        const std::string x = std::to_string(width), y = std::to_string(height);
+        execlp("pdftoppm", "pdftoppm", "-scale-to-x", x.c_str(), "-scale-to-y", y.c_str(), "-singlefile",
+               pdf.c_str(), out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    ASSERT_GT(child, 0);
     int status = 0;
     rusage theirs{};
-    ASSERT_EQ(wait4(child, &status, 0, &theirs), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::printf("letter page 3456 x 4472: the program grew by %ld KB, pdftoppm peaked at %ld KB\n", ours,
-                theirs.ru_maxrss);
-    EXPECT_LE(ours, theirs.ru_maxrss * 3 / 2);
+    if (child <= 0 || wait4(child, &status, 0, &theirs) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return theirs.ru_maxrss;
+}
+
+}  // namespace
+
+// A letter page is held once while it is read: the program and the
+// program that draws the page take together no more than 1.5 times what
+// pdftoppm takes for the same pixels (the drawing's pixels are received
+// straight into the picture kept, its own let go band by band).
+TEST_F(PlanImg, ALetterPageTakesAtMostHalfAgainPdftoppmsMemory)
+{
+    const std::string pdf = make_pdf(dir, "letter", 612, 792, {LETTER_DRAWING});
+    const LoadPeaks peaks = measure_load([&] { ASSERT_EQ(open(pdf), 1); });
+    const long theirs = pdftoppm_kb(pdf, 3456, 4472, dir.file("ref"));
+    ASSERT_GT(theirs, 0);
+    std::printf("letter page 3456 x 4472: the program grew by %ld KB, its drawing program peaked at %ld KB, the two "
+                "together at %ld KB (%.2f times pdftoppm); pdftoppm peaked at %ld KB\n",
+                peaks.program, peaks.drawing, peaks.together, static_cast<double>(peaks.together) / theirs, theirs);
+    EXPECT_GT(peaks.drawing, 0);  // the sampling saw the drawing program
+    EXPECT_LE(peaks.together, theirs * 3 / 2);
 }
