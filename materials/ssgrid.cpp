@@ -670,6 +670,8 @@ void place_spreadsheet(HWND grid, SSDATA& sheet, SSLAYOUT& layout)
         GetClientRect(grid, &s.client);
         return;
     }
+    // A grid that fitted its columns before (its bar hidden) scrolls them now.
+    ShowScrollBar(grid, SB_HORZ, TRUE);
     GetClientRect(grid, &s.client);
     int k = s.columns;
     int sum = width_of(s, 0) + (s.row_marker ? width_of(s, 1) + 9 : 0);

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr const char* CLASS_NAME = "VANTREL:CLOSEPREVIEW";
+// Pixels between a pane's top-left corner and its label, and below the label.
+constexpr int LABEL_GAP = 5;
 
 struct Preview {
     int show = 1;
@@ -112,7 +114,13 @@ void paint_pane(HDC dc, const RECT& pane, int kind)
     const PROGRAM_SETTINGS& s = program_settings();
     bool dark = s.colors.screen == CI_BLACK;
     VIEW_WINDOW saved = view_window();
-    set_pixelarea(pane.left, pane.top, pane.right, pane.bottom);
+    // The label keeps a band of its own across the pane's top, so that no
+    // line of the sketch runs through it.
+    const char* label = closepreview_label(kind);
+    SIZE text{};
+    GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &text);
+    const int sketch_top = std::min<int>(pane.top + LABEL_GAP + text.cy + LABEL_GAP, pane.bottom - 1);
+    set_pixelarea(pane.left, sketch_top, pane.right, pane.bottom);
     int thick = 1;
     std::vector<PNT2D> pts = pane_points(kind, thick);
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
@@ -135,8 +143,7 @@ void paint_pane(HDC dc, const RECT& pane, int kind)
         DeleteObject(wide);
     }
     SetTextColor(dc, dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    const char* label = closepreview_label(kind);
-    TextOutA(dc, pane.left + 5, pane.top + 5, label, static_cast<int>(std::strlen(label)));
+    TextOutA(dc, pane.left + LABEL_GAP, pane.top + LABEL_GAP, label, static_cast<int>(std::strlen(label)));
     SelectObject(dc, old_brush);
     SelectObject(dc, old_pen);
     view_window() = saved;

@@ -377,6 +377,11 @@ LRESULT CALLBACK_combo(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
         keydown(hwnd, *st, static_cast<int>(wparam));
         return 0;
+    case WM_MOUSEWHEEL:
+        // The open list scrolls; a closed box keeps its choice.
+        if (st->dropped || kind(hwnd) == CBS_SIMPLE)
+            return SendMessageA(st->list, WM_MOUSEWHEEL, wparam, lparam);
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_CHAR:
         if (kind(hwnd) == CBS_DROPDOWNLIST && static_cast<unsigned char>(wparam) >= 0x20) {
             int before = static_cast<int>(SendMessageA(st->list, LB_GETCURSEL, 0, 0));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 extern char** environ;
@@ -24,11 +25,16 @@ Launcher& launcher()
     return l;
 }
 
+Opened& last()
+{
+    static Opened o = Opened::yes;
+    return o;
+}
+
 bool launch(const std::string& target)
 {
-    if (!launcher())
-        return true;  // recorded only
-    return launcher()(target);
+    last() = launcher() ? launcher()(target) : Opened::yes;  // without one: recorded only
+    return last() == Opened::yes;
 }
 
 // Without a launcher the call is only noted; with one nothing is kept.
@@ -44,25 +50,45 @@ const std::vector<Call>& calls() { return record(); }
 void clear_calls() { record().clear(); }
 void set_launcher(Launcher l) { launcher() = std::move(l); }
 
-bool xdg_open(const std::string& target)
+Opened last_opened() { return last(); }
+
+Opened xdg_open_waiting(const std::string& target, int wait)
 {
-    // Detached: a child that forks the opener and exits at once, so no
-    // zombie is left behind and the program never waits on the desktop.
+    // A child of its own session starts the opener and waits for its
+    // answer; the program waits for the child. An opener still running
+    // when the child gives up is left to init, so no zombie stays behind.
+    constexpr int NOT_STARTED = 127, FAILED = 1;
     pid_t child = fork();
     if (child < 0)
-        return false;
+        return Opened::no_opener;
     if (child == 0) {
         setsid();
         const char* argv[] = {"xdg-open", target.c_str(), nullptr};
-        pid_t grandchild = 0;
-        int rc = posix_spawnp(&grandchild, "xdg-open", nullptr, nullptr, const_cast<char**>(argv),
-                              environ);
-        _exit(rc == 0 ? 0 : 1);
+        pid_t opener = 0;
+        if (posix_spawnp(&opener, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            _exit(NOT_STARTED);
+        constexpr int STEP_MS = 10;
+        for (int waited = 0; waited < wait; waited += STEP_MS) {
+            int status = 0;
+            if (waitpid(opener, &status, WNOHANG) == opener)
+                _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : FAILED);
+            usleep(STEP_MS * 1000);
+        }
+        _exit(0);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status))
+        return Opened::nothing_opens;
+    switch (WEXITSTATUS(status)) {
+    case 0: return Opened::yes;
+    case NOT_STARTED: return Opened::no_opener;
+    default: return Opened::nothing_opens;
+    }
 }
+
+Opened xdg_open(const std::string& target) { return xdg_open_waiting(target, 2000); }
 
 std::string program_folder()
 {

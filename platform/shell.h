@@ -52,13 +52,26 @@ struct Call {
 const std::vector<Call>& calls();
 void clear_calls();
 
-// Starts the desktop opener on a target; true when it was started.
-using Launcher = std::function<bool(const std::string& target)>;
+// What became of a target handed to the desktop's opener.
+enum class Opened {
+    yes,          // a program shows it (or is still starting to)
+    no_opener,    // the opener itself could not be started (not installed)
+    nothing_opens // the opener ran but found no program for the target
+};
+// Starts the desktop opener on a target.
+using Launcher = std::function<Opened(const std::string& target)>;
 // Installs the launcher (an empty one: record only).
 void set_launcher(Launcher launcher);
-// The launcher of a desktop session: runs "xdg-open target" detached;
-// false when xdg-open cannot be started (not installed).
-bool xdg_open(const std::string& target);
+// What the last launch came to (Opened::yes when only recorded).
+Opened last_opened();
+// The launcher of a desktop session: runs "xdg-open target" and waits
+// up to `wait` milliseconds for its answer: xdg-open ends at once when it
+// hands the target to the desktop and when it finds nothing to open it
+// with (its exit status says which); still running after that, it is
+// showing the target itself (a browser started in its place), and the
+// program stops waiting. The opener is never left a zombie.
+Opened xdg_open_waiting(const std::string& target, int wait);
+Opened xdg_open(const std::string& target);
 
 // The folder of the running program's executable, with a trailing '/';
 // empty when the system does not tell.

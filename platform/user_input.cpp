@@ -128,7 +128,13 @@ bool route_mouse(const QueuedInput& q, MSG& out, bool remove)
     out.pt = pt;
 
     if (ev.kind == backend::InputEvent::Wheel) {
+        // The wheel over a list scrolls that list, whether it has the focus
+        // or not (a drop-down's open list too); elsewhere it goes to the
+        // focus.
         HWND target = s.focus ? s.focus : s.active;
+        if (HWND under = WindowFromPoint(pt);
+            under && enabled_for_input(under) && controls::class_of(under) == controls::ListBox)
+            target = under;
         if (!target || !enabled_for_input(target))
             return false;
         out.hwnd = target;

@@ -122,6 +122,7 @@ bool open_page_grid(HWND page, int index)
         if (!g.sheet)
             return false;
         attach_dialog_grid(page, GRID_ID, g, GRID_ROWS);
+        keep_grid_inside(page, g);
         return true;
     }
     g.sheet = malloc_ssdata();

@@ -96,10 +96,13 @@ HWND open_user_guide(const std::string& program_folder, int topic)
     }
     HWND shown = HtmlHelpA(GetDesktopWindow(), guide.c_str(), HH_HELP_CONTEXT, static_cast<DWORD_PTR>(topic));
     if (!shown) {
+        const std::string why =
+            shell::last_opened() == shell::Opened::nothing_opens
+                ? "the desktop's opener \"xdg-open\" found no program to open it with (a web browser is needed)."
+                : "the desktop's opener \"xdg-open\" could not be started (it comes with the Debian package "
+                  "xdg-utils).";
         const std::string text =
-            "Help cannot be shown: the desktop's opener \"xdg-open\" could not be started (it comes with "
-            "the Debian package xdg-utils). The user's guide is the file " +
-            guide + "; open it in a web browser.";
+            "Help cannot be shown: " + why + " The user's guide is the file " + guide + "; open it in a web browser.";
         MessageBoxA(GetActiveWindow(), text.c_str(), HELP_CAPTION, MB_OK | MB_ICONEXCLAMATION);
     }
     return shown;

@@ -19,8 +19,8 @@ inline constexpr int HELP_ESTIMATE = 1011;
 // "../share/vantrel/help/"; empty when neither exists.
 std::string user_guide_path(const std::string& program_folder);
 // Opens the user's guide of the program in program_folder with the
-// desktop's opener; says in a message box when the guide is missing or
-// the opener cannot be started (null then). The opener shows the guide
+// desktop's opener; says in a message box when the guide is missing, the
+// opener cannot be started or no program could open the guide (null then). The opener shows the guide
 // from its start: it cannot jump to a topic.
 HWND open_user_guide(const std::string& program_folder, int topic);
 // Opens the running program's user's guide for topic (0: the contents).

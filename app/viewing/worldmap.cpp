@@ -1,4 +1,5 @@
 #include "app/viewing/worldmap.h"
+#include "app/shell/mainwnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "planview/prompt.h"
 #include "planview/screendraw.h"
 #include "planview/selbar.h"
+#include "planview/toolwindows.h"
 #include "annotations/planrec.h"
 #include "planview/viewmap.h"
 #include "model/gdiobjects.h"
@@ -363,9 +365,40 @@ int title_width()
     return static_cast<int>(text.cx) * 3 / 2 + 6 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
 }
 
+// True when a screen rectangle lies over one of the main window's tool
+// window strips.
+bool over_toolwindows(const RECT& r)
+{
+    for (const TOOLWINDOW_REC& tw : toolwindow_list(0)) {
+        RECT strip{}, over{};
+        if (tw.hwnd && IsWindowVisible(tw.hwnd) && GetWindowRect(tw.hwnd, &strip) && IntersectRect(&over, &r, &strip))
+            return true;
+    }
+    return false;
+}
+
+// The plan area of the main window on the screen.
+RECT plan_area_on_screen(HWND main)
+{
+    RECT plan = shell_state().plan_area;
+    MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&plan), 2);
+    return plan;
+}
+
+// A place x, y for a window of width x height that would lie over a tool
+// window strip (a place kept from a larger screen, pushed onto this one,
+// or from strips laid out otherwise): the nearest inside the plan area.
+void keep_off_toolwindows(const RECT& plan, int& x, int& y, int width, int height)
+{
+    if (!over_toolwindows(RECT{x, y, x + width, y + height}))
+        return;
+    x = std::max(std::min(x, static_cast<int>(plan.right) - width), static_cast<int>(plan.left));
+    y = std::max(std::min(y, static_cast<int>(plan.bottom) - height), static_cast<int>(plan.top));
+}
+
 // worldmap_create (model/planview_hooks.h): the window when there is none,
-// at its stored place moved onto the work area; the main window keeps
-// the activation.
+// at its stored place moved onto the work area and off the tool window
+// strips; the main window keeps the activation.
 void create_map()
 {
     MAP_STATE& m = map();
@@ -378,6 +411,7 @@ void create_map()
         const int width = std::max(ws.worldmap_width, title_width());
         x -= width - ws.worldmap_width;
         fit_to_workarea(x, y, width, ws.worldmap_height);
+        keep_off_toolwindows(plan_area_on_screen(main), x, y, width, ws.worldmap_height);
         CreateWindowExA(0, "VANTREL:WORLDMAP", "Map", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
                         x, y, width, ws.worldmap_height, main, nullptr, nullptr, nullptr);
     }
@@ -406,13 +440,16 @@ void worldmap_follow_main(const RECT& old_frame, const RECT& plan_area)
     if (!hwnd || !IsWindow(hwnd) || !GetWindowRect(hwnd, &r))
         return;
     RECT over{};
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    int x = r.left, y = r.top;
     if (IntersectRect(&over, &r, &old_frame)) {
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        int x = std::max(std::min(r.left, static_cast<int>(plan_area.right) - w), static_cast<int>(plan_area.left));
-        int y = std::max(std::min(r.top, static_cast<int>(plan_area.bottom) - h), static_cast<int>(plan_area.top));
-        if (x != r.left || y != r.top)
-            SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        x = std::max(std::min(x, static_cast<int>(plan_area.right) - w), static_cast<int>(plan_area.left));
+        y = std::max(std::min(y, static_cast<int>(plan_area.bottom) - h), static_cast<int>(plan_area.top));
+    } else {
+        keep_off_toolwindows(plan_area, x, y, w, h);
     }
+    if (x != r.left || y != r.top)
+        SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     keep_window_onscreen(hwnd);
 }
 

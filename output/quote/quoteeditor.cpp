@@ -300,9 +300,11 @@ void quote_layout_dialog(HWND dialog)
     CheckDlgButton(dialog, 110, quote_settings().snap ? BST_CHECKED : BST_UNCHECKED);
     const int slot = control_size(dialog, IDCANCEL).cy + 5;
     int y = 5;
+    // The position and the prompt (two lines: "Select Second Point" whole)
+    // take the height they need.
     for (int id : {100, 101, 110, 150}) {
         place_control(dialog, id, 5, y);
-        y += slot;
+        y += std::max(slot, static_cast<int>(control_size(dialog, id).cy) + 5);
     }
     place_control(dialog, 181, 5, y);
     place_control(dialog, 180, 5 + control_size(dialog, 181).cx + 2, y);

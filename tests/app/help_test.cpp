@@ -8,6 +8,7 @@
 #include "model/dirs.h"
 #include "platform/menu.h"
 #include "platform/paths.h"
+#include "platform/print/spooler.h"
 #include "platform/shell.h"
 #include "platform/msgbox.h"
 #include "tests/app/shell_fixture.h"
@@ -86,21 +87,72 @@ TEST(HelpGuide, FoundBesideTheProgramOrInstalledElseItsAbsenceIsSaid)
     EXPECT_EQ(user_guide_path(bin), bin + "help/guide.html");
 
     // The desktop's opener missing: said in words, naming the guide.
-    shell::set_launcher([](const std::string&) { return false; });
+    shell::set_launcher([](const std::string&) { return shell::Opened::no_opener; });
     msgbox_script::expect(IDOK, "the desktop's opener \"xdg-open\" could not be started (it comes with the Debian "
                                 "package xdg-utils). The user's guide is the file " + bin + "help/guide.html");
+    EXPECT_EQ(open_user_guide(bin, 352), nullptr);
+    // The opener ran but no program could open the guide (no browser):
+    // said the same way, naming the guide.
+    shell::set_launcher([](const std::string&) { return shell::Opened::nothing_opens; });
+    msgbox_script::expect(IDOK, "Help cannot be shown: the desktop's opener \"xdg-open\" found no program to open it "
+                                "with (a web browser is needed). The user's guide is the file " + bin +
+                                    "help/guide.html; open it in a web browser.");
     EXPECT_EQ(open_user_guide(bin, 352), nullptr);
     // Started: nothing said.
     std::vector<std::string> opened;
     shell::set_launcher([&](const std::string& target) {
         opened.push_back(target);
-        return true;
+        return shell::Opened::yes;
     });
     EXPECT_NE(open_user_guide(bin, 0), nullptr);
     shell::set_launcher({});
     EXPECT_EQ(opened, std::vector<std::string>{bin + "help/guide.html"});
     EXPECT_EQ(msgbox_script::pending(), 0u);
-    EXPECT_EQ(msgbox_script::shown().size(), 2u);
+    EXPECT_EQ(msgbox_script::shown().size(), 3u);
+}
+
+// The guide tells where the "PDF File" printer puts its files as the
+// printer does: the home folder, or the desktop's Documents folder when
+// one is named.
+TEST(HelpGuide, SaysWherePrintedPdfFilesGo)
+{
+    std::ifstream in(user_guide_path(shell::program_folder()));
+    ASSERT_TRUE(in);
+    std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // the words, the markup and line breaks left out
+    bool tag = false;
+    for (char c : guide) {
+        if (c == '<' || c == '>')
+            tag = c == '<';
+        else if (!tag)
+            text += c == '\n' ? ' ' : c;
+    }
+    EXPECT_EQ(text.find("in your Documents folder"), std::string::npos);
+    EXPECT_NE(text.find("\"PDF File\" saves the sheet as a PDF file named after the document, such as Vantrel "
+                        "Document.pdf (Vantrel Document (2).pdf when that name is taken), in your home folder, or "
+                        "in the Documents folder your desktop names (XDG_DOCUMENTS_DIR in "
+                        "~/.config/user-dirs.dirs) when it has one."),
+              std::string::npos);
+    EXPECT_NE(text.find("PDF files of the \"PDF File\" printer: your home folder, or the Documents folder your "
+                        "desktop names (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) when it has one."),
+              std::string::npos);
+
+    // And so the printer does.
+    TempDir home;
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_config = old_config ? old_config : "";
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(print::documents_folder(), home.path().string());
+    std::filesystem::create_directories(home.file(".config"));
+    std::filesystem::create_directories(home.file("Papers"));
+    std::ofstream(home.file(".config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    EXPECT_EQ(print::documents_folder(), home.file("Papers"));
+    setenv("HOME", saved_home.c_str(), 1);
+    if (old_config)
+        setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
 }
 
 TEST_F(Help, F1OpensTheTopicOfWhatRuns)

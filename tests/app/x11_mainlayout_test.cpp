@@ -4,15 +4,20 @@
 // whole on the screen, every toolbar name inside its cell and clear of the
 // buttons, the map's title readable, and the map kept inside the main
 // window when that is made smaller.
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/titleblock/tbecanvas.h"
 #include "app/titleblock/tbeeditor.h"
 #include "planview/toolwindows.h"
 #include "app/viewing/worldmap.h"
+#include "planview/closepreview.h"
+#include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "output/plot/plotsheet.h"
 #include "output/titleblock/titleblock.h"
@@ -110,8 +115,11 @@ protected:
     // manager may have moved the main window to put its frame around it).
     POINT on_server(POINT screen) { return x11test::on_server(server_->display(), main, screen); }
 
-    void check_toolbars();
+    // Every strip's buttons and names shown whole; with the map opened
+    // where it opens by itself, the map clear of every strip.
+    void check_toolbars(bool with_map);
     void check_title_block_editor();
+    void check_close_preview();
 
     std::unique_ptr<x11test::Xvfb> server_;
     x11test::XTest xtest_;
@@ -126,13 +134,63 @@ bool stands_out(std::uint32_t p, std::uint32_t face)
     return diff(16) + diff(8) + diff(0) > 60;
 }
 
-void X11MainLayout::check_toolbars()
+// The root rectangle of a window as the server has it.
+RECT server_rect(Display* d, HWND w)
+{
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(d, x11::window_of(w), &a))
+        return {};
+    XTranslateCoordinates(d, x11::window_of(w), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return RECT{x, y, x + a.width, y + a.height};
+}
+
+void X11MainLayout::check_toolbars(bool with_map)
 {
     set_placement(0, 0, kScreenWidth, kScreenHeight);
-    ini_put_bool(INI_SECTION, "worldmap_show", 0);  // it would lie over the plan, not the strips
+    if (with_map) {
+        // The map's place kept from a run on a larger screen.
+        ini_put_int(INI_SECTION, "worldmap_x", kScreenWidth + 300);
+        ini_put_int(INI_SECTION, "worldmap_y", 100);
+    }
+    // The map opens where it opens by itself: it lies over the plan, not the strips.
+    ini_put_bool(INI_SECTION, "worldmap_show", with_map ? 1 : 0);
     start();
     open_new_project(dir.path().string() + "/");
-    ASSERT_TRUE(pump_until([&] { return shown(main); }));
+    if (with_map) {
+        // Where the map lies the server shows it, not the main window.
+        HWND map = worldmap_window();
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(pump_until([&] { return shown(map); }));
+        for (int i = 0; i < 40; ++i) {
+            x11test::pump_once();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        ASSERT_TRUE(pump_until([&] { return shown(main); }));
+    }
+    if (with_map) {
+        HWND map = worldmap_window();
+        // Its frame (the program's own caption and border) clear of every strip.
+        RECT frame{};
+        GetWindowRect(map, &frame);
+        const POINT at = on_server(POINT{frame.left, frame.top});
+        OffsetRect(&frame, at.x - frame.left, at.y - frame.top);
+        const RECT client = server_rect(server_->display(), map);
+        UnionRect(&frame, &frame, &client);
+        for (const TOOLWINDOW_REC& tw : toolwindow_list(0)) {
+            RECT strip = server_rect(server_->display(), tw.hwnd), over{};
+            EXPECT_FALSE(IntersectRect(&over, &frame, &strip))
+                << "the map (" << frame.left << "," << frame.top << " to " << frame.right << "," << frame.bottom
+                << ") lies over the strip at " << strip.left << "," << strip.top << " to " << strip.right << ","
+                << strip.bottom;
+        }
+        // Inside the main window, on the screen.
+        const RECT m = server_rect(server_->display(), main);
+        EXPECT_TRUE(frame.left >= m.left && frame.top >= m.top && frame.right <= m.right && frame.bottom <= m.bottom)
+            << "the map at " << frame.left << "," << frame.top << " to " << frame.right << "," << frame.bottom;
+    }
     const Screen screen(server_->display());
     const std::uint32_t face = 0xC0C0C0;  // the strips' light grey
 
@@ -200,19 +258,8 @@ void X11MainLayout::check_toolbars()
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
 
-TEST_F(X11MainLayout, EveryToolbarButtonAndNameIsShownWholeOnASmallScreen) { check_toolbars(); }
-
-// The root rectangle of a window as the server has it.
-RECT server_rect(Display* d, HWND w)
-{
-    XWindowAttributes a{};
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (!XGetWindowAttributes(d, x11::window_of(w), &a))
-        return {};
-    XTranslateCoordinates(d, x11::window_of(w), DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    return RECT{x, y, x + a.width, y + a.height};
-}
+TEST_F(X11MainLayout, EveryToolbarButtonAndNameIsShownWholeOnASmallScreen) { check_toolbars(false); }
+TEST_F(X11MainLayout, TheMapOpensClearOfEveryToolbar) { check_toolbars(true); }
 
 TEST_F(X11MainLayout, TheMapShowsItsTitleAndStaysInsideTheMainWindowMadeSmaller)
 {
@@ -284,6 +331,84 @@ TEST_F(X11MainLayout, TheMapShowsItsTitleAndStaysInsideTheMainWindowMadeSmaller)
     EXPECT_LE(r.right, kScreenWidth);
 }
 
+// The close preview of a roof outline being closed: its caption whole,
+// each pane's label clear of the sketch's lines.
+void X11MainLayout::check_close_preview()
+{
+    set_placement(0, 0, kScreenWidth, kScreenHeight);
+    ini_put_bool(INI_SECTION, "worldmap_show", 0);
+    start();
+    ASSERT_TRUE(pump_until([&] { return shown(main); }));
+    // An L-shaped outline traced from its lower-left corner, open at the right.
+    const PNT2D outline[] = {{0, 0, 0}, {0, 4000, 0}, {2000, 4000, 0}, {2000, 1500, 0}, {800, 1500, 0}};
+    int kinds[] = {CK_SLOPED, CK_HORIZONTAL, CK_VERTICAL, CK_RIGHTANGLE, CK_MANSARD};
+    for (int panes : {5, 3}) {
+        closepreview_update(panes, kinds, 5, outline);
+        HWND w = closepreview_window();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(pump_until([&] { return shown(w); }));
+        const Screen screen(server_->display());
+        RECT client{};
+        GetClientRect(w, &client);
+        const COLORREF line = colorindex_torgb(program_settings().colors.outline);
+        const std::uint32_t line_px = (GetRValue(line) << 16) | (GetGValue(line) << 8) | GetBValue(line);
+        HDC dc = GetDC(w);
+        HGDIOBJ old = SelectObject(dc, standard_font());
+        const std::vector<RECT> rects = closepreview_panes(panes, client.right, client.bottom);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const char* label = closepreview_label(kinds[i]);
+            SIZE text{};
+            GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &text);
+            POINT at{rects[i].left + 5, rects[i].top + 5};
+            ClientToScreen(w, &at);
+            const POINT s = on_server(at);
+            int crossed = 0, ink = 0;
+            for (int y = -1; y <= text.cy; ++y)
+                for (int x = -1; x <= text.cx; ++x) {
+                    const std::uint32_t p = screen.at(s.x + x, s.y + y);
+                    crossed += p == line_px;
+                    ink += p != ~0u && ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300;
+                }
+            EXPECT_EQ(crossed, 0) << "\"" << label << "\" of " << panes << " panes is crossed by the outline";
+            EXPECT_GT(ink, static_cast<int>(std::strlen(label)) * 3) << "\"" << label << "\" is not drawn";
+        }
+        SelectObject(dc, old);
+        ReleaseDC(w, dc);
+
+        // The caption: the program's own, beside the close box, whole.
+        RECT wr{}, cr{};
+        GetWindowRect(w, &wr);
+        GetClientRect(w, &cr);
+        MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&cr), 2);
+        HDC wdc = GetDC(w);
+        HGDIOBJ font = SelectObject(wdc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE whole{};
+        GetTextExtentPoint32A(wdc, "Close Preview", 13, &whole);
+        SelectObject(wdc, font);
+        ReleaseDC(w, wdc);
+        const int bar = cr.top - wr.top;
+        EXPECT_GE(wr.right - wr.left, whole.cx + 2 * bar + 8) << "the caption has no room for \"Close Preview\"";
+        if (cr.top - wr.top > GetSystemMetrics(SM_CYCAPTION) / 2) {
+            const auto surface = top_level_surface(w);
+            const int border = cr.left - wr.left;
+            const std::uint32_t fill = surface->at(border + 1, border + 1);
+            int first = -1, last = -1;
+            for (int x = border; x < (wr.right - wr.left) - border - GetSystemMetrics(SM_CYCAPTION); ++x)
+                for (int y = border; y < cr.top - wr.top - 1; ++y)
+                    if (surface->at(x, y) != fill) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                        break;
+                    }
+            EXPECT_GE(last - first + 3, whole.cx) << "the caption is cut";
+        }
+        closepreview_destroy();
+    }
+}
+
+TEST_F(X11MainLayout, TheClosePreviewShowsItsCaptionAndLabelsWhole) { check_close_preview(); }
+
 }  // namespace
 
 namespace {
@@ -331,4 +456,6 @@ void X11MainLayout::check_title_block_editor()
 
 TEST_F(X11MainLayout, TheTitleBlockEditorShowsItsHeaderWhole) { check_title_block_editor(); }
 TEST_F(X11MainLayoutLarge, TheTitleBlockEditorShowsItsHeaderWhole) { check_title_block_editor(); }
-TEST_F(X11MainLayoutLarge, EveryToolbarButtonAndNameIsShownWhole) { check_toolbars(); }
+TEST_F(X11MainLayoutLarge, EveryToolbarButtonAndNameIsShownWhole) { check_toolbars(false); }
+TEST_F(X11MainLayoutLarge, TheMapOpensClearOfEveryToolbar) { check_toolbars(true); }
+TEST_F(X11MainLayoutLarge, TheClosePreviewShowsItsCaptionAndLabelsWhole) { check_close_preview(); }

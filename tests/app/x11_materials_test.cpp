@@ -8,6 +8,8 @@
 // Enter as OK, and the associations of a metal panel with details; the
 // plan is left as a full redraw draws it.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -36,6 +38,7 @@
 #include "tests/support/pdf_tools.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/print_env.h"
+#include "tests/support/x11_layout.h"
 
 #include <X11/keysym.h>
 
@@ -490,5 +493,180 @@ TEST_F(X11Materials, ANewUserVisitsEveryTabAndAssociatesDetails)
     kept_associations().clear();
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
+
+// The editor on a small and a large screen, in the faces a person sees.
+class X11MaterialsScreens : public X11Materials, public ::testing::WithParamInterface<SIZE> {
+protected:
+    X11MaterialsScreens() { screen_ = GetParam(); }
+    // The screen's picture of a rectangle as a PPM file for a person to
+    // look at, when VANTREL_X11_SHOTS names a folder.
+    void keep_shot(RECT r, const std::string& what)
+    {
+        const char* dir = std::getenv("VANTREL_X11_SHOTS");
+        if (!dir)
+            return;
+        const x11test::Shot shot(server_->display(), r, screen_);
+        const std::string path = std::string(dir) + "/" + what + "-" + std::to_string(screen_.cx) + ".ppm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fprintf(f, "P6\n%ld %ld\n255\n", static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    const COLORREF c = shot.at(x, y);
+                    const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+            std::fclose(f);
+        }
+    }
+};
+
+// Metal Panels: a grid too wide for its page scrolls its columns with a
+// bar drawn under it: its arrows, a click beside the thumb and the thumb
+// dragged bring the last column into view. No grid of any page hangs over
+// its page's frame.
+TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    HMENU bar = GetMenu(main);
+    int setup = -1, item = -1;
+    find_materials_item(setup, item);
+    ASSERT_GE(setup, 0);
+    HMENU setup_menu = GetSubMenu(bar, setup);
+    bool done = false;
+    x11test::LayoutProblems problems;
+    int first = -1, after_arrow = -1, after_page = -1, after_drag = -1, last = -1, bar_face = 0, bar_pixels = 0;
+    int arrow_back = -1;
+    bool last_shown = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::Menu) {
+            pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
+            RECT r{};
+            ASSERT_TRUE(GetMenuItemRect(main, setup_menu, static_cast<UINT>(item), &r));
+            click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            return;
+        }
+        if (loop.name != "Setup Materials Database")
+            return;
+        HWND frame = loop.window;
+        pump_until([&] { return x11::window_of(frame) != 0 && shown(frame); });
+        for (int index = material_page_count() - 1; index >= 0; --index) {
+            HWND page = to_page(frame, index);
+            pump_until([&] { return shown(frame); });
+            RECT fr{};
+            GetWindowRect(frame, &fr);
+            keep_shot(fr, "materials-page-" + std::to_string(index));
+            // The grid inside the tab's frame, clear of the page's buttons.
+            HWND grid = GetDlgItem(page, 200);
+            RECT g{}, tab{};
+            GetWindowRect(grid, &g);
+            GetClientRect(page, &tab);
+            MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+            RECT inside{};
+            IntersectRect(&inside, &g, &tab);
+            if (!EqualRect(&inside, &g))
+                problems.add("page " + std::to_string(index), grid,
+                             "hangs over the page's frame (grid " + std::to_string(g.left) + ".." +
+                                 std::to_string(g.right) + ", frame " + std::to_string(tab.left) + ".." +
+                                 std::to_string(tab.right) + ")");
+            for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                RECT cr{}, over{};
+                GetWindowRect(c, &cr);
+                if (c != grid && IsWindowVisible(c) && IntersectRect(&over, &cr, &g))
+                    problems.add("page " + std::to_string(index), c, "lies under the grid");
+            }
+        }
+        // Metal Panels, the first page.
+        HWND page = propsheet::page_window(frame, 0);
+        HWND grid = GetDlgItem(page, 200);
+        SSDATA& s = *spreadsheet_data(grid);
+        if (s.last_left_column <= s.left_column) {
+            // This display's faces let every column fit the page; with wider
+            // ones the editor lays the grid out to scroll them.
+            RECT pc{};
+            GetClientRect(page, &pc);
+            s.col(MP_DESCRIPTION).pixel_width += pc.right / 2;
+            s.fit_columns = 0;
+            SSLAYOUT layout{20, 20, pc.right - 20, s.visible_rows};
+            SendMessageA(grid, SSM_SETLAYOUT, reinterpret_cast<WPARAM>(&layout), 0);
+            pump_until([&] { return shown(frame); });
+        }
+        RECT c{};
+        GetClientRect(grid, &c);
+        POINT o{0, 0};
+        ClientToScreen(grid, &o);
+        const int thick = GetSystemMetrics(SM_CYHSCROLL);
+        const RECT strip{o.x, o.y + c.bottom, o.x + c.right, o.y + c.bottom + thick};
+        keep_shot(RECT{strip.left - 10, strip.top - 60, strip.right + 30, strip.bottom + 10}, "metal-panels-bar");
+        {
+            const x11test::Shot shot(server_->display(), strip, screen_);
+            for (int y = strip.top; y < strip.bottom; ++y)
+                for (int x = strip.left; x < strip.right; ++x) {
+                    ++bar_pixels;
+                    bar_face += shot.at(x, y) == GetSysColor(COLOR_BTNFACE);
+                }
+        }
+        first = s.left_column;
+        last = s.last_left_column;
+        const int y = (strip.top + strip.bottom) / 2;
+        click(POINT{strip.right - thick / 2, y});  // the right arrow
+        pump_until([&] { return s.left_column != first; });
+        after_arrow = s.left_column;
+        click(POINT{strip.left + thick / 2, y});  // the left arrow
+        pump_until([&] { return s.left_column == first; });
+        arrow_back = s.left_column;
+        click(POINT{strip.right - thick - 3, y});  // beside the thumb, towards the end
+        pump_until([&] { return s.left_column != first; });
+        after_page = s.left_column;
+        click(POINT{strip.left + thick / 2, y});
+        for (int i = 0; i < 20 && s.left_column != first; ++i)
+            click(POINT{strip.left + thick / 2, y});
+        pump_until([&] { return s.left_column == first; });
+        // The thumb (at the start) dragged to the end.
+        Display* d = server_->display();
+        xtest_.motion(d, 0, strip.left + thick + 6, y, 0);
+        xtest_.button(d, 1, True, 0);
+        XFlush(d);
+        settle();
+        for (int x = strip.left + thick + 6; x <= strip.right - thick; x += 10) {
+            xtest_.motion(d, 0, x, y, 0);
+            XFlush(d);
+            settle();
+        }
+        xtest_.motion(d, 0, strip.right - 2, y, 0);
+        xtest_.button(d, 1, False, 0);
+        XFlush(d);
+        pump_until([&] { return s.left_column == last; });
+        settle();
+        after_drag = s.left_column;
+        int left = 0;
+        sscolumn_left(s, s.columns - 1, left);
+        last_shown = left >= 0 && left + s.col(s.columns - 1).pixel_width <= c.right + 1;
+        keep_shot(RECT{strip.left - 10, strip.top - 60, strip.right + 30, strip.bottom + 10}, "metal-panels-end");
+        click_control(frame, IDCANCEL);
+        done = true;
+    });
+    RECT setup_item{};
+    ASSERT_TRUE(GetMenuItemRect(main, bar, static_cast<UINT>(setup), &setup_item));
+    click(POINT{(setup_item.left + setup_item.right) / 2, (setup_item.top + setup_item.bottom) / 2});
+    ASSERT_TRUE(pump_until([&] { return done && IsWindowEnabled(main); }));
+    user::set_modal_hook({});
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    EXPECT_TRUE(problems.list.empty()) << problems.text();
+    ASSERT_GT(last, first) << "the Metal Panels grid shows all its columns";
+    // The bar is drawn: its arrows and thumb in the button face.
+    const int thick = GetSystemMetrics(SM_CYHSCROLL);
+    EXPECT_GT(bar_face, 2 * thick * thick) << bar_face << " of " << bar_pixels << " pixels";
+    EXPECT_EQ(after_arrow, first + 1);
+    EXPECT_EQ(arrow_back, first);
+    EXPECT_GT(after_page, first);
+    EXPECT_EQ(after_drag, last);
+    EXPECT_TRUE(last_shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, X11MaterialsScreens, ::testing::Values(SIZE{1000, 700}, SIZE{1600, 1000}),
+                         [](const ::testing::TestParamInfo<SIZE>& info) {
+                             return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
+                         });
 
 }  // namespace

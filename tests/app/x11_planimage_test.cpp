@@ -6,6 +6,8 @@
 #include <X11/keysym.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "annotations/planimg.h"
@@ -14,6 +16,7 @@
 #include "planview/viewmap.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"
+#include "platform/ctl_internal.h"
 #include "platform/dialog.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/annotations/planimage_fixture.h"
@@ -148,3 +151,99 @@ TEST_F(X11PlanImage, ANewUserImportsAScanAndLooksAtItsProperties)
     }
     user::set_modal_hook(nullptr);
 }
+
+namespace {
+
+// The plan file chooser on a small and a large screen.
+class X11PlanFileWheel : public X11ShellTest, public ::testing::WithParamInterface<SIZE> {
+protected:
+    X11PlanFileWheel() { screen_ = GetParam(); }
+    // Turns the real wheel by notches (down when positive) where the pointer is.
+    void wheel_at(POINT p, int notches)
+    {
+        Display* d = server_->display();
+        xtest_.motion(d, 0, p.x, p.y, 0);
+        for (int i = 0; i < std::abs(notches); ++i) {
+            const unsigned button = notches > 0 ? 5 : 4;
+            xtest_.button(d, button, True, 0);
+            xtest_.button(d, button, False, 0);
+        }
+        XFlush(d);
+    }
+};
+
+}  // namespace
+
+// The wheel over the File Types list, dropped, brings its PDF entry into
+// view for a click; over the folder list it scrolls that list though the
+// name field keeps the focus.
+TEST_P(X11PlanFileWheel, TheWheelScrollsTheListsOfThePlanFileChooser)
+{
+    open_project();
+    planimage_install();
+    TempDir scans;
+    for (int i = 0; i < 30; ++i)
+        std::filesystem::create_directories(scans.file("FOLDER" + std::to_string(10 + i)));
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plan_usepath = 2;
+    s.importplan_previouspath = scans.path().string();
+    s.plan_extension = 1;  // TIFF
+    s.windows.planwindow_show = 0;
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    bool done = false;
+    LRESULT folders_before = -1, folders_after = -1, types_before = -1, types_after = -1, chosen = -1;
+    bool pdf_hidden_at_first = false;
+    HWND focus_before = nullptr, focus_after = nullptr;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.name != "OpenDlg")
+            return;
+        HWND dlg = loop.window;
+        pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+        // The folder list under the pointer, the focus in the name field.
+        HWND folders = GetDlgItem(dlg, 104);
+        focus_before = GetFocus();
+        folders_before = SendMessageA(folders, LB_GETTOPINDEX, 0, 0);
+        wheel_at(center_of(folders), 2);
+        pump_until([&] { return SendMessageA(folders, LB_GETTOPINDEX, 0, 0) != folders_before; });
+        folders_after = SendMessageA(folders, LB_GETTOPINDEX, 0, 0);
+        focus_after = GetFocus();
+
+        // File Types dropped by a click; the wheel over its list.
+        HWND types = GetDlgItem(dlg, 204);
+        click(center_of(types));
+        pump_until([&] { return SendMessageA(types, CB_GETDROPPEDSTATE, 0, 0) != 0; });
+        HWND list = controls::combo_list(types);
+        pump_until([&] { return x11::window_of(list) != 0 && shown(list); });
+        RECT item{}, client{};
+        GetClientRect(list, &client);
+        types_before = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+        SendMessageA(list, LB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&item));
+        pdf_hidden_at_first = item.bottom > client.bottom;
+        POINT middle{client.right / 2, client.bottom / 2};
+        ClientToScreen(list, &middle);
+        wheel_at(middle, 3);
+        pump_until([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) != types_before; });
+        types_after = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+        SendMessageA(list, LB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&item));
+        POINT pdf{item.left + 20, (item.top + item.bottom) / 2};
+        ClientToScreen(list, &pdf);
+        click(pdf);
+        pump_until([&] { return SendMessageA(types, CB_GETDROPPEDSTATE, 0, 0) == 0; });
+        chosen = SendMessageA(types, CB_GETCURSEL, 0, 0);
+        click(center_of(GetDlgItem(dlg, IDCANCEL)));
+        done = true;
+    });
+    PostMessageA(main, WM_COMMAND, 6912, 0);
+    ASSERT_TRUE(pump_until([&] { return done && IsWindowEnabled(main); }));
+    user::set_modal_hook({});
+    EXPECT_GT(folders_after, folders_before);
+    EXPECT_EQ(focus_after, focus_before);
+    EXPECT_TRUE(pdf_hidden_at_first);
+    EXPECT_GT(types_after, types_before);
+    EXPECT_EQ(chosen, 9) << "the PDF entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, X11PlanFileWheel, ::testing::Values(SIZE{1000, 700}, SIZE{1600, 1000}),
+                         [](const ::testing::TestParamInfo<SIZE>& info) {
+                             return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
+                         });

@@ -11,6 +11,7 @@
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quotesettings.h"
 #include "model/settings.h"
+#include "model/winutil.h"
 #include "output/quote/quotecanvas_state.h"
 #include "output/quote/quoteeditor.h"
 #include "platform/menu.h"
@@ -21,6 +22,7 @@
 #include "tests/support/pdf_tools.h"
 #include "tests/support/plan_check.h"
 #include "tests/support/print_env.h"
+#include "tests/support/x11_layout.h"
 #include "tests/support/x11_session.h"
 
 #include <X11/keysym.h>
@@ -206,3 +208,71 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
     EXPECT_EQ(get_quote_render_mode(), QUOTE_RENDER_NONE);
     EXPECT_TRUE(plancheck::plan_is_fresh_redraw());
 }
+
+namespace {
+
+// The editor on a small and a large screen: its placement prompt read
+// whole where the user looks while placing an object.
+class X11QuotePrompt : public X11QuoteEditor, public ::testing::WithParamInterface<SIZE> {
+protected:
+    X11QuotePrompt() { screen_ = GetParam(); }
+};
+
+}  // namespace
+
+TEST_P(X11QuotePrompt, ThePlacementPromptIsShownWhole)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    bool checked = false, walked = false;
+    std::string prompt;
+    x11test::LayoutProblems problems;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.kind == user::ModalKind::Menu) {
+            // Add Object: a 3D view.
+            pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
+            HMENU menu = quote_editor_state().add_menu;
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                if (GetMenuItemID(menu, i) == 605) {
+                    RECT r{};
+                    EXPECT_TRUE(GetMenuItemRect(loop.owner, menu, static_cast<UINT>(i), &r));
+                    click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                }
+            return;
+        }
+        if (loop.name != "QuoteTempDlg")
+            return;
+        HWND dlg = loop.window;
+        pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+        click(center_of(GetDlgItem(dlg, 150)));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_PLACE; });
+        click(on_canvas(2, 6));
+        const bool second = pump_until([&] { return quote_drag_state() == QUOTE_DRAG_SECOND; });
+        EXPECT_TRUE(second) << "drag state " << quote_drag_state();
+        if (second) {
+            pump_until([&] { return differing_pixels(dlg) == 0; });
+            prompt = dlg_item_text(dlg, 101);
+            RECT r{};
+            GetWindowRect(dlg, &r);
+            const x11test::Shot shot(server_->display(), r, screen_);
+            x11test::check_control(shot, screen_, GetDlgItem(dlg, 101), GetSysColor(COLOR_BTNFACE), true, "prompt",
+                                   problems);
+            checked = true;
+        }
+        click(on_canvas(4, 4));
+        pump_until([&] { return quote_drag_state() == QUOTE_DRAG_NONE; });
+        if (quote_template().modified)
+            msgbox_script::expect(IDNO, "Do you wish to save current Quote Template?");
+        click(center_of(GetDlgItem(dlg, IDCANCEL)));
+        walked = true;
+    });
+    PostMessageA(main, WM_COMMAND, 9350, 0);
+    EXPECT_TRUE(pump_until([&] { return walked && !quote_editor_canvas() && IsWindowEnabled(main); }));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(prompt, "Select Second Point");
+    EXPECT_TRUE(problems.list.empty()) << problems.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, X11QuotePrompt, ::testing::Values(SIZE{1000, 700}, SIZE{1600, 1000}),
+                         [](const ::testing::TestParamInfo<SIZE>& info) {
+                             return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy);
+                         });

@@ -139,12 +139,17 @@ TEST_F(ClosePreviewWindow, PanesShowTheClosedPolygonsAndTheirLabels)
     HWND w = closepreview_window();
     RECT c{};
     GetClientRect(w, &c);
-    int mid_y = c.bottom / 2;
-    // The run is horizontal, centred: the closing edge is 3 pixels thick.
-    int dark = 0;
-    for (int y = mid_y - 3; y <= mid_y + 3; ++y)
-        dark += pixel(c.right / 2, y) == RGB(0, 0, 0);
+    // The run is horizontal, centred below the label's band: the closing
+    // edge is 3 pixels thick (the pane's frame aside).
+    int dark = 0, first = -1;
+    for (int y = 1; y < c.bottom - 1; ++y)
+        if (pixel(c.right / 2, y) == RGB(0, 0, 0)) {
+            dark += 1;
+            first = first < 0 ? y : first;
+        }
     EXPECT_EQ(dark, 3);
+    const int mid_y = first + 1;
+    EXPECT_GT(mid_y, c.bottom / 2);  // the sketch's middle, below the label
     // Accepted: the added corner closes through two thick edges.
     view_hooks().rightangle_closepnt = [](const PNT2D*, int, PNT2D& out, int) {
         out = PNT2D{3000, 2000, 0};

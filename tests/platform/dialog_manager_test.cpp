@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/commctrl.h"
+#include "platform/ctl_internal.h"
 #include "platform/dialog.h"
 #include "platform/resource.h"
 #include "tests/support/driver.h"
@@ -320,6 +322,64 @@ TEST_F(DialogTest, SortedListBoxAndComboSelections)
         EXPECT_FALSE(SendDlgItemMessageA(d.hwnd(), 106, CB_GETDROPPEDSTATE, 0, 0));
         EXPECT_EQ(commands(106), (std::vector<WORD>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
         EXPECT_EQ(d.text(106), "Blue");
+        d.ok();
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, "SampleDlg", nullptr, CALLBACK_recording, 0), IDOK);
+}
+
+// The wheel scrolls the list under the pointer though another control has
+// the focus, and a drop-down's open list; a closed drop-down keeps its
+// choice.
+TEST_F(DialogTest, TheWheelScrollsTheListsItIsOver)
+{
+    g_handler = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            for (int i = 0; i < 30; ++i) {
+                const std::string item = "Item " + std::to_string(100 + i);
+                SendDlgItemMessageA(hwnd, 105, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+                SendDlgItemMessageA(hwnd, 106, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+            }
+            SendDlgItemMessageA(hwnd, 106, CB_SETCURSEL, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+            EndDialog(hwnd, LOWORD(wparam));
+            return TRUE;
+        }
+        return FALSE;
+    };
+    drv.expect_dialog("Sample", [this](test::DialogModal& d) {
+        HWND list = GetDlgItem(d.hwnd(), 105);
+        HWND combo = GetDlgItem(d.hwnd(), 106);
+        SetFocus(GetDlgItem(d.hwnd(), 101));
+        auto top = [](HWND lb) { return SendMessageA(lb, LB_GETTOPINDEX, 0, 0); };
+        drv.mouse_move(list, 5, 5);
+        drv.wheel(-WHEEL_DELTA);
+        EXPECT_EQ(top(list), 3);
+        drv.wheel(-2 * WHEEL_DELTA);
+        EXPECT_EQ(top(list), 9);
+        drv.wheel(WHEEL_DELTA);
+        EXPECT_EQ(top(list), 6);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d.hwnd(), 101));
+
+        // A closed drop-down under the pointer and focused: its choice stays.
+        SetFocus(combo);
+        drv.mouse_move(combo, 5, 5);
+        drv.wheel(-WHEEL_DELTA);
+        EXPECT_EQ(d.selection(106), 0);
+        // Open: its list scrolls, with the pointer on the box or on the list.
+        d.click(106);
+        ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        HWND dropped = controls::combo_list(combo);
+        ASSERT_EQ(top(dropped), 0);
+        drv.wheel(-WHEEL_DELTA);
+        EXPECT_EQ(top(dropped), 3);
+        drv.mouse_move(dropped, 5, 5);
+        drv.wheel(-WHEEL_DELTA);
+        EXPECT_EQ(top(dropped), 6);
+        EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(d.selection(106), 0);
+        d.press(VK_ESCAPE);
         d.ok();
     });
     EXPECT_EQ(DialogBoxParamA(nullptr, "SampleDlg", nullptr, CALLBACK_recording, 0), IDOK);
