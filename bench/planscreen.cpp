@@ -4,9 +4,13 @@
 // unchanged since the last full redraw give their kept records), full with
 // every section drawn again (as before the records were kept), and
 // replayed from the display list; full and replayed also with the list
-// drawn each time rather than its kept pixels written ("_drawn"). What the
-// drawing layer costs a redraw shows here, in the same run as a memset of
-// the frame (1920 x 1080 x 4 bytes), the unit the redraws are measured in.
+// drawn each time rather than its kept pixels written ("_drawn"); the zoom
+// to a view not shown before, the first redraw after opening the project
+// and the redraw with every kept drawing dropped. What the drawing layer
+// costs a redraw shows here, in the same run as a memset of the frame
+// (1920 x 1080 x 4 bytes) and a zoom redraw, the units the redraws are
+// measured in: each row gives its first call apart from the median of the
+// rest, and both over the zoom and in memsets (zoom_ratio.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,6 +60,15 @@ ScreenView& view()
     return v;
 }
 
+// Each row's calls are timed alone and reported beside zoom redraws of the
+// grid timed after them (zoom_ratio.h; a zoom between the calls would take
+// away the kept pixels of the view the next call finds), in memsets too.
+void report_row(benchmark::State& state, zoom_ratio::Row& row)
+{
+    row.memset_ms = zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
+    row.report(state);
+}
+
 void BM_screen_frame_memset(benchmark::State& state)
 {
     std::vector<unsigned char> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4);
@@ -71,27 +84,34 @@ BENCHMARK(BM_screen_frame_memset)->Unit(benchmark::kMillisecond);
 void BM_screen_empty_full_redraw(benchmark::State& state)
 {
     view();
+    std::vector<double> ms;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        ms.push_back(zoom_ratio::timed_ms([] { planview_redraw(1, 0); }));
+    // No grid to zoom yet: the memsets alone.
+    state.counters["memsets"] = zoom_ratio::median(ms) / zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
 }
 BENCHMARK(BM_screen_empty_full_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_screen_empty_replay_redraw(benchmark::State& state)
 {
     view();
+    std::vector<double> ms;
     for (auto _ : state)
-        planview_redraw(0, 0);
+        ms.push_back(zoom_ratio::timed_ms([] { planview_redraw(0, 0); }));
+    state.counters["memsets"] = zoom_ratio::median(ms) / zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
 }
 BENCHMARK(BM_screen_empty_replay_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_screen_999_replay_redraw(benchmark::State& state)
 {
     view().with_sections();
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(0, 0);
+        row.time([] { planview_redraw(0, 0); });
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
     state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
     state.counters["kept_ink"] = dlist_kept_ink_written();
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_replay_redraw)->Unit(benchmark::kMillisecond);
 
@@ -100,10 +120,12 @@ void BM_screen_999_replay_redraw_drawn(benchmark::State& state)
 {
     view().with_sections();
     set_dlist_kept_ink(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(0, 0);
+        row.time([] { planview_redraw(0, 0); });
     set_dlist_kept_ink(1);
     state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_replay_redraw_drawn)->Unit(benchmark::kMillisecond);
 
@@ -119,22 +141,26 @@ void BM_screen_999_replay_scrolled(benchmark::State& state)
     const double cx = (whole.xmax + whole.xmin) / 2, cy = (whole.ymax + whole.ymin) / 2;
     const double step = 3 * w / kScreenWidth;
     int k = 0;
+    zoom_ratio::Row row;
     for (auto _ : state) {
         const double dx = step * (k++ % 4);
         planview_window() = WORLD_WINDOW{cx + w / 2 + dx, cy + h / 2 + dx, cx - w / 2 + dx, cy - h / 2 + dx};
-        planview_redraw(0, 0);
+        row.time([] { planview_redraw(0, 0); });
     }
     planview_window() = whole;
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_replay_scrolled)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_screen_999_full_redraw(benchmark::State& state)
 {
     view().with_sections();
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        row.time([] { planview_redraw(1, 0); });
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
     state.counters["kept_ink"] = dlist_kept_ink_written();
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
 
@@ -144,9 +170,11 @@ void BM_screen_999_full_redraw_drawn(benchmark::State& state)
 {
     view().with_sections();
     set_dlist_kept_ink(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        row.time([] { planview_redraw(1, 0); });
     set_dlist_kept_ink(1);
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_full_redraw_drawn)->Unit(benchmark::kMillisecond);
 
@@ -156,9 +184,11 @@ void BM_screen_999_full_redraw_every_section(benchmark::State& state)
 {
     view().with_sections();
     set_plan_record_keeping(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        row.time([] { planview_redraw(1, 0); });
     set_plan_record_keeping(1);
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond);
 
@@ -333,7 +363,6 @@ void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
 {
     view().with_sections();
     zoom_ratio::Row row;
-    row.memset_ms = zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
     for (auto _ : state) {
         state.PauseTiming();
         forget_kept_plan_records();
@@ -341,7 +370,7 @@ void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
         state.ResumeTiming();
         row.add(state, [] { planview_redraw(1, 0); });
     }
-    row.report(state);
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->Iterations(8);
 
