@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -202,8 +203,10 @@ BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond
 // planes). The counters are the medians over the runs
 // (VANTREL_BENCH_OPEN_RUNS, 3 unless given) of each run's figures:
 // first_ms is the first redraw after opening, median_ms the redraws after
-// it. A first run, not counted, makes what the program makes on its first
-// start in a folder.
+// it; first_faults the pages of memory the first redraw touched for the
+// first time (a fault each, what most of its time goes to where faults
+// are dear). A first run, not counted, makes what the program makes on
+// its first start in a folder.
 constexpr int kRedrawsAfterOpen = 7;
 
 // VANTREL_BENCH_OPEN_CHILD=make:FOLDER: the grid's project saved as JOB in
@@ -243,10 +246,17 @@ int open_project_child(const std::filesystem::path& folder)
     planview_window() = window;
     Row row;
     row.memset_ms = frame_memset_ms(kScreenWidth, kScreenHeight);
-    for (int i = 0; i < kRedrawsAfterOpen; ++i)
+    // The pages of memory the first redraw touched first (each a fault).
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double first = timed_ms([] { redraw_view(1, 0); });
+    getrusage(RUSAGE_THREAD, &after);
+    row.add_ms(first);
+    for (int i = 1; i < kRedrawsAfterOpen; ++i)
         row.add([] { redraw_view(1, 0); });
     const Figures f = row.figures();
-    std::printf("figures: %.6f %.6f %.6f %.6f %.6f\n", open_ms, f.first, f.median, f.zoom, f.memset);
+    std::printf("figures: %.6f %.6f %.6f %.6f %.6f %ld\n", open_ms, f.first, f.median, f.zoom, f.memset,
+                after.ru_minflt - before.ru_minflt);
     return 0;
 }
 
@@ -312,14 +322,17 @@ void BM_screen_999_redraw_after_open(benchmark::State& state)
     }
     const char* n = std::getenv("VANTREL_BENCH_OPEN_RUNS");
     const long runs = n && std::strtol(n, nullptr, 10) > 0 ? std::strtol(n, nullptr, 10) : 3;
-    std::vector<double> open, first, rest, zoom, memset;
+    std::vector<double> open, first, rest, zoom, memset, faults;
     for (auto _ : state) {
         for (long r = 0; r < runs; ++r) {
             bool read = false;
             const bool ran = run_self("open:" + (saved.dir / "saved").string(), [&](const char* line) {
                 double v[5] = {};
-                if (std::sscanf(line, "figures: %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
+                long touched = 0;
+                if (std::sscanf(line, "figures: %lf %lf %lf %lf %lf %ld", &v[0], &v[1], &v[2], &v[3], &v[4],
+                                &touched) != 6)
                     return;
+                faults.push_back(static_cast<double>(touched));
                 open.push_back(v[0]);
                 first.push_back(v[1]);
                 rest.push_back(v[2]);
@@ -336,6 +349,7 @@ void BM_screen_999_redraw_after_open(benchmark::State& state)
     using zoom_ratio::median;
     zoom_ratio::report(state, {median(first), median(rest), median(zoom), median(memset)});
     state.counters["open_ms"] = median(open);
+    state.counters["first_faults"] = median(faults);
 }
 BENCHMARK(BM_screen_999_redraw_after_open)->Unit(benchmark::kMillisecond)->Iterations(1);
 
