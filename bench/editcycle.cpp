@@ -7,7 +7,9 @@
 // them, in the same run, the full redraw (of an unchanged plan, and after
 // the view moved) and the replay of the same plan for the ratios: an edit,
 // its undo and its redo should cost at most one and a half full redraws,
-// the estimate and the quote page after a change three.
+// the estimate and the quote page after a change three. Rows built on
+// zoom_ratio.h give each call's figures over a zoom redraw of the same run,
+// the first call apart from the median (first_per_zoom, per_zoom).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,12 +104,15 @@ LPARAM pixel(const PNT2D& p)
 void BM_full_redraw(benchmark::State& state)
 {
     edit_project();
+    zoom_ratio::Row row;
     for (auto _ : state)
-        redraw_view(1, 1);
+        row.time([] { redraw_view(1, 1); });
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
     state.counters["kept_ink"] = dlist_kept_ink_written();
     state.counters["nodes_read"] = static_cast<double>(kept_plan_nodes_read());
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
+    row.report(state);
+    redraw_view(1, 1);
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond);
 
@@ -119,11 +124,13 @@ void BM_full_redraw_drawn(benchmark::State& state)
 {
     edit_project();
     set_dlist_kept_ink(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        redraw_view(1, 1);
+        row.time([] { redraw_view(1, 1); });
     state.counters["kept_ink"] = dlist_kept_ink_written();
     set_dlist_kept_ink(edit_project().keep_ink ? 1 : 0);
     redraw_view(1, 1);
+    row.report(state);
 }
 BENCHMARK(BM_full_redraw_drawn)->Unit(benchmark::kMillisecond);
 
@@ -136,14 +143,16 @@ void BM_full_redraw_view_moved(benchmark::State& state)
     const WORLD_WINDOW whole = planview_window();
     const double step = (whole.xmax - whole.xmin) / section_grid::kWidth;
     int k = 0;
+    zoom_ratio::Row row;
     for (auto _ : state) {
         const double d = step * (k++ % 64);
         planview_window() = WORLD_WINDOW{whole.xmax + d, whole.ymax + d, whole.xmin + d, whole.ymin + d};
-        redraw_view(1, 1);
+        row.time([] { redraw_view(1, 1); });
     }
     state.counters["kept_ink"] = dlist_kept_ink_written();
     planview_window() = whole;
     redraw_view(1, 1);
+    row.report(state);
 }
 BENCHMARK(BM_full_redraw_view_moved)->Unit(benchmark::kMillisecond);
 
@@ -151,8 +160,10 @@ void BM_replay(benchmark::State& state)
 {
     edit_project();
     redraw_view(1, 1);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        redraw_view(0, 0);
+        row.time([] { redraw_view(0, 0); });
+    row.report(state);
 }
 BENCHMARK(BM_replay)->Unit(benchmark::kMillisecond);
 
@@ -450,8 +461,8 @@ void make_material_files()
     cls_detail();
 }
 
-// F11 after a change: the plan drawn with the grid and the lengths, each
-// beside a zoom redraw (zoom_ratio.h). The first call is the first F11 of
+// F11 after a change: the plan drawn with the grid and the lengths, beside
+// zoom redraws of the whole plan in the same run (zoom_ratio.h). The first call is the first F11 of
 // this run (after opening the grid): what it makes for the first time
 // shows there, apart from the median.
 void BM_estimate_after_change(benchmark::State& state)
@@ -459,14 +470,16 @@ void BM_estimate_after_change(benchmark::State& state)
     edit_project();
     make_material_files();
     zoom_ratio::Row row;
-    row.zoom_first = true;
     double dx = world_units_per_foot();
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);
         state.ResumeTiming();
-        row.add(state, [] { metaldata_to_view3d(2); });
+        row.time([] { metaldata_to_view3d(2); });
     }
+    // The zoom of the whole plan (the root current), not of the estimate's
+    // drawing or of the edited section's.
+    redraw_after_change();
     row.report(state);
 }
 BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -475,9 +488,12 @@ BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond)->Iterations(1
 void BM_estimate_unchanged(benchmark::State& state)
 {
     edit_project();
-    metaldata_to_view3d(2);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        metaldata_to_view3d(2);
+        row.time([] { metaldata_to_view3d(2); });
+    // The zoom of the plan, not of the estimate's drawing.
+    redraw_view(1, 1);
+    row.report(state);
 }
 BENCHMARK(BM_estimate_unchanged)->Unit(benchmark::kMillisecond);
 
@@ -507,23 +523,23 @@ struct QuoteCanvas {
     }
 };
 
-// Each page beside a zoom redraw (zoom_ratio.h); the first call is the
-// first page of this run after a change (first_ms), the median that of
-// the pages after it.
+// The pages beside zoom redraws of the whole plan in the same run
+// (zoom_ratio.h); the first call is the first page of this run after a
+// change (first_ms), the median that of the pages after it.
 void BM_quotepage_after_change(benchmark::State& state)
 {
     edit_project();
     static QuoteCanvas canvas;
     double dx = world_units_per_foot();
     zoom_ratio::Row row;
-    row.zoom_first = true;
     make_material_files();
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);
         state.ResumeTiming();
-        row.add(state, [] { draw_quote_page(nullptr, canvas.dc, 1); });
+        row.time([] { draw_quote_page(nullptr, canvas.dc, 1); });
     }
+    redraw_after_change();
     row.report(state);
     state.counters["scene_planes"] = bsp_plane_count();
 }

@@ -4,9 +4,13 @@
 // unchanged since the last full redraw give their kept records), full with
 // every section drawn again (as before the records were kept), and
 // replayed from the display list; full and replayed also with the list
-// drawn each time rather than its kept pixels written ("_drawn"). What the
-// drawing layer costs a redraw shows here, in the same run as a memset of
-// the frame (1920 x 1080 x 4 bytes), the unit the redraws are measured in.
+// drawn each time rather than its kept pixels written ("_drawn"); the zoom
+// to a view not shown before, the first redraw after opening the project
+// and the redraw with every kept drawing dropped. What the drawing layer
+// costs a redraw shows here, in the same run as a memset of the frame
+// (1920 x 1080 x 4 bytes) and a zoom redraw, the units the redraws are
+// measured in: each row gives its first call apart from the median of the
+// rest, and both over the zoom and in memsets (zoom_ratio.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +61,15 @@ ScreenView& view()
     return v;
 }
 
+// Each row's calls are timed alone and reported beside zoom redraws of the
+// grid timed after them (zoom_ratio.h; a zoom between the calls would take
+// away the kept pixels of the view the next call finds), in memsets too.
+void report_row(benchmark::State& state, zoom_ratio::Row& row)
+{
+    row.memset_ms = zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
+    row.report(state);
+}
+
 void BM_screen_frame_memset(benchmark::State& state)
 {
     std::vector<unsigned char> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4);
@@ -71,27 +85,34 @@ BENCHMARK(BM_screen_frame_memset)->Unit(benchmark::kMillisecond);
 void BM_screen_empty_full_redraw(benchmark::State& state)
 {
     view();
+    std::vector<double> ms;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        ms.push_back(zoom_ratio::timed_ms([] { planview_redraw(1, 0); }));
+    // No grid to zoom yet: the memsets alone.
+    state.counters["memsets"] = zoom_ratio::median(ms) / zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
 }
 BENCHMARK(BM_screen_empty_full_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_screen_empty_replay_redraw(benchmark::State& state)
 {
     view();
+    std::vector<double> ms;
     for (auto _ : state)
-        planview_redraw(0, 0);
+        ms.push_back(zoom_ratio::timed_ms([] { planview_redraw(0, 0); }));
+    state.counters["memsets"] = zoom_ratio::median(ms) / zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
 }
 BENCHMARK(BM_screen_empty_replay_redraw)->Unit(benchmark::kMillisecond);
 
 void BM_screen_999_replay_redraw(benchmark::State& state)
 {
     view().with_sections();
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(0, 0);
+        row.time([] { planview_redraw(0, 0); });
     state.counters["records"] = static_cast<double>(dlist_nodes().size());
     state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
     state.counters["kept_ink"] = dlist_kept_ink_written();
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_replay_redraw)->Unit(benchmark::kMillisecond);
 
@@ -100,10 +121,12 @@ void BM_screen_999_replay_redraw_drawn(benchmark::State& state)
 {
     view().with_sections();
     set_dlist_kept_ink(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(0, 0);
+        row.time([] { planview_redraw(0, 0); });
     set_dlist_kept_ink(1);
     state.counters["line_calls"] = static_cast<double>(dlist_replay_line_calls());
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_replay_redraw_drawn)->Unit(benchmark::kMillisecond);
 
@@ -119,22 +142,26 @@ void BM_screen_999_replay_scrolled(benchmark::State& state)
     const double cx = (whole.xmax + whole.xmin) / 2, cy = (whole.ymax + whole.ymin) / 2;
     const double step = 3 * w / kScreenWidth;
     int k = 0;
+    zoom_ratio::Row row;
     for (auto _ : state) {
         const double dx = step * (k++ % 4);
         planview_window() = WORLD_WINDOW{cx + w / 2 + dx, cy + h / 2 + dx, cx - w / 2 + dx, cy - h / 2 + dx};
-        planview_redraw(0, 0);
+        row.time([] { planview_redraw(0, 0); });
     }
     planview_window() = whole;
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_replay_scrolled)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_screen_999_full_redraw(benchmark::State& state)
 {
     view().with_sections();
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        row.time([] { planview_redraw(1, 0); });
     state.counters["sections_given"] = static_cast<double>(kept_plan_sections_given());
     state.counters["kept_ink"] = dlist_kept_ink_written();
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_full_redraw)->Unit(benchmark::kMillisecond);
 
@@ -144,9 +171,11 @@ void BM_screen_999_full_redraw_drawn(benchmark::State& state)
 {
     view().with_sections();
     set_dlist_kept_ink(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        row.time([] { planview_redraw(1, 0); });
     set_dlist_kept_ink(1);
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_full_redraw_drawn)->Unit(benchmark::kMillisecond);
 
@@ -156,9 +185,11 @@ void BM_screen_999_full_redraw_every_section(benchmark::State& state)
 {
     view().with_sections();
     set_plan_record_keeping(0);
+    zoom_ratio::Row row;
     for (auto _ : state)
-        planview_redraw(1, 0);
+        row.time([] { planview_redraw(1, 0); });
     set_plan_record_keeping(1);
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond);
 
@@ -172,8 +203,10 @@ BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond
 // planes). The counters are the medians over the runs
 // (VANTREL_BENCH_OPEN_RUNS, 3 unless given) of each run's figures:
 // first_ms is the first redraw after opening, median_ms the redraws after
-// it. A first run, not counted, makes what the program makes on its first
-// start in a folder.
+// it; first_faults the pages of memory the first redraw touched for the
+// first time (a fault each, what most of its time goes to where faults
+// are dear). A first run, not counted, makes what the program makes on
+// its first start in a folder.
 constexpr int kRedrawsAfterOpen = 7;
 
 // VANTREL_BENCH_OPEN_CHILD=make:FOLDER: the grid's project saved as JOB in
@@ -213,10 +246,17 @@ int open_project_child(const std::filesystem::path& folder)
     planview_window() = window;
     Row row;
     row.memset_ms = frame_memset_ms(kScreenWidth, kScreenHeight);
-    for (int i = 0; i < kRedrawsAfterOpen; ++i)
+    // The pages of memory the first redraw touched first (each a fault).
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double first = timed_ms([] { redraw_view(1, 0); });
+    getrusage(RUSAGE_THREAD, &after);
+    row.add_ms(first);
+    for (int i = 1; i < kRedrawsAfterOpen; ++i)
         row.add([] { redraw_view(1, 0); });
     const Figures f = row.figures();
-    std::printf("figures: %.6f %.6f %.6f %.6f %.6f\n", open_ms, f.first, f.median, f.zoom, f.memset);
+    std::printf("figures: %.6f %.6f %.6f %.6f %.6f %ld\n", open_ms, f.first, f.median, f.zoom, f.memset,
+                after.ru_minflt - before.ru_minflt);
     return 0;
 }
 
@@ -282,14 +322,17 @@ void BM_screen_999_redraw_after_open(benchmark::State& state)
     }
     const char* n = std::getenv("VANTREL_BENCH_OPEN_RUNS");
     const long runs = n && std::strtol(n, nullptr, 10) > 0 ? std::strtol(n, nullptr, 10) : 3;
-    std::vector<double> open, first, rest, zoom, memset;
+    std::vector<double> open, first, rest, zoom, memset, faults;
     for (auto _ : state) {
         for (long r = 0; r < runs; ++r) {
             bool read = false;
             const bool ran = run_self("open:" + (saved.dir / "saved").string(), [&](const char* line) {
                 double v[5] = {};
-                if (std::sscanf(line, "figures: %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
+                long touched = 0;
+                if (std::sscanf(line, "figures: %lf %lf %lf %lf %lf %ld", &v[0], &v[1], &v[2], &v[3], &v[4],
+                                &touched) != 6)
                     return;
+                faults.push_back(static_cast<double>(touched));
                 open.push_back(v[0]);
                 first.push_back(v[1]);
                 rest.push_back(v[2]);
@@ -306,6 +349,7 @@ void BM_screen_999_redraw_after_open(benchmark::State& state)
     using zoom_ratio::median;
     zoom_ratio::report(state, {median(first), median(rest), median(zoom), median(memset)});
     state.counters["open_ms"] = median(open);
+    state.counters["first_faults"] = median(faults);
 }
 BENCHMARK(BM_screen_999_redraw_after_open)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -333,7 +377,6 @@ void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
 {
     view().with_sections();
     zoom_ratio::Row row;
-    row.memset_ms = zoom_ratio::frame_memset_ms(kScreenWidth, kScreenHeight);
     for (auto _ : state) {
         state.PauseTiming();
         forget_kept_plan_records();
@@ -341,7 +384,7 @@ void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
         state.ResumeTiming();
         row.add(state, [] { planview_redraw(1, 0); });
     }
-    row.report(state);
+    report_row(state, row);
 }
 BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->Iterations(8);
 

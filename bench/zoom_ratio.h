@@ -3,9 +3,10 @@
 // of what it measures (processor time of this thread) and, beside each, a
 // redraw of the plan view zoomed to a scale not shown before in the run
 // (what a user meets after a zoom), so that the load of the machine
-// bears on both alike. Its counters give the first call apart from the
-// rest (the first after opening the project, or after the caches were
-// dropped, pays for what the later ones find made):
+// bears on both alike (or, where a zoom between the calls would change what
+// the next call finds, after the row's calls). Its counters give the first
+// call apart from the rest (the first after opening the project, or after
+// the caches were dropped, pays for what the later ones find made):
 //   first_ms, first_per_zoom   the first call, and over the zoom's median;
 //   median_ms, per_zoom        the median of the calls after the first;
 //   zoom_ms                    the median of the zoom redraws.
@@ -110,21 +111,23 @@ inline void report(benchmark::State& state, const Figures& f)
 struct Row {
     std::vector<double> calls, zooms;
     double memset_ms = 0.0;  // 0: not given
-    // The zoom redraw timed before each call rather than after it: on the
-    // plan as the row's preparation left it, where the call leaves another
-    // drawing in the plan view (F11's) whose zoom is not the unit.
-    bool zoom_first = false;
 
     // One call of the row (timed) and a zoom redraw beside it.
     template <class F>
     double add(F&& f)
     {
-        if (zoom_first)
-            zooms.push_back(zoom_redraw_ms());
+        const double ms = timed_ms(f);
+        add_ms(ms);
+        return ms;
+    }
+    // One call timed alone: where a zoom between the calls would change
+    // what the next one finds (the kept pixels of the view, the list), the
+    // zoom redraws are timed after the row's loop, when it reports.
+    template <class F>
+    double time(F&& f)
+    {
         const double ms = timed_ms(f);
         calls.push_back(ms);
-        if (!zoom_first)
-            zooms.push_back(zoom_redraw_ms());
         return ms;
     }
     // A call timed by the caller, and a zoom redraw after it.
@@ -138,15 +141,10 @@ struct Row {
     template <class F>
     double add(benchmark::State& state, F&& f)
     {
-        state.PauseTiming();
-        if (zoom_first)
-            zooms.push_back(zoom_redraw_ms());
-        state.ResumeTiming();
         const double ms = timed_ms(f);
         calls.push_back(ms);
         state.PauseTiming();
-        if (!zoom_first)
-            zooms.push_back(zoom_redraw_ms());
+        zooms.push_back(zoom_redraw_ms());
         state.ResumeTiming();
         return ms;
     }
@@ -162,10 +160,15 @@ struct Row {
         f.memset = memset_ms;
         return f;
     }
-    void report(benchmark::State& state) const
+    // The figures as counters; the zoom redraws (9) timed now when none
+    // was timed beside the calls.
+    void report(benchmark::State& state)
     {
-        if (!calls.empty())
-            zoom_ratio::report(state, figures());
+        if (calls.empty())
+            return;
+        for (int i = 0; zooms.empty() && i < 9; ++i)
+            zooms.push_back(zoom_redraw_ms());
+        zoom_ratio::report(state, figures());
     }
 };
 
