@@ -493,36 +493,26 @@ private:
 
 int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
 {
-    const PROGRAM_SETTINGS& s = program_settings();
-    const VIEW_WINDOW& v = view_window();
-    PNT2D anchor{l.x, l.y, 0};
+    const PNT2D anchor{l.x, l.y, 0};
     double c = std::min(height, width / fit_count);
     int esc = tenths(l.angle);
     dlist_add_scaledtext(l.hdc, anchor, l.text, c, esc, 1);
-    double ww = std::fabs(v.world.xmax - v.world.xmin);
-    double p = ww == 0.0 ? 0.0 : c * ((v.area.right - v.area.left) / ww);
-    int m = s.max_lettersize;
-    QUOTE_PAGE_METRICS page;
-    if (get_quote_render_mode() == QUOTE_RENDER_PRINTING && get_quote_page_metrics(page) && page.ppi_y > 0)
-        m = static_cast<int>(s.max_lettersize * page.ppi_y / 72.0);
-    int cw = std::max(1, static_cast<int>(s.letter_scale * p * 0.6));
-    int ch = std::max(1, static_cast<int>(s.letter_scale * p));
-    cw = std::max(static_cast<int>(s.min_lettersize * 0.6), std::min(static_cast<int>(m * 0.6), cw));
-    ch = std::max(s.min_lettersize, std::min(m, ch));
-    cw = std::max(1, cw);
-    ch = std::max(1, ch);
     if (!l.hdc)
         return 1;
-    const LabelTextState state(l.hdc, screen_label_font(ch, cw, esc));
+    int m = program_settings().max_lettersize;
+    QUOTE_PAGE_METRICS page;
+    if (get_quote_render_mode() == QUOTE_RENDER_PRINTING && get_quote_page_metrics(page) && page.ppi_y > 0)
+        m = static_cast<int>(m * page.ppi_y / 72.0);
+    // Sized and placed by the rule the display list's replay follows, so
+    // that a label drawn here and one replayed from the list are the same
+    // pixels (its anchor moved along its angle in tenths of a degree, the
+    // angle its font is written at).
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(c, 1, m);
+    const LabelTextState state(l.hdc, screen_label_font(cell.height, cell.width, esc));
     int n = text_length(l.text);
-    SIZE ext{0, 0};
-    GetTextExtentPoint32A(l.hdc, l.text, n, &ext);
-    double w = 0, h = 0;
-    convert_toworld(ext.cx, w);
-    convert_toworld(ext.cy, h);
-    move_anchor(anchor, l.align, l.angle, w, h);
+    const PNT2D origin = dlist_scaledtext_origin(l.hdc, anchor, l.text, n, esc, l.align);
     std::int32_t sx = 0, sy = 0;
-    worldtoscreen(anchor.x, anchor.y, sx, sy);
+    worldtoscreen(origin.x, origin.y, sx, sy);
     TextOutA(l.hdc, sx, sy, l.text, n);
     return 1;
 }

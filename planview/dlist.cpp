@@ -786,45 +786,20 @@ void replay_text(HDC hdc, const FIGURE& n)
 // The font of a scaled text under the active window and settings.
 HFONT scaledtext_font(const FIGURE& n)
 {
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& s = program_settings();
-    double ww = std::fabs(v.world.xmax - v.world.xmin);
-    double h = ww == 0.0 ? 0.0 : (v.area.right - v.area.left) / ww * n.height;
-    int fh = 0, fw = 0;
-    if (n.centred) {
-        fh = std::max(1, static_cast<int>(h * s.letter_scale));
-        fw = std::max(1, static_cast<int>(0.6 * h * s.letter_scale));
-        fh = std::max(1, std::clamp(fh, s.min_lettersize, std::max(s.min_lettersize, s.max_lettersize)));
-        int wmin = static_cast<int>(0.6 * s.min_lettersize), wmax = static_cast<int>(0.6 * s.max_lettersize);
-        fw = std::max(1, std::clamp(fw, wmin, std::max(wmin, wmax)));
-    } else {
-        fh = fw = std::max(1, static_cast<int>(h));
-    }
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
     LOGFONTA lf;
     init_logfont(lf);
-    lf.lfHeight = fh;
-    lf.lfWidth = fw;
+    lf.lfHeight = cell.height;
+    lf.lfWidth = cell.width;
     lf.lfEscapement = lf.lfOrientation = n.angle;
     return state().fonts.font(lf);
 }
 
-// The world point a scaled text is written from (its left bottom corner):
-// a centred text is moved back by half its extent in the font selected.
+// The world point a scaled text is written from in the font selected.
 PNT2D scaledtext_anchor(HDC hdc, const FIGURE& n)
 {
-    PNT2D at = n.p;
-    if (n.centred) {
-        SIZE ext{0, 0};
-        GetTextExtentPoint32A(hdc, n.text.data(), static_cast<int>(n.text.size()), &ext);
-        double tw = 0, th = 0;
-        convert_toworld(ext.cx, tw);
-        convert_toworld(ext.cy, th);
-        double angle = n.angle * 0.1;
-        PNT2D mid{};
-        pnt_at_bearing(mid, n.p, th / 2.0, normalize_angle(angle + 270.0));
-        pnt_at_bearing(at, mid, tw / 2.0, opposite_angle(normalize_angle(angle)));
-    }
-    return at;
+    return dlist_scaledtext_origin(hdc, n.p, n.text.data(), static_cast<int>(n.text.size()), n.angle,
+                                   n.centred ? 4 : 6);
 }
 
 // The DC state every scaled text is written in; the state before is put
@@ -989,6 +964,45 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         std::tie(r.text_at, r.text_size) = keep_text(text);
         s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, text)});
     });
+}
+
+DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int centred, int max_lettersize)
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& s = program_settings();
+    const double ww = std::fabs(v.world.xmax - v.world.xmin);
+    const double h = ww == 0.0 ? 0.0 : (v.area.right - v.area.left) / ww * height;
+    DLIST_TEXT_CELL cell;
+    if (centred) {
+        const double size = s.letter_scale * h;
+        const int wmin = static_cast<int>(0.6 * s.min_lettersize), wmax = static_cast<int>(0.6 * max_lettersize);
+        cell.height = std::max(1, std::clamp(std::max(1, static_cast<int>(size)), s.min_lettersize,
+                                             std::max(s.min_lettersize, max_lettersize)));
+        cell.width = std::max(1, std::clamp(std::max(1, static_cast<int>(size * 0.6)), wmin, std::max(wmin, wmax)));
+    } else {
+        cell.height = cell.width = std::max(1, static_cast<int>(h));
+    }
+    return cell;
+}
+
+PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align)
+{
+    const int row = align / 3, column = align % 3;
+    if (row == 2 && column == 0)
+        return anchor;
+    SIZE ext{0, 0};
+    GetTextExtentPoint32A(hdc, text, length, &ext);
+    double tw = 0, th = 0;
+    convert_toworld(ext.cx, tw);
+    convert_toworld(ext.cy, th);
+    const double degrees = angle * 0.1;
+    PNT2D mid = anchor;
+    if (row < 2)
+        pnt_at_bearing(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
+    PNT2D at = mid;
+    if (column > 0)
+        pnt_at_bearing(at, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
+    return at;
 }
 
 void dlist_add_node(const DLIST_NODE& node)

@@ -52,6 +52,24 @@ void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& c
 // Absent or empty texts are not recorded.
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
 void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred);
+// The one rule by which a scaled text reaches the screen, written as it is
+// drawn or replayed from the list under any view: the drawing that records
+// it places it by these as the replay does, so that its pixels never depend
+// on which of them wrote it. The cell of its font (pixels) under the active
+// view, for a text `height` world units high (a centred text scaled by the
+// letter size settings and held between the smallest letter size and
+// `max_lettersize`).
+struct DLIST_TEXT_CELL {
+    int height = 1, width = 1;
+};
+DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int centred, int max_lettersize);
+// The world point a scaled text is written from (its left bottom corner) in
+// the font selected in hdc, its anchor placed as a label's alignment code
+// says (row = align / 3: top, middle, bottom; column = align % 3: left,
+// centre, right) along its angle (tenths of a degree): a centred text
+// (4) is moved back by half its extent, one written from its anchor (6)
+// not at all.
+PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align);
 // Appends a record as it was read back from the list (a record kept from
 // an earlier recording, given again without drawing it); only while
 // recording is on. The list then holds what recording its drawing again

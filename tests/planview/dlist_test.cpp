@@ -13,6 +13,7 @@
 #include <string>
 
 #include "planview/devdraw.h"
+#include "planview/devtext.h"
 #include "planview/dlist.h"
 #include "planview/redraw.h"
 #include "planview/screendraw.h"
@@ -170,6 +171,52 @@ TEST_F(DisplayList, ZoomKeepsANotesWorldSizeAndALabelsPixelSize)
     int label_wide = width_under(1.0, label), label_zoomed = width_under(0.5, label);
     EXPECT_GT(label_wide, 0);
     EXPECT_EQ(label_zoomed, label_wide);
+}
+
+// A label reaches the screen by one rule, drawn or replayed: labels at
+// angles of no whole tenth of a degree, recorded under one view and
+// replayed under others (zoomed, and moved by a fraction of a pixel), are
+// the pixels drawing them under that view gives.
+TEST_F(DisplayList, LabelsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
+{
+    auto draw = [&](bool record) {
+        fill(0xFFFFFFu);
+        if (record)
+            dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        std::mt19937 rng(93);
+        std::uniform_real_distribution<double> angle(0.0, 360.0), jitter(0.0, 15.0);
+        const char* texts[] = {"12'6\"", "S07", "40'"};
+        for (int i = 0; i < 400; ++i) {
+            LTR_LABEL l;
+            l.hdc = dc_;
+            l.text = texts[i % 3];
+            l.width = 12.0;
+            l.height = 1.0 + 0.53 * (i % 5);
+            l.angle = angle(rng);
+            l.x = 300 + 270.0 * (i % 20) + jitter(rng);
+            l.y = 300 + 200.0 * (i / 20) + jitter(rng);
+            l.align = 4;
+            EXPECT_EQ(print_ltr(l), 1);
+        }
+        if (record)
+            dlist_record(0);
+        return pixels();
+    };
+    draw(true);
+    const WORLD_WINDOW views[] = {{6000, 4500, 0, 0},          {5400, 4050, 600, 450}, {6004.5, 4505.5, 4.5, 5.5},
+                                  {4811.3, 3700.1, 1100.7, 917.3}, {7000, 5250, -1000, -750}};
+    for (const WORLD_WINDOW& v : views) {
+        SCOPED_TRACE(v.xmax);
+        set_worldwindow(v.xmax, v.ymax, v.xmin, v.ymin);
+        const std::vector<std::uint32_t> replayed = replayed_whole();
+        EXPECT_GT(inked(), 1000);
+        const std::vector<std::uint32_t> drawn = draw(false);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            differ += drawn[i] != replayed[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 // A list of every kind, lines of two pens in runs broken by texts and by
