@@ -524,6 +524,8 @@ int exportreport_write()
         show_message("ERROR: Could not open Export Report file.");
         return 0;
     }
+    // From here on a failed write shows at the close at the latest.
+    const int failures = file_failure_count();
     HCURSOR old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     exportreport_freedb();
     xml_set_decimals(10);
@@ -547,12 +549,12 @@ int exportreport_write()
     bool written = false;
     std::string reason;
     if (read) {
-        // The XML layer's report is held: the export says once what failed.
-        const int failures = file_failure_count();
+        // The XML layer's report is held: the export says once what failed
+        // (the last failed call, the write's own).
         HeldMessages held;
         written = xml_close(f) == 0;
-        if (!written)
-            reason = failure_reason(failures);
+        if (!written && file_failure_count() != failures)
+            reason = file_error_text(last_file_error());
     } else {
         xml_discard(f);
     }

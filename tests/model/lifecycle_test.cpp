@@ -1101,3 +1101,70 @@ TEST_F(LifecycleTest, NoRestoreIsOfferedAfterACrashWithNoChangeSinceTheOpeningOr
         closeproj(nullptr, CLOSE_DISCARD);
     }
 }
+
+// A Save As into a new name, cut at every one of its file calls, as by a
+// kill and as by a power cut (which also undoes the folder's taking of its
+// name when no flush of the projects folder followed): the chosen name is
+// then no folder at all or the whole saved project, never a folder that
+// opens as a new, empty project.
+TEST_F(LifecycleTest, ASaveAsIntoANewNameCutAtAnyCallLeavesNoHalfProject)
+{
+    NoFlushes no_flushes;
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    make_saved_project({"A"});
+    const fs::path target = root() / "NEW.DIR";
+    const fs::path work = root() / "NEW.$SV";
+    auto start = [&] {
+        crash();
+        for (const char* f : {"NEW.DIR", "NEW.TMP", "NEW.$SV", "JOB.TMP"})
+            fs::remove_all(root() / f);
+        open("JOB");
+        change("B");
+    };
+    auto save_as = [&] {
+        project_state().chosen_dir = projects();
+        project_state().chosen_name = "NEW";
+        saveasproj_cmd(nullptr);
+    };
+    long total = 0;
+    start();
+    {
+        CutAt count(LONG_MAX, {});
+        save_as();
+        total = count.calls();
+    }
+    ASSERT_EQ(section_names(), (Sections{"A", "B"}));
+    for (bool power_cut : {false, true}) {
+        for (long at = 1; at <= total; ++at) {
+            SCOPED_TRACE(std::string(power_cut ? "power cut" : "kill") + " at call " + std::to_string(at) + " of " +
+                         std::to_string(total));
+            start();
+            long calls = 0;
+            bool named = false, name_flushed = false;
+            crt::set_file_call_hook([&](crt::FileCall call, const char* path) {
+                if (++calls >= at)
+                    return EIO;
+                const fs::path p = without_trailing_sep(path);
+                if (call == crt::FileCall::Rename && p == work / "NEW.DIR")
+                    named = true;
+                if (call == crt::FileCall::Sync && p == without_trailing_sep(root().string()) && named)
+                    name_flushed = true;
+                return call == crt::FileCall::Sync ? crt::FILE_CALL_SKIP : 0;
+            });
+            save_as();
+            NoFlushes::install();
+            crash();
+            if (power_cut && named && !name_flushed && fs::exists(target)) {
+                fs::create_directories(work);
+                fs::rename(target, work / "NEW.DIR");
+            }
+            if (fs::exists(target)) {
+                open("NEW");
+                EXPECT_EQ(section_names(), (Sections{"A", "B"}));
+                closeproj(nullptr, CLOSE_DISCARD);
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+}
