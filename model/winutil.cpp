@@ -1,26 +1,12 @@
 #include "model/winutil.h"
 
-#include <cstring>
 #include <vector>
-
-#include "model/titlefit.h"
 
 #include "model/storehooks.h"
 #include "platform/commctrl.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"
-
-int title_fit_width(const char* title)
-{
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SIZE text{};
-    GetTextExtentPoint32A(dc, title, static_cast<int>(std::strlen(title)), &text);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return static_cast<int>(text.cx) * 3 / 2 + 6 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
-}
 
 // The main window (class "VANTREL:MAIN"); null before it exists.
 HWND main_window()

@@ -10,8 +10,8 @@
 #include "planview/viewhooks.h"
 #include "planview/viewmap.h"
 #include "model/settings.h"
-#include "model/titlefit.h"
 #include "model/winutil.h"
+#include "platform/captionfit.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/user.h"
@@ -244,7 +244,7 @@ void create_window()
         return;
     int x = p.x, y = p.y;
     // Never so narrow that its title is cut (a width kept from before).
-    const int width = std::max(p.width, title_fit_width(CAPTION));
+    const int width = std::max(p.width, caption_fit_width(CAPTION) + 2 * GetSystemMetrics(SM_CXFRAME));
     fit_to_workarea(x, y, width, p.height);
     CreateWindowExA(0, CLASS_NAME, CAPTION, WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_THICKFRAME, x, y,
                     width, p.height, main_window(), nullptr, nullptr, nullptr);

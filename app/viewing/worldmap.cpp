@@ -20,8 +20,8 @@
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "model/settings.h"
-#include "model/titlefit.h"
 #include "model/winutil.h"
+#include "platform/captionfit.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/mousepos.h"
@@ -395,7 +395,7 @@ void create_map()
         int x = ws.worldmap_x, y = ws.worldmap_y;
         // Widened for its title, it keeps its right edge (by default on the
         // plan area's right edge).
-        const int width = std::max(ws.worldmap_width, title_fit_width("Map"));
+        const int width = std::max(ws.worldmap_width, caption_fit_width("Map") + 2 * GetSystemMetrics(SM_CXFRAME));
         x -= width - ws.worldmap_width;
         fit_to_workarea(x, y, width, ws.worldmap_height);
         keep_off_toolwindows(plan_area_on_screen(main), x, y, width, ws.worldmap_height);
