@@ -11,6 +11,7 @@
 #include "planview/viewmap.h"
 #include "model/settings.h"
 #include "model/winutil.h"
+#include "platform/captionfit.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/user.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char* CLASS_NAME = "VANTREL:CLOSEPREVIEW";
+constexpr const char* CAPTION = "Close Preview";
 // Pixels between a pane's top-left corner and its label, and below the label.
 constexpr int LABEL_GAP = 5;
 
@@ -241,10 +243,11 @@ void create_window()
     if (!register_class())
         return;
     int x = p.x, y = p.y;
-    fit_to_workarea(x, y, p.width, p.height);
-    CreateWindowExA(0, CLASS_NAME, "Close Preview",
-                    WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_THICKFRAME, x, y, p.width, p.height,
-                    main_window(), nullptr, nullptr, nullptr);
+    // Never so narrow that its title is cut (a width kept from before).
+    const int width = std::max(p.width, caption_fit_width(CAPTION) + 2 * GetSystemMetrics(SM_CXFRAME));
+    fit_to_workarea(x, y, width, p.height);
+    CreateWindowExA(0, CLASS_NAME, CAPTION, WS_POPUP | WS_BORDER | WS_SYSMENU | WS_DLGFRAME | WS_THICKFRAME, x, y,
+                    width, p.height, main_window(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace

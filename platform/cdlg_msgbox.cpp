@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/captionfit.h"
 #include "platform/cdlg_internal.h"
 #include "platform/msgbox.h"
 
@@ -68,22 +69,12 @@ void draw_icon(UINT type, HDC dc, RECT r)
     DrawTextA(dc, mark, 1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-// The client width a caption needs to show whole in the title bar, drawn
-// by the layer's frame or by the desktop's window manager, whose title
-// font may be larger and whose bar also holds its buttons (close, and
-// often minimise and maximise) and the window's icon.
+// The client width a caption needs to show whole in the title bar.
 int caption_room(HWND dlg)
 {
     char caption[256] = {};
     GetWindowTextA(dlg, caption, sizeof caption);
-    HDC dc = GetDC(dlg);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, caption, static_cast<int>(std::strlen(caption)), &size);
-    SelectObject(dc, old);
-    ReleaseDC(dlg, dc);
-    const int bar = GetSystemMetrics(SM_CYCAPTION);
-    return size.cx * 3 / 2 + 6 * bar + kMargin;
+    return caption_fit_width(caption) + kMargin;
 }
 
 // Sizes the dialog to its text and caption and places the controls.
@@ -183,3 +174,14 @@ int present(HWND owner, const std::string& text, const std::string& caption, UIN
 }  // namespace
 
 void msgbox_use_dialogs() { msgbox::set_presenter(present); }
+
+int caption_fit_width(const std::string& caption)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx * 3 / 2 + 6 * GetSystemMetrics(SM_CYCAPTION);
+}

@@ -21,6 +21,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "model/winutil.h"
+#include "platform/captionfit.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/mousepos.h"
@@ -351,20 +352,6 @@ void worldmap_zoomrect(int x1, int y1, int x2, int y2)
 
 namespace {
 
-// The width that keeps the title readable in a window manager's title
-// bar too, beside its icon and as many as three buttons (some managers
-// keep buttons a window says it lacks).
-int title_width()
-{
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SIZE text{};
-    GetTextExtentPoint32A(dc, "Map", 3, &text);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return static_cast<int>(text.cx) * 3 / 2 + 6 * GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
-}
-
 // True when a screen rectangle lies over one of the main window's tool
 // window strips.
 bool over_toolwindows(const RECT& r)
@@ -408,7 +395,7 @@ void create_map()
         int x = ws.worldmap_x, y = ws.worldmap_y;
         // Widened for its title, it keeps its right edge (by default on the
         // plan area's right edge).
-        const int width = std::max(ws.worldmap_width, title_width());
+        const int width = std::max(ws.worldmap_width, caption_fit_width("Map") + 2 * GetSystemMetrics(SM_CXFRAME));
         x -= width - ws.worldmap_width;
         fit_to_workarea(x, y, width, ws.worldmap_height);
         keep_off_toolwindows(plan_area_on_screen(main), x, y, width, ws.worldmap_height);

@@ -337,6 +337,7 @@ void X11MainLayout::check_close_preview()
 {
     set_placement(0, 0, kScreenWidth, kScreenHeight);
     ini_put_bool(INI_SECTION, "worldmap_show", 0);
+    ini_put_int(INI_SECTION, "closepreview_width", 90);  // made narrow in an earlier run
     start();
     ASSERT_TRUE(pump_until([&] { return shown(main); }));
     // An L-shaped outline traced from its lower-left corner, open at the right.
