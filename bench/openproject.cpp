@@ -9,9 +9,13 @@
 // VANTREL_BENCH_EXE names another build of the program (an older one),
 // run by BM_open_project_rp_other beside this build's: run with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
-// for the two side by side.
+// for the two side by side. Beside the processor time each row gives the
+// wall time of the runs (wall_ms, their median; the planes are built on
+// several threads): run under taskset -c 0-3 for a machine of 4 cores.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
@@ -90,9 +95,10 @@ SavedProject& saved(int sections)
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
 
 // Runs the regression over the folder; the child's processor seconds, or
-// a negative number when it failed.
-double run_regression(const SavedProject& p, const char* exe)
+// a negative number when it failed; wall gets the run's wall seconds.
+double run_regression(const SavedProject& p, const char* exe, double* wall = nullptr)
 {
+    const auto started = std::chrono::steady_clock::now();
     const std::string folder = (p.dir / "projects").string() + "/";
     // Each run starts without the files of the last.
     for (const auto& e : fs::directory_iterator(p.dir / "projects"))
@@ -110,6 +116,8 @@ double run_regression(const SavedProject& p, const char* exe)
     rusage use{};
     if (child < 0 || wait4(child, &status, 0, &use) != child || !WIFEXITED(status))
         return -1;
+    if (wall)
+        *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The run must have opened and rebuilt the project.
     std::ifstream summary(folder + "PLANES_REGRESSIONTEST_SUMMARY.txt");
     const std::string text((std::istreambuf_iterator<char>(summary)), std::istreambuf_iterator<char>());
@@ -129,13 +137,20 @@ void open_project(benchmark::State& state, const char* exe)
         return;
     }
     p.started = true;
+    std::vector<double> walls;
     for (auto _ : state) {
-        const double s = run_regression(p, exe);
+        double wall = 0;
+        const double s = run_regression(p, exe, &wall);
         if (s < 0) {
             state.SkipWithError("the regression run failed");
             break;
         }
         state.SetIterationTime(s);
+        walls.push_back(wall * 1e3);
+    }
+    if (!walls.empty()) {
+        std::sort(walls.begin(), walls.end());
+        state.counters["wall_ms"] = walls[walls.size() / 2];
     }
 }
 
