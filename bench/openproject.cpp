@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "estimating/sectlist.h"
+#include "geometry/roofstore.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"
 #include "model/secinfo.h"
@@ -167,6 +169,47 @@ void BM_open_project_rp_other(benchmark::State& state)
     open_project(state, exe);
 }
 BENCHMARK(BM_open_project_rp_other)->Arg(1)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The planes build of opening alone, in this process: the whole rebuild of
+// the generated project of 999 sections on 1 thread and on 4 (the
+// argument). The row's time is the wall time; cpu_ms is the processor
+// time of the whole process (every thread) and min_wall_ms the least wall
+// time of the iterations (the least disturbed by the machine's load).
+void BM_planes_build(benchmark::State& state)
+{
+    static std::unique_ptr<SavedProject> project;
+    if (!project) {
+        project = std::make_unique<SavedProject>(1);
+        project_flags().project_open = 1;
+        s_crt();
+        i_crt();
+        if (generated::add_generated_sections(999) != 1)
+            std::abort();
+    }
+    set_roof_build_threads(static_cast<int>(state.range(0)));
+    auto process_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> cpu, wall;
+    for (auto _ : state) {
+        project_flags().planes_dirty = 1;
+        const double at = process_ms();
+        const auto started = std::chrono::steady_clock::now();
+        metaldata_to_view3d(6);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        cpu.push_back(process_ms() - at);
+        state.SetIterationTime(wall.back() / 1e3);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["min_wall_ms"] = *std::min_element(wall.begin(), wall.end());
+    state.counters["roofs"] = static_cast<double>(last_coverage_rebuild().roofs);
+    state.counters["whole"] = last_coverage_rebuild().whole ? 1 : 0;
+    set_roof_build_threads(0);
+}
+BENCHMARK(BM_planes_build)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
