@@ -9,10 +9,15 @@
 // VANTREL_BENCH_EXE names another build of the program (an older one),
 // run by BM_open_project_rp_other beside this build's: run with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
-// for the two side by side.
+// for the two side by side. Beside the processor time each row gives the
+// wall time of the runs (wall_ms, their median; the planes are built on
+// several threads): run under taskset -c 0-3 for a machine of 4 cores.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,8 +27,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "estimating/sectlist.h"
+#include "geometry/roofstore.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"
 #include "model/secinfo.h"
@@ -90,9 +97,10 @@ SavedProject& saved(int sections)
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
 
 // Runs the regression over the folder; the child's processor seconds, or
-// a negative number when it failed.
-double run_regression(const SavedProject& p, const char* exe)
+// a negative number when it failed; wall gets the run's wall seconds.
+double run_regression(const SavedProject& p, const char* exe, double* wall = nullptr)
 {
+    const auto started = std::chrono::steady_clock::now();
     const std::string folder = (p.dir / "projects").string() + "/";
     // Each run starts without the files of the last.
     for (const auto& e : fs::directory_iterator(p.dir / "projects"))
@@ -110,6 +118,8 @@ double run_regression(const SavedProject& p, const char* exe)
     rusage use{};
     if (child < 0 || wait4(child, &status, 0, &use) != child || !WIFEXITED(status))
         return -1;
+    if (wall)
+        *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The run must have opened and rebuilt the project.
     std::ifstream summary(folder + "PLANES_REGRESSIONTEST_SUMMARY.txt");
     const std::string text((std::istreambuf_iterator<char>(summary)), std::istreambuf_iterator<char>());
@@ -129,13 +139,20 @@ void open_project(benchmark::State& state, const char* exe)
         return;
     }
     p.started = true;
+    std::vector<double> walls;
     for (auto _ : state) {
-        const double s = run_regression(p, exe);
+        double wall = 0;
+        const double s = run_regression(p, exe, &wall);
         if (s < 0) {
             state.SkipWithError("the regression run failed");
             break;
         }
         state.SetIterationTime(s);
+        walls.push_back(wall * 1e3);
+    }
+    if (!walls.empty()) {
+        std::sort(walls.begin(), walls.end());
+        state.counters["wall_ms"] = walls[walls.size() / 2];
     }
 }
 
@@ -152,6 +169,47 @@ void BM_open_project_rp_other(benchmark::State& state)
     open_project(state, exe);
 }
 BENCHMARK(BM_open_project_rp_other)->Arg(1)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The planes build of opening alone, in this process: the whole rebuild of
+// the generated project of 999 sections on 1 thread and on 4 (the
+// argument). The row's time is the wall time; cpu_ms is the processor
+// time of the whole process (every thread) and min_wall_ms the least wall
+// time of the iterations (the least disturbed by the machine's load).
+void BM_planes_build(benchmark::State& state)
+{
+    static std::unique_ptr<SavedProject> project;
+    if (!project) {
+        project = std::make_unique<SavedProject>(1);
+        project_flags().project_open = 1;
+        s_crt();
+        i_crt();
+        if (generated::add_generated_sections(999) != 1)
+            std::abort();
+    }
+    set_roof_build_threads(static_cast<int>(state.range(0)));
+    auto process_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> cpu, wall;
+    for (auto _ : state) {
+        project_flags().planes_dirty = 1;
+        const double at = process_ms();
+        const auto started = std::chrono::steady_clock::now();
+        metaldata_to_view3d(6);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        cpu.push_back(process_ms() - at);
+        state.SetIterationTime(wall.back() / 1e3);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["min_wall_ms"] = *std::min_element(wall.begin(), wall.end());
+    state.counters["roofs"] = static_cast<double>(last_coverage_rebuild().roofs);
+    state.counters["whole"] = last_coverage_rebuild().whole ? 1 : 0;
+    set_roof_build_threads(0);
+}
+BENCHMARK(BM_planes_build)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

@@ -209,29 +209,56 @@ std::vector<DormerChild> dormer_children(const SECT_REC& sect, const INF_REC& in
     return out;
 }
 
-// The section's node followed by its dormer nodes (the last child first),
-// with the planes the geometry engine builds, put at the head of `into`.
-void build_section(const SECT_REC& sect, CoverageList& into)
-{
-    if (!start_sec(0, sect.number) || !has_outline())
-        return;
+// A top-level section on its way through build_roofs: its node's values
+// and its planes' inputs read, the messages of the reading kept to be shown
+// in the roofs' order, then its planes built (on any thread).
+struct RoofBuild {
     V3D_SECTLIST node;
-    node.owner = OWNER_SECTION;
-    node.kind = sect.kind;
-    node.name = sect.name;
-    node.section_no = sect.number;
-    node.family = sect.number;
-    INF_REC inf;
-    if (i_get_rec(sect.info_index, inf) == -1)
-        inf = default_inf_rec();
-    coverage_values(node, inf, true);
-    const std::vector<DormerChild> dormers = dormer_children(sect, inf);
-    start_sec(0, sect.number);
+    std::vector<DormerChild> dormers;
+    SECTION_NODES_JOB job;
+    // Whether it has planes to build.
+    bool read = false;
+    std::vector<std::function<void()>> messages;
+};
 
+// Reads the section into `r` (r.read false when it has no outline or
+// cannot be built).
+void read_roof(const SECT_REC& sect, RoofBuild& r)
+{
+    DeferredMessages deferred;
+    if (start_sec(0, sect.number) && has_outline()) {
+        V3D_SECTLIST& node = r.node;
+        node.owner = OWNER_SECTION;
+        node.kind = sect.kind;
+        node.name = sect.name;
+        node.section_no = sect.number;
+        node.family = sect.number;
+        INF_REC inf;
+        if (i_get_rec(sect.info_index, inf) == -1)
+            inf = default_inf_rec();
+        coverage_values(node, inf, true);
+        r.dormers = dormer_children(sect, inf);
+        start_sec(0, sect.number);
+        r.read = read_section_nodes_job(sect.name, r.job) != 0;
+    }
+    r.messages = deferred.take();
+}
+
+// The section's node followed by its dormer nodes (the last child first),
+// with the planes built, put at the head of `into`; the messages of its
+// reading and building shown first.
+void take_roof(const SECT_REC& sect, RoofBuild& r, CoverageList& into)
+{
+    for (const auto& show : r.messages)
+        show();
+    if (!r.read)
+        return;
     RoofNodeList built;
-    if (!build_section_nodes(sect.name, built) || built.empty())
+    take_section_nodes(r.job, built);
+    if (built.empty())
         return;
     CoverageList out;
+    V3D_SECTLIST node = std::move(r.node);
     ROOF_NODE& own = built.front();
     node.planes = std::move(own.planes);
     node.barrel_value = own.arc_radius;
@@ -242,7 +269,7 @@ void build_section(const SECT_REC& sect, CoverageList& into)
         // dormer's node is made and dropped with the empty ones below.
         if (it->planes.empty() && it->sect_kind == SK_DORMER)
             continue;
-        for (const DormerChild& c : dormers) {
+        for (const DormerChild& c : r.dormers) {
             if (c.rec.number == it->number && c.rec.kind == it->sect_kind) {
                 V3D_SECTLIST d = dormer_node(out.front(), c.rec, c.inf);
                 d.family = sect.number;
@@ -667,13 +694,37 @@ void take_same_bytes(RoofInputs& now)
 }
 
 // The top-level roofs in list order, built at the head of `into` one after
-// the other (the last roof's nodes come first).
+// the other (the last roof's nodes come first). The roofs are read one
+// after the other, their planes built on several threads when there are
+// many, their nodes made in order: the list, and the messages shown, are
+// those of a build on one thread.
 void build_roofs(const std::vector<int>& order, CoverageList& into)
 {
+    std::vector<SECT_REC> sects;
+    sects.reserve(order.size());
     SECT_REC sect;
     for (int top : order)
         if (s_get_rec(top, sect) != -1)
-            build_section(sect, into);
+            sects.push_back(sect);
+    std::vector<RoofBuild> roofs(sects.size());
+    std::vector<SECTION_NODES_JOB*> jobs;
+    {
+        // The store's list does not change while the roofs are read.
+        SectionsByNameScope by_name;
+        for (std::size_t i = 0; i < sects.size(); ++i) {
+            read_roof(sects[i], roofs[i]);
+            if (roofs[i].read)
+                jobs.push_back(&roofs[i].job);
+        }
+    }
+    // A few roofs (an edit's) are built at once on this thread.
+    constexpr std::size_t kRoofsPerThread = 8;
+    const int threads = jobs.size() < 2 * kRoofsPerThread
+                            ? 1
+                            : std::min(roof_build_threads(), static_cast<int>(jobs.size() / kRoofsPerThread));
+    build_section_nodes_jobs(jobs, threads);
+    for (std::size_t i = 0; i < sects.size(); ++i)
+        take_roof(sects[i], roofs[i], into);
 }
 
 void rebuild_list(int type)

@@ -21,6 +21,13 @@ RoofRebuildScope::Reports* g_rebuild_reports = nullptr;
 // shown it already.
 void report_once(bool RoofRebuildScope::Reports::*which, RoofRebuildScope::Reports& own, const char* text)
 {
+    // A roof built on another thread reports from the program's own, in
+    // the roofs' order: whether it was shown is known then.
+    if (g_rebuild_reports && defer_message([which, text] {
+            RoofRebuildScope::Reports none;
+            report_once(which, none, text);
+        }))
+        return;
     RoofRebuildScope::Reports& reports = g_rebuild_reports ? *g_rebuild_reports : own;
     if (reports.*which)
         return;

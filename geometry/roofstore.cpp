@@ -1,9 +1,13 @@
 #include "geometry/roofstore.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <strings.h>
@@ -20,8 +24,16 @@
 
 namespace {
 
+// The index of the sections by lower-case name while a SectionsByNameScope
+// lives (null otherwise).
+std::unordered_map<std::string, SECT_NODE*>* g_sections_by_name = nullptr;
+
 SECT_NODE* section_node(const char* name)
 {
+    if (g_sections_by_name) {
+        auto found = g_sections_by_name->find(to_lower(name ? name : ""));
+        return found == g_sections_by_name->end() ? nullptr : found->second;
+    }
     for (auto& n : sec_list())
         if (n && !n->rec.deleted() && strcasecmp(n->rec.name, name ? name : "") == 0)
             return n.get();
@@ -524,20 +536,88 @@ void KeptRoofCatalogue::drop_eaves()
     with_eaves_.clear();
 }
 
-int build_section_nodes(const char* name, RoofNodeList& nodes)
+namespace {
+
+int g_roof_build_threads = 0;
+
+// Builds one job's planes, its messages kept.
+void build_job(SECTION_NODES_JOB& job)
 {
-    ROOF_SECTION_INPUT input;
-    ROOF_SECTION_INFO info;
+    DeferredMessages deferred;
+    job.built = build_section(job.input);
+    job.messages = deferred.take();
+}
+
+}  // namespace
+
+SectionsByNameScope::SectionsByNameScope() : outer_(g_sections_by_name)
+{
+    index_.reserve(sec_list().size());
+    for (auto& n : sec_list())
+        if (n && !n->rec.deleted())
+            index_.emplace(to_lower(std::string_view(n->rec.name, ::strnlen(n->rec.name, sizeof n->rec.name))),
+                           n.get());
+    g_sections_by_name = &index_;
+}
+
+SectionsByNameScope::~SectionsByNameScope() { g_sections_by_name = outer_; }
+
+int read_section_nodes_job(const char* name, SECTION_NODES_JOB& job)
+{
     // Only the section's name, number and kind are used here: its parent
     // is not sought (a walk over the whole store for every section).
     static const SECT_PARENTS no_parents;
-    if (!read_section(name, input, info, &no_parents))
-        return 0;
-    ROOF_SECTION_PLANES built = build_section(input);
+    return read_section(name, job.input, job.info, &no_parents);
+}
+
+void build_section_nodes_jobs(const std::vector<SECTION_NODES_JOB*>& jobs, int threads)
+{
+    const std::size_t helpers =
+        jobs.size() < 2 || threads < 2 ? 0 : std::min(static_cast<std::size_t>(threads - 1), jobs.size() - 1);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t at = next++; at < jobs.size(); at = next++)
+            build_job(*jobs[at]);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes)
+{
+    for (const auto& show : job.messages)
+        show();
+    job.messages.clear();
+    ROOF_SECTION_PLANES& built = job.built;
+    const ROOF_SECTION_INFO& info = job.info;
     nodes.push_back(section_roof_node(info.name, info.number, info.kind, std::move(built.planes),
                                       built.arc_radius, built.facet_width));
     for (ROOF_DORMER_PLANES& d : built.dormers)
         nodes.push_back(section_roof_node(d.name, d.id, d.kind, std::move(d.planes), d.arc_radius, 0.0));
+}
+
+int roof_build_threads()
+{
+    if (g_roof_build_threads > 0)
+        return g_roof_build_threads;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+void set_roof_build_threads(int threads) { g_roof_build_threads = std::max(threads, 0); }
+
+int build_section_nodes(const char* name, RoofNodeList& nodes)
+{
+    SECTION_NODES_JOB job;
+    if (!read_section_nodes_job(name, job))
+        return 0;
+    build_job(job);
+    take_section_nodes(job, nodes);
     return 1;
 }
 

@@ -2,6 +2,11 @@
 // The glue between the section store and roof generation: a section's
 // point lists and section defaults read into the plain inputs of
 // roofsection.h and planegroups.h, and the rebuild of one section's node.
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "geometry/planegroups.h"
 #include "geometry/roofsection.h"
 
@@ -66,6 +71,48 @@ int rebuild_roof_node(const char* name, ROOF_NODE& node);
 // pass run yet (tags, groups, offsets), nodes without planes kept. 0 when
 // the section does not exist.
 int build_section_nodes(const char* name, RoofNodeList& nodes);
+
+// build_section_nodes in steps, for building many sections at once: the
+// section read into its inputs from the store (on the program's own
+// thread, a section at a time), its planes built from them alone (on any
+// thread, several sections at once), its nodes made in the store's order.
+struct SECTION_NODES_JOB {
+    ROOF_SECTION_INPUT input;
+    ROOF_SECTION_INFO info;
+    ROOF_SECTION_PLANES built;
+    // The messages of the planes' build, for the program's own thread to
+    // show (see DeferredMessages).
+    std::vector<std::function<void()>> messages;
+};
+// 0 when the section does not exist (or cannot be built: see
+// read_roof_section), as build_section_nodes.
+int read_section_nodes_job(const char* name, SECTION_NODES_JOB& job);
+// Builds the planes of every job, on up to `threads` threads (the program's
+// own among them): each job's planes are those one thread would build.
+void build_section_nodes_jobs(const std::vector<SECTION_NODES_JOB*>& jobs, int threads);
+// Shows the job's messages and appends its nodes, as build_section_nodes.
+void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes);
+// The threads the roofs of a whole rebuild are built on: as many as the
+// machine runs at once (at most 8) unless set (tests set 1 for the build
+// on one thread; 0 goes back to the machine's count).
+int roof_build_threads();
+void set_roof_build_threads(int threads);
+
+struct SECT_NODE;
+// While one lives, the sections are found by name (as the store finds
+// them, first of a name, without case) through an index made once: for
+// reading many sections while the store's list does not change.
+class SectionsByNameScope {
+public:
+    SectionsByNameScope();
+    ~SectionsByNameScope();
+    SectionsByNameScope(const SectionsByNameScope&) = delete;
+    SectionsByNameScope& operator=(const SectionsByNameScope&) = delete;
+
+private:
+    std::unordered_map<std::string, SECT_NODE*> index_;
+    std::unordered_map<std::string, SECT_NODE*>* outer_;
+};
 
 // The passes over a list of nodes, in the rebuild's order: eaves on every
 // node, dormer and connected planes merged, plane groups and their

@@ -8,6 +8,27 @@
 
 namespace {
 HeldMessages* g_held = nullptr;
+thread_local DeferredMessages* t_deferred = nullptr;
+}  // namespace
+
+DeferredMessages::DeferredMessages() : outer_(t_deferred) { t_deferred = this; }
+
+DeferredMessages::~DeferredMessages() { t_deferred = outer_; }
+
+void DeferredMessages::replay()
+{
+    std::vector<std::function<void()>> shows;
+    shows.swap(kept_);
+    for (const auto& show : shows)
+        show();
+}
+
+bool defer_message(std::function<void()> show)
+{
+    if (!t_deferred)
+        return false;
+    t_deferred->kept_.push_back(std::move(show));
+    return true;
 }
 
 HeldMessages::HeldMessages() : outer_(g_held) { g_held = this; }
@@ -23,6 +44,11 @@ std::string failure_reason(int file_errors_since, const HeldMessages* held)
 
 int show_message(const char* text)
 {
+    if (t_deferred) {
+        std::string kept = text ? text : "";
+        defer_message([kept] { show_message(kept.c_str()); });
+        return IDOK;
+    }
     if (g_held) {
         g_held->hold(text ? text : "");
         return IDOK;
@@ -77,6 +103,12 @@ bool stringmsg_text(int id, const char* argument, std::string& text, const char*
 
 int show_stringmsg(int id, const char* argument)
 {
+    if (t_deferred) {
+        const bool given = argument != nullptr;
+        std::string kept = given ? argument : "";
+        defer_message([id, given, kept] { show_stringmsg(id, given ? kept.c_str() : nullptr); });
+        return IDOK;
+    }
     std::string text;
     const char* caption = "Error";
     if (!stringmsg_text(id, argument, text, caption))
@@ -91,6 +123,14 @@ std::string file_and_reason(const std::string& path, const std::string& reason)
 
 int show_stringmsg_file(int id, const char* argument, const std::string& path, const std::string& reason)
 {
+    if (t_deferred) {
+        const bool given = argument != nullptr;
+        std::string kept = given ? argument : "";
+        defer_message([id, given, kept, path, reason] {
+            show_stringmsg_file(id, given ? kept.c_str() : nullptr, path, reason);
+        });
+        return IDOK;
+    }
     std::string text;
     const char* caption = "Error";
     if (!stringmsg_text(id, argument, text, caption))

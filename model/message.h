@@ -1,7 +1,9 @@
 #pragma once
 // The message helpers through which every routine reports a failure.
 // There is no log file: failures are shown at once in a task-modal box.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // String-table ids of the error texts shown under the caption "Error".
@@ -60,6 +62,33 @@ private:
     std::vector<std::string> texts_;
     HeldMessages* outer_;
 };
+
+// While one lives on a thread, the messages of that thread (show_message,
+// show_stringmsg, and whatever a routine hands to defer_message) are kept
+// in order instead of shown, to be shown by replay() on the program's own
+// thread: work done on several threads at once reports exactly what it
+// would have reported done on one, in the same order. Nothing else of the
+// message helpers is touched on the thread meanwhile.
+class DeferredMessages {
+public:
+    DeferredMessages();
+    ~DeferredMessages();
+    DeferredMessages(const DeferredMessages&) = delete;
+    DeferredMessages& operator=(const DeferredMessages&) = delete;
+    // Shows (or holds, see HeldMessages) what was kept, in order, and
+    // forgets it. Called where the messages would have been shown.
+    void replay();
+    // What was kept, in order, taken away (to be shown elsewhere).
+    std::vector<std::function<void()>> take() { return std::exchange(kept_, {}); }
+
+private:
+    friend bool defer_message(std::function<void()> show);
+    std::vector<std::function<void()>> kept_;
+    DeferredMessages* outer_;
+};
+// Keeps show (which shows a message) for the replay when a DeferredMessages
+// lives on this thread: true then; false otherwise (show is not called).
+bool defer_message(std::function<void()> show);
 
 // Why an operation failed, for its one message: the system's reason of the
 // last file call that failed since file_errors_since was taken (see

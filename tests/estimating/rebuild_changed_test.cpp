@@ -40,6 +40,7 @@
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "geometry/roofstore.h"
 #include "geometry/view3d.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
@@ -59,14 +60,11 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/quote_items.h"
 #include "tests/geometry/generated_project.h"
+#include "tests/geometry/plane_bytes.h"
 
 namespace {
 
-template <class T>
-void put(std::string& out, const T& value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+using plane_bytes::put;
 
 // Every plane of the list by address, numbered in list order: group chains
 // and cut-line partners are written as these numbers.
@@ -95,21 +93,9 @@ struct Numbering {
 // is the plane it was cloned from).
 void put_plane(std::string& out, const V3D_POLYLIST& p, const Numbering& at)
 {
-    put(out, p.id);
-    put(out, p.kind);
-    put(out, p.group);
-    put(out, p.partial_offset);
-    put(out, p.tile_offset);
-    put(out, p.partial_placement);
-    put(out, p.sequence);
-    put(out, p.sequence_index);
-    put(out, p.normal);
+    plane_bytes::put_plane_shape(out, p);
     put(out, at.of(at.planes, p.group_prev));
     put(out, at.of(at.planes, p.group_next));
-    const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
-    put(out, count);
-    if (count)
-        out.append(reinterpret_cast<const char*>(p.polygon->vertices.data()), count * sizeof(V3D_POINT));
     put(out, p.cutlines.size());
     for (const V3D_CUTLINE& c : p.cutlines) {
         put(out, c.p0);
@@ -1271,3 +1257,36 @@ TEST_F(RebuildChangedTest, TheSceneFollowsWhatIsShown)
 }
 
 }  // namespace
+
+// The whole rebuild builds its roofs on several threads when there are
+// many: the list (planes, offset planes, groups, cut lines and counted
+// results) and the messages shown are those of the build on one thread,
+// with roofs whose low area crosses itself among the others.
+TEST_F(RebuildChangedTest, TheRoofsBuiltOnSeveralThreadsAreThoseBuiltOnOne)
+{
+    const double s = generated::six_in_twelve();
+    for (const char* name : {"CROSSED1", "CROSSED2"}) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s", name);
+        ASSERT_EQ(create_section(buf, SK_REGULAR), 1);
+        place_newsect(0, nullptr);
+        store_roof_points({{0, 0}, {20, 20}, {20, 0}, {0, 20}}, {s, s, s, s});
+    }
+    start_sec(0, 0);
+    auto build = [](int threads, std::vector<std::string>& messages) {
+        set_roof_build_threads(threads);
+        HeldMessages held;
+        std::string bytes = whole_rebuild_bytes();
+        messages = held.texts();
+        return bytes;
+    };
+    std::vector<std::string> one_messages, messages;
+    const std::string one = build(1, one_messages);
+    ASSERT_FALSE(one_messages.empty());
+    EXPECT_EQ(one_messages.front(), "Error - Generate Roof - Low Area Crosses Itself");
+    for (int threads : {4, 3, 8}) {
+        EXPECT_EQ(build(threads, messages), one) << threads << " threads";
+        EXPECT_EQ(messages, one_messages) << threads << " threads";
+    }
+    set_roof_build_threads(0);
+}

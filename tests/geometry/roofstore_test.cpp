@@ -4,12 +4,18 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "geometry/plan_scale.h"
 #include "geometry/planegroups.h"
+#include "geometry/roofgen.h"
 #include "geometry/roofstore.h"
+#include "model/message.h"
 #include "materials/tileshingle.h"
 #include "platform/msgbox.h"
+#include "tests/geometry/generated_project.h"
+#include "tests/geometry/plane_bytes.h"
 #include "tests/geometry/roof_helpers.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/model/store_fixture.h"
@@ -570,4 +576,87 @@ TEST_F(RoofStoreTest, DormerNodesFollowTheSectionLastChildFirst)
     EXPECT_EQ(names, (std::vector<std::string>{"MAIN", "SECOND", "FIRST"}));
     // Both footprints (8 ft wide dormers: triangles of 8 x 4 / 2) leave the roof.
     EXPECT_NEAR(total_area(built.front().planes), (800.0 - 2 * 16.0) * std::sqrt(1.25), 1e-3);
+}
+
+namespace {
+
+// The nodes as bytes: names, numbers, kinds, and each plane's values and
+// corners.
+std::string nodes_bytes(const RoofNodeList& nodes)
+{
+    std::string out;
+    for (const ROOF_NODE& n : nodes) {
+        out += n.name + '\0';
+        plane_bytes::put(out, n.number);
+        plane_bytes::put(out, n.sect_kind);
+        plane_bytes::put(out, n.grid_horizontal);
+        plane_bytes::put(out, n.arc_radius);
+        plane_bytes::put(out, n.facet_width);
+        plane_bytes::put(out, n.planes.size());
+        for (const V3D_POLYLIST& p : n.planes)
+            plane_bytes::put_plane_shape(out, p);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Many sections' planes built on several threads at once are those one
+// thread builds, and their messages come out as one thread gives them, in
+// the sections' order (a refusal shown once in a rebuild stays once): the
+// generated project (hips, gables, L-shapes, skylights, dormers, connected
+// gables) with roofs whose low area crosses itself among them.
+TEST_F(RoofStoreTest, SectionsBuiltOnSeveralThreadsAreThoseBuiltOnOne)
+{
+    generated::use_generated_world();
+    ASSERT_EQ(generated::add_generated_sections(120), 1);
+    const double s = pitch_deg(6);
+    for (const char* name : {"CROSSED1", "CROSSED2"}) {
+        ASSERT_NE(store_roof_section(name, SK_REGULAR, {{0, 0}, {20, 20}, {20, 0}, {0, 20}}, {s, s, s, s}), -1);
+    }
+    ASSERT_NE(store_roof_section("UNDER", SK_REGULAR, {{30, 0}, {70, 0}, {70, 20}, {30, 20}}, {s, s, s, s}), -1);
+    std::vector<std::string> names;
+    for (const auto& n : sec_list())
+        if (n->rec.number != 0 && n->rec.kind == SK_REGULAR)
+            names.push_back(n->rec.name);
+    ASSERT_GT(names.size(), 60u);
+
+    auto build = [&](int threads, std::vector<std::string>& messages) {
+        RoofRebuildScope rebuild;
+        std::vector<SECTION_NODES_JOB> jobs(names.size());
+        std::vector<SECTION_NODES_JOB*> read;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (read_section_nodes_job(names[i].c_str(), jobs[i]))
+                read.push_back(&jobs[i]);
+        build_section_nodes_jobs(read, threads);
+        HeldMessages held;
+        RoofNodeList nodes;
+        for (SECTION_NODES_JOB* job : read)
+            take_section_nodes(*job, nodes);
+        messages = held.texts();
+        return nodes_bytes(nodes);
+    };
+    // The sections one by one, as an edit builds them.
+    std::vector<std::string> one_by_one_messages;
+    std::string one_by_one;
+    {
+        RoofRebuildScope rebuild;
+        HeldMessages held;
+        RoofNodeList nodes;
+        for (const std::string& name : names)
+            build_section_nodes(name.c_str(), nodes);
+        one_by_one_messages = held.texts();
+        one_by_one = nodes_bytes(nodes);
+    }
+    ASSERT_FALSE(one_by_one_messages.empty());
+    EXPECT_EQ(one_by_one_messages[0], "Error - Generate Roof - Low Area Crosses Itself");
+    std::vector<std::string> messages;
+    EXPECT_EQ(build(1, messages), one_by_one);
+    EXPECT_EQ(messages, one_by_one_messages);
+    for (int threads : {2, 4, 7}) {
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(build(threads, messages), one_by_one) << threads << " threads";
+            EXPECT_EQ(messages, one_by_one_messages) << threads << " threads";
+        }
+    }
 }

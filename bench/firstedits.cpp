@@ -1,0 +1,210 @@
+// The edits of one roof section in the project of 999 roof sections
+// (section_grid.h) as a user meets them right after opening the project:
+// Point Adjust, Move Roof Section and Adjust Slope applied, each followed by
+// its Undo and Redo, in a process of its own for each action (forked from
+// one in which the project was built, its plan drawn and its opening
+// checkpoint taken, as opening leaves it), so that every row's first call
+// is the first after opening. Each call is timed beside a zoom redraw of the
+// same process (zoom_ratio.h): first_per_zoom is the first call, per_zoom
+// the median of the others, in zoom redraws.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/grid_planview.h"
+#include "bench/section_grid.h"
+#include "bench/zoom_ratio.h"
+#include "editing/edgeangle.h"
+#include "editing/modetable.h"
+#include "editing/moveroof.h"
+#include "editing/pointadjust.h"
+#include "editing/sectmove.h"
+#include "model/points.h"
+#include "model/sections.h"
+#include "model/settings.h"
+#include "model/shellhooks.h"
+#include "model/undo.h"
+#include "planview/appmsg.h"
+#include "planview/viewmap.h"
+#include "platform/user.h"
+
+namespace {
+
+using namespace section_grid;
+
+constexpr int kEdited = 500;
+// The calls of each row in a process.
+constexpr int kCalls = 12;
+
+// The grid built and drawn, the undo history as opening leaves it.
+void open_grid()
+{
+    static bool opened = false;
+    if (opened)
+        return;
+    opened = true;
+    grid_project();
+    install_editing_modes();
+    reset_undo_list();
+    project_checkpoint(-1);
+    project_flags().checkpoint_due = 0;
+    start_sec(0, 0);
+}
+
+LPARAM pixel(const PNT2D& p)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(p.x, p.y, sx, sy);
+    return MAKELPARAM(static_cast<WORD>(sx), static_cast<WORD>(sy));
+}
+
+// Point Adjust with Repeat off, a corner moved out and back in turn.
+void point_adjust(bool back)
+{
+    program_settings().snapval = 0;
+    program_settings().attachmode = 0;
+    start_sec(0, kEdited);
+    const PNT2D at = grid_corner(kEdited - 1, 3);
+    const PNT2D out{at.x + 2 * world_units_per_foot(), at.y, 0};
+    const PNT2D from = back ? out : at, to = back ? at : out;
+    cv_adjust(nullptr, UM_STARTMODE, MODE_ADJUST, 0);
+    cv_adjust(nullptr, WM_LBUTTONDOWN, 0, pixel(from));
+    cv_adjust(nullptr, WM_LBUTTONDOWN, 0, pixel(to));
+    if (adjust_state())
+        cv_adjust(nullptr, UM_ENDMODE, 0, 0);
+}
+
+// Move Roof Section one foot across and back, with its checkpoint.
+void move_roof(bool back)
+{
+    MOVEROOF_STATE s;
+    s.section = kEdited;
+    s.preview = build_preview(moving_chain(s.section));
+    s.offset_x = back ? -world_units_per_foot() : world_units_per_foot();
+    s.offset_y = 0;
+    int in_place = 0;
+    moveroof_apply(nullptr, s, in_place);
+    mode_end_checkpoint(3200);
+}
+
+// Adjust Slope of the first low-area edge, 6 and 7 in 12 in turn.
+void adjust_slope(bool back)
+{
+    start_sec(0, kEdited);
+    POINT_REC p;
+    get_mem_rec(PL_LOWAREA, get_mem_list(PL_LOWAREA), p);
+    p.angle = slope_to_angle(back ? 7.0 : 6.0);
+    put_mem_rec(PL_LOWAREA, p.id, p);
+    project_changed();
+    mode_end_checkpoint(ADJUSTSLOPE_CMD);
+}
+
+// What a child reports: the three rows' first call, median and zoom.
+struct Report {
+    double first[3], median[3], zoom[3];
+};
+
+// In a child: kCalls edits, each followed by its undo and redo (the edit
+// row, the undo row, the redo row); the edits with the root current
+// again before each, as a user picks the next one.
+template <class Edit>
+Report run_rows(Edit edit)
+{
+    zoom_ratio::Row rows[3];
+    for (int i = 0; i < kCalls; ++i) {
+        start_sec(0, 0);
+        rows[0].add([&] { edit(i % 2 == 1); });
+        rows[1].add([] { undo_fn(nullptr); });
+        rows[2].add([] { redo_fn(nullptr); });
+    }
+    Report r{};
+    for (int k = 0; k < 3; ++k) {
+        const auto& c = rows[k].calls;
+        r.first[k] = c.front();
+        r.median[k] = zoom_ratio::median(std::vector<double>(c.begin() + 1, c.end()));
+        r.zoom[k] = zoom_ratio::median(rows[k].zooms);
+    }
+    return r;
+}
+
+// The child's work: the rows of action k written to fd.
+int child_rows(int k, int fd)
+{
+    open_grid();
+    Report r{};
+    if (k == 0)
+        r = run_rows(point_adjust);
+    else if (k == 1)
+        r = run_rows(move_roof);
+    else
+        r = run_rows(adjust_slope);
+    return write(fd, &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1;
+}
+
+void first_edits(benchmark::State& state, int k)
+{
+    Report r{};
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const std::string action = std::to_string(k), fd = std::to_string(fds[1]);
+            setenv("VANTREL_BENCH_FIRST_EDIT", (action + " " + fd).c_str(), 1);
+            execl("/proc/self/exe", "bench_firstedits", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        const ssize_t n = read(fds[0], &r, sizeof r);
+        close(fds[0]);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || n != static_cast<ssize_t>(sizeof r) ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+    }
+    static const char* const names[3] = {"edit", "undo", "redo"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string n = names[k];
+        state.counters[n + "_first_ms"] = r.first[k];
+        state.counters[n + "_median_ms"] = r.median[k];
+        state.counters[n + "_first_per_zoom"] = r.zoom[k] > 0 ? r.first[k] / r.zoom[k] : 0.0;
+        state.counters[n + "_per_zoom"] = r.zoom[k] > 0 ? r.median[k] / r.zoom[k] : 0.0;
+    }
+    state.counters["zoom_ms"] = r.zoom[0];
+}
+
+void BM_first_pointadjust(benchmark::State& state) { first_edits(state, 0); }
+BENCHMARK(BM_first_pointadjust)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_first_moveroof(benchmark::State& state) { first_edits(state, 1); }
+BENCHMARK(BM_first_moveroof)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_first_adjustslope(benchmark::State& state) { first_edits(state, 2); }
+BENCHMARK(BM_first_adjustslope)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* child = std::getenv("VANTREL_BENCH_FIRST_EDIT")) {
+        int k = 0, fd = -1;
+        if (std::sscanf(child, "%d %d", &k, &fd) != 2)
+            return 2;
+        return child_rows(k, fd);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
