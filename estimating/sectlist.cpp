@@ -708,14 +708,13 @@ void build_roofs(const std::vector<int>& order, CoverageList& into)
             sects.push_back(sect);
     std::vector<RoofBuild> roofs(sects.size());
     std::vector<SECTION_NODES_JOB*> jobs;
-    {
-        // The store's list does not change while the roofs are read.
-        SectionsByNameScope by_name;
-        for (std::size_t i = 0; i < sects.size(); ++i) {
-            read_roof(sects[i], roofs[i]);
-            if (roofs[i].read)
-                jobs.push_back(&roofs[i].job);
-        }
+    // The store's list does not change while the roofs are read and their
+    // nodes made.
+    SectionsByNameScope by_name;
+    for (std::size_t i = 0; i < sects.size(); ++i) {
+        read_roof(sects[i], roofs[i]);
+        if (roofs[i].read)
+            jobs.push_back(&roofs[i].job);
     }
     // A few roofs (an edit's) are built at once on this thread.
     constexpr std::size_t kRoofsPerThread = 8;
