@@ -352,7 +352,7 @@ int tbe_save()
     if (!result.saved) {
         const std::string files = "the border files A.BDR to E.BDR and the header layout DEFMULT.HDR in " + dir;
         const std::string text =
-            result.pending ? "The title block was not saved completely (" + result.reason + "): " + files +
+            result.pending ? "The title block could not be saved completely (" + result.reason + "): " + files +
                                  " are completed the next time they are read."
                            : "The title block could not be saved (" + result.reason + "): " + files +
                                  " were left as they were. The editor stays open with your changes.";
