@@ -885,6 +885,11 @@ bool SaveTransaction::stage_journal(bool always_journal, bool& journal)
     std::vector<Change> changes;
     for (Entry& e : entries_) {
         std::string final_path = path_join(dir_, e.name);
+        // A folder in a file's place could never be replaced: the save
+        // fails here, before anything changed.
+        struct stat st;
+        if (!e.removal && sysfile::stat(final_path, &st) == 0 && S_ISDIR(st.st_mode))
+            return false;
         SaveFileSum& sum = sums_[to_upper(e.name)];
         if (e.removal) {
             sum = SaveFileSum{};
