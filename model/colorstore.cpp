@@ -197,30 +197,34 @@ int close_color()
 
 int write_color_schemes(const std::vector<COLOR_REC>* schemes, const COLOR_REC& project_scheme)
 {
-    const int failures = file_failure_count();
-    std::string failed, reason;
-    {
-        HeldMessages held;
-        // Writes one file anew; false when it was left as it was.
-        auto write = [](int project, const std::vector<COLOR_REC>& recs) {
-            if (open_color(1, project) < 0)
-                return false;
-            bool ok = true;
-            for (std::size_t i = 0; i < recs.size() && ok; ++i)
-                ok = put_color_rec(static_cast<int>(i), recs[i]) == 1;
-            return close_color() == 1 && ok;
-        };
-        if (schemes && !write(0, *schemes))
-            failed = auxfiles_path("COLOR.LST");
-        else if (!write(1, {project_scheme}))
-            failed = project_file_path("COLOR.PRJ");
-        else
-            return 1;
-        reason = failure_reason(failures, &held);
-    }
-    const std::string text = "ERROR(write_color_schemes): The color schemes could not be saved: " + failed +
-                             " could not be written" + (reason.empty() ? std::string() : " (" + reason + ")") +
-                             " and was left as it was.";
+    // Writes one file anew; false when it was left as it was.
+    auto write = [](int project, const std::vector<COLOR_REC>& recs) {
+        if (open_color(1, project) < 0)
+            return false;
+        bool ok = true;
+        for (std::size_t i = 0; i < recs.size() && ok; ++i)
+            ok = put_color_rec(static_cast<int>(i), recs[i]) == 1;
+        return close_color() == 1 && ok;
+    };
+    // COLOR.LST and the project's COLOR.PRJ are one save: both new, or
+    // both as they were, also after a crash at any moment.
+    const std::string list = auxfiles_path("COLOR.LST");
+    const std::string project = project_file_path("COLOR.PRJ");
+    std::vector<std::string> dirs;
+    if (schemes)
+        dirs.push_back(path_dir(list));
+    dirs.push_back(path_dir(project));
+    const FilesSaved result = save_files_together(
+        dirs, [&] { return (!schemes || write(0, *schemes)) && write(1, {project_scheme}); });
+    if (result.saved)
+        return 1;
+    const std::string files = schemes ? list + " and " + project : project;
+    const std::string text =
+        result.pending ? "The color schemes could not be saved completely (" + result.reason + "): " + files +
+                             (schemes ? " are" : " is") + " completed the next time " + (schemes ? "they are" : "it is") +
+                             " read."
+                       : "The color schemes could not be saved (" + result.reason + "): " + files +
+                             (schemes ? " were" : " was") + " left as " + (schemes ? "they were." : "it was.");
     show_message(text.c_str());
     return 0;
 }

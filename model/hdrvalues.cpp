@@ -132,6 +132,7 @@ void create_project_hdrnotes()
     for (int n = 1; n <= 5; ++n) {
         std::string name = "HDRNOTE" + std::to_string(n) + ".TXT";
         std::string src = auxfiles_path(name);
+        settle_saved_file(src);  // a save of the default notes cut short is completed first
         if (file_access(src.c_str(), 0) != 0) {
             // A note that is not there is not copied; one that cannot be
             // looked at is reported.

@@ -125,7 +125,15 @@ int retry_close(int handle)
     if (handle == -1)
         return -1;
     handle_paths().erase(handle);
-    return retry([&] { return crt::close(handle); }, is_minus_one);
+    // Closed once: the handle is released whatever the close returns, so
+    // a second try could only fail for a handle no longer open (or close
+    // another file given the same number since), and the reason kept would
+    // be that instead of the close's own.
+    g_attempts = 1;
+    const int r = crt::close(handle);
+    if (r == -1)
+        note_file_error(errno);
+    return r;
 }
 
 int retry_read(int handle, void* buffer, unsigned count)
@@ -155,7 +163,15 @@ long retry_lseek(int handle, long offset, int origin)
     return r;
 }
 
-int file_access(const char* path, int mode) { return crt::access(path, mode); }
+int file_access(const char* path, int mode)
+{
+    // A file found missing is an answer; any other failure is the call's
+    // own, and the reason an operation that needed the answer gives.
+    const int r = crt::access(path, mode);
+    if (r == -1 && errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+        note_file_error(errno);
+    return r;
+}
 
 int retry_mkdir(const char* path)
 {

@@ -1,6 +1,7 @@
 #include "model/savetx.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,13 +10,22 @@
 #include <set>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "model/dirs.h"
+#include "model/message.h"
 #include "model/recfile.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sysfile.h"
+
+// One change a journal records: a file's new content, or its removal.
+struct SaveJournalChange {
+    std::string name;
+    bool removal = false;
+    std::string bytes;
+};
 
 namespace {
 
@@ -293,17 +303,27 @@ void clear_save_work(const std::string& dir)
             retry_remove(path_join(dir, name).c_str());
 }
 
-// One change a journal records: a file's new content, or its removal.
-struct JournalChange {
-    std::string name;
-    bool removal = false;
-    std::string bytes;
+using JournalChange = SaveJournalChange;
+
+// A save of several directories committed together (commit_saves_together):
+// the journal of each names the group and its leader (the directory whose
+// journal is put in place first, the commit of them all); the leader's
+// journal also names the other directories.
+struct JournalGroup {
+    std::string id;
+    std::string leader;
+    std::vector<std::string> members;
 };
 
 // The journal's text: the list, then the new contents one after another.
-std::string journal_text(const std::vector<JournalChange>& changes)
+std::string journal_text(const std::vector<JournalChange>& changes, const JournalGroup* group = nullptr)
 {
     std::vector<ListEntry> list;
+    if (group && !group->id.empty()) {
+        list.push_back({"group", {group->id, group->leader}});
+        for (const std::string& m : group->members)
+            list.push_back({"member", {m}});
+    }
     std::string contents;
     for (const JournalChange& c : changes) {
         if (c.removal) {
@@ -318,14 +338,28 @@ std::string journal_text(const std::vector<JournalChange>& changes)
 
 // Reads the journal of dir. False when it is not whole (a journal is only
 // put in place whole, so such a one was never a save's).
-bool read_journal(const std::string& text, std::vector<JournalChange>& changes)
+bool read_journal(const std::string& text, std::vector<JournalChange>& changes, JournalGroup* group = nullptr)
 {
     changes.clear();
+    if (group)
+        *group = JournalGroup{};
     std::vector<ListEntry> list;
     std::size_t at = 0;
     if (!parse_list(text, JOURNAL_HEAD, list, &at))
         return false;
     for (const ListEntry& e : list) {
+        if (e.verb == "group" && e.fields.size() == 2) {
+            if (group) {
+                group->id = e.fields[0];
+                group->leader = e.fields[1];
+            }
+            continue;
+        }
+        if (e.verb == "member" && e.fields.size() == 1) {
+            if (group)
+                group->members.push_back(e.fields[0]);
+            continue;
+        }
         JournalChange c;
         unsigned long long size = 0, crc = 0;
         if (e.verb == "remove" && e.fields.size() == 1) {
@@ -395,6 +429,53 @@ bool settle_journal(const std::string& dir, const std::vector<JournalChange>& ch
         return false;
     std::string journal = path_join(dir, JOURNAL);
     return retry_remove(journal.c_str()) == 0 || presence(journal) == Presence::No;
+}
+
+// Reads the journal at path whole; false when it is missing, cannot be
+// read or is not whole.
+bool read_journal_at(const std::string& path, std::vector<JournalChange>& changes, JournalGroup& group)
+{
+    std::string text;
+    return read_whole_file(path, text) && read_journal(text, changes, &group);
+}
+
+// A journal that a save of several directories wrote into dir and had not
+// put in place yet counts as soon as the leader's journal of its group is
+// in place (the group's commit): it is put in place now. Otherwise it is
+// left to be cleared as an unfinished journal. False when that could not
+// be told or done.
+bool adopt_group_journal(const std::string& dir)
+{
+    const std::string temp = path_join(dir, JOURNAL_TEMP);
+    const Presence p = presence(temp);
+    if (p != Presence::Yes)
+        return p == Presence::No;
+    std::vector<JournalChange> changes, leader_changes;
+    JournalGroup group, leader_group;
+    if (!read_journal_at(temp, changes, group) || group.id.empty() || iequals(group.leader, dir))
+        return true;
+    const std::string leader_journal = save_journal_path(group.leader);
+    const Presence lp = presence(leader_journal);
+    if (lp != Presence::Yes)
+        return lp == Presence::No;
+    if (!read_journal_at(leader_journal, leader_changes, leader_group)) {
+        std::string text;
+        return read_whole_file(leader_journal, text);  // not whole: never put in place
+    }
+    if (leader_group.id != group.id)
+        return true;
+    return retry_replace(temp.c_str(), save_journal_path(dir).c_str()) == 0 && retry_sync_dir(dir.c_str()) == 0;
+}
+
+// Before the journal of a group's leader goes (or is replaced), the
+// journals of the group's other directories are put in place: each then
+// stands for its own directory's files.
+bool adopt_members(const JournalGroup& group)
+{
+    bool ok = true;
+    for (const std::string& m : group.members)
+        ok = adopt_group_journal(without_trailing_sep(m)) && ok;
+    return ok;
 }
 
 // What the program last wrote into each snapshot slot of one undo
@@ -544,6 +625,15 @@ bool is_save_work_name(std::string_view name)
 }
 
 // ---- SaveTransaction ---------------------------------------------------------------
+
+// A journal save between its steps (see commit_journal).
+struct SaveTransaction::Staged {
+    // The files the save changes, and the journal's list.
+    std::vector<Entry*> changes;
+    std::vector<SaveJournalChange> list;
+    // A journal found in place was carried into this one.
+    bool carried = false;
+};
 
 SaveTransaction::SaveTransaction(std::string dir, Kind kind, std::string mark)
     : dir_(without_trailing_sep(dir)), kind_(kind), mark_(std::move(mark))
@@ -745,26 +835,43 @@ bool SaveTransaction::commit()
 
 bool SaveTransaction::commit_journal()
 {
+    bool journal = false;
+    return stage_journal(false, journal) && (!journal || (place_journal(false) && apply_staged()));
+}
+
+// The first step: the new content of every file the save changes is
+// gathered, with the changes of a journal found in place, and written as
+// the journal "SAVE.JN$", flushed. A save that needs no journal (nothing to
+// change, or one file only, unless always_journal) is done here; journal
+// tells whether one was written.
+bool SaveTransaction::stage_journal(bool always_journal, bool& journal)
+{
+    journal = false;
+    // A journal of a save of several directories written here and not yet
+    // put in place may count already: it is not written over.
+    if (!adopt_group_journal(dir_))
+        return false;
     // A journal in place belongs to a save whose files are not known to be
     // on the disk yet (or that a crash or failure interrupted): its changes
     // are put in place, if they are not, and carried into this save's
     // journal, so that it is never replaced by one that lacks them.
-    std::string journal = save_journal_path(dir_);
+    std::string journal_path = save_journal_path(dir_);
     std::vector<JournalChange> carried;
-    Presence has_journal = presence(journal);
+    Presence has_journal = presence(journal_path);
     if (has_journal == Presence::Unknown)
         return false;
     if (has_journal == Presence::Yes) {
         std::string text;
-        if (!read_whole_file(journal, text))
+        if (!read_whole_file(journal_path, text))
             return false;
         bool changed = false;
-        if (!read_journal(text, carried)) {
+        JournalGroup carried_group;
+        if (!read_journal(text, carried, &carried_group)) {
             // Not whole: never put in place by a save.
             carried.clear();
-            if (!remove_file(journal))
+            if (!remove_file(journal_path))
                 return false;
-        } else if (!apply_journal(dir_, carried, &changed)) {
+        } else if (!adopt_members(carried_group) || !apply_journal(dir_, carried, &changed)) {
             return false;
         }
         if (changed)
@@ -778,6 +885,11 @@ bool SaveTransaction::commit_journal()
     std::vector<Change> changes;
     for (Entry& e : entries_) {
         std::string final_path = path_join(dir_, e.name);
+        // A folder in a file's place could never be replaced: the save
+        // fails here, before anything changed.
+        struct stat st;
+        if (!e.removal && sysfile::stat(final_path, &st) == 0 && S_ISDIR(st.st_mode))
+            return false;
         SaveFileSum& sum = sums_[to_upper(e.name)];
         if (e.removal) {
             sum = SaveFileSum{};
@@ -813,11 +925,10 @@ bool SaveTransaction::commit_journal()
     auto content_of = [](const Change& c) -> const std::string& {
         return c.entry->on_disk ? c.written : c.entry->bytes;
     };
-    if (changes.empty() && carried.empty())
+    if (!always_journal && changes.empty() && carried.empty())
         return true;
-    const char* dir = dir_.c_str();
 
-    if (carried.empty() && changes.size() == 1 && !changes[0].entry->removal) {
+    if (!always_journal && carried.empty() && changes.size() == 1 && !changes[0].entry->removal) {
         // One file: its replacement is a single step, once it is on the disk.
         Entry& e = *changes[0].entry;
         bool written = e.on_disk ? sync_file(e.temp_path) : write_file_bytes(e.temp_path, e.bytes, Flush::Full);
@@ -825,7 +936,7 @@ bool SaveTransaction::commit_journal()
         if (!written || !replace_file(e.temp_path, path_join(dir_, e.name)))
             return false;
         e.on_disk = false;
-        return retry_sync_dir(dir) == 0;
+        return retry_sync_dir(dir_.c_str()) == 0;
     }
 
     // The journal holds every new content itself: one file flushed to the
@@ -834,36 +945,69 @@ bool SaveTransaction::commit_journal()
     for (Change& c : changes)
         if (c.entry->on_disk && !c.entry->removal && !read_whole_file(c.entry->temp_path, c.written))
             return false;
-    std::vector<JournalChange> list;
+    auto staged = std::make_unique<Staged>();
+    staged->carried = !carried.empty();
+    std::vector<JournalChange>& list = staged->list;
     std::set<std::string> changed_names;
     for (const Change& ch : changes)
         changed_names.insert(to_upper(ch.entry->name));
     for (JournalChange& c : carried)
         if (!changed_names.count(to_upper(c.name)))
             list.push_back(std::move(c));
-    for (const Change& c : changes)
+    for (const Change& c : changes) {
         list.push_back({c.entry->name, c.entry->removal, c.entry->removal ? std::string() : content_of(c)});
+        staged->changes.push_back(c.entry);
+    }
+    JournalGroup group{group_id_, group_leader_, group_members_};
     std::string journal_temp = path_join(dir_, JOURNAL_TEMP);
-    if (!write_file_bytes(journal_temp, journal_text(list), Flush::Full)) {
+    if (!write_file_bytes(journal_temp, journal_text(list, &group), Flush::Full)) {
         remove_quietly(journal_temp);
         return false;
     }
+    staged_ = std::move(staged);
+    journal = true;
+    return true;
+}
+
+// The second step, the save's commit: the journal is put in place and its
+// directory flushed. A save that fails here has changed nothing (unless the
+// journal it replaced has to stay: then pending).
+// A journal of a group whose leader's journal is in place counts already
+// (committed): it is kept whatever fails here, for recovery to complete.
+bool SaveTransaction::place_journal(bool committed)
+{
+    const std::string journal = save_journal_path(dir_);
+    const std::string journal_temp = path_join(dir_, JOURNAL_TEMP);
     if (retry_replace(journal_temp.c_str(), journal.c_str()) != 0) {
+        if (committed) {
+            pending_ = true;
+            return false;
+        }
         remove_quietly(journal_temp);
         return false;
     }
-    if (retry_sync_dir(dir) != 0) {
+    if (committed && retry_sync_dir(dir_.c_str()) != 0) {
+        pending_ = true;
+        return false;
+    }
+    if (!committed && retry_sync_dir(dir_.c_str()) != 0) {
         // Not known to be on the disk: the save is called off, unless the
         // journal it replaced still has to be kept.
-        if (carried.empty())
+        if (!staged_->carried)
             retry_remove(journal.c_str());
-        pending_ = !carried.empty();
+        pending_ = staged_->carried;
         return false;
     }
-    // Committed: from here on the new files take their places; the
-    // journal completes them after a crash until they are on the disk.
-    for (const Change& c : changes) {
-        Entry& e = *c.entry;
+    return true;
+}
+
+// The last step: the new files take their places; the journal completes
+// them after a crash until they are on the disk.
+bool SaveTransaction::apply_staged()
+{
+    const std::vector<JournalChange>& list = staged_->list;
+    for (Entry* c : staged_->changes) {
+        Entry& e = *c;
         std::string final_path = path_join(dir_, e.name);
         bool done;
         if (e.removal)
@@ -888,9 +1032,79 @@ bool SaveTransaction::commit_journal()
     // journal: the files are made durable when the directory is settled.
     // Otherwise they are now; when that fails the files are in place all
     // the same, and the journal stays until they are known to be on the disk.
-    if (!lazy_ && carried.empty())
+    if (!lazy_ && !staged_->carried)
         settle_journal(dir_, list);
+    staged_.reset();
     return true;
+}
+
+bool commit_saves_together(const std::vector<SaveTransaction*>& saves)
+{
+    if (saves.size() == 1)
+        return saves.front()->commit();
+    bool ok = !saves.empty();
+    for (SaveTransaction* s : saves)
+        ok = ok && s->kind_ == SaveTransaction::Kind::Journal && !s->done_ && !s->failed_;
+    // Each journal names the group; the first save's (the leader's) also
+    // the others' directories.
+    static unsigned long groups = 0;
+    const std::string id = std::to_string(static_cast<unsigned long>(::getpid())) + "-" +
+                           std::to_string(static_cast<unsigned long long>(std::time(nullptr))) + "-" +
+                           std::to_string(++groups);
+    SaveTransaction& leader = *saves.front();
+    for (SaveTransaction* s : saves) {
+        s->group_id_ = id;
+        s->group_leader_ = leader.dir_;
+        if (s != &leader)
+            leader.group_members_.push_back(s->dir_);
+    }
+    // 1. Every journal written under its work name, flushed, and the
+    // others' names too (the leader's is flushed when put in place): once
+    // the leader's journal is on the disk, so is every other one.
+    std::size_t staged = 0;
+    for (; ok && staged < saves.size(); ++staged) {
+        bool journal = false;
+        ok = saves[staged]->stage_journal(true, journal);
+    }
+    for (SaveTransaction* s : saves)
+        ok = ok && (s == &leader || retry_sync_dir(s->dir_.c_str()) == 0);
+    // 2. The commit: the leader's journal put in place (where it stays
+    // after a failure, pending, the group counts as committed too).
+    const bool placed = ok && leader.place_journal(false);
+    if (!placed && !(ok && leader.pending_)) {
+        for (std::size_t i = 0; i < saves.size(); ++i) {
+            SaveTransaction& s = *saves[i];
+            if (i < staged && &s != &leader)
+                remove_quietly(path_join(s.dir_, JOURNAL_TEMP));
+            s.staged_.reset();
+            s.discard_temps();
+            s.done_ = true;
+            if (!s.pending_)
+                s.sums_.clear();
+        }
+        return false;
+    }
+    // 3. The others' journals in place (a journal left under its work name
+    // now is put in place by the next recovery of its directory or the
+    // leader's), then every file.
+    bool all = placed;
+    for (SaveTransaction* s : saves)
+        if (s != &leader && !s->place_journal(true))
+            all = false;
+    // The leader's journal stays until every other one is in place: a
+    // recovery puts them there first.
+    if (!all)
+        leader.lazy_ = true;
+    for (SaveTransaction* s : saves) {
+        if (s->staged_ && !s->pending_ && !s->apply_staged())
+            all = false;
+        if (s->pending_)
+            all = false;
+        s->staged_.reset();
+        s->discard_temps();
+        s->done_ = true;
+    }
+    return all;
 }
 
 std::vector<std::string> SaveTransaction::staged_names() const
@@ -1172,6 +1386,40 @@ void SaveScope::replace_even_if_same(const std::string& path) { save_->replace_e
 
 bool SaveScope::finish() { return save_ == &own_ ? own_.commit() : !save_->failed(); }
 
+FilesSaved save_files_together(const std::string& dir, const std::function<bool()>& write)
+{
+    return save_files_together(std::vector<std::string>{dir}, write);
+}
+
+FilesSaved save_files_together(const std::vector<std::string>& dirs, const std::function<bool()>& write)
+{
+    const int failures = file_failure_count();
+    FilesSaved result;
+    HeldMessages held;
+    std::vector<std::unique_ptr<SaveTransaction>> saves;
+    std::vector<SaveTransaction*> members;
+    for (const std::string& dir : dirs) {
+        saves.push_back(std::make_unique<SaveTransaction>(dir));
+        members.push_back(saves.back().get());
+    }
+    bool written;
+    {
+        std::vector<std::unique_ptr<ActiveSave>> active;
+        for (SaveTransaction* s : members)
+            active.push_back(std::make_unique<ActiveSave>(*s));
+        written = write();
+    }
+    result.saved = written && commit_saves_together(members);
+    for (SaveTransaction* s : members)
+        result.pending = result.pending || (!result.saved && s->pending());
+    if (!result.saved) {
+        result.reason = failure_reason(failures, &held);
+        if (result.reason.empty())
+            result.reason = "the files could not be written";
+    }
+    return result;
+}
+
 // ---- Recovery --------------------------------------------------------------------------------
 
 Recovery recover_saved_dir(const std::string& dir_in, const std::function<bool()>& completed)
@@ -1179,6 +1427,8 @@ Recovery recover_saved_dir(const std::string& dir_in, const std::function<bool()
     CaseLookupScope lookups;
     std::string dir = without_trailing_sep(dir_in);
     std::string journal = save_journal_path(dir);
+    if (!adopt_group_journal(dir))
+        return Recovery::Failed;
     Recovery result = Recovery::Clean;
     Presence has_journal = presence(journal);
     if (has_journal == Presence::Unknown)
@@ -1188,8 +1438,9 @@ Recovery recover_saved_dir(const std::string& dir_in, const std::function<bool()
         if (!read_whole_file(journal, text))
             return Recovery::Failed;
         std::vector<JournalChange> changes;
-        if (read_journal(text, changes)) {
-            if (!apply_journal(dir, changes))
+        JournalGroup group;
+        if (read_journal(text, changes, &group)) {
+            if (!apply_journal(dir, changes) || !adopt_members(group))
                 return Recovery::Failed;
             // The journal stays where the caller could not finish: its
             // files are in place, and it still stands for them.
@@ -1207,6 +1458,8 @@ Recovery recover_saved_dir(const std::string& dir_in, const std::function<bool()
 
 bool settle_saved_dir(const std::string& dir)
 {
+    if (!adopt_group_journal(without_trailing_sep(dir)))
+        return false;
     Presence p = presence(save_journal_path(without_trailing_sep(dir)));
     return p == Presence::No || (p == Presence::Yes && recover_saved_dir(dir) != Recovery::Failed);
 }
@@ -1215,6 +1468,8 @@ bool settle_saved_file(const std::string& path)
 {
     std::string dir = without_trailing_sep(path_dir(path));
     std::string journal = save_journal_path(dir);
+    if (!adopt_group_journal(dir))
+        return false;
     Presence p = presence(journal);
     if (p == Presence::No)
         return true;

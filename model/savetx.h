@@ -162,6 +162,13 @@ public:
     void carry_snapshot(int from_slot, int to_slot);
 
 private:
+    friend bool commit_saves_together(const std::vector<SaveTransaction*>& saves);
+    struct Staged;
+    // The steps of a journal's commit (commit_journal).
+    bool stage_journal(bool always_journal, bool& journal);
+    bool place_journal(bool committed);
+    bool apply_staged();
+
     struct Entry {
         std::string name;
         bool on_disk = false;  // written by the caller at temp_path
@@ -214,7 +221,23 @@ private:
     bool done_ = false;
     bool pending_ = false;
     bool lazy_ = false;
+    std::unique_ptr<Staged> staged_;
+    // A save of commit_saves_together: the group's id, its leader's
+    // directory, and (the leader's) the other directories.
+    std::string group_id_;
+    std::string group_leader_;
+    std::vector<std::string> group_members_;
 };
+
+// Commits journal saves of several directories together: after any
+// failure, or a crash at any moment, every directory holds its old files
+// or every one its new ones once each has been recovered (each reading of
+// a file a journal names, and every recovery, completes the group). The
+// first save leads: its journal, put in place after every save's journal
+// was written, is the commit of them all; the others' journals follow it
+// into place before it goes. True when every directory holds the new
+// files; pending() tells, for each, whether its files wait for recovery.
+bool commit_saves_together(const std::vector<SaveTransaction*>& saves);
 
 // While an ActiveSave lives, the writers' SaveScopes of its directory join
 // its save. Saves may be active for several directories at once.
@@ -252,6 +275,25 @@ private:
     SaveTransaction own_;
     SaveTransaction* save_;
 };
+
+// Saves files of dir that several writers write together, all or nothing,
+// as an editor's OK does: write runs with a save of dir active (the
+// writers' SaveScopes join it), and the save is committed when it went
+// well. The writers' own messages are held, so that the caller reports a
+// failure once, in its own words.
+struct FilesSaved {
+    bool saved = false;
+    // Committed but not completely in place: the files are completed from
+    // the journal when one of them is next read (or the directory opened).
+    bool pending = false;
+    // Why not, for the caller's message (the system's reason where a file
+    // call failed): "" when saved.
+    std::string reason;
+};
+FilesSaved save_files_together(const std::string& dir, const std::function<bool()>& write);
+// The same for files of several directories, committed together
+// (commit_saves_together; the first directory leads).
+FilesSaved save_files_together(const std::vector<std::string>& dirs, const std::function<bool()>& write);
 
 // Completes or clears what an interrupted save left in dir (see above),
 // and makes the files of a lazy save durable. Completed when a journal was

@@ -149,7 +149,7 @@ void settings_written(BOOL ok)
 
 }  // namespace
 
-SettingsBatch::SettingsBatch()
+SettingsBatch::SettingsBatch(AtExit at_exit) : at_exit_(at_exit == AtExit::Yes)
 {
     ++g_batches;
     profile_hold_writes();
@@ -158,8 +158,11 @@ SettingsBatch::SettingsBatch()
 SettingsBatch::~SettingsBatch()
 {
     BOOL ok = profile_release_writes();
-    if (--g_batches == 0)
+    if (--g_batches == 0) {
+        if (!ok && at_exit_)
+            g_write_failure_shown = false;
         settings_written(ok);
+    }
 }
 
 namespace {

@@ -40,13 +40,19 @@ int ini_get_string(const char* section, const char* key, const char* default_tex
 int ini_get_string(const char* section, const char* key, const char* default_text, int size, std::string& out);
 
 // While one lives, writes change only the kept copy of the file; it is
-// written back once when the outermost batch ends (a failure reported).
+// written back once when the outermost batch ends (a failure reported,
+// once until a write works again). The batch at exit is the last chance to
+// keep the settings: its failure is reported even where an earlier one was.
 class SettingsBatch {
 public:
-    SettingsBatch();
+    enum class AtExit { No, Yes };
+    explicit SettingsBatch(AtExit at_exit = AtExit::No);
     ~SettingsBatch();
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+private:
+    bool at_exit_;
 };
 
 void ini_put_bool(const char* section, const char* key, int value);

@@ -122,27 +122,19 @@ bool save_titledlg(HWND dialog, int is_new)
     std::vector<std::string> values;
     for (int i = 0; i < 3; ++i)
         values.push_back(dlg_item_text(dialog, ID_NAME + i).substr(0, HEADER_FIELD));
-    const int failures = file_failure_count();
-    bool saved = false;
-    std::string reason;
-    {
-        // Both files, or neither.
-        HeldMessages held;
-        SaveTransaction save(project_dir_path());
-        {
-            ActiveSave active(save);
-            saved = h_put_values(4, values) == 1;
-            saved = saved && write_comments(dlg_item_text(dialog, ID_COMMENTS));
-        }
-        saved = saved && save.commit();
-        if (!saved)
-            reason = failure_reason(failures, &held);
-    }
-    if (!saved) {
-        std::string text = "ERROR(TitleDlgProc): The title could not be saved" +
-                           (reason.empty() ? std::string() : " (" + reason + ")") + ".";
+    // Both files, or neither.
+    const std::string dir = project_dir_path();
+    const FilesSaved result = save_files_together(dir, [&] {
+        return h_put_values(4, values) == 1 && write_comments(dlg_item_text(dialog, ID_COMMENTS));
+    });
+    if (!result.saved) {
+        const std::string files = "MULT.HDR and COMMENTS.TXT in " + dir;
+        std::string text = result.pending ? "The project's title could not be saved completely (" + result.reason +
+                                                "): " + files + " are completed when the project is next opened."
+                                          : "The project's title could not be saved (" + result.reason + "): " +
+                                                files + " were left as they were.";
         if (!is_new)
-            text += " Nothing was changed; the dialog stays open.";
+            text += " The dialog stays open.";
         show_message(text.c_str());
         if (!is_new)
             return false;

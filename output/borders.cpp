@@ -5,6 +5,7 @@
 #include "model/bytes.h"
 #include "model/dirs.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 
 void pack_border_rec(const BORDER_REC& r, unsigned char* out)
 {
@@ -40,7 +41,11 @@ BORDER_LIST& border_list()
 std::vector<BORDER_REC> read_border_file(int plot_size)
 {
     std::vector<BORDER_REC> recs;
-    int fd = retry_open(border_file_path(plot_size).c_str(), OPEN_READ);
+    // A save of the border files that a crash cut short is completed
+    // before they are read (the title block editor saves them together).
+    const std::string path = border_file_path(plot_size);
+    settle_saved_file(path);
+    int fd = retry_open(path.c_str(), OPEN_READ);
     if (fd < 0)
         return recs;
     unsigned char buf[BORDER_REC_SIZE];

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "app/shell/mainwnd.h"
 #include "model/recfile.h"
 #include "model/savefile.h"
+#include "model/savetx.h"
 #include "model/winutil.h"
 #include "platform/commctrl.h"
 #include "platform/dialog.h"
@@ -39,6 +41,8 @@ struct HdrNotesState {
     // page: the file stays as it is.
     int kept[NOTES] = {};
     int centred = 0;
+    // What OK saves: the new text of each page that applied its changes.
+    std::optional<std::string> applied[NOTES];
 };
 
 HdrNotesState& state()
@@ -80,6 +84,8 @@ bool read_piece(FILE* f, std::string& piece)
 bool load_note(HWND page, int p)
 {
     const std::string path = note_path(p);
+    // A save of the notes that a crash cut short is completed first.
+    settle_saved_file(path);
     FILE* f = retry_fopen(path.c_str(), "r");
     if (!f)
         return true;
@@ -110,7 +116,8 @@ bool load_note(HWND page, int p)
     return true;
 }
 
-void write_note(HWND page, int p)
+// Takes the page's note as the sheet's OK saves it (save_notes).
+void apply_note(HWND page, int p)
 {
     const std::string text = dlg_item_text(page, NOTE_EDIT);
     std::string out;
@@ -129,10 +136,35 @@ void write_note(HWND page, int p)
         out += '\n';
         start = end + 1;
     }
-    if (!save_whole_file(note_path(p), std::move(out))) {
-        const std::string message = "ERROR(write_note): Could not write " + note_path(p) + "; the file is left as it was.";
-        show_message(message.c_str());
-    }
+    state().applied[p] = std::move(out);
+}
+
+// The notes the pages applied, saved together: every note file new, or
+// every one as it was (one message says which and why).
+void save_notes()
+{
+    HdrNotesState& st = state();
+    bool any = false;
+    for (const auto& text : st.applied)
+        any = any || text.has_value();
+    if (!any)
+        return;
+    const std::string dir = path_dir(note_path(0));
+    const FilesSaved result = save_files_together(dir, [&] {
+        for (int p = 0; p < NOTES; ++p)
+            if (st.applied[p] && !save_whole_file(note_path(p), *st.applied[p]))
+                return false;
+        return true;
+    });
+    if (result.saved)
+        return;
+    const std::string files = "HDRNOTE1.TXT to HDRNOTE5.TXT in " + dir;
+    const std::string text = result.pending
+                                 ? "The header notes could not be saved completely (" + result.reason + "): " + files +
+                                       " are completed the next time they are read."
+                                 : "The header notes could not be saved (" + result.reason + "): " + files +
+                                       " were left as they were.";
+    show_message(text.c_str());
 }
 
 INT_PTR notes_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam, int p)
@@ -156,7 +188,7 @@ INT_PTR notes_page(HWND page, UINT message, WPARAM wparam, LPARAM lparam, int p)
         case PSN_KILLACTIVE: break;
         case PSN_APPLY:
             if (st.loaded[p] && !st.kept[p])
-                write_note(page, p);
+                apply_note(page, p);
             break;
         default: return FALSE;
         }
@@ -196,7 +228,11 @@ int header_notes_sheet(HWND parent, int defaults)
         {"HdrNote3PageDlg", "          Note 3          ", HdrNote3PageProc},
         {"HdrNote4PageDlg", "          Note 4          ", HdrNote4PageProc},
         {"HdrNote5PageDlg", "          Note 5          ", HdrNote5PageProc}};
-    run_property_sheet(parent, defaults ? "Setup Default Header Notes" : "Project Header Notes", pages, NOTES, 0);
+    if (run_property_sheet(parent, defaults ? "Setup Default Header Notes" : "Project Header Notes", pages, NOTES, 0) ==
+        1)
+        save_notes();
+    for (auto& text : st.applied)
+        text.reset();
     if (parent)
         UpdateWindow(parent);
     return 1;

@@ -237,7 +237,7 @@ void on_destroy(HWND hwnd)
     free_planbackground();
     {
         // The settings file is written once, with every key.
-        SettingsBatch batch;
+        SettingsBatch batch(SettingsBatch::AtExit::Yes);
         save_program_settings();
         save_plotport_settings();
         write_windowplacement(hwnd);

@@ -7,8 +7,10 @@
 #include "materials/matfile.h"
 #include "model/message.h"
 #include "model/recfile.h"
+#include "model/savetx.h"
 #include "model/settings.h"
 #include "output/titleblock/tbedialogs.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -341,9 +343,22 @@ void tbe_begin()
 
 int tbe_save()
 {
-    // The first failure is reported and ends the save.
-    if (!tbe_write_borders() || !tbe_write_headers())
+    // The five border files and DEFMULT.HDR are one save: after a failure,
+    // or a crash at any moment, the next start finds them all as they were
+    // or all as the editor left them. The first failure ends the writing,
+    // and one message says what was not saved and why.
+    const std::string dir = path_dir(border_file_path(0));
+    const FilesSaved result = save_files_together(dir, [] { return tbe_write_borders() && tbe_write_headers(); });
+    if (!result.saved) {
+        const std::string files = "the border files A.BDR to E.BDR and the header layout DEFMULT.HDR in " + dir;
+        const std::string text =
+            result.pending ? "The title block could not be saved completely (" + result.reason + "): " + files +
+                                 " are completed the next time they are read."
+                           : "The title block could not be saved (" + result.reason + "): " + files +
+                                 " were left as they were. The editor stays open with your changes.";
+        show_message(text.c_str());
         return 0;
+    }
     tbe_undo_free();
     tbe_undo_push(-1);
     saved_list() = tbe_list();

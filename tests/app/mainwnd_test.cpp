@@ -447,3 +447,28 @@ TEST_F(MainWindow, AFullDiskAtExitReportsTheSettingsOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// Exit on a full disk after an earlier write of the settings failed and was
+// reported: the exit's write, the last chance to keep them, is reported
+// too (once, as the tool windows' writes after it stay quiet).
+TEST_F(MainWindow, AFullDiskAtExitIsReportedAfterAnEarlierFailure)
+{
+    start();
+    msgbox_script::clear_shown();
+    drv.expect_msgbox(IDOK, "ERROR: The settings could not be saved to");
+    drv.expect_msgbox(IDOK, "ERROR: The settings could not be saved to");
+    crt::set_file_call_hook([](crt::FileCall call, const char*) {
+        return call == crt::FileCall::Write || call == crt::FileCall::Sync ? ENOSPC : 0;
+    });
+    ini_put_int(INI_SECTION, "tbe_plotsize", 2);
+    EXPECT_EQ(msgbox_script::shown().size(), 1u);
+    SendMessageA(main, WM_CLOSE, 0, 0);
+    drv.pump();
+    crt::set_file_call_hook({});
+    EXPECT_EQ(msgbox_script::shown().size(), 2u);
+    EXPECT_EQ(drv.pending(), 0u);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 // same path run again without faults must succeed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/hdrsheets.h"
 #include "estimating/exportreport.h"
 #include "materials/details.h"
 #include "materials/extras.h"
@@ -50,12 +52,14 @@
 #include "objects/objlists.h"
 #include "output/titleblock/titleblock.h"
 #include "platform/crt.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "tests/materials/close_all.h"
 #include "tests/model/le_files.h"
 #include "tests/model/lifecycle_fixture.h"
+#include "tests/support/driver.h"
 #include "tests/support/raw_bytes.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +293,186 @@ void exercise(const WritePath& p)
             if (::testing::Test::HasFailure())
                 return;  // one failing run tells enough
         }
+    }
+}
+
+// ---- Saves of several files together ----------------------------------------
+
+// A power cut at the Nth call: the program stops there as when killed, and
+// cut() then undoes what no flush made durable in the folders watched: the
+// content a file was given after its last flush (a file never flushed
+// comes back empty) and the names made, renamed or removed in a folder
+// after the folder's last flush. A flush of a folder is taken for no more
+// than that, also where it flushes the whole file system.
+class PowerCut {
+public:
+    PowerCut(long at, std::vector<fs::path> watched) : at_(at)
+    {
+        for (const fs::path& watched_dir : watched) {
+            const fs::path dir = watched_dir.lexically_normal();
+            Names& names = names_[dir];
+            take_names(dir, names);
+            for (const auto& [name, ino] : names)
+                content_[ino] = read_file((dir / name).string());
+        }
+        crt::set_file_call_hook([this](crt::FileCall call, const char* path) { return strike(call, path); });
+    }
+    ~PowerCut() { no_flushes(); }
+    PowerCut(const PowerCut&) = delete;
+    PowerCut& operator=(const PowerCut&) = delete;
+    long calls() const { return calls_; }
+
+    // The folders as the disk holds them after the cut.
+    void cut() const
+    {
+        crt::set_file_call_hook({});
+        for (const auto& [dir, names] : names_) {
+            Files files;
+            for (const auto& [name, ino] : names) {
+                auto it = content_.find(ino);
+                files[name] = it == content_.end() ? std::string() : it->second;
+            }
+            put_files(dir, files);
+        }
+        no_flushes();
+    }
+
+private:
+    using Names = std::map<std::string, ino_t>;
+    static void take_names(const fs::path& dir, Names& names)
+    {
+        names.clear();
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec))
+            return;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            struct stat st;
+            if (e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0)
+                names[e.path().filename().string()] = st.st_ino;
+        }
+    }
+    int strike(crt::FileCall call, const char* path)
+    {
+        if (++calls_ >= at_)
+            return EIO;
+        if (call != crt::FileCall::Sync)
+            return 0;
+        const fs::path p = fs::path(without_trailing_sep(path)).lexically_normal();
+        struct stat st;
+        if (::stat(p.c_str(), &st) != 0)
+            return crt::FILE_CALL_SKIP;
+        if (S_ISDIR(st.st_mode)) {
+            auto it = names_.find(p);
+            if (it != names_.end())
+                take_names(p, it->second);
+        } else if (names_.count(p.parent_path())) {
+            content_[st.st_ino] = read_file(p.string());
+        }
+        return crt::FILE_CALL_SKIP;
+    }
+
+    long at_;
+    long calls_ = 0;
+    std::map<fs::path, Names> names_;
+    std::map<ino_t, std::string> content_;
+};
+
+// One save of several files that must be kept together.
+struct SaveTogether {
+    std::string name;
+    // The folders its files are in.
+    std::vector<fs::path> dirs;
+    // The starting state on disk and in memory, made without faults.
+    std::function<void()> prepare;
+    // The save; true when it reported success.
+    std::function<bool()> run;
+    // Every file of the save, by folder and name.
+    std::function<Files()> observe;
+    // What the next start of the program does before the files are used.
+    std::function<void()> restart;
+};
+
+// The texts of the error boxes shown since the last clear.
+std::vector<std::string> errors_shown()
+{
+    std::vector<std::string> errors;
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        if (b.caption == "Error" || is_error_text(b.text))
+            errors.push_back(b.text);
+    return errors;
+}
+
+// The save run without faults (the new files), then at every file call it
+// reaches with one EIO, three EIOs, a full disk, a kill and a power cut.
+// After each run, and the next start's recovery, every file of the save is
+// old or every one new; a failure is reported by exactly one box, which
+// gives the system's reason; a success by none.
+void exercise_together(const SaveTogether& s)
+{
+    SCOPED_TRACE(s.name);
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    s.prepare();
+    const Files old_files = s.observe();
+    long total = 0;
+    {
+        FaultLayer count(Fault::OneEio, 0);
+        msgbox_script::clear_shown();
+        ASSERT_TRUE(s.run()) << "without faults";
+        ASSERT_TRUE(errors_shown().empty()) << "without faults: " << errors_shown().front();
+        total = count.calls();
+    }
+    const Files new_files = s.observe();
+    ASSERT_NE(old_files, new_files);
+    auto judge = [&](const char* after) {
+        s.restart();
+        const Files now = s.observe();
+        EXPECT_TRUE(now == old_files || now == new_files)
+            << after << ": neither old nor new: " << describe(now) << "| old " << describe(old_files) << "| new "
+            << describe(new_files);
+    };
+    for (Fault fault : {Fault::OneEio, Fault::ThreeEio, Fault::DiskFull, Fault::Kill}) {
+        for (long at = 1; at <= total; ++at) {
+            SCOPED_TRACE(std::string(fault_name(fault)) + " at call " + std::to_string(at) + " of " +
+                         std::to_string(total));
+            s.prepare();
+            msgbox_script::clear_shown();
+            bool ok;
+            std::string struck;
+            {
+                FaultLayer layer(fault, at);
+                ok = s.run();
+                struck = layer.struck();
+            }
+            SCOPED_TRACE("failed call: " + struck);
+            const std::vector<std::string> errors = errors_shown();
+            if (fault != Fault::Kill) {
+                if (ok) {
+                    EXPECT_TRUE(errors.empty()) << errors.front();
+                    EXPECT_TRUE(s.observe() == new_files) << "reported success: " << describe(s.observe());
+                } else {
+                    EXPECT_EQ(errors.size(), 1u) << (errors.empty() ? "none" : errors.front() + " | " + errors.back());
+                    const char* reason = fault == Fault::DiskFull ? "No space left on device" : "Input/output error";
+                    if (!errors.empty()) {
+                        EXPECT_NE(errors.front().find(reason), std::string::npos) << errors.front();
+                    }
+                }
+            }
+            judge("after the fault");
+            if (::testing::Test::HasFailure())
+                return;  // one failing run tells enough
+        }
+    }
+    for (long at = 1; at <= total; ++at) {
+        SCOPED_TRACE("power cut at call " + std::to_string(at) + " of " + std::to_string(total));
+        s.prepare();
+        {
+            PowerCut layer(at, s.dirs);
+            s.run();
+            layer.cut();
+        }
+        judge("after the power cut");
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 
@@ -809,6 +993,148 @@ TEST_F(SaveFaults, BorderFiles)
     tbe_settings() = TBE_SETTINGS{};
 }
 
+// The title block editor's OK: the five border files and DEFMULT.HDR are
+// one save (a border added to A and to D, B's removed, a header moved).
+TEST_F(SaveFaults, TitleBlockFilesSavedTogether)
+{
+    msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+    const fs::path aux = root() / "AUX";
+    Files start;
+    for (char letter : std::string("ABCDE"))
+        start[std::string(1, letter) + ".BDR"] = std::string(48, letter) + std::string(48, static_cast<char>(letter + 1));
+    put_files(aux, start);
+    tbe_list_free();
+    tbe_info_read_headers();  // DEFMULT.HDR made with its fixed records
+    start = files_in(aux, work_name);
+    ASSERT_TRUE(start.count("DEFMULT.HDR"));
+    auto prepare = [&] {
+        put_files(aux, start);
+        tbe_list_free();
+        tbe_info_read_borders();
+        tbe_info_read_headers();
+        tbe_list().remove_if([](const TBE_NODE& n) { return n.kind == TBE_BORDER && n.plot_size == 1; });
+        for (int size : {0, 3}) {
+            tbe_settings().tbe_plotsize = size;
+            tbe_add_border(10, 20, 300, 400);
+        }
+        for (TBE_NODE& n : tbe_list())
+            if (n.kind == TBE_HEADER) {
+                n.header.name_x[0] += 250;
+                break;
+            }
+    };
+    auto files = [&] {
+        return files_in(aux, [](const std::string& n) {
+            return n != "DEFMULT.HDR" && (n.size() != 5 || n.substr(1) != ".BDR");
+        });
+    };
+    exercise_together({"title block", {aux}, prepare, [] { return tbe_save() == 1; }, files,
+                       [] { read_border_file(0); }});
+    tbe_list_free();
+    tbe_settings() = TBE_SETTINGS{};
+}
+
+// The 3D palette's OK: COLOR.LST and the project's COLOR.PRJ are one save.
+TEST_F(SaveFaults, ColorSchemesSavedTogether)
+{
+    const fs::path aux = root() / "AUX";
+    std::vector<COLOR_REC> schemes(8);
+    for (std::size_t i = 0; i < schemes.size(); ++i) {
+        std::snprintf(schemes[i].name, sizeof schemes[i].name, "Scheme %zu", i);
+        schemes[i].red_high = static_cast<std::int16_t>(100 + i);
+    }
+    std::string seven;
+    for (std::size_t i = 0; i < 7; ++i) {
+        unsigned char buf[COLOR_REC_SIZE];
+        pack_color_rec(schemes[i], buf);
+        seven.append(reinterpret_cast<const char*>(buf), COLOR_REC_SIZE);
+    }
+    auto prepare = [&] {
+        put_files(aux, {{"COLOR.LST", seven}});
+        open_changed(false);
+        write_file((job_dir() / "COLOR.PRJ").string(), seven.substr(0, COLOR_REC_SIZE));
+    };
+    auto files = [&] {
+        Files f;
+        for (const auto& [dir, name] : {std::pair{aux, "COLOR.LST"}, std::pair{job_dir(), "COLOR.PRJ"}})
+            for (const auto& [n, bytes] : files_in(dir, [&](const std::string& o) { return o != name; }))
+                f[dir.filename().string() + "/" + n] = bytes;
+        return f;
+    };
+    // The next start reads the list, then opens the project (and the other
+    // way round: both complete the save).
+    for (bool list_first : {true, false}) {
+        auto restart = [&, list_first] {
+            auto read_list = [] {
+                open_color(0, 0);
+                close_color();
+            };
+            if (list_first)
+                read_list();
+            recover_job();
+            if (!list_first)
+                read_list();
+        };
+        exercise_together({list_first ? "color schemes, the list read first" : "color schemes, the project first",
+                           {aux, job_dir()}, prepare, [&] { return write_color_schemes(&schemes, schemes[5]) == 1; },
+                           files, restart});
+    }
+}
+
+// The default header notes' OK: every note the sheet shows is one save.
+TEST_F(SaveFaults, HeaderNotesSavedTogether)
+{
+    const fs::path aux = root() / "AUX";
+    Files old_notes;
+    for (int n = 1; n <= 5; ++n)
+        old_notes["HDRNOTE" + std::to_string(n) + ".TXT"] = "old note " + std::to_string(n) + "\n";
+    auto notes = [&] { return files_in(aux, [](const std::string& n) { return n.rfind("HDRNOTE", 0) != 0; }); };
+    auto save = [] {
+        test::driver().expect_dialog("Setup Default Header Notes", [](test::DialogModal& d) {
+            for (int page = 0; page < 5; ++page) {
+                d.show_page(page);
+                SetDlgItemTextA(d.page(), 100, ("new note " + std::to_string(page + 1)).c_str());
+            }
+            d.click(IDOK);
+        });
+        header_notes_sheet(nullptr, 1);
+        return test::driver().pending() == 0 && errors_shown().empty();
+    };
+    exercise_together({"header notes", {aux}, [&] { put_files(aux, old_notes); }, save, notes,
+                       [] { settle_saved_file(auxfiles_path("HDRNOTE1.TXT")); }});
+}
+
+// The Title dialog's OK: the project's header values and its comments are
+// one save.
+TEST_F(SaveFaults, TitleFilesSavedTogether)
+{
+    auto prepare = [&] {
+        open_changed(false);
+        ASSERT_GE(h_opn(0), 0);
+        if (h_count() == -1)
+            h_copy_defaults();
+        ASSERT_EQ(h_cls(), 0);
+        write_file((job_dir() / "COMMENTS.TXT").string(), "old comment");
+    };
+    auto files = [&] {
+        return files_in(job_dir(), [](const std::string& n) { return n != "MULT.HDR" && n != "COMMENTS.TXT"; });
+    };
+    auto save = [] {
+        bool ended = false;
+        test::driver().expect_dialog("TitleDlg", [&](test::DialogModal& d) {
+            d.set_text(101, "BARN");
+            d.set_text(110, "new comment");
+            d.click(IDOK);
+            ended = d.ended();
+            if (!ended)
+                d.cancel();
+        });
+        run_titledlg(0);
+        return ended && errors_shown().empty();
+    };
+    exercise_together({"title", {job_dir()}, prepare, save, files, [&] { recover_job(); }});
+}
+
 TEST_F(SaveFaults, Templates)
 {
     // The user's templates are never made anew after a failure to open
@@ -961,7 +1287,14 @@ TEST_F(SaveFaults, ColorSchemeFiles)
     auto only = [](const fs::path& dir, const std::string& name) {
         return [dir, name] { return files_in(dir, [&](const std::string& n) { return n != name; }); };
     };
+    // What an earlier run's save left in AUX (the two files are saved
+    // together, with a journal there) goes first.
+    auto clear_aux_work = [&] {
+        for (const auto& [name, bytes] : files_in(aux, [](const std::string& n) { return !work_name(n); }))
+            fs::remove(aux / name);
+    };
     auto prepare = [&] {
+        clear_aux_work();
         open_changed(false);
         write_file((aux / "COLOR.LST").string(), seven);
         write_file((job_dir() / "COLOR.PRJ").string(), seven.substr(0, COLOR_REC_SIZE));
@@ -979,6 +1312,7 @@ TEST_F(SaveFaults, ColorSchemeFiles)
         return opened;
     };
     auto none = [&] {
+        clear_aux_work();
         open_changed(false);
         fs::remove(aux / "COLOR.LST");
         fs::remove(job_dir() / "COLOR.PRJ");

@@ -490,7 +490,9 @@ TEST_F(View3DWindow, PaletteSchemesThatCannotBeSavedStayInTheDialog)
         d.click(100);
         {
             FullDiskFor full("COLOR.LST");
-            drv.expect_msgbox(IDOK, "ERROR(write_color_schemes): The color schemes could not be saved: " + lst);
+            drv.expect_msgbox(IDOK, "The color schemes could not be saved (No space left on device): " +
+                                           auxfiles_path("COLOR.LST") + " and " + project_file_path("COLOR.PRJ") +
+                                           " were left as they were.");
             d.click(1);
         }
         EXPECT_FALSE(d.ended());

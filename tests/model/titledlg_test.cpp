@@ -111,7 +111,10 @@ TEST_F(TitleDlgTest, AFullDiskSaysOnceThatTheTitleCannotBeSaved)
         d.set_text(100, "1:48");
         d.set_text(101, "BARN");
         d.set_text(110, "new comment");
-        msgbox_script::expect(IDOK, "ERROR(TitleDlgProc): The title could not be saved (No space left on device).");
+        // In words, with the files and the reason.
+        msgbox_script::expect(IDOK, "The project's title could not be saved (No space left on device): MULT.HDR and "
+                                    "COMMENTS.TXT in " +
+                                        project_dir_path() + " were left as they were. The dialog stays open.");
         d.click(IDOK);
         EXPECT_FALSE(d.ended());
         EXPECT_EQ(d.text(101), "BARN");

@@ -27,6 +27,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
+#include "platform/paths.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_env.h"
@@ -697,7 +698,10 @@ TEST_F(TbeEditor, CancelAsksOnlyAfterAChangeAndAFailedSaveKeepsTheEdits)
         {
             FullDiskFor full("A.BDR");
             drv.expect_msgbox(IDYES, "All Title Block Editor changes will be saved.  OK?");
-            drv.expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
+            drv.expect_msgbox(IDOK, "The title block could not be saved (No space left on device): the border files "
+                                    "A.BDR to E.BDR and the header layout DEFMULT.HDR in " +
+                                        path_dir(aux("A.BDR")) +
+                                        " were left as they were. The editor stays open with your changes.");
             d.click(100);
         }
         EXPECT_FALSE(d.ended());

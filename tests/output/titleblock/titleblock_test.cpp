@@ -80,10 +80,11 @@ TEST_F(TitleBlockTest, BorderFileThatCannotBeWrittenIsReported)
 {
     std::filesystem::create_directories(bdr('B'));
     tbe_begin();
-    test::driver().expect_msgbox(IDOK, "ERROR(tbe_write_borders): Could not write file.");
+    // A folder in B.BDR's place: the save fails before any file changed.
+    test::driver().expect_msgbox(IDOK, "The title block could not be saved (");
     EXPECT_EQ(tbe_end(1), 0);
     EXPECT_EQ(test::driver().pending(), 0u);
-    EXPECT_TRUE(std::filesystem::exists(bdr('A')));
+    EXPECT_FALSE(std::filesystem::exists(bdr('A')));  // all the border files or none
 }
 
 TEST_F(TitleBlockTest, UndoKeepsTheLastTenStates)
