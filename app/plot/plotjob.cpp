@@ -436,12 +436,18 @@ int finish_dxf(HWND window)
         return 0;
     }
     // One rename replaces the old drawing: when it fails both files stay.
-    std::filesystem::rename(temp, resolve_ci(target), ec);
+    const std::string written = resolve_ci(target);
+    std::filesystem::rename(temp, written, ec);
     if (ec) {
         show_stringmsg(MSG_OPEN_FILE, target.c_str());
         return 0;
     }
-    return plot_isbatch() ? 1 : (choice == 2 ? 1 : 0);
+    if (plot_isbatch())
+        return 1;
+    // The place is the program's choice (beside the project, or the DXF
+    // folder of the settings): named once, in full.
+    show_message(("The drawing has been exported to:\n\n" + written).c_str());
+    return choice == 2 ? 1 : 0;
 }
 
 // The printer pass; the metafile is played on the plot printer when

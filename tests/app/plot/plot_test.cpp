@@ -304,8 +304,11 @@ TEST_F(PlotDialog, FirstPassOnTheTimerThenExportAndExit)
             EXPECT_EQ(p.text(99), "OK to Export DXF?");
             p.click(100);  // Export DXF and Exit
         });
+        // The file goes where the program chose: it is named, in full.
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
     });
+    EXPECT_EQ(msgbox_script::shown().back().text, "The drawing has been exported to:\n\n" + project_dxf());
     EXPECT_FALSE(fs::exists(temp_dxf()));
     ASSERT_TRUE(fs::exists(project_dxf()));
     const std::string dxf = plot_project::read_dxf(project_dxf(), work());
@@ -334,6 +337,7 @@ TEST_F(PlotDialog, PlainExportReplacesTheDrawingAndKeepsTheDialogOpen)
     std::ofstream(project_dxf()) << "old drawing";
     run_plot([&](test::DialogModal& d) {
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(102); });
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
         EXPECT_FALSE(d.ended());
         d.click(IDCANCEL);
@@ -351,6 +355,7 @@ TEST_F(PlotDialog, MissingDxfDirectoryFallsBackBesideTheProjectAndSwitchesItOff)
     run_plot([&](test::DialogModal& d) {
         test::driver().expect_msgbox(IDOK, "Target DXF Directory Does Not Exist.");
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
     });
     EXPECT_TRUE(fs::exists(project_dxf()));
@@ -404,6 +409,7 @@ TEST_F(PlotDialog, UpdatePreviewDiscardsADragAndThePlotUsesIt)
         EXPECT_EQ(pp_blockoffset(PP_HEADERS).x, 0);
         pp_blockoffset(PP_BORDER) = {1000, 0};  // one inch to the left
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
     });
     const std::string dxf = plot_project::read_dxf(project_dxf(), work());
@@ -684,6 +690,7 @@ TEST_F(PlotPdf, PrintAndExitPutsTheSheetOnPaperToScale)
             EXPECT_EQ(p.text(99), "OK to Print?");
             p.click(100);
         });
+        test::driver().expect_msgbox(IDOK, "The printout was saved as:\n\n" + env_->documents() + "/");
         d.click(120);
     });
     const std::vector<std::string> files = PrintEnvironment::files(env_->documents());
