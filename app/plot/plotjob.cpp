@@ -273,8 +273,12 @@ void preview_pass(HWND dialog)
 {
     pp_freelists();
     plot_pp(dialog, 1);
+    // Drawn again from the blocks: in the printer's colours, as the page
+    // will hold them.
     if (program_settings().plot_autocenter == 1)
         pp_autocenter();
+    else
+        pp_redraw();
     // The pass fits the preview to the sheet, and the dialog then repaints
     // the room the preview gave up: the preview paints itself again after
     // that, so that the sheet shows from the first pass on.
@@ -474,6 +478,10 @@ int printer_pass(HWND window, int preview, HDC surface)
     job().passdone = 1;
     pp_overflow() = 0;
     plotter_init(surface, 0);
+    // The page holds the sheet only, as the preview shows it: what lies
+    // beyond the sheet's edges (on a paper larger than the sheet) is cut.
+    if (metafile)
+        IntersectClipRect(metafile, s.device_left, s.device_top, s.device_right, s.device_bottom);
     plot_drawing(surface, ps.plot_grid, ps.plot_labels, ps.plot_plane, ps.plot_notes, ps.plot_dimensions,
                  ps.plot_arrows);
     if (preview)
