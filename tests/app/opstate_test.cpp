@@ -193,6 +193,7 @@ TEST_F(OperationsLeaveThePlan, ThePlanAndThe3DSceneAreTheSameAfterEachOperation)
         {"plot preview", [] { run_plot(PLOT_TYPE_DXF, [](test::DialogModal& d) { d.click(IDCANCEL); }); }},
         {"DXF plot",
          [this] {
+             test::driver().expect_msgbox(IDOK, "The drawing has been exported to:");
              run_plot(PLOT_TYPE_DXF, plot_and_exit);
              EXPECT_TRUE(std::filesystem::exists(dir_.file("JOB.DXF")));
          }},
