@@ -164,11 +164,13 @@ double value_x_after_name(const std::string& name, const HDR_SIZEENTRY& e)
                         per_unit;
     const double height = HPGL_CHAR_HEIGHT[i] / 100.0 * std::fabs(fixed.input_p2[k].y - fixed.input_p1[k].y) *
                           per_unit;
+    // Sheet x runs leftwards from the sheet's right edge: a text runs
+    // towards smaller x.
     const bool same_line = std::fabs(e.value_y - e.name_y) < 2.0 * height;
-    const double end = e.name_x + hpgl_label_cells(name.c_str()) * cell;
-    if (!same_line || e.value_x < e.name_x || e.value_x >= end + cell / 3.0)
+    const double end = e.name_x - hpgl_label_cells(name.c_str()) * cell;
+    if (!same_line || e.value_x > e.name_x || e.value_x <= end - cell / 3.0)
         return e.value_x;
-    return end + cell;
+    return end - cell;
 }
 
 // A text file of the project's directory drawn as block text in pieces of

@@ -24,6 +24,7 @@
 #include "planview/screendraw.h"
 #include "estimating/detailpieces.h"
 #include "materials/program_settings.h"
+#include "model/header.h"
 #include "model/namelist.h"
 #include "model/units.h"
 #include "output/plot/plotdraw.h"
@@ -662,6 +663,18 @@ std::vector<HpglLabel> hpgl_labels(const std::string& hpgl)
 
 TEST_F(PlotHpgl, TheHeadersTextsDoNotOverprintOneAnother)
 {
+    // The total area's value placed an inch right of its name's start: the
+    // plotter's letters make the name longer than that.
+    ASSERT_GE(h_opn(0), 0);
+    HDR_REC total;
+    ASSERT_EQ(h_first_rec(total), 1);
+    ASSERT_EQ(h_next_rec(total), 1);
+    ASSERT_EQ(std::string(total.name), "Total Square Feet =");
+    total.value_x.fill(total.name_x[0] - 1000);
+    unsigned char buf[HDR_REC_SIZE];
+    pack_hdr_rec(total, buf);
+    ASSERT_EQ(h_put_rec(1, buf), 1);
+    h_cls();
     run_plot([&](test::DialogModal& d) {
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
         d.click(120);
