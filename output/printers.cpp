@@ -300,14 +300,45 @@ int show_printersetup(HWND owner, int flag)
     return result == 1 ? 1 : 0;
 }
 
+namespace {
+
+PrintedFiles*& printed_files()
+{
+    static PrintedFiles* innermost = nullptr;
+    return innermost;
+}
+
+}  // namespace
+
+PrintedFiles::PrintedFiles() : outer_(printed_files()) { printed_files() = this; }
+PrintedFiles::~PrintedFiles() { printed_files() = outer_; }
+
+std::string PrintedFiles::saved_as() const
+{
+    if (files_.empty())
+        return {};
+    std::string text = "\n\nSaved as:";
+    for (const std::string& f : files_)
+        text += "\n" + f;
+    return text;
+}
+
 void output_install()
 {
     set_printer_exists(printer_exists);
-    set_print_notice([](const std::string& line, bool failed) {
-        if (failed)
+    set_print_notice([](const std::string& line, bool failed, const std::string& file) {
+        if (failed) {
             show_message(line.c_str());
+            return;
+        }
+        set_prompt(line.c_str());
+        // A file in a folder the user did not choose: named once, in full.
+        if (file.empty())
+            return;
+        if (PrintedFiles* taker = printed_files())
+            taker->add(file);
         else
-            set_prompt(line.c_str());
+            show_message(("The printout was saved as:\n\n" + file).c_str());
     });
     pp_install();
     // Quote pages are measured and printed on the report printer.

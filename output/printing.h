@@ -23,13 +23,38 @@
 // sharp, text stays text in the screen's face, bitmaps become images. A
 // document goes to CUPS, or for the "PDF File" printer into the user's
 // documents folder; where it went is shown on the prompt line, a failure
-// in a message box (output_install). Nothing is left behind by a failure.
+// in a message box (output_install), and a PDF file by its full path in a
+// box of its own, "The printout was saved as:\n\n<path>", unless a
+// PrintedFiles takes it for the operation's closing message. Nothing is
+// left behind by a failure.
 //
 // Plain text (reports, listings): write the text to a stream and pass it
 // to print_textfile.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/win32.h"
+
+// While one lives, the PDF files the "PDF File" printer writes are kept
+// here instead of each being shown in a box of its own: the operation
+// names them in the message with which it ends (saved_as). Scopes nest:
+// the files go to the innermost one.
+class PrintedFiles {
+public:
+    PrintedFiles();
+    ~PrintedFiles();
+    PrintedFiles(const PrintedFiles&) = delete;
+    PrintedFiles& operator=(const PrintedFiles&) = delete;
+    const std::vector<std::string>& files() const { return files_; }
+    void add(std::string file) { files_.push_back(std::move(file)); }
+    // "\n\nSaved as:\n<path>" (a line per file), or "" when none.
+    std::string saved_as() const;
+
+private:
+    std::vector<std::string> files_;
+    PrintedFiles* outer_;
+};
 
 // ---- The printers ------------------------------------------------------------------
 // The settings report_printer (which 0) and plot_printer (which 1) hold

@@ -152,6 +152,13 @@ void dev_pen(HDC hdc, int kind, int colour_index, int pen_index)
         case DRAW_ARROW: pen = text = c.letter; break;
         default: pen = text = CI_BLACK; break;
         }
+        // The preview draws in the colours the printer will.
+        auto rgb = [](int index) {
+            return program_settings().printerplot_monochrome || index < 0 || index >= COLOR_COUNT
+                       ? RGB(0, 0, 0)
+                       : colorindex_torgb(index);
+        };
+        pp_setcolour(pen != -1 ? rgb(pen) : CLR_INVALID, text != -1 ? rgb(text) : CLR_INVALID);
         // A measuring pass leaves the printer's context untouched.
         if (!writing())
             return;

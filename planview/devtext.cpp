@@ -165,6 +165,19 @@ void hpgl_labelchars(const char* text)
     }
 }
 
+double hpgl_label_cells(const char* text)
+{
+    if (!text || !*text)
+        return 0.0;
+    double cells = 0.0;
+    for (const char* c = text; *c; ++c) {
+        if (c != text)
+            cells -= 0.1 + width_class(*c) / 15.0;
+        cells += 1.0;
+    }
+    return cells - 1.0 / 3.0;  // the last letter without the gap after it
+}
+
 void hpgl_label(double size, double run, double rise, const char* text)
 {
     if (!writing())
@@ -614,7 +627,7 @@ int ltr_printer(const LTR_LABEL& l, double width, double height, int fit_count)
         h = d == 0.0 ? 0.0 : ext.cy / d;
     }
     move_anchor(anchor, l.align, l.angle, w, h);
-    if (s.printer_dc) {
+    if (writing() && s.printer_dc) {
         std::int32_t dx = 0, dy = 0;
         printer_worldtodevice(anchor.x, anchor.y, dx, dy);
         UINT old_align = SetTextAlign(s.printer_dc, TA_LEFT | TA_BOTTOM);
@@ -622,6 +635,10 @@ int ltr_printer(const LTR_LABEL& l, double width, double height, int fit_count)
         SetTextAlign(s.printer_dc, old_align);
     }
     DeleteObject(printer_font);
+    // On the preview in the measuring font, where the page will have it.
+    const LOGFONTA measure = text_logfont(measure_h, measure_w, esc, FW_NORMAL, nullptr);
+    preview_move(l.hdc, anchor.x, anchor.y);
+    preview_text(l.hdc, measure, GetTextColor(l.hdc), l.text, anchor.x, anchor.y, l.angle);
     return 1;
 }
 
@@ -639,7 +656,7 @@ int print_ltr(LTR_LABEL label)
     switch (outdev_kind()) {
     case OUTDEV_SCREEN: return ltr_screen(label, width, height, fit_count);
     case OUTDEV_HPGL: return measure_only() ? 0 : ltr_hpgl(label, width, height, n);
-    case OUTDEV_PRINTER: return measure_only() ? 0 : ltr_printer(label, width, height, fit_count);
+    case OUTDEV_PRINTER: return ltr_printer(label, width, height, fit_count);
     default: return measure_only() ? 0 : ltr_sheet(label, width, height, n);
     }
 }

@@ -21,6 +21,10 @@ void hpgl_label(double size, double run, double rise, const char* text);
 // HPGL label text one character at a time, closing the gaps by each
 // following character's width class.
 void hpgl_labelchars(const char* text);
+// How long hpgl_labelchars writes a text, in character cells (a cell is
+// one and a half letter widths): from the first letter's left edge to the
+// last one's right edge.
+double hpgl_label_cells(const char* text);
 // A title-block text at a sheet point on line `line` of its block, size in
 // points, angle in degrees, face the font name.
 void dev_hdrstr(HDC hdc, double x, double y, int line, const char* text, double size, double angle,

@@ -36,6 +36,12 @@ void pp_addtext(double x, double y, const char* text, double angle, int height, 
         g_feed->addtext(x, y, text, angle, height, width, face);
 }
 
+void pp_setcolour(COLORREF line, COLORREF text)
+{
+    if (g_feed)
+        g_feed->setcolour(line, text);
+}
+
 void pp_checkoverflow(std::int32_t x, std::int32_t y)
 {
     if (g_feed)

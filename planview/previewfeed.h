@@ -9,6 +9,8 @@
 // there is no offset and nothing is recorded.
 #include <cstdint>
 
+#include "platform/win32.h"
+
 class PREVIEW_FEED {
 public:
     virtual ~PREVIEW_FEED() = default;
@@ -19,6 +21,13 @@ public:
     virtual void addtext(double x, double y, const char* text, double angle, int height, int width,
                          const char* face) = 0;
     virtual void checkoverflow(std::int32_t x, std::int32_t y) = 0;
+    // The colours the printer draws the lines and arcs (`line`) and the
+    // texts (`text`) that follow in; CLR_INVALID keeps one as it is.
+    virtual void setcolour(COLORREF line, COLORREF text)
+    {
+        (void)line;
+        (void)text;
+    }
 };
 // The feed stays owned by the caller; null removes it.
 void install_preview_feed(PREVIEW_FEED* feed);
@@ -29,3 +38,4 @@ void pp_addline(double x, double y, int dashed);
 void pp_addarc(double cx, double cy, double radius, double start, double end);
 void pp_addtext(double x, double y, const char* text, double angle, int height, int width, const char* face);
 void pp_checkoverflow(std::int32_t x, std::int32_t y);
+void pp_setcolour(COLORREF line, COLORREF text);

@@ -417,6 +417,11 @@ HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);
 int SaveDC(HDC hdc);
+// Narrows the DC's drawing to the rectangle (device pixels, right and
+// bottom exclusive), within any earlier one; SaveDC and RestoreDC keep
+// and restore it. NULLREGION when nothing is left, else SIMPLEREGION.
+enum : int { NULLREGION = 1, SIMPLEREGION = 2 };
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 BOOL RestoreDC(HDC hdc, int saved);
 DWORD GetObjectType(HGDIOBJ h);
 

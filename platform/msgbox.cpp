@@ -121,4 +121,6 @@ void set_unexpected_handler(std::function<void(const Box&)> handler)
     script().unexpected = std::move(handler);
 }
 
+std::function<void(const Box&)> unexpected_handler() { return script().unexpected; }
+
 }  // namespace msgbox_script

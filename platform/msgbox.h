@@ -62,5 +62,6 @@ std::size_t pending();
 // Called for a box that no queued answer was meant for (none left, or the
 // text did not match); the box then returns its default button.
 void set_unexpected_handler(std::function<void(const Box&)> handler);
+std::function<void(const Box&)> unexpected_handler();
 
 }  // namespace msgbox_script

@@ -216,8 +216,9 @@ std::string default_printer_device();
 
 // Where each finished or failed document went, in one line ("Saved
 // Report.pdf in /home/ann/Documents", "Could not print ...: ..."); the
-// program shows it. `failed` is true for a failure.
-using PrintNotice = std::function<void(const std::string& line, bool failed)>;
+// program shows it. `failed` is true for a failure; `file` is the PDF a
+// file printer ("PDF File") wrote, by its full path, else empty.
+using PrintNotice = std::function<void(const std::string& line, bool failed, const std::string& file)>;
 void set_print_notice(PrintNotice notice);
 
 // For tests: replaces the system's printers (CUPS and "PDF File") by the

@@ -137,6 +137,7 @@ int exportpanels_plot()
         return 0;
     Busy busy("Plotting panel information; please wait...");
     const VIEW_WINDOW saved = view_window();
+    PrintedFiles printed;
     HDC dc = GetMyPrinterDC(1, 1);
     if (!dc)
         return 0;
@@ -212,7 +213,7 @@ int exportpanels_plot()
     DeleteDC(dc);
     set_worldwindow(saved.world.xmax, saved.world.ymax, saved.world.xmin, saved.world.ymin);
     set_pixelarea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);
-    show_message("Panels information has been plotted.");
+    show_message(("Panels information has been plotted." + printed.saved_as()).c_str());
     return 1;
 }
 
@@ -226,6 +227,7 @@ int exportpanels_print_labels()
                     "Export Panels", MB_OKCANCEL | MB_TASKMODAL) != IDOK)
         return 0;
     Busy busy("Printing panel labels; please wait...");
+    PrintedFiles printed;
     HDC dc = GetMyPrinterDC(0, 0);
     if (!dc)
         return 0;  // the printer's own message said why; nothing was printed
@@ -265,7 +267,7 @@ int exportpanels_print_labels()
     EndDoc(dc);
     DeleteObject(font);
     DeleteDC(dc);
-    show_message("Panel labels have been printed.");
+    show_message(("Panel labels have been printed." + printed.saved_as()).c_str());
     return 1;
 }
 

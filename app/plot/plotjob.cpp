@@ -273,8 +273,12 @@ void preview_pass(HWND dialog)
 {
     pp_freelists();
     plot_pp(dialog, 1);
+    // Drawn again from the blocks: in the printer's colours, as the page
+    // will hold them.
     if (program_settings().plot_autocenter == 1)
         pp_autocenter();
+    else
+        pp_redraw();
     // The pass fits the preview to the sheet, and the dialog then repaints
     // the room the preview gave up: the preview paints itself again after
     // that, so that the sheet shows from the first pass on.
@@ -436,12 +440,18 @@ int finish_dxf(HWND window)
         return 0;
     }
     // One rename replaces the old drawing: when it fails both files stay.
-    std::filesystem::rename(temp, resolve_ci(target), ec);
+    const std::string written = resolve_ci(target);
+    std::filesystem::rename(temp, written, ec);
     if (ec) {
         show_stringmsg(MSG_OPEN_FILE, target.c_str());
         return 0;
     }
-    return plot_isbatch() ? 1 : (choice == 2 ? 1 : 0);
+    if (plot_isbatch())
+        return 1;
+    // The place is the program's choice (beside the project, or the DXF
+    // folder of the settings): named once, in full.
+    show_message(("The drawing has been exported to:\n\n" + written).c_str());
+    return choice == 2 ? 1 : 0;
 }
 
 // The printer pass; the metafile is played on the plot printer when
@@ -468,6 +478,10 @@ int printer_pass(HWND window, int preview, HDC surface)
     job().passdone = 1;
     pp_overflow() = 0;
     plotter_init(surface, 0);
+    // The page holds the sheet only, as the preview shows it: what lies
+    // beyond the sheet's edges (on a paper larger than the sheet) is cut.
+    if (metafile)
+        IntersectClipRect(metafile, s.device_left, s.device_top, s.device_right, s.device_bottom);
     plot_drawing(surface, ps.plot_grid, ps.plot_labels, ps.plot_plane, ps.plot_notes, ps.plot_dimensions,
                  ps.plot_arrows);
     if (preview)

@@ -13,6 +13,7 @@
 #include "planview/plotstate.h"
 #include "planview/screendraw.h"
 #include "planview/viewmap.h"
+#include "output/plot/plotport.h"
 #include "estimating/coverdraw.h"
 #include "estimating/cutlines.h"
 #include "estimating/quantitycount.h"
@@ -143,6 +144,33 @@ void header_text(HDC hdc, double x, double y, const std::string& text, const HDR
 {
     note_place(x, y);
     dev_hdrstr(hdc, x, y, 0, text.c_str(), e.size, e.angle, e.font.c_str());
+}
+
+// Where a header's value starts on its line: the pen plotter writes the
+// name in its own letters, which may run longer than the layout leaves
+// before the value; the value then starts one letter cell after the name
+// instead of over it.
+double value_x_after_name(const std::string& name, const HDR_SIZEENTRY& e)
+{
+    const PLOT_STATE& s = plot_state();
+    if (outdev_kind() != OUTDEV_HPGL || name.empty() || s.device_right == s.device_left)
+        return e.value_x;
+    const PLOT_FIXED& fixed = program_settings().fixed;
+    const std::size_t i = static_cast<std::size_t>(plot_size_index());
+    const std::size_t k = (plotport_settings().hpgl_size == 0 ? 0 : PLOT_SIZE_COUNT) + i;
+    // Plotter units to sheet thousandths.
+    const double per_unit = s.sheet_width * 1000.0 / std::fabs(static_cast<double>(s.device_right - s.device_left));
+    const double cell = 1.5 * HPGL_CHAR_WIDTH[i] / 100.0 * std::fabs(fixed.input_p2[k].x - fixed.input_p1[k].x) *
+                        per_unit;
+    const double height = HPGL_CHAR_HEIGHT[i] / 100.0 * std::fabs(fixed.input_p2[k].y - fixed.input_p1[k].y) *
+                          per_unit;
+    // Sheet x runs leftwards from the sheet's right edge: a text runs
+    // towards smaller x.
+    const bool same_line = std::fabs(e.value_y - e.name_y) < 2.0 * height;
+    const double end = e.name_x - hpgl_label_cells(name.c_str()) * cell;
+    if (!same_line || e.value_x > e.name_x || e.value_x <= end - cell / 3.0)
+        return e.value_x;
+    return end - cell;
 }
 
 // A text file of the project's directory drawn as block text in pieces of
@@ -515,13 +543,14 @@ void plot_header(HDC hdc)
     if (read_hdr(REC_TOTALAREA, rec)) {
         const HDR_SIZEENTRY e = hdr_getsizeentry(rec, size);
         const std::size_t k = static_cast<std::size_t>(std::clamp(size, 0, PLOT_SIZE_COUNT - 1));
-        if (hdr_shown(e.show_name) && rec.name[0])
+        const bool named = hdr_shown(e.show_name) && rec.name[0];
+        if (named)
             header_text(hdc, e.name_x, e.name_y, rec.name, e);
         if (check_hdrflag(rec.show_value[k], e.show_name)) {
             const double area = plot_totalarea();
             const std::string text = is_metric() ? format("%.2f sqr m", to_display_units(area, UT_AREA))
                                                  : format("%.2f sqr ft.", area);
-            header_text(hdc, e.value_x, e.value_y, text, e);
+            header_text(hdc, named ? value_x_after_name(rec.name, e) : e.value_x, e.value_y, text, e);
         }
     }
     for (int i = 4; i <= std::max(h_count(), 4) && read_hdr(i, rec); ++i) {
@@ -531,6 +560,7 @@ void plot_header(HDC hdc)
         const std::size_t k = static_cast<std::size_t>(std::clamp(size, 0, PLOT_SIZE_COUNT - 1));
         const bool shown = hdr_shown(e.show_name);
         std::string value;
+        bool named = false;  // the name drawn on the value's line
         if (same_name(rec.name, "%COMMENTS")) {
             if (shown) {
                 pp_setcurblock(PP_COMMENTS);
@@ -582,11 +612,12 @@ void plot_header(HDC hdc)
         } else {
             if (check_hdrflag(rec.show_value[k], e.show_name))
                 value = rec.value;
-            if (shown && rec.name[0])
+            named = shown && rec.name[0];
+            if (named)
                 header_text(hdc, e.name_x, e.name_y, rec.name, e);
         }
         if (!value.empty())
-            header_text(hdc, e.value_x, e.value_y, value, e);
+            header_text(hdc, named ? value_x_after_name(rec.name, e) : e.value_x, e.value_y, value, e);
     }
     h_cls();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "planview/backbuffer.h"
@@ -10,6 +11,7 @@
 #include "planview/previewfeed.h"
 #include "planview/screendraw.h"
 #include "planview/viewmap.h"
+#include "model/gdiobjects.h"
 #include "model/header.h"
 #include "model/message.h"
 #include "model/numtext.h"
@@ -35,6 +37,7 @@ struct PREVIEW_STATE {
     std::array<PNT2D, PP_BLOCK_COUNT> offsets{};
     int curblock = -1;
     PNT2D curpos{};
+    COLORREF line_colour = RGB(0, 0, 0), text_colour = RGB(0, 0, 0);
     std::optional<RECT> printable;
     int outofmemory = 0;
     int overflow = 0;
@@ -83,6 +86,16 @@ void add_item(PP_ITEM item)
     }
 }
 
+// The colour of a line: the printer draws dashed lines in the panel
+// colour whatever pen is selected.
+COLORREF dashed_colour(int dashed)
+{
+    const PROGRAM_SETTINGS& ps = program_settings();
+    if (!dashed || outdev_kind() != OUTDEV_PRINTER)
+        return pp().line_colour;
+    return ps.printerplot_monochrome ? RGB(0, 0, 0) : colorindex_torgb(ps.colors.panel);
+}
+
 class PreviewLists : public PREVIEW_FEED {
 public:
     void offsetpoint(double& x, double& y) override
@@ -105,7 +118,7 @@ public:
             return;
         PNT2D o = current_offset();
         PNT2D end{x - o.x, y - o.y};
-        add_item(PP_LINE{pp().curpos.x, pp().curpos.y, end.x, end.y, dashed});
+        add_item(PP_LINE{pp().curpos.x, pp().curpos.y, end.x, end.y, dashed, dashed_colour(dashed)});
         pp().curpos = end;
     }
     void addarc(double cx, double cy, double radius, double start, double end) override
@@ -113,14 +126,22 @@ public:
         if (!valid_block(pp().curblock))
             return;
         PNT2D o = current_offset();
-        add_item(PP_ARC{cx - o.x, cy - o.y, radius, start, end});
+        add_item(PP_ARC{cx - o.x, cy - o.y, radius, start, end, pp().line_colour});
     }
     void addtext(double x, double y, const char* text, double angle, int height, int width, const char* face) override
     {
         if (!valid_block(pp().curblock))
             return;
         PNT2D o = current_offset();
-        add_item(PP_TEXT{height, width, x - o.x, y - o.y, angle, face ? face : "", text ? text : ""});
+        add_item(PP_TEXT{height, width, x - o.x, y - o.y, angle, face ? face : "", text ? text : "",
+                         pp().text_colour});
+    }
+    void setcolour(COLORREF line, COLORREF text) override
+    {
+        if (line != CLR_INVALID)
+            pp().line_colour = line;
+        if (text != CLR_INVALID)
+            pp().text_colour = text;
     }
     void checkoverflow(std::int32_t x, std::int32_t y) override
     {
@@ -144,17 +165,50 @@ PNT2D along(const PNT2D& p, double length, double degrees)
     return {p.x - length * std::cos(a), p.y - length * std::sin(a)};
 }
 
-void draw_item(HDC hdc, const PP_ITEM& item, const PNT2D& o, int outline)
+// The pen of a colour while a block is drawn; the one selected before
+// stays for black (and for the grey and inverted drawing of a drag).
+class ItemPens {
+public:
+    explicit ItemPens(HDC hdc) : hdc_(hdc), kept_(GetCurrentObject(hdc, OBJ_PEN)) {}
+    ~ItemPens()
+    {
+        SelectObject(hdc_, kept_);
+        for (auto& [colour, pen] : pens_)
+            DeleteObject(pen);
+    }
+    ItemPens(const ItemPens&) = delete;
+    ItemPens& operator=(const ItemPens&) = delete;
+    void select(COLORREF colour, bool coloured)
+    {
+        if (!coloured || colour == RGB(0, 0, 0)) {
+            SelectObject(hdc_, kept_);
+            return;
+        }
+        auto it = pens_.find(colour);
+        if (it == pens_.end())
+            it = pens_.emplace(colour, CreatePen(PS_SOLID, 1, colour)).first;
+        SelectObject(hdc_, it->second);
+    }
+
+private:
+    HDC hdc_;
+    HGDIOBJ kept_;
+    std::map<COLORREF, HPEN> pens_;
+};
+
+void draw_item(HDC hdc, const PP_ITEM& item, const PNT2D& o, int outline, bool coloured, ItemPens& pens)
 {
     if (const auto* l = std::get_if<PP_LINE>(&item)) {
         PNT2D p{l->x1 + o.x, l->y1 + o.y}, q{l->x2 + o.x, l->y2 + o.y};
         if (l->dashed) {
-            draw_dottedworldline(hdc, p, q, 0);
+            draw_dottedworldline(hdc, p, q, coloured ? rgb_tocolorindex(l->colour) : 0);
         } else {
+            pens.select(l->colour, coloured);
             world_moveto(hdc, p.x, p.y);
             world_lineto(hdc, q.x, q.y);
         }
     } else if (const auto* a = std::get_if<PP_ARC>(&item)) {
+        pens.select(a->colour, coloured);
         world_moveto(hdc, a->cx + o.x, a->cy + o.y);
         draw_arc(hdc, a->cx + o.x, a->cy + o.y, a->radius, a->start, a->end);
     } else if (const auto* t = std::get_if<PP_TEXT>(&item)) {
@@ -177,7 +231,10 @@ void draw_item(HDC hdc, const PP_ITEM& item, const PNT2D& o, int outline)
         } else {
             std::int32_t sx = 0, sy = 0;
             worldtoscreen(p.x, p.y, sx, sy);
+            COLORREF kept = coloured ? SetTextColor(hdc, t->colour) : CLR_INVALID;
             TextOutA(hdc, sx, sy, t->text.c_str(), static_cast<int>(t->text.size()));
+            if (coloured)
+                SetTextColor(hdc, kept);
         }
         SelectObject(hdc, old);
         DeleteObject(font);
@@ -321,6 +378,7 @@ void pp_freelists()
 {
     PREVIEW_STATE& s = pp();
     s.printable.reset();
+    s.line_colour = s.text_colour = RGB(0, 0, 0);
     for (auto& list : s.lists) {
         list.clear();
         list.shrink_to_fit();
@@ -332,8 +390,12 @@ void pp_drawblock(HDC hdc, int block, int outline)
     if (!hdc || !valid_block(block))
         return;
     const PNT2D o = pp().offsets[static_cast<std::size_t>(block)];
+    // The items' own colours when the sheet is drawn in black; a block
+    // drawn grey or inverted while it is dragged keeps that pen.
+    const bool coloured = !outline && GetCurrentObject(hdc, OBJ_PEN) == GetStockObject(BLACK_PEN);
+    ItemPens pens(hdc);
     for (const PP_ITEM& item : pp().lists[static_cast<std::size_t>(block)])
-        draw_item(hdc, item, o, outline);
+        draw_item(hdc, item, o, outline, coloured, pens);
 }
 
 void pp_redraw()

@@ -30,19 +30,23 @@ enum PP_BLOCK : int {
 };
 inline constexpr int PP_BLOCK_COUNT = 12;
 
-// Items, positions relative to the block's offset.
+// Items, positions relative to the block's offset; each in the colour the
+// printer draws it in (black for the other plot types).
 struct PP_LINE {
     double x1, y1, x2, y2;
     int dashed;
+    COLORREF colour;
 };
 struct PP_ARC {
     double cx, cy, radius, start, end;  // degrees
+    COLORREF colour;
 };
 struct PP_TEXT {
     int height, width;  // of the font, in the units of the surface drawn on
     double x, y, angle;
     std::string face;
     std::string text;
+    COLORREF colour;
 };
 using PP_ITEM = std::variant<PP_LINE, PP_ARC, PP_TEXT>;
 

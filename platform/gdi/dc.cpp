@@ -102,6 +102,15 @@ RECT Dc::limits() const
     if (!draw_surface())
         return RECT{0, 0, 0, 0};
     RECT r{0, 0, surface->width, surface->height};
+    if (state.clip_rect) {
+        const RECT& c = *state.clip_rect;
+        r.left = std::max<LONG>(r.left, c.left + origin.x);
+        r.top = std::max<LONG>(r.top, c.top + origin.y);
+        r.right = std::min<LONG>(r.right, c.right + origin.x);
+        r.bottom = std::min<LONG>(r.bottom, c.bottom + origin.y);
+        r.right = std::max(r.right, r.left);
+        r.bottom = std::max(r.bottom, r.top);
+    }
     if (has_clip) {
         r.left = std::max(r.left, clip.left);
         r.top = std::max(r.top, clip.top);
@@ -308,6 +317,28 @@ int SaveDC(HDC hdc)
         dc->record([](HDC t) { SaveDC(t); });
     dc->saved.push_back(dc->state);
     return static_cast<int>(dc->saved.size());
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc)
+        return 0;
+    if (dc->recording_only())
+        dc->record([=](HDC t) {
+            const PlayMap& m = play_map();
+            IntersectClipRect(t, static_cast<int>(m.x(left)), static_cast<int>(m.y(top)),
+                              static_cast<int>(m.x(right)), static_cast<int>(m.y(bottom)));
+        });
+    RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    if (const auto& old = dc->state.clip_rect) {
+        r.left = std::max(r.left, old->left);
+        r.top = std::max(r.top, old->top);
+        r.right = std::max(r.left, std::min(r.right, old->right));
+        r.bottom = std::max(r.top, std::min(r.bottom, old->bottom));
+    }
+    dc->state.clip_rect = r;
+    return r.right > r.left && r.bottom > r.top ? SIMPLEREGION : NULLREGION;
 }
 
 BOOL RestoreDC(HDC hdc, int saved)

@@ -3,6 +3,7 @@
 // drawing, blitting, text and metafile code share.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,8 @@ struct DcState {
     int stretch_mode = BLACKONWHITE;
     int poly_fill_mode = ALTERNATE;
     POINT brush_org{0, 0};
+    // IntersectClipRect's rectangle, device pixels (without the origin).
+    std::optional<RECT> clip_rect;
 };
 
 enum class DcKind { Memory, Window, Screen, Device, Metafile, Vector };

@@ -81,11 +81,25 @@ std::optional<VectorFill> fill_of(const Dc& dc, const Brush& brush)
 
 std::optional<VectorFill> fill_of(const Dc& dc) { return fill_of(dc, brush_of(dc)); }
 
+long long sx(const Dc& dc, long long x);
+long long sy(const Dc& dc, long long y);
+
+// Tells the sink the DC's clip rectangle before a figure.
+void cut_to_clip(Dc& dc)
+{
+    std::optional<RECT> clip;
+    if (const auto& c = dc.state.clip_rect)
+        clip = RECT{static_cast<LONG>(sx(dc, c->left)), static_cast<LONG>(sy(dc, c->top)),
+                    static_cast<LONG>(sx(dc, c->right)), static_cast<LONG>(sy(dc, c->bottom))};
+    dc.sink->clip(clip);
+}
+
 void emit(Dc& dc, const VectorPath& path, const std::optional<VectorFill>& fill,
           const std::optional<VectorStroke>& stroke)
 {
     if (!fill && !stroke)
         return;
+    cut_to_clip(dc);
     dc.sink->path(path, fill ? &*fill : nullptr, stroke ? &*stroke : nullptr);
 }
 
@@ -247,6 +261,7 @@ void vector_image(Dc& dc, long long x, long long y, long long width, long long h
     image.mirror_x = mirror_x;
     image.mirror_y = mirror_y;
     image.smooth = dc.state.stretch_mode == HALFTONE;
+    cut_to_clip(dc);
     dc.sink->image(image);
 }
 
@@ -291,8 +306,10 @@ void vector_text(Dc& dc, const TextFrame& f, const std::string& text, const std:
     run.colour = plain_colour(dc.state.text_colour);
     run.font = font_source(font.lf);
     run.clip = clip;
-    if (!run.text.empty())
+    if (!run.text.empty()) {
+        cut_to_clip(dc);
         dc.sink->text(run);
+    }
     if ((font.lf.lfUnderline || font.lf.lfStrikeOut) && f.width > 0) {
         VectorFill ink;
         ink.colour = run.colour;

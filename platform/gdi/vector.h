@@ -95,6 +95,10 @@ public:
     virtual void path(const VectorPath& path, const VectorFill* fill, const VectorStroke* stroke) = 0;
     virtual void text(const VectorGlyphRun& run) = 0;
     virtual void image(const VectorImage& image) = 0;
+    // The rectangle (device pixels) the figures that follow are cut to, as
+    // IntersectClipRect set it; none: they are not cut. Said before every
+    // figure.
+    virtual void clip(const std::optional<RECT>& rect) { (void)rect; }
 };
 
 // The font file and size behind a font as GDI resolves it, for drawing its

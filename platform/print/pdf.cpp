@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <mutex>
 
 namespace print {
@@ -105,6 +106,8 @@ public:
     explicit CairoSink(cairo_t* cr) : cr_(cr) {}
     ~CairoSink() override
     {
+        if (clip_)
+            cairo_restore(cr_);
         for (auto& [key, face] : faces_)
             if (face)
                 cairo_font_face_destroy(face);
@@ -166,6 +169,25 @@ public:
             cairo_set_dash(cr_, nullptr, 0, 0);
         }
         cairo_new_path(cr_);
+    }
+
+    // A clip rectangle lies within the page's own (the printable area):
+    // the state before it is saved, and restored when it changes.
+    void clip(const std::optional<RECT>& rect) override
+    {
+        auto same = [](const RECT& a, const RECT& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        if (rect.has_value() == clip_.has_value() && (!rect || same(*rect, *clip_)))
+            return;
+        if (clip_)
+            cairo_restore(cr_);
+        clip_ = rect;
+        if (!rect)
+            return;
+        cairo_save(cr_);
+        cairo_rectangle(cr_, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_clip(cr_);
     }
 
     void text(const gdi::VectorGlyphRun& run) override
@@ -267,6 +289,7 @@ private:
 
     cairo_t* cr_;
     std::map<std::string, cairo_font_face_t*> faces_;
+    std::optional<RECT> clip_;
 };
 
 }  // namespace

@@ -233,14 +233,14 @@ int EndDoc(HDC hdc)
         job->discard();
         return 1;
     }
-    std::string where;
-    if (!print::deliver(job->printer, job->temp, job->title, job->copies, where, error)) {
+    std::string where, file;
+    if (!print::deliver(job->printer, job->temp, job->title, job->copies, where, file, error)) {
         fail(*job, error);
         return SP_ERROR;
     }
     if (job->printer.to_file)
         job->temp.clear();  // moved into place
-    print::notify(where, false);
+    print::notify(where, false, file);
     job->discard();
     return 1;
 }

@@ -288,7 +288,8 @@ bool copy_file(const std::string& from, int to_fd)
     return ok && fsync(to_fd) == 0;
 }
 
-bool save_pdf(const std::string& pdf, const std::string& title, std::string& where, std::string& error)
+bool save_pdf(const std::string& pdf, const std::string& title, std::string& where, std::string& file,
+              std::string& error)
 {
     std::string folder = documents_folder();
     // A copy next to its final place first when the temporary file lies on
@@ -299,6 +300,7 @@ bool save_pdf(const std::string& pdf, const std::string& title, std::string& whe
         std::string target = free_pdf_name(folder, title);
         if (move_no_replace(source, target)) {
             where = "Saved " + target.substr(folder.size() + 1) + " in " + folder;
+            file = target;
             return true;
         }
         if (errno == EEXIST)
@@ -403,10 +405,11 @@ std::string driver_file_name(const std::string& driver)
 }
 
 bool deliver(const Printer& printer, const std::string& pdf, const std::string& title, int copies,
-             std::string& where, std::string& error)
+             std::string& where, std::string& file, std::string& error)
 {
+    file.clear();
     if (printer.to_file)
-        return save_pdf(pdf, title, where, error);
+        return save_pdf(pdf, title, where, file, error);
     Connection c;
     if (!c.get()) {
         error = "the print service cannot be reached";
@@ -469,10 +472,10 @@ std::string free_pdf_name(const std::string& folder, const std::string& title)
     }
 }
 
-void notify(const std::string& line, bool failed)
+void notify(const std::string& line, bool failed, const std::string& file)
 {
     if (notice_slot())
-        notice_slot()(line, failed);
+        notice_slot()(line, failed, file);
 }
 
 }  // namespace print

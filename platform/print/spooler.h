@@ -51,17 +51,18 @@ void merge_devmode(DEVMODEA& dm, const DEVMODEA& in);
 std::string driver_file_name(const std::string& driver);
 
 // Hands a finished PDF to the printer: into the documents folder for a
-// file printer, else to CUPS. `where` says where it went in a few words;
+// file printer, else to CUPS. `where` says where it went in a few words,
+// `file` is the PDF a file printer wrote (full path; empty for CUPS);
 // false with the reason in `error`. The PDF at `pdf` is left in place
 // (the caller removes its temporary file).
 bool deliver(const Printer& printer, const std::string& pdf, const std::string& title, int copies,
-             std::string& where, std::string& error);
+             std::string& where, std::string& file, std::string& error);
 
 // The folder "PDF File" writes into: XDG_DOCUMENTS_DIR, else the home folder.
 std::string documents_folder();
 // The first free name "<title>.pdf", "<title> (2).pdf", ... in `folder`.
 std::string free_pdf_name(const std::string& folder, const std::string& title);
 
-void notify(const std::string& line, bool failed);
+void notify(const std::string& line, bool failed, const std::string& file = {});
 
 }  // namespace print

@@ -24,6 +24,7 @@
 #include "model/storehooks.h"
 #include "model/units.h"
 #include "output/printing.h"
+#include "platform/msgbox.h"
 #include "platform/gdi/fonts.h"
 #include "platform/winspool.h"
 #include "tests/app/export_faults.h"
@@ -298,6 +299,9 @@ TEST_F(ExportPanels, LabelsOnPdfFileTakeTwoSheets)
     ASSERT_EQ(files.size(), 1u);
     const std::string pdf = env->documents() + "/" + files[0];
     EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+    // The labels' file, in a folder the user did not choose, is named once,
+    // in the closing message.
+    EXPECT_EQ(msgbox_script::shown().back().text, "Panel labels have been printed.\n\nSaved as:\n" + pdf);
     int ids = 0;
     for (int page = 1; page <= 2; ++page) {
         int on_page = 0;
@@ -415,6 +419,7 @@ TEST_F(ExportPanels, PlotOnPdfFileHasAPagePerPlane)
     ASSERT_EQ(files.size(), 1u);
     const std::string pdf = env->documents() + "/" + files[0];
     ASSERT_EQ(pdf_info(pdf, "Pages"), "4");
+    EXPECT_EQ(msgbox_script::shown().back().text, "Panels information has been plotted.\n\nSaved as:\n" + pdf);
     for (int page = 1; page <= 4; ++page) {
         const std::vector<PdfWord> words = pdf_words(pdf, page);
         std::string title;

@@ -21,6 +21,7 @@
 #include "output/titleblock/titleblock.h"
 #include "platform/dialog.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 #include "tests/support/python_tool.h"
 #include "tests/support/temp_dir.h"
@@ -36,6 +37,7 @@ protected:
         ShellTest::SetUp();
         env_ = std::make_unique<PrintEnvironment>();
         output_install();
+        test::pass_saved_pdf_boxes(env_->documents());
         program_settings().plot_printer = "PDF File,PDF," + env_->documents();
     }
     void TearDown() override

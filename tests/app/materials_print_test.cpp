@@ -22,6 +22,7 @@
 #include "platform/winspool.h"
 #include "tests/app/materials_fixture.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 
 namespace {
@@ -34,6 +35,7 @@ protected:
         gdi::set_font_engine(gdi::FontEngineKind::FreeType);
         env = std::make_unique<PrintEnvironment>();
         output_install();
+        test::pass_saved_pdf_boxes(env->documents());
         saved = program_settings();
         program_settings().report_printer = "PDF File,PDF," + env->documents();
         program_settings().companylogo.clear();

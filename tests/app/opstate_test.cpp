@@ -35,6 +35,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/geometry/generated_project.h"
 #include "tests/support/plan_check.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -192,6 +193,7 @@ TEST_F(OperationsLeaveThePlan, ThePlanAndThe3DSceneAreTheSameAfterEachOperation)
         {"plot preview", [] { run_plot(PLOT_TYPE_DXF, [](test::DialogModal& d) { d.click(IDCANCEL); }); }},
         {"DXF plot",
          [this] {
+             test::driver().expect_msgbox(IDOK, "The drawing has been exported to:");
              run_plot(PLOT_TYPE_DXF, plot_and_exit);
              EXPECT_TRUE(std::filesystem::exists(dir_.file("JOB.DXF")));
          }},
@@ -201,6 +203,7 @@ TEST_F(OperationsLeaveThePlan, ThePlanAndThe3DSceneAreTheSameAfterEachOperation)
              {
                  PrintEnvironment env;
                  output_install();
+                 test::pass_saved_pdf_boxes(env.documents());
                  program_settings().plot_printer = "PDF File,PDF," + env.documents();
                  program_settings().printerplot_monochrome = 1;
                  run_plot(PLOT_TYPE_PRINTER, plot_and_exit);

@@ -236,6 +236,7 @@ TEST_F(ProjectDialogs, SectionSummaryPrintAsksForTheLayoutAndCancelStays)
             p.check(101);
             p.click(IDOK);
         });
+        drv.expect_msgbox(IDOK, "The printout was saved as:\n\n");  // on "PDF File"
         d.click(101);
     });
     clear_records();

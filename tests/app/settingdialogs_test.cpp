@@ -29,6 +29,7 @@
 #include "tests/objects/detail_stock.h"
 #include "tests/support/driver.h"
 #include "tests/support/fontconfig_families.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 
 namespace {
@@ -480,6 +481,7 @@ protected:
         SettingDialogs::SetUp();
         env_ = std::make_unique<PrintEnvironment>();
         output_install();
+        test::pass_saved_pdf_boxes(env_->documents());
         const std::string pdf_file = "PDF File,PDF," + env_->documents();
         program_settings().report_printer = pdf_file;
         program_settings().plot_printer = pdf_file;

@@ -546,6 +546,7 @@ protected:
         View3DWindow::SetUp();
         output_install();
         program_settings().report_printer = "PDF File,PDF," + env->documents();
+        test::pass_saved_pdf_boxes(env->documents());
         program_settings().companylogo.clear();
     }
     void TearDown() override

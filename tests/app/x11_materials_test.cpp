@@ -37,6 +37,7 @@
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/plan_check.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 #include "tests/support/x11_layout.h"
 
@@ -184,6 +185,7 @@ TEST_F(X11Materials, ANewUserAddsAPanelWithItsSizesAndItems)
     gdi::set_font_engine(gdi::FontEngineKind::FreeType);
     PrintEnvironment env;
     output_install();
+    test::pass_saved_pdf_boxes(env.documents());
     const PROGRAM_SETTINGS saved = program_settings();
     program_settings().report_printer = "PDF File,PDF," + env.documents();
     program_settings().companylogo.clear();

@@ -179,6 +179,7 @@ TEST_F(X11QuoteEditor, ARooferLaysOutAPageWithRealClicksAndKeys)
         click(center_of(GetDlgItem(dlg, 130)));
         saved = pump_until([&] { return !quote_template().modified && IsWindowEnabled(dlg); });
         msgbox_script::expect(IDYES, "No Project is currently open.  Do you want to print?");
+        msgbox_script::expect(IDOK, "The printout was saved as:\n\n" + prints->documents() + "/Vantrel Document.pdf");
         click(center_of(GetDlgItem(dlg, 120)));
         pump_until([&] { return std::filesystem::exists(prints->documents() + "/Vantrel Document.pdf"); });
         click(center_of(GetDlgItem(dlg, IDCANCEL)));

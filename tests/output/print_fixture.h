@@ -12,6 +12,7 @@
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
 #include "platform/winspool.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 
 // Printing joined for one test: join() in SetUp, leave() in TearDown.
@@ -28,6 +29,7 @@ protected:
         program_settings().plot_printer = pdf_file;
         program_settings().companylogo.clear();
         set_prompt("");
+        test::pass_saved_pdf_boxes(env->documents());
     }
     void leave()
     {

@@ -179,6 +179,35 @@ TEST_F(TextPrinting, ReportsPrintAsVantrelDocumentInTwelvePointLines)
     EXPECT_EQ(pdf_info(pdf, "Page size").rfind("612 x 792 pts", 0), 0u);
 }
 
+TEST_F(TextPrinting, EachPdfFileIsNamedOnceByItsFullPath)
+{
+    // "PDF File" saves where the user did not choose: each file is named
+    // once, in a box of its own ...
+    for (const char* name : {"Vantrel Document.pdf", "Vantrel Document (2).pdf"}) {
+        SCOPED_TRACE(name);
+        msgbox_script::clear_shown();
+        const std::string box = "The printout was saved as:\n\n" + documents() + "/" + name;
+        test::driver().expect_msgbox(IDOK, box);
+        Stream s("Line\n");
+        print_textfile(s.f);
+        EXPECT_EQ(test::driver().pending(), 0u);
+        ASSERT_EQ(msgbox_script::shown().size(), 1u);
+        EXPECT_EQ(msgbox_script::shown()[0].text, box);
+        EXPECT_EQ(msgbox_script::shown()[0].caption, "Vantrel");
+    }
+    // ... or, while an operation takes them, in its closing message.
+    msgbox_script::clear_shown();
+    std::string named;
+    {
+        PrintedFiles printed;
+        Stream s("Line\n");
+        print_textfile(s.f);
+        named = printed.saved_as();
+    }
+    EXPECT_TRUE(msgbox_script::shown().empty());
+    EXPECT_EQ(named, "\n\nSaved as:\n" + documents() + "/Vantrel Document (3).pdf");
+}
+
 TEST_F(TextPrinting, AReportLineOnA4ShowsEveryCharacter)
 {
     // 79 columns, the last a character with ink across its cell.

@@ -357,6 +357,8 @@ TEST_F(X11ViewReports, AReportIsGeneratedCopiedAndPrinted)
         x11test::pump_until([&] { return current_report_name() == "JOB_CUTLIST" && fs::exists(folder() + "JOB_CUTLIST.TXT") &&
                                          SendDlgItemMessageA(dialog, 120, LB_GETCOUNT, 0, 0) > 5; });
         generated = list_lines(GetDlgItem(dialog, 120));
+        // Printed on "PDF File": the file is named where it went.
+        msgbox_script::expect(IDOK, "The printout was saved as:\n\n" + env->documents() + "/Vantrel Document.pdf");
         click(GetDlgItem(dialog, 105));
         x11test::pump_until([&] { return fs::exists(env->documents() + "/Vantrel Document.pdf"); });
         click(GetDlgItem(dialog, 2));
@@ -364,6 +366,7 @@ TEST_F(X11ViewReports, AReportIsGeneratedCopiedAndPrinted)
     });
     EXPECT_EQ(viewreports_fn(nullptr), 1);
     user::set_modal_hook({});
+    EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_TRUE(shown);
     EXPECT_EQ(clip, "CUT LIST\nRIDGE CAP                        40.0 LN FT      30.0\xC2\xB0 RC-11\n");
     const std::vector<std::string> pages = pdf_page_texts(env->documents() + "/Vantrel Document.pdf");

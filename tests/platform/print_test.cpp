@@ -302,6 +302,90 @@ TEST_F(PrintTest, LandscapePageKeepsTrueLengthsAndOrientation)
     EXPECT_EQ(env.notices[0], std::make_pair("Saved Plot.pdf in " + env.documents(), false));
 }
 
+TEST_F(PrintTest, AClipRectangleRecordedInAPictureCutsThePrintedPage)
+{
+    // A picture cut to the middle inch of a line three inches long, then
+    // a line after RestoreDC, uncut; played on the page as a plot is.
+    HDC dc = printer("PDF File", true);
+    ASSERT_NE(dc, nullptr);
+    HDC picture = CreateEnhMetaFileA(dc, nullptr, nullptr, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 9, RGB(0, 0, 0));
+    SelectObject(picture, pen);
+    int level = SaveDC(picture);
+    EXPECT_EQ(IntersectClipRect(picture, 600, 0, 900, 2000), SIMPLEREGION);
+    EXPECT_EQ(IntersectClipRect(picture, 0, 0, 300, 2000), NULLREGION);  // within the first: nothing left
+    RestoreDC(picture, level);
+    SaveDC(picture);
+    EXPECT_EQ(IntersectClipRect(picture, 600, 0, 900, 2000), SIMPLEREGION);
+    MoveToEx(picture, 300, 300, nullptr);
+    LineTo(picture, 1200, 300);
+    RestoreDC(picture, -1);
+    MoveToEx(picture, 300, 600, nullptr);
+    LineTo(picture, 1200, 600);
+    HENHMETAFILE played = CloseEnhMetaFile(picture);
+    ASSERT_GT(start(dc, "Clip"), 0);
+    StartPage(dc);
+    RECT area{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+    PlayEnhMetaFile(dc, played, &area);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    const int offset = GetDeviceCaps(dc, PHYSICALOFFSETX) / 3;  // page pixels at 100 dpi
+    DeleteDC(dc);
+    DeleteEnhMetaFile(played);
+    DeleteObject(pen);
+
+    GreyImage page = pdf_render(saved("Clip.pdf"), 100);
+    ASSERT_GT(page.width, 0);
+    auto run = [&](int y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < page.width; ++x)
+            if (page.at(x, y) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return std::make_pair(first, last);
+    };
+    int cut_row = -1, whole_row = -1;
+    for (int y = 0; y < page.height; ++y) {
+        auto [f, l] = run(y);
+        if (f < 0)
+            continue;
+        if (l - f + 1 < 150 && cut_row < 0)
+            cut_row = y;
+        if (l - f + 1 > 250 && whole_row < 0)
+            whole_row = y;
+    }
+    ASSERT_GE(cut_row, 0);
+    ASSERT_GE(whole_row, 0);
+    EXPECT_LT(cut_row, whole_row);  // the cut line is the upper one
+    EXPECT_NEAR(run(cut_row).first, offset + 200, 2);
+    EXPECT_NEAR(run(cut_row).second, offset + 300, 2);
+    EXPECT_NEAR(run(whole_row).first, offset + 100, 2);
+    EXPECT_NEAR(run(whole_row).second, offset + 400, 2);
+}
+
+TEST(GdiClip, AMemoryDcIsCutToItsClipRectangleUntilRestored)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(mem, 40, 20);
+    SelectObject(mem, bitmap);
+    RECT all{0, 0, 40, 20};
+    FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    int level = SaveDC(mem);
+    EXPECT_EQ(IntersectClipRect(mem, 10, 5, 30, 15), SIMPLEREGION);
+    FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RestoreDC(mem, level);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(GetPixel(mem, x, y), (x >= 10 && x < 30 && y >= 5 && y < 15) ? RGB(0, 0, 0) : RGB(255, 255, 255))
+                << x << "," << y;
+    FillRect(mem, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));  // restored: the whole bitmap
+    EXPECT_EQ(GetPixel(mem, 0, 0), RGB(0, 0, 0));
+    DeleteDC(mem);
+    DeleteObject(bitmap);
+}
+
 TEST_F(PrintTest, TextStaysTextWithTheScreensGlyphPositions)
 {
     const char* line = "Valley flashing 26 ga, 10 ft lengths with hemmed edges";

@@ -27,4 +27,18 @@ void pass_missing_file_boxes(std::function<bool(const msgbox_script::Box&)> also
     });
 }
 
+void pass_saved_pdf_boxes(const std::string& folder)
+{
+    auto before = msgbox_script::unexpected_handler();
+    const std::string saved = "The printout was saved as:\n\n" + folder + "/";
+    msgbox_script::set_unexpected_handler([before, saved](const msgbox_script::Box& box) {
+        if (box.text.rfind(saved, 0) == 0 && box.text.find('\n', saved.size()) == std::string::npos)
+            return;
+        if (before)
+            before(box);
+        else
+            fail(box);
+    });
+}
+
 }  // namespace test

@@ -1,5 +1,6 @@
 #include "tests/support/pdf_tools.h"
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -70,4 +71,29 @@ GreyImage pdf_render(const std::string& path, int dpi, int page)
     image.pixels.assign(pgm.begin() + static_cast<std::ptrdiff_t>(offset), pgm.end());
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     return image;
+}
+
+std::set<std::uint32_t> pdf_colours(const std::string& path, int page)
+{
+    std::set<std::uint32_t> colours;
+    TempDir dir;
+    const std::string svg = dir.file("page.svg");
+    if (run_program({"pdftocairo", "-svg", "-f", std::to_string(page), "-l", std::to_string(page), path, svg}) != 0)
+        return colours;
+    const std::string text = read_file(svg);
+    auto channel = [](const std::string& v, bool percent) {
+        double d = std::stod(v);
+        return static_cast<std::uint32_t>(std::lround(percent ? d * 255.0 / 100.0 : d));
+    };
+    static const std::regex rgb(R"((?:stroke|fill)[=:]\s*"?rgb\(\s*([0-9.]+)(%?)\s*,\s*([0-9.]+)%?\s*,\s*([0-9.]+)%?\s*\))");
+    for (std::sregex_iterator it(text.begin(), text.end(), rgb), end; it != end; ++it) {
+        const bool percent = (*it)[2].length() > 0;
+        colours.insert(channel((*it)[1], percent) | channel((*it)[3], percent) << 8 | channel((*it)[4], percent) << 16);
+    }
+    static const std::regex hex(R"((?:stroke|fill)[=:]\s*"?#([0-9a-fA-F]{6}))");
+    for (std::sregex_iterator it(text.begin(), text.end(), hex), end; it != end; ++it) {
+        const std::uint32_t v = static_cast<std::uint32_t>(std::stoul((*it)[1], nullptr, 16));
+        colours.insert((v >> 16 & 0xFF) | (v >> 8 & 0xFF) << 8 | (v & 0xFF) << 16);
+    }
+    return colours;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading PDFs in tests through poppler's command line tools.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,7 @@ struct GreyImage {
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 GreyImage pdf_render(const std::string& path, int dpi, int page = 1);
+
+// The colours a page's strokes and fills are drawn in (pdftocairo -svg),
+// each r | g << 8 | b << 16 as RGB() packs it; empty when it cannot be read.
+std::set<std::uint32_t> pdf_colours(const std::string& path, int page = 1);

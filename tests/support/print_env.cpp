@@ -28,7 +28,11 @@ PrintEnvironment::PrintEnvironment()
         setenv(name, value.c_str(), 1);
     }
     cupsSetServer(dir_.file("no-cups.sock").c_str());
-    set_print_notice([this](const std::string& line, bool failed) { notices.emplace_back(line, failed); });
+    set_print_notice([this](const std::string& line, bool failed, const std::string& file) {
+        notices.emplace_back(line, failed);
+        if (!file.empty())
+            files_saved.push_back(file);
+    });
 }
 
 PrintEnvironment::~PrintEnvironment()

@@ -23,8 +23,10 @@ public:
     // The files in a folder, sorted; hidden ones too.
     static std::vector<std::string> files(const std::string& folder);
 
-    // (line, failed) of every notice so far.
+    // (line, failed) of every notice so far, and the PDFs "PDF File" said
+    // it wrote (full paths).
     std::vector<std::pair<std::string, bool>> notices;
+    std::vector<std::string> files_saved;
 
 private:
     TempDir dir_;

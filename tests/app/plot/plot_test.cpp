@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "planview/screendraw.h"
 #include "estimating/detailpieces.h"
 #include "materials/program_settings.h"
+#include "model/header.h"
 #include "model/namelist.h"
 #include "model/units.h"
 #include "output/plot/plotdraw.h"
@@ -304,8 +306,11 @@ TEST_F(PlotDialog, FirstPassOnTheTimerThenExportAndExit)
             EXPECT_EQ(p.text(99), "OK to Export DXF?");
             p.click(100);  // Export DXF and Exit
         });
+        // The file goes where the program chose: it is named, in full.
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
     });
+    EXPECT_EQ(msgbox_script::shown().back().text, "The drawing has been exported to:\n\n" + project_dxf());
     EXPECT_FALSE(fs::exists(temp_dxf()));
     ASSERT_TRUE(fs::exists(project_dxf()));
     const std::string dxf = plot_project::read_dxf(project_dxf(), work());
@@ -334,6 +339,7 @@ TEST_F(PlotDialog, PlainExportReplacesTheDrawingAndKeepsTheDialogOpen)
     std::ofstream(project_dxf()) << "old drawing";
     run_plot([&](test::DialogModal& d) {
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(102); });
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
         EXPECT_FALSE(d.ended());
         d.click(IDCANCEL);
@@ -351,6 +357,7 @@ TEST_F(PlotDialog, MissingDxfDirectoryFallsBackBesideTheProjectAndSwitchesItOff)
     run_plot([&](test::DialogModal& d) {
         test::driver().expect_msgbox(IDOK, "Target DXF Directory Does Not Exist.");
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
     });
     EXPECT_TRUE(fs::exists(project_dxf()));
@@ -404,6 +411,7 @@ TEST_F(PlotDialog, UpdatePreviewDiscardsADragAndThePlotUsesIt)
         EXPECT_EQ(pp_blockoffset(PP_HEADERS).x, 0);
         pp_blockoffset(PP_BORDER) = {1000, 0};  // one inch to the left
         test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        test::driver().expect_msgbox(IDOK, "The drawing has been exported to:\n\n" + project_dxf());
         d.click(120);
     });
     const std::string dxf = plot_project::read_dxf(project_dxf(), work());
@@ -569,6 +577,128 @@ TEST_F(PlotHpgl, PlotAndExitSendsThePenFilesWhichHp2xxDrawsToScale)
     EXPECT_NEAR(longest_run(pbm, false), 250, 3);
 }
 
+// The boxes of the horizontal labels of an HPGL plot (plotter units), as
+// the plotter lays them out: after "SRw,h;" a letter is w % of P1-P2 wide
+// and h % high, each takes a cell of one and a half widths, "CPn,0" moves
+// n cells; a label runs from one pen move to the next.
+struct HpglLabel {
+    std::string text;
+    double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+std::vector<HpglLabel> hpgl_labels(const std::string& hpgl)
+{
+    std::vector<HpglLabel> labels;
+    double p1x = 0, p1y = 0, p2x = 1, p2y = 1, x1 = 0, x2 = 1, y1 = 0, y2 = 1;
+    double x = 0, y = 0, width = 0, height = 0;
+    bool across = false, open = false;
+    std::size_t i = 0;
+    auto numbers = [&]() {
+        std::vector<double> out;
+        std::string word;
+        while (i < hpgl.size() && hpgl[i] != ';' && hpgl[i] != '\n' && !std::isalpha(static_cast<unsigned char>(hpgl[i]))) {
+            if (hpgl[i] == ',') {
+                out.push_back(std::stod(word));
+                word.clear();
+            } else if (hpgl[i] != ' ') {
+                word += hpgl[i];
+            }
+            ++i;
+        }
+        if (!word.empty())
+            out.push_back(std::stod(word));
+        return out;
+    };
+    while (i < hpgl.size()) {
+        const char c = hpgl[i];
+        if (c == '\x1b') {
+            i = hpgl.find(':', i) + 1;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        const std::string op = hpgl.substr(i, 2);
+        i += 2;
+        if (op == "LB") {
+            const std::size_t end = hpgl.find('\x03', i);
+            const std::string text = hpgl.substr(i, end - i);
+            i = end + 1;
+            if (!across)
+                continue;
+            for (char ch : text) {
+                if (!open) {
+                    labels.push_back({"", x, y, x, y});
+                    open = true;
+                }
+                HpglLabel& l = labels.back();
+                l.text += ch;
+                l.right = std::max(l.right, x + width);
+                l.top = std::max(l.top, y + height);
+                x += 1.5 * width;
+            }
+            continue;
+        }
+        const std::vector<double> n = numbers();
+        if (op == "IP" && n.size() == 4) {
+            p1x = n[0], p1y = n[1], p2x = n[2], p2y = n[3];
+        } else if (op == "SC" && n.size() == 4) {
+            x1 = n[0], x2 = n[1], y1 = n[2], y2 = n[3];
+        } else if (op == "PA" && n.size() == 2) {
+            x = p1x + (n[0] - x1) * (p2x - p1x) / (x2 - x1);
+            y = p1y + (n[1] - y1) * (p2y - p1y) / (y2 - y1);
+            open = false;
+        } else if (op == "SR" && n.size() == 2) {
+            width = n[0] / 100.0 * (p2x - p1x);
+            height = n[1] / 100.0 * (p2y - p1y);
+        } else if (op == "DI") {
+            across = n.size() == 2 && n[0] > 0 && n[1] == 0;
+        } else if (op == "CP" && !n.empty()) {
+            x += n[0] * 1.5 * width;
+        }
+    }
+    return labels;
+}
+
+TEST_F(PlotHpgl, TheHeadersTextsDoNotOverprintOneAnother)
+{
+    // The total area's value placed an inch right of its name's start: the
+    // plotter's letters make the name longer than that.
+    ASSERT_GE(h_opn(0), 0);
+    HDR_REC total;
+    ASSERT_EQ(h_first_rec(total), 1);
+    ASSERT_EQ(h_next_rec(total), 1);
+    ASSERT_EQ(std::string(total.name), "Total Square Feet =");
+    total.value_x.fill(total.name_x[0] - 1000);
+    unsigned char buf[HDR_REC_SIZE];
+    pack_hdr_rec(total, buf);
+    ASSERT_EQ(h_put_rec(1, buf), 1);
+    h_cls();
+    run_plot([&](test::DialogModal& d) {
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        d.click(120);
+    });
+    std::string all;
+    for (int n = 1; n <= 5; ++n)
+        all += read(penfile_path(n));
+    drain();
+    const std::vector<HpglLabel> labels = hpgl_labels(all);
+    auto find = [&](const std::string& part) {
+        return std::find_if(labels.begin(), labels.end(),
+                            [&](const HpglLabel& l) { return l.text.find(part) != std::string::npos; });
+    };
+    ASSERT_NE(find("Total Square Feet ="), labels.end());
+    ASSERT_NE(find("sqr ft."), labels.end());
+    EXPECT_LT(find("Total Square Feet =")->right, find("sqr ft.")->left);
+    for (std::size_t a = 0; a < labels.size(); ++a)
+        for (std::size_t b = a + 1; b < labels.size(); ++b) {
+            const HpglLabel &p = labels[a], &q = labels[b];
+            const bool apart = p.right <= q.left || q.right <= p.left || p.top <= q.bottom || q.top <= p.bottom;
+            EXPECT_TRUE(apart) << "\"" << p.text << "\" over \"" << q.text << "\"";
+        }
+}
+
 }  // namespace
 
 namespace {
@@ -684,6 +814,7 @@ TEST_F(PlotPdf, PrintAndExitPutsTheSheetOnPaperToScale)
             EXPECT_EQ(p.text(99), "OK to Print?");
             p.click(100);
         });
+        test::driver().expect_msgbox(IDOK, "The printout was saved as:\n\n" + env_->documents() + "/");
         d.click(120);
     });
     const std::vector<std::string> files = PrintEnvironment::files(env_->documents());
@@ -741,6 +872,105 @@ TEST_F(PlotPdf, PrintAndExitPutsTheSheetOnPaperToScale)
     EXPECT_NEAR(columns.back(), 1025, 2);
     EXPECT_NEAR(rows.front(), 75, 2);
     EXPECT_NEAR(rows.back(), 775, 2);
+}
+
+// What the preview shows: the words of its texts (those well inside the
+// sheet, and all of them) and the colours of its items, every block.
+struct PreviewContent {
+    std::set<std::string> inside, words;
+    std::set<std::uint32_t> colours;
+};
+
+PreviewContent preview_content()
+{
+    PreviewContent c;
+    const WORLD_WINDOW w = view_window().world;  // the sheet
+    for (int b = 0; b < PP_BLOCK_COUNT; ++b)
+        for (const PP_ITEM& item : pp_items(b)) {
+            if (const auto* t = std::get_if<PP_TEXT>(&item)) {
+                const double fx = (t->x - w.xmin) / (w.xmax - w.xmin), fy = (t->y - w.ymin) / (w.ymax - w.ymin);
+                const bool inside = fx > 0.05 && fx < 0.95 && fy > 0.05 && fy < 0.9;
+                std::istringstream in(t->text);
+                for (std::string word; in >> word;) {
+                    c.words.insert(word);
+                    if (inside)
+                        c.inside.insert(word);
+                }
+                c.colours.insert(t->colour);
+            } else if (const auto* l = std::get_if<PP_LINE>(&item)) {
+                c.colours.insert(l->colour);
+            } else if (const auto* a = std::get_if<PP_ARC>(&item)) {
+                c.colours.insert(a->colour);
+            }
+        }
+    return c;
+}
+
+std::string joined(const auto& set)
+{
+    std::ostringstream out;
+    for (const auto& v : set)
+        out << v << " ";
+    return out.str();
+}
+
+TEST_F(PlotPdf, ThePrintedPageHoldsWhatThePreviewShowsCutToTheSheet)
+{
+    // A4 turned is wider than sheet A: the sheet lies on the paper's right
+    // edge, its left edge 0.69 in inside the paper's, 0.44 in inside the
+    // printable area. At half an inch a foot the roof runs past both.
+    setenv("PAPERSIZE", "a4", 1);
+    PROGRAM_SETTINGS& s = program_settings();
+    s.printerplot_monochrome = 0;
+    s.plot_grid = 100;  // Grid & Lengths: the panels' lengths too
+    PreviewContent shown;
+    run_plot([&](test::DialogModal& d) {
+        d.set_text(105, "0.500000");
+        d.click(150);  // Update Preview
+        shown = preview_content();
+        test::driver().expect_dialog("PlotPromptDlg", [](test::DialogModal& p) { p.click(100); });
+        test::driver().expect_msgbox(IDOK, "The printout was saved as:\n\n" + env_->documents() + "/");
+        d.click(120);
+    });
+    const std::vector<std::string> files = PrintEnvironment::files(env_->documents());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string pdf = env_->documents() + "/" + files[0];
+
+    // Nothing left of the sheet, the roof right of its edge.
+    GreyImage page = pdf_render(pdf, 100);
+    ASSERT_GE(page.width, 1169);
+    auto inked = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += page.at(x, y) < 224;
+        return n;
+    };
+    EXPECT_EQ(inked(0, 67), 0);
+    EXPECT_GT(inked(71, 90), 0);
+
+    // The words the sheet shows on the page (A4 is 842 by 595 points, the
+    // sheet from 49.7 points on) are the preview's: all of those well inside
+    // the sheet, none the preview does not have.
+    auto unescaped = [](std::string t) {  // pdftotext -bbox writes XHTML
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"&quot;", "\""}, {"&apos;", "'"},
+                                       {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (std::size_t at; (at = t.find(from)) != std::string::npos;)
+                t.replace(at, from.size(), to);
+        return t;
+    };
+    std::set<std::string> printed;
+    for (const PdfWord& w : pdf_words(pdf))
+        if (w.x_min >= 50 && w.x_max <= 842 && w.y_max <= 595)
+            printed.insert(unescaped(w.text));
+    ASSERT_FALSE(printed.empty());
+    for (const std::string& w : printed)
+        EXPECT_TRUE(shown.words.count(w)) << w << " printed, not shown: " << joined(shown.words);
+    for (const std::string& w : shown.inside)
+        EXPECT_TRUE(printed.count(w)) << w << " shown, not printed: " << joined(printed);
+    const std::set<std::uint32_t> ink = pdf_colours(pdf);
+    EXPECT_EQ(ink, shown.colours) << "printed: " << joined(ink) << "\nshown: " << joined(shown.colours);
+    EXPECT_GE(shown.colours.size(), 2u);  // black and at least one colour
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST_F(X11Plot, CtrlPPreviewMoveHeadersAndExportDxfAndExit)
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
     open_project();
     plot_project::hip_for_dxf_a();
+    // Where the drawing went is said once the file is written.
+    msgbox_script::expect(IDOK, "The drawing has been exported to:\n\n" + dir.file("JOB.DXF"));
 
     bool preview_drawn = false, popup_shown = false, dragging = false, moved = false, prompt_shown = false;
     HMENU move_menu = nullptr;
@@ -129,6 +131,7 @@ TEST_F(X11Plot, CtrlPPreviewMoveHeadersAndExportDxfAndExit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(done);
+    EXPECT_EQ(msgbox_script::pending(), 0u);
     EXPECT_TRUE(preview_drawn);
     EXPECT_TRUE(popup_shown);
     EXPECT_TRUE(dragging);

@@ -30,6 +30,7 @@
 #include "platform/paths.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 #include "tests/support/python_tool.h"
 
@@ -247,6 +248,7 @@ protected:
         output_install();
         program_settings().plot_printer = "PDF File,PDF," + env_->documents();
         start();
+        test::pass_saved_pdf_boxes(env_->documents());
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "platform/winspool.h"
 #include "tests/output/plot/plot_fixture.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
 
 class PlotPrintTest : public PlotFilesTest {
@@ -15,6 +16,7 @@ protected:
         gdi::set_font_engine(gdi::FontEngineKind::FreeType);
         env_ = std::make_unique<PrintEnvironment>();
         output_install();
+        test::pass_saved_pdf_boxes(env_->documents());
         program_settings().plot_printer = "PDF File,PDF," + env_->documents();
     }
     void TearDown() override
