@@ -5,6 +5,10 @@
 // only while recording is on (the plan drawing pass switches it on and
 // off); pens are kept by handle, not copied: a change that recreates the
 // shared pens is always followed by a full redraw, which records anew.
+//
+// The list's code lies in dlist_*.cpp, one file for each step (recording,
+// kept records, replay, kept ink, step matching); dlist_internal.h says
+// which holds what.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
