@@ -5,12 +5,12 @@
 #include <cstring>
 #include <set>
 
-#include "planview/devdraw.h"
-#include "planview/dimenfont.h"
-#include "planview/dlist.h"
-#include "planview/picking.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/dimenfont.h"
+#include "planview/draw/dlist.h"
+#include "planview/modes/picking.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "materials/picklists.h"
 #include "model/gdiobjects.h"

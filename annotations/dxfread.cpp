@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/picking.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dlist.h"
+#include "planview/modes/picking.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"

@@ -5,12 +5,12 @@
 #include <limits>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/devdraw.h"
-#include "planview/picking.h"
-#include "planview/plotstate.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/devdraw.h"
+#include "planview/modes/picking.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/bytes.h"
 #include "model/gdiobjects.h"

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "planview/drawobjects.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
-#include "planview/selbar.h"
-#include "planview/toolwindows.h"
-#include "planview/viewhooks.h"
-#include "planview/viewmap.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
+#include "planview/bars/selbar.h"
+#include "planview/bars/toolwindows.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/shellhooks.h"

@@ -9,7 +9,7 @@
 
 #include "annotations/planimg_lib.h"
 #include "annotations/planrec.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plangeom.h"
 #include "imagelib/imagelib.h"
 #include "model/message.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "planview/imagetypes.h"
+#include "planview/bars/imagetypes.h"
 #include "platform/gdi.h"
 #include "platform/win32.h"
 
@@ -93,7 +93,7 @@ int image_draw(HDC dc);
 int image_draw_unscaled(HDC dc, int x, int y);
 
 // ---- Pictures for logos, previews and quotes (the image-type combos are in
-// planview/imagetypes.h) ----
+// planview/bars/imagetypes.h) ----
 int image_read(const char* path, HDC dc, HBITMAP* out);
 
 // ---- Exit ----

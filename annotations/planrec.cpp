@@ -6,7 +6,7 @@
 #include <new>
 
 #include "annotations/planimg.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/settings.h"
 
 namespace {

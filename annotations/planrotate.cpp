@@ -6,9 +6,9 @@
 #include <cmath>
 #include <new>
 
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "platform/user.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/message.h"
 
 namespace {

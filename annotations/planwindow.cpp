@@ -2,9 +2,9 @@
 
 #include "annotations/planimg.h"
 #include "annotations/planrec.h"
-#include "planview/appmsg.h"
-#include "planview/navigate.h"
-#include "planview/selbar.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/navigate.h"
+#include "planview/bars/selbar.h"
 #include "model/gdiobjects.h"
 #include "model/sections.h"
 #include "model/settings.h"

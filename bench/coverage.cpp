@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "planview/backbuffer.h"
+#include "planview/draw/backbuffer.h"
 #include "bench/temp_project.h"
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"

@@ -5,8 +5,8 @@
 // leaves 16 ms a move.
 #include <benchmark/benchmark.h>
 
-#include "planview/appmsg.h"
-#include "planview/inputpnt.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/inputpnt.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "planview/appmsg.h"
-#include "planview/dlist.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/quote_page.h"
 #include "bench/section_grid.h"

@@ -29,8 +29,8 @@
 #include "model/settings.h"
 #include "model/shellhooks.h"
 #include "model/undo.h"
-#include "planview/appmsg.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/viewmap.h"
 #include "platform/user.h"
 
 namespace {

@@ -5,10 +5,10 @@
 // roof planes installed. draw() makes the full redraw that builds the
 // planes and the display list.
 #include "app/viewing/plandrawing.h"
-#include "planview/backbuffer.h"
-#include "planview/redraw.h"
-#include "planview/viewhooks.h"
-#include "planview/viewmap.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/draw/redraw.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
 #include "estimating/planepick.h"

@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "planview/appmsg.h"
-#include "planview/viewhooks.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

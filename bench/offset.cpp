@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "planview/appmsg.h"
+#include "planview/modes/appmsg.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "editing/offset.h"

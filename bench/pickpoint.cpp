@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "planview/picking.h"
+#include "planview/modes/picking.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

@@ -19,7 +19,7 @@
 
 #include "annotations/planimg.h"
 #include "annotations/planimg_lib.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "bench/tool_run.h"
 #include "platform/user.h"
 

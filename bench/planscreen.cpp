@@ -22,8 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/redraw.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/redraw.h"
 #include "estimating/coverdraw.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "bench/temp_project.h"
 #include "estimating/sectlist.h"
 #include "model/gdiobjects.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "planview/appmsg.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"

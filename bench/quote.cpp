@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "app/viewing/plandrawing.h"
-#include "planview/quotestate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/quotestate.h"
+#include "planview/draw/viewmap.h"
 #include "bench/quote_page.h"
 #include "bench/temp_project.h"
 #include "estimating/quote/quote.h"

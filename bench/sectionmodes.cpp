@@ -6,9 +6,9 @@
 // rebuilds the roof planes of the project), and a Stretch over 1000 points.
 #include <benchmark/benchmark.h>
 
-#include "planview/inputpnt.h"
-#include "planview/picking.h"
-#include "planview/viewmap.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/picking.h"
+#include "planview/draw/viewmap.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "editing/moveroof.h"

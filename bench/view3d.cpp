@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "planview/view3d_render.h"
+#include "planview/draw/view3d_render.h"
 #include "geometry/bsptree.h"
 #include "geometry/curvedroof.h"
 #include "geometry/planecut.h"

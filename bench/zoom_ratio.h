@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "model/shellhooks.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 
 namespace zoom_ratio {
 

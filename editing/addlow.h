@@ -2,7 +2,7 @@
 // Mode 35, Add Low Area (command 2104): the low area of the current
 // Regular or Dormer section traced point by point, by typed distances and
 // angles, or as a rectangle from two corners, then closed and stored.
-#include "planview/outline_entry.h"
+#include "planview/modes/outline_entry.h"
 #include "platform/win32.h"
 
 inline constexpr int ADDLOW_MODE = 35;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "planview/sectchoose.h"
+#include "planview/modes/sectchoose.h"
 #include "editing/sectmove.h"
 #include "model/message.h"
 #include "model/planview_hooks.h"

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "planview/inputpnt.h"
-#include "planview/outline_entry.h"
-#include "planview/viewmap.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/outline_entry.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/elevations.h"
 #include "model/message.h"

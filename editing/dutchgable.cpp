@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "planview/inputpnt.h"
-#include "planview/viewmap.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
 #include "geometry/plan_scale.h"

@@ -7,14 +7,14 @@
 #include <new>
 #include <vector>
 
-#include "planview/appmsg.h"
-#include "planview/modes.h"
-#include "planview/pickdist.h"
-#include "planview/prompt.h"
-#include "planview/rubberband.h"
-#include "planview/sectchoose.h"
-#include "planview/selbar.h"
-#include "planview/toolwindows.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/modes.h"
+#include "planview/modes/pickdist.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/rubberband.h"
+#include "planview/modes/sectchoose.h"
+#include "planview/bars/selbar.h"
+#include "planview/bars/toolwindows.h"
 #include "editing/modetable.h"
 #include "editing/pointedit.h"
 #include "geometry/plan_scale.h"

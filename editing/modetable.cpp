@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "planview/modes.h"
-#include "planview/shellmodes.h"
+#include "planview/modes/modes.h"
+#include "planview/modes/shellmodes.h"
 #include "editing/adddetail.h"
 #include "editing/chngdetailmat.h"
 #include "editing/addlow.h"

@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "planview/drawoptions.h"
+#include "planview/draw/drawoptions.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "estimating/sectlist.h"
 #include "model/sections.h"
 #include "platform/win32.h"
 
-// COVERAGE_MODE (planview/drawoptions.h): what each covered section shows.
+// COVERAGE_MODE (planview/draw/drawoptions.h): what each covered section shows.
 
 // ROOFPLAN_PURPOSE: 7 the plan, 8 all sections, 9..12 panel-origin
 // drawings, 13 a quote page picture.

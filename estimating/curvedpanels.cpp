@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/devdraw.h"
-#include "planview/devtext.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/panels.h"
 #include "estimating/planeresults.h"

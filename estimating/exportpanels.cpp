@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "platform/user.h"
 #include "estimating/accessories.h"
 #include "estimating/panels.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "model/hdrnames.h"
 #include "platform/user.h"
 #include "estimating/cutlines.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "planview/modes.h"
+#include "planview/modes/modes.h"
 #include "materials/details.h"
 #include "materials/extras.h"
 #include "materials/items.h"

@@ -1,9 +1,9 @@
 #include "estimating/objdraw.h"
 
-#include "planview/devdraw.h"
-#include "planview/drawoptions.h"
-#include "planview/edgelengths.h"
-#include "planview/plotstate.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/drawoptions.h"
+#include "planview/draw/edgelengths.h"
+#include "planview/hooks/plotstate.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "estimating/sectlist.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "planview/inputpnt.h"
+#include "planview/modes/inputpnt.h"
 #include "geometry/cutouts.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "planview/devdraw.h"
-#include "planview/dlist.h"
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
-#include "planview/devtext.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/dlist.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
+#include "planview/draw/devtext.h"
 #include "estimating/accessories.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"

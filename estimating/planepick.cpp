@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "planview/picking.h"
+#include "planview/modes/picking.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
 #include "geometry/xybounds.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "planview/modes.h"
+#include "planview/modes/modes.h"
 #include "estimating/report.h"
 #include "materials/matfile.h"
 #include "model/bytes.h"

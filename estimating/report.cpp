@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "estimating/quantitycount.h"
 #include "estimating/repinfo.h"
 #include "estimating/reportview.h"

@@ -1,6 +1,6 @@
 #include "estimating/sectlist.h"
 
-#include "planview/dlist.h"
+#include "planview/draw/dlist.h"
 #include "geometry/roofgen.h"
 
 #include <algorithm>

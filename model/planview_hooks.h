@@ -6,7 +6,7 @@
 // project is deleted (the plan view is cleared).
 //
 // The drawing belongs to the plan view library above this one; the shell
-// installs it at start (install_planview_drawing, planview/screendraw.h).
+// installs it at start (install_planview_drawing, planview/draw/screendraw.h).
 // Until then nothing is drawn and no device context is opened.
 #include "platform/win32.h"
 
@@ -33,7 +33,7 @@ void planview_wipe(HDC dc, int list);
 void planview_clear();
 
 // The scroll bars and the world map belong to the shell above this
-// library, which installs them at start (planview/navigate.h and
+// library, which installs them at start (planview/draw/navigate.h and
 // app/viewing/worldmap.h). Until then each does nothing (worldmap_exists answers
 // 0).
 struct SHELL_VIEW_HOOKS {

@@ -182,7 +182,7 @@ struct PROGRAM_SETTINGS {
     int draw_dtlnums = 0, draw_dtlmatnums = 0, draw_dtlabbrevs = 1;
     // Slope arrows and texts and edge lengths on the screen's plan.
     int draw_slopetext = 1, draw_slopearrow = 1, draw_polygonlengths = 0;
-    // The rest of the display options (planview/drawoptions.h reads and
+    // The rest of the display options (planview/draw/drawoptions.h reads and
     // writes them with the ones above): the coverage radio id (100 Grid &
     // Lengths ... 104 Outline), section and plane labels, notes, dimensions,
     // arrows, help lines, and the two underlays shown (never stored).
@@ -267,7 +267,7 @@ PROGRAM_SETTINGS& program_settings();
 
 // The keys of the layer names ("dxflayername_outline" ...) and their
 // default texts, in the settings file's order (dxf_layernames follows it;
-// planview/plotstate.h finds a drawing kind's name by its key).
+// planview/hooks/plotstate.h finds a drawing kind's name by its key).
 extern const std::array<const char*, EXPORT_LAYERS> DXF_LAYER_KEYS;
 extern const std::array<const char*, EXPORT_LAYERS> DXF_LAYER_DEFAULTS;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "planview/selbar.h"
+#include "planview/bars/selbar.h"
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/shellhooks.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <new>
 
-#include "planview/opendlg.h"
-#include "planview/selbar.h"
+#include "planview/bars/opendlg.h"
+#include "planview/bars/selbar.h"
 #include "geometry/kernel3d.h"
 #include "geometry/planemeasure.h"
 #include "geometry/plan_scale.h"

@@ -1,6 +1,6 @@
 #include "objects/objdraw.h"
 
-#include "planview/plotstate.h"
+#include "planview/hooks/plotstate.h"
 #include "model/namelist.h"
 #include "objects/objlists.h"
 #include "objects/objnames.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "planview/devdraw.h"
-#include "planview/devtext.h"
-#include "planview/dlist.h"
-#include "planview/labels.h"
-#include "planview/navigate.h"
-#include "planview/plotstate.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/devtext.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/labels.h"
+#include "planview/draw/navigate.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "materials/covername.h"
 #include "materials/details.h"

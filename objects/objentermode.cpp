@@ -1,26 +1,26 @@
 // Add Object (mode 75): the entry of a new object's points with its rubber
 // bands, typed points, arcs, rectangles and closing, on the outline entry
-// that Add Roof Section shares (planview/outline_entry.h).
+// that Add Roof Section shares (planview/modes/outline_entry.h).
 #include "objects/objentermode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "planview/appmsg.h"
-#include "planview/closepreview.h"
-#include "planview/drawobjects.h"
-#include "planview/helptopic.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/outline_entry.h"
-#include "planview/picking.h"
-#include "planview/prompt.h"
-#include "planview/rubberband.h"
-#include "planview/selbar.h"
-#include "planview/toolwindows.h"
-#include "planview/viewhooks.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/bars/closepreview.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/modes/helptopic.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/modes/outline_entry.h"
+#include "planview/modes/picking.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/rubberband.h"
+#include "planview/bars/selbar.h"
+#include "planview/bars/toolwindows.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/outlinegeom.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"

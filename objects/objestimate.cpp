@@ -1,6 +1,6 @@
 #include "objects/objestimate.h"
 
-#include "planview/inputpnt.h"
+#include "planview/modes/inputpnt.h"
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
 #include "model/units.h"

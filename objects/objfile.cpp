@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/opendlg.h"
-#include "planview/previewlist.h"
+#include "planview/bars/opendlg.h"
+#include "planview/bars/previewlist.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/numtext.h"

@@ -1,6 +1,6 @@
 // The object modes and the object walk join the mode framework.
-#include "planview/modes.h"
-#include "planview/viewhooks.h"
+#include "planview/modes/modes.h"
+#include "planview/hooks/viewhooks.h"
 #include "objects/objentermode.h"
 #include "objects/objmodes.h"
 #include "objects/objmovemodes.h"

@@ -21,7 +21,7 @@
 #include <memory>
 #include <new>
 
-#include "planview/outline_entry.h"
+#include "planview/modes/outline_entry.h"
 #include "geometry/plangeom.h"
 #include "platform/mousepos.h"
 #include "platform/win32.h"

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "planview/appmsg.h"
-#include "planview/drawobjects.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
-#include "planview/rubberband.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/rubberband.h"
 #include "model/message.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "planview/appmsg.h"
-#include "planview/drawobjects.h"
-#include "planview/modes.h"
-#include "planview/planmarks.h"
-#include "planview/prompt.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/planmarks.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/viewmap.h"
 #include "model/winutil.h"
 #include "objects/objlists.h"
 #include "objects/objmodes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "planview/modes.h"
+#include "planview/modes/modes.h"
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/savefile.h"

@@ -11,7 +11,7 @@
 #include "model/settings.h"
 #include "model/storehooks.h"
 #include "model/winutil.h"
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "estimating/quote/quoterender.h"
 #include "output/printing.h"
 #include "output/plot/preview.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "planview/drawobjects.h"
+#include "planview/draw/drawobjects.h"
 #include "model/message.h"
 #include "model/settings.h"
 #include "annotations/planimg.h"

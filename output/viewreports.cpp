@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "planview/modes.h"
-#include "planview/opendlg.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/opendlg.h"
 #include "estimating/repinfo.h"
 #include "estimating/report.h"
 #include "estimating/sectlist.h"

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "planview/prompt.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "materials/listing.h"
 #include "platform/controls.h"

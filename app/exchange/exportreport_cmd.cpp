@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/shell/mainwnd.h"
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/user.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/helptopic.h"
-#include "planview/modes.h"
+#include "planview/modes/helptopic.h"
+#include "planview/modes/modes.h"
 #include "materials/griddialog.h"
 #include "materials/itemize.h"
 #include "materials/items.h"

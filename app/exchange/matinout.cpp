@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "planview/dirbrowser.h"
+#include "planview/bars/dirbrowser.h"
 #include "materials/matexport.h"
 #include "materials/matimport.h"
 #include "model/dirs.h"

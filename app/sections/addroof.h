@@ -6,12 +6,12 @@
 //
 // The mode procedure lives with the shell (it builds the planes and calls
 // the commands around it); the outline entry it shares with the other
-// drawing modes is planview/outline_entry.h.
+// drawing modes is planview/modes/outline_entry.h.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "planview/outline_entry.h"
+#include "planview/modes/outline_entry.h"
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
 

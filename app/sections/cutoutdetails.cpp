@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/sections/materialcheck.h"
-#include "planview/sectchoose.h"
+#include "planview/modes/sectchoose.h"
 #include "materials/picklists.h"
 #include "model/matlistdraw.h"
 #include "model/planview_hooks.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "planview/sectchoose.h"
+#include "planview/modes/sectchoose.h"
 #include "materials/picklists.h"
 #include "model/elevations.h"
 #include "model/message.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/sections/addroof.h"
-#include "planview/screendraw.h"
+#include "planview/draw/screendraw.h"
 #include "geometry/plan_scale.h"
 #include "materials/picklists.h"
 #include "model/message.h"

@@ -10,7 +10,7 @@
 
 #include "app/shell/mainwnd.h"
 #include "app/settings/projectdlgs.h"
-#include "planview/modes.h"
+#include "planview/modes/modes.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "materials/griddialog.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/sectchoose.h"
-#include "planview/selbar.h"
+#include "planview/modes/sectchoose.h"
+#include "planview/bars/selbar.h"
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/planview_hooks.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "annotations/dxfunderlay.h"
-#include "planview/drawoptions.h"
+#include "planview/draw/drawoptions.h"
 #include "model/winutil.h"
 #include "model/message.h"
 #include "model/settings.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/sections/secdefaults.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
 #include "model/dirs.h"
 #include "model/message.h"
 #include "model/numtext.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "planview/appmsg.h"
-#include "planview/modes.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/viewmap.h"
 #include "app/shell/winmain.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"

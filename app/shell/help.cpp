@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "planview/toolwindows.h"
+#include "planview/bars/toolwindows.h"
 #include "app/viewing/view3d.h"
 #include "model/dirs.h"
 #include "platform/shell.h"

@@ -3,7 +3,7 @@
 // topic, the topics of the commands, and the F1 keyboard hook.
 #include <string>
 
-#include "planview/helptopic.h"
+#include "planview/modes/helptopic.h"
 #include "platform/win32.h"
 
 // Fixed topics.

@@ -3,14 +3,14 @@
 // The main window: frame of the program and the plan view at once. It
 // lays out the fixed bars, builds the shell at creation and tears it down
 // at destruction, and routes plan-view input to the running mode through
-// the mode framework (planview/modes.h); commands go to open_pp
+// the mode framework (planview/modes/modes.h); commands go to open_pp
 // (app/shell/commands.h).
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "planview/modes.h"
-#include "planview/viewmap.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/viewmap.h"
 #include "platform/mousepos.h"
 #include "platform/win32.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/shell/preview.h"
-#include "planview/dirbrowser.h"
+#include "planview/bars/dirbrowser.h"
 #include "model/dirs.h"
 #include "model/leconvert.h"
 #include "model/lifecycle.h"

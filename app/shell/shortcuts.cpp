@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/quickmenu.h"
-#include "planview/subclass.h"
+#include "planview/bars/quickmenu.h"
+#include "planview/bars/subclass.h"
 #include "app/shell/winmain.h"
 #include "materials/listing.h"
 #include "model/dirs.h"

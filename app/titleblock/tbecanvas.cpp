@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "app/titleblock/tbeeditor.h"
-#include "planview/drawobjects.h"
-#include "planview/picking.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/modes/picking.h"
 #include "model/gdiobjects.h"
 #include "model/header.h"
 #include "model/settings.h"

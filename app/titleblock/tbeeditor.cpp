@@ -7,7 +7,7 @@
 
 #include "app/settings/hdrsheets.h"
 #include "app/titleblock/tbecanvas.h"
-#include "planview/helptopic.h"
+#include "planview/modes/helptopic.h"
 #include "geometry/plan_scale.h"
 #include "model/gdiobjects.h"
 #include "model/settings.h"

@@ -1,10 +1,10 @@
 #include "app/viewing/plandrawing.h"
 
-#include "planview/annothooks.h"
-#include "planview/backbuffer.h"
-#include "planview/inputpnt.h"
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/annothooks.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "planview/appmsg.h"
+#include "planview/modes/appmsg.h"
 #include "model/winutil.h"
-#include "planview/modes.h"
-#include "planview/navigate.h"
-#include "planview/prompt.h"
-#include "planview/selbar.h"
-#include "planview/subclass.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/navigate.h"
+#include "planview/bars/prompt.h"
+#include "planview/bars/selbar.h"
+#include "planview/bars/subclass.h"
 #include "annotations/planwindow.h"
 #include "app/viewing/worldmap.h"
 #include "model/planview_hooks.h"

@@ -3,7 +3,7 @@
 // the horizontal scroll bar and the zoom button (left click zooms in, right
 // click out); "VANTREL:VSCROLLBACK" holds the plan image button, the world
 // map button and the vertical scroll bar. The bars' state and the
-// scrolling are in planview/navigate.h.
+// scrolling are in planview/draw/navigate.h.
 #include "platform/win32.h"
 
 LRESULT HscrollbackWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "planview/toolwindows.h"
-#include "planview/appmsg.h"
-#include "planview/modes.h"
-#include "planview/selbar.h"
+#include "planview/bars/toolwindows.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/selbar.h"
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "model/winutil.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "planview/appmsg.h"
-#include "planview/backbuffer.h"
-#include "planview/view3d_render.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/draw/view3d_render.h"
 #include "estimating/panels.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"

@@ -5,7 +5,7 @@
 // Unzoom returns.
 #include <cstdint>
 
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plangeom.h"
 #include "platform/win32.h"
 

@@ -12,7 +12,7 @@
 #include "model/message.h"
 #include "model/recfile.h"
 #include "model/savetx.h"
-#include "planview/helptopic.h"
+#include "planview/modes/helptopic.h"
 #include "platform/commdlg.h"
 #include "platform/paths.h"
 #include "platform/msgbox.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/quotestate.h"
-#include "planview/screendraw.h"
+#include "planview/hooks/quotestate.h"
+#include "planview/draw/screendraw.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/reportview.h"
 #include "model/dirs.h"

@@ -5,7 +5,7 @@
 // the variable and header texts of a quote.
 #include <string>
 
-#include "planview/quotestate.h"
+#include "planview/hooks/quotestate.h"
 #include "estimating/quote/quote.h"
 #include "platform/win32.h"
 

@@ -8,11 +8,11 @@
 #include <strings.h>
 
 #include "annotations/dimens.h"
-#include "planview/devdraw.h"
-#include "planview/devtext.h"
-#include "planview/plotstate.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/devtext.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "output/plot/plotport.h"
 #include "estimating/coverdraw.h"
 #include "estimating/cutlines.h"

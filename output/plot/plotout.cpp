@@ -5,8 +5,8 @@
 #include <fstream>
 #include <memory>
 
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/bytes.h"
 #include "model/dirs.h"

@@ -6,7 +6,7 @@
 //
 // A pass (the plot job) runs:
 //   set_plot_size(size); plot_state().plot_scale = scale;
-//   OUTPUT_PASS pass(kind, measure);      // planview/plotstate.h
+//   OUTPUT_PASS pass(kind, measure);      // planview/hooks/plotstate.h
 //   opfiles()            (plot passes of DXF, DMPL and HPGL)
 //   plotter_init(preview, 0)  or plot_setarea() for DXF and DMPL
 //   ... draw the sheet ...

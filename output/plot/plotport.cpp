@@ -1,4 +1,4 @@
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "output/plot/plotport.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "model/settings.h"
 #include "output/plot/plotport.h"
 

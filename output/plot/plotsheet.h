@@ -4,8 +4,8 @@
 // the sheet's top right corner, x growing to the left and y downward like
 // world coordinates: a sheet spans 0..W x 1000 by 0..H x 1000.
 //
-// The coordinate state of a pass lives in plot_state() (planview/plotstate.h)
-// and the active world window (planview/viewmap.h); the output back ends
+// The coordinate state of a pass lives in plot_state() (planview/hooks/plotstate.h)
+// and the active world window (planview/draw/viewmap.h); the output back ends
 // (plotout.h) set both at the start of every pass.
 
 enum PLOT_TYPE : int {

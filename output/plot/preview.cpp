@@ -6,11 +6,11 @@
 #include <map>
 #include <optional>
 
-#include "planview/backbuffer.h"
-#include "planview/plotstate.h"
-#include "planview/previewfeed.h"
-#include "planview/screendraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/previewfeed.h"
+#include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/header.h"
 #include "model/message.h"

@@ -8,7 +8,7 @@
 //
 // A pass records into the block set with pp_setcurblock (-1: none); the
 // drawing primitives reach the lists through the preview feed
-// (planview/previewfeed.h), which pp_install puts in place.
+// (planview/draw/previewfeed.h), which pp_install puts in place.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -60,7 +60,7 @@ void pp_zerooffsets();
 // Set when an item could not be kept; the pass reports it.
 int& pp_outofmemory();
 // Set by a printer device point outside -32768..32767 (pp_checkoverflow of
-// planview/previewfeed.h).
+// planview/draw/previewfeed.h).
 int& pp_overflow();
 // "WARNING: If any errors are encountered then try decreasing the print
 // quality DPI." when a point overflowed.

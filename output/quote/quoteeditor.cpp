@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "planview/backbuffer.h"
-#include "planview/helptopic.h"
-#include "planview/quotestate.h"
-#include "planview/viewmap.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/modes/helptopic.h"
+#include "planview/hooks/quotestate.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/quote/quoteflow.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/quote/quotesettings.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "annotations/dimens.h"
-#include "planview/dimenfont.h"
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dimenfont.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/dimen.h"
 #include "model/gdiobjects.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "annotations/dxfread.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
 #include "tests/support/driver.h"

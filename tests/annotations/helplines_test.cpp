@@ -10,7 +10,7 @@
 #include <string>
 
 #include "annotations/helplines.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/message.h"
 #include "model/settings.h"

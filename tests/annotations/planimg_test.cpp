@@ -27,7 +27,7 @@
 #include "annotations/planimg_lib.h"
 #include "annotations/planrec.h"
 #include "imagelib/imagelib.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/sections.h"
 #include "model/secinfo.h"
 #include "platform/controls.h"

@@ -3,7 +3,7 @@
 
 #include "annotations/planrec.h"
 #include "annotations/planrotate.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "planimage_fixture.h"
 #include "tests/support/driver.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/sections/addroof.h"
-#include "planview/modes.h"
-#include "planview/viewmap.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
 #include "model/secinfo.h"

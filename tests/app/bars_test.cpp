@@ -2,9 +2,9 @@
 // read-outs, and the command-line bar over the prompt line.
 #include <string>
 
-#include "planview/appmsg.h"
-#include "planview/prompt.h"
-#include "planview/selbar.h"
+#include "planview/modes/appmsg.h"
+#include "planview/bars/prompt.h"
+#include "planview/bars/selbar.h"
 #include "model/settings.h"
 #include "model/units.h"
 #include "platform/controls.h"

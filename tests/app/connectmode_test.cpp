@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/shell/mainwnd.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
-#include "planview/redraw.h"
-#include "planview/sectchoose.h"
-#include "planview/viewmap.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/redraw.h"
+#include "planview/modes/sectchoose.h"
+#include "planview/draw/viewmap.h"
 #include "editing/connectmode.h"
 #include "geometry/plan_scale.h"
 #include "model/sectchains.h"

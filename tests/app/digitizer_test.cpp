@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/shell/digitizer.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "app/shell/winmain.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/settings/drawdlg.h"
-#include "planview/drawoptions.h"
+#include "planview/draw/drawoptions.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/menu.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "planview/walks.h"
+#include "planview/modes/walks.h"
 #include "editing/edgeadjust.h"
 #include "model/dirs.h"
 #include "tests/app/pointmodes_fixture.h"

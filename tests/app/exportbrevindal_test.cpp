@@ -11,7 +11,7 @@
 
 #include "app/exchange/exportbrevindal_cmd.h"
 #include "app/plot/plotjob.h"
-#include "planview/plotstate.h"
+#include "planview/hooks/plotstate.h"
 #include "estimating/brevindal.h"
 #include "estimating/detailpieces.h"
 #include "estimating/quantitycount.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "app/exchange/exportpanels_cmd.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/detailpieces.h"
 #include "estimating/exportpanels.h"
 #include "estimating/quantitycount.h"

@@ -1,7 +1,7 @@
 // Context help: the topic table, F1 through the keyboard hook and F1 on a
 // highlighted menu item.
-#include "planview/toolwindows.h"
-#include "planview/appmsg.h"
+#include "planview/bars/toolwindows.h"
+#include "planview/modes/appmsg.h"
 #include "app/plot/plotjob.h"
 #include "app/shell/help.h"
 #include "geometry/view3d.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "planview/modes.h"
-#include "planview/walks.h"
+#include "planview/modes/modes.h"
+#include "planview/modes/walks.h"
 #include "editing/adddetail.h"
 #include "editing/addlow.h"
 #include "editing/chngdetailmat.h"

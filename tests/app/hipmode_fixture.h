@@ -4,8 +4,8 @@
 // and the check that the plan is a fresh drawing.
 #include <gtest/gtest.h>
 
-#include "planview/modes.h"
-#include "planview/redraw.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/redraw.h"
 #include "model/shellhooks.h"
 #include "platform/user.h"
 #include "tests/app/addroof_script.h"

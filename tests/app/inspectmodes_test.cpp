@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
 #include "editing/inspect.h"
 #include "editing/inspectelev.h"
 #include "editing/scaler.h"

@@ -1,10 +1,10 @@
 // The main window: bar layout, minimum size, title, Undo/Redo items, the
 // wheel, plan-view input routing and the mode messages.
-#include "planview/appmsg.h"
-#include "planview/drawobjects.h"
-#include "planview/redraw.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/draw/redraw.h"
 #include "app/shell/help.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/shellhooks.h"
 #include "model/sections.h"
 #include "objects/objwalk.h"

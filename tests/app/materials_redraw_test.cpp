@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/exchange/materialsdlg.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "materials/metpan.h"
 #include "materials/metpanpage.h"
 #include "materials/ssgrid.h"

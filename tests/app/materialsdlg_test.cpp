@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/exchange/materialsdlg.h"
-#include "planview/helptopic.h"
+#include "planview/modes/helptopic.h"
 #include "materials/itempage.h"
 #include "materials/items.h"
 #include "materials/metpan.h"

@@ -4,14 +4,14 @@
 // control subclasses.
 #include <algorithm>
 
-#include "planview/toolwindows.h"
+#include "planview/bars/toolwindows.h"
 #include "app/shell/help.h"
-#include "planview/appmsg.h"
-#include "planview/drawobjects.h"
-#include "planview/inputpnt.h"
-#include "planview/prompt.h"
-#include "planview/selbar.h"
-#include "planview/viewhooks.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/bars/prompt.h"
+#include "planview/bars/selbar.h"
+#include "planview/hooks/viewhooks.h"
 #include "geometry/plan_scale.h"
 #include "model/points.h"
 #include "model/shellhooks.h"

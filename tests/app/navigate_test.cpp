@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "app/viewing/scrollframes.h"
-#include "planview/appmsg.h"
-#include "planview/modes.h"
-#include "planview/navigate.h"
-#include "planview/prompt.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/navigate.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/viewmap.h"
 #include "app/viewing/viewmodes.h"
 #include "app/viewing/worldmap.h"
 #include "estimating/sectlist.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/appmsg.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
-#include "planview/redraw.h"
-#include "planview/toolwindows.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/redraw.h"
+#include "planview/bars/toolwindows.h"
 #include "app/viewing/worldmap.h"
 #include "geometry/plan_scale.h"
 #include "model/sections.h"

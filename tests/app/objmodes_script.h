@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "planview/helptopic.h"
+#include "planview/modes/helptopic.h"
 #include "objects/objestimate.h"
 #include "objects/objpropsmode.h"
 #include "objects/objsettings.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
 #include "editing/edgeangle.h"
 #include "editing/offset.h"
 #include "estimating/quantitycount.h"

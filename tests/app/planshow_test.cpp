@@ -4,9 +4,9 @@
 // shows the project as it is.
 #include <algorithm>
 
-#include "planview/dlist.h"
-#include "planview/drawoptions.h"
-#include "planview/picking.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/drawoptions.h"
+#include "planview/modes/picking.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
@@ -14,11 +14,11 @@
 #include "model/undo.h"
 #include "tests/app/planshow_test.h"
 
-#include "planview/redraw.h"
+#include "planview/draw/redraw.h"
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/sections.h"

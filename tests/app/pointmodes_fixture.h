@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "editing/addpoint.h"
 #include "editing/edgeadjust.h"
 #include "editing/expand.h"

@@ -2,7 +2,7 @@
 // 12, driven through the shell: the corners of the outline and the low
 // area, the Shift partner, typed offsets and their refusal below 0, the
 // list limits, the undo entries and the plan left clean.
-#include "planview/walks.h"
+#include "planview/modes/walks.h"
 #include "tests/app/pointmodes_fixture.h"
 
 namespace {

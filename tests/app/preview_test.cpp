@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/shell/preview.h"
-#include "planview/opendlg.h"
-#include "planview/previewlist.h"
-#include "planview/viewmap.h"
+#include "planview/bars/opendlg.h"
+#include "planview/bars/previewlist.h"
+#include "planview/draw/viewmap.h"
 #include "model/winutil.h"
 #include "model/bytes.h"
 #include "model/dirs.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/shell/shortcuts.h"
-#include "planview/appmsg.h"
-#include "planview/quickmenu.h"
+#include "planview/modes/appmsg.h"
+#include "planview/bars/quickmenu.h"
 #include "app/shell/winmain.h"
 #include "model/dirs.h"
 #include "model/settings.h"

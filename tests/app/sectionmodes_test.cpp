@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
-#include "planview/walks.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
+#include "planview/modes/walks.h"
 #include "editing/copyroof.h"
 #include "editing/matchedge.h"
 #include "editing/mirrorroof.h"

@@ -1,10 +1,10 @@
 // The selection bar: typing a section name, Esc, clicks on the plan during
 // an edit, the detail list, the buttons and the Quick Draw popup.
-#include "planview/appmsg.h"
-#include "planview/inputpnt.h"
-#include "planview/prompt.h"
-#include "planview/selbar.h"
-#include "planview/viewhooks.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/bars/prompt.h"
+#include "planview/bars/selbar.h"
+#include "planview/hooks/viewhooks.h"
 #include "model/lifecycle.h"
 #include "model/points.h"
 #include "platform/controls.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/shell/help.h"
-#include "planview/repeatflag.h"
-#include "planview/toolwindows.h"
+#include "planview/modes/repeatflag.h"
+#include "planview/bars/toolwindows.h"
 #include "model/dirs.h"
 #include "model/numtext.h"
 #include "model/settings.h"

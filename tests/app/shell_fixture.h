@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/toolwindows.h"
-#include "planview/modes.h"
+#include "planview/bars/toolwindows.h"
+#include "planview/modes/modes.h"
 #include "platform/user.h"
 #include "tests/support/driver.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
 #include "editing/edgeangle.h"
 #include "estimating/planeresults.h"
 #include "estimating/sectlist.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "planview/toolwindows.h"
-#include "planview/appmsg.h"
+#include "planview/bars/toolwindows.h"
+#include "planview/modes/appmsg.h"
 #include "app/shell/help.h"
 #include "app/shell/winmain.h"
 #include "geometry/plan_scale.h"
@@ -24,8 +24,8 @@
 #include "tests/support/temp_dir.h"
 #include "app/shell/digitizer.h"
 #include "app/shell/regress.h"
-#include "planview/previewlist.h"
-#include "planview/viewhooks.h"
+#include "planview/bars/previewlist.h"
+#include "planview/hooks/viewhooks.h"
 #include "model/planview_hooks.h"
 
 namespace {

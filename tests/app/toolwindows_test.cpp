@@ -2,16 +2,16 @@
 // written to the settings file, the strips' layout and geometry, pressing
 // buttons, the greying during modes, the right-click menu, and the
 // Toolwindows Settings dialog.
-#include "planview/toolwindows.h"
+#include "planview/bars/toolwindows.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/appmsg.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/viewing/view3d.h"
-#include "planview/view3d_render.h"
+#include "planview/draw/view3d_render.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "geometry/bsptree.h"

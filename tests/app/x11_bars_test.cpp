@@ -3,10 +3,10 @@
 // the program drew, and a real click on a bar button reaches it.
 #include <memory>
 
-#include "planview/appmsg.h"
-#include "planview/closepreview.h"
-#include "planview/prompt.h"
-#include "planview/selbar.h"
+#include "planview/modes/appmsg.h"
+#include "planview/bars/closepreview.h"
+#include "planview/bars/prompt.h"
+#include "planview/bars/selbar.h"
 #include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/x11/x11_backend.h"

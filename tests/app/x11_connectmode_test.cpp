@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "app/shell/mainwnd.h"
-#include "planview/modes.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "editing/connectmode.h"
 #include "geometry/plan_scale.h"
 #include "model/sectchains.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/walks.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/modes/walks.h"
 #include "editing/adddetail.h"
 #include "editing/addlow.h"
 #include "editing/chngdetailmat.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/settings/drawdlg.h"
-#include "planview/drawoptions.h"
+#include "planview/draw/drawoptions.h"
 #include "model/settings.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"

@@ -12,7 +12,7 @@
 
 #include "annotations/dxfread.h"
 #include "app/shell/mainwnd.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"

@@ -11,7 +11,7 @@
 
 #include "app/shell/mainwnd.h"
 #include "app/exchange/exportbrevindal_cmd.h"
-#include "planview/redraw.h"
+#include "planview/draw/redraw.h"
 #include "estimating/exportpanels.h"
 #include "estimating/exportreport.h"
 #include "model/dirs.h"

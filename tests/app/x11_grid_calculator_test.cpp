@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/shell/mainwnd.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "app/shell/winmain.h"
 #include "model/lifecycle.h"
 #include "materials/metpan.h"

@@ -14,9 +14,9 @@
 
 #include "app/titleblock/tbecanvas.h"
 #include "app/titleblock/tbeeditor.h"
-#include "planview/toolwindows.h"
+#include "planview/bars/toolwindows.h"
 #include "app/viewing/worldmap.h"
-#include "planview/closepreview.h"
+#include "planview/bars/closepreview.h"
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "output/plot/plotsheet.h"

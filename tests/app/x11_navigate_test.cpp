@@ -7,9 +7,9 @@
 
 #include "app/viewing/scrollframes.h"
 #include "app/viewing/smartmouse.h"
-#include "planview/selbar.h"
-#include "planview/navigate.h"
-#include "planview/viewmap.h"
+#include "planview/bars/selbar.h"
+#include "planview/draw/navigate.h"
+#include "planview/draw/viewmap.h"
 #include "app/viewing/worldmap.h"
 #include "geometry/plan_scale.h"
 #include "model/planview_hooks.h"

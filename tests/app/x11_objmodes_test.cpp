@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/shell/mainwnd.h"
-#include "planview/inputpnt.h"
-#include "planview/redraw.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/draw/redraw.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
 #include "objects/objentermode.h"

@@ -13,7 +13,7 @@
 #include "annotations/planimg.h"
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"
 #include "platform/ctl_internal.h"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "planview/drawoptions.h"
+#include "planview/draw/drawoptions.h"
 #include "model/settings.h"
-#include "planview/redraw.h"
+#include "planview/draw/redraw.h"
 #include "estimating/sectlist.h"
 #include "model/secinfo.h"
 #include "platform/x11/x11_backend.h"

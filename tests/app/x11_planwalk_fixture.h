@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/settings.h"
 #include "tests/app/hip_script.h"
 #include "tests/app/x11_shell_fixture.h"

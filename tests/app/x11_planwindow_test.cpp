@@ -8,8 +8,8 @@
 
 #include "annotations/planrec.h"
 #include "annotations/planwindow.h"
-#include "planview/modes.h"
-#include "planview/viewmap.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/viewmap.h"
 #include "app/viewing/viewmodes.h"
 #include "model/planview_hooks.h"
 #include "model/shellhooks.h"

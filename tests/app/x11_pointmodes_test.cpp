@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
 #include "editing/addpoint.h"
 #include "editing/edgeadjust.h"
 #include "editing/expand.h"

@@ -6,7 +6,7 @@
 
 #include "app/shell/preview.h"
 #include "app/settings/projectdlgs.h"
-#include "planview/opendlg.h"
+#include "planview/bars/opendlg.h"
 #include "materials/sheet.h"
 #include "materials/ssgrid.h"
 #include "model/gdiobjects.h"

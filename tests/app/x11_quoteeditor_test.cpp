@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "planview/quotestate.h"
+#include "planview/hooks/quotestate.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quotesettings.h"
 #include "model/settings.h"

@@ -5,7 +5,7 @@
 // dialog; the plan then equals a fresh full redraw.
 #include <X11/keysym.h>
 
-#include "planview/redraw.h"
+#include "planview/draw/redraw.h"
 #include "model/secinfo.h"
 #include "model/sections.h"
 #include "platform/commctrl.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "planview/sectchoose.h"
+#include "planview/modes/sectchoose.h"
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
 #include "model/namelist.h"

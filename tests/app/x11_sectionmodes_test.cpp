@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
 #include "editing/matchedge.h"
 #include "editing/mirrorroof.h"
 #include "editing/moveroof.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/settings.h"
@@ -93,8 +93,8 @@ protected:
 #include <memory>
 #include <string>
 
-#include "planview/closepreview.h"
-#include "planview/viewmap.h"
+#include "planview/bars/closepreview.h"
+#include "planview/draw/viewmap.h"
 #include "platform/backend.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/shell_fixture.h"

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "app/shell/mainwnd.h"
-#include "planview/drawoptions.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/prompt.h"
+#include "planview/draw/drawoptions.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/bars/prompt.h"
 #include "editing/edgeangle.h"
 #include "editing/inspect.h"
 #include "editing/inspectelev.h"

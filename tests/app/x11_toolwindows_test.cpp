@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "planview/toolwindows.h"
+#include "planview/bars/toolwindows.h"
 #include "model/settings.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/shell/mainwnd.h"
-#include "planview/appmsg.h"
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/viewmap.h"
-#include "planview/prompt.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/viewmap.h"
+#include "planview/bars/prompt.h"
 #include "editing/dormerbuild.h"
 #include "editing/dormerdlg.h"
 #include "editing/dormerwizard.h"

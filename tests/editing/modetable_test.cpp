@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "planview/appmsg.h"
-#include "planview/modes.h"
+#include "planview/modes/appmsg.h"
+#include "planview/modes/modes.h"
 #include "editing/edgeangle.h"
 #include "editing/inspect.h"
 #include "editing/inspectelev.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "planview/appmsg.h"
-#include "planview/dlist.h"
-#include "planview/inputpnt.h"
-#include "planview/navigate.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/modes/appmsg.h"
+#include "planview/draw/dlist.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/draw/navigate.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "editing/edgeangle.h"
 #include "editing/modetable.h"
 #include "editing/moveroof.h"

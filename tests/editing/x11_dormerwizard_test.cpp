@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "planview/inputpnt.h"
-#include "planview/modes.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/modes/inputpnt.h"
+#include "planview/modes/modes.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "editing/dormerbuild.h"
 #include "editing/dormerdlg.h"
 #include "editing/dormerwizard.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "planview/drawoptions.h"
+#include "planview/draw/drawoptions.h"
 #include "model/settings.h"
 #include "estimating/accessories.h"
 #include "estimating/detailmap.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "planview/plotstate.h"
+#include "planview/hooks/plotstate.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "materials/metpan.h"
@@ -18,7 +18,7 @@
 #include "model/settings.h"
 #include "model/storehooks.h"
 #include "model/units.h"
-#include "tests/planview/draw_fixture.h"
+#include "tests/planview/draw/draw_fixture.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/store_roof.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/rubberband.h"
-#include "planview/viewhooks.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/rubberband.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/objdraw.h"
 #include "materials/details.h"
@@ -27,7 +27,7 @@
 #include "objects/objdraw.h"
 #include "objects/objlists.h"
 #include "platform/gdi/vector.h"
-#include "tests/planview/draw_fixture.h"
+#include "tests/planview/draw/draw_fixture.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
 #include "tests/objects/detail_stock.h"

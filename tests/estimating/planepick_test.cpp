@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/picking.h"
-#include "planview/viewmap.h"
+#include "planview/modes/picking.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/planepick.h"
 #include "geometry/plan_scale.h"
 #include "materials/program_settings.h"

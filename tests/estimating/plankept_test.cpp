@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/drawoptions.h"
-#include "planview/picking.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/drawoptions.h"
+#include "planview/modes/picking.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "estimating/sectlist.h"
@@ -30,7 +30,7 @@
 #include "model/undo.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/generated_project.h"
-#include "tests/planview/draw_fixture.h"
+#include "tests/planview/draw/draw_fixture.h"
 
 namespace {
 

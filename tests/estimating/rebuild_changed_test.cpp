@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "planview/dlist.h"
-#include "planview/navigate.h"
-#include "planview/quotestate.h"
-#include "planview/viewmap.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/navigate.h"
+#include "planview/hooks/quotestate.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/exportpanels.h"
 #include "estimating/panels.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "planview/view3d_render.h"
+#include "planview/draw/view3d_render.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/view3d_scene.h"

@@ -2,7 +2,7 @@
 // stages, on the screen and on plots.
 #include <gtest/gtest.h>
 
-#include "planview/plotstate.h"
+#include "planview/hooks/plotstate.h"
 #include "model/namelist.h"
 #include "objects/objdraw.h"
 #include "objects_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "planview/opendlg.h"
+#include "planview/bars/opendlg.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
 #include "model/shellhooks.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/settings.h"
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"
 #include "platform/winspool.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "planview/prompt.h"
+#include "planview/bars/prompt.h"
 #include "output/printing.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"

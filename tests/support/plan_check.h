@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "planview/backbuffer.h"
-#include "planview/redraw.h"
-#include "planview/viewmap.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/draw/redraw.h"
+#include "planview/draw/viewmap.h"
 #include "platform/gdi/surface.h"
 
 namespace plancheck {

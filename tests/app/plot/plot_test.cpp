@@ -18,10 +18,10 @@
 #include <set>
 
 #include "app/plot/plotjob.h"
-#include "planview/devdraw.h"
-#include "planview/plotstate.h"
-#include "planview/previewfeed.h"
-#include "planview/screendraw.h"
+#include "planview/draw/devdraw.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/previewfeed.h"
+#include "planview/draw/screendraw.h"
 #include "estimating/detailpieces.h"
 #include "materials/program_settings.h"
 #include "model/header.h"

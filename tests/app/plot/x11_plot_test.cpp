@@ -17,7 +17,7 @@
 #include "model/settings.h"
 #include "output/borders.h"
 #include "output/plot/preview.h"
-#include "planview/plotstate.h"
+#include "planview/hooks/plotstate.h"
 #include "platform/menu.h"
 #include "platform/x11/x11_backend.h"
 #include "tests/app/plot_project.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "planview/quotestate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/quotestate.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/quote/quotesettings.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "planview/plotstate.h"
-#include "planview/viewmap.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/settings.h"
 #include "output/plot/plotport.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "planview/devdraw.h"
+#include "planview/draw/devdraw.h"
 #include "model/header.h"
 #include "model/recfile.h"
 #include "output/plot/plotout.h"

@@ -1,4 +1,4 @@
-#include "planview/devdraw.h"
+#include "planview/draw/devdraw.h"
 #include "output/plot/plotout.h"
 #include "output/printing.h"
 #include "platform/gdi/fonts.h"

@@ -2,9 +2,9 @@
 #include <fstream>
 #include <variant>
 
-#include "planview/devdraw.h"
-#include "planview/drawobjects.h"
-#include "planview/previewfeed.h"
+#include "planview/draw/devdraw.h"
+#include "planview/draw/drawobjects.h"
+#include "planview/draw/previewfeed.h"
 #include "model/header.h"
 #include "model/recfile.h"
 #include "output/plot/plotjob_hooks.h"

@@ -2,7 +2,7 @@
 // plan view's mapping is the same after the dialog as before it.
 #include <gtest/gtest.h>
 
-#include "planview/viewmap.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/quote/quote.h"
 #include "model/sections.h"
 #include "model/settings.h"

@@ -5,7 +5,7 @@
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quotesettings.h"
 #include "model/settings.h"
-#include "planview/quotestate.h"
+#include "planview/hooks/quotestate.h"
 #include "tests/output/print_fixture.h"
 
 class QuoteOutputTest : public OutputPrintTest {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "planview/backbuffer.h"
-#include "planview/quotestate.h"
-#include "planview/viewmap.h"
+#include "planview/draw/backbuffer.h"
+#include "planview/hooks/quotestate.h"
+#include "planview/draw/viewmap.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/quote/quotesettings.h"

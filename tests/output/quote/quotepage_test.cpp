@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "planview/quotestate.h"
+#include "planview/hooks/quotestate.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/quote/quotesettings.h"

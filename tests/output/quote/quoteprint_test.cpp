@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "planview/quotestate.h"
+#include "planview/hooks/quotestate.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoteflow.h"
 #include "estimating/quote/quoterender.h"

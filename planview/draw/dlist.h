@@ -1,0 +1,242 @@
+#pragma once
+// The plan view's display list: what the last full drawing pass put on the
+// screen, in drawing order, so that a zoom or scroll can repaint the plan
+// under the new world window without recomputing it. Records are appended
+// only while recording is on (the plan drawing pass switches it on and
+// off); pens are kept by handle, not copied: a change that recreates the
+// shared pens is always followed by a full redraw, which records anew.
+//
+// The list's code lies in dlist_*.cpp, one file for each step (recording,
+// kept records, replay, kept ink, step matching); dlist_internal.h says
+// which holds what.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/plangeom.h"
+#include "platform/win32.h"
+
+enum DLIST_KIND : std::int32_t {
+    DLIST_POINT = 0,
+    DLIST_LINE = 1,
+    DLIST_ARC = 2,
+    DLIST_TEXT = 3,
+    DLIST_SCALEDTEXT = 4,
+};
+
+// One record as it is read back (or made by hand to be drawn alone). Which
+// fields count depends on the kind:
+// point: pen, p, style (1 a five-pixel cross, else a dot with four arms);
+// line: pen, p, q, style (0 solid, 1 dotted in the pen's colour, -1 dotted
+// in the background colour); arc: pen, p (start), q (end), c (centre);
+// text: colour, code, text, p; scaled text: colour, centred, angle (tenths
+// of a degree), height (world units), text, p (anchor).
+struct DLIST_NODE {
+    std::int32_t kind = DLIST_LINE;
+    HPEN pen = nullptr;
+    COLORREF colour = 0;
+    std::int32_t style = 0;   // point and line style, text code
+    std::int32_t centred = 0;
+    std::int32_t angle = 0;
+    double height = 0.0;
+    PNT2D p{}, q{}, c{};
+    std::string text;
+};
+
+// on 1: recording starts over (the old list's room is reused); 0: recording
+// stops.
+void dlist_record(int on);
+int dlist_recording();
+void dlist_add_point(HDC hdc, const PNT2D& point, int style);
+void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
+void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);
+// Absent or empty texts are not recorded.
+void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred);
+// The one rule by which a scaled text reaches the screen, written as it is
+// drawn or replayed from the list under any view: the drawing that records
+// it places it by these as the replay does, so that its pixels never depend
+// on which of them wrote it. The cell of its font (pixels) under the active
+// view, for a text `height` world units high (a centred text scaled by the
+// letter size settings and held between the smallest letter size and
+// `max_lettersize`).
+struct DLIST_TEXT_CELL {
+    int height = 1, width = 1;
+};
+DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int centred, int max_lettersize);
+// The world point a scaled text is written from (its left bottom corner) in
+// the font selected in hdc, its anchor placed as a label's alignment code
+// says (row = align / 3: top, middle, bottom; column = align % 3: left,
+// centre, right) along its angle (tenths of a degree): a centred text
+// (4) is moved back by half its extent, one written from its anchor (6)
+// not at all.
+PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align);
+// Appends a record as it was read back from the list (a record kept from
+// an earlier recording, given again without drawing it); only while
+// recording is on. The list then holds what recording its drawing again
+// would have made.
+void dlist_add_node(const DLIST_NODE& node);
+// The same for a solid line kept with its pen.
+void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q);
+// The next solid line recorded starts a run of its own (a stretch of
+// records to be copied out whole starts here).
+void dlist_cut_run();
+// A stretch of the list's records copied out in the list's own form (a
+// section's records kept from one recording to the next), appended again
+// in one piece. Empty by default.
+struct DLIST_SEGMENT_DATA;
+// Where a stretch's records lie in the list: its first step, line, figure
+// and scaled text, and (when it was appended there) its first record, line
+// flag and text: `appended` then tells that the list held the stretch's
+// records there as appending it makes them.
+struct DLIST_STRETCH_PLACE {
+    std::uint32_t step = 0, line = 0, figure = 0, scaled = 0;
+    std::uint32_t node = 0, flag = 0, text = 0;
+    bool appended = false;
+};
+// What giving a stretch again reads and notes, kept with the handle (apart
+// from its records, which a stretch taken from the room of a recording
+// before leaves untouched): how many records, steps, lines, line flags,
+// figures, scaled texts and text characters it holds, the lines of its
+// last step (0: not a run of lines), and where its records last lay in the
+// list: in recording `placed_in` (0: never), at `place`. Each handle (a
+// copy too) notes where it was given last.
+struct DLIST_SEGMENT_HEAD {
+    std::uint32_t count = 0;
+    std::uint32_t steps = 0, lines = 0, flags = 0, figures = 0, scaled = 0, texts = 0;
+    std::uint32_t last_lines = 0;
+    std::uint64_t placed_in = 0;
+    DLIST_STRETCH_PLACE place;
+};
+class DLIST_SEGMENT {
+public:
+    std::size_t size() const { return head_.count; }
+    bool empty() const { return size() == 0; }
+
+private:
+    friend DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
+    friend void dlist_append_segment(const DLIST_SEGMENT& segment);
+    std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
+    mutable DLIST_SEGMENT_HEAD head_;
+};
+// Records first to last (not included) of the list, in drawing order.
+DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
+// Appends a copied stretch (only while recording is on), its first solid
+// lines in a run of their own: the list then holds what recording its
+// records one by one after dlist_cut_run would have made.
+void dlist_append_segment(const DLIST_SEGMENT& segment);
+// How the stretches given in the last recording (or the one going on) were
+// taken: those whose records were taken from the room of one of the two
+// recordings before, where they lay there as given (at the place they take
+// now, or moved with the stretches given next to them, which are then taken
+// together), of them those from the recording before that one (a drawing
+// recorded in turn with another); the runs of moved stretches; and the
+// stretches copied record by record. A recording that gives stretches where
+// they lay in the room they are taken from, with records recorded anew
+// between them, is written over that room and keeps it: `kept_room` tells
+// which (1 or 2; 0 when none). `steps_moved` counts the steps taken out of
+// the rooms, or moved within the room kept, to stand where the list has
+// them (none when every stretch stands where it stood).
+struct DLIST_TAKEN {
+    std::size_t from_room = 0, from_two_before = 0, moved_runs = 0, copied = 0;
+    int kept_room = 0;
+    std::size_t steps_moved = 0;
+};
+DLIST_TAKEN dlist_stretches_taken();
+// The list's steps as kept, for checks: a run of solid lines drawn with one
+// pen, or one other record; the hash of what each draws and its world
+// extent before its pen's width (unbounded for texts). A stretch given
+// again makes the steps that recording its records anew after
+// dlist_cut_run makes.
+struct DLIST_STEP {
+    std::int32_t kind = DLIST_LINE;
+    std::uint32_t node = 0;   // its first record
+    std::uint32_t lines = 0;  // a run of solid lines: how many (0: one other record)
+    std::uint64_t hash = 0;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+std::vector<DLIST_STEP> dlist_steps();
+// Recording goes on where it stopped (the list is kept), after a pause
+// taken with dlist_record(0).
+void dlist_record_resume();
+// Frees the list and its room.
+void dlist_free();
+
+// The records in drawing order. The list keeps them in a compact form of its
+// own; each is read as a DLIST_NODE made for the reader (a copy). An
+// iterator is valid until the list changes.
+class DLIST_NODES {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = DLIST_NODE;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DLIST_NODE;
+
+        iterator() = default;
+        DLIST_NODE operator*() const;
+        iterator& operator++();
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator&) const = default;
+
+    private:
+        friend class DLIST_NODES;
+        iterator(std::size_t step, std::size_t line) : step_(step), line_(line) {}
+        std::size_t step_ = 0;  // the list's step
+        std::size_t line_ = 0;  // the line within a run of lines
+    };
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    DLIST_NODE operator[](std::size_t i) const;
+    iterator begin() const;
+    iterator end() const;
+};
+DLIST_NODES dlist_nodes();
+
+// Draws every record on a screen context under the active world window.
+void dlist_replay(HDC hdc);
+// On (the default), a replay passes over the records that lie wholly
+// outside the drawing context's clip box, which keeps a zoomed or scrolled
+// replay of a large plan cheap; off, every record is drawn. The picture is
+// the same either way (the tests compare the two).
+void set_dlist_culling(int on);
+int dlist_culling();
+// The calls the last replay drew its runs of solid lines in. A second
+// replay under the same list and view draws runs with one pen that have
+// only scaled texts between them in one call where they do not touch the
+// texts' pixels (the texts then written after them).
+std::size_t dlist_replay_line_calls();
+// On (the default), the pixels such a replay writes are kept, when they do
+// not depend on the picture below, and a replay under the same list, view,
+// fonts and drawing context writes them again instead of drawing; off, it
+// draws (the picture is the same either way).
+void set_dlist_kept_ink(int on);
+// Whether the last replay wrote kept pixels (1) or drew (0).
+int dlist_kept_ink_written();
+// What the last replay did. A replay of records that differ in a few steps
+// from those the kept ink stands for (under the same view, fonts and
+// drawing context) writes the kept ink outside the areas those steps can
+// touch and draws inside them only the steps that can touch them: the
+// picture is the one drawing every record gives, and the kept ink then
+// stands for the records drawn.
+struct DLIST_REPAINT {
+    int partial = 0;               // 1: painted in part
+    std::size_t areas = 0;         // the areas drawn in
+    long long area_pixels = 0;     // their pixels
+    std::size_t steps_drawn = 0;   // the steps drawn in them (a step drawn in two counts twice)
+    std::size_t records_drawn = 0; // their records
+};
+DLIST_REPAINT dlist_last_repaint();
+// Draws one record.
+void dlist_replay_node(HDC hdc, const DLIST_NODE& node);

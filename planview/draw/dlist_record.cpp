@@ -1,0 +1,693 @@
+// The display list's records and their recording (see dlist.h for the
+// list as its users see it, dlist_internal.h for the types the files share).
+//
+// The list is kept as steps (STEP): a run of solid lines drawn with one pen,
+// their ends side by side in `line_ends`, or one other record (a figure or a
+// scaled text, with its text in `texts`). Recording appends to them here:
+// dlist_add_* and dlist_add_node, each step with its world extent and hash
+// (step hashing, dlist_internal.h). A new recording writes over the room of
+// the one before and keeps the two recordings before aside (their rooms):
+// the stretches of records kept from them and given again are appended by
+// dlist_kept.cpp, which this file calls before each record it appends
+// (close_pending) and when a line would grow a run lying in a room.
+// Reading the records back (dlist_nodes, dlist_steps), letting the list go
+// (dlist_free), and comparing records field by field (same_step and the
+// others, which the kept records, the replay and the kept ink use) are here
+// too.
+#include "planview/draw/dlist_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "planview/draw/drawmath.h"
+#include "planview/draw/keptfont.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/screendraw.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
+#include "model/gdiobjects.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
+#include "platform/gdi/textink.h"
+
+using namespace dlist;
+
+namespace dlist {
+
+namespace {
+
+HPEN current_pen(HDC hdc) { return hdc ? reinterpret_cast<HPEN>(GetCurrentObject(hdc, OBJ_PEN)) : nullptr; }
+
+// Adds a step and counts its record; a record left out (no memory) leaves
+// the list as it was: the replay lacks it until the next full redraw.
+template <typename ADD>
+void append(ADD&& add)
+{
+    close_pending();
+    const LIST_SIZES was = list_sizes();
+    try {
+        add(state());
+        ++state().count;
+        changed(state());
+    } catch (const std::bad_alloc&) {
+        drop_partial(was);
+    }
+}
+
+void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
+{
+    // A line that grows a run lying in a room is recorded as the list's
+    // vectors hold it whole.
+    if (extends_room_run(pen))
+        copy_out_of_room();
+    append([&](DLIST_STATE& s) {
+        const auto line = static_cast<std::uint32_t>(s.line_ends.size());
+        s.line_ends.push_back({p.x, p.y, q.x, q.y});
+        if (p.flag || q.flag)
+            s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
+        if (!s.cut && !s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
+            s.steps.back().pen == pen) {
+            ++s.steps.back().lines;
+        } else {
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen, EXTENT::of(p), run_seed(pen)});
+        }
+        s.steps.back().hash = line_in(s.steps.back().hash, s.line_ends.back());
+        s.steps.back().extent.add(p);
+        s.steps.back().extent.add(q);
+        s.cut = false;
+    });
+}
+
+// Keeps a text (with its NUL) in the list's texts: where and how long.
+std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
+{
+    std::vector<char>& texts = state().texts;
+    const auto at = static_cast<std::uint32_t>(texts.size());
+    const std::size_t n = std::strlen(text);
+    texts.insert(texts.end(), text, text + n + 1);
+    return {at, static_cast<std::uint32_t>(n)};
+}
+
+// Where a figure draws in the world, before its pen's width and the pixels
+// its markers reach beyond its points.
+EXTENT figure_extent(const FIGURE& f)
+{
+    switch (f.kind) {
+    case DLIST_POINT: return EXTENT::of(f.p);
+    case DLIST_LINE: {
+        EXTENT e = EXTENT::of(f.p);
+        e.add(f.q);
+        return e;
+    }
+    case DLIST_ARC: {
+        // The whole circle.
+        const double r = std::hypot(f.p.x - f.c.x, f.p.y - f.c.y);
+        if (!std::isfinite(r))
+            return EXTENT{};
+        return EXTENT{f.c.x - r, f.c.y - r, f.c.x + r, f.c.y + r};
+    }
+    default: return EXTENT{};
+    }
+}
+
+std::uint64_t figure_hash(const FIGURE& f, std::string_view text)
+{
+    std::uint64_t h = hash_in(std::uint64_t{0x464947}, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.kind)));
+    h = hash_in(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(f.pen)));
+    h = hash_in(h, static_cast<std::uint64_t>(f.colour));
+    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.style)));
+    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.centred)));
+    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.angle)));
+    for (double v : {f.height, f.p.x, f.p.y, f.q.x, f.q.y, f.c.x, f.c.y})
+        h = hash_in(h, v);
+    return hash_in(h, text);
+}
+
+// A scaled text record as the figure it draws (its text aside).
+FIGURE scaled_figure(const SCALED_TEXT_RECORD& r)
+{
+    FIGURE f;
+    f.kind = DLIST_SCALEDTEXT;
+    f.colour = r.colour;
+    f.centred = r.centred;
+    f.angle = r.angle;
+    f.height = r.height;
+    f.p = r.p;
+    return f;
+}
+
+std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
+{
+    return figure_hash(scaled_figure(r), text);
+}
+
+void append_figure(const FIGURE& f, const char* text)
+{
+    append([&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.figures.size());
+        FIGURE_RECORD& r = s.figures.emplace_back();
+        r.figure = f;
+        if (text)
+            std::tie(r.text_at, r.text_size) = keep_text(text);
+        s.steps.push_back(STEP{f.kind, s.count, 0, index, f.pen, figure_extent(f),
+                               figure_hash(f, text ? std::string_view(text) : std::string_view())});
+    });
+}
+
+// Record `line` of step `k` (a run's line, or the step's one record) as read.
+DLIST_NODE node_at(std::size_t k, std::size_t line)
+{
+    const DLIST_STATE& s = state();
+    const STEP& step = s.steps[k];
+    DLIST_NODE n;
+    if (step.lines) {
+        const auto i = static_cast<std::uint32_t>(step.first + line);
+        const std::array<double, 4>& e = s.line_ends[i];
+        auto flags = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), i,
+                                      [](const LINE_FLAGS& f, std::uint32_t l) { return f.line < l; });
+        const bool flagged = flags != s.line_flags.end() && flags->line == i;
+        n.kind = DLIST_LINE;
+        n.pen = step.pen;
+        n.p = PNT2D{e[0], e[1], flagged ? flags->p : 0};
+        n.q = PNT2D{e[2], e[3], flagged ? flags->q : 0};
+        return n;
+    }
+    const FIGURE f = step_figure(step);
+    n.kind = f.kind;
+    n.pen = f.pen;
+    n.colour = f.colour;
+    n.style = f.style;
+    n.centred = f.centred;
+    n.angle = f.angle;
+    n.height = f.height;
+    n.p = f.p;
+    n.q = f.q;
+    n.c = f.c;
+    n.text = f.text;
+    return n;
+}
+
+// The same text of a record: where an empty one lies is never read (a
+// record without text keeps the place it was given with, moved or not).
+bool same_text_place(std::uint32_t at_a, std::uint32_t size_a, std::uint32_t at_b, std::uint32_t size_b)
+{
+    return size_a == size_b && (size_a == 0 || at_a == at_b);
+}
+
+}  // namespace
+
+FIGURE figure_of(const DLIST_NODE& n)
+{
+    return FIGURE{n.kind, n.pen, n.colour, n.style, n.centred, n.angle, n.height, n.p, n.q, n.c, n.text};
+}
+
+// The replays' work of this recording, all of it as never worked out.
+void forget_replay_work(DLIST_STATE& s)
+{
+    s.works.clear();
+    s.label_works.clear();
+    s.line_pixels.clear();
+    s.step_pixels.clear();
+}
+
+// A change to the list's records: they have a new name.
+void changed(DLIST_STATE& s)
+{
+    ++s.edits;
+    s.content = s.edits;
+}
+
+// How long the list's vectors are as they are held.
+LIST_SIZES held_sizes(const DLIST_STATE& s)
+{
+    return {s.steps.size(), s.line_ends.size(), s.line_flags.size(), s.figures.size(), s.scaled.size(), s.texts.size()};
+}
+
+LIST_SIZES plus(const LIST_SIZES& a, const LIST_SIZES& b)
+{
+    return {a.steps + b.steps,     a.lines + b.lines,   a.flags + b.flags,
+            a.figures + b.figures, a.scaled + b.scaled, a.texts + b.texts};
+}
+
+// The sizes of the list's vectors (while pending, those they are to have;
+// while written over a room, those of the records there and the records
+// held).
+LIST_SIZES list_sizes()
+{
+    const DLIST_STATE& s = state();
+    if (s.pending)
+        return s.pending_to;
+    if (s.over_room)
+        return plus(s.over_at, held_sizes(s));
+    return held_sizes(s);
+}
+
+LIST_SIZES sizes_before()
+{
+    const DLIST_STATE& s = state();
+    return {s.steps_before.size(),   s.line_ends_before.size(), s.line_flags_before.size(),
+            s.figures_before.size(), s.scaled_before.size(),    s.texts_before.size()};
+}
+
+// How many records the steps hold.
+std::uint32_t records_of(const std::vector<STEP>& steps)
+{
+    return steps.empty() ? 0 : steps.back().node + std::max<std::uint32_t>(1, steps.back().lines);
+}
+
+// Takes back what was added of a record that could not be added whole.
+void drop_partial(LIST_SIZES was)
+{
+    DLIST_STATE& s = state();
+    if (s.over_room) {
+        // The records held follow those lying in the room.
+        const LIST_SIZES& at = s.over_at;
+        was = LIST_SIZES{was.steps - at.steps,     was.lines - at.lines,   was.flags - at.flags,
+                         was.figures - at.figures, was.scaled - at.scaled, was.texts - at.texts};
+        s.over_same = false;
+    }
+    s.steps.resize(std::min(was.steps, s.steps.size()));
+    s.line_ends.resize(std::min(was.lines, s.line_ends.size()));
+    s.line_flags.resize(std::min(was.flags, s.line_flags.size()));
+    s.figures.resize(std::min(was.figures, s.figures.size()));
+    s.scaled.resize(std::min(was.scaled, s.scaled.size()));
+    s.texts.resize(std::min(was.texts, s.texts.size()));
+    if (!s.steps.empty() && s.steps.back().lines)
+        s.steps.back().lines = static_cast<std::uint32_t>(s.line_ends.size() - s.steps.back().first);
+    ++s.pixel_stamp;  // a line taken back may be written again differently
+    s.dropped = true;
+    s.cut_marks.clear();
+    changed(s);
+}
+
+std::string_view text_of(std::uint32_t at, std::uint32_t size)
+{
+    return size ? std::string_view(state().texts.data() + at, size) : std::string_view("");
+}
+
+// Kept records as they are drawn.
+FIGURE figure_of(const FIGURE_RECORD& r)
+{
+    FIGURE f = r.figure;
+    f.text = text_of(r.text_at, r.text_size);
+    return f;
+}
+
+FIGURE figure_of(const SCALED_TEXT_RECORD& r)
+{
+    FIGURE f = scaled_figure(r);
+    f.text = text_of(r.text_at, r.text_size);
+    return f;
+}
+
+// The one record of a step that is not a run of lines, as it is drawn.
+FIGURE step_figure(const STEP& step)
+{
+    const DLIST_STATE& s = state();
+    return step.kind == DLIST_SCALEDTEXT ? figure_of(s.scaled[step.first]) : figure_of(s.figures[step.first]);
+}
+
+bool same_bits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+bool same_point(const PNT2D& a, const PNT2D& b)
+{
+    return same_bits(&a.x, &b.x, sizeof a.x) && same_bits(&a.y, &b.y, sizeof a.y) && a.flag == b.flag;
+}
+
+bool same_step(const STEP& a, const STEP& b)
+{
+    return a.kind == b.kind && a.node == b.node && a.lines == b.lines && a.first == b.first && a.pen == b.pen &&
+           same_bits(&a.extent.xmin, &b.extent.xmin, sizeof a.extent.xmin) &&
+           same_bits(&a.extent.ymin, &b.extent.ymin, sizeof a.extent.ymin) &&
+           same_bits(&a.extent.xmax, &b.extent.xmax, sizeof a.extent.xmax) &&
+           same_bits(&a.extent.ymax, &b.extent.ymax, sizeof a.extent.ymax);
+}
+
+bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b)
+{
+    const FIGURE &f = a.figure, &g = b.figure;
+    return f.kind == g.kind && f.pen == g.pen && f.colour == g.colour && f.style == g.style &&
+           f.centred == g.centred && f.angle == g.angle && same_bits(&f.height, &g.height, sizeof f.height) &&
+           same_point(f.p, g.p) && same_point(f.q, g.q) && same_point(f.c, g.c) &&
+           same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
+}
+
+bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
+{
+    return same_point(a.p, b.p) && same_bits(&a.height, &b.height, sizeof a.height) && a.colour == b.colour &&
+           a.angle == b.angle && a.centred == b.centred &&
+           same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
+}
+
+}  // namespace dlist
+
+void dlist_record(int on)
+{
+    if (on) {
+        // The new list is mostly as long as the old one: it is written over
+        // the old one's room (already in memory) rather than grown anew.
+        DLIST_STATE& s = state();
+        flush_pending();
+        s.count = 0;
+        // The old records are kept aside (a kept ink may stand for them),
+        // the scaled texts of the recording before them too.
+        std::swap(s.scaled_before, s.scaled_before2);
+        std::swap(s.texts_before, s.texts_before2);
+        std::swap(s.works_before, s.works_before2);
+        std::swap(s.figures_before, s.figures_before2);
+        std::swap(s.label_works_before, s.label_works_before2);
+        std::swap(s.steps_before, s.steps_before2);
+        std::swap(s.line_ends_before, s.line_ends_before2);
+        std::swap(s.line_flags_before, s.line_flags_before2);
+        std::swap(s.steps, s.steps_before);
+        std::swap(s.line_ends, s.line_ends_before);
+        std::swap(s.line_flags, s.line_flags_before);
+        std::swap(s.figures, s.figures_before);
+        std::swap(s.scaled, s.scaled_before);
+        std::swap(s.texts, s.texts_before);
+        s.steps.clear();
+        s.line_ends.clear();
+        s.line_flags.clear();
+        s.figures.clear();
+        s.scaled.clear();
+        s.texts.clear();
+        // The replays' work is kept aside for the stretches given again.
+        std::swap(s.works, s.works_before);
+        std::swap(s.label_works, s.label_works_before);
+        std::swap(s.line_pixels, s.line_pixels_before);
+        std::swap(s.step_pixels, s.step_pixels_before);
+        forget_replay_work(s);
+        s.cut = false;
+        s.content_before = s.content;
+        s.dropped_before2 = s.dropped_before;
+        s.dropped_before = s.dropped;
+        s.dropped = false;
+        s.taken = DLIST_TAKEN{};
+        s.steps_moved = 0;
+        s.cut_marks.clear();
+        ++s.recordings;
+        changed(s);
+    } else {
+        settle_pending();
+    }
+    state().recording = on != 0;
+}
+
+int dlist_recording() { return state().recording ? 1 : 0; }
+
+void dlist_add_point(HDC hdc, const PNT2D& point, int style)
+{
+    if (!state().recording)
+        return;
+    FIGURE f;
+    f.kind = DLIST_POINT;
+    f.pen = current_pen(hdc);
+    f.p = point;
+    f.style = style;
+    append_figure(f, nullptr);
+}
+
+void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
+{
+    if (!state().recording)
+        return;
+    if (style == 0) {
+        append_line(current_pen(hdc), p, q);
+        return;
+    }
+    FIGURE f;
+    f.kind = DLIST_LINE;
+    f.pen = current_pen(hdc);
+    f.p = p;
+    f.q = q;
+    f.style = style;
+    append_figure(f, nullptr);
+}
+
+void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre)
+{
+    if (!state().recording)
+        return;
+    FIGURE f;
+    f.kind = DLIST_ARC;
+    f.pen = current_pen(hdc);
+    f.p = start;
+    f.q = end;
+    f.c = centre;
+    append_figure(f, nullptr);
+}
+
+void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code)
+{
+    if (!state().recording || !text || !*text)
+        return;
+    FIGURE f;
+    f.kind = DLIST_TEXT;
+    f.colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
+    f.style = code;
+    f.p = point;
+    append_figure(f, text);
+}
+
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred)
+{
+    if (!state().recording || !text || !*text)
+        return;
+    const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
+    append([&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.scaled.size());
+        SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
+        r.p = anchor;
+        r.height = height;
+        r.colour = colour;
+        r.angle = angle;
+        r.centred = centred;
+        std::tie(r.text_at, r.text_size) = keep_text(text);
+        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, text)});
+    });
+}
+
+DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int centred, int max_lettersize)
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& s = program_settings();
+    const double ww = std::fabs(v.world.xmax - v.world.xmin);
+    const double h = ww == 0.0 ? 0.0 : (v.area.right - v.area.left) / ww * height;
+    DLIST_TEXT_CELL cell;
+    if (centred) {
+        const double size = s.letter_scale * h;
+        const int wmin = static_cast<int>(0.6 * s.min_lettersize), wmax = static_cast<int>(0.6 * max_lettersize);
+        cell.height = std::max(1, std::clamp(std::max(1, static_cast<int>(size)), s.min_lettersize,
+                                             std::max(s.min_lettersize, max_lettersize)));
+        cell.width = std::max(1, std::clamp(std::max(1, static_cast<int>(size * 0.6)), wmin, std::max(wmin, wmax)));
+    } else {
+        cell.height = cell.width = std::max(1, static_cast<int>(h));
+    }
+    return cell;
+}
+
+PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align)
+{
+    const int row = align / 3, column = align % 3;
+    if (row == 2 && column == 0)
+        return anchor;
+    SIZE ext{0, 0};
+    GetTextExtentPoint32A(hdc, text, length, &ext);
+    double tw = 0, th = 0;
+    convert_toworld(ext.cx, tw);
+    convert_toworld(ext.cy, th);
+    const double degrees = angle * 0.1;
+    PNT2D mid = anchor;
+    if (row < 2)
+        pnt_at_bearing(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
+    PNT2D at = mid;
+    if (column > 0)
+        pnt_at_bearing(at, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
+    return at;
+}
+
+void dlist_add_node(const DLIST_NODE& node)
+{
+    if (!state().recording)
+        return;
+    switch (node.kind) {
+    case DLIST_LINE:
+        if (node.style == 0) {
+            append_line(node.pen, node.p, node.q);
+            return;
+        }
+        break;
+    case DLIST_TEXT:
+    case DLIST_SCALEDTEXT:
+        if (node.text.empty())
+            return;
+        break;
+    default: break;
+    }
+    if (node.kind == DLIST_SCALEDTEXT) {
+        append([&](DLIST_STATE& s) {
+            const auto index = static_cast<std::uint32_t>(s.scaled.size());
+            SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
+            r.p = node.p;
+            r.height = node.height;
+            r.colour = node.colour;
+            r.angle = node.angle;
+            r.centred = node.centred;
+            std::tie(r.text_at, r.text_size) = keep_text(node.text.c_str());
+            s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, node.text)});
+        });
+        return;
+    }
+    FIGURE f = figure_of(node);
+    f.text = "";
+    append_figure(f, node.kind == DLIST_TEXT ? node.text.c_str() : nullptr);
+}
+
+void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
+{
+    if (state().recording)
+        append_line(pen, p, q);
+}
+
+void dlist_cut_run()
+{
+    DLIST_STATE& s = state();
+    s.cut = true;
+    if (!s.recording)
+        return;
+    try {
+        if (!s.cut_marks.empty() && s.cut_marks.back().first >= s.count)
+            s.cut_marks.back() = {s.count, list_sizes()};
+        else
+            s.cut_marks.emplace_back(s.count, list_sizes());
+    } catch (const std::bad_alloc&) {
+        s.cut_marks.clear();
+    }
+}
+
+void dlist_record_resume() { state().recording = true; }
+
+std::vector<DLIST_STEP> dlist_steps()
+{
+    flush_pending();
+    std::vector<DLIST_STEP> out;
+    out.reserve(state().steps.size());
+    for (const STEP& step : state().steps)
+        out.push_back(DLIST_STEP{step.kind, step.node, step.lines, step.hash, step.extent.xmin, step.extent.ymin,
+                                 step.extent.xmax, step.extent.ymax});
+    return out;
+}
+
+void dlist_free()
+{
+    DLIST_STATE& s = state();
+    s.pending = false;
+    s.over_room = 0;
+    s.over_at = LIST_SIZES{};
+    s.spoilt_room = 0;
+    s.spoilt_steps = 0;
+    s.moved_room = 0;
+    s.count = 0;
+    s.taken = DLIST_TAKEN{};
+    std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);
+    std::vector<STEP>().swap(s.steps);
+    std::vector<std::array<double, 4>>().swap(s.line_ends);
+    std::vector<LINE_FLAGS>().swap(s.line_flags);
+    std::vector<FIGURE_RECORD>().swap(s.figures);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
+    std::vector<char>().swap(s.texts);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works);
+    std::vector<LABEL_WORK>().swap(s.label_works);
+    std::vector<POINT>().swap(s.line_pixels);
+    std::vector<STEP_PIXELS>().swap(s.step_pixels);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works_before);
+    std::vector<LABEL_WORK>().swap(s.label_works_before);
+    std::vector<POINT>().swap(s.line_pixels_before);
+    std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
+    std::vector<STEP>().swap(s.steps_before);
+    std::vector<std::array<double, 4>>().swap(s.line_ends_before);
+    std::vector<FIGURE_RECORD>().swap(s.figures_before);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
+    std::vector<char>().swap(s.texts_before);
+    std::vector<LINE_FLAGS>().swap(s.line_flags_before);
+    std::vector<STEP>().swap(s.steps_before2);
+    std::vector<std::array<double, 4>>().swap(s.line_ends_before2);
+    std::vector<LINE_FLAGS>().swap(s.line_flags_before2);
+    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
+    std::vector<char>().swap(s.texts_before2);
+    std::vector<FIGURE_RECORD>().swap(s.figures_before2);
+    std::vector<LABEL_WORK>().swap(s.label_works_before2);
+    std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
+    s.ink.reset();
+    s.ink_key.clear();
+    s.ink_tried.clear();
+    s.ink_base.clear();
+    std::vector<std::uint64_t>().swap(s.ink_hashes);
+    std::vector<RECT>().swap(s.ink_boxes);
+    // The repaints' room and what the last replay noted of the records.
+    std::vector<MATCHED_RUN>().swap(s.matched);
+    std::vector<DLIST_STATE::AHEAD_SLOT>().swap(s.ahead);
+    std::vector<RECT>().swap(s.new_boxes);
+    std::vector<RECT>().swap(s.unmatched_boxes);
+    std::vector<std::uint32_t>().swap(s.area_steps);
+    std::vector<std::uint32_t>().swap(s.near_steps);
+    std::vector<std::uint64_t>().swap(s.step_hashes);
+    s.hashes_of = 0;
+    std::vector<HPEN>().swap(s.pens);
+    s.pens_of = 0;
+    s.inks_aside.clear();
+    s.recent_views.clear();
+    s.seen_key.clear();
+    s.same_replays = 0;
+    ++s.pixel_stamp;
+    ++s.recordings;
+    changed(s);
+    s.fonts.forget();
+}
+
+DLIST_NODE DLIST_NODES::iterator::operator*() const { return node_at(step_, line_); }
+
+DLIST_NODES::iterator& DLIST_NODES::iterator::operator++()
+{
+    if (++line_ >= std::max<std::uint32_t>(1, state().steps[step_].lines)) {
+        ++step_;
+        line_ = 0;
+    }
+    return *this;
+}
+
+std::size_t DLIST_NODES::size() const { return state().count; }
+
+DLIST_NODE DLIST_NODES::operator[](std::size_t i) const
+{
+    flush_pending();
+    // The last step starting at or before record i.
+    const std::vector<STEP>& steps = state().steps;
+    auto it = std::upper_bound(steps.begin(), steps.end(), i,
+                               [](std::size_t n, const STEP& step) { return n < step.node; });
+    const std::size_t k = static_cast<std::size_t>(it - steps.begin()) - 1;
+    return node_at(k, i - steps[k].node);
+}
+
+DLIST_NODES::iterator DLIST_NODES::begin() const
+{
+    flush_pending();
+    return iterator(0, 0);
+}
+
+DLIST_NODES::iterator DLIST_NODES::end() const
+{
+    flush_pending();
+    return iterator(state().steps.size(), 0);
+}
+
+DLIST_NODES dlist_nodes() { return DLIST_NODES{}; }

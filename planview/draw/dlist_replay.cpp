@@ -1,0 +1,1289 @@
+// The replay: drawing the list under the current world window
+// (dlist_replay), and a record alone (dlist_replay_node).
+//
+// A replay walks the steps recorded by dlist_record.cpp: runs of lines are
+// converted to pixels in one pass and drawn in one call, scaled texts and
+// labels are written from the work (font, anchor, ink) the replays before
+// did for them, and steps wholly outside the clip are passed over
+// (REPLAY_CULL). From the second replay under the same view it works out a
+// drawing order (make_replay_order) that draws more lines per call. Before
+// drawing, it asks dlist_ink.cpp whether a kept ink stands for the drawing
+// (then written as it is), or for most of it (then painted in part,
+// repaint_changed); the ink of a drawing that keeps coming round is taken
+// here. The pieces of a replay that a repaint in part draws with
+// (replay_steps, step_box, kept_label) are shared with dlist_ink.cpp.
+#include "planview/draw/dlist_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "planview/draw/drawmath.h"
+#include "planview/draw/keptfont.h"
+#include "planview/hooks/plotstate.h"
+#include "planview/draw/screendraw.h"
+#include "planview/hooks/viewhooks.h"
+#include "planview/draw/viewmap.h"
+#include "model/gdiobjects.h"
+#include "model/settings.h"
+#include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
+#include "platform/gdi/textink.h"
+
+using namespace dlist;
+
+namespace dlist {
+
+namespace {
+
+// Trades the kept ink in use with `e`.
+void swap_ink(DLIST_STATE& s, INK_ENTRY& e)
+{
+    std::swap(s.ink, e.ink);
+    std::swap(s.ink_key, e.key);
+    std::swap(s.ink_base, e.base);
+    std::swap(s.ink_end, e.end);
+    std::swap(s.ink_recording, e.recording);
+    std::swap(s.ink_content, e.content);
+    std::swap(s.ink_sizes, e.sizes);
+    std::swap(s.ink_last_step, e.last_step);
+    std::swap(s.ink_pens, e.pens);
+    std::swap(s.ink_hashes, e.hashes);
+    std::swap(s.ink_boxes, e.boxes);
+}
+
+// How many kept inks are put aside at most (each as large as the view).
+constexpr std::size_t INKS_ASIDE = 2;
+
+// How many of the last replays' views are remembered.
+constexpr std::size_t RECENT_VIEWS = 3;
+
+COLORREF pen_colour(HPEN pen)
+{
+    LOGPEN lp{};
+    if (pen && GetObjectA(pen, sizeof lp, &lp))
+        return lp.lopnColor;
+    return RGB(0, 0, 0);
+}
+
+POINT pixel(double x, double y)
+{
+    std::int32_t sx = 0, sy = 0;
+    worldtoscreen(x, y, sx, sy);
+    return POINT{sx, sy};
+}
+
+void pixel_run(HDC hdc, int x1, int y1, int x2, int y2)
+{
+    MoveToEx(hdc, x1, y1, nullptr);
+    LineTo(hdc, x2, y2);
+}
+
+void replay_point(HDC hdc, const FIGURE& n)
+{
+    POINT p = pixel(n.p.x, n.p.y);
+    if (n.style == 1) {
+        // A five-pixel cross.
+        pixel_run(hdc, p.x - 2, p.y, p.x + 3, p.y);
+        pixel_run(hdc, p.x, p.y - 2, p.x, p.y + 3);
+        return;
+    }
+    draw_dot(hdc, n.p.x, n.p.y);
+    // Arms from 2 to 4 pixels right, left, below and above.
+    pixel_run(hdc, p.x + 2, p.y, p.x + 5, p.y);
+    pixel_run(hdc, p.x - 2, p.y, p.x - 5, p.y);
+    pixel_run(hdc, p.x, p.y + 2, p.x, p.y + 5);
+    pixel_run(hdc, p.x, p.y - 2, p.x, p.y - 5);
+}
+
+void replay_line(HDC hdc, const FIGURE& n)
+{
+    if (n.style == 1) {
+        draw_dottedworldline(hdc, n.p, n.q, rgb_tocolorindex(pen_colour(n.pen)));
+    } else if (n.style == -1) {
+        draw_dottedworldline(hdc, n.p, n.q, program_settings().colors.screen);
+    } else {
+        world_moveto(hdc, n.p.x, n.p.y);
+        world_lineto(hdc, n.q.x, n.q.y);
+    }
+}
+
+void replay_arc(HDC hdc, const FIGURE& n)
+{
+    double radius = std::hypot(n.p.x - n.c.x, n.p.y - n.c.y);
+    draw_arc(hdc, n.c.x, n.c.y, radius, vector_angle(n.c, n.p), vector_angle(n.c, n.q));
+}
+
+void replay_text(HDC hdc, const FIGURE& n)
+{
+    COLORREF old_colour = SetTextColor(hdc, n.colour);
+    if (n.style >= 6 && n.style <= 11) {
+        static constexpr int kinds[] = {3, 3, 3, 0, 1, 2};
+        if (view_hooks().draw_objectlabel)
+            view_hooks().draw_objectlabel(hdc, n.text.data(), n.p.x, n.p.y, kinds[n.style - 6], n.style);
+    } else if (n.style >= 12 && n.style <= 20) {
+        draw_labeltext(hdc, n.text.data(), n.p.x, n.p.y, n.style);
+    } else {
+        static constexpr UINT aligns[] = {TA_BOTTOM | TA_LEFT,     TA_TOP | TA_CENTER,    TA_BASELINE | TA_CENTER,
+                                          TA_TOP | TA_LEFT,        TA_BOTTOM | TA_CENTER, TA_TOP | TA_LEFT};
+        int code = std::clamp<int>(n.style, 0, 5);
+        bool label = code == 1 || code == 4 || code == 5;
+        HGDIOBJ old_font = nullptr;
+        if (label && label_font())
+            old_font = SelectObject(hdc, label_font());
+        UINT old_align = SetTextAlign(hdc, aligns[code]);
+        draw_worldtext(hdc, n.text.data(), n.p.x, n.p.y, code);
+        SetTextAlign(hdc, old_align);
+        if (old_font)
+            SelectObject(hdc, old_font);
+    }
+    SetTextColor(hdc, old_colour);
+}
+
+// The font of a scaled text under the active window and settings.
+HFONT scaledtext_font(const FIGURE& n)
+{
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    LOGFONTA lf;
+    init_logfont(lf);
+    lf.lfHeight = cell.height;
+    lf.lfWidth = cell.width;
+    lf.lfEscapement = lf.lfOrientation = n.angle;
+    return state().fonts.font(lf);
+}
+
+// The world point a scaled text is written from in the font selected.
+PNT2D scaledtext_anchor(HDC hdc, const FIGURE& n)
+{
+    return dlist_scaledtext_origin(hdc, n.p, n.text.data(), static_cast<int>(n.text.size()), n.angle,
+                                   n.centred ? 4 : 6);
+}
+
+// The DC state every scaled text is written in; the state before is put
+// back by restore().
+struct SCALED_TEXT_MODES {
+    HDC hdc;
+    HGDIOBJ font;
+    int rop, bk;
+    UINT align;
+    COLORREF colour;
+    SCALED_TEXT_MODES(HDC dc, COLORREF text_colour)
+        : hdc(dc), font(GetCurrentObject(dc, OBJ_FONT)), rop(SetROP2(dc, R2_COPYPEN)),
+          bk(SetBkMode(dc, TRANSPARENT)), align(SetTextAlign(dc, TA_LEFT | TA_BOTTOM)),
+          colour(SetTextColor(dc, text_colour))
+    {
+    }
+    void restore() const
+    {
+        SetTextColor(hdc, colour);
+        SetTextAlign(hdc, align);
+        SetBkMode(hdc, bk);
+        SetROP2(hdc, rop);
+        SelectObject(hdc, font);
+    }
+};
+
+void replay_scaledtext(HDC hdc, const FIGURE& n)
+{
+    HFONT font = scaledtext_font(n);
+    HGDIOBJ old_font = SelectObject(hdc, font);
+    SCALED_TEXT_MODES modes(hdc, n.colour);
+    modes.font = old_font;
+    PNT2D at = scaledtext_anchor(hdc, n);
+    POINT p = pixel(at.x, at.y);
+    TextOutA(hdc, p.x, p.y, n.text.data(), static_cast<int>(n.text.size()));
+    modes.restore();
+}
+
+// Draws a record with the pen already in place.
+void replay_figure(HDC hdc, const FIGURE& f)
+{
+    switch (f.kind) {
+    case DLIST_POINT: replay_point(hdc, f); break;
+    case DLIST_LINE: replay_line(hdc, f); break;
+    case DLIST_ARC: replay_arc(hdc, f); break;
+    case DLIST_TEXT: replay_text(hdc, f); break;
+    case DLIST_SCALEDTEXT: replay_scaledtext(hdc, f); break;
+    default: break;
+    }
+}
+
+bool draws_with_pen(std::int32_t kind) { return kind != DLIST_TEXT && kind != DLIST_SCALEDTEXT; }
+
+// The pens of a replay: each record draws with its own pen (texts with the
+// DC's own), changed only where it differs from the pen in place.
+class REPLAY_PENS {
+public:
+    explicit REPLAY_PENS(HDC hdc) : hdc_(hdc), own_(GetCurrentObject(hdc, OBJ_PEN)), current_(own_) {}
+    void use(std::int32_t kind, HPEN pen)
+    {
+        HGDIOBJ wanted = draws_with_pen(kind) && pen ? reinterpret_cast<HGDIOBJ>(pen) : own_;
+        if (wanted == current_)
+            return;
+        if (SelectObject(hdc_, wanted))
+            current_ = wanted;
+        else if (current_ != own_ && SelectObject(hdc_, own_))
+            current_ = own_;  // a pen deleted since: the DC's own
+    }
+    // A figure that leaves another pen selected is followed.
+    void follow() { current_ = GetCurrentObject(hdc_, OBJ_PEN); }
+    void restore()
+    {
+        if (current_ != own_)
+            SelectObject(hdc_, own_);
+    }
+
+private:
+    HDC hdc_;
+    HGDIOBJ own_, current_;
+};
+
+// The pixels of step k's run of lines (both ends of each), converted in one
+// pass unless the last replay did so under the same view.
+const POINT* run_pixels(const SCREEN_MAP& map, std::size_t k)
+{
+    DLIST_STATE& s = state();
+    const STEP& step = s.steps[k];
+    POINT* out = s.line_pixels.data() + 2 * static_cast<std::size_t>(step.first);
+    STEP_PIXELS& kept = s.step_pixels[k];
+    if (kept.stamp == s.pixel_stamp && kept.lines == step.lines)
+        return out;
+    const std::array<double, 4>* ends = s.line_ends.data() + step.first;
+    for (std::uint32_t i = 0; i < step.lines; ++i) {
+        const std::array<double, 4>& e = ends[i];
+        // A line that starts where the one before ends (an outline) shares its pixel.
+        if (i > 0 && e[0] == ends[i - 1][2] && e[1] == ends[i - 1][3])
+            out[2 * i] = out[2 * i - 1];
+        else
+            out[2 * i] = map.pixel(e[0], e[1]);
+        out[2 * i + 1] = map.pixel(e[2], e[3]);
+    }
+    kept.stamp = s.pixel_stamp;
+    kept.lines = step.lines;
+    return out;
+}
+
+// Makes the kept pixels ready for a replay under `v`: room for every line,
+// and those of an earlier view forgotten.
+void prepare_run_pixels(const VIEW_WINDOW& v)
+{
+    DLIST_STATE& s = state();
+    const VIEW_WINDOW& w = s.pixels_view;
+    if (std::memcmp(&v.world, &w.world, sizeof v.world) != 0 || v.area.left != w.area.left ||
+        v.area.top != w.area.top || v.area.right != w.area.right || v.area.bottom != w.area.bottom) {
+        s.pixels_view = v;
+        ++s.pixel_stamp;
+    }
+    s.line_pixels.resize(2 * s.line_ends.size());
+    s.step_pixels.resize(s.steps.size());
+}
+
+// The runs of solid lines of steps k to last (other steps between them
+// passed over here), one after the other in the list's lines and drawn with
+// one pen, drawn in one call (which leaves the current position to the
+// caller).
+void replay_lines(HDC hdc, const SCREEN_MAP& map, std::size_t k, std::size_t last)
+{
+    DLIST_STATE& s = state();
+    const std::uint32_t lines = s.steps[last].first + s.steps[last].lines - s.steps[k].first;
+    if (s.twos.size() < lines)
+        s.twos.assign(lines, 2);
+    const POINT* pixels = run_pixels(map, k);
+    for (std::size_t j = k + 1; j <= last; ++j)
+        if (s.steps[j].lines)
+            run_pixels(map, j);
+    PolyPolyline(hdc, pixels, s.twos.data(), lines);
+    ++s.line_calls;
+}
+
+// A scaled text, with its font and anchor worked out again only when the
+// view's scale, the letter sizes or the kept fonts have changed since.
+// Consecutive scaled texts: the modes they share, and the font and colour
+// last put in place (changed only where a text needs others).
+// Texts written from their kept ink need none of them: the modes are put
+// in place only for a text whose work is done again or that is written by
+// TextOutA.
+struct SCALED_TEXT_RUN {
+    HDC hdc;
+    bool set = false;
+    // The context's own font and modes, while `set`.
+    HGDIOBJ own_font = nullptr;
+    int own_rop = 0, own_bk = 0;
+    UINT own_align = 0;
+    COLORREF own_colour = 0;
+    // The font and colour in place, while `set`.
+    HGDIOBJ font = nullptr;
+    COLORREF colour = 0;
+    explicit SCALED_TEXT_RUN(HDC dc) : hdc(dc) {}
+    // The modes of a scaled text in place (those replay_scaledtext sets),
+    // in `text_colour`.
+    void set_modes(COLORREF text_colour)
+    {
+        if (!set) {
+            own_font = font = GetCurrentObject(hdc, OBJ_FONT);
+            own_rop = SetROP2(hdc, R2_COPYPEN);
+            own_bk = SetBkMode(hdc, TRANSPARENT);
+            own_align = SetTextAlign(hdc, TA_LEFT | TA_BOTTOM);
+            own_colour = SetTextColor(hdc, text_colour);
+            set = true;
+        } else if (text_colour != colour) {
+            SetTextColor(hdc, text_colour);
+        }
+        colour = text_colour;
+    }
+    void restore() const
+    {
+        if (!set)
+            return;
+        SetTextColor(hdc, own_colour);
+        SetTextAlign(hdc, own_align);
+        SetBkMode(hdc, own_bk);
+        SetROP2(hdc, own_rop);
+        SelectObject(hdc, own_font);
+    }
+    // The context's own modes back, for other figures to draw in; the next
+    // text puts the modes in place again.
+    void end()
+    {
+        restore();
+        set = false;
+    }
+};
+
+// The ink of a scaled text in its font, selected in the DC with the modes
+// of a scaled text.
+std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
+{
+    DLIST_STATE& s = state();
+    if (s.inks_made != s.fonts.generation()) {
+        s.inks.clear();
+        s.inks_made = s.fonts.generation();
+    }
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key += text;
+    std::shared_ptr<const gdi::TextInk>& ink = s.inks[key];
+    if (!ink)
+        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+    return ink;
+}
+
+// Whether a scaled text's work was done under the active view's scale, the
+// letter sizes and the kept fonts now.
+bool work_current(const SCALED_TEXT_WORK& work)
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    return work.fonts_made == state().fonts.generation() && work.world_width == v.world.xmax - v.world.xmin &&
+           work.pixel_width == v.area.right - v.area.left && work.letter_scale == ps.letter_scale &&
+           work.min_lettersize == ps.min_lettersize && work.max_lettersize == ps.max_lettersize;
+}
+
+// Works out a scaled text's font, anchor, reach and ink again unless they
+// were worked out under the view, letter sizes and fonts now.
+void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCALED_TEXT_WORK& work)
+{
+    HDC hdc = run.hdc;
+    if (!work_current(work)) {
+        const VIEW_WINDOW& v = view_window();
+        const PROGRAM_SETTINGS& ps = program_settings();
+        const double world_width = v.world.xmax - v.world.xmin;
+        const std::int32_t pixel_width = v.area.right - v.area.left;
+        const FIGURE n = figure_of(r);
+        run.set_modes(r.colour);
+        // Making a font may forget the kept ones: none of them stays selected.
+        SelectObject(hdc, run.own_font);
+        HFONT font = scaledtext_font(n);
+        SelectObject(hdc, font);
+        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.own_font;
+        work.at = scaledtext_anchor(hdc, n);
+        work.font = font;
+        work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
+        LOGFONTA lf{};
+        work.reach = font && GetObjectA(font, sizeof lf, &lf)
+                         ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
+                               std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
+                         : -1;
+        work.world_width = world_width;
+        work.pixel_width = pixel_width;
+        work.letter_scale = ps.letter_scale;
+        work.min_lettersize = ps.min_lettersize;
+        work.max_lettersize = ps.max_lettersize;
+        work.fonts_made = state().fonts.generation();
+    }
+}
+
+// clip: the drawing context's clip box when texts wholly outside it are
+// passed over, else null.
+void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const SCALED_TEXT_RECORD& r,
+                            SCALED_TEXT_WORK& work, const RECT* clip)
+{
+    HDC hdc = run.hdc;
+    work_out_scaledtext(run, r, work);
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    if (clip && work.reach >= 0 &&
+        (at.x + work.reach < clip->left || at.x - work.reach >= clip->right || at.y + work.reach < clip->top ||
+         at.y - work.reach >= clip->bottom))
+        return;  // wholly outside: writing it would change no pixel
+    if (work.ink) {
+        gdi_text_ink_out_in(hdc, at.x, at.y, *work.ink, r.colour, TRANSPARENT);
+        return;
+    }
+    run.set_modes(r.colour);
+    HGDIOBJ font = work.font ? reinterpret_cast<HGDIOBJ>(work.font) : run.own_font;
+    if (font != run.font) {
+        SelectObject(hdc, font);
+        run.font = font;
+    }
+    TextOutA(hdc, at.x, at.y, state().texts.data() + r.text_at, static_cast<int>(r.text_size));
+}
+
+// A kept label's placing and ink, worked out again unless they were under
+// the label font now.
+LABEL_WORK& label_work(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
+{
+    DLIST_STATE& s = state();
+    const FIGURE_RECORD& r = s.figures[index];
+    LABEL_WORK& work = s.label_works[index];
+    const char* text = s.texts.data() + r.text_at;
+    const PNT2D& at = r.figure.p;
+    if (work.stamp != s.label_stamp) {
+        HGDIOBJ old_font = SelectObject(hdc, font);
+        POINT p{};
+        work.align = place_labeltext(hdc, text, at.x, at.y, r.figure.style, p);
+        const POINT base = map.pixel(at.x, at.y);
+        work.offset = POINT{p.x - base.x, p.y - base.y};
+        const UINT old_align = SetTextAlign(hdc, work.align);
+        work.ink = gdi_text_ink(hdc, text, static_cast<int>(r.text_size));
+        SetTextAlign(hdc, old_align);
+        SelectObject(hdc, old_font);
+        work.stamp = s.label_stamp;
+    }
+    return work;
+}
+
+// A label (a text of code 12 to 20) as draw_labeltext writes it, from its
+// kept placing and ink; false when it is not one.
+bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
+{
+    if (!kept_label(index))
+        return false;
+    const FIGURE_RECORD& r = state().figures[index];
+    const PNT2D& at = r.figure.p;
+    const LABEL_WORK& work = label_work(hdc, map, font, index);
+    if (!work.ink)
+        return true;  // an empty text writes nothing
+    // In its colour and alignment (the ink's), the context's own left as they are.
+    const POINT base = map.pixel(at.x, at.y);
+    gdi_text_ink_out_in(hdc, base.x + work.offset.x, base.y + work.offset.y, *work.ink, r.figure.colour, 0);
+    return true;
+}
+
+// The font labels are written in; kept labels are worked out again when
+// it has changed since the last replay.
+HGDIOBJ prepare_labels()
+{
+    DLIST_STATE& s = state();
+    HGDIOBJ font = label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT);
+    LOGFONTA lf{};
+    GetObjectA(font, sizeof lf, &lf);
+    if (std::memcmp(&lf, &s.label_lf, sizeof lf) != 0) {
+        s.label_lf = lf;
+        ++s.label_stamp;
+    }
+    s.label_works.resize(s.figures.size());
+    return font;
+}
+
+// Which steps a replay passes over: those whose extent, widened by their
+// pen and the pixels a point's marker reaches, lies wholly outside the
+// drawing context's clip box. A step passed over leaves the current
+// position where drawing it would have left it.
+class REPLAY_CULL {
+public:
+    REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
+    {
+        on_ = on && GetClipBox(hdc, &clip_) != 0;
+        if (!on_)
+            return;
+        // When every bounded step lies inside the clip box, none is passed
+        // over: their extents need not be converted one by one.
+        const EXTENT& all = list_bounds();
+        if (all.bounded()) {
+            const POINT a = map_.pixel(all.xmin, all.ymin), b = map_.pixel(all.xmax, all.ymax);
+            steps_inside_ = std::min(a.x, b.x) >= clip_.left && std::max(a.x, b.x) < clip_.right &&
+                            std::min(a.y, b.y) >= clip_.top && std::max(a.y, b.y) < clip_.bottom;
+        }
+    }
+    // Whether the step lies outside; then `end` is the pixel its drawing
+    // would have ended at.
+    bool outside(const STEP& step, const DLIST_STATE& s, POINT& end)
+    {
+        if (!on_ || steps_inside_ || !step.extent.bounded())
+            return false;
+        const bool ends_known = step.lines || step.kind == DLIST_POINT ||
+                                (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0);
+        if (!ends_known)
+            return false;
+        const POINT a = map_.pixel(step.extent.xmin, step.extent.ymin);
+        const POINT b = map_.pixel(step.extent.xmax, step.extent.ymax);
+        const int width = pen_width(step.pen);
+        if (width < 0)
+            return false;
+        const std::int64_t margin = 8 + width;
+        const std::int64_t left = std::min(a.x, b.x) - margin, right = std::max(a.x, b.x) + margin;
+        const std::int64_t top = std::min(a.y, b.y) - margin, bottom = std::max(a.y, b.y) + margin;
+        if (!(right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom))
+            return false;
+        // Where drawing it would have left the current position.
+        if (step.lines) {
+            const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
+            end = map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+            return true;
+        }
+        const FIGURE_RECORD& r = s.figures[step.first];
+        if (step.kind == DLIST_LINE) {
+            end = map_.pixel(r.figure.q.x, r.figure.q.y);
+            return true;
+        }
+        end = map_.pixel(r.figure.p.x, r.figure.p.y);
+        end.y += r.figure.style == 1 ? 3 : -5;
+        return true;
+    }
+
+    // The clip box when passing over is on, else null.
+    const RECT* clip() const { return on_ ? &clip_ : nullptr; }
+    // Whether no step is passed over.
+    bool none_outside() const { return !on_ || steps_inside_; }
+
+private:
+    // The width of the pen, -1 when it cannot be told (a pen deleted since).
+    int pen_width(HPEN pen)
+    {
+        if (pen == pen_)
+            return width_;
+        LOGPEN lp{};
+        width_ = pen && GetObjectA(pen, sizeof lp, &lp) ? std::max<int>(1, lp.lopnWidth.x) : -1;
+        pen_ = pen;
+        return width_;
+    }
+
+    // The extent of every bounded step of the list, worked out once for
+    // the records named now (a recording that comes out the same as the one
+    // before keeps it).
+    static const EXTENT& list_bounds()
+    {
+        DLIST_STATE& s = state();
+        if (s.bounds_of != s.content || s.bounds_of == 0) {
+            s.bounds = EXTENT{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (const STEP& step : s.steps)
+                if (step.extent.bounded()) {
+                    s.bounds.add(PNT2D{step.extent.xmin, step.extent.ymin, 0});
+                    s.bounds.add(PNT2D{step.extent.xmax, step.extent.ymax, 0});
+                }
+            s.bounds_of = s.content;
+        }
+        return s.bounds;
+    }
+
+    const SCREEN_MAP& map_;
+    bool on_ = false;
+    bool steps_inside_ = false;
+    RECT clip_{};
+    HPEN pen_ = nullptr;
+    int width_ = -1;
+};
+
+bool g_replay_cull = true;
+
+// How far a line drawn with `pen` can reach beyond the box of its end
+// pixels; -1 when it cannot be told (a pen deleted since).
+std::int64_t pen_reach(HPEN pen)
+{
+    LOGPEN lp{};
+    if (!pen || !GetObjectA(pen, sizeof lp, &lp))
+        return -1;
+    return std::max<std::int64_t>(1, lp.lopnWidth.x) + 1;
+}
+
+// The box of a scaled text's pixels, when they are known: its work done
+// under the view and fonts now and its ink written as kept.
+bool scaledtext_box(const SCREEN_MAP& map, std::uint32_t t, RECT& box)
+{
+    const SCALED_TEXT_WORK& work = state().works[t];
+    if (!work.ink || !work_current(work) || !gdi_text_ink_box(*work.ink, box))
+        return false;
+    const POINT at = map.pixel(work.at.x, work.at.y);
+    box.left += at.x;
+    box.right += at.x;
+    box.top += at.y;
+    box.bottom += at.y;
+    return true;
+}
+
+// Whether the line from pixel a to pixel b can touch a pixel of `box`
+// (right and bottom excluded) when `reach` pixels wider all round: every
+// pixel a line is drawn in lies within a pixel of the segment between its
+// ends, and `reach` is at least that (see pen_reach).
+bool line_touches(POINT a, POINT b, std::int64_t reach, const RECT& box)
+{
+    const double r = static_cast<double>(reach);
+    const double left = box.left - r, right = box.right - 1 + r;
+    const double top = box.top - r, bottom = box.bottom - 1 + r;
+    const double x0 = a.x, y0 = a.y, dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    // The part of the segment (0 to 1 along it) within the widened box.
+    double t0 = 0.0, t1 = 1.0;
+    auto keep = [&](double p, double q) {
+        // The side p * t <= q.
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    return keep(-dx, x0 - left) && keep(dx, right - x0) && keep(-dy, y0 - top) && keep(dy, bottom - y0);
+}
+
+// Whether a line of step `step`'s run (its pixels `px`), widened by
+// `reach`, can touch a pixel of `box`.
+bool run_touches(const STEP& step, const POINT* px, std::int64_t reach, const RECT& box)
+{
+    for (std::uint32_t i = 0; i < step.lines; ++i)
+        if (line_touches(px[2 * i], px[2 * i + 1], reach, box))
+            return true;
+    return false;
+}
+
+// Scaled texts put off at most before the lines drawn across them are.
+constexpr std::size_t PUT_OFF_TEXTS = 32;
+
+// Works out the drawing order of a replay in which no step is passed over:
+// the runs of lines with one pen that follow one another in the list, with
+// only scaled texts between them, are drawn in one call and the texts after
+// them, where no line drawn earlier than it was touches a text's pixels.
+// Written text and lines then give every pixel as drawing in the list's
+// order does: the texts keep their order among themselves, the lines theirs,
+// and a text and a line change places only where they share no pixel.
+// Texts whose pixels are not known beforehand, and every other record, are
+// drawn where they stand, with everything before them drawn first.
+void make_replay_order(const SCREEN_MAP& map)
+{
+    DLIST_STATE& s = state();
+    std::vector<REPLAY_OP>& ops = s.order;
+    std::vector<PUT_OFF_TEXT>& texts = s.put_off;
+    ops.clear();
+    texts.clear();
+    bool lines = false;
+    std::uint32_t first = 0, last = 0;
+    HPEN pen = nullptr, reach_pen = nullptr;
+    std::int64_t reach = -1;
+    auto flush = [&] {
+        if (lines)
+            ops.push_back(REPLAY_OP{OP_LINES, first, last});
+        for (const PUT_OFF_TEXT& t : texts)
+            ops.push_back(REPLAY_OP{OP_SCALEDTEXT, t.step, t.step});
+        texts.clear();
+        lines = false;
+    };
+    for (std::uint32_t k = 0; k < s.steps.size(); ++k) {
+        const STEP& step = s.steps[k];
+        if (step.lines) {
+            const POINT* px = run_pixels(map, k);
+            if (step.pen != reach_pen || k == 0) {
+                reach = pen_reach(step.pen);
+                reach_pen = step.pen;
+            }
+            bool joins = lines && reach >= 0 && step.pen == pen &&
+                         step.first == s.steps[last].first + s.steps[last].lines;
+            if (joins && !texts.empty()) {
+                // The run's box first, then its lines one by one.
+                RECT run{px[0].x, px[0].y, px[0].x, px[0].y};
+                for (std::uint32_t i = 0; i < 2 * step.lines; ++i) {
+                    run.left = std::min(run.left, px[i].x);
+                    run.right = std::max(run.right, px[i].x);
+                    run.top = std::min(run.top, px[i].y);
+                    run.bottom = std::max(run.bottom, px[i].y);
+                }
+                for (const PUT_OFF_TEXT& t : texts) {
+                    if (run.left - reach < t.box.right && run.right + reach >= t.box.left &&
+                        run.top - reach < t.box.bottom && run.bottom + reach >= t.box.top &&
+                        run_touches(step, px, reach, t.box)) {
+                        joins = false;
+                        break;
+                    }
+                }
+            }
+            if (!joins) {
+                flush();
+                lines = true;
+                first = k;
+                pen = step.pen;
+            }
+            last = k;
+            if (reach < 0)
+                flush();  // its lines' reach is not known: nothing is put off behind them
+            continue;
+        }
+        RECT box{};
+        if (step.kind == DLIST_SCALEDTEXT && lines && texts.size() < PUT_OFF_TEXTS &&
+            scaledtext_box(map, step.first, box)) {
+            texts.push_back(PUT_OFF_TEXT{k, box});
+            continue;
+        }
+        flush();
+        ops.push_back(REPLAY_OP{step.kind == DLIST_SCALEDTEXT ? OP_SCALEDTEXT : OP_STEP, k, k});
+    }
+    flush();
+}
+
+// The drawing order for a replay under `key` in which no step is passed
+// over: worked out on the second replay under the same key (the first does
+// the texts' work and converts the lines), used from then on; null when the
+// list's order is to be walked.
+const std::vector<REPLAY_OP>* replay_order(const SCREEN_MAP& map, const REPLAY_ORDER_KEY& key, bool none_outside)
+{
+    DLIST_STATE& s = state();
+    if (!(s.order_key == key)) {
+        s.order_key = key;
+        s.order_made = false;
+        return nullptr;
+    }
+    if (!none_outside)
+        return nullptr;
+    if (!s.order_made) {
+        try {
+            make_replay_order(map);
+        } catch (const std::bad_alloc&) {
+            s.order.clear();
+            return nullptr;
+        }
+        s.order_made = true;
+    }
+    return &s.order;
+}
+
+// Where the last run of lines ended: the current position, moved there
+// before anything else draws and at the end.
+struct LINE_END {
+    HDC hdc;
+    POINT at{0, 0};
+    bool moved = false;
+    explicit LINE_END(HDC dc) : hdc(dc) {}
+    void ended(POINT end)
+    {
+        at = end;
+        moved = true;
+    }
+    void settle()
+    {
+        if (moved)
+            MoveToEx(hdc, at.x, at.y, nullptr);
+        moved = false;
+    }
+};
+
+// Draws steps one after the other as a replay draws them: scaled texts
+// written in runs, a run of lines leaving the current position at its end
+// (moved there before the next record that reads it, or when done), and
+// the DC's pen and modes as they were once done.
+struct STEP_DRAWER {
+    HDC hdc;
+    const SCREEN_MAP& map;
+    HGDIOBJ label_font;
+    const RECT* clip;
+    REPLAY_PENS pens;
+    SCALED_TEXT_RUN texts;
+    LINE_END run_end;
+
+    STEP_DRAWER(HDC dc, const SCREEN_MAP& m, HGDIOBJ font, const RECT* c)
+        : hdc(dc), map(m), label_font(font), clip(c), pens(dc), texts(dc), run_end(dc)
+    {
+    }
+    // Written text reads no current position and uses no pen.
+    void scaled_text(const STEP& step)
+    {
+        DLIST_STATE& s = state();
+        replay_kept_scaledtext(texts, map, s.scaled[step.first], s.works[step.first], clip);
+    }
+    // Steps first to last, runs of lines with one pen.
+    void lines(std::uint32_t first, std::uint32_t last)
+    {
+        DLIST_STATE& s = state();
+        texts.end();
+        const STEP& step = s.steps[first];
+        pens.use(step.kind, step.pen);
+        replay_lines(hdc, map, first, last);
+        const STEP& end = s.steps[last];
+        run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
+    }
+    void figure(const STEP& step)
+    {
+        texts.end();
+        run_end.settle();
+        pens.use(step.kind, step.pen);
+        if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font, step.first))
+            replay_figure(hdc, step_figure(step));
+        pens.follow();
+    }
+    void finish()
+    {
+        texts.end();
+        run_end.settle();
+        pens.restore();
+    }
+};
+
+// Draws the list in a worked-out order; as the list's order draws it, with
+// the current position left where that leaves it and the DC's pen and modes
+// as they were.
+void replay_in_order(HDC hdc, const SCREEN_MAP& map, const std::vector<REPLAY_OP>& order, HGDIOBJ label_font_now,
+                     const RECT* clip)
+{
+    DLIST_STATE& s = state();
+    STEP_DRAWER draw(hdc, map, label_font_now, clip);
+    for (const REPLAY_OP& op : order) {
+        if (op.kind == OP_SCALEDTEXT)
+            draw.scaled_text(s.steps[op.first]);
+        else if (op.kind == OP_LINES)
+            draw.lines(op.first, op.last);
+        else
+            draw.figure(s.steps[op.first]);
+    }
+    draw.finish();
+}
+
+// The scaled texts of this recording that were recorded anew (no work
+// came with them) take the work done for the same text at the same place
+// in one of the two recordings before, when it was done under the view and
+// fonts now: a drawing recorded again with its texts unchanged (also in
+// turn with another drawing) writes them without working out their fonts,
+// anchors and ink again. Once a recording, before its first replay.
+void carry_scaledtext_work()
+{
+    DLIST_STATE& s = state();
+    if (s.carried_in == s.recordings)
+        return;
+    s.carried_in = s.recordings;
+    // What work_current reads, read once.
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    const double world_width = v.world.xmax - v.world.xmin;
+    const std::int32_t pixel_width = v.area.right - v.area.left;
+    const std::uint64_t fonts_made = s.fonts.generation();
+    auto current = [&](const SCALED_TEXT_WORK& work) {
+        return work.fonts_made == fonts_made && work.world_width == world_width && work.pixel_width == pixel_width &&
+               work.letter_scale == ps.letter_scale && work.min_lettersize == ps.min_lettersize &&
+               work.max_lettersize == ps.max_lettersize;
+    };
+    // The work of the recording before the one before is let go with the
+    // next recording: it is moved rather than copied.
+    auto carry = [&](const std::vector<SCALED_TEXT_RECORD>& scaled, const std::vector<char>& texts,
+                     std::vector<SCALED_TEXT_WORK>& works, bool move) {
+        const std::size_t n = std::min({s.scaled.size(), scaled.size(), works.size(), s.works.size()});
+        for (std::size_t t = 0; t < n; ++t) {
+            SCALED_TEXT_WORK& work = s.works[t];
+            SCALED_TEXT_WORK& was = works[t];
+            if (work.fonts_made != 0 || was.fonts_made == 0)
+                continue;
+            const SCALED_TEXT_RECORD &a = s.scaled[t], &b = scaled[t];
+            if (!same_point(a.p, b.p) || !same_bits(&a.height, &b.height, sizeof a.height) || a.angle != b.angle ||
+                a.centred != b.centred || a.text_size != b.text_size ||
+                b.text_at + static_cast<std::size_t>(b.text_size) > texts.size() ||
+                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !current(was))
+                continue;
+            if (move)
+                work = std::exchange(was, SCALED_TEXT_WORK{});
+            else
+                work = was;
+        }
+    };
+    carry(s.scaled_before, s.texts_before, s.works_before, false);
+    carry(s.scaled_before2, s.texts_before2, s.works_before2, true);
+}
+
+// The labels of this recording not worked out take the work done for the
+// same label at the same place in the recording before the one before,
+// when it was done under the label font now: a drawing recorded in turn
+// with another (the plan and the estimate views) writes its labels without
+// working out their placing and ink again. Once a recording, after the
+// label font is known.
+void carry_label_work()
+{
+    DLIST_STATE& s = state();
+    if (s.labels_carried_in == s.recordings)
+        return;
+    s.labels_carried_in = s.recordings;
+    const std::size_t n = std::min({s.figures.size(), s.figures_before2.size(), s.label_works_before2.size(),
+                                    s.label_works.size()});
+    for (std::size_t t = 0; t < n; ++t) {
+        LABEL_WORK& work = s.label_works[t];
+        LABEL_WORK& was = s.label_works_before2[t];
+        if (work.stamp == s.label_stamp || was.stamp != s.label_stamp)
+            continue;
+        const FIGURE_RECORD &a = s.figures[t], &b = s.figures_before2[t];
+        if (a.figure.kind != DLIST_TEXT || b.figure.kind != DLIST_TEXT || a.figure.style != b.figure.style ||
+            !same_point(a.figure.p, b.figure.p) || a.text_size != b.text_size ||
+            b.text_at + static_cast<std::size_t>(b.text_size) > s.texts_before2.size() ||
+            !same_bits(s.texts.data() + a.text_at, s.texts_before2.data() + b.text_at, a.text_size))
+            continue;
+        // Let go with the next recording: moved rather than copied.
+        work = std::exchange(was, LABEL_WORK{});
+    }
+}
+
+// A box of pixels from its first and last pixels (taken in), widened by
+// `margin` all round, held within the int32 range.
+RECT pixel_box(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, std::int64_t margin)
+{
+    auto held = [](std::int64_t v) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return RECT{held(left - margin), held(top - margin), held(right + margin + 1), held(bottom + margin + 1)};
+}
+
+}  // namespace
+
+// Whether figure `index` is a label a replay writes from its kept placing
+// and ink (a text of code 12 to 20, on the screen).
+bool kept_label(std::uint32_t index)
+{
+    const FIGURE_RECORD& r = state().figures[index];
+    return r.figure.kind == DLIST_TEXT && r.figure.style >= 12 && r.figure.style <= 20 &&
+           outdev_kind() == OUTDEV_SCREEN;
+}
+
+// The box of every pixel step k can write under the view now (right and
+// bottom excluded; empty when it writes none); false when it cannot be
+// told. Its texts' work is done as a replay does it.
+bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font, RECT& box)
+{
+    DLIST_STATE& s = state();
+    const STEP& step = s.steps[k];
+    if (step.lines) {
+        const std::int64_t reach = pen_reach(step.pen);
+        if (reach < 0)
+            return false;
+        const POINT* px = run_pixels(map, k);
+        std::int64_t left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
+        for (std::uint32_t i = 1; i < 2 * step.lines; ++i) {
+            left = std::min<std::int64_t>(left, px[i].x);
+            right = std::max<std::int64_t>(right, px[i].x);
+            top = std::min<std::int64_t>(top, px[i].y);
+            bottom = std::max<std::int64_t>(bottom, px[i].y);
+        }
+        box = pixel_box(left, top, right, bottom, reach);
+        return true;
+    }
+    if (step.kind == DLIST_SCALEDTEXT) {
+        SCALED_TEXT_RUN run(hdc);
+        work_out_scaledtext(run, s.scaled[step.first], s.works[step.first]);
+        run.restore();
+        if (scaledtext_box(map, step.first, box))
+            return true;
+        const SCALED_TEXT_WORK& work = s.works[step.first];
+        if (work.reach < 0)
+            return false;
+        const POINT at = map.pixel(work.at.x, work.at.y);
+        box = pixel_box(at.x, at.y, at.x, at.y, work.reach);
+        return true;
+    }
+    const FIGURE& f = s.figures[step.first].figure;
+    if (f.kind == DLIST_TEXT) {
+        if (!kept_label(step.first))
+            return false;
+        const LABEL_WORK& work = label_work(hdc, map, label_font, step.first);
+        if (!work.ink) {
+            box = RECT{0, 0, 0, 0};  // writes nothing
+            return true;
+        }
+        RECT ink{};
+        if (!gdi_text_ink_box(*work.ink, ink))
+            return false;
+        const POINT base = map.pixel(f.p.x, f.p.y);
+        const std::int64_t x = static_cast<std::int64_t>(base.x) + work.offset.x;
+        const std::int64_t y = static_cast<std::int64_t>(base.y) + work.offset.y;
+        box = pixel_box(x + ink.left, y + ink.top, x + ink.right - 1, y + ink.bottom - 1, 0);
+        return true;
+    }
+    const std::int64_t reach = pen_reach(step.pen);
+    if (reach < 0)
+        return false;
+    if (f.kind == DLIST_POINT) {
+        // Its marker reaches five pixels from its own.
+        const POINT p = map.pixel(f.p.x, f.p.y);
+        box = pixel_box(p.x, p.y, p.x, p.y, 5 + reach);
+        return true;
+    }
+    if (f.kind == DLIST_ARC && step.extent.bounded()) {
+        // Within its whole circle's box, a pixel's rounding more.
+        const POINT a = map.pixel(step.extent.xmin, step.extent.ymin);
+        const POINT b = map.pixel(step.extent.xmax, step.extent.ymax);
+        box = pixel_box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), reach + 2);
+        return true;
+    }
+    return false;
+}
+
+// Draws steps `steps` of the list (in the list's order) as a replay draws
+// them, their texts passed over where wholly outside `clip`; the current
+// position is left where the last of them leaves it and the DC's pen and
+// modes as they were.
+void replay_steps(HDC hdc, const SCREEN_MAP& map, const std::vector<std::uint32_t>& steps, HGDIOBJ label_font,
+                  const RECT* clip)
+{
+    DLIST_STATE& s = state();
+    STEP_DRAWER draw(hdc, map, label_font, clip);
+    for (std::uint32_t k : steps) {
+        const STEP& step = s.steps[k];
+        if (step.kind == DLIST_SCALEDTEXT && !step.lines)
+            draw.scaled_text(step);
+        else if (step.lines)
+            draw.lines(k, k);
+        else
+            draw.figure(step);
+    }
+    draw.finish();
+}
+
+}  // namespace dlist
+
+void dlist_replay_node(HDC hdc, const DLIST_NODE& node)
+{
+    if (!hdc)
+        return;
+    HGDIOBJ old_pen = draws_with_pen(node.kind) && node.pen ? SelectObject(hdc, node.pen) : nullptr;
+    replay_figure(hdc, figure_of(node));
+    if (old_pen)
+        SelectObject(hdc, old_pen);
+}
+
+void set_dlist_culling(int on) { g_replay_cull = on != 0; }
+
+std::size_t dlist_replay_line_calls() { return state().line_calls; }
+
+int dlist_culling() { return g_replay_cull ? 1 : 0; }
+
+void dlist_replay(HDC hdc)
+{
+    if (!hdc)
+        return;
+    // Replaying draws through the recording primitives: nothing may be
+    // appended to the list being walked.
+    flush_pending();
+    DLIST_STATE& s = state();
+    bool was = s.recording;
+    s.recording = false;
+    s.line_calls = 0;
+    s.repaint = DLIST_REPAINT{};
+    // Each record draws as dlist_replay_node draws it alone, its pen in
+    // place and texts under the DC's own pen.
+    REPLAY_PENS pens(hdc);
+    const SCREEN_MAP map(view_window());
+    if (!map.valid()) {
+        // Every conversion reports the window: record by record.
+        for (const STEP& step : s.steps) {
+            if (!step.lines) {
+                pens.use(step.kind, step.pen);
+                replay_figure(hdc, step_figure(step));
+                pens.follow();
+                continue;
+            }
+            for (std::uint32_t i = step.first; i < step.first + step.lines; ++i) {
+                FIGURE line;
+                line.pen = step.pen;
+                line.p = PNT2D{s.line_ends[i][0], s.line_ends[i][1], 0};
+                line.q = PNT2D{s.line_ends[i][2], s.line_ends[i][3], 0};
+                pens.use(DLIST_LINE, step.pen);
+                replay_figure(hdc, line);
+                pens.follow();
+            }
+        }
+    } else {
+        if (s.works.size() < s.scaled.size())
+            s.works.resize(s.scaled.size());
+        carry_scaledtext_work();
+        prepare_run_pixels(view_window());
+        const HGDIOBJ label_font_now = prepare_labels();
+        carry_label_work();
+        const PROGRAM_SETTINGS& ps = program_settings();
+        const REPLAY_ORDER_KEY key{s.content,          s.pixel_stamp,     s.fonts.generation(), gdi_font_engine_serial(),
+                                   ps.letter_scale,   ps.min_lettersize, ps.max_lettersize};
+        // What the ordered drawing writes is kept from the replay that
+        // works out the order on, and written from then on while nothing it
+        // depends on has changed: the same records (in this recording or
+        // the next), view, fonts and drawing context.
+        std::size_t base_size = 0;
+        const std::string ink_key = g_keep_ink ? kept_ink_key(hdc, key, &base_size) : std::string();
+        s.ink_used = !ink_key.empty() && s.ink && ink_key == s.ink_key && ink_records_current() &&
+                     gdi_put_ink_layer(hdc, *s.ink);
+        // Painted in part from the kept ink in use, or from one put aside
+        // under the same view (which is then in use, the other aside).
+        REPAINT_TRY in_part = REPAINT_NONE;
+        if (!s.ink_used && !ink_key.empty()) {
+            in_part = repaint_changed(hdc, map, ink_key, base_size, label_font_now);
+            for (INK_ENTRY& e : s.inks_aside) {
+                if (in_part == REPAINT_DONE)
+                    break;
+                if (e.base.size() != base_size || ink_key.compare(0, base_size, e.base) != 0)
+                    continue;
+                swap_ink(s, e);
+                const REPAINT_TRY aside = repaint_changed(hdc, map, ink_key, base_size, label_font_now);
+                if (aside != REPAINT_DONE)
+                    swap_ink(s, e);
+                in_part = std::max(in_part, aside);
+            }
+        }
+        // Whether the replay before under this view drew other records (by
+        // their steps' hashes, worked out where no kept ink stands for the
+        // view; 0 where not): a drawing edited under a view seen before
+        // keeps ink at once, for its next change to be painted in part.
+        bool edited_view = false;
+        if (!ink_key.empty()) {
+            const std::string_view view(ink_key.data(), base_size);
+            std::uint64_t drawn = 0;
+            if (!s.ink_used && in_part == REPAINT_NONE) {
+                drawn = hash_in(std::uint64_t{0}, static_cast<std::uint64_t>(s.steps.size()));
+                for (const STEP& step : s.steps)
+                    drawn = hash_in(drawn, step.hash);
+                drawn |= 1;
+            }
+            auto seen = std::find_if(s.recent_views.begin(), s.recent_views.end(),
+                                     [&](const auto& v) { return v.first == view; });
+            if (seen != s.recent_views.end()) {
+                edited_view = drawn != 0 && seen->second != 0 && seen->second != drawn;
+                s.recent_views.erase(seen);
+            }
+            s.recent_views.insert(s.recent_views.begin(), {std::string(view), drawn});
+            if (s.recent_views.size() > RECENT_VIEWS)
+                s.recent_views.pop_back();
+        }
+        if (in_part == REPAINT_DONE) {
+            remember_replay(ink_key);
+            pens.restore();
+            s.recording = was;
+            return;
+        }
+        // Which steps lie outside the clip: read only by a replay that
+        // draws (kept ink written, whole or in part, needs none of it).
+        REPLAY_CULL cull(hdc, map, g_replay_cull && !s.ink_used);
+        const std::vector<REPLAY_OP>* order = nullptr;
+        // A drawing under the view of the kept ink that differs too much
+        // from it to be painted in part takes its ink at once: the next
+        // change under this view is then painted in part.
+        const bool comes_round = !s.ink_used && (replay_comes_round(ink_key) || in_part == REPAINT_FAILED ||
+                                                 (in_part == REPAINT_NONE && edited_view));
+        if (s.ink_used) {
+            remember_replay(ink_key);
+            MoveToEx(hdc, s.ink_end.x, s.ink_end.y, nullptr);
+        } else {
+            order = replay_order(map, key, cull.none_outside());
+        }
+        // Taken once for the same records and key: a drawing whose pixels
+        // depend on what lies below is not tried again.
+        std::string tried = ink_key;
+        tried.append(reinterpret_cast<const char*>(&s.content), sizeof s.content);
+        auto take = [&](const std::function<void()>& draw) {
+                    s.ink_tried = tried;
+            // The ink in use, when a repaint in part can start from it, is
+            // put aside for its drawing.
+            if (s.ink && !s.ink_base.empty()) {
+                s.inks_aside.insert(s.inks_aside.begin(), INK_ENTRY{});
+                swap_ink(s, s.inks_aside.front());
+                if (s.inks_aside.size() > INKS_ASIDE)
+                    s.inks_aside.pop_back();
+            }
+            s.ink.reset();
+            s.ink = gdi_take_ink_layer(hdc, draw);
+            s.ink_key = s.ink ? ink_key : std::string();
+            s.ink_recording = s.recordings;
+            s.ink_content = s.content;
+            s.ink_sizes = list_sizes();
+            s.ink_last_step = s.steps.empty() ? STEP{} : s.steps.back();
+            GetCurrentPositionEx(hdc, &s.ink_end);
+            note_ink_steps(hdc, map, label_font_now, ink_key, base_size);
+            // Inks of another size (the view's was changed) are let go.
+            if (s.ink)
+                std::erase_if(s.inks_aside, [&](const INK_ENTRY& e) {
+                    return !e.ink || gdi_ink_layer_pixels(*e.ink) != gdi_ink_layer_pixels(*s.ink);
+                });
+        };
+        if (order) {
+            auto draw = [&] { replay_in_order(hdc, map, *order, label_font_now, cull.clip()); };
+            if (comes_round && tried != s.ink_tried)
+                take(draw);
+            else
+                draw();
+        }
+        // The list's own order, passing over what lies outside the clip.
+        auto walk = [&] {
+            REPLAY_PENS walk_pens(hdc);
+            LINE_END run_end(hdc);
+            for (std::size_t k = 0; k < s.steps.size(); ++k) {
+                const STEP& step = s.steps[k];
+                if (cull.outside(step, s, run_end.at)) {
+                    run_end.moved = true;
+                    continue;
+                }
+                if (step.lines) {
+                    walk_pens.use(step.kind, step.pen);
+                    // The runs that follow with the same pen, none passed over,
+                    // go in the same call.
+                    std::size_t last = k;
+                    POINT passed{};
+                    while (last + 1 < s.steps.size()) {
+                        const STEP& next = s.steps[last + 1];
+                        if (!next.lines || next.pen != step.pen ||
+                            next.first != s.steps[last].first + s.steps[last].lines || cull.outside(next, s, passed))
+                            break;
+                        ++last;
+                    }
+                    replay_lines(hdc, map, k, last);
+                    k = last;
+                    const STEP& end = s.steps[last];
+                    run_end.ended(s.line_pixels[2 * (static_cast<std::size_t>(end.first) + end.lines) - 1]);
+                    continue;  // drawing lines leaves the pen in place
+                }
+                run_end.settle();
+                if (step.kind == DLIST_SCALEDTEXT) {
+                    // Consecutive scaled texts share the modes they are written
+                    // in. Writing text uses no pen: the one in place stays.
+                    SCALED_TEXT_RUN run(hdc);
+                    for (;; ++k) {
+                        const std::uint32_t t = s.steps[k].first;
+                        replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
+                        if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
+                            break;
+                    }
+                    run.restore();
+                    continue;
+                }
+                walk_pens.use(step.kind, step.pen);
+                if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
+                    replay_figure(hdc, step_figure(step));
+                walk_pens.follow();
+            }
+            run_end.settle();
+            walk_pens.restore();
+        };
+        if (!s.ink_used && !order) {
+            if (comes_round && tried != s.ink_tried) {
+                // A drawing of the same records as the replays before (a
+                // redraw that changed nothing): its ink is kept.
+                take(walk);
+            } else {
+                walk();
+            }
+        }
+    }
+    pens.restore();
+    s.recording = was;
+}
