@@ -25,6 +25,7 @@
 #include "planview/draw/redraw.h"
 #include "planview/draw/viewmap.h"
 #include "bench/grid_planview.h"
+#include "bench/slope_edit.h"
 #include "bench/quote_page.h"
 #include "bench/section_grid.h"
 #include "bench/zoom_ratio.h"
@@ -216,15 +217,7 @@ BENCHMARK(BM_moveroof_applied)->Unit(benchmark::kMillisecond);
 
 // The first low-area edge of the edited section given 6 or 7 in 12, the
 // store's change notification following.
-void change_slope(bool steep)
-{
-    start_sec(0, kEdited);
-    POINT_REC p;
-    get_mem_rec(PL_LOWAREA, get_mem_list(PL_LOWAREA), p);
-    p.angle = slope_to_angle(steep ? 6.0 : 7.0);
-    put_mem_rec(PL_LOWAREA, p.id, p);
-    project_changed();
-}
+void change_slope(bool steep) { set_low_area_slope(kEdited, steep ? 6.0 : 7.0); }
 
 // Adjust Slope of one low-area edge (6 and 7 in 12 in turn): the angle
 // stored, project_changed, the checkpoint and the redraw at the mode's end.

@@ -18,6 +18,7 @@
 
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
+#include "bench/slope_edit.h"
 #include "bench/zoom_ratio.h"
 #include "editing/edgeangle.h"
 #include "editing/modetable.h"
@@ -95,12 +96,7 @@ void move_roof(bool back)
 // Adjust Slope of the first low-area edge, 6 and 7 in 12 in turn.
 void adjust_slope(bool back)
 {
-    start_sec(0, kEdited);
-    POINT_REC p;
-    get_mem_rec(PL_LOWAREA, get_mem_list(PL_LOWAREA), p);
-    p.angle = slope_to_angle(back ? 7.0 : 6.0);
-    put_mem_rec(PL_LOWAREA, p.id, p);
-    project_changed();
+    set_low_area_slope(kEdited, back ? 7.0 : 6.0);
     mode_end_checkpoint(ADJUSTSLOPE_CMD);
 }
 
