@@ -16,6 +16,7 @@
 #include "planview/draw/devtext.h"
 #include "planview/draw/edgelengths.h"
 #include "planview/draw/labels.h"
+#include "planview/hooks/dxfhooks.h"
 #include "planview/hooks/plotstate.h"
 #include "planview/hooks/quotestate.h"
 #include "planview/draw/viewmap.h"
@@ -1647,6 +1648,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     if (clear && screen() && !records.may_give()) {
         clear_planview(dc);
         records.cleared();
+    } else if (clear && screen()) {
+        // The underlay is recorded first, as clearing records it: the
+        // picture painted from the list at the end shows it.
+        planview_draw_dxf(dc);
     }
     const NodesByName nodes;
     // The extent of each section's outline, by section number, from its

@@ -712,7 +712,6 @@ int clear_planview(HDC hdc, int quick)
     if (quick && planimage_shown()) {
         // The cached background: colour, shading, plan image and label.
         planview_paint_planbackground(hdc);
-        planview_draw_dxf(hdc);
     } else {
         // Over a plan image the background up to the image comes from the
         // image's cache: the stretch of a whole page runs only when the view
@@ -724,12 +723,14 @@ int clear_planview(HDC hdc, int quick)
                 fill_planbackground(hdc);
             planview_draw_planimage(hdc);
         }
-        planview_draw_dxf(hdc);
         draw_drawinglimit(hdc);
     }
     planview_draw_helplines(hdc);
     draw_hilitesection(hdc);
     planview_highlight_object(hdc);
+    // The underlay last, as a replay of the display list draws it over all
+    // of these (drawn and recorded only by a full drawing).
+    planview_draw_dxf(hdc);
     return 1;
 }
 
