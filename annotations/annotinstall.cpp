@@ -54,6 +54,7 @@ void annotations_install()
     view.paint_planbackground = paint_planbackground;
     view.paint_planpicture = paint_planpicture;
     install_annotation_view_hooks(view);
+    install_dimen_replay();
     // Its window follows the modes' mouse moves and is disabled around
     // modal dialogs.
     view_hooks().update_planwindow = [](double x, double y) { update_planwindow(x, y); };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "planview/draw/devdraw.h"
@@ -39,9 +41,8 @@ int tenths(double angle) { return std::isfinite(angle) ? static_cast<int>(std::f
 // of a raster mode, put back on leaving.
 class ModeScope {
 public:
-    ModeScope(HDC dc, int mode, const LOGFONTA* font) : dc_(dc)
+    ModeScope(HDC dc, int mode, const LOGFONTA* font, int bg = program_settings().colors.screen) : dc_(dc)
     {
-        const int bg = program_settings().colors.screen;
         HGDIOBJ pen = nullptr;
         COLORREF text = RGB(0, 0, 0);
         int rop = R2_COPYPEN;
@@ -107,15 +108,15 @@ void text_size(HDC dc, const char* text, double& w, double& h)
 
 void write_text(HDC dc, const PNT2D& anchor, const char* text, double height, double angle)
 {
-    dlist_add_scaledtext(dc, anchor, text, height, tenths(angle), 0);
+    dlist_add_scaledtext(dc, anchor, text, height, tenths(angle), DLIST_TEXT_NOTE);
     std::int32_t sx = 0, sy = 0;
     worldtoscreen(anchor.x, anchor.y, sx, sy);
     TextOutA(dc, sx, sy, text, static_cast<int>(std::strlen(text)));
 }
 
-void closed_head(HDC dc, const PNT2D& tip, const PNT2D& base, double a)
+void closed_head(HDC dc, const PNT2D& tip, const PNT2D& base, double a, double unit)
 {
-    PNT2D c1 = at(base, U() / 2, a + 90), c2 = at(base, U() / 2, a + 270);
+    PNT2D c1 = at(base, unit / 2, a + 90), c2 = at(base, unit / 2, a + 270);
     line(dc, tip, c1);
     line(dc, c1, c2);
     line(dc, c2, tip);
@@ -159,7 +160,10 @@ void note_setdirection(DIMEN_REC& rec, double angle)
     rec.y2 = p2.y;
 }
 
-DIMEN_LAYOUT dimen_layout(double x1, double y1, double x2, double y2, double tw, double th)
+namespace {
+
+// A dimension's layout with `unit` world units to the foot.
+DIMEN_LAYOUT layout_in(double x1, double y1, double x2, double y2, double tw, double th, double unit)
 {
     DIMEN_LAYOUT l;
     const PNT2D p{x1, y1, 0}, q{x2, y2, 0};
@@ -169,53 +173,147 @@ DIMEN_LAYOUT dimen_layout(double x1, double y1, double x2, double y2, double tw,
     l.angle = pnt_bearing(l.s, l.f);
     l.escapement = tenths(l.angle);
     l.half = (pnt_distance(l.s, l.f) - tw) / 2.0;
-    l.long_form = l.half / U() > 2.0;
+    l.long_form = l.half / unit > 2.0;
     l.anchor = l.long_form ? at(at(l.s, l.half, l.angle), th / 2, l.angle + 270)
-                           : at(at(l.f, 2 * U(), l.angle), th / 2, l.angle + 270);
+                           : at(at(l.f, 2 * unit, l.angle), th / 2, l.angle + 270);
     return l;
 }
 
-void draw_dimen(HDC dc, const LOGFONTA& font, double x1, double y1, double x2, double y2, const char* text,
-                int mode)
+// The font of a dimension's text `height` world units high under the view,
+// as create_dimenfont makes it for the settings' height.
+LOGFONTA dimen_text_font(double height)
+{
+    LOGFONTA font;
+    init_logfont(font);
+    font.lfWeight = FW_NORMAL;
+    font.lfHeight = font.lfWidth = dlist_scaledtext_cell(height, DLIST_TEXT_NOTE, 0).height;
+    return font;
+}
+
+}  // namespace
+
+DIMEN_LAYOUT dimen_layout(double x1, double y1, double x2, double y2, double tw, double th)
+{
+    return layout_in(x1, y1, x2, y2, tw, th, U());
+}
+
+DLIST_DIMENSION_LOOK dimen_look()
+{
+    const PROGRAM_SETTINGS& s = program_settings();
+    return DLIST_DIMENSION_LOOK{U(), s.dimen_textsize * U(), s.dimen_arrowtype, s.colors.screen};
+}
+
+void draw_dimen_as(HDC dc, const LOGFONTA& font, const PNT2D& p, const PNT2D& q, const char* text, int mode,
+                   const DLIST_DIMENSION_LOOK& look)
 {
     if (!dc)
         return;
+    // Recorded whole, with what its drawing reads: its text's width under
+    // the view decides its form and where its lines end, so that a replay
+    // under another view draws it again as drawing it there does.
+    const bool recorded = mode != 6 && dlist_recording();
+    if (recorded)
+        dlist_add_dimension(p, q, text, mode, look);
+    std::optional<DLIST_HOLD> hold;
+    if (recorded)
+        hold.emplace();
+    const double u = look.unit;
     double tw = 0, th = 0;
-    DIMEN_LAYOUT l = dimen_layout(x1, y1, x2, y2, 0, 0);
+    DIMEN_LAYOUT l = layout_in(p.x, p.y, q.x, q.y, 0, 0, u);
     const LOGFONTA turned = font_with_angle(font, l.angle);
-    ModeScope scope(dc, mode, &turned);
+    ModeScope scope(dc, mode, &turned, look.background);
     text_size(dc, text ? text : "", tw, th);
-    l = dimen_layout(x1, y1, x2, y2, tw, th);
+    l = layout_in(p.x, p.y, q.x, q.y, tw, th, u);
     const PNT2D s = l.s, f = l.f;
     const double a = l.angle, half = l.half;
-    const bool tick = program_settings().dimen_arrowtype == 1;
+    const bool tick = look.arrow_type == 1;
     if (l.long_form) {
         if (tick) {
             line(dc, s, at(s, half, a));
             line(dc, f, at(f, half, a + 180));
         } else {
-            PNT2D b1 = at(s, U(), a), b2 = at(f, U(), a + 180);
+            PNT2D b1 = at(s, u, a), b2 = at(f, u, a + 180);
             line(dc, b1, at(s, half, a));
             line(dc, b2, at(f, half, a + 180));
-            closed_head(dc, s, b1, a);
-            closed_head(dc, f, b2, a);
+            closed_head(dc, s, b1, a, u);
+            closed_head(dc, f, b2, a, u);
         }
     } else if (tick) {
-        line(dc, s, at(s, 2 * U(), a + 180));
-        line(dc, f, at(f, 2 * U(), a));
+        line(dc, s, at(s, 2 * u, a + 180));
+        line(dc, f, at(f, 2 * u, a));
     } else {
-        PNT2D c1 = at(s, U(), a + 180), c2 = at(f, U(), a);
-        line(dc, c1, at(s, 2 * U(), a + 180));
-        line(dc, c2, at(f, 2 * U(), a));
-        closed_head(dc, s, c1, a);
-        closed_head(dc, f, c2, a);
+        PNT2D c1 = at(s, u, a + 180), c2 = at(f, u, a);
+        line(dc, c1, at(s, 2 * u, a + 180));
+        line(dc, c2, at(f, 2 * u, a));
+        closed_head(dc, s, c1, a, u);
+        closed_head(dc, f, c2, a, u);
     }
     if (mode != 6 && text)
-        write_text(dc, l.anchor, text, program_settings().dimen_textsize * U(), a);
+        write_text(dc, l.anchor, text, look.text_height, a);
     const double m1 = tick ? 45 : 90, m2 = tick ? 225 : 270;
     for (const PNT2D& end : {s, f})
-        line(dc, at(end, U(), a + m1), at(end, U(), a + m2));
+        line(dc, at(end, u, a + m1), at(end, u, a + m2));
 }
+
+void draw_dimen(HDC dc, const LOGFONTA& font, double x1, double y1, double x2, double y2, const char* text,
+                int mode)
+{
+    draw_dimen_as(dc, font, PNT2D{x1, y1, 0}, PNT2D{x2, y2, 0}, text, mode, dimen_look());
+}
+
+namespace {
+
+// A dimension record drawn as its drawing drew it, in its text's font
+// under the view.
+void replay_dimen(HDC dc, const PNT2D& p, const PNT2D& q, const char* text, int mode,
+                  const DLIST_DIMENSION_LOOK& look)
+{
+    draw_dimen_as(dc, dimen_text_font(look.text_height), p, q, text, mode, look);
+}
+
+// The box of every pixel draw_dimen_as can write for a dimension under the
+// view (right and bottom excluded): its lines reach less than 2.5 feet
+// beyond its ends, its text no farther from its anchor than its width and
+// height together; a few pixels more for the pen and the letters' ink.
+bool dimen_pixel_box(HDC dc, const PNT2D& p, const PNT2D& q, const char* text, const DLIST_DIMENSION_LOOK& look,
+                     RECT& box)
+{
+    double tw = 0, th = 0;
+    {
+        const DIMEN_LAYOUT l = layout_in(p.x, p.y, q.x, q.y, 0, 0, look.unit);
+        const LOGFONTA turned = font_with_angle(dimen_text_font(look.text_height), l.angle);
+        HFONT f = CreateFontIndirectA(&turned);
+        if (!f)
+            return false;
+        HGDIOBJ old = SelectObject(dc, f);
+        text_size(dc, text ? text : "", tw, th);
+        SelectObject(dc, old);
+        DeleteObject(f);
+    }
+    const DIMEN_LAYOUT l = layout_in(p.x, p.y, q.x, q.y, tw, th, look.unit);
+    const double reach = 2.5 * std::fabs(look.unit), text_reach = std::fabs(tw) + std::fabs(th);
+    const double xmin = std::min({p.x - reach, q.x - reach, l.anchor.x - text_reach});
+    const double xmax = std::max({p.x + reach, q.x + reach, l.anchor.x + text_reach});
+    const double ymin = std::min({p.y - reach, q.y - reach, l.anchor.y - text_reach});
+    const double ymax = std::max({p.y + reach, q.y + reach, l.anchor.y + text_reach});
+    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax))
+        return false;
+    const SCREEN_MAP map(view_window());
+    if (!map.valid())
+        return false;
+    const POINT a = map.pixel(xmin, ymin), b = map.pixel(xmax, ymax);
+    constexpr std::int64_t margin = 4;
+    auto held = [](std::int64_t v) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    box = RECT{held(std::min<std::int64_t>(a.x, b.x) - margin), held(std::min<std::int64_t>(a.y, b.y) - margin),
+               held(std::max<std::int64_t>(a.x, b.x) + margin + 1), held(std::max<std::int64_t>(a.y, b.y) + margin + 1)};
+    return true;
+}
+
+}  // namespace
+
+void install_dimen_replay() { set_dlist_dimension_drawing(replay_dimen, dimen_pixel_box); }
 
 void draw_note(HDC dc, const LOGFONTA& font, const DIMEN_REC& rec, int mode)
 {

@@ -10,6 +10,7 @@
 // colour.
 #include <string>
 
+#include "planview/draw/dlist.h"
 #include "geometry/plangeom.h"
 #include "model/dimen.h"
 #include "platform/dialog.h"
@@ -39,8 +40,20 @@ struct DIMEN_LAYOUT {
 };
 DIMEN_LAYOUT dimen_layout(double x1, double y1, double x2, double y2, double tw, double th);
 
+// A dimension drawn while the display list records is recorded whole (its
+// ends, text, mode and look) and none of its parts: the replay draws it
+// again by draw_dimen_as under the view it is replayed in.
 void draw_dimen(HDC dc, const LOGFONTA& font, double x1, double y1, double x2, double y2, const char* text,
                 int mode);
+// What drawing a dimension reads of the settings and the plan scale, as
+// they are now.
+DLIST_DIMENSION_LOOK dimen_look();
+// draw_dimen with its look given.
+void draw_dimen_as(HDC dc, const LOGFONTA& font, const PNT2D& p, const PNT2D& q, const char* text, int mode,
+                   const DLIST_DIMENSION_LOOK& look);
+// The display list's replay of a dimension record: draw_dimen_as in the
+// font of its text under the view.
+void install_dimen_replay();
 void draw_note(HDC dc, const LOGFONTA& font, const DIMEN_REC& rec, int mode);
 void draw_arrow(HDC dc, double hx, double hy, double tx, double ty, int mode);
 // Every live record of the kind in list order, in mode 13.

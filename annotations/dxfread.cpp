@@ -820,26 +820,14 @@ void draw_entity_arc(HDC hdc, const PNT2D& c, double r, double start, double end
     draw_arc(hdc, c.x, c.y, r, start, end);
 }
 
-// The font side of a text: the plan area's pixels over the whole number of
-// text heights the window holds; 1 when that cannot be formed.
-int text_pixels(int area_pixels, double window_extent, double height)
-{
-    if (height == 0.0)
-        return 1;
-    const double quotient = std::floor(std::fabs(window_extent) / height);
-    if (quotient == 0.0)
-        return 1;
-    const int v = static_cast<int>(area_pixels / quotient);
-    return v > 0 ? v : 1;
-}
-
 void draw_entity_text(HDC hdc, const DXF_LIST& e, const PNT2D& p, int mode)
 {
-    const VIEW_WINDOW& v = view_window();
+    // Sized by the rule the display list replays it by.
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(e.value1, DLIST_TEXT_DXF, 0);
     LOGFONTA lf;
     init_logfont(lf);
-    lf.lfHeight = text_pixels(v.area.bottom - v.area.top, v.world.ymax - v.world.ymin, e.value1);
-    lf.lfWidth = text_pixels(v.area.right - v.area.left, v.world.xmax - v.world.xmin, e.value1);
+    lf.lfHeight = cell.height;
+    lf.lfWidth = cell.width;
     lf.lfEscapement = static_cast<LONG>(std::lround(e.value2 * 10.0));
     lf.lfOrientation = lf.lfEscapement;
     HFONT font = CreateFontIndirectA(&lf);
@@ -849,7 +837,7 @@ void draw_entity_text(HDC hdc, const DXF_LIST& e, const PNT2D& p, int mode)
         SetTextColor(hdc, colorindex_torgb(mode == 16 ? s.colors.screen : s.colors.importdxf));
     int old_bk = SetBkMode(hdc, TRANSPARENT);
     UINT old_align = SetTextAlign(hdc, TA_BOTTOM | TA_LEFT);
-    dlist_add_scaledtext(hdc, p, e.text.c_str(), e.value1, static_cast<int>(lf.lfEscapement), 0);
+    dlist_add_scaledtext(hdc, p, e.text.c_str(), e.value1, static_cast<int>(lf.lfEscapement), DLIST_TEXT_DXF);
     std::int32_t sx = 0, sy = 0;
     worldtoscreen(p.x, p.y, sx, sy);
     TextOutA(hdc, sx, sy, e.text.c_str(), static_cast<int>(e.text.size()));

@@ -509,7 +509,7 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     const PNT2D anchor{l.x, l.y, 0};
     double c = std::min(height, width / fit_count);
     int esc = tenths(l.angle);
-    dlist_add_scaledtext(l.hdc, anchor, l.text, c, esc, 1);
+    dlist_add_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL);
     if (!l.hdc)
         return 1;
     int m = program_settings().max_lettersize;
@@ -520,7 +520,7 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     // that a label drawn here and one replayed from the list are the same
     // pixels (its anchor moved along its angle in tenths of a degree, the
     // angle its font is written at).
-    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(c, 1, m);
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(c, DLIST_TEXT_LABEL, m);
     const LabelTextState state(l.hdc, screen_label_font(cell.height, cell.width, esc));
     int n = text_length(l.text);
     const PNT2D origin = dlist_scaledtext_origin(l.hdc, anchor, l.text, n, esc, l.align);

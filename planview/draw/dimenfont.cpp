@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "planview/hooks/plotstate.h"
+#include "planview/draw/dlist.h"
 #include "planview/draw/viewmap.h"
 #include "geometry/plan_scale.h"
 #include "model/gdiobjects.h"
@@ -13,22 +14,6 @@
 namespace {
 
 int (*g_plotter_model)() = nullptr;
-
-// The height of a text of world height t on the plan area: the plan area
-// holds as many lines as whole texts fit in the world window. A text taller
-// than the window takes the whole plan area.
-double screen_height(double t)
-{
-    const VIEW_WINDOW& v = view_window();
-    const double window_height = v.world.ymax - v.world.ymin;
-    if (t == 0.0 || window_height == 0.0)
-        return 1;
-    const double lines = std::floor(std::fabs(window_height / t));
-    const double pixels = static_cast<double>(v.area.bottom) - v.area.top;
-    if (lines == 0.0)
-        return pixels;
-    return std::floor(pixels / lines);
-}
 
 // A font size in pixels: at least 1, and a number a font can take.
 LONG font_size(double pixels)
@@ -54,7 +39,9 @@ std::unique_ptr<LOGFONTA> create_dimenfont(int which)
     const double area_h = static_cast<double>(v.area.bottom) - v.area.top;
     double height = 1, width = 1;
     if (which == 0 || which == 1) {
-        height = width = screen_height((which == 0 ? s.dimen_textsize : s.note_textsize) * u);
+        // By the rule the display list replays a note's text by.
+        height = width = dlist_scaledtext_cell((which == 0 ? s.dimen_textsize : s.note_textsize) * u,
+                                               DLIST_TEXT_NOTE, 0).height;
     } else {
         const PLOT_STATE& p = plot_state();
         const std::size_t size = static_cast<std::size_t>(plot_size_index());
@@ -84,7 +71,7 @@ std::unique_ptr<LOGFONTA> create_dimenfont(int which)
             width = std::floor((p2.x - p1.x) * area_w * HPGL_CHAR_WIDTH[size] / (rx * 100.0));
             break;
         }
-        default: height = width = screen_height(u); break;
+        default: height = width = dlist_scaledtext_cell(u, DLIST_TEXT_NOTE, 0).height; break;
         }
     }
     font->lfHeight = font_size(height);

@@ -25,6 +25,21 @@ enum DLIST_KIND : std::int32_t {
     DLIST_ARC = 2,
     DLIST_TEXT = 3,
     DLIST_SCALEDTEXT = 4,
+    DLIST_DIMENSION = 5,
+};
+
+// The rule by which a scaled text's font is sized under the view (kept in
+// its record's `centred`): by the world window's width, as a centred label
+// (by the letter size settings), as a note's or dimension's text (the plan
+// area holds as many lines as whole texts fit in the window's height), as a
+// DXF underlay's text (each side by as many whole texts as fit across the
+// window that way). Only a label is written centred on its anchor; the
+// others are written from it.
+enum DLIST_TEXT_RULE : std::int32_t {
+    DLIST_TEXT_BY_WIDTH = 0,
+    DLIST_TEXT_LABEL = 1,
+    DLIST_TEXT_NOTE = 2,
+    DLIST_TEXT_DXF = 3,
 };
 
 // One record as it is read back (or made by hand to be drawn alone). Which
@@ -32,14 +47,18 @@ enum DLIST_KIND : std::int32_t {
 // point: pen, p, style (1 a five-pixel cross, else a dot with four arms);
 // line: pen, p, q, style (0 solid, 1 dotted in the pen's colour, -1 dotted
 // in the background colour); arc: pen, p (start), q (end), c (centre);
-// text: colour, code, text, p; scaled text: colour, centred, angle (tenths
-// of a degree), height (world units), text, p (anchor).
+// text: colour, code, text, p; scaled text: colour, centred (its sizing
+// rule, DLIST_TEXT_RULE), angle (tenths of a degree), height (world units),
+// text, p (anchor); dimension: style (its drawing mode), text, p and q (its
+// ends), its look (DLIST_DIMENSION_LOOK: c.x the unit, height the text's
+// height, centred the arrow type, colour the background), drawn whole by
+// the drawing set_dlist_dimension_drawing installs.
 struct DLIST_NODE {
     std::int32_t kind = DLIST_LINE;
     HPEN pen = nullptr;
     COLORREF colour = 0;
     std::int32_t style = 0;   // point and line style, text code
-    std::int32_t centred = 0;
+    std::int32_t centred = 0;  // a scaled text's rule (DLIST_TEXT_RULE)
     std::int32_t angle = 0;
     double height = 0.0;
     PNT2D p{}, q{}, c{};
@@ -55,18 +74,54 @@ void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);
 // Absent or empty texts are not recorded.
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
-void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred);
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
+// What drawing a dimension reads besides its ends, text and mode: world
+// units to the foot, its text's height (world units), its arrow type and
+// the background's colour index.
+struct DLIST_DIMENSION_LOOK {
+    double unit = 0.0, text_height = 0.0;
+    int arrow_type = 0, background = 0;
+};
+// A dimension from p to q with its text (absent or empty: none) drawn in
+// `mode`: recorded whole, so that its replay under any view draws it as
+// drawing it there does (its text's width under the view decides its form
+// and where its lines end). The drawing that records it records none of
+// its parts.
+void dlist_add_dimension(const PNT2D& p, const PNT2D& q, const char* text, int mode,
+                         const DLIST_DIMENSION_LOOK& look);
+// How a dimension record is drawn (the annotations' draw_dimen_as), and the
+// box of every pixel its drawing can write under the view (right and bottom
+// excluded; false when it cannot be told): installed by the library that
+// draws dimensions; without them none is replayed. The drawing reads
+// nothing but the record, the view and the fonts.
+using DLIST_DIMENSION_DRAW = void (*)(HDC hdc, const PNT2D& p, const PNT2D& q, const char* text, int mode,
+                                      const DLIST_DIMENSION_LOOK& look);
+using DLIST_DIMENSION_BOX = bool (*)(HDC hdc, const PNT2D& p, const PNT2D& q, const char* text,
+                                     const DLIST_DIMENSION_LOOK& look, RECT& box);
+void set_dlist_dimension_drawing(DLIST_DIMENSION_DRAW draw, DLIST_DIMENSION_BOX box);
+// Nothing is recorded while one lives (a figure recorded whole, drawn by
+// parts that would record themselves).
+class DLIST_HOLD {
+public:
+    DLIST_HOLD();
+    ~DLIST_HOLD();
+    DLIST_HOLD(const DLIST_HOLD&) = delete;
+    DLIST_HOLD& operator=(const DLIST_HOLD&) = delete;
+
+private:
+    bool was_;
+};
 // The one rule by which a scaled text reaches the screen, written as it is
 // drawn or replayed from the list under any view: the drawing that records
-// it places it by these as the replay does, so that its pixels never depend
-// on which of them wrote it. The cell of its font (pixels) under the active
-// view, for a text `height` world units high (a centred text scaled by the
-// letter size settings and held between the smallest letter size and
+// it sizes and places it by these as the replay does, so that its pixels
+// never depend on which of them wrote it. The cell of its font (pixels)
+// under the active view, for a text `height` world units high by `rule`
+// (DLIST_TEXT_RULE; a label held between the smallest letter size and
 // `max_lettersize`).
 struct DLIST_TEXT_CELL {
     int height = 1, width = 1;
 };
-DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int centred, int max_lettersize);
+DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersize);
 // The world point a scaled text is written from (its left bottom corner) in
 // the font selected in hdc, its anchor placed as a label's alignment code
 // says (row = align / 3: top, middle, bottom; column = align % 3: left,

@@ -43,9 +43,10 @@ namespace dlist {
 namespace {
 
 // The list's pens and whether a kept ink can stand for its drawing: its
-// records are solid lines, points, arcs, scaled texts and labels (codes 12
-// to 20), whose drawing depends on nothing but the list, the view, the
-// fonts and the drawing context (no hooks, no settings read as it draws).
+// records are solid lines, points, arcs, scaled texts, labels (codes 12 to
+// 20) and dimensions, whose drawing depends on nothing but the list, the
+// view, the fonts and the drawing context (no settings read as it draws; a
+// dimension keeps what its drawing reads).
 void note_list_pens()
 {
     DLIST_STATE& s = state();
@@ -73,7 +74,7 @@ void note_list_pens()
             const FIGURE& f = s.figures[step.first].figure;
             const bool label = f.kind == DLIST_TEXT && f.style >= 12 && f.style <= 20;
             const bool with_pen = f.kind == DLIST_POINT || f.kind == DLIST_ARC;
-            s.plain = s.plain && (label || with_pen);
+            s.plain = s.plain && (label || with_pen || f.kind == DLIST_DIMENSION);
             if (with_pen && std::find(s.pens.begin(), s.pens.end(), f.pen) == s.pens.end())
                 s.pens.push_back(f.pen);
         }

@@ -46,11 +46,11 @@ struct FIGURE {
 };
 
 // A scaled text's font and anchor as the last replay worked them out, with
-// what they depend on (the view's scale, the letter size settings and the
-// kept fonts).
+// what they depend on (the view's scale along either axis, the letter size
+// settings and the kept fonts).
 struct SCALED_TEXT_WORK {
-    double world_width = 0.0;
-    std::int32_t pixel_width = 0;
+    double world_width = 0.0, world_height = 0.0;
+    std::int32_t pixel_width = 0, pixel_height = 0;
     double letter_scale = 0.0;
     int min_lettersize = 0, max_lettersize = 0;
     std::uint64_t fonts_made = 0;  // 0: never worked out

@@ -458,7 +458,7 @@ void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code)
     append_figure(f, text);
 }
 
-void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int centred)
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule)
 {
     if (!state().recording || !text || !*text)
         return;
@@ -470,20 +470,68 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         r.height = height;
         r.colour = colour;
         r.angle = angle;
-        r.centred = centred;
+        r.centred = rule;
         std::tie(r.text_at, r.text_size) = keep_text(text);
         s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, text)});
     });
 }
 
-DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int centred, int max_lettersize)
+namespace {
+
+// A font side in pixels: at least 1, and a number a font can take.
+int font_side(double pixels)
+{
+    if (!(pixels >= 1.0))
+        return 1;
+    return static_cast<int>(std::min(pixels, 32767.0));
+}
+
+// A note's or dimension's font side: the plan area's pixels over the whole
+// number of texts `height` high the window's height holds (the whole area
+// when not one fits).
+int note_side(const VIEW_WINDOW& v, double height)
+{
+    const double window = v.world.ymax - v.world.ymin;
+    if (height == 0.0 || window == 0.0)
+        return 1;
+    const double lines = std::floor(std::fabs(window / height));
+    const double pixels = static_cast<double>(v.area.bottom) - v.area.top;
+    return font_side(lines == 0.0 ? pixels : std::floor(pixels / lines));
+}
+
+// A DXF text's font side along one axis: the plan area's pixels over the
+// whole number of texts `height` high the window's extent holds; 1 when
+// that cannot be formed.
+int dxf_side(double pixels, double window, double height)
+{
+    if (height == 0.0)
+        return 1;
+    const double texts = std::floor(std::fabs(window) / height);
+    if (texts == 0.0)
+        return 1;
+    const double side = std::trunc(pixels / texts);
+    return side >= 1.0 ? font_side(side) : 1;
+}
+
+}  // namespace
+
+DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersize)
 {
     const VIEW_WINDOW& v = view_window();
+    DLIST_TEXT_CELL cell;
+    if (rule == DLIST_TEXT_NOTE) {
+        cell.height = cell.width = note_side(v, height);
+        return cell;
+    }
+    if (rule == DLIST_TEXT_DXF) {
+        cell.height = dxf_side(static_cast<double>(v.area.bottom) - v.area.top, v.world.ymax - v.world.ymin, height);
+        cell.width = dxf_side(static_cast<double>(v.area.right) - v.area.left, v.world.xmax - v.world.xmin, height);
+        return cell;
+    }
     const PROGRAM_SETTINGS& s = program_settings();
     const double ww = std::fabs(v.world.xmax - v.world.xmin);
     const double h = ww == 0.0 ? 0.0 : (v.area.right - v.area.left) / ww * height;
-    DLIST_TEXT_CELL cell;
-    if (centred) {
+    if (rule == DLIST_TEXT_LABEL) {
         const double size = s.letter_scale * h;
         const int wmin = static_cast<int>(0.6 * s.min_lettersize), wmax = static_cast<int>(0.6 * max_lettersize);
         cell.height = std::max(1, std::clamp(std::max(1, static_cast<int>(size)), s.min_lettersize,
@@ -551,6 +599,27 @@ void dlist_add_node(const DLIST_NODE& node)
     f.text = "";
     append_figure(f, node.kind == DLIST_TEXT ? node.text.c_str() : nullptr);
 }
+
+void dlist_add_dimension(const PNT2D& p, const PNT2D& q, const char* text, int mode,
+                         const DLIST_DIMENSION_LOOK& look)
+{
+    if (!state().recording)
+        return;
+    FIGURE f;
+    f.kind = DLIST_DIMENSION;
+    f.style = mode;
+    f.p = p;
+    f.q = q;
+    f.c = PNT2D{look.unit, 0, 0};
+    f.height = look.text_height;
+    f.centred = look.arrow_type;
+    f.colour = static_cast<COLORREF>(look.background);
+    append_figure(f, text && *text ? text : nullptr);
+}
+
+DLIST_HOLD::DLIST_HOLD() : was_(state().recording) { state().recording = false; }
+
+DLIST_HOLD::~DLIST_HOLD() { state().recording = was_; }
 
 void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {

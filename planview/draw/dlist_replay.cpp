@@ -163,7 +163,7 @@ HFONT scaledtext_font(const FIGURE& n)
 PNT2D scaledtext_anchor(HDC hdc, const FIGURE& n)
 {
     return dlist_scaledtext_origin(hdc, n.p, n.text.data(), static_cast<int>(n.text.size()), n.angle,
-                                   n.centred ? 4 : 6);
+                                   n.centred == DLIST_TEXT_LABEL ? 4 : 6);
 }
 
 // The DC state every scaled text is written in; the state before is put
@@ -202,6 +202,25 @@ void replay_scaledtext(HDC hdc, const FIGURE& n)
     modes.restore();
 }
 
+DLIST_DIMENSION_DRAW g_draw_dimension = nullptr;
+DLIST_DIMENSION_BOX g_dimension_box = nullptr;
+
+// A dimension record's look (see dlist_add_dimension).
+DLIST_DIMENSION_LOOK dimension_look(const FIGURE& n)
+{
+    return DLIST_DIMENSION_LOOK{n.c.x, n.height, n.centred, static_cast<int>(n.colour)};
+}
+
+// A dimension drawn whole as its drawing draws it, its parts not recorded.
+void replay_dimension(HDC hdc, const FIGURE& n)
+{
+    if (!g_draw_dimension)
+        return;
+    const DLIST_HOLD hold;
+    const std::string text(n.text);
+    g_draw_dimension(hdc, n.p, n.q, text.c_str(), n.style, dimension_look(n));
+}
+
 // Draws a record with the pen already in place.
 void replay_figure(HDC hdc, const FIGURE& f)
 {
@@ -211,11 +230,15 @@ void replay_figure(HDC hdc, const FIGURE& f)
     case DLIST_ARC: replay_arc(hdc, f); break;
     case DLIST_TEXT: replay_text(hdc, f); break;
     case DLIST_SCALEDTEXT: replay_scaledtext(hdc, f); break;
+    case DLIST_DIMENSION: replay_dimension(hdc, f); break;
     default: break;
     }
 }
 
-bool draws_with_pen(std::int32_t kind) { return kind != DLIST_TEXT && kind != DLIST_SCALEDTEXT; }
+bool draws_with_pen(std::int32_t kind)
+{
+    return kind != DLIST_TEXT && kind != DLIST_SCALEDTEXT && kind != DLIST_DIMENSION;
+}
 
 // The pens of a replay: each record draws with its own pen (texts with the
 // DC's own), changed only where it differs from the pen in place.
@@ -381,7 +404,8 @@ bool work_current(const SCALED_TEXT_WORK& work)
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
     return work.fonts_made == state().fonts.generation() && work.world_width == v.world.xmax - v.world.xmin &&
-           work.pixel_width == v.area.right - v.area.left && work.letter_scale == ps.letter_scale &&
+           work.world_height == v.world.ymax - v.world.ymin && work.pixel_width == v.area.right - v.area.left &&
+           work.pixel_height == v.area.bottom - v.area.top && work.letter_scale == ps.letter_scale &&
            work.min_lettersize == ps.min_lettersize && work.max_lettersize == ps.max_lettersize;
 }
 
@@ -393,8 +417,8 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
     if (!work_current(work)) {
         const VIEW_WINDOW& v = view_window();
         const PROGRAM_SETTINGS& ps = program_settings();
-        const double world_width = v.world.xmax - v.world.xmin;
-        const std::int32_t pixel_width = v.area.right - v.area.left;
+        const double world_width = v.world.xmax - v.world.xmin, world_height = v.world.ymax - v.world.ymin;
+        const std::int32_t pixel_width = v.area.right - v.area.left, pixel_height = v.area.bottom - v.area.top;
         const FIGURE n = figure_of(r);
         run.set_modes(r.colour);
         // Making a font may forget the kept ones: none of them stays selected.
@@ -411,7 +435,9 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
                                std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
                          : -1;
         work.world_width = world_width;
+        work.world_height = world_height;
         work.pixel_width = pixel_width;
+        work.pixel_height = pixel_height;
         work.letter_scale = ps.letter_scale;
         work.min_lettersize = ps.min_lettersize;
         work.max_lettersize = ps.max_lettersize;
@@ -876,12 +902,13 @@ void carry_scaledtext_work()
     // What work_current reads, read once.
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
-    const double world_width = v.world.xmax - v.world.xmin;
-    const std::int32_t pixel_width = v.area.right - v.area.left;
+    const double world_width = v.world.xmax - v.world.xmin, world_height = v.world.ymax - v.world.ymin;
+    const std::int32_t pixel_width = v.area.right - v.area.left, pixel_height = v.area.bottom - v.area.top;
     const std::uint64_t fonts_made = s.fonts.generation();
     auto current = [&](const SCALED_TEXT_WORK& work) {
-        return work.fonts_made == fonts_made && work.world_width == world_width && work.pixel_width == pixel_width &&
-               work.letter_scale == ps.letter_scale && work.min_lettersize == ps.min_lettersize &&
+        return work.fonts_made == fonts_made && work.world_width == world_width &&
+               work.world_height == world_height && work.pixel_width == pixel_width &&
+               work.pixel_height == pixel_height && work.letter_scale == ps.letter_scale && work.min_lettersize == ps.min_lettersize &&
                work.max_lettersize == ps.max_lettersize;
     };
     // The work of the recording before the one before is let go with the
@@ -997,6 +1024,14 @@ bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font,
         return true;
     }
     const FIGURE& f = s.figures[step.first].figure;
+    if (f.kind == DLIST_DIMENSION) {
+        if (!g_draw_dimension || !g_dimension_box) {
+            box = RECT{0, 0, 0, 0};  // not replayed: writes nothing
+            return !g_draw_dimension;
+        }
+        const std::string text(figure_of(s.figures[step.first]).text);
+        return g_dimension_box(hdc, f.p, f.q, text.c_str(), dimension_look(f), box);
+    }
     if (f.kind == DLIST_TEXT) {
         if (!kept_label(step.first))
             return false;
@@ -1064,6 +1099,12 @@ void dlist_replay_node(HDC hdc, const DLIST_NODE& node)
     replay_figure(hdc, figure_of(node));
     if (old_pen)
         SelectObject(hdc, old_pen);
+}
+
+void set_dlist_dimension_drawing(DLIST_DIMENSION_DRAW draw, DLIST_DIMENSION_BOX box)
+{
+    g_draw_dimension = draw;
+    g_dimension_box = box;
 }
 
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }

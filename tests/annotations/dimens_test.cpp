@@ -1,13 +1,17 @@
 // Dimensions, notes and arrows drawn and picked headless: which way the
 // text runs, the short and long forms, arrow barbs, rubber-band drawing,
-// the pick box, record numbers and the text font.
+// the pick box, record numbers and the text font; dimensions, notes and
+// DXF texts replayed from the display list as their drawing draws them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "annotations/dimens.h"
+#include "annotations/dxfread.h"
+#include "planview/draw/dlist.h"
 #include "planview/draw/dimenfont.h"
 #include "planview/hooks/plotstate.h"
 #include "planview/draw/viewmap.h"
@@ -218,6 +222,141 @@ TEST_F(Dimens, FontHeightFollowsTheWindowAndFillsTheAreaWhenTaller)
         EXPECT_EQ(create_dimenfont(2)->lfWidth, static_cast<LONG>(400 * 125 / 10000.0));
         plot_state() = saved;
     }
+}
+
+// Drawn while the display list records, and replayed from it.
+class DimensReplay : public Dimens {
+protected:
+    void SetUp() override
+    {
+        Dimens::SetUp();
+        install_dimen_replay();
+        dlist_record(0);
+        dlist_free();
+    }
+    void TearDown() override
+    {
+        dlist_record(0);
+        dlist_free();
+        Dimens::TearDown();
+    }
+    // The notes, the dimensions and the underlay's drawing on white,
+    // recorded or not.
+    std::vector<std::uint32_t> drawn(bool record, const DXF_IMAGE& image = DXF_IMAGE{})
+    {
+        std::fill(surface_->pixels.begin(), surface_->pixels.end(), 0xFFFFFFu);
+        if (record)
+            dlist_record(1);
+        draw_notes(dc_);
+        draw_dimens(dc_);
+        draw_dxfimage(dc_, image, 0.0, 0.0, 13);
+        if (record)
+            dlist_record(0);
+        return surface_->pixels;
+    }
+    std::vector<std::uint32_t> replayed()
+    {
+        std::fill(surface_->pixels.begin(), surface_->pixels.end(), 0xFFFFFFu);
+        dlist_replay(dc_);
+        return surface_->pixels;
+    }
+};
+
+// Dimensions (long and short, at several angles), notes at several angles
+// and DXF texts of several heights and angles, recorded while drawn and
+// replayed from the display list under other views: every replay writes
+// the pixels drawing them under that view writes.
+TEST_F(DimensReplay, TextsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
+{
+    const struct {
+        double x1, y1, x2, y2;
+        const char* text;
+    } dimensions[] = {
+        {40, 40, 360, 40, "25'-7\""}, {30, 60, 30, 380, "25'"}, {80, 90, 330, 300, "26'-1\""},
+        {200, 350, 230, 352, "2'"},   {370, 120, 250, 330, "19'-4\""},
+    };
+    for (const auto& d : dimensions)
+        append_dimen(DK_DIMENSION, PNT2D{d.x1, d.y1, 0}, PNT2D{d.x2, d.y2, 0}, d.text);
+    const struct {
+        double x, y, angle;
+        const char* text;
+    } notes[] = {{60, 120, 0, "RIDGE VENT"}, {150, 200, 30, "NO.2"}, {300, 80, 90, "VALLEY"},
+                 {320, 260, 135, "CHIMNEY"}, {120, 320, 271.5, "SKYLIGHT"}};
+    for (const auto& n : notes) {
+        DIMEN_REC rec;
+        rec.x1 = n.x;
+        rec.y1 = n.y;
+        note_setdirection(rec, n.angle);
+        append_dimen(DK_NOTE, PNT2D{n.x, n.y, 0}, PNT2D{rec.x2, rec.y2, 0}, n.text);
+    }
+    DXF_IMAGE image;
+    const struct {
+        double x, y, height, angle;
+        const char* text;
+    } texts[] = {{100, 250, 12.5, 0, "GARAGE"}, {220, 150, 30, 30, "PORCH"}, {350, 300, 18, 90, "WALL"},
+                 {260, 380, 40, 200, "DECK"}};
+    for (const auto& t : texts) {
+        DXF_LIST e;
+        e.kind = DXF_TEXT;
+        e.x = t.x;
+        e.y = t.y;
+        e.value1 = t.height;
+        e.value2 = t.angle;
+        e.text = t.text;
+        image.entities.push_back(e);
+    }
+    program_settings().note_textsize = 1.5;
+    drawn(true, image);
+    // Zoomed in and out, scrolled by fractions of a unit, and scaled more
+    // across than down.
+    const WORLD_WINDOW views[] = {{400, 400, 0, 0},          {330, 310, 70, 50},  {520, 520, -120, -120},
+                                  {401.3, 398.7, 10.3, 7.9}, {600, 400, -200, 0}, {260.5, 290.25, 120.5, 90.25}};
+    for (const WORLD_WINDOW& v : views) {
+        SCOPED_TRACE(v.xmax);
+        set_worldwindow(v.xmax, v.ymax, v.xmin, v.ymin);
+        const std::vector<std::uint32_t> replay = replayed();
+        const std::vector<std::uint32_t> drawing = drawn(false, image);
+        EXPECT_GT(std::count_if(drawing.begin(), drawing.end(), [](std::uint32_t p) { return p != 0xFFFFFFu; }),
+                  1000);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < drawing.size(); ++i)
+            differ += drawing[i] != replay[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
+// A note moved back and forth across a dimension, each drawing recorded and
+// replayed under one view: the replays after a move are painted in part
+// (the dimension drawn again where the note was) and each is what drawing
+// the plan as it stands writes.
+TEST_F(DimensReplay, ANoteMovedAcrossADimensionIsPaintedInPartAsDrawn)
+{
+    append_dimen(DK_DIMENSION, PNT2D{40, 40, 0}, PNT2D{360, 40, 0}, "25'-7\"");
+    append_dimen(DK_DIMENSION, PNT2D{200, 60, 0}, PNT2D{200, 380, 0}, "25'");
+    append_dimen(DK_DIMENSION, PNT2D{230, 300, 0}, PNT2D{260, 302, 0}, "2'");
+    const int note = append_dimen(DK_NOTE, PNT2D{150, 48, 0}, PNT2D{250, 48, 0}, "RIDGE VENT");
+    auto place_note = [&](int where) {
+        for (DIMEN_REC& d : dimen_list())
+            if (d.index == note) {
+                const PNT2D at[] = {{150, 48, 0}, {185, 240, 0}, {205, 305, 0}};
+                const double angle[] = {0, 90, 30};
+                d.x1 = at[where].x;
+                d.y1 = at[where].y;
+                note_setdirection(d, angle[where]);
+            }
+    };
+    int partial = 0;
+    for (int turn = 0; turn < 6; ++turn) {
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            SCOPED_TRACE(::testing::Message() << "turn " << turn << " redraw " << redraw);
+            place_note(turn % 3);
+            drawn(true);
+            const std::vector<std::uint32_t> replay = replayed();
+            partial += dlist_last_repaint().partial;
+            EXPECT_EQ(replay, drawn(false));
+        }
+    }
+    EXPECT_GE(partial, 2);
 }
 
 }  // namespace

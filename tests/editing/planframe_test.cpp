@@ -3,7 +3,8 @@
 // Section, Adjust Slope), undos, redos, zooms and scrolls, the back buffer
 // holds exactly what a fresh start draws of the project saved at that step
 // under the same view (the saved project opened again, every kept drawing
-// let go, the plan drawn once).
+// let go, the plan drawn once); a project with dimensions, notes and a DXF
+// underlay's texts too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "annotations/dimens.h"
+#include "annotations/dxfread.h"
 #include "planview/modes/appmsg.h"
 #include "planview/draw/dlist.h"
 #include "planview/modes/inputpnt.h"
@@ -29,6 +32,7 @@
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
 #include "geometry/plan_scale.h"
+#include "model/dimen.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
 #include "model/planview_hooks.h"
@@ -65,6 +69,7 @@ struct Frame {
     std::string what;
     std::vector<std::uint32_t> pixels;
     WORLD_WINDOW view;
+    double note_size = 1.0, dimen_size = 1.0;
     int current = 0, highlighted = -1;
     REF_POINT ref;
     fs::path saved;
@@ -140,6 +145,8 @@ protected:
         f.what = what;
         f.pixels = shown();
         f.view = planview_window();
+        f.note_size = program_settings().note_textsize;
+        f.dimen_size = program_settings().dimen_textsize;
         f.current = current_section() ? current_section()->rec.number : 0;
         f.ref = ref_point();
         f.highlighted = hilite_section();
@@ -157,6 +164,8 @@ protected:
     std::vector<std::uint32_t> fresh(const Frame& f)
     {
         closeproj(main, CLOSE_DISCARD);
+        program_settings().note_textsize = f.note_size;
+        program_settings().dimen_textsize = f.dimen_size;
         program_dirs().projects_dir = f.saved.string() + "/";
         program_dirs().project_name = "JOB";
         EXPECT_EQ(openproj(main), 1);
@@ -174,17 +183,12 @@ protected:
         return shown();
     }
 
-    TempDir dir_;
-};
-
-TEST_F(PlanFrameTest, EveryFrameEqualsAFreshDrawingOfTheSavedProject)
-{
-    std::vector<Frame> frames;
-    frames.push_back(keep("start", 0));
-    for (unsigned seed : {9301u, 9302u, 9303u}) {
+    // Seeded random steps, each frame kept.
+    void random_steps(std::vector<Frame>& frames, unsigned seed, int steps)
+    {
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        for (int step = 0; step < 30; ++step) {
+        for (int step = 0; step < steps; ++step) {
             const int section = 1 + pick(kColumns * kRows);
             std::string what;
             switch (pick(7)) {
@@ -258,16 +262,127 @@ TEST_F(PlanFrameTest, EveryFrameEqualsAFreshDrawingOfTheSavedProject)
                                   static_cast<int>(frames.size())));
         }
     }
-    int differ = 0;
-    for (const Frame& f : frames) {
-        const std::vector<std::uint32_t> again = fresh(f);
-        const std::size_t n = plancheck::differing(f.pixels, again);
-        if (n) {
-            ++differ;
-            ADD_FAILURE() << f.what << ": " << n << " pixels differ from a fresh drawing";
+
+    // How many of the frames differ from a fresh drawing (each one told).
+    int differing_frames(const std::vector<Frame>& frames)
+    {
+        int differ = 0;
+        for (const Frame& f : frames) {
+            const std::vector<std::uint32_t> again = fresh(f);
+            const std::size_t n = plancheck::differing(f.pixels, again);
+            if (n) {
+                ++differ;
+                ADD_FAILURE() << f.what << ": " << n << " pixels differ from a fresh drawing";
+            }
         }
+        return differ;
     }
-    EXPECT_EQ(differ, 0);
+
+    TempDir dir_;
+};
+
+TEST_F(PlanFrameTest, EveryFrameEqualsAFreshDrawingOfTheSavedProject)
+{
+    std::vector<Frame> frames;
+    frames.push_back(keep("start", 0));
+    for (unsigned seed : {9301u, 9302u, 9303u})
+        random_steps(frames, seed, 30);
+    EXPECT_EQ(differing_frames(frames), 0);
+}
+
+// A DXF drawing in inches: texts of several heights and angles, an MTEXT
+// (which the underlay does not show) and a line.
+constexpr const char* kTextsDxf =
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nLINE\n  8\nWalls\n 10\n0.0\n 20\n0.0\n 11\n960.0\n 21\n0.0\n"
+    "  0\nTEXT\n  8\nNotes\n 10\n24.0\n 20\n36.0\n 40\n12.0\n  1\nGARAGE\n"
+    "  0\nTEXT\n  8\nNotes\n 10\n300.0\n 20\n240.0\n 40\n30.0\n 50\n30.0\n  1\nPORCH 12x20\n"
+    "  0\nTEXT\n  8\nNotes\n 10\n700.0\n 20\n120.0\n 40\n18.0\n 50\n90.0\n  1\nNORTH WALL\n"
+    "  0\nTEXT\n  8\nNotes\n 10\n900.0\n 20\n600.0\n 40\n45.0\n 50\n200.0\n  1\nDECK\n"
+    "  0\nMTEXT\n  8\nNotes\n 10\n500.0\n 20\n500.0\n 40\n20.0\n  1\nSKIPPED\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
+// The project with dimensions (long and short, at several angles), notes
+// at several angles and a DXF underlay with texts, imported again when the
+// saved project is opened.
+class AnnotatedPlanFrameTest : public PlanFrameTest {
+protected:
+    void SetUp() override
+    {
+        PlanFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto at = [](double x, double y) { return PNT2D{store_world_x(x), store_world_y(y), 0}; };
+        const struct {
+            double x1, y1, x2, y2;
+            const char* text;
+        } dimensions[] = {
+            {0, -2, 40, -2, "40'"},           {-2, 0, -2, 60, "60'-0\""},      {20, 20, 50, 45, "39'-1\""},
+            {70, -2, 73, -2, "3'"},           {100, 50, 80, 90, "44'-8\""},    {61, 30, 61.5, 96, "66'"},
+        };
+        for (const auto& d : dimensions)
+            append_dimen(DK_DIMENSION, at(d.x1, d.y1), at(d.x2, d.y2), d.text);
+        const struct {
+            double x, y, angle;
+            const char* text;
+        } notes[] = {
+            {12, 12, 0, "RIDGE VENT"}, {35, 50, 30, "NO.2"}, {80, 15, 90, "VALLEY"}, {95, 70, 135, "CHIMNEY 2x3"},
+            {50, 85, 271.5, "SKYLIGHT"},
+        };
+        for (const auto& n : notes) {
+            DIMEN_REC rec;
+            const PNT2D p = at(n.x, n.y);
+            rec.x1 = p.x;
+            rec.y1 = p.y;
+            note_setdirection(rec, n.angle);
+            append_dimen(DK_NOTE, p, PNT2D{rec.x2, rec.y2, 0}, n.text);
+        }
+        program_settings().note_textsize = 1.5;
+
+        const std::string path = dir_.path().string() + "/TEXTS.DXF";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(kTextsDxf, file);
+        std::fclose(file);
+        program_settings().auto_importdxf = 1;
+        program_settings().import_ignoretext = 0;
+        DXF_UNDERLAY& u = dxf_underlay();
+        u.file_name = path;
+        u.scale = 12.0;
+        u.import_text = 1;
+        int warning = 0;
+        ASSERT_EQ(read_dxf(path, dxf_image(), u.scale, 0, 0, warning), 1);
+        ASSERT_EQ(std::count_if(dxf_image().entities.begin(), dxf_image().entities.end(),
+                                [](const DXF_LIST& e) { return e.kind == DXF_TEXT; }),
+                  4);
+        const PNT2D first = dxf_first_position(dxf_image());
+        u.offset_x = store_world_x(8);
+        u.offset_y = store_world_y(4);
+        shift_dxfimage(dxf_image(), u.offset_x - first.x, u.offset_y - first.y);
+        set_dxf_loaded(1);
+
+        planview_redraw(1, 1);
+        reset_undo_list();
+        project_checkpoint(-1);
+        project_flags().checkpoint_due = 0;
+    }
+};
+
+// Dimensions, notes and the underlay's texts are sized and placed by one
+// rule whether drawn or replayed: every frame, zoomed by replaying the
+// display list or drawn again after an edit, is what a fresh drawing gives,
+// with the notes at two sizes.
+TEST_F(AnnotatedPlanFrameTest, EveryFrameEqualsAFreshDrawingOfTheSavedProject)
+{
+    std::vector<Frame> frames;
+    frames.push_back(keep("start", 0));
+    unsigned seed = 9401;
+    for (double note_size : {1.5, 0.75}) {
+        program_settings().note_textsize = note_size;
+        planview_redraw(1, 1);
+        random_steps(frames, seed++, 18);
+    }
+    EXPECT_EQ(differing_frames(frames), 0);
 }
 
 }  // namespace
