@@ -597,7 +597,9 @@ void dlist_add_node(const DLIST_NODE& node)
     }
     FIGURE f = figure_of(node);
     f.text = "";
-    append_figure(f, node.kind == DLIST_TEXT ? node.text.c_str() : nullptr);
+    // A dimension keeps its text as dlist_add_dimension does: only when it has one.
+    const bool text = node.kind == DLIST_TEXT || (node.kind == DLIST_DIMENSION && !node.text.empty());
+    append_figure(f, text ? node.text.c_str() : nullptr);
 }
 
 void dlist_add_dimension(const PNT2D& p, const PNT2D& q, const char* text, int mode,

@@ -263,9 +263,10 @@ protected:
 };
 
 // Dimensions (long and short, at several angles), notes at several angles
-// and DXF texts of several heights and angles, recorded while drawn and
-// replayed from the display list under other views: every replay writes
-// the pixels drawing them under that view writes.
+// and DXF texts of several heights and angles, recorded while drawn (and
+// given again record by record) and replayed from the display list under
+// other views: every replay writes the pixels drawing them under that view
+// writes.
 TEST_F(DimensReplay, TextsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
 {
     const struct {
@@ -307,6 +308,13 @@ TEST_F(DimensReplay, TextsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
     }
     program_settings().note_textsize = 1.5;
     drawn(true, image);
+    // Given again record by record, as kept records are: the same list.
+    const std::vector<DLIST_NODE> nodes(dlist_nodes().begin(), dlist_nodes().end());
+    dlist_record(1);
+    for (const DLIST_NODE& n : nodes)
+        dlist_add_node(n);
+    dlist_record(0);
+    ASSERT_EQ(dlist_nodes().size(), nodes.size());
     // Zoomed in and out, scrolled by fractions of a unit, and scaled more
     // across than down.
     const WORLD_WINDOW views[] = {{400, 400, 0, 0},          {330, 310, 70, 50},  {520, 520, -120, -120},
