@@ -38,6 +38,7 @@
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/coverdraw.h"
+#include "estimating/panels.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "materials/details.h"
@@ -456,7 +457,7 @@ void make_material_files()
 }
 
 // F11 after a change: the plan drawn with the grid and the lengths.
-void estimate() { metaldata_to_view3d(2); }
+[[gnu::noinline]] void estimate() { metaldata_to_view3d(2); }
 
 // F11 after a change beside zoom redraws of the whole plan in the same run
 // (zoom_ratio.h). The first call is the first F11 of this run, after the
@@ -466,6 +467,7 @@ void BM_estimate_after_change(benchmark::State& state)
     edit_project();
     make_material_files();
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     double dx = world_units_per_foot();
     for (auto _ : state) {
         state.PauseTiming();
@@ -477,6 +479,8 @@ void BM_estimate_after_change(benchmark::State& state)
     // drawing or of the edited section's.
     redraw_after_change();
     row.report(state);
+    // The nodes whose layouts were laid ahead on several threads.
+    state.counters["laid_ahead"] = static_cast<double>(panels_laid_ahead_taken());
 }
 BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -485,6 +489,7 @@ void BM_estimate_unchanged(benchmark::State& state)
 {
     edit_project();
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     for (auto _ : state)
         row.time([] { metaldata_to_view3d(2); });
     // The zoom of the plan, not of the estimate's drawing.
@@ -528,6 +533,7 @@ void BM_quotepage_after_change(benchmark::State& state)
     static QuoteCanvas canvas;
     double dx = world_units_per_foot();
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     make_material_files();
     for (auto _ : state) {
         state.PauseTiming();
@@ -566,6 +572,7 @@ child_rows::Report first_after_opening(int k)
     project_flags().checkpoint_due = 0;
     start_sec(0, 0);
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     double dx = world_units_per_foot();
     if (k == 0) {
         for (int i = 0; i < 15; ++i) {
@@ -580,8 +587,7 @@ child_rows::Report first_after_opening(int k)
         }
     }
     redraw_after_change();
-    for (int i = 0; i < 9; ++i)
-        row.zooms.push_back(zoom_ratio::zoom_redraw_ms());
+    row.zoom_after();
     child_rows::Report r{};
     r.rows[0] = row.figures();
     return r;
@@ -652,6 +658,10 @@ BENCHMARK(BM_redraws_after_undo_redo)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
+    // VANTREL_BENCH_LAYOUT_THREADS=n lays the panels of F11 and the quote
+    // page on n threads (1: the program's own alone).
+    if (const char* n = std::getenv("VANTREL_BENCH_LAYOUT_THREADS"))
+        set_panel_layout_threads(std::atoi(n));
     if (const int rc = child_rows::child_main(first_after_opening); rc >= 0)
         return rc;
     benchmark::Initialize(&argc, argv);

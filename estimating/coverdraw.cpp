@@ -1938,10 +1938,23 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             kept.sections.clear();
         }
     };
+    // The layouts the planes pass would lay one after the other are laid
+    // ahead, on several threads (lay_panels_ahead).
+    if (mode == COVERAGE_GRID_LENGTHS || (mode == COVERAGE_GRID && !origin_drawing)) {
+        std::vector<const V3D_SECTLIST*> ahead;
+        for_sections([&](const SECT_REC& rec) {
+            if (rec.kind == SK_CUTOUT || rec.kind == SK_INTERIOR || !shown(rec))
+                return;
+            if (const V3D_SECTLIST* node = nodes.find(rec.name))
+                ahead.push_back(node);
+        });
+        lay_panels_ahead(ahead, mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS);
+    }
     if (quote_kept)
         draw_quote_view();
     else
         for_pass(PASS_PLANES, shown, planes_body);
+    forget_panels_laid_ahead();
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
         for_pass(PASS_LABEL, shown, [&](const SECT_REC& rec) {
