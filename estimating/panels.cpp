@@ -2070,7 +2070,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                 u = node.min_length;
             const double u0 = u;
             double feet = 0.0, inches = 0.0;
-            length_to_text(u, feet, inches);
+            round_length(u, feet, inches);
             u = feet + inches / 12.0;
             node.net_area += area - overlap_area;
             waste += extra;
