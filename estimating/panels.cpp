@@ -1002,6 +1002,13 @@ void note_left(KeptLayout& kept, const V3D_SECTLIST& node)
     kept.first_offset = first_of(node.offset_planes);
 }
 
+// Whether nothing took the node to change since the kept layout noted it.
+bool left_as_noted(const KeptLayout& kept, const V3D_SECTLIST& node)
+{
+    return kept.stamp != 0 && node.build_stamp == kept.stamp && coverage_changes() == kept.changes &&
+           first_of(node.planes) == kept.first_plane && first_of(node.offset_planes) == kept.first_offset;
+}
+
 // Whether the node is still as the kept layout left it (nothing took it to
 // change since: its stamp and the list's count of changes are those noted)
 // and is laid from the same scale, units, defaults and colour: then the
@@ -1009,8 +1016,7 @@ void note_left(KeptLayout& kept, const V3D_SECTLIST& node)
 // holds what laying it again would leave.
 bool laid_as_left(const KeptLayout& kept, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    if (kept.stamp == 0 || node.build_stamp != kept.stamp || coverage_changes() != kept.changes ||
-        first_of(node.planes) != kept.first_plane || first_of(node.offset_planes) != kept.first_offset)
+    if (!left_as_noted(kept, node))
         return false;
     KeyCheck sink{kept.key};
     write_layout_head(sink, op, inf, colour);
@@ -1553,6 +1559,8 @@ struct LaidAhead {
 };
 
 std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
+// A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
+constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
 std::size_t g_laid_ahead_taken = 0;
 int g_panel_layout_threads = 0;
 
@@ -1598,8 +1606,7 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
         return true;
     const KeptLayout& kept = found->second;
     // Left as laid: drawn again (whatever its defaults, checked then).
-    if (kept.stamp != 0 && node.build_stamp == kept.stamp && coverage_changes() == kept.changes &&
-        first_of(node.planes) == kept.first_plane && first_of(node.offset_planes) == kept.first_offset)
+    if (left_as_noted(kept, node))
         return false;
     INF_REC inf;
     coverage_node_defaults(node, inf);
@@ -1644,9 +1651,7 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
     for (const V3D_SECTLIST* node : nodes)
         if (node && seen.insert(node).second && to_lay_ahead(*node, op))
             to_lay.push_back(node);
-    // A few nodes (an edit's) are laid when drawn.
-    constexpr std::size_t kMinNodes = 8, kNodesPerThread = 8;
-    if (to_lay.size() < kMinNodes)
+    if (to_lay.size() < kMinNodesAhead)
         return;
     std::vector<LaidAhead> jobs(to_lay.size());
     for (std::size_t i = 0; i < to_lay.size(); ++i) {
@@ -1670,6 +1675,19 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
         const LayoutSlot slot{job.node, op};
         g_laid_ahead.emplace(slot, std::move(job));
     }
+}
+
+bool panels_to_lay_ahead(int op)
+{
+    if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
+        return false;
+    std::size_t unkept = 0;
+    for (const V3D_SECTLIST& node : coverage_list_read()) {
+        const auto found = kept_layouts().find(LayoutSlot{&node, op});
+        if ((found == kept_layouts().end() || !left_as_noted(found->second, node)) && ++unkept >= kMinNodesAhead)
+            return true;
+    }
+    return false;
 }
 
 void forget_panels_laid_ahead() { g_laid_ahead.clear(); }

@@ -64,6 +64,9 @@ void forget_panel_layouts();
 // it: the nodes, drawings and messages are those of laying each in turn on
 // one thread, whatever the number of threads.
 void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op);
+// Whether lay_panels_ahead may find nodes enough to lay ahead for op among
+// those of the coverage list (a quick look: no kept drawing left as laid).
+bool panels_to_lay_ahead(int op);
 // Lets go of what was laid ahead and not drawn.
 void forget_panels_laid_ahead();
 // How many nodes laid ahead were drawn so far.

@@ -861,3 +861,35 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
 }
 
 }  // namespace
+
+namespace {
+
+// Laid ahead before the sections' records are prepared, the layouts leave
+// the first drawing of the estimate keeping its sections' records: the
+// second gives them (laid one by one in the planes pass, the first drawing
+// changes the nodes it draws, and only the second keeps them).
+TEST_F(PlanKeptTest, TheSecondEstimateDrawingGivesTheSectionsWhosePanelsWereLaidAhead)
+{
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    std::size_t given[2] = {};
+    Picture second[2];
+    for (int threads : {1, 4}) {
+        set_panel_layout_threads(threads);
+        free_view3d_sections();
+        forget_kept_plan_records();
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(0), 1);
+        const Picture first = full_redraw();
+        second[threads / 4] = full_redraw();
+        given[threads / 4] = kept_plan_sections_given();
+        EXPECT_EQ(second[threads / 4].records, first.records);
+        EXPECT_TRUE(second[threads / 4].pixels == first.pixels);
+    }
+    EXPECT_EQ(given[1], live_sections().size());
+    EXPECT_LT(given[0], given[1]);
+    EXPECT_EQ(second[1].records, second[0].records);
+    EXPECT_TRUE(second[1].pixels == second[0].pixels);
+    set_panel_layout_threads(0);
+}
+
+}  // namespace
