@@ -1419,6 +1419,7 @@ void forget_panel_layouts()
     kept_layouts().clear();
     forget_layout_trail();
     forget_panels_laid_ahead();
+    forget_panel_strips();
 }
 
 namespace {
@@ -1544,6 +1545,54 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
     sum_plane_areas(node);
 }
 
+// The pieces of one strip as cut_strip cut them (those it treated, in
+// order), and a key of everything they were cut from: the strip's planes
+// and the planes of the group it cuts, each as copy_plane copies it.
+struct KeptStrip {
+    std::string key;
+    PlaneList pieces;
+};
+using KeptStripList = std::vector<KeptStrip>;
+// The strips of the layouts laid ahead, by node: a later laying of the node
+// (another operation: the count after the quote page's grid) takes the
+// pieces of each strip whose key is the same, in turn, instead of cutting
+// them again.
+std::unordered_map<const V3D_SECTLIST*, KeptStripList> g_kept_strips;
+std::size_t g_strips_taken = 0;
+// Where the strips a layout cuts on this thread are kept, while laid ahead.
+thread_local KeptStripList* t_strips_cut = nullptr;
+// The kept strips a laying on this thread takes, and the next of them.
+struct StripsTaken {
+    const KeptStripList* strips = nullptr;
+    std::size_t next = 0;
+};
+thread_local StripsTaken t_strips_taken;
+
+void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
+               const V3D_POINT& p2)
+{
+    KeyAppend sink{key};
+    key.clear();
+    put_key(sink, axis);
+    put_key(sink, p1);
+    put_key(sink, p2);
+    for (const V3D_POLYLIST* v = first; v; v = v->group_next) {
+        const std::size_t count = v->polygon ? v->polygon->vertices.size() : 0;
+        put_key(sink, v->polygon != nullptr);
+        put_key(sink, v->id);
+        put_key(sink, v->group);
+        put_key(sink, v->partial_offset);
+        put_key(sink, v->tile_offset);
+        put_key(sink, v->partial_placement);
+        put_key(sink, v->sequence);
+        put_key(sink, v->sequence_index);
+        put_key(sink, v->normal);
+        put_key(sink, count);
+        if (count)
+            sink.bytes(v->polygon->vertices.data(), count * sizeof(V3D_POINT));
+    }
+}
+
 // A node laid ahead (lay_panels_ahead): what it was laid from, the node as
 // the laying left it (its stamp and the list's count of changes), whether
 // its drawing was recorded whole, what it leaves to keep and its messages.
@@ -1556,6 +1605,7 @@ struct LaidAhead {
     bool whole = false;
     LaidLayout laid;
     std::vector<std::function<void()>> messages;
+    KeptStripList strips;
 };
 
 std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
@@ -1579,8 +1629,10 @@ void lay_ahead(LaidAhead& job)
     make_layout_key(job.laid.key, *job.node, job.op, job.inf, job.colour);
     {
         LayoutRecording recording(true);
+        t_strips_cut = &job.strips;
         layout_pen(nullptr, 4, 0, job.colour);
         plane_group_layout(nullptr, *job.node, job.op, job.colour, nullptr, nullptr);
+        t_strips_cut = nullptr;
         job.whole = recording.whole();
         if (job.whole)
             recording.copy_to(job.laid.drawing);
@@ -1669,7 +1721,9 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
         std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
     run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) { lay_ahead(jobs[at]); });
     const std::uint64_t changes = coverage_changes();
+    g_kept_strips.clear();
     for (LaidAhead& job : jobs) {
+        g_kept_strips[job.node] = std::move(job.strips);
         job.stamp = job.node->build_stamp;
         job.changes = changes;
         const LayoutSlot slot{job.node, op};
@@ -1691,6 +1745,8 @@ bool panels_to_lay_ahead(int op)
 }
 
 void forget_panels_laid_ahead() { g_laid_ahead.clear(); }
+void forget_panel_strips() { g_kept_strips.clear(); }
+std::size_t panel_strips_taken() { return g_strips_taken; }
 std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
 
 void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
@@ -1807,9 +1863,20 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     const TILESHINGLE_REC* tp = have_tile ? &tile : nullptr;
     switch (node->kind) {
     case SK_REGULAR:
-    case SK_DORMER:
+    case SK_DORMER: {
+        // The strips kept of the node's laying ahead are taken while they
+        // are cut from the same planes.
+        const auto kept = op == PANEL_OP_VIEW3D ? g_kept_strips.end() : g_kept_strips.find(node);
+        struct Taking {
+            explicit Taking(const KeptStripList* strips) : saved(t_strips_taken) { t_strips_taken = {strips, 0}; }
+            ~Taking() { t_strips_taken = saved; }
+            Taking(const Taking&) = delete;
+            Taking& operator=(const Taking&) = delete;
+            StripsTaken saved;
+        } taking(kept == g_kept_strips.end() ? nullptr : &kept->second);
         plane_group_layout(dc, *node, op, colour, pp, tp);
         break;
+    }
     default:
         calculate_curved_panels(dc, *node, op, colour, pp, tp);
         break;
@@ -1856,6 +1923,26 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
             vec_normalize(d);
         }
     }
+    std::string key;
+    if (op != PANEL_OP_VIEW3D && (t_strips_cut || t_strips_taken.strips)) {
+        strip_key(key, first, axis, p1, p2);
+        StripsTaken& taken = t_strips_taken;
+        if (taken.strips) {
+            if (taken.next < taken.strips->size() && (*taken.strips)[taken.next].key == key) {
+                const PlaneList& kept = (*taken.strips)[taken.next++].pieces;
+                for (V3D_POLYLIST* v = first; v; v = v->group_next)
+                    v->kind = DONE_MARK;
+                ++g_strips_taken;
+                const V3D_POINT origin = (*first->polygon)[0];
+                for (const V3D_POLYLIST& piece : kept)
+                    record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile,
+                                       alternate);
+                return;
+            }
+            // From here on the node is cut anew.
+            taken.strips = nullptr;
+        }
+    }
     for (V3D_POLYLIST* v = first; v; v = v->group_next) {
         v->kind = DONE_MARK;
         if (!v->polygon)
@@ -1889,6 +1976,10 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
         clean_polygon(piece, 0);
         if (piece.polygon)
             record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
+    }
+    if (t_strips_cut) {
+        pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
+        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces)});
     }
 }
 

@@ -69,6 +69,13 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op);
 bool panels_to_lay_ahead(int op);
 // Lets go of what was laid ahead and not drawn.
 void forget_panels_laid_ahead();
+// The pieces of the strips of the layouts laid ahead are kept, by node, for
+// the next laying of the node for another operation (the count after the
+// grid of a quote page), which takes those of each strip cut from the same
+// planes instead of cutting it again. forget_panel_strips lets them go;
+// panel_strips_taken counts the strips taken so far.
+void forget_panel_strips();
+std::size_t panel_strips_taken();
 // How many nodes laid ahead were drawn so far.
 std::size_t panels_laid_ahead_taken();
 // The threads lay_panels_ahead lays on: those of the roofs' build

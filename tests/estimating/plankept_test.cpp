@@ -815,7 +815,9 @@ std::string nodes_bytes()
 // error (a partial panel type out of range), in the order they are drawn.
 TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
 {
-    std::size_t laid_ahead = 0;
+    // The count (and the second drawing) take the strips the first drawing
+    // cut ahead.
+    std::size_t laid_ahead = 0, strips_taken = 0;
     auto run = [&](int threads, bool grid_first) {
         set_panel_layout_threads(threads);
         free_view3d_sections();
@@ -827,7 +829,7 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
             if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
                 n.offset_planes.front().partial_placement = 99;
         std::string out;
-        const std::size_t taken = panels_laid_ahead_taken();
+        const std::size_t taken = panels_laid_ahead_taken(), strips = panel_strips_taken();
         {
             const HeldMessages messages;
             const int first = grid_first ? COVERAGE_GRID : COVERAGE_GRID_LENGTHS;
@@ -847,14 +849,18 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
                 out += text + '\n';
         }
         laid_ahead = panels_laid_ahead_taken() - taken;
+        strips_taken = panel_strips_taken() - strips;
         return out;
     };
     for (bool grid_first : {true, false}) {
+        forget_panel_strips();
         const std::string one = run(1, grid_first);
         EXPECT_EQ(laid_ahead, 0u);
+        EXPECT_EQ(strips_taken, 0u);
         for (int threads : {2, 4, 8}) {
             EXPECT_TRUE(run(threads, grid_first) == one) << threads << " threads";
             EXPECT_GT(laid_ahead, 40u) << threads << " threads";
+            EXPECT_GT(strips_taken, 100u) << threads << " threads";
         }
     }
     set_panel_layout_threads(0);
