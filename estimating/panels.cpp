@@ -1614,18 +1614,21 @@ constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
 std::size_t g_laid_ahead_taken = 0;
 int g_panel_layout_threads = 0;
 
+// While one lives on a thread, a layout's drawing is recorded, not drawn.
+struct RecordOnly {
+    RecordOnly() { t_record_only = true; }
+    ~RecordOnly() { t_record_only = false; }
+    RecordOnly(const RecordOnly&) = delete;
+    RecordOnly& operator=(const RecordOnly&) = delete;
+};
+
 // Lays the node as calculate_panels lays a planar node for a kept drawing,
 // on any thread: its drawing recorded (not drawn), its messages kept.
 void lay_ahead(LaidAhead& job)
 {
     DeferredMessages deferred;
     const LayoutScope scope(*job.node, job.inf, job.colour);
-    struct RecordOnly {
-        RecordOnly() { t_record_only = true; }
-        ~RecordOnly() { t_record_only = false; }
-        RecordOnly(const RecordOnly&) = delete;
-        RecordOnly& operator=(const RecordOnly&) = delete;
-    } record_only;
+    const RecordOnly record_only;
     make_layout_key(job.laid.key, *job.node, job.op, job.inf, job.colour);
     {
         LayoutRecording recording(true);
@@ -1641,11 +1644,12 @@ void lay_ahead(LaidAhead& job)
     check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
 }
 
-// Whether calculate_panels would lay the node for op now (rather than draw
-// a kept drawing again or refuse it) and the node may be laid ahead: a
-// roof section's planar node whose offset planes all slope (a level plane
-// reads its section's reference edge from the store).
-bool to_lay_ahead(const V3D_SECTLIST& node, int op)
+// Whether the node may be laid ahead (on any thread): a roof section's
+// planar node that calculate_panels would not refuse, whose offset planes
+// all slope (a level plane reads its section's reference edge from the
+// store).
+
+bool may_lay_ahead(const V3D_SECTLIST& node)
 {
     if (node.owner != OWNER_SECTION || (node.kind != SK_REGULAR && node.kind != SK_DORMER) || node.planes.empty() ||
         node.strip_width <= 0.0 || node.piece_length <= 0.0 || node.overlap / 12.0 >= node.piece_length)
@@ -1653,6 +1657,15 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
     for (const V3D_POLYLIST& p : node.offset_planes)
         if (p.polygon && is_flat_plane(&p))
             return false;
+    return true;
+}
+
+// Whether calculate_panels would lay the node for op now (rather than draw
+// a kept drawing again) and the node may be laid ahead.
+bool to_lay_ahead(const V3D_SECTLIST& node, int op)
+{
+    if (!may_lay_ahead(node))
+        return false;
     const auto found = kept_layouts().find(LayoutSlot{&node, op});
     if (found == kept_layouts().end())
         return true;
@@ -1742,6 +1755,48 @@ bool panels_to_lay_ahead(int op)
             return true;
     }
     return false;
+}
+
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
+{
+    if (exportpanels_active() || panel_layout_threads() < 2)
+        return;
+    struct Job {
+        V3D_SECTLIST* node = nullptr;
+        INF_REC inf;
+        int colour = DEFAULT_MATERIAL_COLOR;
+        KeptStripList strips;
+    };
+    std::vector<const V3D_SECTLIST*> to_cut;
+    std::unordered_set<const V3D_SECTLIST*> seen;
+    for (const V3D_SECTLIST* node : nodes)
+        if (node && seen.insert(node).second && may_lay_ahead(*node) && !g_kept_strips.count(node))
+            to_cut.push_back(node);
+    if (to_cut.size() < kMinNodesAhead)
+        return;
+    std::vector<Job> jobs(to_cut.size());
+    for (std::size_t i = 0; i < to_cut.size(); ++i) {
+        Job& job = jobs[i];
+        coverage_node_defaults(*to_cut[i], job.inf);
+        get_material_color(job.inf, job.colour);
+        // The node is laid (its offset planes' marks set) as its next laying
+        // lays it again from the start.
+        job.node = &const_cast<V3D_SECTLIST&>(*to_cut[i]);
+    }
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
+    run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) {
+        Job& job = jobs[at];
+        // Its messages are those the next laying shows again.
+        DeferredMessages deferred;
+        const LayoutScope scope(*job.node, job.inf, job.colour);
+        const RecordOnly record_only;
+        t_strips_cut = &job.strips;
+        plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
+        t_strips_cut = nullptr;
+    });
+    for (Job& job : jobs)
+        g_kept_strips[job.node] = std::move(job.strips);
 }
 
 void forget_panels_laid_ahead() { g_laid_ahead.clear(); }

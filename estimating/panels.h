@@ -76,6 +76,12 @@ void forget_panels_laid_ahead();
 // panel_strips_taken counts the strips taken so far.
 void forget_panel_strips();
 std::size_t panel_strips_taken();
+// Cuts ahead, on up to panel_layout_threads() threads at once, the strips
+// of the nodes given (those lay_panels_ahead would lay, whose strips are
+// not kept), for their next laying (the count) to take; nothing else of
+// what laying them leaves changes (each laying lays its node again from
+// the start). Nothing when there are few.
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes);
 // How many nodes laid ahead were drawn so far.
 std::size_t panels_laid_ahead_taken();
 // The threads lay_panels_ahead lays on: those of the roofs' build

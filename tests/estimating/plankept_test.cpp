@@ -899,3 +899,44 @@ TEST_F(PlanKeptTest, TheSecondEstimateDrawingGivesTheSectionsWhosePanelsWereLaid
 }
 
 }  // namespace
+
+namespace {
+
+// The count from a cold start, its strips cut ahead on several threads,
+// counts and reports as the count on the program's own thread.
+TEST_F(PlanKeptTest, StripsCutAheadForTheCountCountAsOnOneThread)
+{
+    std::size_t strips_taken = 0;
+    auto run = [&](int threads) {
+        set_panel_layout_threads(threads);
+        forget_panel_strips();
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        int seen = 0;
+        for (V3D_SECTLIST& n : coverage_list())
+            if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
+                n.offset_planes.front().partial_placement = 99;
+        const std::size_t strips = panel_strips_taken();
+        std::string out;
+        {
+            const HeldMessages messages;
+            calculate_quantities();
+            out += nodes_bytes();
+            EXPECT_EQ(messages.texts().size(), 2u);
+            for (const std::string& text : messages.texts())
+                out += text + '\n';
+        }
+        strips_taken = panel_strips_taken() - strips;
+        return out;
+    };
+    const std::string one = run(1);
+    EXPECT_EQ(strips_taken, 0u);
+    for (int threads : {2, 4, 8}) {
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+        EXPECT_GT(strips_taken, 100u) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
+}
+
+}  // namespace
