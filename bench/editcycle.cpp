@@ -9,7 +9,10 @@
 // its undo and its redo should cost at most one and a half full redraws,
 // the estimate and the quote page after a change three. Rows built on
 // zoom_ratio.h give each call's figures over a zoom redraw of the same run,
-// the first call apart from the median (first_per_zoom, per_zoom).
+// the first call apart from the median (first_per_zoom, per_zoom). F11 and
+// the quote page lay their panels on several threads: their rows are timed
+// in wall time (the calls and the zoom redraws alike), and their first call
+// after opening is timed in a process of its own (BM_first_*_after_change).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
