@@ -1553,13 +1553,12 @@ struct KeptStrip {
     PlaneList pieces;
 };
 using KeptStripList = std::vector<KeptStrip>;
-// The strips of the layouts laid ahead, by node: a later laying of the node
-// (another operation: the count after the quote page's grid) takes the
-// pieces of each strip whose key is the same, in turn, instead of cutting
-// them again.
+// The strips cut ahead (cut_panel_strips_ahead), by node: the next laying
+// of the node (the count) takes the pieces of each strip whose key is the
+// same, in turn, instead of cutting them again.
 std::unordered_map<const V3D_SECTLIST*, KeptStripList> g_kept_strips;
 std::size_t g_strips_taken = 0;
-// Where the strips a layout cuts on this thread are kept, while laid ahead.
+// Where the strips a layout cuts on this thread are kept, while cut ahead.
 thread_local KeptStripList* t_strips_cut = nullptr;
 // The kept strips a laying on this thread takes, and the next of them.
 struct StripsTaken {
@@ -1605,7 +1604,6 @@ struct LaidAhead {
     bool whole = false;
     LaidLayout laid;
     std::vector<std::function<void()>> messages;
-    KeptStripList strips;
 };
 
 std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
@@ -1632,10 +1630,8 @@ void lay_ahead(LaidAhead& job)
     make_layout_key(job.laid.key, *job.node, job.op, job.inf, job.colour);
     {
         LayoutRecording recording(true);
-        t_strips_cut = &job.strips;
         layout_pen(nullptr, 4, 0, job.colour);
         plane_group_layout(nullptr, *job.node, job.op, job.colour, nullptr, nullptr);
-        t_strips_cut = nullptr;
         job.whole = recording.whole();
         if (job.whole)
             recording.copy_to(job.laid.drawing);
@@ -1734,9 +1730,7 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
         std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
     run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) { lay_ahead(jobs[at]); });
     const std::uint64_t changes = coverage_changes();
-    g_kept_strips.clear();
     for (LaidAhead& job : jobs) {
-        g_kept_strips[job.node] = std::move(job.strips);
         job.stamp = job.node->build_stamp;
         job.changes = changes;
         const LayoutSlot slot{job.node, op};

@@ -69,19 +69,17 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op);
 bool panels_to_lay_ahead(int op);
 // Lets go of what was laid ahead and not drawn.
 void forget_panels_laid_ahead();
-// The pieces of the strips of the layouts laid ahead are kept, by node, for
-// the next laying of the node for another operation (the count after the
-// grid of a quote page), which takes those of each strip cut from the same
-// planes instead of cutting it again. forget_panel_strips lets them go;
-// panel_strips_taken counts the strips taken so far.
+// Cuts ahead, on up to panel_layout_threads() threads at once, the strips
+// of the nodes given (those lay_panels_ahead would lay), keeping their
+// pieces by node for the node's next laying (the count) to take, strip by
+// strip while cut from the same planes, instead of cutting them again;
+// nothing else of what laying them leaves changes (each laying lays its
+// node again from the start). Nothing when there are few.
+// forget_panel_strips lets the pieces go; panel_strips_taken counts the
+// strips taken so far.
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes);
 void forget_panel_strips();
 std::size_t panel_strips_taken();
-// Cuts ahead, on up to panel_layout_threads() threads at once, the strips
-// of the nodes given (those lay_panels_ahead would lay, whose strips are
-// not kept), for their next laying (the count) to take; nothing else of
-// what laying them leaves changes (each laying lays its node again from
-// the start). Nothing when there are few.
-void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes);
 // How many nodes laid ahead were drawn so far.
 std::size_t panels_laid_ahead_taken();
 // The threads lay_panels_ahead lays on: those of the roofs' build

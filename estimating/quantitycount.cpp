@@ -62,6 +62,8 @@ void calculate_quantities()
                 insert_details(coverage_node_to_change(node), segments);
         }
     }
+    // The pieces cut ahead are let go once counted.
+    forget_panel_strips();
     if (pushed)
         fd_pop();
 }

@@ -815,8 +815,7 @@ std::string nodes_bytes()
 // error (a partial panel type out of range), in the order they are drawn.
 TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
 {
-    // The count (and the second drawing) take the strips the first drawing
-    // cut ahead.
+    // The count takes the strips it cut ahead.
     std::size_t laid_ahead = 0, strips_taken = 0;
     auto run = [&](int threads, bool grid_first) {
         set_panel_layout_threads(threads);
