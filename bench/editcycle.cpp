@@ -9,7 +9,10 @@
 // its undo and its redo should cost at most one and a half full redraws,
 // the estimate and the quote page after a change three. Rows built on
 // zoom_ratio.h give each call's figures over a zoom redraw of the same run,
-// the first call apart from the median (first_per_zoom, per_zoom).
+// the first call apart from the median (first_per_zoom, per_zoom). F11 and
+// the quote page lay their panels on several threads: their rows are timed
+// in wall time (the calls and the zoom redraws alike), and their first call
+// after opening is timed in a process of its own (BM_first_*_after_change).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "planview/draw/viewmap.h"
+#include "bench/child_rows.h"
 #include "bench/grid_planview.h"
 #include "bench/slope_edit.h"
 #include "bench/quote_page.h"
@@ -37,6 +41,7 @@
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
 #include "estimating/coverdraw.h"
+#include "estimating/panels.h"
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "materials/details.h"
@@ -454,26 +459,31 @@ void make_material_files()
     cls_detail();
 }
 
-// F11 after a change: the plan drawn with the grid and the lengths, beside
-// zoom redraws of the whole plan in the same run (zoom_ratio.h). The first call is the first F11 of
-// this run (after opening the grid): what it makes for the first time
-// shows there, apart from the median.
+// F11 after a change: the plan drawn with the grid and the lengths.
+[[gnu::noinline]] void estimate() { metaldata_to_view3d(2); }
+
+// F11 after a change beside zoom redraws of the whole plan in the same run
+// (zoom_ratio.h). The first call is the first F11 of this run, after the
+// rows before it (BM_first_estimate_after_change: the first after opening).
 void BM_estimate_after_change(benchmark::State& state)
 {
     edit_project();
     make_material_files();
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     double dx = world_units_per_foot();
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);
         state.ResumeTiming();
-        row.time([] { metaldata_to_view3d(2); });
+        row.time(estimate);
     }
     // The zoom of the whole plan (the root current), not of the estimate's
     // drawing or of the edited section's.
     redraw_after_change();
     row.report(state);
+    // The nodes whose layouts were laid ahead on several threads.
+    state.counters["laid_ahead"] = static_cast<double>(panels_laid_ahead_taken());
 }
 BENCHMARK(BM_estimate_after_change)->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -482,6 +492,7 @@ void BM_estimate_unchanged(benchmark::State& state)
 {
     edit_project();
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     for (auto _ : state)
         row.time([] { metaldata_to_view3d(2); });
     // The zoom of the plan, not of the estimate's drawing.
@@ -525,6 +536,7 @@ void BM_quotepage_after_change(benchmark::State& state)
     static QuoteCanvas canvas;
     double dx = world_units_per_foot();
     zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
     make_material_files();
     for (auto _ : state) {
         state.PauseTiming();
@@ -546,13 +558,65 @@ benchmark::IterationCount quote_iterations()
 }
 BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(quote_iterations());
 
+// The estimate and the quote page after a change as a user meets them right
+// after opening the project: each in a process of its own (child_rows.h),
+// which opens the grid (its plan drawn and its opening checkpoint taken,
+// with the material files a user's program directory holds), makes a
+// change and times the call, n times over; the zoom redraws of the whole
+// plan after the calls.
+child_rows::Report first_after_opening(int k)
+{
+    edit_project();
+    make_material_files();
+    // Opened again with the material files there, as a user opens it.
+    grid_project().view.draw();
+    reset_undo_list();
+    project_checkpoint(-1);
+    project_flags().checkpoint_due = 0;
+    start_sec(0, 0);
+    zoom_ratio::Row row;
+    row.wall = true;  // the layouts are laid on several threads
+    double dx = world_units_per_foot();
+    if (k == 0) {
+        for (int i = 0; i < 15; ++i) {
+            change_once(dx);
+            row.time(estimate);
+        }
+    } else {
+        static QuoteCanvas canvas;
+        for (long i = 0; i < quote_iterations(); ++i) {
+            change_once(dx);
+            row.time([] { draw_quote_page(nullptr, canvas.dc, 1); });
+        }
+    }
+    redraw_after_change();
+    row.zoom_after();
+    child_rows::Report r{};
+    r.rows[0] = row.figures();
+    return r;
+}
+
+void first_after_opening_row(benchmark::State& state, int k)
+{
+    child_rows::Report r{};
+    for (auto _ : state)
+        if (!child_rows::run(state, k, r))
+            return;
+    zoom_ratio::report(state, r.rows[0]);
+}
+
+void BM_first_estimate_after_change(benchmark::State& state) { first_after_opening_row(state, 0); }
+BENCHMARK(BM_first_estimate_after_change)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_first_quotepage_after_change(benchmark::State& state) { first_after_opening_row(state, 1); }
+BENCHMARK(BM_first_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The full redraw once more, after the rest, for the same ratio.
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_again");
 BENCHMARK(BM_full_redraw_drawn)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_drawn_again");
 
 }  // namespace
 
-BENCHMARK_MAIN();
 BENCHMARK(BM_full_redraw_view_moved)->Unit(benchmark::kMillisecond)->Name("BM_full_redraw_view_moved_again");
 namespace {
 
@@ -594,3 +658,17 @@ void BM_redraws_after_undo_redo(benchmark::State& state)
 BENCHMARK(BM_redraws_after_undo_redo)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    // VANTREL_BENCH_LAYOUT_THREADS=n lays the panels of F11 and the quote
+    // page on n threads (1: the program's own alone).
+    if (const char* n = std::getenv("VANTREL_BENCH_LAYOUT_THREADS"))
+        set_panel_layout_threads(std::atoi(n));
+    if (const int rc = child_rows::child_main(first_after_opening); rc >= 0)
+        return rc;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

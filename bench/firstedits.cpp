@@ -9,13 +9,10 @@
 // the median of the others, in zoom redraws.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/child_rows.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/slope_edit.h"
@@ -100,16 +97,11 @@ void adjust_slope(bool back)
     mode_end_checkpoint(ADJUSTSLOPE_CMD);
 }
 
-// What a child reports: the three rows' first call, median and zoom.
-struct Report {
-    double first[3], median[3], zoom[3];
-};
-
 // In a child: kCalls edits, each followed by its undo and redo (the edit
 // row, the undo row, the redo row); the edits with the root current
 // again before each, as a user picks the next one.
 template <class Edit>
-Report run_rows(Edit edit)
+child_rows::Report run_rows(Edit edit)
 {
     zoom_ratio::Row rows[3];
     for (int i = 0; i < kCalls; ++i) {
@@ -118,66 +110,33 @@ Report run_rows(Edit edit)
         rows[1].add([] { undo_fn(nullptr); });
         rows[2].add([] { redo_fn(nullptr); });
     }
-    Report r{};
-    for (int k = 0; k < 3; ++k) {
-        const auto& c = rows[k].calls;
-        r.first[k] = c.front();
-        r.median[k] = zoom_ratio::median(std::vector<double>(c.begin() + 1, c.end()));
-        r.zoom[k] = zoom_ratio::median(rows[k].zooms);
-    }
+    child_rows::Report r{};
+    for (int k = 0; k < 3; ++k)
+        r.rows[k] = rows[k].figures();
     return r;
 }
 
-// The child's work: the rows of action k written to fd.
-int child_rows(int k, int fd)
+// The child's work: the rows of action k.
+child_rows::Report child_rows_of(int k)
 {
     open_grid();
-    Report r{};
     if (k == 0)
-        r = run_rows(point_adjust);
-    else if (k == 1)
-        r = run_rows(move_roof);
-    else
-        r = run_rows(adjust_slope);
-    return write(fd, &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1;
+        return run_rows(point_adjust);
+    if (k == 1)
+        return run_rows(move_roof);
+    return run_rows(adjust_slope);
 }
 
 void first_edits(benchmark::State& state, int k)
 {
-    Report r{};
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
+    child_rows::Report r{};
+    for (auto _ : state)
+        if (!child_rows::run(state, k, r))
             return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            const std::string action = std::to_string(k), fd = std::to_string(fds[1]);
-            setenv("VANTREL_BENCH_FIRST_EDIT", (action + " " + fd).c_str(), 1);
-            execl("/proc/self/exe", "bench_firstedits", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        const ssize_t n = read(fds[0], &r, sizeof r);
-        close(fds[0]);
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || n != static_cast<ssize_t>(sizeof r) ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the child failed");
-            return;
-        }
-    }
     static const char* const names[3] = {"edit", "undo", "redo"};
-    for (int k = 0; k < 3; ++k) {
-        const std::string n = names[k];
-        state.counters[n + "_first_ms"] = r.first[k];
-        state.counters[n + "_median_ms"] = r.median[k];
-        state.counters[n + "_first_per_zoom"] = r.zoom[k] > 0 ? r.first[k] / r.zoom[k] : 0.0;
-        state.counters[n + "_per_zoom"] = r.zoom[k] > 0 ? r.median[k] / r.zoom[k] : 0.0;
-    }
-    state.counters["zoom_ms"] = r.zoom[0];
+    for (int k = 0; k < 3; ++k)
+        child_rows::report_named(state, names[k], r.rows[k]);
+    state.counters["zoom_ms"] = r.rows[0].zoom;
 }
 
 void BM_first_pointadjust(benchmark::State& state) { first_edits(state, 0); }
@@ -193,12 +152,8 @@ BENCHMARK(BM_first_adjustslope)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (const char* child = std::getenv("VANTREL_BENCH_FIRST_EDIT")) {
-        int k = 0, fd = -1;
-        if (std::sscanf(child, "%d %d", &k, &fd) != 2)
-            return 2;
-        return child_rows(k, fd);
-    }
+    if (const int rc = child_rows::child_main(child_rows_of); rc >= 0)
+        return rc;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

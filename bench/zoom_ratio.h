@@ -41,13 +41,22 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The milliseconds f takes.
-template <class F>
-double timed_ms(F&& f)
+// Wall time, in milliseconds (for calls that hand work to other threads,
+// whose processor time is not this thread's).
+inline double wall_ms()
 {
-    const double at = thread_cpu_ms();
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The milliseconds f takes: processor time of this thread, or wall time.
+template <class F>
+double timed_ms(F&& f, bool wall = false)
+{
+    const double at = wall ? wall_ms() : thread_cpu_ms();
     f();
-    return thread_cpu_ms() - at;
+    return (wall ? wall_ms() : thread_cpu_ms()) - at;
 }
 
 // The plan view zoomed about its middle to a scale no zoom of this run
@@ -55,8 +64,8 @@ double timed_ms(F&& f)
 // redrawn as zooming in or out by a step redraws it (the display list
 // replayed under the new window; drawn in full when the list no longer
 // stands for the planes); the time of that redraw. The window is given
-// back afterwards (not drawn again).
-inline double zoom_redraw_ms()
+// back afterwards (not drawn again). In wall time when asked.
+inline double zoom_redraw_ms(bool wall = false)
 {
     static long zooms = 0;
     const double f = 1.0 + 1e-5 * static_cast<double>(++zooms % 4000 + 1);
@@ -65,7 +74,7 @@ inline double zoom_redraw_ms()
     const double cx = (w.xmax + w.xmin) / 2, cy = (w.ymax + w.ymin) / 2;
     const double hw = (w.xmax - w.xmin) / (2 * f), hh = (w.ymax - w.ymin) / (2 * f);
     w = WORLD_WINDOW{cx + hw, cy + hh, cx - hw, cy - hh};
-    const double ms = timed_ms([] { redraw_view(0, 0); });
+    const double ms = timed_ms([] { redraw_view(0, 0); }, wall);
     planview_window() = kept;
     return ms;
 }
@@ -111,6 +120,9 @@ inline void report(benchmark::State& state, const Figures& f)
 struct Row {
     std::vector<double> calls, zooms;
     double memset_ms = 0.0;  // 0: not given
+    // The calls and the zoom redraws timed in wall time (a row whose calls
+    // hand work to other threads), else in processor time of this thread.
+    bool wall = false;
 
     // One call of the row (timed) and a zoom redraw beside it.
     template <class F>
@@ -126,9 +138,15 @@ struct Row {
     template <class F>
     double time(F&& f)
     {
-        const double ms = timed_ms(f);
+        const double ms = timed_ms(f, wall);
         calls.push_back(ms);
         return ms;
+    }
+    // The zoom redraws (9) after the calls, when none was timed beside them.
+    void zoom_after()
+    {
+        for (int i = 0; zooms.empty() && i < 9; ++i)
+            zooms.push_back(zoom_redraw_ms(wall));
     }
     // A call timed by the caller, and a zoom redraw after it.
     void add_ms(double ms)
@@ -166,8 +184,7 @@ struct Row {
     {
         if (calls.empty())
             return;
-        for (int i = 0; zooms.empty() && i < 9; ++i)
-            zooms.push_back(zoom_redraw_ms());
+        zoom_after();
         zoom_ratio::report(state, figures());
     }
 };

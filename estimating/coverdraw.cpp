@@ -1682,6 +1682,30 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             body(rec);
         }
     };
+    auto selected = [&](const SECT_REC& rec, int pass_purpose) {
+        if (pass_purpose == PURPOSE_ALL)
+            return true;
+        if (pass_purpose >= 9 && pass_purpose <= 12)
+            return section_in_current(rec, 1) != 0;
+        return in_plan_selection(rec, family_default);
+    };
+    const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
+    // The layouts the planes pass would lay one after the other are laid
+    // ahead, on several threads (lay_panels_ahead), before the sections'
+    // records are prepared: a section is then kept as its drawing leaves
+    // it, as from a drawing after the one that laid it.
+    const int ahead_op = mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS;
+    if ((mode == COVERAGE_GRID_LENGTHS || (mode == COVERAGE_GRID && !origin_drawing)) &&
+        panels_to_lay_ahead(ahead_op)) {
+        std::vector<const V3D_SECTLIST*> ahead;
+        for_sections([&](const SECT_REC& rec) {
+            if (rec.kind == SK_CUTOUT || rec.kind == SK_INTERIOR || !shown(rec))
+                return;
+            if (const V3D_SECTLIST* node = nodes.find(rec.name))
+                ahead.push_back(node);
+        });
+        lay_panels_ahead(ahead, ahead_op);
+    }
     if (records.on()) {
         for_sections([&](const SECT_REC& rec) {
             const V3D_SECTLIST* node = nodes.find(rec.name);
@@ -1705,14 +1729,6 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             records.drawn(pass, rec);
         });
     };
-    auto selected = [&](const SECT_REC& rec, int pass_purpose) {
-        if (pass_purpose == PURPOSE_ALL)
-            return true;
-        if (pass_purpose >= 9 && pass_purpose <= 12)
-            return section_in_current(rec, 1) != 0;
-        return in_plan_selection(rec, family_default);
-    };
-    const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
     const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
 
     // Dimmed pass: the sections outside the current family and selection.
@@ -1947,6 +1963,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         draw_quote_view();
     else
         for_pass(PASS_PLANES, shown, planes_body);
+    forget_panels_laid_ahead();
 
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
         for_pass(PASS_LABEL, shown, [&](const SECT_REC& rec) {

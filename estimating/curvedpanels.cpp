@@ -22,13 +22,6 @@ namespace {
 constexpr double EPS = 0.0001;
 constexpr double RAD = 57.29577951308232;
 
-double shown_length(double feet)
-{
-    double f = 0.0, i = 0.0;
-    length_to_text(feet, f, i);
-    return f + i / 12.0;
-}
-
 // Up the fall line of a plane with normal n, given its level direction.
 V3D_POINT up_direction(const V3D_POINT& n, const V3D_POINT& level)
 {
@@ -70,7 +63,7 @@ void count_piece(V3D_SECTLIST& node, PLANE_RESULT* result, double length, double
     INF_REC inf;
     int colour = DEFAULT_MATERIAL_COLOR;
     node_defaults_and_colour(node, inf, colour);
-    const double shown = shown_length(length);
+    const double shown = round_length_feet(length);
     add_material_accessories(node, result, 1, 1, shown, 0.0, 0.0, area, panel, tile);
     add_clip_fastener_quantities(result, 1, 1, shown, 0.0, 0.0, area, inf);
     add_panel_length(&node, shown, length, shown, 0.0, area, group, run);

@@ -33,8 +33,10 @@
 #include "geometry/planecut.h"
 #include "geometry/planegroups.h"
 #include "geometry/polyclean.h"
+#include "geometry/roofstore.h"
 #include "materials/items.h"
 #include "materials/program_settings.h"
+#include "model/jobthreads.h"
 #include "model/lengthtext.h"
 #include "model/message.h"
 #include "model/settings.h"
@@ -604,13 +606,14 @@ void calculate_curved_panels(HDC dc, V3D_SECTLIST& node, int op, int colour, con
 
 namespace {
 
-// The defaults of the node being laid, read once per calculate_panels.
+// The defaults of the node being laid, read once per calculate_panels
+// (of each thread: see lay_panels_ahead).
 struct LayoutDefaults {
     const V3D_SECTLIST* node = nullptr;
     INF_REC defaults;
     int colour = DEFAULT_MATERIAL_COLOR;
 };
-LayoutDefaults g_layout;
+thread_local LayoutDefaults g_layout;
 
 // Keeps the defaults for the duration of one layout.
 struct LayoutScope {
@@ -831,8 +834,11 @@ KeptLayout* find_kept_layout(const LayoutSlot& slot)
     return &kept;
 }
 
-// The drawing being recorded, null when none.
-LayoutDrawing* g_recording = nullptr;
+// The drawing being recorded on this thread, null when none.
+thread_local LayoutDrawing* g_recording = nullptr;
+// Set while a layout is laid ahead (lay_panels_ahead): its drawing is
+// recorded, not drawn.
+thread_local bool t_record_only = false;
 
 // Where a layout's key goes: onto the end of a string, or checked against
 // a key kept (matching while every byte so far is the kept one's).
@@ -948,8 +954,9 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
     put_key(key, node.step_action);
     put_key(key, node.direction);
     put_key(key, node.overlap_material);
-    // Room kept from one key to the next (a key is written at a time).
-    static PlaneNumbers number;
+    // Room kept from one key to the next (a key is written at a time on
+    // each thread).
+    thread_local PlaneNumbers number;
     number.clear();
     for (const PlaneList* list : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& p : *list)
@@ -995,6 +1002,13 @@ void note_left(KeptLayout& kept, const V3D_SECTLIST& node)
     kept.first_offset = first_of(node.offset_planes);
 }
 
+// Whether nothing took the node to change since the kept layout noted it.
+bool left_as_noted(const KeptLayout& kept, const V3D_SECTLIST& node)
+{
+    return kept.stamp != 0 && node.build_stamp == kept.stamp && coverage_changes() == kept.changes &&
+           first_of(node.planes) == kept.first_plane && first_of(node.offset_planes) == kept.first_offset;
+}
+
 // Whether the node is still as the kept layout left it (nothing took it to
 // change since: its stamp and the list's count of changes are those noted)
 // and is laid from the same scale, units, defaults and colour: then the
@@ -1002,8 +1016,7 @@ void note_left(KeptLayout& kept, const V3D_SECTLIST& node)
 // holds what laying it again would leave.
 bool laid_as_left(const KeptLayout& kept, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    if (kept.stamp == 0 || node.build_stamp != kept.stamp || coverage_changes() != kept.changes ||
-        first_of(node.planes) != kept.first_plane || first_of(node.offset_planes) != kept.first_offset)
+    if (!left_as_noted(kept, node))
         return false;
     KeyCheck sink{kept.key};
     write_layout_head(sink, op, inf, colour);
@@ -1305,7 +1318,8 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
 }
 
 // Records the plan drawing of one layout while it lives, into room kept
-// from one layout to the next (one layout is recorded at a time).
+// from one layout to the next (one layout is recorded at a time on each
+// thread).
 class LayoutRecording {
 public:
     explicit LayoutRecording(bool on)
@@ -1338,7 +1352,7 @@ public:
 private:
     static LayoutDrawing& room()
     {
-        static LayoutDrawing drawing;
+        thread_local LayoutDrawing drawing;
         return drawing;
     }
     bool on_ = false;
@@ -1350,14 +1364,16 @@ void layout_pen(HDC dc, int kind, int colour_index, int pen_index)
 {
     if (g_recording)
         g_recording->steps.push_back(LayoutStep{0.0, 0.0, 0.0, 0.0, kind, colour_index, pen_index, LayoutStep::PEN});
-    dev_pen(dc, kind, colour_index, pen_index);
+    if (!t_record_only)
+        dev_pen(dc, kind, colour_index, pen_index);
 }
 
 void layout_line(HDC dc, const PNT2D& p, const PNT2D& q, int style)
 {
     if (g_recording)
         g_recording->steps.push_back(LayoutStep{p.x, p.y, q.x, q.y, style, 0, 0, LayoutStep::LINE});
-    dev_line(dc, p, q, style);
+    if (!t_record_only)
+        dev_line(dc, p, q, style);
 }
 
 void layout_label(const LTR_LABEL& label)
@@ -1377,7 +1393,8 @@ void layout_label(const LTR_LABEL& label)
             g_recording = nullptr;
         }
     }
-    print_ltr(label);
+    if (!t_record_only)
+        print_ltr(label);
 }
 
 std::uint64_t kept_layout_drawing(const V3D_SECTLIST& node, int op)
@@ -1401,6 +1418,8 @@ void forget_panel_layouts()
 {
     kept_layouts().clear();
     forget_layout_trail();
+    forget_panels_laid_ahead();
+    forget_panel_strips();
 }
 
 namespace {
@@ -1454,6 +1473,331 @@ void clear_seams(const V3D_SECTLIST& node)
 
 }  // namespace
 
+namespace {
+
+// What laying a node for a kept drawing leaves: whether it may be kept,
+// its key, its drawing, the marks of its offset planes and its planes'
+// areas.
+struct LaidLayout {
+    bool sound = false;
+    std::string key;
+    LayoutDrawing drawing;
+    std::vector<std::int32_t> offset_kinds;
+    std::vector<double> plane_areas;
+};
+
+// Whether the layout just laid may be kept: it drew as a second drawing
+// would (`clean`: recorded whole, no message) and left the node as its key
+// found it, but for the marks of a planar node's offset planes (noted, and
+// the areas of the planes of a layout that may be kept).
+void check_laid(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, bool clean, LaidLayout& laid)
+{
+    laid.sound = clean && layout_key_is(laid.key, node, op, inf, colour);
+    laid.offset_kinds.clear();
+    if (node.kind == SK_REGULAR || node.kind == SK_DORMER)
+        for (const V3D_POLYLIST& p : node.offset_planes) {
+            laid.sound = laid.sound && p.cutlines.empty();
+            laid.offset_kinds.push_back(p.kind);
+        }
+    laid.plane_areas.clear();
+    if (laid.sound) {
+        laid.plane_areas.reserve(node.planes.size());
+        for (const V3D_POLYLIST& p : node.planes)
+            laid.plane_areas.push_back(plane_area(&p));
+    }
+}
+
+// Keeps the layout laid in the node's slot, or lets go of the slot's
+// drawing when it may not be kept; the node's plane areas summed.
+void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidLayout&& laid)
+{
+    auto& all = kept_layouts();
+    // Nodes come and go with the rebuilds: the kept drawings of nodes
+    // gone are let go now and then (those of the nodes there stay).
+    const std::size_t most = 4 * coverage_list_read().size() + 64;
+    if (all.size() > most) {
+        std::unordered_set<const V3D_SECTLIST*> there;
+        for (const V3D_SECTLIST& n : coverage_list_read())
+            there.insert(&n);
+        std::erase_if(all, [&there](const auto& kept) { return there.count(kept.first.node) == 0; });
+        if (all.size() > most)
+            all.clear();
+        forget_layout_trail();
+    }
+    if (laid.sound) {
+        KeptLayout kept;
+        kept.key = std::move(laid.key);
+        kept.drawing = std::move(laid.drawing);
+        kept.offset_kinds = std::move(laid.offset_kinds);
+        kept.plane_areas = std::move(laid.plane_areas);
+        KeySize head;
+        write_layout_head(head, op, inf, colour);
+        kept.head = head.at;
+        static std::uint64_t serials = 0;
+        kept.serial = ++serials;
+        KeptLayout& placed = all[LayoutSlot{&node, op}] = std::move(kept);
+        sum_plane_areas(node, placed.plane_areas);
+        note_left(placed, node);
+        return;
+    }
+    if (all.erase(LayoutSlot{&node, op}) != 0)
+        forget_layout_trail();
+    sum_plane_areas(node);
+}
+
+// The pieces of one strip as cut_strip cut them (those it treated, in
+// order), and a key of everything they were cut from: the strip's planes
+// and the planes of the group it cuts, each as copy_plane copies it.
+struct KeptStrip {
+    std::string key;
+    PlaneList pieces;
+};
+using KeptStripList = std::vector<KeptStrip>;
+// The strips cut ahead (cut_panel_strips_ahead), by node: the next laying
+// of the node (the count) takes the pieces of each strip whose key is the
+// same, in turn, instead of cutting them again.
+std::unordered_map<const V3D_SECTLIST*, KeptStripList> g_kept_strips;
+std::size_t g_strips_taken = 0;
+// Where the strips a layout cuts on this thread are kept, while cut ahead.
+thread_local KeptStripList* t_strips_cut = nullptr;
+// The kept strips a laying on this thread takes, and the next of them.
+struct StripsTaken {
+    const KeptStripList* strips = nullptr;
+    std::size_t next = 0;
+};
+thread_local StripsTaken t_strips_taken;
+
+void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
+               const V3D_POINT& p2)
+{
+    KeyAppend sink{key};
+    key.clear();
+    put_key(sink, axis);
+    put_key(sink, p1);
+    put_key(sink, p2);
+    for (const V3D_POLYLIST* v = first; v; v = v->group_next) {
+        const std::size_t count = v->polygon ? v->polygon->vertices.size() : 0;
+        put_key(sink, v->polygon != nullptr);
+        put_key(sink, v->id);
+        put_key(sink, v->group);
+        put_key(sink, v->partial_offset);
+        put_key(sink, v->tile_offset);
+        put_key(sink, v->partial_placement);
+        put_key(sink, v->sequence);
+        put_key(sink, v->sequence_index);
+        put_key(sink, v->normal);
+        put_key(sink, count);
+        if (count)
+            sink.bytes(v->polygon->vertices.data(), count * sizeof(V3D_POINT));
+    }
+}
+
+// A node laid ahead (lay_panels_ahead): what it was laid from, the node as
+// the laying left it (its stamp and the list's count of changes), whether
+// its drawing was recorded whole, what it leaves to keep and its messages.
+struct LaidAhead {
+    V3D_SECTLIST* node = nullptr;
+    int op = 0;
+    INF_REC inf;
+    int colour = DEFAULT_MATERIAL_COLOR;
+    std::uint64_t stamp = 0, changes = 0;
+    bool whole = false;
+    LaidLayout laid;
+    std::vector<std::function<void()>> messages;
+};
+
+std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
+// A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
+constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
+std::size_t g_laid_ahead_taken = 0;
+int g_panel_layout_threads = 0;
+
+// While one lives on a thread, a layout's drawing is recorded, not drawn.
+struct RecordOnly {
+    RecordOnly() { t_record_only = true; }
+    ~RecordOnly() { t_record_only = false; }
+    RecordOnly(const RecordOnly&) = delete;
+    RecordOnly& operator=(const RecordOnly&) = delete;
+};
+
+// Lays the node as calculate_panels lays a planar node for a kept drawing,
+// on any thread: its drawing recorded (not drawn), its messages kept.
+void lay_ahead(LaidAhead& job)
+{
+    DeferredMessages deferred;
+    const LayoutScope scope(*job.node, job.inf, job.colour);
+    const RecordOnly record_only;
+    make_layout_key(job.laid.key, *job.node, job.op, job.inf, job.colour);
+    {
+        LayoutRecording recording(true);
+        layout_pen(nullptr, 4, 0, job.colour);
+        plane_group_layout(nullptr, *job.node, job.op, job.colour, nullptr, nullptr);
+        job.whole = recording.whole();
+        if (job.whole)
+            recording.copy_to(job.laid.drawing);
+    }
+    job.messages = deferred.take();
+    check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
+}
+
+// Whether the node may be laid ahead (on any thread): a roof section's
+// planar node that calculate_panels would not refuse, whose offset planes
+// all slope (a level plane reads its section's reference edge from the
+// store).
+
+bool may_lay_ahead(const V3D_SECTLIST& node)
+{
+    if (node.owner != OWNER_SECTION || (node.kind != SK_REGULAR && node.kind != SK_DORMER) || node.planes.empty() ||
+        node.strip_width <= 0.0 || node.piece_length <= 0.0 || node.overlap / 12.0 >= node.piece_length)
+        return false;
+    for (const V3D_POLYLIST& p : node.offset_planes)
+        if (p.polygon && is_flat_plane(&p))
+            return false;
+    return true;
+}
+
+// Whether calculate_panels would lay the node for op now (rather than draw
+// a kept drawing again) and the node may be laid ahead.
+bool to_lay_ahead(const V3D_SECTLIST& node, int op)
+{
+    if (!may_lay_ahead(node))
+        return false;
+    const auto found = kept_layouts().find(LayoutSlot{&node, op});
+    if (found == kept_layouts().end())
+        return true;
+    const KeptLayout& kept = found->second;
+    // Left as laid: drawn again (whatever its defaults, checked then).
+    if (left_as_noted(kept, node))
+        return false;
+    INF_REC inf;
+    coverage_node_defaults(node, inf);
+    int colour = DEFAULT_MATERIAL_COLOR;
+    get_material_color(inf, colour);
+    return !layout_key_is(kept.key, node, op, inf, colour);
+}
+
+// Draws and keeps what was laid ahead for the node, as calculate_panels
+// laying it now would (its messages shown after the drawing): false when
+// nothing was, or the node was taken to change since.
+bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
+{
+    const auto found = g_laid_ahead.find(LayoutSlot{&node, op});
+    if (found == g_laid_ahead.end())
+        return false;
+    LaidAhead ahead = std::move(found->second);
+    g_laid_ahead.erase(found);
+    if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
+        exportpanels_active())
+        return false;
+    replay_layout(dc, ahead.laid.drawing, nullptr);
+    for (const auto& show : ahead.messages)
+        show();
+    keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid));
+    ++g_laid_ahead_taken;
+    return true;
+}
+
+}  // namespace
+
+int panel_layout_threads() { return g_panel_layout_threads > 0 ? g_panel_layout_threads : roof_build_threads(); }
+void set_panel_layout_threads(int threads) { g_panel_layout_threads = std::max(threads, 0); }
+
+void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
+{
+    g_laid_ahead.clear();
+    if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
+        return;
+    std::vector<const V3D_SECTLIST*> to_lay;
+    std::unordered_set<const V3D_SECTLIST*> seen;
+    for (const V3D_SECTLIST* node : nodes)
+        if (node && seen.insert(node).second && to_lay_ahead(*node, op))
+            to_lay.push_back(node);
+    if (to_lay.size() < kMinNodesAhead)
+        return;
+    std::vector<LaidAhead> jobs(to_lay.size());
+    for (std::size_t i = 0; i < to_lay.size(); ++i) {
+        LaidAhead& job = jobs[i];
+        coverage_node_defaults(*to_lay[i], job.inf);
+        get_material_color(job.inf, job.colour);
+        job.op = op;
+        // Laying the node changes it; the slot's kept drawing is let go,
+        // whatever laying gives.
+        job.node = &coverage_node_to_change(*to_lay[i]);
+        if (auto found = kept_layouts().find(LayoutSlot{job.node, op}); found != kept_layouts().end())
+            found->second.stamp = 0;
+    }
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
+    run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) { lay_ahead(jobs[at]); });
+    const std::uint64_t changes = coverage_changes();
+    for (LaidAhead& job : jobs) {
+        job.stamp = job.node->build_stamp;
+        job.changes = changes;
+        const LayoutSlot slot{job.node, op};
+        g_laid_ahead.emplace(slot, std::move(job));
+    }
+}
+
+bool panels_to_lay_ahead(int op)
+{
+    if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
+        return false;
+    std::size_t unkept = 0;
+    for (const V3D_SECTLIST& node : coverage_list_read()) {
+        const auto found = kept_layouts().find(LayoutSlot{&node, op});
+        if ((found == kept_layouts().end() || !left_as_noted(found->second, node)) && ++unkept >= kMinNodesAhead)
+            return true;
+    }
+    return false;
+}
+
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
+{
+    if (exportpanels_active() || panel_layout_threads() < 2)
+        return;
+    struct Job {
+        V3D_SECTLIST* node = nullptr;
+        INF_REC inf;
+        int colour = DEFAULT_MATERIAL_COLOR;
+        KeptStripList strips;
+    };
+    std::vector<const V3D_SECTLIST*> to_cut;
+    std::unordered_set<const V3D_SECTLIST*> seen;
+    for (const V3D_SECTLIST* node : nodes)
+        if (node && seen.insert(node).second && may_lay_ahead(*node) && !g_kept_strips.count(node))
+            to_cut.push_back(node);
+    if (to_cut.size() < kMinNodesAhead)
+        return;
+    std::vector<Job> jobs(to_cut.size());
+    for (std::size_t i = 0; i < to_cut.size(); ++i) {
+        Job& job = jobs[i];
+        coverage_node_defaults(*to_cut[i], job.inf);
+        get_material_color(job.inf, job.colour);
+        // The node is laid (its offset planes' marks set) as its next laying
+        // lays it again from the start.
+        job.node = &const_cast<V3D_SECTLIST&>(*to_cut[i]);
+    }
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
+    run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) {
+        Job& job = jobs[at];
+        // Its messages are those the next laying shows again.
+        DeferredMessages deferred;
+        const LayoutScope scope(*job.node, job.inf, job.colour);
+        const RecordOnly record_only;
+        t_strips_cut = &job.strips;
+        plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
+        t_strips_cut = nullptr;
+    });
+    for (Job& job : jobs)
+        g_kept_strips[job.node] = std::move(job.strips);
+}
+
+void forget_panels_laid_ahead() { g_laid_ahead.clear(); }
+void forget_panel_strips() { g_kept_strips.clear(); }
+std::size_t panel_strips_taken() { return g_strips_taken; }
+std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
+
 void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
 {
     struct Scope {
@@ -1468,6 +1812,8 @@ void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
 void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
 {
     if (!laid)
+        return;
+    if (!g_laid_ahead.empty() && take_laid_ahead(dc, *laid, op))
         return;
     // The seams go on the scene's copies of the node's planes: those its
     // last laying drew stay only while it is laid as it was laid then.
@@ -1566,9 +1912,20 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     const TILESHINGLE_REC* tp = have_tile ? &tile : nullptr;
     switch (node->kind) {
     case SK_REGULAR:
-    case SK_DORMER:
+    case SK_DORMER: {
+        // The strips kept of the node's laying ahead are taken while they
+        // are cut from the same planes.
+        const auto kept = op == PANEL_OP_VIEW3D ? g_kept_strips.end() : g_kept_strips.find(node);
+        struct Taking {
+            explicit Taking(const KeptStripList* strips) : saved(t_strips_taken) { t_strips_taken = {strips, 0}; }
+            ~Taking() { t_strips_taken = saved; }
+            Taking(const Taking&) = delete;
+            Taking& operator=(const Taking&) = delete;
+            StripsTaken saved;
+        } taking(kept == g_kept_strips.end() ? nullptr : &kept->second);
         plane_group_layout(dc, *node, op, colour, pp, tp);
         break;
+    }
     default:
         calculate_curved_panels(dc, *node, op, colour, pp, tp);
         break;
@@ -1577,50 +1934,19 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
         // Kept when it drew as a second drawing would (no message, no
         // label without text) and left the node as it found it, but for
         // the marks of the offset planes.
-        bool sound = recording.whole() && !messages->any() &&
-                     layout_key_is(key, *node, op, inf, colour);
-        KeptLayout kept;
-        if (planar)
-            for (const V3D_POLYLIST& p : node->offset_planes) {
-                sound = sound && p.cutlines.empty();
-                kept.offset_kinds.push_back(p.kind);
-            }
+        LaidLayout laid;
+        laid.key = std::move(key);
+        check_laid(*node, op, inf, colour, recording.whole() && !messages->any(), laid);
         const std::vector<std::string> texts = messages->texts();
         messages.reset();
         for (const std::string& text : texts)
             show_message(text.c_str());
-        auto& all = kept_layouts();
-        // Nodes come and go with the rebuilds: the kept drawings of nodes
-        // gone are let go now and then (those of the nodes there stay).
-        const std::size_t most = 4 * coverage_list_read().size() + 64;
-        if (all.size() > most) {
-            std::unordered_set<const V3D_SECTLIST*> there;
-            for (const V3D_SECTLIST& n : coverage_list_read())
-                there.insert(&n);
-            std::erase_if(all, [&there](const auto& kept) { return there.count(kept.first.node) == 0; });
-            if (all.size() > most)
-                all.clear();
-            forget_layout_trail();
-        }
-        if (sound) {
-            kept.key = std::move(key);
+        if (laid.sound) {
             recording.copy_to(drawing);
-            kept.drawing = std::move(drawing);
-            kept.plane_areas.reserve(node->planes.size());
-            for (const V3D_POLYLIST& p : node->planes)
-                kept.plane_areas.push_back(plane_area(&p));
-            KeySize head;
-            write_layout_head(head, op, inf, colour);
-            kept.head = head.at;
-            static std::uint64_t serials = 0;
-            kept.serial = ++serials;
-            KeptLayout& placed = all[LayoutSlot{node, op}] = std::move(kept);
-            sum_plane_areas(*node);
-            note_left(placed, *node);
-            return;
+            laid.drawing = std::move(drawing);
         }
-        if (all.erase(LayoutSlot{node, op}) != 0)
-            forget_layout_trail();
+        keep_laid(*node, op, inf, colour, std::move(laid));
+        return;
     }
     sum_plane_areas(*node);
 }
@@ -1644,6 +1970,26 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
             if (d.z > 0.0)
                 d = vec_scale(d, -1.0);
             vec_normalize(d);
+        }
+    }
+    std::string key;
+    if (op != PANEL_OP_VIEW3D && (t_strips_cut || t_strips_taken.strips)) {
+        strip_key(key, first, axis, p1, p2);
+        StripsTaken& taken = t_strips_taken;
+        if (taken.strips) {
+            if (taken.next < taken.strips->size() && (*taken.strips)[taken.next].key == key) {
+                const PlaneList& kept = (*taken.strips)[taken.next++].pieces;
+                for (V3D_POLYLIST* v = first; v; v = v->group_next)
+                    v->kind = DONE_MARK;
+                ++g_strips_taken;
+                const V3D_POINT origin = (*first->polygon)[0];
+                for (const V3D_POLYLIST& piece : kept)
+                    record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile,
+                                       alternate);
+                return;
+            }
+            // From here on the node is cut anew.
+            taken.strips = nullptr;
         }
     }
     for (V3D_POLYLIST* v = first; v; v = v->group_next) {
@@ -1679,6 +2025,10 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
         clean_polygon(piece, 0);
         if (piece.polygon)
             record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
+    }
+    if (t_strips_cut) {
+        pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
+        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces)});
     }
 }
 
@@ -1878,7 +2228,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                 u = node.min_length;
             const double u0 = u;
             double feet = 0.0, inches = 0.0;
-            length_to_text(u, feet, inches);
+            round_length(u, feet, inches);
             u = feet + inches / 12.0;
             node.net_area += area - overlap_area;
             waste += extra;

@@ -6,6 +6,7 @@
 // cut lists and accessories. The operation code says which.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "estimating/sectlist.h"
 #include "geometry/kernel3d.h"
@@ -50,8 +51,42 @@ inline constexpr double HALF_INCH = 0.0416666667;
 // change since it was laid or drawn so (coverage_node_to_change), it is
 // not looked through either. A node laid is taken to change.
 void calculate_panels(HDC dc, const V3D_SECTLIST* node, int op);
-// Lets go of the kept plan drawings of the layouts.
+// Lets go of the kept plan drawings of the layouts (and of what was laid
+// ahead).
 void forget_panel_layouts();
+// Lays ahead, on up to panel_layout_threads() threads at once, the nodes
+// given (in their order) that calculate_panels(dc, node, op) would lay for
+// the plan drawing (op 4 or 5): roof sections' planar nodes with no kept
+// drawing that holds, when there are enough of them (an edit's few are laid
+// when drawn). The next calculate_panels of such a node for op, nothing
+// having taken it to change meanwhile, draws and keeps what laying it then
+// would have drawn and kept, and shows its messages then, without laying
+// it: the nodes, drawings and messages are those of laying each in turn on
+// one thread, whatever the number of threads.
+void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op);
+// Whether lay_panels_ahead may find nodes enough to lay ahead for op among
+// those of the coverage list (a quick look: no kept drawing left as laid).
+bool panels_to_lay_ahead(int op);
+// Lets go of what was laid ahead and not drawn.
+void forget_panels_laid_ahead();
+// Cuts ahead, on up to panel_layout_threads() threads at once, the strips
+// of the nodes given (those lay_panels_ahead would lay), keeping their
+// pieces by node for the node's next laying (the count) to take, strip by
+// strip while cut from the same planes, instead of cutting them again;
+// nothing else of what laying them leaves changes (each laying lays its
+// node again from the start). Nothing when there are few.
+// forget_panel_strips lets the pieces go; panel_strips_taken counts the
+// strips taken so far.
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes);
+void forget_panel_strips();
+std::size_t panel_strips_taken();
+// How many nodes laid ahead were drawn so far.
+std::size_t panels_laid_ahead_taken();
+// The threads lay_panels_ahead lays on: those of the roofs' build
+// (roof_build_threads) unless set (1: nothing is laid ahead, each node is
+// laid when drawn; 0 goes back to the roofs').
+int panel_layout_threads();
+void set_panel_layout_threads(int threads);
 // The kept plan drawing (operations 4 and 5) calculate_panels would draw
 // again for the node without looking through it, nothing having taken the
 // node to change since it was laid or drawn so: a number naming that

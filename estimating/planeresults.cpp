@@ -99,7 +99,7 @@ void summed_areas(const V3D_SECTLIST& node, Area&& area_of, double& total, std::
 template <class Area>
 void sum_areas(V3D_SECTLIST& node, Area&& area_of)
 {
-    static std::vector<double> results;
+    thread_local std::vector<double> results;
     summed_areas(node, area_of, node.total_area, results);
     auto area = results.begin();
     for (PLANE_RESULT& r : node.results)
@@ -114,7 +114,7 @@ bool plane_areas_summed(const V3D_SECTLIST& node, const std::vector<double>& are
 {
     if (areas.size() != node.planes.size())
         return false;
-    static std::vector<double> results;
+    thread_local std::vector<double> results;
     double total = 0.0;
     summed_areas(node, [&areas](const V3D_POLYLIST&, std::size_t k) { return areas[k]; }, total, results);
     if (!same_bits(total, node.total_area))

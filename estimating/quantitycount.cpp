@@ -1,5 +1,7 @@
 #include "estimating/quantitycount.h"
 
+#include <vector>
+
 #include "estimating/accessories.h"
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
@@ -27,6 +29,12 @@ void calculate_quantities()
     const matfile::ReadScope materials_read;
     const CaseLookupScope folders_read;
     const bool pushed = start_sec(1, 0) != 0;
+    // The strips of the nodes to count are cut on several threads first.
+    std::vector<const V3D_SECTLIST*> to_count;
+    for (const V3D_SECTLIST& node : nodes)
+        if (node.results.empty())
+            to_count.push_back(&node);
+    cut_panel_strips_ahead(to_count);
     for (const V3D_SECTLIST& node : nodes) {
         if (node.results.empty()) {
             opn_item();
@@ -54,6 +62,8 @@ void calculate_quantities()
                 insert_details(coverage_node_to_change(node), segments);
         }
     }
+    // The pieces cut ahead are let go once counted.
+    forget_panel_strips();
     if (pushed)
         fd_pop();
 }

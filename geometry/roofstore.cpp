@@ -1,7 +1,6 @@
 #include "geometry/roofstore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "geometry/plan_scale.h"
 #include "geometry/plantests.h"
 #include "materials/tileshingle.h"
+#include "model/jobthreads.h"
 #include "model/message.h"
 #include "model/points.h"
 #include "model/secinfo.h"
@@ -572,20 +572,8 @@ int read_section_nodes_job(const char* name, SECTION_NODES_JOB& job)
 
 void build_section_nodes_jobs(const std::vector<SECTION_NODES_JOB*>& jobs, int threads)
 {
-    const std::size_t helpers =
-        jobs.size() < 2 || threads < 2 ? 0 : std::min(static_cast<std::size_t>(threads - 1), jobs.size() - 1);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t at = next++; at < jobs.size(); at = next++)
-            build_job(*jobs[at]);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    for (std::size_t i = 0; i < helpers; ++i)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    run_jobs_on_threads(jobs.size(), static_cast<std::size_t>(std::max(threads, 1)),
+                        [&jobs](std::size_t at) { build_job(*jobs[at]); });
 }
 
 void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes)

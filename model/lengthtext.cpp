@@ -48,7 +48,9 @@ double inch_fraction_step(double v, int precision, int nearest)
     return 0.0;
 }
 
-std::string metric_text(double feet, double& feet_out, double& inches_out)
+// The length rounded (feet_out, inches_out) and, when text is given, its
+// text: in metres, decimal feet, or feet and inches.
+void metric_text(double feet, double& feet_out, double& inches_out, std::string* text)
 {
     const PROGRAM_SETTINGS& s = program_settings();
     double m = to_display_units(feet, UT_FEET);
@@ -64,23 +66,22 @@ std::string metric_text(double feet, double& feet_out, double& inches_out)
     if (s.panellength_round == 0 && scaled - rounded > 0.05)
         rounded += 1.0;
     m = rounded / scale;
-
-    std::string text;
-    if (s.panellength_units == 1)
-        text = printf_text(s.panellength_prec == 3 ? "%.1f cm" : "%.0f cm", m * 100.0);
-    else if (s.panellength_units == 2)
-        text = printf_text("%.0f mm", m * 1000.0);
-    else {
-        static const char* const formats[] = {"%.0f m", "%.1f m", "%.2f m", "%.3f m"};
-        int p = s.panellength_prec >= 0 && s.panellength_prec <= 3 ? s.panellength_prec : 0;
-        text = printf_text(formats[p], m);
-    }
     feet_out = from_display_units(m, UT_FEET);
     inches_out = 0.0;
-    return text;
+    if (!text)
+        return;
+    if (s.panellength_units == 1) {
+        *text = printf_text(s.panellength_prec == 3 ? "%.1f cm" : "%.0f cm", m * 100.0);
+    } else if (s.panellength_units == 2) {
+        *text = printf_text("%.0f mm", m * 1000.0);
+    } else {
+        static const char* const formats[] = {"%.0f m", "%.1f m", "%.2f m", "%.3f m"};
+        int p = s.panellength_prec >= 0 && s.panellength_prec <= 3 ? s.panellength_prec : 0;
+        *text = printf_text(formats[p], m);
+    }
 }
 
-std::string decimal_feet_text(double feet, double& feet_out, double& inches_out)
+void decimal_feet_text(double feet, double& feet_out, double& inches_out, std::string* text)
 {
     const PROGRAM_SETTINGS& s = program_settings();
     double scale = 10.0;
@@ -97,10 +98,11 @@ std::string decimal_feet_text(double feet, double& feet_out, double& inches_out)
     v /= scale;
     feet_out = v;
     inches_out = 0.0;
-    return printf_text(format, v);
+    if (text)
+        *text = printf_text(format, v);
 }
 
-std::string feet_inches_text(double feet, double& feet_out, double& inches_out)
+void feet_inches_text(double feet, double& feet_out, double& inches_out, std::string* text)
 {
     const PROGRAM_SETTINGS& s = program_settings();
     const int prec = s.panellength_prec;
@@ -132,18 +134,21 @@ std::string feet_inches_text(double feet, double& feet_out, double& inches_out)
         I = 0;
         F += 1;
     }
+    feet_out = F;
+    inches_out = I;
+    if (!text)
+        return;
 
     const bool inches_only = s.panellength_units == 2;
     const bool fractions = s.panellength_inchfractions != 0;
     const double T = F * 12.0 + I;
-    std::string text;
     if (prec == 3) {
         if (!inches_only)
-            text = printf_text("%.0f'", F);
+            *text = printf_text("%.0f'", F);
         else
-            text = fractions ? inches_fraction_text(F * 12.0) : printf_text("%.0f\"", F * 12.0);
+            *text = fractions ? inches_fraction_text(F * 12.0) : printf_text("%.0f\"", F * 12.0);
     } else if (fractions) {
-        text = inches_only ? inches_fraction_text(T) : printf_text("%.0f'", F) + inches_fraction_text(I);
+        *text = inches_only ? inches_fraction_text(T) : printf_text("%.0f'", F) + inches_fraction_text(I);
     } else {
         const char* fi = "%.0f'%.0f\"";
         const char* in = "%.0f\"";
@@ -157,11 +162,18 @@ std::string feet_inches_text(double feet, double& feet_out, double& inches_out)
             fi = "%.0f'%.3f\"";
             in = "%.3f\"";
         }
-        text = inches_only ? printf_text(in, T) : printf_text(fi, F, I);
+        *text = inches_only ? printf_text(in, T) : printf_text(fi, F, I);
     }
-    feet_out = F;
-    inches_out = I;
-    return text;
+}
+
+void rounded_length(double feet, double& feet_out, double& inches_out, std::string* text)
+{
+    if (is_metric())
+        metric_text(feet, feet_out, inches_out, text);
+    else if (program_settings().panellength_units == 1)
+        decimal_feet_text(feet, feet_out, inches_out, text);
+    else
+        feet_inches_text(feet, feet_out, inches_out, text);
 }
 
 }  // namespace
@@ -200,11 +212,14 @@ std::string inches_fraction_text(double inches)
 
 std::string length_to_text(double feet, double& feet_out, double& inches_out)
 {
-    if (is_metric())
-        return metric_text(feet, feet_out, inches_out);
-    if (program_settings().panellength_units == 1)
-        return decimal_feet_text(feet, feet_out, inches_out);
-    return feet_inches_text(feet, feet_out, inches_out);
+    std::string text;
+    rounded_length(feet, feet_out, inches_out, &text);
+    return text;
+}
+
+void round_length(double feet, double& feet_out, double& inches_out)
+{
+    rounded_length(feet, feet_out, inches_out, nullptr);
 }
 
 std::string length_to_text(double feet)
@@ -216,6 +231,6 @@ std::string length_to_text(double feet)
 double round_length_feet(double feet)
 {
     double f = 0, i = 0;
-    length_to_text(feet, f, i);
+    round_length(feet, f, i);
     return f + i / 12.0;
 }

@@ -10,6 +10,9 @@
 std::string length_to_text(double feet, double& feet_out, double& inches_out);
 std::string length_to_text(double feet);
 
+// The length rounded as length_to_text shows it (feet_out + inches_out /
+// 12), without its text.
+void round_length(double feet, double& feet_out, double& inches_out);
 // The length rounded as length_to_text shows it, in feet.
 double round_length_feet(double feet);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model/lengthtext.h"
@@ -96,6 +97,11 @@ TEST_F(LengthText, TableOfUnitsRoundingsAndPrecisions)
         EXPECT_NEAR(f, c.feet_out, 1e-6);
         EXPECT_NEAR(i, c.inches_out, 1e-9);
         EXPECT_NEAR(round_length_feet(c.feet), c.feet_out + c.inches_out / 12.0, 1e-6);
+        // The rounding without the text: the same bits.
+        double rf = -1, ri = -1;
+        round_length(c.feet, rf, ri);
+        EXPECT_EQ(std::memcmp(&rf, &f, sizeof f), 0);
+        EXPECT_EQ(std::memcmp(&ri, &i, sizeof i), 0);
     }
 }
 

@@ -20,7 +20,9 @@
 #include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
+#include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
+#include "model/message.h"
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/secinfo.h"
@@ -766,6 +768,174 @@ TEST_F(PlanKeptTest, EditsBetweenMovesAndZoomsOfTheViewDrawAsFromNothing)
         full_redraw();
     }
     EXPECT_GT(compared, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// What the layouts and the count leave on the coverage nodes, as bytes: the
+// marks of the planes and offset planes, the areas and the plane results
+// with their cut lists.
+std::string nodes_bytes()
+{
+    std::string out;
+    for (const V3D_SECTLIST& n : coverage_list_read()) {
+        out += n.name + '\0';
+        put(out, n.total_area);
+        put(out, n.net_area);
+        for (const PlaneList* list : {&n.planes, &n.offset_planes})
+            for (const V3D_POLYLIST& p : *list) {
+                put(out, p.kind);
+                put(out, p.cutlines.size());
+            }
+        for (const PLANE_RESULT& r : n.results) {
+            put(out, r.group);
+            put(out, r.area);
+            put(out, r.net_area);
+            put(out, r.overlap_length);
+            put(out, r.overlap_count);
+            for (const CUTLIST_NODE& c : r.cuts) {
+                put(out, c.length);
+                put(out, c.value);
+                put(out, c.net_length);
+                put(out, c.waste);
+                put(out, c.count);
+                put(out, c.run);
+            }
+        }
+    }
+    return out;
+}
+
+// The panels laid ahead on several threads draw, leave the nodes, count and
+// report as laying each node in turn on the program's own thread does, from
+// a cold start and in either order of the drawings: F11's grid and lengths
+// and the quote page's grid, then the count. Two roofs' layouts report an
+// error (a partial panel type out of range), in the order they are drawn.
+TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
+{
+    // The count takes the strips it cut ahead.
+    std::size_t laid_ahead = 0, strips_taken = 0;
+    auto run = [&](int threads, bool grid_first) {
+        set_panel_layout_threads(threads);
+        free_view3d_sections();
+        forget_kept_plan_records();
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        int seen = 0;
+        for (V3D_SECTLIST& n : coverage_list())
+            if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
+                n.offset_planes.front().partial_placement = 99;
+        std::string out;
+        const std::size_t taken = panels_laid_ahead_taken(), strips = panel_strips_taken();
+        {
+            const HeldMessages messages;
+            const int first = grid_first ? COVERAGE_GRID : COVERAGE_GRID_LENGTHS;
+            for (int mode : {first, COVERAGE_GRID + COVERAGE_GRID_LENGTHS - first}) {
+                set_drawoptions(mode, 1, 1, 1);
+                const Picture p = full_redraw();
+                out += p.records;
+                out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
+                out += p.picks;
+                out += nodes_bytes();
+            }
+            calculate_quantities();
+            out += nodes_bytes();
+            // Each of the two at each drawing and at the count.
+            EXPECT_EQ(messages.texts().size(), 6u);
+            for (const std::string& text : messages.texts())
+                out += text + '\n';
+        }
+        laid_ahead = panels_laid_ahead_taken() - taken;
+        strips_taken = panel_strips_taken() - strips;
+        return out;
+    };
+    for (bool grid_first : {true, false}) {
+        forget_panel_strips();
+        const std::string one = run(1, grid_first);
+        EXPECT_EQ(laid_ahead, 0u);
+        EXPECT_EQ(strips_taken, 0u);
+        for (int threads : {2, 4, 8}) {
+            EXPECT_TRUE(run(threads, grid_first) == one) << threads << " threads";
+            EXPECT_GT(laid_ahead, 40u) << threads << " threads";
+            EXPECT_GT(strips_taken, 100u) << threads << " threads";
+        }
+    }
+    set_panel_layout_threads(0);
+}
+
+}  // namespace
+
+namespace {
+
+// Laid ahead before the sections' records are prepared, the layouts leave
+// the first drawing of the estimate keeping its sections' records: the
+// second gives them (laid one by one in the planes pass, the first drawing
+// changes the nodes it draws, and only the second keeps them).
+TEST_F(PlanKeptTest, TheSecondEstimateDrawingGivesTheSectionsWhosePanelsWereLaidAhead)
+{
+    set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+    std::size_t given[2] = {};
+    Picture second[2];
+    for (int threads : {1, 4}) {
+        set_panel_layout_threads(threads);
+        free_view3d_sections();
+        forget_kept_plan_records();
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(0), 1);
+        const Picture first = full_redraw();
+        second[threads / 4] = full_redraw();
+        given[threads / 4] = kept_plan_sections_given();
+        EXPECT_EQ(second[threads / 4].records, first.records);
+        EXPECT_TRUE(second[threads / 4].pixels == first.pixels);
+    }
+    EXPECT_EQ(given[1], live_sections().size());
+    EXPECT_LT(given[0], given[1]);
+    EXPECT_EQ(second[1].records, second[0].records);
+    EXPECT_TRUE(second[1].pixels == second[0].pixels);
+    set_panel_layout_threads(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The count from a cold start, its strips cut ahead on several threads,
+// counts and reports as the count on the program's own thread.
+TEST_F(PlanKeptTest, StripsCutAheadForTheCountCountAsOnOneThread)
+{
+    std::size_t strips_taken = 0;
+    auto run = [&](int threads) {
+        set_panel_layout_threads(threads);
+        forget_panel_strips();
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        int seen = 0;
+        for (V3D_SECTLIST& n : coverage_list())
+            if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
+                n.offset_planes.front().partial_placement = 99;
+        const std::size_t strips = panel_strips_taken();
+        std::string out;
+        {
+            const HeldMessages messages;
+            calculate_quantities();
+            out += nodes_bytes();
+            EXPECT_EQ(messages.texts().size(), 2u);
+            for (const std::string& text : messages.texts())
+                out += text + '\n';
+        }
+        strips_taken = panel_strips_taken() - strips;
+        return out;
+    };
+    const std::string one = run(1);
+    EXPECT_EQ(strips_taken, 0u);
+    for (int threads : {2, 4, 8}) {
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+        EXPECT_GT(strips_taken, 100u) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
 }
 
 }  // namespace
