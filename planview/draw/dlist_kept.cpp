@@ -985,24 +985,29 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         if (step.lines) {
             // Of a run, the lines within the stretch: a run of their own,
-            // its extent worked out as recording them makes it.
+            // its extent and hash worked out as recording them makes them
+            // (a run lying wholly within has them already).
             const std::size_t from = std::max<std::size_t>(first, step.node) - step.node;
             const std::size_t to = std::min<std::size_t>(last, step.node + step.lines) - step.node;
+            const bool whole = from == 0 && to == step.lines;
             step.node = static_cast<std::uint32_t>(step.node + from - first);
             step.lines = static_cast<std::uint32_t>(to - from);
             const auto line0 = static_cast<std::uint32_t>(step.first + from);
             const auto into = static_cast<std::uint32_t>(d->line_ends.size());
             step.first = into;
-            step.hash = run_seed(step.pen);
-            for (std::size_t i = 0; i < step.lines; ++i) {
-                const std::array<double, 4>& e = s.line_ends[line0 + i];
-                const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
-                if (i == 0)
-                    step.extent = EXTENT::of(p);
-                step.extent.add(p);
-                step.extent.add(q);
-                step.hash = line_in(step.hash, e);
-                d->line_ends.push_back(e);
+            const auto ends = s.line_ends.begin() + line0;
+            d->line_ends.insert(d->line_ends.end(), ends, ends + step.lines);
+            if (!whole) {
+                step.hash = run_seed(step.pen);
+                for (std::size_t i = 0; i < step.lines; ++i) {
+                    const std::array<double, 4>& e = s.line_ends[line0 + i];
+                    const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
+                    if (i == 0)
+                        step.extent = EXTENT::of(p);
+                    step.extent.add(p);
+                    step.extent.add(q);
+                    step.hash = line_in(step.hash, e);
+                }
             }
             for (auto f = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
                                            [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
