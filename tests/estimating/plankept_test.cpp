@@ -320,6 +320,33 @@ namespace {
 // drawing to the next: sections renamed (two names swapped, one given a
 // new name) draw as from nothing, and the index stood for every drawing
 // in between.
+// A redraw after every kept drawing was dropped (the sections' kept records,
+// the display list with its room, kept pixels and replay work) draws the
+// frame the redraws before it showed, pixel for pixel, with the same
+// records and picks; so do the redraws after it, which give the records
+// it kept, and after a second drop.
+TEST_F(PlanKeptTest, ARedrawWithEveryKeptDrawingDroppedShowsTheFrameBefore)
+{
+    full_redraw();
+    full_redraw();
+    const Picture before = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+    for (int drop = 0; drop < 2; ++drop) {
+        SCOPED_TRACE("drop " + std::to_string(drop));
+        forget_kept_plan_records();
+        dlist_free();
+        const Picture after = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), 0u);
+        EXPECT_EQ(after.records, before.records);
+        EXPECT_EQ(after.pixels, before.pixels);
+        EXPECT_EQ(after.picks, before.picks);
+        const Picture again = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+        EXPECT_EQ(again.records, before.records);
+        EXPECT_EQ(again.pixels, before.pixels);
+    }
+}
+
 TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
 {
     full_redraw();
