@@ -204,8 +204,9 @@ BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond
 // (VANTREL_BENCH_OPEN_RUNS, 3 unless given) of each run's figures:
 // first_ms is the first redraw after opening, median_ms the redraws after
 // it; first_faults the pages of memory the first redraw touched for the
-// first time (a fault each, what most of its time goes to where faults
-// are dear). A first run, not counted, makes what the program makes on
+// first time (a fault each where written page by page, what most of its
+// time goes to where faults are dear; counted too where made present at
+// once in one call for many, which costs a small part of that). A first run, not counted, makes what the program makes on
 // its first start in a folder.
 constexpr int kRedrawsAfterOpen = 7;
 
@@ -386,7 +387,7 @@ void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
         dlist_free();
         state.ResumeTiming();
         // The pages of memory the redraw touched first (a fault each, or
-        // made present in a call for many).
+        // made present in one call for many).
         long touched = 0;
         row.add(state, [&] {
             rusage before{}, after{};
