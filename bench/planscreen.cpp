@@ -204,8 +204,9 @@ BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond
 // (VANTREL_BENCH_OPEN_RUNS, 3 unless given) of each run's figures:
 // first_ms is the first redraw after opening, median_ms the redraws after
 // it; first_faults the pages of memory the first redraw touched for the
-// first time (a fault each, what most of its time goes to where faults
-// are dear). A first run, not counted, makes what the program makes on
+// first time (a fault each where written page by page, what most of its
+// time goes to where faults are dear; counted too where made present at
+// once in one call for many, which costs a small part of that). A first run, not counted, makes what the program makes on
 // its first start in a folder.
 constexpr int kRedrawsAfterOpen = 7;
 
@@ -372,19 +373,35 @@ BENCHMARK(BM_screen_999_zoom_redraw)->Unit(benchmark::kMillisecond);
 // A full redraw with every kept drawing dropped before it (the sections'
 // kept records, the display list with its kept pixels and replay work),
 // beside a zoom redraw; the first call is the first full redraw of this
-// program's grid after the one that built its planes.
+// program's grid after the one that built its planes. first_faults and
+// faults: the pages of memory the first redraw and the median one touched
+// for the first time.
 void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
 {
     view().with_sections();
     zoom_ratio::Row row;
+    std::vector<double> faults;
     for (auto _ : state) {
         state.PauseTiming();
         forget_kept_plan_records();
         dlist_free();
         state.ResumeTiming();
-        row.add(state, [] { planview_redraw(1, 0); });
+        // The pages of memory the redraw touched first (a fault each, or
+        // made present in one call for many).
+        long touched = 0;
+        row.add(state, [&] {
+            rusage before{}, after{};
+            getrusage(RUSAGE_THREAD, &before);
+            planview_redraw(1, 0);
+            getrusage(RUSAGE_THREAD, &after);
+            touched = after.ru_minflt - before.ru_minflt;
+        });
+        faults.push_back(static_cast<double>(touched));
     }
     report_row(state, row);
+    state.counters["first_faults"] = faults.empty() ? 0.0 : faults.front();
+    state.counters["faults"] =
+        zoom_ratio::median(std::vector<double>(faults.begin() + (faults.size() > 1 ? 1 : 0), faults.end()));
 }
 BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->Iterations(8);
 

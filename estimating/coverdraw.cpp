@@ -813,6 +813,13 @@ struct KeptPassRecords {
     }
 };
 
+// The bulk of a node's key: its planes key's words (shared with the node's
+// key, not copied) and its offset planes' corners.
+struct NodeBulk {
+    PLANES_WORDS planes;
+    std::vector<std::uint64_t> corners;
+};
+
 struct KeptSection {
     // valid: the passes' records are kept. known: what the section's
     // drawing depends on outside the context (inputs, lists stamp, key,
@@ -825,7 +832,7 @@ struct KeptSection {
     // (section_lists_stamp), 0 when not known.
     std::uint64_t lists_stamp = 0;
     std::string key;     // its coverage node (as the drawing left it) and selection
-    std::vector<std::uint64_t> bulk;  // the node's planes and offset planes
+    NodeBulk bulk;  // the node's planes and offset planes
     int roof = -1;
     // The node, its build stamp and the list's count of changes when the
     // node was last found as key and bulk hold it: while all three stay,
@@ -855,7 +862,8 @@ struct KeptSection {
         inputs.assign(from.inputs);
         lists_stamp = from.lists_stamp;
         key.assign(from.key);
-        bulk.assign(from.bulk.begin(), from.bulk.end());
+        bulk.planes = from.bulk.planes;
+        bulk.corners.assign(from.bulk.corners.begin(), from.bulk.corners.end());
         roof = from.roof;
         node = from.node;
         stamp = from.stamp;
@@ -880,7 +888,7 @@ struct SectionNow {
     std::string inputs, key;
     bool inputs_same = false;
     std::uint64_t lists_stamp = 0;  // of the section's node (section_lists_stamp)
-    std::vector<std::uint64_t> bulk;  // empty while it equals the kept one
+    NodeBulk bulk;  // empty while it equals the kept one
     bool bulk_same = false;
     // The node is unchanged since the kept key was made: key holds the
     // selection only (until the section is to be drawn again).
@@ -989,38 +997,53 @@ void key_text(std::string& key, const std::string& text)
     key += text;
 }
 
-// The bulk of a node's key (its planes key's words, its offset planes'
-// corners): compared in place with a kept one while it matches, written to
-// `out` from the first difference on (or from the start when there is none
-// to compare with).
+// A node's bulk compared in place with a kept one while it matches (the
+// planes key's words by their making, read only when made apart), written
+// to `out` from the first difference on (or from the start when there is
+// none to compare with).
 class BulkSink {
 public:
-    BulkSink(std::vector<std::uint64_t>& out, const std::vector<std::uint64_t>* against)
-        : out_(out), against_(against)
+    BulkSink(NodeBulk& out, const NodeBulk* against) : out_(out), against_(against) {}
+    // The planes key's words, first.
+    void add_planes(const PLANES_WORDS& words)
     {
+        if (against_ && same_ && same_planes_words(words, against_->planes))
+            return;
+        differs();
+        out_.planes = words;
     }
     void add(const void* data, std::size_t words)
     {
         if (against_ && same_) {
-            if (at_ + words <= against_->size() &&
-                std::memcmp(against_->data() + at_, data, words * sizeof(std::uint64_t)) == 0) {
+            if (at_ + words <= against_->corners.size() &&
+                std::memcmp(against_->corners.data() + at_, data, words * sizeof(std::uint64_t)) == 0) {
                 at_ += words;
                 return;
             }
-            same_ = false;
-            out_.assign(against_->begin(), against_->begin() + static_cast<std::ptrdiff_t>(at_));
+            differs();
         }
-        const std::size_t end = out_.size();
-        out_.resize(end + words);
-        std::memcpy(out_.data() + end, data, words * sizeof(std::uint64_t));
+        std::vector<std::uint64_t>& out = out_.corners;
+        const std::size_t end = out.size();
+        out.resize(end + words);
+        std::memcpy(out.data() + end, data, words * sizeof(std::uint64_t));
         at_ += words;
     }
     // The whole bulk equals the one compared with (nothing was written).
-    bool same() const { return against_ && same_ && at_ == against_->size(); }
+    bool same() const { return against_ && same_ && at_ == against_->corners.size(); }
 
 private:
-    std::vector<std::uint64_t>& out_;
-    const std::vector<std::uint64_t>* against_;
+    // The first difference: what matched so far is written out.
+    void differs()
+    {
+        if (!against_ || !same_)
+            return;
+        same_ = false;
+        out_.planes = against_->planes;
+        out_.corners.assign(against_->corners.begin(), against_->corners.begin() + static_cast<std::ptrdiff_t>(at_));
+    }
+
+    NodeBulk& out_;
+    const NodeBulk* against_;
     bool same_ = true;
     std::size_t at_ = 0;
 };
@@ -1070,7 +1093,8 @@ void key_plane_list(std::string& key, BulkSink* corners, const PlaneList& planes
 
 // A coverage node as the drawing reads it (and as a drawing leaves it):
 // its attributes and marks in key, its planes key's words and its offset
-// planes' corners in bulk (compared as they are, not copied byte by byte).
+// planes' corners in bulk (the words shared with the node's key, the
+// corners compared as they are, not copied byte by byte).
 void key_node(std::string& key, BulkSink& bulk, const V3D_SECTLIST* node)
 {
     append_key_bytes(key, node != nullptr);
@@ -1095,9 +1119,8 @@ void key_node(std::string& key, BulkSink& bulk, const V3D_SECTLIST* node)
     const PLANES_KEY& planes = node_planes_key(*node, scratch);
     append_key_bytes(key, planes.made);
     append_key_bytes(key, planes.fingerprint);
-    append_key_bytes(key, planes.words.size());
-    if (!planes.words.empty())
-        bulk.add(planes.words.data(), planes.words.size());
+    append_key_bytes(key, planes.size());
+    bulk.add_planes(planes.words);
     key_plane_list(key, nullptr, node->planes);
     key_plane_list(key, &bulk, node->offset_planes);
     append_key_bytes(key, node->results.size());
@@ -1187,7 +1210,8 @@ public:
             n.inputs_same = false;
             n.lists_stamp = 0;
             n.key.clear();
-            n.bulk.clear();
+            n.bulk.planes.reset();
+            n.bulk.corners.clear();
             n.bulk_same = false;
             n.node_same = false;
             n.stamp = n.changes = 0;
@@ -1459,7 +1483,7 @@ private:
                     continue;
                 if (!node_as_found(n)) {
                     std::string after(k.key, 0, 3);
-                    std::vector<std::uint64_t> after_bulk;
+                    NodeBulk after_bulk;
                     BulkSink sink(after_bulk, &k.bulk);
                     key_node(after, sink, n.node);
                     if (after != k.key || !sink.same()) {
@@ -1490,7 +1514,7 @@ private:
                 continue;
             if (!node_as_found(n)) {
                 std::string after(k.key, 0, 3);
-                std::vector<std::uint64_t> after_bulk;
+                NodeBulk after_bulk;
                 BulkSink sink(after_bulk, &k.bulk);
                 key_node(after, sink, n.node);
                 if (after != k.key || !sink.same())

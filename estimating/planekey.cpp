@@ -1,6 +1,8 @@
 #include "estimating/planekey.h"
 
 #include <bit>
+#include <memory>
+#include <utility>
 
 #include "estimating/sectlist.h"
 #include "model/sections.h"
@@ -16,7 +18,7 @@ PLANES_KEY make_planes_key(const PlaneList& planes)
     static_assert(sizeof(V3D_POINT) == 4 * sizeof(std::uint64_t));
     PLANES_KEY key;
     key.made = true;
-    std::vector<std::uint64_t>& words = key.words;
+    std::vector<std::uint64_t> words;
     bool asked = false;  // is_dormer_plane, once for a run of planes of one section
     int id = 0;
     bool dormer = false;
@@ -47,6 +49,7 @@ PLANES_KEY make_planes_key(const PlaneList& planes)
         h *= 1099511628211ull;
     }
     key.fingerprint = h;
+    key.words = std::make_shared<const std::vector<std::uint64_t>>(std::move(words));
     return key;
 }
 

@@ -81,12 +81,20 @@ std::int16_t& first_of(SECT_NODE* node, int list)
 std::vector<const POINT_REC*> chain(SECT_NODE* node, int list)
 {
     std::vector<const POINT_REC*> out;
-    if (!list_of(node, list))
+    const std::vector<POINT_REC>* pts = list_of(node, list);
+    if (!pts)
         return out;
-    std::set<int> seen;
-    for (const POINT_REC* p = find_pnt(node, list, first_of(node, list)); p && seen.insert(p->id).second;
-         p = find_pnt(node, list, p->next_id))
+    // Records seen, by place in the list: a record is found by its id (the
+    // first of that id), so a repeated id is a record seen before.
+    thread_local std::vector<unsigned char> seen;
+    seen.assign(pts->size(), 0);
+    for (const POINT_REC* p = find_pnt(node, list, first_of(node, list)); p; p = find_pnt(node, list, p->next_id)) {
+        unsigned char& at = seen[static_cast<std::size_t>(p - pts->data())];
+        if (at)
+            break;
+        at = 1;
         out.push_back(p);
+    }
     return out;
 }
 

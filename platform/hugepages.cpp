@@ -18,6 +18,22 @@ void global_memory::advise_huge_pages(void* data, std::size_t bytes)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+bool global_memory::make_present(void* data, std::size_t bytes)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    constexpr std::size_t kSmallest = std::size_t{64} << 10;
+    if (!data || bytes < kSmallest)
+        return false;
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    // The pages are made present as the first write would make them, their
+    // contents kept; a page present already is passed over.
+    return to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
 void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
 {
     constexpr std::size_t kLargestHeapBlock = std::size_t{32} << 20;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "planview/draw/viewmap.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
+#include "platform/hugepages.h"
 
 namespace dlist {
 
@@ -98,6 +100,28 @@ struct EXTENT {
     }
     bool bounded() const { return std::isfinite(xmin) && std::isfinite(ymin) && std::isfinite(xmax) && std::isfinite(ymax); }
 };
+
+// Room for `n` more entries in a vector the list appends to. A vector
+// found full is moved to one of at least twice its room, whose memory is
+// made present at once: a list of many records (every one recorded anew
+// after opening a project) then does not take a page fault for each page of
+// its vectors as it is written.
+template <typename T>
+void grow_room(std::vector<T>& v, std::size_t n)
+{
+    std::vector<T> bigger;
+    bigger.reserve(std::max({v.size() + n, 2 * v.capacity(), std::size_t{4096} / sizeof(T) + 1}));
+    global_memory::make_present(bigger.data(), bigger.capacity() * sizeof(T));
+    bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    v.swap(bigger);
+}
+
+template <typename T>
+void room_for(std::vector<T>& v, std::size_t n = 1)
+{
+    if (v.capacity() - v.size() < n)
+        grow_room(v, n);
+}
 
 // A run of lines is cut after this many, so that each run stays in a small
 // part of the plan (a section's lines come one after the other) and a

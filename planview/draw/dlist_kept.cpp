@@ -56,15 +56,6 @@ namespace dlist {
 
 namespace {
 
-// Room for `n` more entries, grown by at least half (appending stretch
-// after stretch stays linear).
-template <typename T>
-void reserve_more(std::vector<T>& v, std::size_t n)
-{
-    if (v.capacity() - v.size() < n)
-        v.reserve(std::max(v.size() + n, v.capacity() + v.capacity() / 2));
-}
-
 // Notes where a stretch's records lie in this recording.
 void place_stretch(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& place)
 {
@@ -197,6 +188,7 @@ template <typename T>
 void copy_before(const std::vector<T>& before, std::vector<T>& now, std::size_t from, std::size_t n)
 {
     const auto first = before.begin() + static_cast<std::ptrdiff_t>(from);
+    room_for(now, n);
     now.insert(now.end(), first, first + static_cast<std::ptrdiff_t>(n));
 }
 
@@ -338,12 +330,12 @@ void write_over(DLIST_STATE& s, bool end)
     const LIST_SIZES at = s.over_at, n = held_sizes(s);
     if (end) {
         const LIST_SIZES to = plus(at, n);
-        reserve_more(r.steps, to.steps - std::min(to.steps, r.steps.size()));
-        reserve_more(r.line_ends, to.lines - std::min(to.lines, r.line_ends.size()));
-        reserve_more(r.line_flags, to.flags - std::min(to.flags, r.line_flags.size()));
-        reserve_more(r.figures, to.figures - std::min(to.figures, r.figures.size()));
-        reserve_more(r.scaled, to.scaled - std::min(to.scaled, r.scaled.size()));
-        reserve_more(r.texts, to.texts - std::min(to.texts, r.texts.size()));
+        room_for(r.steps, to.steps - std::min(to.steps, r.steps.size()));
+        room_for(r.line_ends, to.lines - std::min(to.lines, r.line_ends.size()));
+        room_for(r.line_flags, to.flags - std::min(to.flags, r.line_flags.size()));
+        room_for(r.figures, to.figures - std::min(to.figures, r.figures.size()));
+        room_for(r.scaled, to.scaled - std::min(to.scaled, r.scaled.size()));
+        room_for(r.texts, to.texts - std::min(to.texts, r.texts.size()));
     }
     place_held(s, at);
     const bool texts_same = at.texts + n.texts <= r.texts.size() &&
@@ -993,24 +985,29 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
         }
         if (step.lines) {
             // Of a run, the lines within the stretch: a run of their own,
-            // its extent worked out as recording them makes it.
+            // its extent and hash worked out as recording them makes them
+            // (a run lying wholly within has them already).
             const std::size_t from = std::max<std::size_t>(first, step.node) - step.node;
             const std::size_t to = std::min<std::size_t>(last, step.node + step.lines) - step.node;
+            const bool whole = from == 0 && to == step.lines;
             step.node = static_cast<std::uint32_t>(step.node + from - first);
             step.lines = static_cast<std::uint32_t>(to - from);
             const auto line0 = static_cast<std::uint32_t>(step.first + from);
             const auto into = static_cast<std::uint32_t>(d->line_ends.size());
             step.first = into;
-            step.hash = run_seed(step.pen);
-            for (std::size_t i = 0; i < step.lines; ++i) {
-                const std::array<double, 4>& e = s.line_ends[line0 + i];
-                const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
-                if (i == 0)
-                    step.extent = EXTENT::of(p);
-                step.extent.add(p);
-                step.extent.add(q);
-                step.hash = line_in(step.hash, e);
-                d->line_ends.push_back(e);
+            const auto ends = s.line_ends.begin() + line0;
+            d->line_ends.insert(d->line_ends.end(), ends, ends + step.lines);
+            if (!whole) {
+                step.hash = run_seed(step.pen);
+                for (std::size_t i = 0; i < step.lines; ++i) {
+                    const std::array<double, 4>& e = s.line_ends[line0 + i];
+                    const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
+                    if (i == 0)
+                        step.extent = EXTENT::of(p);
+                    step.extent.add(p);
+                    step.extent.add(q);
+                    step.hash = line_in(step.hash, e);
+                }
             }
             for (auto f = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
                                            [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
@@ -1157,25 +1154,27 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         const auto scaled0 = static_cast<std::uint32_t>(s.scaled.size());
         const auto text0 = static_cast<std::uint32_t>(s.texts.size());
         const auto flag0 = static_cast<std::uint32_t>(s.line_flags.size());
+        room_for(s.line_ends, d.line_ends.size());
         s.line_ends.insert(s.line_ends.end(), d.line_ends.begin(), d.line_ends.end());
+        room_for(s.texts, d.texts.size());
         s.texts.insert(s.texts.end(), d.texts.begin(), d.texts.end());
-        reserve_more(s.line_flags, d.line_flags.size());
+        room_for(s.line_flags, d.line_flags.size());
         for (LINE_FLAGS f : d.line_flags) {
             f.line += line0;
             s.line_flags.push_back(f);
         }
-        reserve_more(s.figures, d.figures.size());
+        room_for(s.figures, d.figures.size());
         for (FIGURE_RECORD r : d.figures) {
             r.text_at += text0;
             s.figures.push_back(r);
         }
-        reserve_more(s.scaled, d.scaled.size());
+        room_for(s.scaled, d.scaled.size());
         for (SCALED_TEXT_RECORD r : d.scaled) {
             r.text_at += text0;
             s.scaled.push_back(r);
         }
         const auto step0 = static_cast<std::uint32_t>(s.steps.size());
-        reserve_more(s.steps, d.steps.size());
+        room_for(s.steps, d.steps.size());
         for (STEP step : d.steps) {
             step.node += node0;
             step.first += step.lines ? line0 : step.kind == DLIST_SCALEDTEXT ? scaled0 : figure0;

@@ -53,13 +53,16 @@ template <typename ADD>
 void append(ADD&& add)
 {
     close_pending();
-    const LIST_SIZES was = list_sizes();
+    DLIST_STATE& s = state();
+    // (Not pending now: the list's sizes are those held, after the records
+    // lying in a room written over.)
+    const LIST_SIZES held = held_sizes(s);
     try {
-        add(state());
-        ++state().count;
-        changed(state());
+        add(s);
+        ++s.count;
+        changed(s);
     } catch (const std::bad_alloc&) {
-        drop_partial(was);
+        drop_partial(s.over_room ? plus(s.over_at, held) : held);
     }
 }
 
@@ -71,13 +74,17 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
         copy_out_of_room();
     append([&](DLIST_STATE& s) {
         const auto line = static_cast<std::uint32_t>(s.line_ends.size());
+        room_for(s.line_ends);
         s.line_ends.push_back({p.x, p.y, q.x, q.y});
-        if (p.flag || q.flag)
+        if (p.flag || q.flag) {
+            room_for(s.line_flags);
             s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
+        }
         if (!s.cut && !s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
             s.steps.back().pen == pen) {
             ++s.steps.back().lines;
         } else {
+            room_for(s.steps);
             s.steps.push_back(STEP{DLIST_LINE, s.count, 1, line, pen, EXTENT::of(p), run_seed(pen)});
         }
         s.steps.back().hash = line_in(s.steps.back().hash, s.line_ends.back());
@@ -93,6 +100,7 @@ std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
     std::vector<char>& texts = state().texts;
     const auto at = static_cast<std::uint32_t>(texts.size());
     const std::size_t n = std::strlen(text);
+    room_for(texts, n + 1);
     texts.insert(texts.end(), text, text + n + 1);
     return {at, static_cast<std::uint32_t>(n)};
 }
@@ -154,6 +162,8 @@ void append_figure(const FIGURE& f, const char* text)
 {
     append([&](DLIST_STATE& s) {
         const auto index = static_cast<std::uint32_t>(s.figures.size());
+        room_for(s.figures);
+        room_for(s.steps);
         FIGURE_RECORD& r = s.figures.emplace_back();
         r.figure = f;
         if (text)
@@ -465,6 +475,8 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
     const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
     append([&](DLIST_STATE& s) {
         const auto index = static_cast<std::uint32_t>(s.scaled.size());
+        room_for(s.scaled);
+        room_for(s.steps);
         SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
         r.p = anchor;
         r.height = height;
@@ -584,6 +596,8 @@ void dlist_add_node(const DLIST_NODE& node)
     if (node.kind == DLIST_SCALEDTEXT) {
         append([&](DLIST_STATE& s) {
             const auto index = static_cast<std::uint32_t>(s.scaled.size());
+            room_for(s.scaled);
+            room_for(s.steps);
             SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
             r.p = node.p;
             r.height = node.height;

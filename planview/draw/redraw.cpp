@@ -15,6 +15,7 @@
 #include "model/sections.h"
 #include "model/storehooks.h"
 #include "model/winutil.h"
+#include "platform/gdi/fonts.h"
 #include "platform/user.h"
 
 namespace {
@@ -106,5 +107,9 @@ LRESULT planview_redraw(int full, int notify)
 
 void install_planview_redraw()
 {
+    // The plan's labels are written in the program's fonts: the font engine
+    // is started with the plan view (its configuration read once for the
+    // program), not at the first drawing of a project opened.
+    gdi::font_engine();
     set_redraw_view([](int full, int notify) { planview_redraw(full, notify); });
 }

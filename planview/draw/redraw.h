@@ -16,5 +16,6 @@ LRESULT planview_redraw(int full, int notify);
 bool planview_dlist_current();
 
 // Installs planview_redraw as the redraw the project store and everything
-// below this library call (redraw_view). Called by the shell at start.
+// below this library call (redraw_view), and starts the font engine the
+// plan's labels are written with. Called by the shell at start.
 void install_planview_redraw();

@@ -1,6 +1,7 @@
 #include "planview/draw/screendraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -374,7 +375,11 @@ int draw_details(HDC hdc)
 {
     const PROGRAM_SETTINGS& s = program_settings();
     bool screen = outdev_kind() == OUTDEV_SCREEN;
-    PNT2D pts[MAX_POLY_PNTS + 1];
+    // Room for a run's points, written by get_pnt_array before they are
+    // read: kept from call to call rather than made (and cleared) for each
+    // section drawn.
+    thread_local std::array<PNT2D, MAX_POLY_PNTS + 1> room;
+    PNT2D* pts = room.data();
     for (int n = 0;; ++n) {
         int count = get_pnt_array(PL_DETAILS, pts, n);
         if (count < 0)

@@ -76,7 +76,35 @@ struct Match {
     bool mono = false;
 };
 
+std::optional<Match> match_uncached(const LOGFONTA& lf);
+
+// The face fontconfig chooses for a LOGFONTA. It depends only on the face
+// name, the pitch and family, whether bold and whether italic (not on the
+// size): a font asked for at many sizes (the plan's labels at each scale)
+// is matched once.
 std::optional<Match> match(const LOGFONTA& lf)
+{
+    static std::mutex cache_mutex;
+    static std::map<std::string, std::optional<Match>> cache;
+    std::string key(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    key += '\0';
+    key += static_cast<char>(lf.lfPitchAndFamily);
+    key += lf.lfWeight >= FW_SEMIBOLD ? 'b' : 'r';
+    key += lf.lfItalic ? 'i' : 'u';
+    {
+        std::lock_guard lock(cache_mutex);
+        if (auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    std::optional<Match> m = match_uncached(lf);
+    std::lock_guard lock(cache_mutex);
+    if (cache.size() > 256)
+        cache.clear();
+    cache.emplace(std::move(key), m);
+    return m;
+}
+
+std::optional<Match> match_uncached(const LOGFONTA& lf)
 {
     if (!FcInit())
         return std::nullopt;

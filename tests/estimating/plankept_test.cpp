@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -20,6 +21,7 @@
 #include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
+#include "estimating/planekey.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
 #include "model/message.h"
@@ -322,6 +324,33 @@ namespace {
 // drawing to the next: sections renamed (two names swapped, one given a
 // new name) draw as from nothing, and the index stood for every drawing
 // in between.
+// A redraw after every kept drawing was dropped (the sections' kept records,
+// the display list with its room, kept pixels and replay work) draws the
+// frame the redraws before it showed, pixel for pixel, with the same
+// records and picks; so do the redraws after it, which give the records
+// it kept, and after a second drop.
+TEST_F(PlanKeptTest, ARedrawWithEveryKeptDrawingDroppedShowsTheFrameBefore)
+{
+    full_redraw();
+    full_redraw();
+    const Picture before = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+    for (int drop = 0; drop < 2; ++drop) {
+        SCOPED_TRACE("drop " + std::to_string(drop));
+        forget_kept_plan_records();
+        dlist_free();
+        const Picture after = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), 0u);
+        EXPECT_EQ(after.records, before.records);
+        EXPECT_EQ(after.pixels, before.pixels);
+        EXPECT_EQ(after.picks, before.picks);
+        const Picture again = full_redraw();
+        EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+        EXPECT_EQ(again.records, before.records);
+        EXPECT_EQ(again.pixels, before.pixels);
+    }
+}
+
 TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
 {
     full_redraw();
@@ -529,6 +558,68 @@ TEST_F(PlanKeptTest, EachWayToChangeANodeMakesTheNextDrawingReadIt)
         ASSERT_EQ(kept.records, fresh.records);
         full_redraw();
     }
+}
+
+// A node's planes key made again apart from the one kept: words equal to the
+// kept ones are found equal (the section's records given); words differing
+// in the last one only, under the same fingerprint, are told apart (the
+// section drawn again).
+TEST_F(PlanKeptTest, APlanesKeyMadeAgainIsToldApartByItsWordsNotItsFingerprint)
+{
+    const std::size_t all = live_sections().size();
+    int section = -1;
+    for (const V3D_SECTLIST& node : coverage_list_read())
+        if (node.owner == OWNER_SECTION && node.planes_key.made && node.planes_key.size() > 1) {
+            section = node.section_no;
+            break;
+        }
+    ASSERT_GE(section, 0);
+    for (bool last_differs : {false, true, false}) {
+        SCOPED_TRACE(last_differs ? "the last word differs" : "the same words");
+        full_redraw();
+        full_redraw();
+        full_redraw();
+        ASSERT_EQ(kept_plan_sections_given(), all);
+        const V3D_SECTLIST* read = nullptr;
+        for (const V3D_SECTLIST& n : coverage_list_read())
+            if (n.owner == OWNER_SECTION && n.section_no == section)
+                read = &n;
+        ASSERT_NE(read, nullptr);
+        V3D_SECTLIST& node = coverage_node_to_change(*read);
+        std::vector<std::uint64_t> words = *node.planes_key.words;
+        if (last_differs)
+            words.back() ^= 1;
+        node.planes_key.words = std::make_shared<const std::vector<std::uint64_t>>(std::move(words));
+        const Picture kept = full_redraw();
+        EXPECT_EQ(kept_plan_nodes_read(), 1u);
+        EXPECT_EQ(kept_plan_sections_given(), last_differs ? all - 1 : all);
+        ASSERT_EQ(kept.records, drawn_from_nothing().records);
+    }
+}
+
+TEST(PlanesKey, KeysAreEqualByTheirWordsSharedOrMadeApart)
+{
+    auto key = [](std::vector<std::uint64_t> words, std::uint64_t fingerprint = 77) {
+        PLANES_KEY k;
+        k.made = true;
+        k.fingerprint = fingerprint;
+        k.words = std::make_shared<const std::vector<std::uint64_t>>(std::move(words));
+        return k;
+    };
+    const PLANES_KEY a = key({3, 1, 4, 1, 5});
+    PLANES_KEY shared = a;
+    EXPECT_TRUE(shared == a);
+    EXPECT_TRUE(key({3, 1, 4, 1, 5}) == a);
+    EXPECT_FALSE(key({3, 1, 4, 1, 6}) == a);  // the last word differs
+    EXPECT_FALSE(key({2, 1, 4, 1, 5}) == a);  // the first
+    EXPECT_FALSE(key({3, 1, 4, 1}) == a);
+    EXPECT_FALSE(key({3, 1, 4, 1, 5}, 78) == a);
+    PLANES_KEY none;
+    none.made = true;
+    none.fingerprint = 77;
+    EXPECT_TRUE(key({}) == none);
+    EXPECT_FALSE(none == a);
+    EXPECT_FALSE(PLANES_KEY{} == none);
 }
 
 }  // namespace

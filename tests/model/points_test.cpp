@@ -193,6 +193,36 @@ TEST_F(StoreTest, DetailsAndLowAreaRunsAreSeparatedByMarkers)
     EXPECT_EQ(arr[2].y, 5);
 }
 
+// An outline whose links come back to a point read before (a damaged list)
+// is read up to that point, each point once, from wherever the loop closes.
+TEST_F(StoreTest, AnOutlineLinkedBackOnItselfIsReadUpToThePointItComesBackTo)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900, 100, 900});
+    const std::vector<int> ids = walk(PL_OUTLINE);
+    ASSERT_EQ(ids.size(), 4u);
+    auto& outline = current_section()->points[0];
+    for (std::size_t back : {1u, 3u, 0u}) {
+        SCOPED_TRACE("the last point linked to point " + std::to_string(back));
+        for (POINT_REC& p : outline)
+            if (p.id == ids[3])
+                p.next_id = static_cast<std::int16_t>(ids[back]);
+        PNT2D pts[MAX_POLY_PNTS];
+        ASSERT_EQ(get_pnt_array(PL_OUTLINE, pts, 0), 4);
+        const double xs[] = {100, 900, 900, 100}, ys[] = {100, 100, 900, 900};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(pts[i].x, xs[i]);
+            EXPECT_EQ(pts[i].y, ys[i]);
+        }
+    }
+    // Linked to itself from the second point: two points.
+    for (POINT_REC& p : outline)
+        if (p.id == ids[1])
+            p.next_id = static_cast<std::int16_t>(ids[1]);
+    PNT2D pts[MAX_POLY_PNTS];
+    EXPECT_EQ(get_pnt_array(PL_OUTLINE, pts, 0), 2);
+}
+
 TEST_F(StoreTest, ConeAndDomeExtentsComeFromCentreAndRadius)
 {
     new_project();
