@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <sched.h>
 #include <strings.h>
 
 #include "geometry/conventions.h"
@@ -605,7 +606,13 @@ int roof_build_threads()
 {
     if (g_roof_build_threads > 0)
         return g_roof_build_threads;
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The processors the program may run on (taskset, a container's
+    // share), not all the machine has: more threads than those only wait.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                               : std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 

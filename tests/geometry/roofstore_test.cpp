@@ -1,6 +1,8 @@
 // Sections built in the section store and rebuilt into roof planes.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <array>
 #include <cmath>
 #include <set>
@@ -600,6 +602,33 @@ std::string nodes_bytes(const RoofNodeList& nodes)
 }
 
 }  // namespace
+
+// The roofs are built on as many threads as the processors the program may
+// run on (as taskset -c or a container's share leaves it), at most 8.
+TEST(RoofBuildThreads, AsManyAsTheProcessorsTheProgramMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            cpus.push_back(cpu);
+    EXPECT_EQ(roof_build_threads(), std::min(static_cast<int>(cpus.size()), 8));
+    for (int count : {1, 2, 3}) {
+        if (count > static_cast<int>(cpus.size()))
+            break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int i = 0; i < count; ++i)
+            CPU_SET(cpus[static_cast<std::size_t>(i)], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(roof_build_threads(), count);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    set_roof_build_threads(3);
+    EXPECT_EQ(roof_build_threads(), 3);
+    set_roof_build_threads(0);
+}
 
 // Many sections' planes built on several threads at once are those one
 // thread builds, and their messages come out as one thread gives them, in
