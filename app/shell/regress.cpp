@@ -1,6 +1,7 @@
 #include "app/shell/regress.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,16 +68,37 @@ bool file_exists(const std::string& path) { return crt::access(path.c_str(), 0) 
 
 bool same(double a, double b) { return std::fabs(a - b) <= 0.0001; }
 
-// "(%8.3f, %8.3f, %8.3f)\r\n" with every "-0.000" written " 0.000".
-std::string vertex_line(const V3D_POINT& p)
+// A number as "%8.3f" writes it (to_chars rounds the exact value to three
+// places, halves to even, as printf does), at the end of the text.
+void append_fixed3(std::string& text, double v)
 {
-    char line[128];
-    std::snprintf(line, sizeof line, "(%8.3f, %8.3f, %8.3f)\r\n", p.x, p.y, p.z);
-    std::string s = line;
+    char digits[400];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
+    const std::size_t n = error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0;
+    if (n < 8)
+        text.append(8 - n, ' ');
+    text.append(digits, n);
+}
+
+}  // namespace
+
+std::string regress_vertex_line(const V3D_POINT& p)
+{
+    std::string s;
+    s.reserve(40);
+    s += '(';
+    append_fixed3(s, p.x);
+    s += ", ";
+    append_fixed3(s, p.y);
+    s += ", ";
+    append_fixed3(s, p.z);
+    s += ")\r\n";
     for (std::size_t at = s.find("-0.000"); at != std::string::npos; at = s.find("-0.000", at + 1))
         s[at] = ' ';
     return s;
 }
+
+namespace {
 
 void count(int result)
 {
@@ -328,7 +350,7 @@ void regress_writeplanes()
                 if (regress_pointless((*poly)[i], (*poly)[first]))
                     first = i;
             for (int i = 0; i < poly->count(); ++i)
-                text += vertex_line((*poly)[(first + i) % poly->count()]);
+                text += regress_vertex_line((*poly)[(first + i) % poly->count()]);
         }
         std::fputs(text.c_str(), f);
     }

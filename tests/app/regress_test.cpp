@@ -4,8 +4,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <random>
+#include <string>
 
 #include "app/shell/regress.h"
 #include "app/shell/winmain.h"
@@ -47,6 +54,39 @@ TEST(RegressArg, CommandLines)
         if (c.result) {
             EXPECT_STREQ(folder, c.folder) << c.line;
         }
+    }
+}
+
+// A vertex's line is "(%8.3f, %8.3f, %8.3f)\r\n" with "-0.000" written
+// " 0.000": the same characters as printf writes, for halves, numbers wider
+// than eight, signs, zeros and a spread of numbers from random bits.
+TEST(RegressVertexLine, WrittenAsPrintfWritesIt)
+{
+    auto printf_line = [](const V3D_POINT& p) {
+        char line[1100];
+        std::snprintf(line, sizeof line, "(%8.3f, %8.3f, %8.3f)\r\n", p.x, p.y, p.z);
+        std::string s = line;
+        for (std::size_t at = s.find("-0.000"); at != std::string::npos; at = s.find("-0.000", at + 1))
+            s[at] = ' ';
+        return s;
+    };
+    EXPECT_EQ(regress_vertex_line(V3D_POINT{1.5, -0.0004, 12345678.9}), "(   1.500,    0.000, 12345678.900)\r\n");
+    const double values[] = {0.0, -0.0, 0.0625, 0.1875, -0.0625, 2.0005, 0.0005, -0.0005, 1e-9, -1e-9, 999.9995,
+                             -999.9995, 1234.5675, 1e20, -1e20, 1.7976931348623157e308, 4.9e-324,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double x : values)
+        EXPECT_EQ(regress_vertex_line(V3D_POINT{x, -x, x / 3}), printf_line(V3D_POINT{x, -x, x / 3})) << x;
+    std::mt19937_64 bits(20261214);
+    std::uniform_real_distribution<double> plan(-5000.0, 5000.0);
+    for (int i = 0; i < 30000; ++i) {
+        // Numbers of the plan, and of every size and on a thousandth's half.
+        double raw = 0;
+        const std::uint64_t b = bits();
+        std::memcpy(&raw, &b, sizeof raw);
+        const double half = std::round(plan(bits) * 1000.0) / 1000.0 + 0.0005;
+        const V3D_POINT p{plan(bits), std::isfinite(raw) ? raw : 1.0, half};
+        ASSERT_EQ(regress_vertex_line(p), printf_line(p)) << p.x << " " << p.y << " " << p.z;
     }
 }
 
