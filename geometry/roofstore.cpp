@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -541,6 +542,56 @@ namespace {
 
 int g_roof_build_threads = 0;
 
+// Calls work(i) for every i below count, on up to `threads` threads (the
+// program's own among them), each i on one of them.
+void share_out(std::size_t count, int threads, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t helpers =
+        count < 2 || threads < 2 ? 0 : std::min(static_cast<std::size_t>(threads - 1), count - 1);
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        for (std::size_t at = next++; at < count; at = next++)
+            work(at);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i)
+        pool.emplace_back(take);
+    take();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+// A pass that touches one node alone (reading what the passes share: the
+// catalogue and the dormer index), over every node: on several threads
+// when there are many, its messages then shown after, in node order, as
+// one thread shows them.
+void pass_over_nodes(RoofNodeList& nodes, const std::function<void(ROOF_NODE&)>& pass)
+{
+    constexpr std::size_t kNodesPerThread = 16;
+    const int threads = nodes.size() < 2 * kNodesPerThread
+                            ? 1
+                            : std::min(roof_build_threads(), static_cast<int>(nodes.size() / kNodesPerThread));
+    if (threads < 2) {
+        for (ROOF_NODE& n : nodes)
+            pass(n);
+        return;
+    }
+    std::vector<ROOF_NODE*> each;
+    each.reserve(nodes.size());
+    for (ROOF_NODE& n : nodes)
+        each.push_back(&n);
+    std::vector<std::vector<std::function<void()>>> messages(each.size());
+    share_out(each.size(), threads, [&](std::size_t at) {
+        DeferredMessages deferred;
+        pass(*each[at]);
+        messages[at] = deferred.take();
+    });
+    for (auto& kept : messages)
+        for (const auto& show : kept)
+            show();
+}
+
 // Builds one job's planes, its messages kept.
 void build_job(SECTION_NODES_JOB& job)
 {
@@ -573,20 +624,7 @@ int read_section_nodes_job(const char* name, SECTION_NODES_JOB& job)
 
 void build_section_nodes_jobs(const std::vector<SECTION_NODES_JOB*>& jobs, int threads)
 {
-    const std::size_t helpers =
-        jobs.size() < 2 || threads < 2 ? 0 : std::min(static_cast<std::size_t>(threads - 1), jobs.size() - 1);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t at = next++; at < jobs.size(); at = next++)
-            build_job(*jobs[at]);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    for (std::size_t i = 0; i < helpers; ++i)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    share_out(jobs.size(), threads, [&](std::size_t at) { build_job(*jobs[at]); });
 }
 
 void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes)
@@ -642,10 +680,10 @@ void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& secti
     for (ROOF_NODE& n : nodes)
         numbering.push_back({n.sect_kind, &n.planes});
     number_plane_groups(numbering);
-    for (ROOF_NODE& n : nodes) {
+    pass_over_nodes(nodes, [&](ROOF_NODE& n) {
         tag_plane_edges(n, dormers);
         n.offset_planes = create_offset_polylist(n, sections);
-    }
+    });
 }
 
 int rebuild_roof_nodes(const char* name, RoofNodeList& out)

@@ -116,7 +116,9 @@ private:
 
 // The passes over a list of nodes, in the rebuild's order: eaves on every
 // node, dormer and connected planes merged, plane groups and their
-// numbers, then per node the edge tags and the offset planes.
+// numbers, then per node the edge tags and the offset planes (of many
+// nodes on up to roof_build_threads() threads: each node's are those one
+// thread makes, the messages shown in node order).
 void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& sections);
 
 // build_section_nodes and the passes over those nodes, appended to `nodes`:

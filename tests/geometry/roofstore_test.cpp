@@ -3,8 +3,10 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -687,5 +689,62 @@ TEST_F(RoofStoreTest, SectionsBuiltOnSeveralThreadsAreThoseBuiltOnOne)
             EXPECT_EQ(build(threads, messages), one_by_one) << threads << " threads";
             EXPECT_EQ(messages, one_by_one_messages) << threads << " threads";
         }
+    }
+}
+
+// The passes after the planes' build over many nodes: the edge tags and
+// offset planes made on several threads are those one thread makes (the
+// planes with their tags, groups and group links, the offset planes), and
+// the messages come out in node order as on one thread: nodes with a plane
+// of more than 500 corners, whose offset plane is refused with a message,
+// among them.
+TEST_F(RoofStoreTest, PassesOverManyNodesOnSeveralThreadsAreThoseOnOne)
+{
+    generated::use_generated_world();
+    ASSERT_EQ(generated::add_generated_sections(120), 1);
+    std::vector<std::string> names;
+    for (const auto& n : sec_list())
+        if (n->rec.number != 0 && n->rec.kind == SK_REGULAR)
+            names.push_back(n->rec.name);
+    auto passes = [&](int threads, std::vector<std::string>& messages) {
+        RoofRebuildScope rebuild;
+        RoofNodeList nodes;
+        for (const std::string& name : names)
+            build_section_nodes(name.c_str(), nodes);
+        // Every 25th node's first plane given corners past the limit: the
+        // last corner again and again (edges of no length, tagged as none).
+        int at = 0;
+        for (ROOF_NODE& n : nodes) {
+            if (at++ % 25 != 0 || n.planes.empty() || !n.planes.front().polygon)
+                continue;
+            std::vector<V3D_POINT>& corners = n.planes.front().polygon->vertices;
+            corners.resize(510, corners.back());
+        }
+        set_roof_build_threads(threads);
+        HeldMessages held;
+        run_roof_node_passes(nodes, roof_section_catalogue(nodes));
+        set_roof_build_threads(0);
+        messages = held.texts();
+        std::string out = nodes_bytes(nodes);
+        for (const ROOF_NODE& n : nodes) {
+            std::map<const V3D_POLYLIST*, std::size_t> place;
+            for (const V3D_POLYLIST& p : n.planes)
+                place.emplace(&p, place.size());
+            for (const V3D_POLYLIST& p : n.planes)
+                plane_bytes::put(out, p.group_prev ? static_cast<long>(place.count(p.group_prev) ? place[p.group_prev] : 9999) : -1L);
+            plane_bytes::put(out, n.offset_planes.size());
+            for (const V3D_POLYLIST& p : n.offset_planes)
+                plane_bytes::put_plane_shape(out, p);
+        }
+        return out;
+    };
+    std::vector<std::string> one_messages, messages;
+    const std::string one = passes(1, one_messages);
+    const auto refused = std::count(one_messages.begin(), one_messages.end(),
+                                    std::string("ERROR(untangle_polygon): More than 500 vertices."));
+    EXPECT_GE(refused, 3);
+    for (int threads : {2, 4, 7}) {
+        EXPECT_EQ(passes(threads, messages), one) << threads << " threads";
+        EXPECT_EQ(messages, one_messages) << threads << " threads";
     }
 }
