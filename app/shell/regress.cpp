@@ -394,6 +394,9 @@ int regress_comparefiles(const std::string& folder, const std::string& name)
     std::string a, b;
     if (!read_text(regress_testfile(folder, name), a) || !read_text(regress_previousfile(folder, name), b))
         return 0;
+    // Texts the same throughout are the same piece by piece.
+    if (a == b)
+        return 1;
     std::size_t at_a = 0, at_b = 0;
     for (;;) {
         if (at_a == a.size() || at_b == b.size())
