@@ -3,6 +3,7 @@
 #include "app/shell/help.h"
 #include "materials/metpan.h"
 #include "app/shell/winmain.h"
+#include "app/viewing/worldmap.h"
 #include "model/storehooks.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
@@ -242,6 +243,10 @@ void ShellTest::open_new_project(const std::string& dir)
     test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
     ASSERT_EQ(openproj(main), 1);
     ASSERT_EQ(project_flags().project_open, 1);
+    // As the program's loop does after the opening: the map painted (it
+    // draws the plan then, the plan view not having drawn it).
+    if (HWND map = worldmap_window())
+        UpdateWindow(map);
 }
 
 void ShellTest::save_generated_project(const std::string& dir, int sections)
