@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
@@ -68,13 +70,32 @@ bool file_exists(const std::string& path) { return crt::access(path.c_str(), 0) 
 
 bool same(double a, double b) { return std::fabs(a - b) <= 0.0001; }
 
-// A number as "%8.3f" writes it (to_chars rounds the exact value to three
-// places, halves to even, as printf does), at the end of the text.
+// A number as "%8.3f" writes it, at the end of the text. Below 1e15 the
+// thousandths come from the number times 1000 in long double (exact: 53
+// bits times 10 fit its 64) rounded halves to even, as printf rounds;
+// beyond, to_chars rounds the exact value the same way.
 void append_fixed3(std::string& text, double v)
 {
+    static_assert(std::numeric_limits<long double>::digits >= 64);
     char digits[400];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
-    const std::size_t n = error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0;
+    std::size_t n = 0;
+    if (std::isfinite(v) && std::fabs(v) < 1e15) {
+        const auto thousandths = static_cast<std::uint64_t>(std::fabs(std::nearbyint(static_cast<long double>(v) * 1000.0L)));
+        char reversed[24];
+        std::size_t r = 0;
+        for (std::uint64_t left = thousandths; r < 4 || left != 0; left /= 10) {
+            if (r == 3)
+                reversed[r++] = '.';
+            reversed[r++] = static_cast<char>('0' + left % 10);
+        }
+        if (std::signbit(v))
+            digits[n++] = '-';
+        while (r > 0)
+            digits[n++] = reversed[--r];
+    } else {
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
+        n = error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0;
+    }
     if (n < 8)
         text.append(8 - n, ' ');
     text.append(digits, n);

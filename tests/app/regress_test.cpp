@@ -58,8 +58,9 @@ TEST(RegressArg, CommandLines)
 }
 
 // A vertex's line is "(%8.3f, %8.3f, %8.3f)\r\n" with "-0.000" written
-// " 0.000": the same characters as printf writes, for halves, numbers wider
-// than eight, signs, zeros and a spread of numbers from random bits.
+// " 0.000": the same characters as printf writes, for exact halves of a
+// thousandth (rounded to even), numbers wider than eight, signs, zeros and
+// a spread of numbers from random bits.
 TEST(RegressVertexLine, WrittenAsPrintfWritesIt)
 {
     auto printf_line = [](const V3D_POINT& p) {
@@ -85,7 +86,9 @@ TEST(RegressVertexLine, WrittenAsPrintfWritesIt)
         const std::uint64_t b = bits();
         std::memcpy(&raw, &b, sizeof raw);
         const double half = std::round(plan(bits) * 1000.0) / 1000.0 + 0.0005;
-        const V3D_POINT p{plan(bits), std::isfinite(raw) ? raw : 1.0, half};
+        // Sixteenths: an odd one is exactly half a thousandth off.
+        const double sixteenths = std::floor(plan(bits)) + static_cast<double>(bits() % 16) / 16.0;
+        const V3D_POINT p{i % 2 ? plan(bits) : sixteenths, std::isfinite(raw) ? raw : 1.0, half};
         ASSERT_EQ(regress_vertex_line(p), printf_line(p)) << p.x << " " << p.y << " " << p.z;
     }
 }
