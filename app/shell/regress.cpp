@@ -388,9 +388,13 @@ bool read_text(const std::string& path, std::string& text)
         return false;
     text.clear();
     text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n')
-            text += bytes[i];
+    // Every "\r\n" read as "\n", the text between copied whole.
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) {
+        text.append(bytes, from, at - from);
+        from = at + 1;
+    }
+    text.append(bytes, from, std::string::npos);
     return true;
 }
 

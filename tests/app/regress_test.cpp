@@ -108,6 +108,8 @@ TEST(RegressCompare, FilesCompareAsTextLines)
         {"", "", 1},
         {"a\r\nb\r\n", "a\nb\n", 1},
         {"a\r\nb\r\n", "a\rb\r\n", 0},
+        {"a\r\r\nb\r", "a\r\nb\r", 0},
+        {"a\r\nb\r\n\r", "a\nb\n\r", 1},
         {"Plane A.0\n(1, 2, 3)\n", "Plane A.0\n(1, 2, 4)\n", 0},
         {"Plane A.0\n", "Plane A.0\nPlane A.1\n", 0},
         {"Plane A.0\n", "Plane A.0", 0},
