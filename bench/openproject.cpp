@@ -3,15 +3,21 @@
 // headless, the project opened, its planes and 3D scene rebuilt, the planes
 // written and compared, the project closed. Generated projects of 1, 50,
 // 200 and 999 sections (tests/geometry/generated_project.h) are saved once
-// per size; the time is the child's processor time (user and system). The
-// run over one section is the program's start-up and closing: take it
-// away from the others for what the opening costs.
+// per size. The run over one section is the program's start-up and
+// closing: take it away from the others for what the opening costs.
+//
+// BM_open_project_rp: the row's time is the child's processor time over
+// all its threads (user and system, from its rusage); wall_ms beside it is
+// the median wall time of the runs, on the processors this benchmark may
+// use. BM_open_project_rp_4cores: the child runs on 4 processors only (the
+// first 4 this benchmark may use, as taskset -c would pin it): the row's
+// time is the wall time, cpu_ms beside it the median processor time;
+// min_wall_ms is the least wall time (the run least disturbed by the
+// machine's load).
 // VANTREL_BENCH_EXE names another build of the program (an older one),
-// run by BM_open_project_rp_other beside this build's: run with
+// run by the rows ..._other beside this build's: run with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
-// for the two side by side. Beside the processor time each row gives the
-// wall time of the runs (wall_ms, their median; the planes are built on
-// several threads): run under taskset -c 0-3 for a machine of 4 cores.
+// for the two side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sched.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -96,18 +103,43 @@ SavedProject& saved(int sections)
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
 
-// Runs the regression over the folder; the child's processor seconds, or
-// a negative number when it failed; wall gets the run's wall seconds.
-double run_regression(const SavedProject& p, const char* exe, double* wall = nullptr)
+// The first `count` processors this process may run on; false when it may
+// run on fewer.
+bool first_processors(int count, cpu_set_t& set)
 {
-    const auto started = std::chrono::steady_clock::now();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &set);
+            ++taken;
+        }
+    return taken == count;
+}
+
+struct RunTimes {
+    double cpu = 0;   // the child's processor seconds, user and system, all threads
+    double wall = 0;  // seconds from its start to its end
+};
+
+// Runs the regression over the folder, on the given processors when
+// `processors` is set; false when it failed.
+bool run_regression(const SavedProject& p, const char* exe, RunTimes& times, const cpu_set_t* processors = nullptr)
+{
     const std::string folder = (p.dir / "projects").string() + "/";
     // Each run starts without the files of the last.
     for (const auto& e : fs::directory_iterator(p.dir / "projects"))
         if (e.path().filename().string().find("PLANES_REGRESSIONTEST") != std::string::npos)
             fs::remove(e.path());
+    const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        if (processors && sched_setaffinity(0, sizeof *processors, processors) != 0)
+            _exit(126);
         setenv("VANTREL_HOME", (p.dir / "home").c_str(), 1);
         unsetenv("DISPLAY");
         const std::string arg = "/rp " + folder;
@@ -117,58 +149,90 @@ double run_regression(const SavedProject& p, const char* exe, double* wall = nul
     int status = 0;
     rusage use{};
     if (child < 0 || wait4(child, &status, 0, &use) != child || !WIFEXITED(status))
-        return -1;
-    if (wall)
-        *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return false;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    times.cpu = seconds(use.ru_utime) + seconds(use.ru_stime);
     // The run must have opened and rebuilt the project.
     std::ifstream summary(folder + "PLANES_REGRESSIONTEST_SUMMARY.txt");
     const std::string text((std::istreambuf_iterator<char>(summary)), std::istreambuf_iterator<char>());
-    if (text.find("[INITIAL") == std::string::npos && text.find("[PASS") == std::string::npos)
-        return -1;
-    return seconds(use.ru_utime) + seconds(use.ru_stime);
+    return text.find("[INITIAL") != std::string::npos || text.find("[PASS") != std::string::npos;
 }
 
-void open_project(benchmark::State& state, const char* exe)
+double median(std::vector<double> v)
 {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The runs of one row; with `cores`, the child runs on that many
+// processors and the row's time is its wall time, else its processor time.
+void open_project(benchmark::State& state, const char* exe, int cores = 0)
+{
+    cpu_set_t processors;
+    if (cores > 0 && !first_processors(cores, processors)) {
+        state.SkipWithError("this benchmark may run on too few processors");
+        return;
+    }
+    const cpu_set_t* pinned = cores > 0 ? &processors : nullptr;
     SavedProject& p = saved(static_cast<int>(state.range(0)));
     // The program's first start in its directory makes the material files
     // (and says so): not timed, as a user opens projects with a program
     // directory in use.
-    if (!p.started && run_regression(p, exe) < 0) {
+    RunTimes times;
+    if (!p.started && !run_regression(p, exe, times, pinned)) {
         state.SkipWithError("the regression run failed");
         return;
     }
     p.started = true;
-    std::vector<double> walls;
+    std::vector<double> cpu, wall;
     for (auto _ : state) {
-        double wall = 0;
-        const double s = run_regression(p, exe, &wall);
-        if (s < 0) {
+        if (!run_regression(p, exe, times, pinned)) {
             state.SkipWithError("the regression run failed");
             break;
         }
-        state.SetIterationTime(s);
-        walls.push_back(wall * 1e3);
+        state.SetIterationTime(pinned ? times.wall : times.cpu);
+        cpu.push_back(times.cpu * 1e3);
+        wall.push_back(times.wall * 1e3);
     }
-    if (!walls.empty()) {
-        std::sort(walls.begin(), walls.end());
-        state.counters["wall_ms"] = walls[walls.size() / 2];
+    if (wall.empty())
+        return;
+    if (pinned) {
+        state.counters["cpu_ms"] = median(cpu);
+        state.counters["min_wall_ms"] = *std::min_element(wall.begin(), wall.end());
+    } else {
+        state.counters["wall_ms"] = median(wall);
     }
 }
 
 void BM_open_project_rp(benchmark::State& state) { open_project(state, VANTREL_EXE); }
 BENCHMARK(BM_open_project_rp)->Arg(1)->Arg(50)->Arg(200)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_open_project_rp_other(benchmark::State& state)
+void BM_open_project_rp_4cores(benchmark::State& state) { open_project(state, VANTREL_EXE, 4); }
+BENCHMARK(BM_open_project_rp_4cores)->Arg(1)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const char* other_exe(benchmark::State& state)
 {
     const char* exe = std::getenv("VANTREL_BENCH_EXE");
     if (!exe || !*exe) {
         state.SkipWithError("VANTREL_BENCH_EXE names no other build");
-        return;
+        return nullptr;
     }
-    open_project(state, exe);
+    return exe;
+}
+
+void BM_open_project_rp_other(benchmark::State& state)
+{
+    if (const char* exe = other_exe(state))
+        open_project(state, exe);
 }
 BENCHMARK(BM_open_project_rp_other)->Arg(1)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_open_project_rp_4cores_other(benchmark::State& state)
+{
+    if (const char* exe = other_exe(state))
+        open_project(state, exe, 4);
+}
+BENCHMARK(BM_open_project_rp_4cores_other)->Arg(1)->Arg(999)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The planes build of opening alone, in this process: the whole rebuild of
 // the generated project of 999 sections on 1 thread and on 4 (the

@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <sched.h>
 #include <strings.h>
 
 #include "geometry/conventions.h"
@@ -540,6 +542,36 @@ namespace {
 
 int g_roof_build_threads = 0;
 
+// A pass that touches one node alone (reading what the passes share: the
+// catalogue and the dormer index), over every node: on several threads
+// when there are many, its messages then shown after, in node order, as
+// one thread shows them.
+void pass_over_nodes(RoofNodeList& nodes, const std::function<void(ROOF_NODE&)>& pass)
+{
+    constexpr std::size_t kNodesPerThread = 16;
+    const int threads = nodes.size() < 2 * kNodesPerThread
+                            ? 1
+                            : std::min(roof_build_threads(), static_cast<int>(nodes.size() / kNodesPerThread));
+    if (threads < 2) {
+        for (ROOF_NODE& n : nodes)
+            pass(n);
+        return;
+    }
+    std::vector<ROOF_NODE*> each;
+    each.reserve(nodes.size());
+    for (ROOF_NODE& n : nodes)
+        each.push_back(&n);
+    std::vector<std::vector<std::function<void()>>> messages(each.size());
+    run_jobs_on_threads(each.size(), static_cast<std::size_t>(threads), [&](std::size_t at) {
+        DeferredMessages deferred;
+        pass(*each[at]);
+        messages[at] = deferred.take();
+    });
+    for (auto& kept : messages)
+        for (const auto& show : kept)
+            show();
+}
+
 // Builds one job's planes, its messages kept.
 void build_job(SECTION_NODES_JOB& job)
 {
@@ -593,7 +625,13 @@ int roof_build_threads()
 {
     if (g_roof_build_threads > 0)
         return g_roof_build_threads;
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The processors the program may run on (taskset, a container's
+    // share), not all the machine has: more threads than those only wait.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                               ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                               : std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
@@ -623,10 +661,10 @@ void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& secti
     for (ROOF_NODE& n : nodes)
         numbering.push_back({n.sect_kind, &n.planes});
     number_plane_groups(numbering);
-    for (ROOF_NODE& n : nodes) {
+    pass_over_nodes(nodes, [&](ROOF_NODE& n) {
         tag_plane_edges(n, dormers);
         n.offset_planes = create_offset_polylist(n, sections);
-    }
+    });
 }
 
 int rebuild_roof_nodes(const char* name, RoofNodeList& out)

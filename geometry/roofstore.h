@@ -93,7 +93,7 @@ void build_section_nodes_jobs(const std::vector<SECTION_NODES_JOB*>& jobs, int t
 // Shows the job's messages and appends its nodes, as build_section_nodes.
 void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes);
 // The threads the roofs of a whole rebuild are built on: as many as the
-// machine runs at once (at most 8) unless set (tests set 1 for the build
+// processors the program may run on (at most 8) unless set (tests set 1 for the build
 // on one thread; 0 goes back to the machine's count).
 int roof_build_threads();
 void set_roof_build_threads(int threads);
@@ -116,7 +116,9 @@ private:
 
 // The passes over a list of nodes, in the rebuild's order: eaves on every
 // node, dormer and connected planes merged, plane groups and their
-// numbers, then per node the edge tags and the offset planes.
+// numbers, then per node the edge tags and the offset planes (of many
+// nodes on up to roof_build_threads() threads: each node's are those one
+// thread makes, the messages shown in node order).
 void run_roof_node_passes(RoofNodeList& nodes, const RoofSectionCatalogue& sections);
 
 // build_section_nodes and the passes over those nodes, appended to `nodes`:

@@ -47,12 +47,12 @@ void hide_worldmap()
     }
 }
 
-// After a project was opened by a command: the world map comes back.
+// After a project was opened by a command and the plan view drawn: the
+// world map comes back. A map there already was drawn by the plan view's
+// redraw (drawing it again would draw the same picture).
 void restore_worldmap()
 {
-    if (worldmap_exists())
-        worldmap_redrawtemp();
-    else if (g_worldmap_was_shown)
+    if (!worldmap_exists() && g_worldmap_was_shown)
         worldmap_create();
 }
 

@@ -1,12 +1,15 @@
 #include "app/shell/regress.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "annotations/dxfunderlay.h"
 #include "annotations/plancmds.h"
@@ -67,16 +70,56 @@ bool file_exists(const std::string& path) { return crt::access(path.c_str(), 0) 
 
 bool same(double a, double b) { return std::fabs(a - b) <= 0.0001; }
 
-// "(%8.3f, %8.3f, %8.3f)\r\n" with every "-0.000" written " 0.000".
-std::string vertex_line(const V3D_POINT& p)
+// A number as "%8.3f" writes it, at the end of the text. Below 1e15 the
+// thousandths come from the number times 1000 in long double (exact: 53
+// bits times 10 fit its 64) rounded halves to even, as printf rounds;
+// beyond, to_chars rounds the exact value the same way.
+void append_fixed3(std::string& text, double v)
 {
-    char line[128];
-    std::snprintf(line, sizeof line, "(%8.3f, %8.3f, %8.3f)\r\n", p.x, p.y, p.z);
-    std::string s = line;
+    static_assert(std::numeric_limits<long double>::digits >= 64);
+    char digits[400];
+    std::size_t n = 0;
+    if (std::isfinite(v) && std::fabs(v) < 1e15) {
+        const auto thousandths = static_cast<std::uint64_t>(std::fabs(std::nearbyint(static_cast<long double>(v) * 1000.0L)));
+        char reversed[24];
+        std::size_t r = 0;
+        for (std::uint64_t left = thousandths; r < 4 || left != 0; left /= 10) {
+            if (r == 3)
+                reversed[r++] = '.';
+            reversed[r++] = static_cast<char>('0' + left % 10);
+        }
+        if (std::signbit(v))
+            digits[n++] = '-';
+        while (r > 0)
+            digits[n++] = reversed[--r];
+    } else {
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
+        n = error == std::errc{} ? static_cast<std::size_t>(end - digits) : 0;
+    }
+    if (n < 8)
+        text.append(8 - n, ' ');
+    text.append(digits, n);
+}
+
+}  // namespace
+
+std::string regress_vertex_line(const V3D_POINT& p)
+{
+    std::string s;
+    s.reserve(40);
+    s += '(';
+    append_fixed3(s, p.x);
+    s += ", ";
+    append_fixed3(s, p.y);
+    s += ", ";
+    append_fixed3(s, p.z);
+    s += ")\r\n";
     for (std::size_t at = s.find("-0.000"); at != std::string::npos; at = s.find("-0.000", at + 1))
         s[at] = ' ';
     return s;
 }
+
+namespace {
 
 void count(int result)
 {
@@ -328,7 +371,7 @@ void regress_writeplanes()
                 if (regress_pointless((*poly)[i], (*poly)[first]))
                     first = i;
             for (int i = 0; i < poly->count(); ++i)
-                text += vertex_line((*poly)[(first + i) % poly->count()]);
+                text += regress_vertex_line((*poly)[(first + i) % poly->count()]);
         }
         std::fputs(text.c_str(), f);
     }
@@ -345,9 +388,13 @@ bool read_text(const std::string& path, std::string& text)
         return false;
     text.clear();
     text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n')
-            text += bytes[i];
+    // Every "\r\n" read as "\n", the text between copied whole.
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) {
+        text.append(bytes, from, at - from);
+        from = at + 1;
+    }
+    text.append(bytes, from, std::string::npos);
     return true;
 }
 
@@ -372,6 +419,9 @@ int regress_comparefiles(const std::string& folder, const std::string& name)
     std::string a, b;
     if (!read_text(regress_testfile(folder, name), a) || !read_text(regress_previousfile(folder, name), b))
         return 0;
+    // Texts the same throughout are the same piece by piece.
+    if (a == b)
+        return 1;
     std::size_t at_a = 0, at_b = 0;
     for (;;) {
         if (at_a == a.size() || at_b == b.size())

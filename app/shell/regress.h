@@ -39,6 +39,9 @@ int regress_rotatefiles(const std::string& folder, const std::string& name, int&
 void regress_write_summarytail();
 void polygon_centroid(const V3D_POLYGON& polygon, V3D_POINT& out);
 int regress_pointless(const V3D_POINT& a, const V3D_POINT& b);
+// A vertex's line of the test file: "(%8.3f, %8.3f, %8.3f)\r\n" with every
+// "-0.000" written " 0.000".
+std::string regress_vertex_line(const V3D_POINT& p);
 
 // The file names of a project NAME in the folder (with its separator).
 std::string regress_testfile(const std::string& folder, const std::string& name);

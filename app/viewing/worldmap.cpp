@@ -8,6 +8,7 @@
 #include "planview/draw/backbuffer.h"
 #include "planview/draw/dlist.h"
 #include "planview/draw/navigate.h"
+#include "planview/draw/redraw.h"
 #include "planview/hooks/plotstate.h"
 #include "planview/bars/prompt.h"
 #include "planview/draw/screendraw.h"
@@ -38,6 +39,12 @@ struct MAP_STATE {
     bool rect_on = false;
     POINT anchor{};
     POINT corner{};
+    // Sized while the plan view's drawing was not that of the project as
+    // it is (none yet, or one of the planes before they were built again):
+    // the map is drawn when it is first painted, or when the plan view
+    // draws before. An opening that shows nothing (the regression run)
+    // then draws no plan for it.
+    bool draw_on_paint = false;
 };
 
 MAP_STATE& map()
@@ -47,6 +54,9 @@ MAP_STATE& map()
 }
 
 bool project_open() { return project_flags().project_open != 0; }
+
+// The plan view's display list holds the drawing of the project as it is.
+bool plan_drawing_current() { return !dlist_nodes().empty() && planview_dlist_current(); }
 
 // The map area in screen coordinates, for the cursor clip.
 RECT map_area_screen(HWND hwnd)
@@ -159,11 +169,24 @@ void on_size(HWND hwnd, int width, int height)
     if (m.strip)
         MoveWindow(m.strip, -1, height - WORLDMAP_STRIP, width + 2, WORLDMAP_STRIP + 1, TRUE);
     make_back(hwnd, width, height);
-    if (!dlist_nodes().empty())
+    m.draw_on_paint = true;
+    if (plan_drawing_current())
+        worldmap_draw();
+    activate_main_window();
+}
+
+// Before the map is painted: a map sized while the plan view's drawing was
+// not current shows the plan view's drawing, made now if it was not made
+// since.
+void draw_before_paint()
+{
+    if (!map().draw_on_paint)
+        return;
+    if (plan_drawing_current())
         worldmap_draw();
     else
         redraw_view(0, 1);
-    activate_main_window();
+    map().draw_on_paint = false;
 }
 
 void on_destroy(HWND hwnd)
@@ -280,6 +303,7 @@ void worldmap_draw()
     HDC dc = init_mem_hdc(HDC_WORLDMAP, 4);
     if (!dc)
         return;
+    m.draw_on_paint = false;
     RECT area{0, 0, w, h};
     HBRUSH bg = color_brush(program_settings().colors.screen);
     FillRect(dc, &area, bg ? bg : reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -473,6 +497,7 @@ LRESULT WorldmapWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         on_size(hwnd, static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
         return 0;
     case WM_PAINT:
+        draw_before_paint();
         paint_backbuffer(hwnd, m.back, HDC_WORLDMAP);
         return 0;
     case WM_ERASEBKGND:

@@ -4,8 +4,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <random>
+#include <string>
 
 #include "app/shell/regress.h"
 #include "app/shell/winmain.h"
@@ -50,6 +57,42 @@ TEST(RegressArg, CommandLines)
     }
 }
 
+// A vertex's line is "(%8.3f, %8.3f, %8.3f)\r\n" with "-0.000" written
+// " 0.000": the same characters as printf writes, for exact halves of a
+// thousandth (rounded to even), numbers wider than eight, signs, zeros and
+// a spread of numbers from random bits.
+TEST(RegressVertexLine, WrittenAsPrintfWritesIt)
+{
+    auto printf_line = [](const V3D_POINT& p) {
+        char line[1100];
+        std::snprintf(line, sizeof line, "(%8.3f, %8.3f, %8.3f)\r\n", p.x, p.y, p.z);
+        std::string s = line;
+        for (std::size_t at = s.find("-0.000"); at != std::string::npos; at = s.find("-0.000", at + 1))
+            s[at] = ' ';
+        return s;
+    };
+    EXPECT_EQ(regress_vertex_line(V3D_POINT{1.5, -0.0004, 12345678.9}), "(   1.500,    0.000, 12345678.900)\r\n");
+    const double values[] = {0.0, -0.0, 0.0625, 0.1875, -0.0625, 2.0005, 0.0005, -0.0005, 1e-9, -1e-9, 999.9995,
+                             -999.9995, 1234.5675, 1e20, -1e20, 1.7976931348623157e308, 4.9e-324,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double x : values)
+        EXPECT_EQ(regress_vertex_line(V3D_POINT{x, -x, x / 3}), printf_line(V3D_POINT{x, -x, x / 3})) << x;
+    std::mt19937_64 bits(20261214);
+    std::uniform_real_distribution<double> plan(-5000.0, 5000.0);
+    for (int i = 0; i < 30000; ++i) {
+        // Numbers of the plan, and of every size and on a thousandth's half.
+        double raw = 0;
+        const std::uint64_t b = bits();
+        std::memcpy(&raw, &b, sizeof raw);
+        const double half = std::round(plan(bits) * 1000.0) / 1000.0 + 0.0005;
+        // Sixteenths: an odd one is exactly half a thousandth off.
+        const double sixteenths = std::floor(plan(bits)) + static_cast<double>(bits() % 16) / 16.0;
+        const V3D_POINT p{i % 2 ? plan(bits) : sixteenths, std::isfinite(raw) ? raw : 1.0, half};
+        ASSERT_EQ(regress_vertex_line(p), printf_line(p)) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
 // The test file and the previous one compare as text read line by line in
 // pieces of at most 79 characters: a line end written "\r\n" equals "\n",
 // anything else that differs (also past the 79th character of a line, or
@@ -65,6 +108,8 @@ TEST(RegressCompare, FilesCompareAsTextLines)
         {"", "", 1},
         {"a\r\nb\r\n", "a\nb\n", 1},
         {"a\r\nb\r\n", "a\rb\r\n", 0},
+        {"a\r\r\nb\r", "a\r\nb\r", 0},
+        {"a\r\nb\r\n\r", "a\nb\n\r", 1},
         {"Plane A.0\n(1, 2, 3)\n", "Plane A.0\n(1, 2, 4)\n", 0},
         {"Plane A.0\n", "Plane A.0\nPlane A.1\n", 0},
         {"Plane A.0\n", "Plane A.0", 0},

@@ -3,9 +3,11 @@
 #include "app/shell/help.h"
 #include "materials/metpan.h"
 #include "app/shell/winmain.h"
+#include "app/viewing/worldmap.h"
 #include "model/storehooks.h"
 #include "model/dirs.h"
 #include "model/lifecycle.h"
+#include "model/undo.h"
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/crt.h"
@@ -13,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "tests/geometry/generated_project.h"
 
 namespace modetest {
 
@@ -240,6 +243,19 @@ void ShellTest::open_new_project(const std::string& dir)
     test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
     ASSERT_EQ(openproj(main), 1);
     ASSERT_EQ(project_flags().project_open, 1);
+    // As the program's loop does after the opening: the map painted (it
+    // draws the plan then, the plan view not having drawn it).
+    if (HWND map = worldmap_window())
+        UpdateWindow(map);
+}
+
+void ShellTest::save_generated_project(const std::string& dir, int sections)
+{
+    open_new_project(dir);
+    ASSERT_EQ(generated::add_generated_sections(sections), 1);
+    project_changed();
+    ASSERT_EQ(project_checkpoint(0), 1);
+    ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
 }
 
 void ShellTest::TearDown() { shelltest::finish(main); }

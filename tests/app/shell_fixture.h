@@ -84,6 +84,9 @@ protected:
     static int fake_plan_drawings();
     // Creates and opens project JOB in dir (with its trailing separator).
     void open_new_project(const std::string& dir);
+    // Project JOB of `sections` generated sections (hips, gables, a dormer,
+    // a skylight, a connected gable) saved in dir and closed.
+    void save_generated_project(const std::string& dir, int sections);
 
     HWND main = nullptr;
     test::Driver& drv = test::driver();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "app/viewing/plandrawing.h"
 #include "app/viewing/scrollframes.h"
 #include "app/viewing/smartmouse.h"
 #include "planview/modes/appmsg.h"
@@ -15,15 +16,20 @@
 #include "planview/bars/selbar.h"
 #include "planview/draw/viewmap.h"
 #include "app/viewing/worldmap.h"
+#include "estimating/coverdraw.h"
 #include "geometry/plan_scale.h"
+#include "model/lifecycle.h"
+#include "model/project.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
 #include "model/settings.h"
+#include "model/shellhooks.h"
 #include "model/winutil.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/store_fixture.h"
+#include "tests/support/plan_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -65,7 +71,36 @@ protected:
         update_scrollbars(1, 0);
     }
 
+    // Counts the plan's full drawings from now on.
+    void count_plan_drawings()
+    {
+        PLAN_DRAWING real = plan_drawing();
+        install_plan_drawing([this, real](const DRAW_OPTIONS& options) {
+            ++plan_drawings_;
+            real(options);
+        });
+    }
+    // The map's pixels as a fresh full drawing of the plan leaves them (the
+    // map is drawn from the plan's drawing).
+    static std::vector<std::uint32_t> map_after_fresh_drawing()
+    {
+        project_flags().planes_dirty = 1;
+        redraw_view(1, 1);
+        return plancheck::backbuffer_pixels(HDC_WORLDMAP);
+    }
+    // The pixels of a picture that are not the screen's background.
+    static int inked(const std::vector<std::uint32_t>& pixels)
+    {
+        const COLORREF bg = colorindex_torgb(program_settings().colors.screen);
+        const std::uint32_t background = (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg);
+        int n = 0;
+        for (std::uint32_t p : pixels)
+            n += (p & 0xFFFFFF) != background;
+        return n;
+    }
+
     TempDir dir_;
+    int plan_drawings_ = 0;
 };
 
 bool near(double a, double b, double tolerance = 1e-6) { return std::fabs(a - b) <= tolerance; }
@@ -124,6 +159,38 @@ TEST_F(WorldMap, OpensWithAProjectAndClosesForGood)
     EXPECT_EQ(program_settings().windows.worldmap_show, 1);
     drv.click(scroll_state().vframe, b.left + 3, b.top + 3);
     EXPECT_FALSE(worldmap_exists());
+}
+
+// The map shows the plan view's drawing. Opening a project makes the map
+// before the plan is drawn: it is drawn when first painted, so an opening
+// that shows nothing (the planes regression run) draws no plan for it, and
+// one that shows the plan draws it once.
+TEST_F(WorldMap, AfterOpeningTheMapShowsThePlanDrawnOnce)
+{
+    save_generated_project(dir_.path().string() + "/", 8);
+    count_plan_drawings();
+    for (bool by_command : {true, false}) {
+        SCOPED_TRACE(by_command ? "opened by the command" : "opened as the regression run opens");
+        plan_drawings_ = 0;
+        if (by_command) {
+            project_state().chosen_dir = dir_.path().string() + "/";
+            project_state().chosen_name = "JOB";
+            openproj_cmd(main, 0);
+        } else {
+            program_dirs().project_name = "JOB";
+            ASSERT_EQ(openproj(main), 1);
+        }
+        ASSERT_EQ(project_flags().project_open, 1);
+        ASSERT_TRUE(worldmap_exists());
+        EXPECT_EQ(plan_drawings_, by_command ? 1 : 0);
+        drv.pump();  // painted
+        EXPECT_EQ(plan_drawings_, 1);
+        const std::vector<std::uint32_t> shown = plancheck::backbuffer_pixels(HDC_WORLDMAP);
+        EXPECT_GT(inked(shown), 100);
+        EXPECT_EQ(plancheck::differing(shown, map_after_fresh_drawing()), 0u);
+        ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
+    }
+    install_coverage_drawing();
 }
 
 TEST_F(WorldMap, SettingsReadBackWithConfigparser)

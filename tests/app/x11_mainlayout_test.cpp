@@ -4,6 +4,7 @@
 // whole on the screen, every toolbar name inside its cell and clear of the
 // buttons, the map's title readable, and the map kept inside the main
 // window when that is made smaller.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,11 @@
 #include "app/viewing/worldmap.h"
 #include "planview/bars/closepreview.h"
 #include "model/gdiobjects.h"
+#include "model/lifecycle.h"
+#include "model/project.h"
+#include "model/sections.h"
 #include "model/settings.h"
+#include "model/shellhooks.h"
 #include "output/plot/plotsheet.h"
 #include "output/titleblock/titleblock.h"
 #include "platform/backend.h"
@@ -409,6 +414,42 @@ void X11MainLayout::check_close_preview()
 }
 
 TEST_F(X11MainLayout, TheClosePreviewShowsItsCaptionAndLabelsWhole) { check_close_preview(); }
+
+// The map after a project of sections was opened, as the server shows it:
+// the same pixels as after the plan was drawn afresh, and the plan in them.
+TEST_F(X11MainLayout, TheMapShowsTheOpenedPlanAsAFreshDrawingDoes)
+{
+    set_placement(0, 0, kScreenWidth, kScreenHeight);
+    ini_put_bool(INI_SECTION, "worldmap_show", 1);
+    start();
+    const std::string projects = dir.path().string() + "/";
+    save_generated_project(projects, 8);
+    project_state().chosen_dir = projects;
+    project_state().chosen_name = "JOB";
+    openproj_cmd(main, 0);
+    ASSERT_EQ(project_flags().project_open, 1);
+    HWND map = worldmap_window();
+    ASSERT_NE(map, nullptr);
+    Display* d = server_->display();
+    // The map's area (above its strip) on the server.
+    auto map_pixels = [&] {
+        EXPECT_TRUE(pump_until([&] { return shown(map); }));
+        const RECT r = server_rect(d, map);
+        const Screen screen(d);
+        std::vector<std::uint32_t> px;
+        for (int y = r.top; y < r.bottom - WORLDMAP_STRIP; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                px.push_back(screen.at(x, y));
+        return px;
+    };
+    const std::vector<std::uint32_t> opened = map_pixels();
+    const COLORREF bg = colorindex_torgb(program_settings().colors.screen);
+    const std::uint32_t background = (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg);
+    EXPECT_GT(std::count_if(opened.begin(), opened.end(), [&](std::uint32_t p) { return p != background; }), 100);
+    project_flags().planes_dirty = 1;
+    redraw_view(1, 1);
+    EXPECT_TRUE(opened == map_pixels());
+}
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 // Sections built in the section store and rebuilt into roof planes.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -601,6 +605,33 @@ std::string nodes_bytes(const RoofNodeList& nodes)
 
 }  // namespace
 
+// The roofs are built on as many threads as the processors the program may
+// run on (as taskset -c or a container's share leaves it), at most 8.
+TEST(RoofBuildThreads, AsManyAsTheProcessorsTheProgramMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            cpus.push_back(cpu);
+    EXPECT_EQ(roof_build_threads(), std::min(static_cast<int>(cpus.size()), 8));
+    for (int count : {1, 2, 3}) {
+        if (count > static_cast<int>(cpus.size()))
+            break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int i = 0; i < count; ++i)
+            CPU_SET(cpus[static_cast<std::size_t>(i)], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(roof_build_threads(), count);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    set_roof_build_threads(3);
+    EXPECT_EQ(roof_build_threads(), 3);
+    set_roof_build_threads(0);
+}
+
 // Many sections' planes built on several threads at once are those one
 // thread builds, and their messages come out as one thread gives them, in
 // the sections' order (a refusal shown once in a rebuild stays once): the
@@ -658,5 +689,62 @@ TEST_F(RoofStoreTest, SectionsBuiltOnSeveralThreadsAreThoseBuiltOnOne)
             EXPECT_EQ(build(threads, messages), one_by_one) << threads << " threads";
             EXPECT_EQ(messages, one_by_one_messages) << threads << " threads";
         }
+    }
+}
+
+// The passes after the planes' build over many nodes: the edge tags and
+// offset planes made on several threads are those one thread makes (the
+// planes with their tags, groups and group links, the offset planes), and
+// the messages come out in node order as on one thread: nodes with a plane
+// of more than 500 corners, whose offset plane is refused with a message,
+// among them.
+TEST_F(RoofStoreTest, PassesOverManyNodesOnSeveralThreadsAreThoseOnOne)
+{
+    generated::use_generated_world();
+    ASSERT_EQ(generated::add_generated_sections(120), 1);
+    std::vector<std::string> names;
+    for (const auto& n : sec_list())
+        if (n->rec.number != 0 && n->rec.kind == SK_REGULAR)
+            names.push_back(n->rec.name);
+    auto passes = [&](int threads, std::vector<std::string>& messages) {
+        RoofRebuildScope rebuild;
+        RoofNodeList nodes;
+        for (const std::string& name : names)
+            build_section_nodes(name.c_str(), nodes);
+        // Every 25th node's first plane given corners past the limit: the
+        // last corner again and again (edges of no length, tagged as none).
+        int at = 0;
+        for (ROOF_NODE& n : nodes) {
+            if (at++ % 25 != 0 || n.planes.empty() || !n.planes.front().polygon)
+                continue;
+            std::vector<V3D_POINT>& corners = n.planes.front().polygon->vertices;
+            corners.resize(510, corners.back());
+        }
+        set_roof_build_threads(threads);
+        HeldMessages held;
+        run_roof_node_passes(nodes, roof_section_catalogue(nodes));
+        set_roof_build_threads(0);
+        messages = held.texts();
+        std::string out = nodes_bytes(nodes);
+        for (const ROOF_NODE& n : nodes) {
+            std::map<const V3D_POLYLIST*, std::size_t> place;
+            for (const V3D_POLYLIST& p : n.planes)
+                place.emplace(&p, place.size());
+            for (const V3D_POLYLIST& p : n.planes)
+                plane_bytes::put(out, p.group_prev ? static_cast<long>(place.count(p.group_prev) ? place[p.group_prev] : 9999) : -1L);
+            plane_bytes::put(out, n.offset_planes.size());
+            for (const V3D_POLYLIST& p : n.offset_planes)
+                plane_bytes::put_plane_shape(out, p);
+        }
+        return out;
+    };
+    std::vector<std::string> one_messages, messages;
+    const std::string one = passes(1, one_messages);
+    const auto refused = std::count(one_messages.begin(), one_messages.end(),
+                                    std::string("ERROR(untangle_polygon): More than 500 vertices."));
+    EXPECT_GE(refused, 3);
+    for (int threads : {2, 4, 7}) {
+        EXPECT_EQ(passes(threads, messages), one) << threads << " threads";
+        EXPECT_EQ(messages, one_messages) << threads << " threads";
     }
 }
