@@ -1507,10 +1507,21 @@ void check_laid(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour
     }
 }
 
+// Sums the node's plane areas as keeping the layout laid leaves them: from
+// the areas check_laid found when it may be kept.
+void sum_laid_areas(V3D_SECTLIST& node, const LaidLayout& laid)
+{
+    if (laid.sound)
+        sum_plane_areas(node, laid.plane_areas);
+    else
+        sum_plane_areas(node);
+}
+
 // Keeps the layout laid in the node's slot, or lets go of the slot's
 // drawing when it may not be kept; the node's plane areas summed.
 void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidLayout&& laid)
 {
+    sum_laid_areas(node, laid);
     auto& all = kept_layouts();
     // Nodes come and go with the rebuilds: the kept drawings of nodes
     // gone are let go now and then (those of the nodes there stay).
@@ -1535,14 +1546,11 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
         kept.head = head.at;
         static std::uint64_t serials = 0;
         kept.serial = ++serials;
-        KeptLayout& placed = all[LayoutSlot{&node, op}] = std::move(kept);
-        sum_plane_areas(node, placed.plane_areas);
-        note_left(placed, node);
+        note_left(all[LayoutSlot{&node, op}] = std::move(kept), node);
         return;
     }
     if (all.erase(LayoutSlot{&node, op}) != 0)
         forget_layout_trail();
-    sum_plane_areas(node);
 }
 
 // The pieces of one strip as cut_strip cut them (those it treated, in
@@ -1638,6 +1646,11 @@ void lay_ahead(LaidAhead& job)
     }
     job.messages = deferred.take();
     check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
+    // The node is left whole as keeping the layout leaves it, its areas
+    // summed: the sections' records, prepared before the layout is taken,
+    // key the node as the drawing leaves it (keep_laid sums the same areas
+    // again, changing nothing).
+    sum_laid_areas(*job.node, job.laid);
 }
 
 // Whether the node may be laid ahead (on any thread): a roof section's

@@ -992,6 +992,53 @@ TEST_F(PlanKeptTest, TheSecondEstimateDrawingGivesTheSectionsWhosePanelsWereLaid
 
 namespace {
 
+// Built again by the plan's drawing, the nodes are laid by it first (their
+// areas summed then, as no 3-D scene summed them before); then another
+// drawing lays them again (the grid without lengths for its own
+// operation, the 3-D scene for its seams) and leaves them as they were. The
+// next drawing of the grid with lengths gives every section's kept records,
+// whether its first drawing laid the layouts ahead or in turn.
+TEST_F(PlanKeptTest, ASectionIsGivenAfterAnotherDrawingLaidItsNodeAgain)
+{
+    struct Between {
+        const char* name;
+        std::function<void()> lay_again;
+    };
+    const Between betweens[] = {
+        {"the grid",
+         [&] {
+             set_drawoptions(COVERAGE_GRID, 1, 1, 1);
+             full_redraw();
+             set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+         }},
+        {"the 3-D scene", [] { EXPECT_EQ(metaldata_to_view3d(0), 1); }},
+    };
+    for (const Between& between : betweens)
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(between.name);
+            SCOPED_TRACE(threads);
+            set_panel_layout_threads(threads);
+            forget_kept_plan_records();
+            free_view3d_sections();
+            project_flags().planes_dirty = 1;
+            const std::size_t taken = panels_laid_ahead_taken();
+            full_redraw();
+            EXPECT_EQ(panels_laid_ahead_taken() > taken, threads > 1);
+            full_redraw();
+            full_redraw();
+            ASSERT_EQ(kept_plan_sections_given(), live_sections().size());
+            between.lay_again();
+            const Picture kept = full_redraw();
+            EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
+            ASSERT_EQ(kept.records, drawn_from_nothing().records);
+        }
+    set_panel_layout_threads(0);
+}
+
+}  // namespace
+
+namespace {
+
 // The count from a cold start, its strips cut ahead on several threads,
 // counts and reports as the count on the program's own thread.
 TEST_F(PlanKeptTest, StripsCutAheadForTheCountCountAsOnOneThread)
