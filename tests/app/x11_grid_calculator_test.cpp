@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/shell/mainwnd.h"
+#include "app/viewing/worldmap.h"
 #include "planview/draw/viewmap.h"
 #include "app/shell/winmain.h"
 #include "model/lifecycle.h"
@@ -318,6 +319,10 @@ TEST_F(X11CalculatorShell, F11DrawsTheGablesPanelsOnTheScreen)
     // A new project shows its title first.
     test::driver().expect_dialog("TitleDlg", [](test::DialogModal& d) { d.ok(); });
     ASSERT_EQ(openproj(main), 1);
+    // As the program's loop does after the opening: the map painted (it
+    // draws the plan then, the plan view not having drawn it).
+    if (HWND map = worldmap_window())
+        UpdateWindow(map);
     METPAN_REC panel = default_metpan_rec();
     pack_supplier_color(&panel.supplier_color, 1, CI_MAGENTA);  // details are red
     metpan_list().records = {panel};
