@@ -943,6 +943,17 @@ void SaveTransaction::put(const std::string& name, std::string bytes)
     e.shared.reset();
 }
 
+void SaveTransaction::put(const std::string& name, std::shared_ptr<const std::string> bytes)
+{
+    if (kind_ == Kind::Journal || !bytes) {
+        put(name, bytes ? *bytes : std::string());
+        return;
+    }
+    put(name, std::string());
+    if (is_listable(name))
+        entry(name).shared = std::move(bytes);
+}
+
 bool SaveTransaction::share_carried(const std::string& name,
                                     const std::function<bool(const std::shared_ptr<const std::string>&)>& holds)
 {

@@ -108,6 +108,9 @@ public:
     // The new content of the file name (staged again, it replaces the
     // content staged before).
     void put(const std::string& name, std::string bytes);
+    // The same with a content that a snapshot keeps shared (a journal
+    // copies it).
+    void put(const std::string& name, std::shared_ptr<const std::string> bytes);
     // The staged content of name, else the content of the file in place
     // ("" for a missing file); false when it could not be read.
     bool content(const std::string& name, std::string& bytes);

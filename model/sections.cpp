@@ -985,7 +985,12 @@ int write_sections(int to_project, int slot)
             // what the project holds.
             if (!to_project && present.empty())
                 read_whole_file(shape_file_path(n->rec.shape_name, 1, -1), present);
-            tx.put(name, shape_file_bytes(*n, std::move(present)));
+            // A snapshot's file is known to hold its section: the next
+            // snapshot shares it without comparing the two.
+            if (!to_project)
+                tx.put(name, made_shape_file_at(at, node, std::move(present)));
+            else
+                tx.put(name, shape_file_bytes(*n, std::move(present)));
         }
         ++i;
     }
