@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <set>
+#include <cstdint>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
@@ -39,19 +40,40 @@ constexpr const char* TEMP_SUFFIX = ".$SV";
 constexpr const char* JOURNAL_HEAD = "VANTREL SAVE JOURNAL";
 constexpr const char* MARK_HEAD = "VANTREL SNAPSHOT";
 
-const std::array<unsigned long, 256>& crc_table()
+// The CRC-32 tables, eight bytes at a time: table k gives the remainder of
+// a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+const CrcTables& crc_tables()
 {
-    static const std::array<unsigned long, 256> table = [] {
-        std::array<unsigned long, 256> t{};
-        for (unsigned long n = 0; n < 256; ++n) {
-            unsigned long c = n;
+    static const CrcTables tables = [] {
+        CrcTables t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
             for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320UL ^ (c >> 1) : c >> 1;
-            t[n] = c;
+                c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            t[0][n] = c;
         }
+        for (std::uint32_t n = 0; n < 256; ++n)
+            for (std::size_t k = 1; k < 8; ++k)
+                t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
         return t;
     }();
-    return table;
+    return tables;
+}
+
+// The running CRC-32 c (before its final inversion) carried over bytes.
+std::uint32_t crc_update(std::uint32_t c, const unsigned char* p, std::size_t n)
+{
+    const CrcTables& t = crc_tables();
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t lo = c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; ++p, --n)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+    return c;
 }
 
 std::vector<SaveTransaction*>& active_saves()
@@ -799,11 +821,7 @@ void settle_links()
 
 unsigned long save_checksum(std::string_view bytes)
 {
-    const auto& t = crc_table();
-    unsigned long c = 0xFFFFFFFFUL;
-    for (unsigned char b : bytes)
-        c = t[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFUL;
+    return crc_update(0xFFFFFFFFU, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ^ 0xFFFFFFFFU;
 }
 
 SaveFileSum save_sum_of(std::string_view bytes) { return {true, bytes.size(), save_checksum(bytes)}; }
@@ -814,20 +832,18 @@ static bool file_save_sum(const std::string& path, SaveFileSum& sum)
     int fd = retry_open(path.c_str(), OPEN_READ);
     if (fd < 0)
         return false;
-    const auto& t = crc_table();
-    unsigned long c = 0xFFFFFFFFUL;
+    std::uint32_t c = 0xFFFFFFFFU;
     unsigned long long size = 0;
     std::vector<char> piece(256 * 1024);
     long got;
     while ((got = read_full(fd, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
-        for (long i = 0; i < got; ++i)
-            c = t[(c ^ static_cast<unsigned char>(piece[static_cast<std::size_t>(i)])) & 0xFF] ^ (c >> 8);
+        c = crc_update(c, reinterpret_cast<const unsigned char*>(piece.data()), static_cast<std::size_t>(got));
         size += static_cast<unsigned long long>(got);
     }
     retry_close(fd);
     if (got < 0)
         return false;
-    sum = {true, size, c ^ 0xFFFFFFFFUL};
+    sum = {true, size, static_cast<unsigned long>(c ^ 0xFFFFFFFFU)};
     return true;
 }
 
@@ -1412,7 +1428,7 @@ bool SaveTransaction::commit_snapshot()
     // The file the slot held under name's key, null when none or staged or
     // removed already. The writers stage their files in the order they did
     // before: the next place or the one after it is tried first.
-    std::size_t held_next = 0;
+    std::size_t held_next = 0, before_next = 0;
     auto held_file = [&](const std::string& name) -> KnownSnapshotFile* {
         KnownSnapshotFile* found = nullptr;
         for (std::size_t at = held_next; at < held.size() && at <= held_next + 1; ++at)
@@ -1445,17 +1461,19 @@ bool SaveTransaction::commit_snapshot()
         lines += '\t';
         lines += name;
         if (sum) {
-            // As number_text writes them.
+            // As number_text writes them, made in place and added at once.
+            char text[64];
+            char* at = text;
             for (const unsigned long long n : {sum->size, static_cast<unsigned long long>(sum->crc)}) {
-                char digits[24];
-                const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-                lines += '\t';
-                lines.append(digits, static_cast<std::size_t>(end - digits));
+                *at++ = '\t';
+                at = std::to_chars(at, text + sizeof text, n).ptr;
             }
+            *at++ = '\r';
+            *at++ = '\n';
+            lines.append(text, static_cast<std::size_t>(at - text));
         } else {
-            lines += "\tnone";
+            lines += "\tnone\r\n";
         }
-        lines += "\r\n";
         ++listed_count;
     };
     for (Entry& e : entries_) {
@@ -1469,10 +1487,11 @@ bool SaveTransaction::commit_snapshot()
             staged.push_back(in_slot);
             continue;
         }
-        const std::string path = path_join(dir_, e.name);
+        // (Most files are only linked, behind: their paths are made there.)
+        auto path = [&] { return path_join(dir_, e.name); };
         if (e.removal) {
             if (in_slot || may_be_there(e.name))
-                remove_made_name(path);
+                remove_made_name(path());
             if (in_slot)
                 fate[in_slot->staged_at] = REMOVED;
             continue;
@@ -1481,7 +1500,7 @@ bool SaveTransaction::commit_snapshot()
         file.name = e.name;
         if (e.on_disk) {
             std::string bytes;
-            if (!read_whole_file(path, bytes))
+            if (!read_whole_file(path(), bytes))
                 return false;
             file.sum = save_sum_of(bytes);
             file.bytes = std::make_shared<const std::string>(std::move(bytes));
@@ -1492,7 +1511,7 @@ bool SaveTransaction::commit_snapshot()
             auto same = [&](const KnownSnapshotFile* known) {
                 return known && ((e.shared && known->bytes == e.shared) || *known->bytes == bytes);
             };
-            const KnownSnapshotFile* before = from ? find_known_snapshot_file(from->files, e.name) : nullptr;
+            const KnownSnapshotFile* before = from ? carried_file(*from, e.name, before_next) : nullptr;
             if (in_slot && iequals(in_slot->name, e.name) && same(in_slot)) {
                 // The slot holds it already.
                 file = *in_slot;
@@ -1500,7 +1519,7 @@ bool SaveTransaction::commit_snapshot()
                 // A file of that name that the slot holds is replaced.
                 if (link_behind && link_behind_(e.name)) {
                     behind->links.push_back({before->name, e.name, before->bytes});
-                } else if (!link_made_name(path_join(dir_, before->name), path) &&
+                } else if (!link_made_name(path_join(dir_, before->name), path()) &&
                            !link_or_copy(dir_, before->name, e.name, bytes)) {
                     return false;
                 }
@@ -1509,8 +1528,8 @@ bool SaveTransaction::commit_snapshot()
             } else {
                 // A file linked to another slot's is replaced, not written into.
                 if (in_slot || may_be_there(e.name))
-                    remove_made_name(path);
-                if (!write_file_bytes(path, bytes, Flush::None))
+                    remove_made_name(path());
+                if (!write_file_bytes(path(), bytes, Flush::None))
                     return false;
                 file.sum = save_sum_of(bytes);
                 file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));

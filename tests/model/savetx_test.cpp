@@ -741,3 +741,35 @@ TEST_F(SaveTransactionTest, LinksLeftBehindCountOnlyOnceAllAreMadeAndACutLeavesT
     ASSERT_TRUE(whole(1, files));
     EXPECT_EQ(files, first_snapshot_files());
 }
+
+// The checksum is the CRC-32 of the bytes (the check value of "123456789",
+// and bytewise for every length about the eight bytes taken at once), for
+// a file as for bytes held.
+TEST(SaveChecksum, IsTheCrc32OfTheBytes)
+{
+    EXPECT_EQ(save_checksum(""), 0UL);
+    EXPECT_EQ(save_checksum("123456789"), 0xCBF43926UL);
+    auto bytewise = [](std::string_view bytes) {
+        unsigned long c = 0xFFFFFFFFUL;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320UL ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFUL;
+    };
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        for (std::size_t from = 0; from < 9 && from <= bytes.size(); ++from)
+            EXPECT_EQ(save_checksum(std::string_view(bytes).substr(from)), bytewise(std::string_view(bytes).substr(from)))
+                << i << " " << from;
+        bytes.push_back(static_cast<char>((i * 151 + 7) & 0xFF));
+    }
+    TempDir dir;
+    const std::string big(600 * 1024 + 5, '\xA5');
+    write_file(dir.file("BIG.DAT"), big);
+    SaveFileSum sum;
+    ASSERT_TRUE(read_save_sum(dir.file("BIG.DAT"), sum));
+    EXPECT_EQ(sum, save_sum_of(big));
+    EXPECT_EQ(sum.crc, bytewise(big));
+}
