@@ -1,5 +1,6 @@
 #include "model/savetx.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -610,20 +611,22 @@ bool place_mark(const std::string& mark_temp, const std::string& mark)
     return false;
 }
 
-// The links a snapshot's commit leaves behind (SaveTransaction::
+// The files a snapshot's commit leaves behind (SaveTransaction::
 // link_behind): each file of the slot that holds what the snapshot before
-// holds gets a second name, that file's, in order, and the slot's mark,
-// written beside under its work name, is put in place after the last of
-// them. Until then the slot does not count as a snapshot (a crash leaves
+// holds gets a second name, that file's, and each of a snapshot that
+// follows none is written, in order, and the slot's mark, written beside
+// under its work name, is put in place after the last of them. Until then the slot does not count as a snapshot (a crash leaves
 // the one before as the newest whole one), while the program reads its
 // files from what it knows it wrote.
 struct LinkJob {
     struct Link {
-        std::string from, to;  // names in dir
+        std::string from, to;  // names in dir (from empty: to is written)
         std::shared_ptr<const std::string> bytes;  // to's content, where linking fails
     };
     std::string dir;
     int slot = -1;
+    // In the order staged: each file linked to the file of the snapshot
+    // before that holds the same, or written anew.
     std::vector<Link> links;
     std::string mark_temp, mark;  // paths
     // How far the worker got: the links made, and whether the mark is in
@@ -651,13 +654,44 @@ bool link_made_name(const std::string& from, const std::string& to)
     return errno == EEXIST && sysfile::unlink(to) == 0 && sysfile::link(from, to) == 0;
 }
 
-// The worker's part of a job: the links, then the mark, up to the first
+// The file the program names path written anew as bytes, with the plain
+// system calls, as link_made_name: under a save's work name first, then
+// put in its place in one step (a file of that name may be another slot's,
+// never written into), so that it is never found in part.
+bool write_made_name(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + TEMP_SUFFIX;
+    const int fd = sysfile::open(temp, O_CREAT | O_WRONLY | O_TRUNC, 0666);
+    if (fd < 0)
+        return false;
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    bool written = true;
+    while (written && left > 0) {
+        const ssize_t n = sysfile::write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written) {
+            at += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    written = sysfile::close(fd) == 0 && written;
+    if (written && sysfile::rename(temp, path, 0) == 0)
+        return true;
+    sysfile::unlink(temp);
+    return false;
+}
+
+// The worker's part of a job: the files, then the mark, up to the first
 // that fails (the rest is done by finish_snapshot_links' caller).
 void run_link_job(LinkJob& job)
 {
     for (; job.done < job.links.size(); ++job.done) {
         const LinkJob::Link& l = job.links[job.done];
-        if (!link_made_name(path_join(job.dir, l.from), path_join(job.dir, l.to)))
+        const std::string to = path_join(job.dir, l.to);
+        if (l.from.empty() ? !write_made_name(to, *l.bytes) : !link_made_name(path_join(job.dir, l.from), to))
             return;
     }
     job.mark_placed = sysfile::rename(job.mark_temp, job.mark, RENAME_NOREPLACE) == 0;
@@ -668,9 +702,11 @@ void run_link_job(LinkJob& job)
 // it may be another slot's, never written into).
 bool link_or_copy(const std::string& dir, const std::string& from, const std::string& to, const std::string& bytes)
 {
-    const std::string source = path_join(dir, from), path = path_join(dir, to);
+    const std::string path = path_join(dir, to);
+    if (from.empty())
+        return write_made_name(path, bytes);
     remove_quietly(path);
-    return crt::link(source.c_str(), path.c_str()) == 0 || write_file_bytes(path, bytes, Flush::None);
+    return crt::link(path_join(dir, from).c_str(), path.c_str()) == 0 || write_file_bytes(path, bytes, Flush::None);
 }
 
 // What the worker left of a job, done here as a commit does it (a file
@@ -1525,6 +1561,12 @@ bool SaveTransaction::commit_snapshot()
                 }
                 file.sum = before->sum;
                 file.bytes = before->bytes;
+            } else if (link_behind && !from && link_behind_(e.name)) {
+                // A snapshot that follows none (the first after opening)
+                // writes its files behind too.
+                file.sum = save_sum_of(bytes);
+                file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));
+                behind->links.push_back({std::string(), e.name, file.bytes});
             } else {
                 // A file linked to another slot's is replaced, not written into.
                 if (in_slot || may_be_there(e.name))

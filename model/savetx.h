@@ -163,13 +163,14 @@ public:
     // content() gives what from_slot's file of that name holds (else "").
     // The files of to_slot that the snapshot does not write go.
     void carry_snapshot(int from_slot, int to_slot);
-    // A snapshot that carries files: those that only get a second name (a
-    // link to the file of the snapshot before) and for which behind holds
-    // are linked after the commit returns, on a worker thread, and the mark
-    // is put in place once they are (see finish_snapshot_links). Only for
-    // files that the program reads from what it knows the slot holds
-    // (known_snapshot_file), never from the disk, while their links may
-    // still be in flight.
+    // A snapshot's files for which behind holds and that only get a second
+    // name (a link to the file of the snapshot before), or that are all
+    // written anew (a snapshot that follows none), are linked or written
+    // after the commit returns, on a worker thread, in the order staged, and
+    // the mark is put in place once they are (see finish_snapshot_links).
+    // Only for files that the program reads from what it knows the slot
+    // holds (known_snapshot_file), never from the disk, while they may still
+    // be in flight.
     void link_behind(std::function<bool(std::string_view name)> behind) { link_behind_ = std::move(behind); }
 
 private:

@@ -105,13 +105,16 @@ std::vector<std::pair<std::string, SaveFileSum>> snapshot_base_of(const std::vec
     return base;
 }
 
-// Whether a snapshot file is a section's shape file ("<shape>.SH<d>").
-bool is_shape_snapshot_name(std::string_view name)
+// Whether a snapshot file is one of the sections' ("FILE00.SE<d>", the
+// shape files "<shape>.SH<d>").
+bool is_sections_snapshot_name(std::string_view name)
 {
     const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && name.size() - dot == 4 &&
-           std::toupper(static_cast<unsigned char>(name[dot + 1])) == 'S' &&
-           std::toupper(static_cast<unsigned char>(name[dot + 2])) == 'H';
+    if (dot == std::string_view::npos || name.size() - dot != 4 ||
+        std::toupper(static_cast<unsigned char>(name[dot + 1])) != 'S')
+        return false;
+    const char second = static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot + 2])));
+    return second == 'H' || second == 'E';
 }
 
 // A snapshot whose links were left behind and could not be completed
@@ -136,9 +139,11 @@ bool write_snapshot(int slot, int from_slot)
 {
     SaveTransaction snapshot(project_tmp_path(), SaveTransaction::Kind::Snapshot, snapshot_mark_name(slot));
     snapshot.carry_snapshot(from_slot, slot);
-    // The sections' shape files are read back from what was written
-    // (load_snapshot): the links of those unchanged are made behind.
-    snapshot.link_behind(is_shape_snapshot_name);
+    // The sections' files are read back from what was written
+    // (load_snapshot): they are linked or written behind, the sections
+    // file (staged after the shape files) last, so that an undo directory
+    // left without a mark never holds one before all of them are there.
+    snapshot.link_behind(is_sections_snapshot_name);
     bool ok = true;
     {
         ActiveSave active(snapshot);
@@ -326,6 +331,13 @@ int stage_project_save(SaveTransaction& save)
     ok = write_sections(1, -1) == 1 && ok;
     ok = write_inflist(1, -1) == 1 && ok;
     return ok && !save.failed() ? 1 : 0;
+}
+
+void note_saved_file_sum(const std::string& name, const SaveFileSum& sum)
+{
+    SavedProjectFiles& saved = saved_project_files();
+    saved.sums[to_upper(name)] = sum;
+    saved.base_known = false;
 }
 
 UNDO_LIST& undo_list()

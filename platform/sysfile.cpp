@@ -38,9 +38,16 @@ std::shared_ptr<crt::FileCallHook> hook()
     return h.call;
 }
 
-std::vector<std::string>& fd_paths()
+// The path each descriptor was opened with, by descriptor, under its lock
+// (files are opened on worker threads too).
+struct FdPaths {
+    std::mutex lock;
+    std::vector<std::string> paths;
+};
+
+FdPaths& fd_paths()
 {
-    static std::vector<std::string> paths;
+    static FdPaths paths;
     return paths;
 }
 
@@ -48,10 +55,11 @@ void remember(int fd, const std::string& path)
 {
     if (fd < 0)
         return;
-    auto& paths = fd_paths();
-    if (static_cast<std::size_t>(fd) >= paths.size())
-        paths.resize(static_cast<std::size_t>(fd) + 1);
-    paths[static_cast<std::size_t>(fd)] = path;
+    FdPaths& f = fd_paths();
+    std::lock_guard<std::mutex> held(f.lock);
+    if (static_cast<std::size_t>(fd) >= f.paths.size())
+        f.paths.resize(static_cast<std::size_t>(fd) + 1);
+    f.paths[static_cast<std::size_t>(fd)] = path;
 }
 
 // The error the hook gives the call, 0 to let it through.
@@ -91,9 +99,10 @@ namespace sysfile {
 
 std::string fd_path(int fd)
 {
-    const auto& paths = fd_paths();
-    return fd >= 0 && static_cast<std::size_t>(fd) < paths.size() ? paths[static_cast<std::size_t>(fd)]
-                                                                   : std::string();
+    FdPaths& f = fd_paths();
+    std::lock_guard<std::mutex> held(f.lock);
+    return fd >= 0 && static_cast<std::size_t>(fd) < f.paths.size() ? f.paths[static_cast<std::size_t>(fd)]
+                                                                     : std::string();
 }
 
 int open(const std::string& path, int flags, mode_t mode)

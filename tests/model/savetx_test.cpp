@@ -621,7 +621,7 @@ constexpr int kShapes = 12;
 
 std::map<std::string, std::string> first_snapshot_files()
 {
-    std::map<std::string, std::string> files{{"FILE00.SE1", "sections 1"}};
+    std::map<std::string, std::string> files{{"FILE00.SE1", "sections 1"}, {"OBJECTS.OB1", "objects"}};
     for (int i = 0; i < kShapes; ++i)
         files["S" + std::to_string(i) + ".SH1"] = "shape " + std::to_string(i);
     return files;
@@ -629,13 +629,17 @@ std::map<std::string, std::string> first_snapshot_files()
 
 std::map<std::string, std::string> second_snapshot_files()
 {
-    std::map<std::string, std::string> files{{"FILE00.SE2", "sections 2"}};
+    std::map<std::string, std::string> files{{"FILE00.SE2", "sections 2"}, {"OBJECTS.OB2", "objects"}};
     for (int i = 0; i < kShapes; ++i)
         files["S" + std::to_string(i) + ".SH2"] = i == 3 ? "shape 3 moved" : "shape " + std::to_string(i);
     return files;
 }
 
-bool is_shape_name(std::string_view name) { return name.size() > 4 && name.substr(name.size() - 3, 2) == "SH"; }
+// The sections' files, which the program reads from what it wrote.
+bool is_sections_name(std::string_view name)
+{
+    return name.size() > 4 && (name.substr(name.size() - 3, 2) == "SH" || name.substr(name.size() - 3, 2) == "SE");
+}
 
 }  // namespace
 
@@ -650,20 +654,26 @@ bool is_shape_name(std::string_view name) { return name.size() > 4 && name.subst
 TEST_F(SaveTransactionTest, LinksLeftBehindCountOnlyOnceAllAreMadeAndACutLeavesTheSnapshotBeforeWhole)
 {
     const std::string dir = dir_.path().string();
-    auto write_first = [&] {
+    // The first follows none: its files are all written, behind.
+    auto start_first = [&] {
         forget_snapshot_files(dir, -1);
         for (const auto& e : fs::directory_iterator(dir_.path()))
             fs::remove_all(e.path());
         SaveTransaction snap(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
         snap.carry_snapshot(-1, 1);
+        snap.link_behind(is_sections_name);
+        snap.put("OBJECTS.OB1", "objects");
         for (const auto& [name, bytes] : first_snapshot_files())
-            snap.put(name, bytes);
-        return snap.commit() && finish_snapshot_links(dir) == -1;
+            if (name != "FILE00.SE1" && name != "OBJECTS.OB1")
+                snap.put(name, bytes);
+        snap.put("FILE00.SE1", first_snapshot_files()["FILE00.SE1"]);
+        return snap.commit();
     };
+    auto write_first = [&] { return start_first() && finish_snapshot_links(dir) == -1; };
     auto write_second = [&] {
         SaveTransaction snap(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
         snap.carry_snapshot(1, 2);
-        snap.link_behind(is_shape_name);
+        snap.link_behind(is_sections_name);
         for (const auto& [name, bytes] : second_snapshot_files()) {
             const std::string content = bytes;
             if (!snap.share_carried(name, [&](const std::shared_ptr<const std::string>& b) { return *b == content; }))
@@ -729,6 +739,35 @@ TEST_F(SaveTransactionTest, LinksLeftBehindCountOnlyOnceAllAreMadeAndACutLeavesT
         }
     }
     EXPECT_GE(new_whole, 1);
+
+    // The first cut at every file call: its mark, or else its sections
+    // file (which an undo directory without marks is looked into for),
+    // comes only after every other file is there.
+    int first_calls = 0;
+    crt::set_file_call_hook([&](crt::FileCall, const char*) {
+        ++first_calls;
+        return 0;
+    });
+    ASSERT_TRUE(write_first());
+    crt::set_file_call_hook({});
+    for (int cut = 0; cut <= first_calls; ++cut) {
+        SCOPED_TRACE("first cut at call " + std::to_string(cut));
+        forget_snapshot_files(dir, -1);
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            fs::remove_all(e.path());
+        int made = 0;
+        crt::set_file_call_hook([&](crt::FileCall, const char*) { return made++ < cut ? 0 : EIO; });
+        start_first();
+        finish_snapshot_links(dir);
+        crt::set_file_call_hook({});
+        forget_snapshot_files(dir, -1);
+        if (whole(1, files)) {
+            EXPECT_EQ(files, first_snapshot_files());
+        } else if (fs::exists(dir_.path() / "FILE00.SE1")) {
+            for (const auto& [name, bytes] : first_snapshot_files())
+                EXPECT_EQ(read_file(file(name)), bytes) << name;
+        }
+    }
 
     // A link that cannot be made at all: a folder holds its name.
     ASSERT_TRUE(write_first());
