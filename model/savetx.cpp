@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -1448,8 +1447,8 @@ bool SaveTransaction::commit_snapshot()
     // up in the directory (whose thousands of names reading would cost more
     // than all the rest). A name the slot may hold is removed before the
     // file is written; a link finds out itself.
-    auto may_be_there = [&](const std::string&) { return !only_held; };
-    // The links left to the worker, and those made here.
+    const bool others_may_be_there = !only_held;
+    // What is left to the worker.
     auto behind = std::make_unique<LinkJob>();
     const bool link_behind = link_behind_ && !mark_.empty() && carry_to_ >= 0;
     // What became of each file the slot held, by its place in held: 0 not
@@ -1526,7 +1525,7 @@ bool SaveTransaction::commit_snapshot()
         // (Most files are only linked, behind: their paths are made there.)
         auto path = [&] { return path_join(dir_, e.name); };
         if (e.removal) {
-            if (in_slot || may_be_there(e.name))
+            if (in_slot || others_may_be_there)
                 remove_made_name(path());
             if (in_slot)
                 fate[in_slot->staged_at] = REMOVED;
@@ -1569,7 +1568,7 @@ bool SaveTransaction::commit_snapshot()
                 behind->links.push_back({std::string(), e.name, file.bytes});
             } else {
                 // A file linked to another slot's is replaced, not written into.
-                if (in_slot || may_be_there(e.name))
+                if (in_slot || others_may_be_there)
                     remove_made_name(path());
                 if (!write_file_bytes(path(), bytes, Flush::None))
                     return false;
