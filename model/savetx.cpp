@@ -1625,8 +1625,18 @@ bool SaveTransaction::commit_snapshot()
         remove_quietly(mark_temp);
         return false;
     }
+    // A few files are done here: handing them to the worker would cost more
+    // than making them.
+    constexpr std::size_t FEW_BEHIND = 32;
     if (behind->links.empty()) {
         if (!place_mark(mark_temp, mark))
+            return false;
+    } else if (behind->links.size() < FEW_BEHIND) {
+        behind->dir = dir_;
+        behind->mark_temp = std::move(mark_temp);
+        behind->mark = std::move(mark);
+        run_link_job(*behind);
+        if (!complete_link_job(*behind))
             return false;
     } else {
         behind->dir = dir_;

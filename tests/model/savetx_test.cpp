@@ -614,10 +614,10 @@ TEST_F(SaveTransactionTest, ASlotsMarkIsWrittenOverItsMarkBeforeAndCountsOnlyWho
 
 namespace {
 
-// A snapshot of slot 1 with a sections file and twelve shape files, and the
+// A snapshot of slot 1 with a sections file and forty shape files, and the
 // one after it in slot 2: its sections file and one shape file changed, the
 // others linked to slot 1's behind.
-constexpr int kShapes = 12;
+constexpr int kShapes = 40;
 
 std::map<std::string, std::string> first_snapshot_files()
 {
