@@ -702,8 +702,14 @@ void run_link_job(LinkJob& job)
 bool link_or_copy(const std::string& dir, const std::string& from, const std::string& to, const std::string& bytes)
 {
     const std::string path = path_join(dir, to);
-    if (from.empty())
-        return write_made_name(path, bytes);
+    if (from.empty()) {
+        // As write_made_name, through the calls that keep a failure's reason.
+        const std::string temp = path + TEMP_SUFFIX;
+        if (write_file_bytes(temp, bytes, Flush::None) && retry_replace(temp.c_str(), path.c_str()) == 0)
+            return true;
+        remove_quietly(temp);
+        return false;
+    }
     remove_quietly(path);
     return crt::link(path_join(dir, from).c_str(), path.c_str()) == 0 || write_file_bytes(path, bytes, Flush::None);
 }
