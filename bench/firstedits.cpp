@@ -29,6 +29,7 @@
 #include "model/undo.h"
 #include "planview/modes/appmsg.h"
 #include "planview/draw/viewmap.h"
+#include "platform/resource.h"
 #include "platform/user.h"
 
 namespace {
@@ -39,19 +40,26 @@ constexpr int kEdited = 500;
 // The calls of each row in a process.
 constexpr int kCalls = 12;
 
-// The grid built and drawn, the undo history as opening leaves it.
+// The grid built and drawn, the undo history and the plan as opening
+// leaves them, in a program started as the program starts: its resources
+// (the main window's menus and texts, the undo entries' labels among them)
+// are read before any project is opened, and opening takes the history's
+// base state before the plan is painted.
 void open_grid()
 {
     static bool opened = false;
     if (opened)
         return;
     opened = true;
+    char text[UNDO_LABEL_SIZE];
+    LoadStringA(nullptr, 0, text, UNDO_LABEL_SIZE);
     grid_project();
     install_editing_modes();
     reset_undo_list();
     project_checkpoint(-1);
     project_flags().checkpoint_due = 0;
     start_sec(0, 0);
+    redraw_view(1, 1);
 }
 
 LPARAM pixel(const PNT2D& p)

@@ -1309,6 +1309,18 @@ bool shape_file_holds_at(std::size_t position, const SECT_NODE& node, const std:
     return true;
 }
 
+std::shared_ptr<const std::string> made_shape_file_at(std::size_t position, const SECT_NODE& node, std::string image)
+{
+    auto made = std::make_shared<const std::string>(shape_file_bytes(node, std::move(image)));
+    // Written over once more it stays as it is: it holds the node.
+    std::vector<HeldShapeFile>& held = shape_files_held();
+    if (position >= held.size())
+        held.resize(position + 1);
+    held[position] =
+        HeldShapeFile{made, section_lists_stamp(position, node), std::strcmp(node.rec.shape_name, "SECT00") == 0};
+    return made;
+}
+
 namespace {
 
 std::uint64_t worked_out_lists_stamp(std::size_t position, const SECT_NODE& node)

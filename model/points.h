@@ -137,6 +137,11 @@ bool shape_file_holds(const SECT_NODE& node, const std::string& image);
 // hold the node's lists as they are still (section_lists_stamp) is not
 // compared again.
 bool shape_file_holds_at(std::size_t position, const SECT_NODE& node, const std::shared_ptr<const std::string>& image);
+// The bytes of the section's shape file written over image
+// (shape_file_bytes) for a snapshot: taken as holding the node at that
+// place of the list while its lists stay as they are (shape_file_holds_at
+// finds so without comparing them).
+std::shared_ptr<const std::string> made_shape_file_at(std::size_t position, const SECT_NODE& node, std::string image);
 int readin_sec(int from_project, int slot);
 // The same with the files' contents taken from read (false when a file
 // could not be read, as read_whole_file). With keep, a node of the present

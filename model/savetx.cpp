@@ -1,5 +1,6 @@
 #include "model/savetx.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <set>
+#include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "model/dirs.h"
 #include "model/message.h"
@@ -35,19 +40,40 @@ constexpr const char* TEMP_SUFFIX = ".$SV";
 constexpr const char* JOURNAL_HEAD = "VANTREL SAVE JOURNAL";
 constexpr const char* MARK_HEAD = "VANTREL SNAPSHOT";
 
-const std::array<unsigned long, 256>& crc_table()
+// The CRC-32 tables, eight bytes at a time: table k gives the remainder of
+// a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+const CrcTables& crc_tables()
 {
-    static const std::array<unsigned long, 256> table = [] {
-        std::array<unsigned long, 256> t{};
-        for (unsigned long n = 0; n < 256; ++n) {
-            unsigned long c = n;
+    static const CrcTables tables = [] {
+        CrcTables t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
             for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320UL ^ (c >> 1) : c >> 1;
-            t[n] = c;
+                c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            t[0][n] = c;
         }
+        for (std::uint32_t n = 0; n < 256; ++n)
+            for (std::size_t k = 1; k < 8; ++k)
+                t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
         return t;
     }();
-    return table;
+    return tables;
+}
+
+// The running CRC-32 c (before its final inversion) carried over bytes.
+std::uint32_t crc_update(std::uint32_t c, const unsigned char* p, std::size_t n)
+{
+    const CrcTables& t = crc_tables();
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t lo = c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; ++p, --n)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+    return c;
 }
 
 std::vector<SaveTransaction*>& active_saves()
@@ -566,15 +592,277 @@ const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& 
     return find_known_snapshot_file(from.files, name);
 }
 
+
+// Puts a snapshot's mark, written under its work name mark_temp, in place
+// in one step: its exact name, which the slot no longer holds (renamed,
+// else linked), or else in the place of a mark of that name.
+bool place_mark(const std::string& mark_temp, const std::string& mark)
+{
+    if (sysfile::rename(mark_temp, mark, RENAME_NOREPLACE) == 0)
+        return true;
+    if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
+        remove_quietly(mark_temp);
+        return true;
+    }
+    if (retry_replace(mark_temp.c_str(), mark.c_str()) == 0)
+        return true;
+    remove_quietly(mark_temp);
+    return false;
+}
+
+// The files a snapshot's commit leaves behind (SaveTransaction::
+// link_behind): each file of the slot that holds what the snapshot before
+// holds gets a second name, that file's, and each of a snapshot that
+// follows none is written, in order, and the slot's mark, written beside
+// under its work name, is put in place after the last of them. Until then the slot does not count as a snapshot (a crash leaves
+// the one before as the newest whole one), while the program reads its
+// files from what it knows it wrote.
+struct LinkJob {
+    struct Link {
+        std::string from, to;  // names in dir (from empty: to is written)
+        std::shared_ptr<const std::string> bytes;  // to's content, where linking fails
+    };
+    std::string dir;
+    int slot = -1;
+    // In the order staged: each file linked to the file of the snapshot
+    // before that holds the same, or written anew.
+    std::vector<Link> links;
+    std::string mark_temp, mark;  // paths
+    // How far the worker got: the links made, and whether the mark is in
+    // place after them.
+    std::size_t done = 0;
+    bool mark_placed = false;
+};
+
+// Removes the file the program made at path, by that name alone (no case
+// lookup): quietly, as remove_quietly.
+void remove_made_name(const std::string& path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (sysfile::unlink(path) == 0 || errno == ENOENT || errno == ENOTDIR)
+            return;
+}
+
+// A second name to for the file from, in place of a file named to, made
+// with the plain system calls (no case lookup, no shared state: it runs on
+// the worker). False when it could not be made so.
+bool link_made_name(const std::string& from, const std::string& to)
+{
+    if (sysfile::link(from, to) == 0)
+        return true;
+    return errno == EEXIST && sysfile::unlink(to) == 0 && sysfile::link(from, to) == 0;
+}
+
+// The file the program names path written anew as bytes, with the plain
+// system calls, as link_made_name: under a save's work name first, then
+// put in its place in one step (a file of that name may be another slot's,
+// never written into), so that it is never found in part.
+bool write_made_name(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + TEMP_SUFFIX;
+    const int fd = sysfile::open(temp, O_CREAT | O_WRONLY | O_TRUNC, 0666);
+    if (fd < 0)
+        return false;
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    bool written = true;
+    while (written && left > 0) {
+        const ssize_t n = sysfile::write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written) {
+            at += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    written = sysfile::close(fd) == 0 && written;
+    if (written && sysfile::rename(temp, path, 0) == 0)
+        return true;
+    sysfile::unlink(temp);
+    return false;
+}
+
+// The worker's part of a job: the files, then the mark, up to the first
+// that fails (the rest is done by finish_snapshot_links' caller).
+void run_link_job(LinkJob& job)
+{
+    for (; job.done < job.links.size(); ++job.done) {
+        const LinkJob::Link& l = job.links[job.done];
+        const std::string to = path_join(job.dir, l.to);
+        if (l.from.empty() ? !write_made_name(to, *l.bytes) : !link_made_name(path_join(job.dir, l.from), to))
+            return;
+    }
+    job.mark_placed = sysfile::rename(job.mark_temp, job.mark, RENAME_NOREPLACE) == 0;
+}
+
+// The file to in dir made to hold what from holds: linked to it through
+// the case-insensitive layer, else written (a file named to goes first:
+// it may be another slot's, never written into).
+bool link_or_copy(const std::string& dir, const std::string& from, const std::string& to, const std::string& bytes)
+{
+    const std::string path = path_join(dir, to);
+    if (from.empty()) {
+        // As write_made_name, through the calls that keep a failure's reason.
+        const std::string temp = path + TEMP_SUFFIX;
+        if (write_file_bytes(temp, bytes, Flush::None) && retry_replace(temp.c_str(), path.c_str()) == 0)
+            return true;
+        remove_quietly(temp);
+        return false;
+    }
+    remove_quietly(path);
+    return crt::link(path_join(dir, from).c_str(), path.c_str()) == 0 || write_file_bytes(path, bytes, Flush::None);
+}
+
+// What the worker left of a job, done here as a commit does it (a file
+// that cannot be linked is written); true when the mark is in place.
+bool complete_link_job(LinkJob& job)
+{
+    for (; job.done < job.links.size(); ++job.done) {
+        const LinkJob::Link& l = job.links[job.done];
+        if (!link_or_copy(job.dir, l.from, l.to, *l.bytes)) {
+            remove_quietly(job.mark_temp);
+            return false;
+        }
+    }
+    return job.mark_placed || place_mark(job.mark_temp, job.mark);
+}
+
+// The one job in flight and the thread that runs it. The job belongs to the
+// worker from start until the worker hands it back (work_ null again);
+// everything else here is the main thread's. A process forked from one
+// with a worker has none: its jobs run where they are started, as do those
+// started while a file call hook is set.
+class SnapshotLinker {
+public:
+    ~SnapshotLinker()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        // A process forked from the one that started the worker holds no
+        // thread to wait for: the record of it is left as it is.
+        if (worker_ && worker_pid_ != ::getpid())
+            static_cast<void>(worker_.release());
+        else if (worker_)
+            worker_->join();
+    }
+
+    void start(std::unique_ptr<LinkJob> job)
+    {
+        job_ = std::move(job);
+        if (crt::file_call_hook_set() || !start_worker()) {
+            run_link_job(*job_);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            work_ = job_.get();
+        }
+        wake_.notify_all();
+    }
+
+    const std::string& pending_dir() const
+    {
+        static const std::string none;
+        return job_ ? job_->dir : none;
+    }
+
+    bool pending(const std::string& dir, int slot) const
+    {
+        return job_ && job_->slot == slot && iequals(job_->dir, dir);
+    }
+
+    // Waits for the job and completes it: -1 when there was none or its
+    // mark is in place, else its slot.
+    int finish()
+    {
+        if (!job_)
+            return -1;
+        // (In a forked process the job is taken up from where it stood at
+        // the fork.)
+        if (worker_ && worker_pid_ == ::getpid()) {
+            std::unique_lock<std::mutex> held(lock_);
+            done_.wait(held, [&] { return work_ == nullptr; });
+        }
+        const std::unique_ptr<LinkJob> job = std::move(job_);
+        return complete_link_job(*job) ? -1 : job->slot;
+    }
+
+private:
+    bool start_worker()
+    {
+        if (worker_)
+            return worker_pid_ == ::getpid();  // else the worker of the process this one was forked from
+        try {
+            worker_ = std::make_unique<std::thread>([this] { work(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        worker_pid_ = ::getpid();
+        return true;
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        for (;;) {
+            wake_.wait(held, [&] { return stop_ || work_ != nullptr; });
+            if (!work_)
+                return;
+            LinkJob* job = work_;
+            held.unlock();
+            run_link_job(*job);
+            held.lock();
+            work_ = nullptr;
+            done_.notify_all();
+        }
+    }
+
+    std::unique_ptr<LinkJob> job_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    LinkJob* work_ = nullptr;
+    bool stop_ = false;
+    std::unique_ptr<std::thread> worker_;
+    pid_t worker_pid_ = 0;
+};
+
+SnapshotLinker& snapshot_linker()
+{
+    static SnapshotLinker linker;
+    return linker;
+}
+
+// The slot whose links could not be completed, with its directory, until
+// its owner learns of it (finish_snapshot_links) or the slot is forgotten.
+struct FailedLinks {
+    std::string dir;
+    int slot = -1;
+};
+
+FailedLinks& failed_links()
+{
+    static FailedLinks failed;
+    return failed;
+}
+
+// Waits for the links in flight; a failure is kept for finish_snapshot_links.
+void settle_links()
+{
+    const std::string dir = snapshot_linker().pending_dir();
+    const int failed = snapshot_linker().finish();
+    if (failed >= 0)
+        failed_links() = FailedLinks{dir, failed};
+}
+
 }  // namespace
 
 unsigned long save_checksum(std::string_view bytes)
 {
-    const auto& t = crc_table();
-    unsigned long c = 0xFFFFFFFFUL;
-    for (unsigned char b : bytes)
-        c = t[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFUL;
+    return crc_update(0xFFFFFFFFU, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ^ 0xFFFFFFFFU;
 }
 
 SaveFileSum save_sum_of(std::string_view bytes) { return {true, bytes.size(), save_checksum(bytes)}; }
@@ -585,20 +873,18 @@ static bool file_save_sum(const std::string& path, SaveFileSum& sum)
     int fd = retry_open(path.c_str(), OPEN_READ);
     if (fd < 0)
         return false;
-    const auto& t = crc_table();
-    unsigned long c = 0xFFFFFFFFUL;
+    std::uint32_t c = 0xFFFFFFFFU;
     unsigned long long size = 0;
     std::vector<char> piece(256 * 1024);
     long got;
     while ((got = read_full(fd, piece.data(), static_cast<unsigned>(piece.size()))) > 0) {
-        for (long i = 0; i < got; ++i)
-            c = t[(c ^ static_cast<unsigned char>(piece[static_cast<std::size_t>(i)])) & 0xFF] ^ (c >> 8);
+        c = crc_update(c, reinterpret_cast<const unsigned char*>(piece.data()), static_cast<std::size_t>(got));
         size += static_cast<unsigned long long>(got);
     }
     retry_close(fd);
     if (got < 0)
         return false;
-    sum = {true, size, c ^ 0xFFFFFFFFUL};
+    sum = {true, size, static_cast<unsigned long>(c ^ 0xFFFFFFFFU)};
     return true;
 }
 
@@ -638,6 +924,8 @@ struct SaveTransaction::Staged {
 SaveTransaction::SaveTransaction(std::string dir, Kind kind, std::string mark)
     : dir_(without_trailing_sep(dir)), kind_(kind), mark_(std::move(mark))
 {
+    if (kind_ == Kind::Snapshot)
+        settle_links();
     if (kind_ == Kind::Snapshot && !mark_.empty()) {
         // The mark goes at once. Its file takes the name of the mark being
         // written, which the commit writes over: a file made anew for each
@@ -651,7 +939,11 @@ SaveTransaction::SaveTransaction(std::string dir, Kind kind, std::string mark)
         int moved = sysfile::rename(path, temp, RENAME_NOREPLACE);
         if (moved != 0 && errno == EEXIST && sysfile::unlink(temp) == 0)
             moved = sysfile::rename(path, temp, RENAME_NOREPLACE);
-        if (moved != 0)
+        // No mark of this name: one of another case is looked for only in a
+        // directory the program has not written snapshots into since it was
+        // cleared (looking reads every name of the directory; the program's
+        // own marks are named as above).
+        if (moved != 0 && (errno != ENOENT || !iequals(known_snapshots().dir, dir_)))
             remove_quietly(path);
     }
 }
@@ -706,6 +998,17 @@ void SaveTransaction::put(const std::string& name, std::string bytes)
     e.removal = false;
     e.bytes = std::move(bytes);
     e.shared.reset();
+}
+
+void SaveTransaction::put(const std::string& name, std::shared_ptr<const std::string> bytes)
+{
+    if (kind_ == Kind::Journal || !bytes) {
+        put(name, bytes ? *bytes : std::string());
+        return;
+    }
+    put(name, std::string());
+    if (is_listable(name))
+        entry(name).shared = std::move(bytes);
 }
 
 bool SaveTransaction::share_carried(const std::string& name,
@@ -1145,20 +1448,15 @@ bool SaveTransaction::commit_snapshot()
         *to = KnownSlot{};
         only_held = true;
     }
-    // The directory is read once for the names it holds (upper case): a
-    // file that is not there is not removed before it is written, and no
-    // name is looked up in the directory again.
-    CaseLookupScope lookups;
-    std::set<std::string> present;
-    bool listed = false;
-    if (!only_held) {
-        std::error_code ec;
-        std::filesystem::directory_iterator it(dir_, ec), end;
-        for (; !ec && it != end; it.increment(ec))
-            present.insert(to_upper(it->path().filename().string()));
-        listed = !ec;
-    }
-    auto may_be_there = [&](const std::string& name) { return !listed || present.count(to_upper(name)) != 0; };
+    // The slot's files are named as the program named them: each is
+    // removed, linked or written under its name as it stands, never looked
+    // up in the directory (whose thousands of names reading would cost more
+    // than all the rest). A name the slot may hold is removed before the
+    // file is written; a link finds out itself.
+    const bool others_may_be_there = !only_held;
+    // What is left to the worker.
+    auto behind = std::make_unique<LinkJob>();
+    const bool link_behind = link_behind_ && !mark_.empty() && carry_to_ >= 0;
     // What became of each file the slot held, by its place in held: 0 not
     // staged (yet), 1 staged again, 2 removed.
     enum : char { HELD = 0, STAGED = 1, REMOVED = 2 };
@@ -1171,7 +1469,7 @@ bool SaveTransaction::commit_snapshot()
     // The file the slot held under name's key, null when none or staged or
     // removed already. The writers stage their files in the order they did
     // before: the next place or the one after it is tried first.
-    std::size_t held_next = 0;
+    std::size_t held_next = 0, before_next = 0;
     auto held_file = [&](const std::string& name) -> KnownSnapshotFile* {
         KnownSnapshotFile* found = nullptr;
         for (std::size_t at = held_next; at < held.size() && at <= held_next + 1; ++at)
@@ -1204,17 +1502,19 @@ bool SaveTransaction::commit_snapshot()
         lines += '\t';
         lines += name;
         if (sum) {
-            // As number_text writes them.
+            // As number_text writes them, made in place and added at once.
+            char text[64];
+            char* at = text;
             for (const unsigned long long n : {sum->size, static_cast<unsigned long long>(sum->crc)}) {
-                char digits[24];
-                const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-                lines += '\t';
-                lines.append(digits, static_cast<std::size_t>(end - digits));
+                *at++ = '\t';
+                at = std::to_chars(at, text + sizeof text, n).ptr;
             }
+            *at++ = '\r';
+            *at++ = '\n';
+            lines.append(text, static_cast<std::size_t>(at - text));
         } else {
-            lines += "\tnone";
+            lines += "\tnone\r\n";
         }
-        lines += "\r\n";
         ++listed_count;
     };
     for (Entry& e : entries_) {
@@ -1228,10 +1528,11 @@ bool SaveTransaction::commit_snapshot()
             staged.push_back(in_slot);
             continue;
         }
-        const std::string path = path_join(dir_, e.name);
+        // (Most files are only linked, behind: their paths are made there.)
+        auto path = [&] { return path_join(dir_, e.name); };
         if (e.removal) {
-            if (may_be_there(e.name))
-                remove_quietly(path);
+            if (in_slot || others_may_be_there)
+                remove_made_name(path());
             if (in_slot)
                 fate[in_slot->staged_at] = REMOVED;
             continue;
@@ -1240,7 +1541,7 @@ bool SaveTransaction::commit_snapshot()
         file.name = e.name;
         if (e.on_disk) {
             std::string bytes;
-            if (!read_whole_file(path, bytes))
+            if (!read_whole_file(path(), bytes))
                 return false;
             file.sum = save_sum_of(bytes);
             file.bytes = std::make_shared<const std::string>(std::move(bytes));
@@ -1251,29 +1552,31 @@ bool SaveTransaction::commit_snapshot()
             auto same = [&](const KnownSnapshotFile* known) {
                 return known && ((e.shared && known->bytes == e.shared) || *known->bytes == bytes);
             };
-            const KnownSnapshotFile* before = from ? find_known_snapshot_file(from->files, e.name) : nullptr;
+            const KnownSnapshotFile* before = from ? carried_file(*from, e.name, before_next) : nullptr;
             if (in_slot && iequals(in_slot->name, e.name) && same(in_slot)) {
                 // The slot holds it already.
                 file = *in_slot;
             } else if (same(before)) {
                 // A file of that name that the slot holds is replaced.
-                const std::string source = path_join(dir_, before->name);
-                if (in_slot)
-                    remove_quietly(path);
-                bool linked = crt::link(source.c_str(), path.c_str()) == 0;
-                if (!linked && !only_held && may_be_there(e.name)) {
-                    remove_quietly(path);
-                    linked = crt::link(source.c_str(), path.c_str()) == 0;
-                }
-                if (!linked && !write_file_bytes(path, bytes, Flush::None))
+                if (link_behind && link_behind_(e.name)) {
+                    behind->links.push_back({before->name, e.name, before->bytes});
+                } else if (!link_made_name(path_join(dir_, before->name), path()) &&
+                           !link_or_copy(dir_, before->name, e.name, bytes)) {
                     return false;
+                }
                 file.sum = before->sum;
                 file.bytes = before->bytes;
+            } else if (link_behind && !from && link_behind_(e.name)) {
+                // A snapshot that follows none (the first after opening)
+                // writes its files behind too.
+                file.sum = save_sum_of(bytes);
+                file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));
+                behind->links.push_back({std::string(), e.name, file.bytes});
             } else {
                 // A file linked to another slot's is replaced, not written into.
-                if (in_slot || (!only_held && may_be_there(e.name)))
-                    remove_quietly(path);
-                if (!write_file_bytes(path, bytes, Flush::None))
+                if (in_slot || others_may_be_there)
+                    remove_made_name(path());
+                if (!write_file_bytes(path(), bytes, Flush::None))
                     return false;
                 file.sum = save_sum_of(bytes);
                 file.bytes = e.shared ? e.shared : std::make_shared<const std::string>(std::move(e.bytes));
@@ -1295,7 +1598,7 @@ bool SaveTransaction::commit_snapshot()
         if (fate[at] == STAGED || place_of(*held[at]) != at)
             continue;
         if (fate[at] == HELD)
-            remove_quietly(path_join(dir_, held[at]->name));
+            remove_made_name(path_join(dir_, held[at]->name));
         files.erase(carry_key(held[at]->name));
     }
     for (std::size_t at = 0; at < staged.size(); ++at)
@@ -1321,20 +1624,32 @@ bool SaveTransaction::commit_snapshot()
     std::string mark = path_join(dir_, mark_);
     std::string mark_temp = mark_temp_path(mark);
     // The mark appears whole in one step: its written temporary takes the
-    // mark's exact name, which the slot no longer holds (renamed, else
-    // linked), or else is put in its place. The temporary is the slot's
-    // mark before, written over.
+    // mark's exact name (place_mark). The temporary is the slot's mark
+    // before, written over. With links left behind, the worker puts it in
+    // place after them.
     if (!overwrite_file(mark_temp, text, crt::O_EXACTNAME_)) {
         remove_quietly(mark_temp);
         return false;
     }
-    if (sysfile::rename(mark_temp, mark, RENAME_NOREPLACE) != 0) {
-        if (crt::link(mark_temp.c_str(), mark.c_str()) == 0) {
-            remove_quietly(mark_temp);
-        } else if (retry_replace(mark_temp.c_str(), mark.c_str()) != 0) {
-            remove_quietly(mark_temp);
+    // A few files are done here: handing them to the worker would cost more
+    // than making them.
+    constexpr std::size_t FEW_BEHIND = 32;
+    if (behind->links.empty()) {
+        if (!place_mark(mark_temp, mark))
             return false;
-        }
+    } else if (behind->links.size() < FEW_BEHIND) {
+        behind->dir = dir_;
+        behind->mark_temp = std::move(mark_temp);
+        behind->mark = std::move(mark);
+        run_link_job(*behind);
+        if (!complete_link_job(*behind))
+            return false;
+    } else {
+        behind->dir = dir_;
+        behind->slot = carry_to_;
+        behind->mark_temp = std::move(mark_temp);
+        behind->mark = std::move(mark);
+        snapshot_linker().start(std::move(behind));
     }
     if (KnownSlot* to = carry_to_ >= 0 ? known_slot(dir_, carry_to_, false) : nullptr)
         to->mark = std::move(text);
@@ -1489,8 +1804,25 @@ bool settle_saved_file(const std::string& path)
 
 std::string snapshot_mark_name(int slot) { return "UNDO" + std::to_string(slot) + ".CHK"; }
 
+int finish_snapshot_links(const std::string& tmp_dir)
+{
+    settle_links();
+    FailedLinks& failed = failed_links();
+    if (failed.slot < 0 || !iequals(failed.dir, without_trailing_sep(tmp_dir)))
+        return -1;
+    const int slot = failed.slot;
+    failed = FailedLinks{};
+    return slot;
+}
+
+bool snapshot_links_pending(const std::string& tmp_dir, int slot)
+{
+    return snapshot_linker().pending(without_trailing_sep(tmp_dir), slot);
+}
+
 bool snapshot_complete(const std::string& tmp_dir, int slot, std::vector<std::string>* names)
 {
+    settle_links();
     if (names)
         names->clear();
     std::string text;
@@ -1560,6 +1892,7 @@ SnapshotBase snapshot_base(const std::string& tmp_dir, int slot, const std::stri
 
 void remove_snapshot_mark(const std::string& tmp_dir, int slot)
 {
+    settle_links();
     remove_quietly(path_join(tmp_dir, snapshot_mark_name(slot)));
 }
 
@@ -1620,6 +1953,12 @@ std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view n
 
 void forget_snapshot_files(const std::string& tmp_dir, int slot)
 {
+    // Nothing is left to the worker in a slot forgotten; a failure of its
+    // links no longer matters once its files go.
+    settle_links();
+    FailedLinks& failed = failed_links();
+    if (failed.slot >= 0 && (slot < 0 || slot == failed.slot) && iequals(failed.dir, without_trailing_sep(tmp_dir)))
+        failed = FailedLinks{};
     KnownSnapshots& k = known_snapshots();
     if (!iequals(k.dir, without_trailing_sep(tmp_dir)))
         return;
@@ -1630,6 +1969,10 @@ void forget_snapshot_files(const std::string& tmp_dir, int slot)
 
 bool snapshot_complete_known(const std::string& tmp_dir, int slot)
 {
+    // A slot whose links are in flight is as complete as the program knows
+    // it to be: its files are read from what it wrote.
+    if (snapshot_links_pending(tmp_dir, slot) && known_slot(tmp_dir, slot, false))
+        return true;
     // The mark is read into the room of the one read before (every undo
     // and redo reads one).
     static std::string text;

@@ -108,6 +108,9 @@ public:
     // The new content of the file name (staged again, it replaces the
     // content staged before).
     void put(const std::string& name, std::string bytes);
+    // The same with a content that a snapshot keeps shared (a journal
+    // copies it).
+    void put(const std::string& name, std::shared_ptr<const std::string> bytes);
     // The staged content of name, else the content of the file in place
     // ("" for a missing file); false when it could not be read.
     bool content(const std::string& name, std::string& bytes);
@@ -160,6 +163,15 @@ public:
     // content() gives what from_slot's file of that name holds (else "").
     // The files of to_slot that the snapshot does not write go.
     void carry_snapshot(int from_slot, int to_slot);
+    // A snapshot's files for which behind holds and that only get a second
+    // name (a link to the file of the snapshot before), or that are all
+    // written anew (a snapshot that follows none), are linked or written
+    // after the commit returns, on a worker thread, in the order staged, and
+    // the mark is put in place once they are (see finish_snapshot_links).
+    // Only for files that the program reads from what it knows the slot
+    // holds (known_snapshot_file), never from the disk, while they may still
+    // be in flight.
+    void link_behind(std::function<bool(std::string_view name)> behind) { link_behind_ = std::move(behind); }
 
 private:
     friend bool commit_saves_together(const std::vector<SaveTransaction*>& saves);
@@ -214,6 +226,7 @@ private:
     std::vector<std::pair<std::string, SaveFileSum>> base_;
     int carry_from_ = -1;
     int carry_to_ = -1;
+    std::function<bool(std::string_view)> link_behind_;
     // Where the next carried file is looked for first in the order the
     // snapshot carried from staged its files.
     std::size_t carry_next_ = 0;
@@ -315,6 +328,16 @@ std::string save_journal_path(const std::string& dir);
 // True for the names a save uses for itself ("*.$SV", "SAVE.JNL",
 // "SAVE.JN$", a snapshot's mark being written): never project files.
 bool is_save_work_name(std::string_view name);
+
+// Waits until the links a snapshot of tmp_dir left behind are made and its
+// mark is in place (completing here what the worker could not): -1 when
+// done (or none was left), else the slot whose snapshot could not be
+// completed, its mark not in place. Every function below that reads or
+// changes snapshot files waits so first (a failure found then is kept for
+// this call, until its slot is forgotten).
+int finish_snapshot_links(const std::string& tmp_dir);
+// Whether the links of the slot's snapshot in tmp_dir are in flight.
+bool snapshot_links_pending(const std::string& tmp_dir, int slot);
 
 // Snapshots: the mark of slot d ("UNDO<d>.CHK"); whether the slot's
 // snapshot in tmp_dir is complete (names gets its files); removing the mark.

@@ -21,6 +21,7 @@
 #include "model/planview_hooks.h"
 #include "model/sectnames.h"
 #include "model/storehooks.h"
+#include "model/undo.h"
 #include "platform/crt.h"
 #include "platform/paths.h"
 
@@ -983,9 +984,15 @@ int write_sections(int to_project, int slot)
             // that file was made) and the records it holds beyond the
             // lists stay, so that the snapshot of a project as saved holds
             // what the project holds.
-            if (!to_project && present.empty())
-                read_whole_file(shape_file_path(n->rec.shape_name, 1, -1), present);
-            tx.put(name, shape_file_bytes(*n, std::move(present)));
+            if (!to_project && present.empty() &&
+                read_whole_file(shape_file_path(n->rec.shape_name, 1, -1), present))
+                note_saved_file_sum(shape_file_name(n->rec.shape_name, 1, -1), save_sum_of(present));
+            // A snapshot's file is known to hold its section: the next
+            // snapshot shares it without comparing the two.
+            if (!to_project)
+                tx.put(name, made_shape_file_at(at, node, std::move(present)));
+            else
+                tx.put(name, shape_file_bytes(*n, std::move(present)));
         }
         ++i;
     }

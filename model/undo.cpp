@@ -105,6 +105,32 @@ std::vector<std::pair<std::string, SaveFileSum>> snapshot_base_of(const std::vec
     return base;
 }
 
+// Whether a snapshot file is one of the sections' ("FILE00.SE<d>", the
+// shape files "<shape>.SH<d>").
+bool is_sections_snapshot_name(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot != 4 ||
+        std::toupper(static_cast<unsigned char>(name[dot + 1])) != 'S')
+        return false;
+    const char second = static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot + 2])));
+    return second == 'H' || second == 'E';
+}
+
+// A snapshot whose links were left behind and could not be completed
+// loses its entry's slot, as one that could not be written.
+void settle_snapshot_links()
+{
+    const int failed = finish_snapshot_links(project_tmp_path());
+    if (failed < 0)
+        return;
+    for (UNDO_ENTRY& e : undo_list().entries)
+        if (e.slot == failed)
+            e.slot = -1;
+    delete_undo_slot(failed);
+    show_message("ERROR(project_checkpoint): The state for Undo could not be written; it cannot be undone to.");
+}
+
 // Writes every store into the slot; true when the snapshot is complete.
 // The slot's mark goes first and comes back last, so a snapshot that was
 // not written completely never counts. Files that hold what they held in
@@ -113,6 +139,11 @@ bool write_snapshot(int slot, int from_slot)
 {
     SaveTransaction snapshot(project_tmp_path(), SaveTransaction::Kind::Snapshot, snapshot_mark_name(slot));
     snapshot.carry_snapshot(from_slot, slot);
+    // The sections' files are read back from what was written
+    // (load_snapshot): they are linked or written behind, the sections
+    // file (staged after the shape files) last, so that an undo directory
+    // left without a mark never holds one before all of them are there.
+    snapshot.link_behind(is_sections_snapshot_name);
     bool ok = true;
     {
         ActiveSave active(snapshot);
@@ -302,6 +333,13 @@ int stage_project_save(SaveTransaction& save)
     return ok && !save.failed() ? 1 : 0;
 }
 
+void note_saved_file_sum(const std::string& name, const SaveFileSum& sum)
+{
+    SavedProjectFiles& saved = saved_project_files();
+    saved.sums[to_upper(name)] = sum;
+    saved.base_known = false;
+}
+
 UNDO_LIST& undo_list()
 {
     static UNDO_LIST list;
@@ -369,6 +407,7 @@ int get_undo_num()
 
 int project_checkpoint(int id)
 {
+    settle_snapshot_links();
     if (id == 0)
         return save_project();
     UNDO_LIST& u = undo_list();

@@ -11,6 +11,7 @@
 
 class SaveTransaction;
 struct SECT_READ_KEPT;
+struct SaveFileSum;
 
 inline constexpr int UNDO_SLOTS = 10;
 inline constexpr int UNDO_LABEL_SIZE = 80;  // label and its terminator
@@ -42,6 +43,10 @@ int project_checkpoint(int id);
 // save, a save of the project directory (project_dir_path()) that the
 // caller commits; 1 when every store was staged.
 int stage_project_save(SaveTransaction& save);
+// What a project file holds, read while a snapshot is written (a section's
+// snapshot file starts from the project's own): the snapshot's record of
+// the saved files it was taken on uses it rather than reading the file again.
+void note_saved_file_sum(const std::string& name, const SaveFileSum& sum);
 // Undo and Redo: reload every store from the neighbouring entry's slot.
 void undo_fn(HWND main_window);
 void redo_fn(HWND main_window);

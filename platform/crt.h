@@ -106,5 +106,8 @@ using FileCallHook = std::function<int(FileCall call, const char* path)>;
 inline constexpr int FILE_CALL_SKIP = -1;
 // An empty hook lets every call through.
 void set_file_call_hook(FileCallHook hook);
+// Whether a hook is set: work that would go to another thread stays on the
+// calling one then, so that the hook sees the calls in the order made.
+bool file_call_hook_set();
 
 }  // namespace crt

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -12,15 +15,39 @@
 
 namespace {
 
-crt::FileCallHook& hook()
+// The hook, set and read under its lock: the calls of a worker thread ask
+// it too (set tells, without the lock, whether there is one).
+struct Hook {
+    std::mutex lock;
+    std::shared_ptr<crt::FileCallHook> call;
+    std::atomic<bool> set{false};
+};
+
+Hook& hook_state()
 {
-    static crt::FileCallHook h;
+    static Hook h;
     return h;
 }
 
-std::vector<std::string>& fd_paths()
+std::shared_ptr<crt::FileCallHook> hook()
 {
-    static std::vector<std::string> paths;
+    Hook& h = hook_state();
+    if (!h.set.load(std::memory_order_acquire))
+        return nullptr;
+    std::lock_guard<std::mutex> held(h.lock);
+    return h.call;
+}
+
+// The path each descriptor was opened with, by descriptor, under its lock
+// (files are opened on worker threads too).
+struct FdPaths {
+    std::mutex lock;
+    std::vector<std::string> paths;
+};
+
+FdPaths& fd_paths()
+{
+    static FdPaths paths;
     return paths;
 }
 
@@ -28,30 +55,43 @@ void remember(int fd, const std::string& path)
 {
     if (fd < 0)
         return;
-    auto& paths = fd_paths();
-    if (static_cast<std::size_t>(fd) >= paths.size())
-        paths.resize(static_cast<std::size_t>(fd) + 1);
-    paths[static_cast<std::size_t>(fd)] = path;
+    FdPaths& f = fd_paths();
+    std::lock_guard<std::mutex> held(f.lock);
+    if (static_cast<std::size_t>(fd) >= f.paths.size())
+        f.paths.resize(static_cast<std::size_t>(fd) + 1);
+    f.paths[static_cast<std::size_t>(fd)] = path;
 }
 
 // The error the hook gives the call, 0 to let it through.
 int refused(crt::FileCall call, const std::string& path)
 {
-    if (!hook())
+    const std::shared_ptr<crt::FileCallHook> h = hook();
+    if (!h)
         return 0;
-    int e = hook()(call, path.c_str());
+    int e = (*h)(call, path.c_str());
     if (e == crt::FILE_CALL_SKIP && call != crt::FileCall::Sync)
         return EIO;
     return e;
 }
 
-int refused(crt::FileCall call, int fd) { return hook() ? refused(call, sysfile::fd_path(fd)) : 0; }
+int refused(crt::FileCall call, int fd)
+{
+    return hook_state().set.load(std::memory_order_acquire) ? refused(call, sysfile::fd_path(fd)) : 0;
+}
 
 }  // namespace
 
 namespace crt {
 
-void set_file_call_hook(FileCallHook h) { hook() = std::move(h); }
+void set_file_call_hook(FileCallHook h)
+{
+    Hook& state = hook_state();
+    std::lock_guard<std::mutex> held(state.lock);
+    state.set.store(static_cast<bool>(h), std::memory_order_release);
+    state.call = h ? std::make_shared<FileCallHook>(std::move(h)) : nullptr;
+}
+
+bool file_call_hook_set() { return hook_state().set.load(std::memory_order_acquire); }
 
 }  // namespace crt
 
@@ -59,9 +99,10 @@ namespace sysfile {
 
 std::string fd_path(int fd)
 {
-    const auto& paths = fd_paths();
-    return fd >= 0 && static_cast<std::size_t>(fd) < paths.size() ? paths[static_cast<std::size_t>(fd)]
-                                                                   : std::string();
+    FdPaths& f = fd_paths();
+    std::lock_guard<std::mutex> held(f.lock);
+    return fd >= 0 && static_cast<std::size_t>(fd) < f.paths.size() ? f.paths[static_cast<std::size_t>(fd)]
+                                                                     : std::string();
 }
 
 int open(const std::string& path, int flags, mode_t mode)

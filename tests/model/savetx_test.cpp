@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/recfile.h"
@@ -609,4 +610,205 @@ TEST_F(SaveTransactionTest, ASlotsMarkIsWrittenOverItsMarkBeforeAndCountsOnlyWho
         EXPECT_EQ(listed.size(), 5u);
         EXPECT_EQ(read_file((dir_.path() / "F4.DA1").string()), "content 5");
     }
+}
+
+namespace {
+
+// A snapshot of slot 1 with a sections file and forty shape files, and the
+// one after it in slot 2: its sections file and one shape file changed, the
+// others linked to slot 1's behind.
+constexpr int kShapes = 40;
+
+std::map<std::string, std::string> first_snapshot_files()
+{
+    std::map<std::string, std::string> files{{"FILE00.SE1", "sections 1"}, {"OBJECTS.OB1", "objects"}};
+    for (int i = 0; i < kShapes; ++i)
+        files["S" + std::to_string(i) + ".SH1"] = "shape " + std::to_string(i);
+    return files;
+}
+
+std::map<std::string, std::string> second_snapshot_files()
+{
+    std::map<std::string, std::string> files{{"FILE00.SE2", "sections 2"}, {"OBJECTS.OB2", "objects"}};
+    for (int i = 0; i < kShapes; ++i)
+        files["S" + std::to_string(i) + ".SH2"] = i == 3 ? "shape 3 moved" : "shape " + std::to_string(i);
+    return files;
+}
+
+// The sections' files, which the program reads from what it wrote.
+bool is_sections_name(std::string_view name)
+{
+    return name.size() > 4 && (name.substr(name.size() - 3, 2) == "SH" || name.substr(name.size() - 3, 2) == "SE");
+}
+
+}  // namespace
+
+// The links of a snapshot's unchanged files are made behind the commit (on
+// a worker thread), and its mark only after the last of them: the slot
+// counts once every file is there. Cut short at any file call of the
+// snapshot (a kill: no call reaches the disk from there on), the slot holds
+// the new snapshot whole or none, and the snapshot before stays whole. A
+// link the worker cannot make is made, or its file written, by the wait
+// for it; when even that fails the slot has no snapshot and the wait names
+// it, once.
+TEST_F(SaveTransactionTest, LinksLeftBehindCountOnlyOnceAllAreMadeAndACutLeavesTheSnapshotBeforeWhole)
+{
+    const std::string dir = dir_.path().string();
+    // The first follows none: its files are all written, behind.
+    auto start_first = [&] {
+        forget_snapshot_files(dir, -1);
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            fs::remove_all(e.path());
+        SaveTransaction snap(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(1));
+        snap.carry_snapshot(-1, 1);
+        snap.link_behind(is_sections_name);
+        snap.put("OBJECTS.OB1", "objects");
+        for (const auto& [name, bytes] : first_snapshot_files())
+            if (name != "FILE00.SE1" && name != "OBJECTS.OB1")
+                snap.put(name, bytes);
+        snap.put("FILE00.SE1", first_snapshot_files()["FILE00.SE1"]);
+        return snap.commit();
+    };
+    auto write_first = [&] { return start_first() && finish_snapshot_links(dir) == -1; };
+    auto write_second = [&] {
+        SaveTransaction snap(dir, SaveTransaction::Kind::Snapshot, snapshot_mark_name(2));
+        snap.carry_snapshot(1, 2);
+        snap.link_behind(is_sections_name);
+        for (const auto& [name, bytes] : second_snapshot_files()) {
+            const std::string content = bytes;
+            if (!snap.share_carried(name, [&](const std::shared_ptr<const std::string>& b) { return *b == content; }))
+                snap.put(name, bytes);
+        }
+        return snap.commit();
+    };
+    // The slot's snapshot, read from the disk: its files when whole.
+    auto whole = [&](int slot, std::map<std::string, std::string>& files) {
+        files.clear();
+        std::vector<std::string> names;
+        if (!snapshot_complete(dir, slot, &names))
+            return false;
+        for (const std::string& name : names)
+            files[name] = read_file(file(name));
+        return true;
+    };
+    std::map<std::string, std::string> files;
+    // Behind, on the worker.
+    ASSERT_TRUE(write_first());
+    ASSERT_TRUE(write_second());
+    EXPECT_EQ(finish_snapshot_links(dir), -1);
+    EXPECT_FALSE(snapshot_links_pending(dir, 2));
+    ASSERT_TRUE(whole(2, files));
+    EXPECT_EQ(files, second_snapshot_files());
+    EXPECT_TRUE(fs::equivalent(file("S0.SH2"), file("S0.SH1")));
+    EXPECT_FALSE(fs::equivalent(file("S3.SH2"), file("S3.SH1")));
+    ASSERT_TRUE(whole(1, files));
+    EXPECT_EQ(files, first_snapshot_files());
+
+    // Cut at every file call (with a hook set, the links are made in order
+    // where the commit is).
+    int calls = 0;
+    ASSERT_TRUE(write_first());
+    crt::set_file_call_hook([&](crt::FileCall, const char*) {
+        ++calls;
+        return 0;
+    });
+    ASSERT_TRUE(write_second());
+    EXPECT_EQ(finish_snapshot_links(dir), -1);
+    crt::set_file_call_hook({});
+    ASSERT_GT(calls, kShapes);
+    int new_whole = 0;
+    for (int cut = 0; cut <= calls; ++cut) {
+        SCOPED_TRACE("cut at call " + std::to_string(cut));
+        ASSERT_TRUE(write_first());
+        int made = 0;
+        crt::set_file_call_hook([&](crt::FileCall, const char*) { return made++ < cut ? 0 : EIO; });
+        const bool written = write_second() && finish_snapshot_links(dir) == -1;
+        crt::set_file_call_hook({});
+        EXPECT_EQ(finish_snapshot_links(dir), -1);
+        forget_snapshot_files(dir, -1);
+        EXPECT_TRUE(whole(1, files));
+        EXPECT_EQ(files, first_snapshot_files());
+        if (whole(2, files)) {
+            EXPECT_EQ(files, second_snapshot_files());
+            ++new_whole;
+        } else {
+            EXPECT_FALSE(written);
+        }
+        if (cut == calls) {
+            EXPECT_TRUE(written);
+        }
+    }
+    EXPECT_GE(new_whole, 1);
+
+    // The first cut at every file call: its mark, or else its sections
+    // file (which an undo directory without marks is looked into for),
+    // comes only after every other file is there.
+    int first_calls = 0;
+    crt::set_file_call_hook([&](crt::FileCall, const char*) {
+        ++first_calls;
+        return 0;
+    });
+    ASSERT_TRUE(write_first());
+    crt::set_file_call_hook({});
+    for (int cut = 0; cut <= first_calls; ++cut) {
+        SCOPED_TRACE("first cut at call " + std::to_string(cut));
+        forget_snapshot_files(dir, -1);
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            fs::remove_all(e.path());
+        int made = 0;
+        crt::set_file_call_hook([&](crt::FileCall, const char*) { return made++ < cut ? 0 : EIO; });
+        start_first();
+        finish_snapshot_links(dir);
+        crt::set_file_call_hook({});
+        forget_snapshot_files(dir, -1);
+        if (whole(1, files)) {
+            EXPECT_EQ(files, first_snapshot_files());
+        } else if (fs::exists(dir_.path() / "FILE00.SE1")) {
+            for (const auto& [name, bytes] : first_snapshot_files())
+                EXPECT_EQ(read_file(file(name)), bytes) << name;
+        }
+    }
+
+    // A link that cannot be made at all: a folder holds its name.
+    ASSERT_TRUE(write_first());
+    fs::create_directory(dir_.path() / "S5.SH2");
+    ASSERT_TRUE(write_second());
+    EXPECT_EQ(finish_snapshot_links(dir), 2);
+    EXPECT_EQ(finish_snapshot_links(dir), -1);
+    EXPECT_FALSE(whole(2, files));
+    EXPECT_FALSE(fs::exists(dir_.path() / "UNDO2.CK$"));
+    ASSERT_TRUE(whole(1, files));
+    EXPECT_EQ(files, first_snapshot_files());
+}
+
+// The checksum is the CRC-32 of the bytes (the check value of "123456789",
+// and bytewise for every length about the eight bytes taken at once), for
+// a file as for bytes held.
+TEST(SaveChecksum, IsTheCrc32OfTheBytes)
+{
+    EXPECT_EQ(save_checksum(""), 0UL);
+    EXPECT_EQ(save_checksum("123456789"), 0xCBF43926UL);
+    auto bytewise = [](std::string_view bytes) {
+        unsigned long c = 0xFFFFFFFFUL;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320UL ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFUL;
+    };
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        for (std::size_t from = 0; from < 9 && from <= bytes.size(); ++from)
+            EXPECT_EQ(save_checksum(std::string_view(bytes).substr(from)), bytewise(std::string_view(bytes).substr(from)))
+                << i << " " << from;
+        bytes.push_back(static_cast<char>((i * 151 + 7) & 0xFF));
+    }
+    TempDir dir;
+    const std::string big(600 * 1024 + 5, '\xA5');
+    write_file(dir.file("BIG.DAT"), big);
+    SaveFileSum sum;
+    ASSERT_TRUE(read_save_sum(dir.file("BIG.DAT"), sum));
+    EXPECT_EQ(sum, save_sum_of(big));
+    EXPECT_EQ(sum.crc, bytewise(big));
 }

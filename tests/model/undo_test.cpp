@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/dirs.h"
 #include "model/points.h"
 #include "model/project.h"
 #include "model/projset.h"
@@ -46,6 +47,7 @@ protected:
     std::set<std::string> snapshot_files(const std::string& prefix) const
     {
         std::set<std::string> names;
+        EXPECT_EQ(finish_snapshot_links((dir_.path() / "JOB.TMP").string()), -1);
         for (const auto& e : fs::directory_iterator(dir_.path() / "JOB.TMP")) {
             std::string n = e.path().filename().string();
             if (n.rfind(prefix, 0) == 0)
@@ -326,6 +328,8 @@ std::vector<std::string> sections_bytes()
 // makes them; the list in memory is put back after.
 std::vector<std::string> full_reading()
 {
+    // The files on the disk, once the links of the last snapshot are made.
+    EXPECT_EQ(finish_snapshot_links(project_tmp_path()), -1);
     const int slot = undo_list().entries[static_cast<std::size_t>(undo_list().position)].slot;
     SECT_NODE* current = current_section();
     std::vector<std::unique_ptr<SECT_NODE>> held = std::move(sec_list());
@@ -811,6 +815,7 @@ TEST_F(UndoTest, ACheckpointWritesTheFilesOfTheChangedSectionsAndLinksTheRest)
             expected[n->rec.name] = shape_file_bytes(*n, fs::exists(old) ? read_file(old.string()) : std::string());
         }
         ASSERT_EQ(project_checkpoint(2000), 1);
+        ASSERT_EQ(finish_snapshot_links(tmp.string()), -1);
         const int after = slot_at(undo_list().position);
         ASSERT_NE(after, before);
         for (const auto& n : sec_list()) {
@@ -837,4 +842,98 @@ TEST_F(UndoTest, ACheckpointWritesTheFilesOfTheChangedSectionsAndLinksTheRest)
         EXPECT_EQ(sections_bytes(), full_reading());
     }
     EXPECT_EQ(sections_bytes(), last);
+}
+
+namespace {
+
+// The project's files as a save would write them now: the files of the
+// stores a snapshot holds, by name (the save is staged, never committed).
+std::map<std::string, std::string> saved_store_files()
+{
+    SaveTransaction save(project_dir_path());
+    EXPECT_EQ(stage_project_save(save), 1);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : save.staged_names()) {
+        const std::string ext = name.size() > 4 ? to_upper(name.substr(name.size() - 4)) : std::string();
+        if (ext != ".SEC" && ext != ".SHP" && ext != ".VNI" && ext != ".DAT" && ext != ".HPT" && ext != ".OBI")
+            continue;
+        EXPECT_TRUE(save.content(name, files[to_upper(name)])) << name;
+    }
+    return files;
+}
+
+}  // namespace
+
+// Over a random run of changes, undos and redos that wraps the history many
+// times (its oldest states dropped, their slots taken again, undone states
+// cut off), with the links of the last snapshot made or still in flight,
+// every undo and redo gives the project exactly as it was at that step: the
+// files a save would write are the state's, byte for byte. So do the
+// snapshots' files alone, read from the disk.
+TEST_F(UndoTest, AfterManyChangesEveryUndoAndRedoGivesTheProjectAsItWasAtThatStep)
+{
+    const std::string tmp = (dir_.path() / "JOB.TMP").string();
+    // The states the history holds, oldest first, and the one shown.
+    using Files = std::map<std::string, std::string>;
+    std::vector<Files> states{saved_store_files()};
+    for (int i = 0; i < 6; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    states.push_back(saved_store_files());
+    std::size_t at = 1;
+    std::mt19937 random(4711);
+    int added = 0, undos = 0, redos = 0, changes = 0;
+    for (int step = 0; step < 120 && !HasFailure(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const unsigned what = random() % 8;
+        if (what <= 1 && at > 0) {
+            undo_fn(nullptr);
+            --at;
+            ++undos;
+        } else if (what <= 3 && at + 1 < states.size()) {
+            redo_fn(nullptr);
+            ++at;
+            ++redos;
+        } else {
+            auto& list = sec_list();
+            if (what == 4 || list.size() < 4) {
+                add_section(("N" + std::to_string(++added)).c_str(), SK_REGULAR,
+                            {500.0 + added, 500, 900, 500, 900, 900});
+            } else {
+                SECT_NODE& node = *list[1 + random() % (list.size() - 1)];
+                if (what == 5 && list.size() > 5) {
+                    erase_section(nullptr, node.rec.name, 1);
+                } else {
+                    node.points[0][random() % node.points[0].size()].x += 10;
+                    project_changed();
+                }
+            }
+            ASSERT_EQ(project_checkpoint(2000), 1);
+            states.resize(at + 1);
+            states.push_back(saved_store_files());
+            if (states.size() > static_cast<std::size_t>(UNDO_SLOTS))
+                states.erase(states.begin());
+            at = states.size() - 1;
+            ++changes;
+        }
+        if (random() % 3 == 0) {
+            ASSERT_EQ(finish_snapshot_links(tmp), -1);
+        }
+        ASSERT_EQ(undo_list().position, static_cast<int>(at));
+        EXPECT_EQ(saved_store_files(), states[at]);
+    }
+    EXPECT_GT(changes, 3 * UNDO_SLOTS);
+    EXPECT_GT(undos, 10);
+    EXPECT_GT(redos, 5);
+    // The same from the snapshots' files alone.
+    forget_snapshot_files(tmp, -1);
+    forget_section_readings();
+    while (undo_list().position >= 1) {
+        undo_fn(nullptr);
+        EXPECT_EQ(saved_store_files(), states[--at]) << "state " << at;
+    }
+    while (undo_list().position < undo_list().top) {
+        redo_fn(nullptr);
+        EXPECT_EQ(saved_store_files(), states[++at]) << "state " << at;
+    }
 }
