@@ -25,6 +25,7 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "estimating/coverdraw.h"
+#include "platform/heapreserve.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
@@ -409,6 +410,9 @@ BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
+    // The heap set up as the program sets it up first thing (app/main.cpp):
+    // what the first drawings touch first lies in large pages.
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     if (const char* child = std::getenv("VANTREL_BENCH_OPEN_CHILD"))
         return run_child(child);
     benchmark::Initialize(&argc, argv);
