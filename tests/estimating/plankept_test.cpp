@@ -899,6 +899,19 @@ std::string nodes_bytes()
     return out;
 }
 
+// The planes built from nothing, two roofs' layouts then given a partial
+// panel type out of range (each reports an error when laid).
+void rebuild_with_two_faulty_layouts()
+{
+    free_view3d_sections();
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(0), 1);
+    int seen = 0;
+    for (V3D_SECTLIST& n : coverage_list())
+        if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
+            n.offset_planes.front().partial_placement = 99;
+}
+
 // The panels laid ahead on several threads draw, leave the nodes, count and
 // report as laying each node in turn on the program's own thread does, from
 // a cold start and in either order of the drawings: F11's grid and lengths
@@ -910,14 +923,8 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
     std::size_t laid_ahead = 0, strips_taken = 0;
     auto run = [&](int threads, bool grid_first) {
         set_panel_layout_threads(threads);
-        free_view3d_sections();
         forget_kept_plan_records();
-        project_flags().planes_dirty = 1;
-        EXPECT_EQ(metaldata_to_view3d(0), 1);
-        int seen = 0;
-        for (V3D_SECTLIST& n : coverage_list())
-            if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
-                n.offset_planes.front().partial_placement = 99;
+        rebuild_with_two_faulty_layouts();
         std::string out;
         const std::size_t taken = panels_laid_ahead_taken(), strips = panel_strips_taken();
         {
@@ -1047,13 +1054,7 @@ TEST_F(PlanKeptTest, StripsCutAheadForTheCountCountAsOnOneThread)
     auto run = [&](int threads) {
         set_panel_layout_threads(threads);
         forget_panel_strips();
-        free_view3d_sections();
-        project_flags().planes_dirty = 1;
-        EXPECT_EQ(metaldata_to_view3d(0), 1);
-        int seen = 0;
-        for (V3D_SECTLIST& n : coverage_list())
-            if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
-                n.offset_planes.front().partial_placement = 99;
+        rebuild_with_two_faulty_layouts();
         const std::size_t strips = panel_strips_taken();
         std::string out;
         {
