@@ -1730,6 +1730,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         });
         lay_panels_ahead(ahead, ahead_op);
     }
+    // The labels placed before the drawing are forgotten: its labels keep
+    // apart from its own only, whatever was drawn before it, and a section's
+    // kept records start from the state they were drawn from.
+    free_labelpoints();
     if (records.on()) {
         for_sections([&](const SECT_REC& rec) {
             const V3D_SECTLIST* node = nodes.find(rec.name);

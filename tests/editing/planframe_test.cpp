@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +184,49 @@ protected:
         return shown();
     }
 
+    // One edit of a section through its mode (0: Point Adjust, a corner
+    // dragged by up to 2 ft; 1: Move Roof Section by up to 3 ft; 2: Adjust
+    // Slope, a low-area edge given 4 to 9 in 12), its amounts picked: what
+    // it was.
+    template <class Pick>
+    std::string edit_section(int kind, int section, Pick&& pick)
+    {
+        start_sec(0, section);
+        if (kind == 0) {
+            const auto c = grid_corner(section - 1, pick(kCorners));
+            const double u = world_units_per_foot();
+            const PNT2D from{store_world_x(c.first), store_world_y(c.second), 0};
+            const PNT2D to{from.x + (pick(9) - 4) * 0.5 * u, from.y + (pick(9) - 4) * 0.5 * u, 0};
+            cv_adjust(main, UM_STARTMODE, MODE_ADJUST, 0);
+            cv_adjust(main, WM_LBUTTONDOWN, 0, pixel(from.x, from.y));
+            cv_adjust(main, WM_LBUTTONDOWN, 0, pixel(to.x, to.y));
+            if (adjust_state())
+                cv_adjust(main, UM_ENDMODE, 0, 0);
+            return "point adjust";
+        }
+        if (kind == 1) {
+            MOVEROOF_STATE s;
+            s.section = section;
+            s.preview = build_preview(moving_chain(s.section));
+            const double u = world_units_per_foot();
+            s.offset_x = (pick(13) - 6) * 0.25 * u;
+            s.offset_y = (pick(13) - 6) * 0.25 * u;
+            int in_place = 0;
+            moveroof_apply(nullptr, s, in_place);
+            mode_end_checkpoint(MOVEROOF_COMMAND);
+            return "move roof";
+        }
+        POINT_REC p;
+        get_mem_rec(PL_LOWAREA, get_mem_list(PL_LOWAREA), p);
+        for (int k = pick(kCorners); k > 0; --k)
+            next_mem_rec(PL_LOWAREA, p);
+        p.angle = slope_to_angle(4.0 + pick(6));
+        put_mem_rec(PL_LOWAREA, p.id, p);
+        project_changed();
+        mode_end_checkpoint(ADJUSTSLOPE_CMD);
+        return "adjust slope";
+    }
+
     // Seeded random steps, each frame kept.
     void random_steps(std::vector<Frame>& frames, unsigned seed, int steps)
     {
@@ -191,48 +235,13 @@ protected:
         for (int step = 0; step < steps; ++step) {
             const int section = 1 + pick(kColumns * kRows);
             std::string what;
-            switch (pick(7)) {
-            case 0: {  // Point Adjust: a corner dragged by up to 2 ft
-                start_sec(0, section);
-                const auto c = grid_corner(section - 1, pick(kCorners));
-                const double u = world_units_per_foot();
-                const PNT2D from{store_world_x(c.first), store_world_y(c.second), 0};
-                const PNT2D to{from.x + (pick(9) - 4) * 0.5 * u, from.y + (pick(9) - 4) * 0.5 * u, 0};
-                cv_adjust(main, UM_STARTMODE, MODE_ADJUST, 0);
-                cv_adjust(main, WM_LBUTTONDOWN, 0, pixel(from.x, from.y));
-                cv_adjust(main, WM_LBUTTONDOWN, 0, pixel(to.x, to.y));
-                if (adjust_state())
-                    cv_adjust(main, UM_ENDMODE, 0, 0);
-                what = "point adjust";
+            const int kind = pick(7);
+            switch (kind) {
+            case 0:
+            case 1:
+            case 2:
+                what = edit_section(kind, section, pick);
                 break;
-            }
-            case 1: {  // Move Roof Section: by up to 3 ft
-                start_sec(0, section);
-                MOVEROOF_STATE s;
-                s.section = section;
-                s.preview = build_preview(moving_chain(s.section));
-                const double u = world_units_per_foot();
-                s.offset_x = (pick(13) - 6) * 0.25 * u;
-                s.offset_y = (pick(13) - 6) * 0.25 * u;
-                int in_place = 0;
-                moveroof_apply(nullptr, s, in_place);
-                mode_end_checkpoint(MOVEROOF_COMMAND);
-                what = "move roof";
-                break;
-            }
-            case 2: {  // Adjust Slope: a low-area edge given 4 to 9 in 12
-                start_sec(0, section);
-                POINT_REC p;
-                get_mem_rec(PL_LOWAREA, get_mem_list(PL_LOWAREA), p);
-                for (int k = pick(kCorners); k > 0; --k)
-                    next_mem_rec(PL_LOWAREA, p);
-                p.angle = slope_to_angle(4.0 + pick(6));
-                put_mem_rec(PL_LOWAREA, p.id, p);
-                project_changed();
-                mode_end_checkpoint(ADJUSTSLOPE_CMD);
-                what = "adjust slope";
-                break;
-            }
             case 3:
                 if (undo_list().position >= 1)
                     undo_fn(main);
@@ -289,6 +298,39 @@ TEST_F(PlanFrameTest, EveryFrameEqualsAFreshDrawingOfTheSavedProject)
         random_steps(frames, seed, 30);
     EXPECT_EQ(differing_frames(frames), 0);
 }
+
+// After the first edit after opening (which draws every section again: the
+// edited section is made current, which dims every other one), a drawing
+// gives the records kept of every section its change left as it was,
+// whatever labels the drawing before placed: a redraw with nothing changed
+// gives them all, the undo and the redo all but the edited section. Every
+// frame is what a fresh drawing gives.
+class AfterTheFirstEditTest : public PlanFrameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AfterTheFirstEditTest, DrawingsGiveTheUnchangedSections)
+{
+    constexpr int kEdited = 14, kSections = kColumns * kRows;
+    // The largest of every amount: the edit changes the section.
+    const std::string what = edit_section(GetParam(), kEdited, [](int n) { return n - 1; });
+    std::vector<Frame> frames;
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        int given;
+    } steps[] = {
+        {"redraw", [] { planview_redraw(1, 1); }, kSections},
+        {"undo", [this] { undo_fn(main); }, kSections - 1},
+        {"redo", [this] { redo_fn(main); }, kSections - 1},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(kept_plan_sections_given(), static_cast<std::size_t>(s.given)) << what << ", " << s.step;
+        frames.push_back(keep(what + ", " + s.step, static_cast<int>(frames.size())));
+    }
+    EXPECT_EQ(differing_frames(frames), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlanFrameTest, AfterTheFirstEditTest, ::testing::Values(0, 1, 2));
 
 // A DXF drawing in inches: texts of several heights and angles, an MTEXT
 // (which the underlay does not show) and a line.
