@@ -2,6 +2,9 @@
 #include "app/shell/mainwnd.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 
 #include "planview/modes/appmsg.h"
@@ -30,6 +33,24 @@
 
 namespace {
 
+// What the map's picture is drawn from, besides the plan view's window:
+// the plan's records, the map's size and scale, and the colours.
+struct MAP_SKETCH_KEY {
+    std::uint64_t content = 0;
+    int width = 0, height = 0;
+    double scale = 0;
+    std::array<int, 11> colours{};
+    bool operator==(const MAP_SKETCH_KEY&) const = default;
+};
+
+MAP_SKETCH_KEY map_sketch_key(int width, int height, double scale)
+{
+    const COLOR_SETTINGS& c = program_settings().colors;
+    return MAP_SKETCH_KEY{dlist_content(), width, height, scale,
+                          {c.outline, c.panel, c.lowarea, c.letter, c.detail, c.screen, c.importdxf, c.nulledge,
+                           c.helpline, c.blank, c.polyback}};
+}
+
 struct MAP_STATE {
     HWND window = nullptr;
     HWND strip = nullptr;
@@ -45,6 +66,13 @@ struct MAP_STATE {
     // draws before. An opening that shows nothing (the regression run)
     // then draws no plan for it.
     bool draw_on_paint = false;
+    // The map's picture without the plan view's outline, as drawn last
+    // (`sketch`), with what it was drawn from: a zoom or a scroll of the plan
+    // view only moves the outline, and the picture is then copied, not
+    // drawn again from the plan's records.
+    HBITMAP sketch = nullptr;
+    MAP_SKETCH_KEY sketch_key;
+    std::size_t pictures_drawn = 0;
 };
 
 MAP_STATE& map()
@@ -195,6 +223,7 @@ void on_destroy(HWND hwnd)
     free_mouse();
     m.panning = m.rect_on = false;
     set_backbuffer_surface(HDC_WORLDMAP, nullptr, nullptr);
+    worldmap_forget_picture();
     if (m.back) {
         DeleteObject(m.back);
         m.back = nullptr;
@@ -266,9 +295,35 @@ void on_keydown(HWND hwnd, int key)
 }
 
 
+// Copies the map area (width x height) between the map's drawing context
+// and a kept bitmap: into the bitmap when `keep`, from it otherwise.
+bool copy_map_picture(HBITMAP bitmap, HDC dc, int width, int height, bool keep)
+{
+    HDC mem = CreateCompatibleDC(dc);
+    if (!mem)
+        return false;
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    const bool done = keep ? BitBlt(mem, 0, 0, width, height, dc, 0, 0, SRCCOPY) != 0
+                           : BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY) != 0;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return done;
+}
+
 }  // namespace
 
 HWND worldmap_window() { return map().window; }
+
+void worldmap_forget_picture()
+{
+    MAP_STATE& m = map();
+    if (m.sketch)
+        DeleteObject(m.sketch);
+    m.sketch = nullptr;
+    m.sketch_key = MAP_SKETCH_KEY{};
+}
+
+std::size_t worldmap_pictures_drawn() { return map().pictures_drawn; }
 
 bool worldmap_geometry(int& width, int& height, double& scale)
 {
@@ -315,22 +370,37 @@ void worldmap_draw()
         set_pixelarea(0, 0, w - 1, h - 1);
         set_worldwindow(w * s, h * s, 0.0, 0.0);
         set_outdev_kind(OUTDEV_SCREEN);
-        if (planimage_shown()) {
-            paint_planbackground(dc);
-        } else {
-            draw_outsidelimit(dc);
-            draw_drawinglimit(dc);
-        }
-        for (const DLIST_NODE& node : dlist_nodes()) {
-            if (!((node.kind == DLIST_LINE && node.style == 0) || node.kind == DLIST_ARC))
-                continue;
-            LOGPEN lp{};
-            int index = CI_BLACK;
-            if (node.pen && GetObjectA(node.pen, sizeof lp, &lp))
-                index = rgb_tocolorindex(lp.lopnColor);
-            DLIST_NODE thin = node;
-            thin.pen = thin_pen(index) ? thin_pen(index) : node.pen;
-            dlist_replay_node(dc, thin);
+        // A plan image under the map is not kept: it changes with the
+        // image's own settings.
+        const bool image = planimage_shown() != 0;
+        const MAP_SKETCH_KEY key = map_sketch_key(w, h, s);
+        if (image || !m.sketch || !(m.sketch_key == key) || !copy_map_picture(m.sketch, dc, w, h, false)) {
+            if (image) {
+                paint_planbackground(dc);
+            } else {
+                draw_outsidelimit(dc);
+                draw_drawinglimit(dc);
+            }
+            for (const DLIST_NODE& node : dlist_nodes()) {
+                if (!((node.kind == DLIST_LINE && node.style == 0) || node.kind == DLIST_ARC))
+                    continue;
+                LOGPEN lp{};
+                int index = CI_BLACK;
+                if (node.pen && GetObjectA(node.pen, sizeof lp, &lp))
+                    index = rgb_tocolorindex(lp.lopnColor);
+                DLIST_NODE thin = node;
+                thin.pen = thin_pen(index) ? thin_pen(index) : node.pen;
+                dlist_replay_node(dc, thin);
+            }
+            ++m.pictures_drawn;
+            worldmap_forget_picture();
+            if (!image) {
+                m.sketch = CreateCompatibleBitmap(dc, w, h);
+                if (m.sketch && copy_map_picture(m.sketch, dc, w, h, true))
+                    m.sketch_key = key;
+                else
+                    worldmap_forget_picture();
+            }
         }
         mark_window_outline(dc, pv.xmax, pv.ymax, pv.xmin, pv.ymin);
         set_pixelarea(saved.area.left, saved.area.top, saved.area.right, saved.area.bottom);

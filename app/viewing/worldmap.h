@@ -4,6 +4,8 @@
 // view's window marked. A left click centres the plan view there (mode
 // Pan) or starts a zoom rectangle (mode Zoom); the strip "Zoom" / "Pan" at
 // its bottom chooses; the right button opens its corner menu.
+#include <cstddef>
+
 #include "platform/win32.h"
 
 inline constexpr int WORLDMAP_STRIP = 24;
@@ -24,8 +26,15 @@ HWND worldmap_window();
 // scroll bars' update) at start-up.
 void install_worldmap_hooks();
 
-// Redraws the map into its back buffer and the window.
+// Redraws the map into its back buffer and the window. The picture under
+// the plan view's outline is drawn from the plan's records only when they,
+// the map's size or scale or the colours changed since it was drawn last
+// (or a plan image lies under it); otherwise the kept picture is copied.
 void worldmap_draw();
+// Lets the kept picture go: the next drawing draws it afresh.
+void worldmap_forget_picture();
+// How many times the map's picture was drawn from the plan's records.
+std::size_t worldmap_pictures_drawn();
 // Centres the plan view on the world point of a map pixel.
 void worldmap_center(int px, int py);
 // The plan view shows the rectangle between two map pixels.

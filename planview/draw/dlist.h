@@ -258,6 +258,9 @@ public:
     iterator end() const;
 };
 DLIST_NODES dlist_nodes();
+// Names the records the list holds: the same name while they stay the same
+// (replays at other views included), a new one with every change to them.
+std::uint64_t dlist_content();
 
 // Draws every record on a screen context under the active world window.
 void dlist_replay(HDC hdc);

@@ -776,3 +776,9 @@ DLIST_NODES::iterator DLIST_NODES::end() const
 }
 
 DLIST_NODES dlist_nodes() { return DLIST_NODES{}; }
+
+std::uint64_t dlist_content()
+{
+    flush_pending();
+    return state().content;
+}

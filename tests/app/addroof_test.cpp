@@ -248,6 +248,7 @@ TEST_F(AddRoof, TheWorldMapShowsTheNewSection)
     const std::vector<std::uint32_t> after = map_pixels();
     EXPECT_NE(after, before);
     // What a fresh drawing of the map shows.
+    worldmap_forget_picture();
     worldmap_draw();
     EXPECT_EQ(after, map_pixels());
 }

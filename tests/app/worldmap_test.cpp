@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "app/viewing/plandrawing.h"
@@ -20,6 +21,8 @@
 #include "geometry/plan_scale.h"
 #include "model/lifecycle.h"
 #include "model/project.h"
+#include "model/sectnames.h"
+#include "model/sections.h"
 #include "model/planview_hooks.h"
 #include "model/points.h"
 #include "model/settings.h"
@@ -85,6 +88,7 @@ protected:
     static std::vector<std::uint32_t> map_after_fresh_drawing()
     {
         project_flags().planes_dirty = 1;
+        worldmap_forget_picture();
         redraw_view(1, 1);
         return plancheck::backbuffer_pixels(HDC_WORLDMAP);
     }
@@ -191,6 +195,57 @@ TEST_F(WorldMap, AfterOpeningTheMapShowsThePlanDrawnOnce)
         ASSERT_EQ(closeproj(main, CLOSE_DISCARD), 1);
     }
     install_coverage_drawing();
+}
+
+// The map's picture is kept while the plan's records, the map's size and
+// the colours stay the same: zooms and scrolls of the plan view only move
+// its outline. Whether kept or drawn again, every picture is the one a
+// fresh drawing of the map shows.
+TEST_F(WorldMap, ItsKeptPictureIsTheFreshOneAfterZoomsScrollsEditsAndColours)
+{
+    save_generated_project(dir_.path().string() + "/", 8);
+    program_dirs().project_name = "JOB";
+    ASSERT_EQ(openproj(main), 1);
+    drv.pump();
+    square_map(120);
+    redraw_view(1, 1);
+    const WORLD_WINDOW start = planview_window();
+    const double w = start.xmax - start.xmin, h = start.ymax - start.ymin;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int drawn_again;  // the picture is drawn from the records again (-1: either)
+    } steps[] = {
+        {"zoom in", [&] { set_view(WORLD_WINDOW{start.xmax - w / 4, start.ymax - h / 4, start.xmin + w / 4,
+                                                start.ymin + h / 4}); redraw_view(0, 1); }, 0},
+        {"scroll", [&] { set_view(WORLD_WINDOW{start.xmax - w / 8, start.ymax - h / 2, start.xmin + w * 3 / 8,
+                                               start.ymin}); redraw_view(0, 1); }, 0},
+        {"full redraw of the same plan", [] { redraw_view(1, 1); }, -1},
+        {"a section moved", [] {
+             SECT_NODE* node = sect_node_numbered(3);
+             ASSERT_NE(node, nullptr);
+             for (POINT_REC& p : node->points[0])
+                 p.x += 500;
+             project_changed();
+             redraw_view(1, 1); }, 1},
+        {"zoom out", [&] { set_view(start); redraw_view(0, 1); }, 0},
+        {"the map made larger", [&] { square_map(150); worldmap_draw(); }, 1},
+        {"the screen colour", [] { program_settings().colors.screen = CI_BLACK; worldmap_draw(); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t drawn = worldmap_pictures_drawn();
+        step.change();
+        if (step.drawn_again >= 0) {
+            EXPECT_EQ(worldmap_pictures_drawn() > drawn, step.drawn_again == 1);
+        }
+        const std::vector<std::uint32_t> shown = plancheck::backbuffer_pixels(HDC_WORLDMAP);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_GT(inked(shown), 50);
+        worldmap_forget_picture();
+        worldmap_draw();
+        EXPECT_EQ(plancheck::differing(shown, plancheck::backbuffer_pixels(HDC_WORLDMAP)), 0u);
+    }
 }
 
 TEST_F(WorldMap, SettingsReadBackWithConfigparser)

@@ -447,6 +447,7 @@ TEST_F(X11MainLayout, TheMapShowsTheOpenedPlanAsAFreshDrawingDoes)
     const std::uint32_t background = (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg);
     EXPECT_GT(std::count_if(opened.begin(), opened.end(), [&](std::uint32_t p) { return p != background; }), 100);
     project_flags().planes_dirty = 1;
+    worldmap_forget_picture();
     redraw_view(1, 1);
     EXPECT_TRUE(opened == map_pixels());
 }
