@@ -1678,7 +1678,9 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                                                                                 purpose, family_default))
                                      : SectionRecords(dc, false, std::string());
     // Drawn from the display list at the end when records are given: the
-    // clearing is done then.
+    // clearing is done then, and the lines drawn till then need write no
+    // pixel (the list paints them all).
+    DEV_LINES_UNPAINTED unpainted(records.on() && records.may_give());
     if (clear && screen() && !records.may_give()) {
         clear_planview(dc);
         records.cleared();
@@ -2013,6 +2015,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     if (pushed)
         fd_pop();
     const int result = draw_objects(dc, real_section, 1, section_labels, plane_labels, mode, purpose);
+    unpainted.end();
     records.finish(clear);
     if (purpose == PURPOSE_QUOTE) {
         s.draw_slopetext = saved_text;

@@ -487,6 +487,10 @@ DEV_LINES_ROOM& dev_lines_room()
     return room;
 }
 
+// Whether lines drawn together while recording write no pixel (see
+// DEV_LINES_UNPAINTED).
+bool g_lines_unpainted = false;
+
 }  // namespace
 
 DEV_LINES::DEV_LINES(HDC hdc)
@@ -518,6 +522,11 @@ void DEV_LINES::flush()
     // dev_line draws each: a move to its start's pixel and a line to its end's.
     dlist_add_solid_lines(reinterpret_cast<HPEN>(GetCurrentObject(hdc_, OBJ_PEN)), ends_, n);
     const SCREEN_MAP map(view_window());
+    if (g_lines_unpainted && dlist_recording()) {
+        const POINT end = map.pixel(ends_[2 * n - 1].x, ends_[2 * n - 1].y);
+        MoveToEx(hdc_, end.x, end.y, nullptr);
+        return;
+    }
     std::array<POINT, 2 * ROOM> pixels;
     for (std::size_t i = 0; i < 2 * n; i += 2) {
         const PNT2D &p = ends_[i], &q = ends_[i + 1];
@@ -531,6 +540,19 @@ void DEV_LINES::flush()
     }();
     PolyPolyline(hdc_, pixels.data(), twos.data(), static_cast<DWORD>(n));
     MoveToEx(hdc_, pixels[2 * n - 1].x, pixels[2 * n - 1].y, nullptr);
+}
+
+DEV_LINES_UNPAINTED::DEV_LINES_UNPAINTED(bool on) : on_(on), was_(g_lines_unpainted)
+{
+    if (on_)
+        g_lines_unpainted = true;
+}
+
+void DEV_LINES_UNPAINTED::end()
+{
+    if (on_)
+        g_lines_unpainted = was_;
+    on_ = false;
 }
 
 void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end)

@@ -37,6 +37,11 @@ void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 // once for both), all drawn in one call, the current position left at the
 // last one's end. Elsewhere each is drawn at once by dev_line. Between a
 // line and its flush nothing else is drawn and the pen stays as it is.
+//
+// While a DEV_LINES_UNPAINTED is on, lines drawn together on the screen
+// while the display list records are recorded and leave the current
+// position as drawing them does, but write no pixel: for a drawing whose
+// picture is painted afresh from the list once it is recorded.
 class DEV_LINES {
 public:
     explicit DEV_LINES(HDC hdc);
@@ -73,6 +78,19 @@ private:
     bool kept_;
     std::size_t lines_ = 0;
     PNT2D* ends_ = nullptr;
+};
+
+class DEV_LINES_UNPAINTED {
+public:
+    explicit DEV_LINES_UNPAINTED(bool on);
+    ~DEV_LINES_UNPAINTED() { end(); }
+    DEV_LINES_UNPAINTED(const DEV_LINES_UNPAINTED&) = delete;
+    DEV_LINES_UNPAINTED& operator=(const DEV_LINES_UNPAINTED&) = delete;
+    // Lines drawn from now on write their pixels again (as before it).
+    void end();
+
+private:
+    bool on_, was_;
 };
 // The arc about the centre from the start point's bearing to the end
 // point's, counter-clockwise as seen on the screen, radius |centre start|.

@@ -623,3 +623,42 @@ TEST_F(DeviceDraw, LinesDrawnTogetherOnThePlotDevicesAreDevLines)
         EXPECT_EQ(draw(true), alone) << device;
     }
 }
+
+// Lines drawn together while unpainted is on write no pixel while the list
+// records (the records and position those of drawing them), and their
+// pixels when it does not; ended, they write their pixels again.
+TEST_F(DeviceLines, LinesUnpaintedAreRecordedOnly)
+{
+    const std::vector<std::pair<PNT2D, PNT2D>> lines = test_lines();
+    auto draw = [&](bool unpainted, bool recording) {
+        dlist_free();
+        dlist_record(recording ? 1 : 0);
+        fill(0xFFFFFFu);
+        SelectObject(dc_, line_pen(CI_BLACK));
+        {
+            DEV_LINES_UNPAINTED scope(unpainted);
+            draw_lines(dc_, lines, 0, lines.size(), true);
+        }
+        dlist_record(0);
+        LinesDrawn d;
+        d.pixels = pixels();
+        d.records = list_text();
+        GetCurrentPositionEx(dc_, &d.at);
+        return d;
+    };
+    const LinesDrawn painted = draw(false, true), unpainted = draw(true, true);
+    const std::vector<std::uint32_t> blank(painted.pixels.size(), 0xFFFFFFu);
+    EXPECT_FALSE(painted.pixels == blank);
+    EXPECT_TRUE(unpainted.pixels == blank);
+    EXPECT_EQ(unpainted.records, painted.records);
+    EXPECT_FALSE(painted.records.empty());
+    EXPECT_EQ(unpainted.at.x, painted.at.x);
+    EXPECT_EQ(unpainted.at.y, painted.at.y);
+    EXPECT_TRUE(draw(true, false).pixels == painted.pixels);
+    {
+        DEV_LINES_UNPAINTED scope(true);
+        scope.end();
+        EXPECT_TRUE(draw(false, true).pixels == painted.pixels);
+    }
+    dlist_free();
+}
