@@ -443,6 +443,17 @@ std::string list_text()
     return out;
 }
 
+// What the lines drawn on `dc` left, the recording ended.
+LinesDrawn lines_drawn(HDC dc, std::vector<std::uint32_t> pixels)
+{
+    dlist_record(0);
+    LinesDrawn d;
+    d.pixels = std::move(pixels);
+    d.records = list_text();
+    GetCurrentPositionEx(dc, &d.at);
+    return d;
+}
+
 // Lines every way their ends can come: an outline (each line starting
 // where the one before ends), lines apart, points flagged, more lines than
 // one run holds and than one flush takes, ends far beyond the view, huge,
@@ -550,11 +561,7 @@ TEST_F(DeviceLines, LinesDrawnTogetherAreThoseDrawnOneByOne)
                     if (after_kept)
                         dev_line(dc_, lines[0].first, lines[0].second, 0);
                     draw_lines(dc_, lines, 0, lines.size(), together);
-                    dlist_record(0);
-                    LinesDrawn d;
-                    d.pixels = pixels();
-                    d.records = list_text();
-                    GetCurrentPositionEx(dc_, &d.at);
+                    const LinesDrawn d = lines_drawn(dc_, pixels());
                     SetROP2(dc_, old_rop);
                     SelectObject(dc_, old_pen);
                     return d;
@@ -639,12 +646,7 @@ TEST_F(DeviceLines, LinesUnpaintedAreRecordedOnly)
             DEV_LINES_UNPAINTED scope(unpainted);
             draw_lines(dc_, lines, 0, lines.size(), true);
         }
-        dlist_record(0);
-        LinesDrawn d;
-        d.pixels = pixels();
-        d.records = list_text();
-        GetCurrentPositionEx(dc_, &d.at);
-        return d;
+        return lines_drawn(dc_, pixels());
     };
     const LinesDrawn painted = draw(false, true), unpainted = draw(true, true);
     const std::vector<std::uint32_t> blank(painted.pixels.size(), 0xFFFFFFu);
