@@ -108,12 +108,9 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
         copy_out_of_room();
     close_pending();
     DLIST_STATE& s = state();
-    std::size_t flagged = 0;
-    for (std::size_t i = 0; i < 2 * lines; i += 2)
-        flagged += (ends[i].flag || ends[i + 1].flag) ? 1 : 0;
     try {
         room_for(s.line_ends, lines);
-        room_for(s.line_flags, flagged);
+        room_for(s.line_flags, lines);
         room_for(s.steps, lines / RUN_LINES + 2);
     } catch (const std::bad_alloc&) {
         for (std::size_t i = 0; i < 2 * lines; i += 2)
