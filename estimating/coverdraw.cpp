@@ -385,27 +385,34 @@ void draw_outline_shape(HDC dc, const SECT_REC& sect, bool blank, OutlineExtent&
         dev_line(dc, pts[static_cast<std::size_t>(i)], pts[0], 0);
         return;
     }
-    for (int i = 0; i < n; ++i)
-        dev_line(dc, pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>((i + 1) % n)], 0);
+    // The lines drawn with one pen go together (flushed before the pen changes).
+    DEV_LINES lines(dc);
+    lines.closed(pts, static_cast<std::size_t>(n));
     static double low[MAX_OUTLINE][4];
     int m = get_lowarea_array(low);
     if (m <= 0)
         return;
-    if (!blank)
+    if (!blank) {
+        lines.flush();
         dev_pen(dc, 1, 0, 0);
+    }
     for (int i = 0; i < m; ++i) {
         const PNT2D a{low[i][0], low[i][1], 0}, b{low[(i + 1) % m][0], low[(i + 1) % m][1], 0};
         if (low[i][3] == -1.0) {
             if (!screen())
                 continue;
-            if (!blank)
+            if (!blank) {
+                lines.flush();
                 screen_pen(dc, colours.nulledge);
-            dev_line(dc, a, b, 0);
-            if (!blank)
+            }
+            lines.line(a, b);
+            if (!blank) {
+                lines.flush();
                 dev_pen(dc, 1, 0, 0);
+            }
             continue;
         }
-        dev_line(dc, a, b, 0);
+        lines.line(a, b);
     }
 }
 
@@ -495,6 +502,8 @@ void draw_plane_outlines(HDC dc, const PlaneList& planes)
     // to_plan with the plan's scale and corner read once, each vertex once.
     const double upf = world_units_per_foot(), corner_x = world_corner_x(), corner_y = world_corner_y();
     static std::vector<PNT2D> at;
+    // Every plane's edges go together.
+    DEV_LINES lines(dc);
     for (const V3D_POLYLIST& plane : planes) {
         if (!plane.polygon)
             continue;
@@ -505,7 +514,7 @@ void draw_plane_outlines(HDC dc, const PlaneList& planes)
             at[i] = PNT2D{corner_x - upf * p[i].x, corner_y - upf * p[i].y, 0};
         for (std::size_t i = 0; i < count; ++i)
             if (p[i].w != EDGE_HIDDEN)
-                dev_line(dc, at[i], at[i + 1 == count ? 0 : i + 1], 0);
+                lines.line(at[i], at[i + 1 == count ? 0 : i + 1]);
     }
 }
 
@@ -527,9 +536,10 @@ void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
             if (dxf) {
                 dev_poly4(dc, tip, plan_of(arrow.tail), plan_of(arrow.barb1), plan_of(arrow.barb2));
             } else {
-                dev_line(dc, plan_of(arrow.tail), tip, 0);
-                dev_line(dc, plan_of(arrow.barb1), tip, 0);
-                dev_line(dc, plan_of(arrow.barb2), tip, 0);
+                DEV_LINES lines(dc);
+                lines.line(plan_of(arrow.tail), tip);
+                lines.line(plan_of(arrow.barb1), tip);
+                lines.line(plan_of(arrow.barb2), tip);
             }
         }
         if (!texts)
@@ -1668,7 +1678,9 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                                                                                 purpose, family_default))
                                      : SectionRecords(dc, false, std::string());
     // Drawn from the display list at the end when records are given: the
-    // clearing is done then.
+    // clearing is done then, and the lines drawn till then need write no
+    // pixel (the list paints them all).
+    DEV_LINES_UNPAINTED unpainted(records.on() && records.may_give());
     if (clear && screen() && !records.may_give()) {
         clear_planview(dc);
         records.cleared();
@@ -2003,6 +2015,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     if (pushed)
         fd_pop();
     const int result = draw_objects(dc, real_section, 1, section_labels, plane_labels, mode, purpose);
+    unpainted.end();
     records.finish(clear);
     if (purpose == PURPOSE_QUOTE) {
         s.draw_slopetext = saved_text;

@@ -1,7 +1,9 @@
 #include "planview/draw/devdraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "planview/draw/drawmath.h"
 #include "planview/draw/drawobjects.h"
@@ -469,6 +471,88 @@ void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
         draw_dottedworldline(hdc, a, b, CI_BLACK);
     pp_setcurpos(a.x, a.y);
     pp_addline(b.x, b.y, 1);
+}
+
+namespace {
+
+// The ends kept by the DEV_LINES that holds them, and whether one does.
+struct DEV_LINES_ROOM {
+    std::array<PNT2D, 256> ends;
+    bool taken = false;
+};
+
+DEV_LINES_ROOM& dev_lines_room()
+{
+    static DEV_LINES_ROOM room;
+    return room;
+}
+
+// Whether lines drawn together while recording write no pixel (see
+// DEV_LINES_UNPAINTED).
+bool g_lines_unpainted = false;
+
+}  // namespace
+
+DEV_LINES::DEV_LINES(HDC hdc)
+    : hdc_(hdc), kept_(hdc && outdev_kind() == OUTDEV_SCREEN && SCREEN_MAP(view_window()).valid() &&
+                       !dev_lines_room().taken)
+{
+    static_assert(2 * ROOM == std::tuple_size_v<decltype(DEV_LINES_ROOM::ends)>);
+    if (kept_) {
+        dev_lines_room().taken = true;
+        ends_ = dev_lines_room().ends.data();
+    }
+}
+
+DEV_LINES::~DEV_LINES()
+{
+    if (!kept_)
+        return;
+    flush();
+    dev_lines_room().taken = false;
+}
+
+void DEV_LINES::flush()
+{
+    if (lines_ == 0)
+        return;
+    const std::size_t n = lines_;
+    lines_ = 0;
+    // Recorded with the pen dev_line records each with, then drawn as
+    // dev_line draws each: a move to its start's pixel and a line to its end's.
+    dlist_add_solid_lines(reinterpret_cast<HPEN>(GetCurrentObject(hdc_, OBJ_PEN)), ends_, n);
+    const SCREEN_MAP map(view_window());
+    if (g_lines_unpainted && dlist_recording()) {
+        const POINT end = map.pixel(ends_[2 * n - 1].x, ends_[2 * n - 1].y);
+        MoveToEx(hdc_, end.x, end.y, nullptr);
+        return;
+    }
+    std::array<POINT, 2 * ROOM> pixels;
+    for (std::size_t i = 0; i < 2 * n; i += 2) {
+        const PNT2D &p = ends_[i], &q = ends_[i + 1];
+        pixels[i] = i > 0 && p.x == ends_[i - 1].x && p.y == ends_[i - 1].y ? pixels[i - 1] : map.pixel(p.x, p.y);
+        pixels[i + 1] = map.pixel(q.x, q.y);
+    }
+    static const std::array<DWORD, ROOM> twos = [] {
+        std::array<DWORD, ROOM> a;
+        a.fill(2);
+        return a;
+    }();
+    PolyPolyline(hdc_, pixels.data(), twos.data(), static_cast<DWORD>(n));
+    MoveToEx(hdc_, pixels[2 * n - 1].x, pixels[2 * n - 1].y, nullptr);
+}
+
+DEV_LINES_UNPAINTED::DEV_LINES_UNPAINTED(bool on) : on_(on), was_(g_lines_unpainted)
+{
+    if (on_)
+        g_lines_unpainted = true;
+}
+
+void DEV_LINES_UNPAINTED::end()
+{
+    if (on_)
+        g_lines_unpainted = was_;
+    on_ = false;
 }
 
 void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end)

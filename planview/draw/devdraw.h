@@ -10,6 +10,7 @@
 // HPGL, sheet thousandths for DMPL and DXF). Under the measure-only flag
 // only the preview is fed. Every primitive adds the preview block's offset
 // to its points first (pp_offsetpoint).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,68 @@ void dev_pen(HDC hdc, int kind, int colour_index, int pen_index);
 // colour); -1 on the screen dotted in the background colour; on the plot
 // devices every style but 0 is dashed.
 void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
+// Solid lines drawn one after the other with the pen in place: what
+// dev_line draws for each (style 0) on every device. On the screen they are
+// kept until flush() (or the end): recorded in the display list in one go,
+// each end mapped to its pixel once (an end shared with the line before
+// once for both), all drawn in one call, the current position left at the
+// last one's end. Elsewhere each is drawn at once by dev_line. Between a
+// line and its flush nothing else is drawn and the pen stays as it is.
+//
+// While a DEV_LINES_UNPAINTED is on, lines drawn together on the screen
+// while the display list records are recorded and leave the current
+// position as drawing them does, but write no pixel: for a drawing whose
+// picture is painted afresh from the list once it is recorded.
+class DEV_LINES {
+public:
+    explicit DEV_LINES(HDC hdc);
+    ~DEV_LINES();
+    DEV_LINES(const DEV_LINES&) = delete;
+    DEV_LINES& operator=(const DEV_LINES&) = delete;
+
+    void line(const PNT2D& p, const PNT2D& q)
+    {
+        if (!kept_) {
+            dev_line(hdc_, p, q, 0);
+            return;
+        }
+        if (lines_ == ROOM)
+            flush();
+        ends_[2 * lines_] = p;
+        ends_[2 * lines_ + 1] = q;
+        ++lines_;
+    }
+    // The closed outline of n points: each to the next, the last to the first.
+    void closed(const PNT2D* pts, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            line(pts[i], pts[i + 1 == n ? 0 : i + 1]);
+    }
+    void flush();
+
+private:
+    static constexpr std::size_t ROOM = 128;
+    HDC hdc_;
+    // Whether lines are kept for the flush, in `ends_` (the one room, taken
+    // by one at a time: another drawing at the same time draws each line
+    // at once).
+    bool kept_;
+    std::size_t lines_ = 0;
+    PNT2D* ends_ = nullptr;
+};
+
+class DEV_LINES_UNPAINTED {
+public:
+    explicit DEV_LINES_UNPAINTED(bool on);
+    ~DEV_LINES_UNPAINTED() { end(); }
+    DEV_LINES_UNPAINTED(const DEV_LINES_UNPAINTED&) = delete;
+    DEV_LINES_UNPAINTED& operator=(const DEV_LINES_UNPAINTED&) = delete;
+    // Lines drawn from now on write their pixels again (as before it).
+    void end();
+
+private:
+    bool on_, was_;
+};
 // The arc about the centre from the start point's bearing to the end
 // point's, counter-clockwise as seen on the screen, radius |centre start|.
 // Equal bearings draw the whole circle on every device.

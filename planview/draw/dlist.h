@@ -136,6 +136,9 @@ PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, in
 void dlist_add_node(const DLIST_NODE& node);
 // The same for a solid line kept with its pen.
 void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q);
+// Solid lines with one pen, given as `lines` pairs of ends (ends[2i] to
+// ends[2i + 1]): the records dlist_add_solid_line gives for each in turn.
+void dlist_add_solid_lines(HPEN pen, const PNT2D* ends, std::size_t lines);
 // The next solid line recorded starts a run of its own (a stretch of
 // records to be copied out whole starts here).
 void dlist_cut_run();

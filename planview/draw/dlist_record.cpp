@@ -94,6 +94,66 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
     });
 }
 
+// Solid lines drawn with one pen, given as pairs of ends: recorded as
+// append_line records them one after the other, with room made for all of
+// them first. When that room cannot be had they are recorded one by one
+// (each left out alone when memory runs out).
+void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
+{
+    if (lines == 0)
+        return;
+    // The first line may grow a run lying in a room; none after it does
+    // (it ends pending records and the room written over, see append).
+    if (extends_room_run(pen))
+        copy_out_of_room();
+    close_pending();
+    DLIST_STATE& s = state();
+    try {
+        room_for(s.line_ends, lines);
+        room_for(s.line_flags, lines);
+        room_for(s.steps, lines / RUN_LINES + 2);
+    } catch (const std::bad_alloc&) {
+        for (std::size_t i = 0; i < 2 * lines; i += 2)
+            append_line(pen, ends[i], ends[i + 1]);
+        return;
+    }
+    const std::uint64_t seed = run_seed(pen);
+    std::array<double, 4>* out = s.line_ends.data() + s.line_ends.size();
+    s.line_ends.resize(s.line_ends.size() + lines);  // within the room made: no copy, no throw
+    for (std::size_t i = 0; i < lines;) {
+        // The run the next line grows, or a new one.
+        if (s.cut || s.steps.empty() || !s.steps.back().lines || s.steps.back().lines >= RUN_LINES ||
+            s.steps.back().pen != pen) {
+            // (Room was made for every run these lines start.)
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 0,
+                                   static_cast<std::uint32_t>(out - s.line_ends.data()), pen, EXTENT::of(ends[2 * i]),
+                                   seed});
+            s.cut = false;
+        }
+        STEP& step = s.steps.back();
+        const std::size_t take = std::min<std::size_t>(lines - i, RUN_LINES - step.lines);
+        std::uint64_t hash = step.hash;
+        EXTENT extent = step.extent;
+        for (const std::size_t last = i + take; i < last; ++i, ++out) {
+            const PNT2D &p = ends[2 * i], &q = ends[2 * i + 1];
+            *out = {p.x, p.y, q.x, q.y};
+            if (p.flag || q.flag)
+                s.line_flags.push_back(
+                    LINE_FLAGS{static_cast<std::uint32_t>(out - s.line_ends.data()), p.flag, q.flag});
+            hash = line_in(hash, *out);
+            extent.add(p);
+            extent.add(q);
+        }
+        step.hash = hash;
+        step.extent = extent;
+        step.lines += static_cast<std::uint32_t>(take);
+        s.count += static_cast<std::uint32_t>(take);
+    }
+    // Each line a change, as recorded one by one.
+    s.edits += lines;
+    s.content = s.edits;
+}
+
 // Keeps a text (with its NUL) in the list's texts: where and how long.
 std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
 {
@@ -641,6 +701,12 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
     if (state().recording)
         append_line(pen, p, q);
+}
+
+void dlist_add_solid_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
+{
+    if (state().recording)
+        append_lines(pen, ends, lines);
 }
 
 void dlist_cut_run()

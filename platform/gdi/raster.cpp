@@ -221,7 +221,7 @@ public:
     explicit ThinLines(Dc& dc)
         : dc_(dc), pen_(pen_of(dc)), lim_(dc.limits()), ink_(device_pixel(dc, pen_.colour)),
           gap_(device_pixel(dc, dc.state.bk_colour)), rop_(dc.state.rop2), bk_mode_(dc.state.bk_mode),
-          solid_(style_runs(pen_.style).empty()), surface_(*dc.draw_surface())
+          solid_(style_runs(pen_.style).empty()), masked_(!dc.excluded.empty()), surface_(*dc.draw_surface())
     {
     }
 
@@ -264,10 +264,11 @@ private:
         const long long x1 = static_cast<long long>(to.x) + dc_.origin.x;
         const long long y1 = static_cast<long long>(to.y) + dc_.origin.y;
         // Every pixel of the line lies in the box of its two ends.
-        if (std::max(x0, x1) < lim_.left || std::min(x0, x1) >= lim_.right || std::max(y0, y1) < lim_.top ||
-            std::min(y0, y1) >= lim_.bottom)
+        const long long left = std::min(x0, x1), right = std::max(x0, x1);
+        const long long top = std::min(y0, y1), bottom = std::max(y0, y1);
+        if (right < lim_.left || left >= lim_.right || bottom < lim_.top || top >= lim_.bottom)
             return;
-        if (!dc_.excluded.empty()) {
+        if (masked_) {
             masked_line(x0, y0, x1, y1);
             return;
         }
@@ -283,8 +284,7 @@ private:
                 row[x] = op(ink, row[x]);
             return;
         }
-        if (solid_ && std::min(x0, x1) >= lim_.left && std::max(x0, x1) < lim_.right && std::min(y0, y1) >= lim_.top &&
-            std::max(y0, y1) < lim_.bottom) {
+        if (solid_ && left >= lim_.left && right < lim_.right && top >= lim_.top && bottom < lim_.bottom) {
             // Wholly inside: the walk steps through the surface itself.
             inside_line(x0, y0, x1, y1, op);
             return;
@@ -377,6 +377,7 @@ private:
     const std::uint32_t ink_, gap_;
     const int rop_, bk_mode_;
     const bool solid_;
+    const bool masked_;  // parts of the DC are left out
     Surface& surface_;
 };
 

@@ -11,6 +11,9 @@
 #include "planview/hooks/plotstate.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
+#include "planview/draw/dlist.h"
+#include "planview/draw/drawoptions.h"
+#include "planview/draw/screendraw.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
@@ -221,6 +224,50 @@ TEST_F(CoverageDrawing, LevelPlaneSlopeTextTurnsWithTheSectionReferenceEdge)
     EXPECT_NE(along[0], across[0]);
     set_lowarea_angles(flat, {0, 0, 0, 0});
     EXPECT_EQ(text_angles(dxf_pass(103), "0:12"), along);
+}
+
+// A section's outline on the screen, its low area after it: each line
+// recorded with the pen it is drawn in (the low area's unsloped edges in
+// their own), in the outline's and the low area's order, and painted as
+// the list paints them.
+TEST_F(CoverageDrawing, OutlineAndLowAreaLinesKeepTheirPensInOrder)
+{
+    const COLOR_SETTINGS& colours = program_settings().colors;
+    const double s6 = six_in_twelve();
+    set_lowarea_angles(gable_, {s6, -1, -1, s6});
+    PNT2D outline[MAX_POLY_PNTS + 1];
+    static double low[MAX_POLY_PNTS + 1][4];
+    ASSERT_NE(start_sec(0, gable_), 0);
+    const int n = get_pnt_array(PL_OUTLINE, outline, 0), m = get_lowarea_array(low);
+    ASSERT_EQ(n, 4);
+    ASSERT_EQ(m, 4);
+    // The lines one by one: each end, and the pen.
+    std::vector<std::string> want;
+    auto line = [&](double x1, double y1, double x2, double y2, int colour) {
+        want.push_back(std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+                       std::to_string(y2) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(line_pen(colour))));
+    };
+    for (int i = 0; i < n; ++i)
+        line(outline[i].x, outline[i].y, outline[(i + 1) % n].x, outline[(i + 1) % n].y, colours.outline);
+    for (int i = 0; i < m; ++i)
+        line(low[i][0], low[i][1], low[(i + 1) % m][0], low[(i + 1) % m][1],
+             low[i][3] == -1.0 ? colours.nulledge : colours.lowarea);
+    dlist_record(1);
+    draw_roofplan(dc_, 0, 0, 1, COVERAGE_OUTLINE, PURPOSE_PLAN);
+    dlist_record(0);
+    std::vector<std::string> got;
+    for (const DLIST_NODE& node : dlist_nodes())
+        if (node.kind == DLIST_LINE)
+            got.push_back(std::to_string(node.p.x) + "," + std::to_string(node.p.y) + " " + std::to_string(node.q.x) +
+                          "," + std::to_string(node.q.y) + " " +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(node.pen)));
+    EXPECT_EQ(got, want);
+    const std::vector<std::uint32_t> drawn = pixels();
+    EXPECT_TRUE(inked_near(sx(20), sy(0), rgb(colours.nulledge)) || inked_near(sx(20), sy(20), rgb(colours.nulledge)));
+    clear_planview(dc_);
+    dlist_replay(dc_);
+    EXPECT_TRUE(pixels() == drawn);
+    dlist_free();
 }
 
 TEST(TextAngle, NeverUpsideDown)

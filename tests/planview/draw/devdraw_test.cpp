@@ -3,13 +3,20 @@
 #include "planview/draw/devdraw.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "planview/draw/devtext.h"
+#include "planview/draw/dlist.h"
 #include "planview/draw/screendraw.h"
 #include "tests/planview/draw/draw_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "model/gdiobjects.h"
 
 namespace {
 
@@ -401,4 +408,259 @@ TEST_F(DeviceDraw, MeasureOnlyPassFeedsThePreviewAndWritesNothing)
         DeleteObject(s.printer_pens[static_cast<std::size_t>(i)]);
         DeleteObject(s.printer_boldpens[static_cast<std::size_t>(i)]);
     }
+}
+
+namespace {
+
+using DeviceLines = DrawTest;
+
+// What drawing lines left: the pixels, the display list's records and
+// steps (each field, bit for bit) and the current position.
+struct LinesDrawn {
+    std::vector<std::uint32_t> pixels;
+    std::string records;
+    POINT at{};
+};
+
+std::string bits(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", v);
+    return text;
+}
+
+std::string list_text()
+{
+    std::string out;
+    for (const DLIST_NODE& n : dlist_nodes())
+        out += std::to_string(n.kind) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(n.pen)) + " " +
+               std::to_string(n.style) + " " + bits(n.p.x) + "," + bits(n.p.y) + "/" + std::to_string(n.p.flag) +
+               " " + bits(n.q.x) + "," + bits(n.q.y) + "/" + std::to_string(n.q.flag) + "\n";
+    for (const DLIST_STEP& s : dlist_steps())
+        out += "step " + std::to_string(s.kind) + " " + std::to_string(s.node) + " " + std::to_string(s.lines) +
+               " " + std::to_string(s.hash) + " " + bits(s.xmin) + " " + bits(s.ymin) + " " + bits(s.xmax) + " " +
+               bits(s.ymax) + "\n";
+    return out;
+}
+
+// What the lines drawn on `dc` left, the recording ended.
+LinesDrawn lines_drawn(HDC dc, std::vector<std::uint32_t> pixels)
+{
+    dlist_record(0);
+    LinesDrawn d;
+    d.pixels = std::move(pixels);
+    d.records = list_text();
+    GetCurrentPositionEx(dc, &d.at);
+    return d;
+}
+
+// Lines every way their ends can come: an outline (each line starting
+// where the one before ends), lines apart, points flagged, more lines than
+// one run holds and than one flush takes, ends far beyond the view, huge,
+// infinite and not numbers.
+std::vector<std::pair<PNT2D, PNT2D>> test_lines()
+{
+    std::vector<std::pair<PNT2D, PNT2D>> lines;
+    std::vector<PNT2D> ring;
+    for (int i = 0; i < 20; ++i) {
+        const double a = i * 0.31415926535;
+        ring.push_back(PNT2D{3000 + 1800 * std::cos(a), 2250 + 1500 * std::sin(a), i % 7 == 3 ? 1 : 0});
+    }
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        lines.push_back({ring[i], ring[(i + 1) % ring.size()]});
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 170; ++i) {
+        const PNT2D p{-3000 + 12000 * next(), -3000 + 10500 * next(), 0};
+        // Every third line goes on from the one before.
+        const PNT2D q = i % 3 == 0 ? PNT2D{-3000 + 12000 * next(), -3000 + 10500 * next(), 0} : p;
+        lines.push_back({i % 3 == 1 ? lines.back().second : p, i % 3 == 2 ? PNT2D{p.x + 40, p.y - 700, 0} : q});
+    }
+    const double far = 1e12, inf = HUGE_VAL, nan = std::nan("");
+    for (const auto& [p, q] : std::vector<std::pair<PNT2D, PNT2D>>{
+             {{-far, 2000, 0}, {far, 2500, 0}},
+             {{3000, -far, 0}, {3100, far, 0}},
+             {{1e300, 1e300, 0}, {-1e300, -1e300, 0}},
+             {{3000, 2000, 0}, {inf, 2000, 0}},
+             {{nan, 2000, 0}, {3000, 2000, 0}},
+             {{-0.0, 0.0, 0}, {0.0, -0.0, 0}},
+             {{0.0, 0.0, 0}, {6000, 4500, 0}},
+             {{6000, 4500, 1}, {6000, 4500, 1}}})
+        lines.push_back({p, q});
+    return lines;
+}
+
+// Lines [first, last) of `lines`, drawn together or each by dev_line.
+void draw_lines(HDC dc, const std::vector<std::pair<PNT2D, PNT2D>>& lines, std::size_t first, std::size_t last,
+                bool together)
+{
+    if (!together) {
+        for (std::size_t i = first; i < last; ++i)
+            dev_line(dc, lines[i].first, lines[i].second, 0);
+        return;
+    }
+    DEV_LINES batch(dc);
+    for (std::size_t i = first; i < last; ++i)
+        batch.line(lines[i].first, lines[i].second);
+}
+
+}  // namespace
+
+// Lines drawn together on the screen draw the pixels, records and current
+// position of drawing each alone, under every view, pen and raster
+// operation, after kept records given or not.
+TEST_F(DeviceLines, LinesDrawnTogetherAreThoseDrawnOneByOne)
+{
+    struct View {
+        const char* name;
+        WORLD_WINDOW world;
+    } views[] = {
+        {"plan", {6000, 4500, 0, 0}},
+        {"far away", {1e9 + 6000, 1e9 + 4500, 1e9, 1e9}},
+        {"far the other way", {-1e9 + 6000, 4500, -1e9, 0}},
+        {"close up", {3000.002, 2250.0015, 3000, 2250}},
+        {"huge", {6e15, 4.5e15, 0, 0}},
+    };
+    struct Pen {
+        const char* name;
+        int style, width, rop;
+    } pens[] = {
+        {"thin", PS_SOLID, 1, R2_COPYPEN},
+        {"wide", PS_SOLID, 3, R2_COPYPEN},
+        {"dashed", PS_DASH, 1, R2_COPYPEN},
+        {"inverting", PS_SOLID, 1, R2_NOTXORPEN},
+        {"none", PS_NULL, 1, R2_COPYPEN},
+    };
+    const std::vector<std::pair<PNT2D, PNT2D>> lines = test_lines();
+    for (const View& view : views)
+        for (const Pen& pen_kind : pens)
+            for (const bool after_kept : {false, true}) {
+                HPEN pen = CreatePen(pen_kind.style, pen_kind.width, RGB(200, 30, 60));
+                auto draw = [&](bool together) {
+                    dlist_free();
+                    set_worldwindow(view.world.xmax, view.world.ymax, view.world.xmin, view.world.ymin);
+                    HGDIOBJ old_pen = SelectObject(dc_, pen);
+                    const int old_rop = SetROP2(dc_, pen_kind.rop);
+                    if (after_kept) {
+                        // Records of the recording before given first: the
+                        // lines go on from a run lying in its room.
+                        dlist_record(1);
+                        for (std::size_t i = 0; i < 10; ++i)
+                            dev_line(dc_, lines[i].first, lines[i].second, 0);
+                        const DLIST_SEGMENT kept = dlist_copy_segment(0, dlist_nodes().size());
+                        dlist_record(1);
+                        dlist_append_segment(kept);
+                    } else {
+                        dlist_record(1);
+                    }
+                    fill(0xFFFFFFu);
+                    MoveToEx(dc_, 7, 9, nullptr);
+                    if (after_kept)
+                        dev_line(dc_, lines[0].first, lines[0].second, 0);
+                    draw_lines(dc_, lines, 0, lines.size(), together);
+                    const LinesDrawn d = lines_drawn(dc_, pixels());
+                    SetROP2(dc_, old_rop);
+                    SelectObject(dc_, old_pen);
+                    return d;
+                };
+                const LinesDrawn alone = draw(false), together = draw(true);
+                const std::string what =
+                    std::string(view.name) + ", " + pen_kind.name + (after_kept ? ", after kept records" : "");
+                EXPECT_TRUE(together.pixels == alone.pixels) << what;
+                EXPECT_EQ(together.records, alone.records) << what;
+                EXPECT_EQ(together.at.x, alone.at.x) << what;
+                EXPECT_EQ(together.at.y, alone.at.y) << what;
+                dlist_free();
+                DeleteObject(pen);
+            }
+    set_worldwindow(6000, 4500, 0, 0);
+}
+
+// Lines drawn together while other lines are drawn together draw each at
+// once: the same pixels and records in the same order.
+TEST_F(DeviceLines, LinesDrawnTogetherInsideOthersAreDrawnAtOnce)
+{
+    const std::vector<std::pair<PNT2D, PNT2D>> lines = test_lines();
+    auto draw = [&](bool nested) {
+        dlist_free();
+        dlist_record(1);
+        fill(0xFFFFFFu);
+        SelectObject(dc_, line_pen(CI_BLACK));
+        {
+            DEV_LINES outer(dc_);
+            outer.line(lines[0].first, lines[0].second);
+            outer.flush();
+            draw_lines(dc_, lines, 1, 40, nested);
+            outer.line(lines[40].first, lines[40].second);
+        }
+        dlist_record(0);
+        return std::make_pair(pixels(), list_text());
+    };
+    EXPECT_TRUE(draw(true) == draw(false));
+    dlist_free();
+}
+
+// On the plot devices lines drawn together are each drawn at once, as
+// dev_line draws them: the same commands, entities and preview.
+TEST_F(DeviceDraw, LinesDrawnTogetherOnThePlotDevicesAreDevLines)
+{
+    const std::vector<std::pair<PNT2D, PNT2D>> lines = test_lines();
+    for (const int device : {OUTDEV_HPGL, OUTDEV_DMPL, OUTDEV_DXF, OUTDEV_PRINTER}) {
+        auto draw = [&](bool together) {
+            feed_.calls.clear();
+            for (auto& pen_file : pens_)
+                pen_file.str("");
+            {
+                OUTPUT_PASS pass(device, 0);
+                dev_pen(dc_, DRAW_OUTLINE, 0, 0);
+                draw_lines(dc_, lines, 0, 60, together);
+            }
+            std::string out = take();
+            for (auto& pen_file : pens_)
+                out += "|" + pen_file.str();
+            for (const std::string& call : feed_.calls)
+                out += call + "\n";
+            return out;
+        };
+        const std::string alone = draw(false);
+        EXPECT_FALSE(alone.empty()) << device;
+        EXPECT_EQ(draw(true), alone) << device;
+    }
+}
+
+// Lines drawn together while unpainted is on write no pixel while the list
+// records (the records and position those of drawing them), and their
+// pixels when it does not; ended, they write their pixels again.
+TEST_F(DeviceLines, LinesUnpaintedAreRecordedOnly)
+{
+    const std::vector<std::pair<PNT2D, PNT2D>> lines = test_lines();
+    auto draw = [&](bool unpainted, bool recording) {
+        dlist_free();
+        dlist_record(recording ? 1 : 0);
+        fill(0xFFFFFFu);
+        SelectObject(dc_, line_pen(CI_BLACK));
+        {
+            DEV_LINES_UNPAINTED scope(unpainted);
+            draw_lines(dc_, lines, 0, lines.size(), true);
+        }
+        return lines_drawn(dc_, pixels());
+    };
+    const LinesDrawn painted = draw(false, true), unpainted = draw(true, true);
+    const std::vector<std::uint32_t> blank(painted.pixels.size(), 0xFFFFFFu);
+    EXPECT_FALSE(painted.pixels == blank);
+    EXPECT_TRUE(unpainted.pixels == blank);
+    EXPECT_EQ(unpainted.records, painted.records);
+    EXPECT_FALSE(painted.records.empty());
+    EXPECT_EQ(unpainted.at.x, painted.at.x);
+    EXPECT_EQ(unpainted.at.y, painted.at.y);
+    EXPECT_TRUE(draw(true, false).pixels == painted.pixels);
+    {
+        DEV_LINES_UNPAINTED scope(true);
+        scope.end();
+        EXPECT_TRUE(draw(false, true).pixels == painted.pixels);
+    }
+    dlist_free();
 }
