@@ -21,6 +21,7 @@
 #include "planview/draw/viewmap.h"
 #include "planview/draw/devtext.h"
 #include "estimating/accessories.h"
+#include "estimating/coverdraw.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
@@ -1612,6 +1613,9 @@ struct LaidAhead {
     bool whole = false;
     LaidLayout laid;
     std::vector<std::function<void()>> messages;
+    // The places of the node's plane labels, when worked out with the layout.
+    bool place_labels = false, labels_placed = false;
+    PLANE_LABEL_PLACES label_places;
 };
 
 std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
@@ -1651,6 +1655,10 @@ void lay_ahead(LaidAhead& job)
     // key the node as the drawing leaves it (keep_laid sums the same areas
     // again, changing nothing).
     sum_laid_areas(*job.node, job.laid);
+    // The plane labels drawn after the layout are placed on the node as
+    // the layout leaves it.
+    if (job.place_labels)
+        job.labels_placed = work_out_plane_label_places(*job.node, job.label_places);
 }
 
 // Whether the node may be laid ahead (on any thread): a roof section's
@@ -1706,6 +1714,8 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     for (const auto& show : ahead.messages)
         show();
     keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid));
+    if (ahead.labels_placed)
+        keep_plane_label_places(*ahead.node, std::move(ahead.label_places));
     ++g_laid_ahead_taken;
     return true;
 }
@@ -1715,7 +1725,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
 int panel_layout_threads() { return g_panel_layout_threads > 0 ? g_panel_layout_threads : roof_build_threads(); }
 void set_panel_layout_threads(int threads) { g_panel_layout_threads = std::max(threads, 0); }
 
-void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
+void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, bool place_labels)
 {
     g_laid_ahead.clear();
     if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
@@ -1733,6 +1743,7 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
         coverage_node_defaults(*to_lay[i], job.inf);
         get_material_color(job.inf, job.colour);
         job.op = op;
+        job.place_labels = place_labels;
         // Laying the node changes it; the slot's kept drawing is let go,
         // whatever laying gives.
         job.node = &coverage_node_to_change(*to_lay[i]);
