@@ -144,6 +144,19 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
         for (long long y = y0; y < y1; ++y)
             visible_runs(dc, y, x0, x1, [&](long long a, long long b) { std::fill(row(y) + a, row(y) + b, bg); });
     }
+    if (dc.excluded.empty() && x0 == left && x1 == left + w && y0 == top && y1 == top + h) {
+        // The whole box within the clip and nothing left out (a label
+        // mostly): each run of ink straight onto its row of the box.
+        std::uint32_t* const box = row(top) + left;
+        const auto pitch = static_cast<std::ptrdiff_t>(s.width);
+        layout_ink(face, lf, l, [&](long long my, long long a, long long b) {
+            a = std::max<long long>(a, 0);
+            b = std::min(b, w);
+            if (my >= 0 && my < h && a < b)
+                std::fill(box + my * pitch + a, box + my * pitch + b, fg);
+        });
+        return;
+    }
     auto ink = [&](long long y, long long a, long long b) {
         a = std::max(a, x0);
         b = std::min(b, x1);

@@ -146,6 +146,70 @@ TEST_F(TextTest, ExtTextOutClipsAndFillsItsRectangle)
     DeleteObject(font);
 }
 
+// Upright text written whole inside the surface, touching its edges, cut
+// by them, or with a rectangle left out of the DC's clip: each pixel is
+// the one the text written on a larger surface puts there, except those
+// left out, which keep what they held.
+TEST_F(TextTest, UprightTextIsCutOnlyByTheEdgesAndTheRectanglesLeftOut)
+{
+    HFONT font = make_font(14, 7, 0, "MS Sans Serif");
+    const char* const text = "Wg(1)";
+    SIZE size{};
+    SelectObject(dc, font);
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, text, 5, &size));
+    // The text's pixels on a surface with room about it: at (M, M) there.
+    constexpr int M = 40;
+    HBITMAP room = CreateCompatibleBitmap(screen, W + 2 * M, H + 2 * M);
+    HDC big = CreateCompatibleDC(screen);
+    HGDIOBJ old_room = SelectObject(big, room);
+    std::shared_ptr<gdi::Surface> wide = gdi_dc_surface(big);
+    std::fill(wide->pixels.begin(), wide->pixels.end(), 0xFFFFFFu);
+    SelectObject(big, font);
+    SetBkMode(big, TRANSPARENT);
+    SetTextColor(big, RGB(200, 0, 0));
+    TextOutA(big, M, M, text, 5);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(200, 0, 0));
+    enum Cut { NONE, CLIP, LEFT_OUT };
+    struct Case {
+        int x, y;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {10, 10, NONE},                        // inside
+        {0, 0, NONE},                          // at the top left corner
+        {W - size.cx, H - size.cy, NONE},      // at the bottom right corner
+        {W - size.cx + 1, H - size.cy, NONE},  // one pixel past the right edge
+        {-3, 20, NONE},                        // past the left edge
+        {20, -4, NONE},                        // past the top
+        {10, 10, CLIP},                        // the clip's left edge through it
+        {10, 10, LEFT_OUT},                    // a rectangle through it left out (last: it stays)
+    };
+    const RECT cut{14, 0, 17, H};
+    for (const Case& c : cases) {
+        fill(0xFFFFFF);
+        const int saved = SaveDC(dc);
+        if (c.cut == CLIP)
+            IntersectClipRect(dc, cut.left, 0, W, H);
+        else if (c.cut == LEFT_OUT)
+            gdi_exclude_window_dc_rect(dc, cut);
+        TextOutA(dc, c.x, c.y, text, 5);
+        RestoreDC(dc, saved);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool kept = (c.cut == CLIP && x < cut.left) ||
+                                  (c.cut == LEFT_OUT && x >= cut.left && x < cut.right);
+                const std::uint32_t want = kept ? 0xFFFFFFu : wide->at(x - c.x + M, y - c.y + M);
+                ASSERT_EQ(px(x, y), want) << "text at (" << c.x << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+            }
+    }
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(big, old_room);
+    DeleteDC(big);
+    DeleteObject(room);
+    DeleteObject(font);
+}
+
 // Turned text costs what it inks: a line of blanks as wide as a street
 // draws in no time, and a letter larger than the surface is worked out
 // where the surface shows it, its ink the same whether or not an opaque
