@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -603,6 +604,26 @@ bool placed_from(const PlaceOfLabel& place, const V3D_POLYLIST& plane, const V3D
            std::memcmp(place.vertices.data(), v.data(), v.size() * sizeof(V3D_POINT)) == 0;
 }
 
+// Writes "NAME(group)" into text as snprintf's "%s(%d)" writes it (cut to
+// the room); its length.
+std::size_t plane_label_text(char (&text)[64], const std::string& name, int group)
+{
+    char number[16];
+    const char* const digits_end = std::to_chars(number, number + sizeof number, group).ptr;
+    std::size_t n = 0;
+    auto put = [&](const char* from, std::size_t count) {
+        count = std::min(count, sizeof text - 1 - n);
+        std::memcpy(text + n, from, count);
+        n += count;
+    };
+    put(name.c_str(), std::strlen(name.c_str()));
+    put("(", 1);
+    put(number, static_cast<std::size_t>(digits_end - number));
+    put(")", 1);
+    text[n] = '\0';
+    return n;
+}
+
 // The places of the plane labels of the nodes drawn.
 KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES>& kept_label_places()
 {
@@ -675,8 +696,8 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
         }
         if (!place->placed)
             continue;
-        std::snprintf(text, sizeof text, "%s(%d)", node.name.c_str(), plane.group);
-        label_at(dc, text, place->x, place->y, 3.0 * std::strlen(text), 3.0, 0.0, 0);
+        const std::size_t length = plane_label_text(text, node.name, plane.group);
+        label_at(dc, text, place->x, place->y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0);
     }
     kept.resize(at);
 }

@@ -713,7 +713,8 @@ struct LayoutStep {
     Kind what = PEN;
 };
 
-// The rest of a label: its text is in the layout's texts from `at`.
+// The rest of a label: its text is in the layout's texts from `at`, `length`
+// characters and a null.
 struct LayoutLabel {
     double angle = 0.0;
     std::uint32_t at = 0, length = 0;
@@ -1159,10 +1160,9 @@ void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
         break;
     case LayoutStep::LABEL: {
         const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
-        const std::string text = drawing.texts.substr(kept.at, kept.length);
         LTR_LABEL label;
         label.hdc = dc;
-        label.text = text.c_str();
+        label.text = drawing.texts.c_str() + kept.at;
         label.width = step.x1;
         label.height = step.y1;
         label.angle = kept.angle;
@@ -1388,7 +1388,7 @@ void layout_label(const LTR_LABEL& label)
             d.labels.push_back(LayoutLabel{label.angle, static_cast<std::uint32_t>(d.texts.size()),
                                            static_cast<std::uint32_t>(length), label.fit, label.align,
                                            label.font_kind});
-            d.texts.append(label.text, length);
+            d.texts.append(label.text, length + 1);
         } else {
             // Drawn as given (no text); not kept.
             g_recording = nullptr;
@@ -2056,6 +2056,35 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
     }
 }
 
+namespace {
+
+// The length label of a panel, as length_to_text writes it. The panels of
+// a plan have a few lengths: the texts made on this thread are kept, by
+// length and the settings a length's text is made from (the unit system and
+// the panel length settings), and let go when those change.
+const std::string& panel_length_text(double feet)
+{
+    struct Kept {
+        std::array<int, 5> settings{};
+        std::unordered_map<std::uint64_t, std::string> texts;
+    };
+    thread_local Kept kept;
+    const PROGRAM_SETTINGS& s = program_settings();
+    const std::array<int, 5> settings{is_metric(), s.panellength_units, s.panellength_round, s.panellength_prec,
+                                      s.panellength_inchfractions};
+    constexpr std::size_t MAX_TEXTS = 4096;
+    if (settings != kept.settings || kept.texts.size() >= MAX_TEXTS) {
+        kept.texts.clear();
+        kept.settings = settings;
+    }
+    auto [it, added] = kept.texts.try_emplace(std::bit_cast<std::uint64_t>(feet));
+    if (added)
+        it->second = length_to_text(feet);
+    return it->second;
+}
+
+}  // namespace
+
 void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, int op, const V3D_POINT& run_dir,
                         const CutlineList* previous, CutlineList& current, const V3D_POINT& origin, int run,
                         const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate)
@@ -2206,7 +2235,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             const PNT2D place = to_plan(mid);
             layout_pen(dc, 5, 0, colour);
             if (node.coverage != COVERAGE_TILES) {
-                const std::string text = length_to_text(u);
+                const std::string& text = panel_length_text(u);
                 LTR_LABEL label;
                 label.hdc = dc;
                 label.text = text.c_str();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,37 @@ TEST_F(CoverageDrawing, LengthLabelsOfEveryStripAt270Degrees)
     const std::string dxf = dxf_pass(100);
     EXPECT_EQ(count(dxf, std::regex("TEXT\n(?:[^\n]*\n)*? 50\n270\\.0+\n  1\n11'3\"\n")), 28);
     EXPECT_EQ(count(dxf, std::regex("\n  1\n[^\n]*\n")), 28);  // no other texts
+}
+
+// The length labels follow the unit system and the panel length settings
+// from one drawing to the next, and come back with them (the texts of the
+// lengths laid are kept by the settings they were made with).
+TEST_F(CoverageDrawing, LengthLabelsFollowTheLengthSettings)
+{
+    auto texts = [&] {
+        const std::string dxf = dxf_pass(100);
+        const std::regex label("\n  1\n([^\n]*)\n");
+        std::set<std::string> out;
+        for (auto it = std::sregex_iterator(dxf.begin(), dxf.end(), label); it != std::sregex_iterator(); ++it)
+            out.insert((*it)[1]);
+        return out;
+    };
+    const std::set<std::string> feet_inches = texts();
+    EXPECT_EQ(feet_inches, (std::set<std::string>{"11'3\""}));
+    PROGRAM_SETTINGS& s = program_settings();
+    const int units = s.panellength_units;
+    s.panellength_units = 1;  // decimal feet
+    const std::set<std::string> decimal = texts();
+    ASSERT_EQ(decimal.size(), 1u);
+    EXPECT_NE(decimal.begin()->find('.'), std::string::npos) << *decimal.begin();
+    s.panellength_units = units;
+    EXPECT_EQ(texts(), feet_inches);
+    set_metric(1);
+    const std::set<std::string> metric = texts();
+    set_metric(0);
+    ASSERT_EQ(metric.size(), 1u);
+    EXPECT_NE(metric.begin()->find(" m"), std::string::npos) << *metric.begin();
+    EXPECT_EQ(texts(), feet_inches);
 }
 
 TEST_F(CoverageDrawing, LayoutModeShowsSlopes)
