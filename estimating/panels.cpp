@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <type_traits>
 #include <string>
@@ -2059,14 +2060,16 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
 namespace {
 
 // The length label of a panel, as length_to_text writes it. The panels of
-// a plan have a few lengths: the texts made on this thread are kept, by
-// length and the settings a length's text is made from (the unit system and
-// the panel length settings), and let go when those change.
+// a plan have a few lengths: the texts made on this thread are kept by the
+// settings a length's text is made from (the unit system and the panel
+// length settings), let go when those change, and by the length as it is
+// rounded (in feet and inches, or decimal feet, the text is made from the
+// rounded length alone; a metric text, by the length given).
 const std::string& panel_length_text(double feet)
 {
     struct Kept {
         std::array<int, 5> settings{};
-        std::unordered_map<std::uint64_t, std::string> texts;
+        std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> texts;
     };
     thread_local Kept kept;
     const PROGRAM_SETTINGS& s = program_settings();
@@ -2077,7 +2080,13 @@ const std::string& panel_length_text(double feet)
         kept.texts.clear();
         kept.settings = settings;
     }
-    auto [it, added] = kept.texts.try_emplace(std::bit_cast<std::uint64_t>(feet));
+    std::pair<std::uint64_t, std::uint64_t> key{std::bit_cast<std::uint64_t>(feet), 0};
+    if (!is_metric()) {
+        double rounded_feet = 0.0, inches = 0.0;
+        round_length(feet, rounded_feet, inches);
+        key = {std::bit_cast<std::uint64_t>(rounded_feet), std::bit_cast<std::uint64_t>(inches)};
+    }
+    auto [it, added] = kept.texts.try_emplace(key);
     if (added)
         it->second = length_to_text(feet);
     return it->second;
