@@ -236,6 +236,7 @@ struct TurnedFrame {
 struct TurnedRun {
     std::shared_ptr<const FontFace> face;  // kept alive while the run is
     std::vector<Span> spans;
+    long long left = 0, top = 0, right = 0, bottom = 0;  // the spans' box (exclusive), when there are spans
 };
 
 // within (relative to the origin), when given, keeps to the pixels inside it.
@@ -294,6 +295,16 @@ TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout
                          },
                          within ? within->top : LLONG_MIN, within ? within->bottom : LLONG_MAX);
         }
+    }
+    if (!run.spans.empty()) {
+        run.left = run.top = LLONG_MAX;
+        run.right = run.bottom = LLONG_MIN;
+    }
+    for (const Span& span : run.spans) {
+        run.left = std::min<long long>(run.left, span.x0);
+        run.right = std::max<long long>(run.right, span.x1);
+        run.top = std::min<long long>(run.top, span.y);
+        run.bottom = std::max<long long>(run.bottom, span.y + 1LL);
     }
     return run;
 }
@@ -648,8 +659,19 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             y0 - oy_px, y1 - oy_px);
     }
     const std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
-    for (const Span& span : run.spans)
-        fill(oy_px + span.y, ox_px + span.x0, ox_px + span.x1, fg);
+    if (dc->excluded.empty() && !run.spans.empty() && ox_px + run.left >= x0 && ox_px + run.right <= x1 &&
+        oy_px + run.top >= y0 && oy_px + run.bottom <= y1) {
+        // All its ink within the clip and nothing left out (a label
+        // mostly): each run straight onto its row.
+        const auto width = static_cast<std::ptrdiff_t>(surface.width);
+        for (const Span& span : run.spans) {
+            std::uint32_t* const row = surface.pixels.data() + static_cast<std::ptrdiff_t>(oy_px + span.y) * width;
+            std::fill(row + ox_px + span.x0, row + ox_px + span.x1, fg);
+        }
+    } else {
+        for (const Span& span : run.spans)
+            fill(oy_px + span.y, ox_px + span.x0, ox_px + span.x1, fg);
+    }
     if (align & TA_UPDATECP) {
         dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
         dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));
