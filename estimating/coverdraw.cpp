@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "estimating/panels.h"
 #include "estimating/planekey.h"
 #include "estimating/planeresults.h"
+#include "geometry/conventions.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
 #include "geometry/planecut.h"
@@ -554,6 +556,117 @@ void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node)
     }
 }
 
+namespace {
+
+using PlaceOfLabel = PLANE_LABEL_PLACES::Place;
+
+// Whether a plane takes a "NAME(group)" label.
+bool labelled_plane(const V3D_POLYLIST& plane)
+{
+    return plane.group != 0 && plane.polygon && plane.polygon->count() >= 3;
+}
+
+// Planes of more vertices than this are placed at every drawing: cutting
+// them may show the message of an oversized polygon.
+constexpr std::size_t MAX_PLACED_VERTICES = geom::MAX_VERTICES / 4;
+
+// Works out where the plane's label goes from its slope axes n and h: from
+// the plane's centre, along the longest cuts down the fall line and across
+// it in turn, until the walk stops moving; then three quarters along the
+// fall line through that point.
+void place_plane_label(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& h, PlaceOfLabel& place)
+{
+    place.vertices = plane.polygon->vertices;
+    place.normal = plane.normal;
+    place.n = n;
+    place.h = h;
+    double x = 0, y = 0;
+    plane_centre(plane, x, y);
+    V3D_POINT across;
+    vec_cross(n, h, across);
+    vec_normalize(across);
+    for (int i = 0; i < 10; ++i) {
+        const bool fall = i % 2 == 0;
+        const double ox = x, oy = y;
+        if (!longest_cut(plane, fall ? h : across, x, y))
+            break;
+        if (fall && std::hypot(x - ox, y - oy) < 0.0001)
+            break;
+    }
+    place.placed = false;
+    auto cut = fall_line(plane, h, x, y);
+    if (!cut)
+        return;
+    V3D_POINT a = cut->p0, b = cut->p1;
+    if (h.x * (b.y - a.y) - h.y * (b.x - a.x) > 0.0)
+        std::swap(a, b);
+    place.placed = true;
+    place.x = a.x + 0.75 * (b.x - a.x);
+    place.y = a.y + 0.75 * (b.y - a.y);
+}
+
+// Whether the place was worked out from the plane as it is now, bit for bit.
+bool placed_from(const PlaceOfLabel& place, const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& h)
+{
+    const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+    return place.vertices.size() == v.size() && same_bits(&place.normal, &plane.normal, sizeof plane.normal) &&
+           same_bits(&place.n, &n, sizeof n) && same_bits(&place.h, &h, sizeof h) &&
+           std::memcmp(place.vertices.data(), v.data(), v.size() * sizeof(V3D_POINT)) == 0;
+}
+
+// Writes "NAME(group)" into text as snprintf's "%s(%d)" writes it (cut to
+// the room); its length.
+std::size_t plane_label_text(char (&text)[64], const std::string& name, int group)
+{
+    char number[16];
+    const char* const digits_end = std::to_chars(number, number + sizeof number, group).ptr;
+    std::size_t n = 0;
+    auto put = [&](const char* from, std::size_t count) {
+        count = std::min(count, sizeof text - 1 - n);
+        std::memcpy(text + n, from, count);
+        n += count;
+    };
+    put(name.c_str(), std::strlen(name.c_str()));
+    put("(", 1);
+    put(number, static_cast<std::size_t>(digits_end - number));
+    put(")", 1);
+    text[n] = '\0';
+    return n;
+}
+
+// The places of the plane labels of the nodes drawn.
+KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES>& kept_label_places()
+{
+    static KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES> places;
+    return places;
+}
+
+}  // namespace
+
+bool work_out_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES& out)
+{
+    out.places.clear();
+    if (node.kind != SK_REGULAR && node.kind != SK_DORMER)
+        return false;
+    for (const V3D_POLYLIST& plane : node.offset_planes) {
+        if (!labelled_plane(plane))
+            continue;
+        if (is_flat_plane(&plane) || plane.polygon->vertices.size() > MAX_PLACED_VERTICES) {
+            out.places.clear();
+            return false;
+        }
+        V3D_POINT n, h;
+        slope_axes(node, plane, n, h);
+        place_plane_label(plane, n, h, out.places.emplace_back());
+    }
+    return true;
+}
+
+void keep_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES&& places)
+{
+    kept_label_places().of(node) = std::move(places);
+}
+
 void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
 {
     char text[64];
@@ -573,33 +686,30 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
         label_at(dc, text, (xmin + xmax) / 2, (ymin + ymax) / 2, 3.0 * std::strlen(text), 3.0, 0.0, 0);
         return;
     }
+    std::vector<PlaceOfLabel>& kept = kept_label_places().of(node).places;
+    std::size_t at = 0;
     for (const V3D_POLYLIST& plane : node.offset_planes) {
-        if (plane.group == 0 || !plane.polygon || plane.polygon->count() < 3)
+        if (!labelled_plane(plane))
             continue;
-        std::snprintf(text, sizeof text, "%s(%d)", node.name.c_str(), plane.group);
-        double x = 0, y = 0;
-        plane_centre(plane, x, y);
-        V3D_POINT n, h, across;
+        V3D_POINT n, h;
         slope_axes(node, plane, n, h);
-        vec_cross(n, h, across);
-        vec_normalize(across);
-        for (int i = 0; i < 10; ++i) {
-            const bool fall = i % 2 == 0;
-            const double ox = x, oy = y;
-            if (!longest_cut(plane, fall ? h : across, x, y))
-                break;
-            if (fall && std::hypot(x - ox, y - oy) < 0.0001)
-                break;
+        PlaceOfLabel worked_out;
+        const PlaceOfLabel* place = &worked_out;
+        if (plane.polygon->vertices.size() > MAX_PLACED_VERTICES) {
+            place_plane_label(plane, n, h, worked_out);
+        } else {
+            if (at == kept.size())
+                kept.emplace_back();
+            if (!placed_from(kept[at], plane, n, h))
+                place_plane_label(plane, n, h, kept[at]);
+            place = &kept[at++];
         }
-        auto cut = fall_line(plane, h, x, y);
-        if (!cut)
+        if (!place->placed)
             continue;
-        V3D_POINT a = cut->p0, b = cut->p1;
-        if (h.x * (b.y - a.y) - h.y * (b.x - a.x) > 0.0)
-            std::swap(a, b);
-        label_at(dc, text, a.x + 0.75 * (b.x - a.x), a.y + 0.75 * (b.y - a.y), 3.0 * std::strlen(text), 3.0, 0.0,
-                 0);
+        const std::size_t length = plane_label_text(text, node.name, plane.group);
+        label_at(dc, text, place->x, place->y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0);
     }
+    kept.resize(at);
 }
 
 int section_material_name(const SECT_REC& section, std::string& out)
@@ -1740,7 +1850,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 ahead.push_back(node);
         });
-        lay_panels_ahead(ahead, ahead_op);
+        lay_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing);
     }
     // The labels placed before the drawing are forgotten: its labels keep
     // apart from its own only, whatever was drawn before it, and a section's

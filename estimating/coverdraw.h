@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "planview/draw/drawoptions.h"
 #include "estimating/sectlist.h"
@@ -56,6 +57,26 @@ void draw_plane_outlines(HDC dc, const PlaneList& planes);
 void draw_plane_slopes(HDC dc, const V3D_SECTLIST& node);
 // One "NAME(group)" label per plane group.
 void draw_plane_labels(HDC dc, const V3D_SECTLIST& node);
+// Where the labels of a planar node's offset planes go, as
+// draw_plane_labels places them, each with what it was worked out from
+// (its plane's vertices and normal, and the plane's slope axes): a drawing
+// takes a place while its plane is still what the place was worked out
+// from, and works it out again otherwise.
+struct PLANE_LABEL_PLACES {
+    struct Place {
+        std::vector<V3D_POINT> vertices;
+        V3D_POINT normal{}, n{}, h{};
+        bool placed = false;      // false: no fall line crosses it, no label
+        double x = 0.0, y = 0.0;  // model feet
+    };
+    std::vector<Place> places;  // the labelled planes in order
+};
+// The places of the node's plane labels worked out on any thread; false
+// (nothing worked out) for a node whose labels read the store (a level
+// plane takes its direction from the section) or may show a message.
+bool work_out_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES& out);
+// Keeps places worked out elsewhere for the node's next drawing.
+void keep_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES&& places);
 // The section's name (and material line) for pass 0 (dimmed) or 1.
 void draw_section_label(HDC dc, const SECT_REC& section, int pass);
 // 1 when a material line applies, with the material name in `out`.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <type_traits>
 #include <string>
@@ -21,6 +22,7 @@
 #include "planview/draw/viewmap.h"
 #include "planview/draw/devtext.h"
 #include "estimating/accessories.h"
+#include "estimating/coverdraw.h"
 #include "estimating/planeresults.h"
 #include "estimating/exportpanels.h"
 #include "estimating/sectlist.h"
@@ -712,7 +714,8 @@ struct LayoutStep {
     Kind what = PEN;
 };
 
-// The rest of a label: its text is in the layout's texts from `at`.
+// The rest of a label: its text is in the layout's texts from `at`, `length`
+// characters and a null.
 struct LayoutLabel {
     double angle = 0.0;
     std::uint32_t at = 0, length = 0;
@@ -1158,10 +1161,9 @@ void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
         break;
     case LayoutStep::LABEL: {
         const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
-        const std::string text = drawing.texts.substr(kept.at, kept.length);
         LTR_LABEL label;
         label.hdc = dc;
-        label.text = text.c_str();
+        label.text = drawing.texts.c_str() + kept.at;
         label.width = step.x1;
         label.height = step.y1;
         label.angle = kept.angle;
@@ -1387,7 +1389,7 @@ void layout_label(const LTR_LABEL& label)
             d.labels.push_back(LayoutLabel{label.angle, static_cast<std::uint32_t>(d.texts.size()),
                                            static_cast<std::uint32_t>(length), label.fit, label.align,
                                            label.font_kind});
-            d.texts.append(label.text, length);
+            d.texts.append(label.text, length + 1);
         } else {
             // Drawn as given (no text); not kept.
             g_recording = nullptr;
@@ -1612,6 +1614,9 @@ struct LaidAhead {
     bool whole = false;
     LaidLayout laid;
     std::vector<std::function<void()>> messages;
+    // The places of the node's plane labels, when worked out with the layout.
+    bool place_labels = false, labels_placed = false;
+    PLANE_LABEL_PLACES label_places;
 };
 
 std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
@@ -1651,6 +1656,10 @@ void lay_ahead(LaidAhead& job)
     // key the node as the drawing leaves it (keep_laid sums the same areas
     // again, changing nothing).
     sum_laid_areas(*job.node, job.laid);
+    // The plane labels drawn after the layout are placed on the node as
+    // the layout leaves it.
+    if (job.place_labels)
+        job.labels_placed = work_out_plane_label_places(*job.node, job.label_places);
 }
 
 // Whether the node may be laid ahead (on any thread): a roof section's
@@ -1706,6 +1715,8 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     for (const auto& show : ahead.messages)
         show();
     keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid));
+    if (ahead.labels_placed)
+        keep_plane_label_places(*ahead.node, std::move(ahead.label_places));
     ++g_laid_ahead_taken;
     return true;
 }
@@ -1715,7 +1726,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
 int panel_layout_threads() { return g_panel_layout_threads > 0 ? g_panel_layout_threads : roof_build_threads(); }
 void set_panel_layout_threads(int threads) { g_panel_layout_threads = std::max(threads, 0); }
 
-void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
+void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, bool place_labels)
 {
     g_laid_ahead.clear();
     if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
@@ -1733,6 +1744,7 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op)
         coverage_node_defaults(*to_lay[i], job.inf);
         get_material_color(job.inf, job.colour);
         job.op = op;
+        job.place_labels = place_labels;
         // Laying the node changes it; the slot's kept drawing is let go,
         // whatever laying gives.
         job.node = &coverage_node_to_change(*to_lay[i]);
@@ -2045,6 +2057,43 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
     }
 }
 
+namespace {
+
+// The length label of a panel, as length_to_text writes it. The panels of
+// a plan have a few lengths: the texts made on this thread are kept by the
+// settings a length's text is made from (the unit system and the panel
+// length settings), let go when those change, and by the length as it is
+// rounded (in feet and inches, or decimal feet, the text is made from the
+// rounded length alone; a metric text, by the length given).
+const std::string& panel_length_text(double feet)
+{
+    struct Kept {
+        std::array<int, 5> settings{};
+        std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> texts;
+    };
+    thread_local Kept kept;
+    const PROGRAM_SETTINGS& s = program_settings();
+    const std::array<int, 5> settings{is_metric(), s.panellength_units, s.panellength_round, s.panellength_prec,
+                                      s.panellength_inchfractions};
+    constexpr std::size_t MAX_TEXTS = 4096;
+    if (settings != kept.settings || kept.texts.size() >= MAX_TEXTS) {
+        kept.texts.clear();
+        kept.settings = settings;
+    }
+    std::pair<std::uint64_t, std::uint64_t> key{std::bit_cast<std::uint64_t>(feet), 0};
+    if (!is_metric()) {
+        double rounded_feet = 0.0, inches = 0.0;
+        round_length(feet, rounded_feet, inches);
+        key = {std::bit_cast<std::uint64_t>(rounded_feet), std::bit_cast<std::uint64_t>(inches)};
+    }
+    auto [it, added] = kept.texts.try_emplace(key);
+    if (added)
+        it->second = length_to_text(feet);
+    return it->second;
+}
+
+}  // namespace
+
 void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, int op, const V3D_POINT& run_dir,
                         const CutlineList* previous, CutlineList& current, const V3D_POINT& origin, int run,
                         const METPAN_REC* panel, const TILESHINGLE_REC* tile, int alternate)
@@ -2195,7 +2244,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             const PNT2D place = to_plan(mid);
             layout_pen(dc, 5, 0, colour);
             if (node.coverage != COVERAGE_TILES) {
-                const std::string text = length_to_text(u);
+                const std::string& text = panel_length_text(u);
                 LTR_LABEL label;
                 label.hdc = dc;
                 label.text = text.c_str();

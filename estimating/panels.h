@@ -62,8 +62,10 @@ void forget_panel_layouts();
 // having taken it to change meanwhile, draws and keeps what laying it then
 // would have drawn and kept, and shows its messages then, without laying
 // it: the nodes, drawings and messages are those of laying each in turn on
-// one thread, whatever the number of threads.
-void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op);
+// one thread, whatever the number of threads. With place_labels, the
+// places of each node's plane labels are worked out with its layout (see
+// work_out_plane_label_places) and kept when it is drawn.
+void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, bool place_labels = false);
 // Whether lay_panels_ahead may find nodes enough to lay ahead for op among
 // those of the coverage list (a quick look: no kept drawing left as laid).
 bool panels_to_lay_ahead(int op);

@@ -144,6 +144,19 @@ void draw_upright(Dc& dc, const Layout& l, const FontFace& face, const LOGFONTA&
         for (long long y = y0; y < y1; ++y)
             visible_runs(dc, y, x0, x1, [&](long long a, long long b) { std::fill(row(y) + a, row(y) + b, bg); });
     }
+    if (dc.excluded.empty() && x0 == left && x1 == left + w && y0 == top && y1 == top + h) {
+        // The whole box within the clip and nothing left out (a label
+        // mostly): each run of ink straight onto its row of the box.
+        std::uint32_t* const box = row(top) + left;
+        const auto pitch = static_cast<std::ptrdiff_t>(s.width);
+        layout_ink(face, lf, l, [&](long long my, long long a, long long b) {
+            a = std::max<long long>(a, 0);
+            b = std::min(b, w);
+            if (my >= 0 && my < h && a < b)
+                std::fill(box + my * pitch + a, box + my * pitch + b, fg);
+        });
+        return;
+    }
     auto ink = [&](long long y, long long a, long long b) {
         a = std::max(a, x0);
         b = std::min(b, x1);
@@ -223,6 +236,7 @@ struct TurnedFrame {
 struct TurnedRun {
     std::shared_ptr<const FontFace> face;  // kept alive while the run is
     std::vector<Span> spans;
+    long long left = 0, top = 0, right = 0, bottom = 0;  // the spans' box (exclusive), when there are spans
 };
 
 // within (relative to the origin), when given, keeps to the pixels inside it.
@@ -281,6 +295,16 @@ TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout
                          },
                          within ? within->top : LLONG_MIN, within ? within->bottom : LLONG_MAX);
         }
+    }
+    if (!run.spans.empty()) {
+        run.left = run.top = LLONG_MAX;
+        run.right = run.bottom = LLONG_MIN;
+    }
+    for (const Span& span : run.spans) {
+        run.left = std::min<long long>(run.left, span.x0);
+        run.right = std::max<long long>(run.right, span.x1);
+        run.top = std::min<long long>(run.top, span.y);
+        run.bottom = std::max<long long>(run.bottom, span.y + 1LL);
     }
     return run;
 }
@@ -635,8 +659,19 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             y0 - oy_px, y1 - oy_px);
     }
     const std::uint32_t fg = device_pixel(*dc, dc->state.text_colour);
-    for (const Span& span : run.spans)
-        fill(oy_px + span.y, ox_px + span.x0, ox_px + span.x1, fg);
+    if (dc->excluded.empty() && !run.spans.empty() && ox_px + run.left >= x0 && ox_px + run.right <= x1 &&
+        oy_px + run.top >= y0 && oy_px + run.bottom <= y1) {
+        // All its ink within the clip and nothing left out (a label
+        // mostly): each run straight onto its row.
+        const auto width = static_cast<std::ptrdiff_t>(surface.width);
+        for (const Span& span : run.spans) {
+            std::uint32_t* const row = surface.pixels.data() + static_cast<std::ptrdiff_t>(oy_px + span.y) * width;
+            std::fill(row + ox_px + span.x0, row + ox_px + span.x1, fg);
+        }
+    } else {
+        for (const Span& span : run.spans)
+            fill(oy_px + span.y, ox_px + span.x0, ox_px + span.x1, fg);
+    }
     if (align & TA_UPDATECP) {
         dc->state.pos.x = x + static_cast<LONG>(std::lround(w * cs));
         dc->state.pos.y = y - static_cast<LONG>(std::lround(w * sn));

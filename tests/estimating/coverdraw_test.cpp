@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,37 @@ TEST_F(CoverageDrawing, LengthLabelsOfEveryStripAt270Degrees)
     EXPECT_EQ(count(dxf, std::regex("\n  1\n[^\n]*\n")), 28);  // no other texts
 }
 
+// The length labels follow the unit system and the panel length settings
+// from one drawing to the next, and come back with them (the texts of the
+// lengths laid are kept by the settings they were made with).
+TEST_F(CoverageDrawing, LengthLabelsFollowTheLengthSettings)
+{
+    auto texts = [&] {
+        const std::string dxf = dxf_pass(100);
+        const std::regex label("\n  1\n([^\n]*)\n");
+        std::set<std::string> out;
+        for (auto it = std::sregex_iterator(dxf.begin(), dxf.end(), label); it != std::sregex_iterator(); ++it)
+            out.insert((*it)[1]);
+        return out;
+    };
+    const std::set<std::string> feet_inches = texts();
+    EXPECT_EQ(feet_inches, (std::set<std::string>{"11'3\""}));
+    PROGRAM_SETTINGS& s = program_settings();
+    const int units = s.panellength_units;
+    s.panellength_units = 1;  // decimal feet
+    const std::set<std::string> decimal = texts();
+    ASSERT_EQ(decimal.size(), 1u);
+    EXPECT_NE(decimal.begin()->find('.'), std::string::npos) << *decimal.begin();
+    s.panellength_units = units;
+    EXPECT_EQ(texts(), feet_inches);
+    set_metric(1);
+    const std::set<std::string> metric = texts();
+    set_metric(0);
+    ASSERT_EQ(metric.size(), 1u);
+    EXPECT_NE(metric.begin()->find(" m"), std::string::npos) << *metric.begin();
+    EXPECT_EQ(texts(), feet_inches);
+}
+
 TEST_F(CoverageDrawing, LayoutModeShowsSlopes)
 {
     PROGRAM_SETTINGS& s = program_settings();
@@ -268,6 +300,75 @@ TEST_F(CoverageDrawing, OutlineAndLowAreaLinesKeepTheirPensInOrder)
     dlist_replay(dc_);
     EXPECT_TRUE(pixels() == drawn);
     dlist_free();
+}
+
+// The plane labels' TEXT entities of a DXF pass with their places, in order.
+std::vector<std::string> plane_label_texts(const std::string& dxf, const std::string& section)
+{
+    std::vector<std::string> out;
+    const std::regex re("TEXT\n(?:(?!TEXT\n)[^\n]*\n)*?  1\n" + section + "\\([0-9]+\\)\n 10\n[^\n]*\n 20\n[^\n]*\n");
+    for (auto it = std::sregex_iterator(dxf.begin(), dxf.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// Every offset plane of the node moved by dx feet along x.
+void move_offset_planes(V3D_SECTLIST& node, double dx)
+{
+    for (V3D_POLYLIST& p : node.offset_planes)
+        if (p.polygon)
+            for (V3D_POINT& v : p.polygon->vertices)
+                v.x += dx;
+}
+
+// The places of the plane labels kept from one drawing to the next, or
+// worked out elsewhere and kept for the next drawing, follow the planes:
+// moved planes, or places worked out before the move, show the labels
+// where a drawing of the moved planes from nothing puts them.
+TEST_F(CoverageDrawing, PlaneLabelsKeptFollowTheirPlanes)
+{
+    V3D_SECTLIST& node = coverage_list().front();
+    PLANE_LABEL_PLACES before;
+    ASSERT_TRUE(work_out_plane_label_places(node, before));
+    ASSERT_EQ(before.places.size(), 2u);
+    const std::vector<std::string> first = plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE");
+    ASSERT_EQ(first.size(), 2u);
+    move_offset_planes(node, 2.0);
+    const std::vector<std::string> moved = plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE");
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_NE(moved[0], first[0]);
+    EXPECT_NE(moved[1], first[1]);
+    PLANE_LABEL_PLACES after;
+    ASSERT_TRUE(work_out_plane_label_places(node, after));
+    for (PLANE_LABEL_PLACES* kept : {&before, &after}) {
+        keep_plane_label_places(node, std::move(*kept));
+        EXPECT_EQ(plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE"), moved);
+    }
+    move_offset_planes(node, -2.0);
+    EXPECT_EQ(plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE"), first);
+}
+
+// A level plane's label is placed along its section's reference edge: the
+// label kept moves with the edge (the planes stay as they were built), and
+// no place of it is worked out away from the drawing.
+TEST_F(CoverageDrawing, LevelPlaneLabelsFollowTheSectionReferenceEdge)
+{
+    const int flat = store_roof_section("FLAT", SK_REGULAR, {{0, 30}, {40, 30}, {40, 50}, {0, 50}}, {0, 0, 0, 0});
+    ASSERT_GT(flat, 0);
+    project_flags().planes_dirty = 1;
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    for (const V3D_SECTLIST& node : coverage_list()) {
+        PLANE_LABEL_PLACES places;
+        EXPECT_EQ(work_out_plane_label_places(node, places), node.name == "GABLE") << node.name;
+    }
+    const std::vector<std::string> along = plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "FLAT");
+    ASSERT_EQ(along.size(), 1u);
+    set_lowarea_angles(flat, {0, 0, -1, -1});
+    const std::vector<std::string> across = plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "FLAT");
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_NE(along, across);
+    set_lowarea_angles(flat, {0, 0, 0, 0});
+    EXPECT_EQ(plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "FLAT"), along);
 }
 
 TEST(TextAngle, NeverUpsideDown)

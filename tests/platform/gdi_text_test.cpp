@@ -1,5 +1,6 @@
 // Fonts and text: extents against drawn pixels, alignment, escapement,
 // forced widths, face names, enumeration; the FreeType engine when fonts exist.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -144,6 +145,99 @@ TEST_F(TextTest, ExtTextOutClipsAndFillsItsRectangle)
     EXPECT_EQ(GetTextAlign(dc), TA_LEFT | TA_TOP);
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
+}
+
+// A memory DC on a bitmap of its own, white, writing text in red.
+struct TextSurface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    std::shared_ptr<gdi::Surface> surface;
+    TextSurface(HDC screen, int width, int height, HFONT font)
+    {
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        old = SelectObject(dc, bitmap);
+        surface = gdi_dc_surface(dc);
+        std::fill(surface->pixels.begin(), surface->pixels.end(), 0xFFFFFFu);
+        SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(200, 0, 0));
+    }
+    ~TextSurface()
+    {
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    TextSurface(const TextSurface&) = delete;
+    TextSurface& operator=(const TextSurface&) = delete;
+};
+
+// Text, upright or turned, written whole inside the surface, touching its
+// edges, cut by them or by the clip, or with a rectangle left out of the
+// DC's clip: each pixel is the one the text written on a larger surface
+// puts there, except those cut or left out, which keep what they held.
+TEST_F(TextTest, TextIsCutOnlyByTheEdgesTheClipAndTheRectanglesLeftOut)
+{
+    const char* const text = "Wg(1)";
+    enum Cut { NONE, CLIP, LEFT_OUT };
+    struct Case {
+        int x, y;
+        Cut cut;
+    };
+    for (int escapement : {0, 300, 2700}) {
+        HFONT font = make_font(14, 7, escapement, "MS Sans Serif");
+        // The text's pixels on a surface with room about it: at (M, M) there.
+        constexpr int M = 40;
+        TextSurface wide(screen, W + 2 * M, H + 2 * M, font);
+        TextOutA(wide.dc, M, M, text, 5);
+        // The ink's box about the text's origin.
+        int left = W + 2 * M, top = H + 2 * M, right = 0, bottom = 0;
+        for (int y = 0; y < H + 2 * M; ++y)
+            for (int x = 0; x < W + 2 * M; ++x)
+                if (wide.surface->at(x, y) != 0xFFFFFFu) {
+                    left = std::min(left, x - M);
+                    right = std::max(right, x - M + 1);
+                    top = std::min(top, y - M);
+                    bottom = std::max(bottom, y - M + 1);
+                }
+        ASSERT_LT(right - left, W - 2);
+        ASSERT_LT(bottom - top, H - 2);
+        // Where the ink lies in the middle, at the corners, and a pixel past
+        // each edge.
+        const int mx = (W - left - right) / 2, my = (H - top - bottom) / 2;
+        const Case cases[] = {
+            {mx, my, NONE},
+            {-left, -top, NONE},
+            {W - right, H - bottom, NONE},
+            {-left - 1, my, NONE},
+            {mx, -top - 1, NONE},
+            {W - right + 1, my, NONE},
+            {mx, H - bottom + 1, NONE},
+            {mx, my, CLIP},      // the clip's left edge through its middle
+            {mx, my, LEFT_OUT},  // a rectangle through its middle left out
+        };
+        const RECT cut{W / 2 - 1, 0, W / 2 + 2, H};
+        for (const Case& c : cases) {
+            TextSurface small(screen, W, H, font);
+            if (c.cut == CLIP)
+                IntersectClipRect(small.dc, cut.left, 0, W, H);
+            else if (c.cut == LEFT_OUT)
+                gdi_exclude_window_dc_rect(small.dc, cut);
+            TextOutA(small.dc, c.x, c.y, text, 5);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool kept = (c.cut == CLIP && x < cut.left) ||
+                                      (c.cut == LEFT_OUT && x >= cut.left && x < cut.right);
+                    const std::uint32_t want = kept ? 0xFFFFFFu : wide.surface->at(x - c.x + M, y - c.y + M);
+                    ASSERT_EQ(small.surface->at(x, y), want) << "escapement " << escapement << ", text at (" << c.x
+                                                             << ", " << c.y << "), pixel (" << x << ", " << y << ")";
+                }
+        }
+        DeleteObject(font);
+    }
 }
 
 // Turned text costs what it inks: a line of blanks as wide as a street
