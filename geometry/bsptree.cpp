@@ -995,43 +995,59 @@ void build_part(PartBuild& out, ScenePlanes clones)
     mark_shared_edges_of(out.nodes.begin(), out.nodes.size());
 }
 
-// Fewer planes than these to build in all are built on the caller's thread.
+// Fewer planes than these to build in all, all cloned on the caller's
+// thread, are built there.
 constexpr std::size_t kPlanesToShare = 64;
 
 // Builds the parts of the leaves not kept (match none), each from the
-// clones its inputs make, made here in the leaves' order. The parts are
-// independent: with planes enough they are built on several threads, each
-// tree the one a single thread builds, their messages held to be shown in
-// the leaves' order.
+// clones its inputs make, in the leaves' order. The parts are independent:
+// with parts and planes enough they are built on several threads, the
+// clones of inputs that may be cloned on any thread made there too, the
+// others here first; each tree is the one a single thread builds, and the
+// messages of a leaf's cloning and building are held to be shown in the
+// leaves' order, as building them one after the other shows them.
 std::vector<PartBuild> build_new_parts(const PartLayout& layout, const std::vector<std::size_t>& match,
                                        std::vector<BSP_PART_INPUT>& parts)
 {
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     std::vector<PartBuild> builds(layout.leaves.size());
     std::vector<std::size_t> leaves;
-    std::vector<ScenePlanes> clones;
+    for (std::size_t l = 0; l < layout.leaves.size(); ++l)
+        if (match[l] == none)
+            leaves.push_back(l);
+    // The clones in the order one list of them all would hold.
+    auto clone = [&parts, &layout](std::size_t leaf, ScenePlanes& clones) {
+        for (std::size_t m : layout.inputs(leaf))
+            parts[m].planes(clones);
+    };
+    std::vector<ScenePlanes> clones(leaves.size());
+    std::vector<char> clone_there(leaves.size(), 0);  // cloned on the build's thread
     std::size_t planes = 0;
-    for (std::size_t l = 0; l < layout.leaves.size(); ++l) {
-        if (match[l] != none)
+    bool any_there = false;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        const std::span<const std::size_t> members = layout.inputs(leaves[k]);
+        clone_there[k] = std::all_of(members.begin(), members.end(),
+                                     [&parts](std::size_t m) { return parts[m].clones_on_any_thread; });
+        if (clone_there[k]) {
+            any_there = true;
             continue;
-        leaves.push_back(l);
-        clones.emplace_back();
-        // The clones in the order one list of them all would hold.
-        for (std::size_t m : layout.inputs(l))
-            parts[m].planes(clones.back());
-        planes += clones.back().size();
+        }
+        DeferredMessages deferred;
+        clone(leaves[k], clones[k]);
+        builds[leaves[k]].messages = deferred.take();
+        planes += clones[k].size();
     }
-    const std::size_t threads = leaves.size() >= 2 && planes >= kPlanesToShare
+    const std::size_t threads = leaves.size() >= 2 && (any_there || planes >= kPlanesToShare)
                                     ? std::min(static_cast<std::size_t>(roof_build_threads()), leaves.size())
                                     : 1;
     run_jobs_on_threads(leaves.size(), threads, [&](std::size_t k) {
-        if (threads < 2) {
-            build_part(builds[leaves[k]], std::move(clones[k]));
-            return;
-        }
+        PartBuild& out = builds[leaves[k]];
         DeferredMessages deferred;
-        build_part(builds[leaves[k]], std::move(clones[k]));
-        builds[leaves[k]].messages = deferred.take();
+        if (clone_there[k])
+            clone(leaves[k], clones[k]);
+        build_part(out, std::move(clones[k]));
+        for (auto& show : deferred.take())
+            out.messages.push_back(std::move(show));
     });
     return builds;
 }

@@ -110,6 +110,9 @@ struct BSP_PART_INPUT {
     BSP_PART_KEY key;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     std::function<void(ScenePlanes&)> planes;  // pushes the clones to the front
+    // Whether planes may be called on any thread, beside the other parts'
+    // (it only reads what it clones); else it is called on the caller's.
+    bool clones_on_any_thread = false;
 };
 // Replaces the program's tree by one of parts, each a tree of its own
 // planes, ordered by axis-parallel dividers in the gaps (wider than twice

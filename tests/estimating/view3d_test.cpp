@@ -352,9 +352,10 @@ std::vector<double> bsp_tree_bytes()
 }
 
 // A scene of parts is the same tree, edge tags and messages whether its
-// parts are built on one thread or on several: roofs on a grid, some
-// meeting (made one part), with seams, and planes of too many corners
-// whose splitting each part's build refuses with a message.
+// parts are built (and cloned, where they may be) on one thread or on
+// several: roofs on a grid, some meeting (made one part), with seams, and
+// planes of too many corners whose splitting each part's build refuses
+// with a message.
 TEST(BspTree, PartsBuiltOnSeveralThreadsMakeTheTreeOfOne)
 {
     constexpr int kParts = 40;
@@ -397,6 +398,8 @@ TEST(BspTree, PartsBuiltOnSeveralThreadsMakeTheTreeOfOne)
                     scene.push_front(std::move(disc));
                 }
             };
+            // Half the parts are cloned where they are built.
+            in.clones_on_any_thread = i % 2 == 0;
             parts.push_back(std::move(in));
         }
         return parts;
