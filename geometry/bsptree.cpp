@@ -434,6 +434,10 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
     index.copies.clear();
     index.parts.clear();
     index.serials.clear();
+    index.sources.reserve(entries.size());
+    index.copies.reserve(entries.size());
+    index.parts.reserve(entries.size());
+    index.serials.reserve(entries.size());
     for (const CopyEntry& e : entries) {
         index.sources.emplace_back(e.source, e.order);
         index.copies.push_back(e.copy);
@@ -454,6 +458,7 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
     merged.clear();
     if (tree.parts.empty()) {
         std::uint64_t order = 0;
+        added.reserve(tree.nodes.size());
         for (const auto& node : tree.nodes)
             add_copy(added, *node, order++, SIZE_MAX, 0);
         std::sort(added.begin(), added.end(), entry_before);
@@ -500,6 +505,11 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
                                 (index.sources[w - 1].first == index.sources[w].first &&
                                  index.sources[w - 1].second < index.sources[w].second));
     }
+    // The nodes of the parts not indexed, in room made for them at once.
+    std::size_t to_add = 0;
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        to_add += indexed[i] ? 0 : tree.parts[i].count;
+    added.reserve(to_add);
     for (std::size_t i = 0; i < tree.parts.size(); ++i) {
         const BSP_PART& part = tree.parts[i];
         if (indexed[i])
@@ -542,6 +552,8 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
             index.part_serials.push_back(part.serial);
         return;
     }
+    kept.reserve(kept_count);
+    merged.reserve(kept_count + added.size());
     for (std::size_t j = 0; j < kept_count; ++j)
         kept.push_back(CopyEntry{index.sources[j].first, index.sources[j].second, index.copies[j], index.parts[j],
                                  index.serials[j]});
