@@ -1007,9 +1007,10 @@ void build_part(PartBuild& out, ScenePlanes clones)
     mark_shared_edges_of(out.nodes.begin(), out.nodes.size());
 }
 
-// Fewer planes than these to build in all, all cloned on the caller's
-// thread, are built there.
-constexpr std::size_t kPlanesToShare = 64;
+// The parts are built on the caller's thread alone when the planes cloned
+// there are fewer than these and the parts cloned where they are built
+// fewer than those (an edit's few parts).
+constexpr std::size_t kPlanesToShare = 64, kPartsToShare = 8;
 
 // Builds the parts of the leaves not kept (match none), each from the
 // clones its inputs make, in the leaves' order. The parts are independent:
@@ -1034,14 +1035,13 @@ std::vector<PartBuild> build_new_parts(const PartLayout& layout, const std::vect
     };
     std::vector<ScenePlanes> clones(leaves.size());
     std::vector<char> clone_there(leaves.size(), 0);  // cloned on the build's thread
-    std::size_t planes = 0;
-    bool any_there = false;
+    std::size_t planes = 0, cloned_there = 0;
     for (std::size_t k = 0; k < leaves.size(); ++k) {
         const std::span<const std::size_t> members = layout.inputs(leaves[k]);
         clone_there[k] = std::all_of(members.begin(), members.end(),
                                      [&parts](std::size_t m) { return parts[m].clones_on_any_thread; });
         if (clone_there[k]) {
-            any_there = true;
+            ++cloned_there;
             continue;
         }
         DeferredMessages deferred;
@@ -1049,7 +1049,7 @@ std::vector<PartBuild> build_new_parts(const PartLayout& layout, const std::vect
         builds[leaves[k]].messages = deferred.take();
         planes += clones[k].size();
     }
-    const std::size_t threads = leaves.size() >= 2 && (any_there || planes >= kPlanesToShare)
+    const std::size_t threads = leaves.size() >= 2 && (cloned_there >= kPartsToShare || planes >= kPlanesToShare)
                                     ? std::min(static_cast<std::size_t>(roof_build_threads()), leaves.size())
                                     : 1;
     run_jobs_on_threads(leaves.size(), threads, [&](std::size_t k) {

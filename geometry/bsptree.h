@@ -121,8 +121,10 @@ struct BSP_PART_INPUT {
 // part whose key equals that of a part of the tree before is kept as it
 // was built, with its planes' edge tags; the others are built, their edge
 // tags cleared and their shared edges marked (as clear_edge_tags and
-// mark_shared_edges do). The tree equals one built from nothing, node for
-// node. Returns the number of parts built; built, when given, gets a flag
+// mark_shared_edges do); many are built on several threads
+// (roof_build_threads), each as a single thread builds it, their messages
+// shown afterwards in the parts' order. The tree equals one built from
+// nothing, node for node. Returns the number of parts built; built, when given, gets a flag
 // for each input: whether its part was built (its planes cloned anew).
 std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built = nullptr);
 void free_bsp_tree();
