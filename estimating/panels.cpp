@@ -1577,11 +1577,10 @@ struct StripsTaken {
 };
 thread_local StripsTaken t_strips_taken;
 
-void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
-               const V3D_POINT& p2)
+template <class Sink>
+void write_strip_key(Sink& sink, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
+                     const V3D_POINT& p2)
 {
-    KeyAppend sink{key};
-    key.clear();
     put_key(sink, axis);
     put_key(sink, p1);
     put_key(sink, p2);
@@ -1600,6 +1599,23 @@ void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axi
         if (count)
             sink.bytes(v->polygon->vertices.data(), count * sizeof(V3D_POINT));
     }
+}
+
+void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
+               const V3D_POINT& p2)
+{
+    KeyAppend sink{key};
+    key.clear();
+    write_strip_key(sink, first, axis, p1, p2);
+}
+
+// Whether the strip's key is the one kept, checked as it is written.
+bool strip_key_is(const std::string& kept, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
+                  const V3D_POINT& p2)
+{
+    KeyCheck check{kept};
+    write_strip_key(check, first, axis, p1, p2);
+    return check.matched();
 }
 
 // A node laid ahead (lay_panels_ahead): what it was laid from, the node as
@@ -1999,10 +2015,10 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
     }
     std::string key;
     if (op != PANEL_OP_VIEW3D && (t_strips_cut || t_strips_taken.strips)) {
-        strip_key(key, first, axis, p1, p2);
         StripsTaken& taken = t_strips_taken;
         if (taken.strips) {
-            if (taken.next < taken.strips->size() && (*taken.strips)[taken.next].key == key) {
+            if (taken.next < taken.strips->size() &&
+                strip_key_is((*taken.strips)[taken.next].key, first, axis, p1, p2)) {
                 const PlaneList& kept = (*taken.strips)[taken.next++].pieces;
                 for (V3D_POLYLIST* v = first; v; v = v->group_next)
                     v->kind = DONE_MARK;
@@ -2016,6 +2032,9 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
             // From here on the node is cut anew.
             taken.strips = nullptr;
         }
+        // The key goes with the pieces kept.
+        if (t_strips_cut)
+            strip_key(key, first, axis, p1, p2);
     }
     for (V3D_POLYLIST* v = first; v; v = v->group_next) {
         v->kind = DONE_MARK;

@@ -338,6 +338,8 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
         if (part.key.size() <= 1)
             continue;
         part.planes = plane_cloner(planes, scene_kind(node.kind));
+        // The cloner only reads the node's planes.
+        part.clones_on_any_thread = true;
         parts.push_back(std::move(part));
         nodes.push_back(&node);
     }

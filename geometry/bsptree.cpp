@@ -12,6 +12,9 @@
 #include "geometry/conventions.h"
 #include "geometry/cutouts.h"
 #include "geometry/polyclean.h"
+#include "geometry/roofstore.h"
+#include "model/jobthreads.h"
+#include "model/message.h"
 
 using geom::EPS;
 using geom::PARALLEL_COS;
@@ -34,12 +37,6 @@ void reach(const V3D_POLYGON& poly, const V3D_POINT& n, const V3D_POINT& p, doub
         behind = std::max(behind, -e);
     }
 }
-
-struct BuildJob {
-    V3D_BSPNODE* parent;
-    V3D_BSPNODE** slot;
-    ScenePlanes planes;
-};
 
 }  // namespace
 
@@ -107,22 +104,28 @@ void view3d_busy_step()
         g_busy_step();
 }
 
-PlanePtr choose_splitter(ScenePlanes& planes)
+namespace {
+
+// The place in the list of the plane choose_splitter picks, the list's
+// planes given by their places (at): of the first six, the one that fewest
+// others cross, the first of those; the seventh when each of the six is
+// crossed by more than 100; the first when the list is shorter.
+template <class At>
+std::size_t splitter_place(std::size_t count, At&& at)
 {
-    if (planes.empty())
-        return nullptr;
     std::size_t best = 0;
     int best_weight = 0;
-    for (std::size_t i = 0; i < planes.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         int weight = 100;
-        const V3D_POLYLIST& s = *planes[i];
+        const V3D_POLYLIST& s = at(i);
         if (i < 6 && has_polygon(s)) {
             weight = 0;
-            for (std::size_t j = 0; j < planes.size(); ++j) {
-                if (j == i || !has_polygon(*planes[j]))
+            for (std::size_t j = 0; j < count; ++j) {
+                const V3D_POLYLIST& other = at(j);
+                if (j == i || !has_polygon(other))
                     continue;
-                if (std::fabs(vec_dot(s.normal, planes[j]->normal)) < PARALLEL_COS &&
-                    planar_position(planes[j]->polygon.get(), s.normal, (*s.polygon)[0]) == 2)
+                if (std::fabs(vec_dot(s.normal, other.normal)) < PARALLEL_COS &&
+                    planar_position(other.polygon.get(), s.normal, (*s.polygon)[0]) == 2)
                     ++weight;
             }
         }
@@ -130,7 +133,23 @@ PlanePtr choose_splitter(ScenePlanes& planes)
             best = i;
             best_weight = weight;
         }
+        // Every plane after the first six weighs 100: none after the
+        // seventh weighs less than the best.
+        if (i >= 6)
+            break;
     }
+    return best;
+}
+
+}  // namespace
+
+PlanePtr choose_splitter(ScenePlanes& planes)
+{
+    if (planes.empty())
+        return nullptr;
+    const std::size_t best = splitter_place(planes.size(), [&planes](std::size_t i) -> const V3D_POLYLIST& {
+        return *planes[i];
+    });
     PlanePtr chosen = std::move(planes[best]);
     planes.erase(planes.begin() + static_cast<std::ptrdiff_t>(best));
     chosen->normal.w = 1.0;
@@ -139,12 +158,45 @@ PlanePtr choose_splitter(ScenePlanes& planes)
 
 namespace {
 
+// A working list of plane clones held last first: its back is the list's
+// head, so that taking the head and putting a plane in front are each a
+// step at the vector's end.
+using PlaneStack = std::vector<PlanePtr>;
+
+PlaneStack stack_of(ScenePlanes planes)
+{
+    PlaneStack stack;
+    stack.reserve(planes.size());
+    for (auto it = planes.rbegin(); it != planes.rend(); ++it)
+        stack.push_back(std::move(*it));
+    return stack;
+}
+
+// Takes the splitting plane choose_splitter picks off the list.
+PlanePtr take_splitter(PlaneStack& planes)
+{
+    const std::size_t n = planes.size();
+    const std::size_t best = n - 1 - splitter_place(n, [&planes, n](std::size_t i) -> const V3D_POLYLIST& {
+        return *planes[n - 1 - i];
+    });
+    PlanePtr chosen = std::move(planes[best]);
+    planes.erase(planes.begin() + static_cast<std::ptrdiff_t>(best));
+    chosen->normal.w = 1.0;
+    return chosen;
+}
+
+struct BuildJob {
+    V3D_BSPNODE* parent;
+    V3D_BSPNODE** slot;
+    PlaneStack planes;
+};
+
 // Builds the tree of the list under parent into the node list; returns its
 // root.
-V3D_BSPNODE* build_into(BspNodeList& nodes, V3D_BSPNODE* parent, ScenePlanes planes)
+V3D_BSPNODE* build_into(BspNodeList& nodes, V3D_BSPNODE* parent, PlaneStack planes)
 {
     V3D_BSPNODE* result = nullptr;
-    std::deque<BuildJob> stack;
+    std::vector<BuildJob> stack;
     stack.push_back({parent, &result, std::move(planes)});
     while (!stack.empty()) {
         BuildJob job = std::move(stack.back());
@@ -153,12 +205,12 @@ V3D_BSPNODE* build_into(BspNodeList& nodes, V3D_BSPNODE* parent, ScenePlanes pla
             continue;
         auto node = std::make_unique<V3D_BSPNODE>();
         node->parent = job.parent;
-        node->plane = choose_splitter(job.planes);
+        node->plane = take_splitter(job.planes);
         V3D_BSPNODE* raw = node.get();
         nodes.push_front(std::move(node));
         *job.slot = raw;
 
-        ScenePlanes front, back;
+        PlaneStack front, back;
         const V3D_POLYLIST& s = *raw->plane;
         if (!has_polygon(s)) {
             // A splitter without polygon splits nothing: all go behind it.
@@ -167,19 +219,19 @@ V3D_BSPNODE* build_into(BspNodeList& nodes, V3D_BSPNODE* parent, ScenePlanes pla
             const V3D_POINT n = s.normal;
             const V3D_POINT p = (*s.polygon)[0];
             while (!job.planes.empty()) {
-                PlanePtr plane = std::move(job.planes.front());
-                job.planes.pop_front();
+                PlanePtr plane = std::move(job.planes.back());
+                job.planes.pop_back();
                 if (!has_polygon(*plane)) {
-                    back.push_front(std::move(plane));
+                    back.push_back(std::move(plane));
                     continue;
                 }
                 int pos = planar_position(plane->polygon.get(), n, p);
                 if (pos == 0) {
-                    front.push_front(std::move(plane));
+                    front.push_back(std::move(plane));
                     continue;
                 }
                 if (pos != 2) {
-                    back.push_front(std::move(plane));
+                    back.push_back(std::move(plane));
                     continue;
                 }
                 PlaneList pieces = split_plane_by_plane(*plane, n, p);
@@ -199,7 +251,7 @@ V3D_BSPNODE* build_into(BspNodeList& nodes, V3D_BSPNODE* parent, ScenePlanes pla
                         reach(*clone->polygon, n, p, ahead, behind);
                         side = ahead > behind ? 0 : 1;
                     }
-                    (side == 0 ? front : back).push_front(std::move(clone));
+                    (side == 0 ? front : back).push_back(std::move(clone));
                 }
             }
         }
@@ -225,7 +277,7 @@ V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes)
 {
     BSP_TREE& tree = bsp_tree();
     ++tree.changes;
-    return build_into(tree.nodes, parent, std::move(planes));
+    return build_into(tree.nodes, parent, stack_of(std::move(planes)));
 }
 
 void free_bsp_tree()
@@ -382,6 +434,10 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
     index.copies.clear();
     index.parts.clear();
     index.serials.clear();
+    index.sources.reserve(entries.size());
+    index.copies.reserve(entries.size());
+    index.parts.reserve(entries.size());
+    index.serials.reserve(entries.size());
     for (const CopyEntry& e : entries) {
         index.sources.emplace_back(e.source, e.order);
         index.copies.push_back(e.copy);
@@ -402,6 +458,7 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
     merged.clear();
     if (tree.parts.empty()) {
         std::uint64_t order = 0;
+        added.reserve(tree.nodes.size());
         for (const auto& node : tree.nodes)
             add_copy(added, *node, order++, SIZE_MAX, 0);
         std::sort(added.begin(), added.end(), entry_before);
@@ -448,6 +505,11 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
                                 (index.sources[w - 1].first == index.sources[w].first &&
                                  index.sources[w - 1].second < index.sources[w].second));
     }
+    // The nodes of the parts not indexed, in room made for them at once.
+    std::size_t to_add = 0;
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        to_add += indexed[i] ? 0 : tree.parts[i].count;
+    added.reserve(to_add);
     for (std::size_t i = 0; i < tree.parts.size(); ++i) {
         const BSP_PART& part = tree.parts[i];
         if (indexed[i])
@@ -490,6 +552,8 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
             index.part_serials.push_back(part.serial);
         return;
     }
+    kept.reserve(kept_count);
+    merged.reserve(kept_count + added.size());
     for (std::size_t j = 0; j < kept_count; ++j)
         kept.push_back(CopyEntry{index.sources[j].first, index.sources[j].second, index.copies[j], index.parts[j],
                                  index.serials[j]});
@@ -921,6 +985,85 @@ bool key_is(const std::vector<BSP_PART_KEY>& key, const std::vector<BSP_PART_INP
     return true;
 }
 
+// A part's tree built from its clones: its nodes, its root and the messages
+// its build raised, held when it was built beside others.
+struct PartBuild {
+    BspNodeList nodes;
+    V3D_BSPNODE* root = nullptr;
+    std::vector<std::function<void()>> messages;
+};
+
+// Builds the tree of a part's clones, clears their edge tags and marks
+// their shared edges; touches nothing but the clones.
+void build_part(PartBuild& out, ScenePlanes clones)
+{
+    out.root = build_into(out.nodes, nullptr, stack_of(std::move(clones)));
+    for (auto& node : out.nodes) {
+        node->plane->normal.w = 1.0;
+        if (node->plane->polygon)
+            for (V3D_POINT& v : node->plane->polygon->vertices)
+                v.w = 0.0;
+    }
+    mark_shared_edges_of(out.nodes.begin(), out.nodes.size());
+}
+
+// The parts are built on the caller's thread alone when the planes cloned
+// there are fewer than these and the parts cloned where they are built
+// fewer than those (an edit's few parts).
+constexpr std::size_t kPlanesToShare = 64, kPartsToShare = 8;
+
+// Builds the parts of the leaves not kept (match none), each from the
+// clones its inputs make, in the leaves' order. The parts are independent:
+// with parts and planes enough they are built on several threads, the
+// clones of inputs that may be cloned on any thread made there too, the
+// others here first; each tree is the one a single thread builds, and the
+// messages of a leaf's cloning and building are held to be shown in the
+// leaves' order, as building them one after the other shows them.
+std::vector<PartBuild> build_new_parts(const PartLayout& layout, const std::vector<std::size_t>& match,
+                                       std::vector<BSP_PART_INPUT>& parts)
+{
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<PartBuild> builds(layout.leaves.size());
+    std::vector<std::size_t> leaves;
+    for (std::size_t l = 0; l < layout.leaves.size(); ++l)
+        if (match[l] == none)
+            leaves.push_back(l);
+    // The clones in the order one list of them all would hold.
+    auto clone = [&parts, &layout](std::size_t leaf, ScenePlanes& clones) {
+        for (std::size_t m : layout.inputs(leaf))
+            parts[m].planes(clones);
+    };
+    std::vector<ScenePlanes> clones(leaves.size());
+    std::vector<char> clone_there(leaves.size(), 0);  // cloned on the build's thread
+    std::size_t planes = 0, cloned_there = 0;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        const std::span<const std::size_t> members = layout.inputs(leaves[k]);
+        clone_there[k] = std::all_of(members.begin(), members.end(),
+                                     [&parts](std::size_t m) { return parts[m].clones_on_any_thread; });
+        if (clone_there[k]) {
+            ++cloned_there;
+            continue;
+        }
+        DeferredMessages deferred;
+        clone(leaves[k], clones[k]);
+        builds[leaves[k]].messages = deferred.take();
+        planes += clones[k].size();
+    }
+    const std::size_t threads = leaves.size() >= 2 && (cloned_there >= kPartsToShare || planes >= kPlanesToShare)
+                                    ? std::min(static_cast<std::size_t>(roof_build_threads()), leaves.size())
+                                    : 1;
+    run_jobs_on_threads(leaves.size(), threads, [&](std::size_t k) {
+        PartBuild& out = builds[leaves[k]];
+        DeferredMessages deferred;
+        if (clone_there[k])
+            clone(leaves[k], clones[k]);
+        build_part(out, std::move(clones[k]));
+        for (auto& show : deferred.take())
+            out.messages.push_back(std::move(show));
+    });
+    return builds;
+}
+
 }  // namespace
 
 std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built_inputs)
@@ -1007,6 +1150,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
         }
     }
 
+    std::vector<PartBuild> builds = build_new_parts(layout, match, parts);
     std::size_t built = 0;
     if (built_inputs)
         built_inputs->assign(parts.size(), false);
@@ -1045,19 +1189,13 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
                 part.key.push_back(parts[m].key);
             static std::uint64_t serials = 0;
             part.serial = ++serials;
-            ScenePlanes planes;
-            // The clones in the order one list of them all would hold.
-            for (std::size_t m : members)
-                parts[m].planes(planes);
-            part.root = build_into(nodes, nullptr, std::move(planes));
-            for (auto& node : nodes) {
-                node->plane->normal.w = 1.0;
+            PartBuild& made = builds[l];
+            for (const auto& show : made.messages)
+                show();
+            part.root = made.root;
+            nodes = std::move(made.nodes);
+            for (std::size_t k = 0; k < nodes.size(); ++k)
                 view3d_busy_step();
-                if (node->plane->polygon)
-                    for (V3D_POINT& v : node->plane->polygon->vertices)
-                        v.w = 0.0;
-            }
-            mark_shared_edges_of(nodes.begin(), nodes.size());
             ++built;
             if (built_inputs)
                 for (std::size_t m : members)

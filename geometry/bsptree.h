@@ -110,6 +110,9 @@ struct BSP_PART_INPUT {
     BSP_PART_KEY key;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     std::function<void(ScenePlanes&)> planes;  // pushes the clones to the front
+    // Whether planes may be called on any thread, beside the other parts'
+    // (it only reads what it clones); else it is called on the caller's.
+    bool clones_on_any_thread = false;
 };
 // Replaces the program's tree by one of parts, each a tree of its own
 // planes, ordered by axis-parallel dividers in the gaps (wider than twice
@@ -118,8 +121,10 @@ struct BSP_PART_INPUT {
 // part whose key equals that of a part of the tree before is kept as it
 // was built, with its planes' edge tags; the others are built, their edge
 // tags cleared and their shared edges marked (as clear_edge_tags and
-// mark_shared_edges do). The tree equals one built from nothing, node for
-// node. Returns the number of parts built; built, when given, gets a flag
+// mark_shared_edges do); many are built on several threads
+// (roof_build_threads), each as a single thread builds it, their messages
+// shown afterwards in the parts' order. The tree equals one built from
+// nothing, node for node. Returns the number of parts built; built, when given, gets a flag
 // for each input: whether its part was built (its planes cloned anew).
 std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<bool>* built = nullptr);
 void free_bsp_tree();

@@ -103,14 +103,17 @@ bool on_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 
 void set_clockwise_polygon(V3D_POLYLIST& plane, std::vector<V3D_POINT> points)
 {
-    auto poly = std::make_unique<V3D_POLYGON>();
+    // The plane's polygon object takes the points (one is made when it has
+    // none).
+    if (!plane.polygon)
+        plane.polygon = std::make_unique<V3D_POLYGON>();
+    V3D_POLYGON* poly = plane.polygon.get();
     poly->vertices = std::move(points);
     for (V3D_POINT& v : poly->vertices)
         v.w = 0.0;
-    orient_polygon(poly.get(), 0);
-    rotate_to_low_edge(poly.get());
-    polygon_normal(poly.get(), plane.normal);
-    plane.polygon = std::move(poly);
+    orient_polygon(poly, 0);
+    rotate_to_low_edge(poly);
+    polygon_normal(poly, plane.normal);
 }
 
 void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
@@ -267,7 +270,10 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
     double s = side == 1 ? 1.0 : -1.0;
     double k = s * vec_dot(n, p);
     std::size_t cnt = v.size();
+    // The corners kept and the crossings in order: a convex polygon has
+    // two crossings at most.
     std::vector<V3D_POINT> pts;
+    pts.reserve(cnt + 2);
     for (std::size_t i = 0; i < cnt; ++i) {
         const V3D_POINT& vi = v[i];
         const V3D_POINT& vj = v[(i + 1) % cnt];
@@ -285,19 +291,24 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
     }
     if (geom::refuse_oversize("clip_plane_by_plane", pts.size()))
         return;
-    std::vector<bool> keep(pts.size());
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        keep[i] = vec_distance(pts[i], pts[(i + 1) % pts.size()]) > EPS;
-    std::vector<V3D_POINT> kept;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        if (keep[i])
-            kept.push_back(pts[i]);
-    if (kept.size() < 3) {
+    // A point within EPS of the next one (the last's next is the first) is
+    // dropped, each measured against the points as found: in place, a point
+    // is written only over one already passed.
+    if (!pts.empty()) {
+        const std::size_t found = pts.size();
+        const V3D_POINT first = pts.front();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < found; ++i)
+            if (vec_distance(pts[i], i + 1 < found ? pts[i + 1] : first) > EPS)
+                pts[kept++] = pts[i];
+        pts.resize(kept);
+    }
+    if (pts.size() < 3) {
         plane.polygon.reset();
         plane.cutlines.clear();
         return;
     }
-    set_clockwise_polygon(plane, std::move(kept));
+    set_clockwise_polygon(plane, std::move(pts));
     for (V3D_CUTLINE& line : plane.cutlines)
         if (!line.done)
             clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <string>
 #include <random>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "geometry/plan_scale.h"
 #include "geometry/planecut.h"
 #include "geometry/polyclean.h"
+#include "geometry/roofstore.h"
 #include "geometry/view3d.h"
 #include "materials/metpan.h"
 #include "model/gdiobjects.h"
@@ -28,6 +31,7 @@
 #include "model/settings.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
+#include "platform/msgbox.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/roof_helpers.h"
@@ -311,6 +315,129 @@ TEST(SharedEdges, OverlapIsTaggedTouchingIsNot)
     }
 }
 
+// The tree as bytes: the nodes' planes in the list's order (their corners
+// with their edge tags, their normals and cut lines), then the tree from
+// the root (dividers by their planes, nodes by their places in the list).
+std::vector<double> bsp_tree_bytes()
+{
+    const BSP_TREE& tree = bsp_tree();
+    std::map<const V3D_BSPNODE*, std::size_t> place;
+    std::vector<double> out;
+    for (const auto& node : tree.nodes) {
+        place[node.get()] = place.size();
+        const V3D_POLYLIST& plane = *node->plane;
+        for (const V3D_POINT& v : plane.polygon->vertices)
+            out.insert(out.end(), {v.x, v.y, v.z, v.w});
+        out.insert(out.end(), {plane.normal.x, plane.normal.y, plane.normal.z, plane.normal.w});
+        for (const V3D_CUTLINE& line : plane.cutlines)
+            out.insert(out.end(), {line.p0.x, line.p0.y, line.p1.x, line.p1.y, static_cast<double>(line.style)});
+        out.push_back(-1e300);
+    }
+    std::vector<const V3D_BSPNODE*> stack{tree.root};
+    while (!stack.empty()) {
+        const V3D_BSPNODE* n = stack.back();
+        stack.pop_back();
+        if (!n) {
+            out.push_back(-2e300);
+            continue;
+        }
+        if (n->plane)
+            out.push_back(static_cast<double>(place.at(n)));
+        else
+            out.insert(out.end(), {n->divide_normal.x, n->divide_normal.y, n->divide_normal.z, n->divide_offset});
+        stack.push_back(n->back);
+        stack.push_back(n->front);
+    }
+    return out;
+}
+
+// A scene of parts is the same tree, edge tags and messages whether its
+// parts are built (and cloned, where they may be) on one thread or on
+// several: roofs on a grid, some meeting (made one part), with seams, and
+// planes of too many corners whose splitting each part's build refuses
+// with a message.
+TEST(BspTree, PartsBuiltOnSeveralThreadsMakeTheTreeOfOne)
+{
+    constexpr int kParts = 40;
+    std::vector<V3D_POLYLIST> sources(kParts);
+    auto inputs = [&sources] {
+        std::vector<BSP_PART_INPUT> parts;
+        for (int i = 0; i < kParts; ++i) {
+            // Every fifth roof reaches into the next: the two are one part.
+            const double x = (i % 8) * 50.0, y = (i / 8) * 40.0, wide = i % 5 == 0 ? 60.0 : 40.0;
+            const double slope = pitch_deg(3 + i % 6);
+            std::vector<std::pair<double, double>> outline = {
+                {x, y}, {x + wide, y}, {x + wide, y + 20 + i % 3 * 5}, {x, y + 20 + i % 3 * 5}};
+            BSP_PART_INPUT in;
+            in.key = {static_cast<std::uint64_t>(i)};
+            in.lo[0] = x, in.lo[1] = y, in.lo[2] = -1;
+            in.hi[0] = x + wide, in.hi[1] = y + 30, in.hi[2] = 40;
+            auto planes = std::make_shared<PlaneList>(
+                build_section_planes(section_of(outline, std::vector<double>(outline.size(), slope))));
+            in.planes = [planes, i, x, y, source = &sources[static_cast<std::size_t>(i)]](ScenePlanes& scene) {
+                for (const V3D_POLYLIST& plane : *planes) {
+                    auto clone = std::make_unique<V3D_POLYLIST>(copy_plane(plane));
+                    clone->kind = SCENE_REGULAR;
+                    clone->group_prev = source;
+                    for (V3D_CUTLINE& line : make_cutlines(*clone, {1, 0, 0, 1}, {x + 15.0, 0, 0, 1}, 1))
+                        clone->cutlines.emplace_back(line.p0, line.p1);
+                    scene.push_front(std::move(clone));
+                }
+                // A level disc of too many corners through the roof of
+                // every seventh part: splitting it is refused.
+                if (i % 7 == 3) {
+                    auto disc = std::make_unique<V3D_POLYLIST>();
+                    disc->polygon = std::make_unique<V3D_POLYGON>();
+                    for (int k = 0; k < 520; ++k) {
+                        const double a = -k * 6.283185307179586 / 520;
+                        disc->polygon->vertices.push_back({x + 20 + 15 * std::cos(a), y + 12 + 9 * std::sin(a), 2.0});
+                    }
+                    polygon_normal(disc->polygon.get(), disc->normal);
+                    disc->kind = SCENE_REGULAR;
+                    disc->group_prev = source;
+                    scene.push_front(std::move(disc));
+                }
+            };
+            // Half the parts are cloned where they are built.
+            in.clones_on_any_thread = i % 2 == 0;
+            parts.push_back(std::move(in));
+        }
+        return parts;
+    };
+    struct Built {
+        std::size_t parts = 0;
+        std::vector<double> bytes;
+        std::vector<std::string> messages;
+    };
+    auto build_on = [&inputs](int threads) {
+        set_roof_build_threads(threads);
+        msgbox_script::clear_shown();
+        msgbox_script::set_unexpected_handler([](const msgbox_script::Box&) {});
+        free_bsp_tree();
+        Built b;
+        b.parts = set_bsp_scene_parts(inputs());
+        b.bytes = bsp_tree_bytes();
+        for (const msgbox_script::Box& box : msgbox_script::shown())
+            b.messages.push_back(box.text);
+        return b;
+    };
+    const auto unexpected = msgbox_script::unexpected_handler();
+    const Built one = build_on(1);
+    const Built several = build_on(4);
+    msgbox_script::set_unexpected_handler(unexpected);
+    set_roof_build_threads(0);
+    free_bsp_tree();
+    EXPECT_LT(one.parts, static_cast<std::size_t>(kParts));
+    EXPECT_GT(one.parts, static_cast<std::size_t>(kParts / 2));
+    EXPECT_EQ(one.parts, several.parts);
+    ASSERT_FALSE(one.messages.empty());
+    EXPECT_NE(one.messages.front().find("More than 500 vertices."), std::string::npos);
+    EXPECT_EQ(one.messages, several.messages);
+    EXPECT_TRUE(one.bytes == several.bytes);
+    // Some edges are tagged hidden.
+    EXPECT_NE(std::count(one.bytes.begin(), one.bytes.end(), static_cast<double>(EDGE_HIDDEN)), 0);
+}
+
 // The copies of a section plane found through the tree's index are the
 // ones a walk over the tree finds (a split plane has two), and a new scene
 // is indexed anew.
@@ -519,36 +646,7 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
         }
         return parts;
     };
-    // The tree as bytes: the nodes' planes in the list's order, then the
-    // tree from the root (dividers by their planes, nodes by their places
-    // in the list).
-    auto tree_bytes = [] {
-        const BSP_TREE& tree = bsp_tree();
-        std::map<const V3D_BSPNODE*, std::size_t> place;
-        std::vector<double> out;
-        for (const auto& node : tree.nodes) {
-            place[node.get()] = place.size();
-            for (const V3D_POINT& v : node->plane->polygon->vertices)
-                out.insert(out.end(), {v.x, v.y, v.z, v.w});
-            out.push_back(-1e300);
-        }
-        std::vector<const V3D_BSPNODE*> stack{tree.root};
-        while (!stack.empty()) {
-            const V3D_BSPNODE* n = stack.back();
-            stack.pop_back();
-            if (!n) {
-                out.push_back(-2e300);
-                continue;
-            }
-            if (n->plane)
-                out.push_back(static_cast<double>(place.at(n)));
-            else
-                out.insert(out.end(), {n->divide_normal.x, n->divide_normal.y, n->divide_normal.z, n->divide_offset});
-            stack.push_back(n->back);
-            stack.push_back(n->front);
-        }
-        return out;
-    };
+    auto tree_bytes = [] { return bsp_tree_bytes(); };
     // The parts' runs one after the other are the list.
     auto runs_are_the_list = [] {
         const BSP_TREE& tree = bsp_tree();

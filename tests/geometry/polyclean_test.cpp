@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "geometry/conventions.h"
 #include "geometry/polyclean.h"
 #include "platform/msgbox.h"
 #include "platform/win32.h"
@@ -125,6 +126,42 @@ TEST(Clip, SidesAndWholePlanes)
     EXPECT_EQ(partner_plane.cutlines.front().partner, nullptr);
     purge_empty_planes(list);
     EXPECT_EQ(list.size(), 2u);
+}
+
+// Points the clip finds within EPS of the next one go, the last measured
+// against the first: corners next to crossings, a crossing next to the
+// first corner, and a sliver thinner than EPS (the plane left empty).
+TEST(Clip, PointsNextToTheFollowingOneGo)
+{
+    const double near = geom::EPS / 2;
+    struct Case {
+        const char* name;
+        std::vector<V3D_POINT> in;
+        double keep_below_x;
+        std::vector<V3D_POINT> out;  // empty: the plane is left empty
+    } cases[] = {
+        // The crossing after the corner at (10, 0) lies within EPS of it,
+        // and the corner at (10, 10) within EPS of the crossing before it.
+        {"crossings next to corners", {{0, 0, 0}, {10, 0, 0}, {20, 1, 0}, {10, 10, 0}, {0, 10, 0}}, 10 + near,
+         {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10 + near, near / 10, 0}}},
+        // The last crossing lies within EPS of the first corner.
+        {"crossing next to the first corner", {{10 - near, 0, 0}, {0, 10, 0}, {20, 0, 0}}, 10,
+         {{10 - near, 0, 0}, {0, 10, 0}, {10, 5, 0}}},
+        {"sliver", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, near, {}},
+    };
+    for (const Case& c : cases) {
+        PlaneList list;
+        V3D_POLYLIST& plane = *create_polylist_node(list, std::make_unique<V3D_POLYGON>(), 0);
+        plane.polygon->vertices = c.in;
+        clip_plane_by_plane(plane, {1, 0, 0, 1}, {c.keep_below_x, 0, 0, 1}, 1);
+        if (c.out.empty()) {
+            EXPECT_EQ(plane.polygon, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(plane.polygon, nullptr) << c.name;
+        EXPECT_EQ(plane.polygon->count(), static_cast<int>(c.out.size())) << c.name;
+        EXPECT_TRUE(same_ring(*plane.polygon, c.out)) << c.name;
+    }
 }
 
 TEST(Clip, CutLinesFollowTheClip)
