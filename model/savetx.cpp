@@ -504,24 +504,26 @@ bool adopt_members(const JournalGroup& group)
     return ok;
 }
 
+}  // namespace
+
 // What the program last wrote into each snapshot slot of one undo
 // directory, by the file's name without its last character (the slot
 // digit), so that the same file of two slots has the same key.
-struct KnownSlot {
+struct KnownSnapshotSlot {
     bool known = false;
     KNOWN_SNAPSHOT_FILES files;
     // The list that marks the slot's snapshot complete, as written ("" when
     // not known).
     std::string mark;
-    // The files' keys and contents in the keys' order, made when first
-    // looked up in (KnownSnapshotLookup) and dropped with any change of
-    // files.
-    std::vector<KnownSnapshotLookup::Entry> ordered;
-    bool ordered_made = false;
     // The files in the order the snapshot staged them (into files; each
     // file's staged_at is its last place here).
     std::vector<KnownSnapshotFile*> staged;
 };
+
+namespace {
+
+using KnownSlot = KnownSnapshotSlot;
+
 struct KnownSnapshots {
     std::string dir;
     std::array<KnownSlot, 10> slots;
@@ -581,15 +583,22 @@ bool same_carry_key(std::string_view a, std::string_view b)
 // The known file of the slot for name (find_known_snapshot_file). A
 // snapshot's writers stage their files in the order they did for the
 // snapshot before: the file staged after the one found last (next), or
-// the one after it (a file gone since), is tried first.
-const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next)
+// the one after it (a file gone since), is tried first; a file found
+// elsewhere in the order is taken up from.
+const KnownSnapshotFile* carried_file(const KnownSlot& from, std::string_view name, std::size_t& next)
 {
     for (std::size_t at = next; at < from.staged.size() && at <= next + 1; ++at)
         if (same_carry_key(from.staged[at]->name, name)) {
             next = at + 1;
             return from.staged[at];
         }
-    return find_known_snapshot_file(from.files, name);
+    auto it = from.files.find(carry_key(name));
+    if (it == from.files.end())
+        return nullptr;
+    const KnownSnapshotFile& found = it->second;
+    if (found.staged_at < from.staged.size() && from.staged[found.staged_at] == &found)
+        next = found.staged_at + 1;
+    return &found;
 }
 
 
@@ -1607,8 +1616,6 @@ bool SaveTransaction::commit_snapshot()
         if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
             to->files = std::move(files);
             to->staged = std::move(staged);
-            to->ordered.clear();
-            to->ordered_made = false;
             to->known = true;
         }
     }
@@ -1916,39 +1923,18 @@ const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& fi
 
 bool snapshot_files_known(const std::string& tmp_dir, int slot) { return known_slot(tmp_dir, slot, false) != nullptr; }
 
-KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot)
+KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot) : slot_(known_slot(tmp_dir, slot, false))
 {
-    KnownSlot* known = known_slot(tmp_dir, slot, false);
-    if (!known)
-        return;
-    if (!known->ordered_made) {
-        known->ordered.clear();
-        known->ordered.reserve(known->files.size());
-        for (const auto& [key, file] : known->files)
-            known->ordered.push_back(Entry{key, file.bytes});
-        std::sort(known->ordered.begin(), known->ordered.end(),
-                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        known->ordered_made = true;
-    }
-    entries_ = &known->ordered;
 }
 
 std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view name)
 {
-    if (!entries_)
+    if (!slot_)
         return nullptr;
-    const std::vector<Entry>& entries = *entries_;
-    // Names asked for in their order are found next to the one before
-    // (compared as keys, without making one).
-    if (next_ >= entries.size() || !same_carry_key(entries[next_].key, name)) {
-        const std::string key = carry_key(name);
-        auto at = std::lower_bound(entries.begin(), entries.end(), key,
-                                   [](const Entry& e, const std::string& k) { return e.key < k; });
-        if (at == entries.end() || at->key != key)
-            return nullptr;
-        next_ = static_cast<std::size_t>(at - entries.begin());
-    }
-    return entries[next_++].bytes;
+    // Names asked for in the order the snapshot staged them are found next
+    // to the one before.
+    const KnownSnapshotFile* file = carried_file(*slot_, name, next_);
+    return file ? file->bytes : nullptr;
 }
 
 void forget_snapshot_files(const std::string& tmp_dir, int slot)

@@ -16,6 +16,7 @@
 #include "model/project.h"
 #include "model/projset.h"
 #include "model/savetx.h"
+#include "model/secinfo.h"
 #include "model/undo.h"
 #include "platform/msgbox.h"
 #include "tests/model/project_fixture.h"
@@ -749,6 +750,49 @@ TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
 
 // A state that cannot be read completely leaves the one the project had:
 // its sections as they were (kept or read again), the same position.
+// Undo and redo take the section defaults and the scale of a snapshot's
+// file from what the checkpoint wrote: the same as the file gives when read
+// from the disk; a file of another size there than the one written is read
+// from the disk.
+TEST_F(UndoTest, UndoReadsTheSectionDefaultsAsTheFileGivesThem)
+{
+    change("A");
+    INF_REC rec;
+    ASSERT_EQ(i_get_rec(0, rec), INF_REC_SIZE);
+    rec.panel_width = 3.5;
+    i_put_rec(0, rec);
+    set_project_scale(0.5);
+    change("B");
+    set_project_scale(0.25);
+    change("C");
+    auto defaults = [] {
+        std::vector<std::string> packed;
+        for (int i = 0; i < inf_count(); ++i)
+            packed.emplace_back(reinterpret_cast<const char*>(packed_inf_rec(i)), INF_REC_SIZE);
+        return std::make_pair(packed, project_scale());
+    };
+    const std::string tmp = (dir_.path() / "JOB.TMP").string();
+    const int slot = undo_list().entries[static_cast<std::size_t>(undo_list().position - 1)].slot;
+    undo_fn(nullptr);
+    const auto taken = defaults();
+    EXPECT_EQ(taken.second, 0.5);
+    ASSERT_EQ(readin_inf(0, slot), 1);
+    EXPECT_EQ(defaults(), taken);
+    forget_snapshot_files(tmp, slot);
+    ASSERT_EQ(readin_inf(0, slot), 1);
+    EXPECT_EQ(defaults(), taken);
+
+    // The file on the disk no longer what was written: it is what is read.
+    redo_fn(nullptr);
+    const int last = undo_list().entries[static_cast<std::size_t>(undo_list().position)].slot;
+    const fs::path file = dir_.path() / "JOB.TMP" / ("SECINFO.VN" + std::to_string(last));
+    fs::resize_file(file, static_cast<std::uintmax_t>(INF_FILE_HEADER));
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    EXPECT_EQ(inf_count(), 0);
+    EXPECT_EQ(project_scale(), 0.25);
+}
+
 TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
 {
     change("A");
