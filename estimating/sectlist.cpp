@@ -7,8 +7,6 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <unordered_map>
 #include <iterator>
 #include <map>
@@ -18,6 +16,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "materials/reccache.h"
 #include "model/lengthtext.h"
@@ -582,12 +582,13 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
         append_key_bytes(r.global, v);
     for (const char* file : {"ITEM.M73", "METPAN.M73", "DETAIL.M72", "SUPPLIER.M72", "DTLTYPE.M77", "FLATSHTS.M95",
                              "SHINGLES.M98"}) {
-        std::error_code error;
-        const std::filesystem::path path = matfile::aux_path(file);
-        const auto size = std::filesystem::file_size(path, error);
-        const auto stamp = std::filesystem::last_write_time(path, error).time_since_epoch().count();
-        append_key_bytes(r.global, error ? 0 : size);
-        append_key_bytes(r.global, stamp);
+        // Size and time of last change in one call (0 and 0 when the file
+        // is not there).
+        struct stat st {};
+        const bool found = ::stat(matfile::aux_path(file).c_str(), &st) == 0;
+        append_key_bytes(r.global, found ? static_cast<std::uint64_t>(st.st_size) : 0);
+        append_key_bytes(r.global, found ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : 0);
+        append_key_bytes(r.global, found ? static_cast<std::int64_t>(st.st_mtim.tv_nsec) : 0);
     }
     for (int i = 0; i < count; ++i)
         if (family[static_cast<std::size_t>(i)] == -1)

@@ -1395,10 +1395,17 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         return -1;
     const std::string& sec_image = *sec_file;
     // Shape-file names become paths: a name that could lead out of the
-    // project directory leaves the whole file unread.
-    if (std::string bad = bad_shape_file_name_in(sec_image); !bad.empty()) {
-        report_bad_shape_file_name("readin_sec", sec_path, bad);
-        return -1;
+    // project directory leaves the whole file unread. The content last
+    // found sound is not looked through again (a content shared with a
+    // snapshot's known file is never written into).
+    static std::shared_ptr<const std::string> found_sound;
+    if (sec_file != found_sound) {
+        found_sound.reset();
+        if (std::string bad = bad_shape_file_name_in(sec_image); !bad.empty()) {
+            report_bad_shape_file_name("readin_sec", sec_path, bad);
+            return -1;
+        }
+        found_sound = sec_file;
     }
     // Files are only read here: a shape file that is missing gives a
     // section without points, one that cannot be opened or read counts as
@@ -1425,6 +1432,16 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         auto found = before_by_shape.find(rec.shape_name);
         return found != before_by_shape.end() && before[found->second] ? &before[found->second] : nullptr;
     };
+    // A shape file's path is made in the room of the one before (as
+    // path_join makes it).
+    const std::string dir_prefix = sec_dir.empty() ? std::string() : with_trailing_sep(sec_dir);
+    std::string path;
+    auto shape_path = [&](std::string_view name) {
+        while (!sec_dir.empty() && !name.empty() && name.front() == PATH_SEP)
+            name.remove_prefix(1);
+        path.assign(dir_prefix);
+        path.append(name);
+    };
     unsigned char buf[SECT_REC_SIZE];
     for (int i = 0; get_image_rec(sec_image, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
         SECT_REC rec = unpack_sect_rec(buf);
@@ -1434,9 +1451,8 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
             rec.next_sibling = -1;
         const ShapeNameParts shape = shape_name_parts(rec.shape_name);
         const bool old_layout = iequals(shape.stem, "FILE");
-        std::string path;
         if (!old_layout) {
-            path = path_join(sec_dir, shape_file_name(rec.shape_name, from_project, slot));
+            shape_path(shape_file_name(rec.shape_name, from_project, slot));
         } else {
             std::snprintf(rec.shape_name, sizeof rec.shape_name, "SECT%s", shape.number.c_str());
             path = project_file_path("FILE" + shape.number + ".SHP");

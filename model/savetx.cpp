@@ -577,7 +577,12 @@ std::string carry_key(std::string_view name)
 // Whether two names have the same carry_key.
 bool same_carry_key(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && !a.empty() && iequals(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1));
+    if (a.size() != b.size() || a.empty())
+        return false;
+    // The program names a file the same way each time: most are equal as
+    // they are.
+    const std::string_view a_stem = a.substr(0, a.size() - 1), b_stem = b.substr(0, b.size() - 1);
+    return a_stem == b_stem || iequals(a_stem, b_stem);
 }
 
 // The known file of the slot for name (find_known_snapshot_file). A
