@@ -1156,6 +1156,24 @@ std::vector<NodeReading>& lists_seen()
     return seen;
 }
 
+// The reading of a node kept by readin_sec, that was at place `from` of the
+// list before: the first ids, lists and corners last seen there
+// (section_lists_stamp's copy) are taken over with their stamp when the
+// node holds them still (no second copy is made, and the stamp goes on
+// naming the same lists); else they are copied under a new stamp.
+NodeReading kept_node_reading(std::size_t from, const SECT_NODE& node, std::shared_ptr<const std::string> file,
+                              bool with_corners)
+{
+    std::vector<NodeReading>& seen = lists_seen();
+    if (from >= seen.size() || seen[from].stamp == 0 || !node_holds_reading(node, seen[from]))
+        return node_reading(node, std::move(file), with_corners);
+    NodeReading reading = std::move(seen[from]);
+    seen[from] = NodeReading{};
+    reading.file = std::move(file);
+    reading.with_corners = with_corners;
+    return reading;
+}
+
 // The shape-file contents found to hold a node's lists (shape_file_holds),
 // by place in the list: the content, the stamp of the lists then
 // (section_lists_stamp) and whether the root's corners were compared.
@@ -1473,7 +1491,8 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
                     (*present)->rec = rec;
                     list.push_back(std::move(*present));
                     readings.resize(list.size() - 1);
-                    readings.push_back(unchanged ? std::move(*then) : node_reading(*list.back(), file, with_corners));
+                    readings.push_back(unchanged ? std::move(*then)
+                                                 : kept_node_reading(from, *list.back(), file, with_corners));
                     note_steady_stamp(list.size() - 1, *list.back(), readings.back().stamp);
                     ++keep->kept;
                     if (unchanged)
