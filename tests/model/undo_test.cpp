@@ -624,6 +624,55 @@ TEST_F(UndoTest, ASectionsListsStampStandsForItsListsAsTheyAreNow)
     EXPECT_TRUE(fresh(section_lists_stamp(2, read_node)));
 }
 
+// A section that an undo or redo keeps goes on with the stamp its lists had
+// when last seen (its reading stands for the same lists); one read again, or
+// changed after, has a stamp never given before; the sections are those a
+// reading of the whole snapshot gives, and later changes are found.
+TEST_F(UndoTest, ASectionKeptByAnUndoKeepsTheStampOfItsListsAsLastSeen)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    auto stamps = [] {
+        std::vector<std::uint64_t> out;
+        for (std::size_t i = 0; i < sec_list().size(); ++i)
+            out.push_back(section_lists_stamp(i, *sec_list()[i]));
+        return out;
+    };
+    const std::vector<std::uint64_t> seen = stamps();
+    SECT_REC rec;
+    ASSERT_EQ(s_find_name("R2", rec), 0);
+    const auto changed = static_cast<std::size_t>(rec.number);
+    outline_point("R2", 1).x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    ASSERT_EQ(last_undo_sections_read().read, 1u);
+    const std::vector<std::uint64_t> undone = stamps();
+    for (std::size_t i = 0; i < undone.size(); ++i) {
+        if (i == changed) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), undone[i]), 0) << i;
+        } else {
+            EXPECT_EQ(undone[i], seen[i]) << i;
+            EXPECT_EQ(section_reading_stamp(i, *sec_list()[i]), seen[i]) << i;
+        }
+    }
+    EXPECT_EQ(sections_bytes(), full_reading());
+    // A kept section changed: a new stamp, its file written anew.
+    outline_point("R0", 2).y += 5;
+    ASSERT_EQ(s_find_name("R0", rec), 0);
+    const auto kept = static_cast<std::size_t>(rec.number);
+    const std::uint64_t after = section_lists_stamp(kept, *sec_list()[kept]);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), after), 0);
+    EXPECT_EQ(std::count(undone.begin(), undone.end(), after), 0);
+    const std::vector<std::string> edited = sections_bytes();
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    EXPECT_EQ(full_reading(), edited);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    EXPECT_EQ(sections_bytes(), edited);
+    EXPECT_EQ(sections_bytes(), full_reading());
+}
+
 namespace {
 
 // Checks that count a stamp that no longer holds at a steady scope's end
