@@ -1493,6 +1493,8 @@ bool SaveTransaction::commit_snapshot()
                 break;
             }
         if (!found) {
+            if (files.empty())
+                return nullptr;
             auto it = files.find(carry_key(name));
             if (it == files.end())
                 return nullptr;
@@ -1505,6 +1507,7 @@ bool SaveTransaction::commit_snapshot()
     // when it grows).
     std::vector<KnownSnapshotFile*> staged;
     staged.reserve(entries_.size());
+    files.reserve(entries_.size());
     // The mark (as list_text writes it), its lines built as the files go.
     std::string lines;
     lines.reserve(mark_room + 64);
