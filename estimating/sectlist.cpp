@@ -12,6 +12,7 @@
 #include <map>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -710,8 +711,13 @@ void build_roofs(const std::vector<int>& order, CoverageList& into)
     std::vector<RoofBuild> roofs(sects.size());
     std::vector<SECTION_NODES_JOB*> jobs;
     // The store's list does not change while the roofs are read and their
-    // nodes made.
-    SectionsByNameScope by_name;
+    // nodes made: many roofs find their sections through an index of every
+    // name, made once; a few (an edit's) look their few names up in the
+    // list, which costs less than making the index.
+    constexpr std::size_t kRoofsByIndex = 3;
+    std::optional<SectionsByNameScope> by_name;
+    if (sects.size() >= kRoofsByIndex)
+        by_name.emplace();
     for (std::size_t i = 0; i < sects.size(); ++i) {
         read_roof(sects[i], roofs[i]);
         if (roofs[i].read)
