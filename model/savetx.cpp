@@ -1471,6 +1471,8 @@ bool SaveTransaction::commit_snapshot()
     // What is left to the worker.
     auto behind = std::make_unique<LinkJob>();
     const bool link_behind = link_behind_ && !mark_.empty() && carry_to_ >= 0;
+    if (link_behind)
+        behind->links.reserve(entries_.size());
     // What became of each file the slot held, by its place in held: 0 not
     // staged (yet), 1 staged again, 2 removed.
     enum : char { HELD = 0, STAGED = 1, REMOVED = 2 };
