@@ -7,17 +7,18 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <unordered_map>
 #include <iterator>
 #include <map>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "materials/reccache.h"
 #include "model/lengthtext.h"
@@ -582,12 +583,13 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
         append_key_bytes(r.global, v);
     for (const char* file : {"ITEM.M73", "METPAN.M73", "DETAIL.M72", "SUPPLIER.M72", "DTLTYPE.M77", "FLATSHTS.M95",
                              "SHINGLES.M98"}) {
-        std::error_code error;
-        const std::filesystem::path path = matfile::aux_path(file);
-        const auto size = std::filesystem::file_size(path, error);
-        const auto stamp = std::filesystem::last_write_time(path, error).time_since_epoch().count();
-        append_key_bytes(r.global, error ? 0 : size);
-        append_key_bytes(r.global, stamp);
+        // Size and time of last change in one call (0 and 0 when the file
+        // is not there).
+        struct stat st {};
+        const bool found = ::stat(matfile::aux_path(file).c_str(), &st) == 0;
+        append_key_bytes(r.global, found ? static_cast<std::uint64_t>(st.st_size) : 0);
+        append_key_bytes(r.global, found ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : 0);
+        append_key_bytes(r.global, found ? static_cast<std::int64_t>(st.st_mtim.tv_nsec) : 0);
     }
     for (int i = 0; i < count; ++i)
         if (family[static_cast<std::size_t>(i)] == -1)
@@ -709,8 +711,13 @@ void build_roofs(const std::vector<int>& order, CoverageList& into)
     std::vector<RoofBuild> roofs(sects.size());
     std::vector<SECTION_NODES_JOB*> jobs;
     // The store's list does not change while the roofs are read and their
-    // nodes made.
-    SectionsByNameScope by_name;
+    // nodes made: many roofs find their sections through an index of every
+    // name, made once; a few (an edit's) look their few names up in the
+    // list, which costs less than making the index.
+    constexpr std::size_t kRoofsByIndex = 3;
+    std::optional<SectionsByNameScope> by_name;
+    if (sects.size() >= kRoofsByIndex)
+        by_name.emplace();
     for (std::size_t i = 0; i < sects.size(); ++i) {
         read_roof(sects[i], roofs[i]);
         if (roofs[i].read)

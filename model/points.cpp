@@ -1156,6 +1156,24 @@ std::vector<NodeReading>& lists_seen()
     return seen;
 }
 
+// The reading of a node kept by readin_sec, that was at place `from` of the
+// list before: the first ids, lists and corners last seen there
+// (section_lists_stamp's copy) are taken over with their stamp when the
+// node holds them still (no second copy is made, and the stamp goes on
+// naming the same lists); else they are copied under a new stamp.
+NodeReading kept_node_reading(std::size_t from, const SECT_NODE& node, std::shared_ptr<const std::string> file,
+                              bool with_corners)
+{
+    std::vector<NodeReading>& seen = lists_seen();
+    if (from >= seen.size() || seen[from].stamp == 0 || !node_holds_reading(node, seen[from]))
+        return node_reading(node, std::move(file), with_corners);
+    NodeReading reading = std::move(seen[from]);
+    seen[from] = NodeReading{};
+    reading.file = std::move(file);
+    reading.with_corners = with_corners;
+    return reading;
+}
+
 // The shape-file contents found to hold a node's lists (shape_file_holds),
 // by place in the list: the content, the stamp of the lists then
 // (section_lists_stamp) and whether the root's corners were compared.
@@ -1395,10 +1413,17 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         return -1;
     const std::string& sec_image = *sec_file;
     // Shape-file names become paths: a name that could lead out of the
-    // project directory leaves the whole file unread.
-    if (std::string bad = bad_shape_file_name_in(sec_image); !bad.empty()) {
-        report_bad_shape_file_name("readin_sec", sec_path, bad);
-        return -1;
+    // project directory leaves the whole file unread. The content last
+    // found sound is not looked through again (a content shared with a
+    // snapshot's known file is never written into).
+    static std::shared_ptr<const std::string> found_sound;
+    if (sec_file != found_sound) {
+        found_sound.reset();
+        if (std::string bad = bad_shape_file_name_in(sec_image); !bad.empty()) {
+            report_bad_shape_file_name("readin_sec", sec_path, bad);
+            return -1;
+        }
+        found_sound = sec_file;
     }
     // Files are only read here: a shape file that is missing gives a
     // section without points, one that cannot be opened or read counts as
@@ -1425,6 +1450,16 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
         auto found = before_by_shape.find(rec.shape_name);
         return found != before_by_shape.end() && before[found->second] ? &before[found->second] : nullptr;
     };
+    // A shape file's path is made in the room of the one before (as
+    // path_join makes it).
+    const std::string dir_prefix = sec_dir.empty() ? std::string() : with_trailing_sep(sec_dir);
+    std::string path;
+    auto shape_path = [&](std::string_view name) {
+        while (!sec_dir.empty() && !name.empty() && name.front() == PATH_SEP)
+            name.remove_prefix(1);
+        path.assign(dir_prefix);
+        path.append(name);
+    };
     unsigned char buf[SECT_REC_SIZE];
     for (int i = 0; get_image_rec(sec_image, i, SECT_REC_SIZE, SEC_FILE_HEADER, buf) == SECT_REC_SIZE; ++i) {
         SECT_REC rec = unpack_sect_rec(buf);
@@ -1434,9 +1469,8 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
             rec.next_sibling = -1;
         const ShapeNameParts shape = shape_name_parts(rec.shape_name);
         const bool old_layout = iequals(shape.stem, "FILE");
-        std::string path;
         if (!old_layout) {
-            path = path_join(sec_dir, shape_file_name(rec.shape_name, from_project, slot));
+            shape_path(shape_file_name(rec.shape_name, from_project, slot));
         } else {
             std::snprintf(rec.shape_name, sizeof rec.shape_name, "SECT%s", shape.number.c_str());
             path = project_file_path("FILE" + shape.number + ".SHP");
@@ -1457,7 +1491,8 @@ int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_RE
                     (*present)->rec = rec;
                     list.push_back(std::move(*present));
                     readings.resize(list.size() - 1);
-                    readings.push_back(unchanged ? std::move(*then) : node_reading(*list.back(), file, with_corners));
+                    readings.push_back(unchanged ? std::move(*then)
+                                                 : kept_node_reading(from, *list.back(), file, with_corners));
                     note_steady_stamp(list.size() - 1, *list.back(), readings.back().stamp);
                     ++keep->kept;
                     if (unchanged)

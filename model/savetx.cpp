@@ -504,24 +504,26 @@ bool adopt_members(const JournalGroup& group)
     return ok;
 }
 
+}  // namespace
+
 // What the program last wrote into each snapshot slot of one undo
 // directory, by the file's name without its last character (the slot
 // digit), so that the same file of two slots has the same key.
-struct KnownSlot {
+struct KnownSnapshotSlot {
     bool known = false;
     KNOWN_SNAPSHOT_FILES files;
     // The list that marks the slot's snapshot complete, as written ("" when
     // not known).
     std::string mark;
-    // The files' keys and contents in the keys' order, made when first
-    // looked up in (KnownSnapshotLookup) and dropped with any change of
-    // files.
-    std::vector<KnownSnapshotLookup::Entry> ordered;
-    bool ordered_made = false;
     // The files in the order the snapshot staged them (into files; each
     // file's staged_at is its last place here).
     std::vector<KnownSnapshotFile*> staged;
 };
+
+namespace {
+
+using KnownSlot = KnownSnapshotSlot;
+
 struct KnownSnapshots {
     std::string dir;
     std::array<KnownSlot, 10> slots;
@@ -575,21 +577,33 @@ std::string carry_key(std::string_view name)
 // Whether two names have the same carry_key.
 bool same_carry_key(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && !a.empty() && iequals(a.substr(0, a.size() - 1), b.substr(0, b.size() - 1));
+    if (a.size() != b.size() || a.empty())
+        return false;
+    // The program names a file the same way each time: most are equal as
+    // they are.
+    const std::string_view a_stem = a.substr(0, a.size() - 1), b_stem = b.substr(0, b.size() - 1);
+    return a_stem == b_stem || iequals(a_stem, b_stem);
 }
 
 // The known file of the slot for name (find_known_snapshot_file). A
 // snapshot's writers stage their files in the order they did for the
 // snapshot before: the file staged after the one found last (next), or
-// the one after it (a file gone since), is tried first.
-const KnownSnapshotFile* carried_file(const KnownSlot& from, const std::string& name, std::size_t& next)
+// the one after it (a file gone since), is tried first; a file found
+// elsewhere in the order is taken up from.
+const KnownSnapshotFile* carried_file(const KnownSlot& from, std::string_view name, std::size_t& next)
 {
     for (std::size_t at = next; at < from.staged.size() && at <= next + 1; ++at)
         if (same_carry_key(from.staged[at]->name, name)) {
             next = at + 1;
             return from.staged[at];
         }
-    return find_known_snapshot_file(from.files, name);
+    auto it = from.files.find(carry_key(name));
+    if (it == from.files.end())
+        return nullptr;
+    const KnownSnapshotFile& found = it->second;
+    if (found.staged_at < from.staged.size() && from.staged[found.staged_at] == &found)
+        next = found.staged_at + 1;
+    return &found;
 }
 
 
@@ -1457,6 +1471,8 @@ bool SaveTransaction::commit_snapshot()
     // What is left to the worker.
     auto behind = std::make_unique<LinkJob>();
     const bool link_behind = link_behind_ && !mark_.empty() && carry_to_ >= 0;
+    if (link_behind)
+        behind->links.reserve(entries_.size());
     // What became of each file the slot held, by its place in held: 0 not
     // staged (yet), 1 staged again, 2 removed.
     enum : char { HELD = 0, STAGED = 1, REMOVED = 2 };
@@ -1479,6 +1495,8 @@ bool SaveTransaction::commit_snapshot()
                 break;
             }
         if (!found) {
+            if (files.empty())
+                return nullptr;
             auto it = files.find(carry_key(name));
             if (it == files.end())
                 return nullptr;
@@ -1491,6 +1509,7 @@ bool SaveTransaction::commit_snapshot()
     // when it grows).
     std::vector<KnownSnapshotFile*> staged;
     staged.reserve(entries_.size());
+    files.reserve(entries_.size());
     // The mark (as list_text writes it), its lines built as the files go.
     std::string lines;
     lines.reserve(mark_room + 64);
@@ -1607,8 +1626,6 @@ bool SaveTransaction::commit_snapshot()
         if (KnownSlot* to = known_slot(dir_, carry_to_, true)) {
             to->files = std::move(files);
             to->staged = std::move(staged);
-            to->ordered.clear();
-            to->ordered_made = false;
             to->known = true;
         }
     }
@@ -1916,39 +1933,18 @@ const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& fi
 
 bool snapshot_files_known(const std::string& tmp_dir, int slot) { return known_slot(tmp_dir, slot, false) != nullptr; }
 
-KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot)
+KnownSnapshotLookup::KnownSnapshotLookup(const std::string& tmp_dir, int slot) : slot_(known_slot(tmp_dir, slot, false))
 {
-    KnownSlot* known = known_slot(tmp_dir, slot, false);
-    if (!known)
-        return;
-    if (!known->ordered_made) {
-        known->ordered.clear();
-        known->ordered.reserve(known->files.size());
-        for (const auto& [key, file] : known->files)
-            known->ordered.push_back(Entry{key, file.bytes});
-        std::sort(known->ordered.begin(), known->ordered.end(),
-                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        known->ordered_made = true;
-    }
-    entries_ = &known->ordered;
 }
 
 std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view name)
 {
-    if (!entries_)
+    if (!slot_)
         return nullptr;
-    const std::vector<Entry>& entries = *entries_;
-    // Names asked for in their order are found next to the one before
-    // (compared as keys, without making one).
-    if (next_ >= entries.size() || !same_carry_key(entries[next_].key, name)) {
-        const std::string key = carry_key(name);
-        auto at = std::lower_bound(entries.begin(), entries.end(), key,
-                                   [](const Entry& e, const std::string& k) { return e.key < k; });
-        if (at == entries.end() || at->key != key)
-            return nullptr;
-        next_ = static_cast<std::size_t>(at - entries.begin());
-    }
-    return entries[next_++].bytes;
+    // Names asked for in the order the snapshot staged them are found next
+    // to the one before.
+    const KnownSnapshotFile* file = carried_file(*slot_, name, next_);
+    return file ? file->bytes : nullptr;
 }
 
 void forget_snapshot_files(const std::string& tmp_dir, int slot)

@@ -365,20 +365,18 @@ const KNOWN_SNAPSHOT_FILES* known_snapshot_files(const std::string& tmp_dir, int
 const KnownSnapshotFile* find_known_snapshot_file(const KNOWN_SNAPSHOT_FILES& files, const std::string& name);
 // The contents the program knows one slot's snapshot holds, for many
 // names looked up in a row (valid, as known_snapshot_files, until a
-// snapshot is written or forgotten): names asked for in the order of their
-// keys are found one after the other, without a search.
+// snapshot is written or forgotten): names asked for in the order the
+// snapshot staged its files are found one after the other, without a
+// search.
+struct KnownSnapshotSlot;
 class KnownSnapshotLookup {
 public:
-    struct Entry {
-        std::string key;
-        std::shared_ptr<const std::string> bytes;
-    };
     KnownSnapshotLookup(const std::string& tmp_dir, int slot);
     // The content of the file of that name, null when not known.
     std::shared_ptr<const std::string> bytes(std::string_view name);
 
 private:
-    const std::vector<Entry>* entries_ = nullptr;
+    const KnownSnapshotSlot* slot_ = nullptr;
     std::size_t next_ = 0;
 };
 // Whether the program knows every file of the slot's snapshot.

@@ -20,6 +20,7 @@
 #include "model/units.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/sysfile.h"
 
 namespace {
 
@@ -389,9 +390,55 @@ void put_project_scale(int handle, double scale)
 
 // ---- Files ---------------------------------------------------------------------------------
 
+namespace {
+
+// The records of a file in the present layout, from its bytes.
+void take_inf_records(const std::string& image)
+{
+    unsigned char buf[INF_REC_SIZE];
+    for (int i = 0; get_image_rec(image, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i) {
+        g_infs.push_back(unpack_inf_rec(buf));
+        ++g_inf_writes;
+    }
+}
+
+// A snapshot's file that the program knows it wrote is read from what it
+// wrote (every undo and redo reads one), when that is in the present
+// layout with a scale stored as it is kept (nothing to mend in the file)
+// and the file is still there as a file of that size (one taken away or
+// put in the way is read, and found missing or unreadable, as it is);
+// false when the file is to be read from the disk instead.
+bool readin_known_inf(int slot)
+{
+    const std::string path = inf_path(0, slot);
+    const std::size_t sep = path.find_last_of(PATH_SEP);
+    const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+    const KnownSnapshotFile* known = known_snapshot_file(project_tmp_path(), slot, name);
+    if (!known || !known->bytes || known->bytes->size() < static_cast<std::size_t>(INF_FILE_HEADER))
+        return false;
+    const std::string& image = *known->bytes;
+    struct stat st {};
+    if (sysfile::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != image.size())
+        return false;
+    const auto* head = reinterpret_cast<const unsigned char*>(image.data());
+    const std::int16_t first = le::get_i16(head, 0), second = le::get_i16(head, 2);
+    if ((first == 7 && second == 5) || (first == 9 && (second == 2 || second == 5)))
+        return false;
+    const double scale = le::get_f64(head, INF_SCALE_OFFSET);
+    if (!std::isfinite(scale) || scale <= 0 || scale > 1)
+        return false;
+    g_scale = scale;
+    take_inf_records(image);
+    return true;
+}
+
+}  // namespace
+
 int readin_inf(int from_project, int slot)
 {
     free_inflist();
+    if (!from_project && slot >= 0 && slot <= 9 && readin_known_inf(slot))
+        return 1;
     std::string path = inf_path(from_project, slot);
     if (file_access(path.c_str(), 0) != 0) {
         if (!from_project)
@@ -439,11 +486,7 @@ int readin_inf(int from_project, int slot)
     std::string image;
     bool missing = false;
     if (read_whole_file(path, image, &missing)) {
-        unsigned char buf[INF_REC_SIZE];
-        for (int i = 0; get_image_rec(image, i, INF_REC_SIZE, INF_FILE_HEADER, buf) == INF_REC_SIZE; ++i) {
-            g_infs.push_back(unpack_inf_rec(buf));
-            ++g_inf_writes;
-        }
+        take_inf_records(image);
     } else if (missing) {
         note_read_failure(path);  // gone since it was opened
     }

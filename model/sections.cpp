@@ -1,11 +1,14 @@
 #include "model/sections.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "model/annotation_hooks.h"
 #include "model/bytes.h"
@@ -1080,11 +1083,40 @@ std::size_t section_inputs_size(const SECT_NODE& node)
     return SECT_REC_SIZE + 6 + points * POINT_REC_SIZE + 1 + INF_REC_SIZE;
 }
 
+namespace {
+
+// Whether the record is held in memory as pack_sect_rec lays it out: the
+// same fields at the same places, little-endian, nothing between them.
+constexpr bool sect_rec_held_as_packed()
+{
+    return std::endian::native == std::endian::little && sizeof(SECT_REC) == SECT_REC_SIZE &&
+           std::is_standard_layout_v<SECT_REC> && offsetof(SECT_REC, number) == 0 &&
+           offsetof(SECT_REC, info_index) == 2 && offsetof(SECT_REC, next_sibling) == 4 &&
+           offsetof(SECT_REC, first_child) == 6 && offsetof(SECT_REC, xmin) == 8 && offsetof(SECT_REC, ymin) == 16 &&
+           offsetof(SECT_REC, xmax) == 24 && offsetof(SECT_REC, ymax) == 32 && offsetof(SECT_REC, kind) == 40 &&
+           offsetof(SECT_REC, flags) == 41 && offsetof(SECT_REC, name) == 42 && sizeof(SECT_REC::name) == 21 &&
+           offsetof(SECT_REC, shape_name) == 63 && sizeof(SECT_REC::shape_name) == 21 &&
+           offsetof(SECT_REC, prev_connected) == 84 && offsetof(SECT_REC, next_connected) == 86;
+}
+
+// Whether pack_sect_rec(rec) gives the bytes. A record whose memory is
+// those bytes packs as them (its names end inside their fields, with
+// nothing but zeros after): they are compared as they are first.
+bool sect_rec_packs_as(const SECT_REC& rec, const unsigned char* bytes)
+{
+    if constexpr (sect_rec_held_as_packed())
+        if (std::memcmp(&rec, bytes, SECT_REC_SIZE) == 0)
+            return true;
+    unsigned char packed[SECT_REC_SIZE];
+    pack_sect_rec(rec, packed);
+    return std::memcmp(bytes, packed, sizeof packed) == 0;
+}
+
+}  // namespace
+
 bool section_inputs_hold_record_and_defaults(const SECT_NODE& node, const char* bytes)
 {
-    unsigned char rec[SECT_REC_SIZE];
-    pack_sect_rec(node.rec, rec);
-    if (std::memcmp(bytes, rec, sizeof rec) != 0)
+    if (!sect_rec_packs_as(node.rec, reinterpret_cast<const unsigned char*>(bytes)))
         return false;
     // The section defaults follow the lists.
     const auto* defaults =

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -40,6 +42,7 @@
 #include "estimating/sectlist.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "materials/matfile.h"
 #include "geometry/roofstore.h"
 #include "geometry/view3d.h"
 #include "model/dimen.h"
@@ -1071,6 +1074,13 @@ TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
     feet_inch_lengths_and_default_panel();
     project_changed();
     EXPECT_TRUE(last_coverage_rebuild().whole) << "metal panels written again";
+    project_changed();
+    EXPECT_FALSE(last_coverage_rebuild().whole) << "nothing changed";
+    // The same size, a later time of change.
+    const std::filesystem::path panels = matfile::aux_path("METPAN.M73");
+    std::filesystem::last_write_time(panels, std::filesystem::last_write_time(panels) + std::chrono::seconds(1));
+    project_changed();
+    EXPECT_TRUE(last_coverage_rebuild().whole) << "metal panels touched";
     set_world_units_per_foot(12.0);
     project_changed();
     EXPECT_TRUE(last_coverage_rebuild().whole) << "plan scale";

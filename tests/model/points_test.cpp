@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/message.h"
+#include "model/recfile.h"
 #include "platform/msgbox.h"
 #include "tests/model/store_fixture.h"
 
@@ -338,6 +339,44 @@ TEST_F(StoreTest, ADamagedShapeNameIsShownInPrintableCharacters)
     for (const auto& box : msgbox_script::shown())
         for (char c : box.text)
             EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << box.text;
+}
+
+// A sections file's content given again (as a snapshot's known file is) is
+// looked through for names that are no shape file's until it was found
+// sound: a damaged one is refused each time it is read.
+TEST_F(StoreTest, ASectionsFileGivenAgainIsRefusedWhileItNamesNoShapeFile)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    ASSERT_EQ(write_sections(1, 0), 1);
+    const auto sound = std::make_shared<const std::string>(read_file(project_file("FILE00.SEC")));
+    std::string bytes = *sound;
+    set_text(bytes, 2 + 88 + 63, "../X");
+    const auto damaged = std::make_shared<const std::string>(bytes);
+    std::shared_ptr<const std::string> given;
+    const SECT_FILE_READER reader = [&](const std::string& path, std::shared_ptr<const std::string>& out) {
+        if (path.size() >= 10 && path.compare(path.size() - 10, 10, "FILE00.SEC") == 0) {
+            out = given;
+            return true;
+        }
+        auto image = std::make_shared<std::string>();
+        if (!read_whole_file(path, *image))
+            return false;
+        out = std::move(image);
+        return true;
+    };
+    for (const auto* content : {&damaged, &damaged, &sound, &sound, &damaged}) {
+        given = *content;
+        if (given == damaged) {
+            msgbox_script::expect(IDOK, "which is not a shape-file name. Nothing was read.");
+            EXPECT_EQ(readin_sec(1, 0, reader), -1);
+        } else {
+            ASSERT_EQ(readin_sec(1, 0, reader), 1);
+            SECT_REC rec;
+            EXPECT_EQ(s_find_name("A", rec), 0);
+        }
+        EXPECT_EQ(msgbox_script::pending(), 0u);
+    }
 }
 
 // A shape file too short for its header: the section is kept without

@@ -426,6 +426,15 @@ TEST_F(StoreTest, SectionInputsHoldTheRecordAndDefaultsWhereTheyWereAppended)
         {"nothing", [](SECT_NODE&) {}, true},
         {"a point (not compared)", [](SECT_NODE& n) { n.points[0][0].x += 1; }, true},
         {"the record's name", [](SECT_NODE& n) { n.rec.name[0] = 'Z'; }, false},
+        // Not written to the file: the record packs as it did.
+        {"bytes after the name's end",
+         [](SECT_NODE& n) {
+             n.rec.name[5] = 'X';
+             n.rec.shape_name[20] = 'Y';
+         },
+         true},
+        {"a longer name", [](SECT_NODE& n) { n.rec.name[1] = 'Z'; }, false},
+        {"an extent's sign", [](SECT_NODE& n) { n.rec.xmin = n.rec.xmin == 0 ? -0.0 : -n.rec.xmin; }, false},
         {"a link of the record", [](SECT_NODE& n) { n.rec.next_connected = 2; }, false},
         {"a value of the defaults",
          [](SECT_NODE& n) {

@@ -16,6 +16,7 @@
 #include "model/project.h"
 #include "model/projset.h"
 #include "model/savetx.h"
+#include "model/secinfo.h"
 #include "model/undo.h"
 #include "platform/msgbox.h"
 #include "tests/model/project_fixture.h"
@@ -623,6 +624,55 @@ TEST_F(UndoTest, ASectionsListsStampStandsForItsListsAsTheyAreNow)
     EXPECT_TRUE(fresh(section_lists_stamp(2, read_node)));
 }
 
+// A section that an undo or redo keeps goes on with the stamp its lists had
+// when last seen (its reading stands for the same lists); one read again, or
+// changed after, has a stamp never given before; the sections are those a
+// reading of the whole snapshot gives, and later changes are found.
+TEST_F(UndoTest, ASectionKeptByAnUndoKeepsTheStampOfItsListsAsLastSeen)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    auto stamps = [] {
+        std::vector<std::uint64_t> out;
+        for (std::size_t i = 0; i < sec_list().size(); ++i)
+            out.push_back(section_lists_stamp(i, *sec_list()[i]));
+        return out;
+    };
+    const std::vector<std::uint64_t> seen = stamps();
+    SECT_REC rec;
+    ASSERT_EQ(s_find_name("R2", rec), 0);
+    const auto changed = static_cast<std::size_t>(rec.number);
+    outline_point("R2", 1).x += 10;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    ASSERT_EQ(last_undo_sections_read().read, 1u);
+    const std::vector<std::uint64_t> undone = stamps();
+    for (std::size_t i = 0; i < undone.size(); ++i) {
+        if (i == changed) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), undone[i]), 0) << i;
+        } else {
+            EXPECT_EQ(undone[i], seen[i]) << i;
+            EXPECT_EQ(section_reading_stamp(i, *sec_list()[i]), seen[i]) << i;
+        }
+    }
+    EXPECT_EQ(sections_bytes(), full_reading());
+    // A kept section changed: a new stamp, its file written anew.
+    outline_point("R0", 2).y += 5;
+    ASSERT_EQ(s_find_name("R0", rec), 0);
+    const auto kept = static_cast<std::size_t>(rec.number);
+    const std::uint64_t after = section_lists_stamp(kept, *sec_list()[kept]);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), after), 0);
+    EXPECT_EQ(std::count(undone.begin(), undone.end(), after), 0);
+    const std::vector<std::string> edited = sections_bytes();
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    EXPECT_EQ(full_reading(), edited);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    EXPECT_EQ(sections_bytes(), edited);
+    EXPECT_EQ(sections_bytes(), full_reading());
+}
+
 namespace {
 
 // Checks that count a stamp that no longer holds at a steady scope's end
@@ -749,6 +799,49 @@ TEST_F(UndoTest, ASectionWrittenInsideASteadyScopeIsFoundAtItsEnd)
 
 // A state that cannot be read completely leaves the one the project had:
 // its sections as they were (kept or read again), the same position.
+// Undo and redo take the section defaults and the scale of a snapshot's
+// file from what the checkpoint wrote: the same as the file gives when read
+// from the disk; a file of another size there than the one written is read
+// from the disk.
+TEST_F(UndoTest, UndoReadsTheSectionDefaultsAsTheFileGivesThem)
+{
+    change("A");
+    INF_REC rec;
+    ASSERT_EQ(i_get_rec(0, rec), INF_REC_SIZE);
+    rec.panel_width = 3.5;
+    i_put_rec(0, rec);
+    set_project_scale(0.5);
+    change("B");
+    set_project_scale(0.25);
+    change("C");
+    auto defaults = [] {
+        std::vector<std::string> packed;
+        for (int i = 0; i < inf_count(); ++i)
+            packed.emplace_back(reinterpret_cast<const char*>(packed_inf_rec(i)), INF_REC_SIZE);
+        return std::make_pair(packed, project_scale());
+    };
+    const std::string tmp = (dir_.path() / "JOB.TMP").string();
+    const int slot = undo_list().entries[static_cast<std::size_t>(undo_list().position - 1)].slot;
+    undo_fn(nullptr);
+    const auto taken = defaults();
+    EXPECT_EQ(taken.second, 0.5);
+    ASSERT_EQ(readin_inf(0, slot), 1);
+    EXPECT_EQ(defaults(), taken);
+    forget_snapshot_files(tmp, slot);
+    ASSERT_EQ(readin_inf(0, slot), 1);
+    EXPECT_EQ(defaults(), taken);
+
+    // The file on the disk no longer what was written: it is what is read.
+    redo_fn(nullptr);
+    const int last = undo_list().entries[static_cast<std::size_t>(undo_list().position)].slot;
+    const fs::path file = dir_.path() / "JOB.TMP" / ("SECINFO.VN" + std::to_string(last));
+    fs::resize_file(file, static_cast<std::uintmax_t>(INF_FILE_HEADER));
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    EXPECT_EQ(inf_count(), 0);
+    EXPECT_EQ(project_scale(), 0.25);
+}
+
 TEST_F(UndoTest, AStateThatCannotBeReadLeavesTheProjectAsItWas)
 {
     change("A");
