@@ -98,10 +98,11 @@ void move_roof(bool back)
     mode_end_checkpoint(3200);
 }
 
-// Adjust Slope of the first low-area edge, 6 and 7 in 12 in turn.
+// Adjust Slope of the first low-area edge, 7 and 6 in 12 in turn: the
+// grid's edges have 6, so the first call changes the roof.
 void adjust_slope(bool back)
 {
-    set_low_area_slope(kEdited, back ? 7.0 : 6.0);
+    set_low_area_slope(kEdited, back ? 6.0 : 7.0);
     mode_end_checkpoint(ADJUSTSLOPE_CMD);
 }
 
