@@ -160,6 +160,26 @@ void put_ink_run(std::uint32_t* pixels, const std::uint32_t* ink, std::size_t n)
     }
 }
 
+// Copies `n` pixels into `kept` and writes over them the colours of `was`
+// inverted.
+void keep_and_invert(std::uint32_t* kept, std::uint32_t* pixels, const std::uint32_t* was, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(0xFFFFFFu));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i), p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_xor_si128(w, colour));
+    }
+#endif
+    for (; i < n; ++i) {
+        kept[i] = pixels[i];
+        pixels[i] = was[i] ^ 0xFFFFFFu;
+    }
+}
+
 // One row of a taking: `ink` holds the first run's pixels (over the picture
 // `was`), `pixels` the second's (over its inverse). A pixel the same both
 // times (a colour) was written whatever lay below: the ink keeps it, marked
@@ -312,9 +332,7 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     std::uint32_t* pixels = surface->pixels.data();
     const std::uint32_t* const was = before.data();
     std::uint32_t* const once = layer->ink.data();
-    std::memcpy(once, pixels, n * sizeof *pixels);
-    for (std::size_t i = 0; i < n; ++i)
-        pixels[i] = was[i] ^ 0xFFFFFFu;
+    keep_and_invert(once, pixels, was, n);
     draw();
     if (!unchanged()) {
         // The first run's picture, on the surface the drawing left.
