@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +15,7 @@
 #endif
 
 #include "platform/gdi/internal.h"
+#include "platform/hugepages.h"
 
 namespace gdi {
 
@@ -22,9 +25,36 @@ namespace {
 // the copies taking it needs are as large as the surface, and every pixel
 // of them is written before it is read.
 struct Room {
-    std::unique_ptr<std::uint32_t[]> pixels;
+    std::unique_ptr<std::byte[]> block;
+    std::uint32_t* pixels = nullptr;
     std::size_t capacity = 0;
 };
+
+// Room for `n` pixels. A large room lies in huge pages (asked for the
+// whole huge pages of a range of at least four of them, the pixels
+// starting at the first): its first writes then fault once per 2 MB, not
+// once per page, where the first taking after opening a project would
+// otherwise fault in every page of its copies.
+Room make_room(std::size_t n)
+{
+    constexpr std::size_t LARGE = std::size_t{1} << 20, HUGE_PAGE = std::size_t{2} << 20;
+    if (n > SIZE_MAX / sizeof(std::uint32_t) - 2 * HUGE_PAGE)
+        throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(std::uint32_t);
+    Room r;
+    if (bytes < LARGE) {
+        r.block = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        r.pixels = reinterpret_cast<std::uint32_t*>(r.block.get());
+    } else {
+        const std::size_t size = std::max(bytes + 2 * HUGE_PAGE, 5 * HUGE_PAGE);
+        r.block = std::make_unique_for_overwrite<std::byte[]>(size);
+        global_memory::advise_huge_pages(r.block.get(), size);
+        const auto at = reinterpret_cast<std::uintptr_t>(r.block.get());
+        r.pixels = reinterpret_cast<std::uint32_t*>((at + HUGE_PAGE - 1) & ~(std::uintptr_t{HUGE_PAGE} - 1));
+    }
+    r.capacity = n;
+    return r;
+}
 
 // The room of surface-sized pixel buffers let go, kept for the next taking:
 // room freed and taken anew would be faulted in page by page each time.
@@ -69,13 +99,11 @@ public:
                     break;
                 }
         }
-        if (room_.capacity < n) {
-            room_.pixels = std::make_unique_for_overwrite<std::uint32_t[]>(n);
-            room_.capacity = n;
-        }
+        if (room_.capacity < n)
+            room_ = make_room(n);
     }
-    std::uint32_t* data() { return room_.pixels.get(); }
-    const std::uint32_t* data() const { return room_.pixels.get(); }
+    std::uint32_t* data() { return room_.pixels; }
+    const std::uint32_t* data() const { return room_.pixels; }
 
 private:
     Room room_;

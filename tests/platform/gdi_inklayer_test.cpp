@@ -197,16 +197,19 @@ TEST_F(InkLayer, InkTakenAgainInsideTheAreasThatDifferStandsForTheNewDrawing)
 }
 
 // Ink taken whole, on surfaces whose rows are not all of whole groups of
-// pixels, and taken again in the room the ink before left: it stands for
+// pixels and on one as large as a view, and taken again in the room the
+// ink before left: it stands for
 // the drawing over any picture, and the taking leaves the picture the
 // drawing gives. A drawing that depends on the pixels below (a line drawn
 // exclusive-or from the middle of a row on) is not kept, and leaves the
 // picture the drawing gives all the same.
 TEST_F(InkLayer, InkTakenWholeStandsForTheDrawingOverAnyPicture)
 {
-    for (const int width : {W, 203, 5}) {
-        auto surface = std::make_shared<gdi::Surface>(width, 40);
-        HDC dc = gdi_create_window_dc(surface, POINT{1, 2}, RECT{0, 0, width, 40});
+    for (const int width : {W, 203, 5, 1100}) {
+        // (The widest as large as a view: over a megabyte of pixels.)
+        const int height = width > 1000 ? 260 : 40;
+        auto surface = std::make_shared<gdi::Surface>(width, height);
+        HDC dc = gdi_create_window_dc(surface, POINT{1, 2}, RECT{0, 0, width, height});
         auto picture = [&](int k) {
             std::uint32_t v = 99u + 17u * static_cast<std::uint32_t>(k);
             for (auto& p : surface->pixels) {
