@@ -296,6 +296,11 @@ struct DLIST_STATE {
     std::vector<LABEL_WORK> label_works;
     LOGFONTA label_lf{};
     std::uint64_t label_stamp = 1;
+    // The labels' inks by alignment and text, shared by the labels alike;
+    // made under label stamp `label_inks_stamp`, kept fonts of generation
+    // `label_inks_made` and font engine `label_inks_engine`.
+    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> label_inks;
+    std::uint64_t label_inks_stamp = 0, label_inks_made = 0, label_inks_engine = 0;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
     // with the view (a new recording starts with none worked out).

@@ -790,6 +790,37 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
     DeleteObject(green);
 }
 
+// Labels alike (the same text in the same alignment) share their ink: a
+// drawing of labels written at several places, in several alignments, in
+// each font engine in turn (the labels recorded anew each time), replays as
+// its records drawn one by one.
+TEST_F(DisplayList, LabelsAlikeShareTheirInkAsDrawnAlone)
+{
+    const gdi::FontEngineKind engines[] = {gdi::FontEngineKind::FreeType, gdi::FontEngineKind::Builtin,
+                                           gdi::FontEngineKind::FreeType};
+    create_fonts();
+    int k = 0;
+    for (const gdi::FontEngineKind engine : engines) {
+        gdi::set_font_engine(engine);
+        dlist_record(1);
+        for (int i = 0; i < 6; ++i) {
+            SetTextColor(dc_, RGB(40 * i, 0, 120));
+            dlist_add_text(dc_, PNT2D{400.0 + 700 * i, 900.0 + 300 * (i % 3), 0}, i % 3 == 2 ? "S13" : "S12",
+                           i < 3 ? 12 : 15);
+        }
+        dlist_record(0);
+        for (int r = 0; r < 2; ++r) {
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_GT(std::count_if(alone.begin(), alone.end(), [&](std::uint32_t p) { return p != alone.front(); }),
+                      50)
+                << k;
+            EXPECT_EQ(replayed, alone) << static_cast<int>(engine) << " " << r;
+        }
+    }
+    delete_fonts();
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
 // On a window's context: its origin, clip and the parts left out of it.
 TEST_F(DisplayList, KeptInkFollowsAWindowContextsOriginAndClip)
 {
