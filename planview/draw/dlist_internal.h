@@ -123,6 +123,17 @@ void room_for(std::vector<T>& v, std::size_t n = 1)
         grow_room(v, n);
 }
 
+// A vector of the replays' work resized to `n` entries; where it outgrows
+// its room, the room it moves to is made present at once (see grow_room):
+// the first replays after opening a project make it in new memory.
+template <typename T>
+void resize_present(std::vector<T>& v, std::size_t n)
+{
+    if (v.capacity() < n)
+        grow_room(v, n - v.size());
+    v.resize(n);
+}
+
 // A run of lines is cut after this many, so that each run stays in a small
 // part of the plan (a section's lines come one after the other) and a
 // replay of part of the plan passes over the runs outside it.

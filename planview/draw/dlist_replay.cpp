@@ -304,8 +304,8 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
         s.pixels_view = v;
         ++s.pixel_stamp;
     }
-    s.line_pixels.resize(2 * s.line_ends.size());
-    s.step_pixels.resize(s.steps.size());
+    resize_present(s.line_pixels, 2 * s.line_ends.size());
+    resize_present(s.step_pixels, s.steps.size());
 }
 
 // The runs of solid lines of steps k to last (other steps between them
@@ -548,7 +548,7 @@ HGDIOBJ prepare_labels()
         s.label_lf = lf;
         ++s.label_stamp;
     }
-    s.label_works.resize(s.figures.size());
+    resize_present(s.label_works, s.figures.size());
     return font;
 }
 
@@ -1175,7 +1175,7 @@ void dlist_replay(HDC hdc)
         }
     } else {
         if (s.works.size() < s.scaled.size())
-            s.works.resize(s.scaled.size());
+            resize_present(s.works, s.scaled.size());
         carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
