@@ -47,9 +47,31 @@ using namespace dlist;
 
 namespace dlist {
 
+// A block of memory for copies.
+struct BYTES {
+    global_memory::HugeBlock data{nullptr, global_memory::HugeBlockFree{}};
+    std::size_t size = 0;
+};
+
+// The block of the last large copies let go, kept for the next: memory
+// given back and taken anew would be faulted in again.
+struct SPARE_BLOCK {
+    BYTES block;
+    // Set once the spare is gone (at exit): blocks let go after it free
+    // their own memory.
+    static inline bool gone = false;
+    ~SPARE_BLOCK() { gone = true; }
+};
+
+SPARE_BLOCK& spare_block()
+{
+    static SPARE_BLOCK spare;
+    return spare;
+}
+
 // Memory for records copied out together: one block for them all, taken
-// from the front. A large block lies in huge pages: its first writes then
-// fault once per 2 MB, not once per page (a drawing kept first after
+// from the front. A large block is one of its own in huge pages: its first
+// writes fault once per 2 MB, not once per page (a drawing kept first after
 // opening a project copies every section's records into new memory, where
 // a fault for each page costs more than the copying).
 class COPY_BLOCK {
@@ -57,22 +79,24 @@ public:
     // Room for `bytes`; none (every taking fails) when they are few.
     explicit COPY_BLOCK(std::size_t bytes)
     {
-        constexpr std::size_t LARGE = std::size_t{1} << 20, HUGE_PAGE = std::size_t{2} << 20;
+        constexpr std::size_t LARGE = std::size_t{1} << 20;
         if (bytes < LARGE)
             return;
-        // Huge pages are asked for the whole huge pages of a range of at
-        // least four of them; the copies start at the first and end before
-        // the last one's end. Only the pages written are made present.
-        size_ = std::max(bytes + 2 * HUGE_PAGE, 5 * HUGE_PAGE);
-        try {
-            block_ = std::make_unique_for_overwrite<std::byte[]>(size_);
-        } catch (const std::bad_alloc&) {
-            size_ = 0;
+        BYTES& spare = spare_block().block;
+        if (spare.size >= bytes && spare.size <= 2 * bytes) {
+            std::swap(block_, spare);
             return;
         }
-        global_memory::advise_huge_pages(block_.get(), size_);
-        const auto at = reinterpret_cast<std::uintptr_t>(block_.get());
-        used_ = static_cast<std::size_t>(((at + HUGE_PAGE - 1) & ~(std::uintptr_t{HUGE_PAGE} - 1)) - at);
+        block_.data = global_memory::huge_block(bytes);
+        block_.size = block_.data ? bytes : 0;
+    }
+    ~COPY_BLOCK()
+    {
+        if (!block_.data || SPARE_BLOCK::gone)
+            return;
+        BYTES& spare = spare_block().block;
+        if (spare.size < block_.size)
+            std::swap(spare, block_);
     }
     COPY_BLOCK(const COPY_BLOCK&) = delete;
     COPY_BLOCK& operator=(const COPY_BLOCK&) = delete;
@@ -80,20 +104,20 @@ public:
     void* take(std::size_t bytes, std::size_t align)
     {
         const std::size_t at = (used_ + align - 1) / align * align;
-        if (!block_ || at > size_ || bytes > size_ - at)
+        if (!block_.data || at > block_.size || bytes > block_.size - at)
             return nullptr;
         used_ = at + bytes;
-        return block_.get() + at;
+        return block_.data.get() + at;
     }
     bool holds(const void* p) const
     {
         const auto* b = static_cast<const std::byte*>(p);
-        return block_ && b >= block_.get() && b < block_.get() + size_;
+        return block_.data && b >= block_.data.get() && b < block_.data.get() + block_.size;
     }
 
 private:
-    std::unique_ptr<std::byte[]> block_;
-    std::size_t size_ = 0, used_ = 0;
+    BYTES block_;
+    std::size_t used_ = 0;
 };
 
 // Allocates from a copy block where it can, else as the standard allocator.
