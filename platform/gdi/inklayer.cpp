@@ -25,32 +25,30 @@ namespace {
 // the copies taking it needs are as large as the surface, and every pixel
 // of them is written before it is read.
 struct Room {
-    std::unique_ptr<std::byte[]> block;
+    std::unique_ptr<std::byte[]> small;
+    global_memory::HugeBlock large{nullptr, global_memory::HugeBlockFree{}};
     std::uint32_t* pixels = nullptr;
     std::size_t capacity = 0;
 };
 
-// Room for `n` pixels. A large room lies in huge pages (asked for the
-// whole huge pages of a range of at least four of them, the pixels
-// starting at the first): its first writes then fault once per 2 MB, not
-// once per page, where the first taking after opening a project would
-// otherwise fault in every page of its copies.
+// Room for `n` pixels. A large room is a block of its own in huge pages:
+// its first writes fault once per 2 MB, not once per page, where the first
+// taking after opening a project would otherwise fault in every page of
+// its copies.
 Room make_room(std::size_t n)
 {
-    constexpr std::size_t LARGE = std::size_t{1} << 20, HUGE_PAGE = std::size_t{2} << 20;
-    if (n > SIZE_MAX / sizeof(std::uint32_t) - 2 * HUGE_PAGE)
+    constexpr std::size_t LARGE = std::size_t{1} << 20;
+    if (n > SIZE_MAX / sizeof(std::uint32_t))
         throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(std::uint32_t);
     Room r;
-    if (bytes < LARGE) {
-        r.block = std::make_unique_for_overwrite<std::byte[]>(bytes);
-        r.pixels = reinterpret_cast<std::uint32_t*>(r.block.get());
+    if (bytes >= LARGE)
+        r.large = global_memory::huge_block(bytes);
+    if (r.large) {
+        r.pixels = reinterpret_cast<std::uint32_t*>(r.large.get());
     } else {
-        const std::size_t size = std::max(bytes + 2 * HUGE_PAGE, 5 * HUGE_PAGE);
-        r.block = std::make_unique_for_overwrite<std::byte[]>(size);
-        global_memory::advise_huge_pages(r.block.get(), size);
-        const auto at = reinterpret_cast<std::uintptr_t>(r.block.get());
-        r.pixels = reinterpret_cast<std::uint32_t*>((at + HUGE_PAGE - 1) & ~(std::uintptr_t{HUGE_PAGE} - 1));
+        r.small = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        r.pixels = reinterpret_cast<std::uint32_t*>(r.small.get());
     }
     r.capacity = n;
     return r;
