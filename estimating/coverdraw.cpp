@@ -1648,8 +1648,14 @@ private:
             k.changes = coverage_changes();
             keep_passes(n, k);
         }
+        // Copied out together, in one room made at once.
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        stretches.reserve(ranges.size());
         for (const Range& r : ranges)
-            r.into->records = dlist_copy_segment(r.first, r.last);
+            stretches.emplace_back(r.first, r.last);
+        std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            ranges[i].into->records = std::move(copies[i]);
     }
 
     HDC dc_;

@@ -2,6 +2,7 @@
 #include "platform/heapreserve.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -54,4 +55,31 @@ void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
     ::free(grown);
     if (to > from && to - from <= reserve + 2 * kGrowingBlock)
         advise_huge_pages(grown, to - from);
+}
+
+void global_memory::HugeBlockFree::operator()(void* data) const
+{
+    if (data)
+        ::munmap(data, bytes);
+}
+
+global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
+{
+    constexpr std::size_t kHuge = std::size_t{1} << 21;
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * kHuge)
+        return HugeBlock(nullptr, HugeBlockFree{});
+    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
+    // Mapped a huge page larger, the part before the first huge page and
+    // after the block given back.
+    void* mapped = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return HugeBlock(nullptr, HugeBlockFree{});
+    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+    if (from > at)
+        ::munmap(mapped, from - at);
+    if (at + kHuge > from)
+        ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
+    return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
 }

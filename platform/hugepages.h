@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 
 namespace global_memory {
 // Asks for huge pages behind a picture-sized range of memory not yet
@@ -13,4 +14,14 @@ void advise_huge_pages(void* data, std::size_t bytes);
 // memory the program holds. False when nothing was made present (a small
 // range, or a kernel without the call).
 bool make_present(void* data, std::size_t bytes);
+// A block of memory of its own (not from the heap) for at least `bytes`,
+// starting on a huge page and asked for huge pages: its first writes fault
+// once per 2 MB, whatever the heap held before. Its contents are zero.
+// Null when the system has none.
+struct HugeBlockFree {
+    std::size_t bytes = 0;
+    void operator()(void* data) const;
+};
+using HugeBlock = std::unique_ptr<std::byte[], HugeBlockFree>;
+HugeBlock huge_block(std::size_t bytes);
 }  // namespace global_memory

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/plangeom.h"
@@ -175,13 +176,17 @@ public:
     bool empty() const { return size() == 0; }
 
 private:
-    friend DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
+    friend std::vector<DLIST_SEGMENT> dlist_copy_segments(
+        const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
     friend void dlist_append_segment(const DLIST_SEGMENT& segment);
     std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
     mutable DLIST_SEGMENT_HEAD head_;
 };
 // Records first to last (not included) of the list, in drawing order.
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
+// The stretches of records first to last copied out together, in one room
+// made at once for them all (the room stays while any of them is held).
+std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
 // Appends a copied stretch (only while recording is on), its first solid
 // lines in a run of their own: the list then holds what recording its
 // records one by one after dlist_cut_run would have made.

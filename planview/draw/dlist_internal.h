@@ -123,6 +123,17 @@ void room_for(std::vector<T>& v, std::size_t n = 1)
         grow_room(v, n);
 }
 
+// A vector of the replays' work resized to `n` entries; where it outgrows
+// its room, the room it moves to is made present at once (see grow_room):
+// the first replays after opening a project make it in new memory.
+template <typename T>
+void resize_present(std::vector<T>& v, std::size_t n)
+{
+    if (v.capacity() < n)
+        grow_room(v, n - v.size());
+    v.resize(n);
+}
+
 // A run of lines is cut after this many, so that each run stays in a small
 // part of the plan (a section's lines come one after the other) and a
 // replay of part of the plan passes over the runs outside it.
@@ -296,6 +307,11 @@ struct DLIST_STATE {
     std::vector<LABEL_WORK> label_works;
     LOGFONTA label_lf{};
     std::uint64_t label_stamp = 1;
+    // The labels' inks by alignment and text, shared by the labels alike;
+    // made under label stamp `label_inks_stamp`, kept fonts of generation
+    // `label_inks_made` and font engine `label_inks_engine`.
+    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> label_inks;
+    std::uint64_t label_inks_stamp = 0, label_inks_made = 0, label_inks_engine = 0;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes
     // with the view (a new recording starts with none worked out).

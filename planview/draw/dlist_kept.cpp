@@ -18,8 +18,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -37,19 +41,156 @@
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
+#include "platform/hugepages.h"
 
 using namespace dlist;
 
-// A copied stretch: the list's vectors for its records alone, each step's
-// record number and place in its vectors counted from the stretch's start
+namespace dlist {
+
+// A block of memory for copies.
+struct BYTES {
+    global_memory::HugeBlock data{nullptr, global_memory::HugeBlockFree{}};
+    std::size_t size = 0;
+};
+
+// The block of the last large copies let go, kept for the next: memory
+// given back and taken anew would be faulted in again.
+struct SPARE_BLOCK {
+    BYTES block;
+    // Set once the spare is gone (at exit): blocks let go after it free
+    // their own memory.
+    static inline bool gone = false;
+    ~SPARE_BLOCK() { gone = true; }
+};
+
+SPARE_BLOCK& spare_block()
+{
+    static SPARE_BLOCK spare;
+    return spare;
+}
+
+// Memory for records copied out together: one block for them all, taken
+// from the front. A large block is one of its own in huge pages: its first
+// writes fault once per 2 MB, not once per page (a drawing kept first after
+// opening a project copies every section's records into new memory, where
+// a fault for each page costs more than the copying).
+class COPY_BLOCK {
+public:
+    // Room for `bytes`; none (every taking fails) when they are few.
+    explicit COPY_BLOCK(std::size_t bytes)
+    {
+        constexpr std::size_t LARGE = std::size_t{1} << 20;
+        if (bytes < LARGE)
+            return;
+        BYTES& spare = spare_block().block;
+        if (spare.size >= bytes && spare.size <= 2 * bytes) {
+            std::swap(block_, spare);
+            return;
+        }
+        block_.data = global_memory::huge_block(bytes);
+        block_.size = block_.data ? bytes : 0;
+    }
+    ~COPY_BLOCK()
+    {
+        if (!block_.data || SPARE_BLOCK::gone)
+            return;
+        BYTES& spare = spare_block().block;
+        if (spare.size < block_.size)
+            std::swap(spare, block_);
+    }
+    COPY_BLOCK(const COPY_BLOCK&) = delete;
+    COPY_BLOCK& operator=(const COPY_BLOCK&) = delete;
+    // `bytes` aligned to `align`, from the block; null when they do not fit.
+    void* take(std::size_t bytes, std::size_t align)
+    {
+        const std::size_t at = (used_ + align - 1) / align * align;
+        if (!block_.data || at > block_.size || bytes > block_.size - at)
+            return nullptr;
+        used_ = at + bytes;
+        return block_.data.get() + at;
+    }
+    bool holds(const void* p) const
+    {
+        const auto* b = static_cast<const std::byte*>(p);
+        return block_.data && b >= block_.data.get() && b < block_.data.get() + block_.size;
+    }
+
+private:
+    BYTES block_;
+    std::size_t used_ = 0;
+};
+
+// Allocates from a copy block where it can, else as the standard allocator.
+template <typename T>
+struct BLOCK_ALLOC {
+    using value_type = T;
+    COPY_BLOCK* block = nullptr;
+    BLOCK_ALLOC() = default;
+    explicit BLOCK_ALLOC(COPY_BLOCK* b) : block(b) {}
+    template <typename U>
+    BLOCK_ALLOC(const BLOCK_ALLOC<U>& other) : block(other.block)
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (block && n <= SIZE_MAX / sizeof(T))
+            if (void* p = block->take(n * sizeof(T), alignof(T)))
+                return static_cast<T*>(p);
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (!block || !block->holds(p))
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const BLOCK_ALLOC<U>& other) const
+    {
+        return block == other.block;
+    }
+};
+
+template <typename T>
+using BLOCK_VECTOR = std::vector<T, BLOCK_ALLOC<T>>;
+
+// The records of stretches copied out together (those a drawing keeps), in
+// the list's own form, one after the other in one room for them all.
+struct SEGMENT_ROOM {
+    COPY_BLOCK block;  // (before the vectors: they give their room back first)
+    BLOCK_VECTOR<STEP> steps;
+    BLOCK_VECTOR<std::array<double, 4>> line_ends;
+    BLOCK_VECTOR<LINE_FLAGS> line_flags;
+    BLOCK_VECTOR<FIGURE_RECORD> figures;
+    BLOCK_VECTOR<SCALED_TEXT_RECORD> scaled;
+    BLOCK_VECTOR<char> texts;
+    explicit SEGMENT_ROOM(std::size_t bytes)
+        : block(bytes), steps(BLOCK_ALLOC<STEP>(&block)), line_ends(BLOCK_ALLOC<std::array<double, 4>>(&block)),
+          line_flags(BLOCK_ALLOC<LINE_FLAGS>(&block)), figures(BLOCK_ALLOC<FIGURE_RECORD>(&block)),
+          scaled(BLOCK_ALLOC<SCALED_TEXT_RECORD>(&block)), texts(BLOCK_ALLOC<char>(&block))
+    {
+    }
+    SEGMENT_ROOM(const SEGMENT_ROOM&) = delete;
+    SEGMENT_ROOM& operator=(const SEGMENT_ROOM&) = delete;
+};
+
+// How many of each a room holds, or a stretch's copy takes.
+struct ROOM_SIZES {
+    std::size_t steps = 0, lines = 0, flags = 0, figures = 0, scaled = 0, texts = 0;
+};
+
+}  // namespace dlist
+
+// A copied stretch: its part of the room it was copied into, each step's
+// record number and place in its parts counted from the stretch's start
 // (how many it holds of each is in the handle's head too).
 struct DLIST_SEGMENT_DATA {
-    std::vector<STEP> steps;
-    std::vector<std::array<double, 4>> line_ends;
-    std::vector<LINE_FLAGS> line_flags;
-    std::vector<FIGURE_RECORD> figures;
-    std::vector<SCALED_TEXT_RECORD> scaled;
-    std::vector<char> texts;
+    std::shared_ptr<const SEGMENT_ROOM> room;
+    std::span<const STEP> steps;
+    std::span<const std::array<double, 4>> line_ends;
+    std::span<const LINE_FLAGS> line_flags;
+    std::span<const FIGURE_RECORD> figures;
+    std::span<const SCALED_TEXT_RECORD> scaled;
+    std::span<const char> texts;
 };
 
 namespace dlist {
@@ -915,63 +1056,88 @@ void settle_pending()
 
 }  // namespace dlist
 
-DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
+namespace dlist {
+
+namespace {
+
+// The last step starting at or before record `first`.
+std::vector<STEP>::const_iterator step_at(const DLIST_STATE& s, std::size_t first)
 {
-    flush_pending();
-    DLIST_SEGMENT out;
-    const DLIST_STATE& s = state();
-    last = std::min<std::size_t>(last, s.count);
-    if (first >= last)
-        return out;
-    auto d = std::make_shared<DLIST_SEGMENT_DATA>();
-    // The last step starting at or before the first record.
-    auto it = std::upper_bound(s.steps.begin(), s.steps.end(), first,
-                               [](std::size_t n, const STEP& step) { return n < step.node; });
-    auto copy_text = [&](std::uint32_t& at, std::uint32_t size) {
-        const auto from = s.texts.begin() + at;
-        at = static_cast<std::uint32_t>(d->texts.size());
-        d->texts.insert(d->texts.end(), from, from + size + 1);
-    };
-    // The copy's room taken at once, as large as it comes out: a stretch
-    // copied first (after opening a project, every section's) is made in
-    // new memory.
-    {
-        std::size_t steps = 0, lines = 0, figures = 0, scaled = 0, texts = 0;
-        std::uint32_t line0 = 0, line_end = 0;
-        for (auto k = it - 1; k != s.steps.end() && k->node < last; ++k) {
-            ++steps;
-            if (k->lines) {
-                const std::size_t from = std::max<std::size_t>(first, k->node) - k->node;
-                const std::size_t to = std::min<std::size_t>(last, k->node + k->lines) - k->node;
-                if (!lines)
-                    line0 = static_cast<std::uint32_t>(k->first + from);
-                lines += to - from;
-                line_end = static_cast<std::uint32_t>(k->first + to);
-            } else if (k->kind == DLIST_SCALEDTEXT) {
-                ++scaled;
-                texts += s.scaled[k->first].text_size + 1;
-            } else {
-                ++figures;
-                const FIGURE_RECORD& r = s.figures[k->first];
-                if (r.text_size || r.figure.kind == DLIST_TEXT)
-                    texts += r.text_size + 1;
-            }
+    return std::upper_bound(s.steps.begin(), s.steps.end(), first,
+                            [](std::size_t n, const STEP& step) { return n < step.node; }) -
+           1;
+}
+
+// How much of each the copy of records first to last (not included, within
+// the list) takes.
+ROOM_SIZES stretch_sizes(const DLIST_STATE& s, std::size_t first, std::size_t last)
+{
+    ROOM_SIZES n;
+    std::uint32_t line0 = 0, line_end = 0;
+    for (auto k = step_at(s, first); k != s.steps.end() && k->node < last; ++k) {
+        ++n.steps;
+        if (k->lines) {
+            const std::size_t from = std::max<std::size_t>(first, k->node) - k->node;
+            const std::size_t to = std::min<std::size_t>(last, k->node + k->lines) - k->node;
+            if (!n.lines)
+                line0 = static_cast<std::uint32_t>(k->first + from);
+            n.lines += to - from;
+            line_end = static_cast<std::uint32_t>(k->first + to);
+        } else if (k->kind == DLIST_SCALEDTEXT) {
+            ++n.scaled;
+            n.texts += s.scaled[k->first].text_size + 1;
+        } else {
+            ++n.figures;
+            const FIGURE_RECORD& r = s.figures[k->first];
+            if (r.text_size || r.figure.kind == DLIST_TEXT)
+                n.texts += r.text_size + 1;
         }
-        const auto flags_from = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
-                                                 [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
-        const auto flags_to = std::lower_bound(flags_from, s.line_flags.end(), line_end,
-                                               [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
-        d->steps.reserve(steps);
-        d->line_ends.reserve(lines);
-        d->line_flags.reserve(std::min(lines, static_cast<std::size_t>(flags_to - flags_from)));
-        d->figures.reserve(figures);
-        d->scaled.reserve(scaled);
-        d->texts.reserve(texts);
     }
+    const auto flags_from = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
+                                             [](const LINE_FLAGS& l, std::uint32_t v) { return l.line < v; });
+    const auto flags_to = std::lower_bound(flags_from, s.line_flags.end(), line_end,
+                                           [](const LINE_FLAGS& l, std::uint32_t v) { return l.line < v; });
+    n.flags = std::min(n.lines, static_cast<std::size_t>(flags_to - flags_from));
+    return n;
+}
+
+ROOM_SIZES sizes_of(const SEGMENT_ROOM& r)
+{
+    return ROOM_SIZES{r.steps.size(), r.line_ends.size(), r.line_flags.size(), r.figures.size(), r.scaled.size(),
+                      r.texts.size()};
+}
+
+// The part of room `r` from `from` to `to`, as a copied stretch (its room
+// not held).
+DLIST_SEGMENT_DATA part_of(const SEGMENT_ROOM& r, const ROOM_SIZES& from, const ROOM_SIZES& to)
+{
+    DLIST_SEGMENT_DATA d;
+    d.steps = std::span<const STEP>(r.steps).subspan(from.steps, to.steps - from.steps);
+    d.line_ends = std::span<const std::array<double, 4>>(r.line_ends).subspan(from.lines, to.lines - from.lines);
+    d.line_flags = std::span<const LINE_FLAGS>(r.line_flags).subspan(from.flags, to.flags - from.flags);
+    d.figures = std::span<const FIGURE_RECORD>(r.figures).subspan(from.figures, to.figures - from.figures);
+    d.scaled = std::span<const SCALED_TEXT_RECORD>(r.scaled).subspan(from.scaled, to.scaled - from.scaled);
+    d.texts = std::span<const char>(r.texts).subspan(from.texts, to.texts - from.texts);
+    return d;
+}
+
+// Copies records first to last (not included, within the list, first <
+// last) to the end of `room`, and notes the stretch's sizes and place in
+// the list in `h`.
+void copy_stretch(const DLIST_STATE& s, std::size_t first, std::size_t last, SEGMENT_ROOM& room,
+                  DLIST_SEGMENT_HEAD& h)
+{
+    const ROOM_SIZES at = sizes_of(room);
+    const auto it = step_at(s, first);
+    auto copy_text = [&](std::uint32_t& text_at, std::uint32_t size) {
+        const auto from = s.texts.begin() + text_at;
+        text_at = static_cast<std::uint32_t>(room.texts.size() - at.texts);
+        room.texts.insert(room.texts.end(), from, from + size + 1);
+    };
     STRETCH_PLACE place;
-    place.step = static_cast<std::uint32_t>(it - 1 - s.steps.begin());
+    place.step = static_cast<std::uint32_t>(it - s.steps.begin());
     bool lines_seen = false, figures_seen = false, scaled_seen = false;
-    for (auto k = it - 1; k != s.steps.end() && k->node < last; ++k) {
+    for (auto k = it; k != s.steps.end() && k->node < last; ++k) {
         STEP step = *k;
         if (step.lines && !lines_seen) {
             place.line = static_cast<std::uint32_t>(step.first + std::max<std::size_t>(first, step.node) - step.node);
@@ -993,10 +1159,10 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
             step.node = static_cast<std::uint32_t>(step.node + from - first);
             step.lines = static_cast<std::uint32_t>(to - from);
             const auto line0 = static_cast<std::uint32_t>(step.first + from);
-            const auto into = static_cast<std::uint32_t>(d->line_ends.size());
+            const auto into = static_cast<std::uint32_t>(room.line_ends.size() - at.lines);
             step.first = into;
             const auto ends = s.line_ends.begin() + line0;
-            d->line_ends.insert(d->line_ends.end(), ends, ends + step.lines);
+            room.line_ends.insert(room.line_ends.end(), ends, ends + step.lines);
             if (!whole) {
                 step.hash = run_seed(step.pen);
                 for (std::size_t i = 0; i < step.lines; ++i) {
@@ -1012,36 +1178,95 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
             for (auto f = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
                                            [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
                  f != s.line_flags.end() && f->line < line0 + step.lines; ++f)
-                d->line_flags.push_back(LINE_FLAGS{f->line - line0 + into, f->p, f->q});
+                room.line_flags.push_back(LINE_FLAGS{f->line - line0 + into, f->p, f->q});
         } else if (step.kind == DLIST_SCALEDTEXT) {
             SCALED_TEXT_RECORD r = s.scaled[step.first];
             copy_text(r.text_at, r.text_size);
-            step.first = static_cast<std::uint32_t>(d->scaled.size());
-            d->scaled.push_back(r);
+            step.first = static_cast<std::uint32_t>(room.scaled.size() - at.scaled);
+            room.scaled.push_back(r);
             step.node = static_cast<std::uint32_t>(step.node - first);
         } else {
             FIGURE_RECORD r = s.figures[step.first];
             if (r.text_size || r.figure.kind == DLIST_TEXT)
                 copy_text(r.text_at, r.text_size);
-            step.first = static_cast<std::uint32_t>(d->figures.size());
-            d->figures.push_back(r);
+            step.first = static_cast<std::uint32_t>(room.figures.size() - at.figures);
+            room.figures.push_back(r);
             step.node = static_cast<std::uint32_t>(step.node - first);
         }
-        d->steps.push_back(step);
+        room.steps.push_back(step);
     }
+    const ROOM_SIZES end = sizes_of(room);
     place.node = static_cast<std::uint32_t>(first);
-    place.appended = lies_as_copied(s, *d, place);
-    DLIST_SEGMENT_HEAD& h = out.head_;
+    // (The parts read here stay where they are until more is copied.)
+    place.appended = lies_as_copied(s, part_of(room, at, end), place);
     h.count = static_cast<std::uint32_t>(last - first);
-    h.steps = static_cast<std::uint32_t>(d->steps.size());
-    h.lines = static_cast<std::uint32_t>(d->line_ends.size());
-    h.flags = static_cast<std::uint32_t>(d->line_flags.size());
-    h.figures = static_cast<std::uint32_t>(d->figures.size());
-    h.scaled = static_cast<std::uint32_t>(d->scaled.size());
-    h.texts = static_cast<std::uint32_t>(d->texts.size());
-    h.last_lines = d->steps.empty() ? 0 : d->steps.back().lines;
+    h.steps = static_cast<std::uint32_t>(end.steps - at.steps);
+    h.lines = static_cast<std::uint32_t>(end.lines - at.lines);
+    h.flags = static_cast<std::uint32_t>(end.flags - at.flags);
+    h.figures = static_cast<std::uint32_t>(end.figures - at.figures);
+    h.scaled = static_cast<std::uint32_t>(end.scaled - at.scaled);
+    h.texts = static_cast<std::uint32_t>(end.texts - at.texts);
+    h.last_lines = h.steps == 0 ? 0 : room.steps.back().lines;
     place_stretch(h, place);
-    out.data_ = std::move(d);
+}
+
+}  // namespace
+
+}  // namespace dlist
+
+DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
+{
+    std::vector<DLIST_SEGMENT> one = dlist_copy_segments({{first, last}});
+    return std::move(one.front());
+}
+
+std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
+{
+    flush_pending();
+    const DLIST_STATE& s = state();
+    std::vector<DLIST_SEGMENT> out(stretches.size());
+    auto within = [&](std::pair<std::size_t, std::size_t> r) {
+        r.second = std::min<std::size_t>(r.second, s.count);
+        return r;
+    };
+    // The room taken at once, as large as the copies come out (see
+    // COPY_BLOCK).
+    ROOM_SIZES total;
+    for (const auto& stretch : stretches) {
+        const auto [first, last] = within(stretch);
+        if (first >= last)
+            continue;
+        const ROOM_SIZES n = stretch_sizes(s, first, last);
+        total = ROOM_SIZES{total.steps + n.steps,     total.lines + n.lines,   total.flags + n.flags,
+                           total.figures + n.figures, total.scaled + n.scaled, total.texts + n.texts};
+    }
+    const std::size_t bytes = total.steps * sizeof(STEP) + total.lines * sizeof(std::array<double, 4>) +
+                              total.flags * sizeof(LINE_FLAGS) + total.figures * sizeof(FIGURE_RECORD) +
+                              total.scaled * sizeof(SCALED_TEXT_RECORD) + total.texts + 6 * alignof(std::max_align_t);
+    auto room = std::make_shared<SEGMENT_ROOM>(bytes);
+    room->steps.reserve(total.steps);
+    room->line_ends.reserve(total.lines);
+    room->line_flags.reserve(total.flags);
+    room->figures.reserve(total.figures);
+    room->scaled.reserve(total.scaled);
+    room->texts.reserve(total.texts);
+    std::vector<std::pair<ROOM_SIZES, ROOM_SIZES>> parts(stretches.size());
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto [first, last] = within(stretches[i]);
+        if (first >= last)
+            continue;
+        parts[i].first = sizes_of(*room);
+        copy_stretch(s, first, last, *room, out[i].head_);
+        parts[i].second = sizes_of(*room);
+    }
+    // Each copy's part, now that the room no longer grows.
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        if (out[i].empty())
+            continue;
+        auto d = std::make_shared<DLIST_SEGMENT_DATA>(part_of(*room, parts[i].first, parts[i].second));
+        d->room = room;
+        out[i].data_ = std::move(d);
+    }
     return out;
 }
 

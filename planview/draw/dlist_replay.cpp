@@ -304,8 +304,8 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
         s.pixels_view = v;
         ++s.pixel_stamp;
     }
-    s.line_pixels.resize(2 * s.line_ends.size());
-    s.step_pixels.resize(s.steps.size());
+    resize_present(s.line_pixels, 2 * s.line_ends.size());
+    resize_present(s.step_pixels, s.steps.size());
 }
 
 // The runs of solid lines of steps k to last (other steps between them
@@ -472,6 +472,33 @@ void replay_kept_scaledtext(SCALED_TEXT_RUN& run, const SCREEN_MAP& map, const S
 
 // A kept label's placing and ink, worked out again unless they were under
 // the label font now.
+// The ink of a label's text in the label font (selected in the DC) and
+// alignment `align`, shared by the labels alike (a drawing writes the same
+// label in more than one pass).
+std::shared_ptr<const gdi::TextInk> label_ink(HDC hdc, UINT align, std::string_view text)
+{
+    // At most this many inks are kept (more are made again).
+    constexpr std::size_t LABEL_INKS = 8192;
+    DLIST_STATE& s = state();
+    const std::uint64_t engine = gdi_font_engine_serial();
+    if (s.label_inks_stamp != s.label_stamp || s.label_inks_made != s.fonts.generation() ||
+        s.label_inks_engine != engine || s.label_inks.size() >= LABEL_INKS) {
+        s.label_inks.clear();
+        s.label_inks_stamp = s.label_stamp;
+        s.label_inks_made = s.fonts.generation();
+        s.label_inks_engine = engine;
+    }
+    std::string key(reinterpret_cast<const char*>(&align), sizeof align);
+    key += text;
+    std::shared_ptr<const gdi::TextInk>& ink = s.label_inks[key];
+    if (!ink) {
+        const UINT old_align = SetTextAlign(hdc, align);
+        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+        SetTextAlign(hdc, old_align);
+    }
+    return ink;
+}
+
 LABEL_WORK& label_work(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
 {
     DLIST_STATE& s = state();
@@ -485,9 +512,7 @@ LABEL_WORK& label_work(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32
         work.align = place_labeltext(hdc, text, at.x, at.y, r.figure.style, p);
         const POINT base = map.pixel(at.x, at.y);
         work.offset = POINT{p.x - base.x, p.y - base.y};
-        const UINT old_align = SetTextAlign(hdc, work.align);
-        work.ink = gdi_text_ink(hdc, text, static_cast<int>(r.text_size));
-        SetTextAlign(hdc, old_align);
+        work.ink = label_ink(hdc, work.align, std::string_view(text, r.text_size));
         SelectObject(hdc, old_font);
         work.stamp = s.label_stamp;
     }
@@ -523,7 +548,7 @@ HGDIOBJ prepare_labels()
         s.label_lf = lf;
         ++s.label_stamp;
     }
-    s.label_works.resize(s.figures.size());
+    resize_present(s.label_works, s.figures.size());
     return font;
 }
 
@@ -1150,7 +1175,7 @@ void dlist_replay(HDC hdc)
         }
     } else {
         if (s.works.size() < s.scaled.size())
-            s.works.resize(s.scaled.size());
+            resize_present(s.works, s.scaled.size());
         carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -12,16 +15,49 @@
 #endif
 
 #include "platform/gdi/internal.h"
+#include "platform/hugepages.h"
 
 namespace gdi {
 
 namespace {
 
+// Room for pixels whose values are left unset until written: a layer and
+// the copies taking it needs are as large as the surface, and every pixel
+// of them is written before it is read.
+struct Room {
+    std::unique_ptr<std::byte[]> small;
+    global_memory::HugeBlock large{nullptr, global_memory::HugeBlockFree{}};
+    std::uint32_t* pixels = nullptr;
+    std::size_t capacity = 0;
+};
+
+// Room for `n` pixels. A large room is a block of its own in huge pages:
+// its first writes fault once per 2 MB, not once per page, where the first
+// taking after opening a project would otherwise fault in every page of
+// its copies.
+Room make_room(std::size_t n)
+{
+    constexpr std::size_t LARGE = std::size_t{1} << 20;
+    if (n > SIZE_MAX / sizeof(std::uint32_t))
+        throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(std::uint32_t);
+    Room r;
+    if (bytes >= LARGE)
+        r.large = global_memory::huge_block(bytes);
+    if (r.large) {
+        r.pixels = reinterpret_cast<std::uint32_t*>(r.large.get());
+    } else {
+        r.small = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        r.pixels = reinterpret_cast<std::uint32_t*>(r.small.get());
+    }
+    r.capacity = n;
+    return r;
+}
+
 // The room of surface-sized pixel buffers let go, kept for the next taking:
-// a layer and the copies taking it needs are as large as the surface, and
 // room freed and taken anew would be faulted in page by page each time.
 struct SparePixels {
-    std::array<std::vector<std::uint32_t>, 4> room;
+    std::array<Room, 4> room;
     // Set once the spares are gone (at exit): layers let go after them free
     // their own room.
     static inline bool gone = false;
@@ -46,32 +82,29 @@ public:
             return;
         auto& spare = spare_pixels().room;
         auto slot = std::min_element(spare.begin(), spare.end(),
-                                     [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
-        if (slot->capacity() < pixels.capacity()) {
-            slot->swap(pixels);
-            slot->clear();
-        }
+                                     [](const Room& a, const Room& b) { return a.capacity < b.capacity; });
+        if (slot->capacity < room_.capacity)
+            std::swap(*slot, room_);
     }
-    // `n` pixels of unspecified value, in spare room when some is large
-    // enough.
+    // `n` pixels of unspecified value (not cleared), in spare room when
+    // some is large enough.
     void size_to(std::size_t n)
     {
-        if (pixels.capacity() < n) {
-            for (auto& room : spare_pixels().room)
-                if (room.capacity() >= n) {
-                    pixels.swap(room);
+        if (room_.capacity < n) {
+            for (Room& room : spare_pixels().room)
+                if (room.capacity >= n) {
+                    std::swap(room_, room);
                     break;
                 }
         }
-        pixels.resize(n);
+        if (room_.capacity < n)
+            room_ = make_room(n);
     }
-    // Trades room with `other` (of the same size).
-    void swap(std::vector<std::uint32_t>& other) { pixels.swap(other); }
-    std::uint32_t* data() { return pixels.data(); }
-    const std::uint32_t* data() const { return pixels.data(); }
+    std::uint32_t* data() { return room_.pixels; }
+    const std::uint32_t* data() const { return room_.pixels; }
 
 private:
-    std::vector<std::uint32_t> pixels;
+    Room room_;
 };
 
 }  // namespace
@@ -153,6 +186,78 @@ void put_ink_run(std::uint32_t* pixels, const std::uint32_t* ink, std::size_t n)
     }
 }
 
+// Copies `n` pixels into `kept` and writes over them the colours of `was`
+// inverted.
+void keep_and_invert(std::uint32_t* kept, std::uint32_t* pixels, const std::uint32_t* was, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(0xFFFFFFu));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i), p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_xor_si128(w, colour));
+    }
+#endif
+    for (; i < n; ++i) {
+        kept[i] = pixels[i];
+        pixels[i] = was[i] ^ 0xFFFFFFu;
+    }
+}
+
+// One row of a taking: `ink` holds the first run's pixels (over the picture
+// `was`), `pixels` the second's (over its inverse). A pixel the same both
+// times (a colour) was written whatever lay below: the ink keeps it, marked
+// INKED; one the drawing left as it was both times is not written (0).
+// `pixels` is given the first run's picture back, and `row` the stretch of
+// the pixels written. False when some pixel came out depending on what lay
+// below (or not a colour); `pixels` is then the first run's all the same.
+bool take_ink_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t* was, int width,
+                  std::pair<int, int>& row)
+{
+    int first = width, last = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i inked = _mm_set1_epi32(static_cast<int>(INKED));
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(0xFFFFFFu));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + x));
+        const __m128i written = _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(_mm_and_si128(a, inked), zero));
+        // Left as it was over both pictures (then never the same twice).
+        const __m128i left =
+            _mm_and_si128(_mm_cmpeq_epi32(a, w), _mm_cmpeq_epi32(b, _mm_xor_si128(w, colour)));
+        if (_mm_movemask_epi8(_mm_or_si128(written, left)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), _mm_and_si128(written, _mm_or_si128(a, inked)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), a);
+        if (const int m = _mm_movemask_ps(_mm_castsi128_ps(written))) {
+            first = std::min(first, x + __builtin_ctz(static_cast<unsigned>(m)));
+            last = std::max(last, x + 32 - __builtin_clz(static_cast<unsigned>(m)));
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        const std::uint32_t a = ink[x], b = pixels[x];
+        if (a == b && (a & INKED) == 0) {
+            ink[x] = a | INKED;
+            first = std::min(first, x);
+            last = std::max(last, x + 1);
+        } else if (a == b || a != was[x] || b != (was[x] ^ 0xFFFFFFu)) {
+            std::memcpy(pixels + x, ink + x, static_cast<std::size_t>(width - x) * sizeof *ink);
+            return false;
+        } else {
+            ink[x] = 0;
+        }
+        pixels[x] = a;
+    }
+    row = first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+    return true;
+}
+
 }  // namespace
 
 }  // namespace gdi
@@ -225,12 +330,13 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     const std::shared_ptr<Surface> surface = dc->draw_surface();
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
-    // All the room is taken before the drawing runs: it runs once whatever happens.
-    PixelRoom before, first;
+    // All the room is taken before the drawing runs: it runs once whatever
+    // happens. The first run's picture is kept in the layer's own room, and
+    // the ink is written over it as it is read.
+    PixelRoom before;
     std::shared_ptr<InkLayer> layer;
     try {
         before.size_to(n);
-        first.size_to(n);
         layer = std::make_shared<InkLayer>();
         layer->ink.size_to(n);
         layer->rows.assign(static_cast<std::size_t>(std::max(height, 0)), {0, 0});
@@ -250,43 +356,28 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     if (!unchanged())
         return nullptr;
     std::uint32_t* pixels = surface->pixels.data();
-    std::uint32_t* const was = before.data();
-    std::uint32_t* const once = first.data();
-    std::memcpy(once, pixels, n * sizeof *pixels);
-    for (std::size_t i = 0; i < n; ++i)
-        pixels[i] = was[i] ^ 0xFFFFFFu;
+    const std::uint32_t* const was = before.data();
+    std::uint32_t* const once = layer->ink.data();
+    keep_and_invert(once, pixels, was, n);
     draw();
-    const bool same = unchanged();
-    bool sound = same;
-    pixels = surface->pixels.data();
-    std::uint32_t* const ink = layer->ink.data();
-    for (int y = 0; y < height && sound; ++y) {
-        std::pair<int, int>& row = layer->rows[static_cast<std::size_t>(y)];
-        row = {width, 0};
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = at + static_cast<std::size_t>(x);
-            const std::uint32_t a = once[i], b = pixels[i];
-            if (a == b && (a & INKED) == 0) {
-                // The same over a picture and over its inverse: written,
-                // whatever lay below.
-                ink[i] = a | INKED;
-                row.first = std::min(row.first, x);
-                row.second = std::max(row.second, x + 1);
-            } else if (a == b || a != was[i] || b != (was[i] ^ 0xFFFFFFu)) {
-                // Changed with what lay below (or not a colour).
-                sound = false;
-                break;
-            } else {
-                ink[i] = 0;
-            }
-        }
-        if (row.first >= row.second)
-            row = {0, 0};
+    if (!unchanged()) {
+        // The first run's picture, on the surface the drawing left.
+        if (surface->pixels.size() == n)
+            std::memcpy(surface->pixels.data(), once, n * sizeof *once);
+        return nullptr;
     }
-    if (surface->pixels.size() == n)
-        first.swap(surface->pixels);  // the first run's picture
-    return sound ? layer : nullptr;
+    pixels = surface->pixels.data();
+    for (int y = 0; y < height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::pair<int, int>& row = layer->rows[static_cast<std::size_t>(y)];
+        if (!take_ink_row(once + at, pixels + at, was + at, width, row)) {
+            // The first run's picture put back in the rows after it.
+            std::memcpy(pixels + at + static_cast<std::size_t>(width), once + at + static_cast<std::size_t>(width),
+                        (n - at - static_cast<std::size_t>(width)) * sizeof *once);
+            return nullptr;
+        }
+    }
+    return layer;
 }
 
 bool gdi_put_ink_layer(HDC hdc, const InkLayer& layer)

@@ -246,11 +246,29 @@ public:
         }
         with_rop2(rop_, [&](auto op) {
             const POINT* p = points;
+            // A solid line with nothing left out whose ends both lie within
+            // the limits (most of a plan's) is walked at once.
+            const bool plain = solid_ && dc_.excluded.empty();
+            const long long ox = dc_.origin.x, oy = dc_.origin.y;
+            const auto width = static_cast<unsigned long long>(lim_.right - lim_.left);
+            const auto height = static_cast<unsigned long long>(lim_.bottom - lim_.top);
+            auto within = [&](long long x, long long y) {
+                return static_cast<unsigned long long>(x - lim_.left) < width &&
+                       static_cast<unsigned long long>(y - lim_.top) < height;
+            };
             for (DWORD i = 0; i < polylines; p += counts[i], ++i) {
-                if (counts[i] == 2)
-                    line_with(p[0], p[1], op);
-                else
+                if (counts[i] != 2) {
                     other(p, counts[i]);
+                    continue;
+                }
+                if (plain && lim_.right > lim_.left && lim_.bottom > lim_.top) {
+                    const long long x0 = p[0].x + ox, y0 = p[0].y + oy, x1 = p[1].x + ox, y1 = p[1].y + oy;
+                    if (within(x0, y0) && within(x1, y1)) {
+                        inside_line(x0, y0, x1, y1, op);
+                        continue;
+                    }
+                }
+                line_with(p[0], p[1], op);
             }
         });
     }

@@ -196,4 +196,65 @@ TEST_F(InkLayer, InkTakenAgainInsideTheAreasThatDifferStandsForTheNewDrawing)
     EXPECT_FALSE(sound);
 }
 
+// Ink taken whole, on surfaces whose rows are not all of whole groups of
+// pixels and on one as large as a view, and taken again in the room the
+// ink before left: it stands for
+// the drawing over any picture, and the taking leaves the picture the
+// drawing gives. A drawing that depends on the pixels below (a line drawn
+// exclusive-or from the middle of a row on) is not kept, and leaves the
+// picture the drawing gives all the same.
+TEST_F(InkLayer, InkTakenWholeStandsForTheDrawingOverAnyPicture)
+{
+    for (const int width : {W, 203, 5, 1100}) {
+        // (The widest as large as a view: over a megabyte of pixels.)
+        const int height = width > 1000 ? 260 : 40;
+        auto surface = std::make_shared<gdi::Surface>(width, height);
+        HDC dc = gdi_create_window_dc(surface, POINT{1, 2}, RECT{0, 0, width, height});
+        auto picture = [&](int k) {
+            std::uint32_t v = 99u + 17u * static_cast<std::uint32_t>(k);
+            for (auto& p : surface->pixels) {
+                v = v * 1103515245u + 12345u;
+                p = (v >> 8) & 0xFFFFFF;
+            }
+        };
+        auto drawing = [&](bool exclusive) {
+            HGDIOBJ own = SelectObject(dc, thin_);
+            const POINT lines[] = {{-3, 0}, {width + 4, 30}, {0, 20}, {width - 1, 20}, {2, 37}, {2, 1}};
+            const DWORD twos[] = {2, 2, 2};
+            PolyPolyline(dc, lines, twos, 3);
+            SetTextColor(dc, RGB(0, 90, 0));
+            TextOutA(dc, 0, 8, "Hip 7", 5);
+            if (exclusive) {
+                SetROP2(dc, R2_XORPEN);
+                MoveToEx(dc, width / 2 - 1, 33, nullptr);
+                LineTo(dc, width + 9, 33);
+                SetROP2(dc, R2_COPYPEN);
+            }
+            SelectObject(dc, own);
+        };
+        auto drawn_over = [&](int k, bool exclusive) {
+            picture(k);
+            drawing(exclusive);
+            return surface->pixels;
+        };
+        for (int round = 0; round < 2; ++round) {
+            picture(round);
+            const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc, [&] { drawing(false); });
+            ASSERT_TRUE(layer) << width;
+            EXPECT_EQ(surface->pixels, drawn_over(round, false)) << width << " " << round;
+            for (int k = 2; k < 4; ++k) {
+                const std::vector<std::uint32_t> want = drawn_over(k, false);
+                picture(k);
+                ASSERT_TRUE(gdi_put_ink_layer(dc, *layer));
+                EXPECT_EQ(surface->pixels, want) << width << " " << round << " " << k;
+            }
+        }
+        picture(4);
+        EXPECT_FALSE(gdi_take_ink_layer(dc, [&] { drawing(true); })) << width;
+        const std::vector<std::uint32_t> taken = surface->pixels;
+        EXPECT_EQ(taken, drawn_over(4, true)) << width;
+        gdi_release_window_dc(dc);
+    }
+}
+
 }  // namespace

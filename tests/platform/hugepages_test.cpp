@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -53,6 +54,24 @@ TEST(MakePresent, LeavesASmallRangeAlone)
     unsigned char small[4096] = {};
     EXPECT_FALSE(global_memory::make_present(small, sizeof small));
     EXPECT_FALSE(global_memory::make_present(nullptr, std::size_t{1} << 20));
+}
+
+// A block of its own: it starts on a huge page, reads zero, takes writes
+// over all of it, and is given back whole; nothing for no bytes.
+TEST(HugeBlock, StartsOnAHugePageAndHoldsItsBytes)
+{
+    constexpr std::size_t kHuge = std::size_t{1} << 21;
+    for (const std::size_t bytes : {std::size_t{1}, 3 * kHuge + 12345, 4 * kHuge}) {
+        global_memory::HugeBlock block = global_memory::huge_block(bytes);
+        ASSERT_TRUE(block) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % kHuge, 0u) << bytes;
+        EXPECT_GE(block.get_deleter().bytes, bytes);
+        EXPECT_EQ(block[0], std::byte{0});
+        EXPECT_EQ(block[bytes - 1], std::byte{0});
+        std::memset(block.get(), 0x5A, bytes);
+        EXPECT_EQ(block[bytes / 2], std::byte{0x5A});
+    }
+    EXPECT_FALSE(global_memory::huge_block(0));
 }
 
 }  // namespace

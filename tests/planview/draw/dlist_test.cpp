@@ -790,6 +790,37 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
     DeleteObject(green);
 }
 
+// Labels alike (the same text in the same alignment) share their ink: a
+// drawing of labels written at several places, in several alignments, in
+// each font engine in turn (the labels recorded anew each time), replays as
+// its records drawn one by one.
+TEST_F(DisplayList, LabelsAlikeShareTheirInkAsDrawnAlone)
+{
+    const gdi::FontEngineKind engines[] = {gdi::FontEngineKind::FreeType, gdi::FontEngineKind::Builtin,
+                                           gdi::FontEngineKind::FreeType};
+    create_fonts();
+    int k = 0;
+    for (const gdi::FontEngineKind engine : engines) {
+        gdi::set_font_engine(engine);
+        dlist_record(1);
+        for (int i = 0; i < 6; ++i) {
+            SetTextColor(dc_, RGB(40 * i, 0, 120));
+            dlist_add_text(dc_, PNT2D{400.0 + 700 * i, 900.0 + 300 * (i % 3), 0}, i % 3 == 2 ? "S13" : "S12",
+                           i < 3 ? 12 : 15);
+        }
+        dlist_record(0);
+        for (int r = 0; r < 2; ++r) {
+            const auto [replayed, alone] = replay_and_alone(dc_, k++);
+            EXPECT_GT(std::count_if(alone.begin(), alone.end(), [&](std::uint32_t p) { return p != alone.front(); }),
+                      50)
+                << k;
+            EXPECT_EQ(replayed, alone) << static_cast<int>(engine) << " " << r;
+        }
+    }
+    delete_fonts();
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
 // On a window's context: its origin, clip and the parts left out of it.
 TEST_F(DisplayList, KeptInkFollowsAWindowContextsOriginAndClip)
 {
@@ -1168,6 +1199,83 @@ TEST_F(DisplayList, AStretchCopiedFromTheRecordsDrawnIsTakenFromTheirRoomNextTim
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_TRUE(same_node(got[i], expected[i])) << "record " << i;
+}
+
+// Stretches copied out together (one room for them all, for many records
+// a block of its own), beginning and ending within runs, one of them empty,
+// given again recordings later (so copied record by record) in another
+// order: the list reads back and draws the records drawn, as stretches
+// copied one by one give them.
+TEST_F(DisplayList, StretchesCopiedTogetherGiveTheRecordsDrawn)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    const HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    auto later = [] {
+        for (int r = 0; r < 3; ++r) {
+            dlist_record(1);
+            dlist_record(0);
+        }
+    };
+    // Four parts, or many (whose copies take over a megabyte).
+    for (const int count : {4, 2400}) {
+        dlist_record(1);
+        std::vector<std::size_t> starts;
+        for (int i = 0; i < count; ++i) {
+            starts.push_back(dlist_nodes().size());
+            const double x = 300.0 + 1400 * (i % 4) + (i / 4) % 7, y = 20.0 * (i / 28);
+            dlist_cut_run();
+            for (int k = 0; k < 5; ++k) {
+                SelectObject(dc_, k < 3 ? red : blue);
+                dlist_add_line(dc_, PNT2D{x + 200 * k, y + 400, k == 1 ? 1 : 0},
+                               PNT2D{x + 100 + 200 * k, y + 1900, k == 2 ? 2 : 0}, 0);
+            }
+            SetTextColor(dc_, RGB(0, 60 * (i % 4), 0));
+            dlist_add_scaledtext(dc_, PNT2D{x + 200, y + 2200, 0}, "12'6\"", 80.0, 450 * (i % 4), i % 2);
+            dlist_add_text(dc_, PNT2D{x + 100, y + 2600, 0}, ("S" + std::to_string(i)).c_str(), 12 + i % 4);
+            dlist_add_point(dc_, PNT2D{x + 300, y + 3000, 0}, i % 2);
+        }
+        starts.push_back(dlist_nodes().size());
+        std::vector<std::pair<std::size_t, std::size_t>> stretches = {
+            {starts[0], starts[1]}, {starts[1] + 2, starts[2] - 1}, {starts[2], starts[2]}, {starts[3] + 4, starts[4]}};
+        for (int i = 4; i < count; ++i)
+            stretches.emplace_back(starts[static_cast<std::size_t>(i)], starts[static_cast<std::size_t>(i) + 1]);
+        std::vector<std::vector<DLIST_NODE>> drawn;
+        std::vector<DLIST_SEGMENT> alone;
+        for (const auto& [first, last] : stretches) {
+            drawn.emplace_back();
+            for (std::size_t i = first; i < last; ++i)
+                drawn.back().push_back(dlist_nodes()[i]);
+            alone.push_back(dlist_copy_segment(first, last));
+        }
+        const std::vector<DLIST_SEGMENT> together = dlist_copy_segments(stretches);
+        ASSERT_EQ(together.size(), stretches.size());
+        dlist_record(0);
+        later();
+        std::vector<std::size_t> order = {3, 1, 2, 0, 1};
+        for (std::size_t i = stretches.size(); i-- > 4;)
+            order.push_back(i);
+        std::vector<DLIST_NODE> want;
+        for (std::size_t i : order)
+            want.insert(want.end(), drawn[i].begin(), drawn[i].end());
+        std::vector<std::uint32_t> pictures[2];
+        for (int way = 0; way < 2; ++way) {
+            dlist_record(1);
+            for (std::size_t i : order)
+                dlist_append_segment(way == 0 ? together[i] : alone[i]);
+            dlist_record(0);
+            EXPECT_EQ(dlist_stretches_taken().copied, order.size() - 1) << count << " " << way;
+            const std::vector<DLIST_NODE> got = list_nodes();
+            ASSERT_EQ(got.size(), want.size()) << count << " " << way;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(same_node(got[i], want[i])) << count << " " << way << " record " << i;
+            const auto [replayed, by_node] = replay_and_alone(dc_, 1);
+            EXPECT_EQ(replayed, by_node) << count << " " << way;
+            pictures[way] = replayed;
+            later();  // the rooms no longer hold them for the other way
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << count;
+    }
 }
 
 // Stretches of every kind of record (texts, markers, flagged lines), each
