@@ -77,23 +77,49 @@ std::int16_t& first_of(SECT_NODE* node, int list)
     return node->first_id[static_cast<std::size_t>(point_list_slot(list))];
 }
 
-// The chain of a list in order, stopping at a repeated id.
+// The chain of a list in order, stopping at a repeated id. A record is
+// found by its id, the first of that id in the list (as find_pnt finds it),
+// so a repeated id is a record seen before. The walk looks each id up in a
+// table of first places built once per walk: linear in the list's length.
 std::vector<const POINT_REC*> chain(SECT_NODE* node, int list)
 {
     std::vector<const POINT_REC*> out;
     const std::vector<POINT_REC>* pts = list_of(node, list);
     if (!pts)
         return out;
-    // Records seen, by place in the list: a record is found by its id (the
-    // first of that id), so a repeated id is a record seen before.
-    thread_local std::vector<unsigned char> seen;
-    seen.assign(pts->size(), 0);
-    for (const POINT_REC* p = find_pnt(node, list, first_of(node, list)); p; p = find_pnt(node, list, p->next_id)) {
-        unsigned char& at = seen[static_cast<std::size_t>(p - pts->data())];
-        if (at)
+    out.reserve(pts->size());
+    // By id: the walk that last set the entry (entries of other walks are
+    // unset), the first place of the id in the list, and whether the walk
+    // has taken it.
+    struct Place {
+        std::uint32_t walk = 0;
+        std::int32_t at = -1;
+        bool taken = false;
+    };
+    thread_local std::vector<Place> places;
+    thread_local std::uint32_t walk = 0;
+    if (++walk == 0) {  // the stamps wrapped: start afresh
+        std::fill(places.begin(), places.end(), Place{});
+        walk = 1;
+    }
+    for (std::size_t i = 0; i < pts->size(); ++i) {
+        const int id = (*pts)[i].id;
+        if (id < 0)
+            continue;
+        if (static_cast<std::size_t>(id) >= places.size())
+            places.resize(static_cast<std::size_t>(id) + 1);
+        Place& e = places[static_cast<std::size_t>(id)];
+        if (e.walk != walk)
+            e = Place{walk, static_cast<std::int32_t>(i), false};
+    }
+    for (int id = first_of(node, list); id >= 0 && static_cast<std::size_t>(id) < places.size();) {
+        Place& e = places[static_cast<std::size_t>(id)];
+        if (e.walk != walk || e.taken)
             break;
-        at = 1;
-        out.push_back(p);
+        e.taken = true;
+        const POINT_REC& p = (*pts)[static_cast<std::size_t>(e.at)];
+        out.push_back(&p);
+        id = p.next_id;
     }
     return out;
 }
