@@ -522,7 +522,7 @@ void DEV_LINES::flush()
     // dev_line draws each: a move to its start's pixel and a line to its end's.
     dlist_add_solid_lines(reinterpret_cast<HPEN>(GetCurrentObject(hdc_, OBJ_PEN)), ends_, n);
     const SCREEN_MAP map(view_window());
-    if (g_lines_unpainted && dlist_recording()) {
+    if (dev_unpainted()) {
         const POINT end = map.pixel(ends_[2 * n - 1].x, ends_[2 * n - 1].y);
         MoveToEx(hdc_, end.x, end.y, nullptr);
         return;
@@ -554,6 +554,8 @@ void DEV_LINES_UNPAINTED::end()
         g_lines_unpainted = was_;
     on_ = false;
 }
+
+bool dev_unpainted() { return g_lines_unpainted && dlist_recording(); }
 
 void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end)
 {
