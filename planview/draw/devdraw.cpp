@@ -400,6 +400,13 @@ void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
     int kind = outdev_kind();
     if (kind == OUTDEV_SCREEN) {
         dlist_add_line(hdc, p, q, style);
+        if (dev_unpainted()) {
+            // Where a solid line leaves the current position; a dotted
+            // line is pixels alone.
+            if (style != 1 && style != -1)
+                world_moveto(hdc, q.x, q.y);
+            return;
+        }
         if (style == 1) {
             draw_dottedworldline(hdc, p, q, selected_pen_colour(hdc));
         } else if (style == -1) {
