@@ -255,25 +255,41 @@ std::vector<int> plain_walk(const Links& l)
     return out;
 }
 
-// The places of the records of the current section's outline as the store
-// reads them, its points stored from l with x the place in the list.
+// The places of the records of the current section's outline and low
+// area as the store reads them (every way it does), both lists stored from
+// l with x the place in the list.
 std::vector<int> store_walk(const Links& l)
 {
     SECT_NODE* cur = current_section();
-    cur->first_id[0] = static_cast<std::int16_t>(l.first);
-    cur->points[0].clear();
-    for (std::size_t i = 0; i < l.id_next.size(); ++i) {
-        POINT_REC p;
-        p.id = static_cast<std::int16_t>(l.id_next[i].first);
-        p.next_id = static_cast<std::int16_t>(l.id_next[i].second);
-        p.x = static_cast<double>(i);
-        cur->points[0].push_back(p);
+    for (std::size_t slot : {0u, 1u}) {
+        cur->first_id[slot] = static_cast<std::int16_t>(l.first);
+        cur->points[slot].clear();
+        for (std::size_t i = 0; i < l.id_next.size(); ++i) {
+            POINT_REC p;
+            p.id = static_cast<std::int16_t>(l.id_next[i].first);
+            p.next_id = static_cast<std::int16_t>(l.id_next[i].second);
+            p.x = static_cast<double>(i);
+            cur->points[slot].push_back(p);
+        }
     }
     std::vector<double> xy(2 * l.id_next.size() + 2);
     const int n = get_outline_xy(static_cast<int>(l.id_next.size()) + 1, xy.data());
     std::vector<int> out;
     for (int i = 0; i < n; ++i)
         out.push_back(static_cast<int>(xy[2 * static_cast<std::size_t>(i)]));
+    // The arrays of points read the same places, -1 for none.
+    std::vector<PNT2D> pts(MAX_POLY_PNTS + 1);
+    static double low[MAX_POLY_PNTS + 1][4];
+    for (int list : {PL_OUTLINE, PL_LOWAREA}) {
+        const int m = get_pnt_array(list, pts.data(), 0);
+        EXPECT_EQ(m, out.empty() ? -1 : n) << list;
+        for (int i = 0; i < m; ++i)
+            EXPECT_EQ(pts[static_cast<std::size_t>(i)].x, out[static_cast<std::size_t>(i)]) << list;
+    }
+    const int m = get_lowarea_array(low);
+    EXPECT_EQ(m, out.empty() ? -1 : n);
+    for (int i = 0; i < m; ++i)
+        EXPECT_EQ(low[i][0], out[static_cast<std::size_t>(i)]);
     return out;
 }
 
