@@ -485,14 +485,54 @@ private:
     Index& index_;
 };
 
-bool in_plan_selection(const SECT_REC& rec, int default_value)
-{
-    if (screen())
-        return section_in_current(rec, default_value) || section_is_selected(rec);
-    if (namelist_is_empty(0))
-        return section_in_current(rec, 1) != 0;
-    return section_is_selected(rec) != 0;
-}
+// Whether each section lies in the current section's family (with the
+// drawing's answer for no current section) and whether it is selected, by
+// section number, each found once for a drawing of the plan: the drawing
+// changes neither the current section nor the selection, and its passes ask
+// again and again.
+class SectionStanding {
+public:
+    explicit SectionStanding(int family_default) : family_default_(family_default) {}
+
+    bool in_current(const SECT_REC& rec)
+    {
+        return known(rec, in_current_, [&] { return section_in_current(rec, family_default_) != 0; });
+    }
+    bool selected(const SECT_REC& rec)
+    {
+        return known(rec, selected_, [&] { return section_is_selected(rec) != 0; });
+    }
+    // Whether the plan shows the section: on the screen those of the
+    // current family and the selected ones; elsewhere the selected ones, or
+    // with none selected the current family's (every section with no
+    // current section).
+    bool in_plan(const SECT_REC& rec)
+    {
+        if (screen())
+            return in_current(rec) || selected(rec);
+        if (namelist_is_empty(0))
+            return section_in_current(rec, 1) != 0;
+        return selected(rec);
+    }
+
+private:
+    // -1 not yet found, else 0 or 1.
+    template <class Find>
+    static bool known(const SECT_REC& rec, std::vector<signed char>& found, Find&& find)
+    {
+        if (rec.number < 0)
+            return find();
+        const auto at = static_cast<std::size_t>(rec.number);
+        if (at >= found.size())
+            found.resize(at + 1, -1);
+        if (found[at] < 0)
+            found[at] = find() ? 1 : 0;
+        return found[at] == 1;
+    }
+
+    int family_default_;
+    std::vector<signed char> in_current_, selected_;
+};
 
 }  // namespace
 
@@ -1834,12 +1874,13 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             body(rec);
         }
     };
+    SectionStanding standing(family_default);
     auto selected = [&](const SECT_REC& rec, int pass_purpose) {
         if (pass_purpose == PURPOSE_ALL)
             return true;
         if (pass_purpose >= 9 && pass_purpose <= 12)
             return section_in_current(rec, 1) != 0;
-        return in_plan_selection(rec, family_default);
+        return standing.in_plan(rec);
     };
     const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
     // The layouts the planes pass would lay one after the other are laid
@@ -1865,8 +1906,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     if (records.on()) {
         for_sections([&](const SECT_REC& rec) {
             const V3D_SECTLIST* node = nodes.find(rec.name);
-            records.prepare(rec, node, section_in_current(rec, family_default) != 0, section_is_selected(rec) != 0,
-                            in_plan_selection(rec, family_default));
+            records.prepare(rec, node, standing.in_current(rec), standing.selected(rec), standing.in_plan(rec));
         });
         records.settle();
     }
@@ -1890,7 +1930,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // Dimmed pass: the sections outside the current family and selection.
     if (screen() && purpose == PURPOSE_PLAN) {
         const auto dimmed = [&](const SECT_REC& rec) {
-            return !section_in_current(rec, family_default) && !section_is_selected(rec);
+            return !standing.in_current(rec) && !standing.selected(rec);
         };
         for_pass(PASS_DIMMED, dimmed, [&](const SECT_REC& rec) {
             screen_pen(dc, colours.blank);

@@ -77,24 +77,65 @@ std::int16_t& first_of(SECT_NODE* node, int list)
     return node->first_id[static_cast<std::size_t>(point_list_slot(list))];
 }
 
-// The chain of a list in order, stopping at a repeated id.
+// Walks the chain of a list in order, stopping at a repeated id, handing
+// each record to visit until it answers false. A record is found by its id,
+// the first of that id in the list (as find_pnt finds it), so a repeated id
+// is a record seen before. The walk looks each id up in a table of first
+// places built once per walk: linear in the list's length. visit walks no
+// chain itself (the table is the walk's).
+template <class Visit>
+void walk_chain(SECT_NODE* node, int list, Visit&& visit)
+{
+    const std::vector<POINT_REC>* pts = list_of(node, list);
+    if (!pts)
+        return;
+    // By id: the walk that last set the entry (entries of other walks are
+    // unset), the first place of the id in the list, and whether the walk
+    // has taken it.
+    struct Place {
+        std::uint32_t walk = 0;
+        std::int32_t at = -1;
+        bool taken = false;
+    };
+    thread_local std::vector<Place> places;
+    thread_local std::uint32_t walk = 0;
+    if (++walk == 0) {  // the stamps wrapped: start afresh
+        std::fill(places.begin(), places.end(), Place{});
+        walk = 1;
+    }
+    const std::uint32_t this_walk = walk;
+    for (std::size_t i = 0; i < pts->size(); ++i) {
+        const int id = (*pts)[i].id;
+        if (id < 0)
+            continue;
+        if (static_cast<std::size_t>(id) >= places.size())
+            places.resize(static_cast<std::size_t>(id) + 1);
+        Place& e = places[static_cast<std::size_t>(id)];
+        if (e.walk != this_walk)
+            e = Place{this_walk, static_cast<std::int32_t>(i), false};
+    }
+    for (int id = first_of(node, list); id >= 0 && static_cast<std::size_t>(id) < places.size();) {
+        Place& e = places[static_cast<std::size_t>(id)];
+        if (e.walk != this_walk || e.taken)
+            break;
+        e.taken = true;
+        const POINT_REC& p = (*pts)[static_cast<std::size_t>(e.at)];
+        if (!visit(p))
+            break;
+        id = p.next_id;
+    }
+}
+
+// The chain of a list in order (see walk_chain).
 std::vector<const POINT_REC*> chain(SECT_NODE* node, int list)
 {
     std::vector<const POINT_REC*> out;
-    const std::vector<POINT_REC>* pts = list_of(node, list);
-    if (!pts)
-        return out;
-    // Records seen, by place in the list: a record is found by its id (the
-    // first of that id), so a repeated id is a record seen before.
-    thread_local std::vector<unsigned char> seen;
-    seen.assign(pts->size(), 0);
-    for (const POINT_REC* p = find_pnt(node, list, first_of(node, list)); p; p = find_pnt(node, list, p->next_id)) {
-        unsigned char& at = seen[static_cast<std::size_t>(p - pts->data())];
-        if (at)
-            break;
-        at = 1;
-        out.push_back(p);
-    }
+    if (const std::vector<POINT_REC>* pts = list_of(node, list))
+        out.reserve(pts->size());
+    walk_chain(node, list, [&](const POINT_REC& p) {
+        out.push_back(&p);
+        return true;
+    });
     return out;
 }
 
@@ -570,19 +611,24 @@ int get_pnt_array(int list, PNT2D* array, int n)
     if (!cur || !array)
         return -1;
     if (list == PL_OUTLINE || list == PL_LOWAREA) {
-        auto c = chain(cur, list);
-        if (c.empty() || is_separator(*c.front()))
-            return -1;
+        // Up to the first separator; none when the chain is empty or starts
+        // with one.
+        bool any = false, separator_first = false;
         int count = 0;
-        for (const POINT_REC* p : c) {
-            if (is_separator(*p) || count >= MAX_POLY_PNTS)
-                break;
-            array[count].x = p->x;
-            array[count].y = p->y;
-            array[count].flag = (list == PL_LOWAREA && p->angle == -1) ? 1 : 0;
+        walk_chain(cur, list, [&](const POINT_REC& p) {
+            if (!any) {
+                any = true;
+                separator_first = is_separator(p);
+            }
+            if (is_separator(p) || count >= MAX_POLY_PNTS)
+                return false;
+            array[count].x = p.x;
+            array[count].y = p.y;
+            array[count].flag = (list == PL_LOWAREA && p.angle == -1) ? 1 : 0;
             ++count;
-        }
-        return count;
+            return true;
+        });
+        return !any || separator_first ? -1 : count;
     }
     if (list != PL_DETAILS)
         return -1;
@@ -609,20 +655,20 @@ int get_lowarea_array(double (*array)[4])
     SECT_NODE* cur = current_section();
     if (!cur || !array)
         return -1;
-    auto c = chain(cur, PL_LOWAREA);
-    if (c.empty())
-        return -1;
+    bool any = false;
     int count = 0;
-    for (const POINT_REC* p : c) {
-        if (is_separator(*p) || count >= MAX_POLY_PNTS)
-            break;
-        array[count][0] = p->x;
-        array[count][1] = p->y;
-        array[count][2] = p->z;
-        array[count][3] = p->angle;
+    walk_chain(cur, PL_LOWAREA, [&](const POINT_REC& p) {
+        any = true;
+        if (is_separator(p) || count >= MAX_POLY_PNTS)
+            return false;
+        array[count][0] = p.x;
+        array[count][1] = p.y;
+        array[count][2] = p.z;
+        array[count][3] = p.angle;
         ++count;
-    }
-    return count;
+        return true;
+    });
+    return any ? count : -1;
 }
 
 LOWAREA_POLYGON lowarea_to_polygon(double corner_x, double corner_y, double units_per_foot)

@@ -400,6 +400,13 @@ void dev_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
     int kind = outdev_kind();
     if (kind == OUTDEV_SCREEN) {
         dlist_add_line(hdc, p, q, style);
+        if (dev_unpainted()) {
+            // Where a solid line leaves the current position; a dotted
+            // line is pixels alone.
+            if (style != 1 && style != -1)
+                world_moveto(hdc, q.x, q.y);
+            return;
+        }
         if (style == 1) {
             draw_dottedworldline(hdc, p, q, selected_pen_colour(hdc));
         } else if (style == -1) {
@@ -522,7 +529,7 @@ void DEV_LINES::flush()
     // dev_line draws each: a move to its start's pixel and a line to its end's.
     dlist_add_solid_lines(reinterpret_cast<HPEN>(GetCurrentObject(hdc_, OBJ_PEN)), ends_, n);
     const SCREEN_MAP map(view_window());
-    if (g_lines_unpainted && dlist_recording()) {
+    if (dev_unpainted()) {
         const POINT end = map.pixel(ends_[2 * n - 1].x, ends_[2 * n - 1].y);
         MoveToEx(hdc_, end.x, end.y, nullptr);
         return;
@@ -554,6 +561,8 @@ void DEV_LINES_UNPAINTED::end()
         g_lines_unpainted = was_;
     on_ = false;
 }
+
+bool dev_unpainted() { return g_lines_unpainted && dlist_recording(); }
 
 void dev_arc(HDC hdc, const PNT2D& start, const PNT2D& centre, const PNT2D& end)
 {

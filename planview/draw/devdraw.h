@@ -92,6 +92,10 @@ public:
 private:
     bool on_, was_;
 };
+// Whether drawing on the screen now records without writing pixels: a
+// DEV_LINES_UNPAINTED is on and the display list records. A primitive that
+// asks leaves its records and the context's state as painting does.
+bool dev_unpainted();
 // The arc about the centre from the start point's bearing to the end
 // point's, counter-clockwise as seen on the screen, radius |centre start|.
 // Equal bearings draw the whole circle on every device.

@@ -510,7 +510,10 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     double c = std::min(height, width / fit_count);
     int esc = tenths(l.angle);
     dlist_add_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL);
-    if (!l.hdc)
+    // Unpainted, nothing is left to do: the label's state is put back as
+    // it was, and the text (aligned at its bottom) leaves the current
+    // position where it is.
+    if (!l.hdc || dev_unpainted())
         return 1;
     int m = program_settings().max_lettersize;
     QUOTE_PAGE_METRICS page;

@@ -234,8 +234,12 @@ void draw_labeltext(HDC hdc, const char* text, double x, double y, int code)
     HGDIOBJ old_font = SelectObject(hdc, label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT));
     UINT old_align = GetTextAlign(hdc);
     POINT p{};
-    SetTextAlign(hdc, place_labeltext(hdc, text, x, y, code, p));
-    TextOutA(hdc, p.x, p.y, text, static_cast<int>(std::strlen(text)));
+    const UINT align = place_labeltext(hdc, text, x, y, code, p);
+    SetTextAlign(hdc, align);
+    // Unpainted, only a text that moves the current position is written
+    // (for the position it leaves).
+    if (!dev_unpainted() || (align & TA_UPDATECP))
+        TextOutA(hdc, p.x, p.y, text, static_cast<int>(std::strlen(text)));
     SetTextAlign(hdc, old_align);
     SelectObject(hdc, old_font);
 }

@@ -12,6 +12,7 @@
 #include "planview/hooks/plotstate.h"
 #include "estimating/coverdraw.h"
 #include "estimating/panels.h"
+#include "planview/draw/devdraw.h"
 #include "planview/draw/dlist.h"
 #include "planview/draw/drawoptions.h"
 #include "planview/draw/screendraw.h"
@@ -299,6 +300,54 @@ TEST_F(CoverageDrawing, OutlineAndLowAreaLinesKeepTheirPensInOrder)
     clear_planview(dc_);
     dlist_replay(dc_);
     EXPECT_TRUE(pixels() == drawn);
+    dlist_free();
+}
+
+// A section's label drawn while unpainted is on and the display list
+// records writes no pixel, and records and leaves in the context what
+// drawing it does, wherever it stands and with its material or not.
+TEST_F(CoverageDrawing, AnUnpaintedSectionLabelRecordsAndLeavesWhatAPaintedOneDoes)
+{
+    PROGRAM_SETTINGS& s = program_settings();
+    ASSERT_NE(start_sec(0, gable_), 0);
+    const SECT_REC rec = current_section()->rec;
+    for (int position : {0, 1, 2})
+        for (int material : {0, 1})
+            for (int pass : {0, 1}) {
+                s.roofname_position = position;
+                s.roofname_appendmaterial = material;
+                auto draw = [&](bool unpainted) {
+                    fill(0xFFFFFFu);
+                    dlist_free();
+                    dlist_record(1);
+                    MoveToEx(dc_, 5, 6, nullptr);
+                    {
+                        DEV_LINES_UNPAINTED scope(unpainted);
+                        draw_section_label(dc_, rec, pass);
+                    }
+                    dlist_record(0);
+                    std::string left;
+                    for (const DLIST_NODE& n : dlist_nodes())
+                        left += std::to_string(n.kind) + " " + std::to_string(n.style) + " " +
+                                std::to_string(n.p.x) + "," + std::to_string(n.p.y) + " " + n.text + "\n";
+                    POINT at{};
+                    GetCurrentPositionEx(dc_, &at);
+                    left += std::to_string(at.x) + "," + std::to_string(at.y) + " " +
+                            std::to_string(GetTextAlign(dc_)) + " " + std::to_string(GetTextColor(dc_)) + " " +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(GetCurrentObject(dc_, OBJ_FONT))) + " " +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(GetCurrentObject(dc_, OBJ_PEN))) + " " +
+                            std::to_string(labelpoint_count());
+                    return std::make_pair(left, pixels());
+                };
+                const std::string what = std::to_string(position) + " " + std::to_string(material) + " " +
+                                         std::to_string(pass);
+                const auto painted = draw(false), unpainted = draw(true);
+                EXPECT_EQ(unpainted.first, painted.first) << what;
+                EXPECT_NE(painted.first.find("GABLE"), std::string::npos) << what;
+                const std::vector<std::uint32_t> blank(painted.second.size(), 0xFFFFFFu);
+                EXPECT_NE(painted.second, blank) << what;
+                EXPECT_EQ(unpainted.second, blank) << what;
+            }
     dlist_free();
 }
 

@@ -24,6 +24,7 @@
 #include "estimating/planekey.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
+#include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/points.h"
@@ -164,6 +165,53 @@ protected:
         return out;
     }
 };
+
+// Whichever section is current and whatever is selected, the sections
+// drawn dimmed are those neither in the current section's family nor
+// selected, the others in the outline's colour.
+TEST_F(PlanKeptTest, TheSectionsDimmedAreThoseOutsideTheCurrentFamilyAndTheSelection)
+{
+    const COLOR_SETTINGS& colours = program_settings().colors;
+    ASSERT_NE(colours.blank, colours.outline);
+    const std::vector<int> live = live_sections();
+    std::mt19937 rng(7911);
+    int dimmed = 0, shown = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        namelist_clear(0);
+        for (int k = 0; k < round % 3; ++k)
+            namelist_add(sec_list()[static_cast<std::size_t>(live[rng() % live.size()])]->rec.name, 0);
+        start_sec(0, round == 0 ? 0 : live[rng() % live.size()]);
+        std::vector<bool> expect_dimmed;
+        for (int number : live) {
+            const SECT_REC& rec = sec_list()[static_cast<std::size_t>(number)]->rec;
+            expect_dimmed.push_back(!section_in_current(rec, 1) && !section_is_selected(rec));
+        }
+        if (round % 2 == 0)
+            forget_kept_plan_records();
+        full_redraw();
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            // The pens the section's first outline edge is drawn with.
+            const std::vector<POINT_REC>& outline = sec_list()[static_cast<std::size_t>(live[i])]->points[0];
+            ASSERT_GE(outline.size(), 2u);
+            const POINT_REC& a = outline.front();
+            const auto b = std::find_if(outline.begin(), outline.end(),
+                                        [&](const POINT_REC& p) { return p.id == a.next_id; });
+            ASSERT_NE(b, outline.end());
+            std::vector<HPEN> pens;
+            for (const DLIST_NODE& n : dlist_nodes())
+                if (n.kind == DLIST_LINE && n.p.x == a.x && n.p.y == a.y && n.q.x == b->x && n.q.y == b->y)
+                    pens.push_back(n.pen);
+            const HPEN want = line_pen(expect_dimmed[i] ? colours.blank : colours.outline);
+            EXPECT_NE(std::find(pens.begin(), pens.end(), want), pens.end()) << sec_list()[static_cast<std::size_t>(live[i])]->rec.name;
+            ++(expect_dimmed[i] ? dimmed : shown);
+        }
+    }
+    namelist_clear(0);
+    start_sec(0, 0);
+    EXPECT_GT(dimmed, 0);
+    EXPECT_GT(shown, 0);
+}
 
 TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
 {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/message.h"
@@ -222,6 +225,112 @@ TEST_F(StoreTest, AnOutlineLinkedBackOnItselfIsReadUpToThePointItComesBackTo)
             p.next_id = static_cast<std::int16_t>(ids[1]);
     PNT2D pts[MAX_POLY_PNTS];
     EXPECT_EQ(get_pnt_array(PL_OUTLINE, pts, 0), 2);
+}
+
+namespace {
+
+// A list as stored: each record's id and next id, in the vector's order.
+struct Links {
+    int first;
+    std::vector<std::pair<int, int>> id_next;
+};
+
+// The places of the records of a list in chain order, walked the plain way:
+// each next record the first of its id in the list, up to a record met
+// before.
+std::vector<int> plain_walk(const Links& l)
+{
+    auto find = [&](int id) {
+        for (std::size_t i = 0; i < l.id_next.size(); ++i)
+            if (id >= 0 && l.id_next[i].first == id)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<int> out;
+    for (int at = find(l.first); at >= 0; at = find(l.id_next[static_cast<std::size_t>(at)].second)) {
+        if (std::find(out.begin(), out.end(), at) != out.end())
+            break;
+        out.push_back(at);
+    }
+    return out;
+}
+
+// The places of the records of the current section's outline and low
+// area as the store reads them (every way it does), both lists stored from
+// l with x the place in the list.
+std::vector<int> store_walk(const Links& l)
+{
+    SECT_NODE* cur = current_section();
+    for (std::size_t slot : {0u, 1u}) {
+        cur->first_id[slot] = static_cast<std::int16_t>(l.first);
+        cur->points[slot].clear();
+        for (std::size_t i = 0; i < l.id_next.size(); ++i) {
+            POINT_REC p;
+            p.id = static_cast<std::int16_t>(l.id_next[i].first);
+            p.next_id = static_cast<std::int16_t>(l.id_next[i].second);
+            p.x = static_cast<double>(i);
+            cur->points[slot].push_back(p);
+        }
+    }
+    std::vector<double> xy(2 * l.id_next.size() + 2);
+    const int n = get_outline_xy(static_cast<int>(l.id_next.size()) + 1, xy.data());
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<int>(xy[2 * static_cast<std::size_t>(i)]));
+    // The arrays of points read the same places, -1 for none.
+    std::vector<PNT2D> pts(MAX_POLY_PNTS + 1);
+    static double low[MAX_POLY_PNTS + 1][4];
+    for (int list : {PL_OUTLINE, PL_LOWAREA}) {
+        const int m = get_pnt_array(list, pts.data(), 0);
+        EXPECT_EQ(m, out.empty() ? -1 : n) << list;
+        for (int i = 0; i < m; ++i)
+            EXPECT_EQ(pts[static_cast<std::size_t>(i)].x, out[static_cast<std::size_t>(i)]) << list;
+    }
+    const int m = get_lowarea_array(low);
+    EXPECT_EQ(m, out.empty() ? -1 : n);
+    for (int i = 0; i < m; ++i)
+        EXPECT_EQ(low[i][0], out[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+}  // namespace
+
+// However its links run, a list is read in the order of its links, each
+// next point the first of its id, up to a point met before.
+TEST_F(StoreTest, AListIsReadInTheOrderOfItsLinksHoweverTheyRun)
+{
+    new_project();
+    add_section("A", SK_REGULAR, {100, 100, 900, 100, 900, 900});
+    const Links cases[] = {
+        {0, {{0, 1}, {1, 2}, {2, -1}}},                     // in order
+        {7, {{3, 5}, {7, 3}, {5, 9}, {9, -1}}},             // ids out of order
+        {0, {{0, 1}, {1, 4}, {2, -1}}},                     // broken chain
+        {5, {{0, 1}, {1, -1}}},                             // first id missing
+        {-1, {{0, 1}, {1, -1}}},                            // no first id
+        {0, {{0, 1}, {1, 1}, {1, 2}, {2, -1}}},             // duplicate id: the first taken
+        {0, {{0, 1}, {1, 2}, {1, 3}, {2, 1}, {3, -1}}},     // back to a duplicate id
+        {2, {{0, 1}, {1, 2}, {2, 0}}},                      // ring
+        {0, {{0, 0}}},                                      // linked to itself
+        {0, {{0, -5}, {-5, 1}, {1, -1}}},                   // negative id
+        {32767, {{32767, 0}, {0, 32767}}},                  // the largest id
+        {0, {}},                                            // empty
+    };
+    for (const Links& l : cases) {
+        SCOPED_TRACE(::testing::PrintToString(l.id_next));
+        EXPECT_EQ(store_walk(l), plain_walk(l));
+    }
+    // Lists of few ids, many repeated, linked at random.
+    std::mt19937 random(96);
+    for (int round = 0; round < 300; ++round) {
+        Links l;
+        const int n = static_cast<int>(random() % 12);
+        auto any_id = [&] { return static_cast<int>(random() % 10) - 1; };
+        l.first = any_id();
+        for (int i = 0; i < n; ++i)
+            l.id_next.emplace_back(any_id(), any_id());
+        SCOPED_TRACE(::testing::PrintToString(l.id_next) + " from " + std::to_string(l.first));
+        EXPECT_EQ(store_walk(l), plain_walk(l));
+    }
 }
 
 TEST_F(StoreTest, ConeAndDomeExtentsComeFromCentreAndRadius)

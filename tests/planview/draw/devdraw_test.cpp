@@ -631,6 +631,37 @@ TEST_F(DeviceDraw, LinesDrawnTogetherOnThePlotDevicesAreDevLines)
     }
 }
 
+// A line drawn alone while unpainted is on and the list records writes no
+// pixel, solid or dotted, and leaves the records and current position of
+// drawing it.
+TEST_F(DeviceLines, ALineUnpaintedIsRecordedOnly)
+{
+    const std::vector<std::pair<PNT2D, PNT2D>> lines = test_lines();
+    for (int style : {0, 1, -1, 2}) {
+        auto draw = [&](bool unpainted) {
+            dlist_free();
+            dlist_record(1);
+            fill(0x123456u);  // not the background's colour either
+            SelectObject(dc_, line_pen(CI_BLACK));
+            MoveToEx(dc_, 7, 9, nullptr);
+            {
+                DEV_LINES_UNPAINTED scope(unpainted);
+                for (std::size_t i = 0; i < 12; ++i)
+                    dev_line(dc_, lines[i].first, lines[i].second, style);
+            }
+            return lines_drawn(dc_, pixels());
+        };
+        const LinesDrawn painted = draw(false), unpainted = draw(true);
+        const std::vector<std::uint32_t> blank(painted.pixels.size(), 0x123456u);
+        EXPECT_FALSE(painted.pixels == blank) << style;
+        EXPECT_TRUE(unpainted.pixels == blank) << style;
+        EXPECT_EQ(unpainted.records, painted.records) << style;
+        EXPECT_EQ(unpainted.at.x, painted.at.x) << style;
+        EXPECT_EQ(unpainted.at.y, painted.at.y) << style;
+    }
+    dlist_free();
+}
+
 // Lines drawn together while unpainted is on write no pixel while the list
 // records (the records and position those of drawing them), and their
 // pixels when it does not; ended, they write their pixels again.

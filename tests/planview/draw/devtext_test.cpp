@@ -5,8 +5,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "planview/draw/devdraw.h"
+#include "planview/draw/dlist.h"
 #include "platform/msgbox.h"
 #include "tests/planview/draw/draw_fixture.h"
 
@@ -166,6 +170,51 @@ TEST_F(DeviceText, ScreenLabelLeavesTheDcAsItFoundIt)
     SetBkMode(dc_, OPAQUE);
     SetROP2(dc_, R2_COPYPEN);
     DeleteObject(own);
+}
+
+// A screen label written while unpainted is on and the display list
+// records writes no pixel, and records and leaves in the DC what writing
+// it does, at every alignment and angle.
+TEST_F(DeviceText, AnUnpaintedScreenLabelRecordsAndLeavesWhatAPaintedOneDoes)
+{
+    set_worldwindow(600, 450, 0, 0);
+    for (int align : {0, 2, 4, 6, 8})
+        for (double angle : {0.0, 33.5, 270.0}) {
+            auto draw = [&](bool unpainted) {
+                fill(0xFFFFFFu);
+                dlist_free();
+                dlist_record(1);
+                SetTextAlign(dc_, TA_LEFT | TA_TOP);
+                SetBkMode(dc_, OPAQUE);
+                MoveToEx(dc_, 11, 12, nullptr);
+                LTR_LABEL l = label(dc_, "6:12", 300, 225, align);
+                l.angle = angle;
+                {
+                    DEV_LINES_UNPAINTED scope(unpainted);
+                    EXPECT_EQ(print_ltr(l), 1);
+                }
+                dlist_record(0);
+                std::string left;
+                for (const DLIST_NODE& n : dlist_nodes())
+                    left += std::to_string(n.kind) + " " + std::to_string(n.angle) + " " + std::to_string(n.height) +
+                            " " + std::to_string(n.centred) + " " + std::to_string(n.p.x) + "," +
+                            std::to_string(n.p.y) + " " + n.text + "\n";
+                POINT at{};
+                GetCurrentPositionEx(dc_, &at);
+                left += std::to_string(at.x) + "," + std::to_string(at.y) + " " + std::to_string(GetTextAlign(dc_)) +
+                        " " + std::to_string(GetBkMode(dc_)) + " " + std::to_string(GetROP2(dc_)) + " " +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(GetCurrentObject(dc_, OBJ_FONT)));
+                return std::make_pair(left, pixels());
+            };
+            const auto painted = draw(false), unpainted = draw(true);
+            EXPECT_EQ(unpainted.first, painted.first) << align << " " << angle;
+            EXPECT_NE(painted.first.find("6:12"), std::string::npos);
+            const std::vector<std::uint32_t> blank(painted.second.size(), 0xFFFFFFu);
+            EXPECT_NE(painted.second, blank) << align << " " << angle;
+            EXPECT_EQ(unpainted.second, blank) << align << " " << angle;
+        }
+    dlist_free();
+    SetTextAlign(dc_, TA_LEFT | TA_TOP);
 }
 
 TEST_F(DeviceText, FitSizesAShortLabelAsIfItHadSixCharacters)

@@ -1,9 +1,12 @@
 #include "planview/draw/screendraw.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "planview/draw/devdraw.h"
+#include "planview/draw/dlist.h"
 #include "planview/draw/rubberband.h"
 #include "model/sections.h"
 #include "platform/msgbox.h"
@@ -122,6 +125,59 @@ TEST_F(ScreenDraw, LabelTextPositionCodes)
         EXPECT_LT(top - 150, c.top + h) << c.code;
         EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_LEFT | TA_BOTTOM)) << c.code;
     }
+}
+
+// A label written while unpainted is on and the display list records
+// writes no pixel and leaves the context as writing it does; a label that
+// moves the current position is written for the position it leaves.
+TEST_F(ScreenDraw, AnUnpaintedLabelTextLeavesTheStateOfAPaintedOne)
+{
+    struct Left {
+        UINT align;
+        HGDIOBJ font;
+        COLORREF text;
+        POINT at;
+        bool operator==(const Left& o) const
+        {
+            return align == o.align && font == o.font && text == o.text && at.x == o.at.x && at.y == o.at.y;
+        }
+    };
+    struct Case {
+        int code;
+        UINT align;  // the context's alignment before
+    } cases[] = {{12, TA_LEFT | TA_TOP},     {13, TA_LEFT | TA_TOP},  {14, TA_LEFT | TA_TOP},
+                 {15, TA_LEFT | TA_TOP},     {16, TA_LEFT | TA_TOP},  {17, TA_LEFT | TA_TOP},
+                 {18, TA_LEFT | TA_TOP},     {19, TA_LEFT | TA_TOP},  {20, TA_LEFT | TA_TOP},
+                 {14, TA_UPDATECP},          {0, TA_RIGHT | TA_BASELINE}, {0, TA_UPDATECP}};
+    for (const Case& c : cases) {
+        auto draw = [&](bool unpainted) {
+            fill(0xFFFFFFu);
+            dlist_free();
+            dlist_record(1);
+            SetTextAlign(dc_, c.align);
+            SetTextColor(dc_, RGB(200, 0, 0));
+            MoveToEx(dc_, 30, 40, nullptr);
+            {
+                DEV_LINES_UNPAINTED scope(unpainted);
+                draw_labeltext(dc_, "GABLE", wx(200), wy(150), c.code);
+            }
+            dlist_record(0);
+            Left left{GetTextAlign(dc_), GetCurrentObject(dc_, OBJ_FONT), GetTextColor(dc_), {}};
+            GetCurrentPositionEx(dc_, &left.at);
+            return std::make_pair(left, pixels());
+        };
+        const auto painted = draw(false), unpainted = draw(true);
+        const std::vector<std::uint32_t> blank(painted.second.size(), 0xFFFFFFu);
+        const bool moves = c.code == 0 && (c.align & TA_UPDATECP) != 0;
+        EXPECT_TRUE(painted.first == unpainted.first) << c.code << " " << c.align;
+        EXPECT_NE(painted.second, blank) << c.code << " " << c.align;
+        EXPECT_EQ(unpainted.second == blank, !moves) << c.code << " " << c.align;
+        if (moves) {
+            EXPECT_NE(painted.first.at.x, 30);
+        }
+    }
+    dlist_free();
+    SetTextAlign(dc_, TA_LEFT | TA_TOP);
 }
 
 TEST_F(ScreenDraw, ChngColSelectsTheKindsPenAndTextColour)
