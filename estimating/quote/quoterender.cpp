@@ -19,6 +19,7 @@
 #include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/keybytes.h"
+#include "estimating/panels.h"
 #include "estimating/quantitycount.h"
 #include "estimating/quote/quoteflow.h"
 #include "estimating/quote/quotesettings.h"
@@ -804,6 +805,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     // The material files do not change while the page is drawn.
     const matfile::ReadScope materials_read;
     PageNeeds needs = clear_and_survey(page);
+    // The 2-D view's layouts take the strips the count cut ahead.
+    const KeepPanelStrips strips_kept(needs.view2d && needs.report);
     // A 3D view item draws with its own view of the panel scene: the 3D
     // window's view, its kind of scene and the scene's limits are the
     // user's again afterwards.

@@ -302,10 +302,12 @@ std::string scene_bytes()
     return out;
 }
 
-// Where a quote page's 2D view lies on the page, in inches, and its mode.
+// Where a quote page's 2D view lies on the page, in inches, and its mode;
+// with report, the page holds the price report too (its count first).
 struct ViewBox {
     double x1 = 0.5, y1 = 5, x2 = 4, y2 = 1.5;
     int mode = 101;  // the grid
+    bool report = false;
 };
 
 // A quote page with a 2D view of the grid and a 3D view of the panels,
@@ -325,6 +327,16 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
     QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
     view3d.data = QUOTE_VIEW3D{};
     quote_current_page() = {view2d, view3d};
+    if (box.report) {
+        QUOTE_ITEM report = quote_placed(QUOTE_REPORT_ITEM, 0, 0, 0, 0);
+        QUOTE_TEXTFILE r;
+        std::strcpy(r.name.data(), "PRICE");
+        r.font = quote_initial_font();
+        report.data = r;
+        QUOTE_ITEM multi = quote_placed(QUOTE_MULTI_ITEM, 0.5, 9.5, 7.5, 5.5);
+        multi.items = {report};
+        quote_current_page().push_back(multi);
+    }
     constexpr int width = 600, height = 750;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
@@ -929,6 +941,80 @@ TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
         EXPECT_TRUE(kept == fresh) << c.what;
         EXPECT_FALSE(kept == before) << c.what;
     }
+}
+
+// The count of a quote page cuts the roofs' strips ahead on several
+// threads and the page's 2-D view takes them too: after each change (none,
+// a roof moved, every roof's defaults, the length units), the page
+// drawn after the change, and the page from a cold start, are the page one
+// thread draws from nothing, and leave the nodes as it leaves them. The
+// strips go with the page.
+TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
+{
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 3u);
+    ViewBox view;
+    view.report = true;
+    auto from_nothing = [](int threads) {
+        set_panel_layout_threads(threads);
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        forget_panel_layouts();
+        free_bsp_tree();
+        forget_quote_scene_picture();
+        forget_quote_plan_picture();
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"a roof moved", [&] { move_section(tops[0], 12.5, 0); }},
+        {"every roof's defaults",
+         [] {
+             INF_REC inf;
+             for (int i = 0; i_get_rec(i, inf) != -1; ++i) {
+                 inf.ridge_offset += 1.0;
+                 inf.partial_panel = inf.partial_panel == PP_AT_LEFT ? PP_AT_RIGHT : PP_AT_LEFT;
+                 i_put_rec(i, inf);
+             }
+         }},
+        {"the length units", [] { program_settings().panellength_units ^= 1; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        set_panel_layout_threads(4);
+        c.make();
+        project_changed();
+        project_checkpoint(2000);
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        const std::vector<COLORREF> after_change = quote_page_pixels(view);
+        const std::string after_change_list = list_bytes();
+
+        from_nothing(4);
+        std::size_t strips = panel_strips_taken();
+        calculate_quantities();
+        const std::size_t by_count = panel_strips_taken() - strips;
+        from_nothing(4);
+        strips = panel_strips_taken();
+        const std::vector<COLORREF> ahead = quote_page_pixels(view);
+        const std::size_t by_page = panel_strips_taken() - strips;
+        EXPECT_EQ(nodes_with_panel_strips(), 0u);
+        const std::string ahead_list = list_bytes();
+
+        from_nothing(1);
+        const std::vector<COLORREF> fresh = quote_page_pixels(view);
+        const std::string fresh_list = list_bytes();
+        EXPECT_TRUE(after_change == fresh);
+        EXPECT_EQ(after_change_list, fresh_list);
+        EXPECT_TRUE(ahead == fresh);
+        EXPECT_EQ(ahead_list, fresh_list);
+        EXPECT_GT(by_count, 100u);
+        EXPECT_EQ(by_page, 2 * by_count);
+    }
+    set_panel_layout_threads(0);
 }
 
 // A quote page's 2D view of the grid keeps its pixels from one page to the
