@@ -695,9 +695,15 @@ int draw_quote_view2d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
     int& lengths = program_settings().draw_polygonlengths;
     int kept_lengths = lengths;
     lengths = (v->mode & 128) ? 1 : 0;
+    // The plan leaves the page's DC as it found it (pen, brush, font and
+    // colours): the next page's view starts from the same state, and a
+    // kept view is drawn again in the same context.
+    const int saved = SaveDC(dc);
     COLORREF old_colour = GetTextColor(dc);
     draw_roofplan(dc, 0, 0, 0, v->mode & 127, PURPOSE_QUOTE);
     SetTextColor(dc, old_colour);
+    if (saved)
+        RestoreDC(dc, saved);
     lengths = kept_lengths;
     if (on_screen)
         mark(dc, r.left, r.top, r.right, r.bottom);

@@ -47,6 +47,7 @@
 #include "geometry/view3d.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
+#include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/points.h"
 #include "model/secinfo.h"
@@ -56,6 +57,7 @@
 #include "model/undo.h"
 #include "objects/objlists.h"
 #include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
@@ -312,8 +314,10 @@ struct ViewBox {
 
 // A quote page with a 2D view of the grid and a 3D view of the panels,
 // drawn into a canvas of its size (an 8 x 10 inch page at 600 pixels per
-// inch shown at zoom 8), as its pixels.
-std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
+// inch shown at zoom 8), as its pixels: a canvas of its own, or the one
+// given (a DC with a bitmap of that size selected, kept from page to page).
+constexpr int kQuoteCanvasWidth = 600, kQuoteCanvasHeight = 750;
+std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{}, HDC canvas = nullptr)
 {
     QUOTE_PAGE_METRICS& m = quote_page_metrics();
     const QUOTE_PAGE_METRICS kept = m;
@@ -337,12 +341,17 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
         multi.items = {report};
         quote_current_page().push_back(multi);
     }
-    constexpr int width = 600, height = 750;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    constexpr int width = kQuoteCanvasWidth, height = kQuoteCanvasHeight;
+    HDC dc = canvas;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    if (!canvas) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bitmap);
+    }
     RECT all{0, 0, width, height};
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     draw_quote_page(nullptr, dc, 1);
@@ -351,9 +360,11 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    if (!canvas) {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
     quote_current_page().clear();
     m = kept;
     return pixels;
@@ -1015,6 +1026,52 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
         EXPECT_EQ(by_page, 2 * by_count);
     }
     set_panel_layout_threads(0);
+}
+
+// Pages drawn one after the other on one canvas (its DC kept, as the
+// editor's back buffer is not) find the DC as the page before found it: the
+// 2-D view leaves it as it found it, and keeps its pixels from the second
+// page on; the third page draws no section again and equals the page drawn
+// from nothing on a canvas of its own in the same state.
+TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
+{
+    // The plan's line pens, as the program makes them at start-up.
+    create_linepens();
+    ViewBox view;
+    view.report = true;
+    // The pages drawn on one canvas with a pen of its own selected; the
+    // sections the last one drew again.
+    auto pages_on_one_canvas = [&](int pages, std::size_t& drawn) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kQuoteCanvasWidth, kQuoteCanvasHeight);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+        HGDIOBJ old_pen = SelectObject(dc, pen);
+        std::vector<COLORREF> pixels;
+        for (int page = 0; page < pages; ++page) {
+            const std::string state = gdi_dc_drawing_key(dc, false);
+            pixels = quote_page_pixels(view, dc);
+            EXPECT_TRUE(gdi_dc_drawing_key(dc, false) == state) << page;
+            drawn = quote_plan_sections_drawn();
+            EXPECT_EQ(drawn == 0, page >= 2) << page;
+        }
+        SelectObject(dc, old_pen);
+        DeleteObject(pen);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return pixels;
+    };
+    std::size_t drawn = 0;
+    const std::vector<COLORREF> third = pages_on_one_canvas(3, drawn);
+    forget_quote_plan_picture();
+    const std::vector<COLORREF> fresh = pages_on_one_canvas(1, drawn);
+    EXPECT_GT(drawn, 8u);
+    EXPECT_TRUE(third == fresh);
+    forget_quote_plan_picture();
+    delete_linepens();
 }
 
 // A quote page's 2D view of the grid keeps its pixels from one page to the
