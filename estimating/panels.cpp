@@ -1562,6 +1562,9 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
 struct KeptStrip {
     std::string key;
     PlaneList pieces;
+    // False when its cutting raised a message: the strip is cut again
+    // (and shows it again), the strips after it are still taken.
+    bool sound = true;
 };
 using KeptStripList = std::vector<KeptStrip>;
 // The strips cut ahead (cut_panel_strips_ahead), by node: the next laying
@@ -2053,23 +2056,31 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
         if (taken.strips) {
             if (taken.next < taken.strips->size() &&
                 strip_key_is((*taken.strips)[taken.next].key, first, axis, p1, p2)) {
-                const PlaneList& kept = (*taken.strips)[taken.next++].pieces;
-                for (V3D_POLYLIST* v = first; v; v = v->group_next)
-                    v->kind = DONE_MARK;
-                g_strips_taken.fetch_add(1, std::memory_order_relaxed);
-                const V3D_POINT origin = (*first->polygon)[0];
-                for (const V3D_POLYLIST& piece : kept)
-                    record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile,
-                                       alternate);
-                return;
+                const KeptStrip& kept = (*taken.strips)[taken.next++];
+                if (kept.sound) {
+                    for (V3D_POLYLIST* v = first; v; v = v->group_next)
+                        v->kind = DONE_MARK;
+                    g_strips_taken.fetch_add(1, std::memory_order_relaxed);
+                    const V3D_POINT origin = (*first->polygon)[0];
+                    for (const V3D_POLYLIST& piece : kept.pieces)
+                        record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile,
+                                           alternate);
+                    return;
+                }
+            } else {
+                // From here on the node is cut anew.
+                taken.strips = nullptr;
             }
-            // From here on the node is cut anew.
-            taken.strips = nullptr;
         }
         // The key goes with the pieces kept.
         if (t_strips_cut)
             strip_key(key, first, axis, p1, p2);
     }
+    // What the strip raises while cut ahead, to tell whether it is sound
+    // (the laying ahead shows nothing: its messages are the next laying's).
+    std::optional<DeferredMessages> raised;
+    if (t_strips_cut)
+        raised.emplace();
     for (V3D_POLYLIST* v = first; v; v = v->group_next) {
         v->kind = DONE_MARK;
         if (!v->polygon)
@@ -2105,8 +2116,13 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
             record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
     }
     if (t_strips_cut) {
-        pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
-        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces)});
+        const bool sound = raised->take().empty();
+        raised.reset();
+        if (sound)
+            pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
+        else
+            pieces.clear();
+        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces), sound});
     }
 }
 
