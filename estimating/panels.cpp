@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -1561,13 +1562,19 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
 struct KeptStrip {
     std::string key;
     PlaneList pieces;
+    // False when its cutting raised a message: the strip is cut again
+    // (and shows it again), the strips after it are still taken.
+    bool sound = true;
 };
 using KeptStripList = std::vector<KeptStrip>;
 // The strips cut ahead (cut_panel_strips_ahead), by node: the next laying
 // of the node (the count) takes the pieces of each strip whose key is the
-// same, in turn, instead of cutting them again.
+// same, in turn, instead of cutting them again; so do the layouts laid
+// after it while they are kept (KeepPanelStrips), on any thread (the map
+// does not change while they are laid).
 std::unordered_map<const V3D_SECTLIST*, KeptStripList> g_kept_strips;
-std::size_t g_strips_taken = 0;
+std::atomic<std::size_t> g_strips_taken{0};
+int g_strips_kept = 0;
 // Where the strips a layout cuts on this thread are kept, while cut ahead.
 thread_local KeptStripList* t_strips_cut = nullptr;
 // The kept strips a laying on this thread takes, and the next of them.
@@ -1576,6 +1583,23 @@ struct StripsTaken {
     std::size_t next = 0;
 };
 thread_local StripsTaken t_strips_taken;
+
+// While one lives on a thread, the layout laid there takes the strips kept
+// of the node given (none when null), from the first.
+class TakingStrips {
+public:
+    explicit TakingStrips(const V3D_SECTLIST* node) : saved_(t_strips_taken)
+    {
+        const auto kept = node ? g_kept_strips.find(node) : g_kept_strips.end();
+        t_strips_taken = {kept == g_kept_strips.end() ? nullptr : &kept->second, 0};
+    }
+    ~TakingStrips() { t_strips_taken = saved_; }
+    TakingStrips(const TakingStrips&) = delete;
+    TakingStrips& operator=(const TakingStrips&) = delete;
+
+private:
+    StripsTaken saved_;
+};
 
 template <class Sink>
 void write_strip_key(Sink& sink, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
@@ -1660,6 +1684,7 @@ void lay_ahead(LaidAhead& job)
     {
         LayoutRecording recording(true);
         layout_pen(nullptr, 4, 0, job.colour);
+        const TakingStrips taking(job.node);
         plane_group_layout(nullptr, *job.node, job.op, job.colour, nullptr, nullptr);
         job.whole = recording.whole();
         if (job.whole)
@@ -1836,7 +1861,26 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
 
 void forget_panels_laid_ahead() { g_laid_ahead.clear(); }
 void forget_panel_strips() { g_kept_strips.clear(); }
-std::size_t panel_strips_taken() { return g_strips_taken; }
+std::size_t panel_strips_taken() { return g_strips_taken.load(std::memory_order_relaxed); }
+std::size_t nodes_with_panel_strips() { return g_kept_strips.size(); }
+
+KeepPanelStrips::KeepPanelStrips(bool keep) : keep_(keep)
+{
+    if (keep_)
+        ++g_strips_kept;
+}
+
+KeepPanelStrips::~KeepPanelStrips()
+{
+    if (keep_ && --g_strips_kept == 0)
+        forget_panel_strips();
+}
+
+void forget_counted_panel_strips()
+{
+    if (g_strips_kept == 0)
+        forget_panel_strips();
+}
 std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
 
 void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
@@ -1956,14 +2000,7 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
     case SK_DORMER: {
         // The strips kept of the node's laying ahead are taken while they
         // are cut from the same planes.
-        const auto kept = op == PANEL_OP_VIEW3D ? g_kept_strips.end() : g_kept_strips.find(node);
-        struct Taking {
-            explicit Taking(const KeptStripList* strips) : saved(t_strips_taken) { t_strips_taken = {strips, 0}; }
-            ~Taking() { t_strips_taken = saved; }
-            Taking(const Taking&) = delete;
-            Taking& operator=(const Taking&) = delete;
-            StripsTaken saved;
-        } taking(kept == g_kept_strips.end() ? nullptr : &kept->second);
+        const TakingStrips taking(op == PANEL_OP_VIEW3D ? nullptr : node);
         plane_group_layout(dc, *node, op, colour, pp, tp);
         break;
     }
@@ -2019,23 +2056,31 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
         if (taken.strips) {
             if (taken.next < taken.strips->size() &&
                 strip_key_is((*taken.strips)[taken.next].key, first, axis, p1, p2)) {
-                const PlaneList& kept = (*taken.strips)[taken.next++].pieces;
-                for (V3D_POLYLIST* v = first; v; v = v->group_next)
-                    v->kind = DONE_MARK;
-                ++g_strips_taken;
-                const V3D_POINT origin = (*first->polygon)[0];
-                for (const V3D_POLYLIST& piece : kept)
-                    record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile,
-                                       alternate);
-                return;
+                const KeptStrip& kept = (*taken.strips)[taken.next++];
+                if (kept.sound) {
+                    for (V3D_POLYLIST* v = first; v; v = v->group_next)
+                        v->kind = DONE_MARK;
+                    g_strips_taken.fetch_add(1, std::memory_order_relaxed);
+                    const V3D_POINT origin = (*first->polygon)[0];
+                    for (const V3D_POLYLIST& piece : kept.pieces)
+                        record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile,
+                                           alternate);
+                    return;
+                }
+            } else {
+                // From here on the node is cut anew.
+                taken.strips = nullptr;
             }
-            // From here on the node is cut anew.
-            taken.strips = nullptr;
         }
         // The key goes with the pieces kept.
         if (t_strips_cut)
             strip_key(key, first, axis, p1, p2);
     }
+    // What the strip raises while cut ahead, to tell whether it is sound
+    // (the laying ahead shows nothing: its messages are the next laying's).
+    std::optional<DeferredMessages> raised;
+    if (t_strips_cut)
+        raised.emplace();
     for (V3D_POLYLIST* v = first; v; v = v->group_next) {
         v->kind = DONE_MARK;
         if (!v->polygon)
@@ -2071,8 +2116,13 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
             record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
     }
     if (t_strips_cut) {
-        pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
-        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces)});
+        const bool sound = raised->take().empty();
+        raised.reset();
+        if (sound)
+            pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
+        else
+            pieces.clear();
+        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces), sound});
     }
 }
 

@@ -82,6 +82,25 @@ void forget_panels_laid_ahead();
 void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes);
 void forget_panel_strips();
 std::size_t panel_strips_taken();
+// How many nodes have strips kept.
+std::size_t nodes_with_panel_strips();
+// What the count calls once it counted: lets the strips cut ahead go unless
+// a KeepPanelStrips lives.
+void forget_counted_panel_strips();
+// While one made with keep lives (on the program's thread), the strips cut
+// ahead for the count stay after it, for the plan drawing's layouts laid
+// next (ahead on several threads, or in turn) to take too, strip by strip
+// while cut from the same planes; the last to end lets them go.
+class KeepPanelStrips {
+public:
+    explicit KeepPanelStrips(bool keep);
+    ~KeepPanelStrips();
+    KeepPanelStrips(const KeepPanelStrips&) = delete;
+    KeepPanelStrips& operator=(const KeepPanelStrips&) = delete;
+
+private:
+    bool keep_;
+};
 // How many nodes laid ahead were drawn so far.
 std::size_t panels_laid_ahead_taken();
 // The threads lay_panels_ahead lays on: those of the roofs' build

@@ -62,8 +62,9 @@ void calculate_quantities()
                 insert_details(coverage_node_to_change(node), segments);
         }
     }
-    // The pieces cut ahead are let go once counted.
-    forget_panel_strips();
+    // The pieces cut ahead are let go once counted (unless the plan
+    // drawing laid next takes them too).
+    forget_counted_panel_strips();
     if (pushed)
         fd_pop();
 }

@@ -19,6 +19,7 @@
 #include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
 #include "estimating/keybytes.h"
+#include "estimating/panels.h"
 #include "estimating/quantitycount.h"
 #include "estimating/quote/quoteflow.h"
 #include "estimating/quote/quotesettings.h"
@@ -694,9 +695,15 @@ int draw_quote_view2d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
     int& lengths = program_settings().draw_polygonlengths;
     int kept_lengths = lengths;
     lengths = (v->mode & 128) ? 1 : 0;
+    // The plan leaves the page's DC as it found it (pen, brush, font and
+    // colours): the next page's view starts from the same state, and a
+    // kept view is drawn again in the same context.
+    const int saved = SaveDC(dc);
     COLORREF old_colour = GetTextColor(dc);
     draw_roofplan(dc, 0, 0, 0, v->mode & 127, PURPOSE_QUOTE);
     SetTextColor(dc, old_colour);
+    if (saved)
+        RestoreDC(dc, saved);
     lengths = kept_lengths;
     if (on_screen)
         mark(dc, r.left, r.top, r.right, r.bottom);
@@ -804,6 +811,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     // The material files do not change while the page is drawn.
     const matfile::ReadScope materials_read;
     PageNeeds needs = clear_and_survey(page);
+    // The 2-D view's layouts take the strips the count cut ahead.
+    const KeepPanelStrips strips_kept(needs.view2d && needs.report);
     // A 3D view item draws with its own view of the panel scene: the 3D
     // window's view, its kind of scene and the scene's limits are the
     // user's again afterwards.

@@ -1126,3 +1126,60 @@ TEST_F(PlanKeptTest, StripsCutAheadForTheCountCountAsOnOneThread)
 }
 
 }  // namespace
+
+namespace {
+
+// A strip whose cutting raises a message (a plane of more than 500 corners,
+// its edges cut into many points along them) is cut again by the count,
+// which shows the message as the count on one thread does; the strips after
+// it are still taken.
+TEST_F(PlanKeptTest, AStripWhoseCuttingRaisesAMessageIsCutAgainByTheCount)
+{
+    std::size_t strips_taken = 0;
+    auto run = [&](int threads) {
+        set_panel_layout_threads(threads);
+        forget_panel_strips();
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        int seen = 0;
+        for (V3D_SECTLIST& n : coverage_list())
+            if (n.kind == SK_REGULAR && !n.offset_planes.empty() && seen++ == 5) {
+                V3D_POLYLIST& plane = n.offset_planes.front();
+                const std::vector<V3D_POINT> corners = plane.polygon->vertices;
+                std::vector<V3D_POINT> many;
+                constexpr int kSteps = 200;
+                for (std::size_t i = 0; i < corners.size(); ++i) {
+                    const V3D_POINT& a = corners[i];
+                    const V3D_POINT& b = corners[(i + 1) % corners.size()];
+                    for (int k = 0; k < kSteps; ++k) {
+                        const double t = static_cast<double>(k) / kSteps;
+                        many.push_back(V3D_POINT{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y),
+                                                 a.z + t * (b.z - a.z), a.w});
+                    }
+                }
+                plane.polygon->vertices = std::move(many);
+            }
+        const std::size_t strips = panel_strips_taken();
+        std::string out;
+        {
+            const HeldMessages messages;
+            calculate_quantities();
+            out += nodes_bytes();
+            EXPECT_FALSE(messages.texts().empty());
+            for (const std::string& text : messages.texts())
+                out += text + '\n';
+        }
+        strips_taken = panel_strips_taken() - strips;
+        return out;
+    };
+    const std::string one = run(1);
+    EXPECT_NE(one.find("ERROR(make_cutlines): More than 500 vertices."), std::string::npos);
+    for (int threads : {2, 4}) {
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+        EXPECT_GT(strips_taken, 100u) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
+}
+
+}  // namespace

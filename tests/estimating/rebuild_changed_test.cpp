@@ -47,6 +47,7 @@
 #include "geometry/view3d.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
+#include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/points.h"
 #include "model/secinfo.h"
@@ -56,6 +57,7 @@
 #include "model/undo.h"
 #include "objects/objlists.h"
 #include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
@@ -302,16 +304,20 @@ std::string scene_bytes()
     return out;
 }
 
-// Where a quote page's 2D view lies on the page, in inches, and its mode.
+// Where a quote page's 2D view lies on the page, in inches, and its mode;
+// with report, the page holds the price report too (its count first).
 struct ViewBox {
     double x1 = 0.5, y1 = 5, x2 = 4, y2 = 1.5;
     int mode = 101;  // the grid
+    bool report = false;
 };
 
 // A quote page with a 2D view of the grid and a 3D view of the panels,
 // drawn into a canvas of its size (an 8 x 10 inch page at 600 pixels per
-// inch shown at zoom 8), as its pixels.
-std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
+// inch shown at zoom 8), as its pixels: a canvas of its own, or the one
+// given (a DC with a bitmap of that size selected, kept from page to page).
+constexpr int kQuoteCanvasWidth = 600, kQuoteCanvasHeight = 750;
+std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{}, HDC canvas = nullptr)
 {
     QUOTE_PAGE_METRICS& m = quote_page_metrics();
     const QUOTE_PAGE_METRICS kept = m;
@@ -325,12 +331,27 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
     QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
     view3d.data = QUOTE_VIEW3D{};
     quote_current_page() = {view2d, view3d};
-    constexpr int width = 600, height = 750;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    if (box.report) {
+        QUOTE_ITEM report = quote_placed(QUOTE_REPORT_ITEM, 0, 0, 0, 0);
+        QUOTE_TEXTFILE r;
+        std::strcpy(r.name.data(), "PRICE");
+        r.font = quote_initial_font();
+        report.data = r;
+        QUOTE_ITEM multi = quote_placed(QUOTE_MULTI_ITEM, 0.5, 9.5, 7.5, 5.5);
+        multi.items = {report};
+        quote_current_page().push_back(multi);
+    }
+    constexpr int width = kQuoteCanvasWidth, height = kQuoteCanvasHeight;
+    HDC dc = canvas;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    if (!canvas) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bitmap);
+    }
     RECT all{0, 0, width, height};
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     draw_quote_page(nullptr, dc, 1);
@@ -339,9 +360,11 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{})
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    if (!canvas) {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
     quote_current_page().clear();
     m = kept;
     return pixels;
@@ -929,6 +952,126 @@ TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
         EXPECT_TRUE(kept == fresh) << c.what;
         EXPECT_FALSE(kept == before) << c.what;
     }
+}
+
+// The count of a quote page cuts the roofs' strips ahead on several
+// threads and the page's 2-D view takes them too: after each change (none,
+// a roof moved, every roof's defaults, the length units), the page
+// drawn after the change, and the page from a cold start, are the page one
+// thread draws from nothing, and leave the nodes as it leaves them. The
+// strips go with the page.
+TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
+{
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 3u);
+    ViewBox view;
+    view.report = true;
+    auto from_nothing = [](int threads) {
+        set_panel_layout_threads(threads);
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        forget_panel_layouts();
+        free_bsp_tree();
+        forget_quote_scene_picture();
+        forget_quote_plan_picture();
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"a roof moved", [&] { move_section(tops[0], 12.5, 0); }},
+        {"every roof's defaults",
+         [] {
+             INF_REC inf;
+             for (int i = 0; i_get_rec(i, inf) != -1; ++i) {
+                 inf.ridge_offset += 1.0;
+                 inf.partial_panel = inf.partial_panel == PP_AT_LEFT ? PP_AT_RIGHT : PP_AT_LEFT;
+                 i_put_rec(i, inf);
+             }
+         }},
+        {"the length units", [] { program_settings().panellength_units ^= 1; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        set_panel_layout_threads(4);
+        c.make();
+        project_changed();
+        project_checkpoint(2000);
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        const std::vector<COLORREF> after_change = quote_page_pixels(view);
+        const std::string after_change_list = list_bytes();
+
+        from_nothing(4);
+        std::size_t strips = panel_strips_taken();
+        calculate_quantities();
+        const std::size_t by_count = panel_strips_taken() - strips;
+        from_nothing(4);
+        strips = panel_strips_taken();
+        const std::vector<COLORREF> ahead = quote_page_pixels(view);
+        const std::size_t by_page = panel_strips_taken() - strips;
+        EXPECT_EQ(nodes_with_panel_strips(), 0u);
+        const std::string ahead_list = list_bytes();
+
+        from_nothing(1);
+        const std::vector<COLORREF> fresh = quote_page_pixels(view);
+        const std::string fresh_list = list_bytes();
+        EXPECT_TRUE(after_change == fresh);
+        EXPECT_EQ(after_change_list, fresh_list);
+        EXPECT_TRUE(ahead == fresh);
+        EXPECT_EQ(ahead_list, fresh_list);
+        EXPECT_GT(by_count, 100u);
+        EXPECT_EQ(by_page, 2 * by_count);
+    }
+    set_panel_layout_threads(0);
+}
+
+// Pages drawn one after the other on one canvas (its DC kept, as the
+// editor's back buffer is not) find the DC as the page before found it: the
+// 2-D view leaves it as it found it, and keeps its pixels from the second
+// page on; the third page draws no section again and equals the page drawn
+// from nothing on a canvas of its own in the same state.
+TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
+{
+    // The plan's line pens, as the program makes them at start-up.
+    create_linepens();
+    ViewBox view;
+    view.report = true;
+    // The pages drawn on one canvas with a pen of its own selected; the
+    // sections the last one drew again.
+    auto pages_on_one_canvas = [&](int pages, std::size_t& drawn) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kQuoteCanvasWidth, kQuoteCanvasHeight);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+        HGDIOBJ old_pen = SelectObject(dc, pen);
+        std::vector<COLORREF> pixels;
+        for (int page = 0; page < pages; ++page) {
+            const std::string state = gdi_dc_drawing_key(dc, false);
+            pixels = quote_page_pixels(view, dc);
+            EXPECT_TRUE(gdi_dc_drawing_key(dc, false) == state) << page;
+            drawn = quote_plan_sections_drawn();
+            EXPECT_EQ(drawn == 0, page >= 2) << page;
+        }
+        SelectObject(dc, old_pen);
+        DeleteObject(pen);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return pixels;
+    };
+    std::size_t drawn = 0;
+    const std::vector<COLORREF> third = pages_on_one_canvas(3, drawn);
+    forget_quote_plan_picture();
+    const std::vector<COLORREF> fresh = pages_on_one_canvas(1, drawn);
+    EXPECT_GT(drawn, 8u);
+    EXPECT_TRUE(third == fresh);
+    forget_quote_plan_picture();
+    delete_linepens();
 }
 
 // A quote page's 2D view of the grid keeps its pixels from one page to the
