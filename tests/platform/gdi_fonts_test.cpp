@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/fonts.h"
@@ -103,6 +104,32 @@ TEST(FreeTypeFacesTest, TextsAtEveryAngleShareOneFace)
         LOGFONTA other = upright;
         change(other);
         EXPECT_NE(engine->open(upright), engine->open(other)) << describe(other);
+    }
+}
+
+// Faces sharing a file asked for their glyphs from several threads at
+// once (texts measured where plans are laid out ahead) give the glyphs
+// asked for one by one.
+TEST(FreeTypeFacesTest, GlyphsAskedFromSeveralThreadsAtOnce)
+{
+    auto engine = gdi::make_freetype_engine();
+    if (!engine)
+        GTEST_SKIP() << "fontconfig finds no font";
+    std::vector<std::shared_ptr<const gdi::FontFace>> faces;
+    for (const LOGFONTA& lf : fonts())
+        faces.push_back(engine->open(lf));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&faces, t] {
+            for (int c = 32; c < 256; ++c)
+                for (std::size_t i = 0; i < faces.size(); ++i)
+                    faces[(i + static_cast<std::size_t>(t)) % faces.size()]->glyph(static_cast<unsigned char>(c));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        auto alone = gdi::make_freetype_engine();
+        expect_same_face(*faces[i], *alone->open(fonts()[i]), describe(fonts()[i]));
     }
 }
 
