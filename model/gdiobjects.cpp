@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/settings.h"
+#include "platform/gdi/fonts.h"
 
 namespace {
 
@@ -62,13 +63,32 @@ void make_pens(std::array<HPEN, COLOR_COUNT>& pens, int width)
         pens[static_cast<std::size_t>(i)] = CreatePen(PS_SOLID, width, colorindex_torgb(i));
 }
 
-HFONT make_font(const char* face, int height, int width)
+// The five shared fonts' faces and cells, in the order of Objects' fonts.
+struct SharedFont {
+    const char* face;
+    int height, width;
+};
+constexpr std::array<SharedFont, 5> kSharedFonts = {{
+    {"MS Sans Serif", 14, 7},
+    {"MS Sans Serif", 22, 11},
+    {"MS Sans Serif", 30, 14},
+    {"Courier New", 14, 7},
+    {"Courier New", 16, 0},
+}};
+
+LOGFONTA shared_logfont(const SharedFont& f)
 {
     LOGFONTA lf;
     init_logfont(lf);
-    lf.lfHeight = height;
-    lf.lfWidth = width;
-    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    lf.lfHeight = f.height;
+    lf.lfWidth = f.width;
+    std::strncpy(lf.lfFaceName, f.face, LF_FACESIZE - 1);
+    return lf;
+}
+
+HFONT make_font(const SharedFont& f)
+{
+    const LOGFONTA lf = shared_logfont(f);
     return CreateFontIndirectA(&lf);
 }
 
@@ -133,11 +153,24 @@ void create_fonts()
     // The face the system really chose for the standard font stays
     // available through GetTextFaceA; it is not shown at start-up.
     Objects& o = objects();
-    o.standard = make_font("MS Sans Serif", 14, 7);
-    o.label = make_font("MS Sans Serif", 22, 11);
-    o.largelabel = make_font("MS Sans Serif", 30, 14);
-    o.fixed = make_font("Courier New", 14, 7);
-    o.list = make_font("Courier New", 16, 0);
+    o.standard = make_font(kSharedFonts[0]);
+    o.label = make_font(kSharedFonts[1]);
+    o.largelabel = make_font(kSharedFonts[2]);
+    o.fixed = make_font(kSharedFonts[3]);
+    o.list = make_font(kSharedFonts[4]);
+}
+
+void load_fonts_ahead()
+{
+    // The engine keeps the faces it opened last and the face files it
+    // opened: the shared fonts are ready at their cells, and the texts the
+    // plan scales (init_logfont's face) need only their size made.
+    const gdi::FontEngine& engine = gdi::font_engine();
+    for (const SharedFont& f : kSharedFonts)
+        engine.open(shared_logfont(f));
+    LOGFONTA scaled;
+    init_logfont(scaled);
+    engine.open(scaled);
 }
 
 void delete_fonts()

@@ -53,6 +53,11 @@ void init_logfont(LOGFONTA& font);
 // The five shared fonts.
 void create_fonts();
 void delete_fonts();
+// Starts the font engine and opens in it the faces of the shared fonts and
+// of init_logfont, so that the first texts drawn in them (the plan's labels
+// after a project opens) do not match and open their faces. What they
+// draw is the same either way; a face asked for later is opened then.
+void load_fonts_ahead();
 // The interface font: the grids, their in-place edits and the list
 // controls draw their texts with it.
 HFONT standard_font();    // "MS Sans Serif" 14 x 7

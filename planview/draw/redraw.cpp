@@ -15,7 +15,7 @@
 #include "model/sections.h"
 #include "model/storehooks.h"
 #include "model/winutil.h"
-#include "platform/gdi/fonts.h"
+#include "model/gdiobjects.h"
 #include "platform/user.h"
 
 namespace {
@@ -109,7 +109,8 @@ void install_planview_redraw()
 {
     // The plan's labels are written in the program's fonts: the font engine
     // is started with the plan view (its configuration read once for the
-    // program), not at the first drawing of a project opened.
-    gdi::font_engine();
+    // program) and their faces opened, not at the first drawing of a
+    // project opened.
+    load_fonts_ahead();
     set_redraw_view([](int full, int notify) { planview_redraw(full, notify); });
 }

@@ -5,9 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -179,15 +181,26 @@ FaceSize face_size(FT_Face face, const LOGFONTA& lf)
     return z;
 }
 
+// A face file opened once and shared by the faces made of it at every
+// size: each has a size of its own (FT_New_Size), made active while it
+// loads its glyphs. Every call on the face is made under ft_mutex().
+using FaceFile = std::shared_ptr<FT_FaceRec_>;
+
 class FreeTypeFace : public FontFace {
 public:
-    FreeTypeFace(FT_Face face, const Match& m, const LOGFONTA& lf) : face_(face), name_(m.family)
+    FreeTypeFace(FaceFile file, FT_Size size, const Match& m, const LOGFONTA& lf)
+        : file_(std::move(file)), size_(size), name_(m.family)
     {
+        FT_Face face = file_.get();
         FaceSize z = face_size(face, lf);
         int upem = z.upem;
         double asc_u = z.asc_u, desc_u = z.desc_u, em = z.em, x_em = z.x_em, natural_avg = z.natural_avg;
-        FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
-                         static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
+        {
+            std::lock_guard lock(ft_mutex());
+            FT_Activate_Size(size_);
+            FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
+                             static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
+        }
         m_.ascent = static_cast<int>(std::ceil(asc_u * em / upem - 1e-6));
         m_.descent = static_cast<int>(std::ceil(desc_u * em / upem - 1e-6));
         if (lf.lfHeight > 0) {
@@ -206,21 +219,37 @@ public:
     ~FreeTypeFace() override
     {
         std::lock_guard lock(ft_mutex());
-        FT_Done_Face(face_);
+        FT_Done_Size(size_);
     }
+    FreeTypeFace(const FreeTypeFace&) = delete;
+    FreeTypeFace& operator=(const FreeTypeFace&) = delete;
     const FontMetrics& metrics() const override { return m_; }
     std::string face_name() const override { return name_; }
     const Glyph& glyph(unsigned char c) const override
     {
-        if (loaded_[c])
+        // A glyph is written once, before it is marked loaded: readers that
+        // find the mark see it whole.
+        if (loaded_[c].load(std::memory_order_acquire))
             return glyphs_[c];
         std::lock_guard lock(ft_mutex());
         Glyph& g = glyphs_[c];
-        loaded_[c] = true;
-        FT_UInt index = FT_Get_Char_Index(face_, cp1252_to_unicode(c));
-        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+        if (loaded_[c].load(std::memory_order_relaxed))
             return g;
-        FT_GlyphSlot slot = face_->glyph;
+        load(c, g);
+        loaded_[c].store(true, std::memory_order_release);
+        return g;
+    }
+
+private:
+    // Renders glyph c at this face's size into g (under ft_mutex()).
+    void load(unsigned char c, Glyph& g) const
+    {
+        FT_Face face = file_.get();
+        FT_Activate_Size(size_);
+        FT_UInt index = FT_Get_Char_Index(face, cp1252_to_unicode(c));
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+            return;
+        FT_GlyphSlot slot = face->glyph;
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
@@ -236,37 +265,73 @@ public:
             }
         }
         find_glyph_runs(g);
-        return g;
     }
 
-private:
-    FT_Face face_;
+    FaceFile file_;
+    FT_Size size_;
     std::string name_;
     FontMetrics m_;
     mutable std::array<Glyph, 256> glyphs_{};
-    mutable std::array<bool, 256> loaded_{};
+    mutable std::array<std::atomic<bool>, 256> loaded_{};
 };
+
+// What a face's glyphs and metrics are made from: the face asked for, its
+// pitch and family, weight, slant and cell. The angle, underline and
+// strike-out are laid on the glyphs afterwards, so texts at every angle
+// share one face and its glyphs.
+LOGFONTA face_logfont(const LOGFONTA& lf)
+{
+    LOGFONTA out{};
+    out.lfHeight = lf.lfHeight;
+    out.lfWidth = lf.lfWidth;
+    out.lfWeight = lf.lfWeight;
+    out.lfItalic = lf.lfItalic;
+    out.lfPitchAndFamily = lf.lfPitchAndFamily;
+    std::memcpy(out.lfFaceName, lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    return out;
+}
 
 class FreeTypeEngine : public FontEngine {
     mutable FaceCache cache_;
+    // The face files opened, by file and index (under ft_mutex()).
+    mutable std::map<std::pair<std::string, int>, FaceFile> files_;
+
+    FaceFile face_file(const Match& m) const
+    {
+        std::lock_guard lock(ft_mutex());
+        const auto key = std::make_pair(m.file, m.index);
+        if (auto it = files_.find(key); it != files_.end())
+            return it->second;
+        FT_Face face = nullptr;
+        if (!library() || FT_New_Face(library(), m.file.c_str(), m.index, &face) != 0)
+            return nullptr;
+        // Closed when the engine and the last face made of it let it go.
+        FaceFile file(face, [](FT_Face f) {
+            std::lock_guard done(ft_mutex());
+            FT_Done_Face(f);
+        });
+        files_.emplace(key, file);
+        return file;
+    }
 
 public:
     std::shared_ptr<const FontFace> open(const LOGFONTA& lf) const override
     {
-        return cache_.open(lf, [this](const LOGFONTA& l) { return open_uncached(l); });
+        return cache_.open(face_logfont(lf), [this](const LOGFONTA& l) { return open_uncached(l); });
     }
     std::shared_ptr<const FontFace> open_uncached(const LOGFONTA& lf) const
     {
         auto m = match(lf);
-        FT_Face face = nullptr;
-        {
+        FaceFile file = m ? face_file(*m) : nullptr;
+        FT_Size size = nullptr;
+        if (file) {
             std::lock_guard lock(ft_mutex());
-            if (!m || !library() || FT_New_Face(library(), m->file.c_str(), m->index, &face) != 0)
-                face = nullptr;
+            if (FT_New_Size(file.get(), &size) != 0)
+                size = nullptr;
         }
-        if (!face)
+        if (!size)
             return make_builtin_engine()->open(lf);  // no usable face: still draw something exact
-        return std::make_shared<FreeTypeFace>(face, *m, lf);
+        return std::make_shared<FreeTypeFace>(std::move(file), size, *m, lf);
     }
     std::vector<FontFamily> families() const override
     {

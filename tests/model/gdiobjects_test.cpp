@@ -1,11 +1,15 @@
 // The shared colours, brushes, pens and fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/surface.h"
 
 TEST(Colors, IndexTable)
 {
@@ -95,4 +99,78 @@ TEST(Fonts, SharedFontsAndLogfont)
     delete_fonts();
     EXPECT_EQ(standard_font(), nullptr);
     EXPECT_EQ(list_font(), nullptr);
+}
+
+namespace {
+
+// The pixels of texts written in the shared label font, in init_logfont's
+// face at an angle (as the plan's scaled texts) and in another face at the
+// label's cell, black on white, each in a picture of its own.
+std::vector<std::vector<COLORREF>> label_pictures()
+{
+    LOGFONTA turned;
+    init_logfont(turned);
+    turned.lfHeight = 12;
+    turned.lfWidth = 6;
+    turned.lfEscapement = turned.lfOrientation = 3150;
+    LOGFONTA other;
+    init_logfont(other);
+    other.lfHeight = 22;
+    other.lfWidth = 11;
+    std::strcpy(other.lfFaceName, "Times New Roman");
+    HFONT turned_font = CreateFontIndirectA(&turned);
+    HFONT other_font = CreateFontIndirectA(&other);
+    std::vector<std::vector<COLORREF>> out;
+    for (HFONT font : {label_font(), turned_font, other_font}) {
+        HDC screen = gdi_create_screen_dc();
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 60);
+        DeleteDC(screen);
+        HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, 120, 60, WHITENESS);
+        HGDIOBJ old_font = SelectObject(dc, font);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, 10, 30, "S0427 6:12", 10);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                pixels.push_back(GetPixel(dc, x, y));
+        out.push_back(std::move(pixels));
+        SelectObject(dc, old_font);
+        SelectObject(dc, old_bitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    DeleteObject(turned_font);
+    DeleteObject(other_font);
+    return out;
+}
+
+}  // namespace
+
+// The faces loaded at start-up draw what faces opened at the first text
+// draw; a face asked for afterwards (another font chosen) is its own.
+TEST(Fonts, FacesLoadedAheadDrawAsFacesOpenedAtFirstUse)
+{
+    if (!gdi::freetype_available())
+        GTEST_SKIP() << "fontconfig finds no font";
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    create_fonts();
+    const auto at_first_use = label_pictures();
+    delete_fonts();
+
+    gdi::set_font_engine(gdi::FontEngineKind::FreeType);
+    load_fonts_ahead();
+    create_fonts();
+    const auto loaded_ahead = label_pictures();
+    delete_fonts();
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+
+    ASSERT_EQ(at_first_use.size(), 3u);
+    for (std::size_t i = 0; i < at_first_use.size(); ++i) {
+        EXPECT_EQ(loaded_ahead[i], at_first_use[i]) << "text " << i;
+        EXPECT_NE(std::count(at_first_use[i].begin(), at_first_use[i].end(), RGB(0, 0, 0)), 0) << "text " << i;
+    }
+    EXPECT_NE(loaded_ahead[2], loaded_ahead[0]);  // the other face is not the label's
 }
