@@ -36,6 +36,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/zoom_ratio.h"
 #include "estimating/sectlist.h"
 #include "geometry/roofstore.h"
 #include "materials/metpan.h"
@@ -158,12 +159,6 @@ bool run_regression(const SavedProject& p, const char* exe, RunTimes& times, con
     return text.find("[INITIAL") != std::string::npos || text.find("[PASS") != std::string::npos;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The runs of one row; with `cores`, the child runs on that many
 // processors and the row's time is its wall time, else its processor time.
 void open_project(benchmark::State& state, const char* exe, int cores = 0)
@@ -197,10 +192,10 @@ void open_project(benchmark::State& state, const char* exe, int cores = 0)
     if (wall.empty())
         return;
     if (pinned) {
-        state.counters["cpu_ms"] = median(cpu);
+        state.counters["cpu_ms"] = zoom_ratio::median(cpu);
         state.counters["min_wall_ms"] = *std::min_element(wall.begin(), wall.end());
     } else {
-        state.counters["wall_ms"] = median(wall);
+        state.counters["wall_ms"] = zoom_ratio::median(wall);
     }
 }
 

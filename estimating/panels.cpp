@@ -715,11 +715,11 @@ struct LayoutStep {
     Kind what = PEN;
 };
 
-// The rest of a label: its text is in the layout's texts from `at`, `length`
-// characters and a null.
+// The rest of a label: its text is in the layout's texts from `at`, ended
+// by a null.
 struct LayoutLabel {
     double angle = 0.0;
-    std::uint32_t at = 0, length = 0;
+    std::uint32_t at = 0;
     std::int32_t fit = 0, align = 0, font_kind = 0;
 };
 
@@ -1387,9 +1387,8 @@ void layout_label(const LTR_LABEL& label)
             const std::size_t length = std::strlen(label.text);
             d.steps.push_back(LayoutStep{label.x, label.y, label.width, label.height,
                                          static_cast<std::int32_t>(d.labels.size()), 0, 0, LayoutStep::LABEL});
-            d.labels.push_back(LayoutLabel{label.angle, static_cast<std::uint32_t>(d.texts.size()),
-                                           static_cast<std::uint32_t>(length), label.fit, label.align,
-                                           label.font_kind});
+            d.labels.push_back(LayoutLabel{label.angle, static_cast<std::uint32_t>(d.texts.size()), label.fit,
+                                           label.align, label.font_kind});
             d.texts.append(label.text, length + 1);
         } else {
             // Drawn as given (no text); not kept.
@@ -1521,10 +1520,13 @@ void sum_laid_areas(V3D_SECTLIST& node, const LaidLayout& laid)
 }
 
 // Keeps the layout laid in the node's slot, or lets go of the slot's
-// drawing when it may not be kept; the node's plane areas summed.
-void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidLayout&& laid)
+// drawing when it may not be kept; the node's plane areas summed (unless
+// they were when it was laid ahead).
+void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidLayout&& laid,
+               bool areas_summed = false)
 {
-    sum_laid_areas(node, laid);
+    if (!areas_summed)
+        sum_laid_areas(node, laid);
     auto& all = kept_layouts();
     // Nodes come and go with the rebuilds: the kept drawings of nodes
     // gone are let go now and then (those of the nodes there stay).
@@ -1694,8 +1696,8 @@ void lay_ahead(LaidAhead& job)
     check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
     // The node is left whole as keeping the layout leaves it, its areas
     // summed: the sections' records, prepared before the layout is taken,
-    // key the node as the drawing leaves it (keep_laid sums the same areas
-    // again, changing nothing).
+    // key the node as the drawing leaves it (taking the layout does not sum
+    // them again).
     sum_laid_areas(*job.node, job.laid);
     // The plane labels drawn after the layout are placed on the node as
     // the layout leaves it.
@@ -1755,7 +1757,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     replay_layout(dc, ahead.laid.drawing, nullptr);
     for (const auto& show : ahead.messages)
         show();
-    keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid));
+    keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid), true);
     if (ahead.labels_placed)
         keep_plane_label_places(*ahead.node, std::move(ahead.label_places));
     ++g_laid_ahead_taken;

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <sys/stat.h>
+#include "platform/filestamp.h"
 
 #include "materials/reccache.h"
 #include "model/lengthtext.h"
@@ -585,11 +585,10 @@ void read_roof_inputs(RoofInputs& r, const RoofInputs* against = nullptr)
                              "SHINGLES.M98"}) {
         // Size and time of last change in one call (0 and 0 when the file
         // is not there).
-        struct stat st {};
-        const bool found = ::stat(matfile::aux_path(file).c_str(), &st) == 0;
-        append_key_bytes(r.global, found ? static_cast<std::uint64_t>(st.st_size) : 0);
-        append_key_bytes(r.global, found ? static_cast<std::int64_t>(st.st_mtim.tv_sec) : 0);
-        append_key_bytes(r.global, found ? static_cast<std::int64_t>(st.st_mtim.tv_nsec) : 0);
+        FileStamp stamp;
+        read_file_stamp(matfile::aux_path(file), stamp);
+        append_key_bytes(r.global, static_cast<std::uint64_t>(stamp.size));
+        append_key_bytes(r.global, stamp.modified_ns);
     }
     for (int i = 0; i < count; ++i)
         if (family[static_cast<std::size_t>(i)] == -1)

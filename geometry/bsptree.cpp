@@ -106,7 +106,7 @@ void view3d_busy_step()
 
 namespace {
 
-// The place in the list of the plane choose_splitter picks, the list's
+// The place in the list of the splitting plane, the list's
 // planes given by their places (at): of the first six, the one that fewest
 // others cross, the first of those; the seventh when each of the six is
 // crossed by more than 100; the first when the list is shorter.
@@ -141,23 +141,6 @@ std::size_t splitter_place(std::size_t count, At&& at)
     return best;
 }
 
-}  // namespace
-
-PlanePtr choose_splitter(ScenePlanes& planes)
-{
-    if (planes.empty())
-        return nullptr;
-    const std::size_t best = splitter_place(planes.size(), [&planes](std::size_t i) -> const V3D_POLYLIST& {
-        return *planes[i];
-    });
-    PlanePtr chosen = std::move(planes[best]);
-    planes.erase(planes.begin() + static_cast<std::ptrdiff_t>(best));
-    chosen->normal.w = 1.0;
-    return chosen;
-}
-
-namespace {
-
 // A working list of plane clones held last first: its back is the list's
 // head, so that taking the head and putting a plane in front are each a
 // step at the vector's end.
@@ -172,7 +155,7 @@ PlaneStack stack_of(ScenePlanes planes)
     return stack;
 }
 
-// Takes the splitting plane choose_splitter picks off the list.
+// Takes the splitting plane (splitter_place) off the list.
 PlanePtr take_splitter(PlaneStack& planes)
 {
     const std::size_t n = planes.size();

@@ -95,8 +95,6 @@ BSP_TREE& bsp_tree();
 // handed out stay valid until the tree is built or freed.
 std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source);
 
-// Picks the splitting plane of the list, takes it off and returns it.
-PlanePtr choose_splitter(ScenePlanes& planes);
 // Builds the tree of the list (consumed) under parent; returns its root,
 // null for an empty list. Works with an explicit stack, so any depth fits.
 V3D_BSPNODE* build_bsp_tree(V3D_BSPNODE* parent, ScenePlanes planes);

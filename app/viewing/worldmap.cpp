@@ -374,7 +374,7 @@ void worldmap_draw()
         // image's own settings.
         const bool image = planimage_shown() != 0;
         const MAP_SKETCH_KEY key = map_sketch_key(w, h, s);
-        if (image || !m.sketch || !(m.sketch_key == key) || !copy_map_picture(m.sketch, dc, w, h, false)) {
+        if (image || !m.sketch || m.sketch_key != key || !copy_map_picture(m.sketch, dc, w, h, false)) {
             if (image) {
                 paint_planbackground(dc);
             } else {

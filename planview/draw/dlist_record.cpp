@@ -54,16 +54,21 @@ void append(ADD&& add)
 {
     close_pending();
     DLIST_STATE& s = state();
-    // (Not pending now: the list's sizes are those held, after the records
-    // lying in a room written over.)
-    const LIST_SIZES held = held_sizes(s);
+    const LIST_SIZES was = list_sizes();
     try {
         add(s);
         ++s.count;
         changed(s);
     } catch (const std::bad_alloc&) {
-        drop_partial(s.over_room ? plus(s.over_at, held) : held);
+        drop_partial(was);
     }
+}
+
+// Whether a line drawn with the pen goes in the list's last run.
+bool grows_run(const DLIST_STATE& s, HPEN pen)
+{
+    return !s.cut && !s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
+           s.steps.back().pen == pen;
 }
 
 void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
@@ -80,8 +85,7 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
             room_for(s.line_flags);
             s.line_flags.push_back(LINE_FLAGS{line, p.flag, q.flag});
         }
-        if (!s.cut && !s.steps.empty() && s.steps.back().lines && s.steps.back().lines < RUN_LINES &&
-            s.steps.back().pen == pen) {
+        if (grows_run(s, pen)) {
             ++s.steps.back().lines;
         } else {
             room_for(s.steps);
@@ -122,8 +126,7 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
     s.line_ends.resize(s.line_ends.size() + lines);  // within the room made: no copy, no throw
     for (std::size_t i = 0; i < lines;) {
         // The run the next line grows, or a new one.
-        if (s.cut || s.steps.empty() || !s.steps.back().lines || s.steps.back().lines >= RUN_LINES ||
-            s.steps.back().pen != pen) {
+        if (!grows_run(s, pen)) {
             // (Room was made for every run these lines start.)
             s.steps.push_back(STEP{DLIST_LINE, s.count, 0,
                                    static_cast<std::uint32_t>(out - s.line_ends.data()), pen, EXTENT::of(ends[2 * i]),
