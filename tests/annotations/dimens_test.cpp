@@ -337,6 +337,25 @@ TEST_F(DimensReplay, TextsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
 // replayed under one view: the replays after a move are painted in part
 // (the dimension drawn again where the note was) and each is what drawing
 // the plan as it stands writes.
+// A list holding dimensions and a note, replayed again and again under one
+// view, is written from its kept ink from some replay on: every replay is
+// the pixels their drawing gives.
+TEST_F(DimensReplay, TheirKeptInkIsThePixelsTheirDrawingGives)
+{
+    append_dimen(DK_DIMENSION, PNT2D{40, 40, 0}, PNT2D{360, 40, 0}, "25'-7\"");
+    append_dimen(DK_DIMENSION, PNT2D{200, 60, 0}, PNT2D{200, 380, 0}, "25'");
+    append_dimen(DK_NOTE, PNT2D{150, 48, 0}, PNT2D{250, 48, 0}, "RIDGE VENT");
+    drawn(true);
+    const std::vector<std::uint32_t> drawing = drawn(false);
+    int written = 0;
+    for (int replay = 0; replay < 8; ++replay) {
+        SCOPED_TRACE(::testing::Message() << "replay " << replay);
+        EXPECT_EQ(replayed(), drawing);
+        written += dlist_kept_ink_written();
+    }
+    EXPECT_GT(written, 0);
+}
+
 TEST_F(DimensReplay, ANoteMovedAcrossADimensionIsPaintedInPartAsDrawn)
 {
     append_dimen(DK_DIMENSION, PNT2D{40, 40, 0}, PNT2D{360, 40, 0}, "25'-7\"");
