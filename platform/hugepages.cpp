@@ -1,10 +1,16 @@
 #include "platform/hugepages.h"
 #include "platform/heapreserve.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -63,23 +69,135 @@ void global_memory::HugeBlockFree::operator()(void* data) const
         ::munmap(data, bytes);
 }
 
-global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+// A range of `size` bytes (a whole number of huge pages) starting on a huge
+// page and asked for huge pages; null when none can be mapped.
+std::byte* map_huge(std::size_t size)
 {
-    constexpr std::size_t kHuge = std::size_t{1} << 21;
-    if (bytes == 0 || bytes > SIZE_MAX - 2 * kHuge)
-        return HugeBlock(nullptr, HugeBlockFree{});
-    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
     // Mapped a huge page larger, the part before the first huge page and
     // after the block given back.
-    void* mapped = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
-        return HugeBlock(nullptr, HugeBlockFree{});
+        return nullptr;
     const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t from = (at + kHugePage - 1) & ~(kHugePage - 1);
     if (from > at)
         ::munmap(mapped, from - at);
-    if (at + kHuge > from)
-        ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    if (at + kHugePage > from)
+        ::munmap(reinterpret_cast<void*>(from + size), at + kHugePage - from);
     ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
-    return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
+    return reinterpret_cast<std::byte*>(from);
+}
+
+// Ranges made present by a thread of their own, one after the other.
+// Making a range present leaves its contents as they are, so its owner may
+// write it meanwhile (the pages not yet present fault in as they would
+// have anyway) and even let it go: making present what is no longer its
+// memory changes nothing in it either.
+class PresentBehind {
+public:
+    static PresentBehind* get()
+    {
+        static PresentBehind behind;
+        return gone || forked ? nullptr : &behind;
+    }
+
+    void add(void* data, std::size_t bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ranges_.push_back(Range{data, bytes});
+            if (!worker_.joinable())
+                worker_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+    void finish()
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return ranges_.empty() && !busy_; });
+    }
+
+    ~PresentBehind()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (worker_.joinable())
+            worker_.join();
+        gone = true;
+    }
+
+private:
+    struct Range {
+        void* data;
+        std::size_t bytes;
+    };
+
+    PresentBehind()
+    {
+        // A child forked from the program has no such thread: its ranges
+        // fault in as they are written.
+        ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !ranges_.empty(); });
+            if (stopping_)
+                return;
+            const Range r = ranges_.front();
+            ranges_.erase(ranges_.begin());
+            busy_ = true;
+            lock.unlock();
+            global_memory::make_present(r.data, r.bytes);
+            lock.lock();
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
+    static inline bool gone = false;
+    static inline bool forked = false;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<Range> ranges_;
+    bool busy_ = false;
+    std::thread worker_;
+    bool stopping_ = false;
+};
+
+std::size_t huge_size(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
+
+global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * kHugePage)
+        return HugeBlock(nullptr, HugeBlockFree{});
+    const std::size_t size = huge_size(bytes);
+    std::byte* data = map_huge(size);
+    return data ? HugeBlock(data, HugeBlockFree{size}) : HugeBlock(nullptr, HugeBlockFree{});
+}
+
+void global_memory::make_present_behind(void* data, std::size_t bytes)
+{
+    if (PresentBehind* behind = PresentBehind::get())
+        behind->add(data, bytes);
+    else
+        make_present(data, bytes);
+}
+
+void global_memory::finish_making_present()
+{
+    if (PresentBehind* behind = PresentBehind::get())
+        behind->finish();
 }

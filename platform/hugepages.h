@@ -24,4 +24,11 @@ struct HugeBlockFree {
 };
 using HugeBlock = std::unique_ptr<std::byte[], HugeBlockFree>;
 HugeBlock huge_block(std::size_t bytes);
+// Makes a range present as make_present does, on a thread of its own: a
+// block about to be needed (a picture-sized room for the next drawing)
+// then costs the thread that writes it first no page faults. Its owner may
+// write the range or let it go meanwhile.
+void make_present_behind(void* data, std::size_t bytes);
+// Waits until every range asked for is present (for tests).
+void finish_making_present();
 }  // namespace global_memory

@@ -83,12 +83,22 @@ public:
         if (bytes < LARGE)
             return;
         BYTES& spare = spare_block().block;
-        if (spare.size >= bytes && spare.size <= 2 * bytes) {
+        if (spare.size >= bytes && spare.size <= 4 * bytes) {
             std::swap(block_, spare);
-            return;
+        } else {
+            block_.data = global_memory::huge_block(bytes);
+            block_.size = block_.data ? bytes : 0;
         }
-        block_.data = global_memory::huge_block(bytes);
-        block_.size = block_.data ? bytes : 0;
+        // The next copy comes while this one is still in use: where no
+        // spare is left for it, its block is made now (a little larger)
+        // and made present behind, off the program's thread.
+        if (!spare.data && block_.data) {
+            const std::size_t next = bytes + bytes / 4;
+            spare.data = global_memory::huge_block(next);
+            spare.size = spare.data ? next : 0;
+            if (spare.data)
+                global_memory::make_present_behind(spare.data.get(), next);
+        }
     }
     ~COPY_BLOCK()
     {

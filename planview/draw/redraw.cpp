@@ -16,6 +16,7 @@
 #include "model/storehooks.h"
 #include "model/winutil.h"
 #include "model/gdiobjects.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/user.h"
 
 namespace {
@@ -90,6 +91,13 @@ LRESULT planview_redraw(int full, int notify)
             view_hooks().invalidate_view3d();
         run_coverage_rebuild(1);
         g_recorded_at = planes_builds();
+        // The room a later drawing takes its ink in (the first edit's,
+        // mostly) is made ready meanwhile, off the program's thread.
+        if (!mem_hdc_open())
+            if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
+                gdi_ink_layer_ahead(dc);
+                release_mem_hdc(dc, HDC_PLANVIEW, -1);
+            }
     } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
         clear_planview(dc, 1);
         dlist_replay(dc);

@@ -35,14 +35,16 @@ struct Room {
 // its first writes fault once per 2 MB, not once per page, where the first
 // taking after opening a project would otherwise fault in every page of
 // its copies.
+// Room from this size on is a block of its own.
+constexpr std::size_t LARGE_ROOM = std::size_t{1} << 20;
+
 Room make_room(std::size_t n)
 {
-    constexpr std::size_t LARGE = std::size_t{1} << 20;
     if (n > SIZE_MAX / sizeof(std::uint32_t))
         throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(std::uint32_t);
     Room r;
-    if (bytes >= LARGE)
+    if (bytes >= LARGE_ROOM)
         r.large = global_memory::huge_block(bytes);
     if (r.large) {
         r.pixels = reinterpret_cast<std::uint32_t*>(r.large.get());
@@ -608,4 +610,32 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
 long long gdi_ink_layer_pixels(const InkLayer& layer)
 {
     return static_cast<long long>(layer.width) * static_cast<long long>(layer.height);
+}
+
+void gdi_ink_layer_ahead(HDC hdc)
+{
+    const Dc* dc = find_dc(hdc);
+    const std::shared_ptr<Surface> surface = dc ? dc->draw_surface() : nullptr;
+    if (!surface || SparePixels::gone)
+        return;
+    const std::size_t n = surface->pixels.size();
+    static std::size_t asked_for = 0;
+    if (n == asked_for || n * sizeof(std::uint32_t) < LARGE_ROOM)
+        return;
+    asked_for = n;
+    // A taking needs two rooms: the picture before it and the layer's ink.
+    // Those the spares lack are made now and made present behind.
+    auto& spare = spare_pixels().room;
+    int missing = 2;
+    for (const Room& room : spare)
+        missing -= room.capacity >= n ? 1 : 0;
+    for (; missing > 0; --missing) {
+        auto slot = std::min_element(spare.begin(), spare.end(),
+                                     [](const Room& a, const Room& b) { return a.capacity < b.capacity; });
+        Room room = make_room(n);
+        if (!room.large)
+            return;
+        global_memory::make_present_behind(room.pixels, n * sizeof(std::uint32_t));
+        *slot = std::move(room);
+    }
 }

@@ -51,5 +51,10 @@ bool gdi_put_ink_layer_outside(HDC hdc, const gdi::InkLayer& layer, const std::v
 // surface is not (or no longer) of the layer's size: the layer then stands
 // for no drawing and is to be let go.
 bool gdi_retake_ink_layer_in(HDC hdc, gdi::InkLayer& layer, const RECT& area, const std::function<void()>& draw);
+// Makes the room a taking of ink on the DC's surface needs, where the
+// spare room of earlier takings is not enough, and has it made present on
+// a thread of its own (global_memory::make_present_behind); once for each
+// size of surface.
+void gdi_ink_layer_ahead(HDC hdc);
 // How many pixels the layer's surface has (0 for none).
 long long gdi_ink_layer_pixels(const gdi::InkLayer& layer);

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/hugepages.h"
 
@@ -72,6 +77,72 @@ TEST(HugeBlock, StartsOnAHugePageAndHoldsItsBytes)
         EXPECT_EQ(block[bytes / 2], std::byte{0x5A});
     }
     EXPECT_FALSE(global_memory::huge_block(0));
+}
+
+// Made present behind, on a thread of its own: the range is present
+// afterwards with its contents as they were, whether or not its owner
+// wrote it meanwhile; a range let go before its turn changes nothing.
+TEST(MakePresentBehind, MakesTheRangePresentAndKeepsWhatWasWritten)
+{
+    constexpr std::size_t kPage = 4096, kPages = 1024, kBytes = kPages * kPage;
+    const auto resident = [](void* at, std::size_t bytes) {
+        std::vector<unsigned char> in(bytes / kPage);
+        EXPECT_EQ(mincore(at, bytes, in.data()), 0);
+        return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    void* gone = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* kept = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(gone, MAP_FAILED);
+    ASSERT_NE(kept, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(kept);
+    global_memory::make_present_behind(gone, kBytes);
+    munmap(gone, kBytes);
+    global_memory::make_present_behind(kept, kBytes);
+    // Written by its owner while it may be being made present.
+    for (std::size_t page = 0; page < kPages; page += 3)
+        bytes[page * kPage + page % kPage] = static_cast<unsigned char>(page % 255 + 1);
+    global_memory::finish_making_present();
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size())) {
+        munmap(kept, kBytes);
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    }
+    EXPECT_EQ(resident(kept, kBytes), kPages);
+    for (std::size_t page = 0; page < kPages; ++page)
+        for (std::size_t at : {std::size_t{0}, page % kPage, kPage - 1}) {
+            const unsigned char want =
+                page % 3 == 0 && at == page % kPage ? static_cast<unsigned char>(page % 255 + 1) : 0;
+            ASSERT_EQ(bytes[page * kPage + at], want) << "page " << page << " byte " << at;
+        }
+    munmap(kept, kBytes);
+}
+
+// In a child forked from a program whose thread is at work, a range is
+// made present at once on the child's own thread.
+TEST(MakePresentBehind, AForkedChildMakesItsRangesPresentItself)
+{
+    constexpr std::size_t kBytes = std::size_t{8} << 20;
+    void* busy = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(busy, MAP_FAILED);
+    global_memory::make_present_behind(busy, kBytes);
+    const pid_t child = fork();
+    if (child == 0) {
+        void* own = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (own == MAP_FAILED)
+            _exit(2);
+        global_memory::make_present_behind(own, kBytes);
+        global_memory::finish_making_present();
+        unsigned char in = 0;
+        _exit(mincore(static_cast<char*>(own) + kBytes / 2, 4096, &in) == 0 && (in & 1) ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    global_memory::finish_making_present();
+    munmap(busy, kBytes);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's range was not made present";
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Room for kept ink made ahead (and made present on a thread of its own):
+// a taking in it keeps the pixels the drawing writes, for the first surface
+// size and for the next.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
+#include "platform/gdi/surface.h"
+#include "platform/hugepages.h"
+
+namespace {
+
+void drawing(HDC dc, int w, int h)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int i = 0; i < 40; ++i) {
+        MoveToEx(dc, (i * 37) % w, (i * 53) % h, nullptr);
+        LineTo(dc, (i * 91 + 13) % w, (i * 29 + 7) % h);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
+{
+    for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1280, 900}}) {
+        auto surface = std::make_shared<gdi::Surface>(w, h);
+        HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
+        gdi_ink_layer_ahead(dc);
+        global_memory::finish_making_present();
+        // Over a picture, then put on a white surface: the drawing's pixels
+        // there, as it draws them over white.
+        for (auto& p : surface->pixels)
+            p = 0x123456;
+        const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc, [&] { drawing(dc, w, h); });
+        ASSERT_TRUE(layer) << w;
+        for (auto& p : surface->pixels)
+            p = 0xFFFFFF;
+        ASSERT_TRUE(gdi_put_ink_layer(dc, *layer));
+        const std::vector<std::uint32_t> put = surface->pixels;
+        for (auto& p : surface->pixels)
+            p = 0xFFFFFF;
+        drawing(dc, w, h);
+        EXPECT_EQ(put, surface->pixels) << w << "x" << h;
+        gdi_release_window_dc(dc);
+    }
+}
+
+}  // namespace
