@@ -1000,11 +1000,15 @@ struct KeptSection {
     const V3D_SECTLIST* node = nullptr;
     std::uint64_t stamp = 0, changes = 0;
     std::array<KeptPassRecords, KEPT_PASSES> passes;
+    // The extent of the outline its kept outline pass drew (not known when
+    // that pass drew no outline).
+    OutlineExtent outline;
 
     // Nothing is known or kept; the room of the texts and lists stays.
     void forget()
     {
         valid = known = false;
+        outline = OutlineExtent{};
         for (KeptPassRecords& p : passes) {
             p.kept = false;
             p.records = DLIST_SEGMENT{};
@@ -1056,6 +1060,10 @@ struct SectionNow {
     std::uint64_t stamp = 0, changes = 0;
     int roof = -1;
     std::array<DrawnPass, KEPT_PASSES> drawn;
+    // The section's outline is the one its kept outline records were drawn
+    // from (its inputs and roof unchanged): they hold its lines.
+    bool outline_same = false;
+    OutlineExtent outline;  // as the outline pass found it now
 };
 
 // The sections' records of the drawings of one context.
@@ -1143,6 +1151,8 @@ struct KeptDrawing {
 std::size_t g_sections_given = 0;
 // The sections whose nodes the last full drawing read.
 std::size_t g_nodes_read = 0;
+// The dimmed outlines the last full drawing took from kept outline records.
+std::size_t g_outlines_taken = 0;
 bool g_keeping = true;
 
 KeptDrawing& kept_drawing()
@@ -1377,6 +1387,8 @@ public:
             n.stamp = n.changes = 0;
             n.roof = -1;
             n.drawn = {};
+            n.outline_same = false;
+            n.outline = OutlineExtent{};
         }
     }
     SectionRecords(const SectionRecords&) = delete;
@@ -1468,8 +1480,12 @@ public:
                 continue;
             KeptSection& k = kept[i];
             const bool key_same = n.node_same ? k.key.compare(0, n.key.size(), n.key) == 0 : k.key == n.key;
-            n.reuse = k.valid && n.inputs_same && key_same && n.bulk_same && k.roof == n.roof &&
-                      !std::binary_search(changed.begin(), changed.end(), n.roof);
+            const bool roof_same = k.roof == n.roof && !std::binary_search(changed.begin(), changed.end(), n.roof);
+            n.reuse = k.valid && n.inputs_same && key_same && n.bulk_same && roof_same;
+            // The outline is drawn from the section's own lists alone (its
+            // inputs), whatever its node and selection.
+            n.outline_same = k.valid && n.inputs_same && roof_same && k.outline.known &&
+                             k.passes[PASS_OUTLINE].kept;
             if (n.reuse) {
                 k.node = n.node;
                 k.stamp = n.stamp;
@@ -1518,6 +1534,34 @@ public:
 
     // Something else drew since (the context's state is not known).
     void unknown() { known_ = false; }
+
+    // The lines of the section's outline shape and its extent, taken from
+    // the section's kept outline records when its outline is the one they
+    // were drawn from: the lines the shape's drawing gives, in its order,
+    // whatever the pens (a curved shape draws other records). False (extent
+    // untouched) when the outline is to be worked out.
+    bool kept_outline(const SECT_REC& rec, std::vector<PNT2D>& ends, OutlineExtent& extent) const
+    {
+        if (rec.kind == SK_CONE || rec.kind == SK_DOME || rec.kind == SK_BARREL || rec.kind == SK_BARREL_DORMER)
+            return false;
+        const SectionNow* n = now_of(rec);
+        if (!n || !n->outline_same)
+            return false;
+        const KeptSection& k = kept_[static_cast<std::size_t>(rec.number)];
+        if (k.outline.empty) {
+            ends.clear();
+        } else if (!dlist_segment_lines(k.passes[PASS_OUTLINE].records, ends)) {
+            return false;
+        }
+        extent = k.outline;
+        return true;
+    }
+    // The outline pass drew the section's outline shape, of this extent.
+    void outline_drawn(const SECT_REC& rec, const OutlineExtent& extent)
+    {
+        if (SectionNow* n = now_of(rec))
+            n->outline = extent;
+    }
 
     // The pass does not show the section: nothing is drawn or given, and
     // the context is left as it is.
@@ -1582,7 +1626,7 @@ public:
 
 private:
 
-    SectionNow* now_of(const SECT_REC& rec)
+    SectionNow* now_of(const SECT_REC& rec) const
     {
         if (!on_ || rec.number < 0 || static_cast<std::size_t>(rec.number) >= now_.size())
             return nullptr;
@@ -1616,6 +1660,8 @@ private:
                 KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
                 if (!d.on)
                     continue;
+                if (pass == PASS_OUTLINE)
+                    k.outline = n.outline;
                 p.kept = true;
                 p.start = d.start;
                 p.end = d.end;
@@ -1800,6 +1846,7 @@ void forget_quote_plan_picture() { kept_quote_view() = KeptQuoteView{}; }
 std::size_t quote_plan_sections_drawn() { return g_quote_sections_drawn; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
+std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }
 std::size_t plan_node_index_reused() { return NodesByName::reused(); }
 void set_plan_record_keeping(int on)
 {
@@ -1928,13 +1975,24 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
 
     // Dimmed pass: the sections outside the current family and selection.
+    // An outline whose kept records hold its lines is drawn from them (all
+    // in the current pen, as the shape's drawing draws a dimmed one).
+    g_outlines_taken = 0;
     if (screen() && purpose == PURPOSE_PLAN) {
         const auto dimmed = [&](const SECT_REC& rec) {
             return !standing.in_current(rec) && !standing.selected(rec);
         };
+        std::vector<PNT2D> outline;
         for_pass(PASS_DIMMED, dimmed, [&](const SECT_REC& rec) {
             screen_pen(dc, colours.blank);
-            draw_outline_shape(dc, rec, true, extent_of(rec));
+            if (records.kept_outline(rec, outline, extent_of(rec))) {
+                DEV_LINES lines(dc);
+                for (std::size_t i = 0; i + 1 < outline.size(); i += 2)
+                    lines.line(outline[i], outline[i + 1]);
+                ++g_outlines_taken;
+            } else {
+                draw_outline_shape(dc, rec, true, extent_of(rec));
+            }
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 draw_plane_outlines(dc, node->planes);
             if (section_labels)
@@ -1949,6 +2007,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if ((!screen() && outdev_kind() != OUTDEV_DXF && mode != COVERAGE_OUTLINE) || mode == COVERAGE_PLANES)
                 return;
             draw_outline_shape(dc, rec, false, extent_of(rec));
+            records.outline_drawn(rec, extent_of(rec));
         });
     }
 

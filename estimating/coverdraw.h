@@ -41,6 +41,9 @@ std::size_t kept_plan_sections_given();
 // How many sections' coverage nodes the last full drawing on the screen
 // read to compare them with the kept ones (an unchanged node is not read).
 std::size_t kept_plan_nodes_read();
+// How many sections the last drawing of the plan drew dimmed from the lines
+// their kept outline records hold (their outlines unchanged since).
+std::size_t kept_plan_outlines_taken();
 // How many drawings of the plan found the coverage nodes indexed by name as
 // the drawing before left them (the same names in the same order).
 std::size_t plan_node_index_reused();

@@ -179,6 +179,7 @@ private:
     friend std::vector<DLIST_SEGMENT> dlist_copy_segments(
         const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
     friend void dlist_append_segment(const DLIST_SEGMENT& segment);
+    friend bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends);
     std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
     mutable DLIST_SEGMENT_HEAD head_;
 };
@@ -191,6 +192,11 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
 // lines in a run of their own: the list then holds what recording its
 // records one by one after dlist_cut_run would have made.
 void dlist_append_segment(const DLIST_SEGMENT& segment);
+// The solid lines a copied stretch holds, in the order recorded, as pairs of
+// ends (ends[2i] to ends[2i + 1], each with its point's flag), when it holds
+// solid lines and nothing else; false (ends emptied) when it holds another
+// record or none.
+bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends);
 // How the stretches given in the last recording (or the one going on) were
 // taken: those whose records were taken from the room of one of the two
 // recordings before, where they lay there as given (at the place they take

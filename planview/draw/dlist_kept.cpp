@@ -1280,6 +1280,38 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
     return out;
 }
 
+bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends)
+{
+    ends.clear();
+    if (segment.empty() || !segment.data_)
+        return false;
+    const DLIST_SEGMENT_DATA& d = *segment.data_;
+    // Runs of lines one after the other, their lines those of the stretch.
+    std::size_t lines = 0;
+    for (const STEP& step : d.steps) {
+        if (step.kind != DLIST_LINE || step.lines == 0 || step.first != lines)
+            return false;
+        lines += step.lines;
+    }
+    if (lines != d.line_ends.size())
+        return false;
+    ends.resize(2 * lines);
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::array<double, 4>& e = d.line_ends[i];
+        ends[2 * i] = PNT2D{e[0], e[1], 0};
+        ends[2 * i + 1] = PNT2D{e[2], e[3], 0};
+    }
+    for (const LINE_FLAGS& f : d.line_flags) {
+        if (f.line >= lines) {
+            ends.clear();
+            return false;
+        }
+        ends[2 * std::size_t{f.line}].flag = f.p;
+        ends[2 * std::size_t{f.line} + 1].flag = f.q;
+    }
+    return true;
+}
+
 void dlist_append_segment(const DLIST_SEGMENT& segment)
 {
     if (!state().recording || segment.empty())

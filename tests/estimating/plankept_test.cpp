@@ -399,6 +399,55 @@ TEST_F(PlanKeptTest, ARedrawWithEveryKeptDrawingDroppedShowsTheFrameBefore)
     }
 }
 
+// A section dimmed when another becomes current draws its outline from the
+// lines its kept outline records hold, unless its outline changed since
+// they were drawn: after every change of the current section, some with a
+// dimmed section's point or low-area edge changed in between, and with a
+// barrel (a shape of other records) in the plan, the records, the picture
+// and the picks are those of a drawing of every section.
+TEST_F(PlanKeptTest, SectionsDimmedDrawTheOutlinesTheirKeptRecordsHoldAsFromNothing)
+{
+    add_square_section("B", 0, 0.0, -40.0);
+    const int barrel = current_section()->rec.number;
+    current_section()->rec.kind = SK_BARREL;
+    project_changed();
+    std::mt19937 rng(7933);
+    std::size_t taken = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<int> live = live_sections();
+        start_sec(0, 0);
+        full_redraw();
+        full_redraw();
+        // The dimmed section whose outline changes, and the one made current.
+        SECT_NODE& changed = *sec_list()[static_cast<std::size_t>(round == 0 ? barrel : live[rng() % live.size()])];
+        if (round % 2 == 1) {
+            if (round % 4 == 1)
+                changed.points[0].front().x += 1.5;
+            else if (!changed.points[1].empty())
+                changed.points[1].front().angle = changed.points[1].front().angle < 0 ? 30.0 : -1.0;
+            project_changed();
+            project_checkpoint(2000);
+        }
+        int current = live[rng() % live.size()];
+        if (current == changed.rec.number)
+            current = live.front() == current ? live.back() : live.front();
+        start_sec(0, current);
+        const Picture kept = full_redraw();
+        const std::size_t now = kept_plan_outlines_taken();
+        taken += now;
+        EXPECT_LT(now, live.size());
+        forget_kept_plan_records();
+        const Picture fresh = full_redraw();
+        EXPECT_EQ(kept_plan_outlines_taken(), 0u);
+        ASSERT_EQ(kept.records, fresh.records);
+        ASSERT_EQ(kept.picks, fresh.picks);
+        ASSERT_TRUE(kept.pixels == fresh.pixels);
+    }
+    EXPECT_GT(taken, 8 * live_sections().size() / 2);
+    start_sec(0, 0);
+}
+
 TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
 {
     full_redraw();

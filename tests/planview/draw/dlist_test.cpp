@@ -1281,6 +1281,61 @@ TEST_F(DisplayList, StretchesCopiedTogetherGiveTheRecordsDrawn)
 // Stretches of every kind of record (texts, markers, flagged lines), each
 // copied as it was drawn, given again in the order drawn: all of them are
 // taken from the room, read back and drawn as drawn.
+// A stretch copied out reads back as the solid lines recorded in it (in
+// their order, across runs and pens, with their points' flags) while it
+// holds solid lines alone; one holding any other record, or none, does not.
+TEST_F(DisplayList, AStretchOfSolidLinesAloneReadsBackAsItsLines)
+{
+    set_worldwindow(6000, 4500, 0, 0);
+    const HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    struct Case {
+        const char* what;
+        int lines;        // solid lines, the pen changing every 7th
+        int other;        // then: 0 nothing, 1 a dashed line, 2 a text, 3 a point
+        bool lines_only;  // the stretch reads back as lines
+    };
+    const Case cases[] = {
+        {"no record", 0, 0, false},      {"one line", 1, 0, true},        {"runs of many", 75, 0, true},
+        {"a dashed line after", 5, 1, false}, {"a text after", 5, 2, false}, {"a point alone", 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlist_record(1);
+        dlist_add_line(dc_, PNT2D{10, 10, 0}, PNT2D{20, 20, 0}, 0);
+        const std::size_t first = dlist_nodes().size();
+        dlist_cut_run();
+        std::vector<PNT2D> drawn;
+        for (int i = 0; i < c.lines; ++i) {
+            const PNT2D p{100.0 + i, 200.0 + 3 * i, i % 5 == 1 ? 1 : 0}, q{150.0 + 2 * i, 400.0 - i, i % 4 == 2 ? 2 : 0};
+            dlist_add_solid_line((i / 7) % 2 ? red : blue, p, q);
+            drawn.push_back(p);
+            drawn.push_back(q);
+        }
+        if (c.other == 1)
+            dlist_add_line(dc_, PNT2D{1, 2, 0}, PNT2D{3, 4, 0}, 2);
+        else if (c.other == 2)
+            dlist_add_text(dc_, PNT2D{5, 6, 0}, "T", 12);
+        else if (c.other == 3)
+            dlist_add_point(dc_, PNT2D{7, 8, 0}, 0);
+        const std::size_t last = dlist_nodes().size();
+        dlist_add_line(dc_, PNT2D{30, 30, 0}, PNT2D{40, 40, 0}, 0);
+        dlist_record(0);
+        const DLIST_SEGMENT segment = dlist_copy_segment(first, last);
+        std::vector<PNT2D> ends{PNT2D{1, 1, 1}};
+        ASSERT_EQ(dlist_segment_lines(segment, ends), c.lines_only);
+        if (!c.lines_only) {
+            EXPECT_TRUE(ends.empty());
+            continue;
+        }
+        ASSERT_EQ(ends.size(), drawn.size());
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            EXPECT_EQ(ends[i].x, drawn[i].x) << i;
+            EXPECT_EQ(ends[i].y, drawn[i].y) << i;
+            EXPECT_EQ(ends[i].flag, drawn[i].flag) << i;
+        }
+    }
+}
+
 TEST_F(DisplayList, StretchesOfEveryKindCopiedAsDrawnAreTakenFromTheirRoomNextTime)
 {
     program_settings().max_lettersize = 60;
