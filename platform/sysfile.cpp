@@ -23,9 +23,12 @@ struct Hook {
     std::atomic<bool> set{false};
 };
 
+// The file calls' state lives to the very end of the program (it is never
+// destroyed): a worker thread may still make calls while the program ends
+// and its other static objects go.
 Hook& hook_state()
 {
-    static Hook h;
+    static Hook& h = *new Hook;
     return h;
 }
 
@@ -47,7 +50,7 @@ struct FdPaths {
 
 FdPaths& fd_paths()
 {
-    static FdPaths paths;
+    static FdPaths& paths = *new FdPaths;
     return paths;
 }
 
