@@ -688,6 +688,9 @@ bool work_out_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES& o
     out.places.clear();
     if (node.kind != SK_REGULAR && node.kind != SK_DORMER)
         return false;
+    // Made in one piece (a node laid ahead keeps them in new memory).
+    out.places.reserve(static_cast<std::size_t>(
+        std::count_if(node.offset_planes.begin(), node.offset_planes.end(), labelled_plane)));
     for (const V3D_POLYLIST& plane : node.offset_planes) {
         if (!labelled_plane(plane))
             continue;

@@ -1046,17 +1046,27 @@ public:
         if (!on_)
             return false;
         const PNT2D p{step.x0, step.y0, 0}, q{step.x1, step.y1, 0};
-        if (recording_)
-            dlist_add_line(dc_, p, q, 0);
+        if (recording_) {
+            plan_ends().push_back(p);
+            plan_ends().push_back(q);
+        }
         ends().push_back(POINT{map_.x(p.x), map_.y(p.y)});
         ends().push_back(POINT{map_.x(q.x), map_.y(q.y)});
         return true;
     }
+    // The lines pending are recorded (in one go, with the pen each would
+    // be recorded with: nothing selects another between them) and drawn.
     void flush()
     {
         std::vector<POINT>& pts = ends();
         if (pts.empty())
             return;
+        std::vector<PNT2D>& plan = plan_ends();
+        if (!plan.empty()) {
+            const HPEN pen = dc_ ? reinterpret_cast<HPEN>(GetCurrentObject(dc_, OBJ_PEN)) : nullptr;
+            dlist_add_solid_lines(pen, plan.data(), plan.size() / 2);
+            plan.clear();
+        }
         draw(pts.data(), pts.size() / 2);
         pts.clear();
     }
@@ -1079,6 +1089,11 @@ private:
     static std::vector<POINT>& ends()
     {
         static std::vector<POINT> room;
+        return room;
+    }
+    static std::vector<PNT2D>& plan_ends()
+    {
+        static std::vector<PNT2D> room;
         return room;
     }
     static std::vector<DWORD>& counts()
@@ -1312,11 +1327,26 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
         screen->drawn_made = record;
         return;
     }
+    // On the screen a pen step that would leave the DC holding what it
+    // holds is passed over, as above: the lines and labels recorded after
+    // it take the pen and text colour the DC holds.
+    ScreenPens pens(dc);
     for (const LayoutStep& step : drawing.steps) {
         if (solid_line(step) && lines.line(step))
             continue;
+        if (step.what == LayoutStep::PEN && lines.on()) {
+            if (pens.holds(step.a, step.b, step.c)) {
+                ++g_pen_steps_passed;
+                continue;
+            }
+            lines.flush();
+            dev_pen(dc, step.a, step.b, step.c);
+            pens.selected(step.a, step.b, step.c);
+            continue;
+        }
         lines.flush();
         replay_step(dc, drawing, step);
+        pens.forget();
     }
 }
 

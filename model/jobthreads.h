@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/heapreserve.h"
+
 template <class Work>
 void run_jobs_on_threads(std::size_t count, std::size_t threads, Work&& work)
 {
@@ -21,8 +23,14 @@ void run_jobs_on_threads(std::size_t count, std::size_t threads, Work&& work)
     };
     std::vector<std::thread> pool;
     pool.reserve(helpers);
+    // What a helper's jobs leave for the program lies in the helper's own
+    // heap: given huge pages, as the program's heap is, it is not faulted
+    // in a page at a time.
     for (std::size_t i = 0; i < helpers; ++i)
-        pool.emplace_back(run);
+        pool.emplace_back([&run] {
+            global_memory::keep_thread_heap_in_huge_pages();
+            run();
+        });
     run();
     for (std::thread& t : pool)
         t.join();

@@ -8,4 +8,11 @@ namespace global_memory {
 // reserved now given huge pages. The model's first touches of its memory
 // then fault once per 2 MB, not once per page. Call it once, early.
 void keep_heap_in_huge_pages(std::size_t reserve);
+// Gives huge pages to the heap the calling thread takes its blocks from,
+// when that is a heap of the thread's own (a worker's, not the program's
+// heap above): what a worker builds (a roof's planes, a panel layout and
+// its key) then faults once per 2 MB as the program's heap does, not once
+// per page. A heap once given them keeps them for every thread that takes
+// it after. Cheap after the first call on a thread; safe on any thread.
+void keep_thread_heap_in_huge_pages();
 }  // namespace global_memory

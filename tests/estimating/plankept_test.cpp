@@ -1016,14 +1016,17 @@ void rebuild_with_two_faulty_layouts()
 // error (a partial panel type out of range), in the order they are drawn.
 TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
 {
-    // The count takes the strips it cut ahead.
-    std::size_t laid_ahead = 0, strips_taken = 0;
+    // The count takes the strips it cut ahead. The layouts laid ahead are
+    // drawn while the display list records, passing over the pen steps
+    // that leave the DC as it is.
+    std::size_t laid_ahead = 0, strips_taken = 0, pens_passed = 0;
     auto run = [&](int threads, bool grid_first) {
         set_panel_layout_threads(threads);
         forget_kept_plan_records();
         rebuild_with_two_faulty_layouts();
         std::string out;
         const std::size_t taken = panels_laid_ahead_taken(), strips = panel_strips_taken();
+        const std::size_t pens = kept_layout_pen_steps_passed();
         {
             const HeldMessages messages;
             const int first = grid_first ? COVERAGE_GRID : COVERAGE_GRID_LENGTHS;
@@ -1044,6 +1047,7 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
         }
         laid_ahead = panels_laid_ahead_taken() - taken;
         strips_taken = panel_strips_taken() - strips;
+        pens_passed = kept_layout_pen_steps_passed() - pens;
         return out;
     };
     for (bool grid_first : {true, false}) {
@@ -1055,6 +1059,7 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
             EXPECT_TRUE(run(threads, grid_first) == one) << threads << " threads";
             EXPECT_GT(laid_ahead, 40u) << threads << " threads";
             EXPECT_GT(strips_taken, 100u) << threads << " threads";
+            EXPECT_GT(pens_passed, 0u) << threads << " threads";
         }
     }
     set_panel_layout_threads(0);

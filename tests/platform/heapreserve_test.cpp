@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/heapreserve.h"
@@ -63,6 +64,38 @@ TEST(HeapReserve, APictureSizedBlockComesFromTheReserveWithHugePages)
         GTEST_SKIP() << "the kernel has no transparent huge pages";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(reserve_serves_a_picture() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Whether a block a worker thread takes from its heap after asking lies in
+// memory advised for huge pages, and the block of a worker before it that
+// did not ask does not; the program's own thread asking changes nothing.
+bool thread_heaps_take_huge_pages()
+{
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    auto block_on_a_thread = [](bool ask) {
+        Mapping m;
+        std::thread([&] {
+            if (ask)
+                global_memory::keep_thread_heap_in_huge_pages();
+            std::vector<unsigned char> block(std::size_t{1} << 20);
+            m = mapping_of(block.data() + block.size() / 2);
+        }).join();
+        return m;
+    };
+    const Mapping before = block_on_a_thread(false);
+    global_memory::keep_thread_heap_in_huge_pages();
+    std::vector<unsigned char> own(std::size_t{1} << 20);
+    const Mapping program = mapping_of(own.data() + own.size() / 2);
+    const Mapping asked = block_on_a_thread(true);
+    return !before.huge && before.name.empty() && asked.huge && asked.name.empty() && program.name == "[heap]";
+}
+
+TEST(HeapReserve, AWorkerThreadsHeapTakesHugePagesWhenItAsks)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(thread_heaps_take_huge_pages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
