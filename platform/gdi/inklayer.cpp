@@ -258,7 +258,159 @@ bool take_ink_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t
     return true;
 }
 
+// The mark a pixel of a surface taken in one run carries until written.
+// Every write of a colour (top byte 0) takes it off.
+constexpr std::uint32_t MARK = 0xFF000000u;
+
+// Copies `n` pixels into `kept` and sets the mark on them.
+void keep_and_mark(std::uint32_t* kept, std::uint32_t* pixels, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i + 4), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(a, mark));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i + 4), _mm_or_si128(b, mark));
+    }
+#endif
+    for (; i < n; ++i) {
+        kept[i] = pixels[i];
+        pixels[i] |= MARK;
+    }
+}
+
+// Puts back the pixels of `n` that still carry their mark (equal to what
+// was there, marked) as they were.
+void unmark_pixels(std::uint32_t* pixels, const std::uint32_t* was, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+        const __m128i left = _mm_cmpeq_epi32(p, _mm_or_si128(w, mark));
+        if (_mm_movemask_epi8(left) != 0)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                             _mm_or_si128(_mm_and_si128(left, w), _mm_andnot_si128(left, p)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (pixels[i] == (was[i] | MARK))
+            pixels[i] = was[i];
+}
+
+// One row of a taking in one run: `pixels` as the drawing left them over
+// the picture `was` marked. A pixel still marked was not written (0 in the
+// ink, what was there put back); any other was written: the ink keeps it,
+// marked INKED. `row` is given the stretch of the pixels written, and
+// `written` the bits of all the pixels written or-ed in (a colour has no
+// top bits set).
+void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t* was, int width,
+                     std::pair<int, int>& row, std::uint32_t& written)
+{
+    int first = -1, last = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
+    const __m128i inked = _mm_set1_epi32(static_cast<int>(INKED));
+    __m128i all = _mm_setzero_si128();
+    // The last group of four with a pixel written, and which.
+    int last_at = 0, last_bits = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + x));
+        const __m128i left = _mm_cmpeq_epi32(p, _mm_or_si128(w, mark));
+        const __m128i drawn = _mm_andnot_si128(left, p);
+        all = _mm_or_si128(all, drawn);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), _mm_or_si128(drawn, _mm_andnot_si128(left, inked)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_or_si128(_mm_and_si128(left, w), drawn));
+        const int bits = _mm_movemask_ps(_mm_castsi128_ps(left)) ^ 0xF;
+        if (first < 0 && bits)
+            first = x + __builtin_ctz(static_cast<unsigned>(bits));
+        last_at = bits ? x : last_at;
+        last_bits = bits ? bits : last_bits;
+    }
+    if (last_bits)
+        last = last_at + 32 - __builtin_clz(static_cast<unsigned>(last_bits));
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), all);
+    written |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+    for (; x < width; ++x) {
+        const std::uint32_t p = pixels[x];
+        if (p == (was[x] | MARK)) {
+            ink[x] = 0;
+            pixels[x] = was[x];
+        } else {
+            ink[x] = p | INKED;
+            written |= p;
+            if (first < 0)
+                first = x;
+            last = x + 1;
+        }
+    }
+    row = first >= 0 ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+}
+
 }  // namespace
+
+// A surface whose pixels carry their marks while a drawing runs over it
+// for its ink. Made innermost of those of the thread; the marks come off
+// when a drawing call reads the surface (then the drawing goes on over the
+// picture itself) and at the latest when it is let go.
+class MarkedSurface {
+public:
+    // Marks every pixel of `surface`, keeping what they were in `was`
+    // (room for all of them) till the marks are off.
+    MarkedSurface(const std::shared_ptr<Surface>& surface, std::uint32_t* was)
+        : surface_(surface), was_(was), n_(surface->pixels.size()), outer_(marked_surfaces)
+    {
+        keep_and_mark(was, surface_->pixels.data(), n_);
+        marked_surfaces = this;
+    }
+    MarkedSurface(const MarkedSurface&) = delete;
+    MarkedSurface& operator=(const MarkedSurface&) = delete;
+    ~MarkedSurface()
+    {
+        unmark();
+        marked_surfaces = outer_;
+    }
+    // True while the surface's pixels still carry their marks.
+    bool marked() const { return marked_; }
+    // The marks were all taken off by the caller.
+    void forget_marks() { marked_ = false; }
+    // Takes the marks off, the pixels not written put back as they were.
+    void unmark()
+    {
+        if (!marked_)
+            return;
+        marked_ = false;
+        // Pixels of another size are no longer the pixels marked.
+        if (surface_->pixels.size() == n_)
+            unmark_pixels(surface_->pixels.data(), was_, n_);
+    }
+    const Surface* surface() const { return surface_.get(); }
+    MarkedSurface* outer() const { return outer_; }
+
+private:
+    std::shared_ptr<Surface> surface_;
+    const std::uint32_t* was_;
+    std::size_t n_;
+    MarkedSurface* outer_;
+    bool marked_ = true;
+};
+
+void unmark_surface(const Surface& surface)
+{
+    for (MarkedSurface* m = marked_surfaces; m; m = m->outer())
+        if (m->surface() == &surface)
+            m->unmark();
+}
 
 }  // namespace gdi
 
@@ -328,6 +480,8 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     }
     // Kept alive and checked after each run: the drawing may select another bitmap.
     const std::shared_ptr<Surface> surface = dc->draw_surface();
+    // Read here: a taking from it under way takes its marks off.
+    surface_read(*surface);
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
     // All the room is taken before the drawing runs: it runs once whatever
@@ -344,7 +498,6 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
         draw();
         return nullptr;
     }
-    std::memcpy(before.data(), surface->pixels.data(), n * sizeof(std::uint32_t));
     layer->width = width;
     layer->height = height;
     auto unchanged = [&] {
@@ -352,12 +505,33 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
         return dc && dc->draw_surface() == surface && surface->width == width && surface->height == height &&
                surface->pixels.size() == n;
     };
-    draw();
+    const std::uint32_t* const was = before.data();
+    std::uint32_t* const once = layer->ink.data();
+    {
+        // The drawing runs over the picture marked: a pixel it writes loses
+        // its mark. When nothing it does reads what lies below, the pixels
+        // it wrote are its ink, written whatever lay below.
+        MarkedSurface marked(surface, before.data());
+        draw();
+        if (marked.marked() && unchanged()) {
+            std::uint32_t* pixels = surface->pixels.data();
+            std::uint32_t written = 0;
+            for (int y = 0; y < height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                take_marked_row(once + at, pixels + at, was + at, width, layer->rows[static_cast<std::size_t>(y)],
+                                written);
+            }
+            marked.forget_marks();
+            // Some pixel written with something not a colour: what was
+            // written is not ink whatever lay below.
+            return (written & MARK) == 0 ? layer : nullptr;
+        }
+    }
+    // Something the drawing did read what lay below: it was drawn over the
+    // picture itself from then on, and is drawn again over its inverse.
     if (!unchanged())
         return nullptr;
     std::uint32_t* pixels = surface->pixels.data();
-    const std::uint32_t* const was = before.data();
-    std::uint32_t* const once = layer->ink.data();
     keep_and_invert(once, pixels, was, n);
     draw();
     if (!unchanged()) {
@@ -519,6 +693,7 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
     }
     // Kept alive and checked after each run: the drawing may select another bitmap.
     const std::shared_ptr<Surface> surface = dc->draw_surface();
+    surface_read(*surface);
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
     const auto w = static_cast<std::size_t>(r.right - r.left);
