@@ -360,17 +360,20 @@ void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint3
 }  // namespace
 
 // A surface whose pixels carry their marks while a drawing runs over it
-// for its ink. Made innermost of those of the thread; the marks come off
-// when a drawing call reads the surface (then the drawing goes on over the
-// picture itself) and at the latest when it is let go.
+// for its ink: all of them, or those of an area the drawing is limited to.
+// Made innermost of those of the thread; the marks come off when a drawing
+// call reads the surface (then the drawing goes on over the picture
+// itself) and at the latest when it is let go.
 class MarkedSurface {
 public:
-    // Marks every pixel of `surface`, keeping what they were in `was`
-    // (room for all of them) till the marks are off.
-    MarkedSurface(const std::shared_ptr<Surface>& surface, std::uint32_t* was)
-        : surface_(surface), was_(was), n_(surface->pixels.size()), outer_(marked_surfaces)
+    // Marks the pixels of `area` (surface pixels, within it), keeping what
+    // they were in `was` (room for all of them, row after row) till the
+    // marks are off.
+    MarkedSurface(const std::shared_ptr<Surface>& surface, const RECT& area, std::uint32_t* was)
+        : surface_(surface), area_(area), was_(was), width_(surface->width), n_(surface->pixels.size()),
+          outer_(marked_surfaces)
     {
-        keep_and_mark(was, surface_->pixels.data(), n_);
+        each_row([&](std::uint32_t* row, std::uint32_t* kept, std::size_t w) { keep_and_mark(kept, row, w); });
         marked_surfaces = this;
     }
     MarkedSurface(const MarkedSurface&) = delete;
@@ -391,15 +394,27 @@ public:
             return;
         marked_ = false;
         // Pixels of another size are no longer the pixels marked.
-        if (surface_->pixels.size() == n_)
-            unmark_pixels(surface_->pixels.data(), was_, n_);
+        if (surface_->pixels.size() == n_ && surface_->width == width_)
+            each_row([](std::uint32_t* row, std::uint32_t* kept, std::size_t w) { unmark_pixels(row, kept, w); });
     }
     const Surface* surface() const { return surface_.get(); }
     MarkedSurface* outer() const { return outer_; }
 
 private:
+    // Calls f(pixels, kept, w) for each row of the area.
+    template <class F>
+    void each_row(F&& f)
+    {
+        const auto w = static_cast<std::size_t>(area_.right - area_.left);
+        for (LONG y = area_.top; y < area_.bottom; ++y)
+            f(surface_->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(area_.left),
+              was_ + static_cast<std::size_t>(y - area_.top) * w, w);
+    }
     std::shared_ptr<Surface> surface_;
-    const std::uint32_t* was_;
+    RECT area_;
+    std::uint32_t* was_;
+    int width_;
     std::size_t n_;
     MarkedSurface* outer_;
     bool marked_ = true;
@@ -511,7 +526,7 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
         // The drawing runs over the picture marked: a pixel it writes loses
         // its mark. When nothing it does reads what lies below, the pixels
         // it wrote are its ink, written whatever lay below.
-        MarkedSurface marked(surface, before.data());
+        MarkedSurface marked(surface, RECT{0, 0, width, height}, before.data());
         draw();
         if (marked.marked() && unchanged()) {
             std::uint32_t* pixels = surface->pixels.data();
@@ -693,15 +708,16 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
     }
     // Kept alive and checked after each run: the drawing may select another bitmap.
     const std::shared_ptr<Surface> surface = dc->draw_surface();
+    // Read here: a taking from it under way takes its marks off.
     surface_read(*surface);
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
     const auto w = static_cast<std::size_t>(r.right - r.left);
     const auto h = static_cast<std::size_t>(r.bottom - r.top);
-    std::vector<std::uint32_t> was, once;
+    std::unique_ptr<std::uint32_t[]> was, once;
     try {
-        was.resize(w * h);
-        once.resize(w * h);
+        was = std::make_unique_for_overwrite<std::uint32_t[]>(w * h);
+        once = std::make_unique_for_overwrite<std::uint32_t[]>(w * h);
     } catch (const std::bad_alloc&) {
         gdi_draw_within(hdc, area, draw);
         return false;
@@ -710,57 +726,21 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
         return surface->pixels.data() + (static_cast<std::size_t>(r.top) + y) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(r.left);
     };
-    for (std::size_t y = 0; y < h; ++y)
-        std::memcpy(was.data() + y * w, row_of(y), w * sizeof(std::uint32_t));
     auto unchanged = [&] {
         Dc* now = find_dc(hdc);
         return now && now->draw_surface() == surface && surface->width == width && surface->height == height &&
                surface->pixels.size() == n;
     };
-    gdi_draw_within(hdc, area, draw);
-    if (!unchanged())
-        return false;
-    for (std::size_t y = 0; y < h; ++y) {
-        std::uint32_t* row = row_of(y);
-        std::memcpy(once.data() + y * w, row, w * sizeof(std::uint32_t));
-        const std::uint32_t* below = was.data() + y * w;
-        for (std::size_t x = 0; x < w; ++x)
-            row[x] = below[x] ^ 0xFFFFFFu;
-    }
-    gdi_draw_within(hdc, area, draw);
-    if (!unchanged())
-        return false;
-    bool sound = true;
-    for (std::size_t y = 0; y < h; ++y) {
-        std::uint32_t* row = row_of(y);
-        const std::size_t ly = static_cast<std::size_t>(r.top) + y;
-        std::uint32_t* ink = layer.ink.data() + ly * static_cast<std::size_t>(width) + static_cast<std::size_t>(r.left);
-        const std::uint32_t* a_row = once.data() + y * w;
-        const std::uint32_t* below = was.data() + y * w;
-        int written_first = width, written_last = 0;
-        for (std::size_t x = 0; x < w && sound; ++x) {
-            const std::uint32_t a = a_row[x], b = row[x];
-            if (a == b && (a & INKED) == 0) {
-                ink[x] = a | INKED;
-                written_first = std::min(written_first, r.left + static_cast<int>(x));
-                written_last = std::max(written_last, r.left + static_cast<int>(x) + 1);
-            } else if (a == b || a != below[x] || b != (below[x] ^ 0xFFFFFFu)) {
-                sound = false;
-            } else {
-                ink[x] = 0;
-            }
-        }
-        std::memcpy(row, a_row, w * sizeof(std::uint32_t));  // the first run's picture
-        if (!sound)
-            continue;
-        // The row's stretch now: the old one and what was written inside the
-        // area; what it takes in beside both reads as not written.
+    // Row `ly`'s stretch made the old one and what was written inside the
+    // area, [written_first, written_last); what it takes in beside both
+    // reads as not written.
+    auto stretch_over = [&](std::size_t ly, int written_first, int written_last) {
         std::pair<int, int>& stretch = layer.rows[ly];
         if (written_first >= written_last)
-            continue;
+            return;
         if (stretch.first >= stretch.second) {
             stretch = {written_first, written_last};
-            continue;
+            return;
         }
         std::uint32_t* line = layer.ink.data() + ly * static_cast<std::size_t>(width);
         auto clear_outside_area = [&](int from, int to) {
@@ -776,6 +756,63 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
             clear_outside_area(stretch.second, written_last);
             stretch.second = written_last;
         }
+    };
+    auto ink_row = [&](std::size_t ly) {
+        return layer.ink.data() + ly * static_cast<std::size_t>(width) + static_cast<std::size_t>(r.left);
+    };
+    {
+        // Drawn once over the area marked, as gdi_take_ink_layer draws.
+        MarkedSurface marked(surface, r, was.get());
+        gdi_draw_within(hdc, area, draw);
+        if (marked.marked() && unchanged()) {
+            std::uint32_t written = 0;
+            for (std::size_t y = 0; y < h; ++y) {
+                const std::size_t ly = static_cast<std::size_t>(r.top) + y;
+                std::pair<int, int> got;
+                take_marked_row(ink_row(ly), row_of(y), was.get() + y * w, static_cast<int>(w), got, written);
+                stretch_over(ly, r.left + got.first, r.left + got.second);
+            }
+            marked.forget_marks();
+            return (written & MARK) == 0;
+        }
+    }
+    // Something the drawing did read what lay below: it was drawn over the
+    // picture itself from then on, and is drawn again over its inverse.
+    if (!unchanged())
+        return false;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t* row = row_of(y);
+        std::memcpy(once.get() + y * w, row, w * sizeof(std::uint32_t));
+        const std::uint32_t* below = was.get() + y * w;
+        for (std::size_t x = 0; x < w; ++x)
+            row[x] = below[x] ^ 0xFFFFFFu;
+    }
+    gdi_draw_within(hdc, area, draw);
+    if (!unchanged())
+        return false;
+    bool sound = true;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t* row = row_of(y);
+        const std::size_t ly = static_cast<std::size_t>(r.top) + y;
+        std::uint32_t* ink = ink_row(ly);
+        const std::uint32_t* a_row = once.get() + y * w;
+        const std::uint32_t* below = was.get() + y * w;
+        int written_first = width, written_last = 0;
+        for (std::size_t x = 0; x < w && sound; ++x) {
+            const std::uint32_t a = a_row[x], b = row[x];
+            if (a == b && (a & INKED) == 0) {
+                ink[x] = a | INKED;
+                written_first = std::min(written_first, r.left + static_cast<int>(x));
+                written_last = std::max(written_last, r.left + static_cast<int>(x) + 1);
+            } else if (a == b || a != below[x] || b != (below[x] ^ 0xFFFFFFu)) {
+                sound = false;
+            } else {
+                ink[x] = 0;
+            }
+        }
+        std::memcpy(row, a_row, w * sizeof(std::uint32_t));  // the first run's picture
+        if (sound)
+            stretch_over(ly, written_first, written_last);
     }
     return sound;
 }

@@ -269,14 +269,21 @@ struct TwiceDrawn {
     static constexpr std::uint32_t kNone = 0xFF000000u;
 };
 
+// Drawn again with only the pixels of `inverted` (surface pixels) inverted,
+// when given: a drawing limited to it.
 TwiceDrawn drawn_twice(gdi::Surface& surface, const std::vector<std::uint32_t>& picture,
-                       const std::function<void()>& draw)
+                       const std::function<void()>& draw, const RECT* inverted = nullptr)
 {
     surface.pixels = picture;
     draw();
     const std::vector<std::uint32_t> once = surface.pixels;
-    for (std::size_t i = 0; i < picture.size(); ++i)
-        surface.pixels[i] = picture[i] ^ 0xFFFFFFu;
+    surface.pixels = picture;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const int x = static_cast<int>(i % static_cast<std::size_t>(surface.width));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(surface.width));
+        if (!inverted || (x >= inverted->left && x < inverted->right && y >= inverted->top && y < inverted->bottom))
+            surface.pixels[i] = picture[i] ^ 0xFFFFFFu;
+    }
     draw();
     TwiceDrawn r;
     r.ink.assign(picture.size(), TwiceDrawn::kNone);
@@ -488,6 +495,22 @@ TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
         {"colour read back", read_back, false},
         {"ink taken inside", taken_inside, true},
     };
+    // The pixels of a layer against those wanted; how many it writes.
+    auto same_ink = [&](const std::string& what, const std::vector<std::uint32_t>& ink,
+                        const std::vector<std::uint32_t>& want) {
+        int written = 0;
+        for (std::size_t i = 0; i < ink.size(); ++i) {
+            written += ink[i] != TwiceDrawn::kNone ? 1 : 0;
+            if (ink[i] != want[i]) {
+                ADD_FAILURE() << what << " at " << i % W << "," << i / W << ": " << std::hex << ink[i] << " for "
+                              << want[i];
+                break;
+            }
+        }
+        return written;
+    };
+    // Taken again inside an area (logical units; the DC's origin is (6, 4)).
+    const RECT part{30, 20, 130, 100};
     for (const Case& c : cases) {
         if (c.uniform) {
             std::fill(surface_->pixels.begin(), surface_->pixels.end(), gdi::pixel_from_colorref(sky));
@@ -504,19 +527,31 @@ TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
         const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc_, c.draw);
         EXPECT_TRUE(surface_->pixels == drawn) << c.what;
         EXPECT_EQ(layer != nullptr, twice.sound) << c.what;
-        if (!layer || !twice.sound)
-            continue;
-        const std::vector<std::uint32_t> ink = ink_of(dc_, *surface_, *layer);
-        int written = 0;
-        for (std::size_t i = 0; i < ink.size(); ++i) {
-            written += ink[i] != TwiceDrawn::kNone ? 1 : 0;
-            if (ink[i] != twice.ink[i]) {
-                ADD_FAILURE() << c.what << " at " << i % W << "," << i / W << ": " << std::hex << ink[i] << " for "
-                              << twice.ink[i];
-                break;
-            }
+        if (layer && twice.sound) {
+            const int written = same_ink(c.what, ink_of(dc_, *surface_, *layer), twice.ink);
+            EXPECT_EQ(written > 0, std::strcmp(c.what, "nothing") != 0) << c.what;
         }
-        EXPECT_EQ(written > 0, std::strcmp(c.what, "nothing") != 0) << c.what;
+
+        auto within = [&] { gdi_draw_within(dc_, part, c.draw); };
+        const RECT device{part.left + 6, part.top + 4, part.right + 6, part.bottom + 4};
+        const TwiceDrawn inside = drawn_twice(*surface_, picture, within, &device);
+        surface_->pixels = picture;
+        within();
+        const std::vector<std::uint32_t> drawn_inside = surface_->pixels;
+        below(9);
+        const std::shared_ptr<gdi::InkLayer> again = gdi_take_ink_layer(dc_, [&] { draw(0); });
+        ASSERT_TRUE(again);
+        std::vector<std::uint32_t> want = ink_of(dc_, *surface_, *again);
+        for (int y = device.top; y < device.bottom; ++y)
+            for (int x = device.left; x < device.right; ++x)
+                want[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)] =
+                    inside.ink[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)];
+        surface_->pixels = picture;
+        const bool sound = gdi_retake_ink_layer_in(dc_, *again, part, c.draw);
+        EXPECT_TRUE(surface_->pixels == drawn_inside) << c.what << " inside";
+        EXPECT_EQ(sound, inside.sound) << c.what << " inside";
+        if (sound && inside.sound)
+            same_ink(std::string(c.what) + " inside", ink_of(dc_, *surface_, *again), want);
     }
     SelectObject(dc_, GetStockObject(BLACK_PEN));
     SelectObject(dc_, GetStockObject(WHITE_BRUSH));
