@@ -309,7 +309,7 @@ void unmark_pixels(std::uint32_t* pixels, const std::uint32_t* was, std::size_t 
 // ink, what was there put back); any other was written: the ink keeps it,
 // marked INKED. `row` is given the stretch of the pixels written, and
 // `written` the bits of all the pixels written or-ed in (a colour has no
-// top bits set).
+// top bits set). `ink` may be `was` itself.
 void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t* was, int width,
                      std::pair<int, int>& row, std::uint32_t& written)
 {
@@ -342,10 +342,10 @@ void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint3
     written |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
     for (; x < width; ++x) {
-        const std::uint32_t p = pixels[x];
-        if (p == (was[x] | MARK)) {
+        const std::uint32_t p = pixels[x], below = was[x];
+        if (p == (below | MARK)) {
             ink[x] = 0;
-            pixels[x] = was[x];
+            pixels[x] = below;
         } else {
             ink[x] = p | INKED;
             written |= p;
@@ -499,13 +499,11 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     surface_read(*surface);
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
-    // All the room is taken before the drawing runs: it runs once whatever
-    // happens. The first run's picture is kept in the layer's own room, and
-    // the ink is written over it as it is read.
-    PixelRoom before;
+    // The layer's room is taken before the drawing runs: it runs once
+    // whatever happens. The picture below is kept in it while the drawing
+    // runs, and the ink is written over it as it is read.
     std::shared_ptr<InkLayer> layer;
     try {
-        before.size_to(n);
         layer = std::make_shared<InkLayer>();
         layer->ink.size_to(n);
         layer->rows.assign(static_cast<std::size_t>(std::max(height, 0)), {0, 0});
@@ -520,20 +518,19 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
         return dc && dc->draw_surface() == surface && surface->width == width && surface->height == height &&
                surface->pixels.size() == n;
     };
-    const std::uint32_t* const was = before.data();
     std::uint32_t* const once = layer->ink.data();
     {
         // The drawing runs over the picture marked: a pixel it writes loses
         // its mark. When nothing it does reads what lies below, the pixels
         // it wrote are its ink, written whatever lay below.
-        MarkedSurface marked(surface, RECT{0, 0, width, height}, before.data());
+        MarkedSurface marked(surface, RECT{0, 0, width, height}, once);
         draw();
         if (marked.marked() && unchanged()) {
             std::uint32_t* pixels = surface->pixels.data();
             std::uint32_t written = 0;
             for (int y = 0; y < height; ++y) {
                 const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-                take_marked_row(once + at, pixels + at, was + at, width, layer->rows[static_cast<std::size_t>(y)],
+                take_marked_row(once + at, pixels + at, once + at, width, layer->rows[static_cast<std::size_t>(y)],
                                 written);
             }
             marked.forget_marks();
@@ -546,6 +543,16 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     // picture itself from then on, and is drawn again over its inverse.
     if (!unchanged())
         return nullptr;
+    // The picture below moved to room of its own: the layer's room takes
+    // the first run's picture.
+    PixelRoom before;
+    try {
+        before.size_to(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::memcpy(before.data(), once, n * sizeof *once);
+    const std::uint32_t* const was = before.data();
     std::uint32_t* pixels = surface->pixels.data();
     keep_and_invert(once, pixels, was, n);
     draw();
