@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define INK_WIDE 1
+#endif
 
 #include "platform/gdi/internal.h"
 #include "platform/hugepages.h"
@@ -262,10 +266,80 @@ bool take_ink_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t
 // Every write of a colour (top byte 0) takes it off.
 constexpr std::uint32_t MARK = 0xFF000000u;
 
+#if defined(INK_WIDE)
+// Whether the processor takes eight pixels at a time (AVX2).
+bool eight_at_a_time()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
+// keep_and_mark eight pixels at a time; how many it did.
+[[gnu::target("avx2")]] std::size_t keep_and_mark_eights(std::uint32_t* kept, std::uint32_t* pixels, std::size_t n)
+{
+    const __m256i mark = _mm256_set1_epi32(static_cast<int>(MARK));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + i), p);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), _mm256_or_si256(p, mark));
+    }
+    return i;
+}
+
+// Where take_marked_row has got to: the first pixel written (-1 for none
+// yet), the last group with a pixel written and which of its pixels, and
+// the bits of the pixels written.
+struct MarkedRowScan {
+    int first = -1, last_at = 0, last_bits = 0;
+    std::uint32_t written = 0;
+};
+
+// take_marked_row eight pixels at a time, from `x` on; where it got to.
+[[gnu::target("avx2")]] int take_marked_eights(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t* was,
+                                               int width, int x, MarkedRowScan& scan)
+{
+    const __m256i mark = _mm256_set1_epi32(static_cast<int>(MARK));
+    const __m256i inked = _mm256_set1_epi32(static_cast<int>(INKED));
+    __m256i all = _mm256_setzero_si256();
+    int first = scan.first, last_at = scan.last_at, last_bits = scan.last_bits;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x));
+        const __m256i left = _mm256_cmpeq_epi32(p, _mm256_or_si256(w, mark));
+        const __m256i drawn = _mm256_andnot_si256(left, p);
+        all = _mm256_or_si256(all, drawn);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ink + x),
+                            _mm256_or_si256(drawn, _mm256_andnot_si256(left, inked)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x), _mm256_or_si256(_mm256_and_si256(left, w), drawn));
+        const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(left)) ^ 0xFF;
+        if (first < 0 && bits)
+            first = x + __builtin_ctz(static_cast<unsigned>(bits));
+        last_at = bits ? x : last_at;
+        last_bits = bits ? bits : last_bits;
+    }
+    alignas(32) std::uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
+    for (std::uint32_t lane : lanes)
+        scan.written |= lane;
+    scan.first = first;
+    scan.last_at = last_at;
+    scan.last_bits = last_bits;
+    return x;
+}
+#endif
+
 // Copies `n` pixels into `kept` and sets the mark on them.
 void keep_and_mark(std::uint32_t* kept, std::uint32_t* pixels, std::size_t n)
 {
     std::size_t i = 0;
+#if defined(INK_WIDE)
+    if (eight_at_a_time())
+        i = keep_and_mark_eights(kept, pixels, n);
+#endif
 #if defined(__SSE2__)
     const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
     for (; i + 8 <= n; i += 8) {
@@ -315,12 +389,22 @@ void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint3
 {
     int first = -1, last = 0;
     int x = 0;
+    // The last group of pixels with a pixel written, and which.
+    int last_at = 0, last_bits = 0;
+#if defined(INK_WIDE)
+    if (eight_at_a_time()) {
+        MarkedRowScan scan;
+        x = take_marked_eights(ink, pixels, was, width, x, scan);
+        first = scan.first;
+        last_at = scan.last_at;
+        last_bits = scan.last_bits;
+        written |= scan.written;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
     const __m128i inked = _mm_set1_epi32(static_cast<int>(INKED));
     __m128i all = _mm_setzero_si128();
-    // The last group of four with a pixel written, and which.
-    int last_at = 0, last_bits = 0;
     for (; x + 4 <= width; x += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + x));
@@ -335,12 +419,12 @@ void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint3
         last_at = bits ? x : last_at;
         last_bits = bits ? bits : last_bits;
     }
-    if (last_bits)
-        last = last_at + 32 - __builtin_clz(static_cast<unsigned>(last_bits));
     alignas(16) std::uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), all);
     written |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
+    if (last_bits)
+        last = last_at + 32 - __builtin_clz(static_cast<unsigned>(last_bits));
     for (; x < width; ++x) {
         const std::uint32_t p = pixels[x], below = was[x];
         if (p == (below | MARK)) {
