@@ -323,7 +323,8 @@ std::vector<std::uint32_t> ink_of(HDC dc, gdi::Surface& surface, const gdi::InkL
 // written again, drawing in the colour already there; drawings that read
 // what lies below (exclusive-or pens, inverting, a blit from the surface
 // itself, GetPixel) are not kept unless what they read is written over
-// whatever lay below. The picture the taking leaves is the drawing's.
+// whatever lay below. The picture the taking leaves is the drawing's, and
+// a drawing that reads nothing below is run once to be taken.
 TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
 {
     const COLORREF sky = RGB(10, 120, 230);
@@ -474,26 +475,27 @@ TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
         const char* what;
         std::function<void()> draw;
         bool sound;  // kept: what it wrote does not depend on what lay below
+        bool reads;  // reads what lies below: drawn twice to be taken
         bool uniform = false;  // the picture below all `sky`
     };
     const Case cases[] = {
-        {"lines", lines, true},
-        {"figures", figures, true},
-        {"fills", fills, true},
-        {"text", text, true},
-        {"bitmaps", bitmaps, true},
-        {"same colour as below", sky_over_sky, true, true},
-        {"kept ink", kept_ink, true},
-        {"nothing", nothing, true},
-        {"exclusive-or", exclusive, false},
-        {"exclusive-or painted over", exclusive_covered, true},
-        {"inverted twice", inverted_twice, true},
-        {"inverted", inverted, false},
-        {"focus frame", focus, false},
-        {"blit from itself", from_itself, false},
-        {"blit from its own ink", from_written, true},
-        {"colour read back", read_back, false},
-        {"ink taken inside", taken_inside, true},
+        {"lines", lines, true, false},
+        {"figures", figures, true, false},
+        {"fills", fills, true, false},
+        {"text", text, true, false},
+        {"bitmaps", bitmaps, true, false},
+        {"same colour as below", sky_over_sky, true, false, true},
+        {"kept ink", kept_ink, true, false},
+        {"nothing", nothing, true, false},
+        {"exclusive-or", exclusive, false, true},
+        {"exclusive-or painted over", exclusive_covered, true, true},
+        {"inverted twice", inverted_twice, true, true},
+        {"inverted", inverted, false, true},
+        {"focus frame", focus, false, true},
+        {"blit from itself", from_itself, false, true},
+        {"blit from its own ink", from_written, true, true},
+        {"colour read back", read_back, false, true},
+        {"ink taken inside", taken_inside, true, true},
     };
     // The pixels of a layer against those wanted; how many it writes.
     auto same_ink = [&](const std::string& what, const std::vector<std::uint32_t>& ink,
@@ -524,7 +526,12 @@ TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
         c.draw();
         const std::vector<std::uint32_t> drawn = surface_->pixels;
         surface_->pixels = picture;
-        const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc_, c.draw);
+        int runs = 0;
+        const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc_, [&] {
+            ++runs;
+            c.draw();
+        });
+        EXPECT_EQ(runs, c.reads ? 2 : 1) << c.what;
         EXPECT_TRUE(surface_->pixels == drawn) << c.what;
         EXPECT_EQ(layer != nullptr, twice.sound) << c.what;
         if (layer && twice.sound) {
@@ -547,7 +554,12 @@ TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
                 want[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)] =
                     inside.ink[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)];
         surface_->pixels = picture;
-        const bool sound = gdi_retake_ink_layer_in(dc_, *again, part, c.draw);
+        runs = 0;
+        const bool sound = gdi_retake_ink_layer_in(dc_, *again, part, [&] {
+            ++runs;
+            c.draw();
+        });
+        EXPECT_EQ(runs, c.reads ? 2 : 1) << c.what << " inside";
         EXPECT_TRUE(surface_->pixels == drawn_inside) << c.what << " inside";
         EXPECT_EQ(sound, inside.sound) << c.what << " inside";
         if (sound && inside.sound)
