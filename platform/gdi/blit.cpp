@@ -59,6 +59,8 @@ void stretch(Dc& dst, long long dx, long long dy, long long dw, long long dh, co
     int mode = dst.state.stretch_mode;
     long long x0 = std::max<long long>(dx, lim.left), x1 = std::min<long long>(dx + dw, lim.right);
     long long y0 = std::max<long long>(dy, lim.top), y1 = std::min<long long>(dy + dh, lim.bottom);
+    if (rop3_reads_destination(rop))
+        surface_read(*dst.draw_surface());
     if (dw == sw && dh == sh && !mirror_x && !mirror_y) {
         // One source pixel for each pixel: the rows are copied run by run.
         const bool same_format = src.mono == dst.mono;
@@ -139,6 +141,7 @@ bool take_source(const Dc& src, long long x, long long y, long long w, long long
     const Surface& s = *src.draw_surface();
     if (s.width <= 0 || s.height <= 0)
         return false;
+    surface_read(s);
     // Columns u in [u0, u1) lie on the surface; those left and right of it
     // repeat the edge columns.
     long long left = x + src.origin.x;
@@ -380,6 +383,8 @@ void fill_rect_rop3(Dc& dc, RECT r, const Brush* brush, std::uint8_t rop)
     long long rr = std::min<long long>(static_cast<long long>(r.right) + dc.origin.x, lim.right);
     long long b = std::min<long long>(static_cast<long long>(r.bottom) + dc.origin.y, lim.bottom);
     Surface& s = *dc.draw_surface();
+    if (rop3_reads_destination(rop))
+        surface_read(s);
     const bool pattern = brush && uses_pattern(rop);
     std::optional<BrushRuns> runs;
     if (pattern)
@@ -501,6 +506,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     }
     if (!dc->draw_surface())
         return FALSE;
+    surface_read(*dc->draw_surface());
     // A dotted frame drawn by XOR: every other pixel of the border, once each.
     RECT lim = dc->limits();
     auto flip = [&](long long x, long long y) {

@@ -229,7 +229,12 @@ HDC gdi_create_device_dc(std::shared_ptr<gdi::Surface> surface, const gdi::Devic
 std::shared_ptr<gdi::Surface> gdi_dc_surface(HDC hdc)
 {
     Dc* dc = find_dc(hdc);
-    return dc ? dc->draw_surface() : nullptr;
+    if (!dc)
+        return nullptr;
+    // Whoever has the pixels may read them.
+    if (dc->draw_surface())
+        surface_read(*dc->draw_surface());
+    return dc->draw_surface();
 }
 
 POINT gdi_dc_origin(HDC hdc)
@@ -241,9 +246,13 @@ POINT gdi_dc_origin(HDC hdc)
 std::shared_ptr<gdi::Surface> gdi_bitmap_surface(HBITMAP bitmap)
 {
     auto b = find<Bitmap>(bitmap);
-    if (b)
-        touch_section(*b);
-    return b ? b->surface : nullptr;
+    if (!b)
+        return nullptr;
+    touch_section(*b);
+    // Whoever has the pixels may read them.
+    if (b->surface)
+        surface_read(*b->surface);
+    return b->surface;
 }
 
 // ---- DCs ------------------------------------------------------------------------

@@ -280,6 +280,7 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPI
     touch_section(*bitmap);
     BITMAPINFOHEADER& h = info->bmiHeader;
     const Surface& s = *bitmap->surface;
+    surface_read(s);
     auto stride_of = [&](int bpp) { return ((static_cast<std::size_t>(s.width) * bpp + 31) / 32) * 4; };
     if (!bits && h.biBitCount == 0) {
         // Only the header is asked for: the bitmap's own format.

@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define INK_WIDE 1
+#endif
 
 #include "platform/gdi/internal.h"
 #include "platform/hugepages.h"
@@ -260,7 +264,254 @@ bool take_ink_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t
     return true;
 }
 
+// The mark a pixel of a surface taken in one run carries until written.
+// Every write of a colour (top byte 0) takes it off.
+constexpr std::uint32_t MARK = 0xFF000000u;
+
+#if defined(INK_WIDE)
+// Whether the processor takes eight pixels at a time (AVX2).
+bool eight_at_a_time()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
+// keep_and_mark eight pixels at a time; how many it did.
+[[gnu::target("avx2")]] std::size_t keep_and_mark_eights(std::uint32_t* kept, std::uint32_t* pixels, std::size_t n)
+{
+    const __m256i mark = _mm256_set1_epi32(static_cast<int>(MARK));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + i), p);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), _mm256_or_si256(p, mark));
+    }
+    return i;
+}
+
+// Where take_marked_row has got to: the first pixel written (-1 for none
+// yet), the last group with a pixel written and which of its pixels, and
+// the bits of the pixels written.
+struct MarkedRowScan {
+    int first = -1, last_at = 0, last_bits = 0;
+    std::uint32_t written = 0;
+};
+
+// take_marked_row eight pixels at a time, from `x` on; where it got to.
+[[gnu::target("avx2")]] int take_marked_eights(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t* was,
+                                               int width, int x, MarkedRowScan& scan)
+{
+    const __m256i mark = _mm256_set1_epi32(static_cast<int>(MARK));
+    const __m256i inked = _mm256_set1_epi32(static_cast<int>(INKED));
+    __m256i all = _mm256_setzero_si256();
+    int first = scan.first, last_at = scan.last_at, last_bits = scan.last_bits;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x));
+        const __m256i left = _mm256_cmpeq_epi32(p, _mm256_or_si256(w, mark));
+        const __m256i drawn = _mm256_andnot_si256(left, p);
+        all = _mm256_or_si256(all, drawn);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ink + x),
+                            _mm256_or_si256(drawn, _mm256_andnot_si256(left, inked)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x), _mm256_or_si256(_mm256_and_si256(left, w), drawn));
+        const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(left)) ^ 0xFF;
+        if (first < 0 && bits)
+            first = x + __builtin_ctz(static_cast<unsigned>(bits));
+        last_at = bits ? x : last_at;
+        last_bits = bits ? bits : last_bits;
+    }
+    alignas(32) std::uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
+    for (std::uint32_t lane : lanes)
+        scan.written |= lane;
+    scan.first = first;
+    scan.last_at = last_at;
+    scan.last_bits = last_bits;
+    return x;
+}
+#endif
+
+// Copies `n` pixels into `kept` and sets the mark on them.
+void keep_and_mark(std::uint32_t* kept, std::uint32_t* pixels, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(INK_WIDE)
+    if (eight_at_a_time())
+        i = keep_and_mark_eights(kept, pixels, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + i + 4), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(a, mark));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i + 4), _mm_or_si128(b, mark));
+    }
+#endif
+    for (; i < n; ++i) {
+        kept[i] = pixels[i];
+        pixels[i] |= MARK;
+    }
+}
+
+// Puts back the pixels of `n` that still carry their mark (equal to what
+// was there, marked) as they were.
+void unmark_pixels(std::uint32_t* pixels, const std::uint32_t* was, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+        const __m128i left = _mm_cmpeq_epi32(p, _mm_or_si128(w, mark));
+        if (_mm_movemask_epi8(left) != 0)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                             _mm_or_si128(_mm_and_si128(left, w), _mm_andnot_si128(left, p)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (pixels[i] == (was[i] | MARK))
+            pixels[i] = was[i];
+}
+
+// One row of a taking in one run: `pixels` as the drawing left them over
+// the picture `was` marked. A pixel still marked was not written (0 in the
+// ink, what was there put back); any other was written: the ink keeps it,
+// marked INKED. `row` is given the stretch of the pixels written, and
+// `written` the bits of all the pixels written or-ed in (a colour has no
+// top bits set). `ink` may be `was` itself.
+void take_marked_row(std::uint32_t* ink, std::uint32_t* pixels, const std::uint32_t* was, int width,
+                     std::pair<int, int>& row, std::uint32_t& written)
+{
+    int first = -1, last = 0;
+    int x = 0;
+    // The last group of pixels with a pixel written, and which.
+    int last_at = 0, last_bits = 0;
+#if defined(INK_WIDE)
+    if (eight_at_a_time()) {
+        MarkedRowScan scan;
+        x = take_marked_eights(ink, pixels, was, width, x, scan);
+        first = scan.first;
+        last_at = scan.last_at;
+        last_bits = scan.last_bits;
+        written |= scan.written;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i mark = _mm_set1_epi32(static_cast<int>(MARK));
+    const __m128i inked = _mm_set1_epi32(static_cast<int>(INKED));
+    __m128i all = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + x));
+        const __m128i left = _mm_cmpeq_epi32(p, _mm_or_si128(w, mark));
+        const __m128i drawn = _mm_andnot_si128(left, p);
+        all = _mm_or_si128(all, drawn);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ink + x), _mm_or_si128(drawn, _mm_andnot_si128(left, inked)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_or_si128(_mm_and_si128(left, w), drawn));
+        const int bits = _mm_movemask_ps(_mm_castsi128_ps(left)) ^ 0xF;
+        if (first < 0 && bits)
+            first = x + __builtin_ctz(static_cast<unsigned>(bits));
+        last_at = bits ? x : last_at;
+        last_bits = bits ? bits : last_bits;
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), all);
+    written |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+    if (last_bits)
+        last = last_at + 32 - __builtin_clz(static_cast<unsigned>(last_bits));
+    for (; x < width; ++x) {
+        const std::uint32_t p = pixels[x], below = was[x];
+        if (p == (below | MARK)) {
+            ink[x] = 0;
+            pixels[x] = below;
+        } else {
+            ink[x] = p | INKED;
+            written |= p;
+            if (first < 0)
+                first = x;
+            last = x + 1;
+        }
+    }
+    row = first >= 0 ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+}
+
 }  // namespace
+
+// A surface whose pixels carry their marks while a drawing runs over it
+// for its ink: all of them, or those of an area the drawing is limited to.
+// Made innermost of those of the thread; the marks come off when a drawing
+// call reads the surface (then the drawing goes on over the picture
+// itself) and at the latest when it is let go.
+class MarkedSurface {
+public:
+    // Marks the pixels of `area` (surface pixels, within it), keeping what
+    // they were in `was` (room for all of them, row after row) till the
+    // marks are off.
+    MarkedSurface(const std::shared_ptr<Surface>& surface, const RECT& area, std::uint32_t* was)
+        : surface_(surface), area_(area), was_(was), width_(surface->width), n_(surface->pixels.size()),
+          outer_(marked_surfaces)
+    {
+        each_row([&](std::uint32_t* row, std::uint32_t* kept, std::size_t w) { keep_and_mark(kept, row, w); });
+        marked_surfaces = this;
+    }
+    MarkedSurface(const MarkedSurface&) = delete;
+    MarkedSurface& operator=(const MarkedSurface&) = delete;
+    ~MarkedSurface()
+    {
+        unmark();
+        marked_surfaces = outer_;
+    }
+    // True while the surface's pixels still carry their marks.
+    bool marked() const { return marked_; }
+    // The marks were all taken off by the caller.
+    void forget_marks() { marked_ = false; }
+    // Takes the marks off, the pixels not written put back as they were.
+    void unmark()
+    {
+        if (!marked_)
+            return;
+        marked_ = false;
+        // Pixels of another size are no longer the pixels marked.
+        if (surface_->pixels.size() == n_ && surface_->width == width_)
+            each_row([](std::uint32_t* row, std::uint32_t* kept, std::size_t w) { unmark_pixels(row, kept, w); });
+    }
+    const Surface* surface() const { return surface_.get(); }
+    MarkedSurface* outer() const { return outer_; }
+
+private:
+    // Calls f(pixels, kept, w) for each row of the area.
+    template <class F>
+    void each_row(F&& f)
+    {
+        const auto w = static_cast<std::size_t>(area_.right - area_.left);
+        for (LONG y = area_.top; y < area_.bottom; ++y)
+            f(surface_->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(area_.left),
+              was_ + static_cast<std::size_t>(y - area_.top) * w, w);
+    }
+    std::shared_ptr<Surface> surface_;
+    RECT area_;
+    std::uint32_t* was_;
+    int width_;
+    std::size_t n_;
+    MarkedSurface* outer_;
+    bool marked_ = true;
+};
+
+void unmark_surface(const Surface& surface)
+{
+    for (MarkedSurface* m = marked_surfaces; m; m = m->outer())
+        if (m->surface() == &surface)
+            m->unmark();
+}
 
 }  // namespace gdi
 
@@ -330,15 +581,15 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     }
     // Kept alive and checked after each run: the drawing may select another bitmap.
     const std::shared_ptr<Surface> surface = dc->draw_surface();
+    // Read here: a taking from it under way takes its marks off.
+    surface_read(*surface);
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
-    // All the room is taken before the drawing runs: it runs once whatever
-    // happens. The first run's picture is kept in the layer's own room, and
-    // the ink is written over it as it is read.
-    PixelRoom before;
+    // The layer's room is taken before the drawing runs: it runs once
+    // whatever happens. The picture below is kept in it while the drawing
+    // runs, and the ink is written over it as it is read.
     std::shared_ptr<InkLayer> layer;
     try {
-        before.size_to(n);
         layer = std::make_shared<InkLayer>();
         layer->ink.size_to(n);
         layer->rows.assign(static_cast<std::size_t>(std::max(height, 0)), {0, 0});
@@ -346,7 +597,6 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
         draw();
         return nullptr;
     }
-    std::memcpy(before.data(), surface->pixels.data(), n * sizeof(std::uint32_t));
     layer->width = width;
     layer->height = height;
     auto unchanged = [&] {
@@ -354,12 +604,42 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
         return dc && dc->draw_surface() == surface && surface->width == width && surface->height == height &&
                surface->pixels.size() == n;
     };
-    draw();
+    std::uint32_t* const once = layer->ink.data();
+    {
+        // The drawing runs over the picture marked: a pixel it writes loses
+        // its mark. When nothing it does reads what lies below, the pixels
+        // it wrote are its ink, written whatever lay below.
+        MarkedSurface marked(surface, RECT{0, 0, width, height}, once);
+        draw();
+        if (marked.marked() && unchanged()) {
+            std::uint32_t* pixels = surface->pixels.data();
+            std::uint32_t written = 0;
+            for (int y = 0; y < height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                take_marked_row(once + at, pixels + at, once + at, width, layer->rows[static_cast<std::size_t>(y)],
+                                written);
+            }
+            marked.forget_marks();
+            // Some pixel written with something not a colour: what was
+            // written is not ink whatever lay below.
+            return (written & MARK) == 0 ? layer : nullptr;
+        }
+    }
+    // Something the drawing did read what lay below: it was drawn over the
+    // picture itself from then on, and is drawn again over its inverse.
     if (!unchanged())
         return nullptr;
-    std::uint32_t* pixels = surface->pixels.data();
+    // The picture below moved to room of its own: the layer's room takes
+    // the first run's picture.
+    PixelRoom before;
+    try {
+        before.size_to(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::memcpy(before.data(), once, n * sizeof *once);
     const std::uint32_t* const was = before.data();
-    std::uint32_t* const once = layer->ink.data();
+    std::uint32_t* pixels = surface->pixels.data();
     keep_and_invert(once, pixels, was, n);
     draw();
     if (!unchanged()) {
@@ -521,14 +801,16 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
     }
     // Kept alive and checked after each run: the drawing may select another bitmap.
     const std::shared_ptr<Surface> surface = dc->draw_surface();
+    // Read here: a taking from it under way takes its marks off.
+    surface_read(*surface);
     const int width = surface->width, height = surface->height;
     const std::size_t n = surface->pixels.size();
     const auto w = static_cast<std::size_t>(r.right - r.left);
     const auto h = static_cast<std::size_t>(r.bottom - r.top);
-    std::vector<std::uint32_t> was, once;
+    std::unique_ptr<std::uint32_t[]> was, once;
     try {
-        was.resize(w * h);
-        once.resize(w * h);
+        was = std::make_unique_for_overwrite<std::uint32_t[]>(w * h);
+        once = std::make_unique_for_overwrite<std::uint32_t[]>(w * h);
     } catch (const std::bad_alloc&) {
         gdi_draw_within(hdc, area, draw);
         return false;
@@ -537,57 +819,21 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
         return surface->pixels.data() + (static_cast<std::size_t>(r.top) + y) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(r.left);
     };
-    for (std::size_t y = 0; y < h; ++y)
-        std::memcpy(was.data() + y * w, row_of(y), w * sizeof(std::uint32_t));
     auto unchanged = [&] {
         Dc* now = find_dc(hdc);
         return now && now->draw_surface() == surface && surface->width == width && surface->height == height &&
                surface->pixels.size() == n;
     };
-    gdi_draw_within(hdc, area, draw);
-    if (!unchanged())
-        return false;
-    for (std::size_t y = 0; y < h; ++y) {
-        std::uint32_t* row = row_of(y);
-        std::memcpy(once.data() + y * w, row, w * sizeof(std::uint32_t));
-        const std::uint32_t* below = was.data() + y * w;
-        for (std::size_t x = 0; x < w; ++x)
-            row[x] = below[x] ^ 0xFFFFFFu;
-    }
-    gdi_draw_within(hdc, area, draw);
-    if (!unchanged())
-        return false;
-    bool sound = true;
-    for (std::size_t y = 0; y < h; ++y) {
-        std::uint32_t* row = row_of(y);
-        const std::size_t ly = static_cast<std::size_t>(r.top) + y;
-        std::uint32_t* ink = layer.ink.data() + ly * static_cast<std::size_t>(width) + static_cast<std::size_t>(r.left);
-        const std::uint32_t* a_row = once.data() + y * w;
-        const std::uint32_t* below = was.data() + y * w;
-        int written_first = width, written_last = 0;
-        for (std::size_t x = 0; x < w && sound; ++x) {
-            const std::uint32_t a = a_row[x], b = row[x];
-            if (a == b && (a & INKED) == 0) {
-                ink[x] = a | INKED;
-                written_first = std::min(written_first, r.left + static_cast<int>(x));
-                written_last = std::max(written_last, r.left + static_cast<int>(x) + 1);
-            } else if (a == b || a != below[x] || b != (below[x] ^ 0xFFFFFFu)) {
-                sound = false;
-            } else {
-                ink[x] = 0;
-            }
-        }
-        std::memcpy(row, a_row, w * sizeof(std::uint32_t));  // the first run's picture
-        if (!sound)
-            continue;
-        // The row's stretch now: the old one and what was written inside the
-        // area; what it takes in beside both reads as not written.
+    // Row `ly`'s stretch made the old one and what was written inside the
+    // area, [written_first, written_last); what it takes in beside both
+    // reads as not written.
+    auto stretch_over = [&](std::size_t ly, int written_first, int written_last) {
         std::pair<int, int>& stretch = layer.rows[ly];
         if (written_first >= written_last)
-            continue;
+            return;
         if (stretch.first >= stretch.second) {
             stretch = {written_first, written_last};
-            continue;
+            return;
         }
         std::uint32_t* line = layer.ink.data() + ly * static_cast<std::size_t>(width);
         auto clear_outside_area = [&](int from, int to) {
@@ -603,6 +849,63 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
             clear_outside_area(stretch.second, written_last);
             stretch.second = written_last;
         }
+    };
+    auto ink_row = [&](std::size_t ly) {
+        return layer.ink.data() + ly * static_cast<std::size_t>(width) + static_cast<std::size_t>(r.left);
+    };
+    {
+        // Drawn once over the area marked, as gdi_take_ink_layer draws.
+        MarkedSurface marked(surface, r, was.get());
+        gdi_draw_within(hdc, area, draw);
+        if (marked.marked() && unchanged()) {
+            std::uint32_t written = 0;
+            for (std::size_t y = 0; y < h; ++y) {
+                const std::size_t ly = static_cast<std::size_t>(r.top) + y;
+                std::pair<int, int> got;
+                take_marked_row(ink_row(ly), row_of(y), was.get() + y * w, static_cast<int>(w), got, written);
+                stretch_over(ly, r.left + got.first, r.left + got.second);
+            }
+            marked.forget_marks();
+            return (written & MARK) == 0;
+        }
+    }
+    // Something the drawing did read what lay below: it was drawn over the
+    // picture itself from then on, and is drawn again over its inverse.
+    if (!unchanged())
+        return false;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t* row = row_of(y);
+        std::memcpy(once.get() + y * w, row, w * sizeof(std::uint32_t));
+        const std::uint32_t* below = was.get() + y * w;
+        for (std::size_t x = 0; x < w; ++x)
+            row[x] = below[x] ^ 0xFFFFFFu;
+    }
+    gdi_draw_within(hdc, area, draw);
+    if (!unchanged())
+        return false;
+    bool sound = true;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint32_t* row = row_of(y);
+        const std::size_t ly = static_cast<std::size_t>(r.top) + y;
+        std::uint32_t* ink = ink_row(ly);
+        const std::uint32_t* a_row = once.get() + y * w;
+        const std::uint32_t* below = was.get() + y * w;
+        int written_first = width, written_last = 0;
+        for (std::size_t x = 0; x < w && sound; ++x) {
+            const std::uint32_t a = a_row[x], b = row[x];
+            if (a == b && (a & INKED) == 0) {
+                ink[x] = a | INKED;
+                written_first = std::min(written_first, r.left + static_cast<int>(x));
+                written_last = std::max(written_last, r.left + static_cast<int>(x) + 1);
+            } else if (a == b || a != below[x] || b != (below[x] ^ 0xFFFFFFu)) {
+                sound = false;
+            } else {
+                ink[x] = 0;
+            }
+        }
+        std::memcpy(row, a_row, w * sizeof(std::uint32_t));  // the first run's picture
+        if (sound)
+            stretch_over(ly, written_first, written_last);
     }
     return sound;
 }

@@ -24,11 +24,14 @@ struct InkLayer;
 // sections, none). Without `with_position`, the current position is left
 // out (for drawings that do not read it).
 std::string gdi_dc_drawing_key(HDC hdc, bool with_position = true);
-// Runs `draw` on the DC twice, the second time over the first's picture
-// with every pixel inverted, and keeps the pixels it wrote with the same
-// colour both times. The DC's pixels are left as the first run left them.
-// Null (with the DC's pixels as the first run left them) when some pixel
-// came out depending on what lay below, or the DC has no key.
+// Runs `draw` on the DC and keeps the pixels it wrote with their colours.
+// Drawn once when nothing it does reads the pixels it draws over (each
+// pixel marked before and found written or not after); otherwise drawn a
+// second time, over the first's picture with every pixel inverted, and the
+// pixels kept are those written with the same colour both times. The DC's
+// pixels are left as the first run left them. Null (with the DC's pixels
+// as the first run left them) when some pixel came out depending on what
+// lay below, or the DC has no key.
 std::shared_ptr<gdi::InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw);
 // Writes the kept pixels on the DC; false (nothing written) when its
 // surface is no longer of the layer's size.

@@ -230,6 +230,30 @@ const std::vector<int>& style_runs(int style);
 std::uint32_t apply_rop2(int rop2, std::uint32_t pen, std::uint32_t dst);
 // Ternary raster operation (ROP3 index byte) on 24-bit pixels.
 std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t pat, std::uint32_t src, std::uint32_t dst);
+// Whether a binary or ternary raster operation's result depends on the
+// pixel it lands on (R2_NOP counts: it leaves that pixel).
+constexpr bool rop2_reads_destination(int rop2)
+{
+    const auto t = static_cast<unsigned>(rop2 - 1);
+    return t > 15 || ((t ^ (t >> 1)) & 5u) != 0;
+}
+constexpr bool rop3_reads_destination(std::uint8_t rop) { return ((rop ^ (rop >> 1)) & 0x55) != 0; }
+
+// Ink taken in one run (inklayer.cpp): while a drawing runs for its ink,
+// the pixels of its surface carry a mark in their top byte, which every
+// write of a colour clears. Whatever reads a surface's pixels while a
+// drawing call runs (a raster operation reading the destination, a blit
+// from it, GetPixel, its pixels handed out) calls surface_read first: the
+// marks are taken off that surface (the taking then falls back to running
+// the drawing twice).
+class MarkedSurface;
+inline thread_local MarkedSurface* marked_surfaces = nullptr;
+void unmark_surface(const Surface& surface);
+inline void surface_read(const Surface& surface)
+{
+    if (marked_surfaces)
+        unmark_surface(surface);
+}
 
 // The pattern pixel of a brush at surface position (x, y), or false when the
 // brush leaves the pixel untouched there (null brush, hatch gaps in TRANSPARENT).

@@ -223,6 +223,8 @@ public:
           gap_(device_pixel(dc, dc.state.bk_colour)), rop_(dc.state.rop2), bk_mode_(dc.state.bk_mode),
           solid_(style_runs(pen_.style).empty()), masked_(!dc.excluded.empty()), surface_(*dc.draw_surface())
     {
+        if (rop2_reads_destination(rop_))
+            surface_read(surface_);
     }
 
     // The line from `from` to `to` (logical points), its end pixel left out.
@@ -407,6 +409,8 @@ void apply_pen(Dc& dc, const SpanSet& set)
     std::uint32_t gap = device_pixel(dc, dc.state.bk_colour);
     int rop = dc.state.rop2;
     Surface& s = *dc.draw_surface();
+    if (rop2_reads_destination(rop))
+        surface_read(s);
     for (const Span& span : set.spans()) {
         std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(s.width);
         std::uint32_t p = span.value == kGapPixel ? gap : pen;
@@ -432,6 +436,8 @@ void apply_fill(Dc& dc, long long left, long long top, long long right, long lon
     bottom = std::min<long long>(bottom, lim.bottom);
     int rop = dc.state.rop2;
     Surface& s = *dc.draw_surface();
+    if (rop2_reads_destination(rop))
+        surface_read(s);
     for (long long y = top; y < bottom; ++y) {
         std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
         runs(y, [&](long long x0, long long x1) {
@@ -1150,5 +1156,6 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     RECT lim = dc->limits();
     if (sx < lim.left || sx >= lim.right || sy < lim.top || sy >= lim.bottom)
         return CLR_INVALID;
+    surface_read(*dc->draw_surface());
     return colorref_from_pixel(dc->draw_surface()->at(static_cast<int>(sx), static_cast<int>(sy)));
 }

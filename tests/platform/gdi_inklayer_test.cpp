@@ -7,7 +7,9 @@
 // any picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -255,6 +257,323 @@ TEST_F(InkLayer, InkTakenWholeStandsForTheDrawingOverAnyPicture)
         EXPECT_EQ(taken, drawn_over(4, true)) << width;
         gdi_release_window_dc(dc);
     }
+}
+
+// What a drawing writes whatever lies below, found by drawing it over a
+// picture and over the picture inverted: a pixel with one colour both
+// times is ink, one left as it was both times is not; any other makes the
+// drawing one that depends on what lies below (no ink).
+struct TwiceDrawn {
+    bool sound = true;
+    std::vector<std::uint32_t> ink;  // the colour where written, else kNone
+    static constexpr std::uint32_t kNone = 0xFF000000u;
+};
+
+// Drawn again with only the pixels of `inverted` (surface pixels) inverted,
+// when given: a drawing limited to it.
+TwiceDrawn drawn_twice(gdi::Surface& surface, const std::vector<std::uint32_t>& picture,
+                       const std::function<void()>& draw, const RECT* inverted = nullptr)
+{
+    surface.pixels = picture;
+    draw();
+    const std::vector<std::uint32_t> once = surface.pixels;
+    surface.pixels = picture;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const int x = static_cast<int>(i % static_cast<std::size_t>(surface.width));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(surface.width));
+        if (!inverted || (x >= inverted->left && x < inverted->right && y >= inverted->top && y < inverted->bottom))
+            surface.pixels[i] = picture[i] ^ 0xFFFFFFu;
+    }
+    draw();
+    TwiceDrawn r;
+    r.ink.assign(picture.size(), TwiceDrawn::kNone);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const std::uint32_t a = once[i], b = surface.pixels[i];
+        if (a == b && a <= 0xFFFFFFu)
+            r.ink[i] = a;
+        else if (a != picture[i] || b != (picture[i] ^ 0xFFFFFFu))
+            r.sound = false;
+    }
+    return r;
+}
+
+// The pixels a layer writes (kNone where it writes none), read from it
+// written over two pictures that differ in every pixel.
+std::vector<std::uint32_t> ink_of(HDC dc, gdi::Surface& surface, const gdi::InkLayer& layer)
+{
+    const std::size_t n = surface.pixels.size();
+    std::vector<std::uint32_t> over[2];
+    for (int k = 0; k < 2; ++k) {
+        for (std::size_t i = 0; i < n; ++i)
+            surface.pixels[i] = k == 0 ? 0x123456u + static_cast<std::uint32_t>(i) % 97u
+                                       : (0x123456u + static_cast<std::uint32_t>(i) % 97u) ^ 0xFFFFFFu;
+        EXPECT_TRUE(gdi_put_ink_layer(dc, layer));
+        over[k] = surface.pixels;
+    }
+    std::vector<std::uint32_t> ink(n, TwiceDrawn::kNone);
+    for (std::size_t i = 0; i < n; ++i)
+        if (over[0][i] == over[1][i])
+            ink[i] = over[0][i];
+    return ink;
+}
+
+// Ink taken from a drawing run once over the picture is the ink of the
+// drawing run over the picture and over its inverse, pixel for pixel, for
+// drawings of every kind: lines, figures, fills, text, bitmaps, kept ink
+// written again, drawing in the colour already there; drawings that read
+// what lies below (exclusive-or pens, inverting, a blit from the surface
+// itself, GetPixel) are not kept unless what they read is written over
+// whatever lay below. The picture the taking leaves is the drawing's, and
+// a drawing that reads nothing below is run once to be taken.
+TEST_F(InkLayer, InkTakenInOneRunIsTheInkOfTheDrawingOverAPictureAndItsInverse)
+{
+    const COLORREF sky = RGB(10, 120, 230);
+    HDC memory = CreateCompatibleDC(dc_);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc_, 24, 16);
+    HGDIOBJ own_bitmap = SelectObject(memory, bitmap);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            SetPixel(memory, x, y, RGB(x * 10, y * 15, (x * y) & 0xFF));
+    // A 4 x 3 DIB, 24 bits, bottom-up (rows padded to 12 bytes).
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 3, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::uint8_t dib[36];
+    for (int i = 0; i < 36; ++i)
+        dib[i] = static_cast<std::uint8_t>(i * 37);
+    HBRUSH solid = CreateSolidBrush(RGB(0, 160, 80));
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 200));
+    HBRUSH same = CreateSolidBrush(sky);
+    HPEN same_pen = CreatePen(PS_SOLID, 1, sky);
+    // Kept ink of some lines, written again inside other drawings.
+    below(7);
+    const std::shared_ptr<gdi::InkLayer> kept = gdi_take_ink_layer(dc_, [&] { draw(0); });
+    ASSERT_TRUE(kept);
+
+    auto lines = [&] { draw(1, RECT{100, 90, 160, 130}); };
+    auto figures = [&] {
+        SelectObject(dc_, solid);
+        Rectangle(dc_, 10, 10, 60, 40);
+        const POINT star[] = {{120, 10}, {150, 70}, {90, 30}, {160, 30}, {100, 70}};
+        SetPolyFillMode(dc_, ALTERNATE);
+        Polygon(dc_, star, 5);
+        SelectObject(dc_, hatch);
+        SetBkMode(dc_, TRANSPARENT);
+        Ellipse(dc_, 20, 60, 90, 120);
+        SetBkMode(dc_, OPAQUE);
+        Pie(dc_, 100, 80, 170, 140, 170, 80, 100, 140);
+        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+        SetBkMode(dc_, TRANSPARENT);
+    };
+    auto fills = [&] {
+        const RECT r{-10, 5, 70, 50}, f{80, 60, 150, 100};
+        FillRect(dc_, &r, solid);
+        FrameRect(dc_, &f, hatch);
+        SelectObject(dc_, hatch);
+        PatBlt(dc_, 30, 100, 60, 30, PATCOPY);
+        PatBlt(dc_, 150, 10, 30, 30, BLACKNESS);
+        PatBlt(dc_, 160, 50, 30, 30, WHITENESS);
+        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    };
+    auto text = [&] {
+        SetBkMode(dc_, OPAQUE);
+        SetBkColor(dc_, RGB(255, 255, 200));
+        SetTextColor(dc_, RGB(90, 0, 0));
+        TextOutA(dc_, 5, 5, "Ridge 14'3\"", 11);
+        SelectObject(dc_, font_);
+        SetBkMode(dc_, TRANSPARENT);
+        TextOutA(dc_, 40, 120, "Valley", 6);
+        SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+        if (auto ink = gdi_text_ink(dc_, "S12", 3))
+            gdi_text_ink_out_in(dc_, 150, 100, *ink, RGB(0, 0, 160), TRANSPARENT);
+    };
+    auto bitmaps = [&] {
+        BitBlt(dc_, 10, 10, 24, 16, memory, 0, 0, SRCCOPY);
+        BitBlt(dc_, 185, 120, 24, 16, memory, 0, 0, NOTSRCCOPY);
+        StretchBlt(dc_, 50, 40, 60, 30, memory, 2, 2, 20, 12, SRCCOPY);
+        StretchDIBits(dc_, 120, 20, 16, 9, 0, 0, 4, 3, dib, &info, DIB_RGB_COLORS, SRCCOPY);
+    };
+    // The picture below is all `sky`: drawn in the same colour, the pixels
+    // do not change, and are written all the same.
+    auto sky_over_sky = [&] {
+        SelectObject(dc_, same);
+        SelectObject(dc_, same_pen);
+        Rectangle(dc_, 20, 20, 120, 80);
+        MoveToEx(dc_, 0, 100, nullptr);
+        LineTo(dc_, 190, 130);
+        SetTextColor(dc_, sky);
+        TextOutA(dc_, 130, 10, "Eave", 4);
+        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+    };
+    auto kept_ink = [&] {
+        SelectObject(dc_, solid);
+        Rectangle(dc_, 60, 60, 140, 120);
+        ASSERT_TRUE(gdi_put_ink_layer(dc_, *kept));
+        SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    };
+    auto nothing = [&] {};
+    auto exclusive = [&] {
+        SetROP2(dc_, R2_XORPEN);
+        lines();
+        SetROP2(dc_, R2_COPYPEN);
+    };
+    auto exclusive_covered = [&] {
+        // Drawn exclusive-or, then painted over: what it read is gone.
+        SetROP2(dc_, R2_XORPEN);
+        SelectObject(dc_, thin_);
+        MoveToEx(dc_, 30, 30, nullptr);
+        LineTo(dc_, 70, 50);
+        SetROP2(dc_, R2_COPYPEN);
+        const RECT r{20, 20, 90, 60};
+        FillRect(dc_, &r, solid);
+        lines();
+    };
+    auto inverted_twice = [&] {
+        // Every pixel inverted twice is left as it was.
+        const RECT r{40, 30, 120, 90};
+        InvertRect(dc_, &r);
+        lines();
+        InvertRect(dc_, &r);
+    };
+    auto inverted = [&] {
+        lines();
+        PatBlt(dc_, 40, 30, 20, 20, DSTINVERT);
+    };
+    auto focus = [&] {
+        const RECT r{10, 10, 100, 60};
+        DrawFocusRect(dc_, &r);
+    };
+    auto from_itself = [&] {
+        lines();
+        BitBlt(dc_, 100, 10, 40, 30, dc_, 0, 0, SRCCOPY);
+    };
+    auto from_written = [&] {
+        // A blit from a part of the surface painted whole before it.
+        const RECT r{0, 0, 50, 40};
+        FillRect(dc_, &r, solid);
+        SetTextColor(dc_, RGB(250, 250, 0));
+        TextOutA(dc_, 2, 2, "Hip", 3);
+        BitBlt(dc_, 100, 60, 40, 30, dc_, 5, 5, SRCCOPY);
+    };
+    auto read_back = [&] {
+        const COLORREF c = GetPixel(dc_, 50, 50);
+        HPEN pen = CreatePen(PS_SOLID, 1, c);
+        HGDIOBJ own = SelectObject(dc_, pen);
+        MoveToEx(dc_, 10, 10, nullptr);
+        LineTo(dc_, 150, 120);
+        SelectObject(dc_, own);
+        DeleteObject(pen);
+    };
+    auto taken_inside = [&] {
+        // The drawing takes ink of its own part on the same surface.
+        figures();
+        const std::shared_ptr<gdi::InkLayer> inner = gdi_take_ink_layer(dc_, [&] { lines(); });
+        EXPECT_TRUE(inner);
+        text();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        bool sound;  // kept: what it wrote does not depend on what lay below
+        bool reads;  // reads what lies below: drawn twice to be taken
+        bool uniform = false;  // the picture below all `sky`
+    };
+    const Case cases[] = {
+        {"lines", lines, true, false},
+        {"figures", figures, true, false},
+        {"fills", fills, true, false},
+        {"text", text, true, false},
+        {"bitmaps", bitmaps, true, false},
+        {"same colour as below", sky_over_sky, true, false, true},
+        {"kept ink", kept_ink, true, false},
+        {"nothing", nothing, true, false},
+        {"exclusive-or", exclusive, false, true},
+        {"exclusive-or painted over", exclusive_covered, true, true},
+        {"inverted twice", inverted_twice, true, true},
+        {"inverted", inverted, false, true},
+        {"focus frame", focus, false, true},
+        {"blit from itself", from_itself, false, true},
+        {"blit from its own ink", from_written, true, true},
+        {"colour read back", read_back, false, true},
+        {"ink taken inside", taken_inside, true, true},
+    };
+    // The pixels of a layer against those wanted; how many it writes.
+    auto same_ink = [&](const std::string& what, const std::vector<std::uint32_t>& ink,
+                        const std::vector<std::uint32_t>& want) {
+        int written = 0;
+        for (std::size_t i = 0; i < ink.size(); ++i) {
+            written += ink[i] != TwiceDrawn::kNone ? 1 : 0;
+            if (ink[i] != want[i]) {
+                ADD_FAILURE() << what << " at " << i % W << "," << i / W << ": " << std::hex << ink[i] << " for "
+                              << want[i];
+                break;
+            }
+        }
+        return written;
+    };
+    // Taken again inside an area (logical units; the DC's origin is (6, 4)).
+    const RECT part{30, 20, 130, 100};
+    for (const Case& c : cases) {
+        if (c.uniform) {
+            std::fill(surface_->pixels.begin(), surface_->pixels.end(), gdi::pixel_from_colorref(sky));
+        } else {
+            below(3);
+        }
+        const std::vector<std::uint32_t> picture = surface_->pixels;
+        const TwiceDrawn twice = drawn_twice(*surface_, picture, c.draw);
+        EXPECT_EQ(twice.sound, c.sound) << c.what;
+        surface_->pixels = picture;
+        c.draw();
+        const std::vector<std::uint32_t> drawn = surface_->pixels;
+        surface_->pixels = picture;
+        int runs = 0;
+        const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer(dc_, [&] {
+            ++runs;
+            c.draw();
+        });
+        EXPECT_EQ(runs, c.reads ? 2 : 1) << c.what;
+        EXPECT_TRUE(surface_->pixels == drawn) << c.what;
+        EXPECT_EQ(layer != nullptr, twice.sound) << c.what;
+        if (layer && twice.sound) {
+            const int written = same_ink(c.what, ink_of(dc_, *surface_, *layer), twice.ink);
+            EXPECT_EQ(written > 0, std::strcmp(c.what, "nothing") != 0) << c.what;
+        }
+
+        auto within = [&] { gdi_draw_within(dc_, part, c.draw); };
+        const RECT device{part.left + 6, part.top + 4, part.right + 6, part.bottom + 4};
+        const TwiceDrawn inside = drawn_twice(*surface_, picture, within, &device);
+        surface_->pixels = picture;
+        within();
+        const std::vector<std::uint32_t> drawn_inside = surface_->pixels;
+        below(9);
+        const std::shared_ptr<gdi::InkLayer> again = gdi_take_ink_layer(dc_, [&] { draw(0); });
+        ASSERT_TRUE(again);
+        std::vector<std::uint32_t> want = ink_of(dc_, *surface_, *again);
+        for (int y = device.top; y < device.bottom; ++y)
+            for (int x = device.left; x < device.right; ++x)
+                want[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)] =
+                    inside.ink[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)];
+        surface_->pixels = picture;
+        runs = 0;
+        const bool sound = gdi_retake_ink_layer_in(dc_, *again, part, [&] {
+            ++runs;
+            c.draw();
+        });
+        EXPECT_EQ(runs, c.reads ? 2 : 1) << c.what << " inside";
+        EXPECT_TRUE(surface_->pixels == drawn_inside) << c.what << " inside";
+        EXPECT_EQ(sound, inside.sound) << c.what << " inside";
+        if (sound && inside.sound)
+            same_ink(std::string(c.what) + " inside", ink_of(dc_, *surface_, *again), want);
+    }
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    DeleteObject(solid);
+    DeleteObject(hatch);
+    DeleteObject(same);
+    DeleteObject(same_pen);
+    SelectObject(memory, own_bitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 }  // namespace
