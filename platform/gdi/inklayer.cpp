@@ -926,10 +926,11 @@ void gdi_ink_layer_ahead(HDC hdc)
     if (n == asked_for || n * sizeof(std::uint32_t) < LARGE_ROOM)
         return;
     asked_for = n;
-    // A taking needs two rooms: the picture before it and the layer's ink.
-    // Those the spares lack are made now and made present behind.
+    // A taking needs a room for its layer's ink (another only where its
+    // drawing reads what lies below): made now, where the spares lack it,
+    // and made present behind.
     auto& spare = spare_pixels().room;
-    int missing = 2;
+    int missing = 1;
     for (const Room& room : spare)
         missing -= room.capacity >= n ? 1 : 0;
     for (; missing > 0; --missing) {
