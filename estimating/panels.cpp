@@ -2081,11 +2081,37 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
 // messages raised before and while it was laid.
 struct PanelCounts::Job {
     NodeLaying laying;
-    METPAN_REC panel;
-    TILESHINGLE_REC tile;
-    bool have_panel = false, have_tile = false;
+    const METPAN_REC* panel = nullptr;
+    const TILESHINGLE_REC* tile = nullptr;
     ItemsReadAhead items;
     std::vector<std::function<void()>> before, messages;
+};
+
+// The material records the counts are laid with, each read once by id (the
+// material files stand still while counted).
+struct PanelCounts::Records {
+    std::map<int, std::unique_ptr<METPAN_REC>> panels;
+    std::map<int, std::unique_ptr<TILESHINGLE_REC>> tiles;
+
+    // The records read_records reads for the node.
+    void read(const V3D_SECTLIST& node, const INF_REC& inf, const METPAN_REC*& panel, const TILESHINGLE_REC*& tile)
+    {
+        if (node.coverage == COVERAGE_TILES)
+            tile = kept(tiles, inf.tile_material, find_tileshingle_rec);
+        else
+            panel = kept(panels, inf.panel_material, find_metpan_rec);
+    }
+
+private:
+    template <class Rec, class Find>
+    static const Rec* kept(std::map<int, std::unique_ptr<Rec>>& records, int id, Find find)
+    {
+        auto [at, added] = records.try_emplace(id);
+        if (added)
+            if (const Rec* found = find(id))
+                at->second = std::make_unique<Rec>(*found);
+        return at->second.get();
+    }
 };
 
 namespace {
@@ -2096,22 +2122,22 @@ namespace {
 // node stays open for those after it (kept_open; the material files stand
 // still while counted); one that could not be opened is asked for again for
 // each node.
-void start_count(const V3D_SECTLIST& node, PanelCounts::Job& job, bool& kept_open)
+void start_count(const V3D_SECTLIST& node, PanelCounts::Job& job, PanelCounts::Records& records, bool& kept_open)
 {
     DeferredMessages deferred;
     if (!kept_open)
         opn_item();
     if (start_laying(nullptr, &node, PANEL_OP_COUNT, job.laying)) {
         const INF_REC& inf = job.laying.inf;
-        read_records(*job.laying.node, inf, job.panel, job.have_panel, job.tile, job.have_tile);
+        records.read(*job.laying.node, inf, job.panel, job.tile);
         for (int id : {node.overlap_material, int{inf.clip_material}, int{inf.fastener_material}})
             job.items.read(id);
-        if (job.have_panel)
-            for (int i = 0; i < job.panel.accessory_count && i < METPAN_REC::MAX_ACCESSORIES; ++i)
-                job.items.read(job.panel.accessory_ids[static_cast<std::size_t>(i)]);
-        if (job.have_tile)
-            for (int i = 0; i < job.tile.accessory_count && i < TILESHINGLE_REC::MAX_ACCESSORIES; ++i)
-                job.items.read(job.tile.accessory_ids[static_cast<std::size_t>(i)]);
+        if (job.panel)
+            for (int i = 0; i < job.panel->accessory_count && i < METPAN_REC::MAX_ACCESSORIES; ++i)
+                job.items.read(job.panel->accessory_ids[static_cast<std::size_t>(i)]);
+        if (job.tile)
+            for (int i = 0; i < job.tile->accessory_count && i < TILESHINGLE_REC::MAX_ACCESSORIES; ++i)
+                job.items.read(job.tile->accessory_ids[static_cast<std::size_t>(i)]);
     }
     INF_REC defaults;
     if (coverage_node_defaults(node, defaults))
@@ -2134,8 +2160,7 @@ void lay_count(PanelCounts::Job& job)
     const LayoutScope scope(node, laying.inf, laying.colour);
     {
         const TakingStrips taking(&node);
-        plane_group_layout(nullptr, node, PANEL_OP_COUNT, laying.colour, job.have_panel ? &job.panel : nullptr,
-                           job.have_tile ? &job.tile : nullptr);
+        plane_group_layout(nullptr, node, PANEL_OP_COUNT, laying.colour, job.panel, job.tile);
     }
     sum_plane_areas(node);
     job.messages = deferred.take();
@@ -2152,7 +2177,8 @@ void count_node(const V3D_SECTLIST& node)
 
 }  // namespace
 
-PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes) : nodes_(nodes), jobs_(nodes.size())
+PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes)
+    : nodes_(nodes), jobs_(nodes.size()), records_(std::make_unique<Records>())
 {
     if (exportpanels_active() || panel_layout_threads() < 2)
         return;
@@ -2169,7 +2195,7 @@ PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes) : nodes_
         if (!nodes[i] || !may_lay_ahead(*nodes[i]))
             continue;
         jobs_[i] = std::make_unique<Job>();
-        start_count(*nodes[i], *jobs_[i], kept_open);
+        start_count(*nodes[i], *jobs_[i], *records_, kept_open);
         if (jobs_[i]->laying.node)
             to_lay.push_back(jobs_[i].get());
     }

@@ -139,10 +139,12 @@ public:
     // Counts the node (the next of those given), or takes in its count.
     void count(const V3D_SECTLIST& node);
     struct Job;
+    struct Records;
 
 private:
     std::vector<const V3D_SECTLIST*> nodes_;
     std::vector<std::unique_ptr<Job>> jobs_;  // null: counted when taken
+    std::unique_ptr<Records> records_;
     std::size_t next_ = 0;
 };
 
