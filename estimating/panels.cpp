@@ -865,6 +865,19 @@ struct KeySize {
     std::size_t at = 0;
     void bytes(const void*, std::size_t size) { at += size; }
 };
+// Writes a key (write(sink) writes it into any sink) into key, in room of
+// the key's size (the room key had is used again).
+template <class Write>
+void make_key(std::string& key, Write&& write)
+{
+    KeySize size;
+    write(size);
+    key.clear();
+    key.reserve(size.at);
+    KeyAppend sink{key};
+    write(sink);
+}
+
 template <class Sink, class T>
 void put_key(Sink& sink, const T& value)
 {
@@ -979,12 +992,7 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
 // room key had is used again).
 void make_layout_key(std::string& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    KeySize size;
-    write_layout_key(size, node, op, inf, colour);
-    key.clear();
-    key.reserve(size.at);
-    KeyAppend sink{key};
-    write_layout_key(sink, node, op, inf, colour);
+    make_key(key, [&](auto& sink) { write_layout_key(sink, node, op, inf, colour); });
 }
 
 // Whether the node's layout would have the key kept.
@@ -1630,9 +1638,7 @@ void write_strip_key(Sink& sink, const V3D_POLYLIST* first, const V3D_POINT& axi
 void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
                const V3D_POINT& p2)
 {
-    KeyAppend sink{key};
-    key.clear();
-    write_strip_key(sink, first, axis, p1, p2);
+    make_key(key, [&](auto& sink) { write_strip_key(sink, first, axis, p1, p2); });
 }
 
 // Whether the strip's key is the one kept, checked as it is written.
