@@ -2058,13 +2058,16 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
         return;
     }
     // The checks on this thread, node by node (their messages shown after
-    // those of the nodes before); the layings on several.
+    // those of the nodes before); the layings on several, but for those of
+    // nodes that may not be laid on any thread, laid here.
     std::vector<SeamsLaid> jobs(nodes.size());
     std::vector<SeamsLaid*> to_lay;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         DeferredMessages deferred;
-        const SeamCopiesKept scope(nodes[i].second);
-        if (start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, jobs[i].laying))
+        if (!may_lay_ahead(*nodes[i].first))
+            lay_view3d_seams(*nodes[i].first, nodes[i].second);
+        else if (const SeamCopiesKept scope(nodes[i].second);
+                 start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, jobs[i].laying))
             to_lay.push_back(&jobs[i]);
         jobs[i].before = deferred.take();
     }

@@ -819,8 +819,10 @@ TEST_F(RebuildChangedTest, SeamsOfANodeChangedInPlaceAreThoseOfASceneBuiltFromNo
 
 // The whole list built anew with its layouts let go, and the strips of
 // two of its planar nodes broken: those of the no_width-th without width,
-// those of the too_narrow-th too narrow to lay. False (a failure noted)
-// when the list has too few planar nodes.
+// those of the too_narrow-th too narrow to lay; the offset planes of the
+// node between them made level (laid along its section's reference edge,
+// read from the store). False (a failure noted) when the list has too few
+// planar nodes.
 bool rebuild_with_broken_strips(std::size_t no_width, std::size_t too_narrow)
 {
     free_view3d_sections();
@@ -836,6 +838,10 @@ bool rebuild_with_broken_strips(std::size_t no_width, std::size_t too_narrow)
         return false;
     planar[no_width]->strip_width = 0.0;
     planar[too_narrow]->strip_width = 1e-7;
+    for (V3D_POLYLIST& p : planar[(no_width + too_narrow) / 2]->offset_planes)
+        if (p.polygon)
+            for (V3D_POINT& v : p.polygon->vertices)
+                v.z = 0.0;
     return true;
 }
 
