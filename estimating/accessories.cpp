@@ -26,7 +26,9 @@ void add_item(ItemList& list, int item, double quantity)
         merge_items(list, REPORT_ITEM_NODE{item, quantity, -1.0});
 }
 
-bool item_record(int id, ITEM_REC& rec) { return id >= 0 && get_item_rec(id, rec) == 1; }
+thread_local const ItemsReadAhead* t_items_read_ahead = nullptr;
+
+bool item_record(int id, ITEM_REC& rec) { return count_item_record(id, rec); }
 
 // Rows of a panel record: letter units.
 double panel_row_quantity(char unit, int item_id, double q, int first, double length, double area,
@@ -181,4 +183,38 @@ void add_substrate_quantities(V3D_SECTLIST& node)
             q = round_discrete(q);
         add_item(r.substrate_items, defaults.substrate_material, q);
     }
+}
+
+void ItemsReadAhead::read(int id)
+{
+    if (id < 0)
+        return;
+    for (const auto& [at, rec] : records_)
+        if (at == id)
+            return;
+    ITEM_REC rec;
+    records_.emplace_back(id, get_item_rec(id, rec) == 1 ? std::optional<ITEM_REC>(rec) : std::nullopt);
+}
+
+bool ItemsReadAhead::find(int id, ITEM_REC& rec) const
+{
+    for (const auto& [at, kept] : records_)
+        if (at == id) {
+            if (kept)
+                rec = *kept;
+            return kept.has_value();
+        }
+    return false;
+}
+
+ItemsReadAhead::Use::Use(const ItemsReadAhead& items) : saved_(t_items_read_ahead) { t_items_read_ahead = &items; }
+ItemsReadAhead::Use::~Use() { t_items_read_ahead = saved_; }
+
+bool count_item_record(int id, ITEM_REC& rec)
+{
+    if (id < 0)
+        return false;
+    if (t_items_read_ahead)
+        return t_items_read_ahead->find(id, rec);
+    return get_item_rec(id, rec) == 1;
 }

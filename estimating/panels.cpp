@@ -865,6 +865,19 @@ struct KeySize {
     std::size_t at = 0;
     void bytes(const void*, std::size_t size) { at += size; }
 };
+// Writes a key (write(sink) writes it into any sink) into key, in room of
+// the key's size (the room key had is used again).
+template <class Write>
+void make_key(std::string& key, Write&& write)
+{
+    KeySize size;
+    write(size);
+    key.clear();
+    key.reserve(size.at);
+    KeyAppend sink{key};
+    write(sink);
+}
+
 template <class Sink, class T>
 void put_key(Sink& sink, const T& value)
 {
@@ -979,12 +992,7 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
 // room key had is used again).
 void make_layout_key(std::string& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    KeySize size;
-    write_layout_key(size, node, op, inf, colour);
-    key.clear();
-    key.reserve(size.at);
-    KeyAppend sink{key};
-    write_layout_key(sink, node, op, inf, colour);
+    make_key(key, [&](auto& sink) { write_layout_key(sink, node, op, inf, colour); });
 }
 
 // Whether the node's layout would have the key kept.
@@ -1660,9 +1668,7 @@ void write_strip_key(Sink& sink, const V3D_POLYLIST* first, const V3D_POINT& axi
 void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
                const V3D_POINT& p2)
 {
-    KeyAppend sink{key};
-    key.clear();
-    write_strip_key(sink, first, axis, p1, p2);
+    make_key(key, [&](auto& sink) { write_strip_key(sink, first, axis, p1, p2); });
 }
 
 // Whether the strip's key is the one kept, checked as it is written.
@@ -1915,23 +1921,29 @@ void forget_counted_panel_strips()
 }
 std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
 
-void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
-{
-    struct Scope {
-        explicit Scope(bool on) { g_seam_copies_kept = on; }
-        ~Scope() { g_seam_copies_kept = false; }
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-    } scope(copies_kept);
-    calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
-}
+namespace {
 
-void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
+// A node calculate_panels lays, its checks passed: the node taken to
+// change, its defaults and colour, whether its layout is kept, and the room
+// of the key and drawing let go from the node's slot.
+struct NodeLaying {
+    V3D_SECTLIST* node = nullptr;
+    INF_REC inf;
+    int colour = DEFAULT_MATERIAL_COLOR;
+    bool keep = false;
+    std::string key;
+    LayoutDrawing drawing;
+};
+
+// calculate_panels up to the laying: false when the node is drawn from what
+// is kept, or not laid (its message shown); else the node is taken to
+// change and laying holds what it is laid with.
+bool start_laying(HDC dc, const V3D_SECTLIST* laid, int op, NodeLaying& laying)
 {
     if (!laid)
-        return;
+        return false;
     if (!g_laid_ahead.empty() && take_laid_ahead(dc, *laid, op))
-        return;
+        return false;
     // The seams go on the scene's copies of the node's planes: those its
     // last laying drew stay only while it is laid as it was laid then.
     const bool seams_kept = op == PANEL_OP_VIEW3D && g_seam_copies_kept;
@@ -1949,7 +1961,7 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
             if (laid_as_left(*found, *laid, op, inf, colour)) {
                 if (op != PANEL_OP_VIEW3D)
                     replay_layout(dc, found->drawing, &found->screen);
-                return;
+                return false;
             }
         }
     }
@@ -1966,54 +1978,305 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
         }
         if (same) {
             leave_as_laid(*laid, found->second, planar);
-            return;
+            return false;
         }
         clear_seams(*laid);
     }
     if (laid->planes.empty())
-        return;
+        return false;
     if (laid->strip_width <= 0.0) {
         show_message("ERROR:calculate_panels - Incorrect Width.");
-        return;
+        return false;
     }
     // An end overlap as long as the panel would never advance the split.
     if (laid->piece_length <= 0.0 || laid->overlap / 12.0 >= laid->piece_length) {
         show_message("ERROR:calculate_panels - Incorrect Length.");
-        return;
+        return false;
     }
-    INF_REC inf;
+    INF_REC& inf = laying.inf;
     coverage_node_defaults(*laid, inf);
-    int colour = DEFAULT_MATERIAL_COLOR;
+    int& colour = laying.colour;
+    colour = DEFAULT_MATERIAL_COLOR;
     get_material_color(inf, colour);
     const LayoutScope scope(*laid, inf, colour);
     // The plan drawing of a layout is kept (not while Export Panels visits
     // the planes: it is told of each).
     // The 3-D seams of a layout are kept as the seams on the scene's copies
     // of its planes (see above), with the marks it left.
-    const bool keep =
+    laying.keep =
         (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_VIEW3D) && !exportpanels_active();
-    if (keep && op != PANEL_OP_VIEW3D) {
+    if (laying.keep && op != PANEL_OP_VIEW3D) {
         auto found = kept_layouts().find(LayoutSlot{laid, op});
         if (found != kept_layouts().end() && layout_key_is(found->second.key, *laid, op, inf, colour)) {
             replay_layout(dc, found->second.drawing, &found->second.screen);
             leave_as_laid(*laid, found->second, planar);
-            return;
+            return false;
         }
     }
     // Laying the node changes it (its planes' marks, areas and results).
-    V3D_SECTLIST* node = &coverage_node_to_change(*laid);
-    std::string key;
-    LayoutDrawing drawing;
-    if (keep) {
+    laying.node = &coverage_node_to_change(*laid);
+    if (laying.keep) {
         // The slot's kept layout is let go below, whatever laying gives:
         // its key's and drawing's room take the new ones.
-        if (auto found = kept_layouts().find(LayoutSlot{node, op}); found != kept_layouts().end()) {
-            key = std::move(found->second.key);
-            drawing = std::move(found->second.drawing);
+        if (auto found = kept_layouts().find(LayoutSlot{laying.node, op}); found != kept_layouts().end()) {
+            laying.key = std::move(found->second.key);
+            laying.drawing = std::move(found->second.drawing);
             found->second.stamp = 0;
         }
-        make_layout_key(key, *node, op, inf, colour);
     }
+    return true;
+}
+
+// The seams of a node laid on any thread (lay_view3d_seams of several): its
+// laying, what laying it leaves to keep and the messages it raised.
+struct SeamsLaid {
+    NodeLaying laying;
+    LaidLayout laid;
+    std::vector<std::function<void()>> before, messages;
+};
+
+// Lays the node's seams as calculate_panels does once its checks passed,
+// on any thread: its messages kept.
+void lay_seams(SeamsLaid& job)
+{
+    NodeLaying& laying = job.laying;
+    V3D_SECTLIST& node = *laying.node;
+    DeferredMessages deferred;
+    const LayoutScope scope(node, laying.inf, laying.colour);
+    make_layout_key(laying.key, node, PANEL_OP_VIEW3D, laying.inf, laying.colour);
+    bool whole = false;
+    {
+        LayoutRecording recording(true);
+        const TakingStrips taking(nullptr);
+        plane_group_layout(nullptr, node, PANEL_OP_VIEW3D, laying.colour, nullptr, nullptr);
+        whole = recording.whole();
+        if (whole)
+            recording.copy_to(laying.drawing);
+    }
+    job.messages = deferred.take();
+    job.laid.key = std::move(laying.key);
+    check_laid(node, PANEL_OP_VIEW3D, laying.inf, laying.colour, whole && job.messages.empty(), job.laid);
+    if (job.laid.sound)
+        job.laid.drawing = std::move(laying.drawing);
+}
+
+// Sets whether the scene's copies of the next node's planes hold the seams
+// its last laying drew, for one laying.
+struct SeamCopiesKept {
+    explicit SeamCopiesKept(bool on) { g_seam_copies_kept = on; }
+    ~SeamCopiesKept() { g_seam_copies_kept = false; }
+    SeamCopiesKept(const SeamCopiesKept&) = delete;
+    SeamCopiesKept& operator=(const SeamCopiesKept&) = delete;
+};
+
+}  // namespace
+
+void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept)
+{
+    const SeamCopiesKept scope(copies_kept);
+    calculate_panels(nullptr, &node, PANEL_OP_VIEW3D);
+}
+
+void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
+{
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(panel_layout_threads()), nodes.size() / kNodesPerThread + 1);
+    if (nodes.size() < kMinNodesAhead || threads < 2 || exportpanels_active() ||
+        !view3d_strip_hooks().on_any_thread) {
+        for (const auto& [node, copies_kept] : nodes)
+            lay_view3d_seams(*node, copies_kept);
+        return;
+    }
+    // The checks on this thread, node by node (their messages shown after
+    // those of the nodes before); the layings on several, but for those of
+    // nodes that may not be laid on any thread, laid here.
+    std::vector<SeamsLaid> jobs(nodes.size());
+    std::vector<SeamsLaid*> to_lay;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        DeferredMessages deferred;
+        if (!may_lay_ahead(*nodes[i].first))
+            lay_view3d_seams(*nodes[i].first, nodes[i].second);
+        else if (const SeamCopiesKept scope(nodes[i].second);
+                 start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, jobs[i].laying))
+            to_lay.push_back(&jobs[i]);
+        jobs[i].before = deferred.take();
+    }
+    index_bsp_copies();
+    run_jobs_on_threads(to_lay.size(), std::min(threads, to_lay.size() / kNodesPerThread + 1),
+                        [&to_lay](std::size_t at) { lay_seams(*to_lay[at]); });
+    for (SeamsLaid& job : jobs) {
+        for (const auto& show : job.before)
+            show();
+        if (!job.laying.node)
+            continue;
+        for (const auto& show : job.messages)
+            show();
+        keep_laid(*job.laying.node, PANEL_OP_VIEW3D, job.laying.inf, job.laying.colour, std::move(job.laid));
+    }
+}
+
+// A node's count laid on any thread (PanelCounts): its laying, the
+// records it is counted with (read ahead on the program's thread) and the
+// messages raised before and while it was laid.
+struct PanelCounts::Job {
+    NodeLaying laying;
+    const METPAN_REC* panel = nullptr;
+    const TILESHINGLE_REC* tile = nullptr;
+    ItemsReadAhead items;
+    std::vector<std::function<void()>> before, messages;
+};
+
+// The material records the counts are laid with, each read once by id (the
+// material files stand still while counted).
+struct PanelCounts::Records {
+    std::map<int, std::unique_ptr<METPAN_REC>> panels;
+    std::map<int, std::unique_ptr<TILESHINGLE_REC>> tiles;
+
+    // The records read_records reads for the node.
+    void read(const V3D_SECTLIST& node, const INF_REC& inf, const METPAN_REC*& panel, const TILESHINGLE_REC*& tile)
+    {
+        if (node.coverage == COVERAGE_TILES)
+            tile = kept(tiles, inf.tile_material, find_tileshingle_rec);
+        else
+            panel = kept(panels, inf.panel_material, find_metpan_rec);
+    }
+
+private:
+    template <class Rec, class Find>
+    static const Rec* kept(std::map<int, std::unique_ptr<Rec>>& records, int id, Find find)
+    {
+        auto [at, added] = records.try_emplace(id);
+        if (added)
+            if (const Rec* found = find(id))
+                at->second = std::make_unique<Rec>(*found);
+        return at->second.get();
+    }
+};
+
+namespace {
+
+// The start of a node's count as calculate_quantities counts it (the item
+// file open meanwhile), on the program's thread: the checks of
+// calculate_panels, and the records the count reads. The file opened for a
+// node stays open for those after it (kept_open; the material files stand
+// still while counted); one that could not be opened is asked for again for
+// each node.
+void start_count(const V3D_SECTLIST& node, PanelCounts::Job& job, PanelCounts::Records& records, bool& kept_open)
+{
+    DeferredMessages deferred;
+    if (!kept_open)
+        opn_item();
+    if (start_laying(nullptr, &node, PANEL_OP_COUNT, job.laying)) {
+        const INF_REC& inf = job.laying.inf;
+        records.read(*job.laying.node, inf, job.panel, job.tile);
+        for (int id : {node.overlap_material, int{inf.clip_material}, int{inf.fastener_material}})
+            job.items.read(id);
+        if (job.panel)
+            for (int i = 0; i < job.panel->accessory_count && i < METPAN_REC::MAX_ACCESSORIES; ++i)
+                job.items.read(job.panel->accessory_ids[static_cast<std::size_t>(i)]);
+        if (job.tile)
+            for (int i = 0; i < job.tile->accessory_count && i < TILESHINGLE_REC::MAX_ACCESSORIES; ++i)
+                job.items.read(job.tile->accessory_ids[static_cast<std::size_t>(i)]);
+    }
+    INF_REC defaults;
+    if (coverage_node_defaults(node, defaults))
+        job.items.read(defaults.substrate_material);
+    if (!kept_open && item_file_handle() >= 0)
+        kept_open = true;
+    else if (!kept_open)
+        cls_item();
+    job.before = deferred.take();
+}
+
+// The pieces of a node's count laid and recorded, as calculate_panels lays
+// a planar node for the count, on any thread: its messages kept.
+void lay_count(PanelCounts::Job& job)
+{
+    NodeLaying& laying = job.laying;
+    V3D_SECTLIST& node = *laying.node;
+    DeferredMessages deferred;
+    const ItemsReadAhead::Use items(job.items);
+    const LayoutScope scope(node, laying.inf, laying.colour);
+    {
+        const TakingStrips taking(&node);
+        plane_group_layout(nullptr, node, PANEL_OP_COUNT, laying.colour, job.panel, job.tile);
+    }
+    sum_plane_areas(node);
+    job.messages = deferred.take();
+}
+
+// A node's count as calculate_quantities counts it, on the program's thread.
+void count_node(const V3D_SECTLIST& node)
+{
+    opn_item();
+    calculate_panels(nullptr, &node, PANEL_OP_COUNT);
+    add_substrate_quantities(coverage_node_to_change(node));
+    cls_item();
+}
+
+}  // namespace
+
+PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes)
+    : nodes_(nodes), jobs_(nodes.size()), records_(std::make_unique<Records>())
+{
+    if (exportpanels_active() || panel_layout_threads() < 2)
+        return;
+    std::size_t ahead = 0;
+    for (const V3D_SECTLIST* node : nodes)
+        ahead += node && may_lay_ahead(*node) ? 1 : 0;
+    if (ahead < kMinNodesAhead)
+        return;
+    // The checks and reads on this thread, node by node (their messages
+    // shown when the node's count is taken); the layings on several.
+    std::vector<Job*> to_lay;
+    bool kept_open = false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i] || !may_lay_ahead(*nodes[i]))
+            continue;
+        jobs_[i] = std::make_unique<Job>();
+        start_count(*nodes[i], *jobs_[i], *records_, kept_open);
+        if (jobs_[i]->laying.node)
+            to_lay.push_back(jobs_[i].get());
+    }
+    if (kept_open)
+        cls_item();
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(panel_layout_threads()), to_lay.size() / kNodesPerThread + 1);
+    run_jobs_on_threads(to_lay.size(), threads, [&to_lay](std::size_t at) { lay_count(*to_lay[at]); });
+}
+
+PanelCounts::~PanelCounts() = default;
+
+void PanelCounts::count(const V3D_SECTLIST& node)
+{
+    const std::size_t at = next_ < nodes_.size() && nodes_[next_] == &node ? next_++ : nodes_.size();
+    Job* job = at < jobs_.size() ? jobs_[at].get() : nullptr;
+    if (!job) {
+        count_node(node);
+        return;
+    }
+    for (const auto& show : job->before)
+        show();
+    for (const auto& show : job->messages)
+        show();
+    const ItemsReadAhead::Use items(job->items);
+    add_substrate_quantities(coverage_node_to_change(node));
+}
+
+void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
+{
+    NodeLaying laying;
+    if (!start_laying(dc, laid, op, laying))
+        return;
+    V3D_SECTLIST* node = laying.node;
+    const INF_REC& inf = laying.inf;
+    const int colour = laying.colour;
+    const bool keep = laying.keep;
+    const LayoutScope scope(*node, inf, colour);
+    std::string& key = laying.key;
+    LayoutDrawing& drawing = laying.drawing;
+    if (keep)
+        make_layout_key(key, *node, op, inf, colour);
     LayoutRecording recording(keep);
     std::optional<HeldMessages> messages;
     if (keep)
@@ -2398,8 +2661,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             PLANE_RESULT* result = add_plane_result(&node, piece.group, plane_pitch_of(piece));
             if (result) {
                 ITEM_REC lap_item;
-                if (overlap_width > 0.0 && node.overlap_material >= 0 &&
-                    get_item_rec(node.overlap_material, lap_item) == 1) {
+                if (overlap_width > 0.0 && count_item_record(node.overlap_material, lap_item)) {
                     const double shown = to_display_units(overlap_width, UT_FEET);
                     result->overlap_length += shown;
                     result->overlap_count += 1;

@@ -6,6 +6,7 @@
 // cut lists and accessories. The operation code says which.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "estimating/sectlist.h"
@@ -121,6 +122,32 @@ std::size_t kept_layout_pen_steps_passed();
 // How many of those replays drew as the replay of the same drawing before
 // (each pen step leaving the pen and text colour it left then).
 std::size_t kept_layout_replays_as_before();
+// The panel counts of the nodes calculate_quantities counts (each with
+// the item file open: calculate_panels(nullptr, &node, PANEL_OP_COUNT) and
+// its substrate quantities), in the order given. When there are enough of
+// them, the pieces of those that may be laid on any thread are laid and
+// recorded on several threads when this is made (the checks, and the
+// records they are counted with, read on this thread first); count() takes
+// in each node's count on the program's thread, its messages shown there
+// as one thread counting the nodes in turn shows them.
+class PanelCounts {
+public:
+    explicit PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes);
+    ~PanelCounts();
+    PanelCounts(const PanelCounts&) = delete;
+    PanelCounts& operator=(const PanelCounts&) = delete;
+    // Counts the node (the next of those given), or takes in its count.
+    void count(const V3D_SECTLIST& node);
+    struct Job;
+    struct Records;
+
+private:
+    std::vector<const V3D_SECTLIST*> nodes_;
+    std::vector<std::unique_ptr<Job>> jobs_;  // null: counted when taken
+    std::unique_ptr<Records> records_;
+    std::size_t next_ = 0;
+};
+
 // Lays the node's panel seams on the 3-D scene's copies of its planes, as
 // calculate_panels(nullptr, &node, PANEL_OP_VIEW3D) does. copies_kept: the
 // copies are those the node's last laying drew on (its scene part was not
@@ -128,6 +155,11 @@ std::size_t kept_layout_replays_as_before();
 // copies keep the seams they hold and the node is left as that laying left
 // it. Else the copies' seams are taken off and the node laid again.
 void lay_view3d_seams(V3D_SECTLIST& node, bool copies_kept);
+// The same for each node given (with its copies_kept), in turn: the nodes
+// laid again are laid on several threads when there are enough of them and
+// the seam hooks may be called on any thread; their messages are shown
+// afterwards, node by node, as one thread laying them in turn shows them.
+void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes);
 
 // What the layout draws goes through these (dev_pen, dev_line, print_ltr of
 // planview) so that its plan drawing can be kept.
@@ -195,5 +227,8 @@ void draw_panel_arrow(HDC dc, const V3D_CUTLINE& segment, const V3D_POINT& axis_
 struct VIEW3D_STRIP_HOOKS {
     std::function<void(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point)> seam;
     std::function<void(V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point)> interval;
+    // Set when the hooks may be called on several threads at once for the
+    // planes of different nodes.
+    bool on_any_thread = false;
 };
 VIEW3D_STRIP_HOOKS& view3d_strip_hooks();

@@ -35,12 +35,14 @@ void calculate_quantities()
         if (node.results.empty())
             to_count.push_back(&node);
     cut_panel_strips_ahead(to_count);
+    // Their pieces are recorded on several threads too; each node's count
+    // is taken in turn, before its details.
+    PanelCounts counts(to_count);
+    std::size_t next = 0;
     for (const V3D_SECTLIST& node : nodes) {
-        if (node.results.empty()) {
-            opn_item();
-            calculate_panels(nullptr, &node, PANEL_OP_COUNT);
-            add_substrate_quantities(coverage_node_to_change(node));
-            cls_item();
+        if (next < to_count.size() && to_count[next] == &node) {
+            ++next;
+            counts.count(node);
         }
         if (node.details.empty()) {
             DetailSegmentList segments;

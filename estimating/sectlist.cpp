@@ -990,8 +990,11 @@ void build_view3d()
     std::sort(cloned.begin(), cloned.end(), std::less<>());
     // The material files do not change while the seams are drawn.
     const matfile::ReadScope materials_read;
+    std::vector<std::pair<V3D_SECTLIST*, bool>> nodes;
+    nodes.reserve(g_list.size());
     for (V3D_SECTLIST& node : g_list)
-        lay_view3d_seams(node, !std::binary_search(cloned.begin(), cloned.end(), &node, std::less<>()));
+        nodes.emplace_back(&node, !std::binary_search(cloned.begin(), cloned.end(), &node, std::less<>()));
+    lay_view3d_seams(nodes);
     g_view3d_rebuild = 0;
     g_scene_builds = planes_builds();
 }

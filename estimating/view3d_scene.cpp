@@ -301,6 +301,8 @@ void install_view3d_strip_hooks()
     view3d_strip_hooks().interval = [](V3D_POLYLIST& plane, const V3D_POINT& normal, const V3D_POINT& point) {
         add_plane_line(plane, normal, point, 1);
     };
+    // A node's planes have their copies in its own part of the scene.
+    view3d_strip_hooks().on_any_thread = true;
 }
 
 std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)

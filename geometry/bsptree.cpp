@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -552,7 +553,9 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
 
 }  // namespace
 
-std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
+namespace {
+
+CopyIndex& copy_index()
 {
     static CopyIndex index;
     BSP_TREE& tree = bsp_tree();
@@ -560,9 +563,20 @@ std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
         index_copies(index, tree);
         index.changes = tree.changes;
     }
-    // The source asked last: a layout asks for the copies of one plane
-    // strip after strip.
-    static struct {
+    return index;
+}
+
+}  // namespace
+
+void index_bsp_copies() { copy_index(); }
+
+std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
+{
+    const CopyIndex& index = copy_index();
+    BSP_TREE& tree = bsp_tree();
+    // The source asked last on this thread: a layout asks for the copies of
+    // one plane strip after strip.
+    thread_local struct {
         const V3D_POLYLIST* source = nullptr;
         unsigned long changes = ~0ul;
         std::size_t first = 0, count = 0;
@@ -577,9 +591,10 @@ std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source)
         last.count = static_cast<std::size_t>(to - from);
     }
     const std::size_t first = last.first, count = last.count;
+    // Counted whichever thread hands them out.
     for (std::size_t i = first; i < first + count; ++i)
         if (index.parts[i] != SIZE_MAX && (i == first || index.parts[i] != index.parts[i - 1]))
-            ++tree.parts[index.parts[i]].changes;
+            std::atomic_ref<std::uint64_t>(tree.parts[index.parts[i]].changes).fetch_add(1, std::memory_order_relaxed);
     return std::span<V3D_POLYLIST* const>(index.copies.data() + first, count);
 }
 

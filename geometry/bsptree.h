@@ -92,8 +92,14 @@ BSP_TREE& bsp_tree();
 // first question after the tree was built or freed. They are handed out to
 // be changed (their seams drawn or taken off): the parts they lie in count
 // a change. Nothing else changes the planes of a part kept. The copies
-// handed out stay valid until the tree is built or freed.
+// handed out stay valid until the tree is built or freed. Once the index is
+// made (index_bsp_copies), the copies of planes of different parts may be
+// asked for, and changed, on several threads at once until the tree is
+// built or freed again.
 std::span<V3D_POLYLIST* const> bsp_copies_of(const V3D_POLYLIST& source);
+// Makes the index of copies bsp_copies_of finds them through, when the tree
+// was built or freed since it was made.
+void index_bsp_copies();
 
 // Builds the tree of the list (consumed) under parent; returns its root,
 // null for an empty list. Works with an explicit stack, so any depth fits.

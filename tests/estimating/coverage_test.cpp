@@ -477,12 +477,7 @@ TEST_F(RebuildTest, AccessoriesClipsFastenersAndSubstrateOfTheGable)
     store_items({item(1, 'D'), item(2, 'D'), item(3, 'D'), item(4, 'C'), item(5, 'C')});
     hip_and_gable();
     INF_REC inf = defaults_of(gable_);
-    inf.clip_material = 1;
-    inf.clip_amount = 24;
-    inf.fastener_material = 2;
-    inf.fastener_amount = 2;
-    inf.fastener_unit = 0;
-    inf.substrate_material = 4;
+    add_clips_fasteners_substrate(inf, 1, 2, 4);
     set_defaults(gable_, inf);
     ASSERT_EQ(metaldata_to_view3d(6), 1);
     V3D_SECTLIST& gable = coverage_list().front();

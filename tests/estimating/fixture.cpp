@@ -142,6 +142,16 @@ ITEM_REC item(int id, char type)
     return i;
 }
 
+void add_clips_fasteners_substrate(INF_REC& inf, int clip, int fastener, int substrate)
+{
+    inf.clip_material = static_cast<decltype(inf.clip_material)>(clip);
+    inf.clip_amount = 24;
+    inf.fastener_material = static_cast<decltype(inf.fastener_material)>(fastener);
+    inf.fastener_amount = 2;
+    inf.fastener_unit = 0;
+    inf.substrate_material = static_cast<decltype(inf.substrate_material)>(substrate);
+}
+
 void store_items(std::vector<ITEM_REC> items)
 {
     item_list().records = std::move(items);

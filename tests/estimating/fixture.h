@@ -43,6 +43,9 @@ protected:
 // An item record of the given type letter, and ITEM.M73 holding the items.
 ITEM_REC item(int id, char type);
 void store_items(std::vector<ITEM_REC> items);
+// Clips of the item clip, one per 24 inches of panel, two fasteners of the
+// item fastener per clip, and the substrate item in the defaults.
+void add_clips_fasteners_substrate(INF_REC& inf, int clip, int fastener, int substrate);
 
 // A plane of the given vertices (x, y, z, tag), its group and section.
 V3D_POLYLIST& add_plane(PlaneList& planes, std::initializer_list<V3D_POINT> vertices, int group,

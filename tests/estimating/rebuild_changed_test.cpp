@@ -817,6 +817,148 @@ TEST_F(RebuildChangedTest, SeamsOfANodeChangedInPlaceAreThoseOfASceneBuiltFromNo
     free_bsp_tree();
 }
 
+// The whole list built anew with its layouts let go, and the strips of
+// two of its planar nodes broken: those of the no_width-th without width,
+// those of the too_narrow-th too narrow to lay; the offset planes of the
+// node between them made level (laid along its section's reference edge,
+// read from the store). False (a failure noted) when the list has too few
+// planar nodes.
+bool rebuild_with_broken_strips(std::size_t no_width, std::size_t too_narrow)
+{
+    free_view3d_sections();
+    project_flags().planes_dirty = 1;
+    EXPECT_EQ(metaldata_to_view3d(6), 1);
+    forget_panel_layouts();
+    std::vector<V3D_SECTLIST*> planar;
+    for (V3D_SECTLIST& n : coverage_list())
+        if ((n.kind == SK_REGULAR || n.kind == SK_DORMER) && !n.offset_planes.empty())
+            planar.push_back(&n);
+    EXPECT_GT(planar.size(), std::max(no_width, too_narrow));
+    if (planar.size() <= std::max(no_width, too_narrow))
+        return false;
+    planar[no_width]->strip_width = 0.0;
+    planar[too_narrow]->strip_width = 1e-7;
+    for (V3D_POLYLIST& p : planar[(no_width + too_narrow) / 2]->offset_planes)
+        if (p.polygon)
+            for (V3D_POINT& v : p.polygon->vertices)
+                v.z = 0.0;
+    return true;
+}
+
+// The seams of the nodes laid again go on the scene's planes on several
+// threads: built from nothing and after a roof moved (its parts built
+// again, the others kept), the scene, the list and the messages (of a node
+// whose strips have no width and, before it, of one whose strips are too
+// narrow to lay) are those one thread leaves.
+TEST_F(RebuildChangedTest, SeamsLaidOnSeveralThreadsAreThoseLaidOnOne)
+{
+    install_view3d_strip_hooks();
+    view3d_state().panel_view = 1;
+    const std::vector<int> tops = roofs();
+    ASSERT_FALSE(tops.empty());
+    struct Laid {
+        std::string scene, list;
+        std::vector<std::string> messages;
+    };
+    auto lay = [&](int threads) {
+        set_panel_layout_threads(threads);
+        if (!rebuild_with_broken_strips(9, 3))
+            return Laid{};
+        free_bsp_tree();
+        Laid out;
+        HeldMessages held;
+        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        out.scene = scene_bytes();
+        move_section(tops[0], 12.5, 0);
+        project_changed();
+        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        out.scene += scene_bytes();
+        out.messages = held.texts();
+        out.list = list_bytes();
+        move_section(tops[0], -12.5, 0);
+        project_changed();
+        return out;
+    };
+    const Laid one = lay(1);
+    ASSERT_GE(one.messages.size(), 2u);
+    EXPECT_EQ(one.messages.front(), "ERROR:calculate_panels - Incorrect Length.");
+    EXPECT_EQ(one.messages.back(), "ERROR:calculate_panels - Incorrect Width.");
+    for (int threads : {4, 8}) {
+        const Laid several = lay(threads);
+        EXPECT_TRUE(several.scene == one.scene) << threads << " threads";
+        EXPECT_TRUE(several.list == one.list) << threads << " threads";
+        EXPECT_EQ(several.messages, one.messages) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
+    view3d_state() = VIEW3D_STATE{};
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
+    free_bsp_tree();
+}
+
+// The count records the pieces of the roofs on several threads: the list
+// it leaves (results and their items), the report and the messages (of a
+// roof whose strips have no width, counted on the program's thread, and
+// after it of one whose strips are too narrow to lay, counted on another)
+// are those one thread leaves.
+TEST_F(RebuildChangedTest, CountsRecordedOnSeveralThreadsAreThoseRecordedOnOne)
+{
+    struct Counted {
+        std::string list, items, report;
+        std::vector<std::string> messages;
+    };
+    auto count = [](int threads) {
+        set_panel_layout_threads(threads);
+        if (!rebuild_with_broken_strips(2, 9))
+            return Counted{};
+        for (V3D_SECTLIST& n : coverage_list())
+            n.results.clear();
+        Counted out;
+        HeldMessages held;
+        calculate_quantities();
+        out.messages = held.texts();
+        out.list = list_bytes();
+        for (const V3D_SECTLIST& n : coverage_list_read())
+            for (const PLANE_RESULT& r : n.results)
+                for (const ItemList* items : {&r.overlap_items, &r.substrate_items, &r.accessory_items})
+                    for (const REPORT_ITEM_NODE& item : *items) {
+                        put(out.items, item.item);
+                        put(out.items, item.quantity);
+                        put(out.items, item.angle);
+                    }
+        out.report = report_bytes();
+        return out;
+    };
+    // Accessories, clips, fasteners and substrate on every roof.
+    store_items({item(1, 'D'), item(2, 'D'), item(3, 'C'), item(4, 'D')});
+    METPAN_REC panel = default_metpan_rec();
+    panel.accessory_count = 2;
+    panel.accessory_ids[0] = 4;
+    panel.accessory_qty[0] = 0.5;
+    panel.accessory_unit[0] = 'L';
+    panel.accessory_ids[1] = 1;
+    panel.accessory_qty[1] = 2;
+    panel.accessory_unit[1] = 'T';
+    store_panels({panel});
+    INF_REC inf;
+    for (int i = 0; i_get_rec(i, inf) != -1; ++i) {
+        add_clips_fasteners_substrate(inf, 1, 2, 3);
+        i_put_rec(i, inf);
+    }
+    const Counted one = count(1);
+    ASSERT_GE(one.messages.size(), 2u);
+    EXPECT_EQ(one.messages.front(), "ERROR:calculate_panels - Incorrect Width.");
+    EXPECT_EQ(one.messages.back(), "ERROR:calculate_panels - Incorrect Length.");
+    EXPECT_FALSE(one.items.empty());
+    for (int threads : {4, 8}) {
+        const Counted several = count(threads);
+        EXPECT_TRUE(several.list == one.list) << threads << " threads";
+        EXPECT_TRUE(several.items == one.items) << threads << " threads";
+        EXPECT_TRUE(several.report == one.report) << threads << " threads";
+        EXPECT_EQ(several.messages, one.messages) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
+}
+
 // A layout drawn again as it was kept, after each way to change a node or
 // what it is laid from, draws as a layout made afresh (twice: the second
 // drawing is of a node left untouched since the first).

@@ -197,12 +197,7 @@ protected:
         s_get_rec(number, rec);
         INF_REC inf;
         i_get_rec(rec.info_index, inf);
-        inf.clip_material = 1;
-        inf.clip_amount = 24;
-        inf.fastener_material = 2;
-        inf.fastener_amount = 2;
-        inf.fastener_unit = 0;
-        inf.substrate_material = 3;
+        add_clips_fasteners_substrate(inf, 1, 2, 3);
         inf.detail_material[ADI_RIDGE] = 11;
         inf.detail_material[ADI_HIP] = 11;
         inf.detail_material[ADI_EAVE] = 12;
