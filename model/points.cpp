@@ -1335,10 +1335,33 @@ void set_section_lists_steady_checks(int checks) { steady_scopes().checks = chec
 
 void forget_section_readings()
 {
-    node_readings() = {};
+    forget_section_files();
     lists_seen() = {};
+}
+
+void forget_section_files()
+{
+    // A node that holds its reading keeps the reading's stamp, as lists
+    // seen (the file goes).
+    std::vector<NodeReading>& readings = node_readings();
+    const auto& list = sec_list();
+    for (std::size_t position = 0; position < readings.size() && position < list.size(); ++position) {
+        NodeReading& reading = readings[position];
+        if (!reading.file || !list[position] || !node_holds_reading(*list[position], reading))
+            continue;
+        std::vector<NodeReading>& seen = lists_seen();
+        if (position >= seen.size())
+            seen.resize(position + 1);
+        reading.file.reset();
+        seen[position] = std::move(reading);
+    }
+    node_readings() = {};
     shape_files_held() = {};
     steady_scopes().stamps.clear();
+    // The copies of places past the list's end stand for no node.
+    std::vector<NodeReading>& seen = lists_seen();
+    if (seen.size() > sec_list().size())
+        seen.resize(sec_list().size());
 }
 
 std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
