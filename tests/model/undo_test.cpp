@@ -665,6 +665,49 @@ TEST_F(UndoTest, ASectionsListsStampOutlivesTheUndoHistory)
     EXPECT_EQ(sec_list()[2]->points[0][0].x, moved - 1);
 }
 
+// A point written straight into a section's list after the stamps of every
+// section were taken (as the rebuild after an edit takes them) and before
+// the checkpoint reaches the snapshot, written any way, read by an undo or
+// only seen: the snapshot is what a reading of the lists as they are gives.
+TEST_F(UndoTest, APointWrittenAfterTheStampsWereTakenReachesTheSnapshot)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    const std::vector<std::pair<const char*, std::function<void(SECT_POINTS&)>>> writes = {
+        {"an element", [](SECT_POINTS& pts) { pts[1].x += 3; }},
+        {"through its data", [](SECT_POINTS& pts) { pts.data()[2].y -= 2; }},
+        {"through its iterators", [](SECT_POINTS& pts) {
+             for (POINT_REC& p : pts)
+                 p.z += 1;
+         }},
+        {"the whole list", [](SECT_POINTS& pts) {
+             std::vector<POINT_REC> changed = pts.read();
+             changed[0].angle += 1;
+             pts = changed;
+         }},
+    };
+    for (bool read : {true, false}) {
+        if (read) {
+            undo_fn(nullptr);
+            redo_fn(nullptr);
+            ASSERT_NE(section_reading_stamp(2, *sec_list()[2]), 0u);
+        }
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(std::string(what) + (read ? ", read" : ", seen"));
+            for (std::size_t i = 0; i < sec_list().size(); ++i)
+                section_lists_stamp(i, *sec_list()[i]);
+            write(sec_list()[2]->points[0]);
+            const std::vector<std::string> now = sections_bytes();
+            ASSERT_EQ(project_checkpoint(2000), 1);
+            EXPECT_EQ(full_reading(), now);
+            undo_fn(nullptr);
+            redo_fn(nullptr);
+            EXPECT_EQ(sections_bytes(), now);
+        }
+    }
+}
+
 // A section that an undo or redo keeps goes on with the stamp its lists had
 // when last seen (its reading stands for the same lists); one read again, or
 // changed after, has a stamp never given before; the sections are those a
