@@ -1218,11 +1218,12 @@ bool node_holds_reading(const SECT_NODE& node, const NodeReading& reading)
     if (std::memcmp(node.first_id.data(), reading.first_id.data(), sizeof node.first_id) != 0 ||
         std::memcmp(node.corner.data(), reading.corner.data(), sizeof node.corner) != 0)
         return false;
+    const bool checked = steady_checks() != 0;
     for (std::size_t l = 0; l < 3; ++l) {
         const std::vector<POINT_REC>& mine = node.points[l].read();
         const std::vector<POINT_REC>& then = reading.points[l];
         const bool unwritten = reading.ticks[l] == node.points[l].write_tick();
-        if (unwritten && steady_checks() == 0)
+        if (unwritten && !checked)
             continue;
         const bool same = mine.size() == then.size() &&
                           (mine.empty() || std::memcmp(mine.data(), then.data(), mine.size() * sizeof(POINT_REC)) == 0);
