@@ -33,7 +33,7 @@ template <class Fn>
 void each_point(SECT_NODE& node, int list, Fn&& fn)
 {
     const int slot = point_list_slot(list);
-    std::vector<POINT_REC>& pts = node.points[static_cast<std::size_t>(slot)];
+    SECT_POINTS& pts = node.points[static_cast<std::size_t>(slot)];
     std::set<int> seen;
     for (int id = node.first_id[static_cast<std::size_t>(slot)]; id != -1 && seen.insert(id).second;) {
         POINT_REC* p = nullptr;

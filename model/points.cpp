@@ -53,7 +53,7 @@ std::array<Cursor, 3> g_cursor;
 int g_shape_fd = -1;
 int g_current_detail = -1;
 
-std::vector<POINT_REC>* list_of(SECT_NODE* node, int list)
+SECT_POINTS* list_of(SECT_NODE* node, int list)
 {
     int slot = point_list_slot(list);
     if (!node || slot < 0)
@@ -61,18 +61,43 @@ std::vector<POINT_REC>* list_of(SECT_NODE* node, int list)
     return &node->points[static_cast<std::size_t>(slot)];
 }
 
-POINT_REC* find_pnt(SECT_NODE* node, int list, int id)
+const SECT_POINTS* list_of(const SECT_NODE* node, int list)
 {
-    auto* pts = list_of(node, list);
+    int slot = point_list_slot(list);
+    if (!node || slot < 0)
+        return nullptr;
+    return &node->points[static_cast<std::size_t>(slot)];
+}
+
+// The first point of the id, for reading (the list is not counted as
+// written).
+const POINT_REC* find_pnt(const SECT_NODE* node, int list, int id)
+{
+    const SECT_POINTS* pts = list_of(node, list);
     if (!pts || id < 0)
         return nullptr;
-    for (POINT_REC& p : *pts)
+    for (const POINT_REC& p : *pts)
         if (p.id == id)
             return &p;
     return nullptr;
 }
 
+// The same, to write.
+POINT_REC* find_pnt(SECT_NODE* node, int list, int id)
+{
+    const POINT_REC* found = find_pnt(static_cast<const SECT_NODE*>(node), list, id);
+    if (!found)
+        return nullptr;
+    SECT_POINTS& pts = *list_of(node, list);
+    return pts.data() + (found - pts.read().data());
+}
+
 std::int16_t& first_of(SECT_NODE* node, int list)
+{
+    return node->first_id[static_cast<std::size_t>(point_list_slot(list))];
+}
+
+std::int16_t first_of(const SECT_NODE* node, int list)
 {
     return node->first_id[static_cast<std::size_t>(point_list_slot(list))];
 }
@@ -84,9 +109,9 @@ std::int16_t& first_of(SECT_NODE* node, int list)
 // places built once per walk: linear in the list's length. visit walks no
 // chain itself (the table is the walk's).
 template <class Visit>
-void walk_chain(SECT_NODE* node, int list, Visit&& visit)
+void walk_chain(const SECT_NODE* node, int list, Visit&& visit)
 {
-    const std::vector<POINT_REC>* pts = list_of(node, list);
+    const SECT_POINTS* pts = list_of(node, list);
     if (!pts)
         return;
     // By id: the walk that last set the entry (entries of other walks are
@@ -127,10 +152,10 @@ void walk_chain(SECT_NODE* node, int list, Visit&& visit)
 }
 
 // The chain of a list in order (see walk_chain).
-std::vector<const POINT_REC*> chain(SECT_NODE* node, int list)
+std::vector<const POINT_REC*> chain(const SECT_NODE* node, int list)
 {
     std::vector<const POINT_REC*> out;
-    if (const std::vector<POINT_REC>* pts = list_of(node, list))
+    if (const SECT_POINTS* pts = list_of(node, list))
         out.reserve(pts->size());
     walk_chain(node, list, [&](const POINT_REC& p) {
         out.push_back(&p);
@@ -265,7 +290,7 @@ void set_current_detail(int index) { g_current_detail = index; }
 
 int get_mem_list(int list)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur) {
         show_stringmsg(MSG_CURRENT_SECTION_NULL, "get_mem_list");
         return -1;
@@ -277,7 +302,7 @@ int get_mem_list(int list)
 
 int get_mem_rec(int list, int id, POINT_REC& rec)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur) {
         show_stringmsg(MSG_CURRENT_SECTION_NULL, "get_mem_rec");
         return -1;
@@ -321,7 +346,7 @@ void put_mem_rec(int list, int id, const POINT_REC& rec)
 
 int next_pnt_wrap(int list, POINT_REC& rec)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     auto* pts = list_of(cur, list);
     if (!pts)
         return -1;
@@ -346,7 +371,7 @@ int next_pnt_wrap(int list, POINT_REC& rec)
 
 int prev_pnt_wrap(int list, POINT_REC& rec)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     auto* pts = list_of(cur, list);
     if (!pts)
         return -1;
@@ -456,7 +481,7 @@ void delete_pnt(int list, int id)
 
 int new_pnt_id()
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur)
         return 0;
     std::set<int> used;
@@ -473,7 +498,7 @@ int new_pnt_id()
 
 int get_last_pnt(int list)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur)
         return -1;
     if (list == PL_OUTLINE || list == PL_LOWAREA) {
@@ -510,7 +535,7 @@ int get_last_pnt(int list)
 
 int get_first_last_pnt(int list, POINT_REC& first, POINT_REC& last)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur)
         return -1;
     int first_id = list == PL_DETAILS ? (g_current_detail == -1 ? -1 : get_detail_start(g_current_detail))
@@ -527,7 +552,7 @@ int get_first_last_pnt(int list, POINT_REC& first, POINT_REC& last)
 
 int get_detail_start(int n)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur || n < 0)
         return -1;
     auto c = chain(cur, PL_DETAILS);
@@ -543,7 +568,7 @@ int get_detail_start(int n)
 
 int count_details()
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur || cur->rec.kind == SK_DORMER)
         return -1;
     auto c = chain(cur, PL_DETAILS);
@@ -558,7 +583,7 @@ int count_details()
 
 int count_lowarea_pnts()
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur)
         return 0;
     int n = 0;
@@ -591,7 +616,7 @@ void delete_detail_pnts(int n)
 
 int get_outline_xy(int count, double* array)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur || !array)
         return 0;
     int n = 0;
@@ -607,7 +632,7 @@ int get_outline_xy(int count, double* array)
 
 int get_pnt_array(int list, PNT2D* array, int n)
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur || !array)
         return -1;
     if (list == PL_OUTLINE || list == PL_LOWAREA) {
@@ -652,7 +677,7 @@ int get_pnt_array(int list, PNT2D* array, int n)
 
 int get_lowarea_array(double (*array)[4])
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur || !array)
         return -1;
     bool any = false;
@@ -709,7 +734,7 @@ int get_auto_detail_material(int value)
         index = -20 - value;
     else
         return -1;
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur)
         return -1;
     SECT_REC sect = cur->rec;
@@ -777,7 +802,7 @@ void grow_extents(SECT_REC& rec, double x, double y)
 
 void update_sect_extents()
 {
-    SECT_NODE* cur = current_section();
+    const SECT_NODE* cur = current_section();
     if (!cur || cur->rec.number == 0)
         return;
     auto c = chain(cur, PL_OUTLINE);
@@ -1154,6 +1179,9 @@ struct NodeReading {
     std::array<std::int16_t, 3> first_id{};
     std::array<std::vector<POINT_REC>, 3> points;
     std::array<VIEW_CORNER, 2> corner;
+    // The write ticks of the lists last found to hold these points
+    // (SECT_POINTS): a list with the same tick holds them still.
+    mutable std::array<std::uint64_t, 3> ticks{};
 };
 
 static_assert(std::is_trivially_copyable_v<POINT_REC> && std::is_trivially_copyable_v<VIEW_CORNER>);
@@ -1162,25 +1190,48 @@ static_assert(std::is_trivially_copyable_v<POINT_REC> && std::is_trivially_copya
 // a stamp names one copy alone).
 std::uint64_t g_last_lists_stamp = 0;
 
+std::array<std::uint64_t, 3> write_ticks(const SECT_NODE& node)
+{
+    return {node.points[0].write_tick(), node.points[1].write_tick(), node.points[2].write_tick()};
+}
+
 NodeReading node_reading(const SECT_NODE& node, std::shared_ptr<const std::string> file, bool with_corners)
 {
-    return NodeReading{++g_last_lists_stamp, std::move(file), with_corners, node.first_id, node.points, node.corner};
+    NodeReading reading{++g_last_lists_stamp, std::move(file), with_corners, node.first_id, {}, node.corner,
+                        write_ticks(node)};
+    for (std::size_t l = 0; l < 3; ++l)
+        reading.points[l] = node.points[l].read();
+    return reading;
 }
+
+int steady_checks();
+void untracked_write();
 
 // Whether the node's fields are those of the reading, byte for byte (a
 // field that differs only in the padding between its members counts as
-// changed: the node is then compared with its file).
+// changed: the node is then compared with its file). A list not written
+// since it was last found to hold the reading's points (its write tick) is
+// not compared again; with checks on it is, and one that differs stops the
+// program.
 bool node_holds_reading(const SECT_NODE& node, const NodeReading& reading)
 {
     if (std::memcmp(node.first_id.data(), reading.first_id.data(), sizeof node.first_id) != 0 ||
         std::memcmp(node.corner.data(), reading.corner.data(), sizeof node.corner) != 0)
         return false;
+    const bool checked = steady_checks() != 0;
     for (std::size_t l = 0; l < 3; ++l) {
-        const std::vector<POINT_REC>& mine = node.points[l];
+        const std::vector<POINT_REC>& mine = node.points[l].read();
         const std::vector<POINT_REC>& then = reading.points[l];
-        if (mine.size() != then.size() ||
-            (!mine.empty() && std::memcmp(mine.data(), then.data(), mine.size() * sizeof(POINT_REC)) != 0))
+        const bool unwritten = reading.ticks[l] == node.points[l].write_tick();
+        if (unwritten && !checked)
+            continue;
+        const bool same = mine.size() == then.size() &&
+                          (mine.empty() || std::memcmp(mine.data(), then.data(), mine.size() * sizeof(POINT_REC)) == 0);
+        if (unwritten && !same)
+            untracked_write();
+        if (!same)
             return false;
+        reading.ticks[l] = node.points[l].write_tick();
     }
     return true;
 }
@@ -1266,6 +1317,17 @@ int steady_checks()
     return s.checks;
 }
 
+// A list found changed under the write tick it was taken as unchanged by.
+void untracked_write()
+{
+    SteadyScopes& s = steady_scopes();
+    ++s.count.breaches;
+    if (s.checks == 1) {
+        std::fprintf(stderr, "a section's points were written without a write tick (SECT_POINTS)\n");
+        std::abort();
+    }
+}
+
 // Whether stamp names what the node at that place holds now: the stamp of
 // its reading or of the copy last seen there, compared byte for byte.
 bool lists_stamp_holds(std::size_t position, const SECT_NODE& node, std::uint64_t stamp)
@@ -1335,10 +1397,33 @@ void set_section_lists_steady_checks(int checks) { steady_scopes().checks = chec
 
 void forget_section_readings()
 {
-    node_readings() = {};
+    forget_section_files();
     lists_seen() = {};
+}
+
+void forget_section_files()
+{
+    // A node that holds its reading keeps the reading's stamp, as lists
+    // seen (the file goes).
+    std::vector<NodeReading>& readings = node_readings();
+    const auto& list = sec_list();
+    for (std::size_t position = 0; position < readings.size() && position < list.size(); ++position) {
+        NodeReading& reading = readings[position];
+        if (!reading.file || !list[position] || !node_holds_reading(*list[position], reading))
+            continue;
+        std::vector<NodeReading>& seen = lists_seen();
+        if (position >= seen.size())
+            seen.resize(position + 1);
+        reading.file.reset();
+        seen[position] = std::move(reading);
+    }
+    node_readings() = {};
     shape_files_held() = {};
     steady_scopes().stamps.clear();
+    // The copies of places past the list's end stand for no node.
+    std::vector<NodeReading>& seen = lists_seen();
+    if (seen.size() > sec_list().size())
+        seen.resize(sec_list().size());
 }
 
 std::uint64_t section_reading_stamp(std::size_t position, const SECT_NODE& node)
@@ -1402,6 +1487,7 @@ std::uint64_t worked_out_lists_stamp(std::size_t position, const SECT_NODE& node
         copy.corner = node.corner;
         for (std::size_t l = 0; l < 3; ++l)
             copy.points[l].assign(node.points[l].begin(), node.points[l].end());
+        copy.ticks = write_ticks(node);
     }
     return copy.stamp;
 }

@@ -158,8 +158,15 @@ struct SECT_READ_KEPT {
     std::size_t unchanged = 0;
 };
 int readin_sec(int from_project, int slot, const SECT_FILE_READER& read, SECT_READ_KEPT* keep = nullptr);
-// Forgets what the nodes were last found to read as (the project's undo
-// history is gone).
+// Forgets what the nodes were last found to read as and which shape-file
+// contents were found to hold them (the files of the project's undo history
+// are gone): no reading's stamp is given again. The first ids, lists and
+// corners last seen at each place of the list keep their stamps (a stamp
+// names those bytes, whatever file they came from or went to), so that what
+// was built or drawn from them before is still found to stand for them.
+void forget_section_files();
+// The same, and the lists last seen forgotten too: every stamp given from
+// here on is one never given before.
 void forget_section_readings();
 // A number naming the first ids, lists and corners the node at that place
 // of the list held when it was last found to read as its shape file, when

@@ -1,6 +1,7 @@
 #include "model/sections.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -172,6 +173,13 @@ int point_list_slot(int list)
 
 PROJECT_FLAGS& project_flags() { return g_flags; }
 std::vector<std::unique_ptr<SECT_NODE>>& sec_list() { return g_sections; }
+
+std::uint64_t SECT_POINTS::next_tick()
+{
+    // Counted across threads: two lists never take the same tick.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 SECT_NODE* current_section() { return g_current; }
 void set_current_section(SECT_NODE* node) { g_current = node; }
 

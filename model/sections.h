@@ -5,10 +5,12 @@
 // low area, details) with their shape files SECT<n>.SHP.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32.h"
@@ -105,12 +107,145 @@ struct VIEW_CORNER {
     double y = -1;
 };
 
+// The points of one list of a section: a vector of POINT_REC that notes
+// every way it may be written. Each access that could write it (any
+// non-const access, copying or moving into it) gives it a write tick, a
+// number never given before in the run: while its tick is the same, the
+// list holds the bytes it held when the tick was read, whoever wrote the
+// program's other lists (a pointer or reference into it kept from an
+// earlier access and written through later goes unnoticed: take one anew
+// for each change). Reading through a const list leaves its tick alone.
+class SECT_POINTS {
+public:
+    using value_type = POINT_REC;
+    using size_type = std::vector<POINT_REC>::size_type;
+    using difference_type = std::vector<POINT_REC>::difference_type;
+    using reference = POINT_REC&;
+    using const_reference = const POINT_REC&;
+    using pointer = POINT_REC*;
+    using const_pointer = const POINT_REC*;
+    using iterator = std::vector<POINT_REC>::iterator;
+    using const_iterator = std::vector<POINT_REC>::const_iterator;
+    using reverse_iterator = std::vector<POINT_REC>::reverse_iterator;
+    using const_reverse_iterator = std::vector<POINT_REC>::const_reverse_iterator;
+
+    SECT_POINTS() : tick_(next_tick()) {}
+    SECT_POINTS(std::vector<POINT_REC> points) : points_(std::move(points)), tick_(next_tick()) {}
+    SECT_POINTS(std::initializer_list<POINT_REC> points) : points_(points), tick_(next_tick()) {}
+    SECT_POINTS(const SECT_POINTS& other) : points_(other.points_), tick_(next_tick()) {}
+    SECT_POINTS(SECT_POINTS&& other) noexcept : points_(std::move(other.points_)), tick_(next_tick())
+    {
+        other.tick_ = next_tick();
+    }
+    SECT_POINTS& operator=(const SECT_POINTS& other)
+    {
+        points_ = other.points_;
+        tick_ = next_tick();
+        return *this;
+    }
+    SECT_POINTS& operator=(SECT_POINTS&& other) noexcept
+    {
+        points_ = std::move(other.points_);
+        tick_ = next_tick();
+        other.tick_ = next_tick();
+        return *this;
+    }
+    SECT_POINTS& operator=(std::vector<POINT_REC> points)
+    {
+        points_ = std::move(points);
+        tick_ = next_tick();
+        return *this;
+    }
+
+    // The tick of the list's last possible write.
+    std::uint64_t write_tick() const { return tick_; }
+    // The points for reading.
+    const std::vector<POINT_REC>& read() const { return points_; }
+    operator const std::vector<POINT_REC>&() const { return points_; }
+    // The points to change (counted as written).
+    std::vector<POINT_REC>& write()
+    {
+        tick_ = next_tick();
+        return points_;
+    }
+
+    size_type size() const { return points_.size(); }
+    bool empty() const { return points_.empty(); }
+    size_type capacity() const { return points_.capacity(); }
+    const POINT_REC& operator[](size_type i) const { return points_[i]; }
+    POINT_REC& operator[](size_type i) { return write()[i]; }
+    const POINT_REC& at(size_type i) const { return points_.at(i); }
+    POINT_REC& at(size_type i) { return write().at(i); }
+    const POINT_REC& front() const { return points_.front(); }
+    POINT_REC& front() { return write().front(); }
+    const POINT_REC& back() const { return points_.back(); }
+    POINT_REC& back() { return write().back(); }
+    const POINT_REC* data() const { return points_.data(); }
+    POINT_REC* data() { return write().data(); }
+    const_iterator begin() const { return points_.begin(); }
+    const_iterator end() const { return points_.end(); }
+    const_iterator cbegin() const { return points_.cbegin(); }
+    const_iterator cend() const { return points_.cend(); }
+    const_reverse_iterator rbegin() const { return points_.rbegin(); }
+    const_reverse_iterator rend() const { return points_.rend(); }
+    iterator begin() { return write().begin(); }
+    iterator end() { return write().end(); }
+    reverse_iterator rbegin() { return write().rbegin(); }
+    reverse_iterator rend() { return write().rend(); }
+
+    void push_back(const POINT_REC& p) { write().push_back(p); }
+    template <class... Args>
+    POINT_REC& emplace_back(Args&&... args)
+    {
+        return write().emplace_back(std::forward<Args>(args)...);
+    }
+    void pop_back() { write().pop_back(); }
+    template <class... Args>
+    iterator insert(const_iterator at, Args&&... args)
+    {
+        const auto offset = at - points_.cbegin();
+        return write().insert(points_.cbegin() + offset, std::forward<Args>(args)...);
+    }
+    iterator erase(const_iterator at)
+    {
+        const auto offset = at - points_.cbegin();
+        return write().erase(points_.cbegin() + offset);
+    }
+    iterator erase(const_iterator from, const_iterator to)
+    {
+        const auto a = from - points_.cbegin(), b = to - points_.cbegin();
+        return write().erase(points_.cbegin() + a, points_.cbegin() + b);
+    }
+    template <class... Args>
+    void assign(Args&&... args)
+    {
+        write().assign(std::forward<Args>(args)...);
+    }
+    void clear() { write().clear(); }
+    void resize(size_type n) { write().resize(n); }
+    void resize(size_type n, const POINT_REC& p) { write().resize(n, p); }
+    void reserve(size_type n) { write().reserve(n); }
+    void shrink_to_fit() { write().shrink_to_fit(); }
+    void swap(SECT_POINTS& other) noexcept
+    {
+        points_.swap(other.points_);
+        tick_ = next_tick();
+        other.tick_ = next_tick();
+    }
+
+private:
+    static std::uint64_t next_tick();
+
+    std::vector<POINT_REC> points_;
+    std::uint64_t tick_;
+};
+
 struct SECT_NODE {
     SECT_REC rec;
     // First ids and points of lists 0, 1 and 6 (slots 0, 1, 2). The vector
     // order is the order of insertion only; a list's order is its id chain.
     std::array<std::int16_t, 3> first_id{-1, -1, -1};
-    std::array<std::vector<POINT_REC>, 3> points;
+    std::array<SECT_POINTS, 3> points;
     // Corner 0 = (xmax, ymax), corner 1 = (xmin, ymin) of the plan view.
     std::array<VIEW_CORNER, 2> corner;
 };

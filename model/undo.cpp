@@ -351,7 +351,7 @@ void reset_undo_list()
     undo_list() = UNDO_LIST{};
     saved_project_files() = SavedProjectFiles{};
     forget_snapshot_files(project_tmp_path(), -1);
-    forget_section_readings();
+    forget_section_files();
 }
 
 std::string snapshot_project_name(const std::string& snapshot_name)

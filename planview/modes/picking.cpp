@@ -46,7 +46,7 @@ public:
     {
         int slot = point_list_slot(list);
         if (node && slot >= 0) {
-            pts_ = &node->points[static_cast<std::size_t>(slot)];
+            pts_ = &node->points[static_cast<std::size_t>(slot)].read();
             first_ = node->first_id[static_cast<std::size_t>(slot)];
         }
     }

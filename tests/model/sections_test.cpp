@@ -635,3 +635,56 @@ TEST_F(StoreTest, AddNamedSectionRefusesATakenName)
     EXPECT_EQ(add_named_section(nullptr, 1, again, SK_REGULAR), 0);
     EXPECT_EQ(sec_list().size(), 2u);
 }
+
+// A section's point list takes a write tick never given before at each
+// access that could write it, and keeps it through every reading.
+TEST(SectPoints, EveryWayToWriteAListGivesItANewTickAndReadingNone)
+{
+    using Write = std::function<void(SECT_POINTS&, SECT_POINTS&)>;
+    const std::vector<std::pair<const char*, Write>> writes = {
+        {"an element", [](SECT_POINTS& p, SECT_POINTS&) { p[1].x = 5; }},
+        {"at", [](SECT_POINTS& p, SECT_POINTS&) { p.at(0).y = 5; }},
+        {"front", [](SECT_POINTS& p, SECT_POINTS&) { p.front().z = 5; }},
+        {"back", [](SECT_POINTS& p, SECT_POINTS&) { p.back().angle = 5; }},
+        {"data", [](SECT_POINTS& p, SECT_POINTS&) { p.data()->id = 5; }},
+        {"an iterator", [](SECT_POINTS& p, SECT_POINTS&) { p.begin()->next_id = 5; }},
+        {"the end", [](SECT_POINTS& p, SECT_POINTS&) { (p.end() - 1)->prev_id = 5; }},
+        {"a reverse iterator", [](SECT_POINTS& p, SECT_POINTS&) { p.rbegin()->x = 6; }},
+        {"push_back", [](SECT_POINTS& p, SECT_POINTS&) { p.push_back(POINT_REC{}); }},
+        {"emplace_back", [](SECT_POINTS& p, SECT_POINTS&) { p.emplace_back(); }},
+        {"pop_back", [](SECT_POINTS& p, SECT_POINTS&) { p.pop_back(); }},
+        {"insert", [](SECT_POINTS& p, SECT_POINTS&) { p.insert(p.read().begin(), POINT_REC{}); }},
+        {"erase", [](SECT_POINTS& p, SECT_POINTS&) { p.erase(p.read().begin()); }},
+        {"erase a range", [](SECT_POINTS& p, SECT_POINTS&) { p.erase(p.read().begin(), p.read().end()); }},
+        {"assign", [](SECT_POINTS& p, SECT_POINTS&) { p.assign(2, POINT_REC{}); }},
+        {"clear", [](SECT_POINTS& p, SECT_POINTS&) { p.clear(); }},
+        {"resize", [](SECT_POINTS& p, SECT_POINTS&) { p.resize(1); }},
+        {"reserve", [](SECT_POINTS& p, SECT_POINTS&) { p.reserve(100); }},
+        {"write", [](SECT_POINTS& p, SECT_POINTS&) { p.write()[0].x = 7; }},
+        {"a vector", [](SECT_POINTS& p, SECT_POINTS&) { p = std::vector<POINT_REC>(2); }},
+        {"copied over", [](SECT_POINTS& p, SECT_POINTS& other) { p = other; }},
+        {"moved over", [](SECT_POINTS& p, SECT_POINTS& other) { p = std::move(other); }},
+        {"moved from", [](SECT_POINTS& p, SECT_POINTS& other) { other = std::move(p); }},
+        {"swapped", [](SECT_POINTS& p, SECT_POINTS& other) { p.swap(other); }},
+    };
+    std::set<std::uint64_t> given;
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        SECT_POINTS points = std::vector<POINT_REC>(3);
+        SECT_POINTS other = std::vector<POINT_REC>(2);
+        const SECT_POINTS copy = points;
+        EXPECT_NE(copy.write_tick(), points.write_tick());
+        const std::uint64_t before = points.write_tick();
+        EXPECT_TRUE(given.insert(before).second);
+        // Reading: the same tick.
+        const SECT_POINTS& read = points;
+        std::size_t seen = 0;
+        for (const POINT_REC& p : read)
+            seen += p.id == 0 ? 1 : 0;
+        EXPECT_EQ(seen + read.size() + read[0].id + read.data()->id + read.front().id + read.back().id, 6u);
+        EXPECT_EQ(static_cast<const std::vector<POINT_REC>&>(read).size(), 3u);
+        EXPECT_EQ(points.write_tick(), before);
+        write(points, other);
+        EXPECT_TRUE(given.insert(points.write_tick()).second);
+    }
+}

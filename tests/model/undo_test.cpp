@@ -624,6 +624,90 @@ TEST_F(UndoTest, ASectionsListsStampStandsForItsListsAsTheyAreNow)
     EXPECT_TRUE(fresh(section_lists_stamp(2, read_node)));
 }
 
+// The undo history reset (as opening a project does after its first
+// build): what was built or drawn from a section's lists still stands for
+// them. Each section keeps the stamp of its lists, read by an undo or only
+// seen, while they stay as they are; no reading's stamp is given again, and
+// a change after is a stamp never given before.
+TEST_F(UndoTest, ASectionsListsStampOutlivesTheUndoHistory)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    redo_fn(nullptr);
+    ASSERT_NE(section_reading_stamp(2, *sec_list()[2]), 0u);
+    // One section changed after its reading: its lists only seen.
+    sec_list()[1]->points[0][1].x += 10;
+    std::vector<std::uint64_t> before;
+    for (std::size_t i = 0; i < sec_list().size(); ++i)
+        before.push_back(section_lists_stamp(i, *sec_list()[i]));
+    reset_undo_list();
+    for (std::size_t i = 0; i < sec_list().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(section_reading_stamp(i, *sec_list()[i]), 0u);
+        EXPECT_EQ(section_lists_stamp(i, *sec_list()[i]), before[i]);
+    }
+    SECT_NODE& node = *sec_list()[2];
+    node.points[0][0].x += 1;
+    const std::uint64_t changed = section_lists_stamp(2, node);
+    EXPECT_NE(changed, 0u);
+    EXPECT_EQ(std::count(before.begin(), before.end(), changed), 0);
+    // The base state taken after it holds the lists as they are, and so
+    // does the state after the change back.
+    const double moved = node.points[0][0].x;
+    ASSERT_EQ(project_checkpoint(-1), 1);
+    node.points[0][0].x -= 1;
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    undo_fn(nullptr);
+    EXPECT_EQ(sec_list()[2]->points[0][0].x, moved);
+    redo_fn(nullptr);
+    EXPECT_EQ(sec_list()[2]->points[0][0].x, moved - 1);
+}
+
+// A point written straight into a section's list after the stamps of every
+// section were taken (as the rebuild after an edit takes them) and before
+// the checkpoint reaches the snapshot, written any way, read by an undo or
+// only seen: the snapshot is what a reading of the lists as they are gives.
+TEST_F(UndoTest, APointWrittenAfterTheStampsWereTakenReachesTheSnapshot)
+{
+    for (int i = 0; i < 3; ++i)
+        add_section(("R" + std::to_string(i)).c_str(), SK_REGULAR, {1000.0 + i, 1000, 2000, 1000, 2000, 2000});
+    ASSERT_EQ(project_checkpoint(2000), 1);
+    const std::vector<std::pair<const char*, std::function<void(SECT_POINTS&)>>> writes = {
+        {"an element", [](SECT_POINTS& pts) { pts[1].x += 3; }},
+        {"through its data", [](SECT_POINTS& pts) { pts.data()[2].y -= 2; }},
+        {"through its iterators", [](SECT_POINTS& pts) {
+             for (POINT_REC& p : pts)
+                 p.z += 1;
+         }},
+        {"the whole list", [](SECT_POINTS& pts) {
+             std::vector<POINT_REC> changed = pts.read();
+             changed[0].angle += 1;
+             pts = changed;
+         }},
+    };
+    for (bool read : {true, false}) {
+        if (read) {
+            undo_fn(nullptr);
+            redo_fn(nullptr);
+            ASSERT_NE(section_reading_stamp(2, *sec_list()[2]), 0u);
+        }
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(std::string(what) + (read ? ", read" : ", seen"));
+            for (std::size_t i = 0; i < sec_list().size(); ++i)
+                section_lists_stamp(i, *sec_list()[i]);
+            write(sec_list()[2]->points[0]);
+            const std::vector<std::string> now = sections_bytes();
+            ASSERT_EQ(project_checkpoint(2000), 1);
+            EXPECT_EQ(full_reading(), now);
+            undo_fn(nullptr);
+            redo_fn(nullptr);
+            EXPECT_EQ(sections_bytes(), now);
+        }
+    }
+}
+
 // A section that an undo or redo keeps goes on with the stamp its lists had
 // when last seen (its reading stands for the same lists); one read again, or
 // changed after, has a stamp never given before; the sections are those a
