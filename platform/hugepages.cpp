@@ -33,7 +33,9 @@ bool global_memory::make_present(void* data, std::size_t bytes)
     constexpr std::size_t kSmallest = std::size_t{64} << 10;
     if (!data || bytes < kSmallest)
         return false;
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // (Asked each time, not kept in a static: a child forked while the thread
+    // making ranges present first came here would wait on its guard for ever.)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
     // The pages are made present as the first write would make them, their

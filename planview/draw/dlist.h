@@ -284,6 +284,9 @@ void dlist_replay(HDC hdc);
 // the same either way (the tests compare the two).
 void set_dlist_culling(int on);
 int dlist_culling();
+// How many times a vector of the list was moved to more room as it was
+// written, since the program started.
+std::size_t dlist_rooms_grown();
 // The calls the last replay drew its runs of solid lines in. A second
 // replay under the same list and view draws runs with one pen that have
 // only scaled texts between them in one call where they do not touch the

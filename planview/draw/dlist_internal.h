@@ -106,9 +106,13 @@ struct EXTENT {
 // made present at once: a list of many records (every one recorded anew
 // after opening a project) then does not take a page fault for each page of
 // its vectors as it is written.
+// Vectors of the list moved to more room (dlist_rooms_grown).
+inline std::size_t g_rooms_grown = 0;
+
 template <typename T>
 void grow_room(std::vector<T>& v, std::size_t n)
 {
+    ++g_rooms_grown;
     std::vector<T> bigger;
     bigger.reserve(std::max({v.size() + n, 2 * v.capacity(), std::size_t{4096} / sizeof(T) + 1}));
     global_memory::make_present(bigger.data(), bigger.capacity() * sizeof(T));

@@ -421,6 +421,25 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
            same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
 }
 
+// Room for a quarter more than `now` entries given to an empty room whose
+// room is less, made present behind (a room holding records is left
+// alone: what stands for its records may point into it).
+template <typename T>
+void room_ahead(std::vector<T>& room, std::size_t now)
+{
+    const std::size_t want = now + now / 4;
+    if (!room.empty() || room.capacity() >= want)
+        return;
+    try {
+        std::vector<T> bigger;
+        bigger.reserve(want);
+        room.swap(bigger);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    global_memory::make_present_behind(room.data(), room.capacity() * sizeof(T));
+}
+
 }  // namespace dlist
 
 void dlist_record(int on)
@@ -471,11 +490,28 @@ void dlist_record(int on)
         changed(s);
     } else {
         settle_pending();
+        DLIST_STATE& s = state();
+        // The room the next recording is written in (the one kept aside
+        // longest) is made ready meanwhile where it was never used: room
+        // for a list a little longer than this one, made present off the
+        // program's thread. Grown as it is written, it would be moved and
+        // faulted in at each doubling (the first edit after opening a
+        // project records the whole plan in it).
+        room_ahead(s.steps_before2, s.steps.size());
+        room_ahead(s.line_ends_before2, s.line_ends.size());
+        // (A line's flags are room made for each line, kept only where some
+        // line has any.)
+        room_ahead(s.line_flags_before2, s.line_ends.size());
+        room_ahead(s.figures_before2, s.figures.size());
+        room_ahead(s.scaled_before2, s.scaled.size());
+        room_ahead(s.texts_before2, s.texts.size());
     }
     state().recording = on != 0;
 }
 
 int dlist_recording() { return state().recording ? 1 : 0; }
+
+std::size_t dlist_rooms_grown() { return g_rooms_grown; }
 
 void dlist_add_point(HDC hdc, const PNT2D& point, int style)
 {

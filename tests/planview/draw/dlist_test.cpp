@@ -2063,3 +2063,27 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
         dlist_free();
     }
 }
+
+// The room the next recording is written in is made ready when a recording
+// ends: a list a little longer than the last one is recorded without its
+// vectors being moved to more room, and holds what it was given.
+TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    auto record = [&](std::size_t lines) {
+        std::vector<PNT2D> ends(2 * lines);
+        for (std::size_t i = 0; i < lines; ++i) {
+            const double x = 10.0 + static_cast<double>(i % 900), y = 10.0 + static_cast<double>(i / 900 % 900);
+            ends[2 * i] = PNT2D{x, y, 0};
+            ends[2 * i + 1] = PNT2D{x + 3, y + 5, 0};
+        }
+        dlist_record(1);
+        dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), lines);
+        dlist_record(0);
+    };
+    record(50000);
+    const std::size_t grown = dlist_rooms_grown();
+    record(60000);
+    EXPECT_EQ(dlist_rooms_grown(), grown);
+    EXPECT_EQ(dlist_nodes().size(), 60000u);
+}
