@@ -2221,18 +2221,18 @@ PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes)
 {
     if (exportpanels_active() || panel_layout_threads() < 2)
         return;
-    std::size_t ahead = 0;
-    for (const V3D_SECTLIST* node : nodes)
-        ahead += node && may_lay_ahead(*node) ? 1 : 0;
-    if (ahead < kMinNodesAhead)
+    // The nodes that may be laid ahead, each asked once.
+    std::vector<std::size_t> ahead;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] && may_lay_ahead(*nodes[i]))
+            ahead.push_back(i);
+    if (ahead.size() < kMinNodesAhead)
         return;
     // The checks and reads on this thread, node by node (their messages
     // shown when the node's count is taken); the layings on several.
     std::vector<Job*> to_lay;
     bool kept_open = false;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (!nodes[i] || !may_lay_ahead(*nodes[i]))
-            continue;
+    for (const std::size_t i : ahead) {
         jobs_[i] = std::make_unique<Job>();
         start_count(*nodes[i], *jobs_[i], *records_, kept_open);
         if (jobs_[i]->laying.node)

@@ -1,7 +1,6 @@
 #include "platform/hugepages.h"
 #include "platform/heapreserve.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -72,27 +71,6 @@ void global_memory::HugeBlockFree::operator()(void* data) const
 }
 
 namespace {
-
-constexpr std::size_t kHugePage = std::size_t{1} << 21;
-
-// A range of `size` bytes (a whole number of huge pages) starting on a huge
-// page and asked for huge pages; null when none can be mapped.
-std::byte* map_huge(std::size_t size)
-{
-    // Mapped a huge page larger, the part before the first huge page and
-    // after the block given back.
-    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t from = (at + kHugePage - 1) & ~(kHugePage - 1);
-    if (from > at)
-        ::munmap(mapped, from - at);
-    if (at + kHugePage > from)
-        ::munmap(reinterpret_cast<void*>(from + size), at + kHugePage - from);
-    ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
-    return reinterpret_cast<std::byte*>(from);
-}
 
 // Ranges made present by a thread of their own, one after the other.
 // Making a range present leaves its contents as they are, so its owner may
@@ -177,17 +155,27 @@ private:
     bool stopping_ = false;
 };
 
-std::size_t huge_size(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
 }  // namespace
 
 global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
 {
-    if (bytes == 0 || bytes > SIZE_MAX - 2 * kHugePage)
+    constexpr std::size_t kHuge = std::size_t{1} << 21;
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * kHuge)
         return HugeBlock(nullptr, HugeBlockFree{});
-    const std::size_t size = huge_size(bytes);
-    std::byte* data = map_huge(size);
-    return data ? HugeBlock(data, HugeBlockFree{size}) : HugeBlock(nullptr, HugeBlockFree{});
+    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
+    // Mapped a huge page larger, the part before the first huge page and
+    // after the block given back.
+    void* mapped = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return HugeBlock(nullptr, HugeBlockFree{});
+    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
+    if (from > at)
+        ::munmap(mapped, from - at);
+    if (at + kHuge > from)
+        ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
+    return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
 }
 
 void global_memory::make_present_behind(void* data, std::size_t bytes)
