@@ -6,10 +6,16 @@
 // checkpoint taken, as opening leaves it), so that every row's first call
 // is the first after opening. Each call is timed beside a zoom redraw of the
 // same process (zoom_ratio.h): first_per_zoom is the first call, per_zoom
-// the median of the others, in zoom redraws.
+// the median of the others, in zoom redraws. That zoom shows the plan as
+// the edit leaves it, the edited section picked and the 998 others dimmed
+// to their outlines. The same calls are also given in zoom redraws of the
+// whole plan with every section drawn in full, the root current
+// (plan_zoom_ms, first_per_plan_zoom, per_plan_zoom), the redraw a user
+// meets zooming the plan as opened; those are timed after the calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/child_rows.h"
@@ -39,6 +45,8 @@ using namespace section_grid;
 constexpr int kEdited = 500;
 // The calls of each row in a process.
 constexpr int kCalls = 12;
+// The report's row that carries the zoom redraws of the whole plan.
+constexpr int kPlanZoom = 3;
 
 // The grid built and drawn, the undo history and the plan as opening
 // leaves them, in a program started as the program starts: its resources
@@ -122,6 +130,12 @@ child_rows::Report run_rows(Edit edit)
     child_rows::Report r{};
     for (int k = 0; k < 3; ++k)
         r.rows[k] = rows[k].figures();
+    // The whole plan as opened: the root current, every section in full.
+    start_sec(0, 0);
+    redraw_view(1, 1);
+    zoom_ratio::Row plan;
+    plan.zoom_after();
+    r.rows[kPlanZoom].zoom = zoom_ratio::median(plan.zooms);
     return r;
 }
 
@@ -143,9 +157,15 @@ void first_edits(benchmark::State& state, int k)
         if (!child_rows::run(state, k, r))
             return;
     static const char* const names[3] = {"edit", "undo", "redo"};
-    for (int k = 0; k < 3; ++k)
+    const double plan_zoom = r.rows[kPlanZoom].zoom;
+    for (int k = 0; k < 3; ++k) {
         child_rows::report_named(state, names[k], r.rows[k]);
+        const std::string name = names[k];
+        state.counters[name + "_first_per_plan_zoom"] = plan_zoom > 0 ? r.rows[k].first / plan_zoom : 0.0;
+        state.counters[name + "_per_plan_zoom"] = plan_zoom > 0 ? r.rows[k].median / plan_zoom : 0.0;
+    }
     state.counters["zoom_ms"] = r.rows[0].zoom;
+    state.counters["plan_zoom_ms"] = plan_zoom;
 }
 
 void BM_first_pointadjust(benchmark::State& state) { first_edits(state, 0); }

@@ -145,7 +145,9 @@ struct Row {
     // The zoom redraws (9) after the calls, when none was timed beside them.
     void zoom_after()
     {
-        for (int i = 0; zooms.empty() && i < 9; ++i)
+        if (!zooms.empty())
+            return;
+        for (int i = 0; i < 9; ++i)
             zooms.push_back(zoom_redraw_ms(wall));
     }
     // A call timed by the caller, and a zoom redraw after it.
