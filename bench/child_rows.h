@@ -62,6 +62,8 @@ inline void report_named(benchmark::State& state, const std::string& name, const
     state.counters[name + "_median_ms"] = f.median;
     state.counters[name + "_first_per_zoom"] = per(f.first, f.zoom);
     state.counters[name + "_per_zoom"] = per(f.median, f.zoom);
+    if (f.second > 0)
+        state.counters[name + "_second_ms"] = f.second;
 }
 
 // In main, before Google Benchmark: in a child, rows(k) measured and

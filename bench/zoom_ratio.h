@@ -8,6 +8,8 @@
 // call apart from the rest (the first after opening the project, or after
 // the caches were dropped, pays for what the later ones find made):
 //   first_ms, first_per_zoom   the first call, and over the zoom's median;
+//   second_ms, second_per_zoom the call after it (which may pay for what
+//                              the first left to be worked out);
 //   median_ms, per_zoom        the median of the calls after the first;
 //   zoom_ms                    the median of the zoom redraws.
 // A row that also times the frame's memset (frame_memset_ms) gives the
@@ -99,6 +101,7 @@ inline double frame_memset_ms(int width, int height, int times = 31)
 // the frame.
 struct Figures {
     double first = 0.0, median = 0.0, zoom = 0.0, memset = 0.0;
+    double second = 0.0;  // the call after the first (0: none)
 };
 
 inline void report(benchmark::State& state, const Figures& f)
@@ -109,6 +112,10 @@ inline void report(benchmark::State& state, const Figures& f)
     state.counters["zoom_ms"] = f.zoom;
     state.counters["first_per_zoom"] = per(f.first, f.zoom);
     state.counters["per_zoom"] = per(f.median, f.zoom);
+    if (f.second > 0) {
+        state.counters["second_ms"] = f.second;
+        state.counters["second_per_zoom"] = per(f.second, f.zoom);
+    }
     if (f.memset > 0) {
         state.counters["first_memsets"] = per(f.first, f.memset);
         state.counters["memsets"] = per(f.median, f.memset);
@@ -175,6 +182,8 @@ struct Row {
         if (calls.empty())
             return f;
         f.first = calls.front();
+        if (calls.size() > 1)
+            f.second = calls[1];
         f.median = calls.size() > 1 ? median(std::vector<double>(calls.begin() + 1, calls.end())) : f.first;
         f.zoom = median(zooms);
         f.memset = memset_ms;
