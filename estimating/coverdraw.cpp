@@ -2223,6 +2223,12 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         for_pass(PASS_PLANES, shown, planes_body);
     forget_panels_laid_ahead();
 
+    if (records.on() && !records.may_give()) {
+        // Every section drawn is copied out at the end (nothing was kept):
+        // the room for the copies is made ready meanwhile, off the
+        // program's thread, as large as the list is by now.
+        dlist_copy_room_ahead();
+    }
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
         for_pass(PASS_LABEL, shown, [&](const SECT_REC& rec) {
             dev_pen(dc, 0, 0, 0);

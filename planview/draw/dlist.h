@@ -188,6 +188,16 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
 // The stretches of records first to last copied out together, in one room
 // made at once for them all (the room stays while any of them is held).
 std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
+// Room for copying out together as many records as the list holds now (and
+// a quarter more) made ahead, in memory made present off the program's
+// thread, where the room kept for the next large copy is less: a drawing
+// that will copy out nearly every record it makes (none of its sections
+// kept before) then copies them into memory already present. The copies
+// are the same either way.
+void dlist_copy_room_ahead();
+// How many times a large copy found no room made for it and made its own,
+// since the program started.
+std::size_t dlist_copy_blocks_made();
 // Appends a copied stretch (only while recording is on), its first solid
 // lines in a run of their own: the list then holds what recording its
 // records one by one after dlist_cut_run would have made.
