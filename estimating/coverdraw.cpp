@@ -1356,17 +1356,19 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
 // The top-level roof a section belongs to: the head of its connection
 // chain, after moving from a child kind to its parent.
 // A drawing of the plan that keeps nothing yet records every section anew
-// and keeps every one: the new memory it takes from the heap for its
-// records, their kept copies and keys, its slope arrows and label places,
-// made present ahead, off the program's thread. How much, about, is told
-// by the planes it draws (their count, not their corners: the planes'
-// memory is not walked for it).
+// and keeps every one: its records, and the new memory it takes from the
+// heap for them, their kept copies and keys, its slope arrows and label
+// places, made ready ahead, off the program's thread. How much, about, is
+// told by the planes it draws (their count, not their corners: the planes'
+// memory is not walked for it); a drawing of more grows its room as it
+// comes.
 void make_room_for_drawing_anew()
 {
-    constexpr std::size_t HEAP_PER_PLANE = 768;
+    constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4;
     std::size_t planes = 0;
     for (const V3D_SECTLIST& node : coverage_list_read())
         planes += node.planes.size() + node.offset_planes.size();
+    dlist_room_for(planes * LINES_PER_PLANE, planes / 2);
     global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
 }
 
