@@ -1905,7 +1905,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // clearing is done then, and the lines drawn till then need write no
     // pixel (the list paints them all).
     const bool keeps_nothing = records.on() && !records.may_give();
-    if (keeps_nothing)
+    // (Not for a drawing of the panel grid: it lays its panels on several
+    // threads meanwhile, whose heaps grow as they go, and its records are
+    // many more than its planes tell.)
+    if (keeps_nothing && mode != COVERAGE_GRID_LENGTHS && mode != COVERAGE_GRID)
         make_room_for_drawing_anew();
     DEV_LINES_UNPAINTED unpainted(records.on() && !keeps_nothing);
     if (clear && screen() && !records.may_give()) {
