@@ -212,6 +212,106 @@ void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, boo
         thin_segment(set, pen, dc.state.bk_mode, p[i].first, p[i].second, p[i + 1].first, p[i + 1].second, phase);
 }
 
+// Lines whose major length is this many times their minor one or more are
+// written in runs: the runs are long enough to pay for working out their
+// lengths.
+constexpr long long kRunSlope = 4;
+
+// Calls run(p, k) for each run of k pixels of a line of n steps whose minor
+// coordinate moves amin times (0 < amin <= n), as thin_walk steps it: its
+// remainder starts at n and grows by 2 amin a step, and the minor coordinate
+// moves after the step that takes it to 2 n or beyond. So the first run has
+// ceil(n / 2 amin) pixels and each later one q or q + 1 (q = 2 n / 2 amin),
+// as the remainder left after the move says. run advances p past its
+// pixels; `minor` takes p to the next run.
+template <class Run>
+void runs_of(long long n, long long amin, std::uint32_t* p, std::ptrdiff_t minor, Run&& run)
+{
+    const long long den = 2 * n, inc = 2 * amin;
+    long long k = (n + inc - 1) / inc;
+    long long rem = n + k * inc - den;  // in [0, inc)
+    const long long q = den / inc, s = den % inc;
+    for (long long left = n;;) {
+        k = std::min(k, left);
+        run(p, k);
+        left -= k;
+        if (left == 0)
+            return;
+        p += minor;
+        const bool longer = rem < s;
+        k = q + (longer ? 1 : 0);
+        rem += (longer ? inc : 0) - s;
+    }
+}
+
+// A surface's pixels as a solid thin pen writes them.
+struct PenRows {
+    std::uint32_t* pixels;
+    std::ptrdiff_t width;
+    std::uint32_t ink;
+};
+
+// A solid thin line from (x0, y0) towards (x1, y1), end pixel left out,
+// whose ends both lie on the surface: the pixels thin_walk gives, reached
+// by stepping a pointer. Rows and columns are written straight, lines near
+// to either a run at a time, any other pixel by pixel. Inlined into the
+// loops over a call's lines, which keep what it reads in registers.
+template <class Op>
+[[gnu::always_inline]] inline void surface_line(const PenRows& to, long long x0, long long y0, long long x1,
+                                                long long y1, Op op)
+{
+    const long long dx = x1 - x0, dy = y1 - y0;
+    const long long adx = std::llabs(dx), ady = std::llabs(dy);
+    const std::ptrdiff_t width = to.width;
+    const std::uint32_t ink = to.ink;
+    std::uint32_t* p = to.pixels + y0 * width + x0;
+    if (ady == 0) {
+        // A row: its pixels from x0 toward x1.
+        std::uint32_t* a = dx >= 0 ? p : p + dx + 1;
+        for (long long i = 0; i < adx; ++i)
+            a[i] = op(ink, a[i]);
+        return;
+    }
+    const std::ptrdiff_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -width : width;
+    if (adx == 0) {
+        // A column.
+        for (long long i = 0; i < ady; ++i, p += sy)
+            *p = op(ink, *p);
+        return;
+    }
+    if (adx >= kRunSlope * ady) {
+        // Runs along rows, each written from its leftmost pixel.
+        runs_of(adx, ady, p, sy, [&](std::uint32_t*& q, long long k) {
+            std::uint32_t* a = sx > 0 ? q : q - k + 1;
+            for (long long i = 0; i < k; ++i)
+                a[i] = op(ink, a[i]);
+            q += sx * k;
+        });
+        return;
+    }
+    if (ady >= kRunSlope * adx) {
+        runs_of(ady, adx, p, sx, [&](std::uint32_t*& q, long long k) {
+            for (long long i = 0; i < k; ++i, q += sy)
+                *q = op(ink, *q);
+        });
+        return;
+    }
+    const bool xmajor = adx >= ady;
+    const long long n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
+    const std::ptrdiff_t major = xmajor ? sx : sy, minor = xmajor ? sy : sx;
+    const long long den = 2 * n, inc = 2 * amin;
+    long long rem = n;
+    for (long long i = 0; i < n; ++i) {
+        *p = op(ink, *p);
+        p += major;
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            p += minor;
+        }
+    }
+}
+
 // Thin lines painted as they are walked, without collecting their pixels:
 // a line's pixels are all different, so each takes the raster operation
 // once, as the collected runs would. Made once for a DC with a thin pen
@@ -248,29 +348,38 @@ public:
         }
         with_rop2(rop_, [&](auto op) {
             const POINT* p = points;
+            if (!solid_ || masked_ || lim_.right <= lim_.left || lim_.bottom <= lim_.top) {
+                for (DWORD i = 0; i < polylines; p += counts[i], ++i) {
+                    if (counts[i] == 2)
+                        line_with(p[0], p[1], op);
+                    else
+                        other(p, counts[i]);
+                }
+                return;
+            }
             // A solid line with nothing left out whose ends both lie within
-            // the limits (most of a plan's) is walked at once.
-            const bool plain = solid_ && dc_.excluded.empty();
-            const long long ox = dc_.origin.x, oy = dc_.origin.y;
+            // the limits (most of a plan's) is written at once, from values
+            // held here: the pixels it writes could be any of the members'.
+            const PenRows rows{surface_.pixels.data(), surface_.width, ink_};
+            const long long ox = dc_.origin.x, oy = dc_.origin.y, left = lim_.left, top = lim_.top;
             const auto width = static_cast<unsigned long long>(lim_.right - lim_.left);
             const auto height = static_cast<unsigned long long>(lim_.bottom - lim_.top);
             auto within = [&](long long x, long long y) {
-                return static_cast<unsigned long long>(x - lim_.left) < width &&
-                       static_cast<unsigned long long>(y - lim_.top) < height;
+                return static_cast<unsigned long long>(x - left) < width &&
+                       static_cast<unsigned long long>(y - top) < height;
             };
-            for (DWORD i = 0; i < polylines; p += counts[i], ++i) {
-                if (counts[i] != 2) {
-                    other(p, counts[i]);
-                    continue;
-                }
-                if (plain && lim_.right > lim_.left && lim_.bottom > lim_.top) {
+            for (DWORD i = 0; i < polylines; ++i) {
+                const DWORD count = counts[i];
+                if (count == 2) {
                     const long long x0 = p[0].x + ox, y0 = p[0].y + oy, x1 = p[1].x + ox, y1 = p[1].y + oy;
-                    if (within(x0, y0) && within(x1, y1)) {
-                        inside_line(x0, y0, x1, y1, op);
-                        continue;
-                    }
+                    if (within(x0, y0) && within(x1, y1))
+                        surface_line(rows, x0, y0, x1, y1, op);
+                    else
+                        line_with(p[0], p[1], op);
+                } else {
+                    other(p, count);
                 }
-                line_with(p[0], p[1], op);
+                p += count;
             }
         });
     }
@@ -306,7 +415,7 @@ private:
         }
         if (solid_ && left >= lim_.left && right < lim_.right && top >= lim_.top && bottom < lim_.bottom) {
             // Wholly inside: the walk steps through the surface itself.
-            inside_line(x0, y0, x1, y1, op);
+            surface_line(PenRows{surface_.pixels.data(), surface_.width, ink_}, x0, y0, x1, y1, op);
             return;
         }
         auto plot = [&](long long x, long long y, std::uint8_t v) {
@@ -325,33 +434,6 @@ private:
     std::uint32_t* row_of(long long y) const
     {
         return surface_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_.width);
-    }
-
-    // A solid line whose ends both lie within the limits: the pixels
-    // thin_walk gives, reached by stepping a pointer.
-    template <class Op>
-    void inside_line(long long x0, long long y0, long long x1, long long y1, Op op)
-    {
-        const long long dx = x1 - x0, dy = y1 - y0;
-        const long long adx = std::llabs(dx), ady = std::llabs(dy);
-        const std::ptrdiff_t sx = dx < 0 ? -1 : 1;
-        const std::ptrdiff_t sy = dy < 0 ? -static_cast<std::ptrdiff_t>(surface_.width) : surface_.width;
-        const bool xmajor = adx >= ady;
-        const long long n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
-        const std::ptrdiff_t major = xmajor ? sx : sy, minor = xmajor ? sy : sx;
-        const long long den = 2 * n, inc = 2 * amin;
-        long long rem = n;
-        std::uint32_t* p = row_of(y0) + x0;
-        const std::uint32_t ink = ink_;
-        for (long long i = 0; i < n; ++i) {
-            *p = op(ink, *p);
-            p += major;
-            rem += inc;
-            if (rem >= den) {
-                rem -= den;
-                p += minor;
-            }
-        }
     }
 
     // With parts of the DC left out: pixels next to each other on a row
