@@ -709,30 +709,40 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     align_offset(ink->align, l, ox, oy);
     const long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
     if (esc == 0) {
-        // As draw_upright() lays it: the runs cut to the layout's box.
+        // As draw_upright() lays it: the runs cut to the layout's box,
+        // written into room made once for them all.
+        std::size_t runs = 2;
+        for (char c : l.text)
+            runs += face.glyph(static_cast<unsigned char>(c)).runs.size();
+        ink->spans.resize(runs);
+        Span* out = ink->spans.data();
         auto ink_run = [&](long long my, long long a, long long b) {
             a = std::max<long long>(a, 0);
             b = std::min<long long>(b, w);
             if (my < 0 || my >= h || a >= b)
                 return;
-            ink->spans.push_back(Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
-                                      static_cast<std::int32_t>(ox + b), kPenPixel});
+            *out++ = Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
+                          static_cast<std::int32_t>(ox + b), kPenPixel};
         };
         layout_ink(face, font.lf, l, ink_run);
+        ink->spans.resize(static_cast<std::size_t>(out - ink->spans.data()));
     } else {
         double cs = 1, sn = 0;
         turn(esc, cs, sn);
         ink->spans = make_turned_run(face, font.lf, l, TurnedFrame{cs, sn, ox, oy}).spans;
     }
     if (!ink->spans.empty()) {
-        ink->left = ink->top = LLONG_MAX;
-        ink->right = ink->bottom = LLONG_MIN;
-    }
-    for (const Span& span : ink->spans) {
-        ink->left = std::min<long long>(ink->left, span.x0);
-        ink->right = std::max<long long>(ink->right, span.x1);
-        ink->top = std::min<long long>(ink->top, span.y);
-        ink->bottom = std::max<long long>(ink->bottom, span.y + 1LL);
+        std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        for (const Span& span : ink->spans) {
+            left = std::min(left, span.x0);
+            right = std::max(right, span.x1);
+            top = std::min(top, span.y);
+            bottom = std::max(bottom, span.y);
+        }
+        ink->left = left;
+        ink->top = top;
+        ink->right = right;
+        ink->bottom = bottom + 1LL;
     }
     return ink;
 }
