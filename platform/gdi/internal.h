@@ -205,7 +205,8 @@ struct Dc {
     void record(std::function<void(HDC)> call) { recording->records.push_back(std::move(call)); }
 };
 
-Dc* find_dc(HDC hdc);
+// The DC of a handle, or null (defined below).
+inline Dc* find_dc(HDC hdc);
 DcState default_state();  // stock objects, default modes
 void reset_state(Dc& dc);  // default_state, keeping the selected bitmap and palette
 HDC new_dc(std::unique_ptr<Dc> dc);  // registers a DC with default objects
@@ -336,6 +337,22 @@ void dib_row_pixels(const Dib& dib, const BYTE* r, int count, std::uint32_t* out
 // Before GDI uses a DIB section's surface: takes in the caller's changes.
 // Does nothing for other bitmaps.
 void touch_section(Bitmap& bitmap);
+
+// The DC found last (dc.cpp keeps it; deleting the DC clears it).
+inline HDC g_last_hdc = nullptr;
+inline Dc* g_last_dc = nullptr;
+// The DC of a handle, looked up in the table of DCs. find_dc answers
+// without a call for the DC asked for last, as every drawing call mostly is.
+Dc* look_up_dc(HDC hdc);
+inline Dc* find_dc(HDC hdc)
+{
+    if (!hdc || hdc != g_last_hdc)
+        return look_up_dc(hdc);
+    Dc* dc = g_last_dc;
+    if (dc->section)
+        touch_section(*dc->section);  // every use of the DC may read or draw the bits
+    return dc;
+}
 void flush_sections();  // writes GDI's drawing out to every section's bits
 // Index of the table entry nearest to a pixel (exact matches first).
 std::size_t nearest_index(const std::vector<std::uint32_t>& table, std::uint32_t pixel);
