@@ -111,12 +111,19 @@ void with_rop2(int rop2, F&& f)
     }
 }
 
-// Sets n pixels from d to the value v, several to a store.
+// Sets n pixels from d to the value v, several to a store and, along a
+// long run (a background, a filled box), four stores to a step.
 inline void fill_pixels(std::uint32_t* d, long long n, std::uint32_t v)
 {
     long long i = 0;
     if (n >= 8) {
         const std::uint32_t four[4] = {v, v, v, v};
+        for (; i + 16 <= n; i += 16) {
+            std::memcpy(d + i, four, sizeof four);
+            std::memcpy(d + i + 4, four, sizeof four);
+            std::memcpy(d + i + 8, four, sizeof four);
+            std::memcpy(d + i + 12, four, sizeof four);
+        }
         for (; i + 4 <= n; i += 4)
             std::memcpy(d + i, four, sizeof four);
     }
