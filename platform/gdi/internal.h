@@ -226,6 +226,8 @@ constexpr COLORREF plain_colour(COLORREF c) { return c & 0x00FFFFFF; }
 // Cosmetic line styles (PS_DASH ...): on/off run lengths in pixels; empty
 // for solid pens.
 const std::vector<int>& style_runs(int style);
+// Whether style_runs(style) has runs: a dashed or dotted cosmetic style.
+constexpr bool styled_pen(int style) { return style >= PS_DASH && style <= PS_DASHDOTDOT; }
 
 // Binary raster operation (R2_*) on 24-bit pixels.
 std::uint32_t apply_rop2(int rop2, std::uint32_t pen, std::uint32_t dst);

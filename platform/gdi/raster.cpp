@@ -184,7 +184,7 @@ void wide_segment(SpanSet& set, int width, double x0, double y0, double x1, doub
     }
 }
 
-bool wide(const Pen& pen) { return pen.width > 1 && style_runs(pen.style).empty(); }
+bool wide(const Pen& pen) { return pen.width > 1 && !styled_pen(pen.style); }
 
 // Outline of an open or closed path of logical points.
 void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, bool closed)
@@ -318,10 +318,11 @@ template <class Op>
 // (not null, not wide) and a surface, then used for any number of lines.
 class ThinLines {
 public:
-    explicit ThinLines(Dc& dc)
-        : dc_(dc), pen_(pen_of(dc)), lim_(dc.limits()), ink_(device_pixel(dc, pen_.colour)),
+    // `pen` is the DC's (pen_of(dc)).
+    ThinLines(Dc& dc, const Pen& pen)
+        : dc_(dc), pen_(pen), lim_(dc.limits()), ink_(device_pixel(dc, pen_.colour)),
           gap_(device_pixel(dc, dc.state.bk_colour)), rop_(dc.state.rop2), bk_mode_(dc.state.bk_mode),
-          solid_(style_runs(pen_.style).empty()), masked_(!dc.excluded.empty()), surface_(*dc.draw_surface())
+          solid_(!styled_pen(pen_.style)), masked_(!dc.excluded.empty()), surface_(*dc.draw_surface())
     {
         if (rop2_reads_destination(rop_))
             surface_read(surface_);
@@ -728,7 +729,7 @@ void ellipse_outline(const Dc& dc, SpanSet& set, const EllipseBox& e, bool range
     int w = wide(pen) ? pen.width : 1;
     long long l = std::max<long long>(lim.left, e.left - w), r = std::min<long long>(lim.right, e.right + w);
     long long t = std::max<long long>(lim.top, e.top - w), b = std::min<long long>(lim.bottom, e.bottom + w);
-    bool styled = !style_runs(pen.style).empty();
+    bool styled = styled_pen(pen.style);
     // The angle of a pixel from the range's start, or -1 outside the range.
     auto in_range = [&](long long x, long long y) {
         double ang = e.angle(static_cast<double>(x), static_cast<double>(y));
@@ -802,7 +803,7 @@ void raster_line(Dc& dc, POINT from, POINT to)
     if (pen.style == PS_NULL)
         return;
     if (!wide(pen)) {
-        ThinLines(dc).line(from, to);
+        ThinLines(dc, pen).line(from, to);
         return;
     }
     SpanSet set(dc.limits());
@@ -1033,7 +1034,7 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
         return TRUE;
     std::optional<ThinLines> thin;
     if (!wide(pen))
-        thin.emplace(*dc);
+        thin.emplace(*dc, pen);
     auto outline = [&](const POINT* p, DWORD count) {
         SpanSet set(dc->limits());
         path_outline(*dc, set, std::vector<POINT>(p, p + count), false);
