@@ -521,14 +521,16 @@ void apply_fill(Dc& dc, long long left, long long top, long long right, long lon
     Surface& s = *dc.draw_surface();
     if (rop2_reads_destination(rop))
         surface_read(s);
+    SpanRows cut(outline, top);
     for (long long y = top; y < bottom; ++y) {
         std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
+        const auto cut_row = cut.row(y);
         runs(y, [&](long long x0, long long x1) {
             x0 = std::max(x0, left);
             x1 = std::min(x1, right);
             if (x0 >= x1)
                 return;
-            runs_outside(outline, y, x0, x1, [&](long long a, long long b) {
+            runs_outside(cut_row, x0, x1, [&](long long a, long long b) {
                 visible_runs(dc, y, a, b, [&](long long c, long long d) { painter.rop2(row, y, c, d, rop); });
             });
         });
@@ -794,6 +796,22 @@ void line_into(const Dc& dc, SpanSet& set, std::pair<long long, long long> a, st
     long long phase = 0;
     thin_segment(set, pen, dc.state.bk_mode, a.first, a.second, b.first, b.second, phase);
     set.add(b.first, b.second, kPenPixel);
+}
+
+// The pixels a solid thin pen walks around the ring of the box [l, r) x
+// [t, b) (at least two pixels each way), each once: its top and bottom rows
+// and the two columns between them, added row by row as runs (within the
+// set's limits).
+void frame_runs(SpanSet& set, long long l, long long t, long long r, long long b)
+{
+    const RECT& lim = set.limits();
+    set.add_run(t, l, r, kPenPixel);
+    const long long from = std::max<long long>(t + 1, lim.top), to = std::min<long long>(b - 1, lim.bottom);
+    for (long long y = from; y < to; ++y) {
+        set.add_run(y, l, l + 1, kPenPixel);
+        set.add_run(y, r - 1, r, kPenPixel);
+    }
+    set.add_run(b - 1, l, r, kPenPixel);
 }
 
 // The line LineTo draws from `from` to `to` on a DC with a surface.
@@ -1155,6 +1173,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
         // A one-pixel-wide rectangle is a single line, drawn once.
         path_outline(*dc, outline, {ring[0], ring[2]}, false);
         outline.add(ring[2].x + ox, ring[2].y + oy, kPenPixel);
+    } else if (!wide(pen) && !styled_pen(pen.style)) {
+        frame_runs(outline, l + ox, t + oy, r + ox, b + oy);
     } else {
         path_outline(*dc, outline, ring, true);
     }
