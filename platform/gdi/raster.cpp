@@ -214,8 +214,9 @@ void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, boo
 
 // Lines whose major length is this many times their minor one or more are
 // written in runs: the runs are long enough to pay for working out their
-// lengths.
-constexpr long long kRunSlope = 4;
+// lengths (a plan's lines, a few pixels long, cost fewer instructions so
+// than with runs from four pixels on).
+constexpr long long kRunSlope = 8;
 
 // Calls run(p, k) for each run of k pixels of a line of n steps whose minor
 // coordinate moves amin times (0 < amin <= n), as thin_walk steps it: its
