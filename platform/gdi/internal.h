@@ -9,6 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/handles.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/vector.h"
 
@@ -118,8 +119,15 @@ struct WinMetaFile : Object {
 // Registry of GDI objects by handle value.
 void* register_object(std::shared_ptr<Object> object);
 std::shared_ptr<Object> find_object(const void* handle);
-// The object itself, without taking a share of it (drawing calls).
-Object* object_of(const void* handle);
+// The object itself, without taking a share of it (drawing calls), found
+// in the table of objects without a call once the table is made.
+using ObjectTable = HandleTable<std::shared_ptr<Object>>;
+inline ObjectTable* g_object_table = nullptr;  // objects.cpp makes the table and sets it
+Object* object_of_first(const void* handle);   // makes the table when it is not made yet
+inline Object* object_of(const void* handle)
+{
+    return g_object_table ? g_object_table->find(handle) : object_of_first(handle);
+}
 template <class T>
 std::shared_ptr<T> find(const void* handle)
 {

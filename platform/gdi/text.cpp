@@ -52,6 +52,7 @@ void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx
     l.height = face.metrics().height();
     l.width = 0;
     l.advances.clear();
+    l.advances.reserve(l.text.size());
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
         l.advances.push_back(a);
