@@ -366,15 +366,20 @@ public:
             const long long ox = dc_.origin.x, oy = dc_.origin.y, left = lim_.left, top = lim_.top;
             const auto width = static_cast<unsigned long long>(lim_.right - lim_.left);
             const auto height = static_cast<unsigned long long>(lim_.bottom - lim_.top);
-            auto within = [&](long long x, long long y) {
-                return static_cast<unsigned long long>(x - left) < width &&
-                       static_cast<unsigned long long>(y - top) < height;
+            // Both ends within the limits: a coordinate left of or above
+            // them is taken to a huge unsigned value, so the greater of the
+            // two ends' offsets says it for both.
+            using Offset = unsigned long long;
+            auto within = [&](long long xa, long long ya, long long xb, long long yb) {
+                const Offset x = std::max(static_cast<Offset>(xa - left), static_cast<Offset>(xb - left));
+                const Offset y = std::max(static_cast<Offset>(ya - top), static_cast<Offset>(yb - top));
+                return (x < width) & (y < height);
             };
             for (DWORD i = 0; i < polylines; ++i) {
                 const DWORD count = counts[i];
                 if (count == 2) {
                     const long long x0 = p[0].x + ox, y0 = p[0].y + oy, x1 = p[1].x + ox, y1 = p[1].y + oy;
-                    if (within(x0, y0) && within(x1, y1))
+                    if (within(x0, y0, x1, y1))
                         surface_line(rows, x0, y0, x1, y1, op);
                     else
                         line_with(p[0], p[1], op);

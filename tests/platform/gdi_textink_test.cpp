@@ -137,9 +137,10 @@ TEST_F(TextInk, UprightInkAndItsBoxAreWhatTextOutWrites)
                     gdi::set_font_engine(engine);
                     HFONT font = CreateFontA(f.height, 0, 0, 0, FW_NORMAL, f.italic, f.underline, f.strikeout,
                                              ANSI_CHARSET, 0, 0, 0, 0, f.face);
-                    const std::string what = std::string(engine == gdi::FontEngineKind::Builtin ? "builtin " : "freetype ") +
-                                             f.face + " " + std::to_string(f.height) + " italic " +
-                                             std::to_string(f.italic) + " '" + text + "' align " + std::to_string(align);
+                    const char* engine_name = engine == gdi::FontEngineKind::Builtin ? "builtin " : "freetype ";
+                    const std::string what = engine_name + std::string(f.face) + " " + std::to_string(f.height) +
+                                             " italic " + std::to_string(f.italic) + " '" + text + "' align " +
+                                             std::to_string(align);
                     SetTextAlign(whole_, align);
                     SetBkMode(whole_, TRANSPARENT);
                     SetTextColor(whole_, RGB(255, 255, 255));
