@@ -33,26 +33,13 @@ DeviceCaps screen_caps()
     return caps;
 }
 
-namespace {
-
-// The DC found last: drawing asks for the same one call after call.
-HDC g_last_hdc = nullptr;
-Dc* g_last_dc = nullptr;
-
-}  // namespace
-
-Dc* find_dc(HDC hdc)
+Dc* look_up_dc(HDC hdc)
 {
-    Dc* dc = nullptr;
-    if (hdc && hdc == g_last_hdc) {
-        dc = g_last_dc;
-    } else {
-        dc = dcs().find(hdc);
-        if (!dc)
-            return nullptr;
-        g_last_hdc = hdc;
-        g_last_dc = dc;
-    }
+    Dc* dc = dcs().find(hdc);
+    if (!dc)
+        return nullptr;
+    g_last_hdc = hdc;
+    g_last_dc = dc;
     if (dc->section)
         touch_section(*dc->section);  // every use of the DC may read or draw the bits
     return dc;

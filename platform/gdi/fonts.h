@@ -7,6 +7,7 @@
 //    place of the Windows faces), FreeType renders it without anti-aliasing.
 // The engine in force is process-wide (set_font_engine).
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -33,6 +34,8 @@ struct Glyph {
     int height = 0;
     std::vector<std::uint8_t> mask;  // width * height, 1 = ink
     std::vector<GlyphRun> runs;      // the mask's ink, row by row, left to right
+    // The runs' box in mask cells (exclusive; all 0 without runs).
+    int ink_left = 0, ink_top = 0, ink_right = 0, ink_bottom = 0;
 };
 
 // Fills g.runs from g.mask (once the mask is made).
@@ -50,6 +53,16 @@ inline void find_glyph_runs(Glyph& g)
             if (start < x)
                 g.runs.push_back(GlyphRun{y, start, x});
         }
+    }
+    g.ink_left = g.ink_top = g.ink_right = g.ink_bottom = 0;
+    if (g.runs.empty())
+        return;
+    g.ink_left = g.width;
+    g.ink_top = g.runs.front().y;
+    g.ink_bottom = g.runs.back().y + 1;
+    for (const GlyphRun& r : g.runs) {
+        g.ink_left = std::min(g.ink_left, r.x0);
+        g.ink_right = std::max(g.ink_right, r.x1);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/handles.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/vector.h"
 
@@ -118,8 +119,15 @@ struct WinMetaFile : Object {
 // Registry of GDI objects by handle value.
 void* register_object(std::shared_ptr<Object> object);
 std::shared_ptr<Object> find_object(const void* handle);
-// The object itself, without taking a share of it (drawing calls).
-Object* object_of(const void* handle);
+// The object itself, without taking a share of it (drawing calls), found
+// in the table of objects without a call once the table is made.
+using ObjectTable = HandleTable<std::shared_ptr<Object>>;
+inline ObjectTable* g_object_table = nullptr;  // objects.cpp makes the table and sets it
+Object* object_of_first(const void* handle);   // makes the table when it is not made yet
+inline Object* object_of(const void* handle)
+{
+    return g_object_table ? g_object_table->find(handle) : object_of_first(handle);
+}
 template <class T>
 std::shared_ptr<T> find(const void* handle)
 {
@@ -205,7 +213,8 @@ struct Dc {
     void record(std::function<void(HDC)> call) { recording->records.push_back(std::move(call)); }
 };
 
-Dc* find_dc(HDC hdc);
+// The DC of a handle, or null (defined below).
+inline Dc* find_dc(HDC hdc);
 DcState default_state();  // stock objects, default modes
 void reset_state(Dc& dc);  // default_state, keeping the selected bitmap and palette
 HDC new_dc(std::unique_ptr<Dc> dc);  // registers a DC with default objects
@@ -225,6 +234,8 @@ constexpr COLORREF plain_colour(COLORREF c) { return c & 0x00FFFFFF; }
 // Cosmetic line styles (PS_DASH ...): on/off run lengths in pixels; empty
 // for solid pens.
 const std::vector<int>& style_runs(int style);
+// Whether style_runs(style) has runs: a dashed or dotted cosmetic style.
+constexpr bool styled_pen(int style) { return style >= PS_DASH && style <= PS_DASHDOTDOT; }
 
 // Binary raster operation (R2_*) on 24-bit pixels.
 std::uint32_t apply_rop2(int rop2, std::uint32_t pen, std::uint32_t dst);
@@ -336,6 +347,22 @@ void dib_row_pixels(const Dib& dib, const BYTE* r, int count, std::uint32_t* out
 // Before GDI uses a DIB section's surface: takes in the caller's changes.
 // Does nothing for other bitmaps.
 void touch_section(Bitmap& bitmap);
+
+// The DC found last (dc.cpp keeps it; deleting the DC clears it).
+inline HDC g_last_hdc = nullptr;
+inline Dc* g_last_dc = nullptr;
+// The DC of a handle, looked up in the table of DCs. find_dc answers
+// without a call for the DC asked for last, as every drawing call mostly is.
+Dc* look_up_dc(HDC hdc);
+inline Dc* find_dc(HDC hdc)
+{
+    if (!hdc || hdc != g_last_hdc)
+        return look_up_dc(hdc);
+    Dc* dc = g_last_dc;
+    if (dc->section)
+        touch_section(*dc->section);  // every use of the DC may read or draw the bits
+    return dc;
+}
 void flush_sections();  // writes GDI's drawing out to every section's bits
 // Index of the table entry nearest to a pixel (exact matches first).
 std::size_t nearest_index(const std::vector<std::uint32_t>& table, std::uint32_t pixel);

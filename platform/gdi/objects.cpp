@@ -12,9 +12,11 @@ namespace gdi {
 namespace {
 
 // Every drawing call looks its pen, brush or font up here.
-HandleTable<std::shared_ptr<Object>>& objects()
+ObjectTable& objects()
 {
-    static HandleTable<std::shared_ptr<Object>> table(0x10000);
+    static ObjectTable table(0x10000);
+    static const bool noted = (g_object_table = &table, true);
+    (void)noted;
     return table;
 }
 
@@ -109,7 +111,7 @@ std::shared_ptr<Object> find_object(const void* handle)
     return slot ? *slot : nullptr;
 }
 
-Object* object_of(const void* handle) { return objects().find(handle); }
+Object* object_of_first(const void* handle) { return objects().find(handle); }
 
 void unregister_object(const void* handle) { objects().erase(handle); }
 

@@ -184,7 +184,7 @@ void wide_segment(SpanSet& set, int width, double x0, double y0, double x1, doub
     }
 }
 
-bool wide(const Pen& pen) { return pen.width > 1 && style_runs(pen.style).empty(); }
+bool wide(const Pen& pen) { return pen.width > 1 && !styled_pen(pen.style); }
 
 // Outline of an open or closed path of logical points.
 void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, bool closed)
@@ -212,16 +212,118 @@ void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, boo
         thin_segment(set, pen, dc.state.bk_mode, p[i].first, p[i].second, p[i + 1].first, p[i + 1].second, phase);
 }
 
+// Lines whose major length is this many times their minor one or more are
+// written in runs: the runs are long enough to pay for working out their
+// lengths (a plan's lines, a few pixels long, cost fewer instructions so
+// than with runs from four pixels on).
+constexpr long long kRunSlope = 8;
+
+// Calls run(p, k) for each run of k pixels of a line of n steps whose minor
+// coordinate moves amin times (0 < amin <= n), as thin_walk steps it: its
+// remainder starts at n and grows by 2 amin a step, and the minor coordinate
+// moves after the step that takes it to 2 n or beyond. So the first run has
+// ceil(n / 2 amin) pixels and each later one q or q + 1 (q = 2 n / 2 amin),
+// as the remainder left after the move says. run advances p past its
+// pixels; `minor` takes p to the next run.
+template <class Run>
+void runs_of(long long n, long long amin, std::uint32_t* p, std::ptrdiff_t minor, Run&& run)
+{
+    const long long den = 2 * n, inc = 2 * amin;
+    long long k = (n + inc - 1) / inc;
+    long long rem = n + k * inc - den;  // in [0, inc)
+    const long long q = den / inc, s = den % inc;
+    for (long long left = n;;) {
+        k = std::min(k, left);
+        run(p, k);
+        left -= k;
+        if (left == 0)
+            return;
+        p += minor;
+        const bool longer = rem < s;
+        k = q + (longer ? 1 : 0);
+        rem += (longer ? inc : 0) - s;
+    }
+}
+
+// A surface's pixels as a solid thin pen writes them.
+struct PenRows {
+    std::uint32_t* pixels;
+    std::ptrdiff_t width;
+    std::uint32_t ink;
+};
+
+// A solid thin line from (x0, y0) towards (x1, y1), end pixel left out,
+// whose ends both lie on the surface: the pixels thin_walk gives, reached
+// by stepping a pointer. Rows and columns are written straight, lines near
+// to either a run at a time, any other pixel by pixel. Inlined into the
+// loops over a call's lines, which keep what it reads in registers.
+template <class Op>
+[[gnu::always_inline]] inline void surface_line(const PenRows& to, long long x0, long long y0, long long x1,
+                                                long long y1, Op op)
+{
+    const long long dx = x1 - x0, dy = y1 - y0;
+    const long long adx = std::llabs(dx), ady = std::llabs(dy);
+    const std::ptrdiff_t width = to.width;
+    const std::uint32_t ink = to.ink;
+    std::uint32_t* p = to.pixels + y0 * width + x0;
+    if (ady == 0) {
+        // A row: its pixels from x0 toward x1.
+        std::uint32_t* a = dx >= 0 ? p : p + dx + 1;
+        for (long long i = 0; i < adx; ++i)
+            a[i] = op(ink, a[i]);
+        return;
+    }
+    const std::ptrdiff_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -width : width;
+    if (adx == 0) {
+        // A column.
+        for (long long i = 0; i < ady; ++i, p += sy)
+            *p = op(ink, *p);
+        return;
+    }
+    if (adx >= kRunSlope * ady) {
+        // Runs along rows, each written from its leftmost pixel.
+        runs_of(adx, ady, p, sy, [&](std::uint32_t*& q, long long k) {
+            std::uint32_t* a = sx > 0 ? q : q - k + 1;
+            for (long long i = 0; i < k; ++i)
+                a[i] = op(ink, a[i]);
+            q += sx * k;
+        });
+        return;
+    }
+    if (ady >= kRunSlope * adx) {
+        runs_of(ady, adx, p, sx, [&](std::uint32_t*& q, long long k) {
+            for (long long i = 0; i < k; ++i, q += sy)
+                *q = op(ink, *q);
+        });
+        return;
+    }
+    const bool xmajor = adx >= ady;
+    const long long n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
+    const std::ptrdiff_t major = xmajor ? sx : sy, minor = xmajor ? sy : sx;
+    const long long den = 2 * n, inc = 2 * amin;
+    long long rem = n;
+    for (long long i = 0; i < n; ++i) {
+        *p = op(ink, *p);
+        p += major;
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            p += minor;
+        }
+    }
+}
+
 // Thin lines painted as they are walked, without collecting their pixels:
 // a line's pixels are all different, so each takes the raster operation
 // once, as the collected runs would. Made once for a DC with a thin pen
 // (not null, not wide) and a surface, then used for any number of lines.
 class ThinLines {
 public:
-    explicit ThinLines(Dc& dc)
-        : dc_(dc), pen_(pen_of(dc)), lim_(dc.limits()), ink_(device_pixel(dc, pen_.colour)),
+    // `pen` is the DC's (pen_of(dc)).
+    ThinLines(Dc& dc, const Pen& pen)
+        : dc_(dc), pen_(pen), lim_(dc.limits()), ink_(device_pixel(dc, pen_.colour)),
           gap_(device_pixel(dc, dc.state.bk_colour)), rop_(dc.state.rop2), bk_mode_(dc.state.bk_mode),
-          solid_(style_runs(pen_.style).empty()), masked_(!dc.excluded.empty()), surface_(*dc.draw_surface())
+          solid_(!styled_pen(pen_.style)), masked_(!dc.excluded.empty()), surface_(*dc.draw_surface())
     {
         if (rop2_reads_destination(rop_))
             surface_read(surface_);
@@ -248,29 +350,43 @@ public:
         }
         with_rop2(rop_, [&](auto op) {
             const POINT* p = points;
+            if (!solid_ || masked_ || lim_.right <= lim_.left || lim_.bottom <= lim_.top) {
+                for (DWORD i = 0; i < polylines; p += counts[i], ++i) {
+                    if (counts[i] == 2)
+                        line_with(p[0], p[1], op);
+                    else
+                        other(p, counts[i]);
+                }
+                return;
+            }
             // A solid line with nothing left out whose ends both lie within
-            // the limits (most of a plan's) is walked at once.
-            const bool plain = solid_ && dc_.excluded.empty();
-            const long long ox = dc_.origin.x, oy = dc_.origin.y;
+            // the limits (most of a plan's) is written at once, from values
+            // held here: the pixels it writes could be any of the members'.
+            const PenRows rows{surface_.pixels.data(), surface_.width, ink_};
+            const long long ox = dc_.origin.x, oy = dc_.origin.y, left = lim_.left, top = lim_.top;
             const auto width = static_cast<unsigned long long>(lim_.right - lim_.left);
             const auto height = static_cast<unsigned long long>(lim_.bottom - lim_.top);
-            auto within = [&](long long x, long long y) {
-                return static_cast<unsigned long long>(x - lim_.left) < width &&
-                       static_cast<unsigned long long>(y - lim_.top) < height;
+            // Both ends within the limits: a coordinate left of or above
+            // them is taken to a huge unsigned value, so the greater of the
+            // two ends' offsets says it for both.
+            using Offset = unsigned long long;
+            auto within = [&](long long xa, long long ya, long long xb, long long yb) {
+                const Offset x = std::max(static_cast<Offset>(xa - left), static_cast<Offset>(xb - left));
+                const Offset y = std::max(static_cast<Offset>(ya - top), static_cast<Offset>(yb - top));
+                return (x < width) & (y < height);
             };
-            for (DWORD i = 0; i < polylines; p += counts[i], ++i) {
-                if (counts[i] != 2) {
-                    other(p, counts[i]);
-                    continue;
-                }
-                if (plain && lim_.right > lim_.left && lim_.bottom > lim_.top) {
+            for (DWORD i = 0; i < polylines; ++i) {
+                const DWORD count = counts[i];
+                if (count == 2) {
                     const long long x0 = p[0].x + ox, y0 = p[0].y + oy, x1 = p[1].x + ox, y1 = p[1].y + oy;
-                    if (within(x0, y0) && within(x1, y1)) {
-                        inside_line(x0, y0, x1, y1, op);
-                        continue;
-                    }
+                    if (within(x0, y0, x1, y1))
+                        surface_line(rows, x0, y0, x1, y1, op);
+                    else
+                        line_with(p[0], p[1], op);
+                } else {
+                    other(p, count);
                 }
-                line_with(p[0], p[1], op);
+                p += count;
             }
         });
     }
@@ -306,7 +422,7 @@ private:
         }
         if (solid_ && left >= lim_.left && right < lim_.right && top >= lim_.top && bottom < lim_.bottom) {
             // Wholly inside: the walk steps through the surface itself.
-            inside_line(x0, y0, x1, y1, op);
+            surface_line(PenRows{surface_.pixels.data(), surface_.width, ink_}, x0, y0, x1, y1, op);
             return;
         }
         auto plot = [&](long long x, long long y, std::uint8_t v) {
@@ -325,33 +441,6 @@ private:
     std::uint32_t* row_of(long long y) const
     {
         return surface_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_.width);
-    }
-
-    // A solid line whose ends both lie within the limits: the pixels
-    // thin_walk gives, reached by stepping a pointer.
-    template <class Op>
-    void inside_line(long long x0, long long y0, long long x1, long long y1, Op op)
-    {
-        const long long dx = x1 - x0, dy = y1 - y0;
-        const long long adx = std::llabs(dx), ady = std::llabs(dy);
-        const std::ptrdiff_t sx = dx < 0 ? -1 : 1;
-        const std::ptrdiff_t sy = dy < 0 ? -static_cast<std::ptrdiff_t>(surface_.width) : surface_.width;
-        const bool xmajor = adx >= ady;
-        const long long n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
-        const std::ptrdiff_t major = xmajor ? sx : sy, minor = xmajor ? sy : sx;
-        const long long den = 2 * n, inc = 2 * amin;
-        long long rem = n;
-        std::uint32_t* p = row_of(y0) + x0;
-        const std::uint32_t ink = ink_;
-        for (long long i = 0; i < n; ++i) {
-            *p = op(ink, *p);
-            p += major;
-            rem += inc;
-            if (rem >= den) {
-                rem -= den;
-                p += minor;
-            }
-        }
     }
 
     // With parts of the DC left out: pixels next to each other on a row
@@ -438,14 +527,16 @@ void apply_fill(Dc& dc, long long left, long long top, long long right, long lon
     Surface& s = *dc.draw_surface();
     if (rop2_reads_destination(rop))
         surface_read(s);
+    SpanRows cut(outline, top);
     for (long long y = top; y < bottom; ++y) {
         std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width);
+        const auto cut_row = cut.row(y);
         runs(y, [&](long long x0, long long x1) {
             x0 = std::max(x0, left);
             x1 = std::min(x1, right);
             if (x0 >= x1)
                 return;
-            runs_outside(outline, y, x0, x1, [&](long long a, long long b) {
+            runs_outside(cut_row, x0, x1, [&](long long a, long long b) {
                 visible_runs(dc, y, a, b, [&](long long c, long long d) { painter.rop2(row, y, c, d, rop); });
             });
         });
@@ -646,7 +737,7 @@ void ellipse_outline(const Dc& dc, SpanSet& set, const EllipseBox& e, bool range
     int w = wide(pen) ? pen.width : 1;
     long long l = std::max<long long>(lim.left, e.left - w), r = std::min<long long>(lim.right, e.right + w);
     long long t = std::max<long long>(lim.top, e.top - w), b = std::min<long long>(lim.bottom, e.bottom + w);
-    bool styled = !style_runs(pen.style).empty();
+    bool styled = styled_pen(pen.style);
     // The angle of a pixel from the range's start, or -1 outside the range.
     auto in_range = [&](long long x, long long y) {
         double ang = e.angle(static_cast<double>(x), static_cast<double>(y));
@@ -713,6 +804,22 @@ void line_into(const Dc& dc, SpanSet& set, std::pair<long long, long long> a, st
     set.add(b.first, b.second, kPenPixel);
 }
 
+// The pixels a solid thin pen walks around the ring of the box [l, r) x
+// [t, b) (at least two pixels each way), each once: its top and bottom rows
+// and the two columns between them, added row by row as runs (within the
+// set's limits).
+void frame_runs(SpanSet& set, long long l, long long t, long long r, long long b)
+{
+    const RECT& lim = set.limits();
+    set.add_run(t, l, r, kPenPixel);
+    const long long from = std::max<long long>(t + 1, lim.top), to = std::min<long long>(b - 1, lim.bottom);
+    for (long long y = from; y < to; ++y) {
+        set.add_run(y, l, l + 1, kPenPixel);
+        set.add_run(y, r - 1, r, kPenPixel);
+    }
+    set.add_run(b - 1, l, r, kPenPixel);
+}
+
 // The line LineTo draws from `from` to `to` on a DC with a surface.
 void raster_line(Dc& dc, POINT from, POINT to)
 {
@@ -720,7 +827,7 @@ void raster_line(Dc& dc, POINT from, POINT to)
     if (pen.style == PS_NULL)
         return;
     if (!wide(pen)) {
-        ThinLines(dc).line(from, to);
+        ThinLines(dc, pen).line(from, to);
         return;
     }
     SpanSet set(dc.limits());
@@ -951,7 +1058,7 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
         return TRUE;
     std::optional<ThinLines> thin;
     if (!wide(pen))
-        thin.emplace(*dc);
+        thin.emplace(*dc, pen);
     auto outline = [&](const POINT* p, DWORD count) {
         SpanSet set(dc->limits());
         path_outline(*dc, set, std::vector<POINT>(p, p + count), false);
@@ -1072,6 +1179,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
         // A one-pixel-wide rectangle is a single line, drawn once.
         path_outline(*dc, outline, {ring[0], ring[2]}, false);
         outline.add(ring[2].x + ox, ring[2].y + oy, kPenPixel);
+    } else if (!wide(pen) && !styled_pen(pen.style)) {
+        frame_runs(outline, l + ox, t + oy, r + ox, b + oy);
     } else {
         path_outline(*dc, outline, ring, true);
     }

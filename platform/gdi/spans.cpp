@@ -58,15 +58,22 @@ const std::vector<Span>& SpanSet::spans() const
     return spans_;
 }
 
-std::pair<const Span*, const Span*> SpanSet::row(long long y) const
+SpanRows::SpanRows(const SpanSet& set, long long first)
 {
-    const auto& s = spans();
-    auto lo = std::lower_bound(s.begin(), s.end(), y, [](const Span& a, long long v) { return a.y < v; });
-    auto hi = lo;
-    while (hi != s.end() && hi->y == y)
-        ++hi;
-    const Span* base = s.data();
-    return {base + (lo - s.begin()), base + (hi - s.begin())};
+    const auto& s = set.spans();
+    auto from = std::lower_bound(s.begin(), s.end(), first, [](const Span& a, long long v) { return a.y < v; });
+    next_ = s.data() + (from - s.begin());
+    end_ = s.data() + s.size();
+}
+
+std::pair<const Span*, const Span*> SpanRows::row(long long y)
+{
+    while (next_ != end_ && next_->y < y)
+        ++next_;
+    const Span* last = next_;
+    while (last != end_ && last->y == y)
+        ++last;
+    return {next_, last};
 }
 
 // Sorts the runs by row (keeping the order they were added in within a

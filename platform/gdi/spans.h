@@ -39,8 +39,6 @@ public:
     void add_run(long long y, long long x0, long long x1, std::uint8_t value);
     // The runs, sorted by row and column, disjoint.
     const std::vector<Span>& spans() const;
-    // The runs of row y (a pointer range into spans()).
-    std::pair<const Span*, const Span*> row(long long y) const;
     bool empty() const { return spans_.empty(); }
 
 private:
@@ -79,11 +77,27 @@ void visible_runs(const Dc& dc, long long y, long long x0, long long x1, F&& f)
     }
 }
 
-// Calls f(x0, x1) for each part of [x0, x1) on row y outside `cut`'s runs.
+// A SpanSet's runs row by row, the rows asked for in ascending order: each
+// row found by stepping on from the one before, not by a search.
+class SpanRows {
+public:
+    // Rows from `first` on.
+    SpanRows(const SpanSet& set, long long first);
+    // The runs of row y (a pointer range into the set's spans()); y is at
+    // least the row asked for before.
+    std::pair<const Span*, const Span*> row(long long y);
+
+private:
+    const Span* next_;
+    const Span* end_;
+};
+
+// Calls f(x0, x1) for each part of [x0, x1) outside the runs [it, end) of
+// one row, sorted and disjoint.
 template <class F>
-void runs_outside(const SpanSet& cut, long long y, long long x0, long long x1, F&& f)
+void runs_outside(std::pair<const Span*, const Span*> cut, long long x0, long long x1, F&& f)
 {
-    auto [it, end] = cut.row(y);
+    auto [it, end] = cut;
     while (it != end && it->x1 <= x0)
         ++it;
     long long x = x0;
@@ -111,12 +125,19 @@ void with_rop2(int rop2, F&& f)
     }
 }
 
-// Sets n pixels from d to the value v, several to a store.
+// Sets n pixels from d to the value v, several to a store and, along a
+// long run (a background, a filled box), four stores to a step.
 inline void fill_pixels(std::uint32_t* d, long long n, std::uint32_t v)
 {
     long long i = 0;
     if (n >= 8) {
         const std::uint32_t four[4] = {v, v, v, v};
+        for (; i + 16 <= n; i += 16) {
+            std::memcpy(d + i, four, sizeof four);
+            std::memcpy(d + i + 4, four, sizeof four);
+            std::memcpy(d + i + 8, four, sizeof four);
+            std::memcpy(d + i + 12, four, sizeof four);
+        }
         for (; i + 4 <= n; i += 4)
             std::memcpy(d + i, four, sizeof four);
     }

@@ -52,6 +52,7 @@ void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx
     l.height = face.metrics().height();
     l.width = 0;
     l.advances.clear();
+    l.advances.reserve(l.text.size());
     for (std::size_t i = 0; i < l.text.size(); ++i) {
         int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
         l.advances.push_back(a);
@@ -103,6 +104,17 @@ long long floor_ll(double v)
     return static_cast<double>(i) > v ? i - 1 : i;
 }
 
+// Calls put(row, x0, x1) for the underline and strike-out rows of a
+// horizontal layout, as layout_ink() gives them.
+template <class Put>
+void layout_lines(const LOGFONTA& lf, const Layout& l, Put&& put)
+{
+    if (lf.lfUnderline)
+        put(std::min(l.height - 1, l.ascent + 1), 0, l.width);
+    if (lf.lfStrikeOut)
+        put(std::max(0, l.ascent - l.ascent / 3), 0, l.width);
+}
+
 // Calls put(row, x0, x1) for each run of ink cells of a horizontal layout
 // (rows from the cell's top, the baseline at row l.ascent; columns from the
 // run's start): the glyphs' runs, then the underline and strike-out rows.
@@ -117,10 +129,7 @@ void layout_ink(const FontFace& face, const LOGFONTA& lf, const Layout& l, Put&&
             put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
         pen_x += l.advances[i];
     }
-    if (lf.lfUnderline)
-        put(std::min(l.height - 1, l.ascent + 1), 0, l.width);
-    if (lf.lfStrikeOut)
-        put(std::max(0, l.ascent - l.ascent / 3), 0, l.width);
+    layout_lines(lf, l, put);
 }
 
 // Upright text: the run's box (the layout's width x cell height at surface
@@ -686,6 +695,32 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
     return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
 }
 
+namespace {
+
+// The box of an ink's spans, widened span by span.
+struct InkBox {
+    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, last_row = INT32_MIN;
+    void take(std::int32_t y, std::int32_t x0, std::int32_t x1)
+    {
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        last_row = std::max(last_row, y);
+    }
+    // Sets the ink's box (none when it has no spans).
+    void put(TextInk& ink) const
+    {
+        if (ink.spans.empty())
+            return;
+        ink.left = left;
+        ink.top = top;
+        ink.right = right;
+        ink.bottom = last_row + 1LL;
+    }
+};
+
+}  // namespace
+
 std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
 {
     Dc* dc = find_dc(hdc);
@@ -709,30 +744,57 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     align_offset(ink->align, l, ox, oy);
     const long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
     if (esc == 0) {
-        // As draw_upright() lays it: the runs cut to the layout's box.
+        // As draw_upright() lays it: the runs cut to the layout's box,
+        // written into room made once for them all.
+        std::size_t runs = 2;
+        for (char c : l.text)
+            runs += face.glyph(static_cast<unsigned char>(c)).runs.size();
+        ink->spans.resize(runs);
+        Span* out = ink->spans.data();
+        InkBox box;
         auto ink_run = [&](long long my, long long a, long long b) {
             a = std::max<long long>(a, 0);
             b = std::min<long long>(b, w);
             if (my < 0 || my >= h || a >= b)
                 return;
-            ink->spans.push_back(Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
-                                      static_cast<std::int32_t>(ox + b), kPenPixel});
+            const auto y = static_cast<std::int32_t>(oy + my), x0 = static_cast<std::int32_t>(ox + a),
+                       x1 = static_cast<std::int32_t>(ox + b);
+            *out++ = Span{y, x0, x1, kPenPixel};
+            box.take(y, x0, x1);
         };
-        layout_ink(face, font.lf, l, ink_run);
+        // A glyph whose ink lies within the layout's box (almost every one)
+        // has its runs copied, moved to their place; any other is cut run
+        // by run. The underline and strike-out follow, as layout_ink()
+        // gives them.
+        long long pen_x = 0;
+        for (std::size_t i = 0; i < l.text.size(); ++i) {
+            const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+            const long long gx = pen_x + g.left, gy = static_cast<long long>(l.ascent) + g.top;
+            pen_x += l.advances[i];
+            if (g.runs.empty())
+                continue;
+            if (gx + g.ink_left >= 0 && gx + g.ink_right <= w && gy + g.ink_top >= 0 && gy + g.ink_bottom <= h) {
+                const auto dx = static_cast<std::int32_t>(ox + gx), dy = static_cast<std::int32_t>(oy + gy);
+                for (const GlyphRun& r : g.runs)
+                    *out++ = Span{dy + r.y, dx + r.x0, dx + r.x1, kPenPixel};
+                box.take(dy + g.ink_top, dx + g.ink_left, dx + g.ink_right);
+                box.take(dy + g.ink_bottom - 1, dx + g.ink_left, dx + g.ink_right);
+                continue;
+            }
+            for (const GlyphRun& r : g.runs)
+                ink_run(gy + r.y, gx + r.x0, gx + r.x1);
+        }
+        layout_lines(font.lf, l, ink_run);
+        ink->spans.resize(static_cast<std::size_t>(out - ink->spans.data()));
+        box.put(*ink);
     } else {
         double cs = 1, sn = 0;
         turn(esc, cs, sn);
         ink->spans = make_turned_run(face, font.lf, l, TurnedFrame{cs, sn, ox, oy}).spans;
-    }
-    if (!ink->spans.empty()) {
-        ink->left = ink->top = LLONG_MAX;
-        ink->right = ink->bottom = LLONG_MIN;
-    }
-    for (const Span& span : ink->spans) {
-        ink->left = std::min<long long>(ink->left, span.x0);
-        ink->right = std::max<long long>(ink->right, span.x1);
-        ink->top = std::min<long long>(ink->top, span.y);
-        ink->bottom = std::max<long long>(ink->bottom, span.y + 1LL);
+        InkBox box;
+        for (const Span& span : ink->spans)
+            box.take(span.y, span.x0, span.x1);
+        box.put(*ink);
     }
     return ink;
 }

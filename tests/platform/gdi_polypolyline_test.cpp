@@ -5,6 +5,8 @@
 // (gdi_raster_reference.cpp), so a fault shared by LineTo shows too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -116,6 +118,64 @@ TEST(PolyPolyline, DrawsEachPolylineAsItsOwnCallsWould)
         SelectObject(dcs.each, GetStockObject(BLACK_PEN));
         DeleteObject(pen);
     }
+}
+
+// Fans of lines from one point to every point of squares around it (every
+// direction and slope up to 1:25, odd and even lengths 0 to 25), drawn in
+// one call and by the reference line by line: with each raster operation,
+// solid, styled and wide pens, the whole surface, a clip cutting the fan
+// and a part left out.
+TEST(PolyPolyline, EveryDirectionAndSlopeMatchesThePixelRules)
+{
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    std::vector<POINT> points;
+    std::vector<DWORD> counts;
+    const POINT centre{37, 32};  // logical: the origin below puts it at (40, 30)
+    for (int r : {0, 1, 2, 3, 4, 6, 7, 12, 24, 25}) {
+        for (int x = -r; x <= r; ++x)
+            for (int y = -r; y <= r; ++y)
+                if (std::max(std::abs(x), std::abs(y)) == r) {
+                    points.push_back(centre);
+                    points.push_back(POINT{centre.x + x, centre.y + y});
+                    counts.push_back(2);
+                }
+    }
+    struct Pen {
+        int style, width;
+    };
+    const Pen pens[] = {{PS_SOLID, 1}, {PS_SOLID, 0}, {PS_DASHDOT, 1}, {PS_SOLID, 3}};
+    struct Limits {
+        RECT clip;
+        std::vector<RECT> excluded;
+        const char* what;
+    };
+    const Limits limits[] = {
+        {RECT{0, 0, W, H}, {}, "whole surface"},
+        {RECT{22, 12, 61, 47}, {}, "clip cutting the fan"},
+        {RECT{0, 0, W, H}, {RECT{43, 20, 52, 33}}, "a part left out"},
+    };
+    for (const Pen& pen_kind : pens)
+        for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop)
+            for (const Limits& lim : limits) {
+                TwoDcs dcs(static_cast<std::uint32_t>(rop * 7 + pen_kind.width), POINT{3, -2}, lim.clip, lim.excluded);
+                HPEN pen = CreatePen(pen_kind.style, pen_kind.width, RGB(200, 90, 30));
+                for (HDC dc : {dcs.one, dcs.each}) {
+                    SelectObject(dc, pen);
+                    SetROP2(dc, rop);
+                    SetBkMode(dc, OPAQUE);
+                    SetBkColor(dc, RGB(1, 2, 3));
+                }
+                ASSERT_TRUE(PolyPolyline(dcs.one, points.data(), counts.data(), static_cast<DWORD>(counts.size())));
+                for (std::size_t i = 0; i < points.size(); i += 2) {
+                    MoveToEx(dcs.each, points[i].x, points[i].y, nullptr);
+                    raster_reference::LineTo(dcs.each, points[i + 1].x, points[i + 1].y);
+                }
+                EXPECT_EQ(dcs.differing(), 0) << "style " << pen_kind.style << " width " << pen_kind.width << " rop "
+                                              << rop << ", " << lim.what;
+                SelectObject(dcs.one, GetStockObject(BLACK_PEN));
+                SelectObject(dcs.each, GetStockObject(BLACK_PEN));
+                DeleteObject(pen);
+            }
 }
 
 using PolyPolylineSurface = GdiSurfaceTest;

@@ -4,6 +4,7 @@
 // that the ink was not made for fall back to TextOutA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,6 +112,62 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             DeleteObject(font);  // the ink keeps what it needs
         }
     EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 8);
+}
+
+// Upright ink under either font engine, in fonts whose glyphs reach past
+// their cells (italics, a leading "j", an underline or strike-out, cells
+// of a few pixels): the pixels TextOutA writes, and the box
+// gdi_text_ink_box gives is exactly theirs.
+TEST_F(TextInk, UprightInkAndItsBoxAreWhatTextOutWrites)
+{
+    struct Font {
+        int height;
+        BYTE italic, underline, strikeout;
+        const char* face;
+    };
+    const Font fonts[] = {{-13, 0, 0, 0, "Arial"}, {-13, 1, 0, 0, "Arial"}, {-9, 1, 1, 0, "Times New Roman"},
+                          {-20, 1, 0, 1, "Courier New"}, {-5, 0, 1, 1, "Arial"}, {-3, 1, 0, 0, "Arial"}};
+    const char* texts[] = {"jfy_|W", "Hip 4'", "f"};
+    const UINT aligns[] = {TA_LEFT | TA_TOP, TA_CENTER | TA_BASELINE, TA_RIGHT | TA_BOTTOM};
+    const POINT at{72, 50};  // every text wholly within the clip
+    for (const auto engine : {gdi::FontEngineKind::Builtin, gdi::FontEngineKind::FreeType})
+        for (const Font& f : fonts)
+            for (const std::string text : texts)
+                for (const UINT align : aligns) {
+                    gdi::set_font_engine(engine);
+                    HFONT font = CreateFontA(f.height, 0, 0, 0, FW_NORMAL, f.italic, f.underline, f.strikeout,
+                                             ANSI_CHARSET, 0, 0, 0, 0, f.face);
+                    const char* engine_name = engine == gdi::FontEngineKind::Builtin ? "builtin " : "freetype ";
+                    const std::string what = engine_name + std::string(f.face) + " " + std::to_string(f.height) +
+                                             " italic " + std::to_string(f.italic) + " '" + text + "' align " +
+                                             std::to_string(align);
+                    SetTextAlign(whole_, align);
+                    SetBkMode(whole_, TRANSPARENT);
+                    SetTextColor(whole_, RGB(255, 255, 255));
+                    HGDIOBJ old = SelectObject(whole_, font);
+                    const auto ink = gdi_text_ink(whole_, text.data(), static_cast<int>(text.size()));
+                    std::fill(surface_->pixels.begin(), surface_->pixels.end(), 0u);
+                    TextOutA(whole_, at.x, at.y, text.data(), static_cast<int>(text.size()));
+                    SelectObject(whole_, old);
+                    ASSERT_TRUE(ink) << what;
+                    RECT inked{W, H, 0, 0};
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x)
+                            if (surface_->at(x, y)) {
+                                inked = RECT{std::min<LONG>(inked.left, x), std::min<LONG>(inked.top, y),
+                                             std::max<LONG>(inked.right, x + 1), std::max<LONG>(inked.bottom, y + 1)};
+                            }
+                    ASSERT_LT(inked.left, inked.right) << what;
+                    RECT box{};
+                    ASSERT_TRUE(gdi_text_ink_box(*ink, box)) << what;
+                    // The client area starts at (7, 5).
+                    EXPECT_EQ(box.left + at.x + 7, inked.left) << what;
+                    EXPECT_EQ(box.top + at.y + 5, inked.top) << what;
+                    EXPECT_EQ(box.right + at.x + 7, inked.right) << what;
+                    EXPECT_EQ(box.bottom + at.y + 5, inked.bottom) << what;
+                    expect_same_on(whole_, font, ink, at.x, at.y, text, what);
+                    DeleteObject(font);
+                }
 }
 
 TEST_F(TextInk, ModesTheInkWasNotMadeForFallBackToTextOut)
